@@ -1,0 +1,67 @@
+#include "vtlo_globals.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vtlo {
+
+Err_Type Lib_Error;
+bool Debug_Print = false;
+
+namespace {
+
+std::string cut_msg(std::string_view text) {
+    return std::string(text.substr(0, std::min(text.size(), Err_Text_Len)));
+}
+
+// Leading blanks moved to the end: with padding not held, they are dropped.
+std::string_view left_adjusted(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    return text.substr(i);
+}
+
+}  // namespace
+
+void Clear_Error() {
+    Lib_Error.flag = false;
+    Lib_Error.ierr = 0;
+    Lib_Error.msg.clear();
+    Lib_Error.nlines = 0;
+    for (auto& t : Lib_Error.txt) t.clear();
+}
+
+void Set_Error(int32_t code, std::string_view text) {
+    if (code == 0) {
+        Clear_Error();
+        return;
+    }
+    Lib_Error.ierr = code;
+    Lib_Error.msg = cut_msg(left_adjusted(text));
+    Lib_Error.flag = true;
+}
+
+void Set_Error_Msg(int32_t code, std::string_view text) {
+    Lib_Error.ierr = code;
+    Lib_Error.msg = cut_msg(text);
+}
+
+void Set_Error_Flag(int32_t code, std::string_view text) {
+    Set_Error_Msg(code, text);
+    Lib_Error.flag = true;
+}
+
+void Set_Debug_Print(bool value) { Debug_Print = value; }
+
+bool Directory_Exists(std::string_view name) {
+    std::string_view s = left_adjusted(name);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty()) return false;
+    std::string path(s);
+    // A trailing separator of either kind names the same folder.
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace vtlo

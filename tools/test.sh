@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the suite and runs the whole test suite.
+#   tools/test.sh             normal build (build/): every CTest test, sweeps
+#                             included, then the Python tests
+#   tools/test.sh --sanitize  AddressSanitizer + UBSan build (build-asan/): every
+#                             test but the sweeps, then a fixed sample of each sweep
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+mode=${1:-normal}
+jobs=$(nproc)
+
+bash tools/setup.sh
+
+if [ "$mode" = "--sanitize" ]; then
+  build=build-asan
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTLO_SANITIZE=ON -DVTLO_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE sweep
+  VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure -L sweep
+  exit 0
+fi
+
+build=build
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+# Python tests: Debian's interpreter, whatever python3 comes first on PATH.
+set +e
+VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q tests/python
+rc=$?
+set -e
+# 5: no test collected, which is not a failure.
+if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then exit $rc; fi
+exit 0

@@ -41,6 +41,191 @@ void Set_Epsilon(float eps);
 
 // ---------------------------------------------------------------------------
 // Linear algebra, sorting, interpolation and eigenvalues
+//
+// Complex numbers are std::complex<float>. Every matrix argument is a
+// Mat_View (1-based, element (i, j) row i column j, possibly strided); inputs
+// are views of const elements, so a Matrix, a std::array of std::array or a
+// block of a larger matrix can be passed directly. Array results are new
+// objects owned by the caller.
+//
+// None of these routines clears Lib_Error: a failure sets ierr = 1 and msg
+// (flag untouched), a success leaves the record as it was. A caller that
+// tests ierr clears the record before the call.
+
+// --- Swap family -----------------------------------------------------------
+void Swap_C(std::complex<float>& a, std::complex<float>& b);
+void Swap_I(int32_t& a, int32_t& b);
+void Swap_R(float& a, float& b);
+void Swap_Masked_C(std::complex<float>& a, std::complex<float>& b, bool mask);
+void Swap_Masked_I(int32_t& a, int32_t& b, bool mask);
+void Swap_Masked_R(float& a, float& b, bool mask);
+// Element-by-element forms on two arrays of one shape (the common leading
+// part when the shapes differ; a mask shorter than the arrays limits them too).
+void Swap_C(Vec_View<std::complex<float>> a, Vec_View<std::complex<float>> b);
+void Swap_I(Vec_View<int32_t> a, Vec_View<int32_t> b);
+void Swap_R(Vec_View<float> a, Vec_View<float> b);
+void Swap_C(Mat_View<std::complex<float>> a, Mat_View<std::complex<float>> b);
+void Swap_I(Mat_View<int32_t> a, Mat_View<int32_t> b);
+void Swap_R(Mat_View<float> a, Mat_View<float> b);
+void Swap_Masked_C(Vec_View<std::complex<float>> a, Vec_View<std::complex<float>> b, Vec_View<const bool> mask);
+void Swap_Masked_I(Vec_View<int32_t> a, Vec_View<int32_t> b, Vec_View<const bool> mask);
+void Swap_Masked_R(Vec_View<float> a, Vec_View<float> b, Vec_View<const bool> mask);
+void Swap_Masked_C(Mat_View<std::complex<float>> a, Mat_View<std::complex<float>> b, Mat_View<const bool> mask);
+void Swap_Masked_I(Mat_View<int32_t> a, Mat_View<int32_t> b, Mat_View<const bool> mask);
+void Swap_Masked_R(Mat_View<float> a, Mat_View<float> b, Mat_View<const bool> mask);
+
+// --- LU decomposition ------------------------------------------------------
+// m x k matrix with element (i, j) = x(i) * y(j); empty when either is empty.
+Matrix<float> Outer_Product_R(Vec_View<const float> x, Vec_View<const float> y);
+
+// Factorises the n x n matrix a (n = its number of rows) in place with scaled
+// partial pivoting: L strictly below the diagonal, U on and above it. d is the
+// parity (+1 or -1) of the row interchanges, indx(j) the row exchanged with
+// row j at step j. singular is true when a row's largest element or a pivot
+// is at most 2^-23 (small pivots are replaced by 2^-23 and the elimination
+// goes on; a small row returns at once with a unchanged). Never writes
+// Lib_Error. A matrix that is not square, or an indx shorter than n, is
+// reported singular with a, d = 1 and indx untouched beyond the identity.
+void LU_Decomp(Mat_View<float> a, float& d, bool& singular);
+void LU_Decomp(Mat_View<float> a, float& d, bool& singular, Vec_View<int32_t> indx);
+
+// Solves A x = b in place with the factors and interchange record of
+// LU_Decomp. No test and no error report; arguments of the wrong sizes (or an
+// interchange record outside 1..n) leave b unchanged.
+void LU_Backsub(Mat_View<const float> a, Vec_View<const int32_t> indx, Vec_View<float> b);
+
+// b = inverse of the n x n matrix a (a unchanged) through LU_Decomp and
+// LU_Backsub, with a determinant test at 1.1754944E-38. On failure ierr = 1,
+// msg = "Invert_Matrix@VTLO_Maths: Singular Matrix using LU_Decomp procedure"
+// and b holds the work matrix (a copy of a, or the factors with small pivots
+// replaced by 2^-23). indx receives the interchange record on every path.
+void Invert_Matrix(Mat_View<const float> a, Mat_View<float> b);
+void Invert_Matrix(Mat_View<const float> a, Mat_View<float> b, Vec_View<int32_t> indx);
+
+// Factorisation with a permutation vector p (p(i) = physical row of logical
+// row i); rows are never moved; no pivot test.
+void LU_Decomp_Perm(Mat_View<float> a, Vec_View<int32_t> p);
+
+// --- Determinants ----------------------------------------------------------
+// Orders 2..4 by closed forms, larger orders by elimination; n <= 1 fails
+// with "MATHS@DETERMINANT_x: Dimension <=1 for Determinant procedure!".
+std::complex<float> DETERMINANT_C(Mat_View<const std::complex<float>> a, int32_t n);
+int32_t DETERMINANT_I(Mat_View<const int32_t> a, int32_t n);
+float DETERMINANT_R(Mat_View<const float> a, int32_t n);
+// Elimination kernels for any order (1.0, 1, (1,0) for n <= 0).
+std::complex<float> DETERN_C(Mat_View<const std::complex<float>> a, int32_t n);
+int32_t DETERN_I(Mat_View<const int32_t> a, int32_t n);
+float DETERN_R(Mat_View<const float> a, int32_t n);
+// Determinant of the real 2n x 2n form of a complex matrix (|det a|^2).
+float PSEUDODETERM(Mat_View<const std::complex<float>> a, int32_t n);
+// Closed forms (Laplace expansion along the first row). The integer forms
+// wrap around on 32-bit overflow. A view smaller than the order gives zero.
+std::complex<float> Determ2D_C(Mat_View<const std::complex<float>> a);
+int32_t Determ2D_I(Mat_View<const int32_t> a);
+float Determ2D_R(Mat_View<const float> a);
+std::complex<float> Determ3D_C(Mat_View<const std::complex<float>> a);
+int32_t Determ3D_I(Mat_View<const int32_t> a);
+float Determ3D_R(Mat_View<const float> a);
+std::complex<float> Determ4D_C(Mat_View<const std::complex<float>> a);
+int32_t Determ4D_I(Mat_View<const int32_t> a);
+float Determ4D_R(Mat_View<const float> a);
+// u . (v x w); the integer form wraps around on 32-bit overflow.
+int32_t Triple_Product_I(Vec_View<const int32_t> u, Vec_View<const int32_t> v, Vec_View<const int32_t> w);
+float Triple_Product_R(Vec_View<const float> u, Vec_View<const float> v, Vec_View<const float> w);
+
+// --- Inversion -------------------------------------------------------------
+// Gauss-Jordan inverse with full pivoting of the leading n x n block of a;
+// all zeros with "MatInv@VTLO_Maths: Singular matrix!" or
+// "MatInv@VTLO_Maths: Pivot to small to work fine!" on failure.
+Matrix<std::complex<float>> MatInv(Mat_View<const std::complex<float>> a, int32_t n);
+
+// The library's inversion entry: n x n result (n = rows of a); orders 2..4 by
+// the closed forms below (which also flag |det| <= Lib_Epsilon while still
+// returning the adjugate times 1/d), 5 and up by Invert_Matrix or MatInv.
+// Size and squareness failures give the zero n x n result.
+Matrix<float> Inverse_Matrix(Mat_View<const float> a);
+Matrix<float> Inverse_Matrix(Mat_View<const int32_t> a);
+Matrix<std::complex<float>> Inverse_Matrix(Mat_View<const std::complex<float>> a);
+// The same into a caller's n x n matrix b (no allocation for orders 2..4); a
+// b of the wrong shape is a size failure with b untouched.
+void Inverse_Matrix(Mat_View<const float> a, Mat_View<float> b);
+
+Matrix<float> MATINV2_R(Mat_View<const float> a);
+Matrix<float> MATINV3_R(Mat_View<const float> a);
+Matrix<float> MATINV4_R(Mat_View<const float> a);
+Matrix<std::complex<float>> MATINV2_C(Mat_View<const std::complex<float>> a);
+Matrix<std::complex<float>> MATINV3_C(Mat_View<const std::complex<float>> a);
+Matrix<std::complex<float>> MATINV4_C(Mat_View<const std::complex<float>> a);
+
+// Scale-aware 3 x 3 inverse for matrices with small or large entries (B, UB,
+// metric tensors): computed in double, singular only when |det| <= Lib_Epsilon
+// times the product of the column lengths. Singular: ierr = 1 and
+// "MATINV3_R@MATHS: Determinant is zero, singular matrix!", ainv the adjugate
+// times 1/det as MATINV3_R gives it. a or ainv not 3 x 3: ierr = 1 and a
+// message of its own, ainv untouched.
+void Inverse_Matrix3_Scaled(Mat_View<const float> a, Mat_View<float> ainv);
+
+// --- Small integer linear systems W x = t ----------------------------------
+// Parametric answer: x(k) = ts(k) + tv(k) * x(ip(k)) (ip(k) = 0: fixed at
+// ts(k)). Presets ts = 0, tv = 1, ip = 0. w: coefficients (a vector for the
+// one-row forms), t: right-hand sides; ts, tv, ip: 2 or 3 entries.
+void RESOLV_SIST_1x2(Vec_View<const int32_t> w, float t, Vec_View<float> ts, Vec_View<float> tv, Vec_View<int32_t> ip);
+void RESOLV_SIST_1x3(Vec_View<const int32_t> w, float t, Vec_View<float> ts, Vec_View<float> tv, Vec_View<int32_t> ip);
+void RESOLV_SIST_2x2(Mat_View<const int32_t> w, Vec_View<const float> t, Vec_View<float> ts, Vec_View<float> tv, Vec_View<int32_t> ip);
+void RESOLV_SIST_2x3(Mat_View<const int32_t> w, Vec_View<const float> t, Vec_View<float> ts, Vec_View<float> tv, Vec_View<int32_t> ip);
+void RESOLV_SIST_3x3(Mat_View<const int32_t> w, Vec_View<const float> t, Vec_View<float> ts, Vec_View<float> tv, Vec_View<int32_t> ip);
+
+// --- Sorting, location and interpolation -----------------------------------
+// Index sorts: indx of n positions with arr(indx(1)) <= ... <= arr(indx(n)).
+// An n beyond the array's extent is taken as the extent.
+std::vector<int32_t> SORT_I(Vec_View<const int32_t> arr, int32_t n);
+std::vector<int32_t> SORT_R(Vec_View<const float> arr, int32_t n);
+// Exchange sort in place of all of a, or of its first n elements.
+void Bubble_Sort_I(Vec_View<int32_t> a);
+void Bubble_Sort_I(Vec_View<int32_t> a, int32_t n);
+// Position j in an ascending table with xx(j) < x <= xx(j+1); 1 at or below
+// the first value, n at or above the last; 0 for an empty table.
+int32_t Locate(Vec_View<const float> xx, float x);
+int32_t Locate(Vec_View<const float> xx, float x, int32_t n);
+// Last position whose value is below x; 0 outside the table (and at xx(1)).
+int32_t Locate_I(Vec_View<const int32_t> xx, int32_t x);
+int32_t Locate_I(Vec_View<const int32_t> xx, int32_t x, int32_t n);
+// Cubic splines: second derivatives with end slopes equal to the first and
+// last interval slopes, or with given end slopes (+infinity: natural end).
+std::vector<float> Spline_Second_Derivatives(Vec_View<const float> x, Vec_View<const float> y, int32_t n);
+std::vector<float> Spline_Second_Derivatives_Slopes(Vec_View<const float> x, Vec_View<const float> y, int32_t n,
+                                                    float yp1, float ypn);
+float Spline_Interpolate(float x, Vec_View<const float> xa, Vec_View<const float> ya, Vec_View<const float> y2a,
+                         int32_t n);
+std::vector<float> Spline_First_Derivatives(Vec_View<const float> x, Vec_View<const float> y, int32_t n);
+// Linear interpolation in a table, the first and last intervals extended.
+float Linear_Interpolate(float x, Vec_View<const float> xx, Vec_View<const float> yy);
+// 1-5-10 binomial smoothing of n values (a copy for n < 6 or passes < 1).
+std::vector<float> Binomial_Smooth(Vec_View<const float> y, int32_t n, int32_t passes);
+
+// --- Eigenvalues of symmetric and Hermitian matrices -----------------------
+// Eigenvalues of the leading n x n block of A (lower triangle read), from the
+// largest down unless no_order is true; with eigvec the unit eigenvectors as
+// columns. eigval elements beyond n are set to 0.
+void DIAGONALIZE_SYMM(Mat_View<const float> A, int32_t n, Vec_View<float> eigval, bool no_order = false);
+void DIAGONALIZE_SYMM(Mat_View<const float> A, int32_t n, Vec_View<float> eigval, Mat_View<float> eigvec,
+                      bool no_order = false);
+void DIAGONALIZE_HERM(Mat_View<const std::complex<float>> A, int32_t n, Vec_View<float> eigval, bool no_order = false);
+void DIAGONALIZE_HERM(Mat_View<const std::complex<float>> A, int32_t n, Vec_View<float> eigval,
+                      Mat_View<std::complex<float>> eigvec, bool no_order = false);
+// Householder reduction to tridiagonal form: diagonal in d, subdiagonal in
+// e(2..n), e(1) = 0; TRIDIAG2 also replaces a by the orthogonal transformation.
+void DIAGONALIZE_PR_TRIDIAG1(Mat_View<float> a, int32_t n, Vec_View<float> d, Vec_View<float> e);
+void DIAGONALIZE_PR_TRIDIAG2(Mat_View<float> a, int32_t n, Vec_View<float> d, Vec_View<float> e);
+// QL with implicit shifts: eigenvalues into d (unordered); TQLI2 rotates z.
+void DIAGONALIZE_PR_TQLI1(Vec_View<float> d, Vec_View<float> e, int32_t n);
+void DIAGONALIZE_PR_TQLI2(Vec_View<float> d, Vec_View<float> e, int32_t n, Mat_View<float> z);
+// Decreasing order of d(1..n); with with_vectors == 1 the columns of v follow.
+void DIAGONALIZE_PR_SORT(Vec_View<float> d, Mat_View<float> v, int32_t n, int32_t with_vectors);
+// Column r of vecs = the eigenvector with the largest component along axis r,
+// turned so that it is not negative; vals follow. Unchanged when two axes
+// choose the same vector.
+void DIAGONALIZE_PR_AXIS_ORDER(Vec_View<float> vals, Mat_View<float> vecs);
 
 // (end of linear algebra, sorting, interpolation and eigenvalues)
 // ---------------------------------------------------------------------------

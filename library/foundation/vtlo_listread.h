@@ -1,0 +1,207 @@
+// The list-directed ("free-format") reader: every read of "a list of values"
+// from a text goes through it.
+//
+// Two modes:
+//  - one line: List_Read(line, items...) reads the items from one text. When
+//    the values run out before every item is filled, the status is
+//    End_Of_Record; the items read so far keep their new values, the others
+//    are left untouched.
+//  - a stream of lines: List_Stream::Read(items...) starts on the next line,
+//    goes on over as many lines as the items need (blank lines are passed
+//    over), and skips the rest of the line on which the record's last value
+//    (or its ending "/") stands. End_Of_File when the lines run out. A read
+//    of no items consumes one line.
+//
+// Items: int32_t, int64_t, float, double, bool (a logical) and std::string,
+// and std::vector, std::array, Vec_View of those (every element in order), and
+// Matrix / Mat_View of those (filled column by column, the first index
+// running fastest, as an array is read in a list).
+//
+// Rules of the values:
+//  - Separators are blanks, tabs and commas; a comma with blanks around it is
+//    one separator. In stream mode the end of a line counts as a blank.
+//  - A null value (nothing between two commas, a comma first in the record, a
+//    comma that ends the line in one-line mode, or "r*") leaves its item
+//    untouched.
+//  - "r*c" stands for r times the value c, "r*" for r null values (r > 0).
+//  - Texts may be quoted with " or '; the same quote doubled inside stands for
+//    one; blanks, commas and slashes inside quotes are kept. In stream mode a
+//    quoted text may continue on the next line (the line end adds nothing).
+//    An unquoted text ends at a blank, tab, comma or the end of the line; a
+//    "/" inside it belongs to the text ("/data/scan_12" reads whole).
+//  - A "/" ends a numeric or logical item and the whole list: "14/" reads 14
+//    and leaves the remaining items untouched, as does a lone "/" (which also
+//    ends the list where a text item is due). Status Ok.
+//  - Integers: optional sign and decimal digits only ("1.5", "14abc" and
+//    values outside the item's range are Bad_Value). Reals: the Fortran forms
+//    "1", "1.", ".5", "-3", "+2.5", "1e3", "1.0E+02", "1.0D0", "1.0d-3",
+//    "1.0+2" (signed exponent without letter), "Inf", "Infinity", "NaN";
+//    a value beyond the item's range is Bad_Value. Logicals: an optional
+//    ".", then T or F (either case) decides; the characters after it up to
+//    the separator are ignored (".TRUE.", "t", ".false", "F").
+//  - A value that does not read as its item's kind is Bad_Value, with a
+//    message naming the item (1-based, counting the elements of arrays) and
+//    the text; the item is left untouched and the read stops.
+//
+// The reader never touches Lib_Error: the caller turns a failed status into
+// its own message.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "vtlo_arrays.h"
+
+namespace vtlo {
+
+enum class Read_Status { Ok, End_Of_Record, End_Of_File, Bad_Value };
+
+struct List_Result {
+    Read_Status status = Read_Status::Ok;
+    // Items the read got through before it stopped: values read plus null
+    // values passed (the elements of an array count one each). A "/" stops
+    // the count where it stands.
+    int items = 0;
+    std::string message;  // empty when Ok
+
+    bool ok() const { return status == Read_Status::Ok; }
+    // Fortran's iostat: 0 ok, -1 end of file, -2 end of record, 1 bad value.
+    int iostat() const {
+        switch (status) {
+            case Read_Status::Ok: return 0;
+            case Read_Status::End_Of_File: return -1;
+            case Read_Status::End_Of_Record: return -2;
+            case Read_Status::Bad_Value: return 1;
+        }
+        return 1;
+    }
+};
+
+namespace listread_detail {
+
+enum class Item_Kind : uint8_t { I32, I64, F32, F64, Logical, Text };
+
+struct Item_Ref {
+    Item_Kind kind;
+    void* p;
+};
+
+using Item_List = std::vector<Item_Ref>;
+
+inline void Add(Item_List& l, int32_t& x) { l.push_back({Item_Kind::I32, &x}); }
+inline void Add(Item_List& l, int64_t& x) { l.push_back({Item_Kind::I64, &x}); }
+inline void Add(Item_List& l, float& x) { l.push_back({Item_Kind::F32, &x}); }
+inline void Add(Item_List& l, double& x) { l.push_back({Item_Kind::F64, &x}); }
+inline void Add(Item_List& l, bool& x) { l.push_back({Item_Kind::Logical, &x}); }
+inline void Add(Item_List& l, std::string& x) { l.push_back({Item_Kind::Text, &x}); }
+
+template <class X>
+void Add(Item_List& l, std::vector<X>& v) {
+    for (auto& x : v) Add(l, x);
+}
+template <class X, std::size_t N>
+void Add(Item_List& l, std::array<X, N>& a) {
+    for (auto& x : a) Add(l, x);
+}
+template <class X, std::size_t N>
+void Add(Item_List& l, X (&a)[N]) {
+    for (auto& x : a) Add(l, x);
+}
+// A view gives access to mutable elements even when the view itself is const
+// (a temporary such as m.row(2) or v.slice(1, 3)).
+template <class X, class = std::enable_if_t<!std::is_const_v<X>>>
+void Add(Item_List& l, const Vec_View<X>& v) {
+    for (int i = 1; i <= v.size(); ++i) Add(l, v(i));
+}
+template <class X, class = std::enable_if_t<!std::is_const_v<X>>>
+void Add(Item_List& l, const Mat_View<X>& m) {
+    for (int j = 1; j <= m.cols(); ++j)
+        for (int i = 1; i <= m.rows(); ++i) Add(l, m(i, j));
+}
+template <class X>
+void Add(Item_List& l, Matrix<X>& m) {
+    Add(l, m.view());
+}
+
+// Values of one record come from a source of lines.
+class Line_Source {
+public:
+    virtual ~Line_Source() = default;
+    // The next line of the record, or false when none is left. In one-line
+    // mode there is never a next line.
+    virtual bool Next_Line(std::string_view& line) = 0;
+    virtual bool Is_Stream() const = 0;
+};
+
+List_Result Read_Items(Line_Source& src, std::string_view first_line, const Item_List& items);
+List_Result Read_One_Line(std::string_view line, const Item_List& items);
+
+template <class T>
+struct Is_View : std::false_type {};
+template <class X>
+struct Is_View<Vec_View<X>> : std::true_type {};
+template <class X>
+struct Is_View<Mat_View<X>> : std::true_type {};
+
+// Items are variables (lvalues); only a view may be a temporary.
+template <class T>
+inline constexpr bool Item_Ok = std::is_lvalue_reference_v<T> || Is_View<std::remove_cvref_t<T>>::value;
+
+}  // namespace listread_detail
+
+// One-line mode (see above).
+template <class... T>
+List_Result List_Read(std::string_view line, T&&... items) {
+    static_assert((listread_detail::Item_Ok<T> && ...), "list-directed items must be variables or views");
+    listread_detail::Item_List refs;
+    (listread_detail::Add(refs, items), ...);
+    return listread_detail::Read_One_Line(line, refs);
+}
+
+// Stream mode over the lines of a text (see above).
+class List_Stream {
+public:
+    List_Stream() = default;
+    explicit List_Stream(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    // Opens a text file and keeps its lines whole (a trailing "\r" of each
+    // line is dropped). ok is false, and the stream empty, when the file
+    // cannot be read.
+    static List_Stream Open(const std::string& path, bool& ok);
+
+    template <class... T>
+    List_Result Read(T&&... items) {
+        static_assert((listread_detail::Item_Ok<T> && ...), "list-directed items must be variables or views");
+        listread_detail::Item_List refs;
+        (listread_detail::Add(refs, items), ...);
+        return Read_List(refs);
+    }
+    List_Result Read_List(const listread_detail::Item_List& items);
+
+    // The next line as a whole text; false (line untouched) at the end.
+    bool Read_Line(std::string& line);
+    // 1-based number of the last line consumed (0 before the first).
+    int Line_Number() const { return next_; }
+    bool At_End() const { return next_ >= static_cast<int>(lines_.size()); }
+    int Line_Count() const { return static_cast<int>(lines_.size()); }
+    // Back to the first line.
+    void Rewind() { next_ = 0; }
+    // The last consumed line becomes the next one again (Fortran's
+    // backspace); false before the first line.
+    bool Backspace() {
+        if (next_ == 0) return false;
+        --next_;
+        return true;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    int next_ = 0;  // index of the next line to read (= lines consumed)
+};
+
+}  // namespace vtlo

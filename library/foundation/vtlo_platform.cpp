@@ -1,0 +1,233 @@
+#include "vtlo_platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vtlo {
+
+namespace {
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+std::size_t last_sep(std::string_view path) { return path.find_last_of("/\\"); }
+
+std::string_view trim_blanks_right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return trim_blanks_right(s);
+}
+
+void set_error(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+// ---- Paths ----
+
+std::string Path_Directory(std::string_view path) {
+    std::size_t i = last_sep(path);
+    if (i == std::string_view::npos) return {};
+    return std::string(path.substr(0, i + 1));
+}
+
+std::string Path_Filename(std::string_view path) {
+    std::size_t i = last_sep(path);
+    if (i == std::string_view::npos) return std::string(path);
+    return std::string(path.substr(i + 1));
+}
+
+std::string Join_Path(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (!out.empty() && !is_sep(out.back())) out += '/';
+    out += name;
+    return out;
+}
+
+bool File_Exists(std::string_view path) {
+    std::string_view p = trim_blanks_right(path);
+    if (p.empty()) return false;
+    std::error_code ec;
+    auto st = std::filesystem::status(std::string(p), ec);
+    if (ec) return false;
+    return std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+bool Make_Directories(std::string_view path) {
+    std::string_view p = trim_blanks_right(path);
+    if (p.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::string(p), ec);
+    return std::filesystem::is_directory(std::string(p), ec);
+}
+
+bool Is_Safe_Basename(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}
+
+std::string Safe_Basename(std::string_view name) {
+    std::string_view s = trim_blanks(name);
+    if (s.find('\0') != std::string_view::npos) return {};
+    std::size_t i = last_sep(s);
+    if (i != std::string_view::npos) s = s.substr(i + 1);
+    s = trim_blanks(s);
+    if (!Is_Safe_Basename(s)) return {};
+    return std::string(s);
+}
+
+// ---- Environment ----
+
+std::optional<std::string> Get_Env(std::string_view name) {
+    if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::string Temp_Folder() {
+    for (const char* var : {"TEMP", "TMP", "USERPROFILE"}) {
+        auto v = Get_Env(var);
+        if (v && !v->empty()) return *v;
+    }
+    std::error_code ec;
+    auto p = std::filesystem::temp_directory_path(ec);
+    if (ec || p.empty()) return "/tmp";
+    return p.string();
+}
+
+// ---- Processes ----
+
+int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_file, std::string* error) {
+    if (error) error->clear();
+    if (argv.empty() || argv[0].empty()) {
+        set_error(error, "Run_Program: no program given");
+        return -1;
+    }
+    for (const auto& a : argv) {
+        if (a.find('\0') != std::string::npos) {
+            set_error(error, "Run_Program: an argument holds a NUL character");
+            return -1;
+        }
+    }
+
+    // Everything the child needs is made before fork: after it, the child only
+    // calls dup2, exec, write and _exit.
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int out_fd = -1;
+    if (!stdout_file.empty()) {
+        out_fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out_fd < 0) {
+            set_error(error, "Run_Program: cannot open " + stdout_file + " for writing: " + std::strerror(errno));
+            return -1;
+        }
+    }
+
+    // The child reports a failed exec through this pipe; a successful exec
+    // closes it (close-on-exec), so the parent reads end of file.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        set_error(error, std::string("Run_Program: pipe failed: ") + std::strerror(errno));
+        if (out_fd >= 0) ::close(out_fd);
+        return -1;
+    }
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        set_error(error, std::string("Run_Program: fork failed: ") + std::strerror(errno));
+        ::close(report[0]);
+        ::close(report[1]);
+        if (out_fd >= 0) ::close(out_fd);
+        return -1;
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        if (out_fd >= 0 && ::dup2(out_fd, STDOUT_FILENO) < 0) {
+            int e = errno;
+            (void)!::write(report[1], &e, sizeof e);
+            ::_exit(127);
+        }
+        ::execvp(args[0], args.data());
+        int e = errno;
+        (void)!::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+
+    ::close(report[1]);
+    if (out_fd >= 0) ::close(out_fd);
+    int child_errno = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &child_errno, sizeof child_errno);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+
+    int status = 0;
+    pid_t w;
+    do {
+        w = ::waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    if (w < 0) {
+        set_error(error, std::string("Run_Program: waitpid failed: ") + std::strerror(errno));
+        return -1;
+    }
+    if (got == static_cast<ssize_t>(sizeof child_errno)) {
+        set_error(error, "Run_Program: cannot run " + argv[0] + ": " + std::strerror(child_errno));
+        return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        set_error(error, argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status)));
+        return -1;
+    }
+    set_error(error, "Run_Program: " + argv[0] + " ended abnormally");
+    return -1;
+}
+
+// ---- Clock ----
+
+double Cpu_Time() {
+    timespec ts{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0)
+        return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1.0e-9;
+}
+
+Date_Time_Value Local_Date_Time() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    time_t secs = ts.tv_sec;
+    ::localtime_r(&secs, &tm);
+    Date_Time_Value v;
+    v.year = tm.tm_year + 1900;
+    v.month = tm.tm_mon + 1;
+    v.day = tm.tm_mday;
+    v.hour = tm.tm_hour;
+    v.minute = tm.tm_min;
+    v.second = tm.tm_sec;
+    v.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    return v;
+}
+
+}  // namespace vtlo

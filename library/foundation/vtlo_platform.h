@@ -1,0 +1,89 @@
+// The operating-system services of the library: file names and folders, the
+// environment, running other programs, and the clock.
+//
+// File names are split at the last "/" or "\" and built with "/". Programs are
+// run by fork/exec with an argument vector; nothing is ever handed to a shell.
+// None of these routines touches Lib_Error: each reports through its result.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtlo {
+
+// ---- Paths ----
+
+// The path up to and including its last "/" or "\"; "" when it has none.
+std::string Path_Directory(std::string_view path);
+
+// Everything after the last "/" or "\"; the whole path when it has none.
+std::string Path_Filename(std::string_view path);
+
+// folder + "/" + name; no "/" is added when the folder is empty or already
+// ends in "/" or "\". Every lookup of a file in a data folder builds its name
+// here.
+std::string Join_Path(std::string_view folder, std::string_view name);
+
+// True when the name is an existing file (anything but a folder). Trailing
+// blanks of the name are ignored.
+bool File_Exists(std::string_view path);
+
+// Makes the folder and every missing parent (std::filesystem::create_directories).
+// True when the folder exists afterwards; an empty name gives false.
+bool Make_Directories(std::string_view path);
+
+// True when the name can be used as it stands as a file name inside a folder:
+// not empty, not "." or "..", no "/", "\" or NUL in it.
+bool Is_Safe_Basename(std::string_view name);
+
+// The name reduced to a base name that stays inside its folder: surrounding
+// blanks removed, everything up to the last "/" or "\" dropped. "" when
+// nothing usable is left ("", "." or "..", or a NUL character in the name);
+// the caller treats "" as an error.
+std::string Safe_Basename(std::string_view name);
+
+// ---- Environment ----
+
+// The value of an environment variable; nullopt when it is not set. The one
+// place where the library reads the environment.
+std::optional<std::string> Get_Env(std::string_view name);
+
+// The folder for temporary files: the first of TEMP, TMP and USERPROFILE that
+// is set and not empty, else the system's temporary folder.
+std::string Temp_Folder();
+
+// ---- Processes ----
+
+// Runs argv[0] (looked up on PATH when it holds no "/") with the arguments
+// argv[1..], by fork/exec: every argument reaches the program literally, blanks
+// and shell characters included. With stdout_file not empty the program's
+// standard output is written to that file (created or truncated); standard
+// input and error are shared with the caller.
+// Returns the exit status (0..255), or -1 when the program could not be
+// started (empty argv, program missing or not executable, output file not
+// writable) or was ended by a signal; *error (when given) then holds the
+// reason, and is cleared otherwise.
+int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_file = "",
+                std::string* error = nullptr);
+
+// ---- Clock ----
+
+// CPU seconds used by the process so far.
+double Cpu_Time();
+
+struct Date_Time_Value {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The local date and time, to the millisecond.
+Date_Time_Value Local_Date_Time();
+
+}  // namespace vtlo

@@ -1,0 +1,197 @@
+// VTLO_STRINGS: text utilities, text files held in memory, and the number and
+// symbol texts.
+//
+// Texts follow the library's fixed-length conventions: trailing blanks are
+// not significant, "same length" results keep the exact length of their
+// argument, positions are 1-based and 0 means "not found". A blank is the
+// space character only, unless a routine says otherwise. Texts stored in
+// records and word arrays are held without their trailing padding.
+//
+// Only Get_Words and the file readers touch Lib_Error, and none of them clears
+// it on entry: a successful call leaves an earlier error in place, so a caller
+// that tests Lib_Error.ierr afterwards clears it before the call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+// ---- Fixed-length text helpers ----
+
+// Length without trailing blanks (0 for an empty or all-blank text).
+std::size_t Len_Trim(std::string_view text);
+
+// The text without its trailing blanks.
+std::string_view Trim_Right(std::string_view text);
+
+// Leading blanks moved to the end; the length stays.
+std::string Adjust_Left(std::string_view text);
+
+// The text cut or blank-padded to exactly len characters (assignment to a
+// text of that length).
+std::string Fixed_Text(std::string_view text, std::size_t len);
+
+// Comparison of two texts as if the shorter were padded with blanks, by
+// character code (unsigned): <0, 0 or >0.
+int Compare_Padded(std::string_view a, std::string_view b);
+inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compare_Padded(a, b) == 0; }
+
+// ---- String utilities ----
+
+// Same length as the argument; a..z become A..Z, nothing else changes.
+std::string Upper_Case(std::string_view text);
+
+// Same length as the argument; A..Z become a..z, nothing else changes.
+std::string Lower_Case(std::string_view text);
+
+// The non-blank characters in order, blank-padded to the argument's trimmed
+// length.
+std::string Pack_String(std::string_view text);
+
+// Non-overlapping occurrences of the trimmed substring in the trimmed text,
+// counted from the left. A blank substring gives 0.
+int32_t Count_Substring(std::string_view text, std::string_view substr);
+
+// Every start position (overlapping ones included) of the trimmed substring in
+// the trimmed line. Every element of pos already there is set to 0 first; pos
+// grows when it has no room for a position, so nothing found is lost. A blank
+// substring finds nothing.
+void Get_Substring_Pos(std::string_view line, std::string_view substr, std::vector<int32_t>& pos,
+                       int32_t& count);
+
+// Positions of the character car in the trimmed line outside double-quoted
+// stretches (an unclosed quote runs to the end of the line). pos as above.
+void Get_Separator_Pos(std::string_view line, char car, std::vector<int32_t>& pos, int32_t& ncar);
+
+// The words of the line into dire, whose size is the number of words it can
+// hold: tabs (and sep, when given) count as blanks; a word opening with a
+// double quote runs to the next double quote, without the quotes. Each word
+// is stored left-adjusted, without trailing blanks, cut to word_len
+// characters; elements after the last word keep what they held. An empty
+// quoted word ends the split quietly.
+// Errors (ierr = 1, msg; flag untouched): "Non balanced quotes!" (the words
+// before stay stored and counted) and "Dimension of DIRE exceeded" (dire
+// full; ic is then dire.size() + 1).
+void Get_Words(std::string_view line, std::vector<std::string>& dire, int32_t& ic,
+               std::optional<char> sep = std::nullopt, std::size_t word_len = std::string::npos);
+
+// Moves the first blank-delimited word of the line into *word. The line keeps
+// its length: it is left-adjusted, the word taken off, and left-adjusted
+// again. *nlong is the trimmed length of what remains, *word_len the word's
+// length; on a blank line all are 0 / empty. Double quotes are ordinary
+// characters here.
+void Cut_Word(std::string& line, int32_t* nlong = nullptr, std::string* word = nullptr,
+              int32_t* word_len = nullptr);
+
+// Text of the argument's trimmed length: the part before the last occurrence
+// of the trimmed substring, or the trimmed text when it does not occur.
+std::string Strip_String(std::string_view text, std::string_view substr);
+
+// The path up to and including its last "/" or "\"; " " when it has none.
+std::string Get_Directory(std::string_view path);
+
+// Everything after the last "/" or "\" to the argument's full length; the
+// trimmed argument when it has none.
+std::string Get_Filename(std::string_view path);
+
+// Everything after the last "." to the argument's full length ("." included
+// when dotted is true); "" when the "." is the last character, " " when there
+// is no ".".
+std::string Get_Extension(std::string_view filename, bool dotted = false);
+
+// "Date: dd/mm/yyyy  Time: hh:mm:ss.sss", 36 characters: from the local clock,
+// or from the given date and time. A field whose value does not fit its
+// digits is filled with "*", so the text keeps its layout.
+std::string Get_Date_Time();
+std::string Get_Date_Time(const Date_Time_Value& when);
+
+// False when na /= nb, or when a count exceeds its array's size; true when
+// na <= 0; else true when each of the first na elements of a equals (trailing
+// blanks ignored) one of the first nb elements of b.
+bool Equal_String_Arrays(const std::vector<std::string>& a, int32_t na, const std::vector<std::string>& b,
+                         int32_t nb);
+
+// Every occurrence of search in the line replaced by repl; the line keeps its
+// length (longer results are cut). warning is " " unless a piece of the line
+// had to be cut, then " => Warning! ... string too long to be fetch into the
+// splitted_string". A blank search text leaves the line unchanged.
+void Replace_Substring(std::string& line, std::string_view search, std::string_view repl,
+                       std::string& warning);
+
+// Sorts the texts into ascending order (padded comparison), in place.
+void Sort_Strings(std::span<std::string> a);
+
+// One partition step of Sort_Strings on a (Hoare, first element as pivot):
+// a(1..split-1) <= pivot <= a(split..n), split 1-based.
+void Partition_Strings(std::span<std::string> a, int32_t& split);
+
+// ---- Text files in memory ----
+
+struct STRING_ARRAY_TYPE {
+    std::string text;
+};
+
+struct FILE_TYPE {
+    std::string file_name;                 // the name passed in, trimmed
+    int32_t line_count = 0;                // number of lines held
+    std::vector<STRING_ARRAY_TYPE> lines;  // line i is lines[i - 1]; empty when line_count is 0
+
+    // Line i (1-based), without trailing blanks.
+    const std::string& line(int32_t i) const { return lines[static_cast<std::size_t>(i - 1)].text; }
+};
+
+// Length of the lines of a LINE_LIST_TYPE (its record format).
+inline constexpr std::size_t Line_List_Len = 256;
+
+struct LINE_LIST_TYPE {
+    int32_t line_count = 0;
+    std::vector<std::string> lines;  // line i is lines[i - 1], exactly 256 characters
+
+    const std::string& line(int32_t i) const { return lines[static_cast<std::size_t>(i - 1)]; }
+};
+
+// The one reader of text files: every line of the file, whole, in order,
+// without its end-of-line characters ("\n", or "\r\n"); a last line without
+// "\n" counts. False when the file cannot be opened for reading (missing, a
+// folder, no permission); lines is then empty. Never touches Lib_Error.
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
+
+// The file's lines, each held whole without trailing blanks (leading blanks
+// kept). Each call opens the file afresh.
+// Errors (ierr = 1, flag = true; line_count 0): "The file: <name> does not exist ",
+// "The file: <name> contains no lines ! ", "The file: <name> cannot be read ".
+FILE_TYPE Read_File(std::string_view filename);
+
+// Number of lines of the file; with a stop text, the number before the first
+// line that begins, after its leading blanks and ignoring case, with the
+// trimmed stop text (a blank stop text stops at the first line).
+// Missing file: 0 and "Number_lines@STRINGS: The file: <name> does not exist ".
+int32_t Number_lines(std::string_view filename, std::optional<std::string_view> stop = std::nullopt);
+
+// The first n lines of the file into lines[0..n-1] (lines grows to n when it
+// is shorter). With line_len 0 each line is kept whole as read; otherwise it
+// is cut or blank-padded to exactly line_len characters (a fixed-width record
+// of the caller's format). Elements past the end of a shorter file are set
+// blank. Missing file: nothing read and "The file: <name> does not exist ".
+void Read_File_Lines(std::string_view filename, int32_t n, std::vector<std::string>& lines,
+                     std::size_t line_len = 0);
+
+// The file as 256-character lines. An empty or missing file gives an empty
+// record and "The file <name> contains nothing".
+LINE_LIST_TYPE File_To_Line_List(std::string_view filename);
+
+// ---- Number and symbol texts ----
+
+
+
+
+// ---- end of number and symbol texts ----
+
+}  // namespace vtlo

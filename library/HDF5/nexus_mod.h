@@ -1,0 +1,209 @@
+// NEXUS_MOD: one scan of a diffractometer with a two-dimensional detector as
+// it is read from a NeXus file (NEXUS_TYPE), the module's error state, and its
+// readers.
+//
+// Two entries read a scan:
+// - READ_NEXUS, the library's entry: no probe, the layout name "oxn" unless
+//   one is given; `source` is stored after the layout reader.
+// - read_nexus, the entry of Tarvo and Soltren: when no layout name is given
+//   it probes the file ("oxn" for a root group entry0, "psi-zebra" for
+//   entry1/ZEBRA, "unknown" otherwise); `source` is stored before the layout
+//   reader. It also reads the ZEBRA layout.
+// Both reset the record, check that the file exists, take the file code from
+// the name and read through the open file; failures set err_nexus and
+// ERR_NEXUS_MESS. A read leaves HDF5 as it found it: the library is opened
+// once per process and never closed here, the caller's automatic error
+// handler is restored, and no identifier stays open.
+//
+// Arrays are indexed from 1 with the first index fastest: counts(z, x, f) is
+// the file's storage order [frames][x][z], one frame a contiguous block of
+// npixels values; angles(r, f) holds the eight angles of frame f together.
+#pragma once
+
+#include <hdf5.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtlo {
+
+// Allocator whose elements are default-initialised (not zeroed) when a vector
+// grows, so that the counts are read once into fresh memory; zero-filled
+// arrays are asked for explicitly.
+template <class T>
+struct Nexus_Default_Init_Allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Nexus_Default_Init_Allocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+// A resizable array of the record, indexed from 1, first index fastest, of
+// rank 1 to 3. It distinguishes "not allocated" from allocated without
+// elements (negative sizes count as 0).
+template <class T>
+class Nexus_Array {
+public:
+    bool allocated() const { return allocated_; }
+    int rank() const { return rank_; }
+    // extent of dimension d (1-based); 0 for a dimension the array does not have
+    int64_t extent(int d) const { return d >= 1 && d <= rank_ ? ext_[d - 1] : 0; }
+    std::size_t size() const { return v_.size(); }
+    T* data() { return v_.data(); }
+    const T* data() const { return v_.data(); }
+    const T* begin() const { return v_.data(); }
+    const T* end() const { return v_.data() + v_.size(); }
+
+    T& operator()(int64_t i) { return v_[static_cast<std::size_t>(i - 1)]; }
+    const T& operator()(int64_t i) const { return v_[static_cast<std::size_t>(i - 1)]; }
+    T& operator()(int64_t i, int64_t j) { return v_[index(i, j, 1)]; }
+    const T& operator()(int64_t i, int64_t j) const { return v_[index(i, j, 1)]; }
+    T& operator()(int64_t i, int64_t j, int64_t k) { return v_[index(i, j, k)]; }
+    const T& operator()(int64_t i, int64_t j, int64_t k) const { return v_[index(i, j, k)]; }
+
+    // Sizes the array, every element zero. False (array released) when the
+    // memory cannot be had.
+    bool allocate(std::initializer_list<int64_t> extents) { return size_to(extents, true); }
+    // Sizes the array without setting its elements (they are about to be read).
+    bool allocate_for_read(std::initializer_list<int64_t> extents) { return size_to(extents, false); }
+    void release() {
+        Storage().swap(v_);
+        allocated_ = false;
+        rank_ = 0;
+        ext_ = {0, 0, 0};
+    }
+
+private:
+    using Storage = std::vector<T, Nexus_Default_Init_Allocator<T>>;
+    std::size_t index(int64_t i, int64_t j, int64_t k) const {
+        return static_cast<std::size_t>((i - 1) + ext_[0] * ((j - 1) + ext_[1] * (k - 1)));
+    }
+    bool size_to(std::initializer_list<int64_t> extents, bool zero);
+
+    bool allocated_ = false;
+    int rank_ = 0;
+    std::array<int64_t, 3> ext_{0, 0, 0};
+    Storage v_;
+};
+
+extern template class Nexus_Array<float>;
+extern template class Nexus_Array<int32_t>;
+
+// One scan read from a NeXus file. Texts hold their value without padding.
+struct NEXUS_TYPE {
+    int32_t manip = 0;      // 4 phi, 3 chi, 2 omega or coupled pair, 1 gamma or 2theta, 0 otherwise
+    int32_t nmotors = 0;    // angle rows that change by more than 0.01 over the scan
+    int32_t npixels = 0;    // nz * nx
+    int32_t nz = 0;         // first dimension of counts
+    int32_t nx = 0;         // second dimension of counts
+    int32_t nframes = 0;    // third dimension of counts, length of the per-frame arrays
+    int32_t numor = 0;      // run number
+    float fcoupling = 0;
+    float magnetic_field = 0;
+    float reg_temp = 0;
+    float scan_start = 0;
+    float scan_step = 0;
+    float scan_width = 0;
+    float setp_temp = 0;
+    float temperature = 0;
+    float virtual_cgap = 0;
+    float wave = 0;
+    std::array<float, 3> hkl{};
+    std::array<std::array<float, 3>, 3> ub{};  // ub[i-1][j-1] is row i, column j
+    Nexus_Array<float> monitor;       // (nframes), one element for a virtual detector
+    Nexus_Array<float> timef;         // (nframes)
+    Nexus_Array<float> total_counts;  // (nframes)
+    Nexus_Array<float> angles;        // (8, nframes): phi chi omega gamma psi canne nu 2theta
+    Nexus_Array<int32_t> counts;      // (nz, nx, nframes)
+    std::string data_ordering;
+    std::string end_time;
+    std::string experiment_id;
+    std::string filcod;
+    std::string filename;
+    std::string geometry;  // "NB", "4C", "MT" or "??"; "" only in a record never initialised
+    std::string instrument_name;
+    std::string scan_type;
+    std::string source;
+    std::string user;
+    std::string local_contact;
+    bool is_canne = false;
+    bool is_chi = false;
+    bool is_gamma = false;
+    bool is_mode = false;
+    bool is_monitor = false;
+    bool is_nu = false;
+    bool is_omega = false;
+    bool is_phi = false;
+    bool is_psi = false;
+    bool is_timef = false;
+    bool is_total_counts = false;
+    bool is_tth = false;
+    bool is_ub = false;
+    bool is_virtual = false;
+};
+
+// The module's error state, one per process: true after a failed read, and
+// the text of the last failure (kept until the next failure replaces it).
+extern bool err_nexus;
+extern std::string ERR_NEXUS_MESS;
+
+// Resets the record: numbers 0, texts empty but geometry "4C", flags false,
+// arrays released. The error state is not touched.
+void INITIALIZE_NEXUS(NEXUS_TYPE& nexus);
+// The same, then nz, nx, nframes take the sizes and monitor, timef,
+// total_counts (nframes), angles (8, nframes) and counts (nz, nx, nframes) are
+// allocated zero-filled; a negative size counts as 0 for the arrays.
+void INITIALIZE_NEXUS(NEXUS_TYPE& nexus, const std::array<int32_t, 3>& sizes);
+
+// "top" or "bottom", "left" or "right", "row" or "col", then "major", joined,
+// by case-sensitive substring search of the text.
+std::string SET_DATA_ORDERING(std::string_view ordering);
+
+// The file code of a scan file name: its base name (after the last "/" or
+// "\", trailing blanks removed) up to, not including, its last ".".
+std::string Nexus_File_Code(std::string_view filename);
+
+// The library's entry. source: the layout name, "oxn" when absent (trailing
+// blanks ignored, case significant); raw: its presence alone asks for the raw
+// counts.
+void READ_NEXUS(std::string_view filename, NEXUS_TYPE& nexus,
+                std::optional<std::string_view> source = std::nullopt,
+                std::optional<bool> raw = std::nullopt);
+
+// The entry of Tarvo and Soltren: as READ_NEXUS, but the layout is probed
+// when no source is given, and "psi-zebra" is read too.
+void read_nexus(std::string_view filename, NEXUS_TYPE& nexus,
+                std::optional<std::string_view> source = std::nullopt,
+                std::optional<bool> raw = std::nullopt);
+
+// "oxn" (a group entry0), "psi-zebra" (entry1 holding ZEBRA) or "unknown",
+// for an open file.
+std::string get_nexus_source(hid_t file);
+
+// The readers of the two layouts, on a file the entries have opened, into a
+// record they have reset. Failures set err_nexus and ERR_NEXUS_MESS.
+void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& nexus, std::optional<bool> raw = std::nullopt);
+void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& nexus);
+
+// Classification of a scan from its eight moving-motor flags (1 means
+// moving): adds the moving motors to nmotors and sets manip, scan_type,
+// scan_start, scan_width, scan_step and fcoupling (fcoupling only when gamma
+// moves). Reads angles at frames 1 and nframes; a record without frames, or
+// whose angles do not hold them, gets no classification.
+void SET_SCAN_TYPE(NEXUS_TYPE& nexus, const std::array<int32_t, 8>& moving);
+
+}  // namespace vtlo

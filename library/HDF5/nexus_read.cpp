@@ -1,0 +1,490 @@
+// The two entries of the scan reader (READ_NEXUS, read_nexus), the layout
+// probe, and the readers of the institute's layout (entry0) and of the ZEBRA
+// layout (entry1).
+//
+// Every dataset is checked against the field it fills before it is read: a
+// one-value field takes exactly one element, hkl three, the orientation
+// matrix nine, the counts are of rank 3 and sized in 64 bits, the table of
+// scanned variables agrees with itself and with the counts. A dataset that
+// fails its check counts as unreadable.
+#include <cmath>
+#include <cstring>
+
+#include "nexus_mod.h"
+#include "vtlo_hdf5.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+void Nexus_Fail(std::string message) {
+    err_nexus = true;
+    ERR_NEXUS_MESS = std::move(message);
+}
+
+std::string Trim_Blanks_Right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+// A stored text put into a buffer of n NUL characters: at most n characters
+// are taken; the value is the text before the first NUL of the buffer, empty
+// when the buffer holds none.
+std::string Nul_Rule(const std::string& stored, std::size_t n) {
+    std::string buf(n, '\0');
+    std::memcpy(buf.data(), stored.data(), std::min(n, stored.size()));
+    std::size_t nul = buf.find('\0');
+    if (nul == std::string::npos) return std::string();
+    return buf.substr(0, nul);
+}
+
+// The dataset at path opened, or the one at alt when path does not open.
+H5_Handle Open_Either(hid_t file, const std::string& path, const std::string& alt = std::string()) {
+    H5_Handle d = H5_Open_Dataset(file, path);
+    if (!d && !alt.empty()) d = H5_Open_Dataset(file, alt);
+    return d;
+}
+
+template <class T>
+bool Read_One_At(hid_t file, const std::string& path, T& value, const std::string& alt = std::string()) {
+    H5_Handle d = Open_Either(file, path, alt);
+    return d && H5_Read_One(d.get(), value);
+}
+
+bool Read_Text_At(hid_t file, const std::string& path, std::size_t n, std::string& value) {
+    H5_Handle d = H5_Open_Dataset(file, path);
+    std::string stored;
+    if (!d || !H5_Read_Text(d.get(), stored)) return false;
+    value = Nul_Rule(stored, n);
+    return true;
+}
+
+// Exactly n reals of any shape, in storage order.
+bool Read_Reals_At(hid_t file, const std::string& path, float* v, uint64_t n, const std::string& alt = std::string()) {
+    H5_Handle d = Open_Either(file, path, alt);
+    return d && H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v, n);
+}
+
+void Fill_Row(NEXUS_TYPE& n, int row, float value) {
+    for (int64_t f = 1; f <= n.nframes; ++f) n.angles(row, f) = value;
+}
+
+bool Row_Moves(const NEXUS_TYPE& n, int row) {
+    if (n.nframes < 1) return false;
+    return std::fabs(n.angles(row, n.nframes) - n.angles(row, 1)) > 0.01f;
+}
+
+// Reads a counts dataset into the record: rank 3, extents [frames][x][z],
+// each within 32 bits and the pixels of a frame too, one H5Dread straight
+// into the record's buffer. Sets nz, nx, nframes once the extents are known.
+bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
+    H5_Extent e = H5_Get_Extent(dset);
+    if (!e.ok || e.rank != 3) return false;
+    const uint64_t limit = static_cast<uint64_t>(INT32_MAX);
+    const uint64_t nf = e.dims[0], nx = e.dims[1], nz = e.dims[2];
+    if (nf > limit || nx > limit || nz > limit) return false;
+    if (nx != 0 && nz > limit / nx) return false;  // npixels must hold nz * nx
+    n.nframes = static_cast<int32_t>(nf);
+    n.nx = static_cast<int32_t>(nx);
+    n.nz = static_cast<int32_t>(nz);
+    if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes})) return false;
+    if (n.counts.size() > 0 &&
+        H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0)
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The institute's layout.
+
+const char* const Motor_Suffix[8] = {"/phi/value", "/chi/value",   "/omega/value", "/gamma/value",
+                                     "/psi/value", "/canne/value", "/nu/value",    "/2theta/value"};
+
+bool* Row_Flag(NEXUS_TYPE& n, int row) {
+    switch (row) {
+        case 1: return &n.is_phi;
+        case 2: return &n.is_chi;
+        case 3: return &n.is_omega;
+        case 4: return &n.is_gamma;
+        case 5: return &n.is_psi;
+        case 6: return &n.is_canne;
+        case 7: return &n.is_nu;
+        default: return &n.is_tth;
+    }
+}
+
+// Angle row of a variable name (lower case, trailing blanks removed), 0 when
+// it is no angle.
+int Angle_Row(const std::string& name) {
+    if (name == "phi") return 1;
+    if (name == "chi") return 2;
+    if (name == "omega" || name == "a3") return 3;
+    if (name == "gamma") return 4;
+    if (name == "psi") return 5;
+    if (name == "canne" || name == "canne-ech") return 6;
+    if (name == "nu") return 7;
+    if (name == "2theta" || name == "analyser") return 8;
+    return 0;
+}
+
+// A variable name as the table holds it: the stored characters up to a NUL,
+// at most 20 of them.
+std::string Variable_Name(const std::string& stored) {
+    std::string s = stored.substr(0, stored.find('\0'));
+    if (s.size() > 20) s.resize(20);
+    return Trim_Blanks_Right(Lower_Case(s));
+}
+
+// The table of scanned variables: the angle rows, monitor, time and totals,
+// the fixed positions of the motors not logged, and the classification.
+void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_t names_ds, hid_t flags_ds,
+                     hid_t data_ds) {
+    const int64_t nf = n.nframes;
+    std::vector<std::string> names;
+    std::vector<int32_t> flags;
+    std::vector<float> data;
+    bool ok = false;
+    {
+        H5_Extent en = H5_Get_Extent(names_ds);
+        H5_Extent ef = H5_Get_Extent(flags_ds);
+        H5_Extent ed = H5_Get_Extent(data_ds);
+        if (en.ok && ef.ok && ed.ok && en.rank == 1 && ef.rank == 1 && ed.rank == 2 && ef.dims[0] == en.dims[0] &&
+            ed.dims[0] == en.dims[0] && ed.dims[1] == static_cast<uint64_t>(nf)) {
+            const uint64_t nvar = en.dims[0];
+            if (Fits_In_Memory(nvar, sizeof(int32_t)) && Fits_In_Memory(ed.npoints, sizeof(float)) &&
+                H5_Read_Texts(names_ds, names) && names.size() == nvar) {
+                try {
+                    flags.resize(static_cast<std::size_t>(nvar));
+                    data.resize(static_cast<std::size_t>(ed.npoints));
+                    ok = H5_Read_Exact(flags_ds, H5T_NATIVE_INT32, flags.data(), nvar) &&
+                         H5_Read_Exact(data_ds, H5T_NATIVE_FLOAT, data.data(), ed.npoints);
+                } catch (const std::exception&) {
+                    ok = false;
+                }
+            }
+        }
+    }
+    std::array<int32_t, 8> motors{};
+    if (!n.angles.allocate({8, nf}) || !ok) return;
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = Variable_Name(names[i]);
+        const float* column = data.data() + i * static_cast<std::size_t>(nf);
+        int row = Angle_Row(name);
+        if (row > 0) {
+            for (int64_t f = 1; f <= nf; ++f) n.angles(row, f) = column[f - 1];
+            *Row_Flag(n, row) = true;
+            if (Row_Moves(n, row)) motors[static_cast<std::size_t>(row - 1)] = 1;
+            continue;
+        }
+        Nexus_Array<float>* target = nullptr;
+        bool* flag = nullptr;
+        if (name == "monitor1" || name == "monitor_1") {
+            target = &n.monitor;
+            flag = &n.is_monitor;
+        } else if (name == "acquisitionspy") {
+            target = &n.timef;
+            flag = &n.is_timef;
+        } else if (name == "detector" || name == "multi") {
+            target = &n.total_counts;
+            flag = &n.is_total_counts;
+        }
+        if (target == nullptr || !target->allocate_for_read({nf})) continue;
+        for (int64_t f = 1; f <= nf; ++f) (*target)(f) = column[f - 1];
+        *flag = true;
+    }
+
+    // fixed positions of the motors the table did not log; canne only when
+    // neither canne nor omega is known at that point
+    for (int row = 1; row <= 8; ++row) {
+        if (*Row_Flag(n, row)) continue;
+        if (row == 6 && (n.is_canne || n.is_omega)) continue;
+        float v = 0;
+        if (!Read_One_At(file, address + Motor_Suffix[row - 1], v)) continue;
+        *Row_Flag(n, row) = true;
+        Fill_Row(n, row, v);
+    }
+
+    SET_SCAN_TYPE(n, motors);
+}
+
+// The scan of a virtual detector: its gap, the detector's fixed gamma and nu,
+// and the single monitor value.
+void Read_Virtual_Detector(hid_t file, NEXUS_TYPE& n, const std::string& address) {
+    if (!Read_One_At(file, address + "/Detector/virtual_cgap", n.virtual_cgap, address + "/Det1/virtual_cgap"))
+        return;
+    n.is_virtual = true;
+    if (n.angles.allocate({8, n.nframes})) {
+        float gamma = 0;
+        const std::string gpath = address + (n.instrument_name == "calbrin" ? "/2theta/value" : "/gamma/value");
+        if (Read_One_At(file, gpath, gamma)) {
+            Fill_Row(n, 4, gamma);
+            float nu = 0;
+            if (!Read_One_At(file, address + "/nu/value", nu)) nu = 0;
+            Fill_Row(n, 7, nu);
+        }
+    }
+    float mon = 0;
+    if (Read_One_At(file, "entry0/monitor_norm", mon) && n.monitor.allocate({1})) {
+        n.monitor(1) = mon;
+        n.is_monitor = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The entries.
+
+enum class Entry { Library, Tarvo };
+
+void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::optional<std::string_view> source,
+                std::optional<bool> raw) {
+    nexus = NEXUS_TYPE{};
+    err_nexus = false;
+    INITIALIZE_NEXUS(nexus);
+    const std::string name = Trim_Blanks_Right(filename);
+    if (!File_Exists(name)) {
+        Nexus_Fail("read_nexus: file " + name + " not found");
+        return;
+    }
+    nexus.filename = std::string(filename);
+    nexus.filcod = Nexus_File_Code(filename);
+    if (!H5_Library_Open()) {
+        Nexus_Fail("read_nexus: error opening hdf5 fortran interface");
+        return;
+    }
+    // the caller's error handler comes back on every return
+    H5_Quiet_Errors quiet;
+    H5_Handle file;
+    if (quiet.ok()) file = H5_Open_File_Read(name);
+    if (!file) {
+        Nexus_Fail("read_nexus: error opening nexus file: " + name);
+        return;
+    }
+    if (entry == Entry::Library) {
+        std::string layout = source ? std::string(*source) : std::string("oxn");
+        if (Trim_Blanks_Right(layout) != "oxn") {
+            Nexus_Fail("read_nexus: unknown source");
+            return;
+        }
+        READ_NEXUS_OXN(file.get(), nexus, raw);
+        nexus.source = layout;
+    } else {
+        nexus.source = source ? std::string(*source) : get_nexus_source(file.get());
+        const std::string layout = Trim_Blanks_Right(nexus.source);
+        if (layout == "oxn") {
+            READ_NEXUS_OXN(file.get(), nexus, raw);
+        } else if (layout == "psi-zebra") {
+            READ_NEXUS_ZEBRA(file.get(), nexus);
+        } else {
+            Nexus_Fail("read_nexus: unknown source");
+            return;
+        }
+    }
+    nexus.npixels = static_cast<int32_t>(static_cast<int64_t>(nexus.nz) * nexus.nx);
+}
+
+}  // namespace
+
+std::string Nexus_File_Code(std::string_view filename) {
+    const std::string base = Trim_Blanks_Right(Path_Filename(Trim_Blanks_Right(filename)));
+    const std::size_t dot = base.rfind('.');
+    return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+void READ_NEXUS(std::string_view filename, NEXUS_TYPE& nexus, std::optional<std::string_view> source,
+                std::optional<bool> raw) {
+    Read_Entry(Entry::Library, filename, nexus, source, raw);
+}
+
+void read_nexus(std::string_view filename, NEXUS_TYPE& nexus, std::optional<std::string_view> source,
+                std::optional<bool> raw) {
+    Read_Entry(Entry::Tarvo, filename, nexus, source, raw);
+}
+
+std::string get_nexus_source(hid_t file) {
+    if (H5_Open_Group(file, "entry0")) return "oxn";
+    if (H5_Open_Group(file, "entry1") && H5_Open_Group(file, "entry1/ZEBRA")) return "psi-zebra";
+    return "unknown";
+}
+
+void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
+    // 1. the instrument group
+    std::string address;
+    {
+        H5_Handle d = H5_Open_Dataset(file, "entry0/instrument/name");
+        if (d) {
+            std::string stored;
+            bool ok = H5_Read_Text(d.get(), stored);
+            if (d.close() < 0) ok = false;
+            if (!ok) {
+                Nexus_Fail("read_nexus_oxn: error getting instrument name");
+                return;
+            }
+            n.instrument_name = Lower_Case(Nul_Rule(stored, 20));
+            address = "entry0/instrument";
+        } else if (H5_Open_Dataset(file, "entry0/CALBRN/name")) {
+            n.instrument_name = "calbrin";
+            address = "entry0/CALBRN";
+        } else if (H5_Open_Dataset(file, "entry0/K12/name")) {
+            n.instrument_name = "k12";
+            address = "entry0/K12";
+        } else {
+            Nexus_Fail("read_nexus_oxn: error getting instrument name");
+            return;
+        }
+    }
+
+    // 2. header values; each that is missing or unreadable keeps its field
+    Read_One_At(file, "entry0/run_number", n.numor);
+    Read_One_At(file, "entry0/wavelength", n.wave);
+    Read_Text_At(file, "entry0/user/name", 80, n.user);
+    Read_Text_At(file, "entry0/user/namelocalcontact", 80, n.local_contact);
+    Read_Text_At(file, "entry0/end_time", 80, n.end_time);
+    Read_Text_At(file, "entry0/experiment_identifier", 80, n.experiment_id);
+    Read_One_At(file, "entry0/sample/setpoint_temperature", n.setp_temp, "entry0/sample/setp_temperature");
+    Read_One_At(file, "entry0/sample/regulation_temperature", n.reg_temp, "entry0/sample/reg_temperature");
+    Read_One_At(file, "entry0/sample/temperature", n.temperature);
+    Read_One_At(file, "entry0/sample/field", n.magnetic_field);
+
+    // 3. geometry
+    int32_t mode = 0;
+    if (Read_One_At(file, address + "/SingleCrystalSettings/mode", mode))
+        n.geometry = mode == 0 ? "NB" : mode == 1 ? "4C" : mode == 2 ? "MT" : "??";
+
+    // 4. data ordering: all 30 characters of the buffer, lower-cased
+    {
+        H5_Handle d = Open_Either(file, address + "/Detector/data_ordering", address + "/Det1/data_ordering");
+        std::string stored;
+        if (d && H5_Read_Text(d.get(), stored)) {
+            std::string buf(30, '\0');
+            std::memcpy(buf.data(), stored.data(), std::min<std::size_t>(30, stored.size()));
+            n.data_ordering = SET_DATA_ORDERING(Lower_Case(buf));
+        } else {
+            n.data_ordering = "unknown";
+        }
+    }
+
+    // 5. reflection and 6. orientation matrix
+    {
+        std::array<float, 3> hkl{};
+        if (Read_Reals_At(file, address + "/SingleCrystalSettings/actual_reflection", hkl.data(), 3,
+                          address + "/SingleCrystalSettings/reflection"))
+            n.hkl = hkl;
+        std::array<float, 9> u{};
+        if (Read_Reals_At(file, address + "/SingleCrystalSettings/orientation_matrix", u.data(), 9)) {
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) n.ub[i][j] = u[static_cast<std::size_t>(3 * i + j)];
+            n.is_ub = true;
+        }
+    }
+
+    // 7. counts
+    {
+        std::string path = "entry0/data_scan/detector_data/data";
+        if (raw.has_value())
+            path = n.instrument_name.find("21") != std::string::npos ? "entry0/data_scan/detector_data/data_raw"
+                                                                      : "entry0/data_scan/detector_data/raw_data";
+        H5_Handle d = H5_Open_Dataset(file, path);
+        if (!d) {
+            Nexus_Fail("read_nexus_oxn: data not found in nexus.");
+            return;
+        }
+        bool ok = Read_Counts(d.get(), n);
+        if (d.close() < 0) ok = false;
+        if (!ok) {
+            Nexus_Fail("read_nexus_oxn: error reading counts.");
+            return;
+        }
+    }
+
+    // 8. the table of scanned variables, or a virtual detector
+    H5_Handle names = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/variables_names/name");
+    H5_Handle flags = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/variables_names/scanned");
+    H5_Handle data = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/data");
+    if (names && flags && data)
+        Read_Scan_Table(file, n, address, names.get(), flags.get(), data.get());
+    else
+        Read_Virtual_Detector(file, n, address);
+}
+
+void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
+    n.instrument_name = "zebra";
+    Read_One_At(file, "entry1/ZEBRA/monochromator/wavelength", n.wave);
+    Read_Text_At(file, "entry1/user/name", 80, n.user);
+    Read_Text_At(file, "entry1/end_time", 80, n.end_time);
+    {
+        std::string mode;
+        if (Read_Text_At(file, "entry1/zebra_mode", 80, mode)) {
+            std::size_t a = mode.find_first_not_of(' ');
+            std::size_t b = mode.find_last_not_of(' ');
+            mode = a == std::string::npos ? std::string() : mode.substr(a, b - a + 1);
+            n.geometry = mode == "nb" ? "NB" : "??";
+        }
+    }
+    Read_One_At(file, "entry1/sample/h", n.hkl[0]);
+    Read_One_At(file, "entry1/sample/k", n.hkl[1]);
+    Read_One_At(file, "entry1/sample/l", n.hkl[2]);
+    {
+        std::array<float, 9> u{};
+        if (Read_Reals_At(file, "entry1/sample/UB", u.data(), 9)) {
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) n.ub[i][j] = u[static_cast<std::size_t>(3 * i + j)];
+            n.is_ub = true;
+        }
+    }
+    {
+        H5_Handle d = H5_Open_Dataset(file, "entry1/ZEBRA/area_detector2/data");
+        if (!d) {
+            Nexus_Fail("read_nexus_psi_zebra: data not found in nexus.");
+            return;
+        }
+        bool ok = Read_Counts(d.get(), n);
+        if (d.close() < 0) ok = false;
+        if (!ok) {
+            Nexus_Fail("read_nexus_psi_zebra: error reading counts.");
+            return;
+        }
+    }
+    if (!n.angles.allocate({8, n.nframes})) return;
+    std::array<int32_t, 8> motors{};
+    struct Motor {
+        const char* path;
+        int row;
+        bool NEXUS_TYPE::*flag;
+    };
+    static const Motor list[5] = {{"entry1/sample/phi", 1, &NEXUS_TYPE::is_phi},
+                                  {"entry1/sample/chi", 2, &NEXUS_TYPE::is_chi},
+                                  {"entry1/sample/rotation_angle", 3, &NEXUS_TYPE::is_omega},
+                                  {"entry1/ZEBRA/area_detector2/polar_angle", 4, &NEXUS_TYPE::is_gamma},
+                                  {"entry1/ZEBRA/area_detector2/tilt_angle", 7, &NEXUS_TYPE::is_nu}};
+    for (const Motor& m : list) {
+        H5_Handle d = H5_Open_Dataset(file, m.path);
+        if (!d) continue;
+        H5_Extent e = H5_Get_Extent(d.get());
+        if (!e.ok || e.npoints == 0 || !Fits_In_Memory(e.npoints, sizeof(float))) continue;
+        if (e.npoints == 1) {
+            float v = 0;
+            if (!H5_Read_One(d.get(), v)) continue;
+            Fill_Row(n, m.row, v);
+        } else {
+            // the first values fill the first frames; frames beyond stay 0
+            std::vector<float> v;
+            try {
+                v.resize(static_cast<std::size_t>(e.npoints));
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (!H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v.data(), e.npoints)) continue;
+            const int64_t k = std::min<int64_t>(static_cast<int64_t>(e.npoints), n.nframes);
+            for (int64_t f = 1; f <= k; ++f) n.angles(m.row, f) = v[static_cast<std::size_t>(f - 1)];
+        }
+        n.*m.flag = true;
+        if (Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
+    }
+    SET_SCAN_TYPE(n, motors);
+}
+
+}  // namespace vtlo

@@ -1,37 +1,458 @@
 // The list-directed reader (see vtlo_listread.h).
+//
+// A read walks the items in order. For each item it passes over separators
+// (blanks, tabs, at most one comma; in stream mode line ends count as blanks
+// and further lines are fetched), then takes one value: a null value, a
+// repeat "r*c" / "r*", a quoted text or an unquoted token, and converts it
+// to the item's kind. Repeats are spent on the following items before the
+// next value is looked for.
 #include "vtlo_listread.h"
 
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <system_error>
 
 namespace vtlo {
 namespace listread_detail {
+namespace {
 
-List_Result Read_Items(Line_Source&, std::string_view, const Item_List&) {
-    return {Read_Status::Bad_Value, 0, "list-directed reader not built yet"};
+bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Characters that end an unquoted text: blanks, tabs and commas.
+bool Ends_Text(char c) { return Is_Blank(c) || c == ','; }
+// Characters that end a numeric or logical value: also the slash.
+bool Ends_Value(char c) { return Ends_Text(c) || c == '/'; }
+bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* Kind_Name(Item_Kind k) {
+    switch (k) {
+        case Item_Kind::I32:
+        case Item_Kind::I64: return "integer";
+        case Item_Kind::F32:
+        case Item_Kind::F64: return "real";
+        case Item_Kind::Logical: return "logical";
+        case Item_Kind::Text: return "text";
+    }
+    return "item";
 }
 
-List_Result Read_One_Line(std::string_view, const Item_List&) {
-    return {Read_Status::Bad_Value, 0, "list-directed reader not built yet"};
+// ---------------------------------------------------------------- numbers
+
+template <class I>
+bool Parse_Integer(std::string_view t, I& out) {
+    if (t.empty()) return false;
+    std::size_t b = 0;
+    bool neg = false;
+    if (t[0] == '+' || t[0] == '-') {
+        neg = t[0] == '-';
+        b = 1;
+    }
+    if (b == t.size()) return false;
+    for (std::size_t i = b; i < t.size(); ++i)
+        if (!Is_Digit(t[i])) return false;
+    // Digits are read as a magnitude so that the most negative value reads.
+    uint64_t mag = 0;
+    auto r = std::from_chars(t.data() + b, t.data() + t.size(), mag);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    const uint64_t max_pos = static_cast<uint64_t>(std::numeric_limits<I>::max());
+    if (!neg) {
+        if (mag > max_pos) return false;
+        out = static_cast<I>(mag);
+    } else {
+        if (mag > max_pos + 1) return false;
+        out = (mag == max_pos + 1) ? std::numeric_limits<I>::min() : static_cast<I>(-static_cast<int64_t>(mag));
+    }
+    return true;
+}
+
+bool Equal_No_Case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// Reads a real in one of Fortran's input forms into F (float or double).
+// False when the text is not a real or lies beyond F's range; a value too
+// small for F becomes a zero of its sign.
+template <class F>
+bool Parse_Real(std::string_view t, F& out) {
+    if (t.empty()) return false;
+    std::size_t i = 0;
+    bool neg = false;
+    if (t[0] == '+' || t[0] == '-') {
+        neg = t[0] == '-';
+        i = 1;
+    }
+    std::string_view rest = t.substr(i);
+    if (Equal_No_Case(rest, "inf") || Equal_No_Case(rest, "infinity")) {
+        out = neg ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
+        return true;
+    }
+    if (Equal_No_Case(rest.substr(0, 3), "nan")) {
+        // "NaN" or "NaN(...)" as Fortran allows
+        std::string_view tail = rest.substr(3);
+        if (!tail.empty() && !(tail.front() == '(' && tail.back() == ')')) return false;
+        out = std::numeric_limits<F>::quiet_NaN();
+        return true;
+    }
+    // mantissa
+    std::string norm;
+    norm.reserve(t.size() + 2);
+    if (neg) norm.push_back('-');
+    std::size_t int_digits = 0, frac_digits = 0;
+    std::size_t mant_begin = norm.size();
+    while (i < t.size() && Is_Digit(t[i])) {
+        norm.push_back(t[i++]);
+        ++int_digits;
+    }
+    if (i < t.size() && t[i] == '.') {
+        norm.push_back('.');
+        ++i;
+        while (i < t.size() && Is_Digit(t[i])) {
+            norm.push_back(t[i++]);
+            ++frac_digits;
+        }
+    }
+    if (int_digits + frac_digits == 0) return false;
+    std::string_view mant(norm.data() + mant_begin, norm.size() - mant_begin);
+    // exponent: a letter E, D or Q with an optional sign, or a sign alone
+    int64_t exp_value = 0;
+    if (i < t.size()) {
+        char c = Lower(t[i]);
+        if (c == 'e' || c == 'd' || c == 'q') {
+            ++i;
+        } else if (c != '+' && c != '-') {
+            return false;
+        }
+        bool eneg = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+            eneg = t[i] == '-';
+            ++i;
+        }
+        if (i == t.size()) return false;
+        std::size_t e0 = i;
+        for (; i < t.size(); ++i)
+            if (!Is_Digit(t[i])) return false;
+        // saturating exponent: beyond a few thousand every real overflows or underflows
+        for (std::size_t k = e0; k < t.size(); ++k) {
+            if (exp_value < 100000) exp_value = exp_value * 10 + (t[k] - '0');
+        }
+        if (eneg) exp_value = -exp_value;
+        norm.push_back('e');
+        norm += std::to_string(exp_value);
+    }
+    F v{};
+    auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (r.ptr != norm.data() + norm.size()) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: the decimal magnitude of the value tells.
+        int64_t mag = 0;
+        bool nonzero = false;
+        std::size_t lead_int = 0;
+        for (char c : mant) {
+            if (c == '.') break;
+            if (c != '0' || nonzero) {
+                nonzero = true;
+                ++lead_int;
+            }
+        }
+        if (nonzero) {
+            mag = static_cast<int64_t>(lead_int);
+        } else {
+            std::size_t p = mant.find('.');
+            int64_t zeros = 0;
+            if (p != std::string_view::npos) {
+                for (std::size_t k = p + 1; k < mant.size() && mant[k] == '0'; ++k) ++zeros;
+                nonzero = p + 1 + static_cast<std::size_t>(zeros) < mant.size();
+            }
+            mag = -zeros;
+        }
+        if (!nonzero) {
+            v = F(0);
+        } else if (mag + exp_value > 0) {
+            return false;  // overflow
+        } else {
+            v = F(0);  // underflow
+        }
+        if (neg) v = -v;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool Parse_Logical(std::string_view t, bool& out) {
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '.') ++i;
+    if (i >= t.size()) return false;
+    char c = Lower(t[i]);
+    if (c == 't') {
+        out = true;
+        return true;
+    }
+    if (c == 'f') {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+// One value as found in the input.
+struct Value {
+    bool null = false;
+    bool quoted = false;
+    std::string text;
+};
+
+// Stores the value in the item; false when it does not read as the item's kind.
+bool Store(const Item_Ref& item, const Value& v) {
+    if (v.null) return true;
+    if (item.kind == Item_Kind::Text) {
+        *static_cast<std::string*>(item.p) = v.text;
+        return true;
+    }
+    if (v.quoted) return false;
+    switch (item.kind) {
+        case Item_Kind::I32: return Parse_Integer(v.text, *static_cast<int32_t*>(item.p));
+        case Item_Kind::I64: return Parse_Integer(v.text, *static_cast<int64_t*>(item.p));
+        case Item_Kind::F32: return Parse_Real(v.text, *static_cast<float*>(item.p));
+        case Item_Kind::F64: return Parse_Real(v.text, *static_cast<double*>(item.p));
+        case Item_Kind::Logical: return Parse_Logical(v.text, *static_cast<bool*>(item.p));
+        case Item_Kind::Text: break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- scanning
+
+class Reader {
+public:
+    Reader(Line_Source& src, std::string_view first) : src_(src), line_(first) {}
+
+    List_Result Run(const Item_List& items) {
+        List_Result res;
+        const std::size_t n = items.size();
+        std::size_t i = 0;
+        bool record_start = true;  // nothing seen yet in this record
+        bool after_comma = true;   // the last separator was a comma (or none yet)
+        long long repeat = 0;      // values still to hand out from an r*c / r*
+        Value rep_value;
+        bool slash_follows = false;  // a '/' stands right after the last value
+        while (i < n) {
+            if (repeat > 0) {
+                if (!Store(items[i], rep_value)) return Bad(res, i, items[i], rep_value);
+                --repeat;
+                ++i;
+                continue;
+            }
+            if (slash_follows) break;  // "14/": the slash ends the list
+            // pass over blanks (and line ends in stream mode)
+            while (true) {
+                while (pos_ < line_.size() && Is_Blank(line_[pos_])) ++pos_;
+                if (pos_ < line_.size()) break;
+                if (!src_.Is_Stream()) break;
+                if (!src_.Next_Line(line_)) break;
+                pos_ = 0;
+            }
+            if (pos_ >= line_.size()) {
+                if (!src_.Is_Stream() && after_comma && !record_start) {
+                    // a comma ending the line: one null value
+                    after_comma = false;
+                    ++i;
+                    continue;
+                }
+                res.status = src_.Is_Stream() ? Read_Status::End_Of_File : Read_Status::End_Of_Record;
+                res.items = static_cast<int>(i);
+                res.message = src_.Is_Stream() ? "List-directed read: end of file after " + std::to_string(i) + " of " + std::to_string(n) + " items"
+                                               : "List-directed read: end of record after " + std::to_string(i) + " of " + std::to_string(n) + " items";
+                return res;
+            }
+            char c = line_[pos_];
+            if (c == ',') {
+                ++pos_;
+                if (after_comma) ++i;  // nothing since the previous comma: a null value
+                after_comma = true;
+                record_start = false;
+                continue;
+            }
+            const Item_Kind kind = items[i].kind;
+            // A slash ends the list where a number or logical is due; where a
+            // text is due only a lone one does ("/data" is a text).
+            if (c == '/' && (kind != Item_Kind::Text || pos_ + 1 >= line_.size() || Ends_Text(line_[pos_ + 1]))) {
+                res.items = static_cast<int>(i);
+                return res;  // the slash ends the list
+            }
+            record_start = false;
+            after_comma = false;
+            // repeat count: digits followed by '*'
+            std::size_t j = pos_;
+            while (j < line_.size() && Is_Digit(line_[j])) ++j;
+            long long r = 1;
+            if (j > pos_ && j < line_.size() && line_[j] == '*') {
+                std::string_view digits = line_.substr(pos_, j - pos_);
+                auto rr = std::from_chars(digits.data(), digits.data() + digits.size(), r);
+                if (rr.ec != std::errc() || r <= 0) {
+                    Value bad;
+                    bad.text = std::string(line_.substr(pos_, j + 1 - pos_));
+                    return Bad(res, i, items[i], bad, "bad repeat count");
+                }
+                pos_ = j + 1;
+                if (pos_ >= line_.size() || Ends_Value(line_[pos_])) {
+                    // r* : r null values
+                    Value null;
+                    null.null = true;
+                    rep_value = null;
+                    repeat = r;
+                    continue;
+                }
+            }
+            Value v;
+            if (line_[pos_] == '"' || line_[pos_] == '\'') {
+                std::string err;
+                if (!Quoted(v.text, err)) {
+                    Value bad;
+                    bad.text = v.text;
+                    return Bad(res, i, items[i], bad, err);
+                }
+                v.quoted = true;
+            } else {
+                std::size_t e = pos_;
+                if (kind == Item_Kind::Text) {
+                    while (e < line_.size() && !Ends_Text(line_[e])) ++e;
+                } else {
+                    while (e < line_.size() && !Ends_Value(line_[e])) ++e;
+                }
+                v.text = std::string(line_.substr(pos_, e - pos_));
+                pos_ = e;
+            }
+            slash_follows = pos_ < line_.size() && line_[pos_] == '/';
+            rep_value = std::move(v);
+            repeat = r;
+        }
+        res.items = static_cast<int>(i);
+        return res;
+    }
+
+private:
+    // A quoted text starting at pos_; the quote doubled stands for one. In
+    // stream mode the text may go on over line ends, which add nothing.
+    bool Quoted(std::string& out, std::string& err) {
+        const char q = line_[pos_++];
+        while (true) {
+            if (pos_ >= line_.size()) {
+                if (src_.Is_Stream() && src_.Next_Line(line_)) {
+                    pos_ = 0;
+                    continue;
+                }
+                err = "quoted text not closed";
+                return false;
+            }
+            char c = line_[pos_++];
+            if (c != q) {
+                out.push_back(c);
+                continue;
+            }
+            if (pos_ < line_.size() && line_[pos_] == q) {
+                out.push_back(q);
+                ++pos_;
+                continue;
+            }
+            break;
+        }
+        if (pos_ < line_.size() && !Ends_Value(line_[pos_])) {
+            err = "text after the closing quote";
+            return false;
+        }
+        return true;
+    }
+
+    List_Result& Bad(List_Result& res, std::size_t i, const Item_Ref& item, const Value& v, std::string_view why = {}) {
+        res.status = Read_Status::Bad_Value;
+        res.items = static_cast<int>(i);
+        res.message = "List-directed read: bad " + std::string(Kind_Name(item.kind)) + " value \"" + v.text + "\" for item " +
+                      std::to_string(i + 1);
+        if (!why.empty()) res.message += " (" + std::string(why) + ")";
+        return res;
+    }
+
+    Line_Source& src_;
+    std::string_view line_;
+    std::size_t pos_ = 0;
+};
+
+class One_Line : public Line_Source {
+public:
+    bool Next_Line(std::string_view&) override { return false; }
+    bool Is_Stream() const override { return false; }
+};
+
+class Stream_Lines : public Line_Source {
+public:
+    Stream_Lines(const std::vector<std::string>& lines, int& next) : lines_(lines), next_(next) {}
+    bool Next_Line(std::string_view& line) override {
+        if (next_ >= static_cast<int>(lines_.size())) return false;
+        line = lines_[static_cast<std::size_t>(next_++)];
+        return true;
+    }
+    bool Is_Stream() const override { return true; }
+
+private:
+    const std::vector<std::string>& lines_;
+    int& next_;
+};
+
+}  // namespace
+
+List_Result Read_Items(Line_Source& src, std::string_view first_line, const Item_List& items) {
+    Reader r(src, first_line);
+    return r.Run(items);
+}
+
+List_Result Read_One_Line(std::string_view line, const Item_List& items) {
+    One_Line src;
+    return Read_Items(src, line, items);
 }
 
 }  // namespace listread_detail
 
 List_Stream List_Stream::Open(const std::string& path, bool& ok) {
     List_Stream s;
+    std::error_code ec;
+    ok = false;
+    if (!std::filesystem::is_regular_file(path, ec)) return s;
     std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return s;
+    if (!in) return s;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         s.lines_.push_back(std::move(line));
     }
-    ok = !in.bad();
+    if (in.bad()) {
+        s.lines_.clear();
+        return s;
+    }
+    ok = true;
     return s;
 }
 
-List_Result List_Stream::Read_List(const listread_detail::Item_List&) {
-    return {Read_Status::Bad_Value, 0, "list-directed reader not built yet"};
+List_Result List_Stream::Read_List(const listread_detail::Item_List& items) {
+    List_Result res;
+    if (At_End()) {
+        res.status = Read_Status::End_Of_File;
+        res.message = "List-directed read: end of file";
+        return res;
+    }
+    std::string_view first = lines_[static_cast<std::size_t>(next_++)];
+    if (items.empty()) return res;  // a read of no items passes over one line
+    listread_detail::Stream_Lines src(lines_, next_);
+    res = listread_detail::Read_Items(src, first, items);
+    if (res.status == Read_Status::Bad_Value) res.message += " at line " + std::to_string(next_);
+    return res;
 }
 
 bool List_Stream::Read_Line(std::string& line) {

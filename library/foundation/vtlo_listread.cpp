@@ -8,12 +8,12 @@
 // next value is looked for.
 #include "vtlo_listread.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
+
+#include "vtlo_strings.h"
 
 namespace vtlo {
 namespace listread_detail {
@@ -420,23 +420,15 @@ List_Result Read_One_Line(std::string_view line, const Item_List& items) {
 
 }  // namespace listread_detail
 
+List_Stream::List_Stream(const FILE_TYPE& file) {
+    const std::size_t n = std::min(file.lines.size(), static_cast<std::size_t>(std::max(file.line_count, 0)));
+    lines_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) lines_.push_back(file.lines[i].text);
+}
+
 List_Stream List_Stream::Open(const std::string& path, bool& ok) {
     List_Stream s;
-    std::error_code ec;
-    ok = false;
-    if (!std::filesystem::is_regular_file(path, ec)) return s;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return s;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        s.lines_.push_back(std::move(line));
-    }
-    if (in.bad()) {
-        s.lines_.clear();
-        return s;
-    }
-    ok = true;
+    ok = Read_Text_Lines(path, s.lines_);
     return s;
 }
 

@@ -163,14 +163,18 @@ List_Result List_Read(std::string_view line, T&&... items) {
     return listread_detail::Read_One_Line(line, refs);
 }
 
+struct FILE_TYPE;
+
 // Stream mode over the lines of a text (see above).
 class List_Stream {
 public:
     List_Stream() = default;
     explicit List_Stream(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    // Opens a text file and keeps its lines whole (a trailing "\r" of each
-    // line is dropped). ok is false, and the stream empty, when the file
-    // cannot be read.
+    // The lines of a text file in memory (its first line_count lines).
+    explicit List_Stream(const FILE_TYPE& file);
+    // Reads a text file through Read_Text_Lines, keeping its lines whole (a
+    // trailing "\r" of each line is dropped). ok is false, and the stream
+    // empty, when the file cannot be read (missing, a folder, unreadable).
     static List_Stream Open(const std::string& path, bool& ok);
 
     template <class... T>

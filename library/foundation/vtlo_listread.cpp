@@ -137,9 +137,9 @@ bool Parse_Real(std::string_view t, F& out) {
         std::size_t e0 = i;
         for (; i < t.size(); ++i)
             if (!Is_Digit(t[i])) return false;
-        // saturating exponent: beyond a few thousand every real overflows or underflows
+        // saturating exponent: far beyond it every real overflows or underflows
         for (std::size_t k = e0; k < t.size(); ++k) {
-            if (exp_value < 100000) exp_value = exp_value * 10 + (t[k] - '0');
+            if (exp_value < 100000000000000) exp_value = exp_value * 10 + (t[k] - '0');
         }
         if (eneg) exp_value = -exp_value;
         norm.push_back('e');

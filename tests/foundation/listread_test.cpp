@@ -169,6 +169,8 @@ TEST(ListRead, OneLineTable) {
         {"d", "1e400", "~: bad 0"},
         {"d", "-1e-400", "-0: ok 1"},
         {"d", "1e-320", "1e-320: ok 1"},
+        {"d", "0.001e99999999999999999999", "~: bad 0"},
+        {"d", "1000e-99999999999999999999", "0: ok 1"},
         {"ddd", "inf -Infinity nan", "inf|-inf|nan: ok 3"},
         {"d", "1.2.3", "~: bad 0"},
         {"d", ".", "~: bad 0"},
@@ -216,6 +218,83 @@ TEST(ListRead, OneLineTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(Line_Read(c.kinds, c.input), c.expected) << "input [" << c.input << "] as " << c.kinds;
     }
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t b = 0;
+    while (true) {
+        std::size_t e = s.find(sep, b);
+        out.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) return out;
+        b = e + 1;
+    }
+}
+
+// gfortran's value text in the form Items::Show gives.
+std::string Fortran_Value(char kind, const std::string& v) {
+    if (v == "~") return v;
+    char buf[64];
+    if (kind == 'd') {
+        double x = std::strtod(v.c_str(), nullptr);
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    }
+    if (kind == 'r') {
+        float x = std::strtof(v.c_str(), nullptr);
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+    }
+    return v;
+}
+
+}  // namespace
+
+// Reads that gfortran made of the same texts (tests/data/listread_gfortran.txt,
+// made by tools/listread/make_table.sh): the values, the status and, in
+// stream mode, the line a read leaves next.
+TEST(ListRead, AgreesWithGfortran) {
+    std::ifstream in(std::string(VTLO_TEST_DATA) + "/listread_gfortran.txt");
+    ASSERT_TRUE(in) << "missing listread_gfortran.txt";
+    std::string row;
+    int rows = 0;
+    while (std::getline(in, row)) {
+        if (row.empty() || row[0] == '#') continue;
+        ++rows;
+        const auto f = Split(row, '|');
+        ASSERT_GE(f.size(), 5u) << row;
+        const std::string& mode = f[0];
+        const std::string& kinds = f[1];
+        const std::string& text = f[2];
+        const std::string& status = f[3];
+        ASSERT_EQ(f.size(), 5 + kinds.size()) << row;
+        std::string want;
+        for (std::size_t j = 0; j < kinds.size(); ++j) want += (j ? "|" : "") + Fortran_Value(kinds[j], f[4 + j]);
+        std::string next = "<eof>";
+        std::string got;
+        Read_Status st;
+        if (mode == "L") {
+            got = Line_Read(kinds, text);
+            Items x(kinds, 0);
+            st = listread_detail::Read_One_Line(text, x.refs).status;
+        } else {
+            const auto lines = Split(text, '^');
+            got = Twice(kinds, [&](const Item_List& refs) { return List_Stream(lines).Read_List(refs); });
+            List_Stream s(lines);
+            Items x(kinds, 0);
+            st = s.Read_List(x.refs).status;
+            if (st == Read_Status::Ok && s.Read_Line(next)) next.resize(next.find_last_not_of(' ') + 1);
+        }
+        got.resize(got.find(": "));
+        EXPECT_EQ(got, want) << row;
+        const Read_Status end = mode == "L" ? Read_Status::End_Of_Record : Read_Status::End_Of_File;
+        const Read_Status expected_status = status == "ok" ? Read_Status::Ok : status == "end" ? end : Read_Status::Bad_Value;
+        EXPECT_EQ(Status_Name(st), std::string(Status_Name(expected_status))) << row;
+        if (status == "ok") {
+            EXPECT_EQ(next, f.back()) << row;
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // The statuses a caller tells apart, and the message of a bad value.

@@ -7,8 +7,10 @@
 // vtlo_arrays.h.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "vtlo_arrays.h"
@@ -28,6 +30,92 @@ void Set_Epsilon(float eps);
 // Comparisons and vector tests
 // (equality within Lib_Epsilon, integer and zero tests, cross and triple
 // products, collinearity, co-primality, reduction into the cell, traces)
+//
+// Every real test uses the global Lib_Epsilon, read at each call, in 32-bit
+// arithmetic: two reals are equal (a real is zero, or integral) when the
+// absolute difference is not greater than it. Complex numbers are
+// std::complex<float>. Optional counts and orders are std::optional: absent
+// means "all of it". Only the EQUAL_VECTOR_* and EQUAL_MATRIX_* families
+// write Lib_Error (ierr = 1 and msg, flag untouched); nothing here clears it.
+
+// The first 1000 primes, 2, 3, 5, ..., 7919 (element [k - 1] is prime k).
+extern const std::array<int32_t, 1000> Prime_Table;
+
+// True when both vectors have the same size and their first count components
+// are equal: count = the size, or min(n, size) when n is given, at least 1.
+// Two empty vectors are equal. A component whose difference is not a number
+// (NaN in either vector) makes them differ. Different sizes: false, ierr = 1,
+// "MATHS@EQUAL_VECTOR_x: The size of A and B vector are different!".
+// The complex form tests the real and the imaginary parts separately.
+bool EQUAL_VECTOR_C(Vec_View<const std::complex<float>> a, Vec_View<const std::complex<float>> b,
+                    std::optional<int32_t> n = std::nullopt);
+bool EQUAL_VECTOR_I(Vec_View<const int32_t> a, Vec_View<const int32_t> b, std::optional<int32_t> n = std::nullopt);
+bool EQUAL_VECTOR_R(Vec_View<const float> a, Vec_View<const float> b, std::optional<int32_t> n = std::nullopt);
+
+// True when the leading blocks of order n (default: the order) of the two
+// square matrices are equal element by element (same tests as the vector
+// family). n above the order: false without a message; order <= 0: true.
+// Errors (false, ierr = 1): "EQUAL_MATRIX_x@MATHS: The A Matrix is not a
+// square matrix NxN", the same for B, and "EQUAL_MATRIX_x@MATHS: The shape of
+// A and B Matrix are different".
+bool EQUAL_MATRIX_C(Mat_View<const std::complex<float>> a, Mat_View<const std::complex<float>> b,
+                    std::optional<int32_t> n = std::nullopt);
+bool EQUAL_MATRIX_I(Mat_View<const int32_t> a, Mat_View<const int32_t> b, std::optional<int32_t> n = std::nullopt);
+bool EQUAL_MATRIX_R(Mat_View<const float> a, Mat_View<const float> b, std::optional<int32_t> n = std::nullopt);
+
+// |nint(x) - x| <= Lib_Epsilon (halves away from zero). NaN, infinities and
+// values beyond the 32-bit integer range are never integral. The vector and
+// matrix forms: every element (true when empty).
+bool Is_Integer_Value(float x);
+bool Is_Integer_Vector(Vec_View<const float> v);
+bool Is_Integer_Matrix(Mat_View<const float> a);
+
+// |x| <= Lib_Epsilon; the complex form takes the modulus in double.
+bool Is_Zero_R(float x);
+bool Is_Zero_C(std::complex<float> x);
+
+// a = c b for some c: the first components that are not zero stand at the
+// same position, and |a(i) - c b(i)| <= Lib_Epsilon for every i. The count is
+// n, or the size of a; it never reaches beyond either vector. A count below
+// 1 gives false; a null vector is collinear only with a null vector.
+bool Co_Linear_C(Vec_View<const std::complex<float>> a, Vec_View<const std::complex<float>> b,
+                 std::optional<int32_t> n = std::nullopt);
+bool Co_Linear_I(Vec_View<const int32_t> a, Vec_View<const int32_t> b, std::optional<int32_t> n = std::nullopt);
+bool Co_Linear_R(Vec_View<const float> a, Vec_View<const float> b, std::optional<int32_t> n = std::nullopt);
+
+// False when some prime not above the first prime that reaches the bound
+// (nmax, default the largest magnitude m; the prime 2 for bounds up to 2)
+// divides every component; true otherwise. m = 1 gives true, m = 0 (and an
+// empty vector) false. The common divisor is computed exactly, so the answer
+// does not depend on the size of Prime_Table.
+bool Co_Prime(Vec_View<const int32_t> v, std::optional<int32_t> nmax = std::nullopt);
+
+// w = v / gcd, gcd = the greatest common divisor of the components (1 when
+// the largest magnitude is below 2). w receives min(size of w, size of v)
+// components.
+void Co_Prime_Vector(Vec_View<const int32_t> v, Vec_View<int32_t> w);
+void Co_Prime_Vector(Vec_View<const int32_t> v, Vec_View<int32_t> w, int32_t& gcd);
+
+// a x b. The integer form wraps around on 32-bit overflow.
+std::array<std::complex<float>, 3> Cross_Product_C(const std::array<std::complex<float>, 3>& a,
+                                                   const std::array<std::complex<float>, 3>& b);
+std::array<int32_t, 3> Cross_Product_I(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b);
+std::array<float, 3> Cross_Product_R(const std::array<float, 3>& a, const std::array<float, 3>& b);
+
+// Each component becomes (x + 10) - trunc(x + 10) in 32-bit reals: [0, 1)
+// above -10, (-1, 0] at or below -10.
+std::vector<float> Reduce_Mod_Lattice(Vec_View<const float> v);
+
+// vr = Reduce_Mod_Lattice(v), lt = nint(v - vr) (0 where that is not a 32-bit
+// integer: NaN, infinities, huge values). Each output receives as many
+// components as it has room for, up to the size of v.
+void Split_Lattice_Translation(Vec_View<const float> v, Vec_View<float> vr, Vec_View<int32_t> lt);
+
+// Sum of a(i, i), i = 1..min(rows, cols); 0 for an empty matrix. The integer
+// form wraps around on 32-bit overflow.
+std::complex<float> Trace_C(Mat_View<const std::complex<float>> a);
+int32_t Trace_I(Mat_View<const int32_t> a);
+float Trace_R(Mat_View<const float> a);
 
 // (end of comparisons and vector tests)
 // ---------------------------------------------------------------------------

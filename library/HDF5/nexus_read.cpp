@@ -172,10 +172,10 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
 
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name = Variable_Name(names[i]);
-        const float* column = data.data() + i * static_cast<std::size_t>(nf);
+        const std::size_t column = i * static_cast<std::size_t>(nf);  // value(f, i) = data[column + f - 1]
         int row = Angle_Row(name);
         if (row > 0) {
-            for (int64_t f = 1; f <= nf; ++f) n.angles(row, f) = column[f - 1];
+            for (int64_t f = 1; f <= nf; ++f) n.angles(row, f) = data[column + static_cast<std::size_t>(f - 1)];
             *Row_Flag(n, row) = true;
             if (Row_Moves(n, row)) motors[static_cast<std::size_t>(row - 1)] = 1;
             continue;
@@ -193,7 +193,7 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
             flag = &n.is_total_counts;
         }
         if (target == nullptr || !target->allocate_for_read({nf})) continue;
-        for (int64_t f = 1; f <= nf; ++f) (*target)(f) = column[f - 1];
+        for (int64_t f = 1; f <= nf; ++f) (*target)(f) = data[column + static_cast<std::size_t>(f - 1)];
         *flag = true;
     }
 

@@ -1,0 +1,243 @@
+// The scan record, its initialiser, the data-ordering rule, the file code,
+// the classification routine and the failures that come before any HDF5 read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "nexus_mod.h"
+
+using namespace vtlo;
+
+namespace {
+
+void Expect_Reset(const NEXUS_TYPE& n) {
+    EXPECT_EQ(n.manip, 0);
+    EXPECT_EQ(n.nmotors, 0);
+    EXPECT_EQ(n.npixels, 0);
+    EXPECT_EQ(n.numor, 0);
+    EXPECT_EQ(n.wave, 0.0f);
+    EXPECT_EQ(n.scan_step, 0.0f);
+    EXPECT_EQ(n.fcoupling, 0.0f);
+    EXPECT_EQ(n.hkl, (std::array<float, 3>{}));
+    EXPECT_EQ(n.ub[2][2], 0.0f);
+    EXPECT_EQ(n.geometry, "4C");
+    for (const std::string* t : {&n.data_ordering, &n.end_time, &n.experiment_id, &n.filcod, &n.filename,
+                                 &n.instrument_name, &n.scan_type, &n.source, &n.user, &n.local_contact})
+        EXPECT_TRUE(t->empty());
+    for (bool b : {n.is_canne, n.is_chi, n.is_gamma, n.is_mode, n.is_monitor, n.is_nu, n.is_omega, n.is_phi,
+                   n.is_psi, n.is_timef, n.is_total_counts, n.is_tth, n.is_ub, n.is_virtual})
+        EXPECT_FALSE(b);
+}
+
+NEXUS_TYPE Filled() {
+    NEXUS_TYPE n;
+    INITIALIZE_NEXUS(n, {3, 3, 3});
+    n.manip = 2;
+    n.nmotors = 1;
+    n.npixels = 9;
+    n.numor = 7;
+    n.wave = 1.5f;
+    n.scan_step = 0.1f;
+    n.fcoupling = 0.5f;
+    n.hkl = {1, 2, 3};
+    n.ub[2][2] = 2;
+    n.geometry = "NB";
+    n.filename = "x.nxs";
+    n.scan_type = "omega";
+    n.is_ub = n.is_virtual = n.is_tth = true;
+    return n;
+}
+
+}  // namespace
+
+TEST(NexusRecord, InitializeWithAndWithoutSizes) {
+    struct Case {
+        bool sizes;
+        std::array<int32_t, 3> s;
+        std::array<int32_t, 3> dims;     // nz, nx, nframes afterwards
+        std::size_t per_frame, angles, counts;
+    };
+    const Case cases[] = {
+        {false, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {true, {2, 3, 4}, {2, 3, 4}, 4, 32, 24},
+        {true, {0, 5, -1}, {0, 5, -1}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        NEXUS_TYPE n = Filled();
+        if (c.sizes)
+            INITIALIZE_NEXUS(n, c.s);
+        else
+            INITIALIZE_NEXUS(n);
+        SCOPED_TRACE(c.s[0] * 100 + c.s[1] * 10 + c.s[2]);
+        Expect_Reset(n);
+        EXPECT_EQ(n.nz, c.dims[0]);
+        EXPECT_EQ(n.nx, c.dims[1]);
+        EXPECT_EQ(n.nframes, c.dims[2]);
+        for (const Nexus_Array<float>* a : {&n.monitor, &n.timef, &n.total_counts, &n.angles}) {
+            EXPECT_EQ(a->allocated(), c.sizes);
+            for (float v : *a) EXPECT_EQ(v, 0.0f);
+        }
+        EXPECT_EQ(n.counts.allocated(), c.sizes);
+        EXPECT_EQ(n.monitor.size(), c.per_frame);
+        EXPECT_EQ(n.angles.size(), c.angles);
+        EXPECT_EQ(n.counts.size(), c.counts);
+        for (int32_t v : n.counts) EXPECT_EQ(v, 0);
+        if (c.sizes) {
+            EXPECT_EQ(n.angles.extent(1), 8);
+            EXPECT_EQ(n.counts.extent(1), std::max(0, c.s[0]));
+            EXPECT_EQ(n.counts.extent(3), std::max(0, c.s[2]));
+        }
+    }
+}
+
+TEST(NexusRecord, CountsIndexFirstFastest) {
+    NEXUS_TYPE n;
+    INITIALIZE_NEXUS(n, {3, 4, 5});
+    n.counts(2, 3, 4) = 77;
+    // (z, x, f) lies at (z-1) + nz*((x-1) + nx*(f-1)): frames are contiguous blocks
+    EXPECT_EQ(n.counts.data()[1 + 3 * (2 + 4 * 3)], 77);
+    n.angles(5, 2) = 9.0f;
+    EXPECT_EQ(n.angles.data()[4 + 8 * 1], 9.0f);
+}
+
+TEST(NexusRecord, DataOrdering) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bottom-left column major", "bottomleftcolmajor"},
+        {"Top Left Row Major", "bottomrightcolmajor"},
+        {"", "bottomrightcolmajor"},
+        {"row-major, top left", "topleftrowmajor"},
+        {"toprightrow", "toprightrowmajor"},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(SET_DATA_ORDERING(in), out) << in;
+    // the 30-character buffer of the reader may hold NULs
+    EXPECT_EQ(SET_DATA_ORDERING(std::string("top\0\0row", 8)), "toprightrowmajor");
+}
+
+TEST(NexusRecord, FileCode) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"scans\\run.7.nxs", "run.7"},
+        {"data/s1.nxs", "s1"},
+        {"/abs/folder\\mixed/a.b.c", "a.b"},
+        {"noext", "noext"},
+        {"dir/noext", "noext"},
+        {".nxs", ""},
+        {"dir/.nxs", ""},
+        {"scan.nxs   ", "scan"},
+        {"folder/", ""},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(Nexus_File_Code(in), out) << in;
+}
+
+namespace {
+
+// A record of nf frames whose angle row r runs linearly from a to b.
+NEXUS_TYPE Scan(int nf, std::initializer_list<std::tuple<int, float, float>> rows) {
+    NEXUS_TYPE n;
+    INITIALIZE_NEXUS(n, {1, 1, nf});
+    for (auto [r, a, b] : rows)
+        for (int f = 1; f <= nf; ++f) n.angles(r, f) = nf > 1 ? a + (b - a) * float(f - 1) / float(nf - 1) : a;
+    return n;
+}
+
+}  // namespace
+
+TEST(NexusClassify, SetScanType) {
+    struct Case {
+        const char* what;
+        NEXUS_TYPE n;
+        std::array<int32_t, 8> moving;
+        int32_t nmotors, manip;
+        const char* type;
+        float start, width, step, coupling;
+    };
+    Case cases[] = {
+        {"none", Scan(5, {{3, 10, 10}}), {}, 0, 0, "", 0, 0, 0, 0},
+        {"omega", Scan(11, {{3, 10, 15}}), {0, 0, 1}, 1, 2, "omega", 10, 5, 0.5f, 0},
+        {"omega down", Scan(5, {{3, 20, 18}}), {0, 0, 1}, 1, 2, "omega", 20, -2, -0.5f, 0},
+        {"phi", Scan(3, {{1, 0, 4}}), {1}, 1, 4, "phi", 0, 4, 2, 0},
+        {"chi", Scan(3, {{2, 0, 4}}), {0, 1}, 1, 3, "chi", 0, 4, 2, 0},
+        {"gamma", Scan(3, {{4, 0, 4}}), {0, 0, 0, 1}, 1, 1, "gamma", 0, 4, 2, 0},
+        {"2theta", Scan(3, {{8, 0, 4}}), {0, 0, 0, 0, 0, 0, 0, 1}, 1, 1, "2theta", 0, 4, 2, 0},
+        {"psi", Scan(3, {{5, 0, 4}}), {0, 0, 0, 0, 1}, 1, 0, "psi", 0, 4, 2, 0},
+        {"canne", Scan(3, {{6, 0, 4}}), {0, 0, 0, 0, 0, 1}, 1, 0, "canne", 0, 4, 2, 0},
+        {"nu", Scan(3, {{7, 0, 4}}), {0, 0, 0, 0, 0, 0, 1}, 1, 0, "nu", 0, 4, 2, 0},
+        {"one frame", Scan(1, {{3, 10, 10}}), {0, 0, 1}, 1, 2, "omega", 10, 0, 0, 0},
+        {"omega+gamma", Scan(5, {{3, 10, 12}, {4, 20, 24}}), {0, 0, 1, 1}, 2, 2, "omega", 10, 2, 0.5f, 0.5f},
+        {"omega+2theta", Scan(5, {{3, 10, 12}, {8, 20, 24}}), {0, 0, 1, 0, 0, 0, 0, 1}, 2, 2, "omega", 10, 2, 0.5f, 0},
+        {"gamma+2theta", Scan(5, {{4, 20, 40}, {6, 5, 5}, {8, 40, 80}}), {0, 0, 0, 1, 0, 0, 0, 1}, 2, 2, "canne", 5,
+         0, 0, 0},
+        {"gamma+2theta canne moving", Scan(5, {{4, 20, 40}, {6, 1, 3}, {8, 40, 80}}), {0, 0, 0, 1, 0, 0, 0, 1}, 2, 2,
+         "canne", 1, 2, 0.5f, 0.1f},
+        {"phi+chi", Scan(5, {{1, 0, 9}, {2, 0, 9}}), {1, 1}, 2, 0, "", 0, 0, 0, 0},
+        {"three", Scan(5, {{1, 0, 9}, {2, 0, 9}, {3, 0, 9}}), {1, 1, 1}, 3, 0, "", 0, 0, 0, 0},
+        {"flag 2 is no motion", Scan(5, {{3, 0, 9}}), {0, 0, 2}, 0, 0, "", 0, 0, 0, 0},
+    };
+    for (Case& c : cases) {
+        SET_SCAN_TYPE(c.n, c.moving);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.n.nmotors, c.nmotors);
+        EXPECT_EQ(c.n.manip, c.manip);
+        EXPECT_EQ(c.n.scan_type, c.type);
+        EXPECT_FLOAT_EQ(c.n.scan_start, c.start);
+        EXPECT_FLOAT_EQ(c.n.scan_width, c.width);
+        EXPECT_FLOAT_EQ(c.n.scan_step, c.step);
+        EXPECT_FLOAT_EQ(c.n.fcoupling, c.coupling);
+    }
+}
+
+TEST(NexusClassify, AddsToMotorsAndGuardsFrames) {
+    // nmotors is added to: a record already at 1 only forms the step again
+    NEXUS_TYPE n = Scan(5, {{3, 0, 8}});
+    n.nmotors = 1;
+    n.scan_width = 8;
+    SET_SCAN_TYPE(n, {});
+    EXPECT_EQ(n.nmotors, 1);
+    EXPECT_FLOAT_EQ(n.scan_step, 2);
+    EXPECT_TRUE(n.scan_type.empty());
+    // without frames, or without angles, nothing is read
+    NEXUS_TYPE none;
+    INITIALIZE_NEXUS(none, {1, 1, 0});
+    SET_SCAN_TYPE(none, {0, 0, 1});
+    EXPECT_EQ(none.nmotors, 1);
+    EXPECT_TRUE(none.scan_type.empty());
+    NEXUS_TYPE bare;
+    INITIALIZE_NEXUS(bare);
+    bare.nframes = 4;
+    SET_SCAN_TYPE(bare, {0, 0, 1});
+    EXPECT_TRUE(bare.scan_type.empty());
+    EXPECT_EQ(bare.manip, 0);
+}
+
+TEST(NexusRead, FailuresBeforeHdf5) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nexus_record_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string text = (dir / "plain.nxs").string();
+    std::ofstream(text) << "not an HDF5 file\n";
+    const std::string gone = (dir / "gone.nxs").string();
+
+    using Entry = void (*)(std::string_view, NEXUS_TYPE&, std::optional<std::string_view>, std::optional<bool>);
+    for (Entry read : {Entry(&READ_NEXUS), Entry(&read_nexus)}) {
+        NEXUS_TYPE n = Filled();
+        ERR_NEXUS_MESS.clear();
+        read(gone + "  ", n, std::nullopt, std::nullopt);
+        EXPECT_TRUE(err_nexus);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + gone + " not found");
+        Expect_Reset(n);
+        EXPECT_FALSE(n.counts.allocated());
+
+        read(text, n, std::nullopt, std::nullopt);
+        EXPECT_TRUE(err_nexus);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: error opening nexus file: " + text);
+        EXPECT_EQ(n.filename, text);
+        EXPECT_EQ(n.filcod, "plain");
+        EXPECT_TRUE(n.source.empty());
+
+        // a folder is no file
+        read(dir.string(), n, std::nullopt, std::nullopt);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + dir.string() + " not found");
+    }
+    fs::remove_all(dir);
+}

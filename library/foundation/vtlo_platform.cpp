@@ -35,6 +35,29 @@ void set_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+// The file to execute for a program name: the name itself when it holds a
+// "/", else the first executable regular file of that name in a folder of
+// PATH. The search is done here rather than by execvp, which would hand a
+// file that is not a program to the shell.
+std::string find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    std::optional<std::string> path = Get_Env("PATH");
+    std::string folders = path ? *path : std::string("/usr/local/bin:/usr/bin:/bin");
+    std::size_t from = 0;
+    while (from <= folders.size()) {
+        std::size_t end = folders.find(':', from);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(from, end - from);
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder
+        std::string candidate = Join_Path(folder, name);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = end + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---- Paths ----
@@ -127,6 +150,12 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
         }
     }
 
+    const std::string program = find_program(argv[0]);
+    if (program.empty()) {
+        set_error(error, "Run_Program: cannot run " + argv[0] + ": not found on PATH");
+        return -1;
+    }
+
     // Everything the child needs is made before fork: after it, the child only
     // calls dup2, exec, write and _exit.
     std::vector<char*> args;
@@ -167,7 +196,7 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
             (void)!::write(report[1], &e, sizeof e);
             ::_exit(127);
         }
-        ::execvp(args[0], args.data());
+        ::execv(program.c_str(), args.data());
         int e = errno;
         (void)!::write(report[1], &e, sizeof e);
         ::_exit(127);

@@ -399,7 +399,7 @@ TEST(SortStrings, LargeArraysInOrderReversedAndRandom) {
 TEST(SortStrings, OrderedInputOnASmallStack) {
     std::vector<std::string> ordered(6000);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
-        char buf[16];
+        char buf[32];
         std::snprintf(buf, sizeof buf, "%07zu", i);
         ordered[i] = buf;
     }

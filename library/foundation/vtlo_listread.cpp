@@ -281,11 +281,21 @@ public:
                 continue;
             }
             const Item_Kind kind = items[i].kind;
-            // A slash ends the list where a number or logical is due; where a
-            // text is due only a lone one does ("/data" is a text).
-            if (c == '/' && (kind != Item_Kind::Text || pos_ + 1 >= line_.size() || Ends_Text(line_[pos_ + 1]))) {
-                res.items = static_cast<int>(i);
-                return res;  // the slash ends the list
+            // A lone slash ends the list (one right after a value was seen
+            // above). A word that begins with a slash is a path: the text
+            // where a text is due, and no number or logical where one is.
+            if (c == '/') {
+                std::size_t e = pos_ + 1;
+                while (e < line_.size() && !Ends_Text(line_[e])) ++e;
+                if (e == pos_ + 1) {
+                    res.items = static_cast<int>(i);
+                    return res;
+                }
+                if (kind != Item_Kind::Text) {
+                    Value bad;
+                    bad.text = std::string(line_.substr(pos_, e - pos_));
+                    return Bad(res, i, items[i], bad);
+                }
             }
             record_start = false;
             after_comma = false;

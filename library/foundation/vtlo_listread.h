@@ -29,9 +29,12 @@
 //    quoted text may continue on the next line (the line end adds nothing).
 //    An unquoted text ends at a blank, tab, comma or the end of the line; a
 //    "/" inside it belongs to the text ("/data/scan_12" reads whole).
-//  - A "/" ends a numeric or logical item and the whole list: "14/" reads 14
-//    and leaves the remaining items untouched, as does a lone "/" (which also
-//    ends the list where a text item is due). Status Ok.
+//  - A "/" right after a number, a logical or a quoted text ends the item
+//    and the whole list: "14/" reads 14 and leaves the remaining items
+//    untouched; so does a lone "/" (a "/" followed by a separator or the end
+//    of the line), whatever item is due. Status Ok. A word that begins with
+//    "/" and goes on ("/data/d19") is a path: read whole where a text is due,
+//    Bad_Value where a number or logical is due.
 //  - Integers: optional sign and decimal digits only ("1.5", "14abc" and
 //    values outside the item's range are Bad_Value). Reals: the Fortran forms
 //    "1", "1.", ".5", "-3", "+2.5", "1e3", "1.0E+02", "1.0D0", "1.0d-3",

@@ -141,6 +141,11 @@ TEST(ListRead, OneLineTable) {
         {"ia", "14/5", "14|~: ok 1"},
         {"iii", "2*3/ 9", "3|3|~: ok 2"},
         {"dl", "1.5 t/", "1.5|T: ok 2"},
+        // a word beginning with a slash is a path: never a number
+        {"ii", "/data/d19 5", "~|~: bad 0"},
+        {"ai", "d19 /data/exp", "<d19>|~: bad 1"},
+        {"iii", "1 2 /3", "1|2|~: bad 2"},
+        {"ii", "1 /,2", "1|~: ok 1"},
         // end of the record
         {"iii", "1 2", "1|2|~: eor 2"},
         {"i", "", "~: eor 0"},

@@ -246,6 +246,7 @@ public:
         while (i < n) {
             if (repeat > 0) {
                 if (!Store(items[i], rep_value)) return Bad(res, i, items[i], rep_value);
+                if (!rep_value.null) ++res.values;
                 --repeat;
                 ++i;
                 continue;

@@ -70,6 +70,9 @@ struct List_Result {
     // values passed (the elements of an array count one each). A "/" stops
     // the count where it stands.
     int items = 0;
+    // Of those, the items that received a value (null values not counted):
+    // "1,,3" gives items 3, values 2; "/" and "," give values 0.
+    int values = 0;
     std::string message;  // empty when Ok
 
     bool ok() const { return status == Read_Status::Ok; }

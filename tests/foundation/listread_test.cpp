@@ -333,6 +333,16 @@ TEST(ListRead, StatusesAndMessages) {
     EXPECT_EQ(r.iostat(), 0);
     EXPECT_EQ(r.message, "");
 
+    // items counts the null values passed, values only the values given
+    const std::pair<const char*, std::pair<int, int>> counted[] = {
+        {"1,,3", {3, 2}}, {"2*,7", {3, 1}}, {"/", {0, 0}}, {",", {2, 0}}, {"1 2*5", {3, 3}}, {"5/", {1, 1}},
+    };
+    for (const auto& [text, want] : counted) {
+        int32_t u = 0, w = 0, z = 0;
+        r = List_Read(text, u, w, z);
+        EXPECT_EQ(std::make_pair(r.items, r.values), want) << text;
+    }
+
     List_Stream st(std::vector<std::string>{"1", "2 x"});
     r = st.Read(n, x);
     EXPECT_TRUE(r.ok());

@@ -118,7 +118,8 @@ std::string Safe_Basename(std::string_view name) {
 // ---- Environment ----
 
 std::optional<std::string> Get_Env(std::string_view name) {
-    if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+    if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos)
+        return std::nullopt;
     const char* v = std::getenv(std::string(name).c_str());
     if (!v) return std::nullopt;
     return std::string(v);

@@ -130,6 +130,7 @@ TEST(Environment, GetEnvAndTempFolder) {
     ::unsetenv("VTLO_TEST_VAR");
     EXPECT_EQ(Get_Env("VTLO_TEST_VAR"), std::nullopt);
     EXPECT_EQ(Get_Env(""), std::nullopt);
+    EXPECT_EQ(Get_Env(std::string("PATH\0X", 6)), std::nullopt);
 
     struct Case {
         const char *temp, *tmp, *profile, *tmpdir, *want;

@@ -330,6 +330,7 @@ TEST(ReplaceSubstring, BothMethods) {
         {"doubling", "a-b-c     ", "-", "--", "a--b--c   ", no},
         {"blank before an occurrence dropped", "x = y     ", "=", "==", "x== y     ", no},
         {"replacement's trailing blank dropped inside", "a=b   ", "=", "= ", "a=b   ", no},
+        {"... at every occurrence", "a=b=c   ", "=", "= ", "a=b=c   ", no},
         {"no occurrence, second method", "nothing here", "x", "xx", "nothing here", no},
         {"blank search text", "a b", " ", "", "a b", no},
         {"a blank that only comes back as padding", "ab  ", "b ", "", "a   ", no},

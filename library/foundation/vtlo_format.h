@@ -79,7 +79,7 @@ public:
     template <class T,
               std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
                                int> = 0>
-    Fmt_Arg(T v) : kind_(Kind::Integer) {
+    Fmt_Arg(T v) : kind_(Kind::Integer), bits_(static_cast<uint8_t>(8 * sizeof(T))) {
         if constexpr (std::is_signed_v<T>) {
             neg_ = v < 0;
             mag_ = neg_ ? uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
@@ -102,6 +102,9 @@ public:
     // integer items: magnitude and sign (covers every int64_t and uint64_t)
     uint64_t magnitude() const { return mag_; }
     bool negative() const { return neg_; }
+    // size in bits of the integer type the item was made from (B, O, Z write
+    // a negative value's two's complement of that size)
+    int bits() const { return bits_; }
     const std::string& text() const { return text_; }
 
 private:
@@ -109,6 +112,7 @@ private:
     Kind kind_ = Kind::Text;
     bool lossless_ = false;
     bool neg_ = false;  // sign of an integer, value of a logical
+    uint8_t bits_ = 64;
     uint64_t mag_ = 0;
     double real_ = 0.0;
     std::string text_;

@@ -313,7 +313,10 @@ public:
                     return Bad(res, i, items[i], bad, "bad repeat count");
                 }
                 pos_ = j + 1;
-                if (pos_ >= line_.size() || Ends_Value(line_[pos_])) {
+                const bool lone_slash = pos_ < line_.size() && line_[pos_] == '/' &&
+                                        (pos_ + 1 >= line_.size() || Ends_Text(line_[pos_ + 1]));
+                if (pos_ >= line_.size() || Ends_Text(line_[pos_]) || lone_slash ||
+                    (line_[pos_] == '/' && kind != Item_Kind::Text)) {
                     // r* : r null values
                     Value null;
                     null.null = true;

@@ -215,6 +215,8 @@ TEST(ListRead, OneLineTable) {
         {"aa", "x //y", "<x>|<//y>: ok 2"},
         {"aa", "abc,", "<abc>|~: ok 2"},
         {"aa", "2*ab", "<ab>|<ab>: ok 2"},
+        {"aaa", "2*/data/x y", "</data/x>|</data/x>|<y>: ok 3"},
+        {"aaa", "2*/ y", "~|~|~: ok 2"},
         // mixed items
         {"iad", "12 /home/me/run.dat 3.5", "12|</home/me/run.dat>|3.5: ok 3"},
         {"aid", "x 14abc 1", "<x>|~|~: bad 1"},

@@ -7,6 +7,7 @@
 // matrix nine, the counts are of rank 3 and sized in 64 bits, the table of
 // scanned variables agrees with itself and with the counts. A dataset that
 // fails its check counts as unreadable.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,8 +93,11 @@ bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     n.nz = static_cast<int32_t>(nz);
     if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes})) return false;
     if (n.counts.size() > 0 &&
-        H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0)
+        H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
+        // the values are not to be used, but they are not left undefined either
+        std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
         return false;
+    }
     return true;
 }
 

@@ -167,13 +167,14 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) {
             H5T_cset_t cset = H5Tget_cset(ftype.get());
             if (cset >= 0) H5Tset_cset(mtype.get(), cset);
             std::vector<char*> ptrs(static_cast<std::size_t>(n), nullptr);
-            if (H5Dread(dset, mtype.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data()) < 0) return false;
-            // the strings belong to HDF5 until reclaimed, on every path
+            // the strings belong to HDF5 until reclaimed, on every path (a
+            // read that fails part way may have filled some of them)
             struct Reclaim {
                 hid_t t, s;
                 std::vector<char*>& p;
                 ~Reclaim() { H5Dvlen_reclaim(t, s, H5P_DEFAULT, p.data()); }
             } reclaim{mtype.get(), space.get(), ptrs};
+            if (H5Dread(dset, mtype.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data()) < 0) return false;
             out.reserve(static_cast<std::size_t>(n));
             for (char* p : ptrs) out.emplace_back(p != nullptr ? p : "");
         } else {

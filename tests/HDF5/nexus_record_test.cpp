@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "nexus_mod.h"
 
 using namespace vtlo;
@@ -241,3 +243,36 @@ TEST(NexusRead, FailuresBeforeHdf5) {
     }
     fs::remove_all(dir);
 }
+
+#ifndef H5_NO_DEPRECATED_SYMBOLS
+namespace {
+herr_t Old_Style_Handler(void*) { return 0; }
+}  // namespace
+
+// A caller that installed an old-style handler (H5Eset_auto1) leaves a handler
+// that cannot be saved: the file is then not opened, and the handler is the
+// caller's afterwards.
+TEST(NexusRead, ErrorHandlerThatCannotBeSaved) {
+    namespace fs = std::filesystem;
+    const std::string path =
+        (fs::temp_directory_path() / ("nexus_handler_" + std::to_string(::getpid()) + ".nxs")).string();
+    hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    H5Fclose(f);
+    ASSERT_GE(H5Eset_auto1(Old_Style_Handler, nullptr), 0);
+    using Entry = void (*)(std::string_view, NEXUS_TYPE&, std::optional<std::string_view>, std::optional<bool>);
+    for (Entry read : {Entry(&READ_NEXUS), Entry(&read_nexus)}) {
+        NEXUS_TYPE n;
+        read(path, n, std::nullopt, std::nullopt);
+        EXPECT_TRUE(err_nexus);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: error opening nexus file: " + path);
+        EXPECT_EQ(n.filcod, fs::path(path).stem().string());
+        H5E_auto1_t func = nullptr;
+        void* data = nullptr;
+        EXPECT_GE(H5Eget_auto1(&func, &data), 0);
+        EXPECT_EQ(func, &Old_Style_Handler);
+    }
+    H5Eset_auto2(H5E_DEFAULT, reinterpret_cast<H5E_auto2_t>(H5Eprint2), stderr);
+    std::remove(path.c_str());
+}
+#endif

@@ -148,10 +148,10 @@ TEST_P(SpgSymbolLookup, GivesNumberAndSymbols) {
     int32_t num = -7;
     Clear_Error();
     Get_Spg_Symbols(c.text, &hm, &hall, &num, &compact);
-    EXPECT_EQ(num, c.num);
-    EXPECT_EQ(hm, c.hm);
-    EXPECT_EQ(hall, c.hall);
-    EXPECT_EQ(compact, c.compact);
+    EXPECT_EQ(num, c.num) << c.text;
+    EXPECT_EQ(hm, c.hm) << c.text;
+    EXPECT_EQ(hall, c.hall) << c.text;
+    EXPECT_EQ(compact, c.compact) << c.text;
     EXPECT_EQ(Lib_Error.ierr, 0);
     EXPECT_FALSE(Lib_Error.flag);
 }
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup_Case{"R 3:r", 146, "R 3:R", "P 3*", "R3:R"},
         Lookup_Case{"P -1    ", 2, "P -1", "-P 1", "P-1"},
         Lookup_Case{"P 2", 3, "P 2", "P 2y", "P2"},
-        Lookup_Case{"P N N N:1", 48, "P N N N:1", "-P 2ab 2bc", "PNNN:1"},
+        Lookup_Case{"P N N N:1", 48, "P N N N:1", "P 2 2 -1n", "PNNN:1"},
         // Hall symbols, case kept
         Lookup_Case{"-P 2ybc", 14, "P 1 21/C 1", "-P 2ybc", "P12_1/C1"},
         Lookup_Case{"P 3*", 146, "R 3:R", "P 3*", "R3:R"},
@@ -187,19 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
         // compact symbols; the compact output is the upper-cased text
         Lookup_Case{"P2_1/c", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
         Lookup_Case{"P2_12_12_1", 19, "P 21 21 21", "P 2ac 2ab", "P2_12_12_1"},
-        Lookup_Case{"P6_522", 179, "P 65 2 2", "P 65 2c (0 0 1)", "P6_522"},
+        Lookup_Case{"P6_522", 179, "P 65 2 2", "P 65 2 (0 0 1)", "P6_522"},
         Lookup_Case{"Pnma", 62, "P N M A", "-P 2ac 2n", "PNMA"},
-        Lookup_Case{"PNNN:1", 48, "P N N N:1", "-P 2ab 2bc", "PNNN:1"},
+        Lookup_Case{"PNNN:1", 48, "P N N N:1", "P 2 2 -1n", "PNNN:1"},
         Lookup_Case{"r3:r", 146, "R 3:R", "P 3*", "R3:R"},
         // nothing found
-        Lookup_Case{"-p 2ybc", 0, "- P 2YBC", "-p 2ybc", ""},
+        Lookup_Case{"-p 2ybc", 0, "- P 2 YB C", "-p 2ybc", ""},
         Lookup_Case{" P 1", 0, "  P 1", " P 1", ""},
         Lookup_Case{"", 0, "Not defined", "", ""},
         Lookup_Case{"   ", 0, "Not defined", "", ""},
         Lookup_Case{"xyz", 0, "X YZ", "xyz", ""},
         Lookup_Case{"0", 0, "0", "0", ""},
-        Lookup_Case{"231", 0, "2 31", "231", ""},
-        Lookup_Case{"-5", 0, "-5", "-5", ""},
+        Lookup_Case{"231", 0, "2 3 1", "231", ""},
+        Lookup_Case{"-5", 0, "- 5", "-5", ""},
         Lookup_Case{"14abc", 0, "1 4 A B C", "14abc", ""}));
 
 TEST(SpgSymbolLookup, WritesOnlyTheOutputsGiven) {

@@ -7,7 +7,8 @@ written by a small Fortran program compiled with gfortran (Debian's gfortran
 compatible rounding, which is the suite's rounding). The table is read by
 tests/foundation/format_test.cpp.
 
-Run:  /usr/bin/python3 tools/make_format_table.py
+Run:  /usr/bin/python3 tools/make_format_table.py   (needs Debian's gfortran; the
+tests only read the committed table, so the build does not need it)
 Each line: format <TAB> kind <TAB> value <TAB> |output|
   kind r8: value is the 16 hex digits of the IEEE double
   kind i4, i8: value is the decimal integer (4- or 8-byte integer item)

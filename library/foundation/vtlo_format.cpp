@@ -408,15 +408,17 @@ bool put_BOZ(std::string& out, uint64_t bits, int radix_shift, int w, int m, std
 }
 
 // Most precise form of v that fits w characters, for the lossless fallback:
-// F w.d' for d' < fdec (fdec < 0: none), then ESw.d', then the compact
-// "mmmE[-]x" form with as many digits as fit.
+// F w.d' for d' < fdec (fdec < 0: none; with the scale factor, which a reader
+// of the same format undoes), then ESw.d', then the compact "mmmE[-]x" form
+// with as many digits as fit (forms with an exponent are unscaled, as a
+// reader takes them).
 void put_best(std::string& out, double v, int w, int fdec, const Num_Mode& md, std::string& s) {
     std::string f;
     Num_Mode m0 = md;
     m0.scale = 0;
     for (int dd = fdec - 1; dd >= 0; --dd) {
         f.clear();
-        if (put_F(f, v, w, dd, m0, s)) {
+        if (put_F(f, v, w, dd, md, s)) {
             out += f;
             return;
         }

@@ -47,7 +47,8 @@
 // Items are made implicitly from integers, reals, bool, char (a one-character
 // text), const char*, std::string and std::string_view; a std::vector,
 // std::array or Vec_View of those (or of Fmt_Arg) expands into its elements in
-// order. An integer item under F, E, ES, EN, D is written as its real value.
+// order (so does a C array, but for a char array, which is a text). An
+// integer item under F, E, ES, EN, D is written as its real value.
 // Fmt_Lossless(x) marks a real whose field, where it would print asterisks, is
 // written in the most precise form that fits the same width instead.
 //
@@ -89,11 +90,15 @@ public:
     }
     Fmt_Arg(float v) : kind_(Kind::Real), real_(v) {}
     Fmt_Arg(double v) : kind_(Kind::Real), real_(v) {}
+    Fmt_Arg(long double v) : kind_(Kind::Real), real_(static_cast<double>(v)) {}
     Fmt_Arg(bool v) : kind_(Kind::Logical), neg_(v) {}
     Fmt_Arg(char c) : kind_(Kind::Text), text_(1, c) {}
     Fmt_Arg(const char* s) : kind_(Kind::Text), text_(s ? s : "") {}
     Fmt_Arg(const std::string& s) : kind_(Kind::Text), text_(s) {}
     Fmt_Arg(std::string_view s) : kind_(Kind::Text), text_(s) {}
+    // any other pointer would silently become a logical: refused
+    template <class T>
+    Fmt_Arg(const T*) = delete;
 
     Kind kind() const { return kind_; }
     bool lossless() const { return lossless_; }
@@ -151,6 +156,8 @@ template <class T, class Al>
 struct is_expanded<std::vector<T, Al>> : std::true_type {};
 template <class T, std::size_t N>
 struct is_expanded<std::array<T, N>> : std::true_type {};
+template <class T, std::size_t N>
+struct is_expanded<T[N]> : std::bool_constant<!std::is_same_v<std::remove_cv_t<T>, char>> {};
 template <class T>
 struct is_expanded<Vec_View<T>> : std::true_type {};
 

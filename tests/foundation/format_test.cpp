@@ -348,6 +348,11 @@ TEST(FormatItems, KindsAndContainers) {
     EXPECT_EQ(Fmt("(f10.7)", 0.1f), " 0.1000000");
     EXPECT_EQ(Fmt("(f12.10)", 0.1f), "0.1000000015");
     EXPECT_EQ(Fmt("(f5.1,e10.3)", 3, -4), "  3.0-0.400E+01");  // integers under F and E
+    double carr[3] = {1.0, 2.0, 3.0};
+    EXPECT_EQ(Fmt("(3f4.1)", carr), " 1.0 2.0 3.0");
+    const char ctext[] = "text";
+    EXPECT_EQ(Fmt("(a)", ctext), "text");
+    EXPECT_EQ(Fmt("(f4.1)", 2.5L), " 2.5");
     const std::string name = "name";
     EXPECT_EQ(Fmt("(a,1x,a)", name, name.c_str()), "name name");
 }
@@ -408,9 +413,9 @@ TEST(FormatErrors, PartialOutputAndStatus) {
     EXPECT_EQ(Fmt_Checked(st, "(4pe10.2)", 1.0), "");  // kP out of range for Ew.d
     EXPECT_FALSE(st.ok);
     // too deep nesting is refused, not a crash
-    std::string deep(100, '(');
+    std::string deep(100000, '(');
     deep += "i2";
-    deep += std::string(100, ')');
+    deep += std::string(100000, ')');
     EXPECT_EQ(Fmt_Checked(st, deep, 1), "");
     EXPECT_FALSE(st.ok);
 }
@@ -446,6 +451,10 @@ TEST(FormatLossless, MostPreciseFormInTheSameWidth) {
         std::string got = Fmt(c.format, Fmt_Lossless(c.value));
         EXPECT_EQ(got, c.text) << c.format << " of " << c.value;
     }
+    // with a scale factor the F forms keep it (a reader with the same format
+    // divides it out again), the exponent forms hold the value itself
+    EXPECT_EQ(Fmt("(2pf8.2)", Fmt_Lossless(12345.678)), "1234568.");
+    EXPECT_EQ(Fmt("(2pf8.2)", Fmt_Lossless(1.0e9)), "1.00E+09");
     // the plain items print asterisks
     EXPECT_EQ(Fmt("(f10.3)", 123456789.4), "**********");
     // columns stay aligned in a record

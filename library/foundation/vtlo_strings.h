@@ -12,6 +12,7 @@
 // that tests Lib_Error.ierr afterwards clears it before the call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vtlo_arrays.h"
 #include "vtlo_platform.h"
 
 namespace vtlo {
@@ -188,9 +190,108 @@ void Read_File_Lines(std::string_view filename, int32_t n, std::vector<std::stri
 LINE_LIST_TYPE File_To_Line_List(std::string_view filename);
 
 // ---- Number and symbol texts ----
+//
+// Reals are float, integers int32_t. Fixed fields are written through the
+// library's formatter (vtlo_format.h), free-form reads go through its
+// list-directed reader (vtlo_listread.h). Results are texts of exactly the
+// characters produced. None of these routines clears Lib_Error, except
+// Get_Num and Get_NumStd; failures set ierr = 1 and msg (flag only where
+// said), and a success leaves an earlier failure in place.
 
+// A real as an integer or fraction text: "+2", "-3", "0", "+1/2", "-5/2",
+// "+13/24"; values that are neither (within Lib_Epsilon) in fixed point with
+// four decimals ("+0.1230", "-0.3000"). Numerators 1..24, denominators 2..24,
+// the first match in that order (so lowest terms). Integers too wide for the
+// field give asterisks ("+***" for 1000).
+std::string Fraction_String(float x);
+// The same with numerators and denominators 1..9 / 2..9; fixed point has
+// three decimals for positive and four for negative values ("+0.300",
+// "-0.3000"); "+**" for 100.
+std::string Short_Fraction_String(float x);
 
+// "(1/2,0,-1/4)": the components through Fraction_String (or
+// Short_Fraction_String) without their "+".
+std::string Vector_String(Vec_View<const float> v);
+std::string Short_Vector_String(Vec_View<const float> v);
 
+// The 3x3 matrix as three linear expressions in the letters (three
+// characters), joined by ",": "a+b,-a+b,c", "a/2+b/2,,-c". Elements outside a
+// smaller view count as 0. Entries that are neither integers nor fractions
+// are written as their fixed-point text with the letter after it.
+std::string Linear_Symbol_From_Matrix(Mat_View<const float> m, std::string_view letters);
+
+// A number text back into a real: blank -> 0, "+" -> 1, "-" -> -1, "n/d" ->
+// n / d, else the free-form value. Unreadable parts (and a zero denominator)
+// give 0 with ierr = 1 and " The provided symbol is illegal: " followed by the
+// offending part (for a zero denominator, the whole text).
+float Real_From_Fraction_String(std::string_view text);
+
+// Every blank-separated number of the line, read digit by digit in single
+// precision (digits, ".", a leading "-", an exponent after "E" or "e" with an
+// optional "-" or "+"): reals into vet, integer parts (before the point,
+// exponent ignored, saturated at the 32-bit limits) into ivet, iv = count.
+// Clears Lib_Error first and zeroes both arrays. Errors (ierr = 1; the numbers
+// before the bad word stay): "The variable cannot be computed as a number in
+// GET_NUM ", "Limits of digit variable exceeded in GET_NUM" (also for a second
+// "."), and "Get_Num@STRINGS: More numbers in the line than room in the arrays"
+// when the line holds more numbers than min(vet.size(), ivet.size()) (those
+// that fit are stored, iv is that capacity).
+void Get_Num(std::string_view line, Vec_View<float> vet, Vec_View<int32_t> ivet, int32_t& iv);
+
+// Values with standard uncertainties in parentheses ("1.234(5)" -> 1.234 and
+// 0.005, "120(3)" -> 120 and 3, "7.5" -> 7.5 and 0), up to a "!" or "#"
+// comment. Clears Lib_Error first and zeroes both arrays. Errors (ierr = 1):
+// "Blank line into Get_NumStd procedure", "Wrong format using Standard
+// values", "Bad format in Get_NumStd procedure, <directive|numm1..numm4> -> "
+// + part + "  Input string:" + line, and "Get_NumStd@STRINGS: More numbers in
+// the line than room in the arrays" (capacity min(value.size(), std.size())).
+void Get_NumStd(std::string_view line, Vec_View<float> value, Vec_View<float> std, int32_t& ic);
+
+// Three comma-separated terms (commas inside double quotes do not count),
+// each through Real_From_Fraction_String. Not exactly two commas: zeros and
+// Set_Error(1, "The string don't have a correct format to define a vector: "
+// + trimmed text) (flag set).
+std::array<float, 3> Vector_From_String(std::string_view text);
+
+// x in exactly w characters, fixed point with as many decimals as fit, or
+// exponent form when the integer part does not fit; "NaN" and "INF" right-
+// justified; widths 1 and 2 give asterisks; w <= 0 gives "".
+std::string Real_To_String(float x, int32_t w);
+
+// " 1.2000(12)": the value with as many decimals as the uncertainty needs for
+// one or two significant digits, then those digits in parentheses; a leading
+// blank unless the text begins with "-". An uncertainty of magnitude below
+// 1.1754944E-38, NaN or infinite gives the value alone (five decimals up to
+// 999999); a negative one is taken by its magnitude. At most 40 characters.
+std::string Value_Sigma_String(float value, float sigma);
+
+// Total width of a simple parenthesised format list ("(3F10.2,2X,I5)" -> 37);
+// 0 when an item holds none of F, I, G, E, X.
+int32_t Format_Width(std::string_view format);
+
+// One linear expression in three letters into its three coefficients:
+// "a/2-b" -> (0.5, -1, 0). Terms without a letter are skipped; the expression
+// is cut into terms at every "+" and "-". A letter met twice: ierr = 1 and
+// " The provided symbol is illegal: " + expression (coefficients found before
+// stay); an unreadable coefficient: 0 and Real_From_Fraction_String's error.
+std::array<float, 3> Coefficients_From_Expression(std::string_view expression, std::string_view letters);
+
+// Three comma-separated expressions into the rows of a 3x3 matrix (row i =
+// coefficients of expression i). More than two commas: a zero matrix and
+// ierr = 1, " The provided symbol is illegal: " + the trimmed symbol.
+Matrix<float> Matrix_From_Linear_Symbol(std::string_view symbol, std::string_view letters);
+
+// A setting transformation "a+b,-a+b,c;1/2,0,0" (the two parts in either
+// order, optional parentheses, case ignored) into mat (3x3, zeroed first) and,
+// when given, origin (3 components). letters: the three basis letters and the
+// separator (default "abc;"). Errors (ierr = 1): " No appropriate separator
+// (;) is present in the input string:" + symbol; " Bad matrix setting...: " +
+// the basis part's message (also put in front of an error already set on
+// entry); " Bad origin setting...: " + origin part; " Bad origing
+// setting...: " + message + " :: " + origin part.
+void Parse_Transformation(std::string_view symbol, Mat_View<float> mat,
+                          std::optional<Vec_View<float>> origin = std::nullopt,
+                          std::optional<std::string_view> letters = std::nullopt);
 
 // ---- end of number and symbol texts ----
 

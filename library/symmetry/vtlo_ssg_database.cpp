@@ -7,7 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+#include "vtlo_format.h"
 #include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
@@ -99,21 +107,21 @@ const Group_Slot& Group_Read(int32_t g) {
 }
 
 // Writable slots, created on first write. The caller has checked the index.
-[[maybe_unused]] Class_Slot& Class_Write(int32_t n) {
+Class_Slot& Class_Write(int32_t n) {
     if (static_cast<int32_t>(g_store.classes.size()) < n) g_store.classes.resize(n);
     auto& p = g_store.classes[n - 1];
     if (!p) p = std::make_unique<Class_Slot>();
     return *p;
 }
 
-[[maybe_unused]] Group_Slot& Group_Write(int32_t g) {
+Group_Slot& Group_Write(int32_t g) {
     if (static_cast<int32_t>(g_store.groups.size()) < g) g_store.groups.resize(g);
     auto& p = g_store.groups[g - 1];
     if (!p) p = std::make_unique<Group_Slot>();
     return *p;
 }
 
-[[maybe_unused]] void Set_Start(std::vector<int32_t>& starts, int32_t index, int32_t line) {
+void Set_Start(std::vector<int32_t>& starts, int32_t index, int32_t line) {
     if (static_cast<int32_t>(starts.size()) < index) starts.resize(index, 0);
     starts[index - 1] = line;
 }
@@ -123,14 +131,14 @@ int32_t Get_Start(const std::vector<int32_t>& starts, int32_t index) {
 }
 
 // A text as its slot holds it: cut to the slot length, trailing blanks dropped.
-[[maybe_unused]] std::string Slot_Text(std::string_view s, std::size_t len) {
+std::string Slot_Text(std::string_view s, std::size_t len) {
     if (s.size() > len) s = s.substr(0, len);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return std::string(s);
 }
 
 // Grows a block vector so that it holds blocks 1..count.
-[[maybe_unused]] void Grow_Blocks(std::vector<int32_t>& v, int32_t count, int32_t block) {
+void Grow_Blocks(std::vector<int32_t>& v, int32_t count, int32_t block) {
     const std::size_t need = static_cast<std::size_t>(count) * static_cast<std::size_t>(block);
     if (v.size() < need) v.resize(need, 0);
 }
@@ -297,26 +305,544 @@ int32_t ssg_class_start(int32_t n) {
     return Get_Start(g_store.class_start, n);
 }
 
+
 // ---------------------------------------------------------------------------
 // Readers
 
+namespace {
+
+constexpr const char* Data_Name = "ssg_datafile.txt";
+constexpr const char* Index_Name = "class+group_pos.txt";
+constexpr const char* Labels_Name = "SSG_Labels.txt";
+
+// Layout of the data file: class entries begin within the first 2526 lines,
+// group entries from line 2527 on; the entry scan looks no further than line
+// 300000.
+constexpr int Last_Class_Line = 2526;
+constexpr int Last_Scan_Line = 300000;
+
+// A text file read through the list-directed reader a window of lines at a
+// time, so that a file of hundreds of thousands of lines is never held whole:
+// the window always begins at the record being read and grows when a record
+// runs past its end. Line numbers are those of the file. The file is closed
+// when the object goes.
+class Entry_Stream {
+public:
+    bool Open(const std::string& path) {
+        if (!File_Exists(path)) return false;
+        in_.open(path, std::ios::binary);
+        if (!in_.is_open()) return false;
+        base_ = 0;
+        eof_ = false;
+        win_ = List_Stream();
+        return true;
+    }
+
+    // One record of the list-directed reader, over as many lines as it needs.
+    template <class... T>
+    List_Result Read(T&&... items) {
+        for (;;) {
+            const int start = win_.Line_Number();
+            List_Result r = win_.Read(std::forward<T>(items)...);
+            if (r.status != Read_Status::End_Of_File || eof_) return r;
+            Refill(start);  // the record is read again from its first line
+        }
+    }
+
+    // The next line whole; false at the end of the file.
+    bool Read_Line(std::string& line) {
+        if (win_.At_End() && !eof_) Refill(win_.Line_Number());
+        return win_.Read_Line(line);
+    }
+
+    // Number of the last line consumed (0 before the first).
+    int Line_Number() const { return base_ + win_.Line_Number(); }
+
+    // Makes line `line` the last consumed one again, going back over lines
+    // of the record just read (they are still in the window).
+    void Back_To(int line) {
+        while (Line_Number() > line && win_.Backspace()) {
+        }
+    }
+
+    // Positions the stream so that the next line read is line `next` (1-based);
+    // rewinds when that line lies before the window. Lines passed over are not
+    // parsed. False when the file ends before.
+    bool Skip_To(int next) {
+        const int want = next - 1;  // lines to have consumed
+        if (want < base_) {
+            in_.clear();
+            in_.seekg(0);
+            base_ = 0;
+            eof_ = false;
+            win_ = List_Stream();
+        }
+        if (want <= base_ + win_.Line_Count()) {
+            win_.Rewind();
+            std::string skip;
+            while (Line_Number() < want && win_.Read_Line(skip)) {
+            }
+            return Line_Number() == want;
+        }
+        // Beyond the window: drop it and pass over the lines in between.
+        base_ += win_.Line_Count();
+        win_ = List_Stream();
+        std::string skip;
+        while (base_ < want && !eof_) {
+            if (std::getline(in_, skip)) {
+                ++base_;
+            } else {
+                eof_ = true;
+            }
+        }
+        return base_ == want;
+    }
+
+    // Back to the first line of the file.
+    void Rewind() { Skip_To(1); }
+
+private:
+    static constexpr std::size_t Chunk = 4096;
+
+    // New window: the old one from line index `keep` on, followed by the next
+    // lines of the file.
+    void Refill(int keep) {
+        const auto& old = win_.Lines();
+        std::vector<std::string> lines(old.begin() + keep, old.end());
+        base_ += keep;
+        const std::size_t want = lines.size() + std::max(Chunk, 2 * lines.size());
+        std::string line;
+        while (lines.size() < want) {
+            if (!std::getline(in_, line)) {
+                eof_ = true;
+                break;
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+        }
+        win_ = List_Stream(std::move(lines));
+    }
+
+    std::ifstream in_;
+    List_Stream win_;
+    int base_ = 0;      // lines of the file before the window
+    bool eof_ = false;  // every line of the file has entered a window
+};
+
+std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
+
+// The value of an environment variable without trailing blanks; empty when
+// the variable is not set or the name is blank.
+std::string Env_Value(const std::string& name) {
+    if (name.empty()) return {};
+    const auto v = Get_Env(name);
+    return v ? Trimmed(*v) : std::string();
+}
+
+// Database folder of the readers: the folder argument, else the variable
+// argument's variable (VANTELO_DB by default), else, for the whole-file
+// reader only, <MERIDEX>/Databases/. The folder is returned as it is to be
+// joined with a file name; empty is the working folder.
+bool Locate_SSG_Folder(std::optional<std::string_view> folder, std::optional<std::string_view> variable,
+                       bool meridex_fallback, std::string& dir) {
+    if (folder) {
+        dir = Trimmed(*folder);
+        return true;
+    }
+    std::string var = variable ? Trimmed(*variable) : std::string("VANTELO_DB");
+    dir = Env_Value(var);
+    if (!dir.empty()) return true;
+    if (!meridex_fallback) {
+        Set_Error_Msg(1, " => The " + var + "  environment variable is not defined! \n" +
+                             "    This is needed for localizing the data base: ssg_datafile.txt\n" +
+                             "    that should be within the %" + var + "%  directory");
+        return false;
+    }
+    var = "MERIDEX";
+    const std::string value = Env_Value(var);
+    if (value.empty()) {
+        Set_Error_Msg(1, " => The " + var + " environment variable is not defined! \n" +
+                             "    This is needed for localizing the data base: ssg_datafile.txt\n" +
+                             "    that should be within the %" + var + "% directory");
+        return false;
+    }
+    dir = Join_Path(value, "Databases") + "/";
+    return true;
+}
+
+// What went wrong with one record: end of file, or a bad value (its item in
+// the record and the file line it stands on).
+std::string Read_Problem(const List_Result& r, int line) {
+    switch (r.status) {
+        case Read_Status::Ok: return {};
+        case Read_Status::End_Of_File: return "end of file";
+        case Read_Status::End_Of_Record: return "end of record";
+        case Read_Status::Bad_Value: break;
+    }
+    return "value is not an integer (item " + std::to_string(r.items + 1) + ", line " + std::to_string(line) + ")";
+}
+
+std::string Range_Problem(int32_t v, const char* what, int32_t lo, int32_t hi) {
+    return std::to_string(v) + " " + what + ", outside " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+bool In_Range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+// Reads the data file's entries into the slots and reports a failure with the
+// file, the record and the entry.
+class Data_Reader {
+public:
+    Data_Reader(Entry_Stream& in, std::string path) : in_(in), path_(std::move(path)) {}
+
+    // Header lines H1 to H3 and the class count H4; false after an error.
+    bool Read_Header(int32_t& nc) {
+        std::string line;
+        for (const char* rec : {"H1", "H2", "H3"}) {
+            if (!in_.Read_Line(line)) return Fail_Record(rec, "end of file");
+        }
+        const List_Result r = in_.Read(nc);
+        if (!r.ok()) return Fail_Record("H4", Read_Problem(r, in_.Line_Number()));
+        if (!In_Range(nc, 0, SSG_Max_Classes)) return Fail_Record("H4", Range_Problem(nc, "Bravais classes", 0, SSG_Max_Classes));
+        return true;
+    }
+
+    // Class entry c, records C1 to C5; with check_number the number in C1
+    // must be c.
+    bool Read_Class(int32_t c, bool check_number) {
+        int32_t num = 0, nmod = 0, v2 = 0, v3 = 0, n = 0;
+        const int start = in_.Line_Number();
+        List_Result r = in_.Read(num, nmod, v2, v3, n);
+        if (!r.ok()) return Fail_Class(c, "C1", Read_Problem(r, in_.Line_Number()));
+        if (check_number && num != c) {
+            Set_Error_Msg(1, "Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3));
+            return false;
+        }
+        if (!In_Range(nmod, 0, SSG_Max_Nmod)) return Fail_Class(c, "C1", "nmod = " + std::to_string(nmod) + ", outside 0 to 3");
+        if (!In_Range(n, 0, SSG_Max_List)) return Fail_Class(c, "C1", Range_Problem(n, "list values", 0, SSG_Max_List));
+        std::vector<int32_t> list(static_cast<std::size_t>(n));
+        if (n > 0) {
+            // The list belongs to the same record: read it again whole.
+            in_.Back_To(start);
+            r = in_.Read(num, nmod, v2, v3, n, list);
+            if (!r.ok()) return Fail_Class(c, "C1", Read_Problem(r, in_.Line_Number()));
+        }
+        Class_Slot& slot = Class_Write(c);
+        slot.nmod = nmod;
+        slot.value2 = v2;
+        slot.value3 = v3;
+        slot.nlist = n;
+        for (int32_t j = 0; j < n; ++j) slot.list[j] = list[j];
+
+        std::string label, symbol;
+        r = in_.Read(label, symbol);
+        if (!r.ok()) return Fail_Class(c, "C2", Read_Problem(r, in_.Line_Number()));
+        slot.label = Slot_Text(label, SSG_Class_Label_Len);
+        slot.symbol = Slot_Text(symbol, SSG_Class_Symbol_Len);
+
+        std::vector<int32_t> matrices(static_cast<std::size_t>(9 * nmod));
+        r = in_.Read(matrices);
+        if (!r.ok()) return Fail_Class(c, "C3", Read_Problem(r, in_.Line_Number()));
+        for (std::size_t e = 0; e < matrices.size(); ++e) slot.matrix[e] = matrices[e];
+
+        int32_t m = 0;
+        r = in_.Read(m);
+        if (!r.ok()) return Fail_Class(c, "C4", Read_Problem(r, in_.Line_Number()));
+        if (!In_Range(m, 0, SSG_Max_Centring)) return Fail_Class(c, "C4", Range_Problem(m, "centring vectors", 0, SSG_Max_Centring));
+        const int32_t dim = nmod + 4;
+        std::vector<int32_t> vectors(static_cast<std::size_t>(m * dim));
+        r = in_.Read(vectors);
+        if (!r.ok()) return Fail_Class(c, "C5", Read_Problem(r, in_.Line_Number()));
+        slot.ncentring = m;
+        for (int32_t l = 0; l < m; ++l)
+            for (int32_t i = 0; i < dim; ++i) slot.centring[i + SSG_Max_Dim * l] = vectors[i + dim * l];
+        return true;
+    }
+
+    // The group count G0; false after an error.
+    bool Read_Group_Count(int32_t& ng) {
+        const List_Result r = in_.Read(ng);
+        if (!r.ok()) return Fail_Record("G0", Read_Problem(r, in_.Line_Number()));
+        if (!In_Range(ng, 0, SSG_Max_Groups)) return Fail_Record("G0", Range_Problem(ng, "groups", 0, SSG_Max_Groups));
+        return true;
+    }
+
+    // Group entry g: records G1 to G4, and G5, G6 with pairs. In the
+    // whole-file read (pairs) the mismatch message names g, the class must
+    // be one of the nc read; for a single group it names g and the number
+    // found, and the class must be one of the 322 slots.
+    bool Read_Group(int32_t g, bool pairs, int32_t nc) {
+        int32_t num = 0, v1 = 0, cls = 0, parent = 0;
+        List_Result r = in_.Read(num, v1, cls, parent);
+        if (!r.ok()) return Fail_Group(g, "G1", Read_Problem(r, in_.Line_Number()));
+        if (num != g) {
+            std::string text = "Error in ssg_datafile @reading group#: " + Fmt_I(g, 5);
+            if (!pairs) text += Fmt_I(num, 5);
+            Set_Error_Msg(1, text);
+            return false;
+        }
+        const int32_t top = pairs ? nc : SSG_Max_Classes;
+        if (!In_Range(cls, 1, top)) return Fail_Group(g, "G1", "class number " + std::to_string(cls) + ", outside 1 to " + std::to_string(top));
+        Group_Slot& slot = Group_Write(g);
+        slot.value1 = v1;
+        slot.cls = cls;
+        slot.parent = parent;
+        const int32_t nmod = Class_Read(cls).nmod;
+        const int32_t dim = nmod + 4;
+
+        std::string label, symbol;
+        r = in_.Read(label, symbol);
+        if (!r.ok()) return Fail_Group(g, "G2", Read_Problem(r, in_.Line_Number()));
+        slot.label = Slot_Text(label, SSG_Group_Label_Len);
+        slot.symbol = Slot_Text(symbol, SSG_Group_Symbol_Len);
+
+        int32_t q = 0;
+        r = in_.Read(q);
+        if (!r.ok()) return Fail_Group(g, "G3", Read_Problem(r, in_.Line_Number()));
+        if (!In_Range(q, 0, SSG_Max_Ops)) return Fail_Group(g, "G3", Range_Problem(q, "operators", 0, SSG_Max_Ops));
+        std::vector<int32_t> ops(static_cast<std::size_t>(q * dim * dim));
+        r = in_.Read(ops);
+        if (!r.ok()) return Fail_Group(g, "G4", Read_Problem(r, in_.Line_Number()));
+        slot.nops = q;
+        Grow_Blocks(slot.ops, q, Op_Block);
+        for (int32_t k = 0; k < q; ++k)
+            for (int32_t l = 0; l < dim; ++l)
+                for (int32_t i = 0; i < dim; ++i)
+                    slot.ops[i + SSG_Max_Dim * l + Op_Block * k] = ops[i + dim * (l + dim * k)];
+        if (!pairs) return true;
+
+        int32_t p = 0;
+        r = in_.Read(p);
+        if (!r.ok()) return Fail_Group(g, "G5", Read_Problem(r, in_.Line_Number()));
+        if (!In_Range(p, 0, SSG_Max_Pairs)) return Fail_Group(g, "G5", Range_Problem(p, "pairs", 0, SSG_Max_Pairs));
+        slot.npairs = p;
+        if (p == 0) return true;
+        const int32_t md = nmod + 3;
+        const int32_t per_pair = md * md + dim;
+        std::vector<int32_t> values(static_cast<std::size_t>(p * per_pair));
+        r = in_.Read(values);
+        if (!r.ok()) return Fail_Group(g, "G6", Read_Problem(r, in_.Line_Number()));
+        Grow_Blocks(slot.pair_matrix, p, Pair_Mat_Block);
+        Grow_Blocks(slot.pair_vector, p, SSG_Max_Dim);
+        for (int32_t k = 0; k < p; ++k) {
+            const int32_t* v = values.data() + per_pair * k;
+            for (int32_t l = 0; l < md; ++l)
+                for (int32_t i = 0; i < md; ++i) slot.pair_matrix[i + Pair_Mat_Dim * l + Pair_Mat_Block * k] = v[i + md * l];
+            for (int32_t i = 0; i < dim; ++i) slot.pair_vector[i + SSG_Max_Dim * k] = v[md * md + i];
+        }
+        return true;
+    }
+
+    bool Fail_Record(const char* rec, const std::string& what) {
+        Set_Error_Msg(1, std::string("Error in ssg_datafile @reading record ") + rec + ": " + what + " (" + path_ + ")");
+        return false;
+    }
+
+private:
+    bool Fail_Class(int32_t c, const char* rec, const std::string& what) {
+        Set_Error_Msg(1, "Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3) + ", record " + rec + ": " +
+                             what + " (" + path_ + ")");
+        return false;
+    }
+    bool Fail_Group(int32_t g, const char* rec, const std::string& what) {
+        Set_Error_Msg(1, "Error in ssg_datafile @reading group#: " + Fmt_I(g, 5) + ", record " + rec + ": " + what +
+                             " (" + path_ + ")");
+        return false;
+    }
+
+    Entry_Stream& in_;
+    std::string path_;
+};
+
+// A whole token of a label-list line after its leading group number equals
+// the label; tokens are delimited by blanks, tabs, commas and quotes.
+bool Line_Has_Label(std::string_view line, std::string_view label) {
+    if (label.empty()) return false;
+    auto is_delim = [](char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '"' || ch == '\''; };
+    std::size_t i = 0;
+    bool first = true;
+    while (i < line.size()) {
+        while (i < line.size() && is_delim(line[i])) ++i;
+        const std::size_t b = i;
+        while (i < line.size() && !is_delim(line[i])) ++i;
+        if (i == b) break;
+        if (!first && line.substr(b, i - b) == label) return true;
+        first = false;
+    }
+    return false;
+}
+
+// The first value of a text as an integer: true when one was read (not a
+// null value, not a "/").
+bool Leading_Integer(std::string_view text, int64_t& value) {
+    constexpr int64_t unset = std::numeric_limits<int64_t>::min();
+    int64_t v = unset;
+    const List_Result r = List_Read(text, v);
+    if (!r.ok() || v == unset) return false;
+    value = v;
+    return true;
+}
+
+std::string Group_Range_Message(int64_t number) {
+    return "The space group number: " + std::to_string(number) + " is outside the range 1 to " +
+           std::to_string(SSG_Max_Groups) + " of the database!";
+}
+
+}  // namespace
+
 void Read_SSG_DBase(std::optional<std::string_view> folder, std::optional<std::string_view> variable) {
-    (void)folder;
-    (void)variable;
     Clear_Error();
     if (!g_allocated) Allocate_SSG_DBase();
-    Set_Error_Msg(1, "Read_SSG_DBase: not available yet");
+    std::string dir;
+    if (!Locate_SSG_Folder(folder, variable, true, dir)) return;
+    const std::string path = Join_Path(dir, Data_Name);
+    Entry_Stream in;
+    if (!in.Open(path)) {
+        Set_Error_Msg(1, "Error opening the database file: " + path);
+        return;
+    }
+
+    // Entry scan: a line with a double quote in column 1 is the second line
+    // of an entry; the entry begins on the line before it.
+    int32_t nclass_lines = 0, ngroup_lines = 0;
+    std::string line;
+    while (in.Line_Number() < Last_Scan_Line && in.Read_Line(line)) {
+        if (line.empty() || line[0] != '"') continue;
+        const int n = in.Line_Number();
+        if (n <= Last_Class_Line) {
+            if (++nclass_lines > SSG_Max_Classes) {
+                Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Classes) +
+                                     " class entries in lines 1 to 2526, line " + std::to_string(n) + " (" + path + ")");
+                return;
+            }
+            Set_Start(g_store.class_start, nclass_lines, n - 1);
+        } else {
+            if (++ngroup_lines > SSG_Max_Groups) {
+                Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Groups) +
+                                     " group entries from line 2527 on, line " + std::to_string(n) + " (" + path + ")");
+                return;
+            }
+            Set_Start(g_store.group_start, ngroup_lines, n - 1);
+        }
+    }
+    in.Rewind();
+
+    Data_Reader rd(in, path);
+    int32_t nc = 0;
+    if (!rd.Read_Header(nc)) return;
+    g_nclasses = nc;
+    if (nc != nclass_lines) {
+        rd.Fail_Record("H4", std::to_string(nc) + " Bravais classes, but the entry scan found " +
+                                 std::to_string(nclass_lines) + " class entries in lines 1 to 2526");
+        return;
+    }
+    for (int32_t c = 1; c <= nc; ++c) {
+        if (!rd.Read_Class(c, true)) return;
+    }
+    int32_t ng = 0;
+    if (!rd.Read_Group_Count(ng)) return;
+    g_ngroups = ng;
+    if (ng != ngroup_lines) {
+        rd.Fail_Record("G0", std::to_string(ng) + " groups, but the entry scan found " + std::to_string(ngroup_lines) +
+                                 " group entries in lines 2527 to 300000");
+        return;
+    }
+    for (int32_t g = 1; g <= ng; ++g) {
+        if (!rd.Read_Group(g, true, nc)) return;
+    }
+    g_allocated = true;
 }
 
 void Read_Single_SSG(std::string_view label, int32_t& num, std::optional<std::string_view> folder,
                      std::optional<std::string_view> variable) {
-    (void)label;
-    (void)num;
-    (void)folder;
-    (void)variable;
+    std::string dir;
+    if (!Locate_SSG_Folder(folder, variable, false, dir)) return;
+    const std::string data_path = Join_Path(dir, Data_Name);
+    const std::string index_path = Join_Path(dir, Index_Name);
+    const std::string labels_path = Join_Path(dir, Labels_Name);
     if (!g_allocated) Allocate_SSG_DBase();
     Clear_Error();
-    Set_Error_Msg(1, "Read_Single_SSG: not available yet");
+
+    // The group number: the label itself when it reads as an integer, else
+    // the number on the first line of the label list that holds the label.
+    int64_t number = 0;
+    if (!Leading_Integer(label, number)) {
+        Entry_Stream lab;
+        if (!lab.Open(labels_path)) {
+            Set_Error_Msg(1, "Error opening the database file: " + labels_path);
+            return;
+        }
+        const std::string key = Adjust_Left(Trim_Right(label));
+        const std::string_view wanted = Trim_Right(key);
+        std::string line;
+        bool found = false;
+        if (lab.Read_Line(line)) {  // header
+            for (int32_t i = 1; i <= SSG_Max_Groups && lab.Read_Line(line); ++i) {
+                if (!Line_Has_Label(line, wanted)) continue;
+                if (!Leading_Integer(line, number)) {
+                    Set_Error_Msg(1, "Error in SSG_Labels.txt @reading line " + std::to_string(lab.Line_Number()) +
+                                         ": the group number of label " + std::string(wanted) +
+                                         " is not an integer (" + labels_path + ")");
+                    return;
+                }
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            Set_Error_Msg(1, "The space group label: " + Trimmed(label) + " has not been found in the database!");
+            return;
+        }
+    }
+    if (number < 1 || number > SSG_Max_Groups) {
+        Set_Error_Msg(1, Group_Range_Message(number));
+        return;
+    }
+    num = static_cast<int32_t>(number);
+
+    Entry_Stream data;
+    if (!data.Open(data_path)) {
+        Set_Error_Msg(1, "Error opening the database file: " + data_path);
+        return;
+    }
+    {
+        Entry_Stream index;
+        if (!index.Open(index_path)) {
+            Set_Error_Msg(1, "Error opening the database file: " + index_path);
+            return;
+        }
+        auto fail = [&](const char* rec, int entry, const std::string& what) {
+            Set_Error_Msg(1, std::string("Error in class+group_pos.txt @reading record ") + rec + ", entry " +
+                                 std::to_string(entry) + ": " + what + " (" + index_path + ")");
+        };
+        std::string line;
+        if (!index.Read_Line(line)) return fail("P1", 1, "end of file");
+        std::vector<int32_t> class_start(SSG_Max_Classes);
+        List_Result r = index.Read(class_start);
+        if (!r.ok()) return fail("P2", r.items + 1, Read_Problem(r, index.Line_Number()));
+        if (!index.Read_Line(line)) return fail("P3", 1, "end of file");
+        std::vector<int32_t> group_start(SSG_Max_Groups);
+        r = index.Read(group_start);
+        if (!r.ok()) return fail("P4", r.items + 1, Read_Problem(r, index.Line_Number()));
+        g_store.class_start = std::move(class_start);
+        g_store.group_start = std::move(group_start);
+    }
+
+    Data_Reader rd(data, data_path);
+    int32_t nc = 0;
+    if (!rd.Read_Header(nc)) return;
+    g_nclasses = nc;
+    for (int32_t c = 1; c <= nc; ++c) {
+        if (!rd.Read_Class(c, false)) return;
+    }
+    const int32_t start = g_store.group_start[num - 1];
+    if (start < 1) {
+        Set_Error_Msg(1, "Error in class+group_pos.txt @reading record P4, entry " + std::to_string(num) +
+                             ": line number " + std::to_string(start) + " of group " + std::to_string(num) +
+                             " is not a line of ssg_datafile.txt (" + index_path + ")");
+        return;
+    }
+    data.Skip_To(start);
+    rd.Read_Group(num, false, SSG_Max_Classes);
 }
 
 }  // namespace vtlo

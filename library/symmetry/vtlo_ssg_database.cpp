@@ -349,10 +349,21 @@ public:
         }
     }
 
-    // The next line whole; false at the end of the file.
+    // The next line whole; false at the end of the file. Past the window the
+    // line comes straight from the file.
     bool Read_Line(std::string& line) {
-        if (win_.At_End() && !eof_) Refill(win_.Line_Number());
-        return win_.Read_Line(line);
+        if (!win_.At_End()) return win_.Read_Line(line);
+        if (win_.Line_Count() > 0) {
+            base_ += win_.Line_Count();
+            win_ = List_Stream();
+        }
+        if (eof_ || !std::getline(in_, line)) {
+            eof_ = true;
+            return false;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++base_;
+        return true;
     }
 
     // Number of the last line consumed (0 before the first).
@@ -387,9 +398,9 @@ public:
         // Beyond the window: drop it and pass over the lines in between.
         base_ += win_.Line_Count();
         win_ = List_Stream();
-        std::string skip;
         while (base_ < want && !eof_) {
-            if (std::getline(in_, skip)) {
+            in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            if (in_.gcount() > 0) {
                 ++base_;
             } else {
                 eof_ = true;

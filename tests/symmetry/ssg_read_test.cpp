@@ -263,8 +263,9 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
     struct Case {
         const char* name;
         std::function<void(Db_Folder&)> spoil;
-        std::string message;  // "{file}" stands for the data file's full name
+        std::string message;  // "{file}" stands for the data file's full name, "{line}" for line(db)
         bool exact = true;
+        std::function<int(Db_Folder&)> line = nullptr;
     };
     const auto cls = [](Db_Folder& db, int c, int rec) -> std::string& { return db.Line(db.layout.cls[c - 1][rec]); };
     const auto grp = [](Db_Folder& db, int g, int rec) -> std::string& { return db.Line(db.layout.group[g - 1][rec]); };
@@ -312,7 +313,11 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
         {"empty file", [&](Db_Folder& db) { db.data.clear(); },
          "Error in ssg_datafile @reading record H1: end of file ({file})"},
         {"no integer in G4", [&](Db_Folder& db) { grp(db, 2, 3) = "1 2 1x 4"; },
-         "Error in ssg_datafile @reading group#:     2, record G4: value is not an integer (item 3, line 2536) ({file})"},
+         "Error in ssg_datafile @reading group#:     2, record G4: value is not an integer (item 3, line {line}) ({file})",
+         true, [](Db_Folder& db) { return db.layout.group[1][3]; }},
+        {"no integer on the 41st line of a G4", [&](Db_Folder& db) { db.Line(db.layout.group[2][3] + 40) = "q"; },
+         "Error in ssg_datafile @reading group#:     3, record G4: value is not an integer (item 1961, line {line}) ({file})",
+         true, [](Db_Folder& db) { return db.layout.group[2][3] + 40; }},
         {"no integer in C5", [&](Db_Folder& db) { cls(db, 1, 4) = "0,0,0,0,1.5"; },
          "Error in ssg_datafile @reading Bravais class #:   1, record C5: value is not an integer (item 5, line 9) ({file})"},
         {"no integer in H4", [&](Db_Folder& db) { db.Line(db.layout.h4) = "twenty"; },
@@ -335,6 +340,7 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
         db.Save();
         std::string want = c.message;
         if (auto at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, db.Data_Path());
+        if (auto at = want.find("{line}"); at != std::string::npos) want.replace(at, 6, std::to_string(c.line(db)));
         Fresh_Store();
         const int fds = Open_Fds();
         Read_SSG_DBase(db.Dir());
@@ -353,16 +359,33 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
     Deallocate_SSG_DBase();
 }
 
-TEST(SsgReadWhole, GroupNumberMismatchAbove999ShownWhole) {
+// A file of several thousand lines, read through more than one window of
+// lines, with a wrong number in the G1 record of group 1000 and then with a
+// bad value deep in the file.
+TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     Db_Folder db("g1000", 1000);
+    ASSERT_GT(db.layout.lines, 2 * 4096);
+    const std::string g1 = db.Line(db.layout.group[999][0]);
     db.Line(db.layout.group[999][0]) = " 1001 1 1 1";
     db.Save();
     Fresh_Store();
     Read_SSG_DBase(db.Dir());
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:  1000");
-    // the entries before the failure stay
-    EXPECT_EQ(ssg_group_nops(999), db.sample.groups[998].nops);
+    // the entries before the failure stay, as read
+    for (int32_t g = 1; g <= 999; ++g) {
+        const auto& e = db.sample.groups[g - 1];
+        Expect_Group(e, db.sample.classes[e.cls - 1].nmod, g, true);
+    }
+
+    db.Line(db.layout.group[999][0]) = g1;
+    const int bad = db.layout.group[899][3];
+    db.Line(bad) = "0 0 -x";
+    db.Save();
+    Fresh_Store();
+    Read_SSG_DBase(db.Dir());
+    EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   900, record G4: value is not an integer (item 3, line " +
+                                 std::to_string(bad) + ") (" + db.Data_Path() + ")");
     Deallocate_SSG_DBase();
 }
 

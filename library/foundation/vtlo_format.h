@@ -124,11 +124,14 @@ private:
 };
 
 // A real whose field, where it would print asterisks, is written instead in
-// the most precise form that fits the same width: the same descriptor with
-// fewer decimals (F), then exponent form with as many digits as fit (ES, then
-// a compact "ddE+x" form for very narrow fields), right-justified, so columns
-// stay aligned and the value can be read back. Under I it is written as an
-// integer when it holds one exactly, with the same fallback.
+// the most precise form that fits the same width, right-justified, so columns
+// stay aligned and the value can be read back: under F the same width with
+// fewer decimals (F10.3 of 1234567.891 is "1234567.89"), then, under every
+// real descriptor, ESw.d' with as many decimals as fit ("1.2346E+10"), then,
+// for fields too narrow for that, an integer mantissa and exponent ("123E3").
+// Under I it is written as an integer when it holds one exactly, else in the
+// most precise F form that fits, with the same fallback. NaN and infinities
+// are written as always.
 inline Fmt_Arg Fmt_Lossless(double v) {
     Fmt_Arg a(v);
     a.lossless_ = true;

@@ -145,13 +145,33 @@ bool H5_Read_Exact(hid_t dset, hid_t mem_type, void* buf, uint64_t n) {
     return H5Dread(dset, mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf) >= 0;
 }
 
-bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) {
+namespace {
+
+// Reads the string elements of a dataset, all of them or only the first.
+bool Read_Strings(hid_t dset, bool first_only, std::vector<std::string>& texts) {
     H5_Handle ftype = H5_Dataset_Type(dset);
     if (!ftype || H5Tget_class(ftype.get()) != H5T_STRING) return false;
     H5_Handle space = H5_Dataset_Space(dset);
     H5_Extent e = H5_Get_Extent(dset);
     if (!space || !e.ok) return false;
-    const uint64_t n = e.npoints;
+    uint64_t n = e.npoints;
+    // the first element alone: one element at the origin of the file's
+    // dataspace, read into a one-element memory space
+    H5_Handle fsel, msel;
+    if (first_only && n > 1) {
+        fsel = H5_Dataset_Space(dset);
+        std::vector<hsize_t> start(static_cast<std::size_t>(e.rank), 0), count(static_cast<std::size_t>(e.rank), 1);
+        if (!fsel ||
+            H5Sselect_hyperslab(fsel.get(), H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr) < 0)
+            return false;
+        hsize_t one = 1;
+        msel = H5_Handle(H5Screate_simple(1, &one, nullptr), H5_Kind::Space);
+        if (!msel) return false;
+        n = 1;
+    }
+    const hid_t fs = fsel ? fsel.get() : H5S_ALL;
+    const hid_t ms = msel ? msel.get() : H5S_ALL;
+    const hid_t mem_space = msel ? msel.get() : space.get();  // describes the buffer
     std::vector<std::string> out;
     try {
         htri_t is_var = H5Tis_variable_str(ftype.get());
@@ -173,8 +193,8 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) {
                 hid_t t, s;
                 std::vector<char*>& p;
                 ~Reclaim() { H5Dvlen_reclaim(t, s, H5P_DEFAULT, p.data()); }
-            } reclaim{mtype.get(), space.get(), ptrs};
-            if (H5Dread(dset, mtype.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data()) < 0) return false;
+            } reclaim{mtype.get(), mem_space, ptrs};
+            if (H5Dread(dset, mtype.get(), ms, fs, H5P_DEFAULT, ptrs.data()) < 0) return false;
             out.reserve(static_cast<std::size_t>(n));
             for (char* p : ptrs) out.emplace_back(p != nullptr ? p : "");
         } else {
@@ -184,7 +204,7 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) {
             H5_Handle mtype(H5Tcopy(ftype.get()), H5_Kind::Type);
             if (!mtype) return false;
             std::vector<char> buf(static_cast<std::size_t>(n) * size);
-            if (H5Dread(dset, mtype.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()) < 0) return false;
+            if (H5Dread(dset, mtype.get(), ms, fs, H5P_DEFAULT, buf.data()) < 0) return false;
             out.reserve(static_cast<std::size_t>(n));
             for (std::size_t i = 0; i < n; ++i) out.emplace_back(buf.data() + i * size, size);
         }
@@ -197,10 +217,14 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) {
     return true;
 }
 
+}  // namespace
+
+bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) { return Read_Strings(dset, false, texts); }
+
 bool H5_Read_Text(hid_t dset, std::string& text) {
-    std::vector<std::string> all;
-    if (!H5_Read_Texts(dset, all) || all.empty()) return false;
-    text = std::move(all.front());
+    std::vector<std::string> first;
+    if (!Read_Strings(dset, true, first) || first.empty()) return false;
+    text = std::move(first.front());
     return true;
 }
 

@@ -26,6 +26,14 @@ def long_names(f):
                                             dtype=object), dtype=nx.STR)
 
 
+def text_arrays(f):
+    """Texts stored as arrays: the first element is the text."""
+    for p in ("entry0/user/name", "entry0/end_time"):
+        del f[p]
+    f.create_dataset("entry0/user/name", data=np.array(["first", "second"], dtype=object), dtype=nx.STR)
+    f["entry0/end_time"] = np.array([[b"one", b"two"], [b"three", b"four"]], dtype="S6")
+
+
 def mixed_table(nf):
     return [("Omega", np.linspace(10, 12, nf)), ("Canne-Ech", np.linspace(1, 1.005, nf)),
             ("ANALYSER", np.full(nf, 30.0)), ("Monitor_1", np.arange(nf) + 100.0),
@@ -52,6 +60,7 @@ def good_fixtures():
         "name_fixed_19": (nx.write_oxn, {"name": nx.fixed("ABCDEFGHIJKLMNOPQRS", 19)}),
         "name_vlen_25": (nx.write_oxn, {"name": "ABCDEFGHIJKLMNOPQRSTUVWXY"}),
         "name_fixed_inner_nul": (nx.write_oxn, {"name": nx.fixed(b"K2\0junk", 30)}),
+        "text_arrays": (nx.write_oxn, {"extra": text_arrays}),
         "mode0": (nx.write_oxn, {"mode": 0}),
         "mode2": (nx.write_oxn, {"mode": 2}),
         "mode3": (nx.write_oxn, {"mode": 3}),
@@ -179,6 +188,7 @@ EDGE = [
     ("name_fixed_19", dict(instrument_name=b"abcdefghijklmnopqrs")),
     ("name_vlen_25", dict(instrument_name=b"")),
     ("name_fixed_inner_nul", dict(instrument_name=b"k2")),
+    ("text_arrays", dict(user=b"first", end_time=b"one")),
     ("mode0", dict(geometry=b"NB")), ("mode2", dict(geometry=b"MT")), ("mode3", dict(geometry=b"??")),
     ("mode_neg", dict(geometry=b"??")), ("mode_none", dict(geometry=b"4C", hkl=[1, 2, 3])),
     ("standard", dict(nframes=5, nx=4, nz=3, npixels=12, numor=123456, user=b"A. User",

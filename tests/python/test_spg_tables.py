@@ -635,3 +635,36 @@ def test_wyckoff_letters_agree_with_spglib(settings, wyckoff):
                 j = LETTERS.index(letter)
                 assert j < len(sites) and sites[j][1:] == (sym, mult), (r["symbol"], k)
     assert swaps == {w for w in SPGLIB_SWAPS if w[0] in {r["row"] for r in rows}}
+
+
+def test_schoenflies_pinned_transformations(tool, settings, schoenflies):
+    def entry(n, a, b):
+        return entry_matrix(schoenflies[n][a:b].replace(" ", ""))
+    # BC of 229 and 225 makes the centring translations integral
+    q, _ = entry(229, 41, 73)
+    assert (q @ np.array([0.5, 0.5, 0.5]) == [1, 1, 1]).all()
+    q, _ = entry(225, 41, 73)
+    assert (q @ np.array([0, 0.5, 0.5]) == [1, 0, 0]).all()
+    # ML of 3 turns the twofold rotation about b into the one about c
+    q, _ = entry(3, 6, 23)
+    w = np.diag([-1, 1, -1])
+    assert (q @ w @ np.linalg.inv(q) == np.diag([-1, -1, 1])).all()
+    # KO of 26 exchanges x and y: determinant -1, its own inverse
+    q, _ = entry(26, 23, 41)
+    assert round(np.linalg.det(q)) == -1 and (q @ q == np.eye(3)).all()
+    # Every entry and its inverse give back each operation of the standard
+    # setting, translations modulo 1.
+    std = standard_rows(tool, settings)
+    for n, rec in schoenflies.items():
+        ops = hall_ops(std[n]["hall"])
+        for a, b in ((6, 23), (23, 41), (41, 73), (73, 91)):
+            q, c = entry(n, a, b)
+            qi = np.linalg.inv(q)
+            for op in ops.sym_ops:
+                w = np.array(op.rot) / gemmi.Op.DEN
+                t = np.array(op.tran) / gemmi.Op.DEN
+                # x' = Q x + q: W' = Q W Q^-1, w' = Q w + q - W' q; and back
+                wp, tp = q @ w @ qi, q @ t + c - q @ w @ qi @ c
+                wb, tb = qi @ wp @ q, qi @ (tp - c + wp @ c)
+                assert np.allclose(wb, w), (n, a)
+                assert np.allclose((tb - t + 0.5) % 1 - 0.5, 0, atol=1e-9), (n, a)

@@ -108,3 +108,22 @@ def c_string(s):
             out.append(ch)
     out.append('"')
     return "".join(out)
+
+
+SCREW_PAIRS = ("21", "31", "32", "41", "42", "43", "61", "62", "63", "64", "65")
+
+
+def compact_hm(hm):
+    """The compact form of a blank-separated Hermann-Mauguin symbol, as the
+    library's Get_Compact_HM writes it: in a 40-character field, each screw-axis
+    pair (in the order of SCREW_PAIRS, every occurrence counted first, then
+    marked from the left) gets an underscore after its first digit, and the
+    blanks are removed ("P 21/C" -> "P2_1/C", "P N N N:1" -> "PNNN:1")."""
+    field = hm.rstrip()[:40].ljust(40)
+    for pair in SCREW_PAIRS:
+        for _ in range(field.rstrip().count(pair)):
+            p = field.find(pair)
+            if p < 0:
+                break
+            field = (field[: p + 1] + "_" + field[p + 1:])[:40]
+    return field.replace(" ", "")

@@ -668,3 +668,10 @@ def test_schoenflies_pinned_transformations(tool, settings, schoenflies):
                 wb, tb = qi @ wp @ q, qi @ (tp - c + wp @ c)
                 assert np.allclose(wb, w), (n, a)
                 assert np.allclose((tb - t + 0.5) % 1 - 0.5, 0, atol=1e-9), (n, a)
+
+
+def test_python_compact_rule_matches_the_library(tool, settings):
+    # tools/spg_data.compact_hm is the rule the derivation scripts use
+    out = tool(TOOL, "compact", input_text="".join(s["hm"] + "\n" for s in settings)).splitlines()
+    for s, line in zip(settings, out):
+        assert spg_data.compact_hm(s["hm"]) == line.split("\t")[0], s

@@ -1,0 +1,273 @@
+// VTLO_GSPACEGROUPS: symmetry operators and group records, their basic
+// operations, and operator and setting symbols in both directions.
+//
+// The header is divided into sections; routines of later modules (groups
+// from generators, identification, settings) go into sections of their own
+// below the marked end of these.
+//
+// Texts of the records: a "text" field (absent until first assigned) is a
+// std::string holding exactly what was assigned; the empty string stands for
+// an absent text, and the reset values are the blank texts of the lengths
+// given with each field ("       " for most), so the two are told apart. The
+// one-character fields spg_lat and shu_lat are held without padding (empty is
+// blank). Operator symbols (symb_op) are held whole, never cut; a file that
+// writes them in a fixed width of 80 characters pads them to it and writes a
+// longer one whole.
+//
+// Arrays: an absent array is an empty one.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_arrays.h"
+#include "vtlo_rational.h"
+
+namespace vtlo {
+
+// ===========================================================================
+// Records
+// ===========================================================================
+
+// Array of three extents, 1-based (i, j, k), the first index running fastest
+// (as the per-operator blocks of a superspace group are laid out).
+template <class T>
+struct Rank3_Array {
+    int n1 = 0, n2 = 0, n3 = 0;
+    std::vector<T> a;
+
+    void resize(int e1, int e2, int e3, T value = T{}) {
+        n1 = std::max(e1, 0);
+        n2 = std::max(e2, 0);
+        n3 = std::max(e3, 0);
+        a.assign(static_cast<std::size_t>(n1) * n2 * n3, value);
+    }
+    bool empty() const { return a.empty(); }
+    T& operator()(int i, int j, int k) {
+        return a[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(n1) * ((j - 1) + static_cast<std::size_t>(n2) * (k - 1))];
+    }
+    const T& operator()(int i, int j, int k) const {
+        return a[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(n1) * ((j - 1) + static_cast<std::size_t>(n2) * (k - 1))];
+    }
+};
+
+// One symmetry operator: augmented d x d matrix (rotation in rows and columns
+// 1..d-1, translation in column d, last row (0, ..., 0, 1)) and its
+// time-reversal sign.
+struct SYMM_OPER_TYPE {
+    int32_t time_inv = 1;  // +1, or -1 for an operator combined with time reversal
+    int32_t dt = 1;        // determinant of the rotation part
+    Rational_Matrix mat;   // absent: 0 x 0
+};
+
+// Base group. Records are created with their concrete kind (GROUP_TYPE,
+// SPG_TYPE or SUPERSPACEGROUP_TYPE) and handled through a reference to the
+// base; Is_SPG and Is_Superspace ask for the kind along the parent chain.
+// Copies are deep.
+struct GROUP_TYPE {
+    GROUP_TYPE() = default;
+    GROUP_TYPE(const GROUP_TYPE&) = default;
+    GROUP_TYPE(GROUP_TYPE&&) = default;
+    GROUP_TYPE& operator=(const GROUP_TYPE&) = default;
+    GROUP_TYPE& operator=(GROUP_TYPE&&) = default;
+    virtual ~GROUP_TYPE() = default;
+
+    int32_t multip = 0;                 // number of operators
+    int32_t d = 0;                      // dimension of the augmented matrices
+    std::vector<int32_t> inv;           // index of each operator's inverse, 0 if none
+    std::vector<SYMM_OPER_TYPE> op;     // the operators; the first is the identity
+    std::vector<std::string> symb_op;   // symbol of each operator, whole
+};
+
+// Space group or magnetic (Shubnikov) group.
+struct SPG_TYPE : GROUP_TYPE {
+    bool magnetic = true;
+    bool standard_setting = true;
+    int32_t numspg = 0;
+    int32_t numshu = 0;
+    int32_t numops = 0;
+    int32_t centred = 0;
+    int32_t anticentred = 0;
+    int32_t mag_type = 0;
+    int32_t num_lat = 0;
+    int32_t num_alat = 0;
+    int32_t parent_num = 0;
+    int32_t bravais_num = 0;
+    std::string spg_lat;                    // one character, "" blank
+    std::array<std::string, 2> shu_lat{};   // one character each
+    std::string init_label;
+    std::string parent_spg;
+    std::string tfrom_parent;
+    std::string centre;
+    std::string spg_symb;
+    std::string bns_num;
+    std::string og_num;
+    std::string bns_symb;
+    std::string og_symb;
+    std::string hall;
+    std::string uni;
+    std::string uni_num;
+    std::string crystalsys;
+    std::string pg;
+    std::string mag_pg;
+    std::string laue;
+    std::string setting;
+    std::string mat2std;
+    std::string mat2std_shu;
+    std::string mat_from_std;   // from the standard setting to the group's setting
+    std::string generators_list;
+    std::vector<RATIONAL> centre_coord;       // d-1
+    std::vector<RATIONAL> anticentre_coord;   // d-1
+    Rational_Matrix lat_tr;                   // (d-1) x num_lat, one translation per column
+    Rational_Matrix alat_tr;                  // (d-1) x num_alat
+};
+
+// Superspace group.
+struct SUPERSPACEGROUP_TYPE : SPG_TYPE {
+    int32_t nk = 0;
+    int32_t nq = 0;
+    std::string ssg_symb;
+    std::string ssg_bravais;
+    std::string ssg_nlabel;
+    Matrix<float> kv;             // 3 x nk
+    Matrix<float> kv_std;         // 3 x nk
+    std::vector<float> sintlim;   // nk
+    std::vector<int32_t> nharm;   // nk
+    Matrix<int32_t> q_coeff;      // nk x nq
+    Rank3_Array<int32_t> rot;     // 3 x 3 x multip
+    Rank3_Array<int32_t> m;       // nk x 3 x multip
+    Rank3_Array<int32_t> ep;      // nk x nk x multip
+    Matrix<float> t;              // 3 x multip
+    Matrix<float> ti;             // nk x multip
+};
+
+// Propagation-vector information of the reflection lists.
+struct KVECT_INFO_TYPE {
+    int32_t nk = 0;
+    Matrix<float> kv;             // 3 x nk
+    Matrix<float> kv_std;         // 3 x nk
+    std::vector<float> sintlim;   // nk
+    std::vector<int32_t> nharm;   // nk
+    int32_t nq = 0;
+    Matrix<int32_t> q_coeff;      // nk x nq
+};
+
+// Kind tests along the parent chain SUPERSPACEGROUP_TYPE -> SPG_TYPE -> GROUP_TYPE.
+inline SPG_TYPE* Is_SPG(GROUP_TYPE& g) { return dynamic_cast<SPG_TYPE*>(&g); }
+inline const SPG_TYPE* Is_SPG(const GROUP_TYPE& g) { return dynamic_cast<const SPG_TYPE*>(&g); }
+inline SUPERSPACEGROUP_TYPE* Is_Superspace(GROUP_TYPE& g) { return dynamic_cast<SUPERSPACEGROUP_TYPE*>(&g); }
+inline const SUPERSPACEGROUP_TYPE* Is_Superspace(const GROUP_TYPE& g) {
+    return dynamic_cast<const SUPERSPACEGROUP_TYPE*>(&g);
+}
+// The concrete kind in lower case: "group_type", "spg_type" or "superspacegroup_type".
+std::string Group_Kind_Name(const GROUP_TYPE& g);
+
+// ===========================================================================
+// Module state
+// ===========================================================================
+
+// Identity of the dimension of the last operator initialised (absent at
+// start). Read by the identification routines that need it; the operator
+// predicates below do not use it.
+extern Rational_Matrix Module_Identity;
+// Size of the operator work array of the group builders and limit of closure.
+extern int32_t Max_Order;
+
+// ===========================================================================
+// Operators and groups
+// ===========================================================================
+
+// multip = d = 0; for space groups the After-reset values (texts become blank
+// texts of their lengths; magnetic kept); for superspace groups also nk, nq
+// and their symbols. No array is released or cleared.
+void Init_SpaceGroup(GROUP_TYPE& grp);
+// op with max(multip, 0) identity operators of dimension d, symb_op (blank),
+// inv (zeros), centre_coord and anticentre_coord (max(d-1, 0) zeros); d and
+// multip set. Nothing else changes.
+void Allocate_Operators(int32_t d, int32_t multip, SPG_TYPE& grp);
+// op becomes the d x d identity operator (time_inv 1, dt 1).
+void Init_Symm_Oper(int32_t d, SYMM_OPER_TYPE& op);
+// n identity operators of dimension d.
+void Allocate_Symm_Opers(int32_t d, int32_t n, std::vector<SYMM_OPER_TYPE>& ops);
+// Module_Identity becomes the d x d identity (0 x 0 for d <= 0).
+void Set_Identity_Matrix(int32_t d);
+// Max_Order = max_order when given; then Set_Epsilon(epsilon), or
+// Set_Epsilon(1.0E-3) when epsilon is absent: a call without arguments
+// changes the library tolerance from its initial 1.0E-5 to 1.0E-3 (kept so,
+// as the module has always done; nothing in the library calls it).
+void Set_Group_Limits(std::optional<int32_t> max_order = std::nullopt, std::optional<float> epsilon = std::nullopt);
+
+// a b (b applied first), translations brought into [0, 1); time_inv and dt
+// multiplied.
+SYMM_OPER_TYPE Multiply_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b);
+// Same time_inv and equal matrices (values, not fields); dt not compared.
+bool Equal_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b);
+// Same multip and every operator 2..multip of g1 found among 2..multip of g2.
+bool Equal_Group(const GROUP_TYPE& g1, const GROUP_TYPE& g2);
+// Rotation part the identity (Is_Lattice_Centring_Op) or its negative
+// (Is_Inversion_Centre_Op), compared with an identity of the operator's own
+// dimension, and time_inv +1. No shared state is read.
+bool Is_Lattice_Centring_Op(const SYMM_OPER_TYPE& op);
+bool Is_Inversion_Centre_Op(const SYMM_OPER_TYPE& op);
+// v integral, or t - v integral for a translation t (a column of ltr, its
+// first size(v) components; components a column lacks count as 0).
+bool In_Centred_Lattice(Vec_View<const float> v, Mat_View<const RATIONAL> ltr);
+bool In_Centred_Lattice_Rational(Vec_View<const RATIONAL> v, Mat_View<const RATIONAL> ltr);
+// The same with the first num_lat columns of grp's lat_tr (none without grp);
+// with plain only the integrality of v.
+bool In_Group_Lattice(Vec_View<const float> v, const SPG_TYPE* grp = nullptr, bool plain = false);
+// inv(u) = index of the inverse of ops(u) (0 if not in the list); inv(1) = 1.
+void Get_Inverse_Table(std::vector<int32_t>& inv, std::span<const SYMM_OPER_TYPE> ops);
+// n x n table: (i, j) the first k with ops(i) ops(j) = ops(k), 0 if none; row
+// and column 1 are 1..n.
+void Get_Multiplication_Table(std::span<const SYMM_OPER_TYPE> ops, Matrix<int32_t>& table);
+
+// ===========================================================================
+// Operator and setting symbols: writing
+// ===========================================================================
+
+// Symbol of an augmented matrix (2 to 11 rows; others give ""), in the
+// notation "xyz" (x y z t u v w p q r; also any unknown code), "x1x2x3"
+// (x1..x10) or "abc" (a..j, the setting form "...;origin"). A time-reversal
+// value adds ",+1" or ",-1" except in "abc".
+std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view code = "xyz",
+                              std::optional<int32_t> time_inv = std::nullopt);
+// Get_Symb_From_Mat of op.mat with the code and op.time_inv.
+std::string Get_Symb_From_Op(const SYMM_OPER_TYPE& op, std::string_view code = "xyz");
+// 3 x 3 integer or real rotation with a real translation as x,y,z text.
+std::string Get_Symb_From_Mat_Tr_I(Mat_View<const int32_t> mat, Vec_View<const float> tr);
+std::string Get_Symb_From_Mat_Tr_R(Mat_View<const float> mat, Vec_View<const float> tr);
+// Setting symbols "(0,0,0; a,b,c)", or with the switch "(a,b,c; 0,0,0)".
+std::string Get_Setting_Symb_I(Mat_View<const int32_t> mat, Vec_View<const float> origin, bool origin_last = false);
+std::string Get_Setting_Symb_R(Mat_View<const float> mat, Vec_View<const float> origin, bool origin_last = false);
+
+// ===========================================================================
+// Operator and setting symbols: parsing
+// ===========================================================================
+
+// Parses an operator ("x,y,z", "-y,x,z+1/4,-1", "x1,x2,-x3,x1+x4+1/2") or a
+// setting ("a-b,a+b,c;1/2,0,0") into the d x d matrix mat (d = its number of
+// rows, 2 to 11). Clears Lib_Error first; a failure sets flag, ierr 1 and the
+// message, and prints the matrix of a singular operator.
+void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* time_inv = nullptr);
+// d an operator text needs: 0 without a comma, else commas + 1 when the last
+// component reads as an integer (time reversal), commas + 2 otherwise.
+int32_t Get_Dimension_From_Symb(std::string_view symb);
+// The operator of a text (mat d x d, time_inv, dt); a failure is left in
+// Lib_Error and the operator returned as parsed.
+SYMM_OPER_TYPE Get_Op_From_Symb(std::string_view symb);
+// Inverse of a setting in "abc" notation; the input unchanged when it does
+// not parse (the error in Lib_Error).
+std::string Inverse_Setting_Symbol(std::string_view setting, int32_t d);
+
+// ===========================================================================
+// End of the operator and symbol sections; later sections follow.
+// ===========================================================================
+
+}  // namespace vtlo

@@ -109,6 +109,18 @@ TEST(SpgSettingsTable, PinnedRowsAndBoxes) {
     for (std::string_view absent : {"B A M B", "C -4 B 2", "R 3 C:R", "R -3 C:R"})
         EXPECT_EQ(Find_Setting(absent), 0) << absent;
 
+    // Every text fits its field; six symbols and two Hall symbols fill it.
+    int full_hm = 0, full_hall = 0;
+    for (const SPG_SETTING_TYPE& r : Spg_Settings_Table) {
+        EXPECT_LE(r.hm_symb.size(), Spg_HM_Len) << r.hm_symb;
+        EXPECT_LE(r.hall_symb.size(), Spg_Hall_Len) << r.hall_symb;
+        EXPECT_LE(r.setting_code.size(), Spg_Setting_Len) << r.setting_code;
+        full_hm += r.hm_symb.size() == Spg_HM_Len;
+        full_hall += r.hall_symb.size() == Spg_Hall_Len;
+    }
+    EXPECT_EQ(full_hm, 6);
+    EXPECT_EQ(full_hall, 2);
+
     // Boxes may start below 0 and reach beyond the cell.
     EXPECT_EQ(Spg_Settings_Table(284).asu, (std::array<int32_t, 6>{0, -6, 0, 6, 6, 24}));
     EXPECT_EQ(Spg_Settings_Table(526).asu, (std::array<int32_t, 6>{6, 6, 6, 30, 30, 18}));

@@ -1,0 +1,437 @@
+// Reading an instrument-definition file into the current instrument.
+//
+// One keyword a line (matched in any case, ended by the first blank) with its
+// values; blank lines and lines whose first character, after the leading
+// blanks, is "!" or "#" are comments; unknown keywords are ignored. Lines are
+// read whole; texts are cut at their field lengths. Every number goes through
+// the list-directed reader: the values of a keyword from the rest of its line,
+// the rows of a block from the following lines.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "vtlo_globals.h"
+#include "vtlo_instrm_text.h"
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+using namespace instrm_detail;
+
+namespace {
+
+// Largest table (values) a file may ask for; a larger one is refused as a bad
+// size instead of exhausting the memory.
+constexpr int64_t Max_Table_Values = int64_t(1) << 26;
+
+// Reads one row of n reals of a block into p[0..n-1].
+List_Result read_row(List_Stream& in, float* p, int n) { return in.Read(Vec_View<float>(p, n)); }
+
+// Reads every row of a rows x cols table from the stream.
+bool read_table(List_Stream& in, Matrix<float>& m) {
+    for (int i = 1; i <= m.rows(); ++i) {
+        float* p = m.cols() > 0 ? &m(i, 1) : m.data();
+        if (!read_row(in, p, m.cols()).ok()) return false;
+    }
+    return true;
+}
+
+bool table_size_ok(int64_t rows, int64_t cols) {
+    if (rows < 0) rows = 0;
+    if (cols < 0) cols = 0;
+    return rows * cols <= Max_Table_Values;
+}
+
+Matrix<float> new_table(int rows, int cols) { return Matrix<float>(rows < 0 ? 0 : rows, cols < 0 ? 0 : cols); }
+
+class Instrm_Reader {
+public:
+    Instrm_Reader(std::string file, List_Stream in) : file_(std::move(file)), in_(std::move(in)) {}
+
+    // Reads every line; false (error set) at the first failure.
+    bool Run() {
+        std::string line;
+        while (in_.Read_Line(line)) {
+            std::string_view adj = skip_blanks(line);
+            if (trim_blanks(adj).empty() || adj[0] == '!' || adj[0] == '#') continue;
+            std::size_t blank = adj.find(' ');
+            std::string key = Upper_Case(adj.substr(0, blank));
+            if (key.size() > 20) key.resize(20);
+            std::string_view value = blank == std::string_view::npos ? std::string_view() : adj.substr(blank + 1);
+            if (!Keyword(key, value)) return false;
+        }
+        return true;
+    }
+
+    void Finish() {
+        DIFFRACTOMETER_TYPE& c = Current_Instrm;
+        c.limits_given = gamma_ && nu_ && xl_ && zl_;
+        if (ub_read_) {
+            if (setting_read_) {
+                Instrm_Mat3 s{};
+                for (int i = 0; i < 3; ++i) {
+                    s[i][0] = c.e1[i];
+                    s[i][1] = c.e2[i];
+                    s[i][2] = c.e3[i];
+                }
+                Set_Current_Orient(c.wave, ub_, s);
+            } else {
+                Set_Current_Orient(c.wave, ub_);
+            }
+        }
+        Current_Instrm_Set = true;
+    }
+
+private:
+    bool Fail(std::string_view suffix) {
+        Set_Error_Flag(1, "Error in file: " + file_ + std::string(suffix));
+        return false;
+    }
+
+    // The reals of a keyword line, all of them needed.
+    template <class... T>
+    bool Values(std::string_view value, std::string_view suffix, T&... items) {
+        if (!List_Read(value, items...).ok()) return Fail(suffix);
+        return true;
+    }
+
+    bool Keyword(const std::string& key, std::string_view value);
+    bool Geom(std::string_view value);
+    bool Det_Type(std::string_view value);
+    bool Ang_Limits();
+    bool Disp_Limits();
+    bool Range_Time();
+    bool Efficiency_Block(Matrix<float>& m, std::string_view suffix);
+    bool Resolution_Surface(std::string_view value);
+    bool Alpha_File(std::string_view value);
+
+    std::string file_;
+    List_Stream in_;
+    int32_t nang_ = 0, ndisp_ = 0;   // motors announced so far
+    int32_t rows_ = 32, cols_ = 32;  // size of the efficiency tables
+    bool ub_read_ = false, setting_read_ = false;
+    bool gamma_ = false, nu_ = false, xl_ = false, zl_ = false;
+    Instrm_Mat3 ub_{};
+};
+
+bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    std::string_view text = skip_blanks(value);
+    if (key == "INFO") {
+        c.info = field_text(text, Instrm_Info_Len);
+    } else if (key == "NAME") {
+        c.name = field_text(text, Instrm_Name_Len);
+    } else if (key == "GEOM") {
+        return Geom(text);
+    } else if (key == "BLFR") {
+        c.bl_frame = field_text(text, Instrm_Frame_Len);
+    } else if (key == "DIST_UNITS") {
+        c.dist_units = field_text(text, Instrm_Units_Len);
+    } else if (key == "ANGL_UNITS") {
+        c.angl_units = field_text(text, Instrm_Units_Len);
+    } else if (key == "ROT_ORDER") {
+        c.rot_order = field_text(text, Instrm_Rot_Order_Len);
+    } else if (key == "DATA_ORDERING") {
+        c.data_ordering = field_text(text, Instrm_Ordering_Len);
+    } else if (key == "DET_TYPE") {
+        return Det_Type(text);
+    } else if (key == "DIST_DET") {
+        float d = c.dist;
+        if (!Values(value, ", reading the distance sample-detector", d)) return false;
+        c.dist = d;
+    } else if (key == "WAVE") {
+        float w = c.wave;
+        if (!Values(value, ", reading the wavelength", w)) return false;
+        c.wave = c.wave_min = c.wave_max = w;
+    } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
+        float a = c.wave_min, b = c.wave_max;
+        if (!Values(value, ", reading the wavelength limits", a, b)) return false;
+        c.wave_min = a;
+        c.wave_max = b;
+    } else if (key == "DIM_XZP" || key == "DIM_XY" || key == "DIM_XZ") {
+        float h = c.horiz_size, v = c.vert_size;
+        int32_t nx = c.nx, nz = c.nz;
+        if (!Values(value, ", reading the dimensions of the detector", h, v, nx, nz)) return false;
+        c.horiz_size = h;
+        c.vert_size = v;
+        c.nx = nx;
+        c.nz = nz;
+        rows_ = nz;
+        cols_ = nx;
+    } else if (key == "GAPS_CA_AN" || key == "GAPS_DET") {
+        float ca = c.cathode_gap, an = c.anode_gap;
+        if (!Values(value, ", reading the gaps between anodes and between cathodes", ca, an)) return false;
+        c.cathode_gap = ca;
+        c.anode_gap = an;
+    } else if (key == "GN_CENTRE" || key == "GAMM_NU_CENTRE") {
+        float g = c.ga_d, n = c.nu_d;
+        if (!Values(value, ", reading gamm and Nu of detector centre", g, n)) return false;
+        c.ga_d = g;
+        c.nu_d = n;
+    } else if (key == "TILT_ANGLES") {
+        std::array<float, 3> t = c.tilt_angles;
+        if (!Values(value, ", reading the Tilt Angles", t)) return false;
+        c.tilt_angles = t;
+        for (float a : t)
+            if (a > 1.0e-4f || a < -1.0e-4f) c.tilted = true;
+    } else if (key == "RESOL") {
+        float d = c.d_min;
+        if (!Values(value, ", reading the resolution d_min value", d)) return false;
+        c.d_min = d;
+    } else if (key == "GAM+_LIMITS") {
+        auto l = c.gam_plus_limits;
+        if (!Values(value, ", reading the gamm(positive) limits", l)) return false;
+        c.gam_plus_limits = l;
+        gamma_ = true;
+    } else if (key == "GAM-_LIMITS") {
+        auto l = c.gam_minus_limits;
+        if (!Values(value, ", reading the gamm(negative) limits", l)) return false;
+        c.gam_minus_limits = l;
+        gamma_ = true;
+    } else if (key == "NU_LIMITS") {
+        auto l = c.nu_limits;
+        if (!Values(value, ", reading the Nu limits", l)) return false;
+        c.nu_limits = l;
+        nu_ = true;
+    } else if (key == "X_LIMITS") {
+        auto l = c.x_limits;
+        if (!Values(value, ", reading the X limits", l)) return false;
+        c.x_limits = l;
+        xl_ = true;
+    } else if (key == "Z_LIMITS") {
+        auto l = c.z_limits;
+        if (!Values(value, ", reading the Z limits", l)) return false;
+        c.z_limits = l;
+        zl_ = true;
+    } else if (key == "UBMAT") {
+        Instrm_Mat3 ub = ub_;
+        for (auto& row : ub)
+            if (!in_.Read(row).ok()) return Fail(", reading the UB-matrix");
+        ub_ = ub;
+        ub_read_ = true;
+    } else if (key == "SETTING") {
+        std::array<float, 3> a = c.e1, b = c.e2, d = c.e3;
+        if (!Values(value, ", reading the setting vectors", a, b, d)) return false;
+        c.e1 = a;
+        c.e2 = b;
+        c.e3 = d;
+        setting_read_ = true;
+    } else if (key == "NUM_ANG") {
+        int32_t n = c.num_ang;
+        if (!Values(value, ", reading the number of angular motors", n)) return false;
+        if (n > Max_Ang_Motors) return Fail(", Number of angular motors above 15!");
+        c.num_ang = nang_ = n;
+    } else if (key == "NUM_DISP") {
+        int32_t n = c.num_disp;
+        if (!Values(value, ", reading the number of displacement motors", n)) return false;
+        if (n > Max_Disp_Motors) return Fail(", Number of displacement motors above 10!");
+        c.num_disp = ndisp_ = n;
+    } else if (key == "ANG_LIMITS") {
+        return Ang_Limits();
+    } else if (key == "DISP_LIMITS") {
+        return Disp_Limits();
+    } else if (key == "DET_OFF" || key == "DISP_CENTRE") {
+        auto o = c.det_offsets;
+        if (!Values(value, ", reading the detector offsets", o)) return false;
+        c.det_offsets = o;
+    } else if (key == "RANGE_TIME") {
+        return Range_Time();
+    } else if (key == "ALPHA_FILE") {
+        return Alpha_File(text);
+    } else if (key == "DET_ALPHAS") {
+        if (!Efficiency_Block(c.alphas, ", reading the efficiency of 2D-detector")) return false;
+        c.alphas_given = true;
+    } else if (key == "DET_SIGMA_ALPHAS") {
+        if (!Efficiency_Block(c.sigma_alphas, ", reading the sigma of efficiencies of 2D-detector")) return false;
+        c.sigma_alphas_given = true;
+    } else if (key == "DET_SHIFTS") {
+        if (!c.alphas_given) return true;  // shifts belong to efficiencies read before
+        if (!table_size_ok(1, cols_)) return Fail(", reading the pixel-shifts of 2D-detector");
+        c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
+        if (!read_row(in_, c.shifts.data(), static_cast<int>(c.shifts.size())).ok())
+            return Fail(", reading the pixel-shifts of 2D-detector");
+        c.shifts_given = true;
+    } else if (key == "RESOLUTION_SURFACE") {
+        return Resolution_Surface(value);
+    }
+    return true;
+}
+
+bool Instrm_Reader::Geom(std::string_view text) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    std::string g15(text.substr(0, std::min(text.size(), Instrm_Geom_Len)));
+    c.geom = std::string(trim_blanks(g15));
+    int32_t ig = c.igeom;
+    if (!List_Read(g15, ig).ok()) return Fail(", reading the geometry code (igeom)");
+    c.igeom = ig;
+    std::size_t blank = g15.find(' ');
+    c.geom = blank == std::string::npos ? std::string()
+                                        : std::string(trim_blanks(skip_blanks(std::string_view(g15).substr(blank + 1))));
+    return true;
+}
+
+bool Instrm_Reader::Det_Type(std::string_view text) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    c.det_type = field_text(text, Instrm_Det_Type_Len);
+    c.ipsd = 2;
+    std::size_t at = c.det_type.find("ipsd");
+    if (at != std::string::npos) {
+        int32_t ip = c.ipsd;
+        if (!List_Read(std::string_view(c.det_type).substr(at + 4), ip).ok())
+            return Fail(", reading the type of detector (ipsd)");
+        c.ipsd = ip;
+    }
+    return true;
+}
+
+bool Instrm_Reader::Ang_Limits() {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    if (nang_ == 0) return Fail(", Number of angular motors missing!");
+    for (int i = 0; i < nang_; ++i) {
+        std::string name = c.ang_names[i];
+        float mn = c.ang_limits[i][0], mx = c.ang_limits[i][1], off = c.ang_offsets[i], vel = c.ang_velocity[i];
+        if (!in_.Read(name, mn, mx, off, vel).ok())
+            return Fail(", reading the angular names, limits, offsets and velocities");
+        c.ang_names[i] = field_text(name, Instrm_Motor_Name_Len);
+        c.ang_limits[i] = {mn, mx};
+        c.ang_offsets[i] = off;
+        c.ang_velocity[i] = vel;
+    }
+    return true;
+}
+
+bool Instrm_Reader::Disp_Limits() {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    if (ndisp_ == 0) return Fail(", Number of displacement motors missing!");
+    for (int i = 0; i < ndisp_; ++i) {
+        std::string name = c.disp_names[i];
+        float mn = c.disp_limits[i][0], mx = c.disp_limits[i][1], off = c.disp_offsets[i];
+        if (!in_.Read(name, mn, mx, off).ok()) return Fail(", reading the displacement limits");
+        c.disp_names[i] = field_text(name, Instrm_Motor_Name_Len);
+        c.disp_limits[i] = {mn, mx};
+        c.disp_offsets[i] = off;
+    }
+    return true;
+}
+
+bool Instrm_Reader::Range_Time() {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    if (nang_ == 0) return Fail(", the number of angular motors is needed before giving range_time values");
+    c.range_time_given = false;
+    c.range_time.assign(static_cast<std::size_t>(nang_ < 0 ? 0 : nang_), Range_Time_Motor{});
+    for (auto& motor : c.range_time) {
+        std::string line;
+        std::string_view adj;
+        for (;;) {
+            if (!in_.Read_Line(line)) return Fail(", reading section of pairs range - time");
+            adj = skip_blanks(line);
+            if (!trim_blanks(adj).empty() && adj[0] != '!' && adj[0] != '#') break;
+        }
+        std::string motor_line(trim_blanks(adj));
+        std::size_t blank = adj.find(' ');
+        int32_t n = 0;
+        if (blank == std::string_view::npos || !List_Read(adj.substr(blank + 1), n).ok())
+            return Fail(", reading name of motor and number of pairs range - time");
+        if (n > Max_Range_Time_Pairs) return Fail(", more than 10 pairs range - time for motor: " + motor_line);
+        for (int j = 0; j < n; ++j) {
+            float r = 0, t = 0;
+            if (!in_.Read(r, t).ok()) return Fail(", reading pairs range - time for motor: " + motor_line);
+            motor[j] = {r, t};
+        }
+    }
+    c.range_time_given = true;
+    return true;
+}
+
+bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) {
+    if (!table_size_ok(rows_, cols_)) return Fail(suffix);
+    m = new_table(rows_, cols_);
+    if (!read_table(in_, m)) return Fail(suffix);
+    return true;
+}
+
+bool Instrm_Reader::Resolution_Surface(std::string_view value) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    int32_t r = c.resol_surface_rows, k = c.resol_surface_cols;
+    if (!List_Read(value, r, k).ok() || !table_size_ok(r, k))
+        return Fail(", reading the dimension of resolution surface of the 2D-detector");
+    c.resol_surface_rows = r;
+    c.resol_surface_cols = k;
+    c.resol_surface = new_table(r, k);
+    if (!read_table(in_, c.resol_surface)) return Fail(", reading the resolution surface of 2D-detector");
+    c.resol_surface_given = true;
+    return true;
+}
+
+bool Instrm_Reader::Alpha_File(std::string_view text) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    std::string name = field_text(text, Instrm_Alpha_File_Len);
+    if (!File_Exists(name)) {
+        Set_Error_Flag(1, "Error the alpha file: " + name + ", does not exist!");
+        return false;
+    }
+    bool ok = false;
+    List_Stream af = List_Stream::Open(name, ok);
+    if (!ok) {
+        Set_Error_Flag(1, "Error opening the file: " + name);
+        return false;
+    }
+    auto fail = [&](std::string_view suffix) {
+        Set_Error_Flag(1, "Error in file: " + name + std::string(suffix));
+        return false;
+    };
+    const std::string eff = ", reading the efficiency of 2D-detector, efficiencies not applied!";
+    const std::string sig = ", reading the sigma of efficiency of 2D-detector, sigma-efficiencies not applied!";
+    if (!table_size_ok(rows_, cols_)) return fail(eff);
+    c.alphas = new_table(rows_, cols_);
+    std::string line;
+    if (!af.Read_Line(line)) return fail(eff);  // title
+    if (!read_table(af, c.alphas)) return fail(eff);
+
+    auto finish = [&]() {
+        c.alpha_file = name;
+        c.alphas_given = true;
+        return true;
+    };
+    if (!af.Read_Line(line)) return finish();
+    std::string kept = line.substr(0, std::min<std::size_t>(line.size(), 20));
+    if (Lower_Case(kept).find("sigma") != std::string::npos) {
+        c.sigma_alphas = new_table(rows_, cols_);
+        if (!af.Read_Line(line)) return fail(sig);
+        if (!read_table(af, c.sigma_alphas)) return fail(sig);
+        c.sigma_alphas_given = true;
+    }
+    if (c.sigma_alphas_given) {
+        if (!af.Read_Line(line)) return finish();
+        kept = line.substr(0, std::min<std::size_t>(line.size(), 20));
+    }
+    if (Lower_Case(kept).find("shift") != std::string::npos) {
+        c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
+        if (!read_row(af, c.shifts.data(), static_cast<int>(c.shifts.size())).ok()) {
+            c.shifts_given = false;
+            return fail(", reading the pixel-shifts of 2D-detector");
+        }
+        c.shifts_given = true;
+    }
+    return finish();
+}
+
+}  // namespace
+
+void Read_Current_Instrm(std::string_view file_name) {
+    std::string file(trim_blanks(file_name));
+    bool ok = false;
+    List_Stream in = List_Stream::Open(file, ok);
+    if (!ok) {
+        Set_Error_Flag(1, "Error opening the file: " + file);
+        return;
+    }
+    Init_Current_Instrm();
+    Instrm_Reader reader(file, std::move(in));
+    if (reader.Run()) reader.Finish();
+}
+
+}  // namespace vtlo

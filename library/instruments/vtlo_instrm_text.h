@@ -1,0 +1,43 @@
+// Small text helpers shared by the sources of the instrument module (not part
+// of its public interface).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vtlo::instrm_detail {
+
+// The text without its leading blanks.
+inline std::string_view skip_blanks(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
+}
+
+// The text without its trailing blanks.
+inline std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A value stored in a text field of len characters: cut there, padding not
+// held.
+inline std::string field_text(std::string_view s, std::size_t len) {
+    return std::string(trim_blanks(s.substr(0, len < s.size() ? len : s.size())));
+}
+
+// The text blank-padded (or cut) to exactly len characters.
+inline std::string padded(std::string_view s, std::size_t len) {
+    std::string r(s.substr(0, len < s.size() ? len : s.size()));
+    r.resize(len, ' ');
+    return r;
+}
+
+// The text blank-padded to at least len characters (a longer one kept whole).
+inline std::string padded_min(std::string_view s, std::size_t len) {
+    std::string r(s);
+    if (r.size() < len) r.resize(len, ' ');
+    return r;
+}
+
+}  // namespace vtlo::instrm_detail

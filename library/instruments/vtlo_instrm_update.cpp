@@ -1,0 +1,132 @@
+// Writing a new wavelength and UB matrix into an instrument file in place.
+//
+// The old content goes to "<file>.bak" first. The new content is written to
+// "<file>.tmp" beside the file and renamed over it, so the file is either
+// replaced whole or left as it was; the current orientation changes only
+// after the file was replaced.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_instrm_text.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+using namespace instrm_detail;
+
+namespace {
+
+constexpr std::size_t Record_Len = 120;
+
+// Writes the lines, each padded to 120 characters; false when any write fails.
+bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const auto& l : lines) {
+        std::string rec = padded_min(l, Record_Len);
+        rec += '\n';
+        out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+    }
+    out.flush();
+    out.close();
+    return !out.fail();
+}
+
+std::string ub_row(const std::array<float, 3>& r) {
+    return Fmt_F(r[0], 16, 9) + Fmt_F(r[1], 16, 9) + Fmt_F(r[2], 16, 9);
+}
+
+}  // namespace
+
+void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& ub, float wave) {
+    if (!Current_Instrm_Set) {
+        Set_Error_Flag(1, " Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
+        return;
+    }
+    const std::string file(trim_blanks(file_name));
+    std::vector<std::string> lines;
+    if (!File_Exists(file)) {
+        Set_Error_Flag(1, "Error opening the file: " + file + " => ZERO lines found!");
+        return;
+    }
+    if (!Read_Text_Lines(file, lines)) {
+        Set_Error_Flag(1, "Error opening the file: " + file);
+        return;
+    }
+    if (lines.empty()) {
+        Set_Error_Flag(1, "Error opening the file: " + file + " => ZERO lines found!");
+        return;
+    }
+    for (auto& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+
+    // The WAVE and UBMAT lines, up to the line where the second of them is
+    // first met.
+    int wave_line = -1, ub_line = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const std::string& l = lines[static_cast<std::size_t>(i)];
+        if (trim_blanks(l).empty() || l[0] == '!' || l[0] == '#') continue;
+        std::string key = Upper_Case(std::string_view(l).substr(0, l.find(' ')));
+        if (key == "WAVE") {
+            wave_line = i;
+            if (ub_line >= 0) break;
+        } else if (key == "UBMAT") {
+            ub_line = i;
+            if (wave_line >= 0) break;
+        }
+    }
+    if (ub_line >= 0 && ub_line + 3 >= static_cast<int>(lines.size())) {
+        Set_Error_Flag(1, "Error updating the file: " + file + " => UBMAT block incomplete");
+        return;
+    }
+
+    if (!write_lines(file + ".bak", lines)) {
+        Set_Error_Flag(1, "Error opening the backup file: " + file + ".bak");
+        return;
+    }
+
+    const std::string wave_text = Fmt_F(wave, 10, 5);
+    if (wave_line >= 0) {
+        std::string& l = lines[static_cast<std::size_t>(wave_line)];
+        l = padded(l, 5) + wave_text;
+    } else {
+        lines.push_back("WAVE " + wave_text);
+    }
+    if (ub_line >= 0) {
+        for (int i = 0; i < 3; ++i) lines[static_cast<std::size_t>(ub_line + 1 + i)] = ub_row(ub[i]);
+    } else {
+        lines.push_back("UBMAT");
+        for (int i = 0; i < 3; ++i) lines.push_back(ub_row(ub[i]));
+    }
+
+    const std::string tmp = file + ".tmp";
+    std::error_code ec;
+    bool ok = write_lines(tmp, lines);
+    if (ok) {
+        std::filesystem::rename(tmp, file, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(tmp, ec);
+        Set_Error_Flag(1, "Error updating the file: " + file);
+        return;
+    }
+
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    Instrm_Mat3 s{};
+    for (int i = 0; i < 3; ++i) {
+        s[i][0] = c.e1[i];
+        s[i][1] = c.e2[i];
+        s[i][2] = c.e3[i];
+    }
+    Set_Current_Orient(wave, ub, s);
+}
+
+}  // namespace vtlo

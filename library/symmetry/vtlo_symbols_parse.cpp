@@ -1,0 +1,344 @@
+// Reading operator and setting symbols into exact augmented matrices:
+// "x,y,z", "-y,x,z+1/4,-1", "x1,x2,-x3,x1+x4+1/2", "a-b,a+b,c;1/2,0,0".
+// Working storage is local to each call.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_gspacegroups.h"
+#include "vtlo_listread.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+const char* const Names_Xyz[10] = {"x", "y", "z", "t", "u", "v", "w", "p", "q", "r"};
+const char* const Names_X1[10] = {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10"};
+const char* const Names_Abc[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+const char* const Names_A1[10] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10"};
+
+const char* const Prefix = "Get_Mat_From_Symb@SPACEG: ";
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string no_blanks(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+void fail(const std::string& msg) { Set_Error_Flag(1, msg); }
+
+// Position of the axis name in the text, npos when absent. An indexed name
+// (x1, a1) followed by a digit is part of a longer name (x10) and does not
+// count.
+std::size_t find_name(const std::string& text, const std::string& name, bool indexed) {
+    std::size_t p = text.find(name);
+    while (p != std::string::npos && indexed && p + name.size() < text.size() &&
+           text[p + name.size()] >= '0' && text[p + name.size()] <= '9')
+        p = text.find(name, p + 1);
+    return p;
+}
+
+// A whole text as an optionally signed integer of 32 bits.
+bool read_int32(const std::string& s, int32_t& out) {
+    std::size_t k = 0;
+    bool neg = false;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+    if (k == s.size()) return false;
+    int64_t v = 0;
+    for (; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+        v = v * 10 + (s[k] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (neg) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// An integer or a fraction p/q (q not zero), kept unreduced.
+bool rule_f(const std::string& text, RATIONAL& r) {
+    const std::string s = no_blanks(text);
+    const std::size_t slash = s.find('/');
+    int32_t n = 0, d = 1;
+    if (slash == std::string::npos) {
+        if (!read_int32(s, n)) return false;
+    } else {
+        if (!read_int32(s.substr(0, slash), n) || !read_int32(s.substr(slash + 1), d) || d == 0) return false;
+    }
+    r = Rational_Set_Int(n, d);
+    return true;
+}
+
+// Free-format integer (the time-reversal component).
+bool free_int(std::string_view text, int32_t& v) {
+    if (trimmed(text).find_first_not_of(' ') == std::string::npos) return false;
+    int32_t x = 0;
+    if (!List_Read(text, x).ok()) return false;
+    v = x;
+    return true;
+}
+
+std::vector<int32_t> comma_positions(const std::string& w) {
+    std::vector<int32_t> pos;
+    int32_t n = 0;
+    Get_Separator_Pos(w, ',', pos, n);
+    pos.resize(static_cast<std::size_t>(n));
+    return pos;
+}
+
+// The terms of one component: each starts at a sign (or at the start) and
+// runs to the next sign; a trailing sign is dropped.
+std::vector<std::string> split_terms(const std::string& comp) {
+    std::vector<std::string> terms;
+    if (comp.empty()) return terms;
+    std::vector<std::size_t> signs;
+    for (std::size_t k = 0; k < comp.size(); ++k)
+        if (comp[k] == '+' || comp[k] == '-') signs.push_back(k);
+    if (signs.empty()) {
+        terms.push_back(comp);
+        return terms;
+    }
+    if (signs[0] > 0) terms.push_back(comp.substr(0, signs[0]));
+    for (std::size_t s = 0; s < signs.size(); ++s) {
+        const std::size_t a = signs[s];
+        const std::size_t b = s + 1 < signs.size() ? signs[s + 1] : comp.size();
+        if (s + 1 == signs.size() && a + 1 == comp.size()) break;  // trailing sign
+        terms.push_back(comp.substr(a, b - a));
+    }
+    return terms;
+}
+
+// The 8-character field of one element in the print of a singular matrix.
+std::string element_field(const RATIONAL& e) {
+    std::string s = trimmed(Rational_String(e)) + " ";
+    if (s.size() >= 8) return s.substr(0, 8);
+    return std::string(8 - s.size(), ' ') + s;
+}
+
+}  // namespace
+
+void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* time_inv) {
+    const int d = mat.rows();
+    Clear_Error();
+    if (mat.cols() != d) {
+        fail(std::string(Prefix) + "Error in the dimension of the symbol operator: the matrix is not square");
+        return;
+    }
+    const std::string raw(symb);
+    const std::string input = trimmed(symb);
+
+    // notation
+    const char* const* names = Names_Xyz;
+    bool setting = false, indexed = false;
+    if (raw.find("x2") != std::string::npos) {
+        names = Names_X1;
+        indexed = true;
+    }
+    if (raw.find("b") != std::string::npos) {
+        names = Names_Abc;
+        setting = true;
+        indexed = false;
+    } else if (raw.find("a1") != std::string::npos) {
+        names = Names_A1;
+        setting = true;
+        indexed = true;
+    }
+
+    for (int i = 1; i <= d; ++i)
+        for (int j = 1; j <= d; ++j) mat(i, j) = Rational_Set_Int(0, 1);
+
+    std::string w;
+    if (setting) {
+        const std::size_t semi = raw.find(';');
+        if (semi == std::string::npos) {
+            fail(std::string(Prefix) + "Error in a,b,c,..;0,0,... notation: " + input);
+            return;
+        }
+        const std::string origin = no_blanks(raw.substr(semi + 1) + ",0");
+        const std::vector<int32_t> oc = comma_positions(origin);
+        if (static_cast<int>(oc.size()) != d - 1) {
+            fail(std::string(Prefix) + "Error transformation symbol: " + input);
+            return;
+        }
+        std::size_t start = 0;
+        for (int i = 1; i <= d - 1; ++i) {
+            const std::size_t end = static_cast<std::size_t>(oc[static_cast<std::size_t>(i - 1)] - 1);
+            RATIONAL r;
+            if (!rule_f(origin.substr(start, end - start), r)) {
+                fail(std::string(Prefix) + "Error in the symbol of the operator: " + input);
+                return;
+            }
+            mat(i, d) = r;
+            start = end + 1;
+        }
+        w = no_blanks(raw.substr(0, semi) + ",1");
+    } else {
+        w = no_blanks(raw);
+    }
+
+    if (w.find('=') != std::string::npos) {
+        fail(std::string(Prefix) + "Error in the symbol of the operator: symbol '=' is forbidden!");
+        return;
+    }
+    if (w.find(';') != std::string::npos) {
+        fail(std::string(Prefix) + "Error in the symbol of the operator: symbol ';' is forbidden!");
+        return;
+    }
+    if (w.find('.') != std::string::npos) {
+        fail(std::string(Prefix) + "Error in the symbol of the operator: symbol '.' is forbidden!");
+        return;
+    }
+
+    std::vector<int32_t> commas = comma_positions(w);
+    const int n = static_cast<int>(commas.size());
+    auto dimension_error = [&]() {
+        fail(std::string(Prefix) + "Error in the dimension of the symbol operator: " + trimmed(w) + Fmt_I(n, 3) +
+             Fmt_I(d - 1, 3) + " for n_commas and dimension");
+    };
+    // at most ten axis names, and at least one
+    if (d < 2 || d > 11) {
+        dimension_error();
+        return;
+    }
+    if (n == d - 1) {
+        const std::string head = w.substr(0, static_cast<std::size_t>(commas.back() - 1));
+        for (int k = 0; k < d - 1; ++k)
+            if (find_name(head, names[k], indexed) == std::string::npos) {
+                fail("Get_Mat_From_Symb_Op@SPACEG: Error in the symbol of the operator: Missing ( " +
+                     std::string(names[k]) + " ) => Symbol:" + trimmed(w));
+                return;
+            }
+    } else if (n == d - 2) {
+        for (int k = 0; k < d - 1; ++k)
+            if (find_name(w, names[k], indexed) == std::string::npos) {
+                fail(std::string(Prefix) + "Error in the symbol of the operator: Missing ( " + std::string(names[k]) +
+                     " ) => Symbol:" + trimmed(w));
+                return;
+            }
+        w += ",1";
+        commas = comma_positions(w);
+    } else {
+        dimension_error();
+        return;
+    }
+
+    // time reversal: the component after the last comma, +1 or -1; a text
+    // that is not an integer is ignored (+1)
+    int32_t tr = 1;
+    const std::string last = w.substr(static_cast<std::size_t>(commas.back()));
+    if (free_int(last, tr) && tr != 1 && tr != -1) {
+        fail(std::string(Prefix) + "Error in the time reversal of the operator (+1 or -1 expected): " + trimmed(w));
+        return;
+    }
+    if (time_inv) *time_inv = tr;
+    mat(d, d) = Rational_Set_Int(1, 1);
+
+    // components, terms and their coefficients; terms that address the same
+    // element add up
+    std::size_t start = 0;
+    for (int j = 1; j <= d - 1; ++j) {
+        const std::size_t end = static_cast<std::size_t>(commas[static_cast<std::size_t>(j - 1)] - 1);
+        const std::string comp = w.substr(start, end - start);
+        start = end + 1;
+        bool seen[12] = {};
+        for (const std::string& term : split_terms(comp)) {
+            int axis = 0;
+            std::size_t p = std::string::npos;
+            for (int k = 0; k < d - 1 && axis == 0; ++k) {
+                p = find_name(term, names[k], indexed);
+                if (p != std::string::npos) axis = k + 1;
+            }
+            std::string text;
+            int col = d;
+            if (axis > 0) {
+                col = axis;
+                const std::string before = term.substr(0, p);
+                const std::string after = term.substr(p + std::string(names[axis - 1]).size());
+                if (p == 0)
+                    text = "1" + after;
+                else if (before.back() == '+' || before.back() == '-')
+                    text = before + "1" + after;
+                else
+                    text = before + after;
+            } else {
+                text = term;
+            }
+            RATIONAL v;
+            if (!rule_f(text, v)) {
+                fail(std::string(Prefix) + "Error in the symbol of the operator: " + input);
+                return;
+            }
+            if (seen[col])
+                mat(j, col) = Rational_Add(mat(j, col), v);
+            else
+                mat(j, col) = v;
+            seen[col] = true;
+        }
+    }
+
+    if (setting) {
+        for (int i = 1; i <= d - 1; ++i)
+            for (int j = i + 1; j <= d - 1; ++j) std::swap(mat(i, j), mat(j, i));
+    } else {
+        Reduce_Translation_Column(mat);
+    }
+
+    const RATIONAL det = Rational_Determinant(mat);
+    if (det.numerator == 0) {
+        for (int i = 1; i <= d; ++i) {
+            std::string line;
+            for (int j = 1; j <= d; ++j) line += element_field(mat(i, j));
+            line += "\n";
+            std::fputs(line.c_str(), stdout);
+        }
+        std::fflush(stdout);
+        fail(std::string(Prefix) + "The matrix of the operator is singular! -> det=" + trimmed(Rational_String(det)));
+    }
+}
+
+int32_t Get_Dimension_From_Symb(std::string_view symb) {
+    std::vector<int32_t> pos;
+    int32_t n = 0;
+    Get_Separator_Pos(symb, ',', pos, n);
+    if (n == 0) return 0;
+    const std::string_view last = symb.substr(static_cast<std::size_t>(pos[static_cast<std::size_t>(n - 1)]));
+    int32_t v = 0;
+    return free_int(last, v) ? n + 1 : n + 2;
+}
+
+SYMM_OPER_TYPE Get_Op_From_Symb(std::string_view symb) {
+    SYMM_OPER_TYPE op;
+    const int d = Get_Dimension_From_Symb(symb);
+    op.mat = Rational_Matrix(d, d);
+    Get_Mat_From_Symb(symb, op.mat, &op.time_inv);
+    if (op.mat.rows() >= 3) {
+        const RATIONAL det = Rational_Determinant(op.mat.view().block(1, 1, 3, 3));
+        op.dt = Rational_Nint(det);
+    } else {
+        op.dt = 0;
+    }
+    return op;
+}
+
+std::string Inverse_Setting_Symbol(std::string_view setting, int32_t d) {
+    const std::string copy(setting);
+    Rational_Matrix m(d, d);
+    Get_Mat_From_Symb(setting, m);
+    if (Lib_Error.ierr != 0) return copy;
+    const Rational_Matrix inv = Rational_Inverse_Matrix(m);
+    if (Lib_Error.ierr != 0) return copy;
+    return Get_Symb_From_Mat(inv, "abc");
+}
+
+}  // namespace vtlo

@@ -1,0 +1,209 @@
+// Writing operators and settings as symbols: augmented rational matrices in
+// the "xyz", "x1x2x3" and "abc" notations, and 3 x 3 integer or real
+// matrices with real translations or origins. Every text is built whole.
+#include <cmath>
+#include <string>
+
+#include "vtlo_format.h"
+#include "vtlo_gspacegroups.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+const char* const Letters_Xyz[10] = {"x", "y", "z", "t", "u", "v", "w", "p", "q", "r"};
+const char* const Letters_X1[10] = {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10"};
+const char* const Letters_Abc[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string no_blanks(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// A component as it is finally written: without blanks and a leading "+".
+std::string finish_component(const std::string& s) {
+    std::string c = no_blanks(s);
+    if (!c.empty() && c[0] == '+') c.erase(0, 1);
+    return c;
+}
+
+// The term of coefficient q and letter L, with its sign.
+std::string coefficient_term(const RATIONAL& q, const std::string& letter) {
+    if (Rational_Equal_Int(q, 1)) return "+" + letter;
+    if (Rational_Equal_Int(q, -1)) return "-" + letter;
+    if (!Rational_Not_Equal_Int(q, 0)) return "";
+    const std::string text = trimmed(Rational_String(q));
+    std::string term;
+    const std::size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        const std::string n = text.substr(0, slash), m = text.substr(slash + 1);
+        if (n == "1")
+            term = letter + "/" + m;
+        else if (n == "-1")
+            term = "-" + letter + "/" + m;
+        else
+            term = n + letter + "/" + m;
+    } else {
+        term = text + letter;
+    }
+    if (Rational_Greater_Int(q, 0)) term = "+" + term;
+    return no_blanks(term);
+}
+
+}  // namespace
+
+std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view code, std::optional<int32_t> time_inv) {
+    const int d = mat.rows();
+    if (d < 2 || d > 11 || mat.cols() < d) return "";
+    std::string_view c = code;
+    while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+    const char* const* letters = Letters_Xyz;
+    bool abc = false;
+    if (c == "x1x2x3") {
+        letters = Letters_X1;
+    } else if (c == "abc") {
+        letters = Letters_Abc;
+        abc = true;
+    }
+    std::string origin = " ";
+    std::string symbol;
+    for (int i = 1; i <= d - 1; ++i) {
+        std::string comp;
+        for (int j = 1; j <= d - 1; ++j) comp += coefficient_term(abc ? mat(j, i) : mat(i, j), letters[j - 1]);
+        const RATIONAL& t = mat(i, d);
+        const bool nonzero = Rational_Not_Equal_Int(t, 0);
+        if (abc) {
+            origin += ",";
+            origin += nonzero ? trimmed(Rational_String(t)) : std::string("0");
+        } else if (nonzero) {
+            const std::string tt = trimmed(Rational_String(t));
+            if (tt.empty() || tt[0] != '-') comp += "+";
+            comp += tt;
+        }
+        if (i > 1) symbol += ",";
+        symbol += finish_component(comp);
+    }
+    if (abc) {
+        symbol += ";";
+        symbol += origin.substr(2);  // without the blank and the first ","
+    } else if (time_inv) {
+        // ",+1" or ",-1"
+        symbol += ",";
+        symbol += *time_inv > 0 ? "+" + std::to_string(*time_inv) : std::to_string(*time_inv);
+    }
+    return symbol;
+}
+
+std::string Get_Symb_From_Op(const SYMM_OPER_TYPE& op, std::string_view code) {
+    return Get_Symb_From_Mat(op.mat, code, op.time_inv);
+}
+
+std::string Get_Symb_From_Mat_Tr_I(Mat_View<const int32_t> mat, Vec_View<const float> tr) {
+    std::string symbol;
+    for (int i = 1; i <= 3; ++i) {
+        std::string comp;
+        for (int k = 1; k <= 3; ++k) {
+            const int32_t n = i <= mat.rows() && k <= mat.cols() ? mat(i, k) : 0;
+            const std::string letter = Letters_Xyz[k - 1];
+            if (n == 1)
+                comp += "+" + letter;
+            else if (n == -1)
+                comp += "-" + letter;
+            else if (n != 0)
+                comp += (n > 0 ? "+" : "") + std::to_string(n) + letter;
+        }
+        const float t = i <= tr.size() ? tr(i) : 0.0f;
+        if (std::fabs(t) > 0.0002f) comp += Fraction_String(t);
+        if (i > 1) symbol += ",";
+        symbol += finish_component(comp);
+    }
+    return symbol;
+}
+
+std::string Get_Symb_From_Mat_Tr_R(Mat_View<const float> mat, Vec_View<const float> tr) {
+    std::string symbol;
+    for (int i = 1; i <= 3; ++i) {
+        bool stands = false;
+        float row_sum = 0.0f;
+        for (int k = 1; k <= 3; ++k) {
+            const float x = i <= mat.rows() && k <= mat.cols() ? mat(i, k) : 0.0f;
+            row_sum += std::fabs(x);
+            if (x == 0.0f) continue;
+            std::string c = no_blanks(Fraction_String(x));
+            if (std::fabs(std::fabs(x) - 1.0f) <= 0.0002f) {
+                if (stands) {
+                    if (c.size() >= 2) c.erase(1, 1);  // "+1" -> "+", "-1" -> "-"
+                } else if (!c.empty() && c[0] == '-') {
+                    if (c.size() >= 2) c.erase(1, 1);  // "-1" -> "-"
+                } else {
+                    c.erase(0, std::min<std::size_t>(2, c.size()));  // "+1" -> ""
+                }
+            } else if (!stands && !c.empty() && c[0] == '+') {
+                c.erase(0, 1);
+            }
+            const std::string letter = Letters_Xyz[k - 1];
+            const std::size_t slash = c.find('/');
+            if (slash != std::string::npos) {
+                const std::size_t start = (!c.empty() && (c[0] == '+' || c[0] == '-')) ? 1 : 0;
+                if (c.substr(start, slash - start) == "1")
+                    c.replace(start, 1, letter);
+                else
+                    c.insert(slash, letter);
+            } else {
+                c += letter;
+            }
+            symbol += c;
+            stands = true;
+        }
+        const float t = i <= tr.size() ? tr(i) : 0.0f;
+        if (!(std::fabs(t) <= 0.0002f && stands)) {
+            std::string c = no_blanks(Fraction_String(t));
+            if (row_sum <= 0.0006f && !c.empty() && c[0] == '+') c.erase(0, 1);
+            symbol += c;
+        }
+        if (i < 3) symbol += ", ";
+    }
+    return no_blanks(symbol);
+}
+
+namespace {
+
+std::string setting_symbol(std::string s, Vec_View<const float> origin, bool origin_last) {
+    for (char& ch : s) {
+        if (ch == 'x') ch = 'a';
+        else if (ch == 'y') ch = 'b';
+        else if (ch == 'z') ch = 'c';
+    }
+    std::string o;
+    for (int i = 1; i <= 3; ++i) o += Fraction_String(i <= origin.size() ? origin(i) : 0.0f) + ",";
+    o.back() = ';';
+    std::string packed;
+    for (char ch : o)
+        if (ch != '+' && ch != ' ') packed += ch;
+    if (!origin_last) return "(" + packed + " " + s + ")";
+    packed.pop_back();
+    return "(" + s + "; " + packed + ")";
+}
+
+}  // namespace
+
+std::string Get_Setting_Symb_I(Mat_View<const int32_t> mat, Vec_View<const float> origin, bool origin_last) {
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    return setting_symbol(Get_Symb_From_Mat_Tr_I(mat, Vec_View<const float>(zero, 3)), origin, origin_last);
+}
+
+std::string Get_Setting_Symb_R(Mat_View<const float> mat, Vec_View<const float> origin, bool origin_last) {
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    return setting_symbol(Get_Symb_From_Mat_Tr_R(mat, Vec_View<const float>(zero, 3)), origin, origin_last);
+}
+
+}  // namespace vtlo

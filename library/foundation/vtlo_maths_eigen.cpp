@@ -96,7 +96,13 @@ void tridiag(Mat_View<float> a, int n, Vec_View<float> d, Vec_View<float> e) {
 template <bool With_Z>
 void tqli(Vec_View<float> d, Vec_View<float> e, int n, Mat_View<float> z) {
     if (n < 1) return;
-    const float rot_thr = With_Z ? Eps_23 : Lib_Epsilon;
+    // A sweep stops early only on an exactly vanishing rotation (r = 0, where
+    // s = f/r and c = g/r cannot be formed). Stopping on a small but non-zero
+    // r (2^-23, or Lib_Epsilon for the eigenvalues alone) leaves the sweep
+    // half done: on matrices with equal eigenvalues, the real embedding of
+    // every Hermitian matrix among them, the eigenvalues and vectors then come
+    // out wrong by O(1).
+    const float rot_thr = 0.0f;
     for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
     e(n) = 0.0f;
     for (int l = 1; l <= n; ++l) {

@@ -44,20 +44,6 @@ T det3(const T (&m)[3][3]) {
            mul(m[0][2], mul(m[1][0], m[2][1]) - mul(m[1][1], m[2][0]));
 }
 
-template <class T>
-T det4(const T (&m)[4][4]) {
-    T s{};
-    for (int j = 0; j < 4; ++j) {
-        T mn[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0, cc = 0; c < 4; ++c)
-                if (c != j) mn[r][cc++] = m[r + 1][c];
-        const T t = mul(m[0][j], det3(mn));
-        s = (j % 2 == 0) ? s + t : s - t;
-    }
-    return s;
-}
-
 // Cofactors C(i, j) (0-based here) of a K x K matrix.
 template <class T>
 void cofactors(const T (&a)[2][2], T (&c)[2][2]) {
@@ -97,30 +83,26 @@ void cofactors(const T (&a)[4][4], T (&c)[4][4]) {
         }
 }
 
-template <class T>
-T test_det(const T (&a)[2][2]) { return mul(a[0][0], a[1][1]) - mul(a[0][1], a[1][0]); }
-template <class T>
-T test_det(const T (&a)[3][3]) { return det3(a); }
-template <class T>
-T test_det(const T (&a)[4][4]) { return det4(a); }
-
 // The scheme shared by the six closed forms: test the determinant against
 // Lib_Epsilon (error but no stop), then adjugate times the reciprocal of the
-// first-row expansion d.
+// first-row expansion d. The test determinant (the Laplace expansion along
+// the first row of DETERMINANT_R / DETERMINANT_C) is formed from the same
+// minors in the same order as d, so the two are equal to the last bit and d
+// serves for both.
 template <class T, int K>
-void closed_inverse(const T (&a)[K][K], T (&b)[K][K], const char* msg) {
-    if (det_small(test_det(a))) Set_Error_Msg(1, msg);
+inline void closed_inverse(const T (&a)[K][K], T (&b)[K][K], const char* msg) {
     T c[K][K];
     cofactors(a, c);
-    T d{};
-    for (int j = 0; j < K; ++j) d = d + mul(a[0][j], c[0][j]);
+    T d = mul(a[0][0], c[0][0]);
+    for (int j = 1; j < K; ++j) d = d + mul(a[0][j], c[0][j]);
+    if (det_small(d)) Set_Error_Msg(1, msg);
     const T r = reciprocal(d);
     for (int i = 0; i < K; ++i)
         for (int j = 0; j < K; ++j) b[i][j] = mul(c[j][i], r);
 }
 
 template <class T, int K>
-void closed_inverse_view(Mat_View<const T> a, Mat_View<T> b, const char* msg) {
+inline void closed_inverse_view(Mat_View<const T> a, Mat_View<T> b, const char* msg) {
     T w[K][K], r[K][K];
     for (int i = 0; i < K; ++i)
         for (int j = 0; j < K; ++j) w[i][j] = a(i + 1, j + 1);
@@ -143,6 +125,11 @@ Matrix<T> closed_form(Mat_View<const T> a, const char* msg) {
     return out;
 }
 
+// Straight-line MATINV3_R on views, the hot path of Inverse_Matrix: the same
+// cofactors, divisor, test and products as the general scheme, in the same
+// order, without the intermediate arrays.
+inline void inverse3_real(Mat_View<const float> a, Mat_View<float> b);
+
 const char* const Msg_Inv2_R = "MATINV2_R@MATHS: Determinant is zero, singular matrix!";
 const char* const Msg_Inv3_R = "MATINV3_R@MATHS: Determinant is zero, singular matrix!";
 const char* const Msg_Inv4_R = "MATINV4_R@MATHS: Determinant is zero, singular matrix!";
@@ -150,11 +137,32 @@ const char* const Msg_Inv2_C = "MATINV2_C@MATHS: Determinant is zero, singular m
 const char* const Msg_Inv3_C = "MATINV3_C@MATHS: Determinant is zero, singular matrix!";
 const char* const Msg_Inv4_C = "MATINV4_C@MATHS: Determinant is zero, singular matrix!";
 
+inline void inverse3_real(Mat_View<const float> a, Mat_View<float> b) {
+    const float a11 = a(1, 1), a12 = a(1, 2), a13 = a(1, 3);
+    const float a21 = a(2, 1), a22 = a(2, 2), a23 = a(2, 3);
+    const float a31 = a(3, 1), a32 = a(3, 2), a33 = a(3, 3);
+    const float c11 = a22 * a33 - a23 * a32, c12 = a23 * a31 - a21 * a33, c13 = a21 * a32 - a22 * a31;
+    const float c21 = a13 * a32 - a12 * a33, c22 = a11 * a33 - a13 * a31, c23 = a12 * a31 - a11 * a32;
+    const float c31 = a12 * a23 - a13 * a22, c32 = a13 * a21 - a11 * a23, c33 = a11 * a22 - a12 * a21;
+    const float d = a11 * c11 + a12 * c12 + a13 * c13;
+    if (std::fabs(d) <= Lib_Epsilon) Set_Error_Msg(1, Msg_Inv3_R);
+    const float r = 1.0f / d;
+    b(1, 1) = c11 * r;
+    b(1, 2) = c21 * r;
+    b(1, 3) = c31 * r;
+    b(2, 1) = c12 * r;
+    b(2, 2) = c22 * r;
+    b(2, 3) = c32 * r;
+    b(3, 1) = c13 * r;
+    b(3, 2) = c23 * r;
+    b(3, 3) = c33 * r;
+}
+
 // Real inverse of a square view of order n >= 2 into the zeroed n x n view b.
 void inverse_real(Mat_View<const float> a, Mat_View<float> b) {
     switch (a.rows()) {
         case 2: closed_inverse_view<float, 2>(a, b, Msg_Inv2_R); break;
-        case 3: closed_inverse_view<float, 3>(a, b, Msg_Inv3_R); break;
+        case 3: inverse3_real(a, b); break;
         case 4: closed_inverse_view<float, 4>(a, b, Msg_Inv4_R); break;
         default: Invert_Matrix(a, b); break;
     }
@@ -262,6 +270,10 @@ Matrix<cfloat> MatInv(Mat_View<const cfloat> a, int32_t n) {
 Matrix<float> Inverse_Matrix(Mat_View<const float> a) {
     const int n = std::max(a.rows(), 0), m = std::max(a.cols(), 0);
     Matrix<float> res(n, n);
+    if (n == 3 && m == 3) {
+        inverse3_real(a, res.view());
+        return res;
+    }
     if (!sizes_ok(n, m, Msg_Size_Int, Msg_Square_Int)) return res;
     inverse_real(a, res.view());
     return res;
@@ -271,6 +283,10 @@ void Inverse_Matrix(Mat_View<const float> a, Mat_View<float> b) {
     const int n = std::max(a.rows(), 0), m = std::max(a.cols(), 0);
     if (b.rows() != n || b.cols() != n) {
         Set_Error_Msg(1, "Inverse_Matrix@VTLO_Maths: The result array have to be NxN!");
+        return;
+    }
+    if (n == 3 && m == 3) {  // the common case, straight to the closed form
+        inverse3_real(a, b);
         return;
     }
     for (int i = 1; i <= n; ++i)

@@ -180,6 +180,31 @@ TEST(DiagonalizeHerm, OrderOneRealAndComplexInput) {
     expect_error("MATHS@DIAGONALIZE_HERM: Error in dimension of input matrix: A(m,m) with m < n");
 }
 
+TEST(DiagonalizeHerm, DoubledEigenvaluesOfTheEmbeddingAreResolved) {
+    // The real 4x4 embedding of this matrix has each eigenvalue twice; its QL
+    // sweep meets a rotation of |r| below 2^-23 between the two copies, which
+    // must not end the sweep half done.
+    const cf b(0.0893347263f, 1.75442123f);
+    const Matrix<cf> h = mat<cf>({{cf(0.98276782f, 0), b}, {std::conj(b), cf(-2.16020346f, 0)}});
+    const float mid = (0.98276782f - 2.16020346f) / 2, half = (0.98276782f + 2.16020346f) / 2;
+    const float rad = std::sqrt(half * half + std::norm(b));
+    std::vector<float> ev(2), ev_only(2);
+    Matrix<cf> v(2, 2);
+    Clear_Error();
+    DIAGONALIZE_HERM(h, 2, ev, v);
+    DIAGONALIZE_HERM(h, 2, ev_only);
+    expect_no_error();
+    for (const auto& e : {ev, ev_only}) {
+        EXPECT_NEAR(e[0], mid + rad, 1e-5f);
+        EXPECT_NEAR(e[1], mid - rad, 1e-5f);
+    }
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 1; i <= 2; ++i) {
+            const cf hv = h(i, 1) * v(1, j) + h(i, 2) * v(2, j);
+            EXPECT_NEAR(std::abs(hv - ev[j - 1] * v(i, j)), 0.0f, 1e-5f) << i << "," << j;
+        }
+}
+
 TEST(AxisOrder, ColumnsByLargestComponentAndCollision) {
     std::vector<float> vals = {10, 20, 30};
     Matrix<float> vecs = mat<float>({{0, 0, 1}, {1, 0, 0}, {0, -1, 0}});  // columns (0,1,0), (0,0,-1), (1,0,0)

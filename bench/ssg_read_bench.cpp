@@ -87,6 +87,7 @@ void Write_Full(const std::string& dir) {
 
 // One measured action in this process; prints "seconds peak_added_kb ierr".
 int Child(const std::string& mode, const std::string& dir) {
+    const std::string label = mode == "label" ? Full_Db().Group(SSG_Max_Groups).label : std::to_string(SSG_Max_Groups);
     const long base = Peak_Kb();
     const auto t0 = std::chrono::steady_clock::now();
     int ierr = 0;
@@ -100,7 +101,6 @@ int Child(const std::string& mode, const std::string& dir) {
         }
         ierr = (n == 0 || bytes == 0) ? 1 : 0;
     } else if (mode == "number" || mode == "label") {
-        const std::string label = mode == "number" ? std::to_string(SSG_Max_Groups) : Full_Db().Group(SSG_Max_Groups).label;
         int32_t num = 0;
         Clear_Error();
         Read_Single_SSG(label, num, dir);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     Write_Full(dir.string());
     const std::string self = fs::read_symlink("/proc/self/exe").string();
 
-    const int runs = 3;
+    const int runs = 7;  // best of several: the figures are wall times
     Measure(self, "plain", dir.string(), 1);  // warm the file cache
     const Figure plain = Measure(self, "plain", dir.string(), runs);
     const Figure number = Measure(self, "number", dir.string(), runs);

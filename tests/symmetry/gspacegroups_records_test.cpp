@@ -224,6 +224,7 @@ TEST(GroupRecords, OperatorPredicates) {
     };
     // made without Init_Symm_Oper (as the parser's operators are)
     const SYMM_OPER_TYPE c5 = op5(1, Q(1, 2), 1), i5 = op5(-1, Q(1, 2), 1), ct5 = op5(1, Q(1, 2), -1);
+    Module_Identity.clear();  // as before any operator was initialised
     for (int last_made : {0, 4, 5, 7}) {
         if (last_made > 0) Set_Identity_Matrix(last_made);
         EXPECT_TRUE(Is_Lattice_Centring_Op(c5)) << last_made;

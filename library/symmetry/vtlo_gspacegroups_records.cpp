@@ -100,9 +100,53 @@ void Set_Group_Limits(std::optional<int32_t> max_order, std::optional<float> eps
     Set_Epsilon(epsilon ? *epsilon : 1.0e-3f);
 }
 
+namespace {
+
+// The usual operator: square, integral linear part and last row (0, ..., 0, 1).
+bool plain_operator(const Rational_Matrix& m) {
+    const int n = m.rows();
+    if (n < 2 || m.cols() != n) return false;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n - 1; ++j)
+            if (m(i, j).denominator != 1) return false;
+    for (int j = 1; j <= n - 1; ++j)
+        if (m(n, j).numerator != 0) return false;
+    return m(n, n).numerator == 1 && m(n, n).denominator == 1;
+}
+
+// Product of two plain operators: integer rotation, rational translation.
+// False (nothing usable in c) when an integer product leaves 64 bits; the
+// general product then reports it.
+bool plain_product(const Rational_Matrix& a, const Rational_Matrix& b, Rational_Matrix& c) {
+    const int n = a.rows();
+    c.resize(n, n);
+    for (int i = 1; i <= n - 1; ++i) {
+        for (int j = 1; j <= n - 1; ++j) {
+            int64_t s = 0;
+            for (int k = 1; k <= n - 1; ++k) {
+                int64_t p;
+                if (__builtin_mul_overflow(a(i, k).numerator, b(k, j).numerator, &p) ||
+                    __builtin_add_overflow(s, p, &s) || s == INT64_MIN)
+                    return false;
+            }
+            c(i, j) = RATIONAL{s, 1};
+        }
+        RATIONAL t = a(i, n);
+        for (int k = 1; k <= n - 1; ++k)
+            if (a(i, k).numerator != 0) t = Rational_Add(t, Rational_Multiply(a(i, k), b(k, n)));
+        c(i, n) = t;
+    }
+    c(n, n) = RATIONAL{1, 1};
+    return true;
+}
+
+}  // namespace
+
 SYMM_OPER_TYPE Multiply_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
     SYMM_OPER_TYPE c;
-    c.mat = Rational_MatMul(a.mat, b.mat);
+    if (!(a.mat.rows() == b.mat.rows() && plain_operator(a.mat) && plain_operator(b.mat) &&
+          plain_product(a.mat, b.mat, c.mat)))
+        c.mat = Rational_MatMul(a.mat, b.mat);
     const int n = c.mat.rows();
     if (c.mat.cols() == n)
         for (int i = 1; i <= n - 1; ++i) c.mat(i, n) = Rational_Mod_One(c.mat(i, n));

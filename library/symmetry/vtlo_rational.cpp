@@ -42,6 +42,20 @@ RATIONAL Reduce(i128 n, i128 d, bool& ok) {
         d = -d;
     }
     if (n == 0) return RATIONAL{0, 1};
+    if (Fits64(n) && Fits64(d)) {  // the usual case: 64-bit division only
+        int64_t n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
+        uint64_t x = static_cast<uint64_t>(n64 < 0 ? -n64 : n64), y = static_cast<uint64_t>(d64);
+        while (y != 0) {
+            const uint64_t t = x % y;
+            x = y;
+            y = t;
+        }
+        if (x > 1) {
+            n64 /= static_cast<int64_t>(x);
+            d64 /= static_cast<int64_t>(x);
+        }
+        return RATIONAL{n64, d64};
+    }
     const u128 g = Gcd_U128(static_cast<u128>(n < 0 ? -n : n), static_cast<u128>(d));
     if (g > 1) {
         n /= static_cast<i128>(g);

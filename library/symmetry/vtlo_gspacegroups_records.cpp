@@ -131,7 +131,7 @@ bool plain_product(const Rational_Matrix& a, const Rational_Matrix& b, Rational_
             }
             c(i, j) = RATIONAL{s, 1};
         }
-        RATIONAL t = a(i, n);
+        RATIONAL t = Rational_Add(RATIONAL{0, 1}, a(i, n));  // reduced, as the full product gives it
         for (int k = 1; k <= n - 1; ++k)
             if (a(i, k).numerator != 0) t = Rational_Add(t, Rational_Multiply(a(i, k), b(k, n)));
         c(i, n) = t;

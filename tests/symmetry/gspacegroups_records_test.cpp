@@ -3,6 +3,7 @@
 // lattice tests and the inverse and multiplication tables.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -329,4 +330,34 @@ TEST(GroupRecords, GroupLimits) {
     Set_Group_Limits(keep);
     Set_Epsilon();
     EXPECT_EQ(Max_Order, keep);
+}
+
+// The product of two operators is the augmented matrix product with the
+// translations brought into [0, 1), whichever way it is formed (integer
+// rotations take a shorter road than rational ones).
+TEST(GroupRecords, ProductEqualsTheAugmentedMatrixProduct) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> e(-1, 1), t(-13, 13), den(1, 12);
+    for (int d : {4, 5, 7})
+        for (int rep = 0; rep < 40; ++rep) {
+            SYMM_OPER_TYPE a, b;
+            Init_Symm_Oper(d, a);
+            Init_Symm_Oper(d, b);
+            for (int i = 1; i <= d - 1; ++i) {
+                for (int j = 1; j <= d - 1; ++j) {
+                    a.mat(i, j) = Q(e(rng));
+                    b.mat(i, j) = rep % 4 == 3 ? Q(e(rng), 2) : Q(e(rng));  // some rational rotations
+                }
+                a.mat(i, d) = Q(t(rng), den(rng));
+                b.mat(i, d) = Q(t(rng), den(rng));
+            }
+            if (rep % 5 == 0) {  // an unreduced translation on a zero row
+                for (int j = 1; j <= d - 1; ++j) a.mat(1, j) = Q(0);
+                a.mat(1, d) = Q(6, 12);
+            }
+            const SYMM_OPER_TYPE c = Multiply_Symm_Oper(a, b);
+            Rational_Matrix want = Rational_MatMul(a.mat, b.mat);
+            for (int i = 1; i <= d - 1; ++i) want(i, d) = Rational_Mod_One(want(i, d));
+            EXPECT_TRUE(c.mat.same_fields(want)) << d << " " << rep;
+        }
 }

@@ -30,7 +30,7 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
 # Python tests: Debian's interpreter, whatever python3 comes first on PATH.
 set +e
-VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q tests/python
+VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python
 rc=$?
 set -e
 # 5: no test collected, which is not a failure.

@@ -119,7 +119,9 @@ def good_fixtures():
 
 @pytest.fixture(scope="session")
 def folder():
-    d = build_dir() / "test-data" / "nexus"
+    # One folder per pytest-xdist worker: HDF5 locks files it creates.
+    worker = os.environ.get("PYTEST_XDIST_WORKER", "main")
+    d = build_dir() / "test-data" / "nexus" / worker
     d.mkdir(parents=True, exist_ok=True)
     return d
 

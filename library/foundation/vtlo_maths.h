@@ -294,7 +294,11 @@ std::vector<float> Binomial_Smooth(Vec_View<const float> y, int32_t n, int32_t p
 // --- Eigenvalues of symmetric and Hermitian matrices -----------------------
 // Eigenvalues of the leading n x n block of A (lower triangle read), from the
 // largest down unless no_order is true; with eigvec the unit eigenvectors as
-// columns. eigval elements beyond n are set to 0.
+// columns. eigval elements beyond n are set to 0. An eigval or eigvec too
+// small for n is refused like a too small A (dimension message, nothing
+// computed). DIAGONALIZE_HERM pairs the two copies of each eigenvalue of its
+// real embedding by the decreasing order, so its results always come out
+// ordered, no_order or not.
 void DIAGONALIZE_SYMM(Mat_View<const float> A, int32_t n, Vec_View<float> eigval, bool no_order = false);
 void DIAGONALIZE_SYMM(Mat_View<const float> A, int32_t n, Vec_View<float> eigval, Mat_View<float> eigvec,
                       bool no_order = false);

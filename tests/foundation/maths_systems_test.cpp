@@ -49,6 +49,7 @@ const char* M13c = "MATHS@RESOLV_SIST_1x3: Inconsistent case ax+by+cz=t (1x3)";
 const char* M22 = "MATHS@RESOLV_SIST_2x2: Inconsistent solution (2x2)";
 const char* M23 = "MATHS@RESOLV_SIST_2x3: Inconsistent solution in (2x3)";
 const char* M33 = "MATHS@RESOLV_SIST_3x3: Inconsistent system (3 x 3)";
+const char* M23z = "MATHS@RESOLV_SIST_2x3: Zero divisor in the reduced equation (2x3)";
 
 }  // namespace
 
@@ -103,6 +104,11 @@ TEST(ResolvSist, TwoAndThreeEquations) {
         // step 8 with j = 1: row 1 = (0, 1, 1), row 2 = (1, 1, 2)
         {"2x3 step 8, j = 1", mat<int32_t>({{0, 1, 1}, {1, 1, 2}}), {0.5f, 0},
          {{0, 1, -0.5f}, {1, 1, -1}, {1, 1, 1}, ""}},
+        // zero divisors of the reduced equations: no division, the unknowns
+        // concerned keep their presets, and a failure is reported
+        {"2x3 step 8, D = 0", mat<int32_t>({{0, 1, 1}, {1, 1, 1}}), {0.5f, 0.5f},
+         {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, M23z}},
+        {"2x3 step 9, cs = 0", mat<int32_t>({{0, 1, 2}, {1, 0, 2}}), {0, 0}, {{0, 0, 0}, {1, 1, -0.5f}, {1, 0, 1}, M23z}},
         {"3x3 zero row beside a regular 2x2: its t unexamined", mat<int32_t>({{-2, 0, 0}, {0, -2, 0}, {0, 0, 0}}),
          {0, 0, 0.5f}, {{0, 0, 0}, {0, 0, 1}, {0, 0, 3}, ""}},
         {"3x3 zero, t = (0,0,1)", Matrix<int32_t>(3, 3), {0, 0, 1}, {{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, M33}},

@@ -270,4 +270,84 @@ std::string Inverse_Setting_Symbol(std::string_view setting, int32_t d);
 // End of the operator and symbol sections; later sections follow.
 // ===========================================================================
 
+// ===========================================================================
+// Groups from generators
+// ===========================================================================
+// Generator symbols are held whole (never cut at a field length) and
+// without trailing blanks; symbols that differ only in trailing blanks are the
+// same symbol. Every table of these routines is local to the call and sized
+// to the group, so only Lib_Error and Max_Order are shared.
+
+// The accepted generators of gen_list, in input order: blank entries, repeated
+// symbols, the identity (without time reversal) and symbols denoting an
+// operator already accepted are dropped. All symbols must have the dimension
+// of the first accepted one, at least 4. Clears Lib_Error first; on an error
+// (dimension messages or a symbol that does not read) gen stays empty.
+void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>& gen);
+
+// Closes op(1..num_given) (the identity first, then the generators; all d x d)
+// under multiplication. On return op(1..multip) hold the group: the identity,
+// the generators in their order, then every new product in the order it was
+// first met (passes in turn, within a pass by first factor, then by second
+// factor), each with its determinant dt. capacity is the largest number of
+// operators (0: the number of entries of op); op grows up to it as the closure
+// needs, entries after multip are left as they were. A closure reaching the
+// capacity ends with "Get_OPS_from_Generators@SPACEG: Max_Order (" N ")
+// reached! ..." and multip = N. With table, the multip x multip table of
+// products (table(i, j) the index of op(i) op(j)). Clears Lib_Error first.
+void Get_OPS_from_Generators(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip,
+                             Matrix<int32_t>* table = nullptr, int32_t capacity = 0);
+
+// Stable sort of op(1..nsort) by descending time_inv (key "tim") or dt (any
+// other key, "det"); perm(k) receives the former position of the operator now
+// at k.
+void Sort_Oper(int32_t nsort, std::span<SYMM_OPER_TYPE> op, std::string_view key,
+               std::vector<int32_t>* perm = nullptr);
+
+// Puts a closed group op(1..multip) into the standard order (the reduced set,
+// its images under the inversion centre, under each centring translation in
+// lat_tr order, and for grey groups the time-reversed copies of all these)
+// and classifies it. centre_coord and anticentre_coord get d-1 components,
+// zero when there is no centre (anti-centre); lat_tr and alat_tr are made
+// (d-1) x multip, their first num_lat (num_alat) columns holding the
+// translations. An operator list that is not a group may end with
+// "Reorder_Operators@SPACEG: Warning in Multip=" (ierr 1). Clears Lib_Error
+// first.
+void Reorder_Operators(int32_t multip, std::span<SYMM_OPER_TYPE> op, int32_t& centred,
+                       std::vector<RATIONAL>& centre_coord, int32_t& anticentred,
+                       std::vector<RATIONAL>& anticentre_coord, int32_t& numops, int32_t& num_lat,
+                       int32_t& num_alat, Rational_Matrix& lat_tr, Rational_Matrix& alat_tr, int32_t& mag_type);
+
+// Group record from a list of generator symbols (used unchanged; d from the
+// first non-blank symbol). notation: symbol notation of symb_op when not
+// "xyz"; build_inv: fill inv (otherwise inv is left empty). lat_tr and
+// alat_tr hold exactly num_lat and num_alat columns. magnetic is not touched.
+// Failure: Lib_Error set, multip and d 0.
+void Set_Group_From_Generators(std::span<const std::string> generators, SPG_TYPE& grp,
+                               std::optional<std::string_view> notation = std::nullopt,
+                               std::optional<bool> build_inv = std::nullopt);
+// The same from one text of generators separated by ";" (Split_Generators);
+// magnetic becomes false when no generator carries a time-reversal item.
+void Set_Group_From_Gen_String(std::string_view gen_text, SPG_TYPE& grp,
+                               std::optional<std::string_view> notation = std::nullopt,
+                               std::optional<bool> build_inv = std::nullopt);
+
+// The checked generators of a text: "g1;g2;..." or parenthesised items
+// "(g1)' (g2);(g3)" (a prime for time reversal). When any item carries a
+// time-reversal item, the others get ",+1". d is the dimension of the first
+// non-blank item. A failure (a text without any generator, a report of the
+// word splitter such as "Non balanced quotes!", or an error of Check_Gener)
+// leaves gen empty and ngen 0, with the message in Lib_Error.
+void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::string>& gen, int32_t& ngen,
+                      bool* time_given = nullptr);
+
+// Rewrites a text of parenthesised generators "(x,y,z)';(-x,-y,z)" into
+// "x,y,z,-1;-x,-y,z,+1", whole. Does not clear Lib_Error; a report of the
+// word splitter ("Non balanced quotes!") is left in it for the caller.
+void Get_Generators_From_String(std::string& gen_text);
+
+// ===========================================================================
+// End of the groups-from-generators section.
+// ===========================================================================
+
 }  // namespace vtlo

@@ -1,0 +1,846 @@
+// Groups from generators: checking of generator lists, closure, the standard
+// operator order, and the group constructors from generator lists and texts.
+//
+// All working tables are local to a call and grow with the group. Membership
+// of an operator in a list is looked up in a hash index over the exact
+// (reduced) matrix elements and the time reversal, which finds the same
+// operator as a linear search with Equal_Symm_Oper from the start of the
+// list would.
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_gspacegroups.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string rtrim(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string trim_both(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return std::string();
+    const std::size_t b = s.find_last_not_of(' ');
+    return std::string(s.substr(a, b - a + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Hash index of operators by value.
+// ---------------------------------------------------------------------------
+
+class Op_Index {
+public:
+    // Index of the first operator inserted with the value of op, 0 if none.
+    int32_t find(const SYMM_OPER_TYPE& op) {
+        key_of(op, probe_);
+        const uint64_t h = hash(probe_);
+        if (slots_.empty()) return 0;
+        for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+            const int32_t k = slots_[s];
+            if (k == 0) return 0;
+            if (hashes_[k - 1] == h && same(k, probe_)) return k;
+        }
+    }
+    // Every index inserted with the value of op, in order of insertion.
+    template <class F>
+    void for_each_equal(const SYMM_OPER_TYPE& op, F f) {
+        for (int32_t k = find(op); k != 0; k = next_[k - 1]) f(ids_[k - 1]);
+    }
+    // Adds op under the given index (values already present get chained).
+    void insert(const SYMM_OPER_TYPE& op, int32_t id) {
+        key_of(op, probe_);
+        const uint64_t h = hash(probe_);
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        std::size_t s = h & mask_;
+        for (;; s = (s + 1) & mask_) {
+            const int32_t k = slots_[s];
+            if (k == 0) break;
+            if (hashes_[k - 1] == h && same(k, probe_)) {
+                // chain at the end, keeping the order of insertion
+                int32_t last = k;
+                while (next_[last - 1] != 0) last = next_[last - 1];
+                push(h, id, false);
+                next_[last - 1] = static_cast<int32_t>(count_);
+                return;
+            }
+        }
+        push(h, id, true);
+        slots_[s] = static_cast<int32_t>(count_);
+    }
+    void clear() {
+        slots_.clear();
+        keys_.clear();
+        hashes_.clear();
+        next_.clear();
+        ids_.clear();
+        head_.clear();
+        count_ = 0;
+        width_ = 0;
+    }
+
+private:
+    std::vector<int32_t> slots_;   // entry number + 1 (0 empty)
+    std::vector<int64_t> keys_;    // width_ values per entry
+    std::vector<uint64_t> hashes_;
+    std::vector<int32_t> next_;    // next entry with the same value (0 none)
+    std::vector<int32_t> ids_;
+    std::vector<char> head_;
+    std::vector<int64_t> probe_;
+    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
+    std::size_t width_ = 0;
+
+    static void reduced(const RATIONAL& r, int64_t& n, int64_t& d) {
+        n = r.numerator;
+        d = r.denominator;
+        if (d == 0) {
+            n = n == 0 ? 0 : 1;  // every n/0 compares equal to every other
+            return;
+        }
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        const int64_t g = std::gcd(n < 0 ? -n : n, d);
+        if (g > 1) {
+            n /= g;
+            d /= g;
+        }
+    }
+    static void key_of(const SYMM_OPER_TYPE& op, std::vector<int64_t>& key) {
+        const int r = op.mat.rows(), c = op.mat.cols();
+        key.resize(3 + 2 * static_cast<std::size_t>(r) * c);
+        key[0] = op.time_inv;
+        key[1] = r;
+        key[2] = c;
+        const RATIONAL* e = op.mat.data();
+        for (int k = 0; k < r * c; ++k) reduced(e[k], key[3 + 2 * k], key[4 + 2 * k]);
+    }
+    static uint64_t hash(const std::vector<int64_t>& key) {
+        uint64_t h = 1469598103934665603ull;
+        for (int64_t v : key) {
+            h ^= static_cast<uint64_t>(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h *= 1099511628211ull;
+        }
+        return h ^ (h >> 29);
+    }
+    bool same(int32_t k, const std::vector<int64_t>& key) const {
+        const std::size_t w = key.size();
+        if (w != width_) return false;
+        return std::equal(key.begin(), key.end(), keys_.begin() + static_cast<std::ptrdiff_t>((k - 1) * w));
+    }
+    void push(uint64_t h, int32_t id, bool head) {
+        if (count_ == 0) width_ = probe_.size();
+        keys_.insert(keys_.end(), probe_.begin(), probe_.end());
+        if (probe_.size() != width_) {
+            // operators of another shape never compare equal; keep the layout
+            // by padding or cutting to the first width
+            keys_.resize(keys_.size() - probe_.size() + width_, INT64_MIN);
+        }
+        hashes_.push_back(h);
+        next_.push_back(0);
+        ids_.push_back(id);
+        head_.push_back(head ? 1 : 0);
+        ++count_;
+    }
+    void grow() {
+        const std::size_t n = std::max<std::size_t>(64, slots_.size() * 2);
+        slots_.assign(n, 0);
+        mask_ = n - 1;
+        for (std::size_t k = 1; k <= count_; ++k) {
+            if (!head_[k - 1]) continue;  // only the heads of the chains occupy slots
+            std::size_t s = hashes_[k - 1] & mask_;
+            while (slots_[s] != 0) s = (s + 1) & mask_;
+            slots_[s] = static_cast<int32_t>(k);
+        }
+    }
+};
+
+// Order of the group generated by ops(1..n) (ops(1) the identity), or 0 when
+// it has more than cap operators. Generators already in the group found so
+// far are not used, so a full list of operators costs about order x log(order)
+// products.
+int32_t group_order(const std::vector<SYMM_OPER_TYPE>& ops, int32_t n, int32_t cap) {
+    std::vector<SYMM_OPER_TYPE> h{ops[0]};
+    Op_Index index;
+    index.insert(ops[0], 1);
+    std::vector<const SYMM_OPER_TYPE*> gens;
+    auto add = [&](SYMM_OPER_TYPE&& p) {
+        if (index.find(p) != 0) return true;
+        if (static_cast<int32_t>(h.size()) >= cap) return false;
+        h.push_back(std::move(p));
+        index.insert(h.back(), static_cast<int32_t>(h.size()));
+        return true;
+    };
+    for (int32_t k = 2; k <= n; ++k) {
+        const SYMM_OPER_TYPE& g = ops[static_cast<std::size_t>(k - 1)];
+        if (index.find(g) != 0) continue;
+        gens.push_back(&g);
+        // h is closed under the earlier generators; the old elements times g,
+        // then every new element times every generator
+        const std::size_t old = h.size();
+        for (std::size_t i = 0; i < old; ++i)
+            if (!add(Multiply_Symm_Oper(h[i], g))) return 0;
+        for (std::size_t i = old; i < h.size(); ++i)
+            for (const SYMM_OPER_TYPE* q : gens)
+                if (!add(Multiply_Symm_Oper(h[i], *q))) return 0;
+    }
+    return static_cast<int32_t>(h.size());
+}
+
+// ---------------------------------------------------------------------------
+// Pieces of the operators.
+// ---------------------------------------------------------------------------
+
+// Rotation part (rows and columns 1..d-1) of op equal to s times the
+// identity, compared by value.
+bool rotation_is(const SYMM_OPER_TYPE& op, const Rational_Matrix& s_identity) {
+    const int n = op.mat.rows() - 1;
+    if (n < 1 || s_identity.rows() != n) return false;
+    return Rational_Equal_Matrix(op.mat.view().block(1, 1, n, n), s_identity);
+}
+
+Rational_Matrix scaled_identity(int n, int64_t s) {
+    Rational_Matrix m(n, n);
+    for (int i = 1; i <= n; ++i) m(i, i) = RATIONAL{s, 1};
+    return m;
+}
+
+// Sum of the absolute values of the translation components, single precision.
+float translation_size(const SYMM_OPER_TYPE& op) {
+    const int d = op.mat.rows();
+    std::vector<RATIONAL> a(static_cast<std::size_t>(std::max(d - 1, 0)));
+    for (int k = 1; k <= d - 1; ++k) a[static_cast<std::size_t>(k - 1)] = Rational_Abs(op.mat(k, d));
+    return Rational_To_Real(Rational_Sum(Vec_View<const RATIONAL>(a.data(), static_cast<int>(a.size()))));
+}
+
+void set_half_translation(const SYMM_OPER_TYPE& op, std::vector<RATIONAL>& v) {
+    const int d = op.mat.rows();
+    const RATIONAL half{1, 2};
+    for (int k = 1; k <= static_cast<int>(v.size()) && k <= d - 1; ++k)
+        v[static_cast<std::size_t>(k - 1)] = Rational_Multiply(half, op.mat(k, d));
+}
+
+void set_column(Rational_Matrix& m, int col, const SYMM_OPER_TYPE& op) {
+    const int d = op.mat.rows();
+    for (int k = 1; k <= d - 1 && k <= m.rows(); ++k) m(k, col) = op.mat(k, d);
+}
+
+// Words of a text split at blanks and ";" with the library's word splitter;
+// the word table has room for every word the text can hold.
+bool split_words(std::string_view text, std::vector<std::string>& words) {
+    std::vector<std::string> dire(text.size() / 2 + 2);
+    int32_t ic = 0;
+    Get_Words(text, dire, ic, ';');
+    ic = std::clamp<int32_t>(ic, 0, static_cast<int32_t>(dire.size()));
+    words.assign(dire.begin(), dire.begin() + ic);
+    return Lib_Error.ierr == 0;
+}
+
+// The parenthesised form rewritten: each word "(op)" or "(op)'" becomes
+// "op,+1;" or "op,-1;"; the final ";" is dropped.
+std::string rewrite_parenthesised(const std::vector<std::string>& words) {
+    std::string result;
+    for (const std::string& w : words) {
+        const std::size_t close = w.find(')');
+        const std::size_t j = close == std::string::npos ? 0 : close + 1;  // 1-based
+        std::string optext;
+        if (j >= 3) optext = trim_both(std::string_view(w).substr(1, j - 2));
+        optext += w.find('\'') != std::string::npos ? ",-1;" : ",+1;";
+        result = rtrim(result) + optext;
+    }
+    const std::size_t last = result.find_last_not_of(' ');
+    if (last != std::string::npos && result[last] == ';') result[last] = ' ';
+    return rtrim(result);
+}
+
+int32_t count_commas(std::string_view s) {
+    std::vector<int32_t> pos;
+    int32_t n = 0;
+    Get_Separator_Pos(s, ',', pos, n);
+    return n;
+}
+
+const char* const Overflow_Text = "@SPACEG: overflow of the 64-bit rational range";
+
+}  // namespace
+
+// ===========================================================================
+// Check_Gener
+// ===========================================================================
+
+void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>& gen) {
+    gen.clear();
+    Clear_Error();
+    const std::size_t n = gen_list.size();
+    std::vector<std::string> symb(n);
+    for (std::size_t i = 0; i < n; ++i) symb[i] = rtrim(gen_list[i]);
+    std::vector<char> repeated(n, 0);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (repeated[i]) continue;
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (!repeated[j] && symb[j] == symb[i]) repeated[j] = 1;
+    }
+
+    int32_t d = 0;
+    bool first = true;
+    std::vector<SYMM_OPER_TYPE> store;   // the accepted generators
+    std::vector<std::string> accepted;
+    Op_Index index;
+    Rational_Matrix identity;
+    SYMM_OPER_TYPE work;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (is_blank(symb[j]) || repeated[j]) continue;
+        const int32_t dj = Get_Dimension_From_Symb(symb[j]);
+        if (first) {
+            d = dj;
+            first = false;
+            identity = Rational_Matrix::identity(std::max(d, 0));
+        } else if (dj != d) {
+            Set_Error_Msg(1, "Check_Gener@SPACEG: Generators with different dimensions.");
+            return;
+        }
+        if (d < 4) {
+            Set_Error_Msg(1, "Check_Gener@SPACEG: Dimension must be at least 4 (3+1)");
+            return;
+        }
+        work.mat = Rational_Matrix(d, d);
+        int32_t ti = 1;
+        Get_Mat_From_Symb(symb[j], work.mat, &ti);
+        if (Lib_Error.ierr != 0) return;
+        work.time_inv = ti;
+        Reduce_Translation_Column(work.mat);
+        if (ti == 1 && Rational_Equal_Matrix(work.mat, identity)) continue;
+        if (index.find(work) != 0) continue;
+        index.insert(work, static_cast<int32_t>(store.size()) + 1);
+        store.push_back(work);
+        accepted.push_back(symb[j]);
+    }
+    gen = std::move(accepted);
+}
+
+// ===========================================================================
+// Get_OPS_from_Generators
+// ===========================================================================
+
+namespace {
+
+// The closure of Get_OPS_from_Generators.
+void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip, Matrix<int32_t>* table,
+             int32_t capacity) {
+    Clear_Error();
+    if (table) *table = Matrix<int32_t>();
+    multip = 0;
+    const int32_t N = capacity > 0 ? capacity : static_cast<int32_t>(op.size());
+    if (num_given < 1 || num_given > static_cast<int32_t>(op.size()) || num_given > N) {
+        Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the number of given operators (" + std::to_string(num_given) +
+                             ") does not fit the operator list");
+        return;
+    }
+    const int d = op[0].mat.rows();
+    for (int32_t i = 1; i <= num_given; ++i) {
+        const SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
+        if (o.mat.rows() != d || o.mat.cols() != d || d < 4) {
+            Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: operator " + std::to_string(i) +
+                                 " is not a square matrix of the dimension of the first one (at least 4)");
+            return;
+        }
+    }
+    if (op[0].time_inv != 1 || !Rational_Equal_Matrix(op[0].mat, Rational_Matrix::identity(d))) {
+        Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the first operator must be the identity");
+        return;
+    }
+    for (int32_t i = 1; i <= num_given; ++i) {
+        SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
+        o.dt = Rational_Nint(Rational_Determinant(o.mat.view().block(1, 1, 3, 3)));
+    }
+
+    // The closed list grows in `ops`; entries are written back into op at the end.
+    std::vector<SYMM_OPER_TYPE> ops(op.begin(), op.begin() + num_given);
+    Op_Index index;
+    for (int32_t i = 1; i <= num_given; ++i) index.insert(ops[static_cast<std::size_t>(i - 1)], i);
+
+    // Products table (only when asked for): rows grow with the list.
+    std::vector<std::vector<int32_t>> tb;
+    auto tb_set = [&](int32_t i, int32_t j, int32_t v) {
+        if (!table) return;
+        if (static_cast<int32_t>(tb.size()) < i) tb.resize(static_cast<std::size_t>(i));
+        auto& row = tb[static_cast<std::size_t>(i - 1)];
+        if (static_cast<int32_t>(row.size()) < j) row.resize(static_cast<std::size_t>(j), 0);
+        row[static_cast<std::size_t>(j - 1)] = v;
+    };
+
+    int32_t nt = num_given;
+    int32_t prev = 1;        // products among 1..prev are known (the identity's row and column)
+    bool stopped = false;    // capacity exhausted
+
+    // The order of the group, found first by a cheap orbit closure over a
+    // subset of the generators that generates the same group. Once the
+    // closure below has found that many operators the products still to form
+    // would add nothing, so the order is final and the closure can end. (Not
+    // used when the table is wanted, which needs every product, nor when the
+    // group does not fit the capacity.)
+    const int32_t order = table ? 0 : group_order(ops, num_given, N);
+    auto closed_now = [&]() { return order > 0 && nt == order; };
+
+    bool closed = closed_now();
+    while (!stopped && !closed) {
+        const int32_t nstart = nt;
+        for (int32_t i = 2; i <= nstart && !stopped && !closed; ++i) {
+            for (int32_t j = 2; j <= nstart; ++j) {
+                if (i <= prev && j <= prev) continue;
+                SYMM_OPER_TYPE p =
+                    Multiply_Symm_Oper(ops[static_cast<std::size_t>(i - 1)], ops[static_cast<std::size_t>(j - 1)]);
+                const int32_t l = index.find(p);
+                if (l != 0) {
+                    tb_set(i, j, l);
+                    continue;
+                }
+                ++nt;
+                if (nt > N) {
+                    nt = N;
+                    stopped = true;
+                    break;
+                }
+                tb_set(i, j, nt);
+                index.insert(p, nt);
+                ops.push_back(std::move(p));
+                if (closed_now()) {
+                    closed = true;
+                    break;
+                }
+            }
+        }
+        if (stopped || closed) break;
+        prev = nstart;
+        if (nt == nstart) break;
+    }
+
+    if (stopped)
+        Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: Error in Table of SSG operators not exhausted! Increase the "
+                         "expected order of the group!");
+    if (nt == N)
+        Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: Max_Order (" + Fmt_I(N, 5) +
+                             ") reached! The provided generators may not form a group!");
+    multip = nt;
+    if (op.size() < static_cast<std::size_t>(nt)) op.resize(static_cast<std::size_t>(nt));
+    for (int32_t k = num_given + 1; k <= nt; ++k)
+        op[static_cast<std::size_t>(k - 1)] = std::move(ops[static_cast<std::size_t>(k - 1)]);
+    if (table) {
+        *table = Matrix<int32_t>(multip, multip, 0);
+        for (int32_t k = 1; k <= multip; ++k) {
+            (*table)(1, k) = k;
+            (*table)(k, 1) = k;
+        }
+        for (int32_t i = 2; i <= multip && i <= static_cast<int32_t>(tb.size()); ++i) {
+            const auto& row = tb[static_cast<std::size_t>(i - 1)];
+            for (int32_t j = 2; j <= multip && j <= static_cast<int32_t>(row.size()); ++j)
+                (*table)(i, j) = row[static_cast<std::size_t>(j - 1)];
+        }
+    }
+}
+
+}  // namespace
+
+void Get_OPS_from_Generators(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip,
+                             Matrix<int32_t>* table, int32_t capacity) {
+    closure(num_given, op, multip, table, capacity);
+}
+
+// ===========================================================================
+// Sort_Oper and Reorder_Operators
+// ===========================================================================
+
+void Sort_Oper(int32_t nsort, std::span<SYMM_OPER_TYPE> op, std::string_view key, std::vector<int32_t>* perm) {
+    const int32_t n = std::clamp<int32_t>(nsort, 0, static_cast<int32_t>(op.size()));
+    const bool by_time = rtrim(key) == "tim";
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 1);
+    auto k = [&](int32_t i) {
+        const SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
+        return by_time ? o.time_inv : o.dt;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return k(a) > k(b); });
+    std::vector<SYMM_OPER_TYPE> sorted;
+    sorted.reserve(static_cast<std::size_t>(n));
+    for (int32_t i : order) sorted.push_back(std::move(op[static_cast<std::size_t>(i - 1)]));
+    for (int32_t i = 0; i < n; ++i) op[static_cast<std::size_t>(i)] = std::move(sorted[static_cast<std::size_t>(i)]);
+    if (perm) *perm = order;
+}
+
+void Reorder_Operators(int32_t multip, std::span<SYMM_OPER_TYPE> op, int32_t& centred,
+                       std::vector<RATIONAL>& centre_coord, int32_t& anticentred,
+                       std::vector<RATIONAL>& anticentre_coord, int32_t& numops, int32_t& num_lat,
+                       int32_t& num_alat, Rational_Matrix& lat_tr, Rational_Matrix& alat_tr, int32_t& mag_type) {
+    Clear_Error();
+    centred = 1;
+    anticentred = 1;
+    mag_type = 1;
+    numops = 0;
+    num_lat = 0;
+    num_alat = 0;
+    multip = std::clamp<int32_t>(multip, 0, static_cast<int32_t>(op.size()));
+    const int d = multip > 0 ? op[0].mat.rows() : 0;
+    const int nd = std::max(d - 1, 0);
+    centre_coord.assign(static_cast<std::size_t>(nd), RATIONAL{0, 1});
+    anticentre_coord.assign(static_cast<std::size_t>(nd), RATIONAL{0, 1});
+    if (lat_tr.rows() < nd || lat_tr.cols() < multip) lat_tr = Rational_Matrix(nd, std::max(multip, 1));
+    if (alat_tr.rows() < nd || alat_tr.cols() < multip) alat_tr = Rational_Matrix(nd, std::max(multip, 1));
+    if (multip == 0) return;
+    auto at = [&](int32_t i) -> SYMM_OPER_TYPE& { return op[static_cast<std::size_t>(i - 1)]; };
+
+    const Rational_Matrix ident = scaled_identity(nd, 1);
+    const Rational_Matrix minus = scaled_identity(nd, -1);
+    SYMM_OPER_TYPE time_rev;
+    time_rev.mat = Rational_Matrix::identity(d);
+    time_rev.time_inv = -1;
+
+    Sort_Oper(multip, op, "det");
+
+    std::vector<float> tr(static_cast<std::size_t>(multip));
+    for (int32_t j = 1; j <= multip; ++j) tr[static_cast<std::size_t>(j - 1)] = translation_size(at(j));
+    std::vector<char> done(static_cast<std::size_t>(multip), 0);
+    auto is_done = [&](int32_t j) -> char& { return done[static_cast<std::size_t>(j - 1)]; };
+
+    for (int32_t j = 2; j <= multip; ++j)
+        if (Equal_Symm_Oper(at(j), time_rev)) {
+            mag_type = 2;
+            for (int32_t k = 2; k <= multip; ++k)
+                if (at(k).time_inv == -1) is_done(k) = 1;
+            break;
+        }
+
+    std::vector<SYMM_OPER_TYPE> centrings;
+    SYMM_OPER_TYPE inversion;
+    bool has_inversion = false;
+    float tmin = 1.0e8f;
+    for (int32_t j = 2; j <= multip; ++j) {
+        if (is_done(j)) continue;
+        const SYMM_OPER_TYPE& o = at(j);
+        if (o.time_inv != 1) continue;
+        if (rotation_is(o, ident)) {
+            ++num_lat;
+            set_column(lat_tr, num_lat, o);
+            centrings.push_back(o);
+            is_done(j) = 1;
+        } else if (rotation_is(o, minus)) {
+            is_done(j) = 1;
+            if (tr[static_cast<std::size_t>(j - 1)] < tmin) {
+                tmin = tr[static_cast<std::size_t>(j - 1)];
+                inversion = o;
+                has_inversion = true;
+            }
+        }
+    }
+    if (has_inversion) {
+        set_half_translation(inversion, centre_coord);
+        centred = tmin < 0.001f ? 2 : 0;
+    }
+
+    // Images of the remaining operators under the centre and the centrings.
+    if (multip > 2 && (has_inversion || !centrings.empty())) {
+        Op_Index index;
+        for (int32_t j = 1; j <= multip; ++j) index.insert(at(j), j);
+        std::vector<SYMM_OPER_TYPE> images;
+        for (int32_t i = 2; i <= multip - 1; ++i) {
+            if (is_done(i)) continue;
+            images.clear();
+            if (has_inversion) images.push_back(Multiply_Symm_Oper(inversion, at(i)));
+            for (const SYMM_OPER_TYPE& L : centrings) {
+                images.push_back(Multiply_Symm_Oper(L, at(i)));
+                if (has_inversion) images.push_back(Multiply_Symm_Oper(inversion, images.back()));
+            }
+            for (const SYMM_OPER_TYPE& im : images)
+                index.for_each_equal(im, [&](int32_t j) {
+                    if (j > i) is_done(j) = 1;
+                });
+        }
+    }
+
+    std::vector<SYMM_OPER_TYPE> anti;
+    if (mag_type != 2)
+        for (int32_t j = 2; j <= multip; ++j) {
+            const SYMM_OPER_TYPE& o = at(j);
+            if (o.time_inv == -1 && rotation_is(o, ident)) {
+                ++num_alat;
+                set_column(alat_tr, num_alat, o);
+                anti.push_back(o);
+            }
+        }
+
+    if (num_alat == 0 && mag_type != 2) {
+        for (int32_t j = 1; j <= multip; ++j)
+            if (at(j).time_inv == -1) {
+                mag_type = 3;
+                break;
+            }
+    } else if (num_alat > 0 && mag_type != 2) {
+        mag_type = 4;
+        Sort_Oper(multip, op, "tim");
+        numops = multip;
+        for (int32_t j = 2; j <= multip; ++j)
+            if (rotation_is(at(j), ident) || rotation_is(at(j), minus)) {
+                numops = j - 1;
+                break;
+            }
+        return;
+    }
+
+    // Reduced set to the front.
+    {
+        std::vector<SYMM_OPER_TYPE> reduced;
+        for (int32_t j = 1; j <= multip; ++j)
+            if (!is_done(j)) reduced.push_back(at(j));
+        numops = static_cast<int32_t>(reduced.size());
+        for (int32_t k = 1; k <= numops; ++k) at(k) = std::move(reduced[static_cast<std::size_t>(k - 1)]);
+    }
+
+    const int32_t factor = centred == 1 ? 1 : 2;
+    int64_t expected = static_cast<int64_t>(num_lat + 1) * factor * numops;
+    if (mag_type == 2) expected *= 2;
+    if (expected != multip) {
+        Set_Error_Msg(1, "Reorder_Operators@SPACEG: Warning in Multip=" + Fmt_I(multip, 4) +
+                             " Calculated Multip: " + Fmt_I(expected, 4));
+        return;
+    }
+
+    int32_t ng = numops;
+    if (has_inversion)
+        for (int32_t k = 1; k <= numops; ++k) at(++ng) = Multiply_Symm_Oper(inversion, at(k));
+    const int32_t m = ng;
+    for (const SYMM_OPER_TYPE& L : centrings)
+        for (int32_t k = 1; k <= m; ++k) at(++ng) = Multiply_Symm_Oper(L, at(k));
+    if (mag_type == 2) {
+        const int32_t n0 = ng;
+        for (int32_t k = 1; k <= n0; ++k) at(++ng) = Multiply_Symm_Oper(time_rev, at(k));
+    }
+
+    for (int32_t j = 1; j <= multip; ++j) {
+        const SYMM_OPER_TYPE& o = at(j);
+        if (o.time_inv == -1 && rotation_is(o, minus)) {
+            set_half_translation(o, anticentre_coord);
+            anticentred = translation_size(o) < 0.001f ? 2 : 0;
+            break;
+        }
+    }
+}
+
+// ===========================================================================
+// Generator texts
+// ===========================================================================
+
+void Get_Generators_From_String(std::string& gen_text) {
+    std::vector<std::string> dire(gen_text.size() / 2 + 2);
+    int32_t ic = 0;
+    Get_Words(gen_text, dire, ic, ';');
+    ic = std::clamp<int32_t>(ic, 0, static_cast<int32_t>(dire.size()));
+    const std::vector<std::string> words(dire.begin(), dire.begin() + ic);
+    gen_text = rewrite_parenthesised(words);
+}
+
+void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::string>& gen, int32_t& ngen,
+                      bool* time_given) {
+    gen.clear();
+    ngen = 0;
+    d = 0;
+    if (time_given) *time_given = false;
+    Clear_Error();
+    std::string copy = rtrim(gen_text);
+    if (copy.find('(') != std::string::npos && copy.find(')') != std::string::npos) {
+        std::vector<std::string> words;
+        if (!split_words(copy, words)) return;  // the splitter's message stays
+        copy = rewrite_parenthesised(words);
+    }
+
+    std::vector<int32_t> pos;
+    int32_t nsep = 0;
+    Get_Separator_Pos(copy, ';', pos, nsep);
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (int32_t k = 0; k < nsep; ++k) {
+        const std::size_t p = static_cast<std::size_t>(pos[static_cast<std::size_t>(k)] - 1);
+        items.push_back(copy.substr(start, p - start));
+        start = p + 1;
+    }
+    const std::string tail = start <= copy.size() ? copy.substr(start) : std::string();
+    if (nsep == 0 || !is_blank(tail)) items.push_back(tail);
+
+    for (const std::string& it : items)
+        if (!is_blank(it)) {
+            d = Get_Dimension_From_Symb(it);
+            break;
+        }
+    if (d == 0 && std::all_of(items.begin(), items.end(), [](const std::string& s) { return is_blank(s); })) {
+        Set_Error_Msg(1, "Split_Generators@SPACEG: the text holds no generator");
+        return;
+    }
+
+    bool flag = false;
+    for (const std::string& it : items)
+        if (count_commas(it) >= d - 1) flag = true;
+    if (flag)
+        for (std::string& it : items)
+            if (!is_blank(it) && count_commas(it) < d - 1) it = rtrim(it) + ",+1";
+    if (time_given) *time_given = flag;
+
+    Check_Gener(items, gen);
+    if (Lib_Error.ierr != 0) {
+        gen.clear();
+        return;
+    }
+    ngen = static_cast<int32_t>(gen.size());
+}
+
+// ===========================================================================
+// Constructors
+// ===========================================================================
+
+namespace {
+
+// Steps shared by both constructors once the checked generators are known.
+// False on failure (Lib_Error set).
+bool build_group(const std::vector<std::string>& gen, int32_t d, SPG_TYPE& grp,
+                 std::optional<std::string_view> notation, std::optional<bool> build_inv) {
+    grp.generators_list.clear();
+    for (std::size_t i = 0; i < gen.size(); ++i) {
+        if (i > 0) grp.generators_list += ';';
+        grp.generators_list += rtrim(gen[i]);
+    }
+
+    std::vector<SYMM_OPER_TYPE> ops(gen.size() + 1);
+    for (SYMM_OPER_TYPE& o : ops) Init_Symm_Oper(d, o);
+    for (std::size_t i = 0; i < gen.size(); ++i) {
+        int32_t ti = 1;
+        Get_Mat_From_Symb(gen[i], ops[i + 1].mat, &ti);
+        if (Lib_Error.ierr != 0) return false;
+        ops[i + 1].time_inv = ti;
+    }
+    int32_t multip = 0;
+    closure(static_cast<int32_t>(ops.size()), ops, multip, nullptr, Max_Order);
+    if (Lib_Error.ierr != 0) return false;
+
+    int32_t centred = 1, anticentred = 1, numops = 0, num_lat = 0, num_alat = 0, mag_type = 1;
+    std::vector<RATIONAL> centre, anticentre;
+    Rational_Matrix ltr(d - 1, multip), altr(d - 1, multip);
+    Reorder_Operators(multip, std::span<SYMM_OPER_TYPE>(ops.data(), static_cast<std::size_t>(multip)), centred,
+                      centre, anticentred, anticentre, numops, num_lat, num_alat, ltr, altr, mag_type);
+    if (Lib_Error.ierr != 0) return false;
+
+    grp.multip = multip;
+    grp.d = d;
+    ops.resize(static_cast<std::size_t>(multip));
+    grp.op = std::move(ops);
+    grp.symb_op.assign(static_cast<std::size_t>(multip), std::string());
+    const bool other = notation && rtrim(*notation) != "xyz";
+    for (int32_t i = 0; i < multip; ++i)
+        grp.symb_op[static_cast<std::size_t>(i)] =
+            rtrim(other ? Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)], *notation)
+                        : Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)]));
+    if (build_inv && *build_inv) Get_Inverse_Table(grp.inv, grp.op);
+
+    grp.numops = numops;
+    grp.centred = centred;
+    grp.anticentred = anticentred;
+    grp.mag_type = mag_type;
+    grp.num_lat = num_lat;
+    grp.num_alat = num_alat;
+    grp.centre_coord = centre;
+    grp.anticentre_coord = anticentre;
+    if (num_lat > 0) {
+        grp.lat_tr = Rational_Matrix(d - 1, num_lat);
+        for (int i = 1; i <= d - 1; ++i)
+            for (int j = 1; j <= num_lat; ++j) grp.lat_tr(i, j) = ltr(i, j);
+    }
+    if (num_alat > 0) {
+        grp.alat_tr = Rational_Matrix(d - 1, num_alat);
+        for (int i = 1; i <= d - 1; ++i)
+            for (int j = 1; j <= num_alat; ++j) grp.alat_tr(i, j) = altr(i, j);
+    }
+    return true;
+}
+
+void start_construction(SPG_TYPE& grp) {
+    Rational_Clear_Overflow();
+    Clear_Error();
+    Init_SpaceGroup(grp);
+    grp.inv.clear();
+    grp.lat_tr.clear();
+    grp.alat_tr.clear();
+}
+
+// An overflow anywhere in the construction makes it a failure, whatever
+// message a later routine left.
+void finish_construction(SPG_TYPE& grp, bool ok, const char* routine) {
+    if (Rational_Clear_Overflow()) {
+        Set_Error_Msg(1, std::string(routine) + Overflow_Text);
+        ok = false;
+    }
+    if (!ok) {
+        const std::string gl = grp.generators_list;
+        Init_SpaceGroup(grp);
+        grp.generators_list = gl;
+        grp.inv.clear();
+        grp.lat_tr.clear();
+        grp.alat_tr.clear();
+        if (Lib_Error.ierr == 0) Set_Error_Msg(1, std::string(routine) + "@SPACEG: the group could not be built");
+    }
+}
+
+}  // namespace
+
+void Set_Group_From_Generators(std::span<const std::string> generators, SPG_TYPE& grp,
+                               std::optional<std::string_view> notation, std::optional<bool> build_inv) {
+    start_construction(grp);
+    bool ok = false;
+    int32_t d = 0;
+    for (const std::string& s : generators)
+        if (!is_blank(s)) {
+            d = Get_Dimension_From_Symb(s);
+            break;
+        }
+    if (std::all_of(generators.begin(), generators.end(), [](const std::string& s) { return is_blank(s); })) {
+        Set_Error_Msg(1, "Set_Group_From_Generators@SPACEG: the list holds no generator");
+    } else {
+        std::vector<std::string> gen;
+        Check_Gener(generators, gen);
+        if (Lib_Error.ierr == 0) {
+            if (!gen.empty()) d = Get_Dimension_From_Symb(gen.front());
+            if (d < 4)
+                Set_Error_Msg(1, "Check_Gener@SPACEG: Dimension must be at least 4 (3+1)");
+            else
+                ok = build_group(gen, d, grp, notation, build_inv);
+        }
+    }
+    finish_construction(grp, ok, "Set_Group_From_Generators");
+}
+
+void Set_Group_From_Gen_String(std::string_view gen_text, SPG_TYPE& grp, std::optional<std::string_view> notation,
+                               std::optional<bool> build_inv) {
+    start_construction(grp);
+    bool ok = false;
+    int32_t d = 0, ngen = 0;
+    bool time_given = false;
+    std::vector<std::string> gen;
+    Split_Generators(gen_text, d, gen, ngen, &time_given);
+    if (Lib_Error.ierr == 0) {
+        if (d < 4)
+            Set_Error_Msg(1, "Check_Gener@SPACEG: Dimension must be at least 4 (3+1)");
+        else
+            ok = build_group(gen, d, grp, notation, build_inv);
+    }
+    if (ok && !time_given) grp.magnetic = false;
+    finish_construction(grp, ok, "Set_Group_From_Gen_String");
+}
+
+}  // namespace vtlo

@@ -70,13 +70,17 @@ struct CELL_G_TYPE : CELL_TYPE {
 //     (volume not above 1.0E-5, NaN included);
 //   1 "SET_CRYSTAL_CELL@METRICS: Wrong cell parameters. Please, check it!"
 //     (angles that form no cell, a length <= 0, an angle <= 0 or >= 180, a
-//     value that is not finite; and a singular B matrix);
+//     value that is not finite);
 //   1 "SET_CRYSTAL_CELL@METRICS: Probably wrong cell parameters. Please, check it!"
-//     (singular Cartesian matrix);
+//     (singular Cartesian matrix: BL_M and BL_Minv left as they were);
+//   1 "SET_CRYSTAL_CELL@METRICS: Wrong cell parameters. Please, check it!"
+//     (singular B matrix, frames other than "CA": all but BL_Minv set);
 //  -1 "GET_CRYST_ORTHOG_MATRIX@METRICS: Invalid CarType. Reset to default!"
-//     (two-letter frame code outside the four: complete record in the "CA" frame).
+//     (two-letter frame code outside the four: complete record in the "CA"
+//     frame, B from the reciprocal cell).
 // On the first two failures cell, scell, ang, sang and vol are set, svol is
-// 0 and the later fields are left as they were.
+// 0 and the later fields are left as they were. An error already in the
+// record on entry changes nothing and stays there on success.
 void SET_CRYSTAL_CELL(const Vec3& cellv, const Vec3& angl, CELL_G_TYPE& cell,
                       std::optional<std::string_view> CarType = std::nullopt,
                       std::optional<Vec3> scell = std::nullopt, std::optional<Vec3> sang = std::nullopt);
@@ -144,12 +148,14 @@ void CELL_FROM_SETTING_MATRIX(const CELL_G_TYPE& cell, Mat3 mat, CELL_G_TYPE& ne
 // its rows.
 void PRIMITIVE_CELL_BY_CENTRING(std::string_view lattice, const CELL_TYPE& cell, CELL_G_TYPE& primcell, Mat3& mat);
 
-// First integer matrix (elements -2..2, determinant 1, loop order of
-// M(1,1) outermost ... M(3,3) innermost, columns first) that turns cell1
+// First integer matrix (elements -2..2, determinant 1; loops over M(1,1)
+// outermost, then M(2,1), M(3,1), M(1,2), ..., M(3,3) innermost, each from
+// -2 up to 2) that, in the rows convention, turns cell1
 // into a cell whose lengths and angles differ from cell2's by less than tol
 // (default 0.3) in sum. None: ierr = 1,
 // "GET_TRANSF_MATRIX@METRICS: Error in Transformation Matrix between Cells!",
-// and the last candidate is returned.
+// and the last candidate of determinant 1 is returned. The cells built
+// during the search report nothing.
 Mat3 GET_TRANSF_MATRIX(const CELL_G_TYPE& cell1, const CELL_TYPE& cell2, std::optional<float> tol = std::nullopt);
 
 // ---------------------------------------------------------------------------
@@ -166,7 +172,10 @@ struct ZONE_BASIS_TYPE {
 // reciprocal vectors with d >= limit (default), or, with direct_mode, direct
 // vectors of length <= limit. Failure: ierr = 1,
 // "GET_BASIS_FROM_UVW@METRICS: Problems in this procedure!", and the vectors
-// not found keep the placeholders (71, 121, 113) and (117, 91, -111).
+// not found keep the placeholders (71, 121, 113) and (117, 91, -111). A
+// null direction, or a limit that is not a number (or negative in the
+// default mode), finds nothing; a zero limit in the default mode accepts
+// every length.
 ZONE_BASIS_TYPE GET_BASIS_FROM_UVW(float limit, const Vec3I& uvw, const CELL_G_TYPE& cell, bool direct_mode = false);
 
 // ---------------------------------------------------------------------------
@@ -186,14 +195,21 @@ struct TWOFOLD_SET_TYPE {
     Vec3 basis_a{}, basis_b{}, basis_c{};
 };
 
-// The lattice two-fold axes within tol degrees, ordered by length. Touches
-// nothing in Lib_Error.
+// The lattice two-fold axes within tol degrees (at most 12), ordered by
+// length; axes of equal length keep the order in which the search met
+// them. Touches nothing in Lib_Error.
 TWOFOLD_SET_TYPE FIND_TWOFOLD_AXES(const CELL_G_TYPE& cell, float tol);
 
 // The conventional cell of the lattice whose two-fold axes are given: trans
 // (rows: the new vectors in the basis of the axes), the cell and a text
 // naming the lattice (held without trailing blanks). len_tol: tolerance on
-// equal lengths (default 0.2 angstrom).
+// equal lengths (default 0.2 angstrom). Failures set ierr = 1 and a message
+// beginning "GET_CONVENTIONAL_CELL@METRICS: " (flag set too, except for the
+// monoclinic error); conv_cell then stays the unit cube. The monoclinic
+// search keeps every qualifying direction; with no second direction
+// perpendicular to the axis it is the monoclinic error; with every one of
+// five tetragonal axes at 45 degrees of another (no c left) the tetragonal
+// error.
 void GET_CONVENTIONAL_CELL(const TWOFOLD_SET_TYPE& axes, CELL_G_TYPE& conv_cell, Mat3I& trans, std::string& text,
                            std::optional<float> len_tol = std::nullopt);
 

@@ -211,9 +211,10 @@ Matrix<cfloat> MatInv(Mat_View<const cfloat> a, int32_t n) {
         float m = static_cast<float>(cabs_d(w(k, k)));
         for (int i = k; i <= n; ++i)
             for (int j = k; j <= n; ++j) {
-                const float t = static_cast<float>(cabs_d(w(i, j)));
+                // the modulus in double against the single-precision maximum
+                const double t = cabs_d(w(i, j));
                 if (t > m) {
-                    m = t;
+                    m = static_cast<float>(t);
                     r = i;
                     c = j;
                 }

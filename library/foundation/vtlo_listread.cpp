@@ -99,6 +99,19 @@ bool Parse_Real(std::string_view t, F& out) {
         out = std::numeric_limits<F>::quiet_NaN();
         return true;
     }
+    // The plain forms ("12", "-1.5", "2.5e-3") go straight to from_chars;
+    // Fortran's own (exponent letters D and Q, a sign without a letter) and
+    // out-of-range values take the general road below.
+    {
+        std::string_view body = t.substr(t[0] == '+' ? 1 : 0);
+        F v{};
+        auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+        if (r.ec == std::errc() && r.ptr == body.data() + body.size() && !body.empty() &&
+            (Is_Digit(body[0]) || body[0] == '-' || body[0] == '.')) {
+            out = v;
+            return true;
+        }
+    }
     // mantissa
     std::string norm;
     norm.reserve(t.size() + 2);
@@ -209,23 +222,27 @@ struct Value {
     std::string text;
 };
 
-// Stores the value in the item; false when it does not read as the item's kind.
-bool Store(const Item_Ref& item, const Value& v) {
-    if (v.null) return true;
+// Stores a value in the item; false when it does not read as the item's kind.
+bool Store_Text(const Item_Ref& item, std::string_view text, bool quoted) {
     if (item.kind == Item_Kind::Text) {
-        *static_cast<std::string*>(item.p) = v.text;
+        static_cast<std::string*>(item.p)->assign(text);
         return true;
     }
-    if (v.quoted) return false;
+    if (quoted) return false;
     switch (item.kind) {
-        case Item_Kind::I32: return Parse_Integer(v.text, *static_cast<int32_t*>(item.p));
-        case Item_Kind::I64: return Parse_Integer(v.text, *static_cast<int64_t*>(item.p));
-        case Item_Kind::F32: return Parse_Real(v.text, *static_cast<float*>(item.p));
-        case Item_Kind::F64: return Parse_Real(v.text, *static_cast<double*>(item.p));
-        case Item_Kind::Logical: return Parse_Logical(v.text, *static_cast<bool*>(item.p));
+        case Item_Kind::I32: return Parse_Integer(text, *static_cast<int32_t*>(item.p));
+        case Item_Kind::I64: return Parse_Integer(text, *static_cast<int64_t*>(item.p));
+        case Item_Kind::F32: return Parse_Real(text, *static_cast<float*>(item.p));
+        case Item_Kind::F64: return Parse_Real(text, *static_cast<double*>(item.p));
+        case Item_Kind::Logical: return Parse_Logical(text, *static_cast<bool*>(item.p));
         case Item_Kind::Text: break;
     }
     return false;
+}
+
+bool Store(const Item_Ref& item, const Value& v) {
+    if (v.null) return true;
+    return Store_Text(item, v.text, v.quoted);
 }
 
 // ---------------------------------------------------------------- scanning
@@ -341,8 +358,22 @@ public:
                 } else {
                     while (e < line_.size() && !Ends_Value(line_[e])) ++e;
                 }
-                v.text = std::string(line_.substr(pos_, e - pos_));
+                const std::string_view token = line_.substr(pos_, e - pos_);
                 pos_ = e;
+                if (r == 1) {
+                    // A single unquoted value, the usual case: stored straight
+                    // from the line, without a copy of its text.
+                    slash_follows = pos_ < line_.size() && line_[pos_] == '/';
+                    if (!Store_Text(items[i], token, false)) {
+                        Value bad;
+                        bad.text = std::string(token);
+                        return Bad(res, i, items[i], bad);
+                    }
+                    ++res.values;
+                    ++i;
+                    continue;
+                }
+                v.text = std::string(token);
             }
             slash_follows = pos_ < line_.size() && line_[pos_] == '/';
             rep_value = std::move(v);

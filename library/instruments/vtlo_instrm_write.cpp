@@ -3,8 +3,8 @@
 //
 // The file form writes its reals through the lossless fallback of the
 // formatter (a value that does not fit its field is written in the same width
-// with fewer decimals, so the file reads back); the listing keeps the
-// asterisks of a value that does not fit.
+// with fewer decimals, so the file reads back) and keeps a blank before every
+// number; the listing keeps the asterisks of a value that does not fit.
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -25,7 +25,15 @@ class Line_Writer {
 public:
     explicit Line_Writer(bool lossless) : lossless_(lossless) {}
 
-    std::string F(double v, int w, int d) const { return lossless_ ? Fmt_F_Lossless(v, w, d) : Fmt_F(v, w, d); }
+    // Fw.d; in the file form losslessly, and with a blank in front so that
+    // the reader sees two fields in a row as two values: a value that fills
+    // its field is written one column narrower after a blank.
+    std::string F(double v, int w, int d) const {
+        if (!lossless_) return Fmt_F(v, w, d);
+        std::string s = Fmt_F_Lossless(v, w, d);
+        if (w > 1 && !s.empty() && s[0] != ' ') s = " " + Fmt_F_Lossless(v, w - 1, d);
+        return s;
+    }
     // n values in a row as Fw.d.
     template <class C>
     std::string Fs(const C& values, int w, int d) const {
@@ -33,7 +41,12 @@ public:
         for (float v : values) s += F(v, w, d);
         return s;
     }
-    static std::string I(int64_t v, int w) { return Fmt_I(v, w); }
+    // Iw; in the file form a value that fills its field gets a blank in front.
+    std::string I(int64_t v, int w) const {
+        std::string s = Fmt_I(v, w);
+        if (lossless_ && !s.empty() && s[0] != ' ') s = " " + Fmt_I(v, 0);
+        return s;
+    }
 
     void Line(std::string_view s) {
         text_.append(s);

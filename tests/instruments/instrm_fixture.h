@@ -1,0 +1,67 @@
+// Helpers of the instrument-module tests: a fresh folder per test, files
+// written and read back whole, and the module state reset between tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace instrm_test {
+
+inline std::string Read_Whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void Write_Whole(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A test whose files live in a folder of its own, with the current
+// instrument and orientation back at their start values.
+class Instrm_Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vtlo_instrm_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        vtlo::Current_Instrm = vtlo::DIFFRACTOMETER_TYPE{};
+        vtlo::Current_Instrm_Set = false;
+        vtlo::Current_Orient = vtlo::ORIENTATION_TYPE{};
+        vtlo::Clear_Error();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    // Writes a file in the test folder and returns its path.
+    std::string File(const std::string& name, const std::string& text) const {
+        std::string p = Path(name);
+        Write_Whole(p, text);
+        return p;
+    }
+    // Reads an instrument file given as text; true when no error was left.
+    bool Read_Text(const std::string& text, const std::string& name = "instr.geo") {
+        std::string p = File(name, text);
+        vtlo::Clear_Error();
+        vtlo::Read_Current_Instrm(p);
+        return vtlo::Lib_Error.ierr == 0;
+    }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace instrm_test

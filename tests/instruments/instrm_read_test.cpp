@@ -1,0 +1,555 @@
+// Reading instrument-definition files: every keyword group, the alpha files,
+// the failures with their exact messages, and what stays set after them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "instrm_fixture.h"
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo;
+using instrm_test::Instrm_Test;
+
+namespace {
+
+using Mat3 = Instrm_Mat3;
+
+Mat3 identity() {
+    Mat3 m{};
+    for (int i = 0; i < 3; ++i) m[i][i] = 1;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Instrm_Test, TextKeywords) {
+    ASSERT_TRUE(Read_Text(
+        "! a comment line\n"
+        "   # an indented comment\n"
+        "\n"
+        "INFO   Test instrument, free text ! kept with its comment\n"
+        "name D19_long_name_21ch\n"
+        "GEOM 4 ABCDEFGHIJKLMNOPQRST\n"
+        "BLFR z-down-long\n"
+        "DIST_UNITS cm\n"
+        "ANGL_UNITS rad\n"
+        "ROT_ORDER zyxw\n"
+        "DATA_ORDERING top_left_horizontal\n"
+        "NOT_A_KEYWORD 1 2 3\n"
+        "DET_TYPE Flat_rect ipsd 3\n"))
+        << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_EQ(c.info, "Test instrument, free text ! kept with its comment");
+    EXPECT_EQ(c.name, "D19_long_nam");
+    EXPECT_EQ(c.igeom, 4);
+    EXPECT_EQ(c.geom, "ABCDEFGHIJKLM");
+    EXPECT_EQ(c.bl_frame, "z-down");
+    EXPECT_EQ(c.dist_units, "cm");
+    EXPECT_EQ(c.angl_units, "rad");
+    EXPECT_EQ(c.rot_order, "zyx");
+    EXPECT_EQ(c.data_ordering, "top_left_horizontal");
+    EXPECT_EQ(c.det_type, "Flat_rect ipsd 3");
+    EXPECT_EQ(c.ipsd, 3);
+    EXPECT_TRUE(Current_Instrm_Set);
+}
+
+TEST_F(Instrm_Test, GeometryAndDetectorTypeForms) {
+    const struct {
+        const char* line;
+        int igeom;
+        const char* geom;
+        int ipsd;
+        const char* det_type;
+    } cases[] = {
+        {"GEOM 2 Eulerian_4C", 2, "Eulerian_4C", 0, ""},
+        {"GEOM   3   Laue  ", 3, "Laue", 0, ""},
+        {"GEOM 1", 1, "", 0, ""},
+        {"DET_TYPE Flat_rect", 0, "Eulerian_4C", 2, "Flat_rect"},
+        {"DET_TYPE Flat_rect IPSD 3", 0, "Eulerian_4C", 2, "Flat_rect IPSD 3"},
+        {"DET_TYPE Cyl ipsd 3 more", 0, "Eulerian_4C", 3, "Cyl ipsd 3 more"},
+        {"DET_TYPE  A-thirty-five-character-detector-text", 0, "Eulerian_4C", 2, "A-thirty-five-character-detect"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.line);
+        ASSERT_TRUE(Read_Text(std::string(k.line) + "\n")) << Lib_Error.msg;
+        EXPECT_EQ(Current_Instrm.igeom, k.igeom);
+        EXPECT_EQ(Current_Instrm.geom, k.geom);
+        EXPECT_EQ(Current_Instrm.ipsd, k.ipsd);
+        EXPECT_EQ(Current_Instrm.det_type, k.det_type);
+    }
+}
+
+TEST_F(Instrm_Test, NumbersOnTheKeywordLine) {
+    ASSERT_TRUE(Read_Text(
+        "DIST_DET 488.5 mm is the distance\n"
+        "WAVE 2.0\n"
+        "WAVE_LIMITS 0.7, 5.5\n"
+        "DIM_XZ 256.0 128.0 640 256\n"
+        "GAPS_DET 2.5 1.5\n"
+        "gamm_NU_CENTRE 10 2\n"
+        "TILT_ANGLES 0 0.0002 0\n"
+        "RESOL 0.8\n"
+        "GAM+_LIMITS 2 150\n"
+        "NU_LIMITS -20 25\n"
+        "X_LIMITS 1 41\n"
+        "Z_LIMITS 2 42\n"
+        "DISP_CENTRE 0.1 0.2 0.3\n"))
+        << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_EQ(c.dist, 488.5f);
+    EXPECT_EQ(c.wave, 2.0f);
+    EXPECT_EQ(c.wave_min, 0.7f);
+    EXPECT_EQ(c.wave_max, 5.5f);
+    EXPECT_EQ(c.horiz_size, 256.0f);
+    EXPECT_EQ(c.vert_size, 128.0f);
+    EXPECT_EQ(c.nx, 640);
+    EXPECT_EQ(c.nz, 256);
+    EXPECT_EQ(c.cathode_gap, 2.5f);
+    EXPECT_EQ(c.anode_gap, 1.5f);
+    EXPECT_EQ(c.ga_d, 10.0f);
+    EXPECT_EQ(c.nu_d, 2.0f);
+    EXPECT_TRUE(c.tilted);
+    EXPECT_EQ(c.tilt_angles[1], 0.0002f);
+    EXPECT_EQ(c.d_min, 0.8f);
+    EXPECT_EQ(c.gam_plus_limits, (std::array<float, 2>{2, 150}));
+    EXPECT_EQ(c.nu_limits, (std::array<float, 2>{-20, 25}));
+    EXPECT_EQ(c.x_limits, (std::array<float, 2>{1, 41}));
+    EXPECT_EQ(c.z_limits, (std::array<float, 2>{2, 42}));
+    EXPECT_TRUE(c.limits_given);
+    EXPECT_EQ(c.det_offsets, (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(c.alphas.rows(), 0);  // DIM_XZP alone sizes nothing
+}
+
+TEST_F(Instrm_Test, WavelengthLinesAndAliases) {
+    const struct {
+        const char* text;
+        float wave, wmin, wmax;
+    } cases[] = {
+        {"wave 1.54\n", 1.54f, 1.54f, 1.54f},
+        {"WAVE 2.0\nWAVE_LIMITS 0.7 5.5\n", 2.0f, 0.7f, 5.5f},
+        {"WAV_LIMITS 0.7 5.5\nWAVE 2.0\n", 2.0f, 2.0f, 2.0f},
+        {"DIST_DET 1\n", 0.5f, 0.5f, 0.5f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(Read_Text(k.text)) << Lib_Error.msg;
+        EXPECT_EQ(Current_Instrm.wave, k.wave);
+        EXPECT_EQ(Current_Instrm.wave_min, k.wmin);
+        EXPECT_EQ(Current_Instrm.wave_max, k.wmax);
+    }
+    // aliases of the detector keywords
+    for (const char* key : {"DIM_XZP", "DIM_XY", "DIM_XZ"}) {
+        ASSERT_TRUE(Read_Text(std::string(key) + " 1 2 3 4\n"));
+        EXPECT_EQ(Current_Instrm.nx, 3) << key;
+        EXPECT_EQ(Current_Instrm.nz, 4) << key;
+    }
+    for (const char* key : {"GN_CENTRE", "GAMM_NU_CENTRE", "Gamm_Nu_Centre"}) {
+        ASSERT_TRUE(Read_Text(std::string(key) + " 10 2\n"));
+        EXPECT_EQ(Current_Instrm.ga_d, 10.0f) << key;
+        EXPECT_EQ(Current_Instrm.nu_d, 2.0f) << key;
+    }
+}
+
+TEST_F(Instrm_Test, LimitsGivenNeedsGammaNuXAndZ) {
+    const struct {
+        const char* text;
+        bool given;
+    } cases[] = {
+        {"GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n", true},
+        {"GAM-_LIMITS -100 0\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n", true},
+        {"GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\n", false},
+        {"NU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n", false},
+        {"! only comments\n# nothing else\n", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(Read_Text(k.text)) << Lib_Error.msg;
+        EXPECT_EQ(Current_Instrm.limits_given, k.given);
+    }
+}
+
+TEST_F(Instrm_Test, OnlyCommentsGiveTheDefaults) {
+    Set_Current_Orient(3.0f, identity());
+    const ORIENTATION_TYPE before = Current_Orient;
+    ASSERT_TRUE(Read_Text("! nothing\n\n   \n# at all\n"));
+    EXPECT_EQ(Current_Instrm.info, "Current_Instrument");
+    EXPECT_EQ(Current_Instrm.gam_plus_limits[1], 140.0f);
+    EXPECT_FALSE(Current_Instrm.limits_given);
+    EXPECT_TRUE(Current_Instrm_Set);
+    EXPECT_EQ(Current_Orient.wave, before.wave);
+    EXPECT_EQ(Current_Orient.ub, before.ub);
+}
+
+TEST_F(Instrm_Test, UBMatrixAndSetting) {
+    const Mat3 ub = {{{0.1f, 0.02f, 0.0f}, {0.0f, 0.12f, 0.01f}, {0.03f, 0.0f, 0.09f}}};
+    // rows may run over lines and skip blank lines; the rest of a row's line
+    // is ignored
+    const std::string block =
+        "UBMAT\n"
+        "0.1 0.02 0.0  ! row 1\n"
+        "\n"
+        "0.0 0.12\n"
+        "0.01\n"
+        "0.03, 0.0, 0.09\n";
+    ASSERT_TRUE(Read_Text("WAVE 1.1\n" + block)) << Lib_Error.msg;
+    EXPECT_TRUE(Current_Orient.orient_set);
+    EXPECT_EQ(Current_Orient.wave, 1.1f);
+    EXPECT_EQ(Current_Orient.ub, ub);
+    EXPECT_EQ(Current_Orient.setting, identity());
+
+    // a setting that swaps x and y is applied from the left
+    ASSERT_TRUE(Read_Text(block + "SETTING 0 1 0  1 0 0  0 0 1\nWAVE 0.8\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.e1, (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(Current_Instrm.e2, (std::array<float, 3>{1, 0, 0}));
+    const Mat3 swap = {{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    EXPECT_EQ(Current_Orient.setting, swap);
+    EXPECT_EQ(Current_Orient.ub[0], ub[1]);
+    EXPECT_EQ(Current_Orient.ub[1], ub[0]);
+    EXPECT_EQ(Current_Orient.wave, 0.8f);
+
+    // the orientation's wavelength is the instrument's own: after WAVE_LIMITS
+    // too, and the default 0.5 with no wavelength line at all
+    ASSERT_TRUE(Read_Text("WAVE 2.0\nWAVE_LIMITS 1.0 4.0\n" + block));
+    EXPECT_EQ(Current_Orient.wave, 2.0f);
+    ASSERT_TRUE(Read_Text(block));
+    EXPECT_EQ(Current_Orient.wave, 0.5f);
+}
+
+TEST_F(Instrm_Test, MotorTables) {
+    ASSERT_TRUE(Read_Text(
+        "NUM_ANG 3\n"
+        "ANG_LIMITS         Min      Max    Offset  Velocity(deg/s)\n"
+        "      2Theta        2.00  130.00    0.1000    1.5000\n"
+        "      Omega_Long_Name -10 50 0.2 2\n"
+        "      Chi 77 202,\n"
+        "   0.3 3\n"
+        "NUM_DISP 2\n"
+        "DISP_LIMITS\n"
+        " X -5 5 1\n"
+        " Y -6 6 2\n"))
+        << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_EQ(c.num_ang, 3);
+    EXPECT_EQ(c.ang_names[0], "2Theta");
+    EXPECT_EQ(c.ang_names[1], "Omega_Long_N");
+    EXPECT_EQ(c.ang_names[2], "Chi");
+    EXPECT_EQ(c.ang_limits[1], (std::array<float, 2>{-10, 50}));
+    EXPECT_EQ(c.ang_limits[2], (std::array<float, 2>{77, 202}));
+    EXPECT_EQ(c.ang_offsets[0], 0.1f);
+    EXPECT_EQ(c.ang_offsets[2], 0.3f);
+    EXPECT_EQ(c.ang_velocity[0], 1.5f);
+    EXPECT_EQ(c.ang_velocity[2], 3.0f);
+    EXPECT_EQ(c.ang_velocity[3], 1.0f);
+    EXPECT_EQ(c.num_disp, 2);
+    EXPECT_EQ(c.disp_names[1], "Y");
+    EXPECT_EQ(c.disp_limits[0], (std::array<float, 2>{-5, 5}));
+    EXPECT_EQ(c.disp_offsets[0], 1.0f);
+    EXPECT_EQ(c.disp_offsets[1], 2.0f);
+
+    // a negative count reads nothing (the next line is a keyword again)
+    ASSERT_TRUE(Read_Text("NUM_ANG -1\nANG_LIMITS\nNUM_DISP -2\nDISP_LIMITS\nRESOL 0.7\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.num_ang, -1);
+    EXPECT_EQ(Current_Instrm.ang_names[0], "");
+    EXPECT_EQ(Current_Instrm.d_min, 0.7f);
+    // the largest counts the tables hold
+    std::string full = "NUM_ANG 15\nANG_LIMITS\n";
+    for (int i = 1; i <= 15; ++i) full += "m" + std::to_string(i) + " 0 " + std::to_string(i) + " 0 1\n";
+    ASSERT_TRUE(Read_Text(full)) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.ang_names[14], "m15");
+    EXPECT_EQ(Current_Instrm.ang_limits[14][1], 15.0f);
+}
+
+TEST_F(Instrm_Test, RangeTimeBlocks) {
+    ASSERT_TRUE(Read_Text(
+        "NUM_ANG 2\n"
+        "RANGE_TIME\n"
+        "  first 2\n"
+        "  5.0 10.0\n"
+        "  15.0, 20.0\n"
+        "! between the motors\n"
+        "\n"
+        "   # another comment\n"
+        "second_name_not_checked 1 trailing words\n"
+        "  1.5\n"
+        "  2.5\n"
+        "RESOL 1.0\n"))
+        << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    ASSERT_TRUE(c.range_time_given);
+    ASSERT_EQ(c.range_time.size(), 2u);
+    EXPECT_EQ(c.range_time[0][0], (std::array<float, 2>{5, 10}));
+    EXPECT_EQ(c.range_time[0][1], (std::array<float, 2>{15, 20}));
+    EXPECT_EQ(c.range_time[0][2], (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(c.range_time[1][0], (std::array<float, 2>{1.5f, 2.5f}));
+    EXPECT_EQ(c.range_time[1][9], (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(c.d_min, 1.0f);
+
+    // ten pairs fit
+    std::string ten = "NUM_ANG 1\nRANGE_TIME\nm 10\n";
+    for (int j = 1; j <= 10; ++j) ten += std::to_string(j) + " " + std::to_string(2 * j) + "\n";
+    ASSERT_TRUE(Read_Text(ten)) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.range_time[0][9], (std::array<float, 2>{10, 20}));
+}
+
+TEST_F(Instrm_Test, EfficiencyBlocksAndDetectorSize) {
+    // Without DIM_XZP the tables are 32 x 32 and the pixel counts stay 0.
+    std::string square = "DET_ALPHAS\n";
+    for (int i = 1; i <= 32; ++i) square += "32*" + std::to_string(i) + "\n";
+    ASSERT_TRUE(Read_Text(square)) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.alphas.rows(), 32);
+    EXPECT_EQ(Current_Instrm.alphas.cols(), 32);
+    EXPECT_EQ(Current_Instrm.alphas(17, 32), 17.0f);
+    EXPECT_EQ(Current_Instrm.nx, 0);
+    EXPECT_EQ(Current_Instrm.nz, 0);
+    EXPECT_TRUE(Current_Instrm.alphas_given);
+
+    // A 3-row by 5-column detector: rows run over lines, blank lines between
+    // are passed over; a block before DIM_XZP keeps the 32 x 32 size.
+    std::string text = "DET_SHIFTS\n1 2 3\nDIM_XZP 50 30 5 3\nDET_ALPHAS\n";
+    text += "1.1 1.2 1.3\n1.4 1.5  ! rest ignored\n\n2.1 2.2 2.3 2.4 2.5\n3.1 3.2 3.3 3.4 3.5\n";
+    text += "DET_SIGMA_ALPHAS\n3*0.1 2*0.2\n5*0.3\n5*0.4\nDET_SHIFTS\n-1 -2 -3 -4 -5\n";
+    ASSERT_TRUE(Read_Text(text)) << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_EQ(c.nx, 5);
+    EXPECT_EQ(c.nz, 3);
+    ASSERT_EQ(c.alphas.rows(), 3);
+    ASSERT_EQ(c.alphas.cols(), 5);
+    EXPECT_EQ(c.alphas(1, 5), 1.5f);
+    EXPECT_EQ(c.alphas(2, 1), 2.1f);
+    EXPECT_EQ(c.alphas(3, 5), 3.5f);
+    EXPECT_TRUE(c.sigma_alphas_given);
+    EXPECT_EQ(c.sigma_alphas(1, 4), 0.2f);
+    EXPECT_EQ(c.sigma_alphas(3, 1), 0.4f);
+    EXPECT_TRUE(c.shifts_given);
+    EXPECT_EQ(c.shifts, (std::vector<float>{-1, -2, -3, -4, -5}));
+
+    // DET_SHIFTS with no efficiencies before it is ignored
+    ASSERT_TRUE(Read_Text("DIM_XZP 1 1 3 1\nDET_SHIFTS\n1 2 3\n")) << Lib_Error.msg;
+    EXPECT_FALSE(Current_Instrm.shifts_given);
+    EXPECT_EQ(Current_Instrm.shifts.size(), 5u);  // the table of the last reading, kept
+}
+
+TEST_F(Instrm_Test, WideEfficiencyRowsReadBackExactly) {
+    // 256 rows of 640 values, 16 values of F8.4 on each 128-column line.
+    const int nz = 256, nx = 640;
+    std::string text = "DIM_XZP 640 256 640 256\nDET_ALPHAS\n";
+    std::string line;
+    for (int i = 1; i <= nz; ++i)
+        for (int j = 1; j <= nx; ++j) {
+            line += Fmt_F(0.5 + ((i * 7919 + j * 104729) % 10000) * 1.0e-4, 8, 4);
+            if (j % 16 == 0) {
+                ASSERT_EQ(line.size(), 128u);
+                text += line + "\n";
+                line.clear();
+            }
+        }
+    ASSERT_TRUE(Read_Text(text)) << Lib_Error.msg;
+    const Matrix<float>& a = Current_Instrm.alphas;
+    ASSERT_EQ(a.rows(), nz);
+    ASSERT_EQ(a.cols(), nx);
+    for (int i = 1; i <= nz; ++i)
+        for (int j = 1; j <= nx; ++j) {
+            const float expected = std::stof(Fmt_F(0.5 + ((i * 7919 + j * 104729) % 10000) * 1.0e-4, 8, 4));
+            ASSERT_EQ(a(i, j), expected) << i << "," << j;
+        }
+}
+
+TEST_F(Instrm_Test, ResolutionSurface) {
+    ASSERT_TRUE(Read_Text("RESOLUTION_SURFACE 2 3\n1 2 3\n4 5\n6\n")) << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_TRUE(c.resol_surface_given);
+    EXPECT_EQ(c.resol_surface_rows, 2);
+    EXPECT_EQ(c.resol_surface_cols, 3);
+    EXPECT_EQ(c.resol_surface(2, 3), 6.0f);
+    // the sizes are kept by the next reading; a size below 1 gives no rows
+    ASSERT_TRUE(Read_Text("RESOL 1\n"));
+    EXPECT_FALSE(Current_Instrm.resol_surface_given);
+    EXPECT_EQ(Current_Instrm.resol_surface_rows, 2);
+    ASSERT_TRUE(Read_Text("RESOLUTION_SURFACE -1 4\nRESOL 0.9\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.resol_surface.rows(), 0);
+    EXPECT_EQ(Current_Instrm.d_min, 0.9f);
+}
+
+TEST_F(Instrm_Test, AlphaFiles) {
+    const std::string rows = "1 2 3\n4 5 6\n";
+    const struct {
+        const char* label;
+        std::string text;
+        bool sigma, shifts;
+    } cases[] = {
+        {"efficiencies only", "title\n" + rows, false, false},
+        {"with sigma", "title\n" + rows + "Sigma of alphas\nanother title\n7 8 9\n10 11 12\n", true, false},
+        {"with sigma and shifts",
+         "title\n" + rows + "sigma\nx\n7 8 9\n10 11 12\nPixel SHIFTS follow\n-1 -2 -3\n", true, true},
+        {"with shifts only", "title\n" + rows + "shifts\n-1 -2 -3\n", false, true},
+        {"unknown trailer", "title\n" + rows + "nothing of interest\n", false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const std::string af = File("alphas.dat", k.text);
+        ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nALPHA_FILE   " + af + "\nRESOL 0.9\n")) << Lib_Error.msg;
+        const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+        EXPECT_TRUE(c.alphas_given);
+        EXPECT_EQ(c.alpha_file, af);
+        ASSERT_EQ(c.alphas.rows(), 2);
+        EXPECT_EQ(c.alphas(2, 3), 6.0f);
+        EXPECT_EQ(c.sigma_alphas_given, k.sigma);
+        if (k.sigma) {
+            EXPECT_EQ(c.sigma_alphas(2, 1), 10.0f);
+        }
+        EXPECT_EQ(c.shifts_given, k.shifts);
+        if (k.shifts) {
+            EXPECT_EQ(c.shifts, (std::vector<float>{-1, -2, -3}));
+        }
+        EXPECT_EQ(c.d_min, 0.9f);  // the reading goes on after the alpha file
+    }
+    // With sigmas given earlier in the instrument file, the line after the
+    // efficiencies is passed over and the next one looked at for "shift".
+    const std::string af = File("alphas.dat", "title\n" + rows + "skipped\nshift\n-1 -2 -3\n");
+    ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nDET_SIGMA_ALPHAS\n3*0.5\n3*0.5\nALPHA_FILE " + af + "\n")) << Lib_Error.msg;
+    EXPECT_TRUE(Current_Instrm.shifts_given);
+    EXPECT_EQ(Current_Instrm.shifts[2], -3.0f);
+}
+
+TEST_F(Instrm_Test, CrlfLinesRead) {
+    ASSERT_TRUE(Read_Text("NAME D10\r\nWAVE 2.36\r\nDET_TYPE Flat ipsd 3\r\nNUM_ANG 1\r\nANG_LIMITS\r\nom 1 2 3 4\r\n"))
+        << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.name, "D10");
+    EXPECT_EQ(Current_Instrm.wave, 2.36f);
+    EXPECT_EQ(Current_Instrm.ipsd, 3);
+    EXPECT_EQ(Current_Instrm.ang_velocity[0], 4.0f);
+}
+
+TEST_F(Instrm_Test, MissingFileChangesNothing) {
+    Current_Instrm.name = "kept";
+    Clear_Error();
+    const std::string missing = Path("nothing.geo");
+    Read_Current_Instrm(missing + "   ");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_TRUE(Lib_Error.flag);
+    EXPECT_EQ(Lib_Error.msg, "Error opening the file: " + missing);
+    EXPECT_EQ(Current_Instrm.name, "kept");
+    EXPECT_FALSE(Current_Instrm_Set);
+}
+
+TEST_F(Instrm_Test, BrokenLines) {
+    // Each row: the broken part of the file and the message suffix. Every file
+    // starts with a NAME line and a UBMAT block and ends with a RESOL line, so
+    // that what was read before the failure, and nothing after it, shows.
+    const struct {
+        const char* broken;
+        const char* suffix;
+    } cases[] = {
+        {"GEOM Eulerian_4C", ", reading the geometry code (igeom)"},
+        {"GEOM", ", reading the geometry code (igeom)"},
+        {"DET_TYPE Flat ipsd x", ", reading the type of detector (ipsd)"},
+        {"DET_TYPE Flat ipsd", ", reading the type of detector (ipsd)"},
+        {"DIST_DET far", ", reading the distance sample-detector"},
+        {"WAVE", ", reading the wavelength"},
+        {"WAVE 1.2.3", ", reading the wavelength"},
+        {"WAVE_LIMITS 1.0", ", reading the wavelength limits"},
+        {"DIM_XZP 256 128 640", ", reading the dimensions of the detector"},
+        {"DIM_XY 256 128 640.5 256", ", reading the dimensions of the detector"},
+        {"GAPS_CA_AN 1", ", reading the gaps between anodes and between cathodes"},
+        {"GN_CENTRE x y", ", reading gamm and Nu of detector centre"},
+        {"TILT_ANGLES 1 2", ", reading the Tilt Angles"},
+        {"RESOL r", ", reading the resolution d_min value"},
+        {"GAM+_LIMITS 1", ", reading the gamm(positive) limits"},
+        {"GAM-_LIMITS", ", reading the gamm(negative) limits"},
+        {"NU_LIMITS a b", ", reading the Nu limits"},
+        {"X_LIMITS 1", ", reading the X limits"},
+        {"Z_LIMITS 1", ", reading the Z limits"},
+        {"UBMAT\n1 0 0\n0 1 0", ", reading the UB-matrix"},
+        {"UBMAT\n1 0 0\n0 x 0\n0 0 1", ", reading the UB-matrix"},
+        {"SETTING 1 0 0 0 1 0 0 0", ", reading the setting vectors"},
+        {"NUM_ANG three", ", reading the number of angular motors"},
+        {"NUM_ANG 16", ", Number of angular motors above 15!"},
+        {"NUM_DISP", ", reading the number of displacement motors"},
+        {"NUM_DISP 11", ", Number of displacement motors above 10!"},
+        {"ANG_LIMITS\nom 1 2 3 4", ", Number of angular motors missing!"},
+        {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 x 3 4", ", reading the angular names, limits, offsets and velocities"},
+        {"DISP_LIMITS\nx 1 2 3", ", Number of displacement motors missing!"},
+        {"NUM_DISP 1\nDISP_LIMITS\nx 1 2", ", reading the displacement limits"},
+        {"DET_OFF 1 2", ", reading the detector offsets"},
+        {"RANGE_TIME\nom 1\n1 2", ", the number of angular motors is needed before giving range_time values"},
+        {"NUM_ANG 1\nRANGE_TIME\nom many\n1 2", ", reading name of motor and number of pairs range - time"},
+        {"NUM_ANG 1\nRANGE_TIME\nomega\n1 2", ", reading name of motor and number of pairs range - time"},
+        {"NUM_ANG 1\nRANGE_TIME\n  om 11  \n1 2", ", more than 10 pairs range - time for motor: om 11"},
+        {"NUM_ANG 1\nRANGE_TIME\n  om 2 ! two pairs  \n1 2\n3 x", ", reading pairs range - time for motor: om 2 ! two pairs"},
+        {"DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3", ", reading the efficiency of 2D-detector"},
+        {"DIM_XZP 2 2 2 2\nDET_SIGMA_ALPHAS\n1 2\nx 4", ", reading the sigma of efficiencies of 2D-detector"},
+        {"DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1", ", reading the pixel-shifts of 2D-detector"},
+        {"DIM_XZP 1 1 100000 100000\nDET_ALPHAS\n1", ", reading the efficiency of 2D-detector"},
+        {"RESOLUTION_SURFACE 2", ", reading the dimension of resolution surface of the 2D-detector"},
+        {"RESOLUTION_SURFACE 100000 100000", ", reading the dimension of resolution surface of the 2D-detector"},
+        {"RESOLUTION_SURFACE 2 2\n1 2\n3 y", ", reading the resolution surface of 2D-detector"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.broken);
+        Current_Instrm_Set = false;
+        Current_Orient = ORIENTATION_TYPE{};
+        const std::string text =
+            std::string("NAME before\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n") + k.broken + "\nRESOL 2.5\n";
+        EXPECT_FALSE(Read_Text(text));
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + k.suffix);
+        EXPECT_EQ(Current_Instrm.name, "before");
+        EXPECT_EQ(Current_Instrm.d_min, 0.5f);
+        EXPECT_FALSE(Current_Orient.orient_set);
+        EXPECT_FALSE(Current_Instrm_Set);
+    }
+    // the file ends where the next motor's line should stand
+    EXPECT_FALSE(Read_Text("NAME before\nNUM_ANG 2\nRANGE_TIME\nom 1\n1 2\n! only a comment left\n\n"));
+    EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + ", reading section of pairs range - time");
+    EXPECT_FALSE(Current_Instrm.range_time_given);
+    EXPECT_EQ(Current_Instrm.range_time[0][0], (std::array<float, 2>{1, 2}));
+}
+
+TEST_F(Instrm_Test, FailureKeepsEarlierStateAndRowsRead) {
+    // A failing re-read leaves Current_Instrm_Set true over the part read,
+    // and the orientation of the earlier reading.
+    ASSERT_TRUE(Read_Text("WAVE 1.5\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n"));
+    const ORIENTATION_TYPE before = Current_Orient;
+    EXPECT_FALSE(Read_Text("NUM_ANG 3\nANG_LIMITS\nm1 1 2 3 4\nm2 5 6 7 8\nm3 9 x 11 12\nUBMAT\n2 0 0\n0 2 0\n0 0 2\n"));
+    EXPECT_TRUE(Current_Instrm_Set);
+    EXPECT_EQ(Current_Orient.ub, before.ub);
+    EXPECT_EQ(Current_Instrm.ang_names[1], "m2");
+    EXPECT_EQ(Current_Instrm.ang_velocity[1], 8.0f);
+    EXPECT_EQ(Current_Instrm.ang_names[2], "");
+    EXPECT_EQ(Current_Instrm.wave, 0.5f);  // the new reading started from the defaults
+}
+
+TEST_F(Instrm_Test, BrokenAlphaFiles) {
+    const std::string eff = ", reading the efficiency of 2D-detector, efficiencies not applied!";
+    const std::string sig = ", reading the sigma of efficiency of 2D-detector, sigma-efficiencies not applied!";
+    const struct {
+        const char* label;
+        std::string text;
+        std::string suffix;
+    } cases[] = {
+        {"empty", "", eff},
+        {"title only", "title\n", eff},
+        {"bad row", "title\n1 2 3\n4 x 6\n", eff},
+        {"sigma line last", "title\n1 2 3\n4 5 6\nsigma\n", sig},
+        {"short sigma", "title\n1 2 3\n4 5 6\nsigma\nt\n1 2 3\n", sig},
+        {"bad shift row", "title\n1 2 3\n4 5 6\nshift\n1 2 z\n", ", reading the pixel-shifts of 2D-detector"},
+        {"missing shift row", "title\n1 2 3\n4 5 6\nshift\n", ", reading the pixel-shifts of 2D-detector"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const std::string af = File("alphas.dat", k.text);
+        EXPECT_FALSE(Read_Text("DIM_XZP 3 2 3 2\nALPHA_FILE " + af + "\nRESOL 2.5\n"));
+        EXPECT_EQ(Lib_Error.msg, "Error in file: " + af + k.suffix);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_FALSE(Current_Instrm.alphas_given);
+        EXPECT_FALSE(Current_Instrm.shifts_given);
+        EXPECT_EQ(Current_Instrm.d_min, 0.5f);
+    }
+    const std::string missing = Path("no_alphas.dat");
+    EXPECT_FALSE(Read_Text("ALPHA_FILE " + missing + "\n"));
+    EXPECT_EQ(Lib_Error.msg, "Error the alpha file: " + missing + ", does not exist!");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+}

@@ -1,0 +1,190 @@
+// Writing a new wavelength and UB matrix into an instrument file in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "instrm_fixture.h"
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo;
+using instrm_test::Instrm_Test;
+using instrm_test::Read_Whole;
+
+namespace {
+
+using Mat3 = Instrm_Mat3;
+
+const Mat3 New_UB = {{{0.1f, -0.02f, 0.003f}, {0.0f, 0.125f, -0.5f}, {1.5f, 0.0f, 0.0625f}}};
+const float New_Wave = 1.54f;
+
+std::string rec(const std::string& s) {
+    std::string r = s;
+    if (r.size() < 120) r.resize(120, ' ');
+    return r;
+}
+
+std::string records(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const auto& l : lines) t += rec(l) + "\n";
+    return t;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    return t;
+}
+
+// Rows of the new matrix as the update writes them.
+const std::string Row1 = "     0.100000001    -0.020000000     0.003000000";
+const std::string Row2 = "     0.000000000     0.125000000    -0.500000000";
+const std::string Row3 = "     1.500000000     0.000000000     0.062500000";
+const std::string Wave_Value = "   1.54000";
+
+class Update_Test : public Instrm_Test {
+protected:
+    void SetUp() override {
+        Instrm_Test::SetUp();
+        Init_Current_Instrm();
+        Current_Instrm_Set = true;
+    }
+};
+
+}  // namespace
+
+TEST_F(Update_Test, RowsAndWavelengthLayout) {
+    EXPECT_EQ(Fmt_F(New_UB[0][0], 16, 9) + Fmt_F(New_UB[0][1], 16, 9) + Fmt_F(New_UB[0][2], 16, 9), Row1);
+    EXPECT_EQ(Fmt_F(New_Wave, 10, 5), Wave_Value);
+}
+
+TEST_F(Update_Test, CaseTable) {
+    const std::string long_line = "INFO " + std::string(150, 'L') + " end";
+    const struct {
+        const char* label;
+        std::vector<std::string> in, out;
+    } cases[] = {
+        {"lower-case keywords, comment replaced",
+         {"NAME D9", "wave  1.2 ! old wavelength", "ubmat", "1 0 0", "0 1 0", "0 0 1", "RESOL 1"},
+         {"NAME D9", "wave " + Wave_Value, "ubmat", Row1, Row2, Row3, "RESOL 1"}},
+        {"WAVE on lines 1 and 3, UBMAT on 5",
+         {"WAVE 1.0", "NAME x", "WAVE 2.0", "RESOL 1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"WAVE 1.0", "NAME x", "WAVE " + Wave_Value, "RESOL 1", "UBMAT", Row1, Row2, Row3}},
+        {"WAVE on lines 1 and 9, UBMAT on 5",
+         {"WAVE 1.0", "NAME x", "RESOL 1", "DIST_DET 2", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE 3.0"},
+         {"WAVE " + Wave_Value, "NAME x", "RESOL 1", "DIST_DET 2", "UBMAT", Row1, Row2, Row3, "WAVE 3.0"}},
+        {"indented WAVE is not recognised",
+         {"  WAVE 1.0", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"  WAVE 1.0", "UBMAT", Row1, Row2, Row3, "WAVE " + Wave_Value}},
+        {"neither keyword: five lines appended",
+         {"NAME x", long_line},
+         {"NAME x", long_line, "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
+        {"comment lines are never updated",
+         {"!WAVE 1.0", "#UBMAT", "# a", "! b", "", "WAVE 2", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"!WAVE 1.0", "#UBMAT", "# a", "! b", "", "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const std::string file = File("instr.geo", join(k.in));
+        Clear_Error();
+        Update_Current_Instrm_File(file + "  ", New_UB, New_Wave);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        EXPECT_EQ(Read_Whole(file), records(k.out));
+        EXPECT_EQ(Read_Whole(file + ".bak"), records(k.in));
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    }
+}
+
+TEST_F(Update_Test, OrientationAfterTheUpdate) {
+    // setting vectors swapping x and y: the orientation is setting * ub
+    Current_Instrm.e1 = {0, 1, 0};
+    Current_Instrm.e2 = {1, 0, 0};
+    const std::string file = File("instr.geo", "WAVE 1\r\nUBMAT\r\n1 0 0\r\n0 1 0\r\n0 0 1\r\n");
+    Clear_Error();
+    Update_Current_Instrm_File(file, New_UB, New_Wave);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_TRUE(Current_Orient.orient_set);
+    EXPECT_EQ(Current_Orient.wave, New_Wave);
+    EXPECT_EQ(Current_Orient.ub[0], New_UB[1]);
+    EXPECT_EQ(Current_Orient.ub[1], New_UB[0]);
+    EXPECT_EQ(Current_Orient.ub[2], New_UB[2]);
+    // the instrument itself keeps its wavelength until the file is read again
+    EXPECT_EQ(Current_Instrm.wave, 0.5f);
+    EXPECT_EQ(Read_Whole(file), records({"WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}));
+    // and the file reads back with the new values
+    Clear_Error();
+    Read_Current_Instrm(file);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.wave, New_Wave);
+    EXPECT_EQ(Current_Orient.ub, New_UB);  // no SETTING line in this file
+}
+
+TEST_F(Update_Test, Refusals) {
+    const Mat3 old_ub = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}};
+    const std::string good = "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n";
+    const struct {
+        const char* label;
+        bool instrm_set;
+        const char* content;  // nullptr: no file
+        const char* in_the_way;  // a folder of this suffix blocks a file the update writes
+        std::string msg_tail;
+        bool backup_written;
+    } cases[] = {
+        {"no current instrument", false, "WAVE 1\n", nullptr, "", false},
+        {"missing file", true, nullptr, nullptr, " => ZERO lines found!", false},
+        {"empty file", true, "", nullptr, " => ZERO lines found!", false},
+        {"incomplete UBMAT", true, "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n", nullptr, " => UBMAT block incomplete", false},
+        {"backup cannot be made", true, good.c_str(), ".bak", ".bak", false},
+        {"rewrite fails", true, good.c_str(), ".tmp", "", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const std::string file = Path("instr.geo");
+        if (k.content) instrm_test::Write_Whole(file, k.content);
+        if (k.in_the_way) std::filesystem::create_directories(file + k.in_the_way);
+        const std::string before = k.content ? Read_Whole(file) : "";
+        Current_Instrm_Set = k.instrm_set;
+        Set_Current_Orient(0.7f, old_ub);
+        Clear_Error();
+        Update_Current_Instrm_File(file, New_UB, New_Wave);
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_TRUE(Lib_Error.flag);
+        std::string msg;
+        if (!k.instrm_set)
+            msg = " Current Instrument not set! (call subroutine: Read_Current_Instrm) ";
+        else if (std::string(k.label) == "backup cannot be made")
+            msg = "Error opening the backup file: " + file + ".bak";
+        else if (std::string(k.label) == "rewrite fails" || std::string(k.label) == "incomplete UBMAT")
+            msg = "Error updating the file: " + file + k.msg_tail;
+        else
+            msg = "Error opening the file: " + file + k.msg_tail;
+        EXPECT_EQ(Lib_Error.msg, msg);
+        // the file is unchanged, byte for byte, and so is the orientation
+        if (k.content) {
+            EXPECT_EQ(Read_Whole(file), before);
+        }
+        EXPECT_EQ(Current_Orient.wave, 0.7f);
+        EXPECT_EQ(Current_Orient.ub, old_ub);
+        EXPECT_EQ(std::filesystem::is_regular_file(file + ".bak"), k.backup_written);
+        if (k.backup_written) {
+            EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE 1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"}));
+        }
+    }
+}
+
+TEST_F(Update_Test, BackupIsReplaced) {
+    const std::string file = File("instr.geo", "WAVE 1\n");
+    instrm_test::Write_Whole(file + ".bak", "an older backup\nwith more lines\nthan the file\n");
+    Clear_Error();
+    Update_Current_Instrm_File(file, New_UB, New_Wave);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE 1"}));
+    // a second update starts from the first one's result
+    Update_Current_Instrm_File(file, New_UB, 2.0f);
+    EXPECT_EQ(Read_Whole(file), records({"WAVE    2.00000", "UBMAT", Row1, Row2, Row3}));
+    EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}));
+}

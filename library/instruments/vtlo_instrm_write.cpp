@@ -73,6 +73,13 @@ private:
 
 const std::string Dash_Line = " " + std::string(75, '-');
 
+// A motor name in the file form: a blank name is written as the empty quoted
+// text '', which the reader takes back as blank (a blank field would let the
+// reader take the next number for the name).
+std::string file_motor_name(const std::string& name) {
+    return padded(trim_blanks(name).empty() ? std::string("''") : name, Instrm_Motor_Name_Len);
+}
+
 // Number of range-time points of a motor whose range exceeds 1e-4.
 int count_pairs(const Range_Time_Motor& m) {
     int n = 0;
@@ -175,13 +182,13 @@ std::string file_form(const DIFFRACTOMETER_TYPE& c, const ORIENTATION_TYPE& o) {
     if (nang >= 1) {
         w.Line("ANG_LIMITS         Min      Max    Offset  Velocity(deg/s)");
         for (int i = 0; i < nang; ++i)
-            w.Line("      " + padded(c.ang_names[i], Instrm_Motor_Name_Len) + w.Fs(c.ang_limits[i], 8, 2) +
+            w.Line("      " + file_motor_name(c.ang_names[i]) + w.Fs(c.ang_limits[i], 8, 2) +
                    w.F(c.ang_offsets[i], 10, 4) + w.F(c.ang_velocity[i], 10, 4));
     }
     if (c.range_time_given) {
         w.Line("RANGE_TIME");
         for (int i = 0; i < std::max(c.num_ang, 0); ++i) {
-            const std::string name = padded(i < Max_Ang_Motors ? c.ang_names[i] : std::string(), Instrm_Motor_Name_Len);
+            const std::string name = file_motor_name(i < Max_Ang_Motors ? c.ang_names[i] : std::string());
             if (i < static_cast<int>(c.range_time.size())) {
                 w.Line(name + w.I(count_pairs(c.range_time[i]), 4));
                 write_pairs(w, c.range_time[i], "");
@@ -193,7 +200,7 @@ std::string file_form(const DIFFRACTOMETER_TYPE& c, const ORIENTATION_TYPE& o) {
     if (ndisp >= 1) {
         w.Line("DISP_LIMITS");
         for (int i = 0; i < ndisp; ++i)
-            w.Line("      " + padded(c.disp_names[i], Instrm_Motor_Name_Len) + w.Fs(c.disp_limits[i], 8, 2) +
+            w.Line("      " + file_motor_name(c.disp_names[i]) + w.Fs(c.disp_limits[i], 8, 2) +
                    w.F(c.disp_offsets[i], 10, 4));
     }
     resolution_block(w, c);

@@ -587,6 +587,8 @@ TEST_F(Instrm_Test, RoundTrip) {
         {"large detector with an alpha file",
          "NAME big\nDIM_XZP 600 520 600 520\nALPHA_FILE " + af + "\nWAVE 0.9\n"},
         {"no orientation", "NAME none\nWAVE 1.75\nNUM_DISP 2\nDISP_LIMITS\nx -1 1 0\ny -2 2 0.5\n"},
+        // motors announced without names: written as '' and read back blank
+        {"blank motor names", "NUM_ANG 2\nNUM_DISP 1\nRANGE_TIME\nm 1\n5 1\nn 0\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);

@@ -26,6 +26,10 @@ coordinate matrix, translation and moment matrix) with the lattice vectors of
 the BNS description. Time reversal is read from the moment matrix (the
 operation carries time reversal unless the moment matrix equals det(R) R); for
 the grey groups (type II) every position stands with and without time reversal.
+The blobs are signed bytes; the 3x3 matrices of the Wyckoff positions are
+stored by columns, which the script checks on every record against the
+operator list of the BNS description (point-operator number of the table
+point_operators, translation, time reversal).
 
 Derived here by the rules of the table (the data file holds none of them):
 - the generator list: the centrings, one operation per element of the BNS
@@ -39,8 +43,15 @@ Derived here by the rules of the table (the data file holds none of them):
   "r", in the tetragonal P_C and I_c records; turned by 180 degrees about c
   where the rhombohedral centring would otherwise be the reverse one), up to an
   origin shift;
+  The parent's symbol is that of the first matching row in table order, its
+  ":" suffix dropped, a monoclinic row in its short form (the "1" parts
+  dropped), written by the compact-symbol rule with the letters after the
+  lattice letter in lower case; origin shifts are searched in 1/24 of the
+  cell edges;
 - the magnetic Hall symbol from the standard Hall symbol of the BNS space
-  group, a term primed when the operation it generates carries time reversal.
+  group, a term primed when the operation it generates carries time reversal;
+  the special forms "P 1'", "-P 1'", "P -1'", "P -3'", "R -3'" and record 139's
+  "I 2ac 2ab 1'c".
 Every record is refused unless the closure of its generators equals the
 operations read, the group of its magnetic Hall symbol equals that group, and
 the type read from the group is the published one.
@@ -536,11 +547,12 @@ def write(credit, rows, order, out):
     lines.append("// 27, magnetic Hall symbol 20, generators 104, blank-padded), and the BNS-order")
     lines.append("// index. Numbers, symbols and operations from the published magnetic-group")
     lines.append("// data file symm_data_magnetic.sqlite of Debian's python3-pymatgen")
-    lines.append("// " + DEB_VERSION + " (SHA-256 of the data file")
-    lines.append("// " + DATA_SHA256 + "); UNI symbols, magnetic Hall")
-    lines.append("// symbols and generator lists derived from them (see the script). Settings of")
-    lines.append("// the parent groups and standard Hall symbols: tools/data/spg_settings.tsv;")
-    lines.append("// python3-gemmi 0.5.7+ds-2+b1.")
+    lines.append("// " + DEB_VERSION + ", SHA-256 of the data file")
+    lines.append("// " + DATA_SHA256 + ".")
+    lines.append("// UNI symbols, magnetic Hall symbols and generator lists are derived from them")
+    lines.append("// (see the script). Settings of the parent groups and standard Hall symbols:")
+    lines.append("// tools/data/spg_settings.tsv; python3-gemmi 0.5.7+ds-2+b1.")
+    lines.append("// Regenerate: /usr/bin/python3 tools/gen_magnetic_spg_table.py")
     lines.append("//")
     lines.append("// Credit notice shipped with the data:")
     for ln in credit.rstrip("\n").split("\n"):

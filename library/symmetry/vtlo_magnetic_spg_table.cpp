@@ -5,11 +5,12 @@
 // 27, magnetic Hall symbol 20, generators 104, blank-padded), and the BNS-order
 // index. Numbers, symbols and operations from the published magnetic-group
 // data file symm_data_magnetic.sqlite of Debian's python3-pymatgen
-// 2022.11.7+dfsg1-11+deb12u2 (SHA-256 of the data file
-// 347e158f7b0743c7661de147ea0df9f33becde9dfa2a80e3872e4abeb3ba317d); UNI symbols, magnetic Hall
-// symbols and generator lists derived from them (see the script). Settings of
-// the parent groups and standard Hall symbols: tools/data/spg_settings.tsv;
-// python3-gemmi 0.5.7+ds-2+b1.
+// 2022.11.7+dfsg1-11+deb12u2, SHA-256 of the data file
+// 347e158f7b0743c7661de147ea0df9f33becde9dfa2a80e3872e4abeb3ba317d.
+// UNI symbols, magnetic Hall symbols and generator lists are derived from them
+// (see the script). Settings of the parent groups and standard Hall symbols:
+// tools/data/spg_settings.tsv; python3-gemmi 0.5.7+ds-2+b1.
+// Regenerate: /usr/bin/python3 tools/gen_magnetic_spg_table.py
 //
 // Credit notice shipped with the data:
 // Database parsed from raw data from:

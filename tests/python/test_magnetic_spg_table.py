@@ -339,6 +339,31 @@ def test_generators_follow_the_symbol(table):
         assert [g[2] for g in body] == primes, (r, rec["bns_symb"])
 
 
+def test_records_of_one_space_group_share_their_operations(table):
+    # Types II and III list the operations of the type I record of their G
+    # with the same translations (type II adding "x,y,z,-1"); type IV those of
+    # the type I record of its BNS space group, then the anti-translation.
+    # Records 2 and 3 leave out the identity of record 1.
+    recs, _ = table
+    type_i = {}
+    for r, rec in recs.items():
+        if record_type(rec) == 1:
+            type_i[int(rec["bns_num"].split(".")[0])] = [g.rsplit(",", 1)[0] for g in rec["generators"].split(";")]
+    assert len(type_i) == 230
+    for r, rec in recs.items():
+        mtype = record_type(rec)
+        if mtype == 1:
+            continue
+        g = int(rec["bns_num"].split(".")[0])
+        ops = rec["generators"].split(";")
+        if mtype in (2, 4):
+            ops = ops[:-1]
+        want = [] if g == 1 else type_i[g]
+        assert [o.rsplit(",", 1)[0] for o in ops] == want, (r, rec["bns_symb"])
+        if mtype in (2, 4):
+            assert all(o.endswith(",1") for o in ops), r
+
+
 @pytest.mark.sweep
 def test_magnetic_hall_gives_the_generators_group(table):
     recs, bns_to_og = table

@@ -251,15 +251,15 @@ TEST(MagneticSpgTable, BnsSymbolSearch) {
         {"P_c2_12_12_1      ", 118, "P 2ac 2ab 1'c"},
         {"p_c2_12_12_1", 0, ""},
         {" P_c2_12_12_1", 0, ""},
-        {"Pm'm2'", 0, ""},  // replaced below by its own record
         {"", 0, ""},
         {"P_c2_12_12_1X", 0, ""},
     };
     for (const Case& c : cases) {
-        if (c.key == "Pm'm2'") continue;
         EXPECT_EQ(Search_Magnetic_BNS_Symbol(c.key), c.n) << "[" << c.key << "]";
         EXPECT_EQ(Magnetic_Hall_From_BNS(c.key), c.mhall) << "[" << c.key << "]";
     }
+    // Pm'm2': its Hall symbol and generators, the example of the group
+    // relation between the two
     const int32_t n = Search_Magnetic_BNS_Symbol("Pm'm2'");
     ASSERT_NE(n, 0);
     EXPECT_EQ(Magnetic_Spg_Table(n).mhall(), "P 2' -2'");

@@ -9,6 +9,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "vtlo_globals.h"
 #include "vtlo_listread.h"
 #include "vtlo_platform.h"
@@ -706,6 +710,15 @@ void Publish(std::shared_ptr<const Database> d) {
     g_loaded = true;
 }
 
+// After a parse: the lines of the file, freed between the blocks of the new
+// database, go back to the system instead of staying in the process's heap
+// (about as much again as the database itself).
+void Release_Parse_Memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // A kept parse of the same, unchanged file is published again. True when it
 // was.
 bool Reuse(Kept& kept, const File_Key& key, bool have_key) {
@@ -757,13 +770,23 @@ void Read_Magnetic_Data(std::optional<std::string_view> folder, std::optional<st
         Set_Error_Msg(1, open_msg);
         return;
     }
-    Text_Source src("Read_Magnetic_Data@SPACEG: ", path, std::move(st));
     auto d = std::make_shared<Database>();
-    Parser<Text_Source> parser(src);
-    if (!parser.Run(*d)) return;
+    bool parsed = false;
+    {
+        // The lines go with the source, before the memory is given back.
+        Text_Source src("Read_Magnetic_Data@SPACEG: ", path, std::move(st));
+        Parser<Text_Source> parser(src);
+        parsed = parser.Run(*d);
+    }
+    if (!parsed) {
+        d.reset();
+        Release_Parse_Memory();
+        return;
+    }
     std::shared_ptr<const Database> done = std::move(d);
     Keep(g_kept_text, path, key, have_key, done);
     Publish(std::move(done));
+    Release_Parse_Memory();
 }
 
 void Read_Magnetic_Binary(std::optional<std::string_view> folder, std::optional<std::string_view> variable) {
@@ -795,13 +818,22 @@ void Read_Magnetic_Binary(std::optional<std::string_view> folder, std::optional<
             return;
         }
     }
-    Binary_Source src("Read_Magnetic_Binary@SPACEG: ", path, std::move(bytes));
     auto d = std::make_shared<Database>();
-    Parser<Binary_Source> parser(src);
-    if (!parser.Run(*d)) return;
+    bool parsed = false;
+    {
+        Binary_Source src("Read_Magnetic_Binary@SPACEG: ", path, std::move(bytes));
+        Parser<Binary_Source> parser(src);
+        parsed = parser.Run(*d);
+    }
+    if (!parsed) {
+        d.reset();
+        Release_Parse_Memory();
+        return;
+    }
     std::shared_ptr<const Database> done = std::move(d);
     Keep(g_kept_binary, path, key, have_key, done);
     Publish(std::move(done));
+    Release_Parse_Memory();
 }
 
 }  // namespace vtlo

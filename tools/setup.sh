@@ -13,6 +13,7 @@ PACKAGES=(
   # run time: the compressed-numor unpacker
   p7zip-full
   # tests and oracles
+  ncompress
   python3-pytest python3-pytest-xdist python3-h5py python3-scipy python3-gemmi python3-spglib python3-cctbx
 )
 

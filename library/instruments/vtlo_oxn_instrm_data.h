@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -202,5 +203,266 @@ void Set_Instrm_Geometry_Directory(std::optional<std::string_view> dir = std::nu
 // =====================================================================
 // Raw numor files (their section follows)
 // =====================================================================
+
+// =====================================================================
+// Raw numors: records, blocks, location and unpacking, single-crystal
+// readers, frame layout and listings
+// =====================================================================
+
+// Field lengths of the numor records' texts.
+inline constexpr std::size_t Numor_Filename_Len = 512;
+inline constexpr std::size_t Numor_Header_Len = 32;
+inline constexpr std::size_t Numor_Instrument_Len = 12;
+inline constexpr std::size_t Sxtal_Title_Len = 60;
+inline constexpr std::size_t Powder_Title_Len = 32;
+inline constexpr std::size_t Numor_Scan_Type_Len = 8;
+
+// The open numor file of a K21 record: at most one per record. It is closed
+// when the record reads another file, is reset or is destroyed; copying a
+// record copies its data and leaves the copy without an open file.
+class Numor_Open_File {
+public:
+    Numor_Open_File() = default;
+    Numor_Open_File(const Numor_Open_File&) {}
+    Numor_Open_File& operator=(const Numor_Open_File& o) {
+        if (this != &o) Close();
+        return *this;
+    }
+    Numor_Open_File(Numor_Open_File&& o) noexcept;
+    Numor_Open_File& operator=(Numor_Open_File&& o) noexcept;
+    ~Numor_Open_File() { Close(); }
+
+    bool Is_Open() const { return fp_ != nullptr; }
+    void Close();
+
+    // Implementation state of the K21 reader (not for callers).
+    std::FILE* fp_ = nullptr;
+    std::string path_;
+    long long size_ = -1;           // size and modification time when opened
+    long long mtime_ns_ = -1;
+    std::vector<long> frame_start_;  // byte offset of the start of frame k (index k-1), as passed
+};
+
+struct SXTAL_NUMOR_TYPE {
+    std::string filename;  // 512; the file whose header the record holds
+    int32_t numor = 0;
+    int32_t manip = 0;
+    int32_t calc_type = 0;
+    std::string header;      // 32
+    std::string instrument;  // 12
+    std::string title;       // 60
+    std::string scan_type;   // 8
+    std::array<float, 3> hkl_min{};
+    std::array<float, 3> hkl_max{};
+    std::array<float, 5> angles{};  // phi, chi, omega, gamma, psi
+    Instrm_Mat3 ub{};                // ub[i-1][j-1] is row i, column j
+    std::array<float, 3> delta_hkl{};
+    std::array<float, 3> scans{};  // start, step, width
+    float preset = 0;
+    float wave = 0;
+    float spare_value = 0;
+    float coupling_factor = 0;
+    std::array<float, 5> conditions{};  // set-point, regulation, sample temperature, voltmeter, field
+    int32_t npixels = 0;
+    int32_t nframes = 0;
+    int32_t nangles = 0;
+    std::array<int32_t, 11> int_header{};
+    int32_t header_lines = 0;  // K21: lines before the first frame marker
+    int32_t frame_lines = 0;   // K21: lines of one frame, its marker included
+    Numor_Open_File file;      // K21: the open numor file
+    int32_t next_frame = 0;    // K21: the last frame read from the open file (0: none)
+    std::vector<int32_t> selected_frames;
+    Matrix<float> tmc_ang;  // (row, frame): time, monitor, total counts, angles
+    Matrix<float> counts;   // (pixel, frame)
+};
+
+struct POWDER_NUMOR_TYPE {
+    int32_t numor = 0;
+    int32_t manip = 0;
+    int32_t calc_type = 0;
+    std::string header;      // 32
+    std::string instrument;  // 12
+    std::string title;       // 32
+    std::string scan_type;   // 8
+    std::array<float, 5> angles{};
+    std::array<float, 3> scans{};
+    float monitor = 0;
+    float time = 0;
+    float wave = 0;
+    std::array<float, 5> conditions{};
+    int32_t npixels = 0;
+    int32_t nframes = 0;
+    int32_t nangles = 0;
+    std::array<int32_t, 11> int_header{};
+    Matrix<float> tmc_ang;  // nangles + 3 rows, one column per frame
+    Matrix<float> counts;   // (cell, frame)
+};
+
+struct BASIC_NUMC_TYPE {
+    int32_t count = 0;
+    std::vector<std::string> names;   // 40
+    std::vector<std::string> values;  // 80
+};
+struct BASIC_NUMR_TYPE {
+    int32_t count = 0;
+    std::vector<std::string> names;
+    std::vector<float> values;
+};
+struct BASIC_NUMI_TYPE {
+    int32_t count = 0;
+    std::vector<std::string> names;
+    std::vector<int32_t> values;
+};
+
+struct GENERIC_NUMOR_TYPE {
+    int32_t numor = 0;
+    std::string header;  // 34: instrument 1-4, experiment 5-14, date 15-34
+    std::string title;   // 80
+    BASIC_NUMC_TYPE sample_info;
+    BASIC_NUMR_TYPE optics;
+    BASIC_NUMR_TYPE mono_motors;
+    BASIC_NUMR_TYPE diff_motors;
+    BASIC_NUMR_TYPE detector_das;
+    BASIC_NUMI_TYPE acq_flags;
+    BASIC_NUMR_TYPE acq_params;
+    BASIC_NUMR_TYPE sample_status;
+    BASIC_NUMI_TYPE counts_info;
+    BASIC_NUMR_TYPE spare_block;
+};
+
+// Reset the record (closing a K21 file it holds) and size its two per-frame
+// tables when nframes and the matching size are given and positive:
+// tmc_ang (nangles, nframes) for a single-crystal record, (nangles + 3,
+// nframes) for a powder one; counts (npixels, nframes).
+void Initialize_Sxtal_Numor(SXTAL_NUMOR_TYPE& num, std::optional<int32_t> nangles = std::nullopt,
+                            std::optional<int32_t> npixels = std::nullopt,
+                            std::optional<int32_t> nframes = std::nullopt);
+void Initialize_Powder_Numor(POWDER_NUMOR_TYPE& num, std::optional<int32_t> nangles = std::nullopt,
+                             std::optional<int32_t> npixels = std::nullopt,
+                             std::optional<int32_t> nframes = std::nullopt);
+
+// count records, each initialised with the given sizes (none when count < 1).
+void Allocate_Powder_Numors(int32_t count, int32_t cells, int32_t angles, int32_t frames,
+                            std::vector<POWDER_NUMOR_TYPE>& records);
+void Allocate_Sxtal_Numors(int32_t count, int32_t pixels, int32_t angles, int32_t frames,
+                           std::vector<SXTAL_NUMOR_TYPE>& records);
+
+// ---- Blocks of the numor text format ----
+//
+// Letters in block order: 1 R, 2 A, 3 S, 4 F, 5 I, 6 J, 7 V.
+inline constexpr std::array<char, 7> Numor_Block_Letters{'R', 'A', 'S', 'F', 'I', 'J', 'V'};
+
+// Where each block of the file last scanned begins (end 1) and ends (end 2).
+struct Numor_Block_Table {
+    int32_t max_blocks = 0;       // largest count of the seven letters; 0: absent
+    std::vector<int32_t> lines;   // 7 x max_blocks x 2
+    bool allocated() const { return max_blocks > 0; }
+    // 0 for a block beyond the table or a letter with fewer blocks.
+    int32_t operator()(int letter, int block, int end) const {
+        if (letter < 1 || letter > 7 || block < 1 || block > max_blocks || end < 1 || end > 2) return 0;
+        return lines[static_cast<std::size_t>(((block - 1) * 7 + (letter - 1)) * 2 + (end - 1))];
+    }
+    int32_t& at(int letter, int block, int end) {
+        return lines[static_cast<std::size_t>(((block - 1) * 7 + (letter - 1)) * 2 + (end - 1))];
+    }
+};
+
+// Process-wide block state (single-threaded), replaced by each call that
+// sets it.
+extern std::array<int32_t, 7> Block_Count;
+extern Numor_Block_Table Block_Lines;
+extern std::vector<std::string> Block_Text;  // 80-character lines of the last block read
+extern int32_t Block_Text_Count;
+extern std::vector<int32_t> Block_Ints;  // values of the last I or J block
+extern int32_t Block_Int_Count;
+extern std::vector<float> Block_Reals;  // values of the last F block
+extern int32_t Block_Real_Count;
+extern bool Numor_Header_Only;
+
+// nlines < 0 (or beyond the vector): every line of the vector.
+void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines = -1);
+void Find_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines = -1);
+
+// The block readers clear Lib_Error on entry. A block that the file lacks
+// (first 0 or past the file) and a marker on the file's last line read as
+// empty blocks without error. Line numbers are bounded by the block's last
+// line and the file; value lines beyond those the count needs are ignored.
+// A fixed field that is not a number fails with
+// " Bad number in block " + letter + " at line " + n.
+void Read_R_Block(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& numor,
+                  int32_t& third);
+// value: exactly value_len characters.
+void Read_A_Block(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& nchars,
+                  std::string& value, std::size_t value_len = 80);
+void Read_F_Block(const std::vector<std::string>& lines, int32_t first, int32_t last);
+void Read_I_Block(const std::vector<std::string>& lines, int32_t first, int32_t last);
+void Read_J_Block(const std::vector<std::string>& lines, int32_t first, int32_t last);
+void Read_S_Block(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& value1,
+                  int32_t& value2, int32_t& value3, int32_t& value4, int32_t& value6);
+// The text is every line after the marker up to the block's last line.
+void Read_V_Block(const std::vector<std::string>& lines, int32_t first, int32_t last);
+
+// Header lines (before the first S marker) and lines of the first frame of a
+// numor file on disk; the file is closed before returning. " has no
+// header." and " has no frame." carry ierr 1.
+void Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, int32_t& frame_lines);
+
+// The lines of a numor file cut at 80 columns and blank-padded to 80 (a
+// carriage return before the line end dropped). False when it cannot be read.
+bool Read_Numor_Lines(std::string_view file_name, std::vector<std::string>& lines);
+
+// ---- Single-crystal readers ----
+
+void Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, SXTAL_NUMOR_TYPE& num,
+                      std::optional<bool> header_only = std::nullopt,
+                      const std::optional<std::vector<int32_t>>& frames = std::nullopt);
+void Read_Numor_K5(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+void Read_Numor_K12(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+void Read_Numor_K18(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+// Keeps the file open in the record between calls for the same file (same
+// name, size and modification time); the header is read once per file.
+void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
+                    const std::optional<std::vector<int32_t>>& frames = std::nullopt);
+
+// ---- Location and unpacking ----
+
+extern std::string Uncompress_Command;  // blank: "7z e -y -so"
+extern int32_t Cycle_Year;
+extern int32_t Cycle_Number;
+
+void Set_Uncompress_Command(std::string_view command);
+// The year the cycle walk starts from: a fixed one (tests), or the clock's
+// when none is set.
+void Set_Cycle_Clock_Year(std::optional<int32_t> year);
+// label: three characters, or empty when the walk has ended. Stepping back
+// before any restart restarts from the current date.
+void Get_Cycle_Label(std::string& label, std::optional<bool> restart = std::nullopt);
+// Path of the numor's file (blank when nothing was found); found the file
+// found on disk (the ".Z" copy when it was unpacked into path).
+void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path,
+                    std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
+                    std::string* found = nullptr);
+// Unpacks one compressed file with Uncompress_Command (default "7z e -y -so")
+// into a private folder made once per process under Temp_Directory; the
+// result is that folder + base name. True when the program exited 0 and
+// wrote something; otherwise the target is removed, status holds the exit
+// status (-1: not started) and error a reason.
+bool Unpack_Numor_File(const std::string& compressed, std::string_view base_name, std::string& unpacked,
+                       int& status, std::string* error = nullptr);
+
+// ---- Frame layout ----
+
+void Get_Counts(int32_t frame, const SXTAL_NUMOR_TYPE& num, std::string_view instrument, Mat_View<int32_t> image);
+void Get_Counts(int32_t frame, const SXTAL_NUMOR_TYPE& num, std::string_view instrument, Mat_View<float> image);
+void Get_Frame_Counts(int32_t frame, int32_t mode, const SXTAL_NUMOR_TYPE& num, Mat_View<float> image,
+                      std::optional<bool> correct = std::nullopt);
+
+// ---- Listings ----
+
+void Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::ostream& out = std::cout);
+void Write_Powder_Numor(const POWDER_NUMOR_TYPE& num, std::ostream& out = std::cout);
+void Write_Powder_Numor_Info(const POWDER_NUMOR_TYPE& num, std::ostream& out = std::cout);
+void Write_Sxtal_Numor_Hkl(const SXTAL_NUMOR_TYPE& num, std::ostream& out = std::cout);
+void Write_Sxtal_Numor(const SXTAL_NUMOR_TYPE& num, std::ostream& out = std::cout);
 
 }  // namespace vtlo

@@ -1,0 +1,202 @@
+// Location of numor files in the data tree, the cycle labels of the
+// backward search, and the unpacking of compressed copies.
+//
+// The unpacker runs the uncompress command split into words, with the
+// compressed path as one more argument, by fork/exec (no shell); its standard
+// output goes to a file in a private folder (mode 0700) made once per process
+// under the temporary folder. An unpack succeeded only when the program
+// exited 0 and wrote something.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "vtlo_globals.h"
+#include "vtlo_numor_work.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+std::string Uncompress_Command;
+int32_t Cycle_Year = 0;
+int32_t Cycle_Number = 0;
+
+namespace {
+
+std::optional<int32_t> clock_year;
+bool cycle_started = false;
+
+int32_t current_year() { return clock_year ? *clock_year : Local_Date_Time().year; }
+
+std::string cycle_label(int32_t year, int32_t cycle) {
+    // The year as four digits followed by the cycle digit, last three kept.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%d", static_cast<int>(year), static_cast<int>(cycle));
+    std::string s(buf);
+    return s.substr(s.size() - 3);
+}
+
+bool regular_file(const std::string& p) { return numor_detail::is_regular_file(p); }
+
+// The private unpack folder, made once per process; empty when it could not be made.
+std::string private_folder() {
+    static std::string made;
+    static std::string under;
+    if (!made.empty() && under == Temp_Directory) {
+        struct stat st{};
+        if (::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return made;
+    }
+    std::string tmpl = Join_Path(Temp_Directory, "vtlo_numors_XXXXXX");
+    std::vector<char> b(tmpl.begin(), tmpl.end());
+    b.push_back('\0');
+    if (!::mkdtemp(b.data())) return std::string();
+    made = b.data();
+    under = Temp_Directory;
+    return made;
+}
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    std::string x;
+    while (in >> x) w.push_back(x);
+    return w;
+}
+
+}  // namespace
+
+void Set_Uncompress_Command(std::string_view command) {
+    Uncompress_Command = std::string(numor_detail::instrm_trim(command.substr(0, std::min<std::size_t>(512, command.size()))));
+}
+
+void Set_Cycle_Clock_Year(std::optional<int32_t> year) { clock_year = year; }
+
+void Get_Cycle_Label(std::string& label, std::optional<bool> restart) {
+    if ((restart && *restart) || (!restart && !cycle_started)) {
+        Cycle_Year = current_year() % 100;
+        if (Cycle_Year < 0) Cycle_Year += 100;
+        Cycle_Number = 7;
+        cycle_started = true;
+    } else if (!restart) {
+        if (Cycle_Number <= 1) {
+            Cycle_Number = 7;
+            Cycle_Year = Cycle_Year == 0 ? 99 : Cycle_Year - 1;
+        } else {
+            --Cycle_Number;
+        }
+    }
+    label.clear();
+    if (Cycle_Year == 72) return;
+    label = cycle_label(Cycle_Year, Cycle_Number);
+}
+
+bool Unpack_Numor_File(const std::string& compressed, std::string_view base_name, std::string& unpacked, int& status,
+                       std::string* error) {
+    unpacked.clear();
+    status = -1;
+    if (error) error->clear();
+    if (!Is_Safe_Basename(base_name)) {
+        if (error) *error = "unsafe name " + std::string(base_name);
+        return false;
+    }
+    std::string folder = private_folder();
+    if (folder.empty()) {
+        if (error) *error = "no private folder under " + Temp_Directory;
+        return false;
+    }
+    std::string target = Join_Path(folder, base_name);
+    ::unlink(target.c_str());
+    std::vector<std::string> argv = split_words(Uncompress_Command.empty() ? "7z e -y -so" : Uncompress_Command);
+    argv.push_back(compressed);
+    std::string why;
+    status = Run_Program(argv, target, &why);
+    struct stat st{};
+    bool written = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (status != 0 || !written) {
+        ::unlink(target.c_str());
+        if (error) *error = why.empty() ? (status == 0 ? "nothing written" : "exit status") : why;
+        return false;
+    }
+    unpacked = target;
+    return true;
+}
+
+void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path, std::optional<int32_t> year,
+                    std::optional<int32_t> cycle, std::string* found) {
+    path.clear();
+    if (found) found->clear();
+    if (!OXN_Directory_Set) Set_Data_Directories();
+    if (!OXN_Directory_Set || !Temp_Directory_Set) return;
+    if (numor_detail::instrm_trim(Uncompress_Command).empty()) Uncompress_Command = "7z e -y -so";
+    if (numor < 0 || numor > 999999) return;  // six asterisks: no file has that name
+
+    char nb[16];
+    std::snprintf(nb, sizeof nb, "%06d", static_cast<int>(numor));
+    const std::string ntext(nb);
+    std::string_view iv = instrument;
+    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    std::string ifolder = Lower_Case(iv.substr(0, std::min<std::size_t>(8, iv.size())));
+    ifolder = std::string(numor_detail::instrm_trim(ifolder));
+    if (ifolder.empty() || !Is_Safe_Basename(ifolder)) return;
+    std::string subf;
+    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
+        if (ifolder == k) subf = ifolder + "_" + ntext.substr(1, 1);
+
+    const std::string& root = OXN_Directory;
+    auto candidate = [&](const std::string& top) {
+        std::string p = Join_Path(Join_Path(root, top), ifolder);
+        if (!subf.empty()) p = Join_Path(p, subf);
+        return Join_Path(p, ntext);
+    };
+    auto set = [&](const std::string& p) {
+        path = p;
+        if (found) *found = p;
+    };
+    // Returns 1 found, 0 not found, -1 unpacking failed (stop).
+    auto try_cycle = [&](const std::string& label) -> int {
+        std::string p = candidate(label);
+        set(p);
+        if (regular_file(p)) return 1;
+        std::string z = p + ".Z";
+        if (!regular_file(z)) return 0;
+        std::string out, why;
+        int status = -1;
+        if (!Unpack_Numor_File(z, ntext, out, status, &why)) {
+            std::cout << " => Unpacking failed: " << z << " (exit status " << status << ")" << std::endl;
+            path.clear();
+            if (found) found->clear();
+            return -1;
+        }
+        path = out;
+        if (found) *found = z;
+        return 1;
+    };
+
+    if (year && cycle) {
+        int r = try_cycle(cycle_label(*year, *cycle));
+        if (r == 1) return;
+        if (r < 0) return;
+    }
+    set(candidate("data"));
+    if (regular_file(path)) return;
+    set(candidate("data-1"));
+    if (regular_file(path)) return;
+    std::string label;
+    Get_Cycle_Label(label, true);
+    while (!label.empty()) {
+        int r = try_cycle(label);
+        if (r == 1) return;
+        if (r < 0) return;
+        Get_Cycle_Label(label);
+    }
+    path.clear();
+    if (found) found->clear();
+}
+
+}  // namespace vtlo

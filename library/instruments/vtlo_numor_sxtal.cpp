@@ -1,0 +1,453 @@
+// Single-crystal numor readers: the dispatcher, the whole-file readers of
+// K5, K12 and K18, and the frame-by-frame reader of K21.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "vtlo_globals.h"
+#include "vtlo_numor_work.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+using namespace numor_detail;
+
+namespace {
+
+std::string numor6(int32_t numor) {
+    if (numor >= 0 && numor <= 999999) {
+        std::string s = std::to_string(numor);
+        return std::string(6 - s.size(), '0') + s;
+    }
+    return std::to_string(numor);  // a number wider than the six-digit field is written whole
+}
+
+void frame_params_error(int32_t frame, int32_t numor) {
+    Set_Error_Flag(1, "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + std::to_string(frame) +
+                          ", Numor:" + numor6(numor));
+}
+
+void frame_counts_error(int32_t frame) {
+    Set_Error_Flag(1, "Problem reading Counts in the Frame: " + std::to_string(frame));
+}
+
+bool failed() { return Lib_Error.ierr != 0; }
+
+std::string sub(const std::string& s, std::size_t from1, std::size_t to1) {
+    if (from1 > s.size()) return std::string();
+    return s.substr(from1 - 1, std::min(to1, s.size()) - from1 + 1);
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Shape limits of the per-frame tables: at most INT32_MAX elements each.
+bool sizes_ok(const SXTAL_NUMOR_TYPE& num) {
+    int64_t rows = int64_t(num.nangles) + 3;
+    int64_t nf = num.nframes > 0 ? num.nframes : 0;
+    int64_t np = num.npixels > 0 ? num.npixels : 0;
+    return num.nframes >= 0 && num.npixels >= 0 && num.nangles >= 0 && rows * nf <= INT32_MAX &&
+           np * nf <= INT32_MAX;
+}
+
+// What differs between the single-crystal readers.
+struct Sxtal_Kind {
+    const char* code;       // sought in characters 1 to 4 of A block 1
+    bool upper_code;        // the code is sought after upper-casing them
+    const char* bad_code;   // message when it is missing
+    bool test_point;        // I block 1 value 2 must be 2
+    bool blank_q_scan;      // a blank scan type becomes "q-scan"
+    const char* point_msg;  // message of the point-detector test
+};
+
+// Reads A block 1 and tests the instrument code in it.
+bool test_code(const std::vector<std::string>& lines, const Sxtal_Kind& kind) {
+    int32_t nch = 0;
+    std::string value;
+    Read_A_Block(lines, Block_Lines(2, 1, 1), Block_Lines(2, 1, 2), nch, value, 80);
+    if (failed()) return false;
+    std::string head = value.substr(0, 4);
+    if (kind.upper_code) head = Upper_Case(head);
+    if (head.find(kind.code) == std::string::npos) {
+        Set_Error_Flag(1, kind.bad_code);
+        return false;
+    }
+    return true;
+}
+
+// The header values of R block 1, A blocks 1 and 2, I block 1 and F block 1.
+bool read_header(const std::vector<std::string>& lines, SXTAL_NUMOR_TYPE& num, const std::string& file,
+                 const Sxtal_Kind& kind) {
+    int32_t third = 0;
+    Read_R_Block(lines, Block_Lines(1, 1, 1), Block_Lines(1, 1, 2), num.numor, third);
+    if (failed()) return false;
+
+    int32_t nch = 0;
+    std::string a;
+    Read_A_Block(lines, Block_Lines(2, 1, 1), Block_Lines(2, 1, 2), nch, a, 80);
+    if (failed()) return false;
+    if (nch >= 1) {
+        num.instrument = rtrim(sub(a, 1, 4));
+        num.header = rtrim(sub(a, 5, 14) + "   " + sub(a, 15, 32));
+    }
+    Read_A_Block(lines, Block_Lines(2, 2, 1), Block_Lines(2, 2, 2), nch, a, 80);
+    if (failed()) return false;
+    if (nch >= 1) {
+        num.title = rtrim(sub(a, 1, 60));
+        num.scan_type = rtrim(sub(a, 73, 80));
+        if (kind.blank_q_scan && num.scan_type.empty()) num.scan_type = "q-scan";
+    }
+
+    Read_I_Block(lines, Block_Lines(5, 1, 1), Block_Lines(5, 1, 2));
+    if (failed()) return false;
+    if (Block_Int_Count >= 1) {
+        if (Block_Int_Count < 31) {
+            Set_Error_Flag(1, " Incomplete header block in file " + file);
+            return false;
+        }
+        const auto& v = Block_Ints;
+        if (kind.test_point && v[1] != 2) {
+            Set_Error_Flag(1, kind.point_msg);
+            return false;
+        }
+        num.manip = v[3];
+        num.nangles = v[4];
+        num.nframes = v[6];
+        num.calc_type = v[8];
+        num.npixels = v[23];
+        for (int k = 0; k < 7; ++k) num.int_header[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(24 + k)];
+    }
+
+    Read_F_Block(lines, Block_Lines(4, 1, 1), Block_Lines(4, 1, 2));
+    if (failed()) return false;
+    if (Block_Real_Count >= 1) {
+        if (Block_Real_Count < 50) {
+            Set_Error_Flag(1, " Incomplete header block in file " + file);
+            return false;
+        }
+        auto f = [](int k) { return Block_Reals[static_cast<std::size_t>(k - 1)]; };
+        for (int i = 0; i < 3; ++i) {
+            num.hkl_min[static_cast<std::size_t>(i)] = f(1 + i);
+            num.hkl_max[static_cast<std::size_t>(i)] = f(22 + i);
+            num.delta_hkl[static_cast<std::size_t>(i)] = f(25 + i);
+            num.scans[static_cast<std::size_t>(i)] = f(36 + i);
+            for (int j = 0; j < 3; ++j) num.ub[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = f(9 + 3 * i + j);
+        }
+        for (int i = 0; i < 5; ++i) {
+            num.angles[static_cast<std::size_t>(i)] = f(4 + i);
+            num.conditions[static_cast<std::size_t>(i)] = f(46 + i);
+        }
+        num.wave = f(18);
+        num.spare_value = f(30);
+        num.preset = f(39);
+        num.coupling_factor = f(43);
+    }
+    if (!sizes_ok(num)) {
+        Set_Error_Flag(1, " Numor sizes out of range in file " + file);
+        return false;
+    }
+    return true;
+}
+
+// Time, monitor, total counts and angles of one frame's F block into column k.
+void store_tmc(SXTAL_NUMOR_TYPE& num, int k) {
+    int rows = num.tmc_ang.rows();
+    int m = Block_Real_Count;
+    for (int j = 1; j <= m && j <= rows; ++j) {
+        float v = Block_Reals[static_cast<std::size_t>(j - 1)];
+        num.tmc_ang(j, k) = (j == 2 || j == 3) ? v : v * 0.001f;
+    }
+}
+
+void store_counts(SXTAL_NUMOR_TYPE& num, int k) {
+    for (int i = 1; i <= num.npixels; ++i) num.counts(i, k) = static_cast<float>(Block_Ints[static_cast<std::size_t>(i - 1)]);
+}
+
+void allocate_tables(SXTAL_NUMOR_TYPE& num, int32_t ncols) {
+    num.counts = Matrix<float>(num.npixels, ncols, 0.0f);
+    num.tmc_ang = Matrix<float>(num.nangles + 3, ncols, 0.0f);
+}
+
+void read_whole_numor(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const Sxtal_Kind& kind, const char* name,
+                      bool exact_frame_count) {
+    Initialize_Sxtal_Numor(num);
+    Clear_Error();
+    std::string file(instrm_trim(file_name));
+    std::vector<std::string> lines;
+    if (!is_regular_file(file) || !Read_Numor_Lines(file, lines) || lines.empty()) {
+        Set_Error_Flag(1, std::string(" Problems trying to read the Numor for ") + name + " Instrument in file " + file);
+        return;
+    }
+    Count_Numor_Blocks(lines);
+    Find_Numor_Blocks(lines);
+    if (!test_code(lines, kind)) return;
+    if (!read_header(lines, num, file, kind)) return;
+    if (Numor_Header_Only) return;
+    if (int64_t(num.nframes) > int64_t(lines.size())) {  // every frame needs lines of its own
+        Set_Error_Flag(1, " Numor sizes out of range in file " + file);
+        return;
+    }
+    allocate_tables(num, num.nframes);
+    bool q_scan = false;
+    for (int32_t f = 1; f <= num.nframes; ++f) {
+        Read_F_Block(lines, Block_Lines(4, f + 1, 1), Block_Lines(4, f + 1, 2));
+        if (failed()) return;
+        int32_t m = Block_Real_Count;
+        if (exact_frame_count) {
+            if (m != num.nangles + 3) {
+                frame_params_error(f, num.numor);
+                return;
+            }
+            store_tmc(num, f);
+        } else if (m >= 1) {
+            if (m <= 3) {
+                frame_params_error(f, num.numor);
+                return;
+            }
+            store_tmc(num, f);
+            if (m >= 6) q_scan = true;
+        }
+        Read_I_Block(lines, Block_Lines(5, f + 1, 1), Block_Lines(5, f + 1, 2));
+        if (failed()) return;
+        if (Block_Int_Count != num.npixels) {
+            frame_counts_error(f);
+            return;
+        }
+        if (Block_Int_Count >= 1) store_counts(num, f);
+    }
+    if (q_scan) num.scan_type = "q-scan";
+}
+
+const Sxtal_Kind K5_Kind{"K5", false, "This numor does not correspond with K5 Format", false, true, ""};
+const Sxtal_Kind K12_Kind{"K12", false, "This numor does not correspond with K12 Format", true, true,
+                          "This numor was made using Point detector in the K12 Instrument"};
+const Sxtal_Kind K18_Kind{"K18", false, "This numor does not correspond with K18 Format", true, true,
+                          "This numor was made using Point detector in the K18 Instrument"};
+const Sxtal_Kind K21_Kind{"K21", true, "This numor does not match with K21 Format", false, false, ""};
+
+bool file_stamp(const std::string& path, long long& size, long long& mtime_ns) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<long long>(st.st_size);
+    mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool is_frame_marker(const std::string& line) { return line.compare(0, 10, "SSSSSSSSSS") == 0; }
+
+// Skips one line of fp; false at the end of the file.
+bool skip_line(std::FILE* fp) {
+    int c;
+    bool any = false;
+    while ((c = getc_unlocked(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+    }
+    return any;
+}
+
+// Reads the K21 header of a file just opened: probe, header lines, code and
+// values. On success the record holds the header.
+bool read_k21_header(std::FILE* fp, const std::string& file, SXTAL_NUMOR_TYPE& num, long& frame1) {
+    std::string line;
+    num.header_lines = 0;
+    num.frame_lines = 1;
+    bool marker = false;
+    frame1 = 0;
+    for (;;) {
+        long pos = std::ftell(fp);
+        if (!read_line80(fp, line)) break;
+        if (is_frame_marker(line)) {
+            marker = true;
+            frame1 = pos;
+            break;
+        }
+        ++num.header_lines;
+    }
+    if (num.header_lines == 0) {
+        Set_Error_Flag(1, " " + file + " has no header.");
+        return false;
+    }
+    if (marker)
+        while (read_line80(fp, line)) {
+            if (is_frame_marker(line)) break;
+            ++num.frame_lines;
+        }
+    if (num.frame_lines == 1) {
+        Set_Error_Flag(1, " " + file + " has no frame.");
+        return false;
+    }
+    std::rewind(fp);
+    std::vector<std::string> lines(static_cast<std::size_t>(num.header_lines));
+    for (auto& l : lines) read_line80(fp, l);
+    Count_Numor_Blocks(lines);
+    Find_Numor_Blocks(lines);
+    if (!test_code(lines, K21_Kind)) return false;
+    if (!read_header(lines, num, file, K21_Kind)) return false;
+    long long size = 0, mt = 0;
+    file_stamp(file, size, mt);
+    // Every frame takes at least one byte of the file.
+    if (int64_t(num.nframes) > size) {
+        Set_Error_Flag(1, " Numor sizes out of range in file " + file);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Read_Numor_K5(std::string_view file_name, SXTAL_NUMOR_TYPE& num) {
+    read_whole_numor(file_name, num, K5_Kind, "K5", false);
+}
+void Read_Numor_K12(std::string_view file_name, SXTAL_NUMOR_TYPE& num) {
+    read_whole_numor(file_name, num, K12_Kind, "K12", false);
+}
+void Read_Numor_K18(std::string_view file_name, SXTAL_NUMOR_TYPE& num) {
+    read_whole_numor(file_name, num, K18_Kind, "K18", true);
+}
+
+void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
+                    const std::optional<std::vector<int32_t>>& frames) {
+    Clear_Error();
+    std::string file(instrm_trim(file_name));
+    long long size = 0, mtime = 0;
+    if (!file_stamp(file, size, mtime)) {
+        Set_Error_Flag(1, " The file " + file + " does not exist.");
+        return;
+    }
+    Numor_Open_File& of = num.file;
+    bool same = of.Is_Open() && num.filename == file && of.path_ == file && of.size_ == size && of.mtime_ns_ == mtime;
+    if (!same) {
+        Initialize_Sxtal_Numor(num);  // closes the previous file
+        std::FILE* fp = std::fopen(file.c_str(), "rb");
+        if (!fp) {
+            Set_Error_Flag(1, " The file " + file + " does not exist.");
+            return;
+        }
+        long frame1 = 0;
+        if (!read_k21_header(fp, file, num, frame1)) {
+            std::fclose(fp);
+            return;
+        }
+        num.filename = file;
+        of.fp_ = fp;
+        of.path_ = file;
+        of.size_ = size;
+        of.mtime_ns_ = mtime;
+        of.frame_start_.assign(1, frame1);
+        num.next_frame = 0;
+    }
+    if (Numor_Header_Only) return;
+
+    num.selected_frames.clear();
+    if (frames) {
+        for (int32_t f : *frames)
+            if (f >= 1 && f <= num.nframes) num.selected_frames.push_back(f);
+        if (num.selected_frames.empty()) {
+            Set_Error_Flag(1, " Invalid frames selection.");
+            return;
+        }
+    } else {
+        for (int32_t f = 1; f <= num.nframes; ++f) num.selected_frames.push_back(f);
+    }
+    int32_t n = static_cast<int32_t>(num.selected_frames.size());
+    allocate_tables(num, n);
+
+    std::FILE* fp = of.fp_;
+    static std::vector<std::string> buf;  // one frame's lines, reused from call to call
+    buf.resize(static_cast<std::size_t>(num.frame_lines));
+    std::string next;
+    for (int32_t k = 1; k <= n; ++k) {
+        int32_t u = num.selected_frames[static_cast<std::size_t>(k - 1)];
+        // Find the start of frame u, passing whole frames from the last start known.
+        while (static_cast<int32_t>(of.frame_start_.size()) < u) {
+            if (std::fseek(fp, of.frame_start_.back(), SEEK_SET) != 0) {
+                frame_params_error(u, num.numor);
+                return;
+            }
+            for (int32_t i = 0; i < num.frame_lines; ++i)
+                if (!skip_line(fp)) {
+                    frame_params_error(u, num.numor);
+                    return;
+                }
+            of.frame_start_.push_back(std::ftell(fp));
+        }
+        if (std::fseek(fp, of.frame_start_[static_cast<std::size_t>(u - 1)], SEEK_SET) != 0) {
+            frame_params_error(u, num.numor);
+            return;
+        }
+        // The frame: frame_lines lines, a marker first and nowhere else, and a
+        // marker or the end of the file after it.
+        bool whole = true;
+        for (int32_t i = 0; i < num.frame_lines && whole; ++i) {
+            whole = read_line80(fp, buf[static_cast<std::size_t>(i)]);
+            if (whole) whole = (i == 0) == is_frame_marker(buf[static_cast<std::size_t>(i)]);
+        }
+        if (whole) {
+            long after = std::ftell(fp);
+            if (read_line80(fp, next) && !is_frame_marker(next)) whole = false;
+            if (whole && static_cast<int32_t>(of.frame_start_.size()) == u) of.frame_start_.push_back(after);
+        }
+        if (!whole) {
+            frame_params_error(u, num.numor);
+            return;
+        }
+        Count_Numor_Blocks(buf);
+        Find_Numor_Blocks(buf);
+        Read_F_Block(buf, Block_Lines(4, 1, 1), Block_Lines(4, 1, 2));
+        if (failed()) return;
+        if (Block_Real_Count < 1 || Block_Real_Count != num.nangles + 3) {
+            frame_params_error(u, num.numor);
+            return;
+        }
+        store_tmc(num, k);
+        Read_I_Block(buf, Block_Lines(5, 1, 1), Block_Lines(5, 1, 2));
+        if (failed()) return;
+        if (Block_Int_Count != num.npixels) {
+            frame_counts_error(u);
+            return;
+        }
+        if (Block_Int_Count >= 1) store_counts(num, k);
+        num.next_frame = u;
+    }
+}
+
+void Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, SXTAL_NUMOR_TYPE& num,
+                      std::optional<bool> header_only, const std::optional<std::vector<int32_t>>& frames) {
+    Clear_Error();
+    std::string file(instrm_trim(file_name));
+    std::string inst(instrm_trim(instrument));
+    auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
+    if (blank(file) || blank(inst)) return;
+    std::string code = Upper_Case(inst.substr(inst.find_first_not_of(' ')));
+    // The compressed mark is sought in the base name only, so that a folder
+    // with ".Z" in its name is not refused.
+    std::size_t slash = file.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (base.find(".Z") != std::string::npos) {
+        Set_Error_Flag(1, " Numor file is compressed. Please uncompress the numor before to use this routine");
+        return;
+    }
+    bool ho = header_only.value_or(false);
+    if (ho) Numor_Header_Only = true;
+    if (code == "K5") {
+        Read_Numor_K5(file, num);
+    } else if (code == "K12") {
+        Read_Numor_K12(file, num);
+    } else if (code == "K18") {
+        Read_Numor_K18(file, num);
+    } else if (code == "K21" || code == "K21_HB") {
+        std::cout << " => Reading ASCII files" << std::endl;
+        Read_Numor_K21(file, num, frames);
+    } else {
+        Set_Error_Flag(1, " Not Implemented for the SXTAL Instrument name: " + inst);
+    }
+    if (ho) Numor_Header_Only = false;
+}
+
+}  // namespace vtlo

@@ -499,6 +499,12 @@ void Reorder_Operators(int32_t multip, std::span<SYMM_OPER_TYPE> op, int32_t& ce
     if (alat_tr.rows() < nd || alat_tr.cols() < multip) alat_tr = Rational_Matrix(nd, std::max(multip, 1));
     if (multip == 0) return;
     auto at = [&](int32_t i) -> SYMM_OPER_TYPE& { return op[static_cast<std::size_t>(i - 1)]; };
+    for (int32_t j = 1; j <= multip; ++j)
+        if (at(j).mat.rows() != d || at(j).mat.cols() != d || d < 2) {
+            Set_Error_Msg(1, "Reorder_Operators@SPACEG: operator " + std::to_string(j) +
+                                 " is not a square matrix of the dimension of the first one");
+            return;
+        }
 
     const Rational_Matrix ident = scaled_identity(nd, 1);
     const Rational_Matrix minus = scaled_identity(nd, -1);

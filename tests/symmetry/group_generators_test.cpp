@@ -321,9 +321,11 @@ TEST(ReorderOperators, IncompleteListGivesTheWarningAndThePartialState) {
     // the reduced set in front, the later entry from the sorted list
     EXPECT_EQ(Symbols(r.ops, 3), (Strings{"x,y,z,+1", "-x,-y,z,+1", "-x,-y,z,+1"}));
 
-    SPG_TYPE g;
-    Set_Group_From_Generators(Strings{"x,y,z"}, g);  // a usable record first
-    ASSERT_EQ(g.multip, 1);
+    // operators of different dimensions are refused, not read past
+    Reorder({"x,y,z", "-x,-y,z,-t"});
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_EQ(Lib_Error.msg,
+              "Reorder_Operators@SPACEG: operator 2 is not a square matrix of the dimension of the first one");
 }
 
 // ---------------------------------------------------------------------------

@@ -369,7 +369,11 @@ void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip
     // The closed list grows in `ops`; entries are written back into op at the end.
     std::vector<SYMM_OPER_TYPE> ops(op.begin(), op.begin() + num_given);
     Op_Index index;
-    for (int32_t i = 1; i <= num_given; ++i) index.insert(ops[static_cast<std::size_t>(i - 1)], i);
+    int32_t repeated = 0;  // given entries equal to an earlier one
+    for (int32_t i = 1; i <= num_given; ++i) {
+        if (index.find(ops[static_cast<std::size_t>(i - 1)]) != 0) ++repeated;
+        index.insert(ops[static_cast<std::size_t>(i - 1)], i);
+    }
 
     // Products table (only when asked for): rows grow with the list.
     std::vector<std::vector<int32_t>> tb;
@@ -392,7 +396,7 @@ void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip
     // used when the table is wanted, which needs every product, nor when the
     // group does not fit the capacity.)
     const int32_t order = table ? 0 : group_order(ops, num_given, N);
-    auto closed_now = [&]() { return order > 0 && nt == order; };
+    auto closed_now = [&]() { return order > 0 && nt - repeated == order; };
 
     bool closed = closed_now();
     while (!stopped && !closed) {

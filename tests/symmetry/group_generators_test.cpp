@@ -197,6 +197,12 @@ TEST(Closure, CapacityReachedAndBadLists) {
     EXPECT_EQ(Lib_Error.ierr, 0);
     EXPECT_EQ(multip, 4);
 
+    // a repeated entry of the list stays, and the closure still completes
+    auto repeated = Ops({"x,y,z", "-y,x,z", "-y,x,z"});
+    Get_OPS_from_Generators(3, repeated, multip, nullptr, 64);
+    EXPECT_EQ(Lib_Error.ierr, 0);
+    EXPECT_EQ(Symbols(repeated, multip), (Strings{"x,y,z,+1", "-y,x,z,+1", "-y,x,z,+1", "-x,-y,z,+1", "y,-x,z,+1"}));
+
     // lists the closure cannot start from
     struct Bad {
         Strings ops;

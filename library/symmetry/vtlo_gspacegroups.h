@@ -270,8 +270,7 @@ std::string Inverse_Setting_Symbol(std::string_view setting, int32_t d);
 // End of the operator and symbol sections; later sections follow.
 // ===========================================================================
 
-// ===========================================================================
-// Groups from generators
+// ====================================================================// Groups from generators
 // ===========================================================================
 // Generator symbols are held whole (never cut at a field length) and
 // without trailing blanks; symbols that differ only in trailing blanks are the
@@ -348,6 +347,118 @@ void Get_Generators_From_String(std::string& gen_text);
 
 // ===========================================================================
 // End of the groups-from-generators section.
+=======
+
+// ===========================================================================
+// Space-group identification: rotations, point groups, lattice types, Hall
+// symbols and standard symbols
+// ===========================================================================
+// Rotation parts are the 3 x 3 blocks of the augmented matrices. The
+// rotation-order code of a rotation part is its signed order: 1, 2, 3, 4, 6
+// for proper rotations, -1, -2, -3, -4, -6 for improper ones, 0 when it is
+// not a crystallographic rotation. Messages are set with ierr 1 (flag left
+// alone); each routine says whether it clears Lib_Error on entry.
+
+// The smallest integer vector along v, in place: denominators cleared, then
+// common factors 2 to 97 removed; signs kept. A zero or empty vector is left
+// as it is. Lib_Error untouched.
+void Smallest_Integer_Vector(Vec_View<RATIONAL> v);
+// The two basis vectors perpendicular to the axis of W chosen among the four
+// columns of perp (Get_Vecperp_To_Rotaxis): for a two-fold the pair of the
+// smallest |det[Vi|Vj|axis]|, for orders 3, 4, 6 the Vk of the smallest
+// |det[Vk|W'Vk|axis]| with second = W'Vk (earliest on ties). Other orders:
+// first and second untouched, no error. Clears Lib_Error; det W not +-1:
+// "Get_Pseudo_Standard_Base@SPACEG: Determinant is not +-1".
+void Get_Pseudo_Standard_Base(Mat_View<const RATIONAL> w, Mat_View<const RATIONAL> perp,
+                              Vec_View<const RATIONAL> axis, Vec_View<RATIONAL> first,
+                              Vec_View<RATIONAL> second);
+
+// Rotation-order code of W (nearest integers of det and trace). Clears Lib_Error.
+int32_t Get_Rotation_Order(Mat_View<const RATIONAL> w);
+// The operators among op(1..n) of order code +-order (order 1, 2, 3, 4 or 6;
+// any other order selects nothing): count and table (made n x 2; row r the
+// position and determinant of the r-th selected operator, other rows 0).
+// Clears Lib_Error; a non-integral determinant or trace stops the scan with
+// "Get_Rotations@SPACEG: Determinant is not an integer." or "...Trace...".
+void Get_Rotations(int32_t n, std::span<const SYMM_OPER_TYPE> op, int32_t order, int32_t& count,
+                   Matrix<int32_t>& table);
+// Axis of the proper part of W: integral, common factors removed, last
+// non-zero component positive; (0,0,0) on an error (det not +-1, rank of
+// W' - I not 2). Does not clear Lib_Error.
+std::array<RATIONAL, 3> Get_Rotation_Axis(Mat_View<const RATIONAL> w);
+// Four integral lattice vectors (columns of a 3 x 4 matrix) in the plane the
+// proper part of W leaves invariant; zeros on an error. Clears Lib_Error.
+Rational_Matrix Get_Vecperp_To_Rotaxis(Mat_View<const RATIONAL> w);
+// True when the proper part of W turns positively about u. No error.
+bool Is_Positive_Rotation_Sense(Mat_View<const RATIONAL> w, Vec_View<const RATIONAL> u);
+// Exchanges the first two columns of B when det B < 0.
+void Set_Right_Handed_Basis(Mat_View<RATIONAL> b);
+
+// Point group ("1" ... "m-3m", one symbol per pair of settings: "-4m2",
+// "-6m2", "32", "3m", "-3m"), Laue class and crystal system (12 characters,
+// blank-padded) of a built group, from the rotation parts only.
+void Identify_Crystallographic_PG(SPG_TYPE& g);
+void Identify_Laue_Class(SPG_TYPE& g);
+void Identify_Crystal_System(SPG_TYPE& g);
+
+// Laue class and point group of op(1..n) (the point operations once each,
+// one of each pair W, -W for a centrosymmetric group) from the counts of
+// each rotation-order code. The outputs are held without blank padding
+// (empty when not determined). Errors: "Get_Laue_PG@GSPACEGROUPS: The
+// symmetry operators is zero!" (n = 0), "Get_Laue_PG@GSPACEGROUPS: Problems
+// in Rotation order calculation!".
+void Get_Laue_PG(std::span<const SYMM_OPER_TYPE> ops, int32_t n, bool centro, std::string& laue_out,
+                 std::string& pg_out);
+// Row of a symbol in the Laue-class table (1..14, aliases give their row; 0
+// when absent) and in the point-group table (1..39); the symbol is
+// left-adjusted and compared over five characters, padded with blanks.
+int32_t Laue_Class_Index(std::string_view symbol);
+int32_t Point_Group_Index(std::string_view symbol);
+// Row i as stored, five characters (rows 1..16 and 1..42), else two blanks.
+std::string Laue_Class_Symbol(int32_t i);
+std::string Point_Group_Symbol(int32_t i);
+
+// Lattice letter ("P", "A", "B", "C", "I", "F", "R", "S" for the reverse
+// rhombohedral set (1/3,2/3,1/3),(2/3,1/3,2/3), "H", "X" for an unknown
+// centring) of the first n columns of tr.
+std::string Get_Lattice_Type_From_Centring(int32_t n, Mat_View<const RATIONAL> tr);
+// Lattice letter of the standard cell reached by the transformation M.
+// Clears Lib_Error; progress lines when Debug_Print. Error: "Get_Lattice_Type_
+// From_Mat@SPACEG: Inverse of the determinant is not integer" (result " ").
+std::string Get_Lattice_Type_From_Mat(Mat_View<const RATIONAL> m);
+// Lattice letter of the pure lattice translations among the first n
+// generator symbols (" " when n < 1, "P" when there are none).
+std::string Get_Lattice_Type_From_Generators(int32_t n, std::span<const std::string> gen);
+// shu_lat of g: the centring letter and the anti-translation letter ("" when
+// the group has none; "Z" with an error when it is not identified).
+void Get_Magnetic_Lattice_Type(SPG_TYPE& g);
+
+// Operator tests: anti-translation (identity rotation, time_inv -1, non-null
+// translation), time reversal 1' and anti-centre -1' (null translation).
+bool Is_Anti_Lattice_Op(const SYMM_OPER_TYPE& op);
+bool Is_Time_Reversal_Op(const SYMM_OPER_TYPE& op);
+bool Is_Anti_Centre_Op(const SYMM_OPER_TYPE& op);
+// 1 when the first operator with time_inv -1 and null translation is 1',
+// -1 when it is -1', 0 when no such operator is 1' or -1'.
+int32_t Find_Time_Reversal_Element(const GROUP_TYPE& g);
+
+// Generators of a Hall or magnetic Hall symbol, read whole: operator words,
+// then the inversion, the anti-translation and the centring vectors, each
+// written by Get_Symb_From_Op ("-x,-y,z,+1"). fractional_shift: the numbers of
+// an origin shift "(x y z)" are fractions, otherwise twelfths. Errors:
+// messages "Get_Generators_from_Hall@GSPACEGROUPS: ..." (at most five
+// operator words; more are refused with the format message). Does not clear
+// Lib_Error.
+void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>& gen, int32_t& ngen,
+                              std::optional<bool> fractional_shift = std::nullopt);
+
+// Hermann-Mauguin symbol of the standard setting of space group n, 12
+// characters as the settings table writes it (origin choice 2 where there
+// are two); one blank outside 1..230.
+std::string Get_HM_Standard(int32_t n);
+
+// ===========================================================================
+// End of the identification section.
 // ===========================================================================
 
 }  // namespace vtlo

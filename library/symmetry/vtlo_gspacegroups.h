@@ -270,7 +270,8 @@ std::string Inverse_Setting_Symbol(std::string_view setting, int32_t d);
 // End of the operator and symbol sections; later sections follow.
 // ===========================================================================
 
-// ====================================================================// Groups from generators
+// ===========================================================================
+// Groups from generators
 // ===========================================================================
 // Generator symbols are held whole (never cut at a field length) and
 // without trailing blanks; symbols that differ only in trailing blanks are the
@@ -347,7 +348,7 @@ void Get_Generators_From_String(std::string& gen_text);
 
 // ===========================================================================
 // End of the groups-from-generators section.
-=======
+// ===========================================================================
 
 // ===========================================================================
 // Space-group identification: rotations, point groups, lattice types, Hall

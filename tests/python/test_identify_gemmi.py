@@ -131,10 +131,13 @@ def test_every_hall_symbol_of_gemmi_and_of_the_settings_table(tool, entries, set
     assert not failures, failures[:10]
 
 
-def test_hall_symbols_read_in_lower_case(tool):
-    for hall in ["-P 2ybc", "F 4d 2 3 -1d", "P 61 2 (0 0 -1)", "-R 3 2\"", "P 4n 2 3 -1n"]:
-        a = Answer(run(tool, ["H " + hall.lower()])[0])
-        assert not check_hall(hall, a), hall
+def test_hall_symbols_in_lower_case_and_longer_than_twenty_characters(tool):
+    halls = ["-P 2ybc", "F 4d 2 3 -1d", "P 61 2 (0 0 -1)", "-R 3 2\"", "P 4n 2 3 -1n",
+             "-P 2ac 2ab 3 (1 -2 3)", "P 4abw 2nw (0 0 13)", "-I 4bd 2c 3 (-1 -13 25)"]
+    for hall in halls:
+        for text in (hall, hall.lower()):
+            a = Answer(run(tool, ["H " + text])[0])
+            assert not check_hall(hall, a), text
 
 
 PG_OF_GEMMI = {"-42m": "-4m2", "-62m": "-6m2"}

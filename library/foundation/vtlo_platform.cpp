@@ -126,9 +126,15 @@ std::optional<std::string> Get_Env(std::string_view name) {
 }
 
 std::string Temp_Folder() {
+    // A variable that is unset, empty or only blanks is skipped; the value
+    // used is trimmed of surrounding blanks.
     for (const char* var : {"TEMP", "TMP", "USERPROFILE"}) {
         auto v = Get_Env(var);
-        if (v && !v->empty()) return *v;
+        if (!v) continue;
+        const std::size_t b = v->find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        const std::size_t e = v->find_last_not_of(' ');
+        return v->substr(b, e - b + 1);
     }
     std::error_code ec;
     auto p = std::filesystem::temp_directory_path(ec);

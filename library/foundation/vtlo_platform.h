@@ -51,7 +51,8 @@ std::string Safe_Basename(std::string_view name);
 std::optional<std::string> Get_Env(std::string_view name);
 
 // The folder for temporary files: the first of TEMP, TMP and USERPROFILE that
-// is set and not empty, else the system's temporary folder.
+// is set and not blank (surrounding blanks dropped), else the system's
+// temporary folder.
 std::string Temp_Folder();
 
 // ---- Processes ----

@@ -72,17 +72,7 @@ void Set_Data_Root_Directory() {
 }
 
 void Set_Temp_Directory() {
-    std::string dir;
-    for (const char* var : {"TEMP", "TMP", "USERPROFILE"}) {
-        dir = env_folder(var);
-        if (!dir.empty()) break;
-    }
-    if (dir.empty()) {
-        std::error_code ec;
-        dir = std::filesystem::temp_directory_path(ec).string();
-        if (ec || dir.empty()) dir = "/tmp";
-    }
-    Temp_Directory = end_folder(dir);
+    Temp_Directory = end_folder(Temp_Folder());
     Temp_Directory_Set = Directory_Exists(Temp_Directory);
 }
 

@@ -139,6 +139,8 @@ TEST(Environment, GetEnvAndTempFolder) {
         {"/t1", "/t2", "/t3", nullptr, "/t1"},
         {nullptr, "/t2", "/t3", nullptr, "/t2"},
         {"", "/t2", nullptr, nullptr, "/t2"},  // an empty variable is skipped
+        {"   ", nullptr, "/t3", nullptr, "/t3"},  // and so is a blank one
+        {"  /t1 ", "/t2", nullptr, nullptr, "/t1"},  // surrounding blanks are dropped
         {nullptr, nullptr, "/t3", nullptr, "/t3"},
         {nullptr, nullptr, nullptr, nullptr, "/tmp"},
         {nullptr, nullptr, nullptr, "/var/tmp", "/var/tmp"},  // the system's own choice

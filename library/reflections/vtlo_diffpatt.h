@@ -1,0 +1,84 @@
+// VTLO_DIFFPATT: diffraction-pattern records and their sizing.
+//
+// DIFFPAT_TYPE <- DIFFPAT_E_TYPE <- DIFFPAT_G_TYPE, handled by reference to
+// the base and told apart by dynamic kind. Per-point arrays are std::vector
+// (element i of the pattern at index i-1); a released array is empty. Text
+// fields are held without their blank padding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtlo {
+
+struct DIFFPAT_TYPE {
+    DIFFPAT_TYPE() = default;
+    DIFFPAT_TYPE(const DIFFPAT_TYPE&) = default;
+    DIFFPAT_TYPE(DIFFPAT_TYPE&&) = default;
+    DIFFPAT_TYPE& operator=(const DIFFPAT_TYPE&) = default;
+    DIFFPAT_TYPE& operator=(DIFFPAT_TYPE&&) = default;
+    virtual ~DIFFPAT_TYPE() = default;
+
+    std::string title;        // 180
+    std::string radiation;    // 20: "neutrons_cw", "neutron", ...
+    std::string scat_var;     // 20: "2theta"
+    float xmin = 0.0f;
+    float xmax = 0.0f;
+    float ymin = 0.0f;
+    float ymax = 0.0f;
+    float step = 0.0f;
+    int32_t num_points = 0;
+    bool sigma_is_variance = true;
+    std::array<float, 3> conversion{0.0f, 0.0f, 0.0f};  // wavelengths, or Dtt1, Dtt2
+    std::array<int32_t, 3> reserved{0, 0, 0};           // unused header words
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<float> sigma;
+};
+
+struct DIFFPAT_E_TYPE : DIFFPAT_TYPE {
+    std::string instrument;    // 30
+    std::string instr_text;    // 80, unused
+    std::string info;          // 512
+    float info_value = 1.0f;   // unused
+    float monitor = 0.0f;
+    float norm_monitor = 0.0f;
+    float count_time = 0.0f;
+    float sample_temp = 298.0f;
+    float setpoint_temp = 0.0f;
+    bool interpolate = false;
+    bool x_in_use = false;
+    bool y_in_use = false;
+    bool sigma_in_use = false;
+    bool curve_a_in_use = false;
+    bool curve_b_in_use = false;
+    bool status_in_use = false;
+    std::vector<float> rietv_curve_a;
+    std::vector<float> rietv_curve_b;
+    std::vector<int32_t> point_status;
+    std::vector<int32_t> contributions;
+};
+
+struct DIFFPAT_G_TYPE : DIFFPAT_E_TYPE {
+    std::array<uint8_t, 80> graph_header{};   // unused
+    int32_t graph_switch_1 = 0;
+    int32_t graph_switch_2 = 0;
+    int32_t graph_switch_3 = 0;
+    int32_t graph_switch_4 = 0;
+};
+
+// Sizes every array of the record's kind to npoints (or num_points) with its
+// start values (0; point_status 1) and sets the in-use flags. A size below 1:
+// "Allocate_Pattern@DIFFPATT: Failed the attempt to allocate a DiffPat_Type!"
+// (flag, ierr 1) and the record unchanged. Clears Lib_Error first.
+void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = std::nullopt);
+
+// Releases the arrays a mode does not use: "DATA", "DATAS", "RIETV", "GRAPH"
+// (first five characters, case and leading blanks ignored). No failure.
+void Init_Pattern(DIFFPAT_TYPE& pattern, std::string_view mode);
+
+}  // namespace vtlo

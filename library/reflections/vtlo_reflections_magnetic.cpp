@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "vtlo_convert.h"
 #include "vtlo_maths.h"
 #include "vtlo_rational.h"
@@ -28,6 +32,14 @@ float phase_of(const std::vector<int32_t>& h, const float* t, int n) {
     return s;
 }
 
+int team_size(int n) {
+#ifdef _OPENMP
+    return std::max(1, std::min(n, omp_get_max_threads()));
+#else
+    return std::max(1, n);
+#endif
+}
+
 }  // namespace
 
 bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
@@ -47,8 +59,9 @@ bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
                 const int32_t m = phase_sign(phase_of(v, T.tr(k), n));
                 const int32_t* R = T.rot(k);
                 int32_t* w = W.data();
-                // W = m R, whole columns per thread; nothing is shared but R and m.
-#pragma omp parallel for schedule(static)
+                // W = m R, whole columns per thread (no more threads than
+                // columns); nothing is shared but R and m.
+#pragma omp parallel for schedule(static) num_threads(team_size(n))
                 for (int j = 0; j < n; ++j)
                     for (int i = 0; i < n; ++i) w[i * n + j] = m * R[i * n + j];
                 S += Trace_I(W);

@@ -176,6 +176,25 @@ Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec) {
             if (i <= m.rows() && m.cols() >= 1) t[i - 1] = Rational_To_Real(m(i, m.cols()));
         }
     }
+    // group the operators by rotation (the centring-translated copies share one)
+    std::vector<int> group_of(static_cast<std::size_t>(T.multip), -1);
+    std::vector<std::vector<int>> members;
+    for (int k = 0; k < T.multip; ++k) {
+        int g = -1;
+        for (std::size_t q = 0; q < T.rot_first.size() && g < 0; ++q)
+            if (std::equal(T.rot(k), T.rot(k) + n * n, T.rot(T.rot_first[q]))) g = static_cast<int>(q);
+        if (g < 0) {
+            g = static_cast<int>(T.rot_first.size());
+            T.rot_first.push_back(k);
+            members.emplace_back();
+        }
+        members[static_cast<std::size_t>(g)].push_back(k);
+    }
+    for (const auto& mm : members) {
+        T.rot_begin.push_back(static_cast<int>(T.ops_of.size()));
+        T.ops_of.insert(T.ops_of.end(), mm.begin(), mm.end());
+    }
+    T.rot_begin.push_back(static_cast<int>(T.ops_of.size()));
     return T;
 }
 
@@ -188,16 +207,26 @@ static inline float phase(const int32_t* h, const float* t, int n) {
 static inline bool not_integer(float s) { return std::fabs(s - std::round(s)) > 2.0E-4f; }
 
 bool Absent(const Op_Table& T, const int32_t* h) {
+    // An operator decides when it leaves h unchanged and its phase is not an
+    // integer; the rotation test is made once for all operators sharing it.
     const int n = T.n;
-    for (int k = 0; k < T.multip; ++k) {
-        const int32_t* R = T.rot(k);
+    const int ng = static_cast<int>(T.rot_first.size());
+    for (int g = 0; g < ng; ++g) {
+        const int32_t* R = T.rot(T.rot_first[static_cast<std::size_t>(g)]);
         bool same = true;
-        for (int j = 0; j < n && same; ++j) {
-            int32_t v = 0;
-            for (int i = 0; i < n; ++i) v += h[i] * R[i * n + j];
-            same = v == h[j];
+        if (n == 3) {
+            same = h[0] * R[0] + h[1] * R[3] + h[2] * R[6] == h[0] && h[0] * R[1] + h[1] * R[4] + h[2] * R[7] == h[1] &&
+                   h[0] * R[2] + h[1] * R[5] + h[2] * R[8] == h[2];
+        } else {
+            for (int j = 0; j < n && same; ++j) {
+                int32_t v = 0;
+                for (int i = 0; i < n; ++i) v += h[i] * R[i * n + j];
+                same = v == h[j];
+            }
         }
-        if (same && not_integer(phase(h, T.tr(k), n))) return true;
+        if (!same) continue;
+        for (int q = T.rot_begin[static_cast<std::size_t>(g)]; q < T.rot_begin[static_cast<std::size_t>(g) + 1]; ++q)
+            if (not_integer(phase(h, T.tr(T.ops_of[static_cast<std::size_t>(q)]), n))) return true;
     }
     return false;
 }
@@ -206,7 +235,30 @@ int32_t Multiplicity(const Op_Table& T, const int32_t* h, bool friedel, std::vec
     const int n = T.n;
     const bool pairs = friedel || T.centred != 1;
     int32_t mult = 1;
-    if (T.numops >= 2) {
+    const bool small = n == 3 && std::abs(h[0]) < 1048576 && std::abs(h[1]) < 1048576 && std::abs(h[2]) < 1048576;
+    if (T.numops >= 2 && small) {
+        // h and its images h.R (operators 2..numops) as keys, a vector and
+        // its negative sharing one key when the pairs are counted once; the
+        // count of distinct keys is that of the list of distinct images.
+        auto key = [](int32_t a, int32_t b, int32_t c) {
+            return (static_cast<int64_t>(a) * 2097152 + b) * 2097152 + c;
+        };
+        std::vector<int64_t> keys;
+        keys.reserve(static_cast<std::size_t>(T.numops));
+        int32_t v[3];
+        for (int k = 0; k < T.numops; ++k) {
+            if (k == 0) {
+                v[0] = h[0], v[1] = h[1], v[2] = h[2];
+            } else {
+                Apply(T, k, h, v);
+            }
+            int64_t kv = key(v[0], v[1], v[2]);
+            if (pairs) kv = std::min(kv, key(-v[0], -v[1], -v[2]));
+            keys.push_back(kv);
+        }
+        std::sort(keys.begin(), keys.end());
+        mult = static_cast<int32_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    } else if (T.numops >= 2) {
         work.resize(static_cast<std::size_t>(T.numops + 1) * n);
         int32_t* list = work.data();
         int32_t* v = work.data() + static_cast<std::size_t>(T.numops) * n;

@@ -19,6 +19,9 @@ struct Op_Table {
     int centred = 1;
     std::vector<int32_t> R;     // multip blocks of n x n, R[k*n*n + i*n + j] = R(i+1, j+1)
     std::vector<float> t;       // multip blocks of n
+    // Operators grouped by equal rotation: rot_first[g] is the first operator
+    // of group g, ops_of[rot_begin[g] .. rot_begin[g+1]) all its operators.
+    std::vector<int> rot_first, rot_begin, ops_of;
     const int32_t* rot(int k) const { return R.data() + static_cast<std::size_t>(k) * n * n; }
     const float* tr(int k) const { return t.data() + static_cast<std::size_t>(k) * n; }
 };

@@ -31,8 +31,9 @@ def all_settings():
 def reference_settings():
     out = {}
     for sg in gemmi.spacegroup_table():
-        if sg.number not in out and sg.basisop_triplet() == "x,y,z":
+        if sg.number not in out and sg.basisop.triplet() == "x,y,z":
             out[sg.number] = sg
+    assert len(out) == 230
     return [out[n] for n in sorted(out)]
 
 

@@ -80,6 +80,8 @@ void Smallest_Integer_Vector(Vec_View<RATIONAL> v) {
         const int64_t d = v(i).denominator;
         for (int k = 1; k <= n; ++k) v(k) = Rational_Int_Multiply(d, v(k));
     }
+    // A zero denominator (not a number) clears the vector: nothing to divide.
+    if (Rational_Is_Null_Vector(v)) return;
     std::vector<RATIONAL> q(static_cast<std::size_t>(n));
     for (int p : Primes_Below_100) {
         for (;;) {

@@ -112,6 +112,9 @@ TEST(SmallestIntegerVector, Table) {
         EXPECT_EQ(Str(Vec_View<const RATIONAL>(v)), c.out);
         EXPECT_EQ(Lib_Error.ierr, 7);
     }
+    // An element with a zero denominator ends too.
+    std::vector<RATIONAL> bad = {R(1, 0), R(1), R(1)};
+    Smallest_Integer_Vector(Vec_View<RATIONAL>(bad));
     std::vector<RATIONAL> empty;
     Smallest_Integer_Vector(Vec_View<RATIONAL>(empty));
     EXPECT_TRUE(empty.empty());

@@ -1,0 +1,128 @@
+// Area-detector pixel <-> angle conversion for flat detectors and detectors
+// curved about the vertical axis.
+#include "vtlo_convert.h"
+#include "vtlo_geom_work.h"
+#include "vtlo_globals.h"
+
+namespace vtlo {
+using namespace geom_work;
+
+namespace {
+
+struct Detector {
+    int32_t ipsd;
+    int32_t nh, nv;
+    double cg, ag, dist;
+    double ox, oy, oz;
+};
+
+bool Positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Mirrored axes of an origin code: {horizontal, vertical}.
+void Mirrors(std::optional<int32_t> origin, bool& mh, bool& mv) {
+    const int32_t o = origin ? *origin : 0;
+    mh = (o == 1 || o == 2);
+    mv = (o == 0 || o == 1);
+}
+
+// Pixel -> angles; false when the detector code is unknown (x, z written).
+bool Pixel_To_Angles(const Detector& d, int32_t nbin, float px, float pz, float ga_D, float nu_D, double s,
+                     std::optional<int32_t> origin, float& x, float& z, float& ga, float& nu) {
+    const double nh = double(d.nh) * nbin, cg = d.cg / nbin;
+    bool mh = false, mv = false;
+    Mirrors(origin, mh, mv);
+    const double pxp = mh ? nh + 1.0 - px : double(px);
+    const double pzp = mv ? double(d.nv) + 1.0 - pz : double(pz);
+    x = float((pxp - 0.5 - nh / 2.0) * cg);
+    z = float((pzp - 0.5 - double(d.nv) / 2.0) * d.ag);
+    double X, Y, Z;
+    if (d.ipsd == 2) {
+        X = x + d.ox;
+        Y = d.dist + d.oy;
+    } else if (d.ipsd == 3) {
+        X = d.dist * std::sin(x / d.dist) + d.ox - s;
+        Y = d.dist * std::cos(x / d.dist) + d.oy;
+    } else {
+        return false;
+    }
+    Z = z + d.oz;
+    ga = float(atan2d(X, Y) + ga_D);
+    nu = float(atan2d(Z, std::sqrt(X * X + Y * Y)) + nu_D);
+    return true;
+}
+
+bool Valid(const Detector& d, int32_t nbin) {
+    return nbin >= 1 && d.nh >= 1 && d.nv >= 1 && Positive(d.cg) && Positive(d.ag) && Positive(d.dist) &&
+           std::isfinite(d.ox) && std::isfinite(d.oy) && std::isfinite(d.oz);
+}
+
+constexpr const char* Unknown = "Unknown detector";
+constexpr const char* Invalid = "Invalid detector description";
+
+}  // namespace
+
+void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
+                 float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts, std::optional<int32_t> origin) {
+    Clear_Error();
+    const Detector d{instrm.ipsd, instrm.nx, instrm.nz, instrm.cathode_gap, instrm.anode_gap, instrm.dist,
+                     instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]};
+    if (d.ipsd != 2 && d.ipsd != 3) {
+        if (mode == 0 && Valid(d, nbin)) {
+            // x and z do not depend on the detector code and are written.
+            float g = ga, n = nu;
+            Pixel_To_Angles(d, nbin, px, pz, ga_D, nu_D, 0.0, origin, x, z, g, n);
+        }
+        Set_Error_Msg(-1, Unknown);
+        return;
+    }
+    if (!Valid(d, nbin)) {
+        Set_Error_Msg(-1, Invalid);
+        return;
+    }
+    // Column shift from the incoming px; none outside the table.
+    double s = 0.0;
+    if (use_shifts && instrm.shifts_given) {
+        int32_t k = 0;
+        if (Checked_Nint(px, k) && k >= 0 && k + 1 <= d.nh && size_t(k) < instrm.shifts.size()) s = instrm.shifts[k];
+    }
+    if (mode == 0) {
+        Pixel_To_Angles(d, nbin, px, pz, ga_D, nu_D, s, origin, x, z, ga, nu);
+        return;
+    }
+    const double nh = double(d.nh) * nbin, cg = d.cg / nbin;
+    const double dg = double(ga) - ga_D, dn = double(nu) - nu_D;
+    const double R = d.oy + d.dist;
+    if (d.ipsd == 2) {
+        x = float(tand(dg) * R - d.ox);
+        z = float(R * tand(dn) / cosd(dg) - d.oz);
+    } else {
+        x = float(R * dg * Deg - d.ox + s);
+        z = float(R * tand(dn) - d.oz);
+    }
+    const double pc = nh / 2.0 + x / cg, qc = double(d.nv) / 2.0 + z / d.ag;
+    bool mh = false, mv = false;
+    Mirrors(origin, mh, mv);
+    px = float(mh ? nh + 1.0 - pc : pc);
+    pz = float(mv ? double(d.nv) + 1.0 - qc : qc);
+}
+
+void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,
+                  const std::array<float, 2>& pisi, float dist_samp_detector, const std::array<float, 3>& det_offsets,
+                  std::optional<int32_t> origin, float& ga, float& nu, std::optional<int32_t> nbin) {
+    Clear_Error();
+    const Detector d{ipsd,    npix[0],        npix[1],        pisi[0],       pisi[1],
+                     dist_samp_detector, det_offsets[0], det_offsets[1], det_offsets[2]};
+    const int32_t nb = nbin ? *nbin : 1;
+    if (ipsd != 2 && ipsd != 3) {
+        Set_Error_Msg(-1, Unknown);
+        return;
+    }
+    if (!Valid(d, nb)) {
+        Set_Error_Msg(-1, Invalid);
+        return;
+    }
+    float x = 0.0f, z = 0.0f;
+    Pixel_To_Angles(d, nb, px, pz, ga_D, nu_D, 0.0, origin, x, z, ga, nu);
+}
+
+}  // namespace vtlo

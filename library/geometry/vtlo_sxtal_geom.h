@@ -1,0 +1,141 @@
+// Single-crystal diffractometer geometry: circle matrices and the frames of
+// a scattering vector, setting angles in four-circle and normal-beam
+// geometry, area-detector pixel <-> angle conversions, and UB matrices from
+// reflections with the cell they imply.
+//
+// Conventions: angles in degrees everywhere, wavelengths in angstrom,
+// scattering vectors in 1/angstrom without 2 pi (|UB h| = 1/d). Laboratory
+// frame: +y along the incident beam, +z up, +x horizontal; gamma is the
+// horizontal angle of a scattered ray from +y towards +x, nu its elevation.
+// Frames (Busing-Levy): z1 = UB h (crystal, on the phi axis), z2 = Phi z1,
+// z3 = Chi z2, z4 = Omega z3 (laboratory); z4 of a ray at (gamma, nu) is
+// k_out - k_in = (sin g cos n, cos g cos n - 1, sin n) / lambda.
+//
+// Failures go to Lib_Error (ierr and msg, never flag), with small codes of
+// either sign, as each routine documents.
+#ifndef VTLO_SXTAL_GEOM_H
+#define VTLO_SXTAL_GEOM_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "vtlo_metrics.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace vtlo {
+
+// ---------------------------------------------------------------------------
+// Circle matrices and frames (pure functions, Lib_Error untouched)
+
+// [[c, s, 0], [-s, c, 0], [0, 0, 1]]: about the vertical axis (omega, phi).
+Mat3 Phi_Mat(float angle);
+// [[c, 0, s], [0, 1, 0], [-s, 0, c]]: about y.
+Mat3 Chi_Mat(float angle);
+// [[1, 0, 0], [0, c, -s], [0, s, c]]: about x.
+Mat3 Rot_X_Mat(float angle);
+
+Vec3 phi_rotate(const Vec3& v, float angle);    // Phi_Mat(a) v
+Vec3 phi_unrotate(const Vec3& v, float angle);  // Phi_Mat(a)^T v
+Vec3 z3_from_z1(const Vec3& z1, float ch, float ph);
+Vec3 z4_from_z1(const Vec3& z1, float om, float ch, float ph);
+Vec3 z1_from_z3(const Vec3& z3, float ch, float ph);
+Vec3 z1_from_z4(const Vec3& z4, float om, float ch, float ph);
+Vec3 z4_from_ganu(float wave, float ga, float nu);
+Vec3 z1frmd(float wave, float ch, float ph, float ga, float om, float nu);
+Vec3 z1frnb(float wave, float ga, float om, float nu);
+Vec3 z1_from_gamma_fourc(float wave, float ga, float om, float ch, float ph);
+Vec3 z1_from_fourc(float wave, float tth, float om, float ch, float ph);
+// The angle brought into [-180, 180] by whole turns (180 and -180 kept; NaN
+// returned unchanged).
+float Fold_Angle_180(float angle);
+
+// ---------------------------------------------------------------------------
+// UB matrices from reflections
+
+// Busing-Levy B of the cell (upper triangular, B(3,3) = 1/c); no checks.
+Mat3 Get_B_Matrix_BL(const CELL_G_TYPE& cell);
+// v to unit length; ierr -1 (v unchanged) when v.v <= 0, else ierr 0.
+void Normalize_Vector(Vec3& v);
+// T = [t1 t2 t3], p1 becomes t1, p2 becomes t2; ierr -1 (T unchanged) for a
+// null or parallel pair. Clears Lib_Error first.
+void Get_Orthonormal_Frame(Vec3& p1, Vec3& p2, Mat3& T);
+// UB with UB h1 along u1 and UB h2 in the (u1, u2) plane on u2's side;
+// zero with ierr -1 when either pair does not span a plane.
+Mat3 Get_UB_From_Pair(const Mat3& B, const Vec3& h1, const Vec3& h2, const Vec3& u1, const Vec3& u2);
+// UB with both reflections in the XY plane, h2 diffracting at omega. Any
+// failure returns a zero UB: co-linear indices (ierr 1), a reflection outside
+// the resolution sphere (ierr 1), a failed frame (ierr -1).
+Mat3 hkl_hkl_omega(float wave, const CELL_G_TYPE& cell, const Vec3& h1, const Vec3& h2, float omega);
+// UB with the zone plane perpendicular to zone.uvw as XY plane, h diffracting
+// at omega; zone is replaced by GET_BASIS_FROM_UVW's. Failures as above
+// (off-zone h: ierr 1), zero UB.
+Mat3 hkl_uvw_omega(float wave, const CELL_G_TYPE& cell, ZONE_BASIS_TYPE& zone, const Vec3& h, float omega);
+// r = M n with n = (0,0,1), or (0,1,0) when v lies along the third index
+// axis; z = (0,0,1). Null v: ierr -1, " Error: Null input vector @ refvec",
+// r and z untouched. Lib_Error is not cleared first.
+void refvec(const Vec3& v, const Mat3& M, Vec3& r, Vec3& z);
+// Direct and reciprocal cells of ub (and the listing on lun when given).
+// The metric and ub are inverted scale-aware: a regular ub of any volume
+// leaves Lib_Error as it was.
+void Write_UB_Info(const Mat3& ub, std::ostream* lun = nullptr, std::array<float, 6>* dcel = nullptr,
+                   std::array<float, 6>* rcel = nullptr);
+
+// ---------------------------------------------------------------------------
+// Setting angles
+
+// Every output is written on every path (0 on failure).
+void Get_dspacing_theta(float wave, const Vec3& z1, float& ds, float& th);
+void Vector_Chi_Phi(const Vec3& z1, float& ch, float& ph);
+void Bisecting_Setting(float wave, const Vec3& z1, float& tth, float& om, float& ch, float& ph);
+void fixdnu(float wave, const Vec3& z1, float nu, float& ch, float& ph, float& ga, float& om);
+void NB_Setting_From_Z1(float wave, const Vec3& z1, float& ga, float& om, float& nu);
+void Setting_At_Chi_Phi(float wave, const Vec3& z1, float ch, float ph, float& ga, float& om, float& nu);
+// angles(1:4) = gamma, omega, nu, theta; status 0 ok, 1 outside the
+// resolution sphere, 2 blind zone for nu, 3 blind zone for gamma, 4 null
+// vector. sgn 0 on entry becomes 1. Lib_Error is not used. angles needs at
+// least 4 elements (every element is zeroed first).
+void Normal_Beam_Angles(float wave, const Mat3& ub, const Vec3& hkl, int32_t& sgn, Vec_View<float> angles,
+                        int32_t& status, const std::array<float, 3>* offsets = nullptr,
+                        std::optional<int32_t> vsign = std::nullopt);
+// Four-circle angles against the current instrument's limits; wave, ub and
+// igeom default to Current_Orient / Current_Instrm. All outputs are zeroed
+// on entry.
+void calang(const Vec3& hkl, float& tth, float& om, float& ch, float& ph, std::optional<float> wave = std::nullopt,
+            const Mat3* ub = nullptr, std::optional<int32_t> igeom = std::nullopt);
+float Azimuth_From_Setting(const Vec3& hkl, const Vec3& z1, float om, float ch, float ph, const Mat3& ub);
+void Get_WaveGaNu_frZ4(const Vec3& z4, float& wave, float& ga, float& nu);
+void Dspacing_From_Cell(float wave, const Vec3& hkl, const std::array<float, 6>& cell, float& ds, float& th);
+// (2theta, omega, chi, phi) -> (gamma, omega, nu); elements not computed are 0.
+std::array<float, 3> FourC_To_NB(const std::array<float, 4>& fc);
+// (gamma, omega, nu) -> (2theta, theta, chi, phi).
+std::array<float, 4> NB_To_FourC(const std::array<float, 3>& nb);
+
+// ---------------------------------------------------------------------------
+// Area-detector pixel <-> angle conversion (detector codes 2 flat, 3
+// cylinder about z). Pixels from 1, pixel i centred at i in the pixel to
+// angle direction; origin codes 0 (absent): horizontal direct, vertical
+// mirrored; 1 both mirrored; 2 horizontal mirrored; other values both
+// direct. The angle to pixel direction places pixel boundaries at whole
+// numbers (half a pixel from the other direction).
+//
+// Failures: ierr -1 "Unknown detector" (codes other than 2, 3: outputs other
+// than x, z untouched), ierr -1 "Invalid detector description" (nbin < 1,
+// distance, pixel sizes or pixel counts not positive and finite: outputs
+// untouched as for an unknown detector).
+
+// mode 0: (px, pz) -> x, z, ga, nu; mode != 0: (ga, nu) -> x, z, px, pz.
+// use_shifts: the column shift shifts(nint(px) + 1), 0 when outside 1..nx or
+// when the instrument has no shift table.
+void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
+                 float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts = false,
+                 std::optional<int32_t> origin = std::nullopt);
+// Pixel -> (ga, nu) with the detector given by value; no shifts.
+void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,
+                  const std::array<float, 2>& pisi, float dist_samp_detector, const std::array<float, 3>& det_offsets,
+                  std::optional<int32_t> origin, float& ga, float& nu, std::optional<int32_t> nbin = std::nullopt);
+
+}  // namespace vtlo
+
+#endif

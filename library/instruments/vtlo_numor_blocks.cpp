@@ -31,44 +31,20 @@ namespace numor_detail {
 
 int marker_letter(std::string_view line) {
     if (line.size() < 10) return 0;
-    for (int l = 0; l < 7; ++l) {
-        char c = Numor_Block_Letters[static_cast<std::size_t>(l)];
-        bool all = true;
-        for (int k = 0; k < 10; ++k)
-            if (line[static_cast<std::size_t>(k)] != c) {
-                all = false;
-                break;
-            }
-        if (all) return l + 1;
+    int l;
+    switch (line[0]) {
+        case 'R': l = 1; break;
+        case 'A': l = 2; break;
+        case 'S': l = 3; break;
+        case 'F': l = 4; break;
+        case 'I': l = 5; break;
+        case 'J': l = 6; break;
+        case 'V': l = 7; break;
+        default: return 0;
     }
-    return 0;
-}
-
-bool parse_int_field(const char* p, std::size_t n, int32_t& out) {
-    int64_t v = 0;
-    int sign = 0;
-    bool digit = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = p[i];
-        if (c == ' ' || c == '\t') continue;
-        if ((c == '+' || c == '-') && !digit && sign == 0) {
-            sign = c == '-' ? -1 : 1;
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        digit = true;
-        v = v * 10 + (c - '0');
-        if (v > int64_t(INT32_MAX) + 1) return false;
-    }
-    if (!digit) {
-        if (sign != 0) return false;  // a lone sign
-        out = 0;
-        return true;
-    }
-    if (sign < 0) v = -v;
-    if (v > INT32_MAX || v < INT32_MIN) return false;
-    out = static_cast<int32_t>(v);
-    return true;
+    for (std::size_t k = 1; k < 10; ++k)
+        if (line[k] != line[0]) return 0;
+    return l;
 }
 
 bool parse_real_field(const char* p, std::size_t n, float& out) {

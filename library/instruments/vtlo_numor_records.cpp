@@ -45,8 +45,8 @@ void Initialize_Sxtal_Numor(SXTAL_NUMOR_TYPE& num, std::optional<int32_t> nangle
     num.npixels = npixels.value_or(0);
     num.nframes = nframes.value_or(0);
     if (!nframes) return;
-    if (nangles && num.nframes > 0 && num.nangles > 0) num.tmc_ang = Matrix<float>(num.nangles, num.nframes, 0.0f);
-    if (npixels && num.nframes > 0 && num.npixels > 0) num.counts = Matrix<float>(num.npixels, num.nframes, 0.0f);
+    if (nangles && num.nframes > 0 && num.nangles > 0) num.tmc_ang = Numor_Table<float>(num.nangles, num.nframes, 0.0f);
+    if (npixels && num.nframes > 0 && num.npixels > 0) num.counts = Numor_Table<float>(num.npixels, num.nframes, 0.0f);
 }
 
 void Initialize_Powder_Numor(POWDER_NUMOR_TYPE& num, std::optional<int32_t> nangles, std::optional<int32_t> npixels,
@@ -58,8 +58,8 @@ void Initialize_Powder_Numor(POWDER_NUMOR_TYPE& num, std::optional<int32_t> nang
     if (!nframes) return;
     // nangles + 3 rows, computed in 64 bits so that a huge count cannot wrap.
     if (nangles && num.nframes > 0 && num.nangles > 0 && int64_t(num.nangles) + 3 <= INT32_MAX)
-        num.tmc_ang = Matrix<float>(num.nangles + 3, num.nframes, 0.0f);
-    if (npixels && num.nframes > 0 && num.npixels > 0) num.counts = Matrix<float>(num.npixels, num.nframes, 0.0f);
+        num.tmc_ang = Numor_Table<float>(num.nangles + 3, num.nframes, 0.0f);
+    if (npixels && num.nframes > 0 && num.npixels > 0) num.counts = Numor_Table<float>(num.npixels, num.nframes, 0.0f);
 }
 
 void Allocate_Powder_Numors(int32_t count, int32_t cells, int32_t angles, int32_t frames,

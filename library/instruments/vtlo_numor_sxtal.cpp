@@ -165,12 +165,14 @@ void store_tmc(SXTAL_NUMOR_TYPE& num, int k) {
 }
 
 void store_counts(SXTAL_NUMOR_TYPE& num, int k) {
-    for (int i = 1; i <= num.npixels; ++i) num.counts(i, k) = static_cast<float>(Block_Ints[static_cast<std::size_t>(i - 1)]);
+    float* col = num.counts.column(k);
+    const int32_t* v = Block_Ints.data();
+    for (int i = 0; i < num.npixels; ++i) col[i] = static_cast<float>(v[i]);
 }
 
 void allocate_tables(SXTAL_NUMOR_TYPE& num, int32_t ncols) {
-    num.counts = Matrix<float>(num.npixels, ncols, 0.0f);
-    num.tmc_ang = Matrix<float>(num.nangles + 3, ncols, 0.0f);
+    num.counts = Numor_Table<float>(num.npixels, ncols, 0.0f);
+    num.tmc_ang = Numor_Table<float>(num.nangles + 3, ncols, 0.0f);
 }
 
 void read_whole_numor(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const Sxtal_Kind& kind, const char* name,
@@ -242,13 +244,9 @@ bool is_frame_marker(const std::string& line) { return line.compare(0, 10, "SSSS
 
 // Skips one line of fp; false at the end of the file.
 bool skip_line(std::FILE* fp) {
-    int c;
-    bool any = false;
-    while ((c = getc_unlocked(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-    }
-    return any;
+    static char* buf = nullptr;
+    static std::size_t cap = 0;
+    return ::getline(&buf, &cap, fp) > 0;
 }
 
 // Reads the K21 header of a file just opened: probe, header lines, code and

@@ -217,6 +217,38 @@ inline constexpr std::size_t Sxtal_Title_Len = 60;
 inline constexpr std::size_t Powder_Title_Len = 32;
 inline constexpr std::size_t Numor_Scan_Type_Len = 8;
 
+// The per-frame tables of the numor records: 1-based (i, j), stored column
+// by column (the first index varies fastest), so that one frame's column is
+// contiguous. Empty (0 x 0) when not allocated.
+template <class T>
+class Numor_Table {
+public:
+    Numor_Table() = default;
+    Numor_Table(int rows, int cols, T value = T{})
+        : r_(rows > 0 && cols > 0 ? rows : 0),
+          c_(rows > 0 && cols > 0 ? cols : 0),
+          a_(static_cast<std::size_t>(r_) * static_cast<std::size_t>(c_), value) {}
+    int rows() const { return r_; }
+    int cols() const { return c_; }
+    bool empty() const { return a_.empty(); }
+    T& operator()(int i, int j) { return a_[index(i, j)]; }
+    const T& operator()(int i, int j) const { return a_[index(i, j)]; }
+    T* column(int j) { return a_.data() + index(1, j); }
+    const T* column(int j) const { return a_.data() + index(1, j); }
+    T* data() { return a_.data(); }
+    const T* data() const { return a_.data(); }
+    Mat_View<T> view() { return Mat_View<T>(a_.data(), r_, c_, 1, r_); }
+    Mat_View<const T> view() const { return Mat_View<const T>(a_.data(), r_, c_, 1, r_); }
+    bool operator==(const Numor_Table& o) const { return r_ == o.r_ && c_ == o.c_ && a_ == o.a_; }
+
+private:
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(r_) + static_cast<std::size_t>(i - 1);
+    }
+    int r_ = 0, c_ = 0;
+    std::vector<T> a_;
+};
+
 // The open numor file of a K21 record: at most one per record. It is closed
 // when the record reads another file, is reset or is destroyed; copying a
 // record copies its data and leaves the copy without an open file.
@@ -272,8 +304,8 @@ struct SXTAL_NUMOR_TYPE {
     Numor_Open_File file;      // K21: the open numor file
     int32_t next_frame = 0;    // K21: the last frame read from the open file (0: none)
     std::vector<int32_t> selected_frames;
-    Matrix<float> tmc_ang;  // (row, frame): time, monitor, total counts, angles
-    Matrix<float> counts;   // (pixel, frame)
+    Numor_Table<float> tmc_ang;  // (row, frame): time, monitor, total counts, angles
+    Numor_Table<float> counts;   // (pixel, frame)
 };
 
 struct POWDER_NUMOR_TYPE {
@@ -294,8 +326,8 @@ struct POWDER_NUMOR_TYPE {
     int32_t nframes = 0;
     int32_t nangles = 0;
     std::array<int32_t, 11> int_header{};
-    Matrix<float> tmc_ang;  // nangles + 3 rows, one column per frame
-    Matrix<float> counts;   // (cell, frame)
+    Numor_Table<float> tmc_ang;  // nangles + 3 rows, one column per frame
+    Numor_Table<float> counts;   // (cell, frame)
 };
 
 struct BASIC_NUMC_TYPE {

@@ -1,5 +1,6 @@
 // Numor records and the block machinery of the numor text format.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,11 +20,19 @@ std::string pad80(std::string s) {
     return s;
 }
 
-std::string temp_file(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("vtlo_blocks_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+std::filesystem::path temp_dir() {
+    return std::filesystem::temp_directory_path() / ("vtlo_blocks_" + std::to_string(::getpid()));
 }
+
+std::string temp_file(const std::string& name) {
+    std::filesystem::create_directories(temp_dir());
+    return (temp_dir() / name).string();
+}
+
+struct Temp_Dir_Cleanup : testing::Environment {
+    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
+};
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
 
 // ---- Records ----
 
@@ -51,7 +60,7 @@ TEST(NumorRecords, InitialisersSizeTheTables) {
         s.int_header[3] = 9;
         s.ub[1][2] = 4;
         s.selected_frames = {1, 2};
-        s.counts = Matrix<float>(3, 3, 1.0f);
+        s.counts = Numor_Table<float>(3, 3, 1.0f);
         Initialize_Sxtal_Numor(s, c.nangles, c.npixels, c.nframes);
         EXPECT_TRUE(s.filename.empty());
         EXPECT_TRUE(s.title.empty());
@@ -69,7 +78,7 @@ TEST(NumorRecords, InitialisersSizeTheTables) {
         POWDER_NUMOR_TYPE p;
         p.title = "x";
         p.monitor = 3;
-        p.tmc_ang = Matrix<float>(2, 2, 5.0f);
+        p.tmc_ang = Numor_Table<float>(2, 2, 5.0f);
         Initialize_Powder_Numor(p, c.nangles, c.npixels, c.nframes);
         EXPECT_TRUE(p.title.empty());
         EXPECT_EQ(p.monitor, 0.0f);

@@ -32,7 +32,7 @@ POWDER_NUMOR_TYPE powder(bool with_counts) {
         for (int q = 1; q <= 25; ++q) p.counts(q, f) = static_cast<float>(q + 100 * f);
     p.counts(1, 1) = 2.5f;
     p.counts(2, 1) = -2.5f;
-    if (!with_counts) p.counts = Matrix<float>();
+    if (!with_counts) p.counts = Numor_Table<float>();
     return p;
 }
 
@@ -85,11 +85,11 @@ TEST(NumorListing, SxtalForms) {
     EXPECT_EQ(listing([](std::ostream& o) { Write_Sxtal_Numor(sxtal("omega"), o); }), Golden_SxtalNoCounts);
     SXTAL_NUMOR_TYPE c = sxtal("omega");
     c.npixels = 2;
-    c.counts = Matrix<float>(2, 3, 2.0f);
+    c.counts = Numor_Table<float>(2, 3, 2.0f);
     for (int j = 1; j <= 3; ++j) c.counts(1, j) = 1.5f * j;
     EXPECT_EQ(listing([&](std::ostream& o) { Write_Sxtal_Numor(c, o); }), Golden_SxtalCounts);
     SXTAL_NUMOR_TYPE r = sxtal("omega");
-    Matrix<float> three(3, 3);
+    Numor_Table<float> three(3, 3);
     for (int j = 1; j <= 3; ++j)
         for (int i = 1; i <= 3; ++i) three(i, j) = r.tmc_ang(i, j);
     r.tmc_ang = three;

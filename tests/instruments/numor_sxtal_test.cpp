@@ -35,6 +35,12 @@ std::string write_numor(const std::string& name, const Numor_Writer& w) {
     return f;
 }
 
+// Removes the test folder when the program ends.
+struct Temp_Dir_Cleanup : testing::Environment {
+    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
+};
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
+
 int open_fds() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
@@ -169,7 +175,9 @@ TEST(SxtalNumor, InstrumentDifferences) {
             EXPECT_FLOAT_EQ(n.tmc_ang(2, 2), 502.0f);
             // nangles 2: five rows; a sixth value has no row and is ignored.
             EXPECT_EQ(n.tmc_ang.rows(), 5);
-            if (c.frame_f_count >= 5) EXPECT_FLOAT_EQ(n.tmc_ang(5, 1), 3.0f);  // value 5 x 0.001
+            if (c.frame_f_count >= 5) {
+                EXPECT_FLOAT_EQ(n.tmc_ang(5, 1), 3.0f);  // value 5 x 0.001
+            }
         }
     }
 }

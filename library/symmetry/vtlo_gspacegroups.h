@@ -462,4 +462,24 @@ std::string Get_HM_Standard(int32_t n);
 // End of the identification section.
 // ===========================================================================
 
+// ===========================================================================
+// Identification: standard setting and magnetic groups
+// ===========================================================================
+
+// Common change of origin for n pairs of operators (4 x 4 augmented
+// matrices): group operators g(i) and tabulated partners x(i), both taken in
+// the setting P (3 x 3). found is true exactly when a point p exists with
+// (W_i - I) p = T_i - G_i modulo the lattice of the setting for every pair
+// (W_i, T_i of the partner, G_i the translation of the group's operator, all
+// in the setting); the shift returned is P p, one particular solution (free
+// components 0, not reduced). Without a shift, for a singular P or for
+// operators that are not 4 x 4, found is false and shift is left unchanged.
+// Lib_Error is neither cleared nor set.
+void Get_Origin_Shift(int32_t n, std::span<const SYMM_OPER_TYPE> g, std::span<const SYMM_OPER_TYPE> x,
+                      Mat_View<const RATIONAL> p, std::array<RATIONAL, 3>& shift, bool& found);
+
+// ===========================================================================
+// End of the standard-setting and magnetic identification section.
+// ===========================================================================
+
 }  // namespace vtlo

@@ -285,4 +285,17 @@ int32_t Rational_Rank(Mat_View<const RATIONAL> m);
 void Rational_SmithNormalForm(Mat_View<const RATIONAL> a, Rational_Matrix& d, Rational_Matrix& p,
                               Rational_Matrix& q);
 
+// ===========================================================================
+// Integer diagonal form (unimodular steps)
+// ===========================================================================
+
+// D = L A R for a matrix A of integer values (elements whose numerator is a
+// multiple of the denominator), by integer row and column steps only, so L
+// (R x R) and R (C x C) are integer matrices of determinant +-1 and D is
+// diagonal with integer elements. Returns false, leaving the outputs
+// undefined and Lib_Error untouched, when an element is not an integer or a
+// step would leave the 64-bit range.
+bool Integer_SmithNormalForm(Mat_View<const RATIONAL> a, Rational_Matrix& d, Rational_Matrix& l,
+                             Rational_Matrix& r);
+
 }  // namespace vtlo

@@ -51,12 +51,20 @@ bool Parse_Integer(std::string_view t, I& out) {
         b = 1;
     }
     if (b == t.size()) return false;
-    for (std::size_t i = b; i < t.size(); ++i)
-        if (!Is_Digit(t[i])) return false;
     // Digits are read as a magnitude so that the most negative value reads.
     uint64_t mag = 0;
-    auto r = std::from_chars(t.data() + b, t.data() + t.size(), mag);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    if (t.size() - b <= 18) {
+        // up to 18 digits cannot overflow the magnitude
+        for (std::size_t i = b; i < t.size(); ++i) {
+            if (!Is_Digit(t[i])) return false;
+            mag = mag * 10 + static_cast<uint64_t>(t[i] - '0');
+        }
+    } else {
+        for (std::size_t i = b; i < t.size(); ++i)
+            if (!Is_Digit(t[i])) return false;
+        auto r = std::from_chars(t.data() + b, t.data() + t.size(), mag);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    }
     const uint64_t max_pos = static_cast<uint64_t>(std::numeric_limits<I>::max());
     if (!neg) {
         if (mag > max_pos) return false;
@@ -249,7 +257,7 @@ bool Store(const Item_Ref& item, const Value& v) {
 
 class Reader {
 public:
-    Reader(Line_Source& src, std::string_view first) : src_(src), line_(first) {}
+    Reader(Line_Source& src, std::string_view first) : src_(src), stream_(src.Is_Stream()), line_(first) {}
 
     List_Result Run(const Item_List& items) {
         List_Result res;
@@ -269,16 +277,20 @@ public:
                 continue;
             }
             if (slash_follows) break;  // "14/": the slash ends the list
+            if (Is_Number(items[i].kind)) {
+                Plain_Numbers(items, i, res, record_start, after_comma, slash_follows);
+                if (i >= n || slash_follows) continue;
+            }
             // pass over blanks (and line ends in stream mode)
             while (true) {
                 while (pos_ < line_.size() && Is_Blank(line_[pos_])) ++pos_;
                 if (pos_ < line_.size()) break;
-                if (!src_.Is_Stream()) break;
+                if (!stream_) break;
                 if (!src_.Next_Line(line_)) break;
                 pos_ = 0;
             }
             if (pos_ >= line_.size()) {
-                if (!src_.Is_Stream() && after_comma && !record_start) {
+                if (!stream_ && after_comma && !record_start) {
                     // a comma ending the line: one null value
                     after_comma = false;
                     ++i;
@@ -384,6 +396,71 @@ public:
     }
 
 private:
+    static bool Is_Number(Item_Kind k) {
+        return k == Item_Kind::I32 || k == Item_Kind::I64 || k == Item_Kind::F32 || k == Item_Kind::F64;
+    }
+
+    // Passes over blanks, and in stream mode over line ends; false at the end
+    // of the record's text.
+    bool Skip_Blanks() {
+        while (true) {
+            while (pos_ < line_.size() && Is_Blank(line_[pos_])) ++pos_;
+            if (pos_ < line_.size()) return true;
+            if (!stream_ || !src_.Next_Line(line_)) return false;
+            pos_ = 0;
+        }
+    }
+
+    // A run of numeric items filled from plain numbers (a sign, digits, a
+    // point, an exponent: no repeat, quote or null value), straight from the
+    // line. It stops, leaving the state as the general loop in Run would
+    // have it, at the first thing it does not take: a non-numeric item, a
+    // null value, a repeat, a slash at the start, a value that does not read
+    // (Run then reads it again and reports it), or the end of the line in
+    // one-line mode / of the lines in stream mode.
+    void Plain_Numbers(const Item_List& items, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma,
+                       bool& slash_follows) {
+        const std::size_t n = items.size();
+        while (i < n && Is_Number(items[i].kind)) {
+            if (!Skip_Blanks()) return;
+            char c = line_[pos_];
+            if (c == ',') {
+                if (after_comma) return;  // a null value
+                ++pos_;
+                after_comma = true;
+                record_start = false;
+                if (!Skip_Blanks()) return;
+                c = line_[pos_];
+            }
+            if (!(Is_Digit(c) || c == '-' || c == '+' || c == '.')) return;
+            std::size_t e = pos_;
+            while (e < line_.size() && !Ends_Value(line_[e])) {
+                if (line_[e] == '*') return;  // a repeat
+                ++e;
+            }
+            const std::string_view token = line_.substr(pos_, e - pos_);
+            const Item_Ref& item = items[i];
+            bool ok = false;
+            switch (item.kind) {
+                case Item_Kind::I32: ok = Parse_Integer(token, *static_cast<int32_t*>(item.p)); break;
+                case Item_Kind::I64: ok = Parse_Integer(token, *static_cast<int64_t*>(item.p)); break;
+                case Item_Kind::F32: ok = Parse_Real(token, *static_cast<float*>(item.p)); break;
+                case Item_Kind::F64: ok = Parse_Real(token, *static_cast<double*>(item.p)); break;
+                default: break;
+            }
+            if (!ok) return;
+            pos_ = e;
+            record_start = false;
+            after_comma = false;
+            ++res.values;
+            ++i;
+            if (pos_ < line_.size() && line_[pos_] == '/') {
+                slash_follows = true;
+                return;
+            }
+        }
+    }
+
     // A quoted text starting at pos_; the quote doubled stands for one. In
     // stream mode the text may go on over line ends, which add nothing.
     bool Quoted(std::string& out, std::string& err) {
@@ -426,6 +503,7 @@ private:
     }
 
     Line_Source& src_;
+    const bool stream_;  // src_.Is_Stream(), asked once
     std::string_view line_;
     std::size_t pos_ = 0;
 };

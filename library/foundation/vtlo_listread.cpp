@@ -12,6 +12,7 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "vtlo_strings.h"
 
@@ -261,7 +262,11 @@ public:
 
     List_Result Run(const Item_List& items) {
         List_Result res;
-        const std::size_t n = items.size();
+        std::size_t n = 0;  // items, counting every element of a run
+        for (const Item_Ref& r : items) n += r.count;
+        ref_ = 0;
+        elem_ = 0;
+        Skip_Empty(items);
         std::size_t i = 0;
         bool record_start = true;  // nothing seen yet in this record
         bool after_comma = true;   // the last separator was a comma (or none yet)
@@ -270,14 +275,14 @@ public:
         bool slash_follows = false;  // a '/' stands right after the last value
         while (i < n) {
             if (repeat > 0) {
-                if (!Store(items[i], rep_value)) return Bad(res, i, items[i], rep_value);
+                if (!Store(At(items), rep_value)) return Bad(res, i, At(items), rep_value);
                 if (!rep_value.null) ++res.values;
                 --repeat;
-                ++i;
+                Step(items, i);
                 continue;
             }
             if (slash_follows) break;  // "14/": the slash ends the list
-            if (Is_Number(items[i].kind)) {
+            if (Is_Number(At(items).kind)) {
                 Plain_Numbers(items, i, res, record_start, after_comma, slash_follows);
                 if (i >= n || slash_follows) continue;
             }
@@ -293,7 +298,7 @@ public:
                 if (!stream_ && after_comma && !record_start) {
                     // a comma ending the line: one null value
                     after_comma = false;
-                    ++i;
+                    Step(items, i);
                     continue;
                 }
                 res.status = src_.Is_Stream() ? Read_Status::End_Of_File : Read_Status::End_Of_Record;
@@ -305,12 +310,12 @@ public:
             char c = line_[pos_];
             if (c == ',') {
                 ++pos_;
-                if (after_comma) ++i;  // nothing since the previous comma: a null value
+                if (after_comma) Step(items, i);  // nothing since the previous comma: a null value
                 after_comma = true;
                 record_start = false;
                 continue;
             }
-            const Item_Kind kind = items[i].kind;
+            const Item_Kind kind = At(items).kind;
             // A lone slash ends the list (one right after a value was seen
             // above). A word that begins with a slash is a path: the text
             // where a text is due, and no number or logical where one is.
@@ -324,7 +329,7 @@ public:
                 if (kind != Item_Kind::Text) {
                     Value bad;
                     bad.text = std::string(line_.substr(pos_, e - pos_));
-                    return Bad(res, i, items[i], bad);
+                    return Bad(res, i, At(items), bad);
                 }
             }
             record_start = false;
@@ -339,7 +344,7 @@ public:
                 if (rr.ec != std::errc() || r <= 0) {
                     Value bad;
                     bad.text = std::string(line_.substr(pos_, j + 1 - pos_));
-                    return Bad(res, i, items[i], bad, "bad repeat count");
+                    return Bad(res, i, At(items), bad, "bad repeat count");
                 }
                 pos_ = j + 1;
                 const bool lone_slash = pos_ < line_.size() && line_[pos_] == '/' &&
@@ -360,7 +365,7 @@ public:
                 if (!Quoted(v.text, err)) {
                     Value bad;
                     bad.text = v.text;
-                    return Bad(res, i, items[i], bad, err);
+                    return Bad(res, i, At(items), bad, err);
                 }
                 v.quoted = true;
             } else {
@@ -376,13 +381,13 @@ public:
                     // A single unquoted value, the usual case: stored straight
                     // from the line, without a copy of its text.
                     slash_follows = pos_ < line_.size() && line_[pos_] == '/';
-                    if (!Store_Text(items[i], token, false)) {
+                    if (!Store_Text(At(items), token, false)) {
                         Value bad;
                         bad.text = std::string(token);
-                        return Bad(res, i, items[i], bad);
+                        return Bad(res, i, At(items), bad);
                     }
                     ++res.values;
-                    ++i;
+                    Step(items, i);
                     continue;
                 }
                 v.text = std::string(token);
@@ -411,53 +416,113 @@ private:
         }
     }
 
-    // A run of numeric items filled from plain numbers (a sign, digits, a
-    // point, an exponent: no repeat, quote or null value), straight from the
-    // line. It stops, leaving the state as the general loop in Run would
-    // have it, at the first thing it does not take: a non-numeric item, a
-    // null value, a repeat, a slash at the start, a value that does not read
-    // (Run then reads it again and reports it), or the end of the line in
-    // one-line mode / of the lines in stream mode.
-    void Plain_Numbers(const Item_List& items, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma,
-                       bool& slash_follows) {
-        const std::size_t n = items.size();
-        while (i < n && Is_Number(items[i].kind)) {
-            if (!Skip_Blanks()) return;
+    static std::size_t Kind_Size(Item_Kind k) {
+        switch (k) {
+            case Item_Kind::I32: return sizeof(int32_t);
+            case Item_Kind::I64: return sizeof(int64_t);
+            case Item_Kind::F32: return sizeof(float);
+            case Item_Kind::F64: return sizeof(double);
+            case Item_Kind::Logical: return sizeof(bool);
+            case Item_Kind::Text: return sizeof(std::string);
+        }
+        return 0;
+    }
+
+    // Item i of the read: element elem_ of reference ref_.
+    Item_Ref At(const Item_List& items) const {
+        const Item_Ref& r = items[ref_];
+        return {r.kind, static_cast<char*>(r.p) + elem_ * Kind_Size(r.kind)};
+    }
+    void Skip_Empty(const Item_List& items) {
+        while (ref_ < items.size() && items[ref_].count == 0) ++ref_;
+    }
+    void Step(const Item_List& items, std::size_t& i) {
+        ++i;
+        if (++elem_ >= items[ref_].count) {
+            ++ref_;
+            elem_ = 0;
+            Skip_Empty(items);
+        }
+    }
+
+    template <class X>
+    static bool Parse_Number(std::string_view t, X& out) {
+        if constexpr (std::is_integral_v<X>) {
+            return Parse_Integer(t, out);
+        } else {
+            return Parse_Real(t, out);
+        }
+    }
+
+    // Numeric items filled from plain numbers (a sign, digits, a point, an
+    // exponent: no repeat, quote or null value), straight from the line, the
+    // elements of one reference in a tight loop. It stops, leaving the state
+    // as the general loop in Run would have it, at the first thing it does
+    // not take: a non-numeric item, a null value, a repeat, a slash at the
+    // start, a value that does not read (Run then reads it again and reports
+    // it), or the end of the line in one-line mode / of the lines in stream
+    // mode. False when it stopped so.
+    template <class X>
+    bool Plain_Run(X* p, std::size_t count, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma,
+                   bool& slash_follows) {
+        while (elem_ < count) {
+            if (!Skip_Blanks()) return false;
             char c = line_[pos_];
             if (c == ',') {
-                if (after_comma) return;  // a null value
+                if (after_comma) return false;  // a null value
                 ++pos_;
                 after_comma = true;
                 record_start = false;
-                if (!Skip_Blanks()) return;
+                if (!Skip_Blanks()) return false;
                 c = line_[pos_];
             }
-            if (!(Is_Digit(c) || c == '-' || c == '+' || c == '.')) return;
+            if (!(Is_Digit(c) || c == '-' || c == '+' || c == '.')) return false;
             std::size_t e = pos_;
             while (e < line_.size() && !Ends_Value(line_[e])) {
-                if (line_[e] == '*') return;  // a repeat
+                if (line_[e] == '*') return false;  // a repeat
                 ++e;
             }
-            const std::string_view token = line_.substr(pos_, e - pos_);
-            const Item_Ref& item = items[i];
-            bool ok = false;
-            switch (item.kind) {
-                case Item_Kind::I32: ok = Parse_Integer(token, *static_cast<int32_t*>(item.p)); break;
-                case Item_Kind::I64: ok = Parse_Integer(token, *static_cast<int64_t*>(item.p)); break;
-                case Item_Kind::F32: ok = Parse_Real(token, *static_cast<float*>(item.p)); break;
-                case Item_Kind::F64: ok = Parse_Real(token, *static_cast<double*>(item.p)); break;
-                default: break;
-            }
-            if (!ok) return;
+            if (!Parse_Number(line_.substr(pos_, e - pos_), p[elem_])) return false;
             pos_ = e;
             record_start = false;
             after_comma = false;
             ++res.values;
             ++i;
+            ++elem_;
             if (pos_ < line_.size() && line_[pos_] == '/') {
                 slash_follows = true;
-                return;
+                return false;
             }
+        }
+        return true;
+    }
+
+    void Plain_Numbers(const Item_List& items, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma,
+                       bool& slash_follows) {
+        while (ref_ < items.size()) {
+            const Item_Ref& r = items[ref_];
+            bool whole = false;
+            switch (r.kind) {
+                case Item_Kind::I32:
+                    whole = Plain_Run(static_cast<int32_t*>(r.p), r.count, i, res, record_start, after_comma, slash_follows);
+                    break;
+                case Item_Kind::I64:
+                    whole = Plain_Run(static_cast<int64_t*>(r.p), r.count, i, res, record_start, after_comma, slash_follows);
+                    break;
+                case Item_Kind::F32:
+                    whole = Plain_Run(static_cast<float*>(r.p), r.count, i, res, record_start, after_comma, slash_follows);
+                    break;
+                case Item_Kind::F64:
+                    whole = Plain_Run(static_cast<double*>(r.p), r.count, i, res, record_start, after_comma, slash_follows);
+                    break;
+                default: return;
+            }
+            if (elem_ >= r.count) {
+                ++ref_;
+                elem_ = 0;
+                Skip_Empty(items);
+            }
+            if (!whole) return;
         }
     }
 
@@ -506,6 +571,8 @@ private:
     const bool stream_;  // src_.Is_Stream(), asked once
     std::string_view line_;
     std::size_t pos_ = 0;
+    std::size_t ref_ = 0;   // reference of the item due
+    std::size_t elem_ = 0;  // its element
 };
 
 class One_Line : public Line_Source {

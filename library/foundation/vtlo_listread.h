@@ -92,9 +92,12 @@ namespace listread_detail {
 
 enum class Item_Kind : uint8_t { I32, I64, F32, F64, Logical, Text };
 
+// count items of one kind side by side in memory from p on (the elements of
+// a std::vector or std::array of numbers are one reference).
 struct Item_Ref {
     Item_Kind kind;
     void* p;
+    std::size_t count = 1;
 };
 
 using Item_List = std::vector<Item_Ref>;
@@ -107,12 +110,30 @@ inline void Add(Item_List& l, bool& x) { l.push_back({Item_Kind::Logical, &x}); 
 inline void Add(Item_List& l, std::string& x) { l.push_back({Item_Kind::Text, &x}); }
 
 template <class X>
+inline constexpr bool Is_Number_Item =
+    std::is_same_v<X, int32_t> || std::is_same_v<X, int64_t> || std::is_same_v<X, float> || std::is_same_v<X, double>;
+
+template <class X>
+void Add_Run(Item_List& l, X* p, std::size_t count) {
+    if (count == 0) return;
+    Add(l, *p);
+    l.back().count = count;
+}
+template <class X>
 void Add(Item_List& l, std::vector<X>& v) {
-    for (auto& x : v) Add(l, x);
+    if constexpr (Is_Number_Item<X>) {
+        Add_Run(l, v.data(), v.size());
+    } else {
+        for (auto& x : v) Add(l, x);
+    }
 }
 template <class X, std::size_t N>
 void Add(Item_List& l, std::array<X, N>& a) {
-    for (auto& x : a) Add(l, x);
+    if constexpr (Is_Number_Item<X>) {
+        Add_Run(l, a.data(), N);
+    } else {
+        for (auto& x : a) Add(l, x);
+    }
 }
 template <class X, std::size_t N>
 void Add(Item_List& l, X (&a)[N]) {

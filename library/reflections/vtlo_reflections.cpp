@@ -156,7 +156,7 @@ void Allocate_KVect_Info(int32_t nk, int32_t nq, KVECT_INFO_TYPE& info) {
 
 namespace refl_detail {
 
-Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec) {
+Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec, bool group_rotations) {
     Op_Table T;
     T.n = std::max(0, std::min(nvec, spg.d - 1));
     T.multip = std::max(0, std::min<int>(spg.multip, static_cast<int>(spg.op.size())));
@@ -181,7 +181,7 @@ Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec) {
     std::vector<std::vector<int>> members;
     for (int k = 0; k < T.multip; ++k) {
         int g = -1;
-        for (std::size_t q = 0; q < T.rot_first.size() && g < 0; ++q)
+        for (std::size_t q = 0; group_rotations && q < T.rot_first.size() && g < 0; ++q)
             if (std::equal(T.rot(k), T.rot(k) + n * n, T.rot(T.rot_first[q]))) g = static_cast<int>(q);
         if (g < 0) {
             g = static_cast<int>(T.rot_first.size());
@@ -328,7 +328,7 @@ std::vector<int32_t> gather(Vec_View<const int32_t> h) {
 
 bool Is_Absent_In_Group(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
     if (spg.multip <= 0) return false;
-    const Op_Table T = Make_Op_Table(spg, h.size());
+    const Op_Table T = Make_Op_Table(spg, h.size(), false);
     const std::vector<int32_t> v = gather(h);
     return Absent(T, v.data());
 }
@@ -343,7 +343,7 @@ bool Is_Centring_Absent(Vec_View<const int32_t> h, Mat_View<const RATIONAL> lat_
 }
 
 int32_t Get_Multiplicity(Vec_View<const int32_t> h, const SPG_TYPE& spg, bool friedel) {
-    const Op_Table T = Make_Op_Table(spg, h.size());
+    const Op_Table T = Make_Op_Table(spg, h.size(), false);
     const std::vector<int32_t> v = gather(h);
     std::vector<int32_t> work;
     return Multiplicity(T, v.data(), friedel, work);
@@ -351,7 +351,7 @@ int32_t Get_Multiplicity(Vec_View<const int32_t> h, const SPG_TYPE& spg, bool fr
 
 bool Equiv_Reflections(Vec_View<const int32_t> h, Vec_View<const int32_t> k, const SPG_TYPE& spg,
                        std::optional<bool> friedel) {
-    const Op_Table T = Make_Op_Table(spg, std::min(h.size(), k.size()));
+    const Op_Table T = Make_Op_Table(spg, std::min(h.size(), k.size()), false);
     const std::vector<int32_t> a = gather(h), b = gather(k);
     return Equivalent(T, a.data(), b.data(), friedel.value_or(false));
 }

@@ -185,7 +185,7 @@ void Gen_Reflection_List(const CELL_G_TYPE& cell_g, float stl_min, float stl_max
             if (!t1.empty() && Centring_Absent(h, T.n, t1)) return;
             const bool absent = Absent(T, h);
             bool mag_present = false;
-            if (mag_test) mag_present = !MH_ABSENT(Vec_View<const int32_t>(h, d), *spg);
+            if (mag_test) mag_present = !Mh_Absent(T, *spg, h, d);
             if (!absent)
                 c = mag_present ? 2 : 0;
             else if (mag_present)
@@ -342,9 +342,8 @@ void Gen_Unique_Reflection_List(const CELL_G_TYPE& cell_g, const SPG_TYPE& spg, 
         const int p = m.pos[u];
         const int sg = m.negate[u] ? -1 : 1;
         std::array<int32_t, 3> v{sg * ho[3 * p], sg * ho[3 * p + 1], sg * ho[3 * p + 2]};
-        const Vec_View<const int32_t> vv(v.data(), 3);
         int32_t c = 2;
-        const bool mh = MH_ABSENT(vv, spg);
+        const bool mh = Mh_Absent(T, spg, v.data(), 3);
         if (Absent(T, v.data())) {
             if (mh) continue;
             c = 1;

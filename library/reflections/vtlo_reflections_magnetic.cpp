@@ -42,15 +42,15 @@ int team_size(int n) {
 
 }  // namespace
 
-bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
+namespace refl_detail {
+
+bool Mh_Absent(const Op_Table& T, const SPG_TYPE& spg, const int32_t* h, int nvec) {
     switch (spg.mag_type) {
         case 1:
         case 3: {
             if (spg.multip <= 0) return true;
-            const Op_Table T = Make_Op_Table(spg, h.size());
             const int n = T.n;
-            std::vector<int32_t> v(static_cast<std::size_t>(n)), hr(static_cast<std::size_t>(n));
-            for (int i = 1; i <= n; ++i) v[static_cast<std::size_t>(i - 1)] = h(i);
+            std::vector<int32_t> v(h, h + n), hr(static_cast<std::size_t>(n));
             Matrix<int32_t> W(n, n, 0);
             int32_t S = 0;
             for (int k = 0; k < T.multip; ++k) {
@@ -72,10 +72,10 @@ bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
             return true;
         case 4: {
             bool absent = true;
-            const int n = std::min(h.size(), spg.alat_tr.rows());
+            const int n = std::min(nvec, spg.alat_tr.rows());
             for (int a = 1; a <= spg.num_alat && a <= spg.alat_tr.cols(); ++a) {
                 float s = 0.0f;
-                for (int i = 1; i <= n; ++i) s += static_cast<float>(h(i)) * Rational_To_Real(spg.alat_tr(i, a));
+                for (int i = 1; i <= n; ++i) s += static_cast<float>(h[i - 1]) * Rational_To_Real(spg.alat_tr(i, a));
                 if (phase_sign(s) == -1) absent = false;
             }
             return absent;
@@ -83,6 +83,16 @@ bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
         default:
             return false;
     }
+}
+
+}  // namespace refl_detail
+
+bool MH_ABSENT(Vec_View<const int32_t> h, const SPG_TYPE& spg) {
+    std::vector<int32_t> v(static_cast<std::size_t>(std::max(h.size(), 0)));
+    for (int i = 1; i <= h.size(); ++i) v[static_cast<std::size_t>(i - 1)] = h(i);
+    const bool table = spg.mag_type == 1 || spg.mag_type == 3;
+    const Op_Table T = table ? Make_Op_Table(spg, h.size(), false) : Op_Table();
+    return Mh_Absent(T, spg, v.data(), h.size());
 }
 
 std::array<int32_t, 4> Get_Absence_Codes(Vec_View<const int32_t> h, const SPG_TYPE& spg, bool mag_test) {

@@ -26,8 +26,12 @@ struct Op_Table {
     const float* tr(int k) const { return t.data() + static_cast<std::size_t>(k) * n; }
 };
 
-// n = min(nvec, d - 1) of the group (at least 0).
-Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec);
+// n = min(nvec, d - 1) of the group (at least 0). group_rotations false
+// leaves every operator in a group of its own (cheap to make, for one test).
+Op_Table Make_Op_Table(const SPG_TYPE& spg, int nvec, bool group_rotations = true);
+
+// MH_ABSENT on a table made from spg.
+bool Mh_Absent(const Op_Table& T, const SPG_TYPE& spg, const int32_t* h, int nvec);
 
 // (h.R)(j) for operator k into out (n entries).
 inline void Apply(const Op_Table& T, int k, const int32_t* h, int32_t* out) {

@@ -53,6 +53,8 @@ def test_multiplicities_against_cctbx(tool, anomalous):
             anom = cctbx_set(sg, c, smax, True)
             wa = {tuple(h): m for h, m in zip(anom.indices(), anom.multiplicities().data())}
             assert len(hs) == full.size(), sg.xhm()
+            ref = gemmi.make_miller_array(gemmi.UnitCell(*c), sg, 1.0 / (2 * smax), 0.0, unique=False)
+            assert set(map(tuple, hs)) == set(map(tuple, ref)), sg.xhm()
             for v, m in zip(hs[::7], ms_[::7]):
                 mapped = anom.customized_copy(indices=cctbx_miller.flex.miller_index([tuple(int(x) for x in v)]))
                 assert wa[tuple(mapped.map_to_asu().indices()[0])] == m, (sg.xhm(), tuple(v))

@@ -427,6 +427,17 @@ TEST(GenReflectionList, Satellites) {
     EXPECT_TRUE(got.count({1, 0, 0, 1}) && got.count({0, 1, 0, -1}));
     EXPECT_FALSE(got.count({0, 0, 0, 1}));   // s 0.0625 is below stl_min
 
+    // a longer propagation vector puts the origin's satellites inside the shell
+    KVECT_INFO_TYPE far = k;
+    far.kv(1, 1) = 1.2f;
+    Gen_Refl_Options of;
+    of.kinfo = &far;
+    Gen_Reflection_List(c, 0.13f, 0.2f, l, of);
+    got.clear();
+    for (int i = 1; i <= l.nref; ++i) got.insert(l.ref(i).h);
+    EXPECT_TRUE(got.count({0, 0, 0, 1}) && got.count({0, 0, 0, -1}));
+    EXPECT_TRUE(got.count({0, 1, 0, 1}));   // around the inner main (0,1,0), s 0.125
+
     // kinfo with a three-dimensional group: the group sees the first three entries
     const SPG_TYPE p21 = group("-x,y+1/2,-z");
     ok.spg = &p21;

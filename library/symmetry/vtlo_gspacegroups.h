@@ -478,6 +478,16 @@ std::string Get_HM_Standard(int32_t n);
 void Get_Origin_Shift(int32_t n, std::span<const SYMM_OPER_TYPE> g, std::span<const SYMM_OPER_TYPE> x,
                       Mat_View<const RATIONAL> p, std::array<RATIONAL, 3>& shift, bool& found);
 
+// Primitive basis (P,0): columns chosen among the centring translations
+// (each shifted by lattice vectors, the shortest of collinear ones kept,
+// sorted by squared length) and a, b, c, the first triple in lexicographic
+// order with |1/det P| = num_lat + 1 (+ num_alat with the switch) that makes
+// every rotation part integral; det P > 0. The anti-translations join the
+// centring translations when the switch is present (its value is not read).
+// Clears Lib_Error; no triple: "Get_P_Matrix@SPACEG: A primitive basis
+// cannot be found" and the identity. Progress lines with Debug_Print.
+Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_translations = std::nullopt);
+
 // ===========================================================================
 // End of the standard-setting and magnetic identification section.
 // ===========================================================================

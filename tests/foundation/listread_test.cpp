@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -559,4 +560,130 @@ TEST(ListRead, StreamLinesAndSources) {
     ASSERT_TRUE(fm.Read(three).ok());
     EXPECT_EQ(three[2], 30);
     std::filesystem::remove_all(dir);
+}
+
+// A vector of numbers is one item reference of many elements; the same
+// elements given one reference each must get the same values, bit for bit,
+// and the same result (items, values, message, lines consumed), whatever the
+// line holds, also where the run is left for the general road: plain numbers,
+// Fortran's own real forms, values out of range, repeats, nulls, slashes,
+// quotes, paths and a text item or a line end in the middle of the run.
+TEST(ListRead, VectorRunMatchesItemByItem) {
+    const char* const lines[] = {
+        "1 2 3 4 5",
+        "  -0 +5 ,7, -12 ,  8",
+        "2147483647 -2147483648 2147483648 1 2",
+        "9223372036854775807 -9223372036854775808 9223372036854775808 0 0",
+        "000000000000000000000012 -0000000000000000000000000003 1 2 3",
+        "1.5 1e3 1.0D0 1.0d-3 1.0+2",
+        ".5 -.5 5. +2.5 1E+02",
+        "1e39 1e-50 1e309 1e-400 -0.0",
+        "-inf +Infinity nan -nan NaN(1)",
+        "+-1 1-+2 1e 1.2.3 .",
+        "3*7 2*",
+        "1 2*4 5 6",
+        "1,,3,,5",
+        ",1 2 3 4 5",
+        "1 2 3,",
+        "1 2/ 3 4 5",
+        "1 2 / 3 4",
+        "1 2 /data/x 4 5",
+        "1 '2' 3 4 5",
+        "1 2' 3 4 5",
+        "1 2abc 3 4 5",
+        "1\t2\t3\t4\t5",
+        "1 2",
+        "",
+        "1 2 3 4 5 6 7",
+        "1, 2 ,3 , 4 ,  5",
+    };
+    struct Kind {
+        Item_Kind kind;
+        const char* name;
+    };
+    const Kind kinds[] = {{Item_Kind::I32, "int32"}, {Item_Kind::I64, "int64"}, {Item_Kind::F32, "float"},
+                          {Item_Kind::F64, "double"}};
+    constexpr std::size_t N = 5;
+    struct Cells {
+        std::vector<int32_t> i = std::vector<int32_t>(N, -901);
+        std::vector<int64_t> I = std::vector<int64_t>(N, -902);
+        std::vector<float> r = std::vector<float>(N, -903.0f);
+        std::vector<double> d = std::vector<double>(N, -904.0);
+        std::string before = "~", after = "~";
+        // "i,i,i|text" for comparison, reals by their bits
+        std::string Show(Item_Kind k) const {
+            std::string out;
+            for (std::size_t j = 0; j < N; ++j) {
+                uint64_t bits = 0;
+                switch (k) {
+                    case Item_Kind::I32: bits = static_cast<uint32_t>(i[j]); break;
+                    case Item_Kind::I64: bits = static_cast<uint64_t>(I[j]); break;
+                    case Item_Kind::F32: std::memcpy(&bits, &r[j], sizeof r[j]); break;
+                    default: std::memcpy(&bits, &d[j], sizeof d[j]); break;
+                }
+                out += std::to_string(bits) + ",";
+            }
+            return out + "|" + before + "|" + after;
+        }
+        void Add_Run(Item_List& l, Item_Kind k) {
+            switch (k) {
+                case Item_Kind::I32: listread_detail::Add(l, i); break;
+                case Item_Kind::I64: listread_detail::Add(l, I); break;
+                case Item_Kind::F32: listread_detail::Add(l, r); break;
+                default: listread_detail::Add(l, d); break;
+            }
+        }
+        void Add_Each(Item_List& l, Item_Kind k) {
+            for (std::size_t j = 0; j < N; ++j) {
+                switch (k) {
+                    case Item_Kind::I32: l.push_back({k, &i[j]}); break;
+                    case Item_Kind::I64: l.push_back({k, &I[j]}); break;
+                    case Item_Kind::F32: l.push_back({k, &r[j]}); break;
+                    default: l.push_back({k, &d[j]}); break;
+                }
+            }
+        }
+    };
+    auto same = [](const List_Result& a, const List_Result& b) {
+        return a.status == b.status && a.items == b.items && a.values == b.values && a.message == b.message;
+    };
+    for (const char* line : lines) {
+        for (const Kind& k : kinds) {
+            // shapes: the run alone, and a text before and after it
+            for (int shape = 0; shape < 2; ++shape) {
+                const std::string text = shape == 0 ? std::string(line) : "head " + std::string(line) + " tail";
+                Cells run, each, srun, seach;
+                Item_List lr, le, slr, sle;
+                if (shape == 1) {
+                    listread_detail::Add(lr, run.before);
+                    listread_detail::Add(le, each.before);
+                    listread_detail::Add(slr, srun.before);
+                    listread_detail::Add(sle, seach.before);
+                }
+                run.Add_Run(lr, k.kind);
+                each.Add_Each(le, k.kind);
+                srun.Add_Run(slr, k.kind);
+                seach.Add_Each(sle, k.kind);
+                if (shape == 1) {
+                    listread_detail::Add(lr, run.after);
+                    listread_detail::Add(le, each.after);
+                    listread_detail::Add(slr, srun.after);
+                    listread_detail::Add(sle, seach.after);
+                }
+                SCOPED_TRACE(std::string(k.name) + " <" + text + ">");
+                const List_Result a = listread_detail::Read_One_Line(text, lr);
+                const List_Result b = listread_detail::Read_One_Line(text, le);
+                EXPECT_TRUE(same(a, b)) << a.message << " / " << b.message;
+                EXPECT_EQ(run.Show(k.kind), each.Show(k.kind));
+                // stream mode, the values going on over a second line
+                const std::vector<std::string> two = {text, "61 62 63 64 65 66", "next"};
+                List_Stream s1(two), s2(two);
+                const List_Result c = s1.Read_List(slr);
+                const List_Result d = s2.Read_List(sle);
+                EXPECT_TRUE(same(c, d)) << c.message << " / " << d.message;
+                EXPECT_EQ(s1.Line_Number(), s2.Line_Number());
+                EXPECT_EQ(srun.Show(k.kind), seach.Show(k.kind));
+            }
+        }
+    }
 }

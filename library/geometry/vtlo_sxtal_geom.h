@@ -136,6 +136,69 @@ void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, cons
                   const std::array<float, 2>& pisi, float dist_samp_detector, const std::array<float, 3>& det_offsets,
                   std::optional<int32_t> origin, float& ga, float& nu, std::optional<int32_t> nbin = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// Stored detector settings (one set per process, zero at start) and the
+// conversions that read them. Detector codes 1 curved about x, 2 flat, 3
+// curved about z; zero-based pixels, centre cx = (Nh-1)/2, cz = (Nv-1)/2,
+// x = (cx - px) cg (increasing px towards -x).
+
+struct PSD_VAL_TYPE {
+    std::array<float, 3> det_offsets{};
+    float dist_samp_detector = 0;
+    float cathode_gap = 0;  // horizontal pixel size
+    float anode_gap = 0;    // vertical pixel size
+    int32_t np_horiz = 0;
+    int32_t np_vert = 0;
+    int32_t ipsd = 0;
+};
+
+struct TOF_VAL_TYPE {
+    float primary_path = 0;  // L0
+    float dist_samp_detector = 0;
+    float horiz_size = 0, vert_size = 0;
+    std::array<float, 3> det_offsets{};
+    float time_offset = 0;    // t0
+    float time_constant = 0;  // K: wave = (t0 + time) K / L
+    int32_t np_horiz = 0, np_vert = 0;
+};
+
+// Read by the programs after Set_PSD_Parameters; changed only by the setters.
+extern PSD_VAL_TYPE Stored_PSD;
+extern TOF_VAL_TYPE Stored_TOF;
+
+// All six given: Stored_PSD takes them with zero offsets. Any missing:
+// everything, offsets included, is copied from Current_Instrm (dist, the two
+// gaps, nx, nz, ipsd, det_offsets). Lib_Error untouched.
+void Set_PSD_Parameters(std::optional<float> dist_samp_detector = std::nullopt,
+                        std::optional<float> cathode_gap = std::nullopt, std::optional<float> anode_gap = std::nullopt,
+                        std::optional<int32_t> np_horiz = std::nullopt, std::optional<int32_t> np_vert = std::nullopt,
+                        std::optional<int32_t> ipsd = std::nullopt);
+// Fills Stored_TOF. Lib_Error untouched.
+void Set_TOF_Parameters(float primary_path, float dist_samp_detector, float horiz_size, float vert_size,
+                        const std::array<float, 3>& det_offsets, float time_offset, float time_constant,
+                        int32_t np_horiz, int32_t np_vert);
+
+// mode >= 0: pixel -> x, z, ga, nu (no centre nu); mode < 0: ga, nu -> x, z,
+// px, pz, ierr -1 when the pixel lies outside 0 < px < Nh-1, 0 < pz < Nv-1.
+// An unusable stored set (distance or pixel sizes not positive): ierr -1
+// "Invalid detector description", nothing written.
+void PSD_Convert_Stored(int32_t mode, float ga_D, float& ga, float& nu, float& x, float& z, float& px, float& pz);
+// Code-1 geometry whatever ipsd holds; mode >= 0: ga (detector gamma in,
+// pixel gamma out) and nu of the pixel; mode < 0: the column where X = 0 and
+// the row of nu (ierr -1 outside the detector).
+void Vertical_Arc_Convert(int32_t mode, float& ga, float& nu, float& px, float& pz);
+// z1 of a pixel in a frame of a scan ("omega", "phi", "q-scan" take their
+// scanned angles from tmc_ang rows 4..7), wavelength of Current_Orient.
+// ierr -1 and a zero vector for a frame outside the table, too few rows, or
+// a stored detector code other than 1, 2, 3.
+Vec3 Pixel_Z1_From_Numor(int32_t px, int32_t pz, int32_t frame, const SXTAL_NUMOR_TYPE& numor);
+Vec3 Pixel_Z1_From_Angles(int32_t px, int32_t pz, float wave, float ga_D, float om, float ch, float ph);
+// mode >= 0: pixel (centred, signed) and time -> x, z, ga, nu, wave;
+// mode < 0: ga, nu, wave -> x, z, px, pz, time. ierr -1 for pixels beyond
+// the half sizes, |ga - ga_D| >= 90, or while Stored_TOF is unfilled.
+void Flight_Time_Convert(int32_t mode, float ga_D, float& wave, float& nu, float& ga, float& x, float& z, float& px,
+                         float& time, float& pz);
+
 }  // namespace vtlo
 
 #endif

@@ -63,7 +63,7 @@ constexpr const char* Invalid = "Invalid detector description";
 
 void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
                  float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts, std::optional<int32_t> origin) {
-    Clear_Error();
+    Clear_Error_Cheap();
     const Detector d{instrm.ipsd, instrm.nx, instrm.nz, instrm.cathode_gap, instrm.anode_gap, instrm.dist,
                      instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]};
     if (d.ipsd != 2 && d.ipsd != 3) {

@@ -194,6 +194,21 @@ void read_value_block(const std::vector<std::string>& lines, int32_t first, int3
     for (int64_t ln = v0, pos = 0; ln <= last && pos < N; ++ln) {
         const std::string& line = line_at(lines, static_cast<int32_t>(ln));
         int take = static_cast<int>(std::min<int64_t>(P, N - pos));
+        if constexpr (std::is_same_v<T, int32_t>) {
+            // A line that holds every field whole: parsed straight from it.
+            if (line.size() >= static_cast<std::size_t>(take) * static_cast<std::size_t>(w)) {
+                const char* p = line.data();
+                T* out = values.data() + pos;
+                bool ok = true;
+                for (int j = 0; j < take && ok; ++j) ok = parse_int_field(p + j * w, static_cast<std::size_t>(w), out[j]);
+                if (!ok) {
+                    bad_number(ch, static_cast<int32_t>(ln));
+                    return;
+                }
+                pos += take;
+                continue;
+            }
+        }
         for (int j = 0; j < take; ++j, ++pos) {
             bool ok;
             if constexpr (std::is_same_v<T, float>)

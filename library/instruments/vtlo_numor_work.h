@@ -19,7 +19,7 @@ int marker_letter(std::string_view line);
 bool parse_real_field(const char* p, std::size_t n, float& out);
 
 // Inline: the counts of a large frame go through it field by field.
-inline bool parse_int_field(const char* p, std::size_t n, int32_t& out) {
+[[gnu::always_inline]] inline bool parse_int_field(const char* p, std::size_t n, int32_t& out) {
     // The usual form first: leading blanks, an optional sign, digits to the
     // end of the field.
     std::size_t i = 0;

@@ -457,3 +457,30 @@ TEST(K21NumorRun, LongRunKeepsAtMostOneFileOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SxtalNumorCrlf, LinesEndingInCrlf) {
+    for (const char* inst : {"K5", "K21"}) {
+        SCOPED_TRACE(inst);
+        Sxtal_Numor_Spec s;
+        s.code = inst;
+        s.nframes = 3;
+        std::string f = temp_dir() + "/crlf_" + inst;
+        ASSERT_TRUE(make_sxtal_numor(s).write(f, "\r\n"));
+        SXTAL_NUMOR_TYPE n;
+        testing::internal::CaptureStdout();
+        Read_Sxtal_Numor(f, inst, n, std::nullopt, std::vector<int32_t>{3, 2});
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        expect_header(n, s);
+        if (std::string(inst) == "K21") {
+            expect_frame(n, s, 1, 3);
+            expect_frame(n, s, 2, 2);
+        } else {
+            expect_frame(n, s, 3, 3);  // the selection is the K21 reader's alone
+        }
+    }
+}
+
+}  // namespace

@@ -492,4 +492,20 @@ Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_transla
 // End of the standard-setting and magnetic identification section.
 // ===========================================================================
 
+// ===========================================================================
+// Space-group setting
+// ===========================================================================
+
+// Magnetic point-group symbol of a BNS space-group symbol, from its
+// characters alone: the lattice letter (for mag_type 4 also the underscore
+// and the anti-translation letter) is dropped, a lower-case glide letter
+// (a b c d e g n) becomes "m", an underscore blanks itself and the character
+// after it (2_1 -> 2), blanks are removed, and mag_type 4 appends "1'".
+// "P2_1'/c'" -> "2'/m'", "P_b2_1/m" (type 4) -> "2/m1'".
+std::string Point_Group_Of_Symbol(std::string_view symbol, int32_t mag_type);
+
+// ===========================================================================
+// End of the space-group setting section.
+// ===========================================================================
+
 }  // namespace vtlo

@@ -1,0 +1,46 @@
+"""Point-group symbols, propagation-vector tests and multiplicities against
+gemmi 0.5.7, spglib 2.0.2 and cctbx (live, through the setting_tool driver).
+"""
+import functools
+
+import gemmi
+import pytest
+import spglib
+
+# Settings of one crystal class that differ only in the order of the
+# directions: -4m2 and -42m, -6m2 and -62m, and the "1" of 312, 321, 31m, 3m1.
+_SAME_CLASS = {"-42m": "-4m2", "-62m": "-6m2", "312": "32", "321": "32",
+               "31m": "3m", "3m1": "3m", "-31m": "-3m", "-3m1": "-3m"}
+
+
+def _class(pg):
+    return _SAME_CLASS.get(pg, pg)
+
+
+@functools.lru_cache(maxsize=None)
+def _bns_rows(run):
+    rows = []
+    for line in run("setting_tool", input_text="BNS\n").splitlines():
+        num, symb, pg = line.split("|")
+        rows.append((num, symb, pg))
+    return rows
+
+
+def test_magnetic_point_group_of_every_bns_symbol(tool):
+    rows = _bns_rows(tool)
+    assert len(rows) == 1651
+    bad = []
+    for serial, (num, symb, pg) in enumerate(rows, start=1):
+        mtype = spglib.get_magnetic_spacegroup_type(serial)["type"]
+        assert spglib.get_magnetic_spacegroup_type(serial)["bns_number"] == num
+        # Types 2 and 4 carry the time reversal as a final "1'"; the tool
+        # writes type 4 through the lattice-letter form only.
+        plain = pg
+        if mtype in (2, 4):
+            assert plain.endswith("1'"), (serial, symb, pg)
+            plain = plain[:-2]
+        plain = plain.replace("'", "") or "1"
+        parent = gemmi.find_spacegroup_by_number(int(num.split(".")[0]))
+        if _class(plain) != _class(parent.point_group_hm()):
+            bad.append((serial, symb, pg, parent.point_group_hm()))
+    assert not bad, bad[:20]

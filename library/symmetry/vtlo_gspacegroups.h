@@ -488,6 +488,17 @@ void Get_Origin_Shift(int32_t n, std::span<const SYMM_OPER_TYPE> g, std::span<co
 // cannot be found" and the identity. Progress lines with Debug_Print.
 Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_translations = std::nullopt);
 
+// Generators of a group by Laue class (trailing blanks of laue_class
+// ignored): slot 1 the operator of the class's main axis (order, axis and
+// positive sense), slot 2 the secondary two-fold (three-fold for cubic
+// classes), and the inversion in slot ngen when the group has one. A slot
+// no search fills holds the zero 4 x 4 matrix (time_inv +1), which equals no
+// operator; the count follows the class ("mmm" always counts two). Clears
+// Lib_Error; a class not listed: "Get_Generators@SPACEG: Unknown Laue class"
+// and ngen 0.
+void Get_Generators(std::string_view laue_class, int32_t n_ops, std::span<const SYMM_OPER_TYPE> ops,
+                    std::array<SYMM_OPER_TYPE, 3>& gen, int32_t& ngen);
+
 // ===========================================================================
 // End of the standard-setting and magnetic identification section.
 // ===========================================================================

@@ -477,6 +477,33 @@ private:
                 c = line_[pos_];
             }
             if (!(Is_Digit(c) || c == '-' || c == '+' || c == '.')) return false;
+            if constexpr (std::is_integral_v<X>) {
+                // the common case in one pass: a sign, at most 18 digits, then
+                // a separator, a slash or the end of the line
+                std::size_t k = pos_ + (c == '-' || c == '+' ? 1 : 0);
+                const std::size_t d0 = k;
+                uint64_t mag = 0;
+                while (k < line_.size() && k - d0 < 18 && Is_Digit(line_[k])) mag = mag * 10 + static_cast<uint64_t>(line_[k++] - '0');
+                if (k > d0 && (k == line_.size() || Ends_Value(line_[k]))) {
+                    const uint64_t max_pos = static_cast<uint64_t>(std::numeric_limits<X>::max());
+                    if (c == '-' ? mag <= max_pos + 1 : mag <= max_pos) {
+                        p[elem_] = c != '-' ? static_cast<X>(mag)
+                                   : (mag == max_pos + 1) ? std::numeric_limits<X>::min()
+                                                          : static_cast<X>(-static_cast<int64_t>(mag));
+                        pos_ = k;
+                        record_start = false;
+                        after_comma = false;
+                        ++res.values;
+                        ++i;
+                        ++elem_;
+                        if (pos_ < line_.size() && line_[pos_] == '/') {
+                            slash_follows = true;
+                            return false;
+                        }
+                        continue;
+                    }
+                }
+            }
             std::size_t e = pos_;
             while (e < line_.size() && !Ends_Value(line_[e])) {
                 if (line_[e] == '*') return false;  // a repeat

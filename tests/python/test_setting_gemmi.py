@@ -44,3 +44,49 @@ def test_magnetic_point_group_of_every_bns_symbol(tool):
         if _class(plain) != _class(parent.point_group_hm()):
             bad.append((serial, symb, pg, parent.point_group_hm()))
     assert not bad, bad[:20]
+
+
+def _first_setting(letter):
+    """gemmi's first setting with that centring letter (R: hexagonal axes)."""
+    return next(sg for sg in gemmi.spacegroup_table() if sg.centring_type() == letter)
+
+
+def _grid():
+    steps = [i / 12 for i in range(-6, 13)] + [1.5, 0.499996, -0.499996]
+    coarse = [i / 12 for i in range(0, 12, 2)] + [1.5, 0.499996]
+    for a in steps:
+        for b in coarse:
+            for c in coarse:
+                yield (a, b, c)
+    for a in coarse:
+        for b in steps:
+            yield (a, b, 1 / 12)
+            yield (0.5, a, b)
+
+
+def _oracle(k, cen_ops):
+    """2k integral, and 2k.t integral for every centring vector t."""
+    two_k = [2 * x for x in k]
+    if any(abs(x - round(x)) > 1e-5 for x in two_k):
+        return False
+    h = [round(x) for x in two_k]
+    for t in cen_ops:
+        dot = sum(hi * ti for hi, ti in zip(h, t)) / gemmi.Op.DEN
+        if abs(dot - round(dot)) > 1e-9:
+            return False
+    return True
+
+
+@pytest.mark.parametrize("letter", list("PABCIFR"))
+def test_kvec_minus_against_centring_vectors(tool, letter):
+    sg = _first_setting(letter)
+    assert sg.centring_type() == letter
+    cen = list(sg.operations().cen_ops)
+    ks = list(_grid())
+    lines = "".join(f"K {letter} {k[0]!r} {k[1]!r} {k[2]!r}\n" for k in ks)
+    lower = "".join(f"K {letter.lower()} {k[0]!r} {k[1]!r} {k[2]!r}\n" for k in ks)
+    got = tool("setting_tool", input_text=lines).split()
+    got_lower = tool("setting_tool", input_text=lower).split()
+    assert got == got_lower
+    bad = [(k, g) for k, g in zip(ks, got) if (g == "1") != _oracle(k, cen)]
+    assert not bad, bad[:10]

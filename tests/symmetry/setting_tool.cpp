@@ -1,13 +1,18 @@
-// Point-group symbols for the Python comparisons with gemmi. One request per line on standard
+// Point-group symbols and propagation-vector tests for the Python
+// comparisons with gemmi. One request per line on standard
 // input, one answer line each:
 //   BNS                       every magnetic group in BNS order:
 //                             bns_num|bns_symb|point-group symbol (many lines)
+//   K <lattice> k1 k2 k3      1 or 0: Is_Kvec_Equiv_Minus(k, lattice)
+#include <array>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
 #include "vtlo_magnetic_spg_table.h"
+#include "vtlo_propagation_vectors.h"
 
 using namespace vtlo;
 
@@ -21,6 +26,12 @@ int main() {
                 const int32_t type = (symb.size() > 1 && symb[1] == '_') ? 4 : 1;
                 std::cout << r.bns_num() << '|' << symb << '|' << Point_Group_Of_Symbol(symb, type) << '\n';
             }
+        } else if (line.rfind("K ", 0) == 0) {
+            std::istringstream in(line.substr(2));
+            std::string lat;
+            std::array<float, 3> k{};
+            in >> lat >> k[0] >> k[1] >> k[2];
+            std::cout << (Is_Kvec_Equiv_Minus(k, lat) ? 1 : 0) << '\n';
         }
         std::cout.flush();
     }

@@ -528,6 +528,18 @@ TEST(OtherGenerators, UniqueList) {
     // Friedel's law off: both mates of each pair
     Gen_Unique_Reflection_List(c, p1, 0.13f, l, false);
     EXPECT_EQ(l.nref, 6);
+    // a superspace group: three indices all the same
+    SUPERSPACEGROUP_TYPE ss;
+    ss.multip = 1;
+    ss.numops = 1;
+    ss.d = 5;
+    ss.centred = 1;
+    ss.mag_type = 1;
+    ss.op.resize(1);
+    ss.op[0].mat = Rational_Matrix::identity(5);
+    Gen_Unique_Reflection_List(c, ss, 0.13f, l);
+    ASSERT_EQ(l.nref, 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(l.ref(i).h.size(), 3u);
 }
 
 TEST(OtherGenerators, FullSphere) {

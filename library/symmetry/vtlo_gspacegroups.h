@@ -499,6 +499,24 @@ Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_transla
 void Get_Generators(std::string_view laue_class, int32_t n_ops, std::span<const SYMM_OPER_TYPE> ops,
                     std::array<SYMM_OPER_TYPE, 3>& gen, int32_t& ngen);
 
+// Correction (Mc,0) from the quasi-standard basis M' to the standard
+// setting for the Laue class (trailing blanks ignored): 2/m b <- c; tetragonal
+// C -> P and F -> I; trigonal S -> R; -3m classes and 6/mmm H -> P (the
+// lattice letter of M' from Get_Lattice_Type_From_Mat, whose error returns
+// at once and stays set); the identity otherwise. Progress lines with
+// Debug_Print.
+Rational_Matrix Get_Mc_Matrix(std::string_view laue, Mat_View<const RATIONAL> mp);
+// Alternative settings of a Laue class, the identity first: 6 for "2/m" and
+// "mmm", 2 for the trigonal classes, else 1. The list is enlarged when it
+// holds fewer; slots beyond the count are not touched.
+void Get_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix>& list, int32_t& count);
+// Inverses of I, T, T T, U, U T, U T T for "2/m" and "mmm", of I and a
+// quarter turn about c for "m-3", of I otherwise.
+void Get_Inverse_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix>& list, int32_t& count);
+// W + W^2 + ... + W^|n|, n the rotation order (W itself for |n| < 2).
+// Clears Lib_Error.
+Rational_Matrix Get_Rotation_Power_Sum(Mat_View<const RATIONAL> w);
+
 // ===========================================================================
 // End of the standard-setting and magnetic identification section.
 // ===========================================================================

@@ -108,6 +108,13 @@ int main() {
             float px = f(13), pz = f(14), ga = f(15), nu = f(16), x = 0, z = 0;
             PSD_Convert(d, int32_t(a[9]), int32_t(a[10]), f(11), f(12), px, pz, x, z, ga, nu, false, int32_t(a[17]));
             Put(o, {px, pz, x, z, ga, nu, double(Lib_Error.ierr)});
+        } else if (name == "psd_stored") {
+            // ipsd dist nh nv cg ag ox oy oz mode gaD ga nu px pz -> px pz x z ga nu ierr
+            Set_PSD_Parameters(f(1), f(4), f(5), int32_t(a[2]), int32_t(a[3]), int32_t(a[0]));
+            Stored_PSD.det_offsets = {f(6), f(7), f(8)};
+            float ga = f(11), nu = f(12), px = f(13), pz = f(14), x = 0, z = 0;
+            PSD_Convert_Stored(int32_t(a[9]), f(10), ga, nu, x, z, px, pz);
+            Put(o, {px, pz, x, z, ga, nu, double(Lib_Error.ierr)});
         } else if (name == "b_matrix") {  // cell(6)
             CELL_G_TYPE cell;
             SET_CRYSTAL_CELL(Vec3{f(0), f(1), f(2)}, Vec3{f(3), f(4), f(5)}, cell);

@@ -308,6 +308,37 @@ def test_z1_derivatives_against_model(tool):
             np.testing.assert_allclose(numeric, analytic[k], atol=3e-4)
 
 
+def stored_position(ipsd, D, x, z, off):
+    ox, oy, oz = off
+    if ipsd == 2:
+        return np.array([x + ox, D + oy, z + oz])
+    if ipsd == 3:
+        return np.array([D * np.sin(x / D) + ox, D * np.cos(x / D) + oy, z + oz])
+    return np.array([x + ox, D * np.cos(z / D) + oy, D * np.sin(z / D) + oz])
+
+
+@pytest.mark.parametrize("ipsd", [1, 2, 3])
+def test_stored_detector_against_model(tool, ipsd):
+    """Zero-based pixels, px towards -x; z up on the flat detector, down on the curved ones."""
+    rng = np.random.default_rng(RNG_SEED + 80 + ipsd)
+    D, nh, nv, cg, ag = 480.0, 640, 256, 1.9, 1.6
+    cases = [(rng.uniform(-5, 5, size=3) if ipsd != 3 else np.zeros(3), rng.uniform(-90, 90),
+              rng.uniform(5, nh - 6), rng.uniform(5, nv - 6)) for _ in range(40)]
+    lines = [("psd_stored", ipsd, D, nh, nv, cg, ag, *off, 0, gD, 0, 0, px, pz) for off, gD, px, pz in cases]
+    res = run(tool, lines)
+    back = run(tool, [("psd_stored", ipsd, D, nh, nv, cg, ag, *off, -1, gD, r[4], r[5], 0, 0)
+                      for (off, gD, px, pz), r in zip(cases, res)])
+    cx, cz = (nh - 1) / 2, (nv - 1) / 2
+    for (off, gD, px, pz), r, b in zip(cases, res, back):
+        x = (cx - px) * cg
+        z = ((pz - cz) if ipsd == 2 else (cz - pz)) * ag
+        P = stored_position(ipsd, D, x, z, off)
+        assert r[4] == pytest.approx(np.degrees(np.arctan2(P[0], P[1])) + gD, abs=2e-3)
+        assert r[5] == pytest.approx(np.degrees(np.arctan2(P[2], np.hypot(P[0], P[1]))), abs=2e-3)
+        assert b[6] == 0
+        assert b[0] == pytest.approx(px, abs=3e-3) and b[1] == pytest.approx(pz, abs=3e-3)
+
+
 # ---------------------------------------------------------------------------
 # Cells
 

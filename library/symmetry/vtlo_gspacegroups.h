@@ -533,6 +533,12 @@ Rational_Matrix Get_Rotation_Power_Sum(Mat_View<const RATIONAL> w);
 // "P2_1'/c'" -> "2'/m'", "P_b2_1/m" (type 4) -> "2/m1'".
 std::string Point_Group_Of_Symbol(std::string_view symbol, int32_t mag_type);
 
+// Number of distinct positions of pos (d-1 components) under op(1..multip)
+// of the group, positions differing by an integer vector or a centring
+// translation (the first num_lat columns of lat_tr) counting once; at least 1.
+// A pos with fewer than d-1 components counts the missing ones as 0.
+int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
+
 // ===========================================================================
 // End of the space-group setting section.
 // ===========================================================================

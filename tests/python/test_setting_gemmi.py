@@ -90,3 +90,26 @@ def test_kvec_minus_against_centring_vectors(tool, letter):
     assert got == got_lower
     bad = [(k, g) for k, g in zip(ks, got) if (g == "1") != _oracle(k, cen)]
     assert not bad, bad[:10]
+
+
+_MULTIPLICITY_GROUPS = ["P -1", "C 1 2/c 1", "F m -3 m", "P m -3 m", "I a -3 d", "R -3 m:H"]
+_POINTS = [(0, 0, 0), (0.5, 0.5, 0.5), (0, 0.5, 0), (0.25, 0.25, 0.25), (0.125, 0.125, 0.125),
+           (0, 0.3, 0.25), (0.1, 0.1, 0.1), (0.3, 0.3, 0), (0.1, 0.2, 0.3), (0.999999, 0, 0)]
+
+
+def test_position_multiplicity_against_cctbx(tool):
+    from cctbx import sgtbx, uctbx
+    cells = {"P -1": (5, 6, 7, 80, 85, 95), "C 1 2/c 1": (5, 6, 7, 90, 100, 90),
+             "R -3 m:H": (5, 5, 13, 90, 90, 120)}
+    for name in _MULTIPLICITY_GROUPS:
+        gsg = gemmi.SpaceGroup(name)
+        gen = ";".join(op.triplet() for op in gsg.operations())
+        sg = sgtbx.space_group_info(symbol="Hall: " + gsg.hall).group()
+        cell = uctbx.unit_cell(cells.get(name, (8, 8, 8, 90, 90, 90)))
+        lines = "".join(f"M {p[0]!r} {p[1]!r} {p[2]!r}|{gen}\n" for p in _POINTS)
+        got = tool("setting_tool", input_text=lines).splitlines()
+        for p, g in zip(_POINTS, got):
+            site = sgtbx.site_symmetry(unit_cell=cell, space_group=sg, original_site=p,
+                                       min_distance_sym_equiv=0.001)
+            expected = site.multiplicity() // sg.n_ltr()
+            assert g == str(expected), (name, p, g, expected)

@@ -112,11 +112,13 @@ bool Parse_Real(std::string_view t, F& out) {
     // Fortran's own (exponent letters D and Q, a sign without a letter) and
     // out-of-range values take the general road below.
     {
-        std::string_view body = t.substr(t[0] == '+' ? 1 : 0);
+        // from_chars takes no "+"; after a dropped "+" no second sign may follow.
+        const bool plus = t[0] == '+';
+        std::string_view body = t.substr(plus ? 1 : 0);
         F v{};
         auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
         if (r.ec == std::errc() && r.ptr == body.data() + body.size() && !body.empty() &&
-            (Is_Digit(body[0]) || body[0] == '-' || body[0] == '.')) {
+            (Is_Digit(body[0]) || (body[0] == '-' && !plus) || body[0] == '.')) {
             out = v;
             return true;
         }

@@ -184,6 +184,11 @@ TEST(ListRead, OneLineTable) {
         {"d", "1e", "~: bad 0"},
         {"d", "1.0e+", "~: bad 0"},
         {"d", "12x", "~: bad 0"},
+        {"d", "+-1", "~: bad 0"},  // two signs
+        {"d", "-+1", "~: bad 0"},
+        {"r", "+-2.5", "~: bad 0"},
+        {"i", "+-1", "~: bad 0"},
+        {"d", "+1.5", "1.5: ok 1"},
         {"dd", "1,2x", "1|~: bad 1"},
         {"r", "+", "~: bad 0"},
         // logicals: an optional '.', then T or F decides

@@ -467,6 +467,21 @@ private:
     template <class X>
     bool Plain_Run(X* p, std::size_t count, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma,
                    bool& slash_follows) {
+        // Bookkeeping after a value was stored in p[elem_] from the line up to
+        // `end`; false when a slash follows, which ends the list.
+        auto stored = [&](std::size_t end) {
+            pos_ = end;
+            record_start = false;
+            after_comma = false;
+            ++res.values;
+            ++i;
+            ++elem_;
+            if (pos_ < line_.size() && line_[pos_] == '/') {
+                slash_follows = true;
+                return false;
+            }
+            return true;
+        };
         while (elem_ < count) {
             if (!Skip_Blanks()) return false;
             char c = line_[pos_];
@@ -492,16 +507,7 @@ private:
                         p[elem_] = c != '-' ? static_cast<X>(mag)
                                    : (mag == max_pos + 1) ? std::numeric_limits<X>::min()
                                                           : static_cast<X>(-static_cast<int64_t>(mag));
-                        pos_ = k;
-                        record_start = false;
-                        after_comma = false;
-                        ++res.values;
-                        ++i;
-                        ++elem_;
-                        if (pos_ < line_.size() && line_[pos_] == '/') {
-                            slash_follows = true;
-                            return false;
-                        }
+                        if (!stored(k)) return false;
                         continue;
                     }
                 }
@@ -512,16 +518,7 @@ private:
                 ++e;
             }
             if (!Parse_Number(line_.substr(pos_, e - pos_), p[elem_])) return false;
-            pos_ = e;
-            record_start = false;
-            after_comma = false;
-            ++res.values;
-            ++i;
-            ++elem_;
-            if (pos_ < line_.size() && line_[pos_] == '/') {
-                slash_follows = true;
-                return false;
-            }
+            if (!stored(e)) return false;
         }
         return true;
     }

@@ -22,6 +22,7 @@
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
 #include "vtlo_platform.h"
+#include "split_text.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;
@@ -42,18 +43,6 @@ long Peak_Kb() {
     return -1;
 }
 
-std::vector<std::string> Split(const std::string& s, char c) {
-    std::vector<std::string> out;
-    std::size_t a = 0;
-    for (;;) {
-        const std::size_t b = s.find(c, a);
-        out.push_back(s.substr(a, b == std::string::npos ? std::string::npos : b - a));
-        if (b == std::string::npos) break;
-        a = b + 1;
-    }
-    return out;
-}
-
 bool Read_Inputs(const std::string& path, double& gemmi_seconds, std::vector<Input>& inputs) {
     std::ifstream f(path);
     if (!f) return false;
@@ -66,7 +55,7 @@ bool Read_Inputs(const std::string& path, double& gemmi_seconds, std::vector<Inp
         }
         const std::size_t bar = line.find('|');
         if (line.size() < 3 || bar == std::string::npos) continue;
-        inputs.push_back({line[0], line.substr(2, bar - 2), Split(line.substr(bar + 1), ';')});
+        inputs.push_back({line[0], line.substr(2, bar - 2), vtlo_test::Split_Fields(line.substr(bar + 1), ';')});
     }
     return gemmi_seconds > 0 && !inputs.empty();
 }

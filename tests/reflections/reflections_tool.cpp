@@ -23,22 +23,11 @@
 #include "vtlo_gspacegroups.h"
 #include "vtlo_metrics.h"
 #include "vtlo_reflections.h"
+#include "split_text.h"
 
 using namespace vtlo;
 
 namespace {
-
-std::vector<std::string> split(const std::string& s, char c) {
-    std::vector<std::string> out;
-    std::size_t a = 0;
-    for (;;) {
-        const std::size_t b = s.find(c, a);
-        out.push_back(s.substr(a, b == std::string::npos ? std::string::npos : b - a));
-        if (b == std::string::npos) break;
-        a = b + 1;
-    }
-    return out;
-}
 
 void print_list(const REFLIST_TYPE& l) {
     std::string out;
@@ -62,10 +51,10 @@ int main() {
         const char cmd = line[0];
         std::istringstream in(line.size() > 1 ? line.substr(2) : std::string());
         if (cmd == 'G') {
-            const std::vector<std::string> f = split(line.substr(2), '|');
+            const std::vector<std::string> f = vtlo_test::Split_Fields(line.substr(2), '|');
             g = SPG_TYPE();
             Clear_Error();
-            Set_Group_From_Generators(split(f[0], ';'), g);
+            Set_Group_From_Generators(vtlo_test::Split_Fields(f[0], ';'), g);
             if (f.size() >= 4) {
                 g.numspg = std::stoi(f[1]);
                 g.crystalsys = f[2];

@@ -15,6 +15,7 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "split_text.h"
 
 using namespace vtlo;
 
@@ -46,18 +47,6 @@ std::string vec(const std::vector<RATIONAL>& v) {
     return out;
 }
 
-std::vector<std::string> split(const std::string& s, char c) {
-    std::vector<std::string> out;
-    std::size_t a = 0;
-    for (;;) {
-        const std::size_t b = s.find(c, a);
-        out.push_back(s.substr(a, b == std::string::npos ? std::string::npos : b - a));
-        if (b == std::string::npos) break;
-        a = b + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 int main() {
@@ -67,7 +56,7 @@ int main() {
         SPG_TYPE g;
         const std::string body = line.substr(2);
         if (line[0] == 'L')
-            Set_Group_From_Generators(split(body, ';'), g);
+            Set_Group_From_Generators(vtlo_test::Split_Fields(body, ';'), g);
         else
             Set_Group_From_Gen_String(body, g);
         int bad = 0;

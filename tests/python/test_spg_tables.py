@@ -601,19 +601,6 @@ def wyckoff_letters(settings, rows):
     return out
 
 
-# Rows where spglib orders two letters of the same multiplicity and site
-# symmetry the other way round: (row, letter, letter spglib gives its entry).
-# Rows 61 is held as listed; 17, 18, 23, 24, 26 carry cell choice 1 into
-# cell choices 2 and 3; the others are cctbx's letters of origin-choice settings.
-SPGLIB_SWAPS = {
-    (17, "c", "d"), (17, "d", "c"), (18, "c", "d"), (18, "d", "c"), (23, "b", "d"), (23, "d", "b"),
-    (24, "b", "d"), (24, "d", "b"), (26, "c", "d"), (26, "d", "c"), (61, "e", "f"), (61, "f", "e"),
-    (159, "e", "f"), (159, "f", "e"), (159, "k", "l"), (159, "l", "k"), (163, "a", "b"), (163, "b", "a"),
-    (165, "c", "d"), (165, "d", "c"), (165, "g", "h"), (165, "h", "g"), (169, "a", "b"), (169, "b", "a"),
-    (169, "c", "d"), (169, "d", "c"), (238, "b", "c"), (238, "c", "b"), (264, "i", "j"), (264, "j", "i"),
-    (265, "i", "j"), (265, "j", "i"),
-}
-
 # A fixed sample for VTLO_SWEEP_SAMPLE: the pinned rows and every 25th.
 SAMPLE_ROWS = {1, 2, 3, 5, 6, 7, 17, 59, 60, 61, 176, 177, 203, 204, 268, 269, 273} | set(range(1, 274, 25))
 
@@ -624,17 +611,10 @@ def test_wyckoff_letters_agree_with_spglib(settings, wyckoff):
     if os.environ.get("VTLO_SWEEP_SAMPLE"):
         rows = [r for r in wyckoff if r["row"] in SAMPLE_ROWS]
     found = wyckoff_letters(settings, rows)
-    swaps = set()
     for r in rows:
         sites, general_letters = found[r["row"]]
         assert general_letters == {LETTERS[r["norbits"]]}, r["symbol"]
-        for k, (letter, sym, mult) in enumerate(sites):
-            if letter != LETTERS[k]:
-                swaps.add((r["row"], LETTERS[k], letter))
-                # the entry spglib names with the other letter has the same kind
-                j = LETTERS.index(letter)
-                assert j < len(sites) and sites[j][1:] == (sym, mult), (r["symbol"], k)
-    assert swaps == {w for w in SPGLIB_SWAPS if w[0] in {r["row"] for r in rows}}
+        assert [letter for letter, _, _ in sites] == list(LETTERS[: r["norbits"]]), r["symbol"]
 
 
 def test_schoenflies_pinned_transformations(tool, settings, schoenflies):

@@ -1,0 +1,12 @@
+// Ombrix: 3D integration of Bragg reflections in 2D detectors.
+//   Ombrix <job>[.vtl]
+#include <string>
+#include <vector>
+
+#include "ombrix_run.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Ombrix_Main(args);
+}

@@ -1,0 +1,33 @@
+// The space group of a phase from its generator line: the kind word selects
+// Set_SpaceGroup (HALL, MHALL, SPGR, SPACEG, GEN, UNI) or
+// Set_SpaceGroup_DBase (SHUB: "shubn"; SSG, SUPER, SSPG: "super"); a "::"
+// splits off a setting for the database kinds. Failures set
+// Ombrix_Program_Error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ombrix_types.h"
+
+namespace vtlo {
+
+// The call get_group makes for a line (exposed for tests).
+struct OMBRIX_GROUP_CALL {
+    bool ok = false;            // false: error (message in error)
+    bool dbase = false;         // true: Set_SpaceGroup_DBase, false: Set_SpaceGroup
+    std::string text;           // the group text passed
+    std::string mode;           // "shubn" or "super" (dbase only)
+    std::optional<std::string> setting;  // setting text after "::" (dbase only)
+    std::string error;          // the fatal message when !ok
+};
+
+// Decodes a generator line into the call to make (no group is set).
+OMBRIX_GROUP_CALL parse_generator_line(std::string_view line);
+
+// Sets spg from line line_index (1-based) of Ombrix_Crystal_File.
+void get_group(int32_t line_index, std::unique_ptr<SPG_TYPE>& spg);
+
+}  // namespace vtlo

@@ -1,0 +1,30 @@
+// Crystal file of Ombrix: the phase blocks (phase ... end_phase) with their
+// UB matrices per twin domain, generator line, k-vectors and q-coefficient
+// sets; the cell of each phase and its propagation vectors; the phase block
+// of the log. Failures set Ombrix_Program_Error.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "ombrix_types.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+// The crystal file as read into memory by get_phase.
+extern FILE_TYPE Ombrix_Crystal_File;
+
+// Finds the crystal_file line of Ombrix_Job_File, reads the file and its
+// phases; nphases in and out.
+void get_phase(int32_t& nphases, OMBRIX_PHASES& phases);
+// Reads every phase block of Ombrix_Crystal_File.
+void read_phase(int32_t& nphases, OMBRIX_PHASES& phases);
+// One kvec line (1-based line of the crystal file) into kv; false on a read error.
+bool get_kvector(int32_t line_index, Vec3& kv);
+// One qcoeff line: nk integers into coeff; false on a read error.
+bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff);
+// The phase block of the log for phases 1..nphases.
+void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases);
+
+}  // namespace vtlo

@@ -1,0 +1,280 @@
+// The run of Ombrix: banner, log header, job echo, the run's files and
+// folders, the fatal stop and the driver of the passes over the scans.
+#include "ombrix_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "ombrix_job.h"
+#include "ombrix_markers.h"
+#include "ombrix_phases.h"
+#include "ombrix_predict.h"
+#include "ombrix_scan.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+const char* const Ombrix_Version = " (Vantelo08) 1.0";
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string pad_to(std::string_view s, std::size_t n) {
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    r.resize(n, ' ');
+    return r;
+}
+
+// The clock of the log header: the local time, or the value of OMBRIX_CLOCK
+// ("YYYY MM DD hh mm ss mmm") so that a run can be repeated exactly.
+Date_Time_Value header_clock() {
+    if (auto fixed = Get_Env("OMBRIX_CLOCK")) {
+        Date_Time_Value t;
+        if (std::sscanf(fixed->c_str(), "%d %d %d %d %d %d %d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                        &t.second, &t.millisecond) == 7)
+            return t;
+    }
+    return Local_Date_Time();
+}
+
+}  // namespace
+
+void write_banner(std::ostream& out) {
+    const std::string rule = Fmt("(1x,60a)", std::string(60, '-'));
+    out << rule << '\n'
+        << Fmt("(1x,a)", " 3D Integration program of Bragg reflections in 2D detectors") << '\n'
+        << rule << '\n'
+        << Fmt("(1x,a)", std::string(" Program: Ombrix") + Ombrix_Version) << '\n'
+        << rule << '\n';
+}
+
+void write_header() {
+    std::ostream& log = Ombrix_Files.log;
+    write_banner(log);
+    Date_Time_Value t = header_clock();
+    char date[16], time[32];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.day, t.month, t.year);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
+    std::string tm(time);
+    tm.resize(10);
+    log << Fmt("(/,1x,3(a,1x))", "Date and time:", std::string(date), tm) << '\n';
+}
+
+void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBRIX_PHASES& phases) {
+    out << Fmt("(/,1x,a)", "VTL content:") << '\n';
+    out << Fmt("(4x,a,1x,a)", "Instrument file:", vtl.instrument_file) << '\n';
+    out << Fmt("(4x,a)", "Phases information:") << '\n';
+    write_phase_info(out, phases, vtl.nphases);
+    out << Fmt("(4x,a)", "Integration parameters:") << '\n';
+    out << Fmt("(6x,a,1x,a)", "Method:", pad_to(vtl.method, 20)) << '\n';
+    out << Fmt("(6x,a,1x,f5.2)", "Dmask:", vtl.dmask) << '\n';
+    out << Fmt("(6x,a,1x,f5.2)", "Fex_b:", vtl.fex_b) << '\n';
+    out << Fmt("(6x,a,1x,f5.2)", "Fex_p:", vtl.fex_p) << '\n';
+    out << Fmt("(6x,a,1x,f8.2)", "Monitor:", vtl.monitor) << '\n';
+    out << Fmt("(6x,a,1x,f6.2)", "Overlap:", std::sqrt(vtl.overlap)) << '\n';
+    out << Fmt("(6x,17x,4x,2(7x,a3))", "Min", "Max") << '\n';
+    out << Fmt("(6x,a17,4x,3f10.2)", "Sin(th) / lambda:", vtl.srang[0], vtl.srang[1]) << '\n';
+    out << Fmt("(6x,14x,7x,4(6x,a4))", "Zmin", "Zmax", "Xmin", "Xmax") << '\n';
+    out << Fmt("(6x,a14,7x,4i10)", "Detector area:", vtl.Zmin, vtl.Zmax, vtl.Xmin, vtl.Xmax) << '\n';
+    out << Fmt("(6x,18x,3x,4x,a6,6x,a4,4x,a6)", "Nsigma", "Size", "Signoi") << '\n';
+    out << Fmt("(6x,a18,3x,f10.2,i10,f10.2)", "Strong parameters:", vtl.Nsigma, vtl.Size, vtl.Signoi) << '\n';
+    if (vtl.test_box_set) {
+        out << Fmt("(6x,21x,3(3x,a7))", "Delta_Z", "Delta_X", "Delta_F") << '\n';
+        out << Fmt("(6x,a9,12x,3i10)", "Test box:", vtl.test_box) << '\n';
+    }
+}
+
+bool open_files(const std::string& filecod, bool integrate, bool append) {
+    const std::string name = trim_right(filecod);
+    auto open = [](std::ofstream& f, std::string& keep, const std::string& path, bool app) {
+        keep = path;
+        f.close();
+        f.clear();
+        f.open(path, app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+        if (!f) {
+            Ombrix_Program_Error.set("open_files: cannot open the file " + path);
+            return false;
+        }
+        return true;
+    };
+    if (!open(Ombrix_Files.log, Ombrix_Files.log_name, name + ".log", false)) return false;
+    if (!open(Ombrix_Files.mrk, Ombrix_Files.mrk_name, name + ".mrk", false)) return false;
+    if (integrate) {
+        if (!open(Ombrix_Files.hkl, Ombrix_Files.hkl_name, name + ".hkl", append)) return false;
+        if (!open(Ombrix_Files.qev, Ombrix_Files.qev_name, name + ".qev", append)) return false;
+    }
+    return true;
+}
+
+void close_files(bool integrate) {
+    if (Ombrix_Files.log.is_open()) Ombrix_Files.log.close();
+    if (Ombrix_Files.mrk.is_open()) Ombrix_Files.mrk.close();
+    if (integrate) {
+        if (Ombrix_Files.hkl.is_open()) Ombrix_Files.hkl.close();
+        if (Ombrix_Files.qev.is_open()) Ombrix_Files.qev.close();
+    }
+}
+
+bool make_folders(const std::string& method) {
+    std::vector<std::string> folders{"Boxes", "Info", "Markers"};
+    if (method.compare(0, 3, "pro") != 0) folders.push_back("Masks");
+    for (const std::string& f : folders) {
+        if (!Make_Directories(f)) {
+            Ombrix_Program_Error.set("make_folders: cannot create the folder " + f);
+            return false;
+        }
+    }
+    return true;
+}
+
+int stop_ombrix(float start_cpu) {
+    float now = static_cast<float>(Cpu_Time());
+    std::cout << Fmt("(a,a)", " => Ombrix stopped!: ", trim_right(Ombrix_Program_Error.msg)) << '\n';
+    std::cout << Fmt("(a,f10.4,a)", " => Total CPU-time: ", now - start_cpu, " seconds") << std::endl;
+    return 1;
+}
+
+namespace {
+
+// A written file that went bad (disk full, say) stops the run like one that
+// cannot be opened.
+bool files_written_ok() {
+    struct Item {
+        std::ofstream* f;
+        const std::string* name;
+    };
+    for (Item it : {Item{&Ombrix_Files.log, &Ombrix_Files.log_name}, Item{&Ombrix_Files.hkl, &Ombrix_Files.hkl_name},
+                    Item{&Ombrix_Files.qev, &Ombrix_Files.qev_name}}) {
+        if (it.f->is_open()) it.f->flush();
+        if (it.f->is_open() && !*it.f) {
+            Ombrix_Program_Error.set("cannot write the file " + *it.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int Ombrix_Main(const std::vector<std::string>& args) {
+    Clear_Error();
+    const float start_cpu = static_cast<float>(Cpu_Time());
+    write_banner(std::cout);
+    Ombrix_Program_Error.clear();
+    Ombrix_Scan_Error.clear();
+
+    OMBRIX_VTL_TYPE vtl;
+    OMBRIX_PHASES phases;
+
+    std::cout << " => Reading vtl file" << std::endl;
+    read_vtl(args, vtl, phases);
+    if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+
+    const float start_wave = Current_Instrm.wave;
+    const std::string name = trim_right(vtl.filecod);
+
+    // Peak library (ombrix_library.h): with use_library, read_library of
+    // library_file when library_named (on a read error "    Error reading
+    // library from <file>", then create), else " => Creating empty library
+    // <name>.lib" and create_library.
+    // -- call site of the peak library: read or create --
+
+    if (!open_files(vtl.filecod, vtl.integrate, vtl.append)) return stop_ombrix(start_cpu);
+    write_header();
+    write_vtl_content(Ombrix_Files.log, vtl, phases);
+    if (!files_written_ok()) return stop_ombrix(start_cpu);
+
+    std::array<int32_t, 5> counters{};  // total, strong, weak, edge, failed
+    if (!make_folders(vtl.method)) return stop_ombrix(start_cpu);
+
+    if (!vtl.user_hkl) {
+        std::cout << " => Generating list of accesible reflections" << std::endl;
+        Ombrix_Files.log << Fmt("(/,1x,a)", "Generating list of accesible reflections") << '\n';
+        generate_reflection_lists(vtl, phases);
+    }
+
+    const int nscans = static_cast<int>(vtl.scan_files.size());
+    std::vector<OMBRIX_REFLIST> saved(static_cast<std::size_t>(nscans));
+    OMBRIX_REFLIST list;
+    NEXUS_TYPE& scan = Ombrix_Scan;
+    const int npasses = vtl.integrate ? 2 : 1;
+
+    for (int pass = 1; pass <= npasses; ++pass) {
+        std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
+                                : " => Second loop over scans: integration")
+                  << std::endl;
+        for (int i = 0; i < nscans; ++i) {
+            const std::string& file = vtl.scan_files[static_cast<std::size_t>(i)];
+            load_scan(file, scan);
+            if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
+            if (Ombrix_Scan_Error.flag) {
+                std::cout << "    " << trim_right(Ombrix_Scan_Error.msg) << std::endl;
+                Ombrix_Scan_Error.clear();
+                continue;
+            }
+            apply_angle_offsets(scan);
+
+            if (pass == 1) {
+                if (vtl.user_hkl) {
+                    std::cout << "    Loading hkls from user.hkl" << std::endl;
+                    read_user_hkl(trim_right(file), list);
+                } else {
+                    std::cout << "    Computing reflections in scan" << std::endl;
+                    compute_scan_reflections(scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0]);
+                    if (!Ombrix_Scan_Error.flag && !write_markers(list, scan.filcod)) return stop_ombrix(start_cpu);
+                }
+                if (Ombrix_Scan_Error.flag) {
+                    std::cout << "    " << trim_right(Ombrix_Scan_Error.msg) << std::endl;
+                    Ombrix_Scan_Error.clear();
+                    continue;
+                }
+                std::cout << Fmt("(4x,i6,a)", static_cast<int32_t>(list.size()), " reflections found") << std::endl;
+
+                if (vtl.integrate) {
+                    std::cout << "    First pass" << std::endl;
+                    // -- call site of the first pass (ombrix_first_pass.h):
+                    //    first_pass(vtl, scan, phases, library, list) --
+                    if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                    if (!list.empty()) saved[static_cast<std::size_t>(i)] = list;
+                }
+            } else if (!saved[static_cast<std::size_t>(i)].empty()) {
+                std::cout << "    Integrating scan" << std::endl;
+                // -- call site of the integration pass (ombrix_integration.h):
+                //    integrate_scan(vtl, scan, phases, library, saved[i]),
+                //    then add its five counters of the scan to counters --
+                if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+            }
+        }
+        if (pass == 1 && vtl.use_library) {
+            // -- call site of the peak library after the first pass:
+            //    average_library (method box) and write_library --
+            if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+        }
+    }
+
+    if (vtl.integrate) {
+        std::cout << " => Integration summary:" << '\n';
+        const char* labels[6] = {"Number of total reflections       :", "Number of integrated reflections  :",
+                                 "Number of strong reflections      :", "Number of weak reflections        :",
+                                 "Number of edge reflections        :", "Number of integrations aborted    :"};
+        const int32_t values[6] = {counters[0], counters[1] + counters[2], counters[1], counters[2], counters[3],
+                                   counters[4]};
+        for (int k = 0; k < 6; ++k) std::cout << Fmt("(6x,a,i6)", labels[k], values[k]) << '\n';
+        std::cout.flush();
+    }
+    if (!files_written_ok()) return stop_ombrix(start_cpu);
+    if (vtl.integrate) close_files(true);
+    return 0;
+}
+
+}  // namespace vtlo

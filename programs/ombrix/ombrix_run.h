@@ -1,0 +1,37 @@
+// The run of Ombrix: banner, log header, job echo, the run's files and
+// folders, the fatal stop, and the driver of the two passes over the scans.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ombrix_types.h"
+
+namespace vtlo {
+
+// Version text of the banner's program line.
+extern const char* const Ombrix_Version;
+
+void write_banner(std::ostream& out);
+// The banner and the "Date and time:" line on the log.
+void write_header();
+// The echo of the job settings (phase blocks included).
+void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBRIX_PHASES& phases);
+// Connects <name>.log, <name>.mrk and, with integrate, <name>.hkl and
+// <name>.qev (appended to with append). False, with Ombrix_Program_Error
+// naming the file, when one cannot be opened.
+bool open_files(const std::string& filecod, bool integrate, bool append);
+void close_files(bool integrate);
+// Makes Boxes, Info, Markers and (unless pro) Masks. False, with
+// Ombrix_Program_Error, when one cannot be made.
+bool make_folders(const std::string& method);
+// The fatal stop: " => Ombrix stopped!: " + message, " => Total CPU-time: "
+// F10.4 " seconds"; returns the exit status 1.
+int stop_ombrix(float start_cpu);
+
+// The whole run; args are the command-line arguments after the program
+// name. Returns the process's exit status.
+int Ombrix_Main(const std::vector<std::string>& args);
+
+}  // namespace vtlo

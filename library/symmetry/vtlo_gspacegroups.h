@@ -517,6 +517,58 @@ void Get_Inverse_Setting_Matrices(std::string_view laue, std::vector<Rational_Ma
 // Clears Lib_Error.
 Rational_Matrix Get_Rotation_Power_Sum(Mat_View<const RATIONAL> w);
 
+// Quasi-standard basis (M',0): from the primitive basis P of the group to a
+// basis along the symmetry axes of its Laue class (trailing blanks of laue
+// ignored): the identity for "-1"; one axis (order 2, 4, or 3 for "-3",
+// "-3 R", "6/m") completed by the lattice vectors perpendicular to it; the
+// main axis and a non-collinear two-fold for "4/mmm" and the -3m family
+// (b the main rotation of a); the first three non-collinear two-fold axes
+// for "mmm" (columns left as they were when fewer); the four three-fold axes
+// for the cubic classes. The result is written into mp (3 x 3) only by these
+// methods, then made right-handed; another class leaves mp's content.
+// Does not clear Lib_Error; errors of the rotation routines end the call,
+// and its own are "Get_Mp_Matrix@SPACEG: No rotation of order N in the
+// group" (no operator of the searched order), "...: Unable to find a second
+// rotation axis linearly independent from the first" and "...: Unable to
+// build a standard setting for the cubic crystal system..." (also when the
+// three-fold axes are not four distinct directions). Progress lines with
+// Debug_Print.
+void Get_Mp_Matrix(const SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<RATIONAL> mp);
+
+// The magnetic space group, among the 1651 of the magnetic database, that
+// the group g (dimension 4, Laue class and point group known) is, tried in
+// the alternative settings of its Laue class from the transformation P M to
+// the standard setting (P the primitive basis, M = M' Mc). Loads the
+// database when it is not loaded. On a match writes numshu, bns_num,
+// bns_symb, og_num, og_symb (table widths kept), mat2std_shu (the setting
+// "abc" text to the standard magnetic setting), mat_from_std (its inverse),
+// uni and the row of the 1651-group table at the start of uni_num, and
+// leaves Lib_Error clear. Failures leave g unchanged with the message in
+// Lib_Error: "Match_Shubnikov_Group@SPACEG: Group dimension different from
+// 4.", "...: Unknown Laue class", "...: A symmetry operation of the group
+// cannot be matched against tabulated symmetry operations", "...: Generator
+// cannot be mapped.", "...: Unable to indentify the magnetic group", or the
+// reader's message. Does not clear Lib_Error on entry. Progress lines with
+// Debug_Print.
+void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<const RATIONAL> m);
+
+// Identification of a built group of dimension 4: point group, Laue class,
+// crystal system, the transformation to the standard setting, its lattice
+// letter (spg_lat) and the magnetic space group (Match_Shubnikov_Group);
+// then numspg, when it is 0, from the BNS number of the matched group. The
+// magnetic database is loaded first when it is not loaded; without it no
+// stage runs. Clears Lib_Error (and the rational overflow flag) on entry;
+// the first stage that fails ends the stages and leaves its message. A
+// failed match also prints " => " and the message. d < 4: "Identify_Group@
+// SPACEG: Group dimension < 4."; d > 4: "Identify_Group@SPACEG: Superspace
+// groups not implemented yet". An overflow of the exact arithmetic fails
+// with the overflow message. A success leaves Lib_Error clear.
+void Identify_Group(SPG_TYPE& g);
+// The stages of Identify_Group without clearing Lib_Error first and without
+// filling numspg; a group whose d is not 4 gets the dimension errors of
+// Identify_Group and no stage runs.
+void Identify_Group_Core(SPG_TYPE& g);
+
 // ===========================================================================
 // End of the standard-setting and magnetic identification section.
 // ===========================================================================

@@ -1,16 +1,297 @@
-// Matching of a group against the magnetic space groups of the database.
+// Matching of a group against the magnetic space groups of the database: the
+// group is rebuilt in each alternative setting of its Laue class, its
+// operators are classified by the tabulated point operators, and the
+// generators are mapped onto the operators of each candidate group of the
+// same crystal system; an origin shift that makes them coincide completes
+// the match.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_arrays.h"
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_magnetic_database.h"
+#include "vtlo_magnetic_spg_table.h"
+#include "vtlo_rational.h"
 
 namespace vtlo {
 
+namespace {
+
+std::string_view rtrim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool one_of(std::string_view s, std::initializer_list<std::string_view> forms) {
+    for (std::string_view f : forms)
+        if (s == f) return true;
+    return false;
+}
+
+std::string padded(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+// A one-character lattice code with blank and absent told apart from neither.
+char code_char(const std::string& s) { return s.empty() ? ' ' : s[0]; }
+
+struct Range {
+    int first = 0, last = 0;
+    const char* system = "";
+    bool hexagonal = false;
+};
+
+bool candidate_range(std::string_view lc, Range& r) {
+    if (lc == "-1") r = {1, 7, "triclinic", false};
+    else if (lc == "2/m") r = {8, 98, "monoclinic", false};
+    else if (lc == "mmm") r = {99, 660, "orthorhombic", false};
+    else if (one_of(lc, {"4/m", "4/mmm"})) r = {661, 1230, "tetragonal", false};
+    else if (one_of(lc, {"-3", "-3 R", "-3m", "-3m R", "-3m1", "-31m"})) r = {1231, 1338, "trigonal", true};
+    else if (one_of(lc, {"6/m", "6/mmm"})) r = {1339, 1502, "hexagonal", true};
+    else if (one_of(lc, {"m3", "m-3", "m3m", "m-3m"})) r = {1503, 1651, "cubic", false};
+    else return false;
+    return true;
+}
+
+// The group in one trial setting, with what the candidate loop needs of it.
+struct Trial {
+    Rational_Matrix t;                      // P M S
+    SPG_TYPE gs;                            // the group rebuilt in the setting
+    bool valid = true;
+    std::vector<int> point;                 // point-operator number of each operator
+    std::array<SYMM_OPER_TYPE, 3> gen{};
+    std::array<int, 3> gen_pos{};           // 1-based positions of the generators in gs
+    Rational_Matrix ps;                     // primitive basis of gs
+    char lat0 = ' ', lat1 = ' ';
+};
+
+// Number of the point operator whose matrix is the rotation block of op,
+// 0 when none is.
+int point_number(const SYMM_OPER_TYPE& op, const std::vector<std::array<int, 9>>& table) {
+    std::array<int64_t, 9> w{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const RATIONAL& x = op.mat(i, j);
+            if (x.denominator == 0 || x.numerator % x.denominator != 0) return 0;
+            w[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = x.numerator / x.denominator;
+        }
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        bool same = true;
+        for (std::size_t k = 0; k < 9 && same; ++k) same = w[k] == table[n][k];
+        if (same) return static_cast<int>(n) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<const RATIONAL> m) {
-    (void)p;
-    (void)m;
     if (g.d != 4) {
         Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: Group dimension different from 4.");
         return;
     }
+    if (!mdb_loaded()) {
+        Read_Magnetic_Data();
+        if (Lib_Error.ierr != 0) return;
+    }
+    const std::string_view lc = rtrim(g.laue);
+    Range range;
+    if (!candidate_range(lc, range)) {
+        Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: Unknown Laue class");
+        return;
+    }
+    if (Debug_Print)
+        std::printf("         => Matching representation against standard %s magnetic groups...\n", range.system);
+
+    // Point operators of the crystal system.
+    const int npoint = range.hexagonal ? Mdb_Num_Hex : Mdb_Num_Nonhex;
+    std::vector<std::array<int, 9>> point_ops(static_cast<std::size_t>(npoint));
+    for (int n = 1; n <= npoint; ++n)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                point_ops[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(3 * (i - 1) + (j - 1))] =
+                    range.hexagonal ? mdb_hex_mat(i, j, n) : mdb_nonhex_mat(i, j, n);
+
+    std::vector<Rational_Matrix> settings;
+    int32_t k = 0;
+    Get_Setting_Matrices(g.laue, settings, k);
+
+    // The group rebuilt in every setting from all its operators.
+    const Rational_Matrix pm = Rational_MatMul(p, m);
+    std::vector<Trial> trials(static_cast<std::size_t>(k));
+    std::vector<std::string> texts(static_cast<std::size_t>(std::max(g.multip, 0)));
+    for (int s = 1; s <= k; ++s) {
+        Trial& tr = trials[static_cast<std::size_t>(s - 1)];
+        tr.t = Rational_MatMul(pm, settings[static_cast<std::size_t>(s - 1)]);
+        Rational_Matrix ts = Rational_Matrix::identity(4);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) ts(i, j) = tr.t(i, j);
+        const Rational_Matrix tsinv = Rational_Inverse_Matrix(ts);
+        for (int i = 1; i <= g.multip; ++i) {
+            const SYMM_OPER_TYPE& op = g.op[static_cast<std::size_t>(i - 1)];
+            const Rational_Matrix c = Rational_MatMul(tsinv, Rational_MatMul(op.mat, ts));
+            texts[static_cast<std::size_t>(i - 1)] = Get_Symb_From_Mat(c, "xyz", op.time_inv);
+        }
+        // The lattice of G in the trial basis: a basis vector of G whose
+        // coordinates there are not integral is a centring translation of the
+        // trial cell (a primitive rhombohedral group seen on hexagonal axes),
+        // which the conjugated operators alone would not give.
+        texts.resize(static_cast<std::size_t>(std::max(g.multip, 0)));
+        for (int j = 1; j <= 3; ++j) {
+            Rational_Matrix lt = Rational_Matrix::identity(4);
+            bool integral = true;
+            for (int i = 1; i <= 3; ++i) {
+                lt(i, 4) = Rational_Mod_One(tsinv(i, j));
+                if (lt(i, 4).numerator != 0) integral = false;
+            }
+            if (!integral) texts.push_back(Get_Symb_From_Mat(lt, "xyz", 1));
+        }
+        // Wrapped arithmetic labels nothing; the rebuild below would clear
+        // the flag that tells it.
+        if (Rational_Overflow_Raised()) {
+            Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: overflow of the 64-bit rational range");
+            return;
+        }
+        tr.gs = g;
+        Set_Group_From_Generators(texts, tr.gs);
+        if (Lib_Error.ierr != 0) return;  // a group that cannot be rebuilt cannot be matched
+        tr.gs.laue = g.laue;
+        tr.gs.pg = g.pg;
+    }
+
+    // Point-operator numbers.
+    for (Trial& tr : trials) {
+        tr.point.assign(static_cast<std::size_t>(tr.gs.multip), 0);
+        for (int i = 1; i <= tr.gs.multip; ++i) {
+            const int j = point_number(tr.gs.op[static_cast<std::size_t>(i - 1)], point_ops);
+            if (j == 0) {
+                Set_Error_Msg(1,
+                              "Match_Shubnikov_Group@SPACEG: A symmetry operation of the group cannot be matched "
+                              "against tabulated symmetry operations");
+                return;
+            }
+            tr.point[static_cast<std::size_t>(i - 1)] = j;
+        }
+    }
+
+    // Magnetic lattice codes; a triclinic anti-translation is always "S".
+    for (Trial& tr : trials) {
+        Get_Magnetic_Lattice_Type(tr.gs);
+        tr.lat0 = code_char(tr.gs.shu_lat[0]);
+        tr.lat1 = code_char(tr.gs.shu_lat[1]);
+        if (lc == "-1" && tr.lat1 != ' ') tr.lat1 = 'S';
+    }
+
+    // Generators and their positions (the last equal operator).
+    int32_t ngen = 0;
+    for (Trial& tr : trials) {
+        Get_Generators(g.laue, tr.gs.multip, tr.gs.op, tr.gen, ngen);
+        for (int q = 0; q < ngen; ++q) {
+            int pos = 0;
+            for (int i = 1; i <= tr.gs.multip; ++i)
+                if (Equal_Symm_Oper(tr.gs.op[static_cast<std::size_t>(i - 1)], tr.gen[static_cast<std::size_t>(q)]))
+                    pos = i;
+            if (pos == 0) {
+                Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: Generator cannot be mapped.");
+                return;
+            }
+            tr.gen_pos[static_cast<std::size_t>(q)] = pos;
+        }
+    }
+
+    // Primitive bases; a setting without one is dropped, and its report with it.
+    for (Trial& tr : trials) {
+        tr.ps = Get_P_Matrix(tr.gs);
+        if (Lib_Error.ierr != 0) {
+            tr.valid = false;
+            Clear_Error();
+        }
+    }
+
+    const int32_t nops = g.multip / (g.num_lat + 1);
+    std::array<SYMM_OPER_TYPE, 3> tgen{};
+    std::array<RATIONAL, 3> shift{};
+    int matched = 0, matched_setting = 0;
+    for (int n = range.first; n <= range.last && matched == 0; ++n) {
+        if (mdb_mag_type(n) != g.mag_type || mdb_nops(n) != nops) continue;
+        const std::string bns = mdb_bns_symb(n);
+        const char tab0 = bns.empty() ? ' ' : bns[0];
+        const char tab1 = bns.size() > 2 && bns[1] == '_' ? bns[2] : ' ';
+        const int ntab = mdb_nops(n);
+        for (int s = 1; s <= k; ++s) {
+            Trial& tr = trials[static_cast<std::size_t>(s - 1)];
+            if (!tr.valid || tr.lat0 != tab0 || tr.lat1 != tab1) continue;
+            int found = 0;
+            for (int q = 0; q < ngen; ++q) {
+                const SYMM_OPER_TYPE& gq = tr.gen[static_cast<std::size_t>(q)];
+                const int c = tr.point[static_cast<std::size_t>(tr.gen_pos[static_cast<std::size_t>(q)] - 1)];
+                for (int r = 1; r <= ntab; ++r) {
+                    if (mdb_op_point(r, n) != c || mdb_op_tinv(r, n) != gq.time_inv) continue;
+                    SYMM_OPER_TYPE& t = tgen[static_cast<std::size_t>(q)];
+                    t = gq;
+                    const int32_t den = mdb_op_den(r, n);
+                    for (int i = 1; i <= 3; ++i) t.mat(i, 4) = Rational_Set_Int(mdb_op_trn(i, r, n), den);
+                    ++found;
+                    break;
+                }
+            }
+            if (found < ngen) continue;
+            if (Debug_Print)
+                std::printf("            Trying to match magnetic space group %s, setting %d", bns.c_str(), s);
+            bool ok = false;
+            Get_Origin_Shift(ngen, std::span<const SYMM_OPER_TYPE>(tr.gen.data(), static_cast<std::size_t>(ngen)),
+                             std::span<const SYMM_OPER_TYPE>(tgen.data(), static_cast<std::size_t>(ngen)), tr.ps,
+                             shift, ok);
+            if (ok) {
+                matched = n;
+                matched_setting = s;
+                break;
+            }
+            if (Debug_Print) std::printf("        Failed\n");
+        }
+    }
+    if (matched == 0) {
+        Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: Unable to indentify the magnetic group");
+        return;
+    }
+
+    if (Debug_Print) std::printf("        Done!\n");
+    const Trial& tr = trials[static_cast<std::size_t>(matched_setting - 1)];
+    const std::vector<RATIONAL> origin = Rational_MatVec(tr.t, shift);
+    Rational_Matrix x = Rational_Matrix::identity(4);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) x(i, j) = tr.t(j, i);
+        x(i, 4) = origin[static_cast<std::size_t>(i - 1)];
+    }
+    // The setting text is kept whole.
+    const std::string setting(rtrim(Get_Symb_From_Mat(x, "abc")));
+    if (Debug_Print) std::printf("            Original setting --> Standard magnetic setting: %s\n", setting.c_str());
+
+    const int n = matched;
+    g.bns_symb = padded(mdb_bns_symb(n), Mdb_Symb_Len);
+    g.og_symb = padded(mdb_og_symb(n), Mdb_Symb_Len);
+    g.bns_num = padded(mdb_bns_num(n), Mdb_Num_Len);
+    g.og_num = padded(mdb_og_num(n), Mdb_Num_Len);
+    g.numshu = n;
+    g.mat2std_shu = setting;
+    g.mat_from_std = Inverse_Setting_Symbol(setting, 4);
+
+    Set_Magnetic_Spg_Table();
+    const int row = BNS_to_OG(n);
+    g.uni = std::string(Magnetic_Spg_Table(row).padded(Mag_Field::uni));
+    std::string number = std::to_string(row);
+    if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+    if (g.uni_num.size() < 4) g.uni_num.resize(4, ' ');
+    g.uni_num.replace(0, 4, number);
+    std::fill(g.uni_num.begin() + 4, g.uni_num.end(), ' ');
+    // A complete match is a success, whatever the routines on the way left.
+    Clear_Error();
 }
 
 }  // namespace vtlo

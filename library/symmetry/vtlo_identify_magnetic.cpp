@@ -89,6 +89,40 @@ int point_number(const SYMM_OPER_TYPE& op, const std::vector<std::array<int, 9>>
     return 0;
 }
 
+// True when the origin shift carries every operator of the trial group, not
+// only its generators, onto an operator of database group n with the same
+// point operator and time reversal, modulo the lattice of the trial group.
+// Generators that do not generate the group (two operators along one axis
+// that differ by a centring translation) would otherwise match a subgroup's
+// table.
+bool carries_every_operator(const Trial& tr, int n, const std::array<RATIONAL, 3>& shift) {
+    const int ntab = mdb_nops(n);
+    const int ncen = std::min(tr.gs.num_lat, tr.gs.lat_tr.cols());
+    const Mat_View<const RATIONAL> lattice =
+        ncen > 0 ? tr.gs.lat_tr.view().block(1, 1, tr.gs.lat_tr.rows(), ncen) : Mat_View<const RATIONAL>();
+    for (int k = 1; k <= tr.gs.multip; ++k) {
+        const SYMM_OPER_TYPE& op = tr.gs.op[static_cast<std::size_t>(k - 1)];
+        const int c = tr.point[static_cast<std::size_t>(k - 1)];
+        std::array<RATIONAL, 3> t{};
+        for (int i = 1; i <= 3; ++i) {
+            RATIONAL v = op.mat(i, 4) - shift[static_cast<std::size_t>(i - 1)];
+            for (int j = 1; j <= 3; ++j) v = v + op.mat(i, j) * shift[static_cast<std::size_t>(j - 1)];
+            t[static_cast<std::size_t>(i - 1)] = v;
+        }
+        bool found = false;
+        for (int r = 1; r <= ntab && !found; ++r) {
+            if (mdb_op_point(r, n) != c || mdb_op_tinv(r, n) != op.time_inv) continue;
+            std::array<RATIONAL, 3> d{};
+            const int32_t den = mdb_op_den(r, n);
+            for (int i = 1; i <= 3; ++i)
+                d[static_cast<std::size_t>(i - 1)] = t[static_cast<std::size_t>(i - 1)] - RATIONAL{mdb_op_trn(i, r, n), den};
+            found = In_Centred_Lattice_Rational(d, lattice);
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<const RATIONAL> m) {
@@ -248,6 +282,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
             Get_Origin_Shift(ngen, std::span<const SYMM_OPER_TYPE>(tr.gen.data(), static_cast<std::size_t>(ngen)),
                              std::span<const SYMM_OPER_TYPE>(tgen.data(), static_cast<std::size_t>(ngen)), tr.ps,
                              shift, ok);
+            if (ok) ok = carries_every_operator(tr, n, shift);
             if (ok) {
                 matched = n;
                 matched_setting = s;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // VTLO_IDENTIFY_DEBUG set: the progress lines of the stages are captured too.
+    if (std::getenv("VTLO_IDENTIFY_DEBUG")) Set_Debug_Print(true);
     Set_Spg_Settings_Table();
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -593,6 +594,94 @@ int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
 
 // ===========================================================================
 // End of the space-group setting section.
+// ===========================================================================
+
+// ===========================================================================
+// Group databases and setting transformations
+// ===========================================================================
+// Settings are written in the abc notation, "a,b,c;0,0,0" ("a,b,c,d;0,0,0,0"
+// and longer for superspace groups): the new basis vectors in terms of the
+// old ones, then the origin shift in old fractional coordinates. As the
+// augmented matrix P (Get_Mat_From_Symb) an operator W becomes P^-1 W P, its
+// translation brought into [0, 1). All arithmetic is exact.
+
+// Lattice letter that the first n columns of tr (centring translations of a
+// three-dimensional group) name: none "P"; one the A, B, C or I vector "A",
+// "B", "C", "I"; two the pair (2/3,1/3,1/3), (1/3,2/3,2/3) in either order
+// "R"; three holding the A, B and C vectors "F"; four or more "X". Any other
+// set names no letter: "".
+std::string Lattice_Letter_Of_Centrings(int32_t n, Mat_View<const RATIONAL> tr);
+
+// Re-expresses a built group in the setting trn_symb (dimension the group's
+// d), in place: operators (representatives first, then their copies by each
+// new centring translation; for a grey group, mag_type 2, then the products
+// of all of these with time reversal), lat_tr, alat_tr, centre and
+// anti-centre with their texts, symb_op (notation "xyz" by default, cut to 6
+// characters), setting (trn_symb trimmed), mat2std (the abc symbol of P^-1),
+// generators_list; inv is made all zeros. For three-dimensional groups
+// spg_lat follows the new centring translations where they name a letter
+// (P, A, B, C, I, R, F, X). The new centring translations are the closure of
+// the old ones and of the columns of Pr^-1, so a transformation to a smaller
+// cell (F to primitive, R hexagonal to rhombohedral) works too.
+// Errors (the group is then unchanged): those of Get_Mat_From_Symb (which
+// clears Lib_Error first; a singular matrix among them), "The determinant of
+// the transformation matrix should be positive", and
+// "Transform_SpaceGroup@GSPACEGROUPS: ..." for a group record that is not
+// complete or a closure that fails.
+void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp,
+                          std::optional<std::string_view> notation = std::nullopt);
+
+// Rewrites symbols(1..n) in place as the same operators in the setting
+// trn_symb, each followed by its time inversion (",+1" or ",-1" in the xyz
+// notations). The dimension is that of the first symbol. Clears Lib_Error.
+// Errors before any symbol changes: the transformation's parse errors, "The
+// determinant of the transformation matrix should be positive",
+// "Transform_Operator_Symbols@GSPACEGROUPS: ..." for a symbol of another
+// dimension or n beyond the list. A symbol that does not parse is left
+// unchanged and the others are rewritten; Lib_Error then holds the first
+// such refusal.
+void Transform_Operator_Symbols(std::string_view trn_symb, int32_t n, std::span<std::string> symbols,
+                                std::optional<std::string_view> notation = std::nullopt);
+
+// A magnetic group of the magnetic database (Mode beginning with "SHUBN" in
+// any case: Str a serial number 1..1651 or a BNS, OG or UNI symbol) or a
+// superspace group of the superspace database (Mode beginning with "SUPER":
+// Str a serial number or a label), optionally followed by "::" and a setting
+// that replaces Setting. SpG is released first and made SPG_TYPE or
+// SUPERSPACEGROUP_TYPE.
+//  Notation: operator notation of symb_op (6 characters, default "xyz").
+//  Setting: a setting to apply (blank counts as absent).
+//  KeepDB: present (any value) keeps the database loaded after the call;
+//    absent, the magnetic database counts as released afterwards (the file is
+//    parsed once per process; later reads reuse the parsed copy).
+//  ParentInfo: magnetic only, "parent_symbol [number] [transformation]".
+//  DBFolder: superspace only, the folder of the database files (else the
+//    variable VANTELO_DB).
+//  ToStandard: present with a non-blank Setting: Setting leads from the wanted
+//    setting to the standard one, and its inverse is applied; Setting is
+//    stored in mat2std_shu (magnetic) or mat2std (superspace).
+// The applied setting text is kept in mat_from_std. Clears Lib_Error; errors
+// go to Lib_Error with ierr 1 (flag false). A blank Str or an unknown Mode
+// leaves SpG unallocated.
+void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::unique_ptr<SPG_TYPE>& SpG,
+                          std::optional<std::string_view> Notation = std::nullopt,
+                          std::optional<std::string_view> Setting = std::nullopt,
+                          std::optional<bool> KeepDB = std::nullopt,
+                          std::optional<std::string_view> ParentInfo = std::nullopt,
+                          std::optional<std::string_view> DBFolder = std::nullopt,
+                          std::optional<bool> ToStandard = std::nullopt);
+
+// A group from a keyword line ("SPGR P 21/c", "HALL -P 2ybc", "GEN ...",
+// "SHUB 14.75 :: a,b,c;0,0,0", "SSG 2.1.3.4 :: a,b,c,d;0,0,0,0"): dispatches to
+// Set_SpaceGroup or Set_SpaceGroup_DBase, then applies a setting given after
+// "::". setting_request: only its presence counts. Echoes the line (and on the
+// symbol path its argument, and a failure) on standard output:
+// "   Strs: <text>" and " ERROR: <message>".
+void Set_SpaceGroup_From_Line(std::string_view line, std::unique_ptr<SPG_TYPE>& SpG,
+                              std::optional<bool> setting_request = std::nullopt);
+
+// ===========================================================================
+// End of the group databases and setting transformations section.
 // ===========================================================================
 
 }  // namespace vtlo

@@ -1,0 +1,356 @@
+// Job file of Ombrix: <name>.vtl into the job record. Every reader runs over
+// all lines of the job file and acts on its own keywords only, so keywords
+// may stand in any order; a line no reader knows is ignored.
+#include "ombrix_job.h"
+
+#include <cmath>
+#include <iostream>
+#include <map>
+
+#include "ombrix_phases.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_sxtal_geom.h"
+
+namespace vtlo {
+
+FILE_TYPE Ombrix_Job_File;
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return trim_right(s.substr(b));
+}
+
+std::string shift_left(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return std::string(s.substr(b));
+}
+
+void warn(std::string_view text) { std::cout << "      " << text << '\n'; }
+
+int32_t job_lines() { return Ombrix_Job_File.line_count; }
+const std::string& job_line(int32_t i) { return Ombrix_Job_File.line(i); }
+
+// The rest of a line after its first word, without surrounding blanks.
+std::string rest_after_word(std::string_view line) {
+    std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return "";
+    return trim(line.substr(blank + 1));
+}
+
+// Reads the values after the keyword of a line; true when all were read.
+template <class... T>
+bool read_values(std::string_view line, T&... items) {
+    std::string kw;
+    return List_Read(line, kw, items...).ok();
+}
+
+}  // namespace
+
+void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
+    if (line.empty() || line[0] == ' ' || line[0] == '!') {
+        length = -1;
+        return;
+    }
+    std::string low = Lower_Case(line);
+    std::size_t blank = low.find(' ');
+    if (blank == std::string::npos) {
+        low.resize(capacity, ' ');
+        word = low;
+        length = static_cast<int32_t>(capacity);
+    } else {
+        word = low.substr(0, blank);
+        length = static_cast<int32_t>(blank);
+    }
+}
+
+bool keyword_is(std::string_view line, std::string_view kw, std::size_t capacity) {
+    std::string word;
+    int32_t length = 0;
+    get_keyword(line, word, length, capacity);
+    if (length < 0) return false;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), word.size());
+    return trim_right(std::string_view(word).substr(0, n)) == kw;
+}
+
+void get_vtl_filecod(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl) {
+    if (args.empty()) {
+        Ombrix_Program_Error.set("get_vtl_filecod: Ombrix requires the name of a VTL file as argument.");
+        return;
+    }
+    vtl.filecod = args[0];
+    std::size_t at = vtl.filecod.rfind(".vtl");
+    if (at != std::string::npos) vtl.filecod.resize(at);
+}
+
+void get_instrument(OMBRIX_VTL_TYPE& vtl) {
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        const std::string& line = job_line(i);
+        if (!keyword_is(line, "instrument_file")) continue;
+        std::string name = rest_after_word(line);
+        if (!File_Exists(name)) {
+            Ombrix_Program_Error.set("get_instrument: Instrument file " + trim_right(name) + " not found");
+            return;
+        }
+        Clear_Error();
+        Read_Current_Instrm(name);
+        if (Lib_Error.ierr != 0) {
+            Ombrix_Program_Error.set("get_instrument: " + trim_right(Lib_Error.msg));
+            return;
+        }
+        vtl.instrument_file = name;
+        Current_Instrm.det_offsets[0] *= Current_Instrm.cathode_gap;
+        Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;
+    }
+    if (vtl.instrument_file.empty()) {
+        Ombrix_Program_Error.set("get_instrument: No instrument file specified in the VTL file");
+        return;
+    }
+    // Predicted pixels come from the flat or cylindrical detector conversion;
+    // any other detector kind would leave every position unset.
+    if (Current_Instrm.ipsd != 2 && Current_Instrm.ipsd != 3) {
+        Ombrix_Program_Error.set("get_instrument: Instrument file " + vtl.instrument_file +
+                                 " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)");
+    }
+}
+
+void get_area(OMBRIX_VTL_TYPE& vtl) {
+    const int32_t nh = Current_Instrm.nx, nv = Current_Instrm.nz;
+    vtl.Xmin = 1;
+    vtl.Xmax = nh;
+    vtl.Zmin = 1;
+    vtl.Zmax = nv;
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        std::string line = shift_left(job_line(i));
+        if (!keyword_is(line, "area")) continue;
+        int32_t zmin = 1, zmax = nv, xmin = 1, xmax = nh;
+        if (read_values(line, zmin, zmax, xmin, xmax)) {
+            vtl.Zmin = std::max(zmin, 1);
+            vtl.Zmax = std::min(zmax, nv);
+            vtl.Xmin = std::max(xmin, 1);
+            vtl.Xmax = std::min(xmax, nh);
+        } else {
+            warn("Error reading detector area. Default value will be used.");
+        }
+        break;
+    }
+}
+
+void get_method(OMBRIX_VTL_TYPE& vtl) {
+    vtl.method = "box";
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        std::string line = shift_left(job_line(i));
+        if (keyword_is(line, "method")) {
+            vtl.method = Lower_Case(rest_after_word(line));
+            if (vtl.method.size() > 20) vtl.method = trim_right(vtl.method.substr(0, 20));
+        }
+        std::string m3 = vtl.method.substr(0, std::min<std::size_t>(3, vtl.method.size()));
+        if (m3 != "box" && m3 != "ell" && m3 != "pro") {
+            warn("Unknown integration method. Default integration method (box) will be used.");
+            vtl.method = "box";
+        }
+    }
+}
+
+namespace {
+
+bool read_box(int32_t line_index, std::array<int32_t, 3>& box, bool& set, std::string_view warning) {
+    std::string line = trim_right(shift_left(job_line(line_index)));
+    std::array<int32_t, 3> b = box;
+    if (!read_values(line, b[0], b[1], b[2])) {
+        warn(warning);
+        return false;
+    }
+    box = b;
+    set = b[0] > 0 && b[1] > 0 && b[2] > 0;
+    return true;
+}
+
+}  // namespace
+
+void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
+    read_box(line_index, vtl.test_box, vtl.test_box_set, "Error reading test box. Default values will be used.");
+}
+
+void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
+    read_box(line_index, vtl.weak_box, vtl.weak_box_set, "Error reading weak box. Default values will be used.");
+}
+
+void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
+    if (File_Exists("user.hkl"))
+        vtl.user_hkl = true;
+    else
+        warn("Warning! File user.hkl not found.");
+}
+
+void get_parameters(OMBRIX_VTL_TYPE& vtl) {
+    vtl.max_iter = 5;
+    vtl.Size = 20;
+    vtl.fex_p = 1.1f;
+    vtl.fex_b = 1.2f;
+    vtl.dmask = 50.0f;
+    vtl.overlap = 9.0f;
+    vtl.Nsigma = 5.0f;
+    vtl.Signoi = 2.0f;
+    vtl.srang = {0.0f, 1.0f};
+    vtl.stl_limit = 1.0f;
+    vtl.monitor = 100000.0f;
+    vtl.use_library = true;
+    vtl.append = vtl.integrate = vtl.library_named = false;
+    vtl.test_box_set = vtl.weak_box_set = vtl.user_hkl = false;
+
+    auto one_real = [](const std::string& line, float& field, std::string_view warning) {
+        float v = field;
+        if (read_values(line, v))
+            field = v;
+        else
+            warn(warning);
+    };
+
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        std::string line = trim_right(shift_left(job_line(i)));
+        std::string word;
+        int32_t length = 0;
+        get_keyword(line, word, length, 100);
+        if (length < 0) continue;
+        std::string kw = trim_right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size())));
+        if (kw == "append") {
+            vtl.append = true;
+        } else if (kw == "dmask") {
+            one_real(line, vtl.dmask, "Error reading dmask. Default value will be used.");
+        } else if (kw == "fex_b") {
+            one_real(line, vtl.fex_b, "Error reading fex_b. Default value will be used.");
+        } else if (kw == "fex_p") {
+            one_real(line, vtl.fex_p, "Error reading fex_p. Default value will be used.");
+        } else if (kw == "library") {
+            vtl.library_named = true;
+            vtl.library_file = line.size() > 7 ? trim(std::string_view(line).substr(7)) : "";
+        } else if (kw == "integrate") {
+            vtl.integrate = true;
+        } else if (kw == "monitor") {
+            one_real(line, vtl.monitor, "Error reading monitor. Default value will be used.");
+        } else if (kw == "overlap") {
+            float v = std::sqrt(vtl.overlap);
+            if (read_values(line, v))
+                vtl.overlap = v * v;
+            else
+                warn("Error reading overlap. Default value will be used.");
+        } else if (kw == "srang") {
+            float a = vtl.srang[0], b = vtl.srang[1];
+            if (read_values(line, a, b))
+                vtl.srang = {a, b};
+            else
+                warn("Error reading srang. Default value will be used.");
+        } else if (kw == "strong") {
+            float ns = vtl.Nsigma, sn = vtl.Signoi;
+            int32_t sz = vtl.Size;
+            if (read_values(line, ns, sz, sn)) {
+                vtl.Nsigma = ns;
+                vtl.Size = sz;
+                vtl.Signoi = sn;
+            } else {
+                warn("Error reading strong parameters. Default values will be used.");
+            }
+        } else if (kw == "test_box") {
+            get_test_box(i, vtl);
+        } else if (kw == "weak_box") {
+            get_weak_box(i, vtl);
+        } else if (kw == "user_hkl") {
+            get_user_hkl(vtl);
+        } else if (kw == "nolib") {
+            vtl.use_library = false;
+        }
+    }
+    get_scans(vtl);
+}
+
+void get_scans(OMBRIX_VTL_TYPE& vtl) {
+    const std::string read_error = "get_scans: Error reading numors";
+    bool block_read = false;
+    std::vector<std::string> words(20);
+    int32_t nw = 0;
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        std::string line = shift_left(job_line(i));
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        std::size_t bang = line.find('!');
+        if (bang != std::string::npos) line.resize(bang);
+        for (auto& w : words) w.clear();
+        Get_Words(line, words, nw);
+        if (nw < 1 || Lower_Case(words[0]) != "scans") continue;
+        if (block_read) {
+            Ombrix_Program_Error.set("get_scans: More than one scans block in the VTL file");
+            return;
+        }
+        block_read = true;
+        int32_t n = 0;
+        if (nw < 2 || !List_Read(words[1], n).ok()) {
+            Ombrix_Program_Error.set(read_error);
+            return;
+        }
+        // The list is the n lines after this one: a count beyond the lines
+        // left is refused before anything is stored.
+        if (n > job_lines() - i) {
+            Ombrix_Program_Error.set(read_error);
+            return;
+        }
+        vtl.nscans = n;
+        vtl.scan_files.clear();
+        vtl.scan_files.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int32_t k = 1; k <= n; ++k) {
+            std::string entry = shift_left(job_line(i + k));
+            for (auto& w : words) w.clear();
+            nw = 0;
+            if (!entry.empty()) Get_Words(entry, words, nw);
+            if (entry.empty() || nw < 1) {
+                Ombrix_Program_Error.set(read_error);
+                return;
+            }
+            vtl.scan_files.push_back(words[0]);
+        }
+        i += std::max(n, 0);
+    }
+    Clear_Error();
+
+    // Per-scan output files are named by the file code: two entries with one
+    // code would write over each other's files.
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t k = 0; k < vtl.scan_files.size(); ++k) {
+        std::string code = Ombrix_Scan_Code(vtl.scan_files[k]);
+        auto [it, fresh] = seen.emplace(code, k);
+        if (!fresh) {
+            Ombrix_Program_Error.set("get_scans: Scans " + vtl.scan_files[it->second] + " and " +
+                                     vtl.scan_files[k] + " have the same file code " + code);
+            return;
+        }
+    }
+}
+
+void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {
+    get_vtl_filecod(args, vtl);
+    if (Ombrix_Program_Error.flag) return;
+    Clear_Error();
+    Ombrix_Job_File = Read_File(trim_right(vtl.filecod) + ".vtl");
+    Clear_Error();
+    get_instrument(vtl);
+    if (Ombrix_Program_Error.flag) return;
+    Set_PSD_Parameters();
+    get_phase(vtl.nphases, phases);
+    if (Ombrix_Program_Error.flag) return;
+    get_area(vtl);
+    get_method(vtl);
+    get_parameters(vtl);
+}
+
+}  // namespace vtlo

@@ -1,0 +1,294 @@
+// Crystal file of Ombrix: phase blocks, their UB matrices, groups, k-vectors
+// and q-coefficient sets, the cell and propagation vectors of each phase, and
+// the phase block of the log.
+#include "ombrix_phases.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "ombrix_group.h"
+#include "ombrix_job.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_maths.h"
+#include "vtlo_platform.h"
+#include "vtlo_propagation_vectors.h"
+#include "vtlo_rational.h"
+#include "vtlo_sxtal_geom.h"
+
+namespace vtlo {
+
+FILE_TYPE Ombrix_Crystal_File;
+
+void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& spg);
+
+namespace {
+
+std::string adjustl(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return std::string(s.substr(b));
+}
+
+std::string trim(std::string_view s) {
+    std::string r = adjustl(s);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+// First word of a crystal-file line: left-adjusted, lower-cased, the text
+// before the first blank; "" for an empty or comment line.
+std::string first_word(std::string_view line) {
+    std::string s = Lower_Case(adjustl(line));
+    if (s.empty() || s[0] == '!') return "";
+    return s.substr(0, s.find(' '));
+}
+
+bool fail(std::string msg) {
+    Ombrix_Program_Error.set(std::move(msg));
+    return false;
+}
+
+// q is equivalent to -q: 2q is a lattice vector. The library's test knows the
+// lattices P, A, B, C, I, F and R by their letter; for any other letter (a
+// blank one, "X") the group's own centring translations decide.
+bool equivalent_to_minus(const Vec3& q, const SPG_TYPE* spg) {
+    std::string lat = spg ? spg->spg_lat : std::string();
+    const std::string known = "PABCIFRpabcifr";
+    if (lat.size() == 1 && known.find(lat[0]) != std::string::npos) return Is_Kvec_Equiv_Minus(q, lat);
+    auto integral = [](const std::array<double, 3>& v) {
+        for (double x : v)
+            if (std::fabs(x - std::nearbyint(x)) > Lib_Epsilon) return false;
+        return true;
+    };
+    std::array<double, 3> two_q{2.0 * q[0], 2.0 * q[1], 2.0 * q[2]};
+    if (integral(two_q)) return true;
+    if (!spg) return false;
+    const Rational_Matrix& t = spg->lat_tr;
+    if (t.rows() < 3) return false;
+    for (int j = 1; j <= t.cols(); ++j) {
+        std::array<double, 3> d{};
+        for (int i = 1; i <= 3; ++i) d[i - 1] = two_q[i - 1] - Rational_To_Real(t(i, j));
+        if (integral(d)) return true;
+    }
+    return false;
+}
+
+bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
+    if (ph.ndom == 0) return fail("read_phase: No UB matrix given for phase " + std::to_string(n));
+    if (!group_given) {
+        std::cout << Fmt("(6x,a,i2,a)", "Space group not found for phase ", n, ". Default value will be used.")
+                  << '\n';
+        OMBRIX_GROUP_CALL call;
+        call.ok = true;
+        call.text = "1";
+        Clear_Error();
+        Ombrix_Set_Group(call, ph.spg);
+        if (Lib_Error.ierr != 0 || !ph.spg) return fail("get_group: " + trim(Lib_Error.msg));
+    }
+    // The cell of the first domain. Failures of these two routines are not
+    // ours to judge; their error codes must not fail the next phase.
+    std::array<float, 6> dcel{};
+    Clear_Error();
+    Write_UB_Info(ph.ub[0], nullptr, &dcel);
+    SET_CRYSTAL_CELL({dcel[0], dcel[1], dcel[2]}, {dcel[3], dcel[4], dcel[5]}, ph.cell);
+    Clear_Error();
+
+    KVECT_INFO_TYPE& k = ph.kinfo;
+    if (k.nk >= 1) {
+        if (k.nq == 0) return fail("read_phase: Q-coefficients not specified.");
+        ph.prop.clear();
+        for (int j = 1; j <= k.nq; ++j) {
+            Vec3 q{0.0f, 0.0f, 0.0f};
+            for (int i = 1; i <= k.nk; ++i)
+                for (int c = 0; c < 3; ++c) q[c] += static_cast<float>(k.q_coeff(i, j)) * k.kv(c + 1, i);
+            ph.prop.push_back(q);
+            if (!equivalent_to_minus(q, ph.spg.get())) ph.prop.push_back({-q[0], -q[1], -q[2]});
+        }
+        ph.nprop = static_cast<int32_t>(ph.prop.size());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool get_kvector(int32_t line_index, Vec3& kv) {
+    std::string line = Lower_Case(adjustl(Ombrix_Crystal_File.line(line_index)));
+    std::string kw;
+    Vec3 v = kv;
+    if (!List_Read(line, kw, v).ok()) return false;
+    kv = v;
+    return true;
+}
+
+bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff) {
+    std::string line = Lower_Case(adjustl(Ombrix_Crystal_File.line(line_index)));
+    std::string kw;
+    std::vector<int32_t> c(static_cast<std::size_t>(nk), 0);
+    if (!List_Read(line, kw, c).ok()) return false;
+    coeff = c;
+    return true;
+}
+
+void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
+    const FILE_TYPE& f = Ombrix_Crystal_File;
+    nphases = 0;
+    bool open = false, group_given = false, coeff_allocated = false;
+    for (int32_t i = 1; i <= f.line_count; ++i) {
+        const std::string word = first_word(f.line(i));
+        if (word.empty()) continue;
+        if (word == "phase") {
+            if (open) {
+                if (nphases == Ombrix_Max_Phases)
+                    fail("read_phase: More than 3 phases in the crystal file");
+                else
+                    fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase");
+                return;
+            }
+            ++nphases;
+            OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(nphases - 1)];
+            ph = OMBRIX_PHASE_TYPE{};
+            ph.kinfo.kv = Matrix<float>(3, Ombrix_Max_Kvectors);
+            open = true;
+            group_given = false;
+            coeff_allocated = false;
+            continue;
+        }
+        if (word == "end_phase") {
+            if (!open) {
+                fail("read_phase: end_phase without phase");
+                return;
+            }
+            open = false;
+            if (!close_phase(nphases, phases[static_cast<std::size_t>(nphases - 1)], group_given)) return;
+            if (nphases == Ombrix_Max_Phases) {
+                std::cout << Fmt("(6x,a,i2,a)", "Maximum allowed number of phases,", 3, ",reached!") << '\n';
+                return;
+            }
+            continue;
+        }
+        if (!open) continue;
+        OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(nphases - 1)];
+        if (word == "ubmat" && ph.ndom < Ombrix_Max_Domains) {
+            if (i + 3 > f.line_count) {
+                fail("Error reading an orientation matrix");
+                return;
+            }
+            Mat3 ub{};
+            for (int r = 0; r < 3; ++r) {
+                if (!List_Read(f.line(i + 1 + r), ub[r]).ok()) {
+                    fail("Error reading an orientation matrix");
+                    return;
+                }
+            }
+            Matrix<float> a(3, 3), ainv(3, 3);
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c) a(r, c) = ub[r - 1][c - 1];
+            Clear_Error();
+            Inverse_Matrix3_Scaled(a, ainv);
+            if (Lib_Error.ierr != 0) {
+                fail(trim(Lib_Error.msg));
+                return;
+            }
+            Clear_Error();
+            ++ph.ndom;
+            ph.ub[static_cast<std::size_t>(ph.ndom - 1)] = ub;
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 1; c <= 3; ++c) ph.ubinv[static_cast<std::size_t>(ph.ndom - 1)][r - 1][c - 1] = ainv(r, c);
+            if (ph.ndom == Ombrix_Max_Domains)
+                std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of twins reached for phase ", nphases) << '\n';
+            i += 3;
+        } else if (word == "generator") {
+            get_group(i, ph.spg);
+            if (Ombrix_Program_Error.flag) return;
+            group_given = true;
+        } else if (word == "kvec" && ph.kinfo.nk < Ombrix_Max_Kvectors) {
+            if (coeff_allocated) {
+                fail("read_phase: Q-coefficients cannot be specified before k-vectors.");
+                return;
+            }
+            ++ph.kinfo.nk;
+            Vec3 kv{};
+            if (!get_kvector(i, kv)) {
+                fail("get_kvector: Error reading k-vector");
+                return;
+            }
+            for (int c = 1; c <= 3; ++c) ph.kinfo.kv(c, ph.kinfo.nk) = kv[c - 1];
+            if (ph.kinfo.nk == Ombrix_Max_Kvectors)
+                std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of independent k-vectors reached for phase ",
+                                 nphases)
+                          << '\n';
+        } else if (word == "qcoeff" && ph.kinfo.nq < Ombrix_Max_Qsets) {
+            if (ph.kinfo.nk == 0) {
+                fail("read_phase: Q-coefficients cannot be specified before k-vectors.");
+                return;
+            }
+            if (!coeff_allocated) {
+                ph.kinfo.q_coeff = Matrix<int32_t>(ph.kinfo.nk, Ombrix_Max_Qsets);
+                coeff_allocated = true;
+            }
+            ++ph.kinfo.nq;
+            std::vector<int32_t> c;
+            if (!get_coeff(i, ph.kinfo.nk, c)) {
+                fail("get_coeff: Error reading q-coefficient");
+                return;
+            }
+            for (int r = 1; r <= ph.kinfo.nk; ++r) ph.kinfo.q_coeff(r, ph.kinfo.nq) = c[static_cast<std::size_t>(r - 1)];
+        }
+    }
+    if (open) fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase");
+}
+
+void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
+    Ombrix_Crystal_File = FILE_TYPE{};
+    bool found = false;
+    for (int32_t i = 1; i <= Ombrix_Job_File.line_count && !found; ++i) {
+        const std::string& line = Ombrix_Job_File.line(i);
+        if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
+        std::size_t blank = line.find(' ');
+        if (Lower_Case(line.substr(0, blank)) != "crystal_file") continue;
+        std::string name = blank == std::string::npos ? "" : trim(std::string_view(line).substr(blank + 1));
+        if (!File_Exists(name)) {
+            fail("get_phase: Crystal file " + name + " not found");
+            return;
+        }
+        Clear_Error();
+        Ombrix_Crystal_File = Read_File(name);
+        Clear_Error();
+        found = true;
+    }
+    bool any_phase = false;
+    for (int32_t i = 1; i <= Ombrix_Crystal_File.line_count; ++i)
+        if (first_word(Ombrix_Crystal_File.line(i)) == "phase") any_phase = true;
+    if (any_phase) {
+        read_phase(nphases, phases);
+        if (Ombrix_Program_Error.flag) return;
+    }
+    if (nphases == 0) fail("get_phase: No phase specified in the VTL file");
+}
+
+void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases) {
+    for (int32_t n = 1; n <= nphases && n <= Ombrix_Max_Phases; ++n) {
+        const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(n - 1)];
+        out << Fmt("(6x,a,1x,i2,a1)", "Phase", n, ":") << '\n';
+        out << Fmt("(8x,a,1x,a)", "Space group:", ph.spg ? ph.spg->spg_symb : std::string()) << '\n';
+        out << Fmt("(8x,a,6f8.4)", "Crystal cell:", ph.cell.cell, ph.cell.ang) << '\n';
+        for (int32_t d = 1; d <= ph.ndom; ++d) {
+            const Mat3& ub = ph.ub[static_cast<std::size_t>(d - 1)];
+            out << Fmt("(8x,a,1x,i2,a1)", "Domain", d, ":") << '\n';
+            out << Fmt("(10x,a10,3f12.6)", "UB-matrix:", ub[0]) << '\n';
+            out << Fmt("(20x,3f12.6)", ub[1]) << '\n';
+            out << Fmt("(20x,3f12.6)", ub[2]) << '\n';
+        }
+        if (ph.nprop > 0) {
+            out << Fmt("(8x,a)", "Propagation vectors:") << '\n';
+            for (int32_t m = 1; m <= ph.nprop; ++m)
+                out << Fmt(m < 10 ? "(10x,a2,i1,a1,3f7.3)" : "(10x,a2,i2,a1,3f7.3)", "K_", m, ":",
+                           ph.prop[static_cast<std::size_t>(m - 1)])
+                    << '\n';
+        }
+    }
+}
+
+}  // namespace vtlo

@@ -1,0 +1,302 @@
+// Reflection prediction of Ombrix.
+#include "ombrix_predict.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "vtlo_globals.h"
+#include "vtlo_maths.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+constexpr double Deg = 3.14159265358979323846 / 180.0;
+
+Mat3 mat_mul(const Mat3& a, const Mat3& b) {
+    Mat3 c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
+            c[i][j] = s;
+        }
+    return c;
+}
+
+// One accepted candidate.
+struct Candidate {
+    int32_t phase = 0, domain = 0;
+    float gamma = 0, omega = 0, nu = 0, theta = 0;
+    Vec3 hkl{};
+    float px = 0, pz = 0, x_mm = 0, z_mm = 0;
+};
+
+// The accepted indices on a grid of 0.001: a satellite is a repeat when each
+// of its indices lies within 0.001 of an accepted candidate's, so only the
+// neighbouring cells of its own cell need to be looked at.
+class Index_Grid {
+public:
+    explicit Index_Grid(const std::vector<Candidate>& c) : cand_(c) {}
+    void add(int32_t k) { cells_[key(cell(cand_[static_cast<std::size_t>(k)].hkl))].push_back(k); }
+    bool near(const Vec3& h) const {
+        const std::array<int64_t, 3> c = cell(h);
+        for (int64_t a = -1; a <= 1; ++a)
+            for (int64_t b = -1; b <= 1; ++b)
+                for (int64_t d = -1; d <= 1; ++d) {
+                    auto it = cells_.find(key({c[0] + a, c[1] + b, c[2] + d}));
+                    if (it == cells_.end()) continue;
+                    for (int32_t k : it->second) {
+                        const Vec3& o = cand_[static_cast<std::size_t>(k)].hkl;
+                        if (std::fabs(h[0] - o[0]) < 0.001f && std::fabs(h[1] - o[1]) < 0.001f &&
+                            std::fabs(h[2] - o[2]) < 0.001f)
+                            return true;
+                    }
+                }
+        return false;
+    }
+
+private:
+    static std::array<int64_t, 3> cell(const Vec3& h) {
+        std::array<int64_t, 3> c{};
+        for (int i = 0; i < 3; ++i) {
+            double v = std::floor(static_cast<double>(h[i]) / 0.001);
+            c[i] = std::isfinite(v) && std::fabs(v) < 1e15 ? static_cast<int64_t>(v) : 0;
+        }
+        return c;
+    }
+    static uint64_t key(const std::array<int64_t, 3>& c) {
+        uint64_t k = 1469598103934665603ULL;
+        for (int64_t v : c) k = (k ^ static_cast<uint64_t>(v)) * 1099511628211ULL;
+        return k;
+    }
+    const std::vector<Candidate>& cand_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+};
+
+}  // namespace
+
+void generate_reflection_lists(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {
+    for (int32_t p = 0; p < vtl.nphases && p < Ombrix_Max_Phases; ++p) {
+        OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
+        REFLIST_TYPE all;
+        Gen_Reflection_List(ph.cell, vtl.srang[0], vtl.srang[1], all, ph.spg.get());
+        Clear_Error();
+        // A superspace group adds its own satellites to the list; the
+        // satellites predicted here come from the phase's k-vectors alone,
+        // so only the main reflections are kept.
+        int32_t nmain = 0;
+        for (int i = 1; i <= all.nref; ++i) {
+            const std::vector<int32_t>& h = all.ref(i).h;
+            bool main = true;
+            for (std::size_t k = 3; k < h.size(); ++k)
+                if (h[k] != 0) main = false;
+            if (main) ++nmain;
+        }
+        if (nmain == all.nref) {
+            ph.reflections = std::move(all);
+            continue;
+        }
+        Allocate_Reflection_List(nmain, ph.reflections, "Refl", 3);
+        int32_t j = 0;
+        for (int i = 1; i <= all.nref; ++i) {
+            const REFL_TYPE& r = all.ref(i);
+            bool main = true;
+            for (std::size_t k = 3; k < r.h.size(); ++k)
+                if (r.h[k] != 0) main = false;
+            if (!main) continue;
+            REFL_TYPE& t = ph.reflections.ref(++j);
+            t.h.assign(r.h.begin(), r.h.begin() + std::min<std::size_t>(3, r.h.size()));
+            t.h.resize(3, 0);
+            t.mult = r.mult;
+            t.s = r.s;
+            t.imag = r.imag;
+            t.pcoeff = r.pcoeff;
+        }
+    }
+}
+
+void limit_message(std::string_view name, float value, std::string& reason) {
+    const DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
+        if (Lower_Case(trim_right(in.ang_names[static_cast<std::size_t>(i)])) != name) continue;
+        const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
+        if (value < lim[0] || value > lim[1]) reason = "Outside " + std::string(name) + " limits";
+    }
+}
+
+void compute_scan_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
+                              OMBRIX_REFLIST& list, float srang_min) {
+    const std::string type = trim_right(scan.scan_type);
+    if (type != "omega" && type != "canne") {
+        Ombrix_Scan_Error.set("Scan type unknown, only omega scans can be treated.");
+        return;
+    }
+    predict_reflections(scan, phases, nphases, stl_limit, list, srang_min);
+}
+
+void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
+                         OMBRIX_REFLIST& list, float srang_min) {
+    const DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const int64_t nf = scan.angles.extent(2);
+    if (scan.angles.extent(1) < 8 || nf < 1) {
+        Ombrix_Scan_Error.set("Scan " + trim_right(scan.filcod) + " has no angles");
+        return;
+    }
+    const std::string geometry = trim_right(scan.geometry);
+    if (geometry != "4C" && geometry != "NB" && geometry != "MT") {
+        Ombrix_Scan_Error.set("Scan geometry " + geometry + " cannot be treated");
+        return;
+    }
+
+    // 1-3. Detector position and the scanned range.
+    const std::string iname = Lower_Case(trim_right(in.name));
+    const int grow = iname == "k12" || iname == "calbrin" ? 8 : 4;
+    const float det_gamma = 0.5f * (scan.angles(grow, 1) + scan.angles(grow, nf)) + in.ang_offsets[0];
+    const float det_nu = 0.5f * (scan.angles(7, 1) + scan.angles(7, nf)) + in.ang_offsets[1];
+    scan.scan_start += in.ang_offsets[2];
+    const float start = scan.scan_start;
+    const float end = start + scan.scan_width;
+    const float om_lo = std::min(start, end) - 0.5f, om_hi = std::max(start, end) + 0.5f;
+    const float chi = scan.angles(2, 1), phi = scan.angles(1, 1);
+    const float nh = static_cast<float>(in.nx), nv = static_cast<float>(in.nz);
+    const float wave = in.wave;
+
+    // 4. Effective orientation matrices.
+    std::array<std::array<Mat3, Ombrix_Max_Domains>, Ombrix_Max_Phases> eff{};
+    const Mat3 R = mat_mul(Chi_Mat(chi), Phi_Mat(phi));
+    for (int32_t p = 0; p < nphases && p < Ombrix_Max_Phases; ++p)
+        for (int32_t d = 0; d < phases[static_cast<std::size_t>(p)].ndom; ++d)
+            eff[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)] =
+                geometry == "4C" ? mat_mul(R, phases[static_cast<std::size_t>(p)].ub[static_cast<std::size_t>(d)])
+                                 : phases[static_cast<std::size_t>(p)].ub[static_cast<std::size_t>(d)];
+
+    std::vector<Candidate> acc;
+    Index_Grid grid(acc);
+    std::array<float, 4> ang{};
+    std::string reason;
+
+    // 5. One candidate for every domain of its phase.
+    auto test = [&](int32_t p, const Vec3& hkl) {
+        const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
+        for (int32_t d = 0; d < ph.ndom; ++d) {
+            reason.clear();
+            int32_t sgn = 1, status = 0;
+            Normal_Beam_Angles(wave, eff[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)], hkl, sgn,
+                               Vec_View<float>(ang.data(), 4), status);
+            if (status == 1) reason = "Outside resolution sphere";
+            if (status == 2) reason = "Blind zone for Nu";
+            if (status == 3) reason = "Blind zone for Gamma";
+            if (status == 4) continue;  // null scattering vector: no direction at all
+            const float gamma = ang[0], omega = ang[1], nu = ang[2], theta = ang[3];
+            if (status == 0) {
+                limit_message("gamma", gamma, reason);
+                limit_message("omega", omega, reason);
+                limit_message("nu", nu, reason);
+                limit_message("2theta", 2.0f * theta, reason);
+            }
+            if (omega < om_lo || omega > om_hi) reason = "Outside Omega limits";
+            if (!reason.empty()) continue;
+            float px = 0, pz = 0, x = 0, z = 0, ga = gamma, gnu = nu;
+            Clear_Error();
+            PSD_Convert(in, 1, 1, det_gamma, det_nu, px, pz, x, z, ga, gnu, false, 3);
+            if (Lib_Error.ierr != 0) {
+                Clear_Error();
+                continue;
+            }
+            if (!(px > 1.0f && px < nh && pz > 1.0f && pz < nv)) continue;
+            Candidate c;
+            c.phase = p + 1;
+            c.domain = d + 1;
+            c.gamma = gamma;
+            c.omega = omega;
+            c.nu = nu;
+            c.theta = theta;
+            c.hkl = hkl;
+            c.px = px;
+            c.pz = pz;
+            c.x_mm = x;
+            c.z_mm = z;
+            acc.push_back(c);
+            grid.add(static_cast<int32_t>(acc.size() - 1));
+        }
+    };
+
+    // 6. Satellites of a listed reflection (or of the origin).
+    auto satellites = [&](int32_t p, const Vec3& h) {
+        const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
+        const Mat3& e1 = eff[static_cast<std::size_t>(p)][0];
+        for (int32_t u = 0; u < ph.nprop; ++u) {
+            const Vec3& q = ph.prop[static_cast<std::size_t>(u)];
+            const Vec3 s{h[0] + q[0], h[1] + q[1], h[2] + q[2]};
+            if (grid.near(s)) continue;
+            double len2 = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                double zi = static_cast<double>(e1[i][0]) * s[0] + static_cast<double>(e1[i][1]) * s[1] +
+                            static_cast<double>(e1[i][2]) * s[2];
+                len2 += zi * zi;
+            }
+            if (std::sqrt(len2) > 2.0 * static_cast<double>(stl_limit)) continue;
+            test(p, s);
+        }
+    };
+
+    for (int32_t p = 0; p < nphases && p < Ombrix_Max_Phases; ++p) {
+        const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
+        if (ph.ndom < 1) continue;
+        // The satellites of the origin (the list never holds 0 0 0).
+        if (ph.nprop > 0 && srang_min <= 0.0f) satellites(p, {0.0f, 0.0f, 0.0f});
+        for (int i = 1; i <= ph.reflections.nref; ++i) {
+            const std::vector<int32_t>& hi = ph.reflections.ref(i).h;
+            Vec3 h{hi.size() > 0 ? static_cast<float>(hi[0]) : 0.0f, hi.size() > 1 ? static_cast<float>(hi[1]) : 0.0f,
+                   hi.size() > 2 ? static_cast<float>(hi[2]) : 0.0f};
+            test(p, h);
+            satellites(p, h);
+        }
+    }
+
+    // 7. Ascending omega.
+    std::vector<float> omegas(acc.size());
+    for (std::size_t k = 0; k < acc.size(); ++k) omegas[k] = acc[k].omega;
+    const int32_t n = static_cast<int32_t>(acc.size());
+    std::vector<int32_t> order;
+    if (n > 0) order = SORT_R(Vec_View<const float>(omegas.data(), n), n);
+
+    // 8. The list.
+    list.clear();
+    list.resize(static_cast<std::size_t>(n));
+    const float step = scan.scan_step;
+    for (int32_t k = 0; k < n; ++k) {
+        const Candidate& c = acc[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] - 1)];
+        TYPE_OMBRIX_REFLECTION& r = list[static_cast<std::size_t>(k)];
+        r.phase_index = c.phase;
+        r.domain_index = c.domain;
+        r.refl_hkl = c.hkl;
+        r.gamma_calc = c.gamma;
+        r.omega_calc = c.omega;
+        r.nu_calc = c.nu;
+        r.tth_calc = 2.0f * c.theta;
+        r.gamma_det = det_gamma;
+        r.nu_det = det_nu;
+        r.chi_scan = chi;
+        r.phi_scan = phi;
+        r.z_calc = c.pz;
+        r.x_calc = c.px;
+        r.x_mm = c.x_mm;
+        r.z_mm = c.z_mm;
+        r.frame_calc = (c.omega - start) / step + 1.0f;
+        r.pred_centre = {c.pz, c.px, r.frame_calc};
+        r.lorentz = static_cast<float>(std::sin(c.gamma * Deg) * std::cos(c.nu * Deg));
+    }
+}
+
+}  // namespace vtlo

@@ -1,0 +1,105 @@
+// Scan loading of Ombrix: the NeXus scan into the program's scan record, its
+// counts reoriented to the program's pixel convention, the motor offsets.
+#include "ombrix_scan.h"
+
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+NEXUS_TYPE Ombrix_Scan;
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+// Mirrors every frame of the counts in place: rows (z -> nz + 1 - z) and/or
+// columns (x -> nx + 1 - x).
+void mirror_counts(NEXUS_TYPE& scan, bool rows, bool cols) {
+    if (!rows && !cols) return;
+    const int64_t nz = scan.nz, nx = scan.nx, nf = scan.nframes;
+    int32_t* c = scan.counts.data();
+    for (int64_t f = 0; f < nf; ++f) {
+        int32_t* frame = c + f * nz * nx;  // frame[(z - 1) + nz * (x - 1)]
+        if (cols) {
+            for (int64_t x = 0; x < nx / 2; ++x) {
+                int32_t* a = frame + nz * x;
+                int32_t* b = frame + nz * (nx - 1 - x);
+                for (int64_t z = 0; z < nz; ++z) std::swap(a[z], b[z]);
+            }
+        }
+        if (rows) {
+            for (int64_t x = 0; x < nx; ++x) {
+                int32_t* col = frame + nz * x;
+                for (int64_t z = 0; z < nz / 2; ++z) std::swap(col[z], col[nz - 1 - z]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void load_scan(std::string_view filename, NEXUS_TYPE& scan) {
+    const std::string name = trim_right(filename);
+    std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", name) << '\n';
+    INITIALIZE_NEXUS(scan);
+    if (!File_Exists(name)) {
+        Ombrix_Scan_Error.set("File " + name + " not found");
+        return;
+    }
+    err_nexus = false;
+    READ_NEXUS(name, scan);
+    if (err_nexus) {
+        Ombrix_Scan_Error.set("Error reading " + name);
+        return;
+    }
+    const std::string type = trim_right(scan.scan_type);
+    if (type != "omega" && type != "canne") {
+        Ombrix_Scan_Error.set(type + " scans are not integrated by ombrix");
+        return;
+    }
+    // Frames are placed by (omega - start) / step: a scan without a usable
+    // step cannot be predicted or integrated.
+    if (!std::isfinite(scan.scan_step) || scan.scan_step == 0.0f) {
+        Ombrix_Scan_Error.set("Scan step of " + name + " is zero or not finite");
+        return;
+    }
+    const int32_t nv = Current_Instrm.nz, nh = Current_Instrm.nx;
+    if (scan.nz != nv || scan.nx != nh || scan.nframes < 1 || !scan.counts.allocated() ||
+        static_cast<int64_t>(scan.counts.size()) != static_cast<int64_t>(scan.nz) * scan.nx * scan.nframes ||
+        static_cast<int64_t>(scan.angles.size()) < 8LL * scan.nframes) {
+        Ombrix_Scan_Error.set("Detector size of " + name + " differs from the instrument");
+        return;
+    }
+    const std::string ordering = Lower_Case(Current_Instrm.data_ordering);
+    const bool top = ordering.find("top") != std::string::npos;
+    const bool left = ordering.find("left") != std::string::npos;
+    const bool z_down = Current_Instrm.bl_frame == "z-down";
+    mirror_counts(scan, top != z_down, left == z_down);
+}
+
+void apply_angle_offsets(NEXUS_TYPE& scan) {
+    const float om = Current_Instrm.ang_offsets[2];
+    const float ch = Current_Instrm.ang_offsets[3];
+    const float ph = Current_Instrm.ang_offsets[4];
+    const int64_t nf = scan.angles.extent(2);
+    if (scan.angles.extent(1) < 8) return;
+    for (int64_t f = 1; f <= nf; ++f) {
+        scan.angles(6, f) += om;
+        scan.angles(3, f) += om;
+        scan.angles(2, f) += ch;
+        scan.angles(1, f) += ph;
+    }
+}
+
+}  // namespace vtlo

@@ -1,0 +1,170 @@
+// Test driver of the Ombrix modules for the Python tests; prints JSON.
+//   ombrix_tool job <job>              the job record and the phases after read_vtl
+//   ombrix_tool load <instrument> <scan>  one scan loaded and its offsets applied
+//   ombrix_tool predict <job>          every scan of the job predicted
+// Run in the folder of the files. Program errors are printed as "error".
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ombrix_job.h"
+#include "ombrix_phases.h"
+#include "ombrix_predict.h"
+#include "ombrix_scan.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo;
+
+namespace {
+
+std::string q(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') r += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            r += ' ';
+            continue;
+        }
+        r += c;
+    }
+    return r + "\"";
+}
+
+std::string num(double v) {
+    if (!std::isfinite(v)) return "null";
+    std::ostringstream o;
+    o.precision(9);
+    o << v;
+    return o.str();
+}
+
+template <class C>
+std::string arr(const C& c) {
+    std::string r = "[";
+    bool first = true;
+    for (const auto& v : c) {
+        if (!first) r += ",";
+        first = false;
+        r += num(static_cast<double>(v));
+    }
+    return r + "]";
+}
+
+std::string mat(const Mat3& m) { return "[" + arr(m[0]) + "," + arr(m[1]) + "," + arr(m[2]) + "]"; }
+
+std::string phase_json(const OMBRIX_PHASE_TYPE& ph) {
+    std::string r = "{\"ndom\":" + std::to_string(ph.ndom) + ",\"nprop\":" + std::to_string(ph.nprop);
+    r += ",\"ub\":[";
+    for (int d = 0; d < ph.ndom; ++d) r += (d ? "," : "") + mat(ph.ub[static_cast<std::size_t>(d)]);
+    r += "],\"ubinv\":[";
+    for (int d = 0; d < ph.ndom; ++d) r += (d ? "," : "") + mat(ph.ubinv[static_cast<std::size_t>(d)]);
+    r += "],\"prop\":[";
+    for (std::size_t k = 0; k < ph.prop.size(); ++k) r += (k ? "," : "") + arr(ph.prop[k]);
+    r += "],\"cell\":" + arr(ph.cell.cell) + ",\"ang\":" + arr(ph.cell.ang);
+    if (ph.spg) {
+        r += ",\"spg_lat\":" + q(ph.spg->spg_lat) + ",\"spg_symb\":" + q(ph.spg->spg_symb) +
+             ",\"multip\":" + std::to_string(ph.spg->multip);
+    }
+    r += ",\"nref\":" + std::to_string(ph.reflections.nref);
+    r += ",\"hkl\":[";
+    for (int i = 1; i <= ph.reflections.nref; ++i) r += (i > 1 ? "," : "") + arr(ph.reflections.ref(i).h);
+    r += "]}";
+    return r;
+}
+
+std::string reflection_json(const TYPE_OMBRIX_REFLECTION& r) {
+    return "{\"phase\":" + std::to_string(r.phase_index) + ",\"domain\":" + std::to_string(r.domain_index) +
+           ",\"hkl\":" + arr(r.refl_hkl) + ",\"gamma\":" + num(r.gamma_calc) + ",\"omega\":" + num(r.omega_calc) +
+           ",\"nu\":" + num(r.nu_calc) + ",\"tth\":" + num(r.tth_calc) + ",\"gamma_det\":" + num(r.gamma_det) +
+           ",\"nu_det\":" + num(r.nu_det) + ",\"chi\":" + num(r.chi_scan) + ",\"phi\":" + num(r.phi_scan) +
+           ",\"z\":" + num(r.z_calc) + ",\"x\":" + num(r.x_calc) + ",\"x_mm\":" + num(r.x_mm) +
+           ",\"z_mm\":" + num(r.z_mm) + ",\"frame\":" + num(r.frame_calc) + ",\"centre\":" + arr(r.pred_centre) +
+           ",\"lorentz\":" + num(r.lorentz) + "}";
+}
+
+int job(const std::vector<std::string>& args, bool predict) {
+    OMBRIX_VTL_TYPE vtl;
+    OMBRIX_PHASES phases;
+    read_vtl(args, vtl, phases);
+    if (Ombrix_Program_Error.flag) {
+        std::cout << "{\"error\":" << q(Ombrix_Program_Error.msg) << "}\n";
+        return 0;
+    }
+    std::string r = "{\"error\":null,\"nphases\":" + std::to_string(vtl.nphases) + ",\"phases\":[";
+    if (predict) generate_reflection_lists(vtl, phases);
+    for (int p = 0; p < vtl.nphases; ++p) r += (p ? "," : "") + phase_json(phases[static_cast<std::size_t>(p)]);
+    r += "]";
+    if (predict) {
+        r += ",\"scans\":[";
+        for (std::size_t s = 0; s < vtl.scan_files.size(); ++s) {
+            load_scan(vtl.scan_files[s], Ombrix_Scan);
+            if (Current_Instrm.wave < 0.01f) Current_Instrm.wave = Ombrix_Scan.wave;
+            r += s ? "," : "";
+            if (Ombrix_Scan_Error.flag) {
+                r += "{\"error\":" + q(Ombrix_Scan_Error.msg) + "}";
+                Ombrix_Scan_Error.clear();
+                continue;
+            }
+            apply_angle_offsets(Ombrix_Scan);
+            OMBRIX_REFLIST list;
+            compute_scan_reflections(Ombrix_Scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0]);
+            if (Ombrix_Scan_Error.flag) {
+                r += "{\"error\":" + q(Ombrix_Scan_Error.msg) + "}";
+                Ombrix_Scan_Error.clear();
+                continue;
+            }
+            r += "{\"error\":null,\"start\":" + num(Ombrix_Scan.scan_start) + ",\"refl\":[";
+            for (std::size_t k = 0; k < list.size(); ++k) r += (k ? "," : "") + reflection_json(list[k]);
+            r += "]}";
+        }
+        r += "]";
+    }
+    std::cout << r << "}\n";
+    return 0;
+}
+
+int load(const std::string& instrument, const std::string& scan) {
+    Clear_Error();
+    Read_Current_Instrm(instrument);
+    if (Lib_Error.ierr != 0) {
+        std::cout << "{\"error\":" << q("instrument: " + Lib_Error.msg) << "}\n";
+        return 0;
+    }
+    load_scan(scan, Ombrix_Scan);
+    if (Ombrix_Scan_Error.flag) {
+        std::cout << "{\"error\":" << q(Ombrix_Scan_Error.msg) << "}\n";
+        return 0;
+    }
+    apply_angle_offsets(Ombrix_Scan);
+    const NEXUS_TYPE& s = Ombrix_Scan;
+    std::cout << "{\"error\":null,\"nz\":" << s.nz << ",\"nx\":" << s.nx << ",\"nframes\":" << s.nframes
+              << ",\"scan_type\":" << q(s.scan_type) << ",\"counts\":" << arr(s.counts) << ",\"angles\":" << arr(s.angles)
+              << "}\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.empty()) return 2;
+    // The modules' messages and the JSON are collected; the JSON (the last
+    // line) goes to stdout, the messages before it to stderr.
+    std::streambuf* out = std::cout.rdbuf();
+    std::ostringstream result;
+    std::cout.rdbuf(result.rdbuf());
+    int rc = 2;
+    if (a[0] == "job") rc = job({a.begin() + 1, a.end()}, false);
+    if (a[0] == "predict") rc = job({a.begin() + 1, a.end()}, true);
+    if (a[0] == "load" && a.size() == 3) rc = load(a[1], a[2]);
+    std::cout.rdbuf(out);
+    std::string text = result.str();
+    std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    std::string json = last == std::string::npos ? text : text.substr(last + 1);
+    std::cerr << (last == std::string::npos ? "" : text.substr(0, last + 1));
+    std::cout << json;
+    return rc;
+}

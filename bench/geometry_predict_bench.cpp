@@ -2,6 +2,7 @@
 // PSD_Convert (angles to pixel, binning 1, origin 3), against the same
 // formulas written inline here without the error record. Prints both times
 // and the ratio (library / inline; target within 1.3).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,26 +64,31 @@ int main() {
     double sink1 = 0, sink2 = 0;
     const float wave = 1.2f, gD = 40, nD = 0;
 
-    auto t0 = clk::now();
-    for (int i = 0; i < n; ++i) {
-        float px, pz;
-        if (Inline_Predict(wave, ub, h[i], d, gD, nD, px, pz)) sink1 += px + pz;
+    // Both loops run in turn several times; the shortest run of each counts,
+    // so that a busy machine does not decide the ratio.
+    double ti = 1e30, tl = 1e30;
+    for (int rep = 0; rep < 5; ++rep) {
+        auto t0 = clk::now();
+        for (int i = 0; i < n; ++i) {
+            float px, pz;
+            if (Inline_Predict(wave, ub, h[i], d, gD, nD, px, pz)) sink1 += px + pz;
+        }
+        auto t1 = clk::now();
+        for (int i = 0; i < n; ++i) {
+            float ang[4];
+            int32_t sgn = 1, status = 0;
+            vtlo::Normal_Beam_Angles(wave, ub, h[i], sgn, vtlo::Vec_View<float>(ang, 4), status);
+            if (status != 0) continue;
+            float px = 0, pz = 0, x, z, ga = ang[0], nu = ang[2];
+            vtlo::PSD_Convert(d, 1, 1, gD, nD, px, pz, x, z, ga, nu, false, 3);
+            sink2 += px + pz;
+        }
+        auto t2 = clk::now();
+        ti = std::min(ti, std::chrono::duration<double>(t1 - t0).count());
+        tl = std::min(tl, std::chrono::duration<double>(t2 - t1).count());
     }
-    auto t1 = clk::now();
-    for (int i = 0; i < n; ++i) {
-        float ang[4];
-        int32_t sgn = 1, status = 0;
-        vtlo::Normal_Beam_Angles(wave, ub, h[i], sgn, vtlo::Vec_View<float>(ang, 4), status);
-        if (status != 0) continue;
-        float px = 0, pz = 0, x, z, ga = ang[0], nu = ang[2];
-        vtlo::PSD_Convert(d, 1, 1, gD, nD, px, pz, x, z, ga, nu, false, 3);
-        sink2 += px + pz;
-    }
-    auto t2 = clk::now();
-    const double ti = std::chrono::duration<double>(t1 - t0).count();
-    const double tl = std::chrono::duration<double>(t2 - t1).count();
-    std::printf("prediction of %d reflections: inline %.3f s, library %.3f s, ratio %.2f (target <= 1.3)\n", n, ti, tl,
-                tl / ti);
+    std::printf("prediction of %d reflections (best of 5): inline %.3f s, library %.3f s, ratio %.2f (target <= 1.3)\n",
+                n, ti, tl, tl / ti);
     std::printf("checksums %.6g %.6g\n", sink1, sink2);
     return 0;
 }

@@ -23,7 +23,7 @@ std::string_view left_adjusted(std::string_view text) {
 
 }  // namespace
 
-void Clear_Error() {
+void Reset_Error_Record() {
     Lib_Error.flag = false;
     Lib_Error.ierr = 0;
     Lib_Error.msg.clear();

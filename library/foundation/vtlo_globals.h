@@ -30,8 +30,17 @@ extern Err_Type Lib_Error;
 // The debug switch of group identification.
 extern bool Debug_Print;
 
-// flag false, ierr 0, msg blank, nlines 0, txt blank.
-void Clear_Error();
+// The full reset behind Clear_Error.
+void Reset_Error_Record();
+
+// flag false, ierr 0, msg blank, nlines 0, txt blank. Hot loops clear the
+// record once per item, so a record that is already clear is only read.
+inline void Clear_Error() {
+    if (Lib_Error.flag || Lib_Error.ierr != 0 || Lib_Error.nlines != 0 || !Lib_Error.msg.empty() ||
+        !Lib_Error.txt[0].empty() || !Lib_Error.txt[1].empty() || !Lib_Error.txt[2].empty() ||
+        !Lib_Error.txt[3].empty() || !Lib_Error.txt[4].empty())
+        Reset_Error_Record();
+}
 
 // code /= 0: ierr = code, msg = text left-adjusted and cut to 180 characters,
 // flag = true; nlines and txt untouched. code 0: same as Clear_Error.

@@ -51,7 +51,7 @@ bool Pixel_To_Angles(const Detector& d, int32_t nbin, float px, float pz, float 
     return true;
 }
 
-bool Valid(const Detector& d, int32_t nbin) {
+inline bool Valid(const Detector& d, int32_t nbin) {
     return nbin >= 1 && d.nh >= 1 && d.nv >= 1 && Positive(d.cg) && Positive(d.ag) && Positive(d.dist) &&
            std::isfinite(d.ox) && std::isfinite(d.oy) && std::isfinite(d.oz);
 }
@@ -63,7 +63,7 @@ constexpr const char* Invalid = "Invalid detector description";
 
 void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
                  float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts, std::optional<int32_t> origin) {
-    Clear_Error_Cheap();
+    Clear_Error();
     const Detector d{instrm.ipsd, instrm.nx, instrm.nz, instrm.cathode_gap, instrm.anode_gap, instrm.dist,
                      instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]};
     if (d.ipsd != 2 && d.ipsd != 3) {
@@ -89,19 +89,26 @@ void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, 
         Pixel_To_Angles(d, nbin, px, pz, ga_D, nu_D, s, origin, x, z, ga, nu);
         return;
     }
-    const double nh = double(d.nh) * nbin, cg = d.cg / nbin;
+    // The trigonometry first (few values live across the library calls);
+    // the pixel from the rounded x, z held in locals (the outputs may alias).
     const double dg = double(ga) - ga_D, dn = double(nu) - nu_D;
+    const double tn = tand(dn);
     const double R = d.oy + d.dist;
+    float xf, zf;
     if (d.ipsd == 2) {
-        x = float(tand(dg) * R - d.ox);
-        z = float(R * tand(dn) / cosd(dg) - d.oz);
+        const double tg = tand(dg), cg = cosd(dg);
+        xf = float(tg * R - d.ox);
+        zf = float(R * tn / cg - d.oz);
     } else {
-        x = float(R * dg * Deg - d.ox + s);
-        z = float(R * tand(dn) - d.oz);
+        xf = float(R * dg * Deg - d.ox + s);
+        zf = float(R * tn - d.oz);
     }
-    const double pc = nh / 2.0 + x / cg, qc = double(d.nv) / 2.0 + z / d.ag;
+    const double nh = double(d.nh) * nbin;
+    const double pc = nh / 2.0 + double(xf) * nbin / d.cg, qc = double(d.nv) / 2.0 + double(zf) / d.ag;
     bool mh = false, mv = false;
     Mirrors(origin, mh, mv);
+    x = xf;
+    z = zf;
     px = float(mh ? nh + 1.0 - pc : pc);
     pz = float(mv ? double(d.nv) + 1.0 - qc : qc);
 }

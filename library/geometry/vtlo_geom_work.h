@@ -19,11 +19,6 @@ inline double asind(double x) { return std::asin(x) / Deg; }
 inline double acosd(double x) { return std::acos(x) / Deg; }
 inline double atan2d(double y, double x) { return std::atan2(y, x) / Deg; }
 
-// Clear_Error for the hot paths: the full reset only when something is set.
-inline void Clear_Error_Cheap() {
-    if (Lib_Error.ierr != 0 || Lib_Error.flag || Lib_Error.nlines != 0 || !Lib_Error.msg.empty()) Clear_Error();
-}
-
 inline Vec3 Mul(const Mat3& m, const Vec3& v) {
     Vec3 r{};
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "vtlo_globals.h"
 #include "vtlo_maths.h"
@@ -30,6 +31,27 @@ TEST(ErrorRecord, StartsClearedAndClearResetsEverything) {
     Lib_Error.txt[3] = "line";
     Clear_Error();
     expect_cleared();
+}
+
+// Clear_Error skips the reset of a record that is already clear: any single
+// field left set must still be cleared.
+TEST(ErrorRecord, ClearResetsEachFieldSetAlone) {
+    const std::vector<void (*)()> setters = {
+        [] { Lib_Error.flag = true; },
+        [] { Lib_Error.ierr = -2; },
+        [] { Lib_Error.msg.assign(1, 'm'); },
+        [] { Lib_Error.nlines = 1; },
+        [] { Lib_Error.txt[0].assign(1, 'a'); },
+        [] { Lib_Error.txt[2].assign(1, 'b'); },
+        [] { Lib_Error.txt[4].assign(1, 'c'); },
+    };
+    for (std::size_t i = 0; i < setters.size(); ++i) {
+        SCOPED_TRACE(i);
+        Clear_Error();
+        setters[i]();
+        Clear_Error();
+        expect_cleared();
+    }
 }
 
 TEST(ErrorRecord, SetErrorLeftAdjustsAndSetsFlag) {

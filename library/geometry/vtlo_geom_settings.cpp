@@ -207,9 +207,12 @@ void calang(const Vec3& hkl, float& tth, float& om, float& ch, float& ph, std::o
             break;
         }
         case 3:
+            // Chi at -90 turns the vertical component over: omega adds its
+            // elevation (with a minus the setting would bring the vector
+            // mirrored in z into reflection).
             ch = -90.0f;
             ph = float(-atan2d(z[0], z[1]));
-            om = float(90.0 + th - atan2d(z[2], r));
+            om = float(90.0 + th + atan2d(z[2], r));
             break;
         case 4:
             ch = 90.0f;

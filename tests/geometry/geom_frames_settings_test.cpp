@@ -177,7 +177,7 @@ TEST(Settings, CalangGeometriesAndChiCeiling) {
     const double r = std::hypot(0.1, 0.2), th = std::asin(0.5 * std::sqrt(0.01 + 0.04 + 0.0225)) * 180 / M_PI;
     calang(g, tth, om, ch, ph, 1.0f, &ub, 3);
     EXPECT_EQ(ch, -90.0f);
-    EXPECT_NEAR(om, 90 + th - std::atan2(0.15, r) * 180 / M_PI, 1e-3);
+    EXPECT_NEAR(om, 90 + th + std::atan2(0.15, r) * 180 / M_PI, 1e-3);
     EXPECT_NEAR(ph, -std::atan2(0.1, 0.2) * 180 / M_PI, 1e-3);
     calang(g, tth, om, ch, ph, 1.0f, &ub, 4);
     EXPECT_EQ(ch, 90.0f);

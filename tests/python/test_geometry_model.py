@@ -132,12 +132,10 @@ def test_calang_geometries_map_back(tool):
         z = ub @ h
         for g in (1, 2, 3, 4):
             tth, om, ch, ph, ierr = next(res)
-            if ierr != 0:
-                continue
-            # Geometry 3 (chi -90, omega = 90 + theta - atan2(z3, r)) brings the
-            # vector mirrored in its vertical component into reflection.
-            want = z * np.array([1, 1, -1]) if g == 3 else z
-            np.testing.assert_allclose(z1_model(wave, om, ch, ph, tth, 0), want, atol=5e-6, err_msg=f"igeom {g}")
+            assert ierr == 0
+            # Every geometry brings the vector itself into reflection (not its
+            # mirror in the vertical component).
+            np.testing.assert_allclose(z1_model(wave, om, ch, ph, tth, 0), z, atol=5e-6, err_msg=f"igeom {g}")
 
 
 @pytest.mark.parametrize("vsign", [1, -1])

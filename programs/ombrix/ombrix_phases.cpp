@@ -50,10 +50,9 @@ bool fail(std::string msg) {
     return false;
 }
 
-// q is equivalent to -q: 2q is a lattice vector. The library's test knows the
-// lattices P, A, B, C, I, F and R by their letter; for any other letter (a
-// blank one, "X") the group's own centring translations decide.
-bool equivalent_to_minus(const Vec3& q, const SPG_TYPE* spg) {
+}  // namespace
+
+bool kvec_equiv_minus(const Vec3& q, const SPG_TYPE* spg) {
     std::string lat = spg ? spg->spg_lat : std::string();
     const std::string known = "PABCIFRpabcifr";
     if (lat.size() == 1 && known.find(lat[0]) != std::string::npos) return Is_Kvec_Equiv_Minus(q, lat);
@@ -74,6 +73,8 @@ bool equivalent_to_minus(const Vec3& q, const SPG_TYPE* spg) {
     }
     return false;
 }
+
+namespace {
 
 bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
     if (ph.ndom == 0) return fail("read_phase: No UB matrix given for phase " + std::to_string(n));
@@ -104,7 +105,7 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
             for (int i = 1; i <= k.nk; ++i)
                 for (int c = 0; c < 3; ++c) q[c] += static_cast<float>(k.q_coeff(i, j)) * k.kv(c + 1, i);
             ph.prop.push_back(q);
-            if (!equivalent_to_minus(q, ph.spg.get())) ph.prop.push_back({-q[0], -q[1], -q[2]});
+            if (!kvec_equiv_minus(q, ph.spg.get())) ph.prop.push_back({-q[0], -q[1], -q[2]});
         }
         ph.nprop = static_cast<int32_t>(ph.prop.size());
     }

@@ -1,0 +1,259 @@
+// Ombrix job file: small job files in a temporary folder, the whole job
+// record and the printed warnings compared exactly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ombrix_job.h"
+#include "ombrix_test_files.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo;
+using ombrix_test::Temp_Folder_Guard;
+using ombrix_test::write_file;
+
+namespace {
+
+// Every field of the record, one text.
+std::string describe(const OMBRIX_VTL_TYPE& v) {
+    std::ostringstream o;
+    o << "max_iter=" << v.max_iter << " Size=" << v.Size << " nscans=" << v.nscans << " nphases=" << v.nphases
+      << " area=" << v.Zmin << "," << v.Zmax << "," << v.Xmin << "," << v.Xmax << " test_box=" << v.test_box[0]
+      << "," << v.test_box[1] << "," << v.test_box[2] << " weak_box=" << v.weak_box[0] << "," << v.weak_box[1]
+      << "," << v.weak_box[2] << " fex_p=" << v.fex_p << " fex_b=" << v.fex_b << " dmask=" << v.dmask
+      << " overlap=" << v.overlap << " Nsigma=" << v.Nsigma << " Signoi=" << v.Signoi << " srang=" << v.srang[0]
+      << "," << v.srang[1] << " stl_limit=" << v.stl_limit << " monitor=" << v.monitor << " append=" << v.append
+      << " integrate=" << v.integrate << " library_named=" << v.library_named << " test_box_set=" << v.test_box_set
+      << " weak_box_set=" << v.weak_box_set << " use_library=" << v.use_library << " user_hkl=" << v.user_hkl
+      << " method=[" << v.method << "] filecod=[" << v.filecod << "] instrument_file=[" << v.instrument_file
+      << "] library_file=[" << v.library_file << "] scans=";
+    for (const auto& s : v.scan_files) o << "[" << s << "]";
+    return o.str();
+}
+
+OMBRIX_VTL_TYPE defaults() {
+    OMBRIX_VTL_TYPE v;
+    v.max_iter = 5;
+    v.Size = 20;
+    v.nphases = 1;
+    v.Zmin = 1;
+    v.Zmax = 640;
+    v.Xmin = 1;
+    v.Xmax = 256;
+    v.fex_p = 1.1f;
+    v.fex_b = 1.2f;
+    v.dmask = 50.0f;
+    v.overlap = 9.0f;
+    v.Nsigma = 5.0f;
+    v.Signoi = 2.0f;
+    v.srang = {0.0f, 1.0f};
+    v.stl_limit = 1.0f;
+    v.monitor = 100000.0f;
+    v.use_library = true;
+    v.method = "box";
+    v.filecod = "run7";
+    v.instrument_file = "inst.txt";
+    return v;
+}
+
+struct Outcome {
+    OMBRIX_VTL_TYPE vtl;
+    std::string out;    // standard output of the reading
+    std::string error;  // program error, "" when none
+};
+
+Outcome read_job(const std::vector<std::string>& args) {
+    Outcome r;
+    OMBRIX_PHASES phases;
+    Ombrix_Program_Error.clear();
+    testing::internal::CaptureStdout();
+    read_vtl(args, r.vtl, phases);
+    r.out = testing::internal::GetCapturedStdout();
+    r.error = Ombrix_Program_Error.flag ? Ombrix_Program_Error.msg : "";
+    Ombrix_Program_Error.clear();
+    return r;
+}
+
+const std::string Head = "instrument_file inst.txt\ncrystal_file cry.txt\n";
+
+class JobFile : public testing::Test {
+protected:
+    void SetUp() override {
+        write_file("inst.txt", ombrix_test::instrument_text(256, 640));
+        write_file("cry.txt", ombrix_test::crystal_text());
+    }
+    Temp_Folder_Guard folder_;
+};
+
+struct Case {
+    const char* name;
+    std::string body;                                 // job lines after the instrument and crystal lines
+    std::function<void(OMBRIX_VTL_TYPE&)> change;     // from the defaults
+    std::string out;                                  // printed warnings
+};
+
+const std::string W = "      ";
+
+TEST_F(JobFile, RecordAndWarnings) {
+    const std::vector<Case> cases = {
+        {"defaults", "", [](OMBRIX_VTL_TYPE&) {}, ""},
+        {"area clipped", "area 0 5000 -3 10\n", [](auto& v) { v.Xmax = 10; }, ""},
+        {"area capitals indented", "   AREA 300 200 1 256\n", [](auto& v) { v.Zmin = 300; v.Zmax = 200; }, ""},
+        {"area unreadable, second never read", "area 10 20 x 40\narea 10 20 30 40\n", [](auto&) {},
+         W + "Error reading detector area. Default value will be used.\n"},
+        {"overlap squared", "overlap 4\n", [](auto& v) { v.overlap = 16.0f; }, ""},
+        {"overlap unreadable", "overlap four\n", [](auto&) {}, W + "Error reading overlap. Default value will be used.\n"},
+        {"strong", "strong 4 15 3\n", [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
+        {"strong size not integer", "strong 4 15.5 3\n", [](auto&) {},
+         W + "Error reading strong parameters. Default values will be used.\n"},
+        {"srang one value", "srang 0.1\n", [](auto&) {}, W + "Error reading srang. Default value will be used.\n"},
+        {"srang last readable", "srang 0.1 0.5\nsrang 0.2\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
+         W + "Error reading srang. Default value will be used.\n"},
+        {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
+         [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
+        {"value warnings", "dmask x\nfex_b\nfex_p y\nmonitor z\n", [](auto&) {},
+         W + "Error reading dmask. Default value will be used.\n" + W +
+             "Error reading fex_b. Default value will be used.\n" + W +
+             "Error reading fex_p. Default value will be used.\n" + W +
+             "Error reading monitor. Default value will be used.\n"},
+        {"test box not set", "test_box 30 0 30\n", [](auto& v) { v.test_box = {30, 0, 30}; }, ""},
+        {"test box then set", "test_box 30 0 30\ntest_box 30 30 30\n",
+         [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; }, ""},
+        {"test box unreadable keeps", "test_box 5 6 7\ntest_box 5 6\n",
+         [](auto& v) { v.test_box = {5, 6, 7}; v.test_box_set = true; },
+         W + "Error reading test box. Default values will be used.\n"},
+        {"weak box", "weak_box 4 5 6\nweak_box a\n", [](auto& v) { v.weak_box = {4, 5, 6}; v.weak_box_set = true; },
+         W + "Error reading weak box. Default values will be used.\n"},
+        {"method ellipsoid", "method Ellipsoid fit\n", [](auto& v) { v.method = "ellipsoid fit"; }, ""},
+        {"method unknown", "method gauss\n", [](auto&) {},
+         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+        {"method empty", "method\n", [](auto&) {},
+         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+        {"method valid then unknown", "method ell\nmethod foo\n", [](auto&) {},
+         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+        {"method unknown then valid", "method foo\n  method PROFILE\n", [](auto& v) { v.method = "profile"; },
+         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+        {"method cut to 20", "method box with a very long name indeed\n",
+         [](auto& v) { v.method = "box with a very long"; }, ""},
+        {"library then nolib", "library  my lib.lib \nnolib\n",
+         [](auto& v) { v.library_named = true; v.library_file = "my lib.lib"; v.use_library = false; }, ""},
+        {"nolib then library", "nolib\nlibrary old.lib\n",
+         [](auto& v) { v.library_named = true; v.library_file = "old.lib"; v.use_library = false; }, ""},
+        {"switches", "append\n  integrate\n", [](auto& v) { v.append = v.integrate = true; }, ""},
+        {"user_hkl without file", "user_hkl\n", [](auto&) {}, W + "Warning! File user.hkl not found.\n"},
+        {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto&) {}, ""},
+        {"scans count 0", "scans 0\n", [](auto&) {}, ""},
+        {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
+         [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
+        {"list lines are names", "scans 2\n! not a comment\nscans\n",
+         [](auto& v) { v.nscans = 2; v.scan_files = {"!", "scans"}; }, ""},
+        {"long line whole", "scans 1\n" + std::string(290, 'a') + ".nxs\n",
+         [](auto& v) { v.nscans = 1; v.scan_files = {std::string(290, 'a') + ".nxs"}; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("run7.vtl", Head + c.body);
+        Outcome r = read_job({"run7"});
+        EXPECT_EQ(r.error, "");
+        OMBRIX_VTL_TYPE want = defaults();
+        c.change(want);
+        EXPECT_EQ(describe(r.vtl), describe(want));
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(JobFile, UserHklWithFile) {
+    write_file("user.hkl", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n");
+    write_file("run7.vtl", Head + "user_hkl\n");
+    Outcome r = read_job({"run7"});
+    EXPECT_TRUE(r.vtl.user_hkl);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(JobFile, JobName) {
+    write_file("run7.vtl", Head + "area 1 2 3 4\n");
+    write_file("RUN7.VTL.vtl", Head + "area 5 6 7 8\n");
+    for (std::string arg : {"run7", "run7.vtl", "run7.vtl.bak"}) {
+        Outcome r = read_job({arg});
+        EXPECT_EQ(r.vtl.filecod, "run7") << arg;
+        EXPECT_EQ(r.vtl.Zmin, 1) << arg;
+    }
+    Outcome r = read_job({"RUN7.VTL"});
+    EXPECT_EQ(r.vtl.filecod, "RUN7.VTL");
+    EXPECT_EQ(r.vtl.Zmin, 5);
+    EXPECT_EQ(read_job({}).error, "get_vtl_filecod: Ombrix requires the name of a VTL file as argument.");
+}
+
+TEST_F(JobFile, FatalErrors) {
+    const std::string not_found = "get_instrument: Instrument file inst.txt ! the D19 file not found";
+    write_file("noipsd.txt", ombrix_test::instrument_text(256, 640, ""));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"crystal_file cry.txt\n", "get_instrument: No instrument file specified in the VTL file"},
+        {" instrument_file inst.txt\ncrystal_file cry.txt\n",
+         "get_instrument: No instrument file specified in the VTL file"},
+        {"instrument_file inst.txt ! the D19 file\ncrystal_file cry.txt\n", not_found},
+        {"instrument_file missing.txt\n", "get_instrument: Instrument file missing.txt not found"},
+        {"instrument_file noipsd.txt\ncrystal_file cry.txt\n",
+         "get_instrument: Instrument file noipsd.txt gives no flat (ipsd 2) or cylindrical (ipsd 3) detector "
+         "(DET_TYPE)"},
+        {Head + "scans\n", "get_scans: Error reading numors"},
+        {Head + "scans three\n", "get_scans: Error reading numors"},
+        {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors"},
+        {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        {Head + "scans 1\ns1.nxs\nscans 1\ns2.nxs\n", "get_scans: More than one scans block in the VTL file"},
+        {Head + "scans 2\ndata1/s1.nxs\ndata2/s1.nxs\n",
+         "get_scans: Scans data1/s1.nxs and data2/s1.nxs have the same file code s1"},
+    };
+    for (const auto& [body, msg] : cases) {
+        SCOPED_TRACE(body);
+        write_file("run7.vtl", body);
+        EXPECT_EQ(read_job({"run7"}).error, msg);
+    }
+    // no job file at all: no instrument
+    std::filesystem::remove("run7.vtl");
+    EXPECT_EQ(read_job({"run7"}).error, "get_instrument: No instrument file specified in the VTL file");
+}
+
+TEST_F(JobFile, InstrumentOffsetsAndLastFileStands) {
+    write_file("other.txt", ombrix_test::instrument_text(64, 32, "flat ipsd 2", "DET_OFF 2 3 4\n"));
+    write_file("run7.vtl", "instrument_file inst.txt\ninstrument_file other.txt\ncrystal_file cry.txt\n");
+    Outcome r = read_job({"run7"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.vtl.instrument_file, "other.txt");
+    EXPECT_EQ(r.vtl.Xmax, 64);
+    EXPECT_EQ(r.vtl.Zmax, 32);
+    // gaps 1.5 (cathode) and 2.5 (anode)
+    EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[0], 3.0f);
+    EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[1], 3.0f);
+    EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[2], 10.0f);
+}
+
+TEST(Keyword, WordsAndCapacity) {
+    struct K {
+        const char* line;
+        const char* word;
+        int32_t length;
+    };
+    for (const K& k : std::vector<K>{{"AREA 1 2", "area", 4},
+                                     {" area 1", "keep", -1},
+                                     {"!area", "keep", -1},
+                                     {"", "keep", -1},
+                                     {"nolib", "nolib     ", 10},
+                                     {"integrate_all", "integrate_", 10},
+                                     {"area\t1", "area\t1    ", 10}}) {
+        std::string word = "keep";
+        int32_t length = 0;
+        get_keyword(k.line, word, length, 10);
+        EXPECT_EQ(word, k.word) << k.line;
+        EXPECT_EQ(length, k.length) << k.line;
+    }
+    EXPECT_TRUE(keyword_is("NoLib", "nolib"));
+    EXPECT_FALSE(keyword_is("nolibs", "nolib"));
+    EXPECT_FALSE(keyword_is("area\t1 2 3 4", "area"));
+}
+
+}  // namespace

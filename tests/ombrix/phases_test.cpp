@@ -1,0 +1,204 @@
+// Ombrix crystal file: every message of the phase reader and of the group
+// line, the limits with their warnings, the propagation lists, and the
+// printed phase block.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ombrix_job.h"
+#include "ombrix_phases.h"
+#include "ombrix_test_files.h"
+#include "vtlo_globals.h"
+
+using namespace vtlo;
+using ombrix_test::Temp_Folder_Guard;
+using ombrix_test::write_file;
+
+namespace {
+
+struct Outcome {
+    int32_t nphases = 0;
+    OMBRIX_PHASES phases;
+    std::string out, error;
+};
+
+// Reads the crystal text through the job's crystal_file line.
+Outcome read_crystal(const std::string& text, const std::string& job_line = "crystal_file cry.txt") {
+    write_file("cry.txt", text);
+    write_file("job.vtl", job_line + "\n");
+    Outcome r;
+    Ombrix_Job_File = Read_File("job.vtl");
+    Clear_Error();
+    Ombrix_Program_Error.clear();
+    testing::internal::CaptureStdout();
+    get_phase(r.nphases, r.phases);
+    r.out = testing::internal::GetCapturedStdout();
+    r.error = Ombrix_Program_Error.flag ? Ombrix_Program_Error.msg : "";
+    Ombrix_Program_Error.clear();
+    return r;
+}
+
+const std::string UB = "ubmat\n0.2 0 0\n0 0.2 0\n0 0 0.2\n";
+const std::string GEN = "generator gen x,y,z\n";
+
+std::string block(const std::string& inner) { return "phase\n" + UB + GEN + inner + "end_phase\n"; }
+
+class Crystal : public testing::Test {
+protected:
+    Temp_Folder_Guard folder_;
+};
+
+TEST_F(Crystal, FatalMessages) {
+    const std::string singular = "ubmat\n1 2 3\n2 4 6\n0 0 1\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"title line only\n", "get_phase: No phase specified in the VTL file"},
+        {"phase\n" + std::string("ubmat\n0.2 0 0\n! comment\n0 0 0.2\n") + "end_phase\n",
+         "Error reading an orientation matrix"},
+        {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n", "Error reading an orientation matrix"},
+        {"phase\nubmat\n0.2 0 0\n0 0.2 0\n", "Error reading an orientation matrix"},
+        {"phase\n" + singular + "end_phase\n", "MATINV3_R@MATHS: Determinant is zero, singular matrix!"},
+        {block("qcoeff 1\n"), "read_phase: Q-coefficients cannot be specified before k-vectors."},
+        {block("kvec 0.5 0 0\nqcoeff 1\nkvec 0 0.5 0\n"),
+         "read_phase: Q-coefficients cannot be specified before k-vectors."},
+        {block("kvec 0.5 0\n"), "get_kvector: Error reading k-vector"},
+        {block("kvec 0.5 0 0\nqcoeff x\n"), "get_coeff: Error reading q-coefficient"},
+        {block("kvec 0.5 0 0\n"), "read_phase: Q-coefficients not specified."},
+        {"phase\n" + UB + "generator\nend_phase\n", "get_group: error parsing generator."},
+        {"phase\n" + UB + "generator hal -p 1\nend_phase\n",
+         "get_group: error parsing generator. Keyword HAL unknown"},
+        {"phase\n" + UB + "generator hall   \nend_phase\n",
+         "get_group: Set_SpaceGroup@GSPACEGROUPS: Argument not valid to set Space Group!: len_trim(Str) <= 0 .and. "
+         "n_gen <= 0"},
+        {block("") + block("") + "phase\n" + UB + "phase\n", "read_phase: More than 3 phases in the crystal file"},
+        {"end_phase\n" + block(""), "read_phase: end_phase without phase"},
+        {block("") + "end_phase\n", "read_phase: end_phase without phase"},
+        {"phase\n" + GEN + "end_phase\n", "read_phase: No UB matrix given for phase 1"},
+        {"phase\n" + UB + "phase\n" + UB + "end_phase\n", "read_phase: Phase 1 not closed by end_phase"},
+        {block("") + "phase\n" + UB, "read_phase: Phase 2 not closed by end_phase"},
+    };
+    for (const auto& [text, msg] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(read_crystal(text).error, msg);
+    }
+    EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
+              "get_phase: Crystal file cry.txt ! the crystal not found");
+    EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error, "get_phase: No phase specified in the VTL file");
+}
+
+TEST_F(Crystal, LimitsAndWarnings) {
+    std::string ubs;
+    for (int i = 0; i < 7; ++i) ubs += UB;
+    std::string kv;
+    for (int i = 1; i <= 7; ++i) kv += "kvec 0." + std::to_string(i) + " 0 0\n";
+    std::string q;
+    for (int i = 1; i <= 13; ++i) q += "qcoeff " + std::string(i == 13 ? "9" : "1") + " 0 0 0 0 0\n";
+    Outcome r = read_crystal("phase\n" + ubs + GEN + kv + q + "end_phase\n");
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.out,
+              "      Maximum allowed number of twins reached for phase  1\n"
+              "      Maximum allowed number of independent k-vectors reached for phase  1\n");
+    const OMBRIX_PHASE_TYPE& ph = r.phases[0];
+    EXPECT_EQ(ph.ndom, 6);
+    EXPECT_EQ(ph.kinfo.nk, 6);
+    EXPECT_EQ(ph.kinfo.nq, 12);
+    EXPECT_EQ(ph.nprop, 24);  // twelve sets of (0.1, 0, 0), each with its negative
+
+    Outcome g = read_crystal("phase\n" + UB + "end_phase\n");
+    EXPECT_EQ(g.error, "");
+    EXPECT_EQ(g.out, "      Space group not found for phase  1. Default value will be used.\n");
+    ASSERT_TRUE(g.phases[0].spg);
+    EXPECT_EQ(g.phases[0].spg->multip, 1);
+
+    Outcome three = read_crystal(block("") + "! second\n  PHASE 2\n" + UB + GEN + "  End_Phase\n" + block("") +
+                                 "phase\nubmat\nnot read at all\n");
+    EXPECT_EQ(three.error, "");
+    EXPECT_EQ(three.nphases, 3);
+    EXPECT_EQ(three.out, "      Maximum allowed number of phases, 3,reached!\n");
+}
+
+TEST_F(Crystal, PropagationLists) {
+    struct P {
+        std::string inner;
+        std::vector<Vec3> prop;
+    };
+    const std::vector<P> cases = {
+        {"kvec 0.5 0 0\nqcoeff 1\n", {{0.5f, 0, 0}}},
+        {"kvec 0.3 0 0\nqcoeff 1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
+        {"kvec 0.3 0 0\nqcoeff 0\n", {{0, 0, 0}}},
+        {"kvec 0.3,0,0 ! first\nkvec 0 0.25 0\nqcoeff 1 0\nqcoeff 1,1\n",
+         {{0.3f, 0, 0}, {-0.3f, 0, 0}, {0.3f, 0.25f, 0}, {-0.3f, -0.25f, 0}}},
+        {"kvec, 0.3 0 0\nkvec\t0.4 0 0\n", {}},
+    };
+    for (const P& c : cases) {
+        SCOPED_TRACE(c.inner);
+        Outcome r = read_crystal(block(c.inner));
+        ASSERT_EQ(r.error, "");
+        const OMBRIX_PHASE_TYPE& ph = r.phases[0];
+        ASSERT_EQ(ph.nprop, static_cast<int32_t>(c.prop.size()));
+        for (std::size_t k = 0; k < c.prop.size(); ++k)
+            for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ph.prop[k][i], c.prop[k][i]) << k;
+    }
+}
+
+TEST(KvecEquivalence, LatticeLetterOrCentrings) {
+    SPG_TYPE blank;  // an unusual centring (1/2, 1/2, 0) with no lattice letter
+    blank.d = 4;
+    blank.lat_tr = Rational_Matrix(3, 1);
+    blank.lat_tr(1, 1) = RATIONAL{1, 2};
+    blank.lat_tr(2, 1) = RATIONAL{1, 2};
+    blank.lat_tr(3, 1) = RATIONAL{0, 1};
+    SPG_TYPE p;
+    p.spg_lat = "P";
+    SPG_TYPE x = blank;
+    x.spg_lat = "X";
+    struct E {
+        Vec3 q;
+        const SPG_TYPE* g;
+        bool equiv;
+    };
+    for (const E& e : std::vector<E>{{{0.5f, 0, 0}, &blank, true},
+                                     {{0, 0, 0}, &blank, true},
+                                     {{0.25f, 0.25f, 0}, &blank, true},
+                                     {{0.25f, 0.25f, 0}, &x, true},
+                                     {{0.25f, 0, 0}, &blank, false},
+                                     {{0.3f, 0, 0}, &blank, false},
+                                     {{0.25f, 0.25f, 0}, &p, false},
+                                     {{0.5f, 0.5f, 0.5f}, &p, true},
+                                     {{0.5f, 0, 0}, nullptr, true}}) {
+        EXPECT_EQ(kvec_equiv_minus(e.q, e.g), e.equiv) << e.q[0] << " " << e.q[1] << " " << e.q[2];
+    }
+}
+
+TEST_F(Crystal, PrintedBlock) {
+    const std::string inner = "kvec 0.1 0 0\nkvec 0 0.2 0\nqcoeff 1 0\nqcoeff 0 1\nqcoeff 1 1\nqcoeff 2 1\nqcoeff 1 2\n";
+    Outcome r = read_crystal("phase\n" + UB + "ubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n" + GEN + inner + "end_phase\n");
+    ASSERT_EQ(r.error, "");
+    std::ostringstream o;
+    write_phase_info(o, r.phases, r.nphases);
+    const std::string want =
+        "      Phase  1:\n"
+        "        Space group: " + r.phases[0].spg->spg_symb + "\n"
+        "        Crystal cell:  5.0000  5.0000  5.0000 90.0000 90.0000 90.0000\n"
+        "        Domain  1:\n"
+        "          UB-matrix:    0.200000    0.000000    0.000000\n"
+        "                        0.000000    0.200000    0.000000\n"
+        "                        0.000000    0.000000    0.200000\n"
+        "        Domain  2:\n"
+        "          UB-matrix:    0.000000    0.200000    0.000000\n"
+        "                       -0.200000    0.000000    0.000000\n"
+        "                        0.000000    0.000000    0.250000\n"
+        "        Propagation vectors:\n"
+        "          K_1:  0.100  0.000  0.000\n"
+        "          K_2: -0.100 -0.000 -0.000\n"
+        "          K_3:  0.000  0.200  0.000\n"
+        "          K_4: -0.000 -0.200 -0.000\n"
+        "          K_5:  0.100  0.200  0.000\n"
+        "          K_6: -0.100 -0.200 -0.000\n"
+        "          K_7:  0.200  0.200  0.000\n"
+        "          K_8: -0.200 -0.200 -0.000\n"
+        "          K_9:  0.100  0.400  0.000\n"
+        "          K_10: -0.100 -0.400 -0.000\n";
+    EXPECT_EQ(o.str(), want);
+}
+
+}  // namespace

@@ -592,6 +592,41 @@ std::string Point_Group_Of_Symbol(std::string_view symbol, int32_t mag_type);
 // A pos with fewer than d-1 components counts the missing ones as 0.
 int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
 
+// A group record from what a user writes. SpG is released on entry and made
+// anew: SUPERSPACEGROUP_TYPE when the generators hold "t" or "x4", else
+// SPG_TYPE. Str may be
+//  - a space-group number 1..230 (its standard setting from the tabulated
+//    generators),
+//  - a Hermann-Mauguin symbol of any of the 612 settings in any case, also
+//    with the e-glide letter ("A e m 2", "C c c e:1"),
+//  - a Hall or magnetic Hall symbol (letters in any case; the letters of a
+//    magnetic anti-translation suffix after "1'" keep their case),
+//  - a BNS symbol of the magnetic table, written exactly,
+//  - a generator text ("x,y,z;-x,y+1/2,-z" with optional time items, or the
+//    parenthesised form "(x,y,z)';(-x,-y,z)"), or "<uni> UNI" / "UNI <uni>";
+//    everything from "trn_to" on is ignored,
+//  - blank, when a generator list is given.
+// NGen and Gen: the first NGen symbols of Gen, used when NGen >= 1 (they win
+// over Str); NGen larger than Gen is an argument error. With_Inverses is
+// handed to the group builders (fills inv). Three-dimensional groups are
+// identified (Identify_Group; a failure prints "  WARNING: " and the message
+// on standard output and is not an error) and their BNS and UNI labels and
+// mag_pg completed. spg_lat is the letter the group's own centring
+// translations name (P, A, B, C, I, R, F, X); only when they name none does
+// the identified letter stand. Clears Lib_Error on entry; failures leave the
+// message of the failing reader or builder (SpG null when no build started).
+void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG,
+                    std::optional<int32_t> NGen = std::nullopt,
+                    std::optional<std::span<const std::string>> Gen = std::nullopt,
+                    std::optional<bool> With_Inverses = std::nullopt);
+
+// Rewrites an orthorhombic Hermann-Mauguin symbol written with the e-glide
+// letter into the older symbol of the same setting ("A e m 2" -> "A B M 2",
+// "C m c e" -> "C M C A"); an origin suffix ":1" is kept, ":2" dropped (the
+// table writes choice 2 without a suffix). A symbol without "E", or one no
+// rule fits, is left unchanged (not even upper-cased).
+void E_Glide_To_Old_Symbol(std::string& symbol);
+
 // ===========================================================================
 // End of the space-group setting section.
 // ===========================================================================

@@ -1,0 +1,383 @@
+// Space group from what a user writes: a number, a Hermann-Mauguin symbol of
+// any tabulated setting (also with the e-glide letter), a Hall, magnetic
+// Hall, BNS or UNI symbol, a generator text or a list of generator symbols.
+//
+// Every working text is local to the call and holds its input whole; only
+// the record fields hall and spg_symb keep their width of 20 characters.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_gspacegroups.h"
+#include "vtlo_listread.h"
+#include "vtlo_magnetic_spg_table.h"
+#include "vtlo_spg_tables.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+constexpr std::size_t Symbol_Field_Len = 20;  // hall and spg_symb
+
+constexpr const char* Argument_Msg =
+    "Set_SpaceGroup@GSPACEGROUPS: Argument not valid to set Space Group!: len_trim(Str) <= 0 .and. n_gen <= 0";
+
+bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+bool is_blank(std::string_view s) { return Len_Trim(s) == 0; }
+
+std::string trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
+
+// First character kept, the rest lower-cased, at most 20 characters, trailing
+// blanks dropped.
+std::string symbol_field(std::string_view s) {
+    std::string t = trimmed(s.substr(0, std::min(s.size(), Symbol_Field_Len)));
+    if (t.size() > 1) t = t.substr(0, 1) + Lower_Case(std::string_view(t).substr(1));
+    return t;
+}
+
+// The part of a generator symbol after its last comma, trailing blanks
+// dropped.
+std::string time_item(std::string_view symbol) {
+    const std::string_view s = Trim_Right(symbol);
+    const std::size_t k = s.rfind(',');
+    return std::string(k == std::string_view::npos ? s : s.substr(k + 1));
+}
+
+bool superspace_text(std::string_view s) { return contains(s, "t") || contains(s, "x4"); }
+
+std::unique_ptr<SPG_TYPE> new_record(std::string_view kind_text) {
+    std::unique_ptr<SPG_TYPE> g;
+    if (superspace_text(kind_text))
+        g = std::make_unique<SUPERSPACEGROUP_TYPE>();
+    else
+        g = std::make_unique<SPG_TYPE>();
+    Init_SpaceGroup(*g);
+    return g;
+}
+
+// Hall text as the table writes it: lower case, the lattice letter (the first
+// character, or the second after "-") upper case. The symbol of a magnetic
+// anti-translation suffix (after a "1'" that follows a blank and is followed
+// by more) keeps its case, since A and a name different vectors there.
+std::string hall_case(std::string_view str) {
+    const std::string s = trimmed(str);
+    std::size_t keep = s.size();
+    const std::size_t k = s.find("1'");
+    if (k != std::string::npos && k >= 1 && s[k - 1] == ' ' && s.size() > k + 2) keep = k + 2;
+    std::string h = Lower_Case(std::string_view(s).substr(0, keep)) + s.substr(keep);
+    if (!h.empty()) {
+        const std::size_t i = (h[0] == '-' && h.size() > 1) ? 1 : 0;
+        h[i] = Upper_Case(std::string_view(h).substr(i, 1))[0];
+    }
+    return h;
+}
+
+// First record of the settings table whose field equals the text (trailing
+// blanks ignored, case significant); 0 when none.
+int find_setting_hm(std::string_view symbol) {
+    const std::string_view key = Trim_Right(symbol);
+    for (int i = 1; i <= Spg_Settings_Table.size(); ++i)
+        if (Trim_Right(Spg_Settings_Table(i).hm_symb) == key) return i;
+    return 0;
+}
+int find_setting_hall(std::string_view symbol) {
+    const std::string_view key = Trim_Right(symbol);
+    for (int i = 1; i <= Spg_Settings_Table.size(); ++i)
+        if (Trim_Right(Spg_Settings_Table(i).hall_symb) == key) return i;
+    return 0;
+}
+
+// The letter the group's own centring translations name; empty when they
+// name none.
+std::string own_lattice_letter(const SPG_TYPE& g) {
+    if (g.d < 4) return "";
+    return Lattice_Letter_Of_Centrings(g.num_lat, g.lat_tr);
+}
+
+void set_own_lattice_letter(SPG_TYPE& g) {
+    const std::string letter = own_lattice_letter(g);
+    if (!letter.empty()) g.spg_lat = letter;
+}
+
+// Identification of a three-dimensional group; a failure is a warning only.
+void identify(SPG_TYPE& g) {
+    Identify_Group(g);
+    if (Lib_Error.ierr != 0) {
+        std::string m = Lib_Error.msg;
+        if (m.size() < Err_Text_Len) m.resize(Err_Text_Len, ' ');
+        std::printf("  WARNING: %s\n", m.c_str());
+        std::fflush(stdout);
+        Clear_Error();
+    }
+    // The letter of the setting the group was built in stands where its
+    // centrings name one; identification's letter (of the standard setting)
+    // only fills the others.
+    set_own_lattice_letter(g);
+}
+
+// The table record of the group's serial number in BNS order, or an empty
+// record.
+MAGNETIC_SPG_RECORD bns_record(int32_t numshu) {
+    Set_Magnetic_Spg_Table();
+    if (numshu < 1 || numshu > Num_Magnetic_Groups) return MAGNETIC_SPG_RECORD{};
+    return Magnetic_Spg_Table(BNS_to_OG(numshu));
+}
+
+bool labels_missing(const SPG_TYPE& g) { return !is_blank(g.bns_num) && g.numshu != 0 && is_blank(g.bns_symb); }
+
+// Drops a trailing ",1" and then a trailing ",+1" from each operator symbol.
+void strip_plus_time_items(SPG_TYPE& g) {
+    for (int i = 0; i < g.multip && i < static_cast<int>(g.symb_op.size()); ++i) {
+        std::string& s = g.symb_op[static_cast<std::size_t>(i)];
+        const std::size_t L = Len_Trim(s);
+        if (L >= 2 && s.compare(L - 2, 2, ",1") == 0) {
+            s.resize(L - 2);
+        } else if (L >= 3 && s.compare(L - 3, 3, ",+1") == 0) {
+            s.resize(L - 3);
+        } else {
+            s.resize(L);
+        }
+    }
+}
+
+// Generator-text path.
+void from_generator_text(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::optional<bool> With_Inverses) {
+    std::string text(Str);
+    if (contains(Str, ")")) {
+        Get_Generators_From_String(text);
+        if (Lib_Error.ierr != 0) return;
+    }
+    if (const std::size_t k = text.find("trn_to"); k != std::string::npos) text.resize(k);
+    if (contains(text, "UNI")) {
+        const std::string gens = Magnetic_Generators_From_UNI(text);
+        if (!gens.empty()) text = gens;
+    }
+    SpG = new_record(text);
+    Set_Group_From_Gen_String(text, *SpG, std::nullopt, With_Inverses);
+    if (Lib_Error.ierr != 0) return;
+    set_own_lattice_letter(*SpG);
+    if (SpG->d != 4) return;
+    identify(*SpG);
+    if (labels_missing(*SpG)) SpG->bns_symb = std::string(bns_record(SpG->numshu).bns_symb());
+    if (SpG->mag_type == 4) SpG->anticentred = 1;
+    SpG->mag_pg = Point_Group_Of_Symbol(SpG->bns_symb, SpG->mag_type);
+}
+
+// Older setting symbol of a packed e-glide symbol (no suffix), or empty when
+// no rule fits.
+std::string old_symbol_of(const std::string& p) {
+    auto pos = [&](char c) {
+        const std::size_t k = p.find(c);
+        return k == std::string::npos ? 0 : static_cast<int>(k) + 1;
+    };
+    const int i2 = pos('2'), im = pos('M'), ie = pos('E');
+    const int imlast = p.rfind('M') == std::string::npos ? 0 : static_cast<int>(p.rfind('M')) + 1;
+    if (ie == 0 || p.empty()) return "";
+    const char first = p[0];
+    if (i2 == 4 && im == 0) return first == 'A' ? "A B A 2" : "B B A 2";
+    if (i2 == 3 && im == 0) return first == 'A' ? "A C 2 A" : "C C 2 A";
+    if (i2 == 2 && im == 0) return first == 'B' ? "B 2 C B" : "C 2 C B";
+    if (i2 > 0) {
+        if (im == 2) return first == 'B' ? "B M A 2" : "C M 2 A";
+        if (im == 3) return first == 'A' ? "A B M 2" : "C 2 M B";
+        if (im == 4) return first == 'A' ? "A C 2 M" : "B 2 C M";
+        return "";
+    }
+    if (im > 0 && im == imlast) {
+        if (im == 2) return first == 'C' ? "C M C A" : "B M A B";
+        if (im == 3) return first == 'C' ? "C C M B" : "A B M A";
+        if (im == 4) return first == 'A' ? "A C A M" : "B B C M";
+        return "";
+    }
+    if (im > 0) {
+        if (ie == 2) return "A B M M";
+        if (ie == 3) return "B M C M";
+        if (ie == 4) return "C M M A";
+        return "";
+    }
+    if (ie == 2) return "A B A A";
+    if (ie == 3) return "B B C B";
+    if (ie == 4) return "C C C A";
+    return "";
+}
+
+}  // namespace
+
+void E_Glide_To_Old_Symbol(std::string& symbol) {
+    std::string packed;
+    for (const char c : Upper_Case(symbol))
+        if (c != ' ') packed += c;
+    // An origin-choice suffix is not part of the letters the rules read: ":1"
+    // is put back on the older symbol, ":2" dropped (choice 2 carries no
+    // suffix in the settings table).
+    std::string suffix;
+    if (packed.size() >= 2 && packed[packed.size() - 2] == ':' &&
+        (packed.back() == '1' || packed.back() == '2')) {
+        if (packed.back() == '1') suffix = ":1";
+        packed.resize(packed.size() - 2);
+    }
+    const std::string old = old_symbol_of(packed);
+    if (old.empty()) return;
+    std::string out = old + suffix;
+    if (out.size() < symbol.size()) out.resize(symbol.size(), ' ');
+    symbol = out;
+}
+
+void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::optional<int32_t> NGen,
+                    std::optional<std::span<const std::string>> Gen, std::optional<bool> With_Inverses) {
+    SpG.reset();
+    Clear_Error();
+    const int32_t n_gen = (NGen && Gen) ? *NGen : 0;
+    if (Gen && n_gen > static_cast<int64_t>(Gen->size())) {
+        Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: NGen=" + std::to_string(n_gen) +
+                             " is greater than the number of generators given (" + std::to_string(Gen->size()) + ")");
+        return;
+    }
+
+    const bool blank = is_blank(Str);
+    if (blank && n_gen <= 0) {
+        Set_Error_Msg(1, Argument_Msg);
+        return;
+    }
+
+    std::vector<std::string> gens;  // the generator symbols, whole
+    bool list_given = false;        // the caller's generator list
+    bool from_hall = false;         // the generators came from a Hall symbol
+    bool time_reversal = false;     // a generator carries a time-reversal item
+    int32_t num = 0;                // space-group number found
+    std::string hall;               // Hall symbol
+    std::string read_symbol;        // the symbol as read
+    std::string standard;           // standard Hermann-Mauguin symbol
+
+    if (n_gen >= 1) {
+        for (int32_t i = 0; i < n_gen; ++i) {
+            gens.push_back(trimmed((*Gen)[static_cast<std::size_t>(i)]));
+            const std::string t = time_item(gens.back());
+            if (t == "-1" || t == "1" || t == "+1") time_reversal = true;
+        }
+        list_given = true;
+    } else {
+        const bool gen_text = Str.find(';') != std::string_view::npos && Str.rfind(';') >= 4;
+        if (gen_text || contains(Str, ")") || contains(Str, ",1") || contains(Str, ",+1") || contains(Str, ",-1") ||
+            contains(Str, "UNI")) {
+            from_generator_text(Str, SpG, With_Inverses);
+            return;
+        }
+
+        // Symbol path.
+        Set_Spg_Settings_Table();
+        std::string gen_text_std;  // tabulated generators of a standard setting
+        const std::string str = trimmed(Str);
+
+        int32_t n_read = 0;
+        if (List_Read(str, n_read).ok() && n_read != 0) {
+            num = n_read;
+            gen_text_std = Get_IT_Generators(str);
+            int32_t found = 0;
+            Get_Spg_Symbols(str, &read_symbol, &hall, &found);
+            if (found == 0) {
+                read_symbol.clear();
+                hall.clear();
+            }
+            standard = read_symbol;
+        } else {
+            int row = 0;
+            // Hermann-Mauguin symbol of a setting.
+            read_symbol = Upper_Case(str);
+            if (contains(read_symbol, "E")) E_Glide_To_Old_Symbol(read_symbol);
+            row = find_setting_hm(read_symbol);
+            if (row != 0) {
+                hall = std::string(Spg_Settings_Table(row).hall_symb);
+            } else {
+                // Hall symbol.
+                hall = hall_case(str);
+                row = find_setting_hall(hall);
+                if (row != 0) {
+                    read_symbol = std::string(Spg_Settings_Table(row).hm_symb);
+                } else {
+                    // Forms the table service knows (compact symbols).
+                    std::string hm;
+                    Get_Spg_Symbols(Upper_Case(str), &hm);
+                    row = find_setting_hm(hm);
+                    if (row != 0) {
+                        read_symbol = hm;
+                        hall = std::string(Spg_Settings_Table(row).hall_symb);
+                    } else {
+                        // BNS symbol of the magnetic table.
+                        const std::string mh = Magnetic_Hall_From_BNS(str);
+                        if (!mh.empty()) hall = mh;
+                    }
+                }
+            }
+            if (row != 0) {
+                num = Spg_Settings_Table(row).num;
+                const std::string num_text = Fmt_I(num, 4) + " ";
+                Get_Spg_Symbols(num_text, &standard);
+                if (Trim_Right(standard) == Trim_Right(read_symbol)) gen_text_std = Get_IT_Generators(num_text);
+            }
+        }
+
+        if (!is_blank(gen_text_std)) {
+            int32_t d = 0, ng = 0;
+            Split_Generators(gen_text_std, d, gens, ng);
+            if (Lib_Error.ierr != 0) return;
+        } else {
+            int32_t ng = 0;
+            Get_Generators_from_Hall(hall, gens, ng);
+            if (Lib_Error.ierr != 0) {
+                gens.clear();
+                return;
+            }
+            gens.resize(static_cast<std::size_t>(std::max(ng, 0)));
+            from_hall = true;
+        }
+        if (gens.empty()) gens.push_back("x,y,z");
+        // A magnetic Hall or BNS symbol describes a magnetic group: its
+        // generators with time reversal make it one.
+        for (const std::string& g : gens)
+            if (time_item(g) == "-1") time_reversal = true;
+    }
+
+    // Building the group.
+    SpG = new_record(gens.front());
+    SpG->magnetic = time_reversal;
+    Set_Group_From_Generators(gens, *SpG, std::nullopt, With_Inverses);
+    SpG->init_label = std::string(Str);
+    if (Lib_Error.ierr != 0) return;
+    if (num != 0) SpG->spg_symb = symbol_field(standard);
+    if (!is_blank(hall)) SpG->hall = trimmed(hall.substr(0, std::min(hall.size(), Symbol_Field_Len)));
+    set_own_lattice_letter(*SpG);
+
+    if (SpG->d == 4) {
+        identify(*SpG);
+        if (labels_missing(*SpG)) {
+            const MAGNETIC_SPG_RECORD rec = bns_record(SpG->numshu);
+            if (!rec.empty()) {
+                SpG->bns_symb = std::string(rec.bns_symb());
+                SpG->uni = std::string(rec.uni());
+                std::string un = Fmt_I(BNS_to_OG(SpG->numshu), 4);
+                const std::size_t width = std::max<std::size_t>(SpG->uni_num.size(), 4);
+                un.resize(width, ' ');
+                SpG->uni_num = un;
+            }
+        }
+        SpG->mag_pg = Point_Group_Of_Symbol(SpG->bns_symb, SpG->mag_type);
+        if (from_hall) {
+            SpG->spg_symb = symbol_field(Str);
+        } else if (!list_given && SpG->numspg != 0) {
+            // Without a number the symbol made while building stays.
+            SpG->spg_symb = symbol_field(Get_HM_Standard(SpG->numspg));
+        }
+    }
+    if (SpG->mag_type == 4) SpG->anticentred = 1;
+    if (SpG->magnetic) return;
+    strip_plus_time_items(*SpG);
+}
+
+}  // namespace vtlo

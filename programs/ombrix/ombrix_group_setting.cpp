@@ -1,8 +1,9 @@
 // The library's group setting for a decoded generator line.
 //
-// Interim form until the library's Set_SpaceGroup and Set_SpaceGroup_DBase
-// are available: generator lists (and the group number 1) are built with
-// Set_Group_From_Gen_String and identified; other texts are refused.
+// Database groups go to Set_SpaceGroup_DBase. Interim form until the
+// library's Set_SpaceGroup is available: generator lists (and the group
+// number 1) are built with Set_Group_From_Gen_String and identified; other
+// texts are refused.
 #include "ombrix_group.h"
 #include "vtlo_globals.h"
 
@@ -12,7 +13,9 @@ void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& 
     spg.reset();
     Clear_Error();
     if (call.dbase) {
-        Set_Error_Msg(1, "Set_SpaceGroup_DBase is not available");
+        std::optional<std::string_view> setting;
+        if (call.setting) setting = std::string_view(*call.setting);
+        Set_SpaceGroup_DBase(call.text, call.mode, spg, std::nullopt, setting);
         return;
     }
     std::string text = call.text;

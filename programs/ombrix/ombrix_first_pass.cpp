@@ -1,0 +1,283 @@
+// First pass and strong test of Ombrix.
+#include "ombrix_first_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "ombrix_boxes.h"
+#include "ombrix_ellipsoid.h"
+#include "ombrix_reports.h"
+#include "vtlo_convert.h"
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string pad41(std::string s) {
+    if (s.size() < 41) s.resize(41, ' ');
+    return s;
+}
+
+}  // namespace
+
+bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
+    for (int a = 0; a < 3; ++a)
+        if (!Checked_Nint(p[static_cast<std::size_t>(a)], c[static_cast<std::size_t>(a)])) return false;
+    return true;
+}
+
+std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan) {
+    if (vtl.test_box_set) return vtl.test_box;
+    const std::string name = trim_right(Lower_Case(Current_Instrm.name));
+    if (name == "k5" || name == "k12") return {scan.nz, scan.nx, scan.nframes};
+    return {40, 40, 40};
+}
+
+void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r) {
+    const OMBRIX_BOX& tb = r.tst_box;
+    const int32_t zlo = tb[0], xlo = tb[1], flo = tb[2], zhi = tb[3], xhi = tb[4], fhi = tb[5];
+    r.is_strong = false;
+    r.max_count = 0;
+    r.est_box[5] = 0;
+    r.est_box[2] = scan.nframes + 1;
+    int32_t minf = scan.nframes + 1, maxf = 0;
+    bool peak_found = false;
+
+    out << Fmt("(/,4X,A)", "STRONG TEST:") << '\n';
+    out << Fmt("(31X,8(A10))", "Nsigmas", "Min_Size", "Z_min", "Z_max", "X_min", "X_max", "F_min", "F_max") << '\n';
+    out << Fmt("(8X,A23,F10.2,7(6X,I4),4X,A10,3I4)", "Strong test parameters:", vtl.Nsigma, vtl.Size, zlo, zhi, xlo, xhi,
+               flo, fhi, "Box Size: ", tb[6], tb[7], tb[8])
+        << '\n';
+    out << Fmt("(/,41X,A3,6X,A3,7(4X,A))", "<Z>", "<X>", "Peak-points", "Bg-points", "Intensity", "Sig(I)", "Background",
+               "Threshold", "No of cells")
+        << '\n';
+
+    const int32_t sz = std::max(tb[6], 0), sx = std::max(tb[7], 0);
+    std::vector<int32_t> zcount(static_cast<std::size_t>(sz), 0), xcount(static_cast<std::size_t>(sx), 0);
+    const OMBRIX_BOX_MASK& bm = box_mask();
+    const bool cells_ok = !bm.empty() && bm.box == tb && scan.counts.allocated();
+    const int angle_row = trim_right(scan.scan_type) == "canne" ? 6 : 3;
+
+    int64_t tot_cells = 0, tot_peak = 0, tot_bg = 0;
+    double tot_M = 0, tot_O = 0, tot_bgc = 0, tot_wz = 0, tot_wx = 0, tot_wf = 0;
+    std::vector<int32_t> vals;
+    for (int32_t f = flo; f <= fhi; ++f) {
+        vals.clear();
+        if (cells_ok)
+            for (int32_t z = zlo; z <= zhi; ++z) {
+                const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
+                for (int32_t x = row.lo; x <= row.hi; ++x) vals.push_back(scan.counts(z, x, f));
+            }
+        // Background: the mean of the cells, the cells above mean plus
+        // Nsigma deviations taken out, again, at most max_iter + 1 passes.
+        int64_t n = static_cast<int64_t>(vals.size());
+        int64_t G = 0;
+        for (int32_t c : vals) G += c;
+        double b = 0, s = 0;
+        if (n > 0) {
+            double Tprev = std::numeric_limits<double>::infinity();
+            for (int k = 1;; ++k) {
+                b = static_cast<double>(G) / static_cast<double>(n);
+                s = vtl.Nsigma * std::sqrt(std::max(b, 0.0));
+                const double T = b + s;
+                int64_t cnt = 0, sum = 0;
+                for (int32_t c : vals)
+                    if (c > T && (k == 1 || c <= Tprev)) ++cnt, sum += c;
+                if (cnt == 0) break;
+                n -= cnt;
+                G -= sum;
+                Tprev = T;
+                if (k > vtl.max_iter) break;
+                if (n == 0) {
+                    b = 0;
+                    s = 0;
+                    break;
+                }
+            }
+        }
+        const double t = std::max(s, 1.0);
+        int64_t K = 0, L = 0;
+        double M = 0, O = 0, wz = 0, wx = 0;
+        if (cells_ok)
+            for (int32_t z = zlo; z <= zhi; ++z) {
+                const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
+                for (int32_t x = row.lo; x <= row.hi; ++x) {
+                    const int32_t c = scan.counts(z, x, f);
+                    ++K;
+                    r.max_count = std::max(r.max_count, c);
+                    const double net = c - b;
+                    M += net;
+                    if (net > t) {
+                        ++L;
+                        O += net;
+                        ++zcount[static_cast<std::size_t>(z - zlo)];
+                        ++xcount[static_cast<std::size_t>(x - xlo)];
+                        wz += net * z;
+                        wx += net * x;
+                    }
+                }
+            }
+        if (L >= 10) {
+            minf = std::min(minf, f);
+            maxf = std::max(maxf, f);
+            peak_found = true;
+        }
+        const double zc = L >= 1 ? wz / O : 0.0, xc = L >= 1 ? wx / O : 0.0;
+        tot_cells += K;
+        tot_peak += L;
+        tot_bg += n;
+        tot_M += M;
+        tot_O += O;
+        tot_bgc += b * static_cast<double>(K);
+        tot_wz += wz;
+        tot_wx += wx;
+        tot_wf += static_cast<double>(f) * O;
+        float angle = 0;
+        if (scan.angles.allocated() && f >= 1 && f <= scan.angles.extent(2)) angle = scan.angles(angle_row, f);
+        out << Fmt("(8X,A5,I5,2X,A5,F9.2,1X,2(F9.2),4X,I11,4X,I9,4X,F9.2,F10.2,4X,F10.2,4X,F9.2,4X,I11)", "Frame", f,
+                   "Angle", angle, zc, xc, L, n, M, std::sqrt(std::max(b * static_cast<double>(K) + M, 0.0)), b, t, K)
+            << '\n';
+    }
+
+    out << Fmt("(/,8X,A)", "Test results:") << '\n';
+    if (tot_cells == 0) {
+        out << Fmt("(/,12X,A)", "Number of total points is zero. Integration aborted.") << '\n';
+        r.status = 1;
+        return;
+    }
+    r.test_peak_points = static_cast<int32_t>(std::min<int64_t>(tot_peak, std::numeric_limits<int32_t>::max()));
+    r.test_bg_points = static_cast<int32_t>(std::min<int64_t>(tot_bg, std::numeric_limits<int32_t>::max()));
+    r.test_net = static_cast<float>(tot_M);
+    r.test_bg_pixel = static_cast<float>(tot_bgc / static_cast<double>(tot_cells));
+    r.test_net_sig = tot_M + tot_bgc > 0 ? static_cast<float>(std::sqrt(tot_M + tot_bgc)) : 0.0f;
+    if (!peak_found) {
+        out << Fmt("(12X,A)", "Peak size cannot be estimated. Reflection will be treated as WEAK:") << '\n';
+        return;
+    }
+    // Estimated peak box: the rows and columns holding 5 peak cells or more.
+    auto span = [](const std::vector<int32_t>& cnt, int32_t base, int32_t& lo, int32_t& hi) {
+        int32_t first = 0, last = 0;
+        for (std::size_t k = 0; k < cnt.size(); ++k)
+            if (cnt[k] >= 5) {
+                if (first == 0) first = static_cast<int32_t>(k) + 1;
+                last = static_cast<int32_t>(k) + 1;
+            }
+        if (first == 0) return;
+        lo = base - 1 + first;
+        hi = base - 1 + last;
+    };
+    span(zcount, zlo, r.est_box[0], r.est_box[3]);
+    span(xcount, xlo, r.est_box[1], r.est_box[4]);
+    r.est_box[2] = minf;
+    r.est_box[5] = maxf;
+    for (int a = 0; a < 3; ++a)
+        r.est_box[static_cast<std::size_t>(a + 6)] =
+            r.est_box[static_cast<std::size_t>(a + 3)] - r.est_box[static_cast<std::size_t>(a)] + 1;
+    out << Fmt("(12X,A)", "Estimated peak size:") << '\n';
+    out << Fmt("(12X,A,3I10)", pad41("    Zmin, Zmax, Delta_Z:"), r.est_box[0], r.est_box[3], r.est_box[6]) << '\n';
+    out << Fmt("(12X,A,3I10)", pad41("    Xmin, Xmax, Delta_X:"), r.est_box[1], r.est_box[4], r.est_box[7]) << '\n';
+    out << Fmt("(12X,A,3I10)", pad41("    Fmin, Fmax, Delta_F:"), r.est_box[2], r.est_box[5], r.est_box[8]) << '\n';
+    const int64_t volume = static_cast<int64_t>(r.est_box[6]) * r.est_box[7] * r.est_box[8];
+    if (volume < vtl.Size) {
+        out << Fmt("(/,12X,A)", "    Estimated peak size is too small. Reflection will be treated as WEAK.") << '\n';
+        return;
+    }
+    out << Fmt("(12X,A,I10)", pad41("Number of peak points:"), r.test_peak_points) << '\n';
+    out << Fmt("(12X,A,I10)", pad41("Number of background points:"), r.test_bg_points) << '\n';
+    out << Fmt("(12X,A,F10.2)", pad41("Total peak counts (background corrected):"), tot_O) << '\n';
+    out << Fmt("(12X,A,F10.2)", pad41("Total background counts:"), tot_bgc) << '\n';
+    out << Fmt("(12X,A,F10.2,A,F10.2)", pad41("Total counts (background corrected):"), r.test_net, " +- ",
+               r.test_net_sig)
+        << '\n';
+    out << Fmt("(12X,A,F10.2)", pad41("Background / pixel:"), r.test_bg_pixel) << '\n';
+    if (r.test_peak_points < vtl.Size) {
+        out << Fmt("(/,12X,A)", "Number of peak points is less than minimum size. Reflection will be treated as WEAK.")
+            << '\n';
+        return;
+    }
+    r.centroid = {static_cast<float>(tot_wz / tot_O), static_cast<float>(tot_wx / tot_O),
+                  static_cast<float>(tot_wf / tot_O)};
+    out << Fmt("(12X,A,3(F10.2))", pad41("Observed centroid:"), r.centroid) << '\n';
+    out << Fmt("(12X,A,3(F10.2))", pad41("Expected centroid:"), r.pred_centre) << '\n';
+    r.sig_noise = r.test_net / r.test_bg_pixel / static_cast<float>(r.test_peak_points);
+    out << Fmt("(12X,A,F10.2)", pad41("Signal / Noise:"), r.sig_noise) << '\n';
+    if (!(r.sig_noise >= vtl.Signoi)) {
+        out << Fmt("(/,12X,A)", "Signal to noise ratio too low. Reflection will be treated as WEAK") << '\n';
+    } else {
+        out << Fmt("(/,12X,A)", "Signal to noise ratio large enough. Reflection will be treated as STRONG") << '\n';
+        r.is_strong = true;
+    }
+}
+
+void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan,
+                       const OMBRIX_PHASES& phases, TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
+    write_scan_report(out, scan, phases, vtl.nphases, list, false);
+    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
+    const std::array<int32_t, 3> sizes = test_box_sizes(vtl, scan);
+    const bool ell = vtl.method.compare(0, 3, "ell") == 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const int32_t i = static_cast<int32_t>(k) + 1;
+        TYPE_OMBRIX_REFLECTION& r = list[k];
+        write_started_reflection(out, i, r);
+        find_overlaps(vtl.overlap, list, i);
+        write_overlaps(out, r, list);
+        if (r.n_overlaps >= 1) {
+            r.status = 1;
+            r.reason = "Overlaps";
+            out << Fmt("(/,4X,A)", "Overlapping reflections. Integration ABORTED.") << '\n';
+            continue;
+        }
+        std::array<int32_t, 3> centre{};
+        if (!centre_of(r.pred_centre, centre)) {
+            r.status = 1;
+            r.reason = "Predicted position out of range";
+            out << Fmt("(/,4X,A)", "Predicted position out of range. Integration ABORTED.") << '\n';
+            continue;
+        }
+        std::string scratch;
+        set_box(vtl, scan.nframes, sizes, centre, r.tst_box, scratch);
+        out << Fmt("(/,4X,A)", "TEST BOX:") << '\n';
+        out << Fmt("(4X,6(A10,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f") << '\n';
+        out << Fmt("(4X,6(I10,1X))", r.tst_box[0], r.tst_box[3], r.tst_box[1], r.tst_box[4], r.tst_box[2], r.tst_box[5])
+            << '\n';
+        build_mask(vtl.dmask, vtl.overlap, list, i, r.tst_box);
+        write_mask_report(out, vtl.dmask, list);
+        strong_test(out, scan, vtl, r);
+        if (r.is_strong) {
+            if (vtl.use_library) add_to_library(r, library);
+            if (ell) find_ellipsoid(out, scan, vtl, r);
+        }
+    }
+}
+
+void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
+    const std::string path = Ombrix_Scan_Path("Info", trim_right(scan.filcod) + "_first_pass", ".dat");
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out) {
+        Ombrix_Program_Error.set("first_pass: cannot write the file " + path);
+        return;
+    }
+    first_pass_report(out, vtl, scan, phases, library, list);
+    out.flush();
+    if (!out) {
+        out.close();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        Ombrix_Program_Error.set("first_pass: cannot write the file " + path);
+    }
+}
+
+}  // namespace vtlo

@@ -1,0 +1,34 @@
+// First pass of Ombrix over one scan: overlaps, the test box, the masks of
+// neighbours and the strong test of every reflection (STRONG or WEAK, with
+// the estimated peak box), the peak library fed with STRONG peaks and, for
+// method ell, their ellipsoids; everything reported in
+// Info/<code>_first_pass.dat.
+#pragma once
+
+#include <ostream>
+
+#include "ombrix_library.h"
+#include "ombrix_types.h"
+
+namespace vtlo {
+
+// The pass with its report file. A report file that cannot be written sets
+// Ombrix_Program_Error (the file is removed); the run then stops.
+void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                TYPE_LIBRARY& library, OMBRIX_REFLIST& list);
+// The same pass writing its report to out.
+void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan,
+                       const OMBRIX_PHASES& phases, TYPE_LIBRARY& library, OMBRIX_REFLIST& list);
+
+// The strong test of one reflection whose test box and box mask are set.
+void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r);
+
+// Test box sizes of the job: test_box when set, the scan's dimensions on the
+// instruments k5 and k12, else 40 40 40.
+std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan);
+
+// Nearest integers of a position (halves away from zero); false when one is
+// not a 32-bit integer.
+bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c);
+
+}  // namespace vtlo

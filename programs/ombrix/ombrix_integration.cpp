@@ -1,0 +1,232 @@
+// Integration pass of Ombrix.
+#include "ombrix_integration.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "ombrix_boxes.h"
+#include "ombrix_first_pass.h"
+#include "ombrix_reports.h"
+#include "ombrix_results.h"
+#include "vtlo_convert.h"
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+}  // namespace
+
+int32_t grown_size(int32_t s, float factor) {
+    const float g = static_cast<float>(s) * factor;
+    int32_t n = 0;
+    const int64_t plus2 = static_cast<int64_t>(s) + 2;
+    if (Checked_Nint(g, n)) return static_cast<int64_t>(n) - s >= 2 ? n : static_cast<int32_t>(plus2);
+    // Too large for an integer (or not a number): the largest request, which
+    // the box clips to the area, when it grows; else the box plus 2.
+    if (g > static_cast<float>(s)) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::min<int64_t>(plus2, std::numeric_limits<int32_t>::max()));
+}
+
+void peak_box_request(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const TYPE_OMBRIX_REFLECTION& r,
+                      std::array<int32_t, 3>& centre, std::array<int32_t, 3>& size, bool& ok) {
+    if (r.is_strong) {
+        ok = centre_of(r.centroid, centre);
+        for (int a = 0; a < 3; ++a)
+            size[static_cast<std::size_t>(a)] = grown_size(r.est_box[static_cast<std::size_t>(a + 6)], vtl.fex_p);
+        return;
+    }
+    ok = centre_of(r.pred_centre, centre);
+    if (vtl.use_library) {
+        if (auto ij = find_slot(library, r.gamma_calc, r.nu_calc)) {
+            const TYPE_SLOT& s = library.slot(ij->first, ij->second);
+            if (s.npeaks >= 1) {
+                size = s.slot_box;
+                return;
+            }
+        }
+    }
+    size = vtl.weak_box_set ? vtl.weak_box : std::array<int32_t, 3>{20, 20, 20};
+}
+
+void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r) {
+    const OMBRIX_BOX& bb = r.bg_box;
+    const OMBRIX_BOX& pb = r.peak_box;
+    float msum = 0, tsum = 0;
+    double sp = 0, sb = 0;
+    int64_t np = 0, nb = 0;
+    const OMBRIX_BOX_MASK& bm = box_mask();
+    const bool cells_ok = !bm.empty() && bm.box == bb && scan.counts.allocated();
+    for (int32_t f = bb[2]; f <= bb[5]; ++f) {
+        if (scan.is_monitor && f >= 1 && f <= static_cast<int32_t>(scan.monitor.size())) msum += scan.monitor(f);
+        if (scan.is_timef && f >= 1 && f <= static_cast<int32_t>(scan.timef.size())) tsum += scan.timef(f);
+        if (!cells_ok) continue;
+        const bool f_in = f >= pb[2] && f <= pb[5];
+        for (int32_t z = bb[0]; z <= bb[3]; ++z) {
+            const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
+            const bool zf_in = f_in && z >= pb[0] && z <= pb[3];
+            for (int32_t x = row.lo; x <= row.hi; ++x) {
+                const double c = scan.counts(z, x, f);
+                if (zf_in && x >= pb[1] && x <= pb[4]) {
+                    sp += c;
+                    ++np;
+                } else {
+                    sb += c;
+                    ++nb;
+                }
+            }
+        }
+    }
+    const float nfr = static_cast<float>(bb[8]);
+    r.monitor_mean = scan.is_monitor ? msum / nfr : 0.0f;
+    r.time_mean = scan.is_timef ? tsum / nfr : 0.0f;
+    r.peak_points = static_cast<int32_t>(np);
+    r.bg_points = static_cast<int32_t>(nb);
+    if (nb < 10) {
+        r.status = 2;
+        return;
+    }
+    const float m = (scan.is_monitor && r.monitor_mean > 1.0f) ? r.monitor_mean : r.time_mean;
+    if (m == 0.0f) {
+        r.status = 2;
+        r.reason = "Integration FAILED. Monitor and time are zero.";
+        return;
+    }
+    // The step's magnitude: a scan recorded with decreasing angle gives the
+    // same intensities as its increasing twin.
+    const float F = r.lorentz * (std::fabs(scan.scan_step) * vtl.monitor) / m / 0.05f;
+    const double B = sb / static_cast<double>(nb);
+    const double I = sp - static_cast<double>(np) * B;
+    const double sig = std::sqrt(static_cast<double>(np) * static_cast<double>(np) * B / static_cast<double>(nb) + sp);
+    r.peak_sum = static_cast<float>(sp);
+    r.bg_sum = static_cast<float>(sb);
+    r.bg_mean = static_cast<float>(B);
+    r.intensity = static_cast<float>(I);
+    r.sigma = static_cast<float>(sig);
+    r.peak_sum_sig = static_cast<float>(std::sqrt(sp));
+    r.bg_sum_sig = static_cast<float>(std::sqrt(sb));
+    r.norm_factor = F;
+    r.norm_intensity = r.intensity * F;
+    r.norm_sigma = r.sigma * F;
+}
+
+OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
+                                       const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files) {
+    OMBRIX_PASS_COUNTERS cnt{};  // total, strong, weak, edge, failed
+    cnt[0] = static_cast<int32_t>(list.size());
+    const std::string code = trim_right(scan.filcod);
+    write_scan_report(report, scan, phases, vtl.nphases, list, true);
+    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
+    const bool box = vtl.method.compare(0, 3, "box") == 0;
+    const std::string instrument = Lower_Case(Current_Instrm.name);
+    const bool own_exception = instrument.find("k5") != std::string::npos || instrument.find("k12") != std::string::npos;
+    const int angle_row = scan.scan_type.find("omega") != std::string::npos   ? 3
+                          : scan.scan_type.find("canne") != std::string::npos ? 6
+                                                                               : 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const int32_t n = static_cast<int32_t>(k) + 1;
+        TYPE_OMBRIX_REFLECTION& r = list[k];
+        write_started_reflection(report, n, r);
+        if (r.status != 0) {
+            report << Fmt("(/,4X,A)", "Integration of this reflection was aborted during the first pass") << '\n';
+            continue;
+        }
+        report << Fmt("(/,4X,A)", r.is_strong ? "This reflection was classified as STRONG in first pass"
+                                              : "This reflection was classified as WEAK in first pass")
+               << '\n';
+        if (!box) continue;
+        std::array<int32_t, 3> centre{}, size{};
+        bool ok = true;
+        peak_box_request(vtl, library, r, centre, size, ok);
+        if (!ok) {
+            r.status = 2;
+            r.reason = "Integration FAILED. Box centre out of range.";
+            ++cnt[4];
+            continue;
+        }
+        set_box(vtl, scan.nframes, size, centre, r.peak_box, r.edge_code);
+        if (!r.edge_code.empty()) {
+            bool own = own_exception;
+            for (int a = 0; a < 3 && own; ++a)
+                own = std::fabs(r.refl_hkl[static_cast<std::size_t>(a)] - scan.hkl[static_cast<std::size_t>(a)]) < 0.01f;
+            write_edge(report, r);
+            if (!own) {
+                r.is_edge = true;
+                ++cnt[3];
+                continue;
+            }
+        }
+        std::array<int32_t, 3> bsize{};
+        for (int a = 0; a < 3; ++a)
+            bsize[static_cast<std::size_t>(a)] = grown_size(r.peak_box[static_cast<std::size_t>(a + 6)], vtl.fex_b);
+        std::string scratch;
+        set_box(vtl, scan.nframes, bsize, centre, r.bg_box, scratch);
+        build_mask(vtl.dmask, vtl.overlap, list, n, r.bg_box);
+        write_mask_report(report, vtl.dmask, list);
+        if (!scan.is_monitor && !scan.is_timef) {
+            r.monitor_mean = 0;
+            r.time_mean = 0;
+            r.status = 2;
+            r.reason = "Integration FAILED. Neither monitor nor time found.";
+        } else {
+            get_monitor_time(scan, vtl, r);
+        }
+        if (r.status != 0) {
+            ++cnt[4];
+            continue;
+        }
+        report_box_integration(report, r);
+        if (!write_hkl(hkl, r, code)) return cnt;
+        if (!r.is_strong) {
+            ++cnt[2];
+            continue;
+        }
+        r.x_mm_obs = (r.centroid[1] - static_cast<float>(Current_Instrm.nx) * 0.5f) * Current_Instrm.cathode_gap;
+        r.z_mm_obs = (r.centroid[0] - static_cast<float>(Current_Instrm.nz) * 0.5f) * Current_Instrm.anode_gap;
+        int32_t fr = 0;
+        if (angle_row != 0 && Checked_Nint(r.centroid[2], fr) && scan.angles.allocated() && fr >= 1 &&
+            fr <= scan.angles.extent(2))
+            r.scan_angle = scan.angles(angle_row, fr);
+        if (!write_qev(qev, r, scan)) return cnt;
+        ++cnt[1];
+    }
+    if (write_files) {
+        if (!write_boxes(code, list, vtl.method)) return cnt;
+        // No folder Masks is made for the method pro, and no mask file written.
+        if (vtl.method.compare(0, 3, "pro") != 0) write_mask_file(code);
+    }
+    return cnt;
+}
+
+OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
+    const std::string path = Ombrix_Scan_Path("Info", trim_right(scan.filcod) + "_integration", ".dat");
+    std::ofstream report(path, std::ios::out | std::ios::trunc);
+    if (!report) {
+        Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
+        return {};
+    }
+    OMBRIX_PASS_COUNTERS c =
+        integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library, list, true);
+    report.flush();
+    if (!report) {
+        report.close();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (!Ombrix_Program_Error.flag) Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
+    }
+    return c;
+}
+
+}  // namespace vtlo

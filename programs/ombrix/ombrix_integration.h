@@ -1,0 +1,47 @@
+// Integration pass of Ombrix over one scan (method box): for every
+// reflection the first pass kept, a peak box (grown from the estimated box of
+// a STRONG peak, or the library's or the weak box of a WEAK one) and a
+// background box around it; counts summed over the unmasked cells, the
+// intensity normalised by monitor or time and the Lorentz factor; results to
+// the report Info/<code>_integration.dat, <name>.hkl, <name>.qev, the box and
+// mask files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+#include "ombrix_library.h"
+#include "ombrix_types.h"
+
+namespace vtlo {
+
+// Counters of one scan, in the order total, strong, weak, edge, failed.
+using OMBRIX_PASS_COUNTERS = std::array<int32_t, 5>;
+
+// The pass with its report file, the run's .hkl and .qev connections
+// (Ombrix_Files) and the box and mask files. A file that cannot be written
+// sets Ombrix_Program_Error; the run then stops.
+OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list);
+// The same pass writing its report, .hkl and .qev lines to the streams given
+// (the box and mask files are written as by integrate_scan when write_files).
+OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
+                                       const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files = true);
+
+// Requested size of a box grown from size s by factor: nint(s * factor) when
+// that is at least s + 2, else s + 2.
+int32_t grown_size(int32_t s, float factor);
+
+// The peak box request of a reflection: centre and sizes.
+void peak_box_request(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const TYPE_OMBRIX_REFLECTION& r,
+                      std::array<int32_t, 3>& centre, std::array<int32_t, 3>& size, bool& ok);
+
+// Sums of the background box of r over its unmasked cells (the box mask of
+// the last build_mask), the means of monitor and time, and, with 10
+// background points or more and a divisor, the intensity and its
+// normalisation; status 2 otherwise.
+void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r);
+
+}  // namespace vtlo

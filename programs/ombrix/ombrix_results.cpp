@@ -1,0 +1,148 @@
+// Result files of Ombrix.
+#include "ombrix_results.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string trim_right(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+Fmt_Arg L(float v) { return Fmt_Lossless(v); }
+
+}  // namespace
+
+std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
+    const bool positive = r.norm_intensity > 0.0f;
+    const float i = positive ? r.norm_intensity : 0.0f;
+    const float s = positive ? r.norm_sigma : 1.0f;
+    return Fmt("(3F8.3,2F8.2,2I4,3(F10.3,1X),A,5X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(i), L(s),
+               r.phase_index, r.domain_index, L(r.pred_centre[0] - 1.0f), L(r.pred_centre[1] - 1.0f),
+               L(r.pred_centre[2] - 1.0f), trim_right(code), r.is_strong ? "S" : "W");
+}
+
+bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,
+              std::string& line) {
+    const std::string name = Lower_Case(instrument_name);
+    std::array<float, 6> v{};
+    if (name.find("k21") != std::string::npos || name.find("calbrin") != std::string::npos) {
+        v = {r.x_mm_obs, r.z_mm_obs, r.gamma_det, r.scan_angle, r.chi_scan, r.phi_scan};
+    } else if (name.find("k12") != std::string::npos || name.find("k5") != std::string::npos) {
+        if (scan.geometry.find("4C") != std::string::npos)
+            v = {r.centroid[0], r.centroid[1], r.gamma_det, r.scan_angle, r.chi_scan, r.phi_scan};
+        else if (scan.geometry.find("NB") != std::string::npos)
+            v = {r.centroid[0], r.centroid[1], r.gamma_det, r.scan_angle, r.nu_det, 0.0f};
+        else
+            return false;
+    } else {
+        return false;
+    }
+    line = Fmt("(3F8.3,6F8.2,1X,A,2F8.2)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(v[0]), L(v[1]),
+               L(v[2]), L(v[3]), L(v[4]), L(v[5]), trim_right(scan.filcod), L(r.norm_intensity), L(r.norm_sigma));
+    return true;
+}
+
+bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
+    out << hkl_line(r, code) << '\n';
+    if (!out) {
+        Ombrix_Program_Error.set("write_hkl: cannot write the file " + Ombrix_Files.hkl_name);
+        return false;
+    }
+    return true;
+}
+
+bool write_qev(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan) {
+    std::string line;
+    if (!qev_line(r, scan, Current_Instrm.name, line)) return true;
+    out << line << '\n';
+    if (!out) {
+        Ombrix_Program_Error.set("write_qev: cannot write the file " + Ombrix_Files.qev_name);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view method, bool background) {
+    std::vector<std::string> lines;
+    lines.push_back(Fmt("(6(A10,1X),3(A6,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f", "h", "k", "l"));
+    if (method.substr(0, 3) != "box") return lines;
+    for (const TYPE_OMBRIX_REFLECTION& r : list) {
+        if (r.status != 0 || r.is_edge) continue;
+        const OMBRIX_BOX& b = background ? r.bg_box : r.peak_box;
+        lines.push_back(Fmt("(6(I10,1X),3(F6.2,1X))", b[0] - 1, b[3] - 1, b[1] - 1, b[4] - 1, b[2] - 1, b[5] - 1,
+                            r.refl_hkl));
+    }
+    return lines;
+}
+
+std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
+    std::vector<std::string> lines{"OMBRIX Mask"};
+    const std::size_t frame = static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(m.nx);
+    for (int32_t f = 1; f <= m.nframes; ++f)
+        for (int32_t z = 1; z <= m.nz; ++z) {
+            const uint8_t* cell = m.cells.data() + frame * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(z - 1);
+            bool open = false, started = false;
+            std::string line;
+            for (int32_t x = 1; x <= m.nx; ++x) {
+                const bool masked = cell[static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(x - 1)] == 1;
+                if (masked && !open) {
+                    if (!started) {
+                        line += Fmt("(3(I5,1X))", f - 1, z - 1, x - 1);
+                        started = true;
+                    } else {
+                        line += Fmt("(I5,1X)", x - 1);
+                    }
+                    open = true;
+                } else if (!masked && open) {
+                    line += Fmt("(I5,1X)", x - 1);
+                    open = false;
+                }
+            }
+            if (open) line += Fmt("(I5,1X)", m.nx);
+            if (started) lines.push_back(std::move(line));
+        }
+    return lines;
+}
+
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who) {
+    bool good = false;
+    {
+        std::ofstream out(path, std::ios::out | std::ios::trunc);
+        if (out) {
+            for (const std::string& l : lines) out << l << '\n';
+            out.flush();
+            good = static_cast<bool>(out);
+            out.close();
+            good = good && !out.fail();
+        }
+    }
+    if (good) return true;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    Ombrix_Program_Error.set(std::string(who) + ": cannot write the file " + path);
+    return false;
+}
+
+bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method) {
+    const std::string c = trim_right(code);
+    if (!write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxp"), box_lines(list, method, false), "write_boxes"))
+        return false;
+    return write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxb"), box_lines(list, method, true), "write_boxes");
+}
+
+bool write_mask_file(std::string_view code) {
+    return write_text_file(Ombrix_Scan_Path("Masks", trim_right(code), ".msk"), mask_lines(scan_mask()),
+                           "write_mask_file");
+}
+
+}  // namespace vtlo

@@ -1,0 +1,46 @@
+// Result files of Ombrix: the run's reflection lists <name>.hkl (every
+// integrated reflection) and <name>.qev (STRONG ones, in the column layout of
+// the instrument), and per scan the box files Boxes/<code>.bxp, .bxb and the
+// mask file Masks/<code>.msk. Positions are written counted from 0. Every
+// real of .hkl and .qev too wide for its field is written in the most
+// precise form that fits it, so that no intensity is lost to asterisks.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ombrix_boxes.h"
+#include "ombrix_types.h"
+
+namespace vtlo {
+
+// The line of .hkl of a reflection.
+std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code);
+// The line of .qev of a STRONG reflection for the instrument name and scan
+// geometry; false when the instrument writes none.
+bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,
+              std::string& line);
+
+// The two writers of the run's files. False, with Ombrix_Program_Error set
+// (the file kept), when the stream fails.
+bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code);
+bool write_qev(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan);
+
+// The lines of the two box files.
+std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view method, bool background);
+// The lines of a mask file.
+std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& mask);
+
+// Boxes/<code>.bxp and .bxb, Masks/<code>.msk. False, with
+// Ombrix_Program_Error naming the file, when one cannot be written; the
+// incomplete file is removed.
+bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method);
+bool write_mask_file(std::string_view code);
+
+// Writes lines to path, created or overwritten; removes the file and sets
+// Ombrix_Program_Error (who: the routine's name) when it cannot be written.
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who);
+
+}  // namespace vtlo

@@ -7,7 +7,10 @@
 #include <iostream>
 #include <string>
 
+#include "ombrix_first_pass.h"
+#include "ombrix_integration.h"
 #include "ombrix_job.h"
+#include "ombrix_library.h"
 #include "ombrix_markers.h"
 #include "ombrix_phases.h"
 #include "ombrix_predict.h"
@@ -187,7 +190,21 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     // library_file when library_named (on a read error "    Error reading
     // library from <file>", then create), else " => Creating empty library
     // <name>.lib" and create_library.
-    // -- call site of the peak library: read or create --
+    TYPE_LIBRARY library;
+    if (vtl.use_library) {
+        if (vtl.library_named) {
+            std::cout << " => Reading library " << trim_right(vtl.library_file) << std::endl;
+            read_library(trim_right(vtl.library_file), library);
+            if (library.read_error) {
+                std::cout << "    Error reading library from " << trim_right(vtl.library_file) << std::endl;
+                std::cout << " => Creating empty library " << name << ".lib" << std::endl;
+                create_library(vtl.filecod, library);
+            }
+        } else {
+            std::cout << " => Creating empty library " << name << ".lib" << std::endl;
+            create_library(vtl.filecod, library);
+        }
+    }
 
     if (!open_files(vtl.filecod, vtl.integrate, vtl.append)) return stop_ombrix(start_cpu);
     write_header();
@@ -242,22 +259,21 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
                 if (vtl.integrate) {
                     std::cout << "    First pass" << std::endl;
-                    // -- call site of the first pass (ombrix_first_pass.h):
-                    //    first_pass(vtl, scan, phases, library, list) --
+                    first_pass(vtl, scan, phases, library, list);
                     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                     if (!list.empty()) saved[static_cast<std::size_t>(i)] = list;
                 }
             } else if (!saved[static_cast<std::size_t>(i)].empty()) {
                 std::cout << "    Integrating scan" << std::endl;
-                // -- call site of the integration pass (ombrix_integration.h):
-                //    integrate_scan(vtl, scan, phases, library, saved[i]),
-                //    then add its five counters of the scan to counters --
+                const OMBRIX_PASS_COUNTERS c =
+                    integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)]);
+                for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
             }
         }
         if (pass == 1 && vtl.use_library) {
-            // -- call site of the peak library after the first pass:
-            //    average_library (method box) and write_library --
+            if (vtl.method.compare(0, 3, "box") == 0) average_library(library);
+            write_library(library);
             if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
         }
     }

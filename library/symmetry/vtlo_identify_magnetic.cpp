@@ -4,6 +4,7 @@
 // generators are mapped onto the operators of each candidate group of the
 // same crystal system; an origin shift that makes them coincide completes
 // the match.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +66,8 @@ struct Trial {
     SPG_TYPE gs;                            // the group rebuilt in the setting
     bool valid = true;
     std::vector<int> point;                 // point-operator number of each operator
-    std::array<SYMM_OPER_TYPE, 3> gen{};
-    std::array<int, 3> gen_pos{};           // 1-based positions of the generators in gs
+    std::vector<SYMM_OPER_TYPE> gen;        // the generators by Laue class, completed
+    std::vector<int> gen_pos;               // 1-based positions of the generators in gs
     Rational_Matrix ps;                     // primitive basis of gs
     char lat0 = ' ', lat1 = ' ';
 };
@@ -87,6 +88,104 @@ int point_number(const SYMM_OPER_TYPE& op, const std::vector<std::array<int, 9>>
         if (same) return static_cast<int>(n) + 1;
     }
     return 0;
+}
+
+using Rot = std::array<int64_t, 9>;
+
+bool rotation_of(const SYMM_OPER_TYPE& op, Rot& w) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const RATIONAL& x = op.mat(i, j);
+            if (x.denominator == 0 || x.numerator % x.denominator != 0) return false;
+            w[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = x.numerator / x.denominator;
+        }
+    return true;
+}
+
+Rot product(const Rot& a, const Rot& b) {
+    Rot c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int64_t v = 0;
+            for (int k = 0; k < 3; ++k) v += a[static_cast<std::size_t>(3 * i + k)] * b[static_cast<std::size_t>(3 * k + j)];
+            c[static_cast<std::size_t>(3 * i + j)] = v;
+        }
+    return c;
+}
+
+// The generators chosen by Laue class need not generate the point group:
+// two operators along one axis that differ by a centring translation can
+// fill both slots. Every operator of gs (in list order) whose rotation part
+// the generators do not yet generate joins them, so that generators matched
+// with one origin shift carry the whole group. A set that generates already
+// is left as it is.
+void complete_generators(const SPG_TYPE& gs, std::vector<SYMM_OPER_TYPE>& gen) {
+    std::vector<Rot> closure;
+    Rot identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    closure.push_back(identity);
+    std::vector<Rot> gens;
+    auto close = [&]() {
+        for (std::size_t k = 0; k < closure.size() && closure.size() <= 48; ++k)
+            for (const Rot& h : gens) {
+                const Rot p = product(closure[k], h);
+                if (std::find(closure.begin(), closure.end(), p) == closure.end()) closure.push_back(p);
+            }
+    };
+    for (const SYMM_OPER_TYPE& op : gen) {
+        Rot w{};
+        if (rotation_of(op, w)) gens.push_back(w);
+    }
+    close();
+    for (int i = 1; i <= gs.multip; ++i) {
+        const SYMM_OPER_TYPE& op = gs.op[static_cast<std::size_t>(i - 1)];
+        Rot w{};
+        if (!rotation_of(op, w) || std::find(closure.begin(), closure.end(), w) != closure.end()) continue;
+        gen.push_back(op);
+        gens.push_back(w);
+        close();
+    }
+}
+
+// Settings the list of the Laue class lacks:
+// - "m3", "m-3": the quarter turn about c, which takes the other orientation
+//   of a cubic group without four-fold axes (Pb-3) to the tabulated one (Pa-3);
+// - "-1" with an anti-translation t: the tabulated triclinic groups have it
+//   at c/2, so a basis whose third vector is 2t (t reduced into the cell of
+//   the standard basis; its first non-zero component is 1/2) is added.
+void add_missing_settings(const SPG_TYPE& g, std::string_view lc, const Rational_Matrix& pm,
+                          std::vector<Rational_Matrix>& settings) {
+    if (lc == "m3" || lc == "m-3") {
+        Rational_Matrix q(3, 3);
+        q(1, 2) = RATIONAL{-1, 1};
+        q(2, 1) = RATIONAL{1, 1};
+        q(3, 3) = RATIONAL{1, 1};
+        settings.push_back(q);
+        return;
+    }
+    if (lc != "-1" || g.num_alat < 1 || g.alat_tr.rows() < 3 || g.alat_tr.cols() < 1) return;
+    const Rational_Matrix pminv = Rational_Inverse_Matrix(pm);
+    const std::vector<RATIONAL> t =
+        Rational_MatVec(pminv, std::vector<RATIONAL>{g.alat_tr(1, 1), g.alat_tr(2, 1), g.alat_tr(3, 1)});
+    std::array<int64_t, 3> v{};
+    int first = -1;
+    for (int i = 0; i < 3; ++i) {
+        const RATIONAL r = Rational_Mod_One(Rational_Simplify(t[static_cast<std::size_t>(i)]));
+        if (r.numerator == 0) continue;
+        if (!(r.numerator == 1 && r.denominator == 2)) return;  // not an anti-translation of the lattice
+        v[static_cast<std::size_t>(i)] = 1;
+        if (first < 0) first = i;
+    }
+    if (first < 0 || (first == 2 && v[0] == 0 && v[1] == 0)) return;  // none, or already c/2
+    // Columns: the two unit vectors other than e(first), then v; det = +-1,
+    // made +1 by the order of the first two.
+    Rational_Matrix s(3, 3);
+    int col = 1;
+    for (int i = 0; i < 3; ++i)
+        if (i != first) s(i + 1, col++) = RATIONAL{1, 1};
+    for (int i = 0; i < 3; ++i) s(i + 1, 3) = RATIONAL{v[static_cast<std::size_t>(i)], 1};
+    if (Rational_Determinant(s) < 0)
+        for (int i = 1; i <= 3; ++i) std::swap(s(i, 1), s(i, 2));
+    settings.push_back(s);
 }
 
 // True when the origin shift carries every operator of the trial group, not
@@ -155,9 +254,12 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
     std::vector<Rational_Matrix> settings;
     int32_t k = 0;
     Get_Setting_Matrices(g.laue, settings, k);
+    settings.resize(static_cast<std::size_t>(k));
+    const Rational_Matrix pm = Rational_MatMul(p, m);
+    add_missing_settings(g, lc, pm, settings);
+    k = static_cast<int32_t>(settings.size());
 
     // The group rebuilt in every setting from all its operators.
-    const Rational_Matrix pm = Rational_MatMul(p, m);
     std::vector<Trial> trials(static_cast<std::size_t>(k));
     std::vector<std::string> texts(static_cast<std::size_t>(std::max(g.multip, 0)));
     for (int s = 1; s <= k; ++s) {
@@ -223,9 +325,14 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
     }
 
     // Generators and their positions (the last equal operator).
-    int32_t ngen = 0;
     for (Trial& tr : trials) {
-        Get_Generators(g.laue, tr.gs.multip, tr.gs.op, tr.gen, ngen);
+        std::array<SYMM_OPER_TYPE, 3> by_class{};
+        int32_t ngen = 0;
+        Get_Generators(g.laue, tr.gs.multip, tr.gs.op, by_class, ngen);
+        tr.gen.assign(by_class.begin(), by_class.begin() + std::clamp(ngen, 0, 3));
+        complete_generators(tr.gs, tr.gen);
+        ngen = static_cast<int32_t>(tr.gen.size());
+        tr.gen_pos.assign(tr.gen.size(), 0);
         for (int q = 0; q < ngen; ++q) {
             int pos = 0;
             for (int i = 1; i <= tr.gs.multip; ++i)
@@ -249,7 +356,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
     }
 
     const int32_t nops = g.multip / (g.num_lat + 1);
-    std::array<SYMM_OPER_TYPE, 3> tgen{};
+    std::vector<SYMM_OPER_TYPE> tgen;
     std::array<RATIONAL, 3> shift{};
     int matched = 0, matched_setting = 0;
     for (int n = range.first; n <= range.last && matched == 0; ++n) {
@@ -261,6 +368,8 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
         for (int s = 1; s <= k; ++s) {
             Trial& tr = trials[static_cast<std::size_t>(s - 1)];
             if (!tr.valid || tr.lat0 != tab0 || tr.lat1 != tab1) continue;
+            const int ngen = static_cast<int>(tr.gen.size());
+            tgen.resize(tr.gen.size());
             int found = 0;
             for (int q = 0; q < ngen; ++q) {
                 const SYMM_OPER_TYPE& gq = tr.gen[static_cast<std::size_t>(q)];
@@ -299,9 +408,12 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
     if (Debug_Print) std::printf("        Done!\n");
     const Trial& tr = trials[static_cast<std::size_t>(matched_setting - 1)];
     const std::vector<RATIONAL> origin = Rational_MatVec(tr.t, shift);
+    // The "abc" text lists the columns of its matrix, the new basis vectors:
+    // the transformation itself is written (its transpose would name other
+    // vectors whenever P M S is not symmetric).
     Rational_Matrix x = Rational_Matrix::identity(4);
     for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) x(i, j) = tr.t(j, i);
+        for (int j = 1; j <= 3; ++j) x(i, j) = tr.t(i, j);
         x(i, 4) = origin[static_cast<std::size_t>(i - 1)];
     }
     // The setting text is kept whole.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <type_traits>
@@ -456,6 +457,76 @@ private:
         }
     }
 
+    enum class Stop { Line_End, Slash, Full, Other };
+
+    // The common case of Plain_Run for integers, in one pass over the current
+    // line with the state in locals: optional commas (one between values),
+    // a sign and at most 18 digits, each followed by a separator, a slash or
+    // the line end. Stops at the line end (Line_End), after a value with a
+    // slash right after it (Slash), when every element is filled (Full), or
+    // at anything else (Other: pos_ stands on it, after any comma and
+    // blanks passed, for the general form to take or refuse).
+    template <class X>
+    Stop Plain_Integers(X* p, std::size_t count, std::size_t& i, List_Result& res, bool& record_start, bool& after_comma) {
+        const char* s = line_.data();
+        const std::size_t n = line_.size();
+        std::size_t pos = pos_, e = elem_;
+        bool ac = after_comma, touched = false;
+        constexpr uint64_t max_pos = static_cast<uint64_t>(std::numeric_limits<X>::max());
+        Stop why = Stop::Full;
+        while (e < count) {
+            while (pos < n && Is_Blank(s[pos])) ++pos;
+            if (pos == n) {
+                why = Stop::Line_End;
+                break;
+            }
+            char c = s[pos];
+            if (c == ',') {
+                if (ac) {  // a null value
+                    why = Stop::Other;
+                    break;
+                }
+                ac = true;
+                touched = true;
+                ++pos;
+                while (pos < n && Is_Blank(s[pos])) ++pos;
+                if (pos == n) {
+                    why = Stop::Line_End;
+                    break;
+                }
+                c = s[pos];
+            }
+            const bool neg = c == '-';
+            const std::size_t sgn = (neg || c == '+') ? 1 : 0;
+            std::size_t k = pos + sgn;
+            const std::size_t d0 = k, dmax = std::min(n, d0 + 18);
+            uint64_t mag = 0;
+            while (k < dmax && Is_Digit(s[k])) mag = mag * 10 + static_cast<uint64_t>(s[k++] - '0');
+            if (k == d0 || (k < n && !Ends_Value(s[k])) || mag > max_pos + (neg ? 1 : 0)) {
+                why = Stop::Other;
+                break;
+            }
+            p[e++] = !neg ? static_cast<X>(mag)
+                     : (mag == max_pos + 1) ? std::numeric_limits<X>::min()
+                                            : static_cast<X>(-static_cast<int64_t>(mag));
+            ac = false;
+            touched = true;
+            pos = k;
+            if (k < n && s[k] == '/') {
+                why = Stop::Slash;
+                break;
+            }
+        }
+        const std::size_t stored = e - elem_;
+        pos_ = pos;
+        elem_ = e;
+        i += stored;
+        res.values += static_cast<int>(stored);
+        after_comma = ac;
+        if (touched) record_start = false;
+        return why;
+    }
+
     // Numeric items filled from plain numbers (a sign, digits, a point, an
     // exponent: no repeat, quote or null value), straight from the line, the
     // elements of one reference in a tight loop. It stops, leaving the state
@@ -484,6 +555,14 @@ private:
         };
         while (elem_ < count) {
             if (!Skip_Blanks()) return false;
+            if constexpr (std::is_integral_v<X>) {
+                switch (Plain_Integers(p, count, i, res, record_start, after_comma)) {
+                    case Stop::Line_End: continue;  // the next line, or the end
+                    case Stop::Slash: slash_follows = true; return false;
+                    case Stop::Full: return true;
+                    case Stop::Other: break;  // the general form below takes it
+                }
+            }
             char c = line_[pos_];
             if (c == ',') {
                 if (after_comma) return false;  // a null value
@@ -494,24 +573,6 @@ private:
                 c = line_[pos_];
             }
             if (!(Is_Digit(c) || c == '-' || c == '+' || c == '.')) return false;
-            if constexpr (std::is_integral_v<X>) {
-                // the common case in one pass: a sign, at most 18 digits, then
-                // a separator, a slash or the end of the line
-                std::size_t k = pos_ + (c == '-' || c == '+' ? 1 : 0);
-                const std::size_t d0 = k;
-                uint64_t mag = 0;
-                while (k < line_.size() && k - d0 < 18 && Is_Digit(line_[k])) mag = mag * 10 + static_cast<uint64_t>(line_[k++] - '0');
-                if (k > d0 && (k == line_.size() || Ends_Value(line_[k]))) {
-                    const uint64_t max_pos = static_cast<uint64_t>(std::numeric_limits<X>::max());
-                    if (c == '-' ? mag <= max_pos + 1 : mag <= max_pos) {
-                        p[elem_] = c != '-' ? static_cast<X>(mag)
-                                   : (mag == max_pos + 1) ? std::numeric_limits<X>::min()
-                                                          : static_cast<X>(-static_cast<int64_t>(mag));
-                        if (!stored(k)) return false;
-                        continue;
-                    }
-                }
-            }
             std::size_t e = pos_;
             while (e < line_.size() && !Ends_Value(line_[e])) {
                 if (line_[e] == '*') return false;  // a repeat
@@ -609,17 +670,12 @@ public:
 
 class Stream_Lines : public Line_Source {
 public:
-    Stream_Lines(const std::vector<std::string>& lines, int& next) : lines_(lines), next_(next) {}
-    bool Next_Line(std::string_view& line) override {
-        if (next_ >= static_cast<int>(lines_.size())) return false;
-        line = lines_[static_cast<std::size_t>(next_++)];
-        return true;
-    }
+    explicit Stream_Lines(List_Stream& st) : st_(st) {}
+    bool Next_Line(std::string_view& line) override { return st_.Read_Line_View(line); }
     bool Is_Stream() const override { return true; }
 
 private:
-    const std::vector<std::string>& lines_;
-    int& next_;
+    List_Stream& st_;
 };
 
 }  // namespace
@@ -636,36 +692,83 @@ List_Result Read_One_Line(std::string_view line, const Item_List& items) {
 
 }  // namespace listread_detail
 
+void List_Stream::Append_Line(std::string_view line) {
+    spans_.push_back({text_.size(), line.size()});
+    text_ += line;
+    text_ += '\n';
+}
+
+List_Stream::List_Stream(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const std::string& l : lines) bytes += l.size() + 1;
+    text_.reserve(bytes);
+    spans_.reserve(lines.size());
+    for (const std::string& l : lines) Append_Line(l);
+}
+
 List_Stream::List_Stream(const FILE_TYPE& file) {
     const std::size_t n = std::min(file.lines.size(), static_cast<std::size_t>(std::max(file.line_count, 0)));
-    lines_.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) lines_.push_back(file.lines[i].text);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) bytes += file.lines[i].text.size() + 1;
+    text_.reserve(bytes);
+    spans_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) Append_Line(file.lines[i].text);
+}
+
+void List_Stream::Split() {
+    spans_.clear();
+    const char* base = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t b = 0;
+    while (b < size) {
+        const void* nl = std::memchr(base + b, '\n', size - b);
+        const std::size_t next = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 : size;
+        std::size_t e = nl ? next - 1 : size;
+        if (e > b && base[e - 1] == '\r') --e;
+        spans_.push_back({b, e - b});
+        b = next;
+    }
+}
+
+List_Stream List_Stream::From_Text(std::string text) {
+    List_Stream s;
+    s.text_ = std::move(text);
+    s.Split();
+    return s;
 }
 
 List_Stream List_Stream::Open(const std::string& path, bool& ok) {
     List_Stream s;
-    ok = Read_Text_Lines(path, s.lines_);
+    ok = Read_Text(path, s.text_);
+    s.Split();
     return s;
 }
 
 List_Result List_Stream::Read_List(const listread_detail::Item_List& items) {
     List_Result res;
-    if (At_End()) {
+    std::string_view first;
+    if (!Read_Line_View(first)) {
         res.status = Read_Status::End_Of_File;
         res.message = "List-directed read: end of file";
         return res;
     }
-    std::string_view first = lines_[static_cast<std::size_t>(next_++)];
     if (items.empty()) return res;  // a read of no items passes over one line
-    listread_detail::Stream_Lines src(lines_, next_);
+    listread_detail::Stream_Lines src(*this);
     res = listread_detail::Read_Items(src, first, items);
     if (res.status == Read_Status::Bad_Value) res.message += " at line " + std::to_string(next_);
     return res;
 }
 
 bool List_Stream::Read_Line(std::string& line) {
+    std::string_view v;
+    if (!Read_Line_View(v)) return false;
+    line.assign(v);
+    return true;
+}
+
+bool List_Stream::Read_Line_View(std::string_view& line) {
     if (At_End()) return false;
-    line = lines_[static_cast<std::size_t>(next_++)];
+    line = Line(++next_);
     return true;
 }
 

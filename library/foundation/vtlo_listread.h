@@ -95,12 +95,44 @@ enum class Item_Kind : uint8_t { I32, I64, F32, F64, Logical, Text };
 // count items of one kind side by side in memory from p on (the elements of
 // a std::vector or std::array of numbers are one reference).
 struct Item_Ref {
-    Item_Kind kind;
-    void* p;
+    Item_Kind kind = Item_Kind::I32;
+    void* p = nullptr;
     std::size_t count = 1;
 };
 
-using Item_List = std::vector<Item_Ref>;
+// The items of one read. Most reads name a handful of items: those are held
+// in place, without an allocation per record.
+class Item_List {
+public:
+    void push_back(const Item_Ref& r) {
+        if (n_ < Inline) {
+            inline_[n_] = r;
+        } else {
+            if (n_ == Inline) more_.assign(inline_.begin(), inline_.end());
+            more_.push_back(r);
+        }
+        ++n_;
+    }
+    void clear() {
+        n_ = 0;
+        more_.clear();
+    }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Item_Ref& back() { return data()[n_ - 1]; }
+    const Item_Ref& operator[](std::size_t i) const { return data()[i]; }
+    Item_Ref& operator[](std::size_t i) { return data()[i]; }
+    const Item_Ref* begin() const { return data(); }
+    const Item_Ref* end() const { return data() + n_; }
+
+private:
+    static constexpr std::size_t Inline = 8;
+    const Item_Ref* data() const { return n_ <= Inline ? inline_.data() : more_.data(); }
+    Item_Ref* data() { return n_ <= Inline ? inline_.data() : more_.data(); }
+    std::array<Item_Ref, Inline> inline_{};
+    std::vector<Item_Ref> more_;  // every item, once there are more than Inline
+    std::size_t n_ = 0;
+};
 
 inline void Add(Item_List& l, int32_t& x) { l.push_back({Item_Kind::I32, &x}); }
 inline void Add(Item_List& l, int64_t& x) { l.push_back({Item_Kind::I64, &x}); }
@@ -196,10 +228,13 @@ struct FILE_TYPE;
 class List_Stream {
 public:
     List_Stream() = default;
-    explicit List_Stream(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    explicit List_Stream(const std::vector<std::string>& lines);
     // The lines of a text file in memory (its first line_count lines).
     explicit List_Stream(const FILE_TYPE& file);
-    // Reads a text file through Read_Text_Lines, keeping its lines whole (a
+    // The lines of a text: split at "\n", a "\r" before it dropped; a last
+    // line without "\n" counts, an empty text has no line.
+    static List_Stream From_Text(std::string text);
+    // Reads a text file through Read_Text, keeping its lines whole (a
     // trailing "\r" of each line is dropped). ok is false, and the stream
     // empty, when the file cannot be read (missing, a folder, unreadable).
     static List_Stream Open(const std::string& path, bool& ok);
@@ -215,10 +250,23 @@ public:
 
     // The next line as a whole text; false (line untouched) at the end.
     bool Read_Line(std::string& line);
+    // The same without a copy: the view holds while the stream lives and is
+    // not assigned.
+    bool Read_Line_View(std::string_view& line);
     // 1-based number of the last line consumed (0 before the first).
     int Line_Number() const { return next_; }
-    bool At_End() const { return next_ >= static_cast<int>(lines_.size()); }
-    int Line_Count() const { return static_cast<int>(lines_.size()); }
+    bool At_End() const { return next_ >= Line_Count(); }
+    int Line_Count() const { return static_cast<int>(spans_.size()); }
+    // Line i (1-based, 1..Line_Count()).
+    std::string_view Line(int i) const {
+        const Span& s = spans_[static_cast<std::size_t>(i - 1)];
+        return std::string_view(text_).substr(s.begin, s.size);
+    }
+    // Line i (1-based) and every line after it, as the text they came from
+    // (each line followed by its line end as read).
+    std::string_view Text_From(int i) const {
+        return i > Line_Count() ? std::string_view() : std::string_view(text_).substr(spans_[static_cast<std::size_t>(i - 1)].begin);
+    }
     // Back to the first line.
     void Rewind() { next_ = 0; }
     // The last consumed line becomes the next one again (Fortran's
@@ -228,11 +276,18 @@ public:
         --next_;
         return true;
     }
-    const std::vector<std::string>& Lines() const { return lines_; }
 
 private:
-    std::vector<std::string> lines_;
-    int next_ = 0;  // index of the next line to read (= lines consumed)
+    struct Span {
+        std::size_t begin;
+        std::size_t size;
+    };
+    void Split();
+    void Append_Line(std::string_view line);
+
+    std::string text_;         // the lines, one after the other
+    std::vector<Span> spans_;  // where each line stands in text_
+    int next_ = 0;             // index of the next line to read (= lines consumed)
 };
 
 }  // namespace vtlo

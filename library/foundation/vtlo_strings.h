@@ -165,6 +165,11 @@ struct LINE_LIST_TYPE {
 // folder, no permission); lines is then empty. Never touches Lib_Error.
 bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
 
+// The whole content of a text file, as its bytes. False when the file cannot
+// be opened for reading (as above); text is then empty. Never touches
+// Lib_Error.
+bool Read_Text(std::string_view path, std::string& text);
+
 // The file's lines, each held whole without trailing blanks (leading blanks
 // kept). Each call opens the file afresh.
 // Errors (ierr = 1, flag = true; line_count 0): "The file: <name> does not exist ",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -324,17 +325,16 @@ constexpr int Last_Scan_Line = 300000;
 // A text file read through the list-directed reader a window of lines at a
 // time, so that a file of hundreds of thousands of lines is never held whole:
 // the window always begins at the record being read and grows when a record
-// runs past its end. Line numbers are those of the file. The file is closed
-// when the object goes.
+// runs past its end. The window is a block of the file's bytes cut after a
+// line end; line numbers are those of the file. The file is closed when the
+// object goes.
 class Entry_Stream {
 public:
     bool Open(const std::string& path) {
         if (!File_Exists(path)) return false;
         in_.open(path, std::ios::binary);
         if (!in_.is_open()) return false;
-        base_ = 0;
-        eof_ = false;
-        win_ = List_Stream();
+        Reset();
         return true;
     }
 
@@ -349,21 +349,21 @@ public:
         }
     }
 
-    // The next line whole; false at the end of the file. Past the window the
-    // line comes straight from the file.
+    // The next line whole; false at the end of the file.
     bool Read_Line(std::string& line) {
-        if (!win_.At_End()) return win_.Read_Line(line);
-        if (win_.Line_Count() > 0) {
-            base_ += win_.Line_Count();
-            win_ = List_Stream();
-        }
-        if (eof_ || !std::getline(in_, line)) {
-            eof_ = true;
-            return false;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++base_;
+        std::string_view v;
+        if (!Read_Line_View(v)) return false;
+        line.assign(v);
         return true;
+    }
+
+    // The same as a view, valid until the next read.
+    bool Read_Line_View(std::string_view& line) {
+        while (win_.At_End()) {
+            if (eof_) return false;
+            Refill(win_.Line_Count());
+        }
+        return win_.Read_Line_View(line);
     }
 
     // Number of the last line consumed (0 before the first).
@@ -384,28 +384,37 @@ public:
         if (want < base_) {
             in_.clear();
             in_.seekg(0);
-            base_ = 0;
-            eof_ = false;
-            win_ = List_Stream();
+            Reset();
         }
         if (want <= base_ + win_.Line_Count()) {
             win_.Rewind();
-            std::string skip;
-            while (Line_Number() < want && win_.Read_Line(skip)) {
+            std::string_view skip;
+            while (Line_Number() < want && win_.Read_Line_View(skip)) {
             }
             return Line_Number() == want;
         }
-        // Beyond the window: drop it and pass over the lines in between.
+        // Beyond the window: drop it and count the line ends in between.
         base_ += win_.Line_Count();
         win_ = List_Stream();
-        while (base_ < want && !eof_) {
-            in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            if (in_.gcount() > 0) {
+        std::size_t at = 0;
+        while (base_ < want) {
+            const void* nl = at < pending_.size() ? std::memchr(pending_.data() + at, '\n', pending_.size() - at) : nullptr;
+            if (nl) {
+                at = static_cast<std::size_t>(static_cast<const char*>(nl) - pending_.data()) + 1;
                 ++base_;
-            } else {
+                continue;
+            }
+            pending_.erase(0, at);
+            at = 0;
+            if (!Read_More(pending_, Chunk)) {
+                // the end of the file: a last line without a line end counts
+                if (!pending_.empty()) ++base_;
+                pending_.clear();
                 eof_ = true;
+                break;
             }
         }
+        pending_.erase(0, at);
         return base_ == want;
     }
 
@@ -413,31 +422,58 @@ public:
     void Rewind() { Skip_To(1); }
 
 private:
-    static constexpr std::size_t Chunk = 4096;
+    static constexpr std::size_t Chunk = 64 * 1024;
+
+    void Reset() {
+        base_ = 0;
+        eof_ = false;
+        at_file_end_ = false;
+        pending_.clear();
+        win_ = List_Stream();
+    }
+
+    // Appends up to n bytes of the file to `into`; false when none was left.
+    bool Read_More(std::string& into, std::size_t n) {
+        if (at_file_end_) return false;
+        const std::size_t old = into.size();
+        into.resize(old + n);
+        in_.read(into.data() + old, static_cast<std::streamsize>(n));
+        const std::size_t got = static_cast<std::size_t>(in_.gcount());
+        into.resize(old + got);
+        if (got < n) at_file_end_ = true;
+        return got > 0;
+    }
 
     // New window: the old one from line index `keep` on, followed by the next
-    // lines of the file.
+    // lines of the file (at least a chunk of them, or twice what is kept),
+    // read straight into it. The bytes after the last line end wait in
+    // pending_ for the next window.
     void Refill(int keep) {
-        const auto& old = win_.Lines();
-        std::vector<std::string> lines(old.begin() + keep, old.end());
+        const std::string_view kept = win_.Text_From(keep + 1);
+        const std::size_t want = std::max(Chunk, 2 * kept.size());
+        std::string text;
+        text.reserve(kept.size() + pending_.size() + want);
+        text.append(kept);
+        const std::size_t fresh = text.size();  // the kept lines end with a line end
+        text.append(pending_);
+        pending_.clear();
         base_ += keep;
-        const std::size_t want = lines.size() + std::max(Chunk, 2 * lines.size());
-        std::string line;
-        while (lines.size() < want) {
-            if (!std::getline(in_, line)) {
-                eof_ = true;
-                break;
-            }
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(std::move(line));
-        }
-        win_ = List_Stream(std::move(lines));
+        if (text.size() - fresh < want) Read_More(text, want - (text.size() - fresh));
+        std::size_t nl = text.rfind('\n');
+        while ((nl == std::string::npos || nl < fresh) && Read_More(text, Chunk)) nl = text.rfind('\n');
+        const std::size_t cut = at_file_end_ ? text.size() : nl + 1;
+        pending_.assign(text, cut, std::string::npos);
+        text.resize(cut);
+        if (at_file_end_) eof_ = true;
+        win_ = List_Stream::From_Text(std::move(text));
     }
 
     std::ifstream in_;
     List_Stream win_;
-    int base_ = 0;      // lines of the file before the window
-    bool eof_ = false;  // every line of the file has entered a window
+    std::string pending_;       // bytes of the file read but not yet in a window
+    int base_ = 0;              // lines of the file before the window
+    bool at_file_end_ = false;  // the file has no more bytes to give
+    bool eof_ = false;          // every line of the file has entered a window
 };
 
 std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
@@ -600,7 +636,10 @@ public:
         const int32_t nmod = Class_Read(cls).nmod;
         const int32_t dim = nmod + 4;
 
-        std::string label, symbol;
+        std::string& label = label_;
+        std::string& symbol = symbol_;
+        label.clear();
+        symbol.clear();
         r = in_.Read(label, symbol);
         if (!r.ok()) return Fail_Group(g, "G2", Read_Problem(r, in_.Line_Number()));
         slot.label = Slot_Text(label, SSG_Group_Label_Len);
@@ -610,7 +649,7 @@ public:
         r = in_.Read(q);
         if (!r.ok()) return Fail_Group(g, "G3", Read_Problem(r, in_.Line_Number()));
         if (!In_Range(q, 0, SSG_Max_Ops)) return Fail_Group(g, "G3", Range_Problem(q, "operators", 0, SSG_Max_Ops));
-        std::vector<int32_t> ops(static_cast<std::size_t>(q * dim * dim));
+        std::vector<int32_t>& ops = Scratch(q * dim * dim);
         r = in_.Read(ops);
         if (!r.ok()) return Fail_Group(g, "G4", Read_Problem(r, in_.Line_Number()));
         slot.nops = q;
@@ -629,7 +668,7 @@ public:
         if (p == 0) return true;
         const int32_t md = nmod + 3;
         const int32_t per_pair = md * md + dim;
-        std::vector<int32_t> values(static_cast<std::size_t>(p * per_pair));
+        std::vector<int32_t>& values = Scratch(p * per_pair);
         r = in_.Read(values);
         if (!r.ok()) return Fail_Group(g, "G6", Read_Problem(r, in_.Line_Number()));
         Grow_Blocks(slot.pair_matrix, p, Pair_Mat_Block);
@@ -649,6 +688,13 @@ public:
     }
 
 private:
+    // n zeros for one record's values (a "/" leaves the rest as they are),
+    // in a buffer kept from record to record.
+    std::vector<int32_t>& Scratch(int32_t n) {
+        scratch_.assign(static_cast<std::size_t>(n), 0);
+        return scratch_;
+    }
+
     bool Fail_Class(int32_t c, const char* rec, const std::string& what) {
         Set_Error_Msg(1, "Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3) + ", record " + rec + ": " +
                              what + " (" + path_ + ")");
@@ -662,6 +708,8 @@ private:
 
     Entry_Stream& in_;
     std::string path_;
+    std::vector<int32_t> scratch_;
+    std::string label_, symbol_;
 };
 
 // A whole token of a label-list line after its leading group number equals

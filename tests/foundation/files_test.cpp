@@ -226,6 +226,19 @@ TEST_F(Text_Files, ReadTextLinesReportsUnreadableFiles) {
     ASSERT_TRUE(Read_Text_Lines(path, lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"x  ", "y"})) << "kept as written";
     EXPECT_EQ(Lib_Error.ierr, 0);
+    // The whole bytes, line ends as they stand; larger than any read block.
+    std::string text = "stale";
+    const std::string big = std::string(200000, 'b') + "\r\n" + std::string(70000, 'c');
+    ASSERT_TRUE(Read_Text(make("big.txt", big), text));
+    EXPECT_EQ(text, big);
+    ASSERT_TRUE(Read_Text(make("empty.txt", ""), text));
+    EXPECT_EQ(text, "");
+    text = "stale";
+    EXPECT_FALSE(Read_Text(missing(), text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(Read_Text(dir_.string(), text));
+    ASSERT_TRUE(Read_Text_Lines(make("crlf.txt", "a\r\n\r\nb\r"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b"}));
 
     if (::geteuid() != 0) {  // root reads any file
         fs::permissions(path, fs::perms::none);

@@ -565,6 +565,38 @@ TEST(ListRead, StreamLinesAndSources) {
     ASSERT_TRUE(fm.Read(three).ok());
     EXPECT_EQ(three[2], 30);
     std::filesystem::remove_all(dir);
+
+    // A text split into lines: "\r" before a line end dropped, a last line
+    // without one kept, a blank line kept; views and the text from a line on.
+    struct Split_Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    for (const Split_Case& c : std::vector<Split_Case>{{"", {}},
+                                                       {"\n", {""}},
+                                                       {"a\r\n\nb", {"a", "", "b"}},
+                                                       {"1 2\r\n3\n", {"1 2", "3"}},
+                                                       {"x\ry\r", {"x\ry"}}}) {
+        List_Stream t = List_Stream::From_Text(c.text);
+        ASSERT_EQ(t.Line_Count(), static_cast<int>(c.lines.size())) << c.text;
+        std::string_view v;
+        for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            EXPECT_EQ(t.Line(static_cast<int>(k) + 1), c.lines[k]);
+            ASSERT_TRUE(t.Read_Line_View(v));
+            EXPECT_EQ(v, c.lines[k]);
+        }
+        EXPECT_FALSE(t.Read_Line_View(v));
+        EXPECT_EQ(t.Text_From(1), c.text);
+        EXPECT_EQ(t.Text_From(t.Line_Count() + 1), "");
+    }
+    List_Stream t = List_Stream::From_Text("5 6\r\n7 8\n9");
+    EXPECT_EQ(t.Text_From(2), "7 8\n9");
+    ASSERT_TRUE(t.Read(a, b, three[0]).ok());  // a record over two lines
+    EXPECT_EQ(three[0], 7);
+    EXPECT_EQ(t.Line_Number(), 2);
+    ASSERT_TRUE(t.Read(a).ok());
+    EXPECT_EQ(a, 9);
+    EXPECT_EQ(t.Read(a).status, Read_Status::End_Of_File);
 }
 
 // A vector of numbers is one item reference of many elements; the same

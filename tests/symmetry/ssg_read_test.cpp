@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,12 +360,13 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
     Deallocate_SSG_DBase();
 }
 
-// A file of several thousand lines, read through more than one window of
-// lines, with a wrong number in the G1 record of group 1000 and then with a
-// bad value deep in the file.
+// A file of several thousand lines and several hundred kilobytes, read
+// through more than one window of lines, with a wrong number in the G1 record
+// of group 1000 and then with a bad value deep in the file.
 TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     Db_Folder db("g1000", 1000);
     ASSERT_GT(db.layout.lines, 2 * 4096);
+    ASSERT_GT(fs::file_size(db.Data_Path()), 4u * 64 * 1024);
     const std::string g1 = db.Line(db.layout.group[999][0]);
     db.Line(db.layout.group[999][0]) = " 1001 1 1 1";
     db.Save();
@@ -386,6 +388,39 @@ TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     Read_SSG_DBase(db.Dir());
     EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   900, record G4: value is not an integer (item 3, line " +
                                  std::to_string(bad) + ") (" + db.Data_Path() + ")");
+    Deallocate_SSG_DBase();
+}
+
+// Records that straddle the reader's windows: the 48 operators of group 3 on
+// one line wider than a window (values far apart, the record's other lines
+// left blank), and groups after it that reach over window ends.
+TEST(SsgReadWhole, RecordsLongerThanAWindowReadWhole) {
+    Db_Folder db("wide", 1000);
+    const int g4 = db.layout.group[2][3], g5 = db.layout.group[2][4];
+    std::string wide;
+    for (int n = g4; n < g5; ++n) {
+        std::istringstream in(db.Line(n));
+        std::string v;
+        while (in >> v) wide += v + std::string(80, ' ');
+        db.Line(n).clear();
+    }
+    ASSERT_GT(wide.size(), 2u * 64 * 1024);
+    db.Line(g4) = wide;
+    db.Save();
+    Fresh_Store();
+    Read_SSG_DBase(db.Dir());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    for (int32_t g = 1; g <= 1000; ++g) {
+        const auto& e = db.sample.groups[g - 1];
+        Expect_Group(e, db.sample.classes[e.cls - 1].nmod, g, true);
+        EXPECT_EQ(ssg_group_start(g), db.layout.group[g - 1][0]);
+    }
+    // the single-group reader skips over the wide line to the last group
+    int32_t num = 0;
+    Fresh_Store();
+    Read_Single_SSG("1000", num, db.Dir());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    Expect_Group(db.sample.groups[999], db.sample.classes[db.sample.groups[999].cls - 1].nmod, 1000, false);
     Deallocate_SSG_DBase();
 }
 

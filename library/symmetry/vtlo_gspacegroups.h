@@ -655,7 +655,11 @@ std::string Lattice_Letter_Of_Centrings(int32_t n, Mat_View<const RATIONAL> tr);
 // characters), setting (trn_symb trimmed), mat2std (the abc symbol of P^-1),
 // generators_list; inv is made all zeros. For three-dimensional groups
 // spg_lat follows the new centring translations where they name a letter
-// (P, A, B, C, I, R, F, X). The new centring translations are the closure of
+// (P, A, B, C, I, R, F, X). The representatives are the group's operators,
+// transformed, that are no copy of an earlier one by a new centring
+// translation (for a group in the builders' order its first numops x 1 or 2
+// operators), so no operator of a group in another order is lost. The new
+// centring translations are the closure of
 // the old ones and of the columns of Pr^-1, so a transformation to a smaller
 // cell (F to primitive, R hexagonal to rhombohedral) works too.
 // Errors (the group is then unchanged): those of Get_Mat_From_Symb (which

@@ -4,6 +4,7 @@
 // of the new cell are the closure of the old ones and of the columns of
 // Pr^-1 (the old lattice vectors a, b, c, ... in the new basis).
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,15 +143,15 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
         return;
     }
 
-    // The representatives the routine reads: numops times the centring factor.
+    // Every operator must be there: the representatives of the new group are
+    // chosen among all of them.
     const int32_t factor = grp.centred == 1 ? 1 : 2;
-    const int32_t r = grp.numops * factor;
-    if (grp.numops < 1 || r > grp.multip || r > static_cast<int32_t>(grp.op.size()) ||
+    if (grp.numops < 1 || grp.numops * factor > grp.multip || grp.multip > static_cast<int32_t>(grp.op.size()) ||
         grp.num_lat < 0 || (grp.num_lat > 0 && (grp.lat_tr.rows() != n || grp.lat_tr.cols() < grp.num_lat))) {
         Set_Error_Msg(1, std::string(Transform_Prefix) + "the group record is not complete");
         return;
     }
-    for (int32_t k = 0; k < r; ++k)
+    for (int32_t k = 0; k < grp.multip; ++k)
         if (grp.op[static_cast<std::size_t>(k)].mat.rows() != d || grp.op[static_cast<std::size_t>(k)].mat.cols() != d) {
             Set_Error_Msg(1, std::string(Transform_Prefix) + "the group record is not complete");
             return;
@@ -217,23 +218,48 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
 
     // 9-12. The new operators: the representatives transformed, then their
     // copies by each new centring translation; a grey group gets the products
-    // of all of them with time reversal last.
-    const int32_t base = r * (nlat + 1);
+    // of all of them with time reversal last. The representatives are the
+    // transformed operators, in their order, that are not a copy of an
+    // earlier one by a new centring translation: for a group in the usual
+    // order (reduced set, its products with the centre, centring copies) these
+    // are its first numops x (1 or 2) operators; a group in another order
+    // (type-4 groups of the generator builders list their anti-translated
+    // operators last) keeps every operator too. For a grey group the
+    // operators without time reversal are the candidates.
     const bool grey = grp.mag_type == 2;
+    std::vector<SYMM_OPER_TYPE> reps;
+    std::vector<std::string> rep_symbols;
+    std::set<std::string> seen;
+    for (int32_t k = 1; k <= grp.multip; ++k) {
+        const SYMM_OPER_TYPE& w = grp.op[static_cast<std::size_t>(k - 1)];
+        if (grey && w.time_inv != 1) continue;
+        SYMM_OPER_TYPE o;
+        o.mat = conjugate(pinv, w.mat, p);
+        o.time_inv = w.time_inv;
+        o.dt = w.dt;
+        std::string symb = Get_Symb_From_Mat(o.mat, code, o.time_inv);
+        if (seen.count(symb) != 0) continue;
+        seen.insert(symb);
+        for (int32_t j = 1; j <= nlat; ++j) {
+            SYMM_OPER_TYPE c = o;
+            for (int i = 1; i <= n; ++i) c.mat(i, d) = Rational_Mod_One(Rational_Add(c.mat(i, d), tnew(i, j)));
+            seen.insert(Get_Symb_From_Mat(c.mat, code, c.time_inv));
+        }
+        reps.push_back(std::move(o));
+        rep_symbols.push_back(std::move(symb));
+    }
+    const int32_t r = static_cast<int32_t>(reps.size());
+    const int32_t base = r * (nlat + 1);
     const int32_t m = grey ? 2 * base : base;
     std::vector<SYMM_OPER_TYPE> ops(static_cast<std::size_t>(m));
     std::vector<std::string> symbols(static_cast<std::size_t>(m));
     std::vector<std::string> generators;
     for (int32_t k = 1; k <= r; ++k) {
-        const SYMM_OPER_TYPE& w = grp.op[static_cast<std::size_t>(k - 1)];
-        SYMM_OPER_TYPE& o = ops[static_cast<std::size_t>(k - 1)];
-        o.mat = conjugate(pinv, w.mat, p);
-        o.time_inv = w.time_inv;
-        o.dt = w.dt;
-        symbols[static_cast<std::size_t>(k - 1)] = Get_Symb_From_Mat(o.mat, code, o.time_inv);
+        ops[static_cast<std::size_t>(k - 1)] = std::move(reps[static_cast<std::size_t>(k - 1)]);
+        symbols[static_cast<std::size_t>(k - 1)] = std::move(rep_symbols[static_cast<std::size_t>(k - 1)]);
         if (k >= 2 && k <= grp.numops) generators.push_back(symbols[static_cast<std::size_t>(k - 1)]);
     }
-    if (grp.centred != 1) generators.push_back(symbols[static_cast<std::size_t>(grp.numops)]);
+    if (grp.centred != 1 && grp.numops < r) generators.push_back(symbols[static_cast<std::size_t>(grp.numops)]);
     for (int32_t j = 1; j <= nlat; ++j) {
         for (int32_t k = 1; k <= r; ++k) {
             SYMM_OPER_TYPE o = ops[static_cast<std::size_t>(k - 1)];

@@ -461,6 +461,11 @@ bool superspace_group(const std::string& desig, const std::string& str, std::opt
     g.nk = n;
     g.kv = Matrix<float>(3, n);
     g.sintlim.assign(static_cast<std::size_t>(n), 0.0f);
+    g.rot.resize(3, 3, multip);
+    g.m.resize(n, 3, multip);
+    g.ep.resize(n, n, multip);
+    g.t = Matrix<float>(3, multip);
+    g.ti = Matrix<float>(n, multip);
 
     g.lat_tr.clear();
     if (g.num_lat >= 1) {
@@ -604,8 +609,15 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
         }
         magnetic_table_symbols(g, s);
     } else {
+        // The folder may end in a separator of either kind.
+        std::optional<std::string> folder;
+        if (DBFolder) {
+            folder = rtrim(*DBFolder);
+            if (!folder->empty() && folder->back() == '\\') folder->back() = '/';
+        }
         bool release = false;
-        if (!superspace_group(desig, std::string(Str), DBFolder, code, static_cast<SUPERSPACEGROUP_TYPE&>(g), release)) {
+        if (!superspace_group(desig, std::string(Str), folder ? std::optional<std::string_view>(*folder) : std::nullopt,
+                              code, static_cast<SUPERSPACEGROUP_TYPE&>(g), release)) {
             if (release && !keep) Deallocate_SSG_DBase();
             return;
         }

@@ -2,7 +2,6 @@
 #include "ombrix_predict.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "vtlo_globals.h"
 #include "vtlo_maths.h"
@@ -41,22 +40,29 @@ struct Candidate {
     float px = 0, pz = 0, x_mm = 0, z_mm = 0;
 };
 
-// The accepted indices on a grid of 0.001: a satellite is a repeat when each
-// of its indices lies within 0.001 of an accepted candidate's, so only the
-// neighbouring cells of its own cell need to be looked at.
+// The accepted indices on a grid of cells 0.01 wide: a satellite is a repeat
+// when each of its indices lies within 0.001 of an accepted candidate's, so
+// only the cells that hold h - 0.001 to h + 0.001 (one, at most eight) need
+// to be looked at. Open addressing on the cell key, one slot per accepted
+// candidate.
 class Index_Grid {
 public:
-    explicit Index_Grid(const std::vector<Candidate>& c) : cand_(c) {}
-    void add(int32_t k) { cells_[key(cell(cand_[static_cast<std::size_t>(k)].hkl))].push_back(k); }
+    explicit Index_Grid(const std::vector<Candidate>& c) : cand_(c) { slots_.assign(1024, Slot{}); }
+    void add(int32_t k) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        insert(key(cell(cand_[static_cast<std::size_t>(k)].hkl, 0.0)), k);
+    }
     bool near(const Vec3& h) const {
-        const std::array<int64_t, 3> c = cell(h);
-        for (int64_t a = -1; a <= 1; ++a)
-            for (int64_t b = -1; b <= 1; ++b)
-                for (int64_t d = -1; d <= 1; ++d) {
-                    auto it = cells_.find(key({c[0] + a, c[1] + b, c[2] + d}));
-                    if (it == cells_.end()) continue;
-                    for (int32_t k : it->second) {
-                        const Vec3& o = cand_[static_cast<std::size_t>(k)].hkl;
+        const std::array<int64_t, 3> lo = cell(h, -0.0011);
+        const std::array<int64_t, 3> hi = cell(h, 0.0011);
+        const std::size_t mask = slots_.size() - 1;
+        for (int64_t a = lo[0]; a <= hi[0]; ++a)
+            for (int64_t b = lo[1]; b <= hi[1]; ++b)
+                for (int64_t d = lo[2]; d <= hi[2]; ++d) {
+                    const uint64_t kk = key({a, b, d});
+                    for (std::size_t i = static_cast<std::size_t>(kk) & mask; slots_[i].index >= 0; i = (i + 1) & mask) {
+                        if (slots_[i].key != kk) continue;
+                        const Vec3& o = cand_[static_cast<std::size_t>(slots_[i].index)].hkl;
                         if (std::fabs(h[0] - o[0]) < 0.001f && std::fabs(h[1] - o[1]) < 0.001f &&
                             std::fabs(h[2] - o[2]) < 0.001f)
                             return true;
@@ -66,21 +72,45 @@ public:
     }
 
 private:
-    static std::array<int64_t, 3> cell(const Vec3& h) {
+    struct Slot {
+        uint64_t key = 0;
+        int32_t index = -1;
+    };
+    void insert(uint64_t kk, int32_t k) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(kk) & mask;
+        while (slots_[i].index >= 0) i = (i + 1) & mask;
+        slots_[i] = {kk, k};
+        ++used_;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.index >= 0) insert(s.key, s.index);
+    }
+    // The cell of h + shift in each index (the shift widens the range a
+    // little beyond 0.001, so rounding never drops a cell).
+    static std::array<int64_t, 3> cell(const Vec3& h, double shift) {
         std::array<int64_t, 3> c{};
         for (int i = 0; i < 3; ++i) {
-            double v = std::floor(static_cast<double>(h[i]) / 0.001);
+            double v = std::floor((static_cast<double>(h[i]) + shift) / 0.01);
             c[i] = std::isfinite(v) && std::fabs(v) < 1e15 ? static_cast<int64_t>(v) : 0;
         }
         return c;
     }
     static uint64_t key(const std::array<int64_t, 3>& c) {
-        uint64_t k = 1469598103934665603ULL;
-        for (int64_t v : c) k = (k ^ static_cast<uint64_t>(v)) * 1099511628211ULL;
-        return k;
+        uint64_t k = 0x9E3779B97F4A7C15ULL;
+        for (int64_t v : c) {
+            k ^= static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ULL + (k << 6) + (k >> 2);
+            k *= 0xBF58476D1CE4E5B9ULL;
+        }
+        return k ^ (k >> 31);
     }
     const std::vector<Candidate>& cand_;
-    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -181,6 +211,10 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
                                  : phases[static_cast<std::size_t>(p)].ub[static_cast<std::size_t>(d)];
 
     std::vector<Candidate> acc;
+    std::size_t expected = 0;
+    for (int32_t p = 0; p < nphases && p < Ombrix_Max_Phases; ++p)
+        expected += static_cast<std::size_t>(std::max(phases[static_cast<std::size_t>(p)].reflections.nref, 0));
+    acc.reserve(expected);
     Index_Grid grid(acc);
     std::array<float, 4> ang{};
     std::string reason;

@@ -66,7 +66,9 @@ std::string phase_json(const OMBRIX_PHASE_TYPE& ph) {
     r += "],\"cell\":" + arr(ph.cell.cell) + ",\"ang\":" + arr(ph.cell.ang);
     if (ph.spg) {
         r += ",\"spg_lat\":" + q(ph.spg->spg_lat) + ",\"spg_symb\":" + q(ph.spg->spg_symb) +
-             ",\"multip\":" + std::to_string(ph.spg->multip);
+             ",\"multip\":" + std::to_string(ph.spg->multip) + ",\"bns_num\":" + q(ph.spg->bns_num) +
+             ",\"uni_num\":" + q(ph.spg->uni_num) + ",\"bns_symb\":" + q(ph.spg->bns_symb) +
+             ",\"kind\":" + q(Group_Kind_Name(*ph.spg));
     }
     r += ",\"nref\":" + std::to_string(ph.reflections.nref);
     r += ",\"hkl\":[";

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "vtlo_metrics.h"
 #include "vtlo_oxn_instrm_data.h"
@@ -81,6 +83,25 @@ void refvec(const Vec3& v, const Mat3& M, Vec3& r, Vec3& z);
 // leaves Lib_Error as it was.
 void Write_UB_Info(const Mat3& ub, std::ostream* lun = nullptr, std::array<float, 6>* dcel = nullptr,
                    std::array<float, 6>* rcel = nullptr);
+
+// UB search from observed scattering vectors of a crystal of known cell and
+// space group. q: one vector per column (3 x n, 1/angstrom without 2 pi);
+// cell: a, b, c, alpha, beta, gamma. Keeps the nqmax shortest vectors, lists
+// for each the reflections of the group whose sin(theta)/lambda lies within
+// rtol, pairs vectors more than angle_min degrees apart (npairs_max pairs),
+// builds a UB from each pair of candidate indices and keeps the nubs_max
+// best distinct ones with R-factor below rfac_max. On success ierr 0, ubs
+// and rfacs hold m >= 1 entries, rfacs ascending; on failure both are empty
+// and Lib_Error holds ierr -1, flag and "ubfrqcel: ..." (or the error of the
+// cell, group or reflection routine). filename: listing to that file
+// (created or replaced) or, for "stdout", to standard output, which stays
+// open; no listing at all without it. Defaults: nqmax 20, npairs_max 3,
+// nubs_max 20, angle_min 40, rtol 0.2, rfac_max 0.2.
+void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
+              std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax = std::nullopt,
+              std::optional<int32_t> npairs_max = std::nullopt, std::optional<int32_t> nubs_max = std::nullopt,
+              std::optional<float> angle_min = std::nullopt, std::optional<float> rtol = std::nullopt,
+              std::optional<float> rfac_max = std::nullopt, std::optional<std::string_view> filename = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Setting angles

@@ -1,0 +1,326 @@
+// UB search from observed scattering vectors of a crystal of known cell and
+// space group, with its optional step-by-step listing.
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "vtlo_format.h"
+#include "vtlo_geom_work.h"
+#include "vtlo_globals.h"
+#include "vtlo_gspacegroups.h"
+#include "vtlo_maths.h"
+#include "vtlo_reflections.h"
+
+namespace vtlo {
+using namespace geom_work;
+
+namespace {
+
+std::string_view Trim_Right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// The listing target of one call: nothing, standard output (never closed) or
+// a named file (closed when the call ends).
+class Listing {
+public:
+    bool Open(std::optional<std::string_view> filename) {
+        if (!filename) return true;
+        const std::string_view name = Trim_Right(*filename);
+        if (name == "stdout") {
+            out_ = &std::cout;
+            return true;
+        }
+        file_.open(std::string(name), std::ios::out | std::ios::trunc);
+        if (!file_.is_open()) return false;
+        out_ = &file_;
+        return true;
+    }
+    ~Listing() {
+        if (out_) out_->flush();
+    }
+    explicit operator bool() const { return out_ != nullptr; }
+    Listing& operator<<(std::string_view line) {
+        if (out_) *out_ << line << '\n';
+        return *this;
+    }
+
+private:
+    std::ofstream file_;
+    std::ostream* out_ = nullptr;
+};
+
+// A failure of the search itself: ierr -1, flag, "ubfrqcel: " + text, and its
+// listing line after four blanks.
+void Fail(Listing& out, std::string_view text, std::string_view listing_line) {
+    Set_Error_Flag(-1, "ubfrqcel: " + std::string(text));
+    out << "    " + std::string(listing_line);
+}
+
+// A failure of a routine the search calls: its error stays, the listing gets
+// "Error: " and its message.
+void Fail_Keep(Listing& out) { out << "    Error: " + std::string(Trim_Right(Lib_Error.msg)); }
+
+struct Stored_UB {
+    Mat3 ub;
+    float r;
+};
+
+// R-factor of a UB over the kept vectors: the mean distance of UB^-1 q from
+// the nearest integer indices (halves rounded away from zero).
+float R_Factor(const Mat3& ubinv, const std::vector<Vec3>& qv) {
+    double sum = 0.0;
+    for (const Vec3& q : qv) {
+        double e2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double hc = double(ubinv[i][0]) * q[0] + double(ubinv[i][1]) * q[1] + double(ubinv[i][2]) * q[2];
+            const double e = hc - std::round(hc);
+            e2 += e * e;
+        }
+        sum += std::sqrt(e2);
+    }
+    return float(sum / double(qv.size()));
+}
+
+bool Same_UB(const Mat3& a, const Mat3& b) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!(std::fabs(double(a[i][j]) - b[i][j]) <= 1.0e-5)) return false;
+    return true;
+}
+
+// Offers an accepted UB to the store: duplicates (every element within
+// 1.0E-5 of a stored UB) are dropped; a full store gives up its worst entry
+// (the first of equal worst) only to a strictly better one.
+void Offer(std::vector<Stored_UB>& store, std::size_t capacity, const Mat3& ub, float r) {
+    for (const Stored_UB& s : store)
+        if (Same_UB(s.ub, ub)) return;
+    if (store.size() < capacity) {
+        store.push_back({ub, r});
+        return;
+    }
+    std::size_t worst = 0;
+    for (std::size_t k = 1; k < store.size(); ++k)
+        if (store[k].r > store[worst].r) worst = k;
+    if (store[worst].r > r) store[worst] = {ub, r};
+}
+
+}  // namespace
+
+void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
+              std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax_in,
+              std::optional<int32_t> npairs_max_in, std::optional<int32_t> nubs_max_in,
+              std::optional<float> angle_min_in, std::optional<float> rtol_in, std::optional<float> rfac_max_in,
+              std::optional<std::string_view> filename) {
+    ubs.clear();
+    rfacs.clear();
+    Clear_Error();
+    const int32_t nqmax = nqmax_in.value_or(20), npairs_max = npairs_max_in.value_or(3);
+    const int32_t nubs_max = nubs_max_in.value_or(20);
+    const float angle_min = angle_min_in.value_or(40.0f), rtol = rtol_in.value_or(0.2f);
+    const float rfac_max = rfac_max_in.value_or(0.2f);
+    if (nqmax < 1 || npairs_max < 1 || nubs_max < 1) {
+        Set_Error_Flag(-1, "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1");
+        return;
+    }
+
+    Listing out;
+    if (!out.Open(filename)) {
+        Set_Error_Flag(-1, "ubfrqcel: Cannot open output file " + std::string(Trim_Right(*filename)));
+        return;
+    }
+    if (out) {
+        out << " => Input parameters:";
+        out << Fmt("(4x,a,1x,6f10.4)", "CELL =", cell);
+        out << Fmt("(4x,a12,1x,i8,1x,a)", "NQMAX =", nqmax, "! Maximum number of q-vectors used in the search");
+        out << Fmt("(4x,a12,1x,i8,1x,a)", "NPAIRS_MAX =", npairs_max,
+                   "! Maximum number of reflections pairs to be tested");
+        out << Fmt("(4x,a12,1x,i8,1x,a)", "NUBS_MAX =", nubs_max, "! Maximum number of ub-matrices");
+        out << Fmt("(4x,a12,1x,f8.4,1x,a)", "ANGLE_MIN =", angle_min, "! Minimum angle between selected pairs");
+        out << Fmt("(4x,a12,1x,f8.4,1x,a)", "RTOL =", rtol, "! Indexing tolerance in reciprocal space");
+        out << Fmt("(4x,a12,1x,f8.4,1x,a)", "RFAC_MAX =", rfac_max, "! Maximum allowed R-factor");
+        out << "" << " => Units:" << "    Length: angstrom" << "    Angle:  degrees";
+    }
+
+    // The shortest vectors, in ascending order of s = |q| / 2.
+    out << "" << " => Building q and s arrays";
+    const int n = q.rows() == 3 ? q.cols() : 0;
+    if (q.rows() != 3 && q.cols() > 0) {
+        Fail(out, "q must hold three components per vector", "Error: q must hold three components per vector");
+        return;
+    }
+    if (n < 2) {
+        Fail(out, "At least two reflections must be given", "Error:  At least two reflections must be given");
+        return;
+    }
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+        const Vec3 v{q(1, k), q(2, k), q(3, k)};
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+            Fail(out, "The scattering vectors must be finite", "Error: The scattering vectors must be finite");
+            return;
+        }
+        s[static_cast<std::size_t>(k - 1)] = float(0.5 * Norm(v));
+    }
+    const std::vector<int32_t> perm = SORT_R(Vec_View<const float>(s.data(), n), n);
+    const int nq = std::min(nqmax, n);
+    std::vector<Vec3> qv(static_cast<std::size_t>(nq));
+    std::vector<float> sv(static_cast<std::size_t>(nq));
+    for (int j = 0; j < nq; ++j) {
+        const int k = perm[static_cast<std::size_t>(j)];
+        qv[static_cast<std::size_t>(j)] = {q(1, k), q(2, k), q(3, k)};
+        sv[static_cast<std::size_t>(j)] = s[static_cast<std::size_t>(k - 1)];
+    }
+    const float smin = sv.front() - rtol, smax = sv.back() + rtol;
+    if (out) {
+        out << "    List of scattering vectors that will be used in the search";
+        out << Fmt("(4x,a6,3a12,4x,a21)", "N", "q_x", "q_y", "q_z", "s = sin(theta)/lambda");
+        for (int j = 0; j < nq; ++j) {
+            const Vec3& v = qv[static_cast<std::size_t>(j)];
+            out << Fmt("(4x,i6,3f12.6,4x,f21.6)", j + 1, v[0], v[1], v[2], sv[static_cast<std::size_t>(j)]);
+        }
+    }
+
+    // Cell, group and the reflections of the window [smin, smax].
+    out << "" << " => Generating reflections";
+    CELL_G_TYPE cel;
+    SET_CRYSTAL_CELL(Vec3{cell[0], cell[1], cell[2]}, Vec3{cell[3], cell[4], cell[5]}, cel);
+    if (Lib_Error.ierr != 0) {
+        Fail_Keep(out);
+        return;
+    }
+    std::unique_ptr<SPG_TYPE> spg;
+    Set_SpaceGroup(spg_id, spg);
+    if (Lib_Error.ierr != 0 || !spg) {
+        if (Lib_Error.ierr == 0) Set_Error_Flag(-1, "ubfrqcel: The space group could not be set");
+        Fail_Keep(out);
+        return;
+    }
+    REFLIST_TYPE list;
+    Gen_SRefl_List(cel, *spg, smin, smax, list);
+    if (Lib_Error.ierr != 0) {
+        Fail_Keep(out);
+        return;
+    }
+    const int nref = list.nref;
+    out << "    Space group: " + std::string(Trim_Right(spg->spg_symb));
+    out << Fmt("(4x,a,1x,i6)", "Number of generated reflections:", nref);
+
+    // Candidates of each kept vector, in list order.
+    out << "" << " => Setting candidates";
+    std::vector<std::vector<int32_t>> cand(static_cast<std::size_t>(nq));
+    int indexed = 0;
+    for (int k = 0; k < nq; ++k) {
+        auto& c = cand[static_cast<std::size_t>(k)];
+        const double sk = sv[static_cast<std::size_t>(k)];
+        for (int j = 1; j <= nref; ++j)
+            if (std::fabs(sk - double(list.ref(j).s)) <= double(rtol)) c.push_back(j);
+        if (!c.empty()) ++indexed;
+    }
+    if (nq < 1 || indexed < 2) {
+        Fail(out, "Number of indexed reflections is less than two. UB matrix cannot be determined.",
+             "Error: Number of indexed reflections is less than two. UB matrix cannot be determined.");
+        return;
+    }
+    if (out) {
+        out << "    List of reflections that can be indexed: ";
+        out << Fmt("(4x,a6,4a12,3a6,a12)", "N", "q_x", "q_y", "q_z", "s", "H", "K", "L", "s");
+        for (int k = 0; k < nq; ++k) {
+            const auto& c = cand[static_cast<std::size_t>(k)];
+            if (c.empty()) continue;
+            const Vec3& v = qv[static_cast<std::size_t>(k)];
+            out << Fmt("(4x,i6,4f12.6)", k + 1, v[0], v[1], v[2], sv[static_cast<std::size_t>(k)]);
+            for (const int32_t j : c) {
+                const REFL_TYPE& r = list.ref(j);
+                out << Fmt("(58x,3i6,f12.6)", r.h[0], r.h[1], r.h[2], r.s);
+            }
+        }
+    }
+
+    // Pairs: each vector with candidates takes its nearest later partner (in
+    // s order) with candidates and more than angle_min away.
+    out << "" << " => Selecting pairs";
+    std::vector<std::array<int, 2>> pairs;
+    for (int i = 0; i < nq; ++i) {
+        if (cand[static_cast<std::size_t>(i)].empty()) continue;
+        for (int j = i + 1; j < nq; ++j) {
+            if (cand[static_cast<std::size_t>(j)].empty()) continue;
+            const double c = Dot(qv[static_cast<std::size_t>(i)], qv[static_cast<std::size_t>(j)]) /
+                             (4.0 * double(sv[static_cast<std::size_t>(i)]) * sv[static_cast<std::size_t>(j)]);
+            if (acosd(std::clamp(c, -1.0, 1.0)) > double(angle_min)) {
+                pairs.push_back({i, j});
+                break;
+            }
+        }
+        if (int(pairs.size()) == npairs_max) {
+            out << "    Maximum number of pairs reached.";
+            break;
+        }
+    }
+    if (pairs.empty()) {
+        Fail(out, "No valid pair found for testing cell", "Error: No valid pair found for testing cell.");
+        return;
+    }
+
+    // Every pair of candidate indices of every pair of vectors gives a UB.
+    out << "" << " => Testing pairs";
+    const Mat3& B = cel.BL_M;
+    std::vector<Stored_UB> store;
+    store.reserve(static_cast<std::size_t>(std::min(nubs_max, 1024)));
+    for (const auto& [i, j] : pairs) {
+        out << Fmt("(4x,a,i3,1x,i3)", "Pair", i + 1, j + 1);
+        const Vec3& qi = qv[static_cast<std::size_t>(i)];
+        const Vec3& qj = qv[static_cast<std::size_t>(j)];
+        for (const int32_t a : cand[static_cast<std::size_t>(i)]) {
+            const REFL_TYPE& ra = list.ref(a);
+            const Vec3 ha{float(ra.h[0]), float(ra.h[1]), float(ra.h[2])};
+            for (const int32_t b : cand[static_cast<std::size_t>(j)]) {
+                const REFL_TYPE& rb = list.ref(b);
+                const Vec3 hb{float(rb.h[0]), float(rb.h[1]), float(rb.h[2])};
+                const Mat3 ub = Get_UB_From_Pair(B, ha, hb, qi, qj);
+                if (Lib_Error.ierr != 0) {
+                    Clear_Error();
+                    continue;
+                }
+                // Scale-aware: a UB is skipped only when it is truly singular,
+                // whatever the volume of the cell.
+                Mat3 ubinv{};
+                Inverse_Matrix3_Scaled(Mat_View<const float>(ub), Mat_View<float>(ubinv));
+                if (Lib_Error.ierr != 0) {
+                    Clear_Error();
+                    continue;
+                }
+                const float r = R_Factor(ubinv, qv);
+                if (r < rfac_max) Offer(store, static_cast<std::size_t>(nubs_max), ub, r);
+            }
+        }
+    }
+    if (store.empty()) {
+        Fail(out, "No UB-matrix found. Increase rtol or rfac.", "Error: No UB-matrix found. Increase rtol or rfac.");
+        return;
+    }
+    if (Lib_Error.ierr != 0) return;
+
+    // Best first.
+    const int m = int(store.size());
+    std::vector<float> rs(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) rs[static_cast<std::size_t>(k)] = store[static_cast<std::size_t>(k)].r;
+    const std::vector<int32_t> order = SORT_R(Vec_View<const float>(rs.data(), m), m);
+    ubs.reserve(static_cast<std::size_t>(m));
+    rfacs.reserve(static_cast<std::size_t>(m));
+    for (const int32_t k : order) {
+        ubs.push_back(store[static_cast<std::size_t>(k - 1)].ub);
+        rfacs.push_back(store[static_cast<std::size_t>(k - 1)].r);
+    }
+    if (out) {
+        out << " => Best UB matrix found:";
+        const Mat3& best = ubs.front();
+        for (int r = 0; r < 3; ++r) out << Fmt("(6x,3f14.8)", best[r][0], best[r][1], best[r][2]);
+        out << Fmt("(4x,a,f8.3)", "R-Fac: ", rfacs.front());
+    }
+}
+
+}  // namespace vtlo

@@ -1,0 +1,437 @@
+// UB search from scattering vectors: failure rows, pair selection, the UB
+// store, the listing (file, standard output, none). The search against
+// synthetic reflections of real groups is in test_ubsearch_gemmi.py.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vtlo_globals.h"
+#include "vtlo_metrics.h"
+#include "vtlo_sxtal_geom.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Opt_I = std::optional<int32_t>;
+using Opt_F = std::optional<float>;
+using Opt_S = std::optional<std::string_view>;
+
+// Vectors given as rows, handed over as the columns of a 3 x n view.
+struct Vectors {
+    std::vector<float> data;
+    explicit Vectors(std::initializer_list<Vec3> v) {
+        for (const Vec3& x : v) data.insert(data.end(), x.begin(), x.end());
+    }
+    Mat_View<const float> view() const { return {data.data(), 3, int(data.size() / 3), 1, 3}; }
+};
+
+struct Search_Args {
+    std::string spg = "47";
+    std::array<float, 6> cell{2, 4, 8, 90, 90, 90};
+    Opt_I nqmax, npairs_max, nubs_max;
+    Opt_F angle_min, rtol = 0.001f, rfac_max;
+};
+
+struct Result {
+    std::vector<Mat3> ubs;
+    std::vector<float> rfacs;
+};
+
+Result Search(const Search_Args& a, const Vectors& q, Opt_S filename = std::nullopt) {
+    Result r;
+    // Junk from an earlier call: the outputs are replaced on every call.
+    r.ubs.assign(2, Mat3{});
+    r.rfacs.assign(2, 7.0f);
+    Lib_Error.ierr = 99;
+    ubfrqcel(a.spg, q.view(), a.cell, r.ubs, r.rfacs, a.nqmax, a.npairs_max, a.nubs_max, a.angle_min, a.rtol,
+             a.rfac_max, filename);
+    return r;
+}
+
+std::string Read_Text(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+class Temp_Dir {
+public:
+    Temp_Dir() {
+        path_ = fs::temp_directory_path() / ("vtlo_ubsearch_" + std::to_string(::getpid()));
+        fs::create_directories(path_);
+    }
+    ~Temp_Dir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// The three reciprocal axes of the 2 x 4 x 8 A orthorhombic cell (exact in
+// binary), c* shortest.
+const Vectors Axes{{0.5f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.125f}};
+
+bool Near(const Mat3& a, const Mat3& b, double tol) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::fabs(double(a[i][j]) - b[i][j]) > tol) return false;
+    return true;
+}
+
+}  // namespace
+
+// Every failure row: code, flag, message, empty outputs, and the last line of
+// the listing (the listing file holds exactly what precedes the failure).
+TEST(UbSearch, FailureRows) {
+    Temp_Dir dir;
+    struct Case {
+        const char* name;
+        Search_Args args;
+        Vectors q;
+        const char* msg;
+        const char* last_line;
+    };
+    Search_Args bad_cell;
+    bad_cell.cell = {2, 4, 8, 90, 200, 90};
+    Search_Args narrow;
+    narrow.angle_min = 40.0f;
+    const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
+    const std::vector<Case> cases = {
+        {"one vector", {}, Vectors{{0.5f, 0, 0}}, "ubfrqcel: At least two reflections must be given",
+         "    Error:  At least two reflections must be given"},
+        {"no vector", {}, Vectors{}, "ubfrqcel: At least two reflections must be given",
+         "    Error:  At least two reflections must be given"},
+        {"non-finite vector", {}, Vectors{{0.5f, 0, 0}, {0, NAN, 0}}, "ubfrqcel: The scattering vectors must be finite",
+         "    Error: The scattering vectors must be finite"},
+        // The second vector (s = 0.09) lies between the shells 0.0625 and 0.125.
+        {"one indexed vector", {}, Vectors{{0, 0, 0.125f}, {0, 0.18f, 0}},
+         "ubfrqcel: Number of indexed reflections is less than two. UB matrix cannot be determined.",
+         "    Error: Number of indexed reflections is less than two. UB matrix cannot be determined."},
+        // Both vectors indexed ({001} and {010}/{002}), 30 degrees apart.
+        {"vectors 30 degrees apart", narrow, Vectors{{0, 0, 0.125f}, {0, float(0.25 * s30), float(0.25 * c30)}},
+         "ubfrqcel: No valid pair found for testing cell", "    Error: No valid pair found for testing cell."},
+        // q and -q: selected as a pair (180 degrees), every UB fails.
+        {"q and -q", {}, Vectors{{0, 0.25f, 0}, {0, -0.25f, 0}}, "ubfrqcel: No UB-matrix found. Increase rtol or rfac.",
+         "    Error: No UB-matrix found. Increase rtol or rfac."},
+        {"bad cell", bad_cell, Axes, "SET_CRYSTAL_CELL@METRICS: Wrong cell parameters. Please, check it!",
+         "    Error: SET_CRYSTAL_CELL@METRICS: Wrong cell parameters. Please, check it!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / "fail.lis";
+        const Result r = Search(c.args, c.q, file.string());
+        EXPECT_NE(Lib_Error.ierr, 0);
+        EXPECT_EQ(Lib_Error.msg, c.msg);
+        if (std::string(c.msg).rfind("ubfrqcel:", 0) == 0) {
+            EXPECT_EQ(Lib_Error.ierr, -1);
+            EXPECT_TRUE(Lib_Error.flag);
+        }
+        EXPECT_TRUE(r.ubs.empty());
+        EXPECT_TRUE(r.rfacs.empty());
+        const auto lines = Lines(Read_Text(file));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last_line);
+        EXPECT_EQ(lines.front(), " => Input parameters:");
+    }
+}
+
+TEST(UbSearch, OneVectorListsTheEchoThenTheError) {
+    Temp_Dir dir;
+    const fs::path file = dir / "one.lis";
+    Search({}, Vectors{{0.5f, 0, 0}}, file.string());
+    const auto lines = Lines(Read_Text(file));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "");
+    EXPECT_EQ(lines[lines.size() - 2], " => Building q and s arrays");
+    EXPECT_EQ(lines.size(), 15u);
+}
+
+// A group the space-group routine refuses keeps that routine's error.
+TEST(UbSearch, GroupFailureKeepsItsError) {
+    Temp_Dir dir;
+    Search_Args a;
+    a.spg = "Q 9 z";
+    const fs::path file = dir / "group.lis";
+    const Result r = Search(a, Axes, file.string());
+    EXPECT_NE(Lib_Error.ierr, 0);
+    EXPECT_FALSE(Lib_Error.msg.empty());
+    EXPECT_TRUE(r.ubs.empty());
+    EXPECT_EQ(Lines(Read_Text(file)).back(), "    Error: " + Lib_Error.msg);
+}
+
+// Limits below 1: refused before anything is written or opened.
+TEST(UbSearch, LimitsBelowOneAreRefused) {
+    Temp_Dir dir;
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        Search_Args a;
+        (which == 0 ? a.nqmax : which == 1 ? a.npairs_max : a.nubs_max) = 0;
+        const fs::path file = dir / "limits.lis";
+        const Result r = Search(a, Axes, file.string());
+        EXPECT_EQ(Lib_Error.ierr, -1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1");
+        EXPECT_TRUE(r.ubs.empty() && r.rfacs.empty());
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST(UbSearch, UnopenableListingFile) {
+    const Result r = Search({}, Axes, std::string_view("/nonexistent-folder/x.lis   "));
+    EXPECT_EQ(Lib_Error.ierr, -1);
+    EXPECT_TRUE(Lib_Error.flag);
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: Cannot open output file /nonexistent-folder/x.lis");
+    EXPECT_TRUE(r.ubs.empty() && r.rfacs.empty());
+}
+
+// The three axes: pairs (c*, b*) and (b*, a*) each give the four proper
+// rotations of the lattice; the second pair's copies are dropped as
+// duplicates. Wrong index pairs (b* taken as 002, a* as 020 or 004) are
+// accepted with larger R. Results are sorted, the best is a lattice rotation.
+TEST(UbSearch, DuplicatesAreDroppedAndResultsSorted) {
+    Result r = Search({}, Axes);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_FALSE(Lib_Error.flag);
+    ASSERT_EQ(r.ubs.size(), r.rfacs.size());
+    EXPECT_TRUE(std::is_sorted(r.rfacs.begin(), r.rfacs.end()));
+    int exact = 0;
+    for (std::size_t k = 0; k < r.ubs.size(); ++k) {
+        for (std::size_t l = 0; l < k; ++l) EXPECT_FALSE(Near(r.ubs[k], r.ubs[l], 1e-5)) << k << " " << l;
+        if (r.rfacs[k] < 1e-6f) ++exact;
+    }
+    EXPECT_EQ(exact, 4);
+    EXPECT_EQ(r.ubs.size(), 16u);
+    const Mat3& b = r.ubs.front();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::fabs(b[i][i]), (i == 0 ? 0.5 : i == 1 ? 0.25 : 0.125), 1e-7);
+}
+
+// A full store keeps its entry against an equal R and gives it up to a
+// smaller one.
+TEST(UbSearch, FullStoreReplacement) {
+    // One pair of exact axes: four UBs of exactly equal R; the first built
+    // stays (c* indexed as 00-1, b* as 0-10).
+    Search_Args one;
+    one.nubs_max = 1;
+    one.npairs_max = 1;
+    Result r = Search(one, Axes);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    ASSERT_EQ(r.ubs.size(), 1u);
+    const Mat3 first{{{0.5f, 0, 0}, {0, -0.25f, 0}, {0, 0, -0.125f}}};
+    EXPECT_TRUE(Near(r.ubs[0], first, 1e-7));
+
+    // c* tilted: the UBs of the first pair (built along the tilted vector)
+    // are worse than those of the second pair (b*, a*), which replace them.
+    const Vectors tilted{{0.5f, 0, 0}, {0, 0.25f, 0}, {0.003f, 0, 0.125f}};
+    Search_Args all;
+    all.nubs_max = 100;
+    const Result every = Search(all, tilted);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    one.npairs_max = std::nullopt;
+    r = Search(one, tilted);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    ASSERT_EQ(r.ubs.size(), 1u);
+    EXPECT_EQ(r.rfacs[0], every.rfacs[0]);
+    EXPECT_GT(every.rfacs.back(), 10 * every.rfacs[0]);
+    bool among_best = false;
+    for (std::size_t k = 0; k < every.ubs.size() && every.rfacs[k] == every.rfacs[0]; ++k)
+        among_best = among_best || Near(r.ubs[0], every.ubs[k], 0);
+    EXPECT_TRUE(among_best);
+}
+
+// Pair selection: one pair per vector, its nearest later partner, stopped
+// at npairs_max.
+TEST(UbSearch, PairSelectionInTheListing) {
+    Temp_Dir dir;
+    struct Case {
+        Opt_I npairs_max;
+        std::vector<std::string> pair_lines;
+        bool max_reached;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {"    Pair  1   2", "    Pair  2   3"}, false},
+        {1, {"    Pair  1   2"}, true},
+        {2, {"    Pair  1   2", "    Pair  2   3"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.npairs_max.value_or(-1));
+        Search_Args a;
+        a.npairs_max = c.npairs_max;
+        const fs::path file = dir / "pairs.lis";
+        Search(a, Axes, file.string());
+        ASSERT_EQ(Lib_Error.ierr, 0);
+        const auto lines = Lines(Read_Text(file));
+        std::vector<std::string> pairs;
+        for (const auto& l : lines)
+            if (l.rfind("    Pair", 0) == 0) pairs.push_back(l);
+        EXPECT_EQ(pairs, c.pair_lines);
+        const auto sel = std::find(lines.begin(), lines.end(), " => Selecting pairs");
+        ASSERT_NE(sel, lines.end());
+        EXPECT_EQ(*(sel + 1) == "    Maximum number of pairs reached.", c.max_reached);
+    }
+}
+
+// nqmax: only the shortest vectors take part (a long one cannot spoil R),
+// and the reflections are generated for [s(1) - rtol, s(nqmax) + rtol].
+TEST(UbSearch, OnlyTheShortestVectorsAreKept) {
+    Temp_Dir dir;
+    const Vectors q{{0.5f, 0, 0}, {0.3f, 0.7f, 0.9f}, {0, 0.25f, 0}, {0, 0, 0.125f}};
+    // Reflections of the primitive 2 x 4 x 8 cell in the window.
+    auto count = [](double lo, double hi) {
+        int n = 0;
+        for (int h = -20; h <= 20; ++h)
+            for (int k = -40; k <= 40; ++k)
+                for (int l = -80; l <= 80; ++l) {
+                    const double s = 0.5 * std::sqrt(h * h / 4.0 + k * k / 16.0 + l * l / 64.0);
+                    if ((h || k || l) && s >= lo && s <= hi) ++n;
+                }
+        return n;
+    };
+    auto generated = [](const fs::path& file) {
+        for (const auto& l : Lines(Read_Text(file)))
+            if (l.rfind("    Number of generated reflections:", 0) == 0) return std::stoi(l.substr(36));
+        return -1;
+    };
+    const double long_s = 0.5 * std::sqrt(0.09 + 0.49 + 0.81);
+    Search_Args a;
+    a.nqmax = 3;
+    a.rtol = 0.0005f;
+    Result r = Search(a, q, (dir / "three.lis").string());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_LT(r.rfacs.front(), 1e-6f);
+    EXPECT_EQ(generated(dir / "three.lis"), count(0.0625 - 0.0005, 0.25 + 0.0005));
+    a.nqmax = 4;
+    r = Search(a, q, (dir / "four.lis").string());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_GT(r.rfacs.front(), 0.01f);
+    EXPECT_EQ(generated(dir / "four.lis"), count(0.0625 - 0.0005, long_s + 0.0005));
+}
+
+// The whole listing of a triclinic cell (one best UB, the identity
+// orientation) as golden text.
+TEST(UbSearch, ListingGoldenText) {
+    Temp_Dir dir;
+    CELL_G_TYPE cell;
+    Clear_Error();
+    SET_CRYSTAL_CELL(Vec3{5, 6, 7}, Vec3{80, 95, 105}, cell);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    auto col = [&](int h, int k, int l) {
+        Vec3 v{};
+        for (int i = 0; i < 3; ++i) v[i] = cell.BL_M[i][0] * h + cell.BL_M[i][1] * k + cell.BL_M[i][2] * l;
+        return v;
+    };
+    const Vectors q{col(1, 0, 0), col(0, 1, 0), col(0, 0, 1), col(1, 1, 0)};
+    Search_Args a;
+    a.spg = "1";
+    a.cell = {5, 6, 7, 80, 95, 105};
+    a.rtol = 0.002f;
+    a.nubs_max = 3;
+    const fs::path file = dir / "golden.lis";
+    Result r = Search(a, q, file.string());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_LT(r.rfacs[0], 1e-6f);
+    EXPECT_TRUE(Near(r.ubs[0], cell.BL_M, 1e-6));
+    const std::string golden = R"( => Input parameters:
+    CELL =     5.0000    6.0000    7.0000   80.0000   95.0000  105.0000
+         NQMAX =       20 ! Maximum number of q-vectors used in the search
+    NPAIRS_MAX =        3 ! Maximum number of reflections pairs to be tested
+      NUBS_MAX =        3 ! Maximum number of ub-matrices
+     ANGLE_MIN =  40.0000 ! Minimum angle between selected pairs
+          RTOL =   0.0020 ! Indexing tolerance in reciprocal space
+      RFAC_MAX =   0.2000 ! Maximum allowed R-factor
+
+ => Units:
+    Length: angstrom
+    Angle:  degrees
+
+ => Building q and s arrays
+    List of scattering vectors that will be used in the search
+         N         q_x         q_y         q_z    s = sin(theta)/lambda
+         1    0.006444   -0.025190    0.142857                 0.072602
+         2    0.043397    0.169238    0.000000                 0.087357
+         3    0.207259    0.000000    0.000000                 0.103630
+         4    0.250656    0.169238    0.000000                 0.151220
+
+ => Generating reflections
+    Space group: P 1
+    Number of generated reflections:     24
+
+ => Setting candidates
+    List of reflections that can be indexed: 
+         N         q_x         q_y         q_z           s     H     K     L           s
+         1    0.006444   -0.025190    0.142857    0.072602
+                                                               0     0    -1    0.072602
+                                                               0     0     1    0.072602
+         2    0.043397    0.169238    0.000000    0.087357
+                                                               0    -1     0    0.087357
+                                                               0     1     0    0.087357
+         3    0.207259    0.000000    0.000000    0.103630
+                                                              -1     0     0    0.103630
+                                                               0    -1    -1    0.104453
+                                                               0     1     1    0.104453
+                                                               1     0     0    0.103630
+         4    0.250656    0.169238    0.000000    0.151220
+                                                              -1    -1     0    0.151220
+                                                               1     1     0    0.151220
+
+ => Selecting pairs
+
+ => Testing pairs
+    Pair  1   2
+    Pair  2   3
+ => Best UB matrix found:
+          0.20725939    0.04339685    0.00644351
+          0.00000000    0.16923778   -0.02518957
+          0.00000000   -0.00000000    0.14285715
+    R-Fac:    0.000
+)";
+    EXPECT_EQ(Read_Text(file), golden);
+}
+
+// "stdout" writes the same listing to standard output and leaves it open;
+// without a file name nothing is written at all, failures included.
+TEST(UbSearch, StandardOutputAndNoListing) {
+    Temp_Dir dir;
+    const fs::path file = dir / "same.lis";
+    Search({}, Axes, file.string());
+    const std::string text = Read_Text(file);
+
+    testing::internal::CaptureStdout();
+    Search({}, Axes, std::string_view("stdout  "));
+    EXPECT_EQ(Lib_Error.ierr, 0);
+    std::cout << "after the call" << std::endl;
+    std::printf("printf too\n");
+    std::fflush(stdout);
+    const std::string captured = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(captured, text + "after the call\nprintf too\n");
+    EXPECT_TRUE(std::cout.good());
+    EXPECT_NE(::fcntl(STDOUT_FILENO, F_GETFD), -1);
+
+    testing::internal::CaptureStdout();
+    Search({}, Axes);
+    Search({}, Vectors{{0.5f, 0, 0}});
+    Search({}, Vectors{{0, 0.25f, 0}, {0, -0.25f, 0}});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

@@ -78,6 +78,44 @@ std::string hall_case(std::string_view str) {
     return h;
 }
 
+// False when a word of a Hall text holds characters after what the Hall
+// reader takes from it: the reader stops at the first character that is no
+// part of an operator word and drops the rest, so "P 21/x" would silently
+// read as "P 21". Texts whose faults the reader reports itself (shift,
+// lattice letter, order, suffix) count as complete and reach it.
+bool hall_words_complete(std::string_view text) {
+    std::string s = Upper_Case(Trim_Right(text));
+    const std::size_t p = s.find('('), q = s.find(')');
+    if (p != std::string::npos && q != std::string::npos && p < q) s = s.substr(0, p) + " " + s.substr(q + 1);
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size()) ++i;  // the lattice letter
+    std::string rest = s.substr(i);
+    const std::size_t k = rest.find("1'");
+    if (k != std::string::npos && k >= 1 && rest[k - 1] == ' ' && Len_Trim(rest) > k + 2) rest.resize(k);
+    std::size_t a = 0;
+    while (a < rest.size()) {
+        if (rest[a] == ' ') {
+            ++a;
+            continue;
+        }
+        std::size_t b = rest.find(' ', a);
+        if (b == std::string::npos) b = rest.size();
+        std::string w = rest.substr(a, b - a);
+        a = b;
+        std::size_t j = 0;
+        if (j < w.size() && w[j] == '-') ++j;
+        if (j >= w.size() || std::string_view("123460").find(w[j]) == std::string_view::npos) continue;
+        std::string t = w.substr(j + 1);
+        if (const std::size_t prime = t.find('\''); prime != std::string::npos) t.erase(prime, 1);
+        std::size_t c = 0;
+        if (c < t.size() && std::string_view("XYZ^\"*").find(t[c]) != std::string_view::npos) ++c;
+        while (c < t.size() && std::string_view("ABCNUVWD12345").find(t[c]) != std::string_view::npos) ++c;
+        if (c < t.size()) return false;
+    }
+    return true;
+}
+
 // First record of the settings table whose field equals the text (trailing
 // blanks ignored, case significant); 0 when none.
 int find_setting_hm(std::string_view symbol) {
@@ -311,7 +349,13 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                     } else {
                         // BNS symbol of the magnetic table.
                         const std::string mh = Magnetic_Hall_From_BNS(str);
-                        if (!mh.empty()) hall = mh;
+                        if (!mh.empty()) {
+                            hall = mh;
+                        } else if (!hall_words_complete(hall)) {
+                            Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a "
+                                             "Hall symbol: " + str);
+                            return;
+                        }
                     }
                 }
             }

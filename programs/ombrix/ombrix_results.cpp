@@ -88,6 +88,12 @@ std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view 
 std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
     std::vector<std::string> lines{"OMBRIX Mask"};
     const std::size_t frame = static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(m.nx);
+    // Every number in five columns followed by a blank; the blank after the
+    // last number of a line is not written.
+    auto field = [](std::string& line, int32_t v) {
+        if (!line.empty()) line += ' ';
+        line += Fmt("(I5)", v);
+    };
     for (int32_t f = 1; f <= m.nframes; ++f)
         for (int32_t z = 1; z <= m.nz; ++z) {
             const uint8_t* cell = m.cells.data() + frame * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(z - 1);
@@ -97,18 +103,18 @@ std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
                 const bool masked = cell[static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(x - 1)] == 1;
                 if (masked && !open) {
                     if (!started) {
-                        line += Fmt("(3(I5,1X))", f - 1, z - 1, x - 1);
+                        field(line, f - 1);
+                        field(line, z - 1);
                         started = true;
-                    } else {
-                        line += Fmt("(I5,1X)", x - 1);
                     }
+                    field(line, x - 1);
                     open = true;
                 } else if (!masked && open) {
-                    line += Fmt("(I5,1X)", x - 1);
+                    field(line, x - 1);
                     open = false;
                 }
             }
-            if (open) line += Fmt("(I5,1X)", m.nx);
+            if (open) field(line, m.nx);
             if (started) lines.push_back(std::move(line));
         }
     return lines;

@@ -1,6 +1,6 @@
 """Magnetic groups of the shipped database (Set_SpaceGroup_DBase) against
-spglib 2.0.2's magnetic database, and setting transformations
-(Transform_SpaceGroup) against gemmi 0.5.7's settings.
+spglib 2.0.2's magnetic database and against Set_SpaceGroup of their BNS
+symbols.
 
 Operations are (R, t, T): R nine integers by rows, t three integers in 1/24 of
 the cell edges reduced into [0, 24), T = 1 or -1. With VTLO_SWEEP_SAMPLE set,
@@ -51,7 +51,9 @@ def parse(line):
 
 
 def run(tool, requests):
-    lines = tool("dbase_group_tool", input_text="".join(r + "\n" for r in requests)).splitlines()
+    # Set_SpaceGroup writes a warning line when an identification fails.
+    lines = [line for line in tool("dbase_group_tool", input_text="".join(r + "\n" for r in requests)).splitlines()
+             if not line.startswith("  WARNING: ")]
     assert len(lines) == len(requests)
     return [parse(line) for line in lines]
 
@@ -195,3 +197,12 @@ def test_groups_found_by_their_symbols(tool, by_number):
             earlier.append((symb, kind, g, f))
     if not os.environ.get("VTLO_SWEEP_SAMPLE"):
         assert earlier == EARLIER_WINS
+
+
+@pytest.mark.sweep
+def test_database_groups_equal_set_spacegroup_of_their_bns_symbols(tool, by_number):
+    found = run(tool, ["S " + grp["bns_symb"] for grp in by_number.values()])
+    for (g, grp), other in zip(by_number.items(), found):
+        assert other["ierr"] == 0, (g, grp["bns_symb"], other["msg"])
+        assert frozenset(other["ops"]) == frozenset(grp["ops"]), (g, grp["bns_symb"])
+        assert other["multip"] == grp["multip"], g

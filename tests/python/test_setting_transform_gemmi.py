@@ -1,7 +1,10 @@
 """Transform_SpaceGroup against the settings of gemmi 0.5.7.
 
 For every one of gemmi's 559 settings: the reference setting of its number (the
-one whose change-of-basis operator basisop is x,y,z) is built and transformed
+one whose change-of-basis operator basisop is x,y,z) is built by Set_SpaceGroup
+from its Hall symbol (from its Hermann-Mauguin symbol for the six Hall symbols
+with an origin shift in parentheses, which Set_SpaceGroup reads as generator
+text) and transformed
 with the setting text of P = basisop^-1. gemmi's basisop B takes the reference
 operations W to the setting's, B W B^-1; as the augmented matrix P (columns the
 new basis vectors in the old basis, last column the origin shift) the
@@ -15,7 +18,7 @@ from fractions import Fraction
 import gemmi
 import pytest
 
-from test_dbase_groups import DEN, parse
+from test_dbase_groups import DEN, run
 
 
 def op_tuple(op):
@@ -74,12 +77,10 @@ def test_settings_of_gemmi(tool):
     requests = []
     for sg in table:
         ref = reference[sg.number]
-        gens = ";".join(o.triplet() for o in ref.operations())
-        requests.append("T " + abc_text(sg.basisop.inverse()) + "|" + gens)
-    out = tool("dbase_group_tool", input_text="".join(r + "\n" for r in requests)).splitlines()
-    assert len(out) == len(table)
-    for sg, line in zip(table, out):
-        grp = parse(line)
+        text = ref.hm if "(" in ref.hall else ref.hall
+        requests.append("H " + abc_text(sg.basisop.inverse()) + "|" + text)
+    assert sum("(" in r.hall for r in reference.values()) == 6
+    for sg, grp in zip(table, run(tool, requests)):
         assert grp["ierr"] == 0, (sg.xhm(), grp["msg"])
         want = frozenset(op_tuple(o) for o in sg.operations())
         assert frozenset(grp["ops"]) == want and len(grp["ops"]) == len(want), sg.xhm()

@@ -4,6 +4,9 @@
 //                              the database kept loaded between requests
 //   T <setting>|<generators>   Set_Group_From_Gen_String(generators), then
 //                              Transform_SpaceGroup(setting)
+//   S <text>                   Set_SpaceGroup(text)
+//   H <setting>|<text>         Set_SpaceGroup(text), then
+//                              Transform_SpaceGroup(setting)
 // and one answer line each, fields separated by "|":
 //   ierr | msg | multip numops centred anticentred mag_type num_lat num_alat
 //   numshu | bns_num | og_num | spg_lat | crystalsys | bns_symb | og_symb |
@@ -72,6 +75,13 @@ int main() {
             Set_Group_From_Gen_String(body.substr(bar + 1), g);
             if (Lib_Error.ierr == 0) Transform_SpaceGroup(body.substr(0, bar), g);
             print(&g);
+        } else if (line[0] == 'S' || line[0] == 'H') {
+            const std::size_t bar = line[0] == 'H' ? body.find('|') : std::string::npos;
+            std::unique_ptr<SPG_TYPE> g;
+            std::cout.flush();
+            Set_SpaceGroup(bar == std::string::npos ? body : body.substr(bar + 1), g);
+            if (Lib_Error.ierr == 0 && g && bar != std::string::npos) Transform_SpaceGroup(body.substr(0, bar), *g);
+            print(g.get());
         }
         std::cout.flush();
     }

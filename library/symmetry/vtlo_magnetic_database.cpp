@@ -434,11 +434,13 @@ bool Locate_Database_Folder(std::optional<std::string_view> folder, std::optiona
 
 namespace {
 
-// One value of a record: an integer, or a text of a field width.
+// Values of a record: count integers side by side from i on, or one text of
+// a field width.
 struct Field {
     int32_t* i = nullptr;
     std::string* s = nullptr;
     std::size_t width = 0;
+    std::size_t count = 1;
 };
 
 // Where a read stopped, for the messages.
@@ -482,7 +484,7 @@ public:
         items_.clear();
         for (const Field& f : fields) {
             if (f.i) {
-                listread_detail::Add(items_, *f.i);
+                listread_detail::Add_Run(items_, f.i, f.count);
             } else {
                 listread_detail::Add(items_, *f.s);
             }
@@ -518,18 +520,20 @@ public:
 
     bool Read(const std::vector<Field>& fields, const Where& w) {
         std::size_t need = 0;
-        for (const Field& f : fields) need += f.i ? 4 : f.width;
+        for (const Field& f : fields) need += f.i ? 4 * f.count : f.width;
         if (bytes_.size() - at_ < need) {
             Fail("Unexpected end of file in " + Describe(w));
             return false;
         }
         for (const Field& f : fields) {
             if (f.i) {
-                const uint32_t u = static_cast<uint32_t>(bytes_[at_]) | (static_cast<uint32_t>(bytes_[at_ + 1]) << 8) |
-                                   (static_cast<uint32_t>(bytes_[at_ + 2]) << 16) |
-                                   (static_cast<uint32_t>(bytes_[at_ + 3]) << 24);
-                *f.i = static_cast<int32_t>(u);
-                at_ += 4;
+                for (std::size_t j = 0; j < f.count; ++j) {
+                    const uint32_t u = static_cast<uint32_t>(bytes_[at_]) | (static_cast<uint32_t>(bytes_[at_ + 1]) << 8) |
+                                       (static_cast<uint32_t>(bytes_[at_ + 2]) << 16) |
+                                       (static_cast<uint32_t>(bytes_[at_ + 3]) << 24);
+                    f.i[j] = static_cast<int32_t>(u);
+                    at_ += 4;
+                }
             } else {
                 f.s->assign(reinterpret_cast<const char*>(bytes_.data() + at_), f.width);
                 f.s->resize(Trim_Right(*f.s).size());
@@ -567,6 +571,10 @@ public:
 
 private:
     void Int(int32_t& x) { f_.push_back(Field{&x, nullptr, 0}); }
+    // n integers side by side, one item of the record
+    void Int_Run(int32_t* p, std::size_t n) {
+        if (n > 0) f_.push_back(Field{p, nullptr, 0, n});
+    }
     void Text(std::string& x, std::size_t w) { f_.push_back(Field{nullptr, &x, w}); }
 
     bool Point_Table(Point_Op* ops, int32_t count, const char* what, const char* numbering_msg) {
@@ -577,7 +585,7 @@ private:
             Int(num);
             Text(op.label, Mdb_Label_Len);
             Text(op.text, Mdb_Text_Len);
-            for (int32_t& x : op.mat) Int(x);
+            Int_Run(op.mat.data(), op.mat.size());
             if (!src_.Read(f_, Where{what, 0, 0, 0, false, n})) return false;
             if (Source::Numbered && num != n) {
                 Set_Error_Msg(1, numbering_msg);
@@ -608,7 +616,7 @@ private:
 
     bool Ints(int32_t* p, std::size_t n, const Where& w) {
         f_.clear();
-        for (std::size_t i = 0; i < n; ++i) Int(p[i]);
+        Int_Run(p, n);
         return src_.Read(f_, w);
     }
 

@@ -3,7 +3,8 @@
 #   tools/test.sh             normal build (build/): every CTest test, sweeps
 #                             included, then the Python tests
 #   tools/test.sh --sanitize  AddressSanitizer + UBSan build (build-asan/): every
-#                             test but the sweeps, then a fixed sample of each sweep
+#                             CTest test, then the Python tests on the sanitized
+#                             tools with a fixed sample of each sweep
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,8 +19,14 @@ if [ "$mode" = "--sanitize" ]; then
   cmake --build "$build" -j "$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE sweep
-  VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure -L sweep
+  # Every test, each sweep (C++ or Python) on its fixed sample; the Python
+  # tests drive the sanitized test tools.
+  VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+  set +e
+  VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python
+  rc=$?
+  set -e
+  if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then exit $rc; fi
   exit 0
 fi
 

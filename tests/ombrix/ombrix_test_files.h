@@ -52,9 +52,9 @@ inline std::string instrument_text(int nx, int nz, const std::string& det_type =
     return t + extra;
 }
 
-// One phase: a 5 A cubic UB and the group of the generator x,y,z.
+// One phase: a 5 A cubic UB and the group P 1.
 inline std::string crystal_text() {
-    return "phase 1\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.2\ngenerator gen x,y,z\nend_phase\n";
+    return "phase 1\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.2\ngenerator spgr P 1\nend_phase\n";
 }
 
 }  // namespace ombrix_test

@@ -39,7 +39,7 @@ Outcome read_crystal(const std::string& text, const std::string& job_line = "cry
 }
 
 const std::string UB = "ubmat\n0.2 0 0\n0 0.2 0\n0 0 0.2\n";
-const std::string GEN = "generator gen x,y,z\n";
+const std::string GEN = "generator spgr P 1\n";
 
 std::string block(const std::string& inner) { return "phase\n" + UB + GEN + inner + "end_phase\n"; }
 

@@ -25,7 +25,7 @@ def test_cell_from_ub(tmp_path):
         ubs = [(Rotation.random(random_state=40 + i).as_matrix() @ reciprocal_basis(*CELLS[i])).astype(np.float32)
                for i in range(first, first + 3)]
         of.write_instrument(d / "inst.txt")
-        of.write_crystal(d / "cry.txt", [dict(ub=[ub], generator="gen x,y,z") for ub in ubs])
+        of.write_crystal(d / "cry.txt", [dict(ub=[ub], generator="spgr P 1") for ub in ubs])
         of.write_job(d / "job.vtl", [])
         res, err = of.run_tool("job", "job", cwd=d)
         assert res["error"] is None, res["error"]
@@ -39,3 +39,50 @@ def test_cell_from_ub(tmp_path):
             np.testing.assert_allclose(ph["cell"], want[:3], atol=1e-3)
             np.testing.assert_allclose(ph["ang"], want[3:], atol=0.01)
             np.testing.assert_allclose(np.asarray(ph["ubinv"][0]) @ ub, np.eye(3), atol=1e-4)
+
+
+def test_shub_label_case(tmp_path):
+    """A BNS label with an upper-case lattice subscript sets that group, not
+    its lower-case twin; each number agrees with spglib's table."""
+    spglib = pytest.importorskip("spglib")
+    ub = np.diag([0.1, 0.12, 0.09]).astype(np.float32)
+    of.write_instrument(tmp_path / "inst.txt")
+    of.write_crystal(tmp_path / "cry.txt", [dict(ub=[ub], generator="SHUB P_C2/c"),
+                                            dict(ub=[ub], generator="shub P_c2/c")])
+    of.write_job(tmp_path / "job.vtl", [])
+    res, _ = of.run_tool("job", "job", cwd=tmp_path)
+    assert res["error"] is None, res["error"]
+    bns = [p["bns_num"].strip() for p in res["phases"]]
+    assert bns == ["13.74", "13.72"]
+    # uni_num holds the group's row in the magnetic table, which follows the
+    # OG (Litvin) order: spglib's record with that Litvin number
+    by_litvin = {}
+    for u in range(1, 1652):
+        t = spglib.get_magnetic_spacegroup_type(u)
+        by_litvin[t["litvin_number"]] = t
+    for p in res["phases"]:
+        assert by_litvin[int(p["uni_num"])]["bns_number"] == p["bns_num"].strip()
+
+
+def test_group_lines_against_gemmi(tmp_path):
+    """Operator counts and lattice letters of groups set from generator lines
+    of several kinds, against gemmi; a second generator line replaces the
+    first."""
+    gemmi = pytest.importorskip("gemmi")
+    ub = np.diag([0.1, 0.12, 0.09]).astype(np.float32)
+    lines = [("Spgr P 21 21 21", "P 21 21 21"), ("SPACEG c 2/c", "C 1 2/c 1"), ("hall -F 4 2 3", "F m -3 m")]
+    for i, (line, hm) in enumerate(lines):
+        d = tmp_path / str(i)
+        d.mkdir()
+        of.write_instrument(d / "inst.txt")
+        crystal = [dict(ub=[ub], generator="spgr P -1")]
+        of.write_crystal(d / "cry.txt", crystal)
+        text = (d / "cry.txt").read_text().replace("end_phase", "generator " + line + "\nend_phase")
+        (d / "cry.txt").write_text(text)
+        of.write_job(d / "job.vtl", [])
+        res, _ = of.run_tool("job", "job", cwd=d)
+        assert res["error"] is None, res["error"]
+        ph = res["phases"][0]
+        sg = gemmi.SpaceGroup(hm)
+        assert ph["multip"] == len(list(sg.operations())), line
+        assert ph["spg_lat"] == sg.centring_type(), line

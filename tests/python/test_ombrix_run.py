@@ -28,7 +28,7 @@ def ombrix(cwd, *args):
 
 def setup_files(d, scans, extra=("nolib",), crystal=None):
     of.write_instrument(d / "inst.txt", nx_=64, nz=32, dist=300.0)
-    of.write_crystal(d / "cry.txt", crystal or [dict(ub=[UB], generator="gen x,y,z")])
+    of.write_crystal(d / "cry.txt", crystal or [dict(ub=[UB], generator="spgr P 1")])
     of.write_job(d / "run.vtl", scans, extra=extra)
 
 

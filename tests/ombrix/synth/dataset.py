@@ -36,7 +36,7 @@ class Spec:
     kvec: tuple = None             # one propagation vector ...
     qcoeff: tuple = (1,)           # ... and its coefficient set
     origin_scan: bool = False      # first scan catches a satellite of the origin
-    origin_frames: int = 40        # ... in a short scan, the low-angle region being crowded
+    origin_frames: int = 60        # ... in a short scan, the low-angle region being crowded
     pairs: bool = False            # two extra domains making a 2-pixel and a 6-pixel pair
     strong_fraction: float = 0.6
     strong_amp: float = 50.0       # noise-free block heights over the background of 3
@@ -235,7 +235,7 @@ def build(spec):
 
         def near_origin_satellite():
             s = _draw_scan(rng, spec, omega_near=float(om[0]), nframes=spec.origin_frames)
-            s.gamma_d = round(float(rng.uniform(15.0, 25.0)), 3)
+            s.gamma_d = round(float(rng.uniform(25.0, 35.0)), 3)
             return s
 
         def has_origin_satellite(acc, scan):

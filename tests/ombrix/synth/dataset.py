@@ -10,6 +10,7 @@ so a dataset is the same on every machine.
 """
 import json
 import os
+import shutil
 from dataclasses import dataclass, field, asdict
 
 import numpy as np
@@ -211,18 +212,22 @@ def _pair_domain(ub1, ph, spec, det, scan, acc, i, dz, dx_range):
     return None if best is None else _f32(best[1] @ ub1)
 
 
-def build(spec):
+def build(spec, phases=None):
+    """Draws the orientation (unless phases are given) and every scan."""
     rng = np.random.default_rng(spec.seed)
     det = model.Detector(nx=spec.nx, nz=spec.nz, dist=spec.dist, gap_x=spec.gap_x,
                          gap_z=spec.gap_z, wave=spec.wave)
-    ub1 = _f32(model.random_rotation(rng) @ model.b_matrix(spec.cell))
-    ubs = [ub1]
-    for _ in range(spec.twin_domains):
-        axis = rng.normal(size=3)
-        ubs.append(_f32(model.rotation_about(axis, rng.uniform(20.0, 40.0)) @ ub1))
-    kvecs = [spec.kvec] if spec.kvec is not None else []
-    qco = [spec.qcoeff] if spec.kvec is not None else []
-    phases = [crystal.Phase(cell=spec.cell, ubs=ubs, group=spec.group, kvecs=kvecs, qcoeffs=qco)]
+    if phases is None:
+        ub1 = _f32(model.random_rotation(rng) @ model.b_matrix(spec.cell))
+        ubs = [ub1]
+        for _ in range(spec.twin_domains):
+            axis = rng.normal(size=3)
+            ubs.append(_f32(model.rotation_about(axis, rng.uniform(20.0, 40.0)) @ ub1))
+        kvecs = [spec.kvec] if spec.kvec is not None else []
+        qco = [spec.qcoeff] if spec.kvec is not None else []
+        phases = [crystal.Phase(cell=spec.cell, ubs=ubs, group=spec.group, kvecs=kvecs, qcoeffs=qco)]
+    ub1 = phases[0].ubs[0]
+    kvecs = phases[0].kvecs
     scans = []
 
     if spec.pairs:
@@ -325,22 +330,29 @@ def counts_of(ds, st, rng):
 
 def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasing=False,
           instrument_name="SYNTH", user_hkl=False, library=None, nolib=False, weak_box=None,
-          integrate=True, scan_prefix="scan"):
+          integrate=True, scan_prefix="scan", inputs=None, scan_names=None):
     """Writes the files of one run into folder and returns its truth (also in truth.json).
 
     omega_offset: the instrument's omega zero offset (the files' omega is the
     physical one minus it); mirrored: data ordering "unknown" with the counts
     stored x-mirrored; decreasing: every scan recorded from its end to its start.
-    None of them changes the physics: the same reflections at the same places."""
+    None of them changes the physics: the same reflections at the same places.
+    inputs: {"job": path, "instrument": path, "crystal": path} of shipped files
+    copied into the folder instead of the files written here (the job's scan
+    names are then scan_names)."""
     os.makedirs(folder, exist_ok=True)
     spec, det = ds.spec, ds.det
     rng = np.random.default_rng(spec.seed + 7919)
     ordering = "unknown" if mirrored else "bottom-left col-major"
-    with open(os.path.join(folder, "synth.instr"), "w") as f:
-        f.write(files.instrument_text(det, name=instrument_name, data_ordering=ordering,
-                                      omega_offset=omega_offset))
-    with open(os.path.join(folder, "synth.cry"), "w") as f:
-        f.write(files.crystal_text(ds.phases))
+    if inputs:
+        for path in inputs.values():
+            shutil.copy(path, os.path.join(folder, os.path.basename(path)))
+    else:
+        with open(os.path.join(folder, "synth.instr"), "w") as f:
+            f.write(files.instrument_text(det, name=instrument_name, data_ordering=ordering,
+                                          omega_offset=omega_offset))
+        with open(os.path.join(folder, "synth.cry"), "w") as f:
+            f.write(files.crystal_text(ds.phases))
 
     truth = {"spec": {k: (list(v) if isinstance(v, tuple) else v) for k, v in asdict(spec).items()},
              "instrument": instrument_name, "omega_offset": omega_offset, "mirrored": mirrored,
@@ -352,7 +364,7 @@ def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasi
                                 "props": [np.asarray(p).tolist() for p in ph.props()]})
     names, user_rows = [], []
     for n, st in enumerate(ds.scans, start=1):
-        name = f"{scan_prefix}_{n:02d}.nxs"
+        name = scan_names[n - 1] if scan_names else f"{scan_prefix}_{n:02d}.nxs"
         names.append(name)
         counts = counts_of(ds, st, rng)
         scan = st.scan
@@ -387,9 +399,10 @@ def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasi
     if user_hkl:
         with open(os.path.join(folder, "user.hkl"), "w") as f:
             f.write(files.user_hkl_text(user_rows))
-    with open(os.path.join(folder, f"{job}.vtl"), "w") as f:
-        f.write(files.job_text(names, srang=spec.srang, library=library, nolib=nolib, weak_box=weak_box,
-                               user_hkl=user_hkl, integrate=integrate))
+    if not inputs:
+        with open(os.path.join(folder, f"{job}.vtl"), "w") as f:
+            f.write(files.job_text(names, srang=spec.srang, library=library, nolib=nolib, weak_box=weak_box,
+                                   user_hkl=user_hkl, integrate=integrate))
     truth["job"] = job
     truth["options"] = {"library": library, "nolib": nolib, "weak_box": weak_box, "user_hkl": user_hkl}
     with open(os.path.join(folder, "truth.json"), "w") as f:

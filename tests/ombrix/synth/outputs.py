@@ -138,7 +138,20 @@ def key_of(hkl, phase, domain):
     return (tuple(round(float(v), 3) for v in hkl), int(phase), int(domain))
 
 
-def compare(folder, stdout, *, use_library=True, weak_box=None):
+def read_markers(path):
+    """Rows of a marker file: h k l, z x (zero-based), frame, phase, domain."""
+    rows = []
+    with open(path) as f:
+        next(f)
+        for line in f:
+            if line.strip():
+                rows.append({"hkl": (float(line[1:9]), float(line[9:17]), float(line[17:25])),
+                             "z": float(line[25:35]), "x": float(line[35:45]), "frame": int(line[45:55]),
+                             "phase": int(line[75:85]), "domain": int(line[85:95])})
+    return rows
+
+
+def compare(folder, stdout, *, use_library=True, weak_box=None, job=None):
     """Compares a finished run in folder with its truth.json.
 
     Returns (agree, total, problems, summary): the number of result lines that
@@ -151,7 +164,7 @@ def compare(folder, stdout, *, use_library=True, weak_box=None):
     problems = []
     if got_summary != want:
         problems.append(f"summary {got_summary} differs from the truth {want}")
-    hkl_path = os.path.join(folder, t["job"] + ".hkl")
+    hkl_path = os.path.join(folder, (job or t["job"]) + ".hkl")
     rows = read_hkl(hkl_path) if os.path.exists(hkl_path) else []
     by_key = {}
     for r in rows:

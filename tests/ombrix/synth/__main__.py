@@ -59,7 +59,8 @@ def read_crystal(path):
         if key == "ubmat":
             ubs.append(np.array([[float(v) for v in lines[n + i].split()[:3]] for i in (1, 2, 3)]))
         elif key == "generator":
-            group = " ".join(w[2:]).upper()
+            text = "".join(w[2:]).lower()
+            group = next(g for g, gens in crystal.GENERATORS.items() if gens == text)
         elif key == "kvec":
             kvecs.append(tuple(float(v) for v in w[1:4]))
         elif key == "qcoeff":

@@ -21,6 +21,8 @@ def _absent_none(h):
 
 
 GROUPS = {"P 21 21 21": _absent_p212121, "P 1": _absent_none}
+# Generators the crystal file gives for each group (International Tables' operators).
+GENERATORS = {"P 21 21 21": "-x+1/2,-y,z+1/2;-x,y+1/2,-z+1/2", "P 1": "x,y,z"}
 
 
 @dataclass

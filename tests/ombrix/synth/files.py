@@ -2,6 +2,8 @@
 file and user reflection list."""
 import numpy as np
 
+from .crystal import GENERATORS
+
 MOTORS = ("gamma", "nu", "omega", "chi", "phi")
 
 
@@ -44,7 +46,7 @@ def crystal_text(phases):
         for ub in ph.ubs:
             out.append("  ubmat")
             out += ["   " + " ".join(f"{v: .9f}" for v in row) for row in ub]
-        out.append(f"  generator SPGR {ph.group}")
+        out.append(f"  generator GEN {GENERATORS[ph.group]}")
         for k in ph.kvecs:
             out.append("  kvec " + " ".join(f"{v:.6f}" for v in k))
         for c in ph.qcoeffs:

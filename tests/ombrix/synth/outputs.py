@@ -49,10 +49,10 @@ def read_qev(path):
         for line in f:
             if not line.strip():
                 continue
+            line = line.rstrip("\n")
             vals = [float(line[i:i + 8]) for i in range(0, 72, 8)]
-            tail = line[73:].split()
-            rows.append({"hkl": tuple(vals[:3]), "six": vals[3:9], "code": tail[0],
-                         "I": float(tail[1]), "sigma": float(tail[2])})
+            rows.append({"hkl": tuple(vals[:3]), "six": vals[3:9], "code": line[73:-16],
+                         "I": float(line[-16:-8]), "sigma": float(line[-8:])})
     return rows
 
 
@@ -107,7 +107,7 @@ def read_library(path):
 REPORT_PEAK = re.compile(r"Number of peak points\s+:\s*(\d+)")
 REPORT_BG = re.compile(r"Number of background points\s+:\s*(\d+)")
 REPORT_I = re.compile(r"Integrated intensity\s+:\s*(\S+)\s*\+-\s*(\S+)")
-REPORT_HEAD = re.compile(r"STARTED REFLECTION NO.\s*\d+\s*#+\s*HKL =\s*(.{24})\s*PHASE =\s*(\d+)\s*DOMAIN =\s*(\d+)")
+REPORT_HEAD = re.compile(r"STARTED REFLECTION NO.\s*\d+\s*#+\s*HKL =\s*(\S+)\s+(\S+)\s+(\S+)\s+PHASE =\s*(\d+)\s+DOMAIN =\s*(\d+)")
 
 
 def read_integration_report(path):
@@ -118,8 +118,7 @@ def read_integration_report(path):
         for line in f:
             m = REPORT_HEAD.search(line)
             if m:
-                hkl = tuple(round(float(line_v), 3) for line_v in m.group(1).split())
-                cur = (hkl, int(m.group(2)), int(m.group(3)))
+                cur = key_of(m.group(1, 2, 3), m.group(4), m.group(5))
                 out[cur] = {}
                 continue
             if cur is None:

@@ -16,8 +16,6 @@ struct Detector {
     double ox, oy, oz;
 };
 
-bool Positive(double v) { return std::isfinite(v) && v > 0.0; }
-
 // Mirrored axes of an origin code: {horizontal, vertical}.
 void Mirrors(std::optional<int32_t> origin, bool& mh, bool& mv) {
     const int32_t o = origin ? *origin : 0;
@@ -51,9 +49,11 @@ bool Pixel_To_Angles(const Detector& d, int32_t nbin, float px, float pz, float 
     return true;
 }
 
+// Pixel sizes and distance positive, every length finite. The lengths are
+// floats held in double, so their sum cannot overflow: one test covers all.
 inline bool Valid(const Detector& d, int32_t nbin) {
-    return nbin >= 1 && d.nh >= 1 && d.nv >= 1 && Positive(d.cg) && Positive(d.ag) && Positive(d.dist) &&
-           std::isfinite(d.ox) && std::isfinite(d.oy) && std::isfinite(d.oz);
+    return nbin >= 1 && d.nh >= 1 && d.nv >= 1 && d.cg > 0.0 && d.ag > 0.0 && d.dist > 0.0 &&
+           std::isfinite(d.cg + d.ag + d.dist + d.ox + d.oy + d.oz);
 }
 
 constexpr const char* Unknown = "Unknown detector";

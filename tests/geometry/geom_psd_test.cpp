@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "vtlo_globals.h"
 #include "vtlo_sxtal_geom.h"
@@ -147,17 +148,22 @@ TEST(PSD, UnknownAndInvalidDetectors) {
         EXPECT_EQ(Lib_Error.msg, "Unknown detector");
         EXPECT_EQ(ga, 1);
     }
-    // nbin <= 0, zero distance, zero pixel size: no non-finite results.
+    // nbin <= 0, zero distance, zero pixel size, non-finite lengths: no
+    // non-finite results.
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         int32_t nbin;
-        float dist, cg, ag;
-    } bad[] = {{0, 500, 2, 1.5f}, {-2, 500, 2, 1.5f}, {1, 0, 2, 1.5f}, {1, 500, 0, 1.5f}, {1, 500, 2, 0}};
+        float dist, cg, ag, oy;
+    } bad[] = {{0, 500, 2, 1.5f, 0},   {-2, 500, 2, 1.5f, 0}, {1, 0, 2, 1.5f, 0},   {1, 500, 0, 1.5f, 0},
+               {1, 500, 2, 0, 0},      {1, nan, 2, 1.5f, 0},  {1, inf, 2, 1.5f, 0}, {1, 500, inf, 1.5f, 0},
+               {1, 500, 2, 1.5f, nan}, {1, 500, 2, 1.5f, -inf}};
     for (const auto& b : bad)
         for (int mode : {0, 1}) {
             DIFFRACTOMETER_TYPE d = Detector(2);
             d.dist = b.dist;
             d.cathode_gap = b.cg;
             d.anode_gap = b.ag;
+            d.det_offsets[1] = b.oy;
             float px = 11, pz = 12, x = 13, z = 14, ga = 15, nu = 16;
             PSD_Convert(d, b.nbin, mode, 0, 0, px, pz, x, z, ga, nu);
             EXPECT_EQ(Lib_Error.ierr, -1);
@@ -165,7 +171,7 @@ TEST(PSD, UnknownAndInvalidDetectors) {
             EXPECT_EQ(px, 11);
             EXPECT_EQ(ga, 15);
             float g = 1, n = 2;
-            ganu_from_xz(10, 10, 0, 0, 2, {640, 256}, {b.cg, b.ag}, b.dist, {0, 0, 0}, 3, g, n, b.nbin);
+            ganu_from_xz(10, 10, 0, 0, 2, {640, 256}, {b.cg, b.ag}, b.dist, {0, b.oy, 0}, 3, g, n, b.nbin);
             EXPECT_EQ(Lib_Error.msg, "Invalid detector description");
             EXPECT_EQ(g, 1);
         }

@@ -126,6 +126,7 @@ def test_database_groups_against_spglib(by_number):
         assert grp["uni_num"].strip() == t["og_number"].split(".")[2], g
 
 
+@pytest.mark.sweep
 def test_crystal_systems(by_number):
     if os.environ.get("VTLO_SWEEP_SAMPLE"):
         pytest.skip("needs every group")

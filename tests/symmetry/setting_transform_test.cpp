@@ -217,6 +217,14 @@ TEST(TransformSpaceGroup, MagneticGroups) {
     EXPECT_EQ(g.symb_op[0], "x,y,z,+1");
     EXPECT_EQ(g.symb_op[4], "x,y,z,-1");
     EXPECT_EQ(g.centred, 0);
+    // A grey record that lists anti-translations ends without them.
+    SPG_TYPE h = Group("-x,-y,-z;x,y,z,-1");
+    h.num_alat = 1;
+    h.alat_tr = Rational_Matrix(3, 1);
+    Transform_SpaceGroup("a,b,c;0,0,0", h);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    EXPECT_EQ(h.num_alat, 0);
+    EXPECT_EQ(h.multip, 4);
 
     // Anti-translations follow the new cell: P_a-1 (anti-translation (1/2,0,0))
     // with the cell doubled along b has two of them.

@@ -150,8 +150,8 @@ TEST_F(JobFile, RecordAndWarnings) {
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
         {"list lines are names", "scans 2\n! not a comment\nscans\n",
          [](auto& v) { v.nscans = 2; v.scan_files = {"!", "scans"}; }, ""},
-        {"long line whole", "scans 1\n" + std::string(290, 'a') + ".nxs\n",
-         [](auto& v) { v.nscans = 1; v.scan_files = {std::string(290, 'a') + ".nxs"}; }, ""},
+        {"300-character line whole", "scans 1\n" + std::string(296, 'a') + ".nxs\n",
+         [](auto& v) { v.nscans = 1; v.scan_files = {std::string(296, 'a') + ".nxs"}; }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ombrix_predict.h"
+#include "vtlo_oxn_instrm_data.h"
 
 using namespace vtlo;
 
@@ -49,6 +50,80 @@ TEST(ReflectionLists, SuperspaceGroupKeepsMainReflections) {
         EXPECT_TRUE(seen.insert({h[0], h[1], h[2]}).second);
         EXPECT_EQ(h, plain.ref(i).h);
     }
+}
+
+
+// A scan held in memory: omega from 0 to 60 degrees in 61 frames, the
+// detector at gamma 40, nu 0.
+void omega_scan(NEXUS_TYPE& s) {
+    INITIALIZE_NEXUS(s);
+    s.nframes = 61;
+    s.angles.allocate({8, s.nframes});
+    for (int f = 1; f <= s.nframes; ++f) {
+        s.angles(3, f) = static_cast<float>(f - 1);
+        s.angles(4, f) = 40.0f;
+    }
+    s.scan_start = 0.0f;
+    s.scan_step = 1.0f;
+    s.scan_width = 60.0f;
+    s.scan_type = "omega";
+    s.geometry = "NB";
+}
+
+// Candidates whose pixel the detector conversion cannot give are dropped,
+// never placed on unset pixels.
+TEST(Prediction, DetectorConversionFailureRejects) {
+    OMBRIX_VTL_TYPE vtl;
+    vtl.nphases = 1;
+    vtl.srang = {0.0f, 0.5f};
+    OMBRIX_PHASES phases;
+    OMBRIX_PHASE_TYPE& ph = phases[0];
+    ph.ndom = 1;
+    ph.ub[0] = {{{0.16f, 0.12f, 0.0f}, {-0.12f, 0.16f, 0.0f}, {0.0f, 0.0f, 0.2f}}};
+    SET_CRYSTAL_CELL({5.0f, 5.0f, 5.0f}, {90, 90, 90}, ph.cell);
+    generate_reflection_lists(vtl, phases);
+
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    in.name = "test";
+    in.wave = 1.2f;
+    in.nx = 200;
+    in.nz = 100;
+    in.cathode_gap = in.anode_gap = 2.0f;
+    in.dist = 300.0f;
+    in.det_offsets = {0, 0, 0};
+    in.num_ang = 0;
+    in.ang_offsets = {};
+    struct C {
+        int32_t ipsd;
+        float dist;
+        bool found;
+    };
+    for (const C& c : std::vector<C>{{2, 300.0f, true}, {3, 300.0f, true}, {2, 0.0f, false}, {0, 300.0f, false},
+                                     {1, 300.0f, false}}) {
+        in.ipsd = c.ipsd;
+        in.dist = c.dist;
+        NEXUS_TYPE scan;
+        omega_scan(scan);
+        OMBRIX_REFLIST list(1);
+        Ombrix_Scan_Error.clear();
+        compute_scan_reflections(scan, phases, 1, 1.0f, list, 0.0f);
+        EXPECT_FALSE(Ombrix_Scan_Error.flag);
+        EXPECT_EQ(!list.empty(), c.found) << c.ipsd << " " << c.dist;
+        for (const auto& r : list) {
+            EXPECT_GT(r.x_calc, 1.0f);
+            EXPECT_LT(r.x_calc, 200.0f);
+        }
+    }
+    NEXUS_TYPE phi;
+    omega_scan(phi);
+    phi.scan_type = "phi";
+    OMBRIX_REFLIST keep(2);
+    compute_scan_reflections(phi, phases, 1, 1.0f, keep, 0.0f);
+    EXPECT_EQ(Ombrix_Scan_Error.msg, "Scan type unknown, only omega scans can be treated.");
+    EXPECT_EQ(keep.size(), 2u);
+    Ombrix_Scan_Error.clear();
+    in = saved;
 }
 
 }  // namespace

@@ -613,8 +613,15 @@ int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
 // on standard output and is not an error) and their BNS and UNI labels and
 // mag_pg completed. spg_lat is the letter the group's own centring
 // translations name (P, A, B, C, I, R, F, X); only when they name none does
-// the identified letter stand. Clears Lib_Error on entry; failures leave the
-// message of the failing reader or builder (SpG null when no build started).
+// the identified letter stand. magnetic: on the list path true when a
+// symbol carries a time item ("-1", "1" or "+1"); on the symbol paths true
+// when a generator carries time reversal (magnetic Hall and BNS symbols).
+// Non-magnetic groups of the list and symbol paths lose the ",+1" and ",1"
+// endings of their operator symbols; the generator-text path keeps the
+// symbols as built. A text that no table knows goes to the Hall reader; one
+// whose operator words hold characters the reader would drop ("P 21/x") is
+// refused. Clears Lib_Error on entry; failures leave the message of the
+// failing reader or builder (SpG null when no build started).
 void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG,
                     std::optional<int32_t> NGen = std::nullopt,
                     std::optional<std::span<const std::string>> Gen = std::nullopt,

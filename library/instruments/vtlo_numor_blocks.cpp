@@ -100,12 +100,17 @@ using namespace numor_detail;
 
 namespace {
 
-int32_t line_count(const std::vector<std::string>& lines, int32_t nlines) {
+// The block machinery reads lines held as strings (80 characters, padded)
+// or as views of a frame's bytes (cut at 80 characters, not padded): a
+// field past a line's end reads as blank, so both give the same values.
+template <class Lines>
+int32_t line_count(const Lines& lines, int32_t nlines) {
     int32_t n = static_cast<int32_t>(lines.size());
     return (nlines < 0 || nlines > n) ? n : nlines;
 }
 
-const std::string& line_at(const std::vector<std::string>& lines, int32_t i) {
+template <class Lines>
+std::string_view line_at(const Lines& lines, int32_t i) {
     return lines[static_cast<std::size_t>(i - 1)];
 }
 
@@ -115,7 +120,7 @@ void bad_number(char letter, int32_t line) {
 
 // Field j (0-based) of width w of a line: a field past the line's end is
 // blank, a field cut by the line's end keeps what it has.
-bool int_field(const std::string& line, int j, int w, int32_t& v) {
+bool int_field(std::string_view line, int j, int w, int32_t& v) {
     std::size_t a = static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
     if (a >= line.size()) {
         v = 0;
@@ -125,7 +130,7 @@ bool int_field(const std::string& line, int j, int w, int32_t& v) {
     return parse_int_field(line.data() + a, n, v);
 }
 
-bool real_field(const std::string& line, int j, int w, float& v) {
+bool real_field(std::string_view line, int j, int w, float& v) {
     std::size_t a = static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
     if (a >= line.size()) {
         v = 0;
@@ -138,8 +143,9 @@ bool real_field(const std::string& line, int j, int w, float& v) {
 // The common opening of a block reader. Returns false when the reader is done
 // (bad marker, block absent, or no count line); otherwise c holds the count
 // line's ten fields and last is bounded by the file.
-bool open_block(const std::vector<std::string>& lines, int32_t first, int32_t& last, int letter,
-                std::array<int32_t, 10>& c, bool count_line = true) {
+template <class Lines>
+bool open_block(const Lines& lines, int32_t first, int32_t& last, int letter, std::array<int32_t, 10>& c,
+                bool count_line = true) {
     Clear_Error();
     Block_Text.clear();
     Block_Text_Count = 0;
@@ -157,7 +163,7 @@ bool open_block(const std::vector<std::string>& lines, int32_t first, int32_t& l
     }
     if (!count_line) return true;
     if (first + 1 > n) return false;  // marker on the last line: an empty block
-    const std::string& cl = line_at(lines, first + 1);
+    const std::string_view cl = line_at(lines, first + 1);
     for (int j = 0; j < 10; ++j)
         if (!int_field(cl, j, 8, c[static_cast<std::size_t>(j)])) {
             bad_number(ch, first + 1);
@@ -168,8 +174,8 @@ bool open_block(const std::vector<std::string>& lines, int32_t first, int32_t& l
 }
 
 // The F, I and J readers: N values, P a line, each field w wide.
-template <class T>
-void read_value_block(const std::vector<std::string>& lines, int32_t first, int32_t last, int letter, int P, int w,
+template <class T, class Lines>
+void read_value_block(const Lines& lines, int32_t first, int32_t last, int letter, int P, int w,
                       std::vector<T>& values, int32_t& count) {
     values.clear();
     count = 0;
@@ -192,7 +198,7 @@ void read_value_block(const std::vector<std::string>& lines, int32_t first, int3
     values.assign(static_cast<std::size_t>(N), T{});
     int64_t v0 = int64_t(first) + (ntext > 0 ? ntext : 0) + 2;
     for (int64_t ln = v0, pos = 0; ln <= last && pos < N; ++ln) {
-        const std::string& line = line_at(lines, static_cast<int32_t>(ln));
+        const std::string_view line = line_at(lines, static_cast<int32_t>(ln));
         int take = static_cast<int>(std::min<int64_t>(P, N - pos));
         if constexpr (std::is_same_v<T, int32_t>) {
             // A line that holds every field whole: parsed straight from it.
@@ -200,7 +206,11 @@ void read_value_block(const std::vector<std::string>& lines, int32_t first, int3
                 const char* p = line.data();
                 T* out = values.data() + pos;
                 bool ok = true;
-                for (int j = 0; j < take && ok; ++j) ok = parse_int_field(p + j * w, static_cast<std::size_t>(w), out[j]);
+                if (w == 8) {
+                    for (int j = 0; j < take && ok; ++j) ok = parse_int_field8(p + j * 8, out[j]);
+                } else {
+                    for (int j = 0; j < take && ok; ++j) ok = parse_int_field(p + j * w, static_cast<std::size_t>(w), out[j]);
+                }
                 if (!ok) {
                     bad_number(ch, static_cast<int32_t>(ln));
                     return;
@@ -223,9 +233,8 @@ void read_value_block(const std::vector<std::string>& lines, int32_t first, int3
     }
 }
 
-}  // namespace
-
-void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) {
+template <class Lines>
+void count_blocks(const Lines& lines, int32_t nlines) {
     Block_Count.fill(0);
     int32_t n = line_count(lines, nlines);
     for (int32_t i = 1; i <= n; ++i) {
@@ -234,7 +243,8 @@ void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) {
     }
 }
 
-void Find_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) {
+template <class Lines>
+void find_blocks(const Lines& lines, int32_t nlines) {
     Block_Lines = Numor_Block_Table{};
     int32_t maxb = 0;
     for (int32_t c : Block_Count) maxb = std::max(maxb, c);
@@ -261,6 +271,20 @@ void Find_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) {
     }
     for (int k = 0; k < 7; ++k)
         if (open[static_cast<std::size_t>(k)]) Block_Lines.at(k + 1, open[static_cast<std::size_t>(k)], 2) = n;
+}
+
+}  // namespace
+
+void Count_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) { count_blocks(lines, nlines); }
+void Find_Numor_Blocks(const std::vector<std::string>& lines, int32_t nlines) { find_blocks(lines, nlines); }
+
+void numor_detail::Count_Numor_Blocks(const std::vector<std::string_view>& lines) { count_blocks(lines, -1); }
+void numor_detail::Find_Numor_Blocks(const std::vector<std::string_view>& lines) { find_blocks(lines, -1); }
+void numor_detail::Read_F_Block(const std::vector<std::string_view>& lines, int32_t first, int32_t last) {
+    read_value_block(lines, first, last, 4, 5, 16, Block_Reals, Block_Real_Count);
+}
+void numor_detail::Read_I_Block(const std::vector<std::string_view>& lines, int32_t first, int32_t last) {
+    read_value_block(lines, first, last, 5, 10, 8, Block_Ints, Block_Int_Count);
 }
 
 void Read_R_Block(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t& numor,

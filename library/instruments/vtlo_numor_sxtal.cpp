@@ -240,14 +240,105 @@ bool file_stamp(const std::string& path, long long& size, long long& mtime_ns) {
     return true;
 }
 
-bool is_frame_marker(const std::string& line) { return line.compare(0, 10, "SSSSSSSSSS") == 0; }
+bool is_frame_marker(std::string_view line) { return line.substr(0, 10) == "SSSSSSSSSS"; }
 
-// Skips one line of fp; false at the end of the file.
-bool skip_line(std::FILE* fp) {
-    static char* buf = nullptr;
-    static std::size_t cap = 0;
-    return ::getline(&buf, &cap, fp) > 0;
-}
+// The bytes of a K21 file from one offset on, read in blocks and split into
+// lines (a "\r" before the line end dropped, each cut at 80 characters): a
+// frame's lines come from one read of its bytes, and frames are passed over
+// by counting line ends.
+class Frame_Bytes {
+public:
+    // Reads from offset `start` until `nlines` lines and the line after them
+    // (if the file has it) are in. False when the file cannot be positioned.
+    bool Load(std::FILE* fp, long start, int32_t nlines, std::size_t guess) {
+        bytes_.clear();
+        ends_.clear();
+        start_ = start;
+        if (std::fseek(fp, start, SEEK_SET) != 0) return false;
+        std::size_t scanned = 0;  // bytes searched for line ends
+        bool eof = false;
+        std::size_t want = std::max<std::size_t>(guess, 1 << 16);
+        while (static_cast<int64_t>(ends_.size()) <= nlines && !eof) {
+            const std::size_t old = bytes_.size();
+            bytes_.resize(old + want);
+            const std::size_t got = std::fread(bytes_.data() + old, 1, want, fp);
+            bytes_.resize(old + got);
+            eof = got < want;
+            scanned = Split(scanned, nlines + 1);
+            want = std::max<std::size_t>(want, 1 << 16);
+        }
+        // a last line without a line end counts
+        if (static_cast<int64_t>(ends_.size()) <= nlines && bytes_.size() > Bytes()) ends_.push_back(bytes_.size());
+        lines_.clear();
+        std::size_t b = 0;
+        for (std::size_t e : ends_) {
+            std::size_t n = e - b;
+            if (n > 0 && bytes_[b + n - 1] == '\n') --n;
+            if (n > 0 && bytes_[b + n - 1] == '\r') --n;
+            lines_.emplace_back(bytes_.data() + b, std::min<std::size_t>(n, 80));
+            b = e;
+        }
+        return true;
+    }
+
+    // Lines read (at most nlines + 1).
+    int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+    std::string_view Line(int32_t i) const { return lines_[static_cast<std::size_t>(i)]; }
+    // File offset just after line i (0-based).
+    long After(int32_t i) const { return start_ + static_cast<long>(ends_[static_cast<std::size_t>(i)]); }
+    // The first n lines.
+    const std::vector<std::string_view>& Lines(int32_t n) {
+        lines_.resize(static_cast<std::size_t>(n));
+        return lines_;
+    }
+    std::size_t Bytes() const { return ends_.empty() ? 0 : ends_.back(); }
+
+    // Passes nlines lines from offset start; the offset after them, or -1
+    // when the file ends before.
+    static long Skip(std::FILE* fp, long start, int32_t nlines) {
+        if (std::fseek(fp, start, SEEK_SET) != 0) return -1;
+        static std::vector<char> block(1 << 18);
+        long at = start;       // offset of the block
+        bool partial = false;  // bytes after the last line end passed
+        int32_t left = nlines;
+        while (left > 0) {
+            const std::size_t got = std::fread(block.data(), 1, block.size(), fp);
+            // the end of the file: a last line without a line end counts
+            if (got == 0) return (left == 1 && partial) ? at : -1;
+            const char* p = block.data();
+            const char* end = p + got;
+            while (left > 0) {
+                const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                if (!nl) break;
+                p = static_cast<const char*>(nl) + 1;
+                --left;
+            }
+            if (left == 0) return at + static_cast<long>(p - block.data());
+            partial = p < end;
+            at += static_cast<long>(got);
+        }
+        return at;
+    }
+
+private:
+    // Records the line ends found from byte `from` on, up to `limit` lines;
+    // returns where the scan stopped.
+    std::size_t Split(std::size_t from, int32_t limit) {
+        const char* base = bytes_.data();
+        while (static_cast<int64_t>(ends_.size()) < limit && from < bytes_.size()) {
+            const void* nl = std::memchr(base + from, '\n', bytes_.size() - from);
+            if (!nl) return bytes_.size();
+            from = static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1;
+            ends_.push_back(from);
+        }
+        return from;
+    }
+
+    std::vector<char> bytes_;
+    std::vector<std::size_t> ends_;  // offset after each line (its line end included)
+    std::vector<std::string_view> lines_;
+    long start_ = 0;
+};
 
 // Reads the K21 header of a file just opened: probe, header lines, code and
 // values. On success the record holds the header.
@@ -357,54 +448,51 @@ void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
     allocate_tables(num, n);
 
     std::FILE* fp = of.fp_;
-    static std::vector<std::string> buf;  // one frame's lines, reused from call to call
-    buf.resize(static_cast<std::size_t>(num.frame_lines));
-    std::string next;
+    static Frame_Bytes frame;  // one frame's bytes, reused from call to call
+    std::size_t guess = 0;     // bytes of the last frame read
     for (int32_t k = 1; k <= n; ++k) {
         int32_t u = num.selected_frames[static_cast<std::size_t>(k - 1)];
         // Find the start of frame u, passing whole frames from the last start known.
         while (static_cast<int32_t>(of.frame_start_.size()) < u) {
-            if (std::fseek(fp, of.frame_start_.back(), SEEK_SET) != 0) {
+            const long next = Frame_Bytes::Skip(fp, of.frame_start_.back(), num.frame_lines);
+            if (next < 0) {
                 frame_params_error(u, num.numor);
                 return;
             }
-            for (int32_t i = 0; i < num.frame_lines; ++i)
-                if (!skip_line(fp)) {
-                    frame_params_error(u, num.numor);
-                    return;
-                }
-            of.frame_start_.push_back(std::ftell(fp));
+            of.frame_start_.push_back(next);
         }
-        if (std::fseek(fp, of.frame_start_[static_cast<std::size_t>(u - 1)], SEEK_SET) != 0) {
+        const long start = of.frame_start_[static_cast<std::size_t>(u - 1)];
+        if (static_cast<int32_t>(of.frame_start_.size()) > u)
+            guess = static_cast<std::size_t>(std::max(0L, of.frame_start_[static_cast<std::size_t>(u)] - start)) + 128;
+        if (!frame.Load(fp, start, num.frame_lines, guess)) {
             frame_params_error(u, num.numor);
             return;
         }
+        guess = frame.Bytes();
         // The frame: frame_lines lines, a marker first and nowhere else, and a
         // marker or the end of the file after it.
-        bool whole = true;
-        for (int32_t i = 0; i < num.frame_lines && whole; ++i) {
-            whole = read_line80(fp, buf[static_cast<std::size_t>(i)]);
-            if (whole) whole = (i == 0) == is_frame_marker(buf[static_cast<std::size_t>(i)]);
-        }
+        bool whole = frame.Count() >= num.frame_lines;
+        for (int32_t i = 0; i < num.frame_lines && whole; ++i) whole = (i == 0) == is_frame_marker(frame.Line(i));
         if (whole) {
-            long after = std::ftell(fp);
-            if (read_line80(fp, next) && !is_frame_marker(next)) whole = false;
-            if (whole && static_cast<int32_t>(of.frame_start_.size()) == u) of.frame_start_.push_back(after);
+            if (frame.Count() > num.frame_lines && !is_frame_marker(frame.Line(num.frame_lines))) whole = false;
+            if (whole && static_cast<int32_t>(of.frame_start_.size()) == u)
+                of.frame_start_.push_back(frame.After(num.frame_lines - 1));
         }
         if (!whole) {
             frame_params_error(u, num.numor);
             return;
         }
-        Count_Numor_Blocks(buf);
-        Find_Numor_Blocks(buf);
-        Read_F_Block(buf, Block_Lines(4, 1, 1), Block_Lines(4, 1, 2));
+        const std::vector<std::string_view>& buf = frame.Lines(num.frame_lines);
+        numor_detail::Count_Numor_Blocks(buf);
+        numor_detail::Find_Numor_Blocks(buf);
+        numor_detail::Read_F_Block(buf, Block_Lines(4, 1, 1), Block_Lines(4, 1, 2));
         if (failed()) return;
         if (Block_Real_Count < 1 || Block_Real_Count != num.nangles + 3) {
             frame_params_error(u, num.numor);
             return;
         }
         store_tmc(num, k);
-        Read_I_Block(buf, Block_Lines(5, 1, 1), Block_Lines(5, 1, 2));
+        numor_detail::Read_I_Block(buf, Block_Lines(5, 1, 1), Block_Lines(5, 1, 2));
         if (failed()) return;
         if (Block_Int_Count != num.npixels) {
             frame_counts_error(u);

@@ -2,6 +2,7 @@
 // of its public interface).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <stdio.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtlo::numor_detail {
 
@@ -58,6 +60,32 @@ bool parse_real_field(const char* p, std::size_t n, float& out);
 }
 
 
+// An 8-character field, the width of the I blocks: the usual form (leading
+// blanks, then only digits, at least one) in one pass over the 8 bytes as a
+// word; any other form through parse_int_field.
+[[gnu::always_inline]] inline bool parse_int_field8(const char* p, int32_t& out) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    constexpr uint64_t ones7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+    const uint64_t x = w ^ 0x3030303030303030ull;  // a digit becomes 0..9
+    const uint64_t non_digit = (((x & ones7) + 0x7676767676767676ull) | x) & high;
+    const uint64_t b = w ^ 0x2020202020202020ull;  // a blank becomes 0
+    const uint64_t blank = ~(((b & ones7) + ones7) | b) & high;
+    const uint64_t digit = ~non_digit & high;
+    // every byte a blank or a digit, some digit, and no blank after a digit
+    // (the first character is the lowest byte)
+    if ((blank | digit) == high && digit != 0 && blank < (digit & (~digit + 1))) {
+        uint64_t d = x & ~((blank >> 7) * 0xFF);  // leading blanks read as zeros
+        d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+        d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+        d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+        out = static_cast<int32_t>(d);
+        return true;
+    }
+    return parse_int_field(p, 8, out);
+}
+
 // The text cut at 80 characters and blank-padded to 80.
 std::string cut80(std::string_view s);
 
@@ -87,5 +115,12 @@ inline bool read_line80(std::FILE* fp, std::string& line) {
 }
 
 bool is_regular_file(const std::string& path);
+
+// The block readers of a frame held as views of its lines (each cut at 80
+// characters, not padded), as the public readers of lines held as strings.
+void Count_Numor_Blocks(const std::vector<std::string_view>& lines);
+void Find_Numor_Blocks(const std::vector<std::string_view>& lines);
+void Read_F_Block(const std::vector<std::string_view>& lines, int32_t first, int32_t last);
+void Read_I_Block(const std::vector<std::string_view>& lines, int32_t first, int32_t last);
 
 }  // namespace vtlo::numor_detail

@@ -271,6 +271,41 @@ TEST(NumorBlocks, FixedFields) {
     }
 }
 
+// The 8-column fields of an I block's value lines, the usual right-justified
+// digits and every other form, each at every position of a full line.
+TEST(NumorBlocks, IBlockValueFields) {
+    struct Case {
+        std::string field;
+        int32_t value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"       0", 0, true},         {"      12", 12, true},       {"99999999", 99999999, true},
+        {"00000012", 12, true},        {"12345678", 12345678, true}, {" 1234567", 1234567, true},
+        {"        ", 0, true},         {"1       ", 1, true},        {"  1  2  ", 12, true},
+        {"      -7", -7, true},        {"-1234567", -1234567, true}, {"      +7", 7, true},
+        {"\t     12", 12, true},       {"       -", 0, false},       {"   12a  ", 0, false},
+        {"    1.0 ", 0, false},        {"  -  1  ", -1, true},       {"1-2     ", 0, false},
+    };
+    for (const auto& c : cases) {
+        for (int at = 0; at < 10; ++at) {
+            SCOPED_TRACE("\"" + c.field + "\" at field " + std::to_string(at + 1));
+            std::string line;
+            for (int j = 0; j < 10; ++j) line += j == at ? c.field : "     " + std::to_string(100 + j);
+            std::vector<std::string> lines = {"IIIIIIIIII", "      10       0", line};
+            Read_I_Block(lines, 1, 3);
+            if (c.ok) {
+                ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+                ASSERT_EQ(Block_Int_Count, 10);
+                for (int j = 0; j < 10; ++j) EXPECT_EQ(Block_Ints[static_cast<std::size_t>(j)], j == at ? c.value : 100 + j);
+            } else {
+                EXPECT_EQ(Lib_Error.ierr, 1);
+                EXPECT_EQ(Lib_Error.msg, " Bad number in block I at line 3");
+            }
+        }
+    }
+}
+
 TEST(NumorBlocks, BadMarkersAndAbsentBlocks) {
     struct Case {
         char letter;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,66 @@ TEST_F(K21Numor, FramesOfAnotherLengthOrPastTheEnd) {
     expect_frame(n, s, 1, 4);
     Read_Numor_K21(g, n, std::vector<int32_t>{6});
     EXPECT_EQ(Lib_Error.msg, msg + "6, Numor:004711");
+}
+
+// Frames of several hundred kilobytes (more than one read block each), in
+// files with "\n" or "\r\n" line ends, with and without a line end after
+// the last line, with characters past column 80 on the count lines: every
+// frame in order, in reverse, and one frame alone read the same counts. A
+// header that promises more frames than the file holds fails as before.
+TEST_F(K21Numor, LargeFramesAndLineEnds) {
+    s.nframes = 5;
+    s.npixels = 40000;  // 4000 count lines a frame
+    for (int f = 1; f <= s.nframes; ++f) {
+        std::vector<long long> c(static_cast<std::size_t>(s.npixels));
+        for (int p = 0; p < s.npixels; ++p) c[static_cast<std::size_t>(p)] = (p % 7 == 3) ? -(p % 1000) : (p * 131 + f * 977) % 99999999;
+        s.frame_counts.push_back(std::move(c));
+    }
+    Numor_Writer w = make_sxtal_numor(s);
+    for (std::string& l : w.lines)
+        if (l.size() == 80 && l.find_first_not_of(" -0123456789") == std::string::npos) l += "   77777777 past column 80";
+    std::vector<int32_t> all, reverse;
+    for (int f = 1; f <= s.nframes; ++f) all.push_back(f);
+    for (int f = s.nframes; f >= 1; --f) reverse.push_back(f);
+    int variant = 0;
+    for (const char* eol : {"\n", "\r\n"}) {
+        for (bool final_eol : {true, false}) {
+            SCOPED_TRACE(std::string(eol == std::string("\n") ? "LF" : "CRLF") + (final_eol ? "" : ", no final line end"));
+            std::string text;
+            for (const auto& l : w.lines) text += l + eol;
+            if (!final_eol) text.resize(text.size() - std::strlen(eol));
+            const std::string f = temp_dir() + "/k21big" + std::to_string(variant++) + ".dat";
+            std::ofstream(f, std::ios::binary) << text;
+            SXTAL_NUMOR_TYPE m;
+            for (const auto& sel : {all, reverse, std::vector<int32_t>{5}, std::vector<int32_t>{3, 1}}) {
+                Read_Numor_K21(f, m, sel);
+                ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+                for (std::size_t k = 0; k < sel.size(); ++k) {
+                    const auto& cv = s.frame_counts[static_cast<std::size_t>(sel[k] - 1)];
+                    for (int p = 1; p <= s.npixels; ++p)
+                        ASSERT_EQ(m.counts(p, static_cast<int>(k) + 1), static_cast<float>(cv[static_cast<std::size_t>(p - 1)]))
+                            << "frame " << sel[k] << ", pixel " << p;
+                    EXPECT_FLOAT_EQ(m.tmc_ang(2, static_cast<int>(k) + 1), numor_test::default_frame_f(s, sel[k])[1]);
+                }
+            }
+        }
+    }
+    // nframes says 7, the file holds 5 and ends without a line end.
+    Sxtal_Numor_Spec t = s;
+    t.nframes = 7;
+    Numor_Writer v = make_sxtal_numor(t);
+    v.lines.resize(w.lines.size());
+    std::string text;
+    for (const auto& l : v.lines) text += l + "\n";
+    text.pop_back();
+    const std::string g = temp_dir() + "/k21bigshort.dat";
+    std::ofstream(g, std::ios::binary) << text;
+    const std::string msg = "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: ";
+    for (int32_t u : {6, 7}) {
+        Read_Numor_K21(g, n, std::vector<int32_t>{5, u});
+        EXPECT_EQ(Lib_Error.msg, msg + std::to_string(u) + ", Numor:004711");
+        EXPECT_EQ(n.counts(1, 1), static_cast<float>(s.frame_counts[4][0]));
+    }
 }
 
 TEST_F(K21Numor, CopiesAndResetsHoldNoOpenFile) {

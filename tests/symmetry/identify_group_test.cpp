@@ -503,8 +503,7 @@ TEST(IdentifyGroup, CoreWithAnEarlierError) {
     Set_Error_Msg(1, "an earlier error");
     Identify_Group_Core(g);
     EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-    EXPECT_EQ(g.numshu, 14 * 0 + g.numshu);
-    EXPECT_GT(g.numshu, 0);
+    EXPECT_EQ(Trim(g.bns_symb), "P2_1/c");
     EXPECT_EQ(g.numspg, 0) << "the core has no last step";
 
     // A failed match returns with its error and numspg unchanged.
@@ -603,4 +602,18 @@ TEST_F(Without_Database, ReleasedDatabaseKeepsNumberUnset) {
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_EQ(g.numspg, 0);
     EXPECT_FALSE(mdb_loaded());
+}
+
+TEST_F(Without_Database, MatchReportsTheReader) {
+    SPG_TYPE g = Hall_Group("P 1");
+    g.laue = "-1";
+    Deallocate_Magnetic_DBase();
+    Hide_Database();
+    const Rational_Matrix id = Rational_Matrix::identity(3);
+    Clear_Error();
+    Match_Shubnikov_Group(g, id, id);
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_EQ(Trim(Lib_Error.msg).rfind("Read_Magnetic_Data@SPACEG: Problem opening the data base: ", 0), 0u)
+        << Lib_Error.msg;
+    EXPECT_EQ(g.numshu, 0);
 }

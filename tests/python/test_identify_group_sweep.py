@@ -24,6 +24,7 @@ The tool is tests/symmetry/identify_group_tool.cpp. With VTLO_SWEEP_SAMPLE
 set, the sweeps take every 25th case.
 """
 import importlib.util
+import math
 import os
 import pathlib
 import re
@@ -129,15 +130,29 @@ def inverse(m):
     return [[F(cof[i][j]) / d for j in range(3)] for i in range(3)]
 
 
+def scaled(m):
+    """(integer matrix, denominator) with m = integer matrix / denominator."""
+    den = 1
+    for row in m:
+        for x in row:
+            den = den * F(x).denominator // math.gcd(den, F(x).denominator)
+    return [[int(F(x) * den) for x in row] for row in m], den
+
+
 def transform(ops, p, origin):
     """The operators in the new setting (x_old = P x_new + origin)."""
     pinv = inverse(p)
+    pi, dp = scaled(p)
+    qi, dq = scaled(pinv)
+    dd = dp * dq
     out = []
     for rot, tran, tinv in ops:
-        w = [list(r) for r in rot]
-        wn = mat_mul(pinv, mat_mul(w, p))
+        w = [[int(x) for x in r] for r in rot]
+        prod = [[sum(qi[i][k] * sum(w[k][l] * pi[l][j] for l in range(3)) for k in range(3)) for j in range(3)]
+                for i in range(3)]
+        wn = tuple(tuple(x // dd if x % dd == 0 else F(x, dd) for x in r) for r in prod)
         t = [sum(w[i][k] * origin[k] for k in range(3)) + tran[i] - origin[i] for i in range(3)]
-        out.append((tuple(tuple(r) for r in wn), tuple(mat_vec(pinv, t)), tinv))
+        out.append((wn, tuple(mat_vec(pinv, t)), tinv))
     return out
 
 

@@ -541,7 +541,7 @@ TEST(IdentifyGroup, FailedMatchIsReported) {
 
 // Without the database file no stage runs; a record identified before keeps
 // numspg 0 once the database is released and cannot be read again.
-class Without_Database : public ::testing::Test {
+class Identify_Without_Database : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd_ = fs::current_path();
@@ -570,7 +570,7 @@ protected:
     std::optional<std::string> saved_;
 };
 
-TEST_F(Without_Database, NoStageRuns) {
+TEST_F(Identify_Without_Database, NoStageRuns) {
     Deallocate_Magnetic_DBase();
     Hide_Database();
     SPG_TYPE g = Hall_Group("-P 2ybc");
@@ -589,7 +589,7 @@ TEST_F(Without_Database, NoStageRuns) {
     EXPECT_FALSE(mdb_loaded());
 }
 
-TEST_F(Without_Database, ReleasedDatabaseKeepsNumberUnset) {
+TEST_F(Identify_Without_Database, ReleasedDatabaseKeepsNumberUnset) {
     SPG_TYPE g = Hall_Group("-P 2ybc");
     Identify_Group(g);
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
@@ -604,7 +604,7 @@ TEST_F(Without_Database, ReleasedDatabaseKeepsNumberUnset) {
     EXPECT_FALSE(mdb_loaded());
 }
 
-TEST_F(Without_Database, MatchReportsTheReader) {
+TEST_F(Identify_Without_Database, MatchReportsTheReader) {
     SPG_TYPE g = Hall_Group("P 1");
     g.laue = "-1";
     Deallocate_Magnetic_DBase();

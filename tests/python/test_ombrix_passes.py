@@ -43,7 +43,7 @@ def write_scan(path, omega, peaks=()):
 
 def job_files(d, extra):
     of.write_instrument(d / "inst.txt", nx_=NX, nz=NZ, dist=300.0, ordering="bottom-left col-major")
-    of.write_crystal(d / "cry.txt", [dict(ub=[UB], generator="gen x,y,z")])
+    of.write_crystal(d / "cry.txt", [dict(ub=[UB], generator="spgr P 1")])
     of.write_job(d / "run.vtl", ["s1.nxs", "s2.nxs"], extra=extra)
 
 

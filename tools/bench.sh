@@ -10,3 +10,11 @@ for b in build/bench/*; do
   echo "== $(basename "$b")"
   "$b"
 done
+# Benchmarks of whole program runs, written in Python (Debian's interpreter):
+# they make their data once into build/bench-cache and reuse it.
+cmake --build build -j "$(nproc)" --target Ombrix
+for b in bench/*.py; do
+  [ -f "$b" ] || continue
+  echo "== $(basename "$b" .py)"
+  /usr/bin/python3 "$b" --build build
+done

@@ -45,6 +45,10 @@ for d in Boxes Info Markers Masks; do
   fi
 done
 echo "  ombrix.out     the program's printed output"
+if [ -f example.qev ] && [ ! -s example.qev ]; then
+  echo "  (example.qev stays empty: strong reflections are listed there only for the"
+  echo "   instruments K21, Calbrin, K5 and K12, and the example's is named SYNTH)"
+fi
 
 if [ $rc -ne 0 ]; then
   echo "example: Ombrix failed with exit status $rc; its last lines:" >&2

@@ -25,6 +25,9 @@ TWIN_KVEC = dataset.Spec(seed=6, nscans=3, twin_domains=1, kvec=(0.82, 0.74, 0.5
                          srang=(0.0, 0.22))
 PAIRS = dataset.Spec(seed=5, nscans=3, pairs=True, srang=(0.0, 0.35))
 POISSON = dataset.Spec(seed=9, nscans=22, poisson=True, min_blocks=10)
+# Twelve scans with one detector position: some library slots meet more than five peaks.
+CROWDED_SLOTS = dataset.Spec(seed=4, nscans=12, dist=600.0, gamma_range=(44.6, 45.4), min_blocks=3,
+                             strong_fraction=1.0, srang=(0.0, 0.6))
 
 
 def ombrix_exe():
@@ -110,31 +113,55 @@ def test_noise_free_run_is_exact(tmp_path, base):
                     assert (e["Np"], e["Nb"]) == (75, 170)
 
     # the library after pass 1: per slot min(5, n) strong peaks of 5 x 5 x 3
-    lib = outputs.read_library(tmp_path / "synth.lib")
-    for slot, s in lib.items():
-        n = slots.get(slot, 0)
-        assert s["npeaks"] == min(5, n), slot
-        if n:
-            assert s["box"] == (5, 5, 3)
-            assert all(p == ((5, 5, 3), 16.67) for p in s["peaks"][:s["npeaks"]])
+    check_library(tmp_path / "synth.lib", slots)
     # an instrument named neither K21 nor K12 writes no .qev line
     assert (tmp_path / "synth.qev").read_text() == ""
 
 
-def test_library_persistence_and_nolib(tmp_path, base):
-    t = dataset.write(base, tmp_path)
-    run(tmp_path, "synth")
+def check_library(path, slots, factor=1):
+    """Per slot min(5, factor x n) of its n strong peaks, each 5 x 5 x 3 with S/N 3750/3/75."""
+    lib = outputs.read_library(path)
+    for slot, s in lib.items():
+        n = factor * slots.get(slot, 0)
+        assert s["npeaks"] == min(5, n), slot
+        if n:
+            assert s["box"] == (5, 5, 3)
+            assert all(p == ((5, 5, 3), 16.67) for p in s["peaks"][:s["npeaks"]])
+
+
+def test_library_persistence_and_nolib(tmp_path):
+    ds = dataset.build(CROWDED_SLOTS)
+    t = dataset.write(ds, tmp_path)
+    stdout = run(tmp_path, "synth")
+    assert_agrees(tmp_path, stdout)
+    _, _, slots = truth_mod.expected(t)
+    assert max(slots.values()) > 5
+    check_library(tmp_path / "synth.lib", slots)
     first = (tmp_path / "synth.hkl").read_text()
     job = (tmp_path / "synth.vtl").read_text()
+    # a second run that names the library: the same results, and the library
+    # written back holds the peaks of both runs
     (tmp_path / "again.vtl").write_text(job.replace("overlap 3.0\n", "overlap 3.0\nlibrary synth.lib\n"))
     run(tmp_path, "again")
     assert (tmp_path / "again.hkl").read_text() == first
-    (tmp_path / "nolib.vtl").write_text(job.replace("overlap 3.0\n", "overlap 3.0\nnolib\n"))
+    check_library(tmp_path / "synth.lib", slots, factor=2)
+    assert not (tmp_path / "again.lib").exists()
+
+
+@pytest.mark.parametrize("weak_box", [None, (11, 11, 7)], ids=["20-cubed", "weak-box"])
+def test_nolib_weak_boxes(tmp_path, base, weak_box):
+    """Without a library the weak reflections take the weak box or 20 x 20 x 20:
+    their intensities stay those of the run with the library."""
+    dataset.write(base, tmp_path)
+    run(tmp_path, "synth")
+    extra = "nolib\n" + (f"weak_box {' '.join(map(str, weak_box))}\n" if weak_box else "")
+    job = (tmp_path / "synth.vtl").read_text()
+    (tmp_path / "nolib.vtl").write_text(job.replace("overlap 3.0\n", "overlap 3.0\n" + extra))
     stdout = run(tmp_path, "nolib")
-    assert_agrees(tmp_path, stdout, use_library=False, job="nolib")
-    # the weak blocks integrated in both runs keep their intensity
+    assert_agrees(tmp_path, stdout, use_library=False, weak_box=weak_box, job="nolib")
+    assert not (tmp_path / "nolib.lib").exists()
     a, b = hkl_by_key(tmp_path / "synth.hkl"), hkl_by_key(tmp_path / "nolib.hkl")
-    both = [k for k in a if k in b and a[k]["flag"] == "W"]
+    both = [k for k in a if k in b and a[k]["flag"] == "W" and a[k]["I"] > 0]
     assert both
     for k in both:
         assert b[k]["I"] == pytest.approx(a[k]["I"], abs=0.011)

@@ -19,23 +19,26 @@ def fixed_text(text, size=None):
 
 def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.0,
                instrument="SYNTH", data_ordering="bottom-left col-major", mode=0,
-               wave=1.0, numor=1, hkl=(0.0, 0.0, 0.0), ub=None, compression=6):
+               wave=1.0, numor=1, hkl=(0.0, 0.0, 0.0), ub=None, compression=6, frames=None):
     """Writes one scan.
 
-    counts: int32 array [frames][x][z]; omega, gamma, nu, monitor, time: one
-    value per frame (or one value for all frames); chi, phi: the fixed motor
-    positions, stored under the instrument group since they are not logged.
+    counts: int32 array [frames][x][z], or, with frames given, the shape
+    (nframes, nx, nz) of a scan too large to hold whole: frames(f) then returns
+    frame f (counted from 0) as an int32 array [x][z]. omega, gamma, nu,
+    monitor, time: one value per frame (or one value for all frames); chi, phi:
+    the fixed motor positions, stored under the instrument group since they are
+    not logged.
     """
-    counts = np.ascontiguousarray(counts, dtype=np.int32)
-    nframes, nx, nz = counts.shape
+    if frames is None:
+        counts = np.ascontiguousarray(counts, dtype=np.int32)
+        nframes, nx, nz = counts.shape
+    else:
+        nframes, nx, nz = counts
 
     def per_frame(v):
         a = np.asarray(v, dtype=np.float32)
         return np.full(nframes, a, dtype=np.float32) if a.ndim == 0 else a
 
-    columns = [("omega", per_frame(omega)), ("gamma", per_frame(gamma)), ("nu", per_frame(nu)),
-               ("monitor1", per_frame(monitor)), ("acquisitionspy", per_frame(time)),
-               ("detector", counts.reshape(nframes, -1).sum(axis=1).astype(np.float32))]
     with h5py.File(path, "w") as f:
         e = f.create_group("entry0")
         e["run_number"] = np.int32(numor)
@@ -54,8 +57,16 @@ def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.
         ins["chi/value"] = np.float32(chi)
         ins["phi/value"] = np.float32(phi)
         d = e.create_group("data_scan")
-        d.create_dataset("detector_data/data", data=counts, chunks=(1, nx, nz),
-                         compression="gzip", compression_opts=compression)
+        data = d.create_dataset("detector_data/data", shape=(nframes, nx, nz), dtype=np.int32,
+                                chunks=(1, nx, nz), compression="gzip", compression_opts=compression)
+        totals = np.zeros(nframes, dtype=np.float32)
+        for i in range(nframes):
+            img = counts[i] if frames is None else np.asarray(frames(i), dtype=np.int32)
+            data[i] = img
+            totals[i] = float(img.sum(dtype=np.int64))
+        columns = [("omega", per_frame(omega)), ("gamma", per_frame(gamma)), ("nu", per_frame(nu)),
+                   ("monitor1", per_frame(monitor)), ("acquisitionspy", per_frame(time)),
+                   ("detector", totals)]
         sv = d.create_group("scanned_variables")
         names = np.array([c[0] for c in columns], dtype=object)
         sv.create_dataset("variables_names/name", data=names, dtype=h5py.string_dtype())

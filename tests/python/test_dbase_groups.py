@@ -10,14 +10,13 @@ import collections
 import os
 from fractions import Fraction
 
-import gemmi
 import pytest
 import spglib
 
 # The adjustments of the table's spglib check: the space groups with two
 # origins, the shift that moves spglib's origin choice 1 onto the choice 2 of
 # the database, and spglib's known time-reversal differences.
-from test_magnetic_spg_table import (DEN, ID, MINUS_ID, SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS,
+from magnetic_reference import (DEN, ID, MINUS_ID, SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS,
                                      origin_1_to_2, shifted, spatial)
 
 

@@ -13,7 +13,7 @@ from collections import defaultdict
 import pytest
 import spglib
 
-import test_magnetic_spg_table as M2
+import magnetic_reference as M2
 from conftest import build_dir
 
 DEN = M2.DEN
@@ -177,4 +177,6 @@ def test_general_position_equals_the_builtin_generators_and_spglib(shipped, tabl
 
 
 # the built-in table as its own tests load it (magnetic_spg_table_tool)
-table = M2.table
+@pytest.fixture(scope="module")
+def table(tool):
+    return M2.load_table(tool)

@@ -25,7 +25,7 @@ import gemmi
 import pytest
 import spglib
 
-from test_magnetic_spg_table import (SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS, origin_1_to_2,
+from magnetic_reference import (SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS, origin_1_to_2,
                                      shifted, spatial)
 
 TOOL = "set_spacegroup_tool"

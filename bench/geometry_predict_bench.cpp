@@ -64,10 +64,13 @@ int main() {
     double sink1 = 0, sink2 = 0;
     const float wave = 1.2f, gD = 40, nD = 0;
 
-    // Both loops run in turn several times; the shortest run of each counts,
-    // so that a busy machine does not decide the ratio.
+    // Both loops run in turn several times. A busy machine slows both of a
+    // pair alike, so the figure is the median ratio of the pairs; the best
+    // times are printed beside it.
+    constexpr int reps = 7;
     double ti = 1e30, tl = 1e30;
-    for (int rep = 0; rep < 5; ++rep) {
+    std::vector<double> ratios;
+    for (int rep = 0; rep < reps; ++rep) {
         auto t0 = clk::now();
         for (int i = 0; i < n; ++i) {
             float px, pz;
@@ -84,11 +87,16 @@ int main() {
             sink2 += px + pz;
         }
         auto t2 = clk::now();
-        ti = std::min(ti, std::chrono::duration<double>(t1 - t0).count());
-        tl = std::min(tl, std::chrono::duration<double>(t2 - t1).count());
+        const double a = std::chrono::duration<double>(t1 - t0).count();
+        const double b = std::chrono::duration<double>(t2 - t1).count();
+        ti = std::min(ti, a);
+        tl = std::min(tl, b);
+        ratios.push_back(b / a);
     }
-    std::printf("prediction of %d reflections (best of 5): inline %.3f s, library %.3f s, ratio %.2f (target <= 1.3)\n",
-                n, ti, tl, tl / ti);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("prediction of %d reflections (%d runs): best inline %.3f s, best library %.3f s, "
+                "median ratio %.2f (target <= 1.3)\n",
+                n, reps, ti, tl, ratios[reps / 2]);
     std::printf("checksums %.6g %.6g\n", sink1, sink2);
     return 0;
 }

@@ -49,23 +49,36 @@ bool Pixel_To_Angles(const Detector& d, int32_t nbin, float px, float pz, float 
     return true;
 }
 
-// Pixel sizes and distance positive, every length finite. The lengths are
-// floats held in double, so their sum cannot overflow: one test covers all.
+// Binning and pixel counts at least 1, pixel sizes and distance positive,
+// every length finite. The lengths are floats held in double, so their sum
+// cannot overflow: one test covers all.
+inline bool Valid(int32_t nbin, int32_t nh, int32_t nv, double cg, double ag, double dist, double ox, double oy,
+                  double oz) {
+    return nbin >= 1 && nh >= 1 && nv >= 1 && cg > 0.0 && ag > 0.0 && dist > 0.0 &&
+           std::isfinite(cg + ag + dist + ox + oy + oz);
+}
 inline bool Valid(const Detector& d, int32_t nbin) {
-    return nbin >= 1 && d.nh >= 1 && d.nv >= 1 && d.cg > 0.0 && d.ag > 0.0 && d.dist > 0.0 &&
-           std::isfinite(d.cg + d.ag + d.dist + d.ox + d.oy + d.oz);
+    return Valid(nbin, d.nh, d.nv, d.cg, d.ag, d.dist, d.ox, d.oy, d.oz);
 }
 
 constexpr const char* Unknown = "Unknown detector";
 constexpr const char* Invalid = "Invalid detector description";
 
-}  // namespace
+// Column shift of the incoming px: shifts(nint(px) + 1), none outside the
+// table or without one.
+double Column_Shift(const DIFFRACTOMETER_TYPE& instrm, int32_t nh, float px) {
+    if (!instrm.shifts_given) return 0.0;
+    int32_t k = 0;
+    if (Checked_Nint(px, k) && k >= 0 && k + 1 <= nh && size_t(k) < instrm.shifts.size()) return instrm.shifts[k];
+    return 0.0;
+}
 
-void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
-                 float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts, std::optional<int32_t> origin) {
-    Clear_Error();
-    const Detector d{instrm.ipsd, instrm.nx, instrm.nz, instrm.cathode_gap, instrm.anode_gap, instrm.dist,
-                     instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]};
+// The paths of PSD_Convert other than angles to pixel on a valid detector,
+// kept out of line so that the prediction path stays small.
+[[gnu::noinline, gnu::cold]] void PSD_Convert_Other(const DIFFRACTOMETER_TYPE& instrm, const Detector& d,
+                                                     int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
+                                                     float& pz, float& x, float& z, float& ga, float& nu,
+                                                     bool use_shifts, std::optional<int32_t> origin) {
     if (d.ipsd != 2 && d.ipsd != 3) {
         if (mode == 0 && Valid(d, nbin)) {
             // x and z do not depend on the detector code and are written.
@@ -79,38 +92,48 @@ void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, 
         Set_Error_Msg(-1, Invalid);
         return;
     }
-    // Column shift from the incoming px; none outside the table.
-    double s = 0.0;
-    if (use_shifts && instrm.shifts_given) {
-        int32_t k = 0;
-        if (Checked_Nint(px, k) && k >= 0 && k + 1 <= d.nh && size_t(k) < instrm.shifts.size()) s = instrm.shifts[k];
-    }
-    if (mode == 0) {
-        Pixel_To_Angles(d, nbin, px, pz, ga_D, nu_D, s, origin, x, z, ga, nu);
+    const double s = use_shifts ? Column_Shift(instrm, d.nh, px) : 0.0;
+    Pixel_To_Angles(d, nbin, px, pz, ga_D, nu_D, s, origin, x, z, ga, nu);
+}
+
+}  // namespace
+
+void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
+                 float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts, std::optional<int32_t> origin) {
+    Clear_Error();
+    // Angles to pixel on a valid detector is the prediction path: it reads
+    // the instrument's fields directly; every other case goes out of line.
+    const double cgap = instrm.cathode_gap, agap = instrm.anode_gap, dist = instrm.dist;
+    const double ox = instrm.det_offsets[0], oy = instrm.det_offsets[1], oz = instrm.det_offsets[2];
+    const int32_t nh0 = instrm.nx, nv = instrm.nz;
+    if (mode == 0 || (instrm.ipsd != 2 && instrm.ipsd != 3) || !Valid(nbin, nh0, nv, cgap, agap, dist, ox, oy, oz)) {
+        const Detector d{instrm.ipsd, nh0, nv, cgap, agap, dist, ox, oy, oz};
+        PSD_Convert_Other(instrm, d, nbin, mode, ga_D, nu_D, px, pz, x, z, ga, nu, use_shifts, origin);
         return;
     }
+    const double s = use_shifts ? Column_Shift(instrm, nh0, px) : 0.0;
     // The trigonometry first (few values live across the library calls);
     // the pixel from the rounded x, z held in locals (the outputs may alias).
     const double dg = double(ga) - ga_D, dn = double(nu) - nu_D;
     const double tn = tand(dn);
-    const double R = d.oy + d.dist;
+    const double R = oy + dist;
     float xf, zf;
-    if (d.ipsd == 2) {
+    if (instrm.ipsd == 2) {
         const double tg = tand(dg), cg = cosd(dg);
-        xf = float(tg * R - d.ox);
-        zf = float(R * tn / cg - d.oz);
+        xf = float(tg * R - ox);
+        zf = float(R * tn / cg - oz);
     } else {
-        xf = float(R * dg * Deg - d.ox + s);
-        zf = float(R * tn - d.oz);
+        xf = float(R * dg * Deg - ox + s);
+        zf = float(R * tn - oz);
     }
-    const double nh = double(d.nh) * nbin;
-    const double pc = nh / 2.0 + double(xf) * nbin / d.cg, qc = double(d.nv) / 2.0 + double(zf) / d.ag;
+    const double nh = double(nh0) * nbin;
+    const double pc = nh / 2.0 + double(xf) * nbin / cgap, qc = double(nv) / 2.0 + double(zf) / agap;
     bool mh = false, mv = false;
     Mirrors(origin, mh, mv);
     x = xf;
     z = zf;
     px = float(mh ? nh + 1.0 - pc : pc);
-    pz = float(mv ? double(d.nv) + 1.0 - qc : qc);
+    pz = float(mv ? double(nv) + 1.0 - qc : qc);
 }
 
 void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,

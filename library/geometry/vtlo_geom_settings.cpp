@@ -125,7 +125,11 @@ void Setting_At_Chi_Phi(float wave, const Vec3& z1, float ch, float ph, float& g
 
 void Normal_Beam_Angles(float wave, const Mat3& ub, const Vec3& hkl, int32_t& sgn, Vec_View<float> angles,
                         int32_t& status, const std::array<float, 3>* offsets, std::optional<int32_t> vsign) {
-    for (int i = 1; i <= angles.size(); ++i) angles(i) = 0.0f;
+    if (angles.size() == 4) {  // the usual length, unrolled
+        angles(1) = angles(2) = angles(3) = angles(4) = 0.0f;
+    } else {
+        for (int i = 1; i <= angles.size(); ++i) angles(i) = 0.0f;
+    }
     const double f = vsign ? double(*vsign) : 1.0;
     if (sgn == 0) sgn = 1;
     const double S = sgn;

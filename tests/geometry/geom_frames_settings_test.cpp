@@ -136,23 +136,30 @@ TEST(Settings, NormalBeamAnglesStatusTable) {
         {{1, 0, 9.9f}, 1.0f, 3},   // cos gamma beyond 1
         {{3, 2, 1}, 1.0f, 0},
     };
-    for (const auto& c : cases) {
-        float a[5] = {9, 9, 9, 9, 9};
-        int32_t sgn = 0, status = -7;
-        Normal_Beam_Angles(c.wave, ub, c.hkl, sgn, Vec_View<float>(a, 5), status);
-        EXPECT_EQ(status, c.status) << c.hkl[0] << " " << c.hkl[2];
-        EXPECT_EQ(sgn, 1);
-        if (c.status != 0)
-            for (float v : a) EXPECT_EQ(v, 0.0f);
-        else {
-            EXPECT_EQ(a[4], 0.0f);
-            const Vec3 z{0.3f, 0.2f, 0.1f};
-            Expect_Vec(z1frnb(c.wave, a[0], a[1], a[2]), z, 1e-5f);
-            float ds = 0, th = 0;
-            Get_dspacing_theta(c.wave, z, ds, th);
-            EXPECT_NEAR(a[3], th, 1e-4f);  // theta, not 2 theta
+    // The usual four elements, and a longer array whose extra element is
+    // zeroed too; nothing beyond the view is touched.
+    for (int len : {4, 5})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(len);
+            float a[6] = {9, 9, 9, 9, 9, 9};
+            int32_t sgn = 0, status = -7;
+            Normal_Beam_Angles(c.wave, ub, c.hkl, sgn, Vec_View<float>(a, len), status);
+            EXPECT_EQ(status, c.status) << c.hkl[0] << " " << c.hkl[2];
+            EXPECT_EQ(sgn, 1);
+            EXPECT_EQ(a[len], 9.0f);
+            if (c.status != 0) {
+                for (int i = 0; i < len; ++i) EXPECT_EQ(a[i], 0.0f);
+            } else {
+                if (len == 5) {
+                    EXPECT_EQ(a[4], 0.0f);
+                }
+                const Vec3 z{0.3f, 0.2f, 0.1f};
+                Expect_Vec(z1frnb(c.wave, a[0], a[1], a[2]), z, 1e-5f);
+                float ds = 0, th = 0;
+                Get_dspacing_theta(c.wave, z, ds, th);
+                EXPECT_NEAR(a[3], th, 1e-4f);  // theta, not 2 theta
+            }
         }
-    }
 }
 
 TEST(Settings, CalangGeometriesAndChiCeiling) {

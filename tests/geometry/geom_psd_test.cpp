@@ -116,6 +116,15 @@ TEST(PSD, ShiftLookupStaysInsideTheTable) {
         PSD_Convert(d, 1, 0, 0, 0, q, r, x, z, g0, n0, false, 3);
         EXPECT_EQ(ga, g0) << p;
     }
+    // Angles to pixel on the cylinder: x moves by the shift of the incoming
+    // column, px by the shift in pixels.
+    float p1 = 10.2f, q1 = 100, x1, z1, ga1 = 3, nu1 = 1;
+    float p2 = 10.2f, q2 = 100, x2, z2, ga2 = 3, nu2 = 1;
+    PSD_Convert(d, 1, 1, 0, 0, p1, q1, x1, z1, ga1, nu1, true, 3);
+    PSD_Convert(d, 1, 1, 0, 0, p2, q2, x2, z2, ga2, nu2, false, 3);
+    EXPECT_NEAR(x1 - x2, 4.0f, 1e-4f);
+    EXPECT_NEAR(p1 - p2, 4.0f / d.cathode_gap, 1e-4f);
+    EXPECT_EQ(z1, z2);
     d.shifts.clear();  // switch present but no table: no shift
     px = 10.2f;
     PSD_Convert(d, 1, 0, 0, 0, px, pz, x, z, ga, nu, true, 3);

@@ -617,3 +617,16 @@ TEST_F(Identify_Without_Database, MatchReportsTheReader) {
         << Lib_Error.msg;
     EXPECT_EQ(g.numshu, 0);
 }
+
+// An overflow raised before the call is not the group's: the flag is cleared
+// on entry and the identification succeeds.
+TEST(IdentifyGroup, OverflowFlagClearedOnEntry) {
+    SPG_TYPE g = Hall_Group("-P 2ybc");
+    const RATIONAL big{INT64_MAX / 2, 1};
+    (void)Rational_Multiply(big, big);
+    ASSERT_TRUE(Rational_Overflow_Raised());
+    Identify_Group(g);
+    EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(g.numspg, 14);
+    EXPECT_FALSE(Rational_Overflow_Raised());
+}

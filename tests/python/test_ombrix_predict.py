@@ -3,7 +3,8 @@
 The model: scattering vector z1 = M h (M = UB in normal beam, Chi(chi) Phi(phi)
 UB for four-circle scans); omega solves -sin(w) z1x + cos(w) z1y = -lambda
 |z1|^2 / 2 on the root with positive gamma; z4 = Omega(w) z1 =
-(sin g cos n, cos g cos n - 1, sin n) / lambda; the flat detector at (gD, nD)
+(sin g cos n, cos g cos n - 1, sin n) / lambda (these three steps are the
+synthetic-data forward model of tests/ombrix/synth); the flat detector at (gD, nD)
 with x = tan(dg) R - ox, z = R tan(dn) / cos(dg) - oz, R = D + oy, px = NH/2 +
 x / cg, pz = NV/2 + z / ag (pixel boundaries at whole numbers); accepted when
 1 < px < NH and 1 < pz < NV, omega within the scanned range widened by 0.5
@@ -13,12 +14,17 @@ accepted index or when |M1 (h + q)| > 2), the satellites of the origin, every
 domain in turn.
 """
 import math
+import pathlib
+import sys
 
 import numpy as np
 import pytest
 from scipy.spatial.transform import Rotation
 
 import ombrix_files as of
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "ombrix"))
+from synth import model as synth_model  # noqa: E402
 
 D2R = math.pi / 180.0
 
@@ -77,7 +83,8 @@ class Setup:
 
 
 def nb_angles(wave, z1):
-    """(gamma, omega, nu, theta) of the positive-gamma solution, or None."""
+    """(gamma, omega, nu, theta) of the positive-gamma solution, or None when
+    the vector cannot be set (outside the resolution sphere, blind zones)."""
     zz = float(z1 @ z1)
     if zz < 1e-12:
         return None
@@ -85,20 +92,12 @@ def nb_angles(wave, z1):
     snu = wave * z1[2]
     if abs(sth) > 1 or abs(snu) > 1 or z1[0] ** 2 + z1[1] ** 2 < 1e-5:
         return None
-    A, B, C = -z1[0], z1[1], -wave * zz / 2
-    R = math.hypot(A, B)
-    if abs(C) > R:
+    om, ok = synth_model.omega_root(np.asarray(z1, np.float64)[None, :], wave)
+    if not ok[0]:
         return None
-    base, d = math.atan2(A, B), math.acos(C / R)
-    for w in (base + d, base - d):
-        z4x = math.cos(w) * z1[0] + math.sin(w) * z1[1]
-        z4y = -math.sin(w) * z1[0] + math.cos(w) * z1[1]
-        cn = math.sqrt(max(0.0, 1 - snu * snu))
-        g = math.atan2(wave * z4x / cn, (1 + wave * z4y) / cn)
-        if g >= 0:
-            om = math.degrees(math.atan2(math.sin(w), math.cos(w)))
-            return math.degrees(g), om, math.degrees(math.asin(snu)), math.degrees(math.asin(sth))
-    return None
+    z4 = synth_model.lab_vector(np.asarray(z1, np.float64)[None, :], om)
+    g, n = synth_model.gamma_nu(z4, wave)
+    return float(g[0]), float(om[0]), float(n[0]), math.degrees(math.asin(sth))
 
 
 def model(setup, phases, listed, scan, srang_min=0.0, stl_limit=1.0):
@@ -130,10 +129,19 @@ def model(setup, phases, listed, scan, srang_min=0.0, stl_limit=1.0):
                 continue
             if w < lo or w > hi:
                 continue
-            dg, dn = (g - gD) * D2R, (n - nD) * D2R
-            x = math.tan(dg) * Rd - ox
-            z = Rd * math.tan(dn) / math.cos(dg) - oz
-            px, pz = setup.nh / 2 + x / setup.cg, setup.nv / 2 + z / setup.ag
+            if setup.off == (0.0, 0.0, 0.0):
+                det = synth_model.Detector(nx=setup.nh, nz=setup.nv, dist=setup.dist, gap_x=setup.cg,
+                                           gap_z=setup.ag, wave=setup.wave)
+                sc = synth_model.Scan(start=start, step=scan["step"], nframes=2, gamma_d=gD, nu_d=nD)
+                xa, za = synth_model.detector_mm(np.array([g]), np.array([n]), sc, det)
+                pxa, pza = synth_model.pixels(xa, za, det)
+                x, z, px, pz = float(xa[0]), float(za[0]), float(pxa[0]), float(pza[0])
+            else:
+                # offsets: x = tan(dg) R - ox, z = R tan(dn) / cos(dg) - oz, R = D + oy
+                dg, dn = (g - gD) * D2R, (n - nD) * D2R
+                x = math.tan(dg) * Rd - ox
+                z = Rd * math.tan(dn) / math.cos(dg) - oz
+                px, pz = setup.nh / 2 + x / setup.cg, setup.nv / 2 + z / setup.ag
             border = (min(abs(px - 1), abs(px - setup.nh), abs(pz - 1), abs(pz - setup.nv)) < 1e-3
                       or min(abs(w - lo), abs(w - hi)) < 1e-4)
             if not (1 < px < setup.nh and 1 < pz < setup.nv):

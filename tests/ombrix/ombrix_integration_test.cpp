@@ -465,3 +465,36 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     write_edge(e, r);
     EXPECT_EQ(e.str(), "\n    EDGE reflection! Reflection will not be integrated.\n\n    EDGE code: zdfu\n");
 }
+
+TEST(OmbrixResults, FailedWritesStopTheRun) {
+    // .hkl and .qev: the stream's failure is reported, the file is kept.
+    std::ostringstream bad;
+    bad.setstate(std::ios::badbit);
+    Ombrix_Program_Error.clear();
+    Ombrix_Files.hkl_name = "job.hkl";
+    EXPECT_FALSE(write_hkl(bad, reflection(1, 1, 1), "s1"));
+    EXPECT_EQ(Ombrix_Program_Error.msg, "write_hkl: cannot write the file job.hkl");
+
+    // The report files of both passes, without their folder.
+    const fs::path dir = fs::temp_directory_path() / ("ombrix_fail_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    instrument("D99", 40, 40);
+    Scan scan = top_hat();
+    OMBRIX_VTL_TYPE v = job(40, 40);
+    OMBRIX_PHASES phases;
+    TYPE_LIBRARY lib;
+    create_library("job", lib);
+    OMBRIX_REFLIST list{reflection(20, 20, 10)};
+    Ombrix_Program_Error.clear();
+    first_pass(v, scan.s, phases, lib, list);
+    EXPECT_EQ(Ombrix_Program_Error.msg, "first_pass: cannot write the file Info/s1_first_pass.dat");
+    Ombrix_Program_Error.clear();
+    integrate_scan(v, scan.s, phases, lib, list);
+    EXPECT_EQ(Ombrix_Program_Error.msg, "integrate_scan: cannot write the file Info/s1_integration.dat");
+    fs::current_path(here);
+    fs::remove_all(dir);
+    Ombrix_Program_Error.clear();
+}

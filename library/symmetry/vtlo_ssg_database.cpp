@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "vtlo_format.h"
 #include "vtlo_globals.h"
@@ -115,11 +120,11 @@ Class_Slot& Class_Write(int32_t n) {
     return *p;
 }
 
-Group_Slot& Group_Write(int32_t g) {
+// The owner of group slot g (empty when the slot was never written); a
+// reader makes the slot when it writes into it.
+std::unique_ptr<Group_Slot>& Group_Owner(int32_t g) {
     if (static_cast<int32_t>(g_store.groups.size()) < g) g_store.groups.resize(g);
-    auto& p = g_store.groups[g - 1];
-    if (!p) p = std::make_unique<Group_Slot>();
-    return *p;
+    return g_store.groups[g - 1];
 }
 
 void Set_Start(std::vector<int32_t>& starts, int32_t index, int32_t line) {
@@ -421,6 +426,16 @@ public:
     // Back to the first line of the file.
     void Rewind() { Skip_To(1); }
 
+    // Positions the stream at byte `offset` of the file, which must be the
+    // first byte of line lines_before + 1: that line is the next one read,
+    // and line numbers go on from there.
+    void Seek(std::uint64_t offset, int lines_before) {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        Reset();
+        base_ = lines_before;
+    }
+
 private:
     static constexpr std::size_t Chunk = 64 * 1024;
 
@@ -535,11 +550,29 @@ std::string Range_Problem(int32_t v, const char* what, int32_t lo, int32_t hi) {
 
 bool In_Range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
-// Reads the data file's entries into the slots and reports a failure with the
-// file, the record and the entry.
+// Modulation dimensions of the 322 class slots, as the group records need
+// them: a copy taken once the classes are read, so that the group readers
+// read no store.
+using Class_Nmods = std::array<int32_t, SSG_Max_Classes>;
+
+Class_Nmods Stored_Class_Nmods() {
+    Class_Nmods t{};
+    for (int32_t c = 1; c <= SSG_Max_Classes; ++c) t[c - 1] = Class_Read(c).nmod;
+    return t;
+}
+
+// Reads the data file's entries and tells a failure with the file, the
+// record and the entry. The reader keeps its failure to itself (Error());
+// Report() hands it to Lib_Error. Class entries go into the store; a group
+// entry goes into the slot its caller hands over, so that group entries may
+// be read on several threads at once, each thread with its own reader and
+// stream, touching nothing shared.
 class Data_Reader {
 public:
     Data_Reader(Entry_Stream& in, std::string path) : in_(in), path_(std::move(path)) {}
+
+    const std::string& Error() const { return error_; }
+    void Report() const { Set_Error_Msg(1, error_); }
 
     // Header lines H1 to H3 and the class count H4; false after an error.
     bool Read_Header(int32_t& nc) {
@@ -560,10 +593,7 @@ public:
         const int start = in_.Line_Number();
         List_Result r = in_.Read(num, nmod, v2, v3, n);
         if (!r.ok()) return Fail_Class(c, "C1", Read_Problem(r, in_.Line_Number()));
-        if (check_number && num != c) {
-            Set_Error_Msg(1, "Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3));
-            return false;
-        }
+        if (check_number && num != c) return Fail("Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3));
         if (!In_Range(nmod, 0, SSG_Max_Nmod)) return Fail_Class(c, "C1", "nmod = " + std::to_string(nmod) + ", outside 0 to 3");
         if (!In_Range(n, 0, SSG_Max_List)) return Fail_Class(c, "C1", Range_Problem(n, "list values", 0, SSG_Max_List));
         std::vector<int32_t> list(static_cast<std::size_t>(n));
@@ -613,27 +643,28 @@ public:
         return true;
     }
 
-    // Group entry g: records G1 to G4, and G5, G6 with pairs. In the
-    // whole-file read (pairs) the mismatch message names g, the class must
-    // be one of the nc read; for a single group it names g and the number
-    // found, and the class must be one of the 322 slots.
-    bool Read_Group(int32_t g, bool pairs, int32_t nc) {
+    // Group entry g: records G1 to G4, and G5, G6 with pairs, into `owner`
+    // (a slot made when it has none); nmods are the classes' dimensions. In
+    // the whole-file read (pairs) the mismatch message names g, the class
+    // must be one of the nc read; for a single group it names g and the
+    // number found, and the class must be one of the 322 slots.
+    bool Read_Group(int32_t g, bool pairs, int32_t nc, const Class_Nmods& nmods, std::unique_ptr<Group_Slot>& owner) {
         int32_t num = 0, v1 = 0, cls = 0, parent = 0;
         List_Result r = in_.Read(num, v1, cls, parent);
         if (!r.ok()) return Fail_Group(g, "G1", Read_Problem(r, in_.Line_Number()));
         if (num != g) {
             std::string text = "Error in ssg_datafile @reading group#: " + Fmt_I(g, 5);
             if (!pairs) text += Fmt_I(num, 5);
-            Set_Error_Msg(1, text);
-            return false;
+            return Fail(text);
         }
         const int32_t top = pairs ? nc : SSG_Max_Classes;
         if (!In_Range(cls, 1, top)) return Fail_Group(g, "G1", "class number " + std::to_string(cls) + ", outside 1 to " + std::to_string(top));
-        Group_Slot& slot = Group_Write(g);
+        if (!owner) owner = std::make_unique<Group_Slot>();
+        Group_Slot& slot = *owner;
         slot.value1 = v1;
         slot.cls = cls;
         slot.parent = parent;
-        const int32_t nmod = Class_Read(cls).nmod;
+        const int32_t nmod = nmods[cls - 1];
         const int32_t dim = nmod + 4;
 
         std::string& label = label_;
@@ -683,8 +714,7 @@ public:
     }
 
     bool Fail_Record(const char* rec, const std::string& what) {
-        Set_Error_Msg(1, std::string("Error in ssg_datafile @reading record ") + rec + ": " + what + " (" + path_ + ")");
-        return false;
+        return Fail(std::string("Error in ssg_datafile @reading record ") + rec + ": " + what + " (" + path_ + ")");
     }
 
 private:
@@ -695,21 +725,24 @@ private:
         return scratch_;
     }
 
-    bool Fail_Class(int32_t c, const char* rec, const std::string& what) {
-        Set_Error_Msg(1, "Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3) + ", record " + rec + ": " +
-                             what + " (" + path_ + ")");
+    bool Fail(std::string text) {
+        error_ = std::move(text);
         return false;
     }
+    bool Fail_Class(int32_t c, const char* rec, const std::string& what) {
+        return Fail("Error in ssg_datafile @reading Bravais class #: " + Fmt_I(c, 3) + ", record " + rec + ": " + what +
+                    " (" + path_ + ")");
+    }
     bool Fail_Group(int32_t g, const char* rec, const std::string& what) {
-        Set_Error_Msg(1, "Error in ssg_datafile @reading group#: " + Fmt_I(g, 5) + ", record " + rec + ": " + what +
-                             " (" + path_ + ")");
-        return false;
+        return Fail("Error in ssg_datafile @reading group#: " + Fmt_I(g, 5) + ", record " + rec + ": " + what + " (" +
+                    path_ + ")");
     }
 
     Entry_Stream& in_;
     std::string path_;
     std::vector<int32_t> scratch_;
     std::string label_, symbol_;
+    std::string error_;  // the failure of the last read that failed
 };
 
 // A whole token of a label-list line after its leading group number equals
@@ -746,6 +779,254 @@ std::string Group_Range_Message(int64_t number) {
            std::to_string(SSG_Max_Groups) + " of the database!";
 }
 
+// Threads of the whole-file reader: the OpenMP default (OMP_NUM_THREADS when
+// set); the scan and the group entries take fewer when there is less to do.
+int Team_Size() {
+#ifdef _OPENMP
+    return std::max(1, omp_get_max_threads());
+#else
+    return 1;
+#endif
+}
+
+// Entry scan of the data file: a line with a double quote in column 1 is the
+// second line of an entry; the entry begins on the line before it. Class
+// entries are taken from lines 1 to 2526, group entries from the lines after,
+// up to line 300000. The start lines go into the store; for each group entry
+// the line and byte offset where it begins are also returned, for the
+// reading of the groups in batches. False after an error (Lib_Error set).
+//
+// The file is cut into byte ranges looked through at the same time, one per
+// thread (only line ends are looked for); a line belongs to the range that
+// holds the line end before it (the first line to the first range). The
+// ranges' findings are then put together in file order, on the calling
+// thread, exactly as a scan from the first line on would take them.
+struct Entry_Start {
+    int line = 0;              // first line of the entry
+    std::uint64_t offset = 0;  // byte offset of that line in the file
+};
+
+// What one byte range holds.
+struct Range_Scan {
+    struct Quote_Line {
+        int64_t index;          // among the lines of the range, 0-based
+        std::uint64_t before;   // offset of the line before it, when it is in the range (index > 0)
+    };
+    int64_t lines = 0;            // lines that begin in the range
+    std::uint64_t last_start = 0;  // offset of the last of them
+    std::vector<Quote_Line> quotes;
+    bool ok = true;               // the range could be read
+};
+
+// Looks through bytes [from, to) of the file: the lines that begin after a
+// line end in the range (and the first line of the file), and which of them
+// have a double quote in column 1.
+void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, Range_Scan& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f.is_open()) {
+        out.ok = false;
+        return;
+    }
+    constexpr std::size_t Block = std::size_t(256) << 10;
+    std::string buf(Block + 1, '\0');
+    std::uint64_t prev = 0;
+    auto line_begins = [&](std::uint64_t at, char first) {
+        if (first == '"') out.quotes.push_back({out.lines, prev});
+        prev = at;
+        out.last_start = at;
+        ++out.lines;
+    };
+    for (std::uint64_t at = from; at < to;) {
+        // a block of the range and the byte after it (the first of a line
+        // that begins right after the block's last byte)
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(Block, to - at));
+        f.seekg(static_cast<std::streamoff>(at));
+        f.read(buf.data(), static_cast<std::streamsize>(want + 1));
+        const std::size_t got = static_cast<std::size_t>(f.gcount());
+        f.clear();
+        if (got == 0) break;
+        if (at == 0) line_begins(0, buf[0]);
+        const std::size_t end = std::min(want, got);
+        for (std::size_t p = 0; p < end;) {
+            const void* nl = std::memchr(buf.data() + p, '\n', end - p);
+            if (!nl) break;
+            p = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+            if (p < got) line_begins(at + p, buf[p]);  // else the file ends with this line end
+        }
+        if (got < want) break;
+        at += want;
+    }
+}
+
+// Bytes a scanning thread takes at least.
+constexpr std::uint64_t Min_Scan_Range = 64 * 1024;
+
+bool Scan_Entries(const std::string& path, int team, int32_t& nclass_lines, std::vector<Entry_Start>& groups) {
+    nclass_lines = 0;
+    groups.clear();
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        Set_Error_Msg(1, "Error opening the database file: " + path);
+        return false;
+    }
+    const int nrange = static_cast<int>(std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(team, 1)), size / Min_Scan_Range)));
+    std::vector<Range_Scan> ranges(static_cast<std::size_t>(nrange));
+#pragma omp parallel for schedule(static, 1) num_threads(nrange) if (nrange > 1)
+    for (int r = 0; r < nrange; ++r) {
+        Scan_Range(path, size * static_cast<std::uint64_t>(r) / static_cast<std::uint64_t>(nrange),
+                   size * static_cast<std::uint64_t>(r + 1) / static_cast<std::uint64_t>(nrange),
+                   ranges[static_cast<std::size_t>(r)]);
+    }
+
+    int64_t base = 0;              // lines before the range
+    std::uint64_t last_start = 0;  // offset of the last line before the range
+    for (const Range_Scan& rs : ranges) {
+        if (!rs.ok) {
+            Set_Error_Msg(1, "Error opening the database file: " + path);
+            return false;
+        }
+        for (const Range_Scan::Quote_Line& q : rs.quotes) {
+            const int64_t n = base + q.index + 1;
+            if (n > Last_Scan_Line) return true;
+            const int line = static_cast<int>(n);
+            if (line <= Last_Class_Line) {
+                if (++nclass_lines > SSG_Max_Classes) {
+                    Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Classes) +
+                                         " class entries in lines 1 to 2526, line " + std::to_string(line) + " (" +
+                                         path + ")");
+                    return false;
+                }
+                Set_Start(g_store.class_start, nclass_lines, line - 1);
+            } else {
+                if (static_cast<int32_t>(groups.size()) >= SSG_Max_Groups) {
+                    Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Groups) +
+                                         " group entries from line 2527 on, line " + std::to_string(line) + " (" +
+                                         path + ")");
+                    return false;
+                }
+                groups.push_back({line - 1, q.index > 0 ? q.before : last_start});
+                Set_Start(g_store.group_start, static_cast<int32_t>(groups.size()), line - 1);
+            }
+        }
+        base += rs.lines;
+        if (rs.lines > 0) last_start = rs.last_start;
+    }
+    return true;
+}
+
+// Group entries first..ng read one after the other by rd (from its stream)
+// into the store.
+bool Read_Groups_In_Turn(Data_Reader& rd, int32_t first, int32_t ng, int32_t nc,
+                         const Class_Nmods& nmods) {
+    for (int32_t g = first; g <= ng; ++g) {
+        if (!rd.Read_Group(g, true, nc, nmods, Group_Owner(g))) {
+            rd.Report();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A run of consecutive group entries read by one thread from the line where
+// the entry scan says its first entry begins.
+struct Group_Batch {
+    int32_t first = 0, last = 0;  // group numbers
+    int start_line = 0;           // line the reading began on (0: not read)
+    int end_line = 0;             // last line consumed
+    int32_t failed_group = 0;     // the entry that failed (0: none)
+    std::string error;            // its message
+};
+
+// Every group entry, 1..ng, after the group count, which `in` has just read;
+// groups holds the starts the entry scan found. With one thread the entries
+// are read in turn from `in`. With several, the entries are cut into
+// batches, more than there are threads (a thread held up by the machine's
+// load does not hold up the rest), read at the same time, each thread with
+// its own stream and reader; the slots leave the store for that time, a
+// thread writes only those of its own batches, and nothing shared is touched
+// (failures are kept in the batch). Then, in file order, each batch is
+// checked to begin on the line right after the one where the batch before it
+// ended, which is where a reading in turn would have begun: the result is
+// that of the reading in turn. The first failed batch that begins so gives
+// the error, and the slots after its failed entry get their former content
+// back. A batch that does not begin so (a record spread over lines the scan
+// does not expect) is read again, with the ones after it, in turn from the
+// right line, after their slots got their former content back.
+bool Read_Groups(Entry_Stream& in, Data_Reader& rd, const std::string& path, int team, int32_t ng, int32_t nc,
+                 const Class_Nmods& nmods, const std::vector<Entry_Start>& groups) {
+    if (team <= 1) return Read_Groups_In_Turn(rd, 1, ng, nc, nmods);
+
+    constexpr int Batches_Per_Thread = 4;
+    const int32_t nbatch = std::min<int32_t>(ng, team * Batches_Per_Thread);
+    std::vector<Group_Batch> batches(static_cast<std::size_t>(nbatch));
+    for (int32_t b = 0; b < nbatch; ++b) {
+        batches[b].first = 1 + static_cast<int32_t>(static_cast<int64_t>(ng) * b / nbatch);
+        batches[b].last = static_cast<int32_t>(static_cast<int64_t>(ng) * (b + 1) / nbatch);
+    }
+    const std::size_t n = static_cast<std::size_t>(ng);
+    std::vector<std::unique_ptr<Group_Slot>> slots(n), former(n);
+    std::vector<char> touched(n, 0);  // one char per entry: each written by one thread only
+    if (g_store.groups.size() < n) g_store.groups.resize(n);
+    for (std::size_t i = 0; i < n; ++i) slots[i] = std::move(g_store.groups[i]);
+
+#pragma omp parallel num_threads(team)
+    {
+        Entry_Stream ws;
+        const bool open = ws.Open(path);
+        Data_Reader wr(ws, path);
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t b = 0; b < nbatch; ++b) {
+            Group_Batch& bt = batches[static_cast<std::size_t>(b)];
+            if (!open) continue;  // read again in turn
+            const Entry_Start& at = groups[static_cast<std::size_t>(bt.first - 1)];
+            ws.Seek(at.offset, at.line - 1);
+            bt.start_line = at.line;
+            for (int32_t g = bt.first; g <= bt.last; ++g) {
+                const std::size_t i = static_cast<std::size_t>(g - 1);
+                touched[i] = 1;
+                former[i] = std::move(slots[i]);
+                if (former[i]) slots[i] = std::make_unique<Group_Slot>(*former[i]);
+                if (!wr.Read_Group(g, true, nc, nmods, slots[i])) {
+                    bt.failed_group = g;
+                    bt.error = wr.Error();
+                    break;
+                }
+            }
+            bt.end_line = ws.Line_Number();
+        }
+    }
+
+    int expected = in.Line_Number() + 1;
+    const Group_Batch* failed = nullptr;
+    int32_t resume = 0;  // first entry to read again in turn
+    for (const Group_Batch& bt : batches) {
+        if (bt.start_line != expected) {
+            resume = bt.first;
+            break;
+        }
+        if (bt.failed_group != 0) {
+            failed = &bt;
+            break;
+        }
+        expected = bt.end_line + 1;
+    }
+    const int32_t kept = failed ? failed->failed_group : resume ? resume - 1 : ng;
+    for (int32_t g = kept + 1; g <= ng; ++g) {
+        const std::size_t i = static_cast<std::size_t>(g - 1);
+        if (touched[i]) slots[i] = std::move(former[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) g_store.groups[i] = std::move(slots[i]);
+    if (failed) {
+        Set_Error_Msg(1, failed->error);
+        return false;
+    }
+    if (resume == 0) return true;
+    in.Skip_To(expected);
+    return Read_Groups_In_Turn(rd, resume, ng, nc, nmods);
+}
+
 }  // namespace
 
 void Read_SSG_DBase(std::optional<std::string_view> folder, std::optional<std::string_view> variable) {
@@ -759,55 +1040,33 @@ void Read_SSG_DBase(std::optional<std::string_view> folder, std::optional<std::s
         Set_Error_Msg(1, "Error opening the database file: " + path);
         return;
     }
-
-    // Entry scan: a line with a double quote in column 1 is the second line
-    // of an entry; the entry begins on the line before it.
-    int32_t nclass_lines = 0, ngroup_lines = 0;
-    std::string line;
-    while (in.Line_Number() < Last_Scan_Line && in.Read_Line(line)) {
-        if (line.empty() || line[0] != '"') continue;
-        const int n = in.Line_Number();
-        if (n <= Last_Class_Line) {
-            if (++nclass_lines > SSG_Max_Classes) {
-                Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Classes) +
-                                     " class entries in lines 1 to 2526, line " + std::to_string(n) + " (" + path + ")");
-                return;
-            }
-            Set_Start(g_store.class_start, nclass_lines, n - 1);
-        } else {
-            if (++ngroup_lines > SSG_Max_Groups) {
-                Set_Error_Msg(1, "Error in ssg_datafile @entry scan: more than " + std::to_string(SSG_Max_Groups) +
-                                     " group entries from line 2527 on, line " + std::to_string(n) + " (" + path + ")");
-                return;
-            }
-            Set_Start(g_store.group_start, ngroup_lines, n - 1);
-        }
-    }
-    in.Rewind();
+    const int team = Team_Size();
+    int32_t nclass_lines = 0;
+    std::vector<Entry_Start> groups;
+    if (!Scan_Entries(path, team, nclass_lines, groups)) return;
+    const int32_t ngroup_lines = static_cast<int32_t>(groups.size());
 
     Data_Reader rd(in, path);
     int32_t nc = 0;
-    if (!rd.Read_Header(nc)) return;
+    if (!rd.Read_Header(nc)) return rd.Report();
     g_nclasses = nc;
     if (nc != nclass_lines) {
         rd.Fail_Record("H4", std::to_string(nc) + " Bravais classes, but the entry scan found " +
                                  std::to_string(nclass_lines) + " class entries in lines 1 to 2526");
-        return;
+        return rd.Report();
     }
     for (int32_t c = 1; c <= nc; ++c) {
-        if (!rd.Read_Class(c, true)) return;
+        if (!rd.Read_Class(c, true)) return rd.Report();
     }
     int32_t ng = 0;
-    if (!rd.Read_Group_Count(ng)) return;
+    if (!rd.Read_Group_Count(ng)) return rd.Report();
     g_ngroups = ng;
     if (ng != ngroup_lines) {
         rd.Fail_Record("G0", std::to_string(ng) + " groups, but the entry scan found " + std::to_string(ngroup_lines) +
                                  " group entries in lines 2527 to 300000");
-        return;
+        return rd.Report();
     }
-    for (int32_t g = 1; g <= ng; ++g) {
-        if (!rd.Read_Group(g, true, nc)) return;
-    }
+    if (!Read_Groups(in, rd, path, std::min<int>(team, ng), ng, nc, Stored_Class_Nmods(), groups)) return;
     g_allocated = true;
 }
 
@@ -888,10 +1147,10 @@ void Read_Single_SSG(std::string_view label, int32_t& num, std::optional<std::st
 
     Data_Reader rd(data, data_path);
     int32_t nc = 0;
-    if (!rd.Read_Header(nc)) return;
+    if (!rd.Read_Header(nc)) return rd.Report();
     g_nclasses = nc;
     for (int32_t c = 1; c <= nc; ++c) {
-        if (!rd.Read_Class(c, false)) return;
+        if (!rd.Read_Class(c, false)) return rd.Report();
     }
     const int32_t start = g_store.group_start[num - 1];
     if (start < 1) {
@@ -901,7 +1160,7 @@ void Read_Single_SSG(std::string_view label, int32_t& num, std::optional<std::st
         return;
     }
     data.Skip_To(start);
-    rd.Read_Group(num, false, SSG_Max_Classes);
+    if (!rd.Read_Group(num, false, SSG_Max_Classes, Stored_Class_Nmods(), Group_Owner(num))) rd.Report();
 }
 
 }  // namespace vtlo

@@ -30,7 +30,7 @@ import numpy as np
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
-from synth import crystal, dataset, files, model, nexus, placement  # noqa: E402
+from synth import dataset, files, model, nexus, placement  # noqa: E402
 
 CELL = (10.5, 12.3, 14.0, 90.0, 90.0, 90.0)     # 1808 A^3
 
@@ -38,12 +38,13 @@ CELL = (10.5, 12.3, 14.0, 90.0, 90.0, 90.0)     # 1808 A^3
 def spec_of(args):
     return dataset.Spec(seed=2026, nscans=args.scans, nx=640, nz=256, nframes=args.frames,
                         dist=args.dist, cell=CELL, srang=(0.0, args.smax), twin_domains=1,
-                        poisson=True, exact=False, min_reflections=args.frames, tries=400)
+                        poisson=True, exact=False, min_reflections=args.frames,
+                        max_reflections=3 * args.frames // 2, tries=400)
 
 
 def make_data(cache, args):
     stamp = cache / "made.json"
-    want = {"scans": args.scans, "frames": args.frames, "smax": args.smax, "dist": args.dist, "version": 1}
+    want = {"scans": args.scans, "frames": args.frames, "smax": args.smax, "dist": args.dist, "version": 2}
     if stamp.exists() and json.loads(stamp.read_text()) == want:
         return json.loads((cache / "scans.json").read_text())
     shutil.rmtree(cache, ignore_errors=True)

@@ -50,6 +50,7 @@ class Spec:
     time: float = 1.0
     gamma_range: tuple = (30.0, 120.0)
     min_reflections: int = 3
+    max_reflections: int = 0       # scans with more reflections are redrawn (0: no bound)
     min_blocks: int = 0            # scans with fewer placed peaks are redrawn
     exact: bool = True             # False: no rejection (benchmark data)
     tries: int = 20000
@@ -156,6 +157,8 @@ def _search(rng, phases, spec, det, make_scan, extra=None):
             continue
         acc = _accepted(pred)
         if len(acc.omega) < spec.min_reflections:
+            continue
+        if spec.max_reflections and len(acc.omega) > spec.max_reflections:
             continue
         got = extra(acc, scan) if extra else ((), [])
         if got is None:

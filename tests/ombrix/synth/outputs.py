@@ -4,7 +4,6 @@ import json
 import os
 import re
 
-import numpy as np
 
 from . import truth as truth_mod
 

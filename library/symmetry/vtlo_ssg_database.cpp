@@ -858,8 +858,11 @@ void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, R
     }
 }
 
-// Bytes a scanning thread takes at least.
+// Bytes a scanning thread takes at least, and the most threads the scan
+// takes: reading the file's cached pages from more threads at once is no
+// faster (they wait on one another in the system), it only keeps cores busy.
 constexpr std::uint64_t Min_Scan_Range = 64 * 1024;
+constexpr int Max_Scan_Threads = 4;
 
 bool Scan_Entries(const std::string& path, int team, int32_t& nclass_lines, std::vector<Entry_Start>& groups) {
     nclass_lines = 0;
@@ -871,7 +874,7 @@ bool Scan_Entries(const std::string& path, int team, int32_t& nclass_lines, std:
         return false;
     }
     const int nrange = static_cast<int>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(team, 1)), size / Min_Scan_Range)));
+        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::clamp(team, 1, Max_Scan_Threads)), size / Min_Scan_Range)));
     std::vector<Range_Scan> ranges(static_cast<std::size_t>(nrange));
 #pragma omp parallel for schedule(static, 1) num_threads(nrange) if (nrange > 1)
     for (int r = 0; r < nrange; ++r) {

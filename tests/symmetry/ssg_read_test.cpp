@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "ssg_fixture.h"
 #include "vtlo_globals.h"
@@ -422,6 +427,199 @@ TEST(SsgReadWhole, RecordsLongerThanAWindowReadWhole) {
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     Expect_Group(db.sample.groups[999], db.sample.classes[db.sample.groups[999].cls - 1].nmod, 1000, false);
     Deallocate_SSG_DBase();
+}
+
+namespace {
+
+// Everything a whole-file read leaves behind, as text: the error record, the
+// counts, and every class, group and start slot of the first nclasses and
+// ngroups, each operator and pair block up to one past the slot's count.
+std::string Store_Dump(int32_t nclasses, int32_t ngroups) {
+    std::ostringstream o;
+    o << Lib_Error.ierr << " [" << Lib_Error.msg << "] " << ssg_nclasses() << ' ' << ssg_ngroups() << '\n';
+    for (int32_t c = 1; c <= nclasses; ++c) {
+        o << "class " << c << ": " << ssg_class_nmod(c) << ' ' << ssg_class_value2(c) << ' ' << ssg_class_value3(c)
+          << ' ' << ssg_class_nlist(c) << ' ' << ssg_class_list(1, c) << ' ' << ssg_class_list(2, c) << ' '
+          << ssg_class_list(3, c) << " [" << ssg_class_label(c) << "] [" << ssg_class_symbol(c) << "] start "
+          << ssg_class_start(c) << " m";
+        for (int32_t k = 1; k <= 3; ++k)
+            for (int32_t l = 1; l <= 3; ++l)
+                for (int32_t i = 1; i <= 3; ++i) o << ' ' << ssg_class_matrix(i, l, k, c);
+        const int32_t m = ssg_class_ncentring(c);
+        o << " c" << m;
+        for (int32_t l = 1; l <= std::min(m + 1, 16); ++l)
+            for (int32_t i = 1; i <= 7; ++i) o << ' ' << ssg_class_centring(i, l, c);
+        o << '\n';
+    }
+    for (int32_t g = 1; g <= ngroups; ++g) {
+        const int32_t q = ssg_group_nops(g), p = ssg_group_npairs(g);
+        o << "group " << g << ": " << ssg_group_value1(g) << ' ' << ssg_group_class(g) << ' ' << ssg_group_parent(g)
+          << " [" << ssg_group_label(g) << "] [" << ssg_group_symbol(g) << "] start " << ssg_group_start(g) << " ops "
+          << q;
+        for (int32_t k = 1; k <= std::min(q + 1, 48); ++k)
+            for (int32_t l = 1; l <= 7; ++l)
+                for (int32_t i = 1; i <= 7; ++i) o << ' ' << ssg_group_ops(i, l, k, g);
+        o << " pairs " << p;
+        for (int32_t k = 1; k <= std::min(p + 1, 50); ++k) {
+            for (int32_t l = 1; l <= 6; ++l)
+                for (int32_t i = 1; i <= 6; ++i) o << ' ' << ssg_group_pair_matrix(i, l, k, g);
+            for (int32_t i = 1; i <= 7; ++i) o << ' ' << ssg_group_pair_vector(i, k, g);
+        }
+        o << '\n';
+    }
+    return o.str();
+}
+
+// The first line where two dumps differ, or "" when they are equal.
+std::string First_Difference(const std::string& a, const std::string& b) {
+    std::istringstream ia(a), ib(b);
+    std::string la, lb;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(ia, la)), gb = static_cast<bool>(std::getline(ib, lb));
+        if (!ga && !gb) return "";
+        if (!ga || !gb || la != lb) return (ga ? la : "<end>") + "\n  vs\n" + (gb ? lb : "<end>");
+    }
+}
+
+}  // namespace
+
+// The whole-file reader gives the same store, counts and error whatever the
+// number of threads, the file cut into byte ranges for the entry scan and
+// the groups into batches. The store is first filled from a file whose
+// groups carry another first value, so that what a failed read leaves after
+// its failure (the content from before) shows. Cases: a good file; two bad
+// records far apart, in either order of kind (the first in file order is
+// reported); G1 records from group 501 on spread over two lines, so that
+// those entries do not begin on the line the entry scan takes (they are read
+// again in turn), alone and with a bad record before and after group 501;
+// "\r\n" line ends.
+TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
+#ifndef _OPENMP
+    GTEST_SKIP() << "built without OpenMP";
+#else
+    constexpr int32_t ng = 1000;
+    constexpr int32_t Before = 4242;  // first value of every group in the file read before
+    const auto grp = [](Db_Folder& db, int g, int rec) -> std::string& { return db.Line(db.layout.group[g - 1][rec]); };
+    // Every G1 record from group `from` on written as " g v1" and "cls parent".
+    const auto spread_g1 = [](Db_Folder& db, int32_t from) {
+        std::vector<std::string> out;
+        std::size_t next = static_cast<std::size_t>(from - 1);
+        for (int n = 1; n <= static_cast<int>(db.data.size()); ++n) {
+            if (next < db.layout.group.size() && n == db.layout.group[next][0]) {
+                std::istringstream in(db.Line(n));
+                std::string g, v1, cls, parent;
+                in >> g >> v1 >> cls >> parent;
+                out.push_back(" " + g + " " + v1);
+                out.push_back(cls + " " + parent);
+                ++next;
+            } else {
+                out.push_back(db.Line(n));
+            }
+        }
+        db.data = out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Db_Folder&)> spoil;
+        std::string message;            // "" for a good read; "{file}" the data file, "{line}" line(db)
+        int32_t failed = 0;             // the group that fails (0: none)
+        bool as_written = false;        // every slot and start line as the generator wrote them
+        std::function<int(Db_Folder&)> line = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"good file", [](Db_Folder&) {}, "", 0, true},
+        {"bad G4 value at 150, operator count at 800",
+         [&](Db_Folder& db) {
+             grp(db, 150, 3) = "0 0 -x";
+             grp(db, 800, 2) = "49";
+         },
+         "Error in ssg_datafile @reading group#:   150, record G4: value is not an integer (item 3, line {line}) ({file})",
+         150, false, [](Db_Folder& db) { return db.layout.group[149][3]; }},
+        {"pair count at 120, number mismatch at 900",
+         [&](Db_Folder& db) {
+             grp(db, 120, 4) = "51";
+             grp(db, 900, 0) = " 901 1 1 1";
+         },
+         "Error in ssg_datafile @reading group#:   120, record G5: 51 pairs, outside 0 to 50 ({file})", 120},
+        {"G1 spread from group 501", [&](Db_Folder& db) { spread_g1(db, 501); }, "", 0},
+        {"G1 spread from group 501, operator count at 300 and 700",
+         [&](Db_Folder& db) {
+             grp(db, 300, 2) = "49";
+             grp(db, 700, 2) = "49";
+             spread_g1(db, 501);
+         },
+         "Error in ssg_datafile @reading group#:   300, record G3: 49 operators, outside 0 to 48 ({file})", 300},
+        {"G1 spread from group 501, operator count at 700",
+         [&](Db_Folder& db) {
+             grp(db, 700, 2) = "49";
+             spread_g1(db, 501);
+         },
+         "Error in ssg_datafile @reading group#:   700, record G3: 49 operators, outside 0 to 48 ({file})", 700},
+        {"CR LF line ends",
+         [](Db_Folder& db) {
+             for (auto& l : db.data) l += '\r';
+         },
+         "", 0, true},
+    };
+
+    Db_Folder before("threads_before", ng);
+    for (int32_t g = 1; g <= ng; ++g) {
+        const auto& e = before.sample.groups[g - 1];
+        before.Line(before.layout.group[g - 1][0]) = " " + std::to_string(g) + " " + std::to_string(Before) + " " +
+                                                     std::to_string(e.cls) + " " + std::to_string(e.parent);
+    }
+    before.Save();
+
+    const int default_threads = omp_get_max_threads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db_Folder db("threads", ng);
+        ASSERT_GT(fs::file_size(db.Data_Path()), 4u * 64 * 1024);  // scanned in several byte ranges
+        c.spoil(db);
+        db.Save();
+        std::string want = c.message;
+        if (auto at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, db.Data_Path());
+        if (auto at = want.find("{line}"); at != std::string::npos) want.replace(at, 6, std::to_string(c.line(db)));
+        std::string first_dump;
+        for (int threads : {1, 2, 5, 16}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            Fresh_Store();
+            omp_set_num_threads(1);
+            Read_SSG_DBase(before.Dir());
+            ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            omp_set_num_threads(threads);
+            const int fds = Open_Fds();
+            Read_SSG_DBase(db.Dir());
+            omp_set_num_threads(default_threads);
+            EXPECT_EQ(Open_Fds(), fds);
+            EXPECT_EQ(Lib_Error.ierr, want.empty() ? 0 : 1);
+            EXPECT_EQ(Lib_Error.msg, want);
+            EXPECT_EQ(ssg_ngroups(), ng);
+            const std::string dump = Store_Dump(Sample_Classes + 1, ng + 1);
+            if (first_dump.empty()) {
+                first_dump = dump;
+                // groups before the failed one as written, after it as before the read
+                for (int32_t g = 1; g <= ng; ++g) {
+                    const int32_t v1 = ssg_group_value1(g);
+                    const int32_t written = db.sample.groups[g - 1].value1;
+                    if (c.failed == 0 || g <= c.failed) ASSERT_EQ(v1, written) << "group " << g;
+                    else ASSERT_EQ(v1, Before) << "group " << g;
+                }
+                if (c.as_written) {
+                    for (int32_t g = 1; g <= ng; ++g) {
+                        const auto& e = db.sample.groups[g - 1];
+                        Expect_Group(e, db.sample.classes[e.cls - 1].nmod, g, true);
+                        ASSERT_EQ(ssg_group_start(g), db.layout.group[g - 1][0]);
+                    }
+                    for (int32_t c2 = 1; c2 <= Sample_Classes; ++c2) Expect_Class(db.sample.classes[c2 - 1], c2);
+                }
+            } else {
+                EXPECT_EQ(First_Difference(dump, first_dump), "");
+            }
+        }
+    }
+    Deallocate_SSG_DBase();
+#endif
 }
 
 // ---------------------------------------------------------------------------

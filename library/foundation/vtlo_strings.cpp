@@ -17,6 +17,14 @@ std::size_t Len_Trim(std::string_view text) {
 
 std::string_view Trim_Right(std::string_view text) { return text.substr(0, Len_Trim(text)); }
 
+std::string_view Trim_Left(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    return text.substr(i);
+}
+
+std::string_view Trim_Both(std::string_view text) { return Trim_Right(Trim_Left(text)); }
+
 std::string Adjust_Left(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -33,6 +33,12 @@ std::size_t Len_Trim(std::string_view text);
 // The text without its trailing blanks.
 std::string_view Trim_Right(std::string_view text);
 
+// The text without its leading blanks.
+std::string_view Trim_Left(std::string_view text);
+
+// The text without its leading and trailing blanks.
+std::string_view Trim_Both(std::string_view text);
+
 // Leading blanks moved to the end; the length stays.
 std::string Adjust_Left(std::string_view text);
 

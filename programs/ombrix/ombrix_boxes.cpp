@@ -493,16 +493,6 @@ const OMBRIX_SCAN_MASK& scan_mask() {
     return S().mask;
 }
 
-Date_Time_Value Ombrix_Report_Clock() {
-    if (auto fixed = Get_Env("OMBRIX_CLOCK")) {
-        Date_Time_Value t;
-        if (std::sscanf(fixed->c_str(), "%d %d %d %d %d %d %d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                        &t.second, &t.millisecond) == 7)
-            return t;
-    }
-    return Local_Date_Time();
-}
-
 void write_started_reflection(std::ostream& out, int32_t n, const TYPE_OMBRIX_REFLECTION& reflection) {
     const Date_Time_Value t = Ombrix_Report_Clock();
     char date[32], time[48];

@@ -101,8 +101,4 @@ void write_started_reflection(std::ostream& out, int32_t n, const TYPE_OMBRIX_RE
 void write_overlaps(std::ostream& out, const TYPE_OMBRIX_REFLECTION& reflection, const OMBRIX_REFLIST& list);
 void write_mask_report(std::ostream& out, float dmask, const OMBRIX_REFLIST& list);
 
-// The clock of the reports: the local time, or the value of OMBRIX_CLOCK
-// ("YYYY MM DD hh mm ss mmm") so that a run can be repeated exactly.
-Date_Time_Value Ombrix_Report_Clock();
-
 }  // namespace vtlo

@@ -19,12 +19,6 @@ namespace vtlo {
 
 namespace {
 
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 std::string pad41(std::string s) {
     if (s.size() < 41) s.resize(41, ' ');
     return s;
@@ -40,7 +34,7 @@ bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
 
 std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan) {
     if (vtl.test_box_set) return vtl.test_box;
-    const std::string name = trim_right(Lower_Case(Current_Instrm.name));
+    const std::string name(Trim_Right(Lower_Case(Current_Instrm.name)));
     if (name == "k5" || name == "k12") return {scan.nz, scan.nx, scan.nframes};
     return {40, 40, 40};
 }
@@ -68,7 +62,7 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     std::vector<int32_t> zcount(static_cast<std::size_t>(sz), 0), xcount(static_cast<std::size_t>(sx), 0);
     const OMBRIX_BOX_MASK& bm = box_mask();
     const bool cells_ok = !bm.empty() && bm.box == tb && scan.counts.allocated();
-    const int angle_row = trim_right(scan.scan_type) == "canne" ? 6 : 3;
+    const int angle_row = Trim_Right(scan.scan_type) == "canne" ? 6 : 3;
 
     int64_t tot_cells = 0, tot_peak = 0, tot_bg = 0;
     double tot_M = 0, tot_O = 0, tot_bgc = 0, tot_wz = 0, tot_wx = 0, tot_wf = 0;
@@ -264,7 +258,7 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
 
 void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                 TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
-    const std::string path = Ombrix_Scan_Path("Info", trim_right(scan.filcod) + "_first_pass", ".dat");
+    const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_first_pass", ".dat");
     std::ofstream out(path, std::ios::out | std::ios::trunc);
     if (!out) {
         Ombrix_Program_Error.set("first_pass: cannot write the file " + path);

@@ -10,36 +10,19 @@ namespace vtlo {
 // The library call for a decoded line (ombrix_group_setting.cpp).
 void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& spg);
 
-namespace {
-
-std::string adjustl(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return std::string(s.substr(b));
-}
-
-std::string trim(std::string_view s) {
-    std::string r = adjustl(s);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
-    return r;
-}
-
-}  // namespace
-
 OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
     OMBRIX_GROUP_CALL call;
-    const std::string text = adjustl(line);
+    const std::string text(Trim_Left(line));
     const std::string low = Lower_Case(text);
     std::size_t at = low.find("generator");
-    std::string rest = at == std::string::npos ? "" : adjustl(std::string_view(text).substr(at + 9));
-    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    const std::string rest(at == std::string::npos ? std::string_view() : Trim_Both(std::string_view(text).substr(at + 9)));
     if (rest.empty()) {
         call.error = "get_group: error parsing generator.";
         return call;
     }
     std::size_t blank = rest.find(' ');
     const std::string kind = Upper_Case(rest.substr(0, blank));
-    std::string gen = blank == std::string::npos ? "" : adjustl(std::string_view(rest).substr(blank + 1));
+    std::string gen(blank == std::string::npos ? std::string_view() : Trim_Left(std::string_view(rest).substr(blank + 1)));
 
     // Database labels and magnetic symbols are case-sensitive (P_c and P_C
     // are different groups): those kinds keep the text as written; the
@@ -49,7 +32,7 @@ OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
     std::optional<std::string> setting;
     std::size_t sep = gen.find("::");
     if (sep != std::string::npos) {
-        std::string s = trim(std::string_view(gen).substr(sep + 2));
+        std::string s(Trim_Both(std::string_view(gen).substr(sep + 2)));
         if (s.size() > 180) s.resize(180);
         setting = Lower_Case(s);
         gen.resize(sep);
@@ -60,9 +43,7 @@ OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
         call.text = gen;
     } else if (kind == "UNI") {
         // The form that selects a UNI symbol of the magnetic table.
-        std::string sym = gen;
-        while (!sym.empty() && sym.back() == ' ') sym.pop_back();
-        call.text = sym + " UNI";
+        call.text = std::string(Trim_Right(gen)) + " UNI";
     } else if (kind == "SHUB") {
         call.dbase = true;
         call.mode = "shubn";
@@ -91,9 +72,7 @@ void get_group(int32_t line_index, std::unique_ptr<SPG_TYPE>& spg) {
     Clear_Error();
     Ombrix_Set_Group(call, spg);
     if (Lib_Error.ierr != 0 || !spg) {
-        std::string msg = Lib_Error.msg;
-        while (!msg.empty() && msg.back() == ' ') msg.pop_back();
-        Ombrix_Program_Error.set("get_group: " + msg);
+        Ombrix_Program_Error.set("get_group: " + std::string(Trim_Right(Lib_Error.msg)));
         spg.reset();
     }
 }

@@ -17,16 +17,6 @@
 
 namespace vtlo {
 
-namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
-}  // namespace
-
 int32_t grown_size(int32_t s, float factor) {
     const float g = static_cast<float>(s) * factor;
     int32_t n = 0;
@@ -125,7 +115,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                                        const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files) {
     OMBRIX_PASS_COUNTERS cnt{};  // total, strong, weak, edge, failed
     cnt[0] = static_cast<int32_t>(list.size());
-    const std::string code = trim_right(scan.filcod);
+    const std::string code(Trim_Right(scan.filcod));
     write_scan_report(report, scan, phases, vtl.nphases, list, true);
     allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
     const bool box = vtl.method.compare(0, 3, "box") == 0;
@@ -211,7 +201,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
 
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
-    const std::string path = Ombrix_Scan_Path("Info", trim_right(scan.filcod) + "_integration", ".dat");
+    const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_integration", ".dat");
     std::ofstream report(path, std::ios::out | std::ios::trunc);
     if (!report) {
         Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);

@@ -12,6 +12,7 @@
 #include "vtlo_listread.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
+#include "vtlo_strings.h"
 #include "vtlo_sxtal_geom.h"
 
 namespace vtlo {
@@ -19,24 +20,6 @@ namespace vtlo {
 FILE_TYPE Ombrix_Job_File;
 
 namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
-std::string trim(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return trim_right(s.substr(b));
-}
-
-std::string shift_left(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return std::string(s.substr(b));
-}
 
 void warn(std::string_view text) { std::cout << "      " << text << '\n'; }
 
@@ -47,7 +30,7 @@ const std::string& job_line(int32_t i) { return Ombrix_Job_File.line(i); }
 std::string rest_after_word(std::string_view line) {
     std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return "";
-    return trim(line.substr(blank + 1));
+    return std::string(Trim_Both(line.substr(blank + 1)));
 }
 
 // Reads the values after the keyword of a line; true when all were read.
@@ -82,7 +65,7 @@ bool keyword_is(std::string_view line, std::string_view kw, std::size_t capacity
     get_keyword(line, word, length, capacity);
     if (length < 0) return false;
     std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), word.size());
-    return trim_right(std::string_view(word).substr(0, n)) == kw;
+    return Trim_Right(std::string_view(word).substr(0, n)) == kw;
 }
 
 void get_vtl_filecod(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl) {
@@ -101,13 +84,13 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         if (!keyword_is(line, "instrument_file")) continue;
         std::string name = rest_after_word(line);
         if (!File_Exists(name)) {
-            Ombrix_Program_Error.set("get_instrument: Instrument file " + trim_right(name) + " not found");
+            Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " not found");
             return;
         }
         Clear_Error();
         Read_Current_Instrm(name);
         if (Lib_Error.ierr != 0) {
-            Ombrix_Program_Error.set("get_instrument: " + trim_right(Lib_Error.msg));
+            Ombrix_Program_Error.set("get_instrument: " + std::string(Trim_Right(Lib_Error.msg)));
             return;
         }
         vtl.instrument_file = name;
@@ -133,7 +116,7 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
     vtl.Zmin = 1;
     vtl.Zmax = nv;
     for (int32_t i = 1; i <= job_lines(); ++i) {
-        std::string line = shift_left(job_line(i));
+        std::string line(Trim_Left(job_line(i)));
         if (!keyword_is(line, "area")) continue;
         int32_t zmin = 1, zmax = nv, xmin = 1, xmax = nh;
         if (read_values(line, zmin, zmax, xmin, xmax)) {
@@ -151,10 +134,10 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
 void get_method(OMBRIX_VTL_TYPE& vtl) {
     vtl.method = "box";
     for (int32_t i = 1; i <= job_lines(); ++i) {
-        std::string line = shift_left(job_line(i));
+        std::string line(Trim_Left(job_line(i)));
         if (keyword_is(line, "method")) {
             vtl.method = Lower_Case(rest_after_word(line));
-            if (vtl.method.size() > 20) vtl.method = trim_right(vtl.method.substr(0, 20));
+            if (vtl.method.size() > 20) vtl.method = std::string(Trim_Right(vtl.method.substr(0, 20)));
         }
         std::string m3 = vtl.method.substr(0, std::min<std::size_t>(3, vtl.method.size()));
         if (m3 != "box" && m3 != "ell" && m3 != "pro") {
@@ -167,7 +150,7 @@ void get_method(OMBRIX_VTL_TYPE& vtl) {
 namespace {
 
 bool read_box(int32_t line_index, std::array<int32_t, 3>& box, bool& set, std::string_view warning) {
-    std::string line = trim_right(shift_left(job_line(line_index)));
+    std::string line(Trim_Both(job_line(line_index)));
     std::array<int32_t, 3> b = box;
     if (!read_values(line, b[0], b[1], b[2])) {
         warn(warning);
@@ -220,12 +203,12 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     };
 
     for (int32_t i = 1; i <= job_lines(); ++i) {
-        std::string line = trim_right(shift_left(job_line(i)));
+        std::string line(Trim_Both(job_line(i)));
         std::string word;
         int32_t length = 0;
         get_keyword(line, word, length, 100);
         if (length < 0) continue;
-        std::string kw = trim_right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size())));
+        std::string kw(Trim_Right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size()))));
         if (kw == "append") {
             vtl.append = true;
         } else if (kw == "dmask") {
@@ -236,7 +219,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             one_real(line, vtl.fex_p, "Error reading fex_p. Default value will be used.");
         } else if (kw == "library") {
             vtl.library_named = true;
-            vtl.library_file = line.size() > 7 ? trim(std::string_view(line).substr(7)) : "";
+            vtl.library_file = line.size() > 7 ? std::string(Trim_Both(std::string_view(line).substr(7))) : "";
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "monitor") {
@@ -282,7 +265,7 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
     std::vector<std::string> words(20);
     int32_t nw = 0;
     for (int32_t i = 1; i <= job_lines(); ++i) {
-        std::string line = shift_left(job_line(i));
+        std::string line(Trim_Left(job_line(i)));
         if (line.empty() || line[0] == '!' || line[0] == '#') continue;
         std::size_t bang = line.find('!');
         if (bang != std::string::npos) line.resize(bang);
@@ -309,7 +292,7 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
         vtl.scan_files.clear();
         vtl.scan_files.reserve(static_cast<std::size_t>(std::max(n, 0)));
         for (int32_t k = 1; k <= n; ++k) {
-            std::string entry = shift_left(job_line(i + k));
+            std::string entry(Trim_Left(job_line(i + k)));
             for (auto& w : words) w.clear();
             nw = 0;
             if (!entry.empty()) Get_Words(entry, words, nw);
@@ -341,7 +324,7 @@ void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX
     get_vtl_filecod(args, vtl);
     if (Ombrix_Program_Error.flag) return;
     Clear_Error();
-    Ombrix_Job_File = Read_File(trim_right(vtl.filecod) + ".vtl");
+    Ombrix_Job_File = Read_File(std::string(Trim_Right(vtl.filecod)) + ".vtl");
     Clear_Error();
     get_instrument(vtl);
     if (Ombrix_Program_Error.flag) return;

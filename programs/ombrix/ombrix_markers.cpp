@@ -8,23 +8,18 @@
 #include "vtlo_convert.h"
 #include "vtlo_format.h"
 #include "vtlo_listread.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
 namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
 
 constexpr double Deg = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
 void read_user_hkl(std::string_view scan_name, OMBRIX_REFLIST& list) {
-    const std::string want = trim_right(scan_name);
+    const std::string want(Trim_Right(scan_name));
     list.clear();
     bool ok = false;
     List_Stream in = List_Stream::Open("user.hkl", ok);
@@ -43,7 +38,7 @@ void read_user_hkl(std::string_view scan_name, OMBRIX_REFLIST& list) {
             std::cout << "    Warning! user.hkl line " << first_line << " cannot be read: skipped" << '\n';
             continue;
         }
-        if (trim_right(name) != want) continue;
+        if (Trim_Right(name) != want) continue;
         TYPE_OMBRIX_REFLECTION rec;
         rec.phase_index = phase;
         rec.domain_index = dom;

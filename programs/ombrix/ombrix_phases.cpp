@@ -13,6 +13,7 @@
 #include "vtlo_listread.h"
 #include "vtlo_maths.h"
 #include "vtlo_platform.h"
+#include "vtlo_strings.h"
 #include "vtlo_propagation_vectors.h"
 #include "vtlo_rational.h"
 #include "vtlo_sxtal_geom.h"
@@ -25,22 +26,10 @@ void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& 
 
 namespace {
 
-std::string adjustl(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return std::string(s.substr(b));
-}
-
-std::string trim(std::string_view s) {
-    std::string r = adjustl(s);
-    while (!r.empty() && r.back() == ' ') r.pop_back();
-    return r;
-}
-
 // First word of a crystal-file line: left-adjusted, lower-cased, the text
 // before the first blank; "" for an empty or comment line.
 std::string first_word(std::string_view line) {
-    std::string s = Lower_Case(adjustl(line));
+    std::string s = Lower_Case(Trim_Left(line));
     if (s.empty() || s[0] == '!') return "";
     return s.substr(0, s.find(' '));
 }
@@ -86,7 +75,7 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
         call.text = "1";
         Clear_Error();
         Ombrix_Set_Group(call, ph.spg);
-        if (Lib_Error.ierr != 0 || !ph.spg) return fail("get_group: " + trim(Lib_Error.msg));
+        if (Lib_Error.ierr != 0 || !ph.spg) return fail("get_group: " + std::string(Trim_Both(Lib_Error.msg)));
     }
     // The cell of the first domain. Failures of these two routines are not
     // ours to judge; their error codes must not fail the next phase.
@@ -115,7 +104,7 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
 }  // namespace
 
 bool get_kvector(int32_t line_index, Vec3& kv) {
-    std::string line = Lower_Case(adjustl(Ombrix_Crystal_File.line(line_index)));
+    std::string line = Lower_Case(Trim_Left(Ombrix_Crystal_File.line(line_index)));
     std::string kw;
     Vec3 v = kv;
     if (!List_Read(line, kw, v).ok()) return false;
@@ -124,7 +113,7 @@ bool get_kvector(int32_t line_index, Vec3& kv) {
 }
 
 bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff) {
-    std::string line = Lower_Case(adjustl(Ombrix_Crystal_File.line(line_index)));
+    std::string line = Lower_Case(Trim_Left(Ombrix_Crystal_File.line(line_index)));
     std::string kw;
     std::vector<int32_t> c(static_cast<std::size_t>(nk), 0);
     if (!List_Read(line, kw, c).ok()) return false;
@@ -189,7 +178,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             Clear_Error();
             Inverse_Matrix3_Scaled(a, ainv);
             if (Lib_Error.ierr != 0) {
-                fail(trim(Lib_Error.msg));
+                fail(std::string(Trim_Both(Lib_Error.msg)));
                 return;
             }
             Clear_Error();
@@ -249,7 +238,7 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
         std::size_t blank = line.find(' ');
         if (Lower_Case(line.substr(0, blank)) != "crystal_file") continue;
-        std::string name = blank == std::string::npos ? "" : trim(std::string_view(line).substr(blank + 1));
+        std::string name(blank == std::string::npos ? std::string_view() : Trim_Both(std::string_view(line).substr(blank + 1)));
         if (!File_Exists(name)) {
             fail("get_phase: Crystal file " + name + " not found");
             return;

@@ -13,12 +13,6 @@ namespace vtlo {
 
 namespace {
 
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 constexpr double Deg = 3.14159265358979323846 / 180.0;
 
 Mat3 mat_mul(const Mat3& a, const Mat3& b) {
@@ -158,7 +152,7 @@ void generate_reflection_lists(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases
 void limit_message(std::string_view name, float value, std::string& reason) {
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
     for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
-        if (Lower_Case(trim_right(in.ang_names[static_cast<std::size_t>(i)])) != name) continue;
+        if (Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)])) != name) continue;
         const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
         if (value < lim[0] || value > lim[1]) reason = "Outside " + std::string(name) + " limits";
     }
@@ -166,7 +160,7 @@ void limit_message(std::string_view name, float value, std::string& reason) {
 
 void compute_scan_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
                               OMBRIX_REFLIST& list, float srang_min) {
-    const std::string type = trim_right(scan.scan_type);
+    const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
         Ombrix_Scan_Error.set("Scan type unknown, only omega scans can be treated.");
         return;
@@ -179,17 +173,17 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const int64_t nf = scan.angles.extent(2);
     if (scan.angles.extent(1) < 8 || nf < 1) {
-        Ombrix_Scan_Error.set("Scan " + trim_right(scan.filcod) + " has no angles");
+        Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(scan.filcod)) + " has no angles");
         return;
     }
-    const std::string geometry = trim_right(scan.geometry);
+    const std::string geometry(Trim_Right(scan.geometry));
     if (geometry != "4C" && geometry != "NB" && geometry != "MT") {
         Ombrix_Scan_Error.set("Scan geometry " + geometry + " cannot be treated");
         return;
     }
 
     // 1-3. Detector position and the scanned range.
-    const std::string iname = Lower_Case(trim_right(in.name));
+    const std::string iname = Lower_Case(Trim_Right(in.name));
     const int grow = iname == "k12" || iname == "calbrin" ? 8 : 4;
     const float det_gamma = 0.5f * (scan.angles(grow, 1) + scan.angles(grow, nf)) + in.ang_offsets[0];
     const float det_nu = 0.5f * (scan.angles(7, 1) + scan.angles(7, nf)) + in.ang_offsets[1];

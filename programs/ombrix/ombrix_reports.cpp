@@ -5,17 +5,12 @@
 
 #include "vtlo_format.h"
 #include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
 #include "vtlo_sxtal_geom.h"
 
 namespace vtlo {
 
 namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
 
 float angle_at(const NEXUS_TYPE& scan, int row, int32_t frame) {
     if (!scan.angles.allocated() || frame < 1 || frame > scan.angles.extent(2) || scan.angles.extent(1) < row) return 0.0f;
@@ -116,7 +111,7 @@ void report_box_integration(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r) 
 
 void write_edge(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r) {
     out << Fmt("(/,4X,A)", "EDGE reflection! Reflection will not be integrated.") << '\n';
-    out << Fmt("(/,4X,2A)", "EDGE code: ", trim_right(r.edge_code)) << '\n';
+    out << Fmt("(/,4X,2A)", "EDGE code: ", Trim_Right(r.edge_code)) << '\n';
 }
 
 }  // namespace vtlo

@@ -12,12 +12,6 @@ namespace vtlo {
 
 namespace {
 
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 Fmt_Arg L(float v) { return Fmt_Lossless(v); }
 
 }  // namespace
@@ -28,7 +22,7 @@ std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
     const float s = positive ? r.norm_sigma : 1.0f;
     return Fmt("(3F8.3,2F8.2,2I4,3(F10.3,1X),A,5X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(i), L(s),
                r.phase_index, r.domain_index, L(r.pred_centre[0] - 1.0f), L(r.pred_centre[1] - 1.0f),
-               L(r.pred_centre[2] - 1.0f), trim_right(code), r.is_strong ? "S" : "W");
+               L(r.pred_centre[2] - 1.0f), Trim_Right(code), r.is_strong ? "S" : "W");
 }
 
 bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,
@@ -48,7 +42,7 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
         return false;
     }
     line = Fmt("(3F8.3,6F8.2,1X,A,2F8.2)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(v[0]), L(v[1]),
-               L(v[2]), L(v[3]), L(v[4]), L(v[5]), trim_right(scan.filcod), L(r.norm_intensity), L(r.norm_sigma));
+               L(v[2]), L(v[3]), L(v[4]), L(v[5]), Trim_Right(scan.filcod), L(r.norm_intensity), L(r.norm_sigma));
     return true;
 }
 
@@ -140,14 +134,14 @@ bool write_text_file(const std::string& path, const std::vector<std::string>& li
 }
 
 bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method) {
-    const std::string c = trim_right(code);
+    const std::string c(Trim_Right(code));
     if (!write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxp"), box_lines(list, method, false), "write_boxes"))
         return false;
     return write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxb"), box_lines(list, method, true), "write_boxes");
 }
 
 bool write_mask_file(std::string_view code) {
-    return write_text_file(Ombrix_Scan_Path("Masks", trim_right(code), ".msk"), mask_lines(scan_mask()),
+    return write_text_file(Ombrix_Scan_Path("Masks", Trim_Right(code), ".msk"), mask_lines(scan_mask()),
                            "write_mask_file");
 }
 

@@ -19,38 +19,11 @@
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
 const char* const Ombrix_Version = " (Vantelo08) 1.0";
-
-namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
-std::string pad_to(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
-
-// The clock of the log header: the local time, or the value of OMBRIX_CLOCK
-// ("YYYY MM DD hh mm ss mmm") so that a run can be repeated exactly.
-Date_Time_Value header_clock() {
-    if (auto fixed = Get_Env("OMBRIX_CLOCK")) {
-        Date_Time_Value t;
-        if (std::sscanf(fixed->c_str(), "%d %d %d %d %d %d %d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                        &t.second, &t.millisecond) == 7)
-            return t;
-    }
-    return Local_Date_Time();
-}
-
-}  // namespace
 
 void write_banner(std::ostream& out) {
     const std::string rule = Fmt("(1x,60a)", std::string(60, '-'));
@@ -64,7 +37,7 @@ void write_banner(std::ostream& out) {
 void write_header() {
     std::ostream& log = Ombrix_Files.log;
     write_banner(log);
-    Date_Time_Value t = header_clock();
+    Date_Time_Value t = Ombrix_Report_Clock();
     char date[16], time[32];
     std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.day, t.month, t.year);
     std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
@@ -79,7 +52,7 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
     out << Fmt("(4x,a)", "Phases information:") << '\n';
     write_phase_info(out, phases, vtl.nphases);
     out << Fmt("(4x,a)", "Integration parameters:") << '\n';
-    out << Fmt("(6x,a,1x,a)", "Method:", pad_to(vtl.method, 20)) << '\n';
+    out << Fmt("(6x,a,1x,a)", "Method:", Fixed_Text(vtl.method, 20)) << '\n';
     out << Fmt("(6x,a,1x,f5.2)", "Dmask:", vtl.dmask) << '\n';
     out << Fmt("(6x,a,1x,f5.2)", "Fex_b:", vtl.fex_b) << '\n';
     out << Fmt("(6x,a,1x,f5.2)", "Fex_p:", vtl.fex_p) << '\n';
@@ -98,7 +71,7 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
 }
 
 bool open_files(const std::string& filecod, bool integrate, bool append) {
-    const std::string name = trim_right(filecod);
+    const std::string name(Trim_Right(filecod));
     auto open = [](std::ofstream& f, std::string& keep, const std::string& path, bool app) {
         keep = path;
         f.close();
@@ -142,7 +115,7 @@ bool make_folders(const std::string& method) {
 
 int stop_ombrix(float start_cpu) {
     float now = static_cast<float>(Cpu_Time());
-    std::cout << Fmt("(a,a)", " => Ombrix stopped!: ", trim_right(Ombrix_Program_Error.msg)) << '\n';
+    std::cout << Fmt("(a,a)", " => Ombrix stopped!: ", Trim_Right(Ombrix_Program_Error.msg)) << '\n';
     std::cout << Fmt("(a,f10.4,a)", " => Total CPU-time: ", now - start_cpu, " seconds") << std::endl;
     return 1;
 }
@@ -184,7 +157,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
 
     const float start_wave = Current_Instrm.wave;
-    const std::string name = trim_right(vtl.filecod);
+    const std::string name(Trim_Right(vtl.filecod));
 
     // Peak library (ombrix_library.h): with use_library, read_library of
     // library_file when library_named (on a read error "    Error reading
@@ -193,10 +166,10 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     TYPE_LIBRARY library;
     if (vtl.use_library) {
         if (vtl.library_named) {
-            std::cout << " => Reading library " << trim_right(vtl.library_file) << std::endl;
-            read_library(trim_right(vtl.library_file), library);
+            std::cout << " => Reading library " << Trim_Right(vtl.library_file) << std::endl;
+            read_library(Trim_Right(vtl.library_file), library);
             if (library.read_error) {
-                std::cout << "    Error reading library from " << trim_right(vtl.library_file) << std::endl;
+                std::cout << "    Error reading library from " << Trim_Right(vtl.library_file) << std::endl;
                 std::cout << " => Creating empty library " << name << ".lib" << std::endl;
                 create_library(vtl.filecod, library);
             }
@@ -235,7 +208,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
             load_scan(file, scan);
             if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
             if (Ombrix_Scan_Error.flag) {
-                std::cout << "    " << trim_right(Ombrix_Scan_Error.msg) << std::endl;
+                std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                 Ombrix_Scan_Error.clear();
                 continue;
             }
@@ -244,14 +217,14 @@ int Ombrix_Main(const std::vector<std::string>& args) {
             if (pass == 1) {
                 if (vtl.user_hkl) {
                     std::cout << "    Loading hkls from user.hkl" << std::endl;
-                    read_user_hkl(trim_right(file), list);
+                    read_user_hkl(Trim_Right(file), list);
                 } else {
                     std::cout << "    Computing reflections in scan" << std::endl;
                     compute_scan_reflections(scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0]);
                     if (!Ombrix_Scan_Error.flag && !write_markers(list, scan.filcod)) return stop_ombrix(start_cpu);
                 }
                 if (Ombrix_Scan_Error.flag) {
-                    std::cout << "    " << trim_right(Ombrix_Scan_Error.msg) << std::endl;
+                    std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                     Ombrix_Scan_Error.clear();
                     continue;
                 }

@@ -17,12 +17,6 @@ NEXUS_TYPE Ombrix_Scan;
 
 namespace {
 
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 // Mirrors every frame of the counts in place: rows (z -> nz + 1 - z) and/or
 // columns (x -> nx + 1 - x).
 void mirror_counts(NEXUS_TYPE& scan, bool rows, bool cols) {
@@ -50,7 +44,7 @@ void mirror_counts(NEXUS_TYPE& scan, bool rows, bool cols) {
 }  // namespace
 
 void load_scan(std::string_view filename, NEXUS_TYPE& scan) {
-    const std::string name = trim_right(filename);
+    const std::string name(Trim_Right(filename));
     std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", name) << '\n';
     INITIALIZE_NEXUS(scan);
     if (!File_Exists(name)) {
@@ -63,7 +57,7 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan) {
         Ombrix_Scan_Error.set("Error reading " + name);
         return;
     }
-    const std::string type = trim_right(scan.scan_type);
+    const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
         Ombrix_Scan_Error.set(type + " scans are not integrated by ombrix");
         return;

@@ -1,7 +1,10 @@
 // Program-wide state of Ombrix and the per-scan output paths.
 #include "ombrix_types.h"
 
+#include <cstdio>
+
 #include "vtlo_platform.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
@@ -10,8 +13,7 @@ OMBRIX_ERROR_TYPE Ombrix_Scan_Error;
 OMBRIX_FILES_TYPE Ombrix_Files;
 
 std::string Ombrix_Scan_Code(std::string_view scan_file) {
-    std::string base = Path_Filename(scan_file);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::string base(Trim_Right(Path_Filename(scan_file)));
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.resize(dot);
     return base;
@@ -20,6 +22,16 @@ std::string Ombrix_Scan_Code(std::string_view scan_file) {
 std::string Ombrix_Scan_Path(std::string_view folder, std::string_view code, std::string_view extension) {
     std::string base = Path_Filename(code);
     return Join_Path(folder, base + std::string(extension));
+}
+
+Date_Time_Value Ombrix_Report_Clock() {
+    if (auto fixed = Get_Env("OMBRIX_CLOCK")) {
+        Date_Time_Value t;
+        if (std::sscanf(fixed->c_str(), "%d %d %d %d %d %d %d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                        &t.second, &t.millisecond) == 7)
+            return t;
+    }
+    return Local_Date_Time();
 }
 
 }  // namespace vtlo

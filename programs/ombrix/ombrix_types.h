@@ -19,6 +19,7 @@
 #include "nexus_mod.h"
 #include "vtlo_gspacegroups.h"
 #include "vtlo_metrics.h"
+#include "vtlo_platform.h"
 #include "vtlo_reflections.h"
 
 namespace vtlo {
@@ -201,5 +202,11 @@ std::string Ombrix_Scan_Code(std::string_view scan_file);
 // Ombrix_Scan_Path("Markers", "s1", ".mrk") = "Markers/s1.mrk". Only the base
 // name of code is used, so no scan name places a file outside its folder.
 std::string Ombrix_Scan_Path(std::string_view folder, std::string_view code, std::string_view extension);
+
+// ---------------------------------------------------------------------------
+// The clock of the log header and the reports: the local time, or the value
+// of OMBRIX_CLOCK ("YYYY MM DD hh mm ss mmm") so that a run can be repeated
+// exactly.
+Date_Time_Value Ombrix_Report_Clock();
 
 }  // namespace vtlo

@@ -451,6 +451,13 @@ TEST(TextHelpers, PaddedConventions) {
     EXPECT_EQ(Len_Trim("   "), 0u);
     EXPECT_EQ(Len_Trim("a\t"), 2u);
     EXPECT_EQ(Adjust_Left("  ab"), "ab  ");
+    EXPECT_EQ(Trim_Left("  a b  "), "a b  ");
+    EXPECT_EQ(Trim_Both("  a b  "), "a b");
+    EXPECT_EQ(Trim_Both("\ta b\t"), "\ta b\t") << "tabs are not blanks";
+    for (std::string_view blank : {"", "   "}) {
+        EXPECT_EQ(Trim_Left(blank), "");
+        EXPECT_EQ(Trim_Both(blank), "");
+    }
     EXPECT_EQ(Fixed_Text("abc", 5), "abc  ");
     EXPECT_EQ(Fixed_Text("abcdef", 3), "abc");
     EXPECT_TRUE(Equal_Padded("ab", "ab   "));

@@ -8,17 +8,13 @@
 #include "vtlo_gspacegroups.h"
 #include "vtlo_magnetic_database.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
 namespace {
 
 constexpr const char* Overflow_Words = "overflow of the 64-bit rational range";
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 bool dimension_refused(const SPG_TYPE& g) {
     if (g.d < 4) {
@@ -74,13 +70,13 @@ void run_stages(SPG_TYPE& g) {
     const Rational_Matrix mc = Get_Mc_Matrix(g.laue, mp);
     if (Lib_Error.ierr != 0) return;
     const Rational_Matrix m = Rational_MatMul(mp, mc);
-    g.spg_lat = rtrim(Get_Lattice_Type_From_Mat(m));
+    g.spg_lat = std::string(Trim_Right(Get_Lattice_Type_From_Mat(m)));
     if (Lib_Error.ierr != 0) return;
     // Arithmetic that wrapped before the match labels nothing.
     if (Rational_Overflow_Raised()) return;
 
     Match_Shubnikov_Group(g, p, m);
-    if (Lib_Error.ierr != 0) std::printf(" => %s\n", rtrim(Lib_Error.msg).c_str());
+    if (Lib_Error.ierr != 0) std::printf(" => %s\n", std::string(Trim_Right(Lib_Error.msg)).c_str());
 }
 
 }  // namespace

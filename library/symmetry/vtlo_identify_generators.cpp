@@ -11,9 +11,13 @@
 #include "vtlo_arrays.h"
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
+
+using namespace identify_detail;
 
 namespace {
 
@@ -93,13 +97,8 @@ void Get_Generators(std::string_view laue_class, int32_t n_ops, std::span<const 
     for (int32_t i = 0; i < n && inv < 0; ++i)
         if (is_minus_identity(ops[i])) inv = i;
 
-    std::string_view lc = laue_class;
-    while (!lc.empty() && lc.back() == ' ') lc.remove_suffix(1);
-    auto is = [&](std::initializer_list<std::string_view> forms) {
-        for (std::string_view f : forms)
-            if (lc == f) return true;
-        return false;
-    };
+    const std::string_view lc = Trim_Right(laue_class);
+    auto is = [&](std::initializer_list<std::string_view> forms) { return one_of(lc, forms); };
 
     std::array<int, 2> t{};
     if (is({"-1"})) {

@@ -15,24 +15,17 @@
 #include "vtlo_arrays.h"
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 #include "vtlo_magnetic_database.h"
 #include "vtlo_magnetic_spg_table.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
+using namespace identify_detail;
+
 namespace {
-
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool one_of(std::string_view s, std::initializer_list<std::string_view> forms) {
-    for (std::string_view f : forms)
-        if (s == f) return true;
-    return false;
-}
 
 std::string padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
@@ -233,7 +226,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
         Read_Magnetic_Data();
         if (Lib_Error.ierr != 0) return;
     }
-    const std::string_view lc = rtrim(g.laue);
+    const std::string_view lc = Trim_Right(g.laue);
     Range range;
     if (!candidate_range(lc, range)) {
         Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: Unknown Laue class");
@@ -417,7 +410,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
         x(i, 4) = origin[static_cast<std::size_t>(i - 1)];
     }
     // The setting text is kept whole.
-    const std::string setting(rtrim(Get_Symb_From_Mat(x, "abc")));
+    const std::string setting(Trim_Right(Get_Symb_From_Mat(x, "abc")));
     if (Debug_Print) std::printf("            Original setting --> Standard magnetic setting: %s\n", setting.c_str());
 
     const int n = matched;

@@ -7,20 +7,15 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 #include "vtlo_spg_tables.h"
 #include "vtlo_strings.h"
 
 namespace vtlo {
 
-namespace {
+using namespace identify_detail;
 
-Rational_Matrix Rotation_Block(const SYMM_OPER_TYPE& op) {
-    Rational_Matrix m(3, 3);
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            m(i, j) = (i <= op.mat.rows() && j <= op.mat.cols()) ? op.mat(i, j) : RATIONAL{};
-    return m;
-}
+namespace {
 
 bool Integral_Value(const RATIONAL& r, int64_t& value) {
     if (r.denominator == 0 || r.numerator % r.denominator != 0) return false;
@@ -45,7 +40,7 @@ bool Representative_Scan(const SPG_TYPE& g, const std::string& who, std::vector<
     const int nops = std::min<int>(g.multip, static_cast<int>(g.op.size()));
     std::vector<Rational_Matrix> rot;
     for (int k = 0; k < nops; ++k) {
-        const Rational_Matrix r = Rotation_Block(g.op[static_cast<std::size_t>(k)]);
+        const Rational_Matrix r = rotation_block(g.op[static_cast<std::size_t>(k)]);
         int64_t d = 0;
         if (!Integral_Value(Rational_Determinant(r.view()), d)) {
             Set_Error_Msg(1, who + "@SPACEG: Determinant is not an integer.");
@@ -287,7 +282,7 @@ void Get_Laue_PG(std::span<const SYMM_OPER_TYPE> ops, int32_t n, bool centro, st
     const int nops = std::min<int>(n, static_cast<int>(ops.size()));
     int total = 0;
     for (int i = 0; i < nops; ++i) {
-        const Rational_Matrix r = Rotation_Block(ops[static_cast<std::size_t>(i)]);
+        const Rational_Matrix r = rotation_block(ops[static_cast<std::size_t>(i)]);
         const int32_t code = Get_Rotation_Order(r.view());
         if (code == 0) {
             Set_Error_Msg(1, "Get_Laue_PG@GSPACEGROUPS: Problems in Rotation order calculation!");

@@ -8,6 +8,7 @@
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
@@ -22,11 +23,6 @@ bool is_zero_column(const Rational_Matrix& m, int j) {
     for (int i = 1; i <= 3; ++i)
         if (m(i, j).numerator != 0) return false;
     return true;
-}
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 }  // namespace
@@ -126,7 +122,7 @@ Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_transla
                         for (int c = 1; c <= 3; ++c) t(c, r) = p(r, c);
                     t(4, 4) = RATIONAL{1, 1};
                     std::printf("Original setting --> Primitive setting transformation: %s\n",
-                                rtrim(Get_Symb_From_Mat(t, "abc")).c_str());
+                                std::string(Trim_Right(Get_Symb_From_Mat(t, "abc"))).c_str());
                 }
                 return p;
             }

@@ -11,31 +11,17 @@
 #include "vtlo_format.h"
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
+
+using namespace identify_detail;
 
 namespace {
 
 using Vec3 = std::array<RATIONAL, 3>;
-
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool one_of(std::string_view s, std::initializer_list<std::string_view> forms) {
-    for (std::string_view f : forms)
-        if (s == f) return true;
-    return false;
-}
-
-Rational_Matrix rotation_block(const SYMM_OPER_TYPE& op) {
-    Rational_Matrix w(3, 3);
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) w(i, j) = op.mat(i, j);
-    return w;
-}
 
 const char* order_name(int n) {
     switch (n) {
@@ -251,7 +237,7 @@ void Get_Mp_Matrix(const SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<RATIO
         s.line("This matrix transforms the primitive basis in a basis with vectors along the symmetry axes of the Laue class");
         s.line("Laue Class: " + g.laue);
     }
-    const std::string_view lc = rtrim(g.laue);
+    const std::string_view lc = Trim_Right(g.laue);
     bool ok = true;
     if (lc == "-1") {
         Rational_Identity(mp);
@@ -282,7 +268,7 @@ void Get_Mp_Matrix(const SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<RATIO
             for (int j = 1; j <= 4; ++j) xt(i, j) = x(j, i);
         std::string symb = Get_Symb_From_Mat(xt, "abc");
         if (symb.size() > 256) symb.resize(256);
-        s.line("Primitive setting --> Quasi-Standard setting transformation: " + std::string(rtrim(symb)));
+        s.line("Primitive setting --> Quasi-Standard setting transformation: " + std::string(Trim_Right(symb)));
     }
 }
 

@@ -7,9 +7,13 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 #include "vtlo_rational.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
+
+using namespace identify_detail;
 
 namespace {
 
@@ -21,18 +25,6 @@ Rational_Matrix m3(std::initializer_list<int64_t> v) {
     return m;
 }
 
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool one_of(std::string_view s, std::initializer_list<std::string_view> forms) {
-    for (std::string_view f : forms)
-        if (s == f) return true;
-    return false;
-}
-
-
 }  // namespace
 
 Rational_Matrix Get_Mc_Matrix(std::string_view laue, Mat_View<const RATIONAL> mp) {
@@ -40,11 +32,10 @@ Rational_Matrix Get_Mc_Matrix(std::string_view laue, Mat_View<const RATIONAL> mp
         std::printf(" => Constructing (Mc,0) matrix....\n");
         std::printf("    This matrix corrects (M',0) if (M',0) does not bring the system to a standard setting\n");
     }
-    const std::string_view lc = rtrim(laue);
+    const std::string_view lc = Trim_Right(laue);
     Rational_Matrix mc = Rational_Matrix::identity(3);
     auto letter = [&](std::string& l) {
-        l = Get_Lattice_Type_From_Mat(mp);
-        while (!l.empty() && l.back() == ' ') l.pop_back();
+        l = std::string(Trim_Right(Get_Lattice_Type_From_Mat(mp)));
         return Lib_Error.ierr == 0;
     };
     std::string l;
@@ -79,7 +70,7 @@ Rational_Matrix Get_Mc_Matrix(std::string_view laue, Mat_View<const RATIONAL> mp
 }
 
 void Get_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix>& list, int32_t& count) {
-    const std::string_view lc = rtrim(laue);
+    const std::string_view lc = Trim_Right(laue);
     std::vector<Rational_Matrix> m{Rational_Matrix::identity(3)};
     if (lc == "2/m") {
         m.push_back(m3({0, 0, -1, 0, 1, 0, 1, 0, -1}));
@@ -102,7 +93,7 @@ void Get_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix>& l
 }
 
 void Get_Inverse_Setting_Matrices(std::string_view laue, std::vector<Rational_Matrix>& list, int32_t& count) {
-    const std::string_view lc = rtrim(laue);
+    const std::string_view lc = Trim_Right(laue);
     std::vector<Rational_Matrix> w{Rational_Matrix::identity(3)};
     auto cycle = [&](const Rational_Matrix& t, const Rational_Matrix& u) {
         w.push_back(t);

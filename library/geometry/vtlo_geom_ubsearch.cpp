@@ -12,16 +12,12 @@
 #include "vtlo_gspacegroups.h"
 #include "vtlo_maths.h"
 #include "vtlo_reflections.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 using namespace geom_work;
 
 namespace {
-
-std::string_view Trim_Right(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 // The listing target of one call: nothing, standard output (never closed) or
 // a named file (closed when the call ends).

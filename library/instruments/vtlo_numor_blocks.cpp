@@ -14,6 +14,7 @@
 #include "vtlo_globals.h"
 #include "vtlo_numor_work.h"
 #include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
@@ -408,7 +409,7 @@ void Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, int32_t
     Clear_Error();
     header_lines = 0;
     frame_lines = 1;
-    std::string name(instrm_trim(file_name));
+    std::string name(Trim_Right(file_name));
     std::FILE* fp = std::fopen(name.c_str(), "rb");
     if (!fp || !is_regular_file(name)) {
         if (fp) std::fclose(fp);

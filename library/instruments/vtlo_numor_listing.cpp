@@ -14,11 +14,6 @@ namespace {
 const std::string Dashes = " " + std::string(75, '-');
 const std::string Short_Dashes = " " + std::string(38, '-');
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string part(const std::string& s, std::size_t from1, std::size_t to1) {
     std::string p = s.size() >= from1 ? s.substr(from1 - 1, to1 - from1 + 1) : std::string();
     p.resize(to1 - from1 + 1, ' ');
@@ -37,7 +32,7 @@ void line(std::ostream& out, const std::string& s) { out << s << '\n'; }
 void title_lines(std::ostream& out, const std::string& lead, int32_t numor, const std::string& instrument,
                  const std::string& header, const std::string& title, const std::string& scan_type) {
     line(out, Dashes);
-    line(out, lead + Fmt_I(numor, 6) + " of instrument " + rtrim(instrument));
+    line(out, lead + Fmt_I(numor, 6) + " of instrument " + std::string(Trim_Right(instrument)));
     line(out, Dashes);
     line(out, " ");
     line(out, "         HEADER: " + header);
@@ -60,12 +55,12 @@ void real_block(std::ostream& out, const char* title, const BASIC_NUMR_TYPE& b) 
     line(out, title);
     std::size_t n = std::min({static_cast<std::size_t>(std::max(b.count, 0)), b.names.size(), b.values.size()});
     for (std::size_t i = 0; i < n; ++i)
-        if (!rtrim(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_E(b.values[i], 15, 8));
+        if (!Trim_Right(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_E(b.values[i], 15, 8));
     line(out, " ");
 }
 
 void sxtal_scan_lines(std::ostream& out, const SXTAL_NUMOR_TYPE& num) {
-    std::string tail = rtrim(num.scan_type) == "phi" ? " r.l.u." : " ";
+    std::string tail = Trim_Right(num.scan_type) == "phi" ? " r.l.u." : " ";
     f14(out, "     SCAN_START: ", num.scans[0], tail);
     f14(out, "     SCAN_STEP : ", num.scans[1], tail);
     f14(out, "     SCAN_WIDTH: ", num.scans[2], tail);
@@ -100,7 +95,7 @@ void Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::ostream& out) {
         for (std::size_t i = 0; i < n; ++i) line(out, b.names[i] + ": " + b.values[i]);
     }
     line(out, " ");
-    std::string inst = Upper_Case(rtrim(part(num.header, 1, 4)));
+    std::string inst = Upper_Case(Trim_Right(part(num.header, 1, 4)));
     if (inst == "K24") {
         real_block(out, "#---- Diffractometer Optics and Reactor Parameters ----#", num.optics);
         real_block(out, "#---- Monochromator Motor Parameters ----#", num.mono_motors);
@@ -118,7 +113,7 @@ void Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::ostream& out) {
             const auto& b = num.acq_flags;
             std::size_t n = std::min({static_cast<std::size_t>(std::max(b.count, 0)), b.names.size(), b.values.size()});
             for (std::size_t i = 0; i < n; ++i)
-                if (!rtrim(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_I(b.values[i], 6));
+                if (!Trim_Right(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_I(b.values[i], 6));
         }
         line(out, " ");
         line(out, "#---- Data Acquisition Parameters ----#");
@@ -126,7 +121,7 @@ void Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::ostream& out) {
             const auto& b = num.acq_params;
             std::size_t n = std::min({static_cast<std::size_t>(std::max(b.count, 0)), b.names.size(), b.values.size()});
             for (std::size_t i = 0; i < n; ++i)
-                if (!rtrim(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_E(b.values[i], 15, 4));
+                if (!Trim_Right(b.names[i]).empty()) line(out, b.names[i] + ": " + Fmt_E(b.values[i], 15, 4));
         }
         line(out, " ");
         line(out, "#---- Counts Information ----#");

@@ -72,7 +72,7 @@ std::vector<std::string> split_words(const std::string& s) {
 }  // namespace
 
 void Set_Uncompress_Command(std::string_view command) {
-    Uncompress_Command = std::string(numor_detail::instrm_trim(command.substr(0, std::min<std::size_t>(512, command.size()))));
+    Uncompress_Command = std::string(Trim_Right(command.substr(0, std::min<std::size_t>(512, command.size()))));
 }
 
 void Set_Cycle_Clock_Year(std::optional<int32_t> year) { clock_year = year; }
@@ -133,7 +133,7 @@ void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& pat
     if (found) found->clear();
     if (!OXN_Directory_Set) Set_Data_Directories();
     if (!OXN_Directory_Set || !Temp_Directory_Set) return;
-    if (numor_detail::instrm_trim(Uncompress_Command).empty()) Uncompress_Command = "7z e -y -so";
+    if (Trim_Right(Uncompress_Command).empty()) Uncompress_Command = "7z e -y -so";
     if (numor < 0 || numor > 999999) return;  // six asterisks: no file has that name
 
     char nb[16];
@@ -142,7 +142,7 @@ void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& pat
     std::string_view iv = instrument;
     while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
     std::string ifolder = Lower_Case(iv.substr(0, std::min<std::size_t>(8, iv.size())));
-    ifolder = std::string(numor_detail::instrm_trim(ifolder));
+    ifolder = std::string(Trim_Right(ifolder));
     if (ifolder.empty() || !Is_Safe_Basename(ifolder)) return;
     std::string subf;
     for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})

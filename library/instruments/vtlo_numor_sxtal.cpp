@@ -41,11 +41,6 @@ std::string sub(const std::string& s, std::size_t from1, std::size_t to1) {
     return s.substr(from1 - 1, std::min(to1, s.size()) - from1 + 1);
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Shape limits of the per-frame tables: at most INT32_MAX elements each.
 bool sizes_ok(const SXTAL_NUMOR_TYPE& num) {
     int64_t rows = int64_t(num.nangles) + 3;
@@ -92,14 +87,14 @@ bool read_header(const std::vector<std::string>& lines, SXTAL_NUMOR_TYPE& num, c
     Read_A_Block(lines, Block_Lines(2, 1, 1), Block_Lines(2, 1, 2), nch, a, 80);
     if (failed()) return false;
     if (nch >= 1) {
-        num.instrument = rtrim(sub(a, 1, 4));
-        num.header = rtrim(sub(a, 5, 14) + "   " + sub(a, 15, 32));
+        num.instrument = std::string(Trim_Right(sub(a, 1, 4)));
+        num.header = std::string(Trim_Right(sub(a, 5, 14) + "   " + sub(a, 15, 32)));
     }
     Read_A_Block(lines, Block_Lines(2, 2, 1), Block_Lines(2, 2, 2), nch, a, 80);
     if (failed()) return false;
     if (nch >= 1) {
-        num.title = rtrim(sub(a, 1, 60));
-        num.scan_type = rtrim(sub(a, 73, 80));
+        num.title = std::string(Trim_Right(sub(a, 1, 60)));
+        num.scan_type = std::string(Trim_Right(sub(a, 73, 80)));
         if (kind.blank_q_scan && num.scan_type.empty()) num.scan_type = "q-scan";
     }
 
@@ -179,7 +174,7 @@ void read_whole_numor(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const S
                       bool exact_frame_count) {
     Initialize_Sxtal_Numor(num);
     Clear_Error();
-    std::string file(instrm_trim(file_name));
+    std::string file(Trim_Right(file_name));
     std::vector<std::string> lines;
     if (!is_regular_file(file) || !Read_Numor_Lines(file, lines) || lines.empty()) {
         Set_Error_Flag(1, std::string(" Problems trying to read the Numor for ") + name + " Instrument in file " + file);
@@ -403,7 +398,7 @@ void Read_Numor_K18(std::string_view file_name, SXTAL_NUMOR_TYPE& num) {
 void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
                     const std::optional<std::vector<int32_t>>& frames) {
     Clear_Error();
-    std::string file(instrm_trim(file_name));
+    std::string file(Trim_Right(file_name));
     long long size = 0, mtime = 0;
     if (!file_stamp(file, size, mtime)) {
         Set_Error_Flag(1, " The file " + file + " does not exist.");
@@ -506,8 +501,8 @@ void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
 void Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, SXTAL_NUMOR_TYPE& num,
                       std::optional<bool> header_only, const std::optional<std::vector<int32_t>>& frames) {
     Clear_Error();
-    std::string file(instrm_trim(file_name));
-    std::string inst(instrm_trim(instrument));
+    std::string file(Trim_Right(file_name));
+    std::string inst(Trim_Right(instrument));
     auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
     if (blank(file) || blank(inst)) return;
     std::string code = Upper_Case(inst.substr(inst.find_first_not_of(' ')));

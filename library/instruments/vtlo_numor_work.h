@@ -89,11 +89,6 @@ bool parse_real_field(const char* p, std::size_t n, float& out);
 // The text cut at 80 characters and blank-padded to 80.
 std::string cut80(std::string_view s);
 
-inline std::string_view instrm_trim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // Reads the next line of fp into line as 80 characters (cut, blank-padded; a
 // carriage return before the line end dropped). False at the end of the file.
 inline bool read_line80(std::FILE* fp, std::string& line) {

@@ -28,13 +28,6 @@ std::string rtrim(std::string_view s) {
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string trim_both(std::string_view s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string_view::npos) return std::string();
-    const std::size_t b = s.find_last_not_of(' ');
-    return std::string(s.substr(a, b - a + 1));
-}
-
 // ---------------------------------------------------------------------------
 // Hash index of operators by value.
 // ---------------------------------------------------------------------------
@@ -256,7 +249,7 @@ std::string rewrite_parenthesised(const std::vector<std::string>& words) {
         const std::size_t close = w.find(')');
         const std::size_t j = close == std::string::npos ? 0 : close + 1;  // 1-based
         std::string optext;
-        if (j >= 3) optext = trim_both(std::string_view(w).substr(1, j - 2));
+        if (j >= 3) optext = std::string(Trim_Both(std::string_view(w).substr(1, j - 2)));
         optext += w.find('\'') != std::string::npos ? ",-1;" : ",+1;";
         result = rtrim(result) + optext;
     }

@@ -23,20 +23,7 @@ namespace {
 constexpr const char* Prefix = "Set_SpaceGroup_DBase@GSPACEGROUPS: ";
 constexpr const char* Bad_Argument = "Set_SpaceGroup_DBase@GSPACEGROUPS: Argument not valid to set Space Group!";
 
-std::string rtrim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-// s cut or blank-padded to n characters.
-std::string fit(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(n, s.size())));
-    r.resize(n, ' ');
-    return r;
-}
 
 // s blank-padded to at least n characters (never cut).
 std::string pad(std::string_view s, std::size_t n) {
@@ -56,7 +43,7 @@ bool read_integer(std::string_view text, int32_t& v) {
 
 std::string coordinate_texts(const std::vector<RATIONAL>& c) {
     std::string s;
-    for (const RATIONAL& x : c) s += rtrim(Rational_String(x)) + " ";
+    for (const RATIONAL& x : c) s += std::string(Trim_Right(Rational_String(x))) + " ";
     return s;
 }
 
@@ -118,14 +105,14 @@ int32_t leading_number(const std::string& num) {
 // Parent symbol, number and transformation from "symbol [number] [setting]".
 void parent_from_info(std::string_view info, SPG_TYPE& g) {
     constexpr std::size_t W = 256;
-    std::string work = fit(Adjust_Left(info), W);
+    std::string work = Fixed_Text(Adjust_Left(info), W);
     auto first_blank = [&]() {
         const std::size_t k = work.find(' ');
         return k == std::string::npos ? W + 1 : k + 1;  // 1-based
     };
     std::size_t k = first_blank();
     g.parent_spg = work.substr(0, k - 1);
-    work = fit(Adjust_Left(k <= W ? work.substr(k - 1) : std::string()), W);
+    work = Fixed_Text(Adjust_Left(k <= W ? work.substr(k - 1) : std::string()), W);
     k = first_blank();
     int32_t num = 0;
     const std::string head = work.substr(0, std::min(k, W));
@@ -135,7 +122,7 @@ void parent_from_info(std::string_view info, SPG_TYPE& g) {
         return;
     }
     g.parent_num = num;
-    work = fit(Adjust_Left(k <= W ? work.substr(k - 1) : std::string()), W);
+    work = Fixed_Text(Adjust_Left(k <= W ? work.substr(k - 1) : std::string()), W);
     k = first_blank();
     g.tfrom_parent = work.substr(0, k - 1);
 }
@@ -145,7 +132,7 @@ void parent_from_symbols(SPG_TYPE& g) {
     std::string p;
     if (g.mag_type == 4) {
         g.parent_num = leading_number(g.og_num);
-        p = fit(g.og_symb, 14);
+        p = Fixed_Text(g.og_symb, 14);
         const bool two = p[2] == '2';
         p[1] = ' ';
         p[2] = ' ';
@@ -154,11 +141,11 @@ void parent_from_symbols(SPG_TYPE& g) {
         g.parent_num = leading_number(g.bns_num);
         p = g.bns_symb;
         if (g.mag_type == 2) {
-            p = rtrim(p);
+            p.resize(Len_Trim(p));
             p.resize(p.size() >= 2 ? p.size() - 2 : 0);
         }
     }
-    p = rtrim(p);
+    p.resize(Len_Trim(p));
     for (char& c : p)
         if (c == '\'') c = ' ';
     g.parent_spg = Pack_String(p);
@@ -183,7 +170,7 @@ bool magnetic_lookup(const std::string& desig, const std::string& str, std::opti
         }
         serial = num;
     } else {
-        const std::string key = rtrim(desig);
+        const std::string key(Trim_Right(desig));
         serial = 0;
         for (int32_t k = 1; k <= Mdb_Num_Groups && serial == 0; ++k)
             if (key == mdb_bns_symb(k) || key == mdb_og_symb(k) || key == mdb_uni_symb(k)) serial = k;
@@ -197,10 +184,10 @@ bool magnetic_lookup(const std::string& desig, const std::string& str, std::opti
     g.d = 4;
     g.numspg = 0;
     g.numshu = s;
-    g.bns_num = fit(mdb_bns_num(s), Mdb_Num_Len);
-    g.og_num = fit(mdb_og_num(s), Mdb_Num_Len);
-    g.bns_symb = fit(mdb_bns_symb(s), Mdb_Symb_Len);
-    g.og_symb = fit(mdb_og_symb(s), Mdb_Symb_Len);
+    g.bns_num = Fixed_Text(mdb_bns_num(s), Mdb_Num_Len);
+    g.og_num = Fixed_Text(mdb_og_num(s), Mdb_Num_Len);
+    g.bns_symb = Fixed_Text(mdb_bns_symb(s), Mdb_Symb_Len);
+    g.og_symb = Fixed_Text(mdb_og_symb(s), Mdb_Symb_Len);
     g.mag_type = mdb_mag_type(s);
     g.init_label = str;
     g.crystalsys = crystal_system_of_serial(s);
@@ -362,9 +349,9 @@ void magnetic_table_symbols(SPG_TYPE& g, int32_t s) {
     Set_Magnetic_Spg_Table();
     const int32_t r = BNS_to_OG(s);
     const MAGNETIC_SPG_RECORD rec = Magnetic_Spg_Table(r);
-    g.hall = fit(Adjust_Left(rec.padded(Mag_Field::mhall)), 20);
-    g.uni = fit(Adjust_Left(rec.padded(Mag_Field::uni)), 27);
-    const std::string mine = rtrim(g.uni), theirs = rtrim(mdb_uni_symb(s));
+    g.hall = Fixed_Text(Adjust_Left(rec.padded(Mag_Field::mhall)), 20);
+    g.uni = Fixed_Text(Adjust_Left(rec.padded(Mag_Field::uni)), 27);
+    const std::string mine(Trim_Right(g.uni)), theirs(Trim_Right(mdb_uni_symb(s)));
     if (mine != theirs)
         std::cout << " Warning! two different values of UNI symbol: " << mine << "  <=>  " << theirs << std::endl;
     g.uni_num = Fmt_I(r, 4) + "   ";
@@ -445,17 +432,17 @@ bool superspace_group(const std::string& desig, const std::string& str, std::opt
     g.generators_list = " ";
     g.init_label = str;
     g.anticentred = 1;
-    g.spg_symb = fit(ssg_group_symbol(s), SSG_Group_Symbol_Len);
+    g.spg_symb = Fixed_Text(ssg_group_symbol(s), SSG_Group_Symbol_Len);
     g.numops = nops;
     g.mag_type = 1;
     g.num_alat = 0;
     g.centred = 1;
     g.numspg = s;
     g.ssg_symb = g.spg_symb;
-    g.ssg_bravais = fit(ssg_class_symbol(b), SSG_Class_Symbol_Len);
+    g.ssg_bravais = Fixed_Text(ssg_class_symbol(b), SSG_Class_Symbol_Len);
     g.parent_spg = parent_of_symbol(g.ssg_symb);
     g.bravais_num = b;
-    g.ssg_nlabel = fit(ssg_group_label(s), SSG_Group_Label_Len);
+    g.ssg_nlabel = Fixed_Text(ssg_group_label(s), SSG_Group_Label_Len);
     g.spg_lat = g.ssg_symb.substr(0, 1);
     if (g.spg_lat == "P" && g.num_lat >= 1) g.spg_lat = "X";
     g.nk = n;
@@ -569,7 +556,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
         Set_Error_Msg(1, Bad_Argument);
         return;
     }
-    const std::string kind = rtrim(fit(Upper_Case(Mode), 5));
+    const std::string kind(Trim_Right(Fixed_Text(Upper_Case(Mode), 5)));
     const bool magnetic = kind == "SHUBN";
     if (!magnetic && kind != "SUPER") {
         Set_Error_Msg(1, Bad_Argument);
@@ -598,7 +585,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
         apply = true;
     }
     std::string code = "xyz";
-    if (Notation) code = rtrim(fit(*Notation, 6));
+    if (Notation) code = std::string(Trim_Right(Fixed_Text(*Notation, 6)));
 
     if (magnetic) {
         int32_t s = 0;
@@ -612,7 +599,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
         // The folder may end in a separator of either kind.
         std::optional<std::string> folder;
         if (DBFolder) {
-            folder = rtrim(*DBFolder);
+            folder = std::string(Trim_Right(*DBFolder));
             if (!folder->empty() && folder->back() == '\\') folder->back() = '/';
         }
         bool release = false;

@@ -14,17 +14,6 @@ namespace vtlo {
 
 namespace {
 
-std::string rtrim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
-std::string ltrim(std::string_view s) {
-    const std::size_t k = s.find_first_not_of(' ');
-    return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
-}
-
 bool has(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
 // Characters from 1-based position a to b of s (empty when b < a).
@@ -41,17 +30,17 @@ void Set_SpaceGroup_From_Line(std::string_view line, std::unique_ptr<SPG_TYPE>& 
                               std::optional<bool> setting_request) {
     SpG.reset();
     std::string work(line);
-    echo("  Strs: " + rtrim(work));
+    echo("  Strs: " + std::string(Trim_Right(work)));
 
     // Keyword and argument.
     const std::size_t blank = work.find(' ');
     if (blank != std::string::npos) {
         const std::string key = Upper_Case(work.substr(0, blank));
-        const std::string arg = ltrim(work.substr(blank));
+        const std::string arg(Trim_Left(work.substr(blank)));
         if (key == "SHUB") {
-            work = has(arg, "shub") ? arg : rtrim(arg) + "  shub";
+            work = has(arg, "shub") ? arg : std::string(Trim_Right(arg)) + "  shub";
         } else if (key == "SSG" || key == "SUPER" || key == "SSPG") {
-            work = has(arg, "sup") ? arg : rtrim(arg) + "  sup";
+            work = has(arg, "sup") ? arg : std::string(Trim_Right(arg)) + "  sup";
         } else if (key == "HALL" || key == "SPGR" || key == "SPACEG" || key == "MHALL" || key == "GEN" ||
                    key == "GENR" || key == "SYMM" || key == "GENLIST" || key == "GENERATORS" || key == "LIST") {
             work = arg;
@@ -77,17 +66,17 @@ void Set_SpaceGroup_From_Line(std::string_view line, std::unique_ptr<SPG_TYPE>& 
             const bool a1 = has(work, "a1"), d = has(work, "d");
             const bool take = integer ? ((a1 || d) && request) : (a1 || (d && request));
             if (take) {
-                setting = rtrim(ltrim(positions(work, c + 2, s)));  // s is the 1-based position before "sup"
+                setting = std::string(Trim_Both(positions(work, c + 2, s)));  // s is the 1-based position before "sup"
                 given = true;
             }
         } else if (h != std::string::npos) {
             mode = "SHUBN";
             if (request) {
-                setting = rtrim(ltrim(positions(work, c + 2, h)));
+                setting = std::string(Trim_Both(positions(work, c + 2, h)));
                 given = !setting.empty();
             }
         } else if (request) {
-            setting = rtrim(ltrim(positions(work, c + 2, work.size())));
+            setting = std::string(Trim_Both(positions(work, c + 2, work.size())));
             given = !setting.empty();
         }
         work.resize(cc);
@@ -101,11 +90,11 @@ void Set_SpaceGroup_From_Line(std::string_view line, std::unique_ptr<SPG_TYPE>& 
         return;
     }
 
-    echo("  Strs: " + rtrim(work));
+    echo("  Strs: " + std::string(Trim_Right(work)));
     Set_SpaceGroup(work, SpG);
     if (Lib_Error.ierr != 0) {
         // A failed group keeps its error; no setting is applied to it.
-        echo("ERROR: " + rtrim(Lib_Error.msg));
+        echo("ERROR: " + std::string(Trim_Right(Lib_Error.msg)));
         return;
     }
     if (given && SpG) {

@@ -10,6 +10,7 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_strings.h"
 
 namespace vtlo {
 
@@ -20,19 +21,13 @@ constexpr const char* Transform_Prefix = "Transform_SpaceGroup@GSPACEGROUPS: ";
 constexpr const char* Symbols_Prefix = "Transform_Operator_Symbols@GSPACEGROUPS: ";
 constexpr const char* Letters = "xyztuvwpqr";
 
-std::string rtrim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
-std::string trimmed_rational(const RATIONAL& r) { return rtrim(Rational_String(r)); }
+std::string trimmed_rational(const RATIONAL& r) { return std::string(Trim_Right(Rational_String(r))); }
 
 // The operator notation: "xyz", or the given one without trailing blanks, cut
 // to 6 characters.
 std::string notation_of(std::optional<std::string_view> notation) {
     if (!notation) return "xyz";
-    std::string n = rtrim(*notation);
+    std::string n(Trim_Right(*notation));
     if (n.size() > 6) n.resize(6);
     return n;
 }
@@ -288,7 +283,7 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
     Allocate_Operators(d, m, grp);
     grp.op = std::move(ops);
     grp.symb_op = std::move(symbols);
-    grp.setting = rtrim(trn_symb);
+    grp.setting = std::string(Trim_Right(trn_symb));
     grp.mat2std = Get_Symb_From_Mat(pinv, "abc");
     grp.num_lat = nlat;
     grp.num_alat = grp.num_alat * (nlat + 1);
@@ -358,7 +353,7 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
         std::string g;
         for (std::size_t i = 0; i < generators.size(); ++i) {
             if (i > 0) g += ";";
-            g += rtrim(generators[i]);
+            g += Trim_Right(generators[i]);
         }
         grp.generators_list = g;
     }
@@ -381,12 +376,14 @@ void Transform_Operator_Symbols(std::string_view trn_symb, int32_t n, std::span<
     const int32_t d = Get_Dimension_From_Symb(symbols[0]);
     for (int32_t i = 1; i < n; ++i)
         if (Get_Dimension_From_Symb(symbols[static_cast<std::size_t>(i)]) != d) {
-            Set_Error_Msg(1, std::string(Symbols_Prefix) + "the symbol " + rtrim(symbols[static_cast<std::size_t>(i)]) +
-                                 " has another dimension than " + rtrim(symbols[0]));
+            Set_Error_Msg(1, std::string(Symbols_Prefix) + "the symbol " +
+                                 std::string(Trim_Right(symbols[static_cast<std::size_t>(i)])) +
+                                 " has another dimension than " + std::string(Trim_Right(symbols[0])));
             return;
         }
     if (d < 2 || d > 11) {
-        Set_Error_Msg(1, std::string(Symbols_Prefix) + "no operator dimension in the symbol " + rtrim(symbols[0]));
+        Set_Error_Msg(1, std::string(Symbols_Prefix) + "no operator dimension in the symbol " +
+                             std::string(Trim_Right(symbols[0])));
         return;
     }
     Rational_Matrix p(d, d);
@@ -410,7 +407,8 @@ void Transform_Operator_Symbols(std::string_view trn_symb, int32_t n, std::span<
                 first = Lib_Error;
                 if (first.ierr == 0) {
                     first.ierr = 1;
-                    first.msg = std::string(Symbols_Prefix) + "the symbol " + rtrim(s) + " does not read";
+                    first.msg =
+                        std::string(Symbols_Prefix) + "the symbol " + std::string(Trim_Right(s)) + " does not read";
                 }
             }
             refused = true;

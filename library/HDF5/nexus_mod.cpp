@@ -15,7 +15,10 @@ std::string ERR_NEXUS_MESS;
 
 template <class T>
 bool Nexus_Array<T>::size_to(std::initializer_list<int64_t> extents, bool zero) {
-    release();
+    if (zero)
+        release();
+    else
+        clear();  // the elements are about to be overwritten: keep the memory
     if (extents.size() < 1 || extents.size() > 3) return false;
     std::array<int64_t, 3> ext{0, 0, 0};
     uint64_t n = 1;

@@ -82,7 +82,17 @@ public:
     // memory cannot be had.
     bool allocate(std::initializer_list<int64_t> extents) { return size_to(extents, true); }
     // Sizes the array without setting its elements (they are about to be read).
+    // Memory the array already holds is reused when it is large enough, so a
+    // record read scan after scan keeps one buffer and its pages.
     bool allocate_for_read(std::initializer_list<int64_t> extents) { return size_to(extents, false); }
+    // Not allocated and without elements, like release, but the memory is
+    // kept for the next allocate_for_read.
+    void clear() {
+        v_.clear();
+        allocated_ = false;
+        rank_ = 0;
+        ext_ = {0, 0, 0};
+    }
     void release() {
         Storage().swap(v_);
         allocated_ = false;

@@ -7,9 +7,16 @@
 // matrix nine, the counts are of rank 3 and sized in 64 bits, the table of
 // scanned variables agrees with itself and with the counts. A dataset that
 // fails its check counts as unreadable.
+#include <zlib.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "nexus_mod.h"
 #include "vtlo_hdf5.h"
@@ -78,9 +85,90 @@ bool Row_Moves(const NEXUS_TYPE& n, int row) {
     return std::fabs(n.angles(row, n.nframes) - n.angles(row, 1)) > 0.01f;
 }
 
+// True when the counts are stored as the scans of the institute are: 32-bit
+// integers of this machine's byte order, one chunk per frame ([1][nx][nz]),
+// deflate the only filter. Such frames can be inflated straight into place.
+bool Deflated_Frames(hid_t dset, uint64_t nx, uint64_t nz) {
+    H5_Handle dcpl(H5Dget_create_plist(dset), H5_Kind::Plist);
+    if (!dcpl || H5Pget_layout(dcpl.get()) != H5D_CHUNKED) return false;
+    hsize_t chunk[3] = {0, 0, 0};
+    if (H5Pget_chunk(dcpl.get(), 3, chunk) != 3 || chunk[0] != 1 || chunk[1] != nx || chunk[2] != nz) return false;
+    if (H5Pget_nfilters(dcpl.get()) != 1) return false;
+    unsigned flags = 0, config = 0;
+    unsigned values[8] = {};
+    std::size_t nvalues = 8;
+    char name[32] = {};
+    if (H5Pget_filter2(dcpl.get(), 0, &flags, &nvalues, values, sizeof name, name, &config) != H5Z_FILTER_DEFLATE)
+        return false;
+    H5_Handle ftype = H5_Dataset_Type(dset);
+    return ftype && H5Tequal(ftype.get(), H5T_NATIVE_INT32) > 0;
+}
+
+// One zlib stream that inflates to exactly `bytes` bytes at dest.
+bool Inflate_Frame(const unsigned char* packed, std::size_t size, unsigned char* dest, std::size_t bytes) {
+    if (size > UINT_MAX || bytes > UINT_MAX) return false;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = const_cast<unsigned char*>(packed);
+    zs.avail_in = static_cast<uInt>(size);
+    zs.next_out = dest;
+    zs.avail_out = static_cast<uInt>(bytes);
+    const int rc = inflate(&zs, Z_FINISH);
+    const bool ok = rc == Z_STREAM_END && zs.avail_out == 0;
+    inflateEnd(&zs);
+    return ok;
+}
+
+// Reads the frames of a dataset that Deflated_Frames accepts: the stored
+// chunks are read in batches (HDF5 is called from this thread only) and
+// inflated on several threads, each frame straight into its place in dest,
+// without HDF5's chunk cache and its copy. False on anything unusual (a chunk
+// not written, a filter skipped, a stream that does not give one frame
+// exactly): the caller then reads the dataset through H5Dread, which has the
+// last word on such data.
+bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame_values) {
+    const std::size_t frame_bytes = static_cast<std::size_t>(frame_values) * sizeof(int32_t);
+#ifdef _OPENMP
+    const int team = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(omp_get_max_threads(), nf)));
+#else
+    const int team = 1;
+#endif
+    const uint64_t batch = 2 * static_cast<uint64_t>(team);
+    using Bytes = std::vector<unsigned char, Nexus_Default_Init_Allocator<unsigned char>>;
+    std::vector<Bytes> packed(static_cast<std::size_t>(batch));
+    try {
+        for (uint64_t f0 = 0; f0 < nf; f0 += batch) {
+            const int64_t nb = static_cast<int64_t>(std::min(batch, nf - f0));
+            for (int64_t k = 0; k < nb; ++k) {
+                hsize_t offset[3] = {static_cast<hsize_t>(f0 + static_cast<uint64_t>(k)), 0, 0};
+                hsize_t size = 0;
+                if (H5Dget_chunk_storage_size(dset, offset, &size) < 0 || size == 0 || !Fits_In_Memory(size, 1))
+                    return false;
+                Bytes& b = packed[static_cast<std::size_t>(k)];
+                b.resize(static_cast<std::size_t>(size));
+                uint32_t mask = 0;
+                if (H5Dread_chunk(dset, H5P_DEFAULT, offset, &mask, b.data()) < 0 || mask != 0) return false;
+            }
+            int failed = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) reduction(| : failed) if (team > 1 && nb > 1)
+            for (int64_t k = 0; k < nb; ++k) {
+                const Bytes& b = packed[static_cast<std::size_t>(k)];
+                unsigned char* out = reinterpret_cast<unsigned char*>(dest + (f0 + static_cast<uint64_t>(k)) * frame_values);
+                if (!Inflate_Frame(b.data(), b.size(), out, frame_bytes)) failed |= 1;
+            }
+            if (failed != 0) return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 // Reads a counts dataset into the record: rank 3, extents [frames][x][z],
-// each within 32 bits and the pixels of a frame too, one H5Dread straight
-// into the record's buffer. Sets nz, nx, nframes once the extents are known.
+// each within 32 bits and the pixels of a frame too, straight into the
+// record's buffer, whose (z, x, frame) order with z fastest is the file's
+// storage order: frame by frame inflated in place when the file is laid out
+// so, otherwise one H5Dread. Sets nz, nx, nframes once the extents are known.
 bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     H5_Extent e = H5_Get_Extent(dset);
     if (!e.ok || e.rank != 3) return false;
@@ -92,8 +180,9 @@ bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     n.nx = static_cast<int32_t>(nx);
     n.nz = static_cast<int32_t>(nz);
     if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes})) return false;
-    if (n.counts.size() > 0 &&
-        H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
+    if (n.counts.size() == 0) return true;
+    if (Deflated_Frames(dset, nx, nz) && Read_Deflated_Frames(dset, n.counts.data(), nf, nx * nz)) return true;
+    if (H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
         // the values are not to be used, but they are not left undefined either
         std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
         return false;
@@ -245,9 +334,13 @@ enum class Entry { Library, Tarvo };
 
 void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::optional<std::string_view> source,
                 std::optional<bool> raw) {
-    nexus = NEXUS_TYPE{};
+    // the record is reset, but the memory of its counts is kept for the new
+    // counts (a program reading scan after scan reuses one buffer)
+    Nexus_Array<int32_t> spare = std::move(nexus.counts);
+    spare.clear();
     err_nexus = false;
     INITIALIZE_NEXUS(nexus);
+    nexus.counts = std::move(spare);
     const std::string name = Trim_Blanks_Right(filename);
     if (!File_Exists(name)) {
         Nexus_Fail("read_nexus: file " + name + " not found");

@@ -46,7 +46,13 @@ void mirror_counts(NEXUS_TYPE& scan, bool rows, bool cols) {
 void load_scan(std::string_view filename, NEXUS_TYPE& scan) {
     const std::string name(Trim_Right(filename));
     std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", name) << '\n';
-    INITIALIZE_NEXUS(scan);
+    {
+        // reset, keeping the memory of the counts for this scan's counts
+        Nexus_Array<int32_t> spare = std::move(scan.counts);
+        spare.clear();
+        INITIALIZE_NEXUS(scan);
+        scan.counts = std::move(spare);
+    }
     if (!File_Exists(name)) {
         Ombrix_Scan_Error.set("File " + name + " not found");
         return;

@@ -1,7 +1,6 @@
 // User reflection list ("user.hkl") and marker files of Ombrix.
 #include "ombrix_markers.h"
 
-#include <cmath>
 #include <fstream>
 #include <iostream>
 
@@ -11,12 +10,6 @@
 #include "vtlo_strings.h"
 
 namespace vtlo {
-
-namespace {
-
-constexpr double Deg = 3.14159265358979323846 / 180.0;
-
-}  // namespace
 
 void read_user_hkl(std::string_view scan_name, OMBRIX_REFLIST& list) {
     const std::string want(Trim_Right(scan_name));
@@ -49,7 +42,7 @@ void read_user_hkl(std::string_view scan_name, OMBRIX_REFLIST& list) {
         rec.x_calc = x + 1.0f;
         rec.frame_calc = frame + 1.0f;
         rec.pred_centre = {rec.z_calc, rec.x_calc, rec.frame_calc};
-        rec.lorentz = static_cast<float>(std::sin(gamma * Deg) * std::cos(nu * Deg));
+        rec.lorentz = Ombrix_Lorentz(gamma, nu);
         list.push_back(std::move(rec));
     }
 }

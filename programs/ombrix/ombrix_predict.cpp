@@ -13,8 +13,6 @@ namespace vtlo {
 
 namespace {
 
-constexpr double Deg = 3.14159265358979323846 / 180.0;
-
 Mat3 mat_mul(const Mat3& a, const Mat3& b) {
     Mat3 c{};
     for (int i = 0; i < 3; ++i)
@@ -323,7 +321,7 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
         r.z_mm = c.z_mm;
         r.frame_calc = (c.omega - start) / step + 1.0f;
         r.pred_centre = {c.pz, c.px, r.frame_calc};
-        r.lorentz = static_cast<float>(std::sin(c.gamma * Deg) * std::cos(c.nu * Deg));
+        r.lorentz = Ombrix_Lorentz(c.gamma, c.nu);
     }
 }
 

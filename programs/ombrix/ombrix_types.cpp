@@ -1,6 +1,7 @@
 // Program-wide state of Ombrix and the per-scan output paths.
 #include "ombrix_types.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "vtlo_platform.h"
@@ -32,6 +33,11 @@ Date_Time_Value Ombrix_Report_Clock() {
             return t;
     }
     return Local_Date_Time();
+}
+
+float Ombrix_Lorentz(float gamma, float nu) {
+    constexpr double Deg = 3.14159265358979323846 / 180.0;
+    return static_cast<float>(std::sin(gamma * Deg) * std::cos(nu * Deg));
 }
 
 }  // namespace vtlo

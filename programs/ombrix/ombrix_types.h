@@ -209,4 +209,8 @@ std::string Ombrix_Scan_Path(std::string_view folder, std::string_view code, std
 // exactly.
 Date_Time_Value Ombrix_Report_Clock();
 
+// The Lorentz factor of a reflection seen at the detector angles gamma and nu
+// (degrees): sin(gamma) cos(nu).
+float Ombrix_Lorentz(float gamma, float nu);
+
 }  // namespace vtlo

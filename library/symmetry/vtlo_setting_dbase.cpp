@@ -13,10 +13,13 @@
 #include "vtlo_listread.h"
 #include "vtlo_magnetic_database.h"
 #include "vtlo_magnetic_spg_table.h"
+#include "vtlo_setting_work.h"
 #include "vtlo_ssg_database.h"
 #include "vtlo_strings.h"
 
 namespace vtlo {
+
+using namespace setting_detail;
 
 namespace {
 
@@ -25,44 +28,12 @@ constexpr const char* Bad_Argument = "Set_SpaceGroup_DBase@GSPACEGROUPS: Argumen
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// s blank-padded to at least n characters (never cut).
-std::string pad(std::string_view s, std::size_t n) {
-    std::string r(s);
-    if (r.size() < n) r.resize(n, ' ');
-    return r;
-}
-
 // One integer by a free-format read of the text's first item.
 bool read_integer(std::string_view text, int32_t& v) {
     int32_t x = 0;
     const List_Result r = List_Read(text, x);
     if (!r.ok() || r.values < 1) return false;
     v = x;
-    return true;
-}
-
-std::string coordinate_texts(const std::vector<RATIONAL>& c) {
-    std::string s;
-    for (const RATIONAL& x : c) s += std::string(Trim_Right(Rational_String(x))) + " ";
-    return s;
-}
-
-bool rotation_is(const Rational_Matrix& m, int n, int64_t s) {
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            if (!Rational_Equal(m(i, j), RATIONAL{i == j ? s : 0, 1})) return false;
-    return true;
-}
-
-std::vector<RATIONAL> half_translation(const Rational_Matrix& m, int n) {
-    std::vector<RATIONAL> c(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) c[static_cast<std::size_t>(i - 1)] = Rational_Multiply(m(i, n + 1), RATIONAL{1, 2});
-    return c;
-}
-
-bool all_zero(const std::vector<RATIONAL>& c) {
-    for (const RATIONAL& x : c)
-        if (x.numerator != 0) return false;
     return true;
 }
 

@@ -10,9 +10,12 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_setting_work.h"
 #include "vtlo_strings.h"
 
 namespace vtlo {
+
+using namespace setting_detail;
 
 namespace {
 
@@ -20,8 +23,6 @@ constexpr const char* Negative_Det = "The determinant of the transformation matr
 constexpr const char* Transform_Prefix = "Transform_SpaceGroup@GSPACEGROUPS: ";
 constexpr const char* Symbols_Prefix = "Transform_Operator_Symbols@GSPACEGROUPS: ";
 constexpr const char* Letters = "xyztuvwpqr";
-
-std::string trimmed_rational(const RATIONAL& r) { return std::string(Trim_Right(Rational_String(r))); }
 
 // The operator notation: "xyz", or the given one without trailing blanks, cut
 // to 6 characters.
@@ -42,11 +43,7 @@ Rational_Matrix leading_block(const Rational_Matrix& m, int n) {
 
 // The rotation block of op equals s times the identity.
 bool rotation_is(const SYMM_OPER_TYPE& op, int64_t s) {
-    const int n = op.mat.rows() - 1;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            if (!Rational_Equal(op.mat(i, j), RATIONAL{i == j ? s : 0, 1})) return false;
-    return true;
+    return setting_detail::rotation_is(op.mat, op.mat.rows() - 1, s);
 }
 
 // (P^-1 W) P with the translation brought into [0, 1).
@@ -56,22 +53,10 @@ Rational_Matrix conjugate(const Rational_Matrix& pinv, const Rational_Matrix& w,
     return r;
 }
 
-// Half of the translation of op, one component per row.
-std::vector<RATIONAL> half_translation(const SYMM_OPER_TYPE& op) {
-    const int n = op.mat.rows();
-    std::vector<RATIONAL> c(static_cast<std::size_t>(n - 1));
-    for (int i = 1; i <= n - 1; ++i) c[static_cast<std::size_t>(i - 1)] = Rational_Multiply(op.mat(i, n), RATIONAL{1, 2});
-    return c;
-}
-
 // "prefix" + each coordinate followed by one blank + "]", blank-padded to
 // width (never cut).
 std::string coordinate_text(const char* prefix, const std::vector<RATIONAL>& c, std::size_t width) {
-    std::string s = prefix;
-    for (const RATIONAL& x : c) s += trimmed_rational(x) + " ";
-    s += "]";
-    if (s.size() < width) s.resize(width, ' ');
-    return s;
+    return pad(prefix + coordinate_texts(c) + "]", width);
 }
 
 }  // namespace
@@ -293,10 +278,8 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
     for (int32_t k = 1; k <= m; ++k) {
         const SYMM_OPER_TYPE& o = grp.op[static_cast<std::size_t>(k - 1)];
         if (o.time_inv != 1 || !rotation_is(o, -1)) continue;
-        std::vector<RATIONAL> c = half_translation(o);
-        bool zero = true;
-        for (const RATIONAL& x : c) zero = zero && x.numerator == 0;
-        if (zero) {
+        std::vector<RATIONAL> c = half_translation(o.mat, o.mat.rows() - 1);
+        if (all_zero(c)) {
             grp.centred = 2;
             for (RATIONAL& x : c) x = RATIONAL{0, 1};
             grp.centre = "Centrosymmetric with centre at origin";
@@ -313,10 +296,8 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
     for (int32_t k = 1; k <= r; ++k) {
         const SYMM_OPER_TYPE& o = grp.op[static_cast<std::size_t>(k - 1)];
         if (o.time_inv != -1 || !rotation_is(o, -1)) continue;
-        std::vector<RATIONAL> c = half_translation(o);
-        bool zero = true;
-        for (const RATIONAL& x : c) zero = zero && x.numerator == 0;
-        if (zero) {
+        std::vector<RATIONAL> c = half_translation(o.mat, o.mat.rows() - 1);
+        if (all_zero(c)) {
             grp.anticentred = 2;
             for (RATIONAL& x : c) x = RATIONAL{0, 1};
             grp.centre = "Non-centrosymmetric, Anti-centric with -1' @ origin";

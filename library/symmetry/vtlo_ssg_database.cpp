@@ -680,15 +680,27 @@ public:
         r = in_.Read(q);
         if (!r.ok()) return Fail_Group(g, "G3", Read_Problem(r, in_.Line_Number()));
         if (!In_Range(q, 0, SSG_Max_Ops)) return Fail_Group(g, "G3", Range_Problem(q, "operators", 0, SSG_Max_Ops));
-        std::vector<int32_t>& ops = Scratch(q * dim * dim);
-        r = in_.Read(ops);
-        if (!r.ok()) return Fail_Group(g, "G4", Read_Problem(r, in_.Line_Number()));
+        if (dim == SSG_Max_Dim && slot.ops.empty()) {
+            // Operators of order 7 stand in the file as the slot holds them:
+            // read in place into a slot that had none (cleared again when the
+            // record fails, as if it had not been read).
+            slot.ops.assign(static_cast<std::size_t>(q) * Op_Block, 0);
+            r = in_.Read(slot.ops);
+            if (!r.ok()) {
+                slot.ops.clear();
+                return Fail_Group(g, "G4", Read_Problem(r, in_.Line_Number()));
+            }
+        } else {
+            std::vector<int32_t>& ops = Scratch(q * dim * dim);
+            r = in_.Read(ops);
+            if (!r.ok()) return Fail_Group(g, "G4", Read_Problem(r, in_.Line_Number()));
+            Grow_Blocks(slot.ops, q, Op_Block);
+            for (int32_t k = 0; k < q; ++k)
+                for (int32_t l = 0; l < dim; ++l)
+                    for (int32_t i = 0; i < dim; ++i)
+                        slot.ops[i + SSG_Max_Dim * l + Op_Block * k] = ops[i + dim * (l + dim * k)];
+        }
         slot.nops = q;
-        Grow_Blocks(slot.ops, q, Op_Block);
-        for (int32_t k = 0; k < q; ++k)
-            for (int32_t l = 0; l < dim; ++l)
-                for (int32_t i = 0; i < dim; ++i)
-                    slot.ops[i + SSG_Max_Dim * l + Op_Block * k] = ops[i + dim * (l + dim * k)];
         if (!pairs) return true;
 
         int32_t p = 0;

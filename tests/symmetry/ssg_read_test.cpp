@@ -393,6 +393,22 @@ TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     Read_SSG_DBase(db.Dir());
     EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   900, record G4: value is not an integer (item 3, line " +
                                  std::to_string(bad) + ") (" + db.Data_Path() + ")");
+
+    // A failed G4 of a group with operators of order 7 (its class has nmod
+    // 3) leaves the slot's operators unread.
+    const int32_t g7 = 164;
+    ASSERT_EQ(db.sample.classes[db.sample.groups[g7 - 1].cls - 1].nmod, 3);
+    Db_Folder db7("g7", 1000);
+    const int bad7 = db7.layout.group[g7 - 1][3];
+    db7.Line(bad7) = "1 2 3 4 5 6 7 x";
+    db7.Save();
+    Fresh_Store();
+    Read_SSG_DBase(db7.Dir());
+    EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   164, record G4: value is not an integer (item 8, line " +
+                                 std::to_string(bad7) + ") (" + db7.Data_Path() + ")");
+    EXPECT_EQ(ssg_group_nops(g7), 0);
+    for (int32_t i = 1; i <= 7; ++i) EXPECT_EQ(ssg_group_ops(i, 1, 1, g7), 0) << i;
+    EXPECT_EQ(ssg_group_class(g7), db7.sample.groups[g7 - 1].cls);
     Deallocate_SSG_DBase();
 }
 

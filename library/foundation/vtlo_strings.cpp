@@ -39,6 +39,12 @@ std::string Fixed_Text(std::string_view text, std::size_t len) {
     return out;
 }
 
+std::string Padded_Text(std::string_view text, std::size_t len) {
+    std::string out(text);
+    if (out.size() < len) out.resize(len, ' ');
+    return out;
+}
+
 int Compare_Padded(std::string_view a, std::string_view b) {
     std::size_t n = std::max(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -46,6 +46,9 @@ std::string Adjust_Left(std::string_view text);
 // text of that length).
 std::string Fixed_Text(std::string_view text, std::size_t len);
 
+// The text blank-padded to at least len characters (never cut).
+std::string Padded_Text(std::string_view text, std::size_t len);
+
 // Comparison of two texts as if the shorter were padded with blanks, by
 // character code (unsigned): <0, 0 or >0.
 int Compare_Padded(std::string_view a, std::string_view b);

@@ -27,11 +27,6 @@ using namespace identify_detail;
 
 namespace {
 
-std::string padded(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
 // A one-character lattice code with blank and absent told apart from neither.
 char code_char(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
@@ -414,10 +409,10 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
     if (Debug_Print) std::printf("            Original setting --> Standard magnetic setting: %s\n", setting.c_str());
 
     const int n = matched;
-    g.bns_symb = padded(mdb_bns_symb(n), Mdb_Symb_Len);
-    g.og_symb = padded(mdb_og_symb(n), Mdb_Symb_Len);
-    g.bns_num = padded(mdb_bns_num(n), Mdb_Num_Len);
-    g.og_num = padded(mdb_og_num(n), Mdb_Num_Len);
+    g.bns_symb = Padded_Text(mdb_bns_symb(n), Mdb_Symb_Len);
+    g.og_symb = Padded_Text(mdb_og_symb(n), Mdb_Symb_Len);
+    g.bns_num = Padded_Text(mdb_bns_num(n), Mdb_Num_Len);
+    g.og_num = Padded_Text(mdb_og_num(n), Mdb_Num_Len);
     g.numshu = n;
     g.mat2std_shu = setting;
     g.mat_from_std = Inverse_Setting_Symbol(setting, 4);

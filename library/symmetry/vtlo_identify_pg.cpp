@@ -86,12 +86,6 @@ bool Representative_Scan(const SPG_TYPE& g, const std::string& who, std::vector<
     return true;
 }
 
-std::string Padded(std::string_view s, std::size_t len) {
-    std::string r(s.substr(0, std::min(s.size(), len)));
-    r.resize(len, ' ');
-    return r;
-}
-
 constexpr const char* Laue_Table[16] = {"-1",   "2/m",  "mmm", "4/m",   "4/mmm", "-3 R", "-3m R", "-3",
                                         "-3m1", "-31m", "6/m", "6/mmm", "m-3",   "m-3m", "m3",    "m3m"};
 
@@ -100,12 +94,12 @@ constexpr const char* Point_Group_Table[42] = {
     "4mm",  "-42m", "-4m2", "4/mmm", "3",  "-3",   "32",  "3m",  "-3m",   "312", "31m", "-31m", "6",   "-6",
     "6/m",  "622",  "6mm", "-62m", "-6m2", "6/mmm", "23", "m-3", "432",   "-43m", "m-3m", "m3", "m3m", "-3m1"};
 
-std::string Laue_Row(int i) { return Padded(Laue_Table[i - 1], 5); }
+std::string Laue_Row(int i) { return Fixed_Text(Laue_Table[i - 1], 5); }
 
 std::string Five_Left_Adjusted(std::string_view symbol) {
     std::size_t b = 0;
     while (b < symbol.size() && symbol[b] == ' ') ++b;
-    return Padded(symbol.substr(b), 5);
+    return Fixed_Text(symbol.substr(b), 5);
 }
 
 }  // namespace
@@ -264,7 +258,7 @@ void Identify_Crystal_System(SPG_TYPE& g) {
         name = "Orthorhombic";
     else if (n.n2 == 1)
         name = "Monoclinic";
-    g.crystalsys = Padded(name, 12);
+    g.crystalsys = Fixed_Text(name, 12);
 }
 
 // ---- Laue class and point group from rotation counts ---------------------------
@@ -339,7 +333,7 @@ int32_t Laue_Class_Index(std::string_view symbol) {
 int32_t Point_Group_Index(std::string_view symbol) {
     const std::string s = Five_Left_Adjusted(symbol);
     for (int i = 1; i <= 42; ++i)
-        if (s == Padded(Point_Group_Table[i - 1], 5)) {
+        if (s == Fixed_Text(Point_Group_Table[i - 1], 5)) {
             if (i == 40) return 36;
             if (i == 41) return 39;
             if (i == 42) return 23;
@@ -351,7 +345,7 @@ int32_t Point_Group_Index(std::string_view symbol) {
 std::string Laue_Class_Symbol(int32_t i) { return (i >= 1 && i <= 16) ? Laue_Row(i) : std::string(2, ' '); }
 
 std::string Point_Group_Symbol(int32_t i) {
-    return (i >= 1 && i <= 42) ? Padded(Point_Group_Table[i - 1], 5) : std::string(2, ' ');
+    return (i >= 1 && i <= 42) ? Fixed_Text(Point_Group_Table[i - 1], 5) : std::string(2, ' ');
 }
 
 // ---- Time-reversal operator tests -------------------------------------------------
@@ -417,11 +411,11 @@ std::string Get_HM_Standard(int32_t n) {
     Set_Spg_Settings_Table();
     for (int i = 1; i <= Spg_Settings_Table.size(); ++i) {
         if (Spg_Settings_Table(i).num != n) continue;
-        const std::string own = Padded(Spg_Settings_Table(i).hm_symb, 12);
+        const std::string own = Fixed_Text(Spg_Settings_Table(i).hm_symb, 12);
         std::vector<int32_t> pos;
         int32_t ncolon = 0;
         Get_Separator_Pos(own, ':', pos, ncolon);
-        if (ncolon > 0 && i < Spg_Settings_Table.size()) return Padded(Spg_Settings_Table(i + 1).hm_symb, 12);
+        if (ncolon > 0 && i < Spg_Settings_Table.size()) return Fixed_Text(Spg_Settings_Table(i + 1).hm_symb, 12);
         return own;
     }
     return " ";

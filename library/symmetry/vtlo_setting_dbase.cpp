@@ -198,7 +198,7 @@ void magnetic_centre(SPG_TYPE& g, int32_t anti) {
     }
     g.centre = "Non-Centrosymmetric";
     if (g.centred == 0) {
-        g.centre = pad("Centrosymmetric (-1 not @the origin), centre at: [ " + coordinate_texts(g.centre_coord) + "]", 110);
+        g.centre = Padded_Text("Centrosymmetric (-1 not @the origin), centre at: [ " + coordinate_texts(g.centre_coord) + "]", 110);
         g.numops /= 2;
     } else if (g.centred == 2) {
         g.centre = "Centrosymmetric with centre at origin";
@@ -207,7 +207,7 @@ void magnetic_centre(SPG_TYPE& g, int32_t anti) {
         g.centre = "Non-centrosymmetric, Anti-centric with -1' at origin ";
         g.anticentre_coord.assign(3, RATIONAL{0, 1});
     } else if (g.anticentred == 0) {
-        g.centre = pad("Non-centrosymmetric, Anti-centric with -1' @ : [ " + coordinate_texts(g.anticentre_coord) + "]", 95);
+        g.centre = Padded_Text("Non-centrosymmetric, Anti-centric with -1' @ : [ " + coordinate_texts(g.anticentre_coord) + "]", 95);
     }
 }
 

@@ -56,7 +56,7 @@ Rational_Matrix conjugate(const Rational_Matrix& pinv, const Rational_Matrix& w,
 // "prefix" + each coordinate followed by one blank + "]", blank-padded to
 // width (never cut).
 std::string coordinate_text(const char* prefix, const std::vector<RATIONAL>& c, std::size_t width) {
-    return pad(prefix + coordinate_texts(c) + "]", width);
+    return Padded_Text(prefix + coordinate_texts(c) + "]", width);
 }
 
 }  // namespace

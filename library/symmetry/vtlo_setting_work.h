@@ -12,13 +12,6 @@
 
 namespace vtlo::setting_detail {
 
-// s blank-padded to at least n characters (never cut).
-inline std::string pad(std::string_view s, std::size_t n) {
-    std::string r(s);
-    if (r.size() < n) r.resize(n, ' ');
-    return r;
-}
-
 // The text of a rational without trailing blanks.
 inline std::string trimmed_rational(const RATIONAL& r) { return std::string(Trim_Right(Rational_String(r))); }
 

@@ -17,15 +17,6 @@
 
 namespace vtlo {
 
-namespace {
-
-std::string pad41(std::string s) {
-    if (s.size() < 41) s.resize(41, ' ');
-    return s;
-}
-
-}  // namespace
-
 bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
     for (int a = 0; a < 3; ++a)
         if (!Checked_Nint(p[static_cast<std::size_t>(a)], c[static_cast<std::size_t>(a)])) return false;
@@ -180,22 +171,22 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
         r.est_box[static_cast<std::size_t>(a + 6)] =
             r.est_box[static_cast<std::size_t>(a + 3)] - r.est_box[static_cast<std::size_t>(a)] + 1;
     out << Fmt("(12X,A)", "Estimated peak size:") << '\n';
-    out << Fmt("(12X,A,3I10)", pad41("    Zmin, Zmax, Delta_Z:"), r.est_box[0], r.est_box[3], r.est_box[6]) << '\n';
-    out << Fmt("(12X,A,3I10)", pad41("    Xmin, Xmax, Delta_X:"), r.est_box[1], r.est_box[4], r.est_box[7]) << '\n';
-    out << Fmt("(12X,A,3I10)", pad41("    Fmin, Fmax, Delta_F:"), r.est_box[2], r.est_box[5], r.est_box[8]) << '\n';
+    out << Fmt("(12X,A,3I10)", Padded_Text("    Zmin, Zmax, Delta_Z:", 41), r.est_box[0], r.est_box[3], r.est_box[6]) << '\n';
+    out << Fmt("(12X,A,3I10)", Padded_Text("    Xmin, Xmax, Delta_X:", 41), r.est_box[1], r.est_box[4], r.est_box[7]) << '\n';
+    out << Fmt("(12X,A,3I10)", Padded_Text("    Fmin, Fmax, Delta_F:", 41), r.est_box[2], r.est_box[5], r.est_box[8]) << '\n';
     const int64_t volume = static_cast<int64_t>(r.est_box[6]) * r.est_box[7] * r.est_box[8];
     if (volume < vtl.Size) {
         out << Fmt("(/,12X,A)", "    Estimated peak size is too small. Reflection will be treated as WEAK.") << '\n';
         return;
     }
-    out << Fmt("(12X,A,I10)", pad41("Number of peak points:"), r.test_peak_points) << '\n';
-    out << Fmt("(12X,A,I10)", pad41("Number of background points:"), r.test_bg_points) << '\n';
-    out << Fmt("(12X,A,F10.2)", pad41("Total peak counts (background corrected):"), tot_O) << '\n';
-    out << Fmt("(12X,A,F10.2)", pad41("Total background counts:"), tot_bgc) << '\n';
-    out << Fmt("(12X,A,F10.2,A,F10.2)", pad41("Total counts (background corrected):"), r.test_net, " +- ",
+    out << Fmt("(12X,A,I10)", Padded_Text("Number of peak points:", 41), r.test_peak_points) << '\n';
+    out << Fmt("(12X,A,I10)", Padded_Text("Number of background points:", 41), r.test_bg_points) << '\n';
+    out << Fmt("(12X,A,F10.2)", Padded_Text("Total peak counts (background corrected):", 41), tot_O) << '\n';
+    out << Fmt("(12X,A,F10.2)", Padded_Text("Total background counts:", 41), tot_bgc) << '\n';
+    out << Fmt("(12X,A,F10.2,A,F10.2)", Padded_Text("Total counts (background corrected):", 41), r.test_net, " +- ",
                r.test_net_sig)
         << '\n';
-    out << Fmt("(12X,A,F10.2)", pad41("Background / pixel:"), r.test_bg_pixel) << '\n';
+    out << Fmt("(12X,A,F10.2)", Padded_Text("Background / pixel:", 41), r.test_bg_pixel) << '\n';
     if (r.test_peak_points < vtl.Size) {
         out << Fmt("(/,12X,A)", "Number of peak points is less than minimum size. Reflection will be treated as WEAK.")
             << '\n';
@@ -203,10 +194,10 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     }
     r.centroid = {static_cast<float>(tot_wz / tot_O), static_cast<float>(tot_wx / tot_O),
                   static_cast<float>(tot_wf / tot_O)};
-    out << Fmt("(12X,A,3(F10.2))", pad41("Observed centroid:"), r.centroid) << '\n';
-    out << Fmt("(12X,A,3(F10.2))", pad41("Expected centroid:"), r.pred_centre) << '\n';
+    out << Fmt("(12X,A,3(F10.2))", Padded_Text("Observed centroid:", 41), r.centroid) << '\n';
+    out << Fmt("(12X,A,3(F10.2))", Padded_Text("Expected centroid:", 41), r.pred_centre) << '\n';
     r.sig_noise = r.test_net / r.test_bg_pixel / static_cast<float>(r.test_peak_points);
-    out << Fmt("(12X,A,F10.2)", pad41("Signal / Noise:"), r.sig_noise) << '\n';
+    out << Fmt("(12X,A,F10.2)", Padded_Text("Signal / Noise:", 41), r.sig_noise) << '\n';
     if (!(r.sig_noise >= vtl.Signoi)) {
         out << Fmt("(/,12X,A)", "Signal to noise ratio too low. Reflection will be treated as WEAK") << '\n';
     } else {

@@ -460,6 +460,8 @@ TEST(TextHelpers, PaddedConventions) {
     }
     EXPECT_EQ(Fixed_Text("abc", 5), "abc  ");
     EXPECT_EQ(Fixed_Text("abcdef", 3), "abc");
+    EXPECT_EQ(Padded_Text("abc", 5), "abc  ");
+    EXPECT_EQ(Padded_Text("abcdef", 3), "abcdef") << "never cut";
     EXPECT_TRUE(Equal_Padded("ab", "ab   "));
     EXPECT_FALSE(Equal_Padded("ab", " ab"));
     EXPECT_LT(Compare_Padded("ab", "ab\x80"), 0) << "unsigned character codes";

@@ -517,3 +517,116 @@ def test_hdf5_left_as_found(tool, folder, files):
         assert st["valid"] and st["readable"] and st["handler"], job
         assert st["handler_calls"] == 0, job
         assert st["objects"] == st["objects_before"], job
+
+
+# Storage layouts of the counts: the frames of one deflate chunk each are
+# inflated straight into place by the reader, every other layout and every
+# anomaly goes through HDF5's own read. Either way the values are h5py's, or
+# the read fails where h5py fails.
+def _frames_chunk(frame_major):
+    nf, nx, nz = frame_major.shape
+    return (1, nx, nz)
+
+
+def _write_counts(f, data, **kw):
+    return f.create_dataset("entry0/data_scan/detector_data/data", data=data, **kw)
+
+
+def _direct_chunks(f, data, payloads, mask=0):
+    """A per-frame deflate dataset whose chunks are the given stored bytes."""
+    d = f.create_dataset("entry0/data_scan/detector_data/data", shape=data.shape, dtype=np.int32,
+                         chunks=_frames_chunk(data), compression="gzip")
+    for i, p in enumerate(payloads):
+        d.id.write_direct_chunk((i, 0, 0), p, filter_mask=mask)
+
+
+def _every_other_frame(f, data):
+    """Per-frame deflate chunks, only frames 1, 3, 5, ... written."""
+    d = f.create_dataset("entry0/data_scan/detector_data/data", shape=data.shape, dtype=np.int32, fillvalue=7,
+                         chunks=_frames_chunk(data), compression="gzip")
+    d[0::2] = data[0::2]
+
+
+def _corrupt_chunk(path, frame):
+    with h5py.File(path, "r") as f:
+        info = f["entry0/data_scan/detector_data/data"].id.get_chunk_info(frame)
+    with open(path, "r+b") as fh:
+        fh.seek(info.byte_offset + info.size // 2)
+        fh.write(b"\xff" * 16)
+
+
+def storage_cases():
+    """name -> (counts, writer of the counts dataset, change after writing or None)."""
+    import zlib
+    big = nx.counts_array((9, 64, 48), seed=11)
+    small = nx.counts_array((3, 5, 4), seed=12)
+    odd = nx.counts_array((5, 6, 7), seed=13)
+    c = {
+        "deflate_frames": (big, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d), compression="gzip"), None),
+        "deflate_frames_small": (small, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d),
+                                                                    compression="gzip", compression_opts=9), None),
+        "deflate_frames_big_again": (big[::-1].copy(), lambda f, d: _write_counts(
+            f, d, chunks=_frames_chunk(d), compression="gzip", compression_opts=1), None),
+        "deflate_two_frames": (odd, lambda f, d: _write_counts(f, d, chunks=(2, 6, 7), compression="gzip"), None),
+        "deflate_half_frame": (odd, lambda f, d: _write_counts(f, d, chunks=(1, 3, 7), compression="gzip"), None),
+        "shuffle_deflate": (odd, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d), shuffle=True,
+                                                            compression="gzip"), None),
+        "fletcher_deflate": (odd, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d), fletcher32=True,
+                                                             compression="gzip"), None),
+        "chunked_plain": (odd, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d)), None),
+        "big_endian": (odd, lambda f, d: _write_counts(f, d.astype(">i4"), chunks=_frames_chunk(d),
+                                                       compression="gzip"), None),
+        "int16": (odd.astype(np.int16), lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d),
+                                                                   compression="gzip"), None),
+        # frames never written hold the fill value
+        "missing_frames": (odd, _every_other_frame, None),
+        # a frame stored unfiltered (deflate skipped by the chunk's filter mask)
+        "filter_skipped": (odd, lambda f, d: _direct_chunks(f, d, [fr.tobytes() for fr in d], mask=1), None),
+        "stream_short": (odd, lambda f, d: _direct_chunks(
+            f, d, [zlib.compress(fr.tobytes()[: -8 if i == 2 else None]) for i, fr in enumerate(d)]), None),
+        "stream_long": (odd, lambda f, d: _direct_chunks(
+            f, d, [zlib.compress(fr.tobytes() + (b"\1" * 8 if i == 3 else b"")) for i, fr in enumerate(d)]), None),
+        "corrupt_chunk": (big, lambda f, d: _write_counts(f, d, chunks=_frames_chunk(d), compression="gzip"),
+                          lambda p: _corrupt_chunk(p, 4)),
+    }
+    return c
+
+
+def test_counts_storage_layouts(tool, folder):
+    """Every layout, read one after the other in one process (the record's
+    counts memory is reused from read to read, larger and smaller): the
+    counts equal h5py's element by element, or, where h5py cannot read them,
+    the read fails with the counts error; HDF5 is left as it was found."""
+    cases = storage_cases()
+    names = list(cases)
+    jobs, want = [], {}
+    for n in names:
+        data, write, spoil = cases[n]
+        p = folder / f"store_{n}.nxs"
+        nx.write_oxn(p, counts_shape=None, columns=[("omega", np.linspace(10, 12, data.shape[0]))],
+                     extra=lambda f, d=data, w=write: w(f, d))
+        if spoil is not None:
+            spoil(p)
+        try:
+            with h5py.File(p, "r") as f:
+                want[n] = f["entry0/data_scan/detector_data/data"].astype(np.int32)[...]
+        except OSError:
+            want[n] = None
+        jobs.append((LIB, p, None, None, folder / f"store_{n}.bin"))
+    assert want["corrupt_chunk"] is None  # the spoiled file is one h5py cannot read
+    recs = nx.run_reads(tool, jobs, state_file=folder / "store_state.h5")
+    for n, rec, job in zip(names, recs, jobs):
+        st = rec["state"]
+        assert st["valid"] and st["readable"] and st["handler"] and st["handler_calls"] == 0, n
+        assert st["objects"] == st["objects_before"], n
+        if want[n] is None:
+            assert rec["err_nexus"] is True, n
+            assert rec["ERR_NEXUS_MESS"] == b"read_nexus_oxn: error reading counts.", n
+            continue
+        assert rec["err_nexus"] is False, (n, rec["ERR_NEXUS_MESS"])
+        assert (rec["nframes"], rec["nx"], rec["nz"]) == want[n].shape, n
+        got = np.fromfile(job[4], dtype=np.int32).reshape(want[n].shape)
+        if n == "stream_short":
+            # HDF5 leaves the last two values of the short frame undefined
+            got[2, -1, -2:] = want[n][2, -1, -2:] = 0
+        np.testing.assert_array_equal(got, want[n], err_msg=n)

@@ -30,6 +30,9 @@ namespace vtlo {
 // Length without trailing blanks (0 for an empty or all-blank text).
 std::size_t Len_Trim(std::string_view text);
 
+// Whether the text is empty or all blanks.
+inline bool Is_Blank(std::string_view text) { return Len_Trim(text) == 0; }
+
 // The text without its trailing blanks.
 std::string_view Trim_Right(std::string_view text);
 

@@ -503,8 +503,7 @@ void Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, S
     Clear_Error();
     std::string file(Trim_Right(file_name));
     std::string inst(Trim_Right(instrument));
-    auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
-    if (blank(file) || blank(inst)) return;
+    if (Is_Blank(file) || Is_Blank(inst)) return;
     std::string code = Upper_Case(inst.substr(inst.find_first_not_of(' ')));
     // The compressed mark is sought in the base name only, so that a folder
     // with ".Z" in its name is not refused.

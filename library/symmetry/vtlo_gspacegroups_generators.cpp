@@ -26,8 +26,6 @@ std::string rtrim(std::string_view s) {
     return std::string(s);
 }
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // ---------------------------------------------------------------------------
 // Hash index of operators by value.
 // ---------------------------------------------------------------------------
@@ -294,7 +292,7 @@ void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>
     Rational_Matrix identity;
     SYMM_OPER_TYPE work;
     for (std::size_t j = 0; j < n; ++j) {
-        if (is_blank(symb[j]) || repeated[j]) continue;
+        if (Is_Blank(symb[j]) || repeated[j]) continue;
         const int32_t dj = Get_Dimension_From_Symb(symb[j]);
         if (first) {
             d = dj;
@@ -677,14 +675,14 @@ void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::st
         start = p + 1;
     }
     const std::string tail = start <= copy.size() ? copy.substr(start) : std::string();
-    if (nsep == 0 || !is_blank(tail)) items.push_back(tail);
+    if (nsep == 0 || !Is_Blank(tail)) items.push_back(tail);
 
     for (const std::string& it : items)
-        if (!is_blank(it)) {
+        if (!Is_Blank(it)) {
             d = Get_Dimension_From_Symb(it);
             break;
         }
-    if (d == 0 && std::all_of(items.begin(), items.end(), [](const std::string& s) { return is_blank(s); })) {
+    if (d == 0 && std::all_of(items.begin(), items.end(), [](const std::string& s) { return Is_Blank(s); })) {
         Set_Error_Msg(1, "Split_Generators@SPACEG: the text holds no generator");
         return;
     }
@@ -694,7 +692,7 @@ void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::st
         if (count_commas(it) >= d - 1) flag = true;
     if (flag)
         for (std::string& it : items)
-            if (!is_blank(it) && count_commas(it) < d - 1) it = rtrim(it) + ",+1";
+            if (!Is_Blank(it) && count_commas(it) < d - 1) it = rtrim(it) + ",+1";
     if (time_given) *time_given = flag;
 
     Check_Gener(items, gen);
@@ -808,11 +806,11 @@ void Set_Group_From_Generators(std::span<const std::string> generators, SPG_TYPE
     bool ok = false;
     int32_t d = 0;
     for (const std::string& s : generators)
-        if (!is_blank(s)) {
+        if (!Is_Blank(s)) {
             d = Get_Dimension_From_Symb(s);
             break;
         }
-    if (std::all_of(generators.begin(), generators.end(), [](const std::string& s) { return is_blank(s); })) {
+    if (std::all_of(generators.begin(), generators.end(), [](const std::string& s) { return Is_Blank(s); })) {
         Set_Error_Msg(1, "Set_Group_From_Generators@SPACEG: the list holds no generator");
     } else {
         std::vector<std::string> gen;

@@ -26,8 +26,6 @@ namespace {
 constexpr const char* Prefix = "Set_SpaceGroup_DBase@GSPACEGROUPS: ";
 constexpr const char* Bad_Argument = "Set_SpaceGroup_DBase@GSPACEGROUPS: Argument not valid to set Space Group!";
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // One integer by a free-format read of the text's first item.
 bool read_integer(std::string_view text, int32_t& v) {
     int32_t x = 0;
@@ -523,7 +521,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
                           std::optional<std::string_view> DBFolder, std::optional<bool> ToStandard) {
     Clear_Error();
     SpG.reset();
-    if (is_blank(Str)) {
+    if (Is_Blank(Str)) {
         Set_Error_Msg(1, Bad_Argument);
         return;
     }
@@ -544,7 +542,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
     // The setting: Setting when not blank, replaced by the text after "::".
     std::string setting;
     bool apply = false;
-    if (Setting && !is_blank(*Setting)) {
+    if (Setting && !Is_Blank(*Setting)) {
         setting = std::string(*Setting);
         apply = true;
     }
@@ -590,7 +588,7 @@ void Set_SpaceGroup_DBase(std::string_view Str, std::string_view Mode, std::uniq
     };
 
     if (apply) {
-        const bool to_standard = ToStandard.has_value() && Setting && !is_blank(*Setting);
+        const bool to_standard = ToStandard.has_value() && Setting && !Is_Blank(*Setting);
         if (to_standard) {
             if (magnetic)
                 g.mat2std_shu = std::string(*Setting);

@@ -29,8 +29,6 @@ constexpr const char* Argument_Msg =
 
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
-bool is_blank(std::string_view s) { return Len_Trim(s) == 0; }
-
 std::string trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
 
 // First character kept, the rest lower-cased, at most 20 characters, trailing
@@ -167,7 +165,7 @@ MAGNETIC_SPG_RECORD bns_record(int32_t numshu) {
     return Magnetic_Spg_Table(BNS_to_OG(numshu));
 }
 
-bool labels_missing(const SPG_TYPE& g) { return !is_blank(g.bns_num) && g.numshu != 0 && is_blank(g.bns_symb); }
+bool labels_missing(const SPG_TYPE& g) { return !Is_Blank(g.bns_num) && g.numshu != 0 && Is_Blank(g.bns_symb); }
 
 // Drops a trailing ",1" and then a trailing ",+1" from each operator symbol.
 void strip_plus_time_items(SPG_TYPE& g) {
@@ -278,7 +276,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         return;
     }
 
-    const bool blank = is_blank(Str);
+    const bool blank = Is_Blank(Str);
     if (blank && n_gen <= 0) {
         Set_Error_Msg(1, Argument_Msg);
         return;
@@ -367,7 +365,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
             }
         }
 
-        if (!is_blank(gen_text_std)) {
+        if (!Is_Blank(gen_text_std)) {
             int32_t d = 0, ng = 0;
             Split_Generators(gen_text_std, d, gens, ng);
             if (Lib_Error.ierr != 0) return;
@@ -395,7 +393,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
     SpG->init_label = std::string(Str);
     if (Lib_Error.ierr != 0) return;
     if (num != 0) SpG->spg_symb = symbol_field(standard);
-    if (!is_blank(hall)) SpG->hall = trimmed(hall.substr(0, std::min(hall.size(), Symbol_Field_Len)));
+    if (!Is_Blank(hall)) SpG->hall = trimmed(hall.substr(0, std::min(hall.size(), Symbol_Field_Len)));
     set_own_lattice_letter(*SpG);
 
     if (SpG->d == 4) {

@@ -450,6 +450,9 @@ TEST(TextHelpers, PaddedConventions) {
     EXPECT_EQ(Len_Trim("ab  "), 2u);
     EXPECT_EQ(Len_Trim("   "), 0u);
     EXPECT_EQ(Len_Trim("a\t"), 2u);
+    EXPECT_TRUE(Is_Blank(""));
+    EXPECT_TRUE(Is_Blank("   "));
+    EXPECT_FALSE(Is_Blank(" \t "));
     EXPECT_EQ(Adjust_Left("  ab"), "ab  ");
     EXPECT_EQ(Trim_Left("  a b  "), "a b  ");
     EXPECT_EQ(Trim_Both("  a b  "), "a b");

@@ -133,30 +133,43 @@ bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame
 #else
     const int team = 1;
 #endif
-    const uint64_t batch = 2 * static_cast<uint64_t>(team);
+    // A batch holds the stored chunks of as many frames as fit in this many
+    // bytes (a whole scan of the institute in one batch, so the threads are
+    // started once per scan and never wait on the reading).
+    constexpr std::size_t batch_bytes = std::size_t{64} << 20;
     using Bytes = std::vector<unsigned char, Nexus_Default_Init_Allocator<unsigned char>>;
-    std::vector<Bytes> packed(static_cast<std::size_t>(batch));
+    Bytes packed;
+    std::vector<std::size_t> start;  // frame f0 + k is packed[start[k], start[k + 1])
     try {
-        for (uint64_t f0 = 0; f0 < nf; f0 += batch) {
-            const int64_t nb = static_cast<int64_t>(std::min(batch, nf - f0));
-            for (int64_t k = 0; k < nb; ++k) {
-                hsize_t offset[3] = {static_cast<hsize_t>(f0 + static_cast<uint64_t>(k)), 0, 0};
+        for (uint64_t f0 = 0; f0 < nf;) {
+            start.assign(1, 0);
+            packed.clear();
+            uint64_t f = f0;
+            while (f < nf && (f == f0 || start.back() < batch_bytes)) {
+                hsize_t offset[3] = {static_cast<hsize_t>(f), 0, 0};
                 hsize_t size = 0;
-                if (H5Dget_chunk_storage_size(dset, offset, &size) < 0 || size == 0 || !Fits_In_Memory(size, 1))
+                if (H5Dget_chunk_storage_size(dset, offset, &size) < 0 || size == 0 ||
+                    !Fits_In_Memory(start.back() + size, 1))
                     return false;
-                Bytes& b = packed[static_cast<std::size_t>(k)];
-                b.resize(static_cast<std::size_t>(size));
+                const std::size_t at = start.back();
+                packed.resize(at + static_cast<std::size_t>(size));
                 uint32_t mask = 0;
-                if (H5Dread_chunk(dset, H5P_DEFAULT, offset, &mask, b.data()) < 0 || mask != 0) return false;
+                if (H5Dread_chunk(dset, H5P_DEFAULT, offset, &mask, packed.data() + at) < 0 || mask != 0)
+                    return false;
+                start.push_back(packed.size());
+                ++f;
             }
+            const int64_t nb = static_cast<int64_t>(f - f0);
             int failed = 0;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) reduction(| : failed) if (team > 1 && nb > 1)
             for (int64_t k = 0; k < nb; ++k) {
-                const Bytes& b = packed[static_cast<std::size_t>(k)];
-                unsigned char* out = reinterpret_cast<unsigned char*>(dest + (f0 + static_cast<uint64_t>(k)) * frame_values);
-                if (!Inflate_Frame(b.data(), b.size(), out, frame_bytes)) failed |= 1;
+                const std::size_t i = static_cast<std::size_t>(k);
+                unsigned char* out =
+                    reinterpret_cast<unsigned char*>(dest + (f0 + static_cast<uint64_t>(k)) * frame_values);
+                if (!Inflate_Frame(packed.data() + start[i], start[i + 1] - start[i], out, frame_bytes)) failed |= 1;
             }
             if (failed != 0) return false;
+            f0 = f;
         }
     } catch (const std::exception&) {
         return false;

@@ -1,6 +1,7 @@
 // Result files of Ombrix.
 #include "ombrix_results.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -88,9 +89,19 @@ std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
         if (!line.empty()) line += ' ';
         line += Fmt("(I5)", v);
     };
-    for (int32_t f = 1; f <= m.nframes; ++f)
+    // rows of the frame holding a masked cell, found in one pass over the
+    // frame in storage order; rows without any give no line
+    std::vector<uint8_t> row_masked(static_cast<std::size_t>(std::max(m.nz, 0)));
+    for (int32_t f = 1; f <= m.nframes; ++f) {
+        const uint8_t* plane = m.cells.data() + frame * static_cast<std::size_t>(f - 1);
+        std::fill(row_masked.begin(), row_masked.end(), uint8_t{0});
+        for (int32_t x = 0; x < m.nx; ++x) {
+            const uint8_t* col = plane + static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(x);
+            for (std::size_t z = 0; z < row_masked.size(); ++z) row_masked[z] |= static_cast<uint8_t>(col[z] == 1);
+        }
         for (int32_t z = 1; z <= m.nz; ++z) {
-            const uint8_t* cell = m.cells.data() + frame * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(z - 1);
+            if (row_masked[static_cast<std::size_t>(z - 1)] == 0) continue;
+            const uint8_t* cell = plane + static_cast<std::size_t>(z - 1);
             bool open = false, started = false;
             std::string line;
             for (int32_t x = 1; x <= m.nx; ++x) {
@@ -111,6 +122,7 @@ std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
             if (open) field(line, m.nx);
             if (started) lines.push_back(std::move(line));
         }
+    }
     return lines;
 }
 

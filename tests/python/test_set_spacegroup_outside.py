@@ -25,8 +25,8 @@ import gemmi
 import pytest
 import spglib
 
-from magnetic_reference import (SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS, origin_1_to_2,
-                                     shifted, spatial)
+from magnetic_reference import (SPGLIB_TIME_REVERSAL_DIFFERS, TWO_ORIGINS, load_table,
+                                origin_1_to_2, serials, shifted, spatial)
 
 TOOL = "set_spacegroup_tool"
 DEN = 24
@@ -268,24 +268,7 @@ def test_generator_text_and_list_of_every_gemmi_setting(tool):
 
 # --- magnetic groups ------------------------------------------------------------------
 
-@functools.lru_cache(maxsize=None)
-def magnetic_table(tool):
-    recs = {}
-    for line in tool("magnetic_spg_table_tool", "records").splitlines():
-        f = line.split("\t")
-        recs[int(f[0])] = dict(zip(["bns_num", "bns_symb", "og_num", "og_symb", "uni", "mhall", "generators"], f[1:]))
-    bns_to_og = {}
-    for line in tool("magnetic_spg_table_tool", "bns_to_og").splitlines():
-        s, r = line.split("\t")
-        bns_to_og[int(s)] = int(r)
-    return recs, bns_to_og
-
-
-def serials():
-    if os.environ.get("VTLO_SWEEP_SAMPLE"):
-        return sorted({1, 2, 3, 13, 101, 118, 139, 235, 661, 1230, 1242, 1338, 1402, 1502, 1651}
-                      | set(range(5, 1652, 97)))
-    return list(range(1, 1652))
+magnetic_table = functools.lru_cache(maxsize=None)(load_table)
 
 
 def spglib_group(s):

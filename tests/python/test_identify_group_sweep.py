@@ -252,6 +252,16 @@ def test_type1_map_covers_every_space_group(type1):
     assert sorted(type1) == list(range(1, 231))
 
 
+def type1_errors(a, num, standard, type1):
+    """Differences of an answer from group number num taken as a type-1 group."""
+    errs = check_common(a, standard[1][type1[num] - 1])
+    if a.numspg != num:
+        errs.append(f"numspg {a.numspg}")
+    if a.numshu != type1[num]:
+        errs.append(f"numshu {a.numshu}, spglib {type1[num]}")
+    return errs
+
+
 @pytest.mark.sweep
 def test_every_row_of_the_settings_table(tool, standard, type1):
     from_tool = [line.split(" | ")[0] for line in tool("identify_tool", "settings").splitlines()]
@@ -260,11 +270,7 @@ def test_every_row_of_the_settings_table(tool, standard, type1):
     failures = []
     for row, a in zip(rows, run(tool, [f"T {r}" for r in rows])):
         num = int(from_tool[row - 1])
-        errs = check_common(a, standard[1][type1[num] - 1])
-        if a.numspg != num:
-            errs.append(f"numspg {a.numspg}")
-        if a.numshu != type1[num]:
-            errs.append(f"numshu {a.numshu}, spglib {type1[num]}")
+        errs = type1_errors(a, num, standard, type1)
         if errs:
             failures.append((row, errs))
     assert not failures, failures[:10]
@@ -286,11 +292,7 @@ def test_every_entry_of_gemmis_table(tool, standard, type1, gemmi_entries):
     failures = []
     for e, a in zip(entries, run(tool, requests)):
         num = e["number"]
-        errs = check_common(a, standard[1][type1[num] - 1])
-        if a.numspg != num:
-            errs.append(f"numspg {a.numspg}")
-        if a.numshu != type1[num]:
-            errs.append(f"numshu {a.numshu}, spglib {type1[num]}")
+        errs = type1_errors(a, num, standard, type1)
         if errs:
             failures.append((e["hall"], errs))
     assert not failures, failures[:10]

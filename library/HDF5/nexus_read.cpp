@@ -134,13 +134,16 @@ bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame
     const int team = 1;
 #endif
     // A batch holds the stored chunks of as many frames as fit in this many
-    // bytes (a whole scan of the institute in one batch, so the threads are
-    // started once per scan and never wait on the reading).
-    constexpr std::size_t batch_bytes = std::size_t{64} << 20;
+    // bytes (a few batches for a scan of the institute, so the threads are
+    // started a few times per scan, and the stored bytes held at once stay
+    // small beside the counts). The buffer is sized once for a batch and its
+    // last chunk; its pages are touched only as far as the chunks fill it.
+    constexpr std::size_t batch_bytes = std::size_t{16} << 20;
     using Bytes = std::vector<unsigned char, Nexus_Default_Init_Allocator<unsigned char>>;
     Bytes packed;
     std::vector<std::size_t> start;  // frame f0 + k is packed[start[k], start[k + 1])
     try {
+        packed.reserve(std::min<uint64_t>(batch_bytes, nf * frame_bytes) + frame_bytes + 1024);
         for (uint64_t f0 = 0; f0 < nf;) {
             start.assign(1, 0);
             packed.clear();

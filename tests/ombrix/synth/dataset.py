@@ -173,7 +173,7 @@ def _search(rng, phases, spec, det, make_scan, extra=None):
             except placement.Rejected:
                 continue
         return ScanTruth(scan=scan, pred=acc, kinds=kinds, amps=amps, pairs=pairs)
-    raise RuntimeError("no valid configuration found; loosen the spec")
+    raise RuntimeError("no valid configuration found; relax the dataset Spec (fewer blocks, a wider srang or detector)")
 
 
 def _pair_domain(ub1, ph, spec, det, scan, acc, i, dz, dx_range):

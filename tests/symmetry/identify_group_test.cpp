@@ -19,6 +19,7 @@
 #include "vtlo_magnetic_database.h"
 #include "vtlo_magnetic_spg_table.h"
 #include "vtlo_rational.h"
+#include "group_fixture.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -50,26 +51,6 @@ SPG_TYPE Hand_Group(const std::vector<std::string>& symbols, const std::string& 
     for (const std::string& s : symbols) g.op.push_back(Get_Op_From_Symb(s));
     g.multip = static_cast<int32_t>(g.op.size());
     g.laue = laue;
-    return g;
-}
-
-SPG_TYPE Hall_Group(const std::string& hall) {
-    std::vector<std::string> gen;
-    int32_t ngen = 0;
-    Clear_Error();
-    Get_Generators_from_Hall(hall, gen, ngen);
-    EXPECT_EQ(Lib_Error.ierr, 0) << hall << ": " << Lib_Error.msg;
-    SPG_TYPE g;
-    Set_Group_From_Generators(gen, g);
-    EXPECT_EQ(Lib_Error.ierr, 0) << hall << ": " << Lib_Error.msg;
-    return g;
-}
-
-SPG_TYPE Gen_Group(const std::string& gens) {
-    SPG_TYPE g;
-    Clear_Error();
-    Set_Group_From_Gen_String(gens, g);
-    EXPECT_EQ(Lib_Error.ierr, 0) << gens << ": " << Lib_Error.msg;
     return g;
 }
 
@@ -135,15 +116,15 @@ TEST(QuasiStandardBasis, LaueClasses) {
          "(0,0,1)(1,0,0)(0,1,0)"},
         {"mmm: a left-handed order has its first two exchanged",
          Hand_Group({"x,y,z", "-x,y,-z", "x,-y,-z", "-x,-y,z"}, "mmm"), id, "(1,0,0)(0,1,0)(0,0,1)"},
-        {"m-3m: three-fold axes of unit form give the identity", Hall_Group("-P 4 2 3"), id, "(1,0,0)(0,1,0)(0,0,1)"},
+        {"m-3m: three-fold axes of unit form give the identity", vtlo_test::Hall_Group("-P 4 2 3"), id, "(1,0,0)(0,1,0)(0,0,1)"},
         {"m3 is a cubic class", [] {
-             SPG_TYPE g = Hall_Group("-P 2 2 3");
+             SPG_TYPE g = vtlo_test::Hall_Group("-P 2 2 3");
              g.laue = "m3";
              return g;
          }(),
          id, "(1,0,0)(0,1,0)(0,0,1)"},
         {"2/m in a primitive basis of C2/m: the two-fold axis is c",
-         Hall_Group("-C 2y"), Mat3({1, 1, 0, 1, -1, 0, 0, 0, 1}) /* any basis with b the axis */, nullptr},
+         vtlo_test::Hall_Group("-C 2y"), Mat3({1, 1, 0, 1, -1, 0, 0, 0, 1}) /* any basis with b the axis */, nullptr},
     };
     for (const Case& c : cases) {
         SPG_TYPE g = c.g;
@@ -168,7 +149,7 @@ TEST(QuasiStandardBasis, AxesOfBuiltGroups) {
     const char* halls[] = {"P 2y", "-C 2y", "-I 4", "P 4 2", "-F 4 2 3", "-I 4 2 3", "R 3", "-R 3 2\"", "P 3 2\"",
                            "-P 6 2", "-P 6", "F 2 2", "-I 2 2c", "-F 2 2 3", "-P 2 2 3"};
     for (const char* hall : halls) {
-        SPG_TYPE g = Hall_Group(hall);
+        SPG_TYPE g = vtlo_test::Hall_Group(hall);
         Identify_Crystallographic_PG(g);
         Identify_Laue_Class(g);
         const Rational_Matrix p = Get_P_Matrix(g);
@@ -234,7 +215,7 @@ TEST(QuasiStandardBasis, ProgressLines) {
         {Hand_Group({"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z", "x,-y,-z"}, "4/mmm"), id,
          head + "4/mmm\n" + S12 + "Searching for the fourfold axis...\n" + axis + "[ 0, 0, 1]\n" + S12 +
              "Searching for the twofold axis...\n" + axis + "[ 1, 0, 0]\n" + tail + "a,b,c;0,0,0\n"},
-        {Hall_Group("P 2 2 3"), id,
+        {vtlo_test::Hall_Group("P 2 2 3"), id,
          head + "m-3\n" + S12 + "Searching for the four threefold axes...\n" + axis + "[ 1, 1, 1]\n" + axis +
              "[-1, 1, 1]\n" + axis + "[ 1,-1, 1]\n" + axis + "[-1,-1, 1]\n" + tail + "a,b,c;0,0,0\n"},
     };
@@ -308,7 +289,7 @@ TEST(QuasiStandardBasis, UntouchedColumns) {
 // ---- Magnetic match --------------------------------------------------------------------
 
 TEST(MagneticMatch, IdentityGroupIsGroupOne) {
-    SPG_TYPE g = Gen_Group("x,y,z,+1");
+    SPG_TYPE g = vtlo_test::Gen_String_Group("x,y,z,+1");
     g.laue = "-1";
     g.pg = "1";
     const Rational_Matrix id = Rational_Matrix::identity(3);
@@ -323,7 +304,7 @@ TEST(MagneticMatch, IdentityGroupIsGroupOne) {
 // The fields written on a match, at the widths of their tables, and the
 // row of the 1651-group table in uni_num (database group 13 is row 23).
 TEST(MagneticMatch, FieldsOfDatabaseGroup13) {
-    SPG_TYPE g = Gen_Group(Database_Generators(13));
+    SPG_TYPE g = vtlo_test::Gen_String_Group(Database_Generators(13));
     Identify_Group(g);
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     EXPECT_EQ(g.numshu, 13);
@@ -350,7 +331,7 @@ TEST(MagneticMatch, TriclinicAntiTranslation) {
     const Case cases[] = {{"x+1/2,y+1/2,z,-1", 3}, {"x,y+1/2,z,-1", 3}, {"-x,-y,-z,+1;x+1/2,y,z+1/2,-1", 7},
                           {"x,y,z+1/2,-1", 3}};
     for (const Case& c : cases) {
-        SPG_TYPE g = Gen_Group(c.gens);
+        SPG_TYPE g = vtlo_test::Gen_String_Group(c.gens);
         Identify_Group(g);
         EXPECT_EQ(Lib_Error.ierr, 0) << c.gens << ": " << Lib_Error.msg;
         EXPECT_EQ(g.numshu, c.numshu) << c.gens;
@@ -360,7 +341,7 @@ TEST(MagneticMatch, TriclinicAntiTranslation) {
 
 TEST(MagneticMatch, CubicAliasAndProgressLines) {
     // "m3" is taken as "m-3": the cubic range and the 48 point operators.
-    SPG_TYPE g = Hall_Group("-P 2 2 3");
+    SPG_TYPE g = vtlo_test::Hall_Group("-P 2 2 3");
     Identify_Crystallographic_PG(g);
     g.laue = "m3";
     const Rational_Matrix id = Rational_Matrix::identity(3);
@@ -378,7 +359,7 @@ TEST(MagneticMatch, CubicAliasAndProgressLines) {
 // A try that finds no origin shift ends its line with "Failed": P2_1 is
 // tried as P2 in the six monoclinic settings first.
 TEST(MagneticMatch, FailedTryLines) {
-    SPG_TYPE g = Gen_Group(Database_Generators(14));
+    SPG_TYPE g = vtlo_test::Gen_String_Group(Database_Generators(14));
     const std::string out = Debug_Output([&] { Identify_Group(g); });
     EXPECT_EQ(g.numshu, 14);
     std::string tries;
@@ -403,18 +384,18 @@ TEST(MagneticMatch, Failures) {
         if (mag_type) g.mag_type = mag_type;
         return g;
     };
-    const SPG_TYPE p222 = Hall_Group("P 2 2");
+    const SPG_TYPE p222 = vtlo_test::Hall_Group("P 2 2");
     const std::vector<Case> cases = {
         {"dimension 3", with(p222, "mmm", 3), "Match_Shubnikov_Group@SPACEG: Group dimension different from 4."},
         {"dimension 5", with(p222, "mmm", 5), "Match_Shubnikov_Group@SPACEG: Group dimension different from 4."},
         {"leading blank", with(p222, " 4/mmm"), "Match_Shubnikov_Group@SPACEG: Unknown Laue class"},
-        {"hexagonal operators under a tetragonal class", with(Hall_Group("P 6"), "4/m"),
+        {"hexagonal operators under a tetragonal class", with(vtlo_test::Hall_Group("P 6"), "4/m"),
          "Match_Shubnikov_Group@SPACEG: A symmetry operation of the group cannot be matched against tabulated "
          "symmetry operations"},
         {"no four-fold for slot 1", with(p222, "4/m"), "Match_Shubnikov_Group@SPACEG: Generator cannot be mapped."},
-        {"operator count of no triclinic group", with(Hall_Group("-P 2y"), "-1"),
+        {"operator count of no triclinic group", with(vtlo_test::Hall_Group("-P 2y"), "-1"),
          "Match_Shubnikov_Group@SPACEG: Unable to indentify the magnetic group"},
-        {"magnetic type of no candidate", with(Hall_Group("P 1"), "-1", 4, 3),
+        {"magnetic type of no candidate", with(vtlo_test::Hall_Group("P 1"), "-1", 4, 3),
          "Match_Shubnikov_Group@SPACEG: Unable to indentify the magnetic group"},
     };
     for (const Case& c : cases) {
@@ -444,7 +425,7 @@ TEST(IdentifyGroup, Dimensions) {
     for (bool core : {false, true}) {
         for (const Case& c : cases) {
             Deallocate_Magnetic_DBase();
-            SPG_TYPE g = Hall_Group("P 2y");
+            SPG_TYPE g = vtlo_test::Hall_Group("P 2y");
             g.d = c.d;
             g.pg = "keep";
             g.spg_lat = "Q";
@@ -484,7 +465,7 @@ TEST(IdentifyGroup, Numbers) {
         {"-P 2ybc", 99, 99, "2/m", "Monoclinic", "P"},   // a set number is never changed
     };
     for (const Case& c : cases) {
-        SPG_TYPE g = Hall_Group(c.hall);
+        SPG_TYPE g = vtlo_test::Hall_Group(c.hall);
         g.numspg = c.preset;
         testing::internal::CaptureStdout();
         Identify_Group(g);
@@ -499,7 +480,7 @@ TEST(IdentifyGroup, Numbers) {
 }
 
 TEST(IdentifyGroup, CoreWithAnEarlierError) {
-    SPG_TYPE g = Hall_Group("-P 2ybc");
+    SPG_TYPE g = vtlo_test::Hall_Group("-P 2ybc");
     Set_Error_Msg(1, "an earlier error");
     Identify_Group_Core(g);
     EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
@@ -507,7 +488,7 @@ TEST(IdentifyGroup, CoreWithAnEarlierError) {
     EXPECT_EQ(g.numspg, 0) << "the core has no last step";
 
     // A failed match returns with its error and numspg unchanged.
-    SPG_TYPE h = Hall_Group("P 1");
+    SPG_TYPE h = vtlo_test::Hall_Group("P 1");
     h.mag_type = 3;
     Set_Error_Msg(1, "an earlier error");
     testing::internal::CaptureStdout();
@@ -522,7 +503,7 @@ TEST(IdentifyGroup, CoreWithAnEarlierError) {
 // A failed match keeps the fields of the stages and is reported on
 // standard output whatever Debug_Print says.
 TEST(IdentifyGroup, FailedMatchIsReported) {
-    SPG_TYPE g = Hall_Group("P 1");
+    SPG_TYPE g = vtlo_test::Hall_Group("P 1");
     g.mag_type = 3;
     Set_Debug_Print(false);
     testing::internal::CaptureStdout();
@@ -573,7 +554,7 @@ protected:
 TEST_F(Identify_Without_Database, NoStageRuns) {
     Deallocate_Magnetic_DBase();
     Hide_Database();
-    SPG_TYPE g = Hall_Group("-P 2ybc");
+    SPG_TYPE g = vtlo_test::Hall_Group("-P 2ybc");
     g.pg = "keep";
     g.laue = "keep";
     g.crystalsys = "keep";
@@ -590,7 +571,7 @@ TEST_F(Identify_Without_Database, NoStageRuns) {
 }
 
 TEST_F(Identify_Without_Database, ReleasedDatabaseKeepsNumberUnset) {
-    SPG_TYPE g = Hall_Group("-P 2ybc");
+    SPG_TYPE g = vtlo_test::Hall_Group("-P 2ybc");
     Identify_Group(g);
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     ASSERT_EQ(g.numspg, 14);
@@ -605,7 +586,7 @@ TEST_F(Identify_Without_Database, ReleasedDatabaseKeepsNumberUnset) {
 }
 
 TEST_F(Identify_Without_Database, MatchReportsTheReader) {
-    SPG_TYPE g = Hall_Group("P 1");
+    SPG_TYPE g = vtlo_test::Hall_Group("P 1");
     g.laue = "-1";
     Deallocate_Magnetic_DBase();
     Hide_Database();
@@ -621,7 +602,7 @@ TEST_F(Identify_Without_Database, MatchReportsTheReader) {
 // An overflow raised before the call is not the group's: the flag is cleared
 // on entry and the identification succeeds.
 TEST(IdentifyGroup, OverflowFlagClearedOnEntry) {
-    SPG_TYPE g = Hall_Group("-P 2ybc");
+    SPG_TYPE g = vtlo_test::Hall_Group("-P 2ybc");
     const RATIONAL big{INT64_MAX / 2, 1};
     (void)Rational_Multiply(big, big);
     ASSERT_TRUE(Rational_Overflow_Raised());

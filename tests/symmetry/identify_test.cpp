@@ -11,6 +11,7 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "group_fixture.h"
 
 using namespace vtlo;
 
@@ -73,18 +74,6 @@ SPG_TYPE Built_Group(const std::string& gens) {
     SPG_TYPE g;
     Set_Group_From_Gen_String(gens, g);
     EXPECT_EQ(Lib_Error.ierr, 0) << gens << ": " << Lib_Error.msg;
-    return g;
-}
-
-SPG_TYPE Hall_Group(const std::string& hall) {
-    std::vector<std::string> gen;
-    int32_t ngen = 0;
-    Clear_Error();
-    Get_Generators_from_Hall(hall, gen, ngen);
-    EXPECT_EQ(Lib_Error.ierr, 0) << hall << ": " << Lib_Error.msg;
-    SPG_TYPE g;
-    Set_Group_From_Generators(gen, g);
-    EXPECT_EQ(Lib_Error.ierr, 0) << hall << ": " << Lib_Error.msg;
     return g;
 }
 
@@ -315,19 +304,19 @@ TEST(PointGroup, EdgeCases) {
         {"1 and -1", Hand_Group({"x,y,z", "-x,-y,-z"}, 2, 1), "-1", "-1", "Triclinic   ", ""},
         {"only -1' as centre", Built_Group("-y,x,z,+1;x,-y,-z,+1;z,x,y,+1;-x,-y,-z,-1"), "m-3m", "m-3m",
          "Cubic       ", ""},
-        {"-43m", Hall_Group("P -4 2 3"), "-43m", "m-3m", "Cubic       ", ""},
-        {"432", Hall_Group("P 4 2 3"), "432", "m-3m", "Cubic       ", ""},
-        {"6", Hall_Group("P 6"), "6", "6/m", "Hexagonal   ", ""},
-        {"-6", Hall_Group("P -6"), "-6", "6/m", "Hexagonal   ", ""},
-        {"-6m2", Hall_Group("P -6 2"), "-6m2", "6/mmm", "Hexagonal   ", ""},
-        {"-62m", Hall_Group("P -6 -2"), "-6m2", "6/mmm", "Hexagonal   ", ""},
-        {"-42m", Hall_Group("P -4 2"), "-4m2", "4/mmm", "Tetragonal  ", ""},
-        {"-4m2", Hall_Group("P -4 -2"), "-4m2", "4/mmm", "Tetragonal  ", ""},
-        {"4mm", Hall_Group("P 4 -2"), "4mm", "4/mmm", "Tetragonal  ", ""},
+        {"-43m", vtlo_test::Hall_Group("P -4 2 3"), "-43m", "m-3m", "Cubic       ", ""},
+        {"432", vtlo_test::Hall_Group("P 4 2 3"), "432", "m-3m", "Cubic       ", ""},
+        {"6", vtlo_test::Hall_Group("P 6"), "6", "6/m", "Hexagonal   ", ""},
+        {"-6", vtlo_test::Hall_Group("P -6"), "-6", "6/m", "Hexagonal   ", ""},
+        {"-6m2", vtlo_test::Hall_Group("P -6 2"), "-6m2", "6/mmm", "Hexagonal   ", ""},
+        {"-62m", vtlo_test::Hall_Group("P -6 -2"), "-6m2", "6/mmm", "Hexagonal   ", ""},
+        {"-42m", vtlo_test::Hall_Group("P -4 2"), "-4m2", "4/mmm", "Tetragonal  ", ""},
+        {"-4m2", vtlo_test::Hall_Group("P -4 -2"), "-4m2", "4/mmm", "Tetragonal  ", ""},
+        {"4mm", vtlo_test::Hall_Group("P 4 -2"), "4mm", "4/mmm", "Tetragonal  ", ""},
         {"mm2", Hand_Group({"x,y,z", "-x,-y,z", "-x,y,z", "x,-y,z"}, 1, 1), "mm2", "mmm", "Orthorhombic", ""},
-        {"222", Hall_Group("P 2 2"), "222", "mmm", "Orthorhombic", ""},
-        {"3m", Hall_Group("P 3 -2\""), "3m", "-3m", "Trigonal    ", ""},
-        {"m", Hall_Group("P -2y"), "m", "2/m", "Monoclinic  ", ""},
+        {"222", vtlo_test::Hall_Group("P 2 2"), "222", "mmm", "Orthorhombic", ""},
+        {"3m", vtlo_test::Hall_Group("P 3 -2\""), "3m", "-3m", "Trigonal    ", ""},
+        {"m", vtlo_test::Hall_Group("P -2y"), "m", "2/m", "Monoclinic  ", ""},
         {"N3 = 2 with four representatives", Hand_Group({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x-y,-y,-z"}, 1, 1),
          "", "old", "Trigonal    ", "Identify_Crystallographic_PG@SPACEG: Unable to identify point group"},
     };
@@ -443,7 +432,7 @@ TEST(LauePG, DecisionTable) {
         }
     }
     // Cubic groups of 24: the 432 and -43m rotations.
-    SPG_TYPE o = Hall_Group("P 4 2 3"), td = Hall_Group("P -4 2 3");
+    SPG_TYPE o = vtlo_test::Hall_Group("P 4 2 3"), td = vtlo_test::Hall_Group("P -4 2 3");
     for (auto [g, want] : {std::pair{&o, "432"}, std::pair{&td, "-43m"}}) {
         std::string laue, pg;
         Get_Laue_PG(g->op, g->multip, false, laue, pg);
@@ -453,7 +442,7 @@ TEST(LauePG, DecisionTable) {
         EXPECT_EQ(pg, "m-3m");
     }
     // Eight operators of order +-3 among 16: no line fits, no error.
-    SPG_TYPE t = Hall_Group("P 2 2 3");
+    SPG_TYPE t = vtlo_test::Hall_Group("P 2 2 3");
     std::vector<SYMM_OPER_TYPE> sixteen(t.op.begin(), t.op.end());
     for (int k = 0; k < 4; ++k) sixteen.push_back(t.op[0]);
     std::string laue = "x", pg = "x";
@@ -536,7 +525,7 @@ TEST(LatticeType, FromCentring) {
         EXPECT_EQ(Get_Lattice_Type_From_Centring(static_cast<int32_t>(c.tr.size()), m.view()), c.letter);
     }
     // Groups built from Hall symbols: T (reverse) gives "S", Hall's S gives "X".
-    SPG_TYPE t = Hall_Group("T 3"), s = Hall_Group("S 3"), r = Hall_Group("R 3");
+    SPG_TYPE t = vtlo_test::Hall_Group("T 3"), s = vtlo_test::Hall_Group("S 3"), r = vtlo_test::Hall_Group("R 3");
     EXPECT_EQ(Get_Lattice_Type_From_Centring(t.num_lat, t.lat_tr.view()), "S");
     EXPECT_EQ(Get_Lattice_Type_From_Centring(s.num_lat, s.lat_tr.view()), "X");
     EXPECT_EQ(Get_Lattice_Type_From_Centring(r.num_lat, r.lat_tr.view()), "R");

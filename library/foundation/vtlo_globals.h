@@ -1,7 +1,7 @@
 // The library's process-wide globals: the error record, the debug switch and
 // the folder-existence test.
 //
-// Texts of fixed length in the original record layout (180-character message
+// Texts of fixed length in the record layout (180-character message
 // lines) are held here as std::string without their blank padding: an empty
 // text stands for an all-blank one, and a longer text is cut at 180 characters.
 #pragma once

@@ -217,8 +217,9 @@ inline constexpr std::size_t Sxtal_Title_Len = 60;
 inline constexpr std::size_t Powder_Title_Len = 32;
 inline constexpr std::size_t Numor_Scan_Type_Len = 8;
 
-// The per-frame tables of the numor records: 1-based (i, j), stored column
-// by column (the first index varies fastest), so that one frame's column is
+// The per-frame tables of the numor records and the cell tables of the
+// detector calibrations: 1-based (i, j), stored column by column (the first
+// index varies fastest), so that one frame's or one detector's column is
 // contiguous. Empty (0 x 0) when not allocated.
 template <class T>
 class Numor_Table {
@@ -248,6 +249,34 @@ private:
     int r_ = 0, c_ = 0;
     std::vector<T> a_;
 };
+
+// =====================================================================
+// Calibration of multi-cell powder detectors
+// =====================================================================
+//
+// A cell is addressed as (cell, detector): cell 1..ncells, detector
+// 1..ndet. Every reader of a calibration (the text readers below, the HDF5
+// calibration reader) first returns the record to its reset state, a
+// default-made record: empty name, no sizes, posx_set false, no tables.
+
+inline constexpr std::size_t Calib_Name_Len = 12;
+
+struct CALIBRATION_DETECTOR_TYPE {
+    std::string name_instrm;       // 12: "K2C", "K3E", "K8", "K24", or the HDF5 reader's instrument
+    int32_t ndet = 0;              // detectors: size of posx, columns of effic and active
+    int32_t ncells = 0;            // cells per detector: rows of effic and active
+    bool posx_set = false;         // the positions have been read into posx
+    std::vector<float> posx;       // posx[j-1]: angle of detector j, degrees
+    Numor_Table<float> effic;      // (cell, detector); what it holds depends on the reader
+    Numor_Table<uint8_t> active;   // (cell, detector): 1 the cell is used, 0 not
+};
+
+// Set false by each text reader at its start, true when it has read its
+// file completely; the HDF5 calibration reader leaves it alone.
+extern bool Calibration_Loaded;
+// K24: Cell_Order[k-1] is the number of the cell with the k-th position in
+// ascending order of posx. Sized by the K24 reader alone.
+extern std::vector<int32_t> Cell_Order;
 
 // The open numor file of a K21 record: at most one per record. It is closed
 // when the record reads another file, is reset or is destroyed; copying a

@@ -278,6 +278,33 @@ extern bool Calibration_Loaded;
 // ascending order of posx. Sized by the K24 reader alone.
 extern std::vector<int32_t> Cell_Order;
 
+// The text calibration files. Each reader returns the record to its reset
+// state, clears Lib_Error and fills the record; on failure flag, ierr 1 and
+// msg are set, and the record keeps what was read before the failure (K8:
+// its tables released). Calibration_Loaded is true only after a complete
+// read. What effic holds: K2C and K8 the file's values (a negative one marks
+// the cell inactive); K3E and K24 the reciprocal of the file's value, the
+// inactive cells keeping their value at or below 0 (K3E: -1.0).
+//
+// Read_Calibration_File picks the reader by the instrument code, trailing
+// blanks dropped and upper-cased ("K2C", "K3E", "K8", "K24").
+void Read_Calibration_File(std::string_view file_name, std::string_view instrument, CALIBRATION_DETECTOR_TYPE& cal);
+// Line 1 free text, line 2 the 25 positions, line 3 the 25 efficiencies.
+void Read_Calibration_File_K2C(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+// Sections after lines containing "angles" (128 positions, up to six a
+// line), "zones" (64 lines of four zero-based cell numbers per detector pair)
+// and "efficiencies" (per detector lines of six values and a closing pair).
+void Read_Calibration_File_K3E(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+// Sections after lines containing "angles" (nine lines: unused value,
+// position) and "effic" (to the end: detector, cell, efficiency); lines are
+// taken from their first non-blank character, 80 characters, and blank ones
+// or those beginning with "#" are skipped.
+void Read_Calibration_File_K8(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+// First line: a text with the cell count (1 to 1000000) between its first
+// "(" and ")"; then the positions and the efficiencies, free-format. Sets
+// Cell_Order.
+void Read_Calibration_File_K24(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+
 // The open numor file of a K21 record: at most one per record. It is closed
 // when the record reads another file, is reset or is destroyed; copying a
 // record copies its data and leaves the copy without an open file.

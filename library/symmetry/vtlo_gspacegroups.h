@@ -464,6 +464,101 @@ std::string Get_HM_Standard(int32_t n);
 // ===========================================================================
 
 // ===========================================================================
+// Geometric symbols of operations and Hall symbols of groups
+// ===========================================================================
+// An operation here is an integer rotation part W (3 x 3) and a single
+// precision translation t: the image of x is W x + t. Geometric symbols
+// follow the notation of the geometric descriptions of symmetry operations
+// ("4+ (0,0,1/4) 0,0,z", "n (1/2,1/2,0) x,y,0", "-4+ 0,0,z; 0,0,0"): kind and
+// order, sense, screw or glide vector in parentheses, then the location (the
+// point, line or plane the operation without its screw or glide part leaves
+// fixed) as a coordinate triplet. All arithmetic is single precision with the
+// tolerance 0.0002.
+//
+// Hall symbols are written in the dialect Get_Generators_from_Hall reads: "^"
+// for the two-fold axes along a-b (and the like) and "'" for time reversal;
+// the lattice letters are Hall's (S the set (1/3,1/3,2/3),(2/3,2/3,1/3), T
+// the set (1/3,2/3,1/3),(2/3,1/3,2/3)); origin shifts are in twelfths.
+
+// Rotation-order code of an integer rotation part, by its trace and
+// determinant (the same table as the rational form above). Lib_Error is left
+// alone.
+int32_t Get_Rotation_Order(Mat_View<const int32_t> w);
+
+// The rotation parts of the general positions (1) to (24) of P m -3 m and,
+// in hexagonal axes, (1) to (12) of P 6/m m m, in that order (rows of W).
+extern const std::array<std::array<std::array<int32_t, 3>, 3>, 36> Cubic_Hexagonal_Rotations;
+
+// +i when W equals Cubic_Hexagonal_Rotations entry i, -i when it equals minus
+// entry i (the range first..last searched with +1, then with -1; indices are
+// taken within 1..36). Clears Lib_Error; no match (or last < first): 0 and
+// " Try to re-write your S.O. using a rotational part identical to a S.O. of
+// the space group ..." naming P m -3 m (range 1..24), P 6/m m m (25..36) or
+// both (any other range).
+int32_t Check_Rotation_Part(Mat_View<const int32_t> w, int32_t first, int32_t last);
+
+// Text of a solved location (the form of RESOLV_SIST_3x3: component i is
+// base(i) + coef(i) * v(free(i)), or base(i) when free(i) is 0), such as
+// "x,-x+1/2,0", "y,2y,0" (coefficients with a half are doubled) or
+// "1/4,1/4,1/4"; left-adjusted in a text of len characters (cut or
+// blank-padded). No error.
+std::string Get_Location_String(Vec_View<const float> base, Vec_View<const float> coef,
+                                Vec_View<const int32_t> free, std::size_t len = 80);
+
+// Geometric symbol of the operation (W, t), at most 80 characters, without
+// trailing blanks: "1", "t (1/2,1/2,0)", "-1 1/4,0,1/4", "2 (0,1/2,0) 0,y,1/4",
+// "4+ 0,0,z", "m x,y,1/4", "c x,0,z", "d (1/4,1/4,0) x,y,0", "-3+ x,x,x; 0,0,0".
+// A rotation part of order code 0 gives "". Clears Lib_Error first; an
+// inconsistent location system leaves the solver's error in Lib_Error and the
+// symbol is still written.
+std::string Get_Symmetry_Symbol(Mat_View<const int32_t> w, Vec_View<const float> t);
+
+// Symmetry codes "_N.klm": operator N, lattice translation (k-5, l-5, m-5).
+// Reading: N 1 and translation (0,0,0) to start; the first 20 characters of
+// the left-adjusted text; N from between the first "_" (or the start) and the
+// first "." (or the end), the translation digits after that "."; whatever
+// stands before "_" is ignored ("C1_2.655": 2, (1,0,0); "4.456": 4,
+// (-1,0,1)). A field that does not read as an integer keeps its start value;
+// no error is reported.
+void Read_Symmetry_Code(std::string_view code, int32_t& n, Vec_View<float> tr);
+// Writing: " " for N <= 0 and for operator 1 without translation, "_N"
+// without translation, else "_N.klm" (translations rounded to integers, halves
+// away from zero); "***" for an N above 999 and "*" for a digit outside 0..9.
+std::string Write_Symmetry_Code(int32_t n, Vec_View<const float> tr);
+
+// Operator words of a Hall symbol for the group (principal, second, third and
+// fourth generator, each present when chosen), separated by two blanks, a
+// word of a positive one-digit order with a blank of its own in front:
+// " 4   2   3  -1n". Every operator is classified by order and axis (the first
+// one met per pair kept), its translation spelled in Hall's letters in
+// twelfths; shift (twelfths) conjugates the operators first. " 0" for a group
+// with no operator to write. Errors of the axis search are cleared; nothing
+// else is reported.
+std::string Get_Hall_Generators(const SPG_TYPE& grp, std::optional<std::array<int32_t, 3>> shift = std::nullopt);
+
+// Hall or magnetic Hall symbol of the group of the generators gen(1..count)
+// (operator symbols, "x+1/2,y,z,-1" for time reversal); shift: an origin
+// shift in twelfths, used for the operator words of trigonal and hexagonal
+// groups and appended in parentheses to every symbol. The symbol is read back
+// (Get_Generators_from_Hall, Set_Group_From_Generators) and returned only when
+// it gives the group of gen; otherwise the result is two blanks and
+// Lib_Error holds "Get_Hall_from_SpG@GSPACEGROUPS: The Hall symbol found does
+// not generate the group: " and the symbol. A generator that no legal Hall
+// symbol can hold (a three-fold or six-fold screw not along c, when no shift
+// is given) prints two warning lines and its symbol is returned unchecked.
+// Other failures (two blanks, ierr 1): "...: Number of generators is zero!",
+// "...: Number of generators larger than the list given", the builder's or
+// classifier's message, "...: Impossible to determine the Lattice symbol!",
+// "...: Not operators for <system> spacegroup!". Success leaves Lib_Error
+// clear.
+std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
+                              std::optional<std::array<int32_t, 3>> shift = std::nullopt);
+
+// ===========================================================================
+// End of the geometric and Hall symbols section.
+// ===========================================================================
+
+// ===========================================================================
 // Identification: standard setting and magnetic groups
 // ===========================================================================
 

@@ -9,6 +9,7 @@
 
 #include "vtlo_globals.h"
 #include "vtlo_gspacegroups.h"
+#include "vtlo_identify_work.h"
 
 namespace vtlo {
 
@@ -99,29 +100,8 @@ void Smallest_Integer_Vector(Vec_View<RATIONAL> v) {
 int32_t Get_Rotation_Order(Mat_View<const RATIONAL> w) {
     Clear_Error();
     const Rational_Matrix m = Block3(w);
-    const int32_t d = Rational_Nint(Rational_Determinant(m.view()));
-    const int32_t t = Rational_Nint(Rational_Trace(m.view()));
-    if (d == 1) {
-        switch (t) {
-            case 3: return 1;
-            case -1: return 2;
-            case 0: return 3;
-            case 1: return 4;
-            case 2: return 6;
-            default: return 0;
-        }
-    }
-    if (d == -1) {
-        switch (t) {
-            case -3: return -1;
-            case 1: return -2;
-            case 0: return -3;
-            case -1: return -4;
-            case -2: return -6;
-            default: return 0;
-        }
-    }
-    return 0;
+    return identify_detail::rotation_order_code(Rational_Nint(Rational_Determinant(m.view())),
+                                                Rational_Nint(Rational_Trace(m.view())));
 }
 
 void Get_Rotations(int32_t n, std::span<const SYMM_OPER_TYPE> op, int32_t order, int32_t& count,

@@ -12,10 +12,21 @@
 //                order | axis | sense(axis) sense(-axis) | 4 perpendicular
 //                columns | ierr of the axis | ierr of the perpendiculars
 //   S <n>        "<Get_HM_Standard(n)>" (quoted, blanks kept)
+//   Y r11 .. r33 t1 t2 t3
+//                geometric symbol of an integer rotation part and a
+//                translation (numbers or fractions p/q): "<symbol>" | ierr | msg
+//   W <shift> | <gens>
+//                Hall symbol of the generators "g1;g2;..." (Get_Hall_from_SpG);
+//                shift "s1 s2 s3" in twelfths or "-" for none:
+//                "<symbol>" | ierr | msg | warning lines printed (joined by "~")
+//   A <shift> | <hall>
+//                the same for the generators that the Hall symbol reads to
 // With the argument "settings" it prints instead the 612 rows of the
 // settings table: number | HM symbol | Hall symbol; with "magnetic" the 1651
 // records of the magnetic table: index | bns_num | bns_symb | mhall | generators.
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -40,6 +51,50 @@ std::string join(const std::vector<std::string>& v, const char* sep) {
     std::string out;
     for (std::size_t i = 0; i < v.size(); ++i) out += (i ? sep : "") + v[i];
     return out;
+}
+
+float number(const std::string& s) {
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos) return std::stof(s);
+    return static_cast<float>(std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1)));
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t p = s.find(sep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return out;
+        start = p + 1;
+    }
+}
+
+// Get_Hall_from_SpG of the generators with the shift text ("-" for none),
+// the lines it prints captured through a temporary file.
+std::string hall_answer(const std::string& shift_text, const std::vector<std::string>& gen) {
+    std::optional<std::array<int32_t, 3>> shift;
+    std::istringstream in(shift_text);
+    std::array<int32_t, 3> s{};
+    if (in >> s[0] >> s[1] >> s[2]) shift = s;
+    std::fflush(stdout);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(1);
+    dup2(fileno(capture), 1);
+    const std::string symbol = Get_Hall_from_SpG(static_cast<int32_t>(gen.size()), gen, shift);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(capture);
+    std::string printed, line;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, capture)) {
+        line = buf;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        printed += (printed.empty() ? "" : "~") + line;
+    }
+    std::fclose(capture);
+    return "\"" + symbol + "\" | " + std::to_string(Lib_Error.ierr) + " | " + Lib_Error.msg + " | " + printed;
 }
 
 std::string group_fields(SPG_TYPE& g) {
@@ -128,6 +183,36 @@ int main(int argc, char** argv) {
             }
             std::printf("%d | %s,%s,%s | %d %d | %s | %d | %d\n", order, q(axis[0]).c_str(), q(axis[1]).c_str(),
                         q(axis[2]).c_str(), s1 ? 1 : 0, s2 ? 1 : 0, cols.c_str(), axis_err, perp_err);
+        } else if (kind == 'Y') {
+            std::istringstream in(arg);
+            int32_t w[3][3];
+            float t[3];
+            for (auto& row : w)
+                for (int32_t& v : row) in >> v;
+            for (float& v : t) {
+                std::string x;
+                in >> x;
+                v = number(x);
+            }
+            const std::string sym = Get_Symmetry_Symbol(Mat_View<const int32_t>(w), Vec_View<const float>(t));
+            std::printf("\"%s\" | %d | %s\n", sym.c_str(), Lib_Error.ierr, Lib_Error.msg.c_str());
+        } else if (kind == 'W' || kind == 'A') {
+            const std::size_t bar = arg.find('|');
+            const std::string shift_text = arg.substr(0, bar);
+            const std::string rest = bar == std::string::npos ? "" : arg.substr(bar + 1);
+            std::vector<std::string> gen;
+            if (kind == 'W') {
+                gen = split(rest.substr(rest.find_first_not_of(' ')), ';');
+            } else {
+                int32_t ngen = 0;
+                Get_Generators_from_Hall(rest.substr(rest.find_first_not_of(' ')), gen, ngen);
+                if (Lib_Error.ierr != 0) {
+                    std::printf("\"\" | %d | reading: %s | \n", Lib_Error.ierr, Lib_Error.msg.c_str());
+                    std::fflush(stdout);
+                    continue;
+                }
+            }
+            std::printf("%s\n", hall_answer(shift_text, gen).c_str());
         } else if (kind == 'S') {
             std::printf("\"%s\"\n", Get_HM_Standard(std::stoi(arg)).c_str());
         }

@@ -15,6 +15,14 @@
 // once per process and never closed here, the caller's automatic error
 // handler is restored, and no identifier stays open.
 //
+// The writers (WRITE_SIMPLE_NEXUS, WRITE_VNEXUS) write a scan in the
+// institute's layout under entry0, every HDF5 status checked: the file is
+// written under a temporary name in the target's folder and renamed over the
+// target only when it was written and closed whole. A failure sets err_nexus
+// (false at the start of each call) and ERR_NEXUS_MESS ("write_simple_nexus: "
+// or "write_vnexus: " with the object and the file), and leaves no file and an
+// earlier file of the target's name as it was.
+//
 // Arrays are indexed from 1 with the first index fastest: counts(z, x, f) is
 // the file's storage order [frames][x][z], one frame a contiguous block of
 // npixels values; angles(r, f) holds the eight angles of frame f together.
@@ -23,6 +31,7 @@
 #include <hdf5.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -32,6 +41,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "vtlo_arrays.h"
+#include "vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 
@@ -218,5 +230,55 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& nexus);
 // moves). Reads angles at frames 1 and nframes; a record without frames, or
 // whose angles do not hold them, gets no classification.
 void SET_SCAN_TYPE(NEXUS_TYPE& nexus, const std::array<int32_t, 8>& moving);
+
+// ---------------------------------------------------------------------------
+// Writers, copy, listing, conversion.
+
+// Writes a reduced scan. The instrument name and data ordering are the
+// record's, or Current_Instrm's when the record's are blank; a name holding
+// "21" (K21) puts the detector datasets under Det1, else under Detector.
+// Written: entry0/wavelength, run_number, end_time, experiment_identifier,
+// user/name, user/namelocalcontact, sample/setpoint_temperature,
+// regulation_temperature, temperature, field; instrument/name, the detector
+// group's data_ordering (not for an ordering "unknown" or blank);
+// instrument/SingleCrystalSettings with mode (NB 0, 4C 1, MT 2, otherwise -1),
+// mode_label "FOURCIRCLE_MODE" for mode 1, actual_reflection (hkl) and
+// orientation_matrix (ub, row by row) when is_ub; instrument/gamma/value and
+// nu/value from frame 1 of angles; the counts as [nframes][nx][nz] int32 in
+// chunks of one frame, deflate level 6, named "data", or with raw given
+// "data_raw" (K21) or "raw_data".
+// With scan_table given: the table of scanned variables, rows omega, gamma,
+// chi, phi, Monitor1, AcquisitionSpy, then psi, canne, nu, 2theta for the rows
+// whose flag is set, then detector (total_counts); a variable whose source
+// holds fewer than nframes values is left out. Without it: the detector
+// group's virtual_cgap, entry0/monitor_norm when the record has a monitor
+// value, and for calbrin the gamma value also as instrument/2theta/value.
+// Only the presence of scan_table and raw counts, never their value.
+void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus,
+                        std::optional<bool> scan_table = std::nullopt, std::optional<bool> raw = std::nullopt);
+
+// Writes one virtual-detector image: the first plane of avcounts (first index
+// z, second x; any strides) as entry0/data_scan/detector_data/data [1][X][Z],
+// gamma_virtual and nu_virtual as instrument/gamma/value and nu/value, the
+// record's wave (entry0/wavelength) and virtual_cgap, and Current_Instrm's name
+// and data ordering.
+void WRITE_VNEXUS(std::string_view filename, float gamma_virtual, float nu_virtual,
+                  Array3_View<const int32_t> avcounts, const NEXUS_TYPE& nexus);
+
+// Copies the header of a record: manip, numor, every real, hkl, ub, the eleven
+// texts and the fourteen flags. The target keeps its sizes and arrays.
+void COPY_NEXUS(const NEXUS_TYPE& source, NEXUS_TYPE& target);
+
+// Lists a record for people: header, flags, UB, the first values (at most
+// five) of each per-frame array and the largest count of each of the first
+// frames. Every array is listed only as far as it holds values.
+void DISPLAY_NEXUS(std::ostream& lun, const NEXUS_TYPE& nexus);
+
+// A powder numor of the scan: texts, header numbers, the detector axis of
+// K2E and K24 (scans), per-frame time, monitor and totals, the mean setting
+// angles and the counts of every frame (z fastest). Arrays of the record are
+// read only as far as they hold values; without frames the totals are 0,
+// without pixels the detector step is not derived.
+POWDER_NUMOR_TYPE NEXUS_TO_POWDER_NUMOR(const NEXUS_TYPE& nexus);
 
 }  // namespace vtlo

@@ -14,11 +14,16 @@
 // - Sizes read from a file are checked before memory is sized from them
 //   (Fits_In_Memory) and before a buffer is read (the Read helpers check the
 //   number of elements against what the caller expects).
+// - Writers check every status. The write routines below return a handle that
+//   is not valid, or false, on failure; each counts as one call of the test
+//   seam (H5_Fail_Write_Call). H5_Output_File writes a file under a temporary
+//   name and puts it in place only when it was written and closed whole.
 #pragma once
 
 #include <hdf5.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,5 +125,88 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts);
 // The first element of a string dataset, as H5_Read_Texts gives it. False as
 // above, and for a dataset without elements.
 bool H5_Read_Text(hid_t dset, std::string& text);
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+// Whether the deflate filter can be used for writing: 0 when it is available
+// and configured for both encoding and decoding, 1 when it is not available,
+// 2 when it is available but not configured for both directions.
+int H5_Deflate_Check();
+
+// Creation. Each returns a handle that is not valid when the call fails.
+H5_Handle H5_Create_File(const std::string& path);  // truncates an existing file
+// A file held in memory by HDF5 (the core driver, nothing written to disk);
+// its image is taken with H5_File_Image before it is closed.
+H5_Handle H5_Create_Memory_File(const std::string& name);
+bool H5_File_Image(hid_t file, std::vector<unsigned char>& image);
+H5_Handle H5_Create_Group(hid_t loc, const std::string& name);
+// A simple dataspace of the given dimensions, slowest first.
+H5_Handle H5_Create_Space(const std::vector<hsize_t>& dims);
+// A fixed-length string type of size bytes (at least 1), derived from the
+// one-character string type: space-padded, or null-padded.
+H5_Handle H5_Fixed_String_Type(std::size_t size, bool space_padded);
+// A variable-length, null-padded string type.
+H5_Handle H5_Variable_String_Type();
+// A dataset-creation list: chunks of the given dimensions and the deflate
+// filter at the given level.
+H5_Handle H5_Chunked_Deflate(const std::vector<hsize_t>& chunk, unsigned level);
+H5_Handle H5_Create_Dataset(hid_t loc, const std::string& name, hid_t type, hid_t space,
+                            hid_t dcpl = H5P_DEFAULT);
+// Writes the whole dataset from buf, laid out in the memory type.
+bool H5_Write(hid_t dset, hid_t mem_type, const void* buf);
+// Closes the handle (always) and tells whether the close succeeded.
+bool H5_Close(H5_Handle& h);
+
+// Whole datasets in one call each (created, written, closed, every status
+// checked): a one-element one-dimensional dataset of a native 32-bit real or
+// integer; a fixed text, stored as a one-element dataset of a space-padded
+// string type of the text's length without trailing blanks (an empty text as
+// one NUL character in a null-padded string of size 1); variable-length
+// texts, one per element; a real array of the given dimensions.
+bool H5_Write_One(hid_t loc, const std::string& name, float value);
+bool H5_Write_One(hid_t loc, const std::string& name, int32_t value);
+bool H5_Write_Fixed_Text(hid_t loc, const std::string& name, std::string_view text);
+bool H5_Write_Var_Texts(hid_t loc, const std::string& name, const std::vector<std::string>& texts);
+bool H5_Write_Array(hid_t loc, const std::string& name, hid_t type, const std::vector<hsize_t>& dims,
+                    const void* buf, hid_t dcpl = H5P_DEFAULT);
+
+// A new HDF5 file that appears under its name only when it was written and
+// closed whole. create() makes a temporary file of a unique name in the
+// target's folder (created exclusively) and opens an HDF5 file that HDF5 holds
+// in memory; commit() closes every part of it, takes the file's image and
+// writes it to the temporary itself (every write and the close checked), then
+// renames the temporary over the target. So HDF5 never writes to the disk, and
+// a disk that runs full is a failed write of this class, not a failed flush
+// inside HDF5. Without a successful commit the temporary is removed (also by
+// the destructor), and an existing file of the target's name stays as it
+// was. Every object opened in the file must be closed before commit().
+class H5_Output_File {
+public:
+    H5_Output_File() = default;
+    ~H5_Output_File() { discard(); }
+    H5_Output_File(const H5_Output_File&) = delete;
+    H5_Output_File& operator=(const H5_Output_File&) = delete;
+
+    bool create(const std::string& target);
+    hid_t get() const { return file_.get(); }
+    bool commit();
+    // Closes the file and removes the temporary; nothing is left behind.
+    void discard();
+
+private:
+    H5_Handle file_;
+    int fd_ = -1;
+    std::string target_, temp_;
+};
+
+// Test seam of the write routines above: with n > 0 the n-th call from now on
+// fails (a close is still made, and reported as failed); n = 0 turns it off.
+// H5_Write_Calls is the number of calls since the seam was last set.
+void H5_Fail_Write_Call(int64_t n);
+int64_t H5_Write_Calls();
+// Test seam of H5_Deflate_Check: a value >= 0 is returned in place of the
+// library's answer; -1 asks the library again.
+void H5_Force_Deflate_Check(int value);
 
 }  // namespace vtlo

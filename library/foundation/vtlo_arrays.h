@@ -56,6 +56,36 @@ private:
 template <class T>
 class Matrix;
 
+// A 1-based three-dimensional view: element (i, j, k) lies at
+// data + (i-1)*s1 + (j-1)*s2 + (k-1)*s3. Contiguous with the first index
+// fastest when the strides are (1, n1, n1*n2).
+template <class T>
+class Array3_View {
+public:
+    Array3_View() = default;
+    Array3_View(T* data, int n1, int n2, int n3, std::ptrdiff_t s1, std::ptrdiff_t s2, std::ptrdiff_t s3)
+        : p_(data), n_{n1, n2, n3}, s_{s1, s2, s3} {}
+    // a contiguous array of n1 x n2 x n3 elements, first index fastest
+    Array3_View(T* data, int n1, int n2, int n3)
+        : Array3_View(data, n1, n2, n3, 1, static_cast<std::ptrdiff_t>(n1), static_cast<std::ptrdiff_t>(n1) * n2) {}
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>>>
+    Array3_View(const Array3_View<U>& v)
+        : p_(v.data()), n_{v.extent(1), v.extent(2), v.extent(3)}, s_{v.stride(1), v.stride(2), v.stride(3)} {}
+
+    T* data() const { return p_; }
+    int extent(int d) const { return d >= 1 && d <= 3 ? n_[d - 1] : 0; }
+    std::ptrdiff_t stride(int d) const { return d >= 1 && d <= 3 ? s_[d - 1] : 0; }
+    T& operator()(int i, int j, int k) const {
+        return p_[static_cast<std::ptrdiff_t>(i - 1) * s_[0] + static_cast<std::ptrdiff_t>(j - 1) * s_[1] +
+                  static_cast<std::ptrdiff_t>(k - 1) * s_[2]];
+    }
+
+private:
+    T* p_ = nullptr;
+    int n_[3] = {0, 0, 0};
+    std::ptrdiff_t s_[3] = {1, 0, 0};
+};
+
 template <class T>
 class Mat_View {
 public:

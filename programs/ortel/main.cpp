@@ -1,0 +1,13 @@
+// Ortel: refinement of a crystal's UB matrix, and on request the wavelength,
+// the cell and the diffractometer's zero offsets, from observed reflections.
+//   Ortel [job]        (default job file PROGRAM_QEV_UB.dat)
+#include <string>
+#include <vector>
+
+#include "ortel_run.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Ortel_Main(args);
+}

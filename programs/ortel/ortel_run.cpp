@@ -1,0 +1,101 @@
+#include "ortel_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "ortel_job.h"
+#include "vtlo_format.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+struct Run_Files {
+    std::ofstream scratch;
+    std::ofstream listing;
+};
+
+// True when name is an existing file that is the job file itself.
+bool Same_File(const std::string& name, const std::string& job) {
+    std::error_code ec;
+    bool same = std::filesystem::equivalent(name, job, ec);
+    return !ec && same;
+}
+
+void Say(const std::string& text) {
+    std::cout << text << '\n';
+    std::cout.flush();
+}
+
+}  // namespace
+
+std::string Ortel_Banner() {
+    return Fmt("(A,A,A,A,A,I7,A)", " *** ", Ortel_Tag, " *** Ortel: UB matrix, wavelength, cell and zero offsets",
+               " *** version 1.0", " (data max. no :", Ortel_Capacity, ") ***");
+}
+
+int Ortel_Main(const std::vector<std::string>& args) {
+    auto s = std::make_unique<Ortel_Job>();
+    Run_Files files;
+    s->ch.screen = &std::cout;
+    s->job_file = args.empty() ? std::string(Ortel_Tag) + ".dat" : args[0];
+    const std::string& job = s->job_file;
+    s->ch.listing_name = Ortel_Sibling_Name(job, "lpt");
+    for (const std::string& out : {s->ch.listing_name, s->ch.scratch_name, s->ch.ubfrom_name}) {
+        if (Same_File(out, job)) {
+            Say(" !!! Output file " + out + " would overwrite the input file !!!");
+            return 1;
+        }
+    }
+    int status = 1;
+    try {
+        files.scratch.open(s->ch.scratch_name, std::ios::out | std::ios::trunc);
+        if (!files.scratch) {
+            Say(" !!! Error writing " + s->ch.scratch_name + " !!!");
+            return 1;
+        }
+        s->ch.scratch = &files.scratch;
+        Say(Ortel_Banner());
+        s->ch.job.name = job;
+        if (!Read_Text_Lines(job, s->ch.job.lines)) {
+            Say(" !!! Error opening input file !!!");
+            return 1;
+        }
+        s->ch.job.open = true;
+        files.listing.open(s->ch.listing_name, std::ios::out | std::ios::trunc);
+        if (!files.listing) {
+            Say(" !!! Error writing " + s->ch.listing_name + " !!!");
+            return 1;
+        }
+        s->ch.listing = &files.listing;
+        const std::string stars = " " + std::string(126, '*');
+        Ortel_Put(*s, 7, stars);
+        Ortel_Put(*s, 7, Ortel_Banner());
+        Ortel_Put(*s, 7, stars);
+        Ortel_Put(*s, 7, "  " + Current_Date_Time() + "     " + " Parameter file : \"" +
+                             std::string(Trim_Right(job)) + "\"");
+        Say("=== REFINEMENT STARTED ===");
+        Say("");
+        int32_t reject = 0;
+        Read_Job(*s, reject);
+        status = reject ? 1 : 0;
+    } catch (const Ortel_Stop& stop) {
+        status = stop.status;
+    }
+    for (auto [stream, name] : {std::pair<std::ofstream*, const std::string*>{&files.listing, &s->ch.listing_name},
+                                {&files.scratch, &s->ch.scratch_name}}) {
+        if (!stream->is_open()) continue;
+        stream->close();
+        if (!*stream) {
+            Say(" !!! Error writing " + *name + " !!!");
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,59 @@
+#include "ortel_state.h"
+
+#include <cstdio>
+
+#include "vtlo_format.h"
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+namespace {
+
+// Writes text and a newline; a failed write to a file stops the run.
+void Put_On(std::ostream* out, const std::string& text, const std::string& name, bool is_file) {
+    if (!out) return;
+    *out << text << '\n';
+    if (is_file && !*out) {
+        std::printf("%s\n", (" !!! Error writing " + name + " !!!").c_str());
+        std::fflush(stdout);
+        throw Ortel_Stop{1};
+    }
+}
+
+}  // namespace
+
+void Ortel_Put(Ortel_Job& s, int32_t unit, const std::string& text) {
+    Ortel_Channels& c = s.ch;
+    switch (unit) {
+        case 1: Put_On(c.scratch, text, c.scratch_name, true); break;
+        case 4: Put_On(c.ubfrom, text, c.ubfrom_name, true); break;
+        case 6: Put_On(c.screen, text, "standard output", false); break;
+        case 7: Put_On(c.listing, text, c.listing_name, true); break;
+        default: break;
+    }
+}
+
+void Ortel_Put_Both(Ortel_Job& s, const std::string& text) {
+    Ortel_Put(s, s.ch.ListingStream, text);
+    Ortel_Put(s, s.ch.EchoStream, text);
+}
+
+std::string Current_Date_Time() {
+    Date_Time_Value t = Local_Date_Time();
+    if (auto fixed = Get_Env("ORTEL_CLOCK")) {
+        Date_Time_Value f;
+        if (std::sscanf(fixed->c_str(), "%d %d %d %d %d %d", &f.year, &f.month, &f.day, &f.hour, &f.minute,
+                        &f.second) == 6)
+            t = f;
+    }
+    return Fmt("(I2.2,'/',I2.2,'/',I4.4,1X,I2.2,':',I2.2,':',I2.2)", t.day, t.month, t.year, t.hour, t.minute,
+               t.second);
+}
+
+float Ortel_Fold_Degrees(float a) {
+    if (a > 180.0f) return a - 360.0f;
+    if (a < -180.0f) return a + 360.0f;
+    return a;
+}
+
+}  // namespace vtlo

@@ -159,13 +159,12 @@ void Rotate_Orienting_Pair(std::array<float, 6>& u, const std::array<float, 3>& 
         Ortel_Mat3 a{};
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 3; ++i) a[i][k] = tv[axes[r][k]][i];
-        const Ortel_Mat3 m = {{{1.0f, 0.0f, 0.0f}, {0.0f, c, -d}, {0.0f, d, c}}};
-        Ortel_Mat3 rot = Ortel_Mul(Ortel_Mul(a, m), Ortel_Mat3{{{a[0][0], a[1][0], a[2][0]},
-                                                                 {a[0][1], a[1][1], a[2][1]},
-                                                                 {a[0][2], a[1][2], a[2][2]}}});
+        // u + A (M - I) A^T u: the same turn, and exactly u for a zero angle
         for (int v = 0; v < 2; ++v) {
-            Ortel_Vec3 w = Ortel_Mul(rot, Ortel_Vec3{u[3 * v], u[3 * v + 1], u[3 * v + 2]});
-            for (int i = 0; i < 3; ++i) u[3 * v + i] = w[i];
+            Ortel_Vec3 x = Ortel_Mul_T(a, Ortel_Vec3{u[3 * v], u[3 * v + 1], u[3 * v + 2]});
+            Ortel_Vec3 dx = {0.0f, (c - 1.0f) * x[1] - d * x[2], d * x[1] + (c - 1.0f) * x[2]};
+            Ortel_Vec3 w = Ortel_Mul(a, dx);
+            for (int i = 0; i < 3; ++i) u[3 * v + i] += w[i];
         }
     }
 }

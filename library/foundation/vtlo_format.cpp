@@ -416,7 +416,9 @@ void put_best(std::string& out, double v, int w, int fdec, const Num_Mode& md, s
     std::string f;
     Num_Mode m0 = md;
     m0.scale = 0;
-    for (int dd = fdec - 1; dd >= 0; --dd) {
+    // an F field of d' decimals takes at least d' + 1 characters, so the
+    // search starts at the largest count that can fit
+    for (int dd = std::min(fdec, w) - 1; dd >= 0; --dd) {
         f.clear();
         if (put_F(f, v, w, dd, md, s)) {
             out += f;

@@ -51,7 +51,8 @@ class Instrm_Reader {
 public:
     Instrm_Reader(std::string file, List_Stream in) : file_(std::move(file)), in_(std::move(in)) {}
 
-    // Reads every line; false (error set) at the first failure.
+    // Reads every line; false (error set) at the first failure, and for a
+    // file without any instrument keyword (empty, or not an instrument file).
     bool Run() {
         std::string line;
         while (in_.Read_Line(line)) {
@@ -62,6 +63,10 @@ public:
             if (key.size() > 20) key.resize(20);
             std::string_view value = blank == std::string_view::npos ? std::string_view() : adj.substr(blank + 1);
             if (!Keyword(key, value)) return false;
+        }
+        if (keywords_ == 0) {
+            Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);
+            return false;
         }
         return true;
     }
@@ -113,12 +118,14 @@ private:
     int32_t nang_ = 0, ndisp_ = 0;   // motors announced so far
     int32_t rows_ = 32, cols_ = 32;  // size of the efficiency tables
     bool ub_read_ = false, setting_read_ = false;
+    int32_t keywords_ = 0;           // instrument keywords met so far
     bool gamma_ = false, nu_ = false, xl_ = false, zl_ = false;
     Instrm_Mat3 ub_{};
 };
 
 bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    ++keywords_;
     std::string_view text = skip_blanks(value);
     if (key == "INFO") {
         c.info = field_text(text, Instrm_Info_Len);
@@ -256,6 +263,8 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.shifts_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
+    } else {
+        --keywords_;  // not an instrument keyword: passed over
     }
     return true;
 }

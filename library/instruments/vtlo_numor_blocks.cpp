@@ -119,6 +119,29 @@ void bad_number(char letter, int32_t line) {
     Set_Error_Flag(1, std::string(" Bad number in block ") + letter + " at line " + std::to_string(line));
 }
 
+// A count of lines or values read from a block's count line that the file
+// cannot hold: nothing is sized from it.
+void count_too_large(char letter, const char* what, int32_t count, int64_t room) {
+    Set_Error_Flag(1, std::string(" Impossible to read block ") + letter + ": " + std::to_string(count) + " " + what +
+                          " announced, the file has room for " + std::to_string(room));
+}
+
+// Lines of the file after line `after` (0 when none).
+template <class Lines>
+int64_t lines_after(const Lines& lines, int64_t after) {
+    return std::max<int64_t>(0, static_cast<int64_t>(lines.size()) - after);
+}
+
+// True when the text-line count c of the block opened at line first fits the
+// file; otherwise the error is set.
+template <class Lines>
+bool text_count_fits(const Lines& lines, int32_t first, int letter, int32_t c) {
+    const int64_t room = lines_after(lines, int64_t(first) + 1);
+    if (c <= room) return true;
+    count_too_large(Numor_Block_Letters[static_cast<std::size_t>(letter - 1)], "text lines", c, room);
+    return false;
+}
+
 // Field j (0-based) of width w of a line: a field past the line's end is
 // blank, a field cut by the line's end keeps what it has.
 bool int_field(std::string_view line, int j, int w, int32_t& v) {
@@ -185,6 +208,15 @@ void read_value_block(const Lines& lines, int32_t first, int32_t last, int lette
     char ch = Numor_Block_Letters[static_cast<std::size_t>(letter - 1)];
     int32_t N = c[0];
     int32_t ntext = c[1];
+    if (!text_count_fits(lines, first, letter, ntext)) return;
+    if (N > 0) {
+        // values on the lines after the text, P to a line
+        const int64_t room = lines_after(lines, int64_t(first) + 1 + std::max(ntext, 0)) * P;
+        if (N > room) {
+            count_too_large(ch, "values", N, room);
+            return;
+        }
+    }
     count = N;
     Block_Text_Count = ntext;
     if (ntext >= 1) {
@@ -296,6 +328,7 @@ void Read_R_Block(const std::vector<std::string>& lines, int32_t first, int32_t 
     if (!open_block(lines, first, last, 1, c)) return;
     numor = c[0];
     third = c[2];
+    if (!text_count_fits(lines, first, 1, c[1])) return;
     Block_Text_Count = c[1];
     if (c[1] < 1) return;
     Block_Text.assign(static_cast<std::size_t>(c[1]), std::string(80, ' '));
@@ -317,6 +350,7 @@ void Read_A_Block(const std::vector<std::string>& lines, int32_t first, int32_t 
     if (!open_block(lines, first, last, 2, c)) return;
     nchars = c[0];
     int32_t ntext = c[1];
+    if (!text_count_fits(lines, first, 2, ntext)) return;
     Block_Text_Count = ntext;
     bool failed = false;
     if (ntext >= 1) {
@@ -372,6 +406,7 @@ void Read_S_Block(const std::vector<std::string>& lines, int32_t first, int32_t 
     value3 = c[2];
     value4 = c[3];
     value6 = c[5];
+    if (!text_count_fits(lines, first, 3, c[4])) return;
     Block_Text_Count = c[4];
     if (c[4] < 1) return;
     Block_Text.assign(static_cast<std::size_t>(c[4]), std::string(80, ' '));

@@ -327,6 +327,42 @@ void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>
 
 namespace {
 
+// Largest order of an operator of finite order acting on a lattice of n
+// dimensions (an integral matrix of finite order), n = 0 to 12.
+constexpr int32_t Max_Lattice_Order[13] = {1, 2, 6, 6, 12, 12, 30, 30, 60, 60, 120, 120, 210};
+
+// Empty when the rotation part of op (rows and columns 1..d-1) can belong to a
+// crystallographic group: determinant +1 or -1, and a power of at most the
+// largest lattice order is the identity. Otherwise what is wrong, for the
+// message. Powers that leave the rational range count as no identity; the
+// overflow flag this raises is cleared again (one raised before stays).
+std::string rotation_fault(const SYMM_OPER_TYPE& op) {
+    const int n = op.mat.rows() - 1;
+    const Mat_View<const RATIONAL> rot = op.mat.view().block(1, 1, n, n);
+    const bool raised_before = Rational_Overflow_Raised();
+    const RATIONAL det = Rational_Determinant(rot);
+    const bool unimodular = det.denominator == 1 && (det.numerator == 1 || det.numerator == -1);
+    std::string fault;
+    if (!unimodular || (!raised_before && Rational_Overflow_Raised())) {
+        fault = "the determinant of its rotation part is " + rtrim(Rational_String(det)) + ", not 1 or -1";
+    } else if (n <= 12) {
+        const int32_t cap = Max_Lattice_Order[n];
+        const Rational_Matrix one = Rational_Matrix::identity(n);
+        Rational_Matrix power(n, n);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j) power(i, j) = rot(i, j);
+        bool found = Rational_Equal_Matrix(power, one);
+        for (int32_t k = 2; k <= cap && !found; ++k) {
+            power = Rational_MatMul(power, rot);
+            if (!raised_before && Rational_Overflow_Raised()) break;
+            found = Rational_Equal_Matrix(power, one);
+        }
+        if (!found) fault = "no power of its rotation part up to " + std::to_string(cap) + " is the identity";
+    }
+    if (!raised_before && Rational_Overflow_Raised()) Rational_Clear_Overflow();
+    return fault;
+}
+
 // The closure of Get_OPS_from_Generators.
 void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip, Matrix<int32_t>* table,
              int32_t capacity) {
@@ -351,6 +387,18 @@ void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip
     if (op[0].time_inv != 1 || !Rational_Equal_Matrix(op[0].mat, Rational_Matrix::identity(d))) {
         Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the first operator must be the identity");
         return;
+    }
+    // An operator that cannot belong to a finite group would make the closure
+    // below multiply it by itself until the capacity is spent (or the entries
+    // leave every integer range): refused here.
+    for (int32_t i = 2; i <= num_given; ++i) {
+        const SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
+        const std::string fault = rotation_fault(o);
+        if (!fault.empty()) {
+            Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the operator " + rtrim(Get_Symb_From_Op(o)) +
+                                 " is not crystallographic: " + fault);
+            return;
+        }
     }
     for (int32_t i = 1; i <= num_given; ++i) {
         SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];

@@ -151,7 +151,9 @@ SYMM_OPER_TYPE Multiply_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE&
     if (c.mat.cols() == n)
         for (int i = 1; i <= n - 1; ++i) c.mat(i, n) = Rational_Mod_One(c.mat(i, n));
     c.time_inv = a.time_inv * b.time_inv;
-    c.dt = a.dt * b.dt;
+    // +1 or -1 for operators of a group; a product outside the integer range
+    // (operators that are not) reads 0
+    if (__builtin_mul_overflow(a.dt, b.dt, &c.dt)) c.dt = 0;
     return c;
 }
 

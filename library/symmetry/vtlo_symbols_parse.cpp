@@ -89,11 +89,13 @@ bool free_int(std::string_view text, int32_t& v) {
     return true;
 }
 
-std::vector<int32_t> comma_positions(const std::string& w) {
+// 1-based positions of every comma of the text. A double quote has no
+// meaning in a symbol, so a quoted stretch is not passed over: the same
+// count gives the dimension and the component bounds.
+std::vector<int32_t> comma_positions(std::string_view w) {
     std::vector<int32_t> pos;
-    int32_t n = 0;
-    Get_Separator_Pos(w, ',', pos, n);
-    pos.resize(static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < w.size(); ++k)
+        if (w[k] == ',') pos.push_back(static_cast<int32_t>(k + 1));
     return pos;
 }
 
@@ -187,6 +189,10 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         w = no_blanks(raw);
     }
 
+    if (w.find('"') != std::string::npos) {
+        fail(std::string(Prefix) + "Error in the symbol of the operator: " + input);
+        return;
+    }
     if (w.find('=') != std::string::npos) {
         fail(std::string(Prefix) + "Error in the symbol of the operator: symbol '=' is forbidden!");
         return;
@@ -308,9 +314,8 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
 }
 
 int32_t Get_Dimension_From_Symb(std::string_view symb) {
-    std::vector<int32_t> pos;
-    int32_t n = 0;
-    Get_Separator_Pos(symb, ',', pos, n);
+    const std::vector<int32_t> pos = comma_positions(Trim_Right(symb));
+    const int32_t n = static_cast<int32_t>(pos.size());
     if (n == 0) return 0;
     const std::string_view last = symb.substr(static_cast<std::size_t>(pos[static_cast<std::size_t>(n - 1)]));
     int32_t v = 0;

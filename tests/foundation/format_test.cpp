@@ -466,6 +466,22 @@ TEST(FormatLossless, MostPreciseFormInTheSameWidth) {
     EXPECT_EQ(Fmt("(f8.1)", Fmt_Lossless(std::numeric_limits<double>::quiet_NaN())), "     NaN");
 }
 
+// A decimal count far beyond the width costs no more than one that just
+// overflows it: every F w.d with d >= w gives the fallback of F w.w (F6.99999
+// once took seconds, F6.999999 most of a minute).
+TEST(FormatLossless, LargeDecimalCountsGiveTheFallbackOfTheWidth) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1.5, "1.5000"}, {-0.25, "-.2500"}, {0.5, ".50000"}, {123456.7, "1.E+05"}, {0.0, ".00000"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fmt("(f6.6)", Fmt_Lossless(c.value)), c.text) << c.value;
+        for (const char* f : {"(f6.7)", "(f6.40)", "(f6.99999)", "(f6.999999)"})
+            EXPECT_EQ(Fmt(f, Fmt_Lossless(c.value)), c.text) << f << " of " << c.value;
+        EXPECT_EQ(Fmt_F_Lossless(c.value, 6, 999999), c.text) << c.value;
+    }
+}
+
 // The single-field helpers write what the descriptor of the same name writes.
 TEST(FormatHelpers, SingleFields) {
     EXPECT_EQ(Fmt_I(-42, 6), "   -42");

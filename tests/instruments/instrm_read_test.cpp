@@ -161,7 +161,7 @@ TEST_F(Instrm_Test, LimitsGivenNeedsGammaNuXAndZ) {
         {"GAM-_LIMITS -100 0\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n", true},
         {"GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\n", false},
         {"NU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n", false},
-        {"! only comments\n# nothing else\n", false},
+        {"! only comments\nRESOL 1.0\n", false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);
@@ -170,16 +170,37 @@ TEST_F(Instrm_Test, LimitsGivenNeedsGammaNuXAndZ) {
     }
 }
 
-TEST_F(Instrm_Test, OnlyCommentsGiveTheDefaults) {
-    Set_Current_Orient(3.0f, identity());
-    const ORIENTATION_TYPE before = Current_Orient;
-    ASSERT_TRUE(Read_Text("! nothing\n\n   \n# at all\n"));
+// A file from which no instrument keyword was read (empty, comments only,
+// random bytes, a text of other keywords) is an error naming the file: the
+// instrument is not marked as set and the orientation is left alone.
+TEST_F(Instrm_Test, NoInstrumentKeywordIsAnError) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"comments and blank lines", "! nothing\n\n   \n# at all\n"},
+        {"random bytes", std::string("\x8f\x01\xff 7 \x00\x13\nq\xe9\xe9 ,,/\r\n\x7f", 21)},
+        {"other keywords only", "TITLE a crystal\nCELL 5 5 5 90 90 90\nWAVELENGTH 1.2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set_Current_Orient(3.0f, identity());
+        Current_Instrm_Set = false;
+        const ORIENTATION_TYPE before = Current_Orient;
+        EXPECT_FALSE(Read_Text(c.text));
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, "Error reading the instrument: no instrument keyword found in " + Path("instr.geo"));
+        EXPECT_FALSE(Current_Instrm_Set);
+        EXPECT_EQ(Current_Orient.wave, before.wave);
+        EXPECT_EQ(Current_Orient.ub, before.ub);
+    }
+    // One known keyword among comments and unknown ones is enough.
+    ASSERT_TRUE(Read_Text("! only\nTITLE x\nRESOL 2.5\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.d_min, 2.5f);
     EXPECT_EQ(Current_Instrm.info, "Current_Instrument");
-    EXPECT_EQ(Current_Instrm.gam_plus_limits[1], 140.0f);
-    EXPECT_FALSE(Current_Instrm.limits_given);
     EXPECT_TRUE(Current_Instrm_Set);
-    EXPECT_EQ(Current_Orient.wave, before.wave);
-    EXPECT_EQ(Current_Orient.ub, before.ub);
 }
 
 TEST_F(Instrm_Test, UBMatrixAndSetting) {

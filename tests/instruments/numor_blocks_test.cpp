@@ -194,9 +194,9 @@ TEST(NumorBlocks, IBlockValueLines) {
 TEST(NumorBlocks, FAndJBlocksAndMissingValueLines) {
     Numor_Writer w;
     w.F({1.5, -2.25, 3, 4, 5, 6.125}, {"text one", "text two"});
-    w.J({1, -2, 3, 4, 5, 6, 7, 8, 9});
     w.marker('I');
-    w.count_line({4, 0});  // no value line
+    w.count_line({4, 0});  // no value line in the block (the file has room for them)
+    w.J({1, -2, 3, 4, 5, 6, 7, 8, 9});
     Count_Numor_Blocks(w.lines);
     Find_Numor_Blocks(w.lines);
     Read_F_Block(w.lines, Block_Lines(4, 1, 1), Block_Lines(4, 1, 2));
@@ -376,7 +376,8 @@ TEST(NumorBlocks, RAndATextLines) {
         EXPECT_EQ(Block_Text[0], pad80("first text"));
         EXPECT_EQ(Block_Text[1], std::string(80, ' '));
         Read_R_Block({"RRRRRRRRRR", "      12       5", "t"}, 1, 9, numor, third);
-        EXPECT_EQ(Lib_Error.msg, "  Impossible to read a line for this block!");
+        EXPECT_EQ(Lib_Error.msg, " Impossible to read block R: 5 text lines announced, the file has room for 1");
+        EXPECT_TRUE(Block_Text.empty());
     }
     {
         // c1 = 80, c2 = 0, 80-character lines: exactly the line after the count line.
@@ -409,6 +410,68 @@ TEST(NumorBlocks, RAndATextLines) {
         EXPECT_EQ(value.substr(0, 81), pad80("first part") + "\n");
         EXPECT_EQ(value[81], ' ');
     }
+}
+
+// A count line announcing more text lines or values than the file holds is
+// refused before anything is sized from it (99999999 text lines would be
+// gigabytes of blank lines), with the block named; counts that fit the file
+// but run past the block keep their usual handling (above).
+TEST(NumorBlocks, CountsBeyondTheFileAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string msg;
+    };
+    const std::string big = "99999999";
+    const Case cases[] = {
+        {"R text", {"RRRRRRRRRR", "    4711" + big, "t"},
+         " Impossible to read block R: 99999999 text lines announced, the file has room for 1"},
+        {"A text", {"AAAAAAAAAA", "      10" + big, "t", "value"},
+         " Impossible to read block A: 99999999 text lines announced, the file has room for 2"},
+        {"S text", {"SSSSSSSSSS", "       1       2       3       4" + big},
+         " Impossible to read block S: 99999999 text lines announced, the file has room for 0"},
+        {"F text", {"FFFFFFFFFF", "       1" + big, "             1.0"},
+         " Impossible to read block F: 99999999 text lines announced, the file has room for 1"},
+        {"I values", {"IIIIIIIIII", big + "       0", "       1       2"},
+         " Impossible to read block I: 99999999 values announced, the file has room for 10"},
+        {"J values", {"JJJJJJJJJJ", big + "       1", "text", "         1", "         2"},
+         " Impossible to read block J: 99999999 values announced, the file has room for 16"},
+        {"F values", {"FFFFFFFFFF", "      11       0", "1", "2"},
+         " Impossible to read block F: 11 values announced, the file has room for 10"},
+        {"I values, no line", {"IIIIIIIIII", "       1       0"},
+         " Impossible to read block I: 1 values announced, the file has room for 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t a = 0, b = 0, v3, v4, v6;
+        std::string value;
+        const int32_t last = static_cast<int32_t>(c.lines.size());
+        switch (c.lines[0][0]) {
+            case 'R': Read_R_Block(c.lines, 1, last, a, b); break;
+            case 'A': Read_A_Block(c.lines, 1, last, a, value, 80); break;
+            case 'S': Read_S_Block(c.lines, 1, last, a, b, v3, v4, v6); break;
+            case 'F': Read_F_Block(c.lines, 1, last); break;
+            case 'I': Read_I_Block(c.lines, 1, last); break;
+            default: Read_J_Block(c.lines, 1, last); break;
+        }
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, c.msg);
+        EXPECT_TRUE(Block_Text.empty());
+        EXPECT_EQ(Block_Text_Count, 0);
+        if (c.lines[0][0] == 'I' || c.lines[0][0] == 'J') {
+            EXPECT_TRUE(Block_Ints.empty());
+            EXPECT_EQ(Block_Int_Count, 0);
+        } else if (c.lines[0][0] == 'F') {
+            EXPECT_TRUE(Block_Reals.empty());
+            EXPECT_EQ(Block_Real_Count, 0);
+        }
+    }
+    // The largest counts the file holds are read.
+    Read_I_Block({"IIIIIIIIII", "      10       1", "text", numor_test::ints_line({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8)}, 1, 4);
+    EXPECT_EQ(Lib_Error.ierr, 0);
+    EXPECT_EQ(Block_Ints, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Block_Text_Count, 1);
 }
 
 TEST(NumorBlocks, SAndVBlocks) {

@@ -66,6 +66,10 @@ TEST_F(Crystal, FatalMessages) {
         {"phase\n" + UB + "generator\nend_phase\n", "get_group: error parsing generator."},
         {"phase\n" + UB + "generator hal -p 1\nend_phase\n",
          "get_group: error parsing generator. Keyword HAL unknown"},
+        // a generator that belongs to no finite group is refused before the closure
+        {"phase\n" + UB + "generator GEN 2x,y,z,+1\nend_phase\n",
+         "get_group: Get_OPS_from_Generators@SPACEG: the operator 2x,y,z,+1 is not crystallographic: the "
+         "determinant of its rotation part is 2, not 1 or -1"},
         {"phase\n" + UB + "generator hall   \nend_phase\n",
          "get_group: Set_SpaceGroup@GSPACEGROUPS: Argument not valid to set Space Group!: len_trim(Str) <= 0 .and. "
          "n_gen <= 0"},

@@ -192,6 +192,26 @@ def test_laue_and_point_group_codes_agree_with_spglib(settings):
             assert s["laue"] == (10 if s["pg"] >= 24 else 9 if s["num"] not in RHOMBOHEDRAL or s["label"] == "H" else 7), s
 
 
+def test_setting_labels_are_spglibs_choices(settings):
+    """Every row whose group of operations is one of spglib's 530 settings has
+    the setting choice spglib gives it as its label (rows 27 and 28, "I 1 2 1"
+    and "I 2", are cell choice 3, "b3"; a group that two choices of number 68
+    share may carry either)."""
+    choices = {}
+    for h in range(1, 531):
+        t = spglib.get_spacegroup_type(h)
+        choices.setdefault(frozenset(op_set(hall_ops(t["hall_symbol"]))), set()).add(t["choice"])
+    compared = 0
+    for s in settings:
+        known = choices.get(frozenset(op_set(hall_ops(s["hall"]))))
+        if known is not None:
+            assert s["label"] in known, (s, known)
+            compared += 1
+    assert compared > 0
+    rows = {s["row"]: s for s in settings}
+    assert rows[27]["label"] == rows[28]["label"] == "b3"
+
+
 def test_settings_invariants(settings):
     nums = [s["num"] for s in settings]
     # 1: numbers never decrease, all present; counts of rows per number

@@ -122,6 +122,58 @@ TEST(SetSpaceGroup, BuilderFailuresAreReturned) {
     EXPECT_EQ(Lib_Error.ierr, 1);
 }
 
+// Generators that cannot belong to a finite group are refused before the
+// closure (which multiplied them by themselves until the integers overflowed,
+// or for seconds), on the text path and the list path; texts that are not
+// operator symbols get the symbol reader's message.
+TEST(SetSpaceGroup, NonCrystallographicAndUnreadableGenerators) {
+    const std::string P = "Get_OPS_from_Generators@SPACEG: the operator ";
+    const std::string S = "Get_Mat_From_Symb@SPACEG: Error in the symbol of the operator: ";
+    const struct {
+        const char* text;
+        std::string msg;
+    } cases[] = {
+        {"2x,y,z,+1", P + "2x,y,z,+1 is not crystallographic: the determinant of its rotation part is 2, not 1 or -1"},
+        {"x,y,z-x/2,+1",
+         P + "x,y,-x/2+z,+1 is not crystallographic: no power of its rotation part up to 6 is the identity"},
+        {"-x,-y,-z;x+y,y,z", P + "x+y,y,z,+1 is not crystallographic: no power of its rotation part up to 6 is the identity"},
+        {"-x,-y,-z;x/2,y,z", P + "x/2,y,z,+1 is not crystallographic: the determinant of its rotation part is 1/2, not 1 or -1"},
+        {"2x+y,x+y,z,-1",
+         P + "2x+y,x+y,z,-1 is not crystallographic: no power of its rotation part up to 6 is the identity"},
+        {"-x,-y,-z;x,\"y,z,-1", S + "x,\"y,z,-1"},
+        {"-x,y,-z;x,\"y,z", S + "x,\"y,z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = set_group(c.text);
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Lib_Error.msg, c.msg);
+        EXPECT_TRUE(g == nullptr || g->multip == 0);
+        std::vector<std::string> gen;
+        for (const std::string& w : std::vector<std::string>{c.text}) {
+            std::size_t a = 0, b;
+            while ((b = w.find(';', a)) != std::string::npos) {
+                gen.push_back(w.substr(a, b - a));
+                a = b + 1;
+            }
+            gen.push_back(w.substr(a));
+        }
+        g = set_list(gen);
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Lib_Error.msg, c.msg);
+        EXPECT_TRUE(g == nullptr || g->multip == 0);
+    }
+    // operators of order 6, the largest, still close
+    auto g = set_group("x-y,x,z+1/6,+1");
+    EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->multip, 6);
+    g = set_group("-x,-y,z;x-y,x,z,-1");
+    EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->multip, 12);
+}
+
 // --- e-glide symbols ------------------------------------------------------------------
 
 TEST(EGlideToOldSymbol, EveryRuleAndTheOriginSuffixes) {

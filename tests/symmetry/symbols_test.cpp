@@ -277,6 +277,12 @@ TEST(SymbolParsing, FailuresWithTheirMessages) {
         {"x+99999999999,y,z", 4, P + "Error in the symbol of the operator: x+99999999999,y,z"},
         {"a,b,c;0.5,0,0", 4, P + "Error in the symbol of the operator: a,b,c;0.5,0,0"},
         {"x+1/2/3,y,z  ", 4, P + "Error in the symbol of the operator: x+1/2/3,y,z"},
+        // a double quote is no part of a symbol (the commas it opened once
+        // counted towards the dimension but not among the component bounds)
+        {"x,\"y,z", 4, P + "Error in the symbol of the operator: x,\"y,z"},
+        {"x,\"y,z", 3, P + "Error in the symbol of the operator: x,\"y,z"},
+        {"x,y,z,\"1\"", 4, P + "Error in the symbol of the operator: x,y,z,\"1\""},
+        {"a,\"b,c;0,0,0", 4, P + "Error in the symbol of the operator: a,\"b,c;0,0,0"},
     };
     for (const Case& c : cases) {
         Clear_Error();
@@ -355,6 +361,15 @@ TEST(SymbolParsing, DimensionsAndOperators) {
     op = Get_Op_From_Symb("x");
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_EQ(op.dt, 0);
+    // one count of the commas gives the dimension and the components: a
+    // quote passes over none of them
+    EXPECT_EQ(Get_Dimension_From_Symb("x,\"y,z"), 4);
+    EXPECT_EQ(Get_Dimension_From_Symb("x,\"y,z\",-1"), 4);
+    op = Get_Op_From_Symb("x,\"y,z");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_EQ(Lib_Error.msg, "Get_Mat_From_Symb@SPACEG: Error in the symbol of the operator: x,\"y,z");
+    EXPECT_EQ(Inverse_Setting_Symbol("a,\"b,c;0,0,0", 4), "a,\"b,c;0,0,0");
+    EXPECT_EQ(Lib_Error.ierr, 1);
     // a failed parse: dt from the zero matrix
     op = Get_Op_From_Symb("x,y,x");
     EXPECT_EQ(Lib_Error.ierr, 1);

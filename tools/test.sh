@@ -22,11 +22,8 @@ if [ "$mode" = "--sanitize" ]; then
   # Every test, each sweep (C++ or Python) on its fixed sample; the Python
   # tests drive the sanitized test tools.
   VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure
-  set +e
+  # Any non-zero status fails the run, 5 (no test collected) included.
   VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python
-  rc=$?
-  set -e
-  if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then exit $rc; fi
   exit 0
 fi
 
@@ -36,10 +33,6 @@ cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
 # Python tests: Debian's interpreter, whatever python3 comes first on PATH.
-set +e
+# Any non-zero status fails the run, 5 (no test collected) included: a run
+# that found no test checked nothing.
 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python
-rc=$?
-set -e
-# 5: no test collected, which is not a failure.
-if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then exit $rc; fi
-exit 0

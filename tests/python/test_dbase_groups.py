@@ -125,13 +125,21 @@ def test_database_groups_against_spglib(by_number):
         assert grp["uni_num"].strip() == t["og_number"].split(".")[2], g
 
 
+# The crystal system of a space-group number (the first part of the BNS number).
+SYSTEMS = [(2, "Triclinic"), (15, "Monoclinic"), (74, "Orthorhombic"), (142, "Tetragonal"),
+           (167, "Trigonal"), (194, "Hexagonal"), (230, "Cubic")]
+
+
 @pytest.mark.sweep
 def test_crystal_systems(by_number):
-    if os.environ.get("VTLO_SWEEP_SAMPLE"):
-        pytest.skip("needs every group")
-    counts = collections.Counter(grp["crystalsys"] for grp in by_number.values())
-    assert counts == {"Triclinic": 7, "Monoclinic": 91, "Orthorhombic": 562, "Tetragonal": 570,
-                      "Trigonal": 108, "Hexagonal": 164, "Cubic": 149}
+    # each group's system from its space-group number, on the sample too
+    for g, grp in by_number.items():
+        n = int(grp["bns_num"].split(".")[0])
+        assert grp["crystalsys"] == next(name for top, name in SYSTEMS if n <= top), (g, grp["bns_num"])
+    if not os.environ.get("VTLO_SWEEP_SAMPLE"):
+        counts = collections.Counter(grp["crystalsys"] for grp in by_number.values())
+        assert counts == {"Triclinic": 7, "Monoclinic": 91, "Orthorhombic": 562, "Tetragonal": 570,
+                          "Trigonal": 108, "Hexagonal": 164, "Cubic": 149}
 
 
 # A symbol that also names an earlier group designates that earlier one:

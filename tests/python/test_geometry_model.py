@@ -354,7 +354,7 @@ def random_rotation(rng):
 
 
 def test_b_matrix_against_cctbx(tool):
-    uctbx = pytest.importorskip("cctbx.uctbx")
+    from cctbx import uctbx
     res = run(tool, [("b_matrix", *c) for c in CELLS])
     for c, r in zip(CELLS, res):
         B = r.reshape(3, 3)
@@ -366,7 +366,7 @@ def test_b_matrix_against_cctbx(tool):
 
 
 def test_write_ub_info_recovers_cells(tool):
-    uctbx = pytest.importorskip("cctbx.uctbx")
+    from cctbx import uctbx
     rng = np.random.default_rng(RNG_SEED + 60)
     bs = run(tool, [("b_matrix", *c) for c in CELLS])
     ubs = [random_rotation(rng) @ b.reshape(3, 3) for b in bs]
@@ -382,7 +382,7 @@ def test_write_ub_info_recovers_cells(tool):
 
 
 def test_d_spacings_against_gemmi(tool):
-    gemmi = pytest.importorskip("gemmi")
+    import gemmi
     rng = np.random.default_rng(RNG_SEED + 70)
     wave = 1.5
     cases = [(c, rng.integers(-4, 5, size=3)) for c in CELLS for _ in range(5)]

@@ -27,7 +27,7 @@ from fractions import Fraction as F
 
 import pytest
 
-gemmi = pytest.importorskip("gemmi")
+import gemmi
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TOOL = "identify_tool"
@@ -209,7 +209,7 @@ def case_table(a, b, c):
 
 
 def test_rotation_analysis_against_cctbx(tool, entries):
-    sgtbx = pytest.importorskip("cctbx.sgtbx")
+    from cctbx import sgtbx
     rots = sorted({tuple(op["rot"][k] // 24 for k in range(9)) for e in entries for op in e["ops"]})
     assert len(rots) > 50
     failures = []
@@ -322,7 +322,7 @@ def test_magnetic_hall_symbols_close_to_the_generator_groups(tool, magnetic):
 
 @pytest.mark.sweep
 def test_point_groups_of_spglib_magnetic_groups(tool):
-    spglib = pytest.importorskip("spglib")
+    import spglib
     if spglib.__version__ != SPGLIB_VERSION:
         print(f"note: spglib {spglib.__version__}, the comparison was written for {SPGLIB_VERSION}")
     unis = sample(list(range(1, 1652)))

@@ -32,8 +32,8 @@ from fractions import Fraction as F
 
 import pytest
 
-gemmi = pytest.importorskip("gemmi")
-spglib = pytest.importorskip("spglib")
+import gemmi
+import spglib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TOOL = "identify_group_tool"

@@ -3,8 +3,7 @@
 Each test writes a dataset into its own folder, runs the program there as a
 user would (its job file named on the command line) and compares what the
 run leaves with the truth: exactly on noise-free data, statistically on
-Poisson data. The tests skip, with the reason, while the program is not built
-or still reports a stage as not available.
+Poisson data. A missing program is a failure of every test, never a skip.
 """
 import math
 import os
@@ -33,7 +32,7 @@ CROWDED_SLOTS = dataset.Spec(seed=4, nscans=12, dist=600.0, gamma_range=(44.6, 4
 def ombrix_exe():
     exe = build_dir() / "bin" / "Ombrix"
     if not exe.exists():
-        pytest.skip(f"the Ombrix executable {exe} is not built")
+        pytest.fail(f"the Ombrix executable {exe} is not built")
     return exe
 
 
@@ -41,9 +40,6 @@ def run(folder, job):
     res = subprocess.run([str(ombrix_exe()), job], cwd=folder, capture_output=True, text=True,
                          timeout=900)
     text = res.stdout + res.stderr
-    if "not available yet" in text:
-        line = next(l for l in text.splitlines() if "not available yet" in l)
-        pytest.skip(f"Ombrix is not complete yet: {line.strip()}")
     assert res.returncode == 0, text[-3000:]
     return res.stdout
 

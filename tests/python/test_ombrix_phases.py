@@ -18,7 +18,7 @@ CELLS = [
 
 
 def test_cell_from_ub(tmp_path):
-    uctbx = pytest.importorskip("cctbx.uctbx")
+    from cctbx import uctbx
     for first in (0, 3):
         d = tmp_path / f"set{first}"
         d.mkdir()
@@ -44,7 +44,7 @@ def test_cell_from_ub(tmp_path):
 def test_shub_label_case(tmp_path):
     """A BNS label with an upper-case lattice subscript sets that group, not
     its lower-case twin; each number agrees with spglib's table."""
-    spglib = pytest.importorskip("spglib")
+    import spglib
     ub = np.diag([0.1, 0.12, 0.09]).astype(np.float32)
     of.write_instrument(tmp_path / "inst.txt")
     of.write_crystal(tmp_path / "cry.txt", [dict(ub=[ub], generator="SHUB P_C2/c"),
@@ -68,7 +68,7 @@ def test_group_lines_against_gemmi(tmp_path):
     """Operator counts and lattice letters of groups set from generator lines
     of several kinds, against gemmi; a second generator line replaces the
     first."""
-    gemmi = pytest.importorskip("gemmi")
+    import gemmi
     ub = np.diag([0.1, 0.12, 0.09]).astype(np.float32)
     lines = [("Spgr P 21 21 21", "P 21 21 21"), ("SPACEG c 2/c", "C 1 2/c 1"), ("hall -F 4 2 3", "F m -3 m")]
     for i, (line, hm) in enumerate(lines):

@@ -266,7 +266,7 @@ def test_prediction_matches_model(tmp_path, cell_i, geometry):
 def test_listed_reflections_and_absences(tmp_path):
     """The list is every index of the shell, without the absences of C 2/c
     (gemmi's is_systematically_absent)."""
-    gemmi = pytest.importorskip("gemmi")
+    import gemmi
     cell = (9.0, 7.0, 11.0, 90.0, 105.0, 90.0)
     ub = random_ub(cell, seed=5)
     gen = "gen x,y,z;-x,y,-z+1/2;-x,-y,-z;x+1/2,y+1/2,z"

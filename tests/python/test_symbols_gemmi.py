@@ -21,7 +21,7 @@ def gemmi_table():
 
 @pytest.fixture(scope="module")
 def table():
-    pytest.importorskip("gemmi")
+    import gemmi  # noqa: F401  (the oracle must be installed)
     return gemmi_table()
 
 

@@ -1,11 +1,12 @@
-"""Multiplicities and unique-reflection counts against cctbx, with gemmi's
-groups and counts beside them (the test tool builds the groups from gemmi's
-operator lists and fills numspg, crystalsys and laue from gemmi's data)."""
+"""Multiplicities and unique reflections against cctbx (each representative
+in its own orbit, every orbit met), with gemmi's groups and counts beside
+them (the test tool builds the groups from gemmi's operator lists and fills
+numspg, crystalsys and laue from gemmi's data)."""
 import numpy as np
 import pytest
 
-gemmi = pytest.importorskip("gemmi")
-cctbx_miller = pytest.importorskip("cctbx.miller")
+import gemmi
+from cctbx import miller as cctbx_miller
 from cctbx import crystal, sgtbx  # noqa: E402
 
 from test_reflections_gemmi import (TOOL, cell_for, cell_line, group_line, off_radius, parse_list,  # noqa: E402
@@ -16,6 +17,20 @@ def cctbx_set(sg, c, smax, anomalous, smin=0.0):
     cs = crystal.symmetry(unit_cell=c, space_group_info=sgtbx.space_group_info("Hall: " + sg.hall))
     d_max = None if smin <= 0 else 1.0 / (2 * smin)
     return cctbx_miller.build_set(cs, anomalous_flag=anomalous, d_min=1.0 / (2 * smax), d_max=d_max)
+
+
+def mapped_to_asu(ms, hkl):
+    """Our index vectors mapped into the asymmetric unit of cctbx's set ms
+    (its group and its anomalous flag), in the order given."""
+    idx = cctbx_miller.flex.miller_index([tuple(int(x) for x in v) for v in hkl])
+    return [tuple(h) for h in ms.customized_copy(indices=idx).map_to_asu().indices()]
+
+
+def assert_same_orbits(ms, hkl, what):
+    """Each representative lies in a distinct orbit and every orbit of ms is met."""
+    mapped = mapped_to_asu(ms, hkl)
+    assert len(set(mapped)) == len(mapped), (what, "two representatives of one orbit")
+    assert set(mapped) == set(map(tuple, ms.indices())), what
 
 
 # Centric settings with the centre off the origin, acentric groups with centric zones, and others.
@@ -37,13 +52,11 @@ def test_multiplicities_against_cctbx(tool, anomalous):
         ms = cctbx_set(sg, c, smax, anomalous)
         want = {tuple(h): m for h, m in zip(ms.indices(), ms.multiplicities().data())}
         hkl, mult, _, _ = parse_list(blocks[4 * gi + 2])
-        assert len(hkl) == len(want), sg.xhm()
-        asu = ms.customized_copy(anomalous_flag=anomalous)
-        for v, m in zip(hkl, mult):
-            # the representative of our merged list is mapped into cctbx's asymmetric unit
-            mapped = asu.customized_copy(indices=cctbx_miller.flex.miller_index([tuple(int(x) for x in v)]))
-            mapped = mapped.map_to_asu().indices()[0]
-            assert want[tuple(mapped)] == m, (sg.xhm(), tuple(v), m, want[tuple(mapped)])
+        assert_same_orbits(ms, hkl, sg.xhm())
+        # each representative of our merged list, mapped into cctbx's
+        # asymmetric unit, has cctbx's multiplicity
+        for v, mapped, m in zip(hkl, mapped_to_asu(ms, hkl), mult):
+            assert want[mapped] == m, (sg.xhm(), tuple(v), m, want[mapped])
         # sum of the multiplicities is the unmerged count
         full = cctbx_set(sg, c, smax, True).expand_to_p1()
         assert mult.sum() == full.size(), sg.xhm()
@@ -55,9 +68,8 @@ def test_multiplicities_against_cctbx(tool, anomalous):
             assert len(hs) == full.size(), sg.xhm()
             ref = gemmi.make_miller_array(gemmi.UnitCell(*c), sg, 1.0 / (2 * smax), 0.0, unique=False)
             assert set(map(tuple, hs)) == set(map(tuple, ref)), sg.xhm()
-            for v, m in zip(hs[::7], ms_[::7]):
-                mapped = anom.customized_copy(indices=cctbx_miller.flex.miller_index([tuple(int(x) for x in v)]))
-                assert wa[tuple(mapped.map_to_asu().indices()[0])] == m, (sg.xhm(), tuple(v))
+            for v, mapped, m in zip(hs, mapped_to_asu(anom, hs), ms_):
+                assert wa[mapped] == m, (sg.xhm(), tuple(v))
 
 
 def check_unique_counts(tool, groups):
@@ -71,15 +83,17 @@ def check_unique_counts(tool, groups):
     for gi, (sg, c, smax) in enumerate(meta):
         cell = gemmi.UnitCell(*c)
         uniq = gemmi.make_miller_array(cell, sg, 1.0 / (2 * smax), 0.0, unique=True)
-        anom = cctbx_set(sg, c, smax, True).size()
+        plain, anom = cctbx_set(sg, c, smax, False), cctbx_set(sg, c, smax, True)
+        assert plain.size() == len(uniq), sg.xhm()
         asu_f, _, _, _ = parse_list(blocks[6 * gi + 2])
         asu_nf, _, _, _ = parse_list(blocks[6 * gi + 3])
-        assert len(asu_f) == len(uniq), sg.xhm()
-        assert len(asu_nf) == anom, sg.xhm()
-        _, _, _, imag_f = parse_list(blocks[6 * gi + 4])
-        _, _, _, imag_nf = parse_list(blocks[6 * gi + 5])
-        assert (imag_f != 1).sum() == len(uniq), sg.xhm()
-        assert (imag_nf != 1).sum() == anom, sg.xhm()
+        assert_same_orbits(plain, asu_f, (sg.xhm(), "asu, Friedel"))
+        assert_same_orbits(anom, asu_nf, (sg.xhm(), "asu, no Friedel"))
+        # the unique lists: the rows not marked absent (imag 1) are the orbits
+        hkl_f, _, _, imag_f = parse_list(blocks[6 * gi + 4])
+        hkl_nf, _, _, imag_nf = parse_list(blocks[6 * gi + 5])
+        assert_same_orbits(plain, hkl_f[imag_f != 1], (sg.xhm(), "unique, Friedel"))
+        assert_same_orbits(anom, hkl_nf[imag_nf != 1], (sg.xhm(), "unique, no Friedel"))
 
 
 @pytest.mark.sweep
@@ -108,5 +122,6 @@ def test_merged_counts_match_gemmi(tool):
         hkl, mult, s, _ = parse_list(blocks[4 * gi + 2])
         full, _, _, _ = parse_list(blocks[4 * gi + 3])
         assert len(hkl) == len(uniq), sg.xhm()
+        assert_same_orbits(cctbx_set(sg, c, smax, False), hkl, sg.xhm())
         assert mult.sum() == len(full), sg.xhm()
         assert np.all(np.diff(s) >= 0)

@@ -11,7 +11,7 @@ import os
 import numpy as np
 import pytest
 
-gemmi = pytest.importorskip("gemmi")
+import gemmi
 
 TOOL = "reflections_tool"
 
@@ -182,6 +182,42 @@ def check_absences(tool, groups, n=6):
 @pytest.mark.sweep
 def test_absences_every_setting(tool):
     check_absences(tool, sample(all_settings()))
+
+
+# Every centring letter, alone and in groups with screws and glides, tried on
+# negative and mixed-sign indices as on positive ones (an "odd" read as
+# m % 2 == 1 would miss every negative odd sum).
+CENTRING_HALLS = ["P 1", "A 1", "B 1", "C 1", "I 1", "R 1", "F 1",
+                  "-C 2yc", "A 2 -2c", "-B 2ab 2b", "-I 4bd 2", "-F 4vw 2vw 3", "R 3 -2\"c", "-P 2ac 2n",
+                  "I 2b 2c 3"]
+
+
+def test_centring_and_absence_codes_with_negative_indices(tool):
+    n = 5
+    lines = []
+    for hall in CENTRING_HALLS:
+        lines += ["G " + ";".join(op.triplet() for op in gemmi.symops_from_hall(hall)), f"B {n}"]
+    blocks = run(tool, lines)
+    r = range(-n, n + 1)
+    box = [(h, k, l) for h in r for k in r for l in r]
+    assert any(h < 0 and (h + k + l) % 2 for h, k, l in box)
+    for gi, hall in enumerate(CENTRING_HALLS):
+        ops = gemmi.symops_from_hall(hall)
+        cen, first, second = blocks[2 * gi + 1][0].split()
+        # the centring pre-test is the absence under the group's first centring
+        # translation: one of gemmi's (the only one but for F; R's two are
+        # inverses), none for P
+        by_one = []
+        for t in ops.cen_ops[1:]:
+            one = gemmi.GroupOps([gemmi.Op("x,y,z")])
+            one.cen_ops = [[0, 0, 0], t]
+            by_one.append("".join("1" if one.is_systematically_absent(list(v)) else "0" for v in box))
+        assert cen in (by_one or ["0" * len(box)]), hall
+        if hall[0] in "ABCIR" or hall[:2] in ("-A", "-B", "-C", "-I", "-R"):
+            assert len(set(by_one)) == 1, hall
+        assert first == cen, hall  # code 1: rejected by the centring pre-test
+        # code 2: absent in the group, by its centring or its other operators
+        assert second == "".join("1" if ops.is_systematically_absent(list(v)) else "0" for v in box), hall
 
 
 def test_absences_table(tool):

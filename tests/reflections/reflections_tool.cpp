@@ -6,6 +6,8 @@
 //   L smin smax                 Gen_Reflection_List as Ombrix calls it
 //   U smin smax friedel         the same with unique true (and friedel 0/1)
 //   A n                         absences for |h|,|k|,|l| <= n, h outermost ("0"/"1" string)
+//   B n                         over the same box: Is_Centring_Absent, then codes 1 and 2 of
+//                               Get_Absence_Codes (no magnetic test), three "0"/"1" strings
 //   M friedel n                 Get_Multiplicity over the same box (zero skipped)
 //   S smin smax                 Gen_SRefl_List
 //   Q friedel smin smax         Gen_Asu_Reflection_List (max_refl 10^7)
@@ -104,6 +106,20 @@ int main() {
                     }
             if (cmd == 'A') out += '\n';
             std::fputs(out.c_str(), stdout);
+        } else if (cmd == 'B') {
+            int n = 0;
+            in >> n;
+            std::string cen, first, second;
+            for (int h = -n; h <= n; ++h)
+                for (int k = -n; k <= n; ++k)
+                    for (int l = -n; l <= n; ++l) {
+                        const std::array<int32_t, 3> v{h, k, l};
+                        cen += Is_Centring_Absent(v, g.lat_tr, g.num_lat) ? '1' : '0';
+                        const std::array<int32_t, 4> c = Get_Absence_Codes(v, g, false);
+                        first += static_cast<char>('0' + c[0]);
+                        second += static_cast<char>('0' + c[1]);
+                    }
+            std::printf("%s %s %s\n", cen.c_str(), first.c_str(), second.c_str());
         } else if (cmd == 'S') {
             float smin = 0, smax = 0;
             in >> smin >> smax;

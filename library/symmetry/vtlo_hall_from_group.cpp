@@ -234,8 +234,9 @@ std::string Get_Hall_Generators(const SPG_TYPE& grp, std::optional<std::array<in
     Rational_Matrix p_shift = Rational_Matrix::identity(4), q_shift = Rational_Matrix::identity(4);
     if (shift)
         for (int i = 1; i <= 3; ++i) {
-            p_shift(i, 4) = Rational_Set_Int((*shift)[static_cast<std::size_t>(i - 1)], 12);
-            q_shift(i, 4) = Rational_Set_Int(-(*shift)[static_cast<std::size_t>(i - 1)], 12);
+            const int64_t s = (*shift)[static_cast<std::size_t>(i - 1)];
+            p_shift(i, 4) = Rational_Set(s, 12);
+            q_shift(i, 4) = Rational_Set(-s, 12);
         }
 
     std::vector<Hall_Entry> list;

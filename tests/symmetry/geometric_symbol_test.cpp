@@ -216,6 +216,10 @@ TEST(GeometricSymbol, DegenerateOperations) {
     const Operation no_axis{{{{0, 0, 1}, {1, 0, 0}, {0, 1, 1}}}, {0.0f, 0.0f, 0.0f}};
     EXPECT_EQ(Symbol(no_axis), "4+ 0,0,0");
     EXPECT_EQ(Lib_Error.ierr, 0);
+    // Translations that are no fractions of the cell still give a symbol.
+    Operation wild = Op("-y,x,z");
+    wild.t = {std::numeric_limits<float>::quiet_NaN(), 1.0e30f, -3.0e9f};
+    EXPECT_EQ(Symbol(wild).substr(0, 1), "4");
 }
 
 TEST(GeometricSymbol, IntegerRotationOrder) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -126,7 +127,13 @@ TEST(HallGenerators, OriginShift) {
     // The inversion moves by twice the shift.
     EXPECT_EQ(Get_Hall_Generators(i, std::array<int32_t, 3>{-3, -3, -3}), "-1n");
     EXPECT_EQ(Get_Hall_Generators(i, std::array<int32_t, 3>{-3, 0, 0}), "-1a");
-    EXPECT_EQ(Get_Hall_Generators(i, std::array<int32_t, 3>{-6, 0, 0}), " 0");   // translation (1,0,0): no letters
+    EXPECT_EQ(Get_Hall_Generators(i, std::array<int32_t, 3>{-6, 0, 0}), " 0");
+    // Extreme shifts are worked exactly; a symbol that cannot hold them is refused.
+    const std::array<int32_t, 3> extreme{INT32_MIN, INT32_MAX, 0};
+    EXPECT_FALSE(Get_Hall_Generators(g, extreme).empty());
+    const std::vector<std::string> gen{"-y,x,z"};
+    EXPECT_EQ(Get_Hall_from_SpG(1, gen, extreme), "  ");
+    EXPECT_EQ(Lib_Error.ierr, 1);   // translation (1,0,0): no letters
 }
 
 TEST(HallFromSpG, SymbolsOfGeneratorLists) {

@@ -319,6 +319,20 @@ void DIAGONALIZE_PR_SORT(Vec_View<float> d, Mat_View<float> v, int32_t n, int32_
 // choose the same vector.
 void DIAGONALIZE_PR_AXIS_ORDER(Vec_View<float> vals, Mat_View<float> vecs);
 
+// --- Singular value decomposition ------------------------------------------
+// A (m x n) = U diag(w) V^T by Householder bidiagonalisation and implicit-shift
+// QR sweeps (Golub-Reinsch), in 4-byte reals: A becomes U, w the n singular
+// values (each >= 0, unsorted), V the n x n matrix itself (not transposed).
+// w and V are zeroed first. w not of n elements or V not n x n: ierr = 1,
+// "MATHS@SVDCMP: Physical dimensions of arguments are not compatible ", A
+// unchanged. A singular value not converged after 499 sweeps, or a
+// non-finite shift or rotation: ierr = 1, "MATHS@SVDCMP: convergence not
+// reached in SVD! " (A, w, V partial, finite). Never clears Lib_Error.
+void SVDCMP(Mat_View<float> a, Vec_View<float> w, Mat_View<float> v);
+// Number of singular values strictly above tol; 0 when the decomposition
+// fails or Lib_Error already holds an error. A is not changed.
+int32_t SVD_RANK(Mat_View<const float> a, float tol);
+
 // (end of linear algebra, sorting, interpolation and eigenvalues)
 // ---------------------------------------------------------------------------
 

@@ -15,11 +15,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "vtlo_arrays.h"
 
 namespace vtlo::lsq_detail {
+
+// The convergence text of a driver for the termination code info: LM_DIF's
+// (regularised false, first_value the start cost) or LM_DIFV's (first_value
+// lambda). converged is set from the code; blank for 0 and negative codes.
+std::string Convergence_Text(int info, bool regularised, float first_value, float tol, int32_t maxfun,
+                             bool& converged);
 
 template <class T>
 T Enorm(Vec_View<const T> v) {

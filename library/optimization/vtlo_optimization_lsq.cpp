@@ -105,7 +105,10 @@ Matrix<int32_t> UPPER_TRIANGLE_I(Mat_View<const int32_t> a, int32_t n) {
 namespace {
 
 #ifdef _OPENMP
-bool May_Fork() { return !omp_in_parallel(); }
+// A region is forked only outside an enclosing one and for matrices large
+// enough to repay the team's start; the results are the same either way.
+constexpr int32_t Fork_Min_Order = 32;
+bool May_Fork(int32_t order) { return order >= Fork_Min_Order && !omp_in_parallel(); }
 #endif
 
 std::string Improper_Text(int32_t n, int32_t m, float tol) {
@@ -128,7 +131,7 @@ Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt
     const Matrix<float> u = UPPER_TRIANGLE_R(fjac, n);
     Matrix<float> a(n, n, 0.0f);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork())
+#pragma omp parallel for schedule(static) if (May_Fork(n))
 #endif
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i) {
@@ -144,7 +147,7 @@ Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt
     // C = P T: row ipvt(r) of C is row r of T.
     Matrix<float> c(n, n, 0.0f);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork())
+#pragma omp parallel for schedule(static) if (May_Fork(n))
 #endif
     for (int j = 1; j <= n; ++j)
         for (int r = 1; r <= n; ++r) c(ipvt(r), j) = t(r, j);
@@ -159,6 +162,33 @@ void Print_Values(std::ostream& out, const std::vector<float>& v) {
     }
     if (v.empty()) out << '\n';
 }
+
+// The state vector's packing invariants (untied: nfree non-zero codes; tied:
+// codes within 0..nfree and every free variable named).
+bool State_Is_Proper(const LM_State_Vector& sv, int32_t n) {
+    if (sv.n_par < 0 || sv.n_par > LM_Max_Par) return false;
+    const std::size_t np = static_cast<std::size_t>(sv.n_par);
+    if (sv.value.size() < np || sv.sigma.size() < np || sv.code.size() < np || sv.par_name.size() < np) return false;
+    if (sv.tied && sv.factor.size() < np) return false;
+    if (!sv.tied) {
+        int32_t count = 0;
+        for (std::size_t k = 0; k < np; ++k) count += sv.code[k] != 0;
+        return count == n;
+    }
+    std::vector<char> named(static_cast<std::size_t>(n) + 1, 0);
+    for (std::size_t k = 0; k < np; ++k) {
+        const int32_t c = sv.code[k];
+        if (c < 0 || c > n) return false;
+        named[static_cast<std::size_t>(c)] = 1;
+    }
+    for (int32_t v = 1; v <= n; ++v)
+        if (!named[static_cast<std::size_t>(v)]) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace lsq_detail {
 
 // The convergence texts of LM_DIF (lead: the first item and its value) and
 // of LM_DIFV (five leading blanks and "seems to be possible").
@@ -206,30 +236,9 @@ std::string Convergence_Text(int info, bool regularised, float first_value, floa
     }
 }
 
-// The state vector's packing invariants (untied: nfree non-zero codes; tied:
-// codes within 0..nfree and every free variable named).
-bool State_Is_Proper(const LM_State_Vector& sv, int32_t n) {
-    if (sv.n_par < 0 || sv.n_par > LM_Max_Par) return false;
-    const std::size_t np = static_cast<std::size_t>(sv.n_par);
-    if (sv.value.size() < np || sv.sigma.size() < np || sv.code.size() < np || sv.par_name.size() < np) return false;
-    if (sv.tied && sv.factor.size() < np) return false;
-    if (!sv.tied) {
-        int32_t count = 0;
-        for (std::size_t k = 0; k < np; ++k) count += sv.code[k] != 0;
-        return count == n;
-    }
-    std::vector<char> named(static_cast<std::size_t>(n) + 1, 0);
-    for (std::size_t k = 0; k < np; ++k) {
-        const int32_t c = sv.code[k];
-        if (c < 0 || c > n) return false;
-        named[static_cast<std::size_t>(c)] = 1;
-    }
-    for (int32_t v = 1; v <= n; ++v)
-        if (!named[static_cast<std::size_t>(v)]) return false;
-    return true;
-}
+}  // namespace lsq_detail
 
-}  // namespace
+using lsq_detail::Convergence_Text;
 
 void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vector& sv, float& chi2,
             std::string& info_text, Vec_View<float> residuals, std::ostream* unit) {
@@ -315,7 +324,7 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
         float mx = -std::numeric_limits<float>::infinity();
         float mn = std::numeric_limits<float>::infinity();
 #ifdef _OPENMP
-#pragma omp parallel if (May_Fork())
+#pragma omp parallel if (May_Fork(n))
 #endif
         {
             float lmx = -std::numeric_limits<float>::infinity();
@@ -330,7 +339,7 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
             mx = std::max(mx, lmx);
         }
 #ifdef _OPENMP
-#pragma omp parallel if (May_Fork())
+#pragma omp parallel if (May_Fork(n))
 #endif
         {
             float lmn = std::numeric_limits<float>::infinity();
@@ -478,7 +487,7 @@ void LM_DIFV(const LM_Model& model, int32_t m, LM_Conditions& cond, Vec_View<flo
                     for (int k = 1; k <= n; ++k) uw(i, k) = a(i, k) * w[k - 1];
                 Matrix<float>& c = CURVATURE_MATRIX;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork())
+#pragma omp parallel for schedule(static) if (May_Fork(n))
 #endif
                 for (int j = 1; j <= n; ++j)
                     for (int i = 1; i <= n; ++i) {

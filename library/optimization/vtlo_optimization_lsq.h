@@ -24,7 +24,7 @@
 //
 // The model is called only from the thread that called the driver. The
 // post-processing after the fit runs in OpenMP regions when the caller is not
-// already inside one; every element is computed by one thread in a fixed
+// already inside one and there are at least 32 free parameters; every element is computed by one thread in a fixed
 // order, so results do not depend on the number of threads.
 #pragma once
 

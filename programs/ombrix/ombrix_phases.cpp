@@ -42,25 +42,8 @@ bool fail(std::string msg) {
 }  // namespace
 
 bool kvec_equiv_minus(const Vec3& q, const SPG_TYPE* spg) {
-    std::string lat = spg ? spg->spg_lat : std::string();
-    const std::string known = "PABCIFRpabcifr";
-    if (lat.size() == 1 && known.find(lat[0]) != std::string::npos) return Is_Kvec_Equiv_Minus(q, lat);
-    auto integral = [](const std::array<double, 3>& v) {
-        for (double x : v)
-            if (std::fabs(x - std::nearbyint(x)) > Lib_Epsilon) return false;
-        return true;
-    };
-    std::array<double, 3> two_q{2.0 * q[0], 2.0 * q[1], 2.0 * q[2]};
-    if (integral(two_q)) return true;
-    if (!spg) return false;
-    const Rational_Matrix& t = spg->lat_tr;
-    if (t.rows() < 3) return false;
-    for (int j = 1; j <= t.cols(); ++j) {
-        std::array<double, 3> d{};
-        for (int i = 1; i <= 3; ++i) d[i - 1] = two_q[i - 1] - Rational_To_Real(t(i, j));
-        if (integral(d)) return true;
-    }
-    return false;
+    if (spg) return Is_Kvec_Equiv_Minus_In_Group(q, *spg);
+    return Is_Kvec_Equiv_Minus(q, "P");
 }
 
 namespace {

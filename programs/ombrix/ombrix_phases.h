@@ -24,10 +24,10 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases);
 bool get_kvector(int32_t line_index, Vec3& kv);
 // One qcoeff line: nk integers into coeff; false on a read error.
 bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff);
-// q is equivalent to -q (2q a lattice vector of the group): the library's
-// test for the lattice letters P, A, B, C, I, F, R; for any other letter
-// (blank, "X") the group's centring translations decide. No group: only
-// integral 2q.
+// q is equivalent to -q: 2q is a reciprocal-lattice vector of the group's
+// lattice (Is_Kvec_Equiv_Minus_In_Group: the lattice letter where it names
+// the group's centring translations, else the translations themselves). No
+// group: only integral 2q.
 bool kvec_equiv_minus(const Vec3& q, const SPG_TYPE* spg);
 // The phase block of the log for phases 1..nphases.
 void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases);

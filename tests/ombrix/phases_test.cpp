@@ -145,8 +145,11 @@ TEST_F(Crystal, PropagationLists) {
 }
 
 TEST(KvecEquivalence, LatticeLetterOrCentrings) {
-    SPG_TYPE blank;  // an unusual centring (1/2, 1/2, 0) with no lattice letter
+    // The centring (1/2, 1/2, 0) with no lattice letter: its reciprocal
+    // lattice is that of C, h + k even.
+    SPG_TYPE blank;
     blank.d = 4;
+    blank.num_lat = 1;
     blank.lat_tr = Rational_Matrix(3, 1);
     blank.lat_tr(1, 1) = RATIONAL{1, 2};
     blank.lat_tr(2, 1) = RATIONAL{1, 2};
@@ -160,10 +163,12 @@ TEST(KvecEquivalence, LatticeLetterOrCentrings) {
         const SPG_TYPE* g;
         bool equiv;
     };
-    for (const E& e : std::vector<E>{{{0.5f, 0, 0}, &blank, true},
+    for (const E& e : std::vector<E>{{{0.5f, 0, 0}, &blank, false},    // 2q = (1,0,0): h + k odd
+                                     {{0.5f, 0.5f, 0}, &blank, true},  // 2q = (1,1,0)
+                                     {{0.5f, 0.5f, 0}, &x, true},
                                      {{0, 0, 0}, &blank, true},
-                                     {{0.25f, 0.25f, 0}, &blank, true},
-                                     {{0.25f, 0.25f, 0}, &x, true},
+                                     {{0.25f, 0.25f, 0}, &blank, false},  // 2q not integral
+                                     {{0.25f, 0.25f, 0}, &x, false},
                                      {{0.25f, 0, 0}, &blank, false},
                                      {{0.3f, 0, 0}, &blank, false},
                                      {{0.25f, 0.25f, 0}, &p, false},

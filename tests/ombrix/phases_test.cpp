@@ -178,6 +178,25 @@ TEST(KvecEquivalence, LatticeLetterOrCentrings) {
     }
 }
 
+TEST_F(Crystal, SatellitesOfAGroupWhoseCentringsNameNoLetter) {
+    // P1 with the seven centrings of a cell doubled along each axis (letter
+    // X): k is equivalent to -k only when 2k is an even integer vector, so
+    // -k is added for (1/2,0,0) and (1/2,1/2,1/2) but not for 0 or (1,0,0).
+    const std::string inner = "kvec 0 0 0\nkvec 0.5 0 0\nkvec 0.5 0.5 0.5\nkvec 1 0 0\n"
+                              "qcoeff 1 0 0 0\nqcoeff 0 1 0 0\nqcoeff 0 0 1 0\nqcoeff 0 0 0 1\n";
+    Outcome r = read_crystal("phase\n" + UB + "generator gen x,y,z;x+1/2,y,z;x,y+1/2,z;x,y,z+1/2\n" + inner +
+                             "end_phase\n");
+    ASSERT_EQ(r.error, "");
+    const OMBRIX_PHASE_TYPE& ph = r.phases[0];
+    ASSERT_TRUE(ph.spg);
+    EXPECT_EQ(ph.spg->spg_lat, "X");
+    const std::vector<Vec3> want = {{0, 0, 0}, {0.5f, 0, 0}, {-0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f},
+                                    {1, 0, 0}};
+    ASSERT_EQ(ph.nprop, static_cast<int32_t>(want.size()));
+    for (std::size_t k = 0; k < want.size(); ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ph.prop[k][i], want[k][i]) << k;
+}
+
 TEST_F(Crystal, PrintedBlock) {
     const std::string inner = "kvec 0.1 0 0\nkvec 0 0.2 0\nqcoeff 1 0\nqcoeff 0 1\nqcoeff 1 1\nqcoeff 2 1\nqcoeff 1 2\n";
     Outcome r = read_crystal("phase\n" + UB + "ubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n" + GEN + inner + "end_phase\n");

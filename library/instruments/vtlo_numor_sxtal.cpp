@@ -17,14 +17,6 @@ using namespace numor_detail;
 
 namespace {
 
-std::string numor6(int32_t numor) {
-    if (numor >= 0 && numor <= 999999) {
-        std::string s = std::to_string(numor);
-        return std::string(6 - s.size(), '0') + s;
-    }
-    return std::to_string(numor);  // a number wider than the six-digit field is written whole
-}
-
 void frame_params_error(int32_t frame, int32_t numor) {
     Set_Error_Flag(1, "Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + std::to_string(frame) +
                           ", Numor:" + numor6(numor));
@@ -35,11 +27,6 @@ void frame_counts_error(int32_t frame) {
 }
 
 bool failed() { return Lib_Error.ierr != 0; }
-
-std::string sub(const std::string& s, std::size_t from1, std::size_t to1) {
-    if (from1 > s.size()) return std::string();
-    return s.substr(from1 - 1, std::min(to1, s.size()) - from1 + 1);
-}
 
 // Shape limits of the per-frame tables: at most INT32_MAX elements each.
 bool sizes_ok(const SXTAL_NUMOR_TYPE& num) {

@@ -2,6 +2,7 @@
 // of its public interface).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <climits>
@@ -84,6 +85,21 @@ bool parse_real_field(const char* p, std::size_t n, float& out);
         return true;
     }
     return parse_int_field(p, 8, out);
+}
+
+// A numor number as six digits with leading zeros (a wider one whole).
+inline std::string numor6(int32_t numor) {
+    if (numor >= 0 && numor <= 999999) {
+        std::string s = std::to_string(numor);
+        return std::string(6 - s.size(), '0') + s;
+    }
+    return std::to_string(numor);
+}
+
+// Characters from1 to to1 (1-based, inclusive) of s, as far as s goes.
+inline std::string sub(const std::string& s, std::size_t from1, std::size_t to1) {
+    if (from1 < 1 || from1 > s.size() || to1 < from1) return std::string();
+    return s.substr(from1 - 1, std::min(to1, s.size()) - from1 + 1);
 }
 
 // The text cut at 80 characters and blank-padded to 80.

@@ -512,6 +512,51 @@ void Read_Numor_K18(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
 void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
                     const std::optional<std::vector<int32_t>>& frames = std::nullopt);
 
+// ---- Powder readers ----
+//
+// Each reader resets the record (Initialize_Powder_Numor), clears Lib_Error
+// and fills the record; a failure sets flag, ierr 1 and msg and ends the
+// read, the record keeping what was stored before. A block that the file
+// lacks reads as empty; a block that cannot be read (a bad marker, a bad
+// fixed field, text lines past the block) stops the reader with the block
+// reader's message. A header block with values but fewer than the reader
+// takes from it fails with " Incomplete header block in file " + path;
+// tables larger than the file could fill fail with " Numor sizes out of
+// range in file " + path. While Numor_Header_Only is set the counts are left
+// out (each reader stops at its own point).
+//
+// tmc_ang: K2C (max(nangles + 2, 3), nframes) time, monitor, angle; K3E
+// (max(nangles + 3, 3), nframes) time, monitor, third value, angles; K8
+// (12, 9) with column 1 only (time, monitor, first detector angle, F1 values
+// 31 to 39); K2E layout 1 (n + nangles, 1) from the n values of its second
+// F block. scans is (start, step, width), conditions (set-point,
+// regulation, sample, voltmeter, field).
+
+// Picks the reader by the code (leading blanks dropped, upper-cased, first
+// four characters: "K2C", "K2E", "K3E", "K8", "K24"). A blank name or code
+// returns the reset record. A base name (after the last "/" or "") holding
+// ".Z" is refused as compressed. header_only true sets Numor_Header_Only
+// for this read and clears it on every return.
+void Read_Powder_Numor(std::string_view file_name, std::string_view instrument, POWDER_NUMOR_TYPE& num,
+                       std::optional<bool> header_only = std::nullopt);
+void Read_Numor_K2C(std::string_view file_name, POWDER_NUMOR_TYPE& num);
+// Three layouts told by the block counts (R A S F I J V): 1 2 1 2 2 0 0,
+// 1 2 1 1 2 0 0 and 1 2 1 2 1 0 0; always one frame; the scan step 0.2
+// below numor 102577, else 0.1.
+void Read_Numor_K2E(std::string_view file_name, POWDER_NUMOR_TYPE& num);
+void Read_Numor_K3E(std::string_view file_name, POWDER_NUMOR_TYPE& num);
+// Nine detectors of 64 cells: detector d is column d of counts.
+void Read_Numor_K8(std::string_view file_name, POWDER_NUMOR_TYPE& num);
+// One frame of many cells (block counts 1 2 1 6 0 1 0); the scan step is
+// 160 / cells (0 without cells).
+void Read_Numor_K24(std::string_view file_name, POWDER_NUMOR_TYPE& num);
+// The whole header of a K24 numor as named values: header (instrument,
+// experiment, date), title (the sample text of at most 80 characters),
+// sample_info from A block 2, optics, mono_motors, diff_motors,
+// detector_das, acq_params and sample_status from F blocks 1 to 6 (names
+// from their text lines), counts_info from the J block.
+void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num);
+
 // ---- Location and unpacking ----
 
 extern std::string Uncompress_Command;  // blank: "7z e -y -so"

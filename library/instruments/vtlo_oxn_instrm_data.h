@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vtlo_arrays.h"
+#include "vtlo_diffpatt.h"
 
 namespace vtlo {
 
@@ -556,6 +557,70 @@ void Read_Numor_K24(std::string_view file_name, POWDER_NUMOR_TYPE& num);
 // detector_das, acq_params and sample_status from F blocks 1 to 6 (names
 // from their text lines), counts_info from the J block.
 void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num);
+
+// ---- Powder numors into one diffraction pattern ----
+//
+// A list is numors[0 .. n_numors-1] with active_list of the same indices
+// (n_numors larger than either fails with " Number of Numors larger than
+// the list given"); the active numors are those within the first n_numors
+// entries. Every routine resets its output and clears Lib_Error; failures
+// set flag, ierr 1 and msg. A calibration (nullptr: none) must cover the
+// cells a routine reads, else " Impossible to add the numors selected. The
+// calibration does not cover the detector cells"; a calibrated cell is in
+// use when it is active and its efficiency is not 0, and counts are divided
+// by the magnitude of the efficiency. Patterns hold variances in sigma.
+
+// The active numors (one detector position) summed into one record: the
+// header of the first active numor, monitors and times summed, column 1 of
+// the counts summed cell by cell. Wavelengths and first angles must agree
+// within 0.1 with the first active numor's. No active entry: the reset
+// record and no error.
+void Sum_Powder_Numors(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
+                       const std::vector<bool>& active_list, POWDER_NUMOR_TYPE& summed_numor,
+                       const CALIBRATION_DETECTOR_TYPE* calibration = nullptr);
+
+// One point per cell of column 1 of the counts at scan start + (i-1) * step;
+// with a calibration the points may follow Cell_Order, at the calibrated
+// positions (use_positions) or on the regular axis (use_order). norm_value
+// >= 0 normalises to that monitor, < 0 to the counting time |norm_value|.
+void Powder_Numor_To_DiffPattern(const POWDER_NUMOR_TYPE& num, DIFFPAT_E_TYPE& pattern,
+                                 std::optional<float> norm_value = std::nullopt,
+                                 const CALIBRATION_DETECTOR_TYPE* calibration = nullptr, bool use_positions = false,
+                                 bool use_order = false);
+
+// Spline addition of K8 numors (nine banks of 64 cells, 15 degrees apart,
+// cells 0.125 apart) on a grid of 0.125 degrees; detector restricts the
+// points to one bank. The K8 compaction runs on several threads.
+void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
+                                  const std::vector<bool>& active_list, DIFFPAT_E_TYPE& pattern,
+                                  std::optional<float> norm_value = std::nullopt,
+                                  std::optional<int32_t> detector = std::nullopt,
+                                  const CALIBRATION_DETECTOR_TYPE* calibration = nullptr);
+// Spline addition of K2C numors (cells 6 degrees apart, or at the calibrated
+// offsets, in reverse order), on the step of the first active numor's first
+// two frame angles. The calibrated normalisation runs on several threads.
+void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
+                                   const std::vector<bool>& active_list, DIFFPAT_E_TYPE& pattern,
+                                   std::optional<float> norm_value = std::nullopt,
+                                   const CALIBRATION_DETECTOR_TYPE* calibration = nullptr);
+// Frames of K24 numors on a grid of 0.05 degrees: per point the intensity of
+// the frame at or below it from every cell curve, values further than
+// reject_factor (3.0) times the trimmed mean from it rejected, the rest
+// averaged. The calibrated normalisation runs on several threads.
+void Adding_Numors_K24S_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
+                                    const std::vector<bool>& active_list, DIFFPAT_E_TYPE& pattern,
+                                    std::optional<float> norm_value = std::nullopt,
+                                    const CALIBRATION_DETECTOR_TYPE* calibration = nullptr,
+                                    std::optional<float> reject_factor = std::nullopt);
+// By the code of the first active numor: K2E and K24 summed and converted,
+// K2C, K8 and K24S (also K24 whose list's first entry has several frames)
+// added; the title then names the first and last active numors.
+void Adding_Numors_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
+                               const std::vector<bool>& active_list, DIFFPAT_E_TYPE& pattern,
+                               std::optional<float> norm_value = std::nullopt,
+                               std::optional<int32_t> detector = std::nullopt,
+                               const CALIBRATION_DETECTOR_TYPE* calibration = nullptr, bool use_positions = false,
+                               bool use_order = false, std::optional<float> reject_factor = std::nullopt);
 
 // ---- Location and unpacking ----
 

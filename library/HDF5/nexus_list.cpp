@@ -57,10 +57,10 @@ namespace {
 
 // The first n values of a one-dimensional array, five to a line, or the line
 // saying it is not allocated.
-void List_Values(std::ostream& o, const std::string& heading, const char* name, const Nexus_Array<float>& a,
-                 int64_t n, const char* edit) {
+void List_Values(std::ostream& o, const std::string& heading, const char* name, const char* missing,
+                 const Nexus_Array<float>& a, int64_t n, const char* edit) {
     if (!a.allocated()) {
-        o << "  => " << name << " not allocated!\n";
+        o << "  => " << missing << " not allocated!\n";
         return;
     }
     o << heading << " of " << name << ":\n";
@@ -112,9 +112,9 @@ void DISPLAY_NEXUS(std::ostream& o, const NEXUS_TYPE& n) {
 
     const int64_t nshow = std::min<int64_t>(std::max<int32_t>(n.nframes, 0), 5);
     const std::string first = nshow == 1 ? "  First value" : "  First 5 values";
-    List_Values(o, first, "Monitor", n.monitor, nshow, "(5f12.2)");
-    List_Values(o, first, "Time", n.timef, nshow, "(5f12.4)");
-    List_Values(o, first, "Total_Counts", n.total_counts, nshow, "(5f12.4)");
+    List_Values(o, first, "Monitor", "Monitor", n.monitor, nshow, "(5f12.2)");
+    List_Values(o, first, "Time", "Timef", n.timef, nshow, "(5f12.4)");
+    List_Values(o, first, "Total_Counts", "Total_Counts", n.total_counts, nshow, "(5f12.4)");
 
     if (!n.angles.allocated()) {
         o << "  => Angles not allocated!\n";

@@ -274,6 +274,19 @@ void COPY_NEXUS(const NEXUS_TYPE& source, NEXUS_TYPE& target);
 // frames. Every array is listed only as far as it holds values.
 void DISPLAY_NEXUS(std::ostream& lun, const NEXUS_TYPE& nexus);
 
+// Reads a two-dimensional calibration dataset ([detector][cell], any number
+// type HDF5 converts to 32-bit reals) at `path` of an HDF5 file into cal,
+// after returning cal to its reset state: ndet and ncells from the extents,
+// every value of magnitude below 0.001 made 0.001 with its cell inactive,
+// effic the reciprocals of the values so floored, and posx (i - 1) times
+// 0.1 for "K2E", 0.05 for "K24", 1.25 for "K3E" (the name without trailing
+// blanks, case significant), 0 otherwise. name_instrm holds the first 12
+// characters of the name. A failure sets err_nexus and ERR_NEXUS_MESS
+// ("read_calibration: ...") and leaves cal reset; err_nexus is never set
+// false here, so a caller that tests it sets it false before the call.
+void READ_CALIBRATION(std::string_view filename, std::string_view path, std::string_view instrument,
+                      CALIBRATION_DETECTOR_TYPE& cal);
+
 // A powder numor of the scan: texts, header numbers, the detector axis of
 // K2E and K24 (scans), per-frame time, monitor and totals, the mean setting
 // angles and the counts of every frame (z fastest). Arrays of the record are

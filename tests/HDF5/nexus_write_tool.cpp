@@ -8,6 +8,8 @@
 //   simple  case  path  fail  deflate  counts_out
 //   vnexus  case  path  fail  deflate  counts_out  strided(0|1)
 //   powder  path  (READ_NEXUS, then NEXUS_TO_POWDER_NUMOR)
+//   calib   file  dataset path  instrument  (READ_CALIBRATION; err_nexus is
+//           not reset between jobs)
 // case: the options of nexus_write_cases.h; fail: "-" or n, the n-th write
 // call fails; deflate: "-" or the filter check's forced answer; counts_out:
 // "-" or a file that receives the record's counts (native int32, storage
@@ -97,6 +99,23 @@ int main(int argc, char** argv) {
             vtlo::READ_NEXUS(f[1], n);
             o << "{\"err_nexus\":" << (vtlo::err_nexus ? "true" : "false") << ",\"powder\":"
               << Powder_Json(vtlo::NEXUS_TO_POWDER_NUMOR(n));
+        } else if (f[0] == "calib" && f.size() == 4) {
+            vtlo::CALIBRATION_DETECTOR_TYPE cal;
+            cal.ndet = 99;  // the reader resets the record first
+            vtlo::READ_CALIBRATION(f[1], f[2], f[3], cal);
+            o << "{\"err_nexus\":" << (vtlo::err_nexus ? "true" : "false") << ",\"ERR_NEXUS_MESS\":\""
+              << Hex(vtlo::ERR_NEXUS_MESS) << "\",\"calib\":{\"name\":\"" << Hex(cal.name_instrm)
+              << "\",\"ndet\":" << cal.ndet << ",\"ncells\":" << cal.ncells
+              << ",\"posx_set\":" << (cal.posx_set ? "true" : "false") << ",\"posx\":[";
+            for (std::size_t i = 0; i < cal.posx.size(); ++i) o << (i ? "," : "") << Num(cal.posx[i]);
+            o << "],\"effic\":{\"rows\":" << cal.effic.rows() << ",\"cols\":" << cal.effic.cols() << ",\"values\":[";
+            const std::size_t ne = static_cast<std::size_t>(cal.effic.rows()) * cal.effic.cols();
+            for (std::size_t i = 0; i < ne; ++i) o << (i ? "," : "") << Num(cal.effic.data()[i]);
+            o << "]},\"active\":{\"rows\":" << cal.active.rows() << ",\"cols\":" << cal.active.cols()
+              << ",\"values\":[";
+            const std::size_t na = static_cast<std::size_t>(cal.active.rows()) * cal.active.cols();
+            for (std::size_t i = 0; i < na; ++i) o << (i ? "," : "") << int(cal.active.data()[i]);
+            o << "]}}";
         } else if ((f[0] == "simple" && f.size() == 6) || (f[0] == "vnexus" && f.size() == 7)) {
             Write_Case c;
             try {

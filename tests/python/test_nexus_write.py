@@ -423,3 +423,94 @@ def test_powder_counts_follow_h5py(tool, folder):
             assert p["time"] == 0 and p["monitor"] == 0 and p["tmc_ang"] == {"rows": 0, "cols": 0}
         if name == "powder_no_pixels":
             assert p["npixels"] == 0
+
+
+# ---------------------------------------------------------------------------
+# READ_CALIBRATION on h5py fixtures.
+
+CAL_MESSAGES = {
+    "missing": "read_calibration: file {f} not found",
+    "not_hdf5": "read_calibration: error opening nexus file",
+    "wrong_path": "read_calibration: wrong path.",
+    "rank1": "read_calibration: calibration cannot be applied, only implemented for k3e.",
+    "rank3": "read_calibration: calibration cannot be applied, only implemented for k3e.",
+    "unreadable": "read_calibration: error reading calibration data.",
+}
+
+
+@pytest.fixture(scope="session")
+def calibrations(folder):
+    values = np.array([[1.0, 2.0, 0.5], [0.0005, -0.0005, -0.5], [4.0, 0.25, 8.0], [-2.0, 1.25, 0.001]])
+    good = folder / "calib.h5"
+    with h5py.File(good, "w") as f:
+        f["entry/calib"] = values.astype(np.float32)
+        f["entry/calib64"] = values                      # any number type converts
+        f["entry/rank1"] = np.ones(4, np.float32)
+        f["entry/rank3"] = np.ones((2, 2, 2), np.float32)
+        f["entry/texts"] = np.array([[b"a", b"b"], [b"c", b"d"]])
+    (folder / "calib_text.h5").write_text("not an HDF5 file\n")
+    return good, values
+
+
+def cal_jobs(good, folder):
+    return {
+        "missing": ("calib", folder / "no_calib.h5", "entry/calib", "K3E"),
+        "not_hdf5": ("calib", folder / "calib_text.h5", "entry/calib", "K3E"),
+        "wrong_path": ("calib", good, "entry/none", "K3E"),
+        "rank1": ("calib", good, "entry/rank1", "K3E"),
+        "rank3": ("calib", good, "entry/rank3", "K3E"),
+        "unreadable": ("calib", good, "entry/texts", "K3E"),
+    }
+
+
+def test_calibration_values_and_positions(tool, folder, calibrations):
+    good, values = calibrations
+    steps = {"K3E": 1.25, "K2E": 0.1, "K24": 0.05, "k3e": 0.0, "D1B": 0.0, "K3E   ": 1.25,
+             "ABCDEFGHIJKLMNO": 0.0, "K24XXXXXXXXXXXXX": 0.0}
+    jobs = [("calib", good, "entry/calib", inst) for inst in steps] + [("calib", good, "entry/calib64", "K2E")]
+    recs = run_writes(tool, jobs, "--state", folder / "state_calib.h5")
+    floored = np.where(np.abs(values) < 0.001, 0.001, values).astype(np.float32)
+    for (_, _, path, inst), rec in zip(jobs, recs):
+        assert not rec["err_nexus"], inst
+        c = rec["calib"]
+        assert c["ndet"] == 4 and c["ncells"] == 3 and not c["posx_set"]
+        assert bytes.fromhex(c["name"]) == inst.rstrip()[:12].encode()
+        step = steps.get(inst, 0.1)
+        np.testing.assert_array_equal(np.float32(c["posx"]), np.arange(4, dtype=np.float32) * np.float32(step))
+        # (cell, detector) with the cell fastest: the dataset's storage order
+        assert c["effic"]["rows"] == 3 and c["effic"]["cols"] == 4
+        np.testing.assert_array_equal(np.float32(c["effic"]["values"]), (np.float32(1) / floored).reshape(-1))
+        active = (np.abs(values) >= 0.001).astype(int).reshape(-1)
+        assert c["active"]["values"] == list(active)
+        st = rec["state"]
+        assert st["handler"] and st["handler_calls"] == 0 and st["objects"] == st["objects_before"], inst
+    # 0.0005 and -0.0005 floored and inactive, -0.5 kept and active
+    c = recs[0]["calib"]
+    floor = np.float32(1) / np.float32(0.001)
+    np.testing.assert_array_equal(np.float32(c["effic"]["values"][3:6]), np.float32([floor, floor, -2.0]))
+    assert c["active"]["values"][3:6] == [0, 0, 1]
+
+
+def test_calibration_failures(tool, folder, calibrations):
+    good, _ = calibrations
+    jobs = cal_jobs(good, folder)
+    names = list(jobs)
+    # each failure alone after a success, then a success after the failure
+    seq = []
+    for n in names:
+        seq += [("calib", good, "entry/calib", "K3E"), jobs[n], ("calib", good, "entry/calib", "K2E")]
+    recs = run_writes(tool, seq, "--state", folder / "state_calib_fail.h5")
+    for i, n in enumerate(names):
+        first, fail, after = recs[3 * i:3 * i + 3]
+        msg = CAL_MESSAGES[n].format(f=jobs[n][1])
+        assert fail["err_nexus"], n
+        assert fail["ERR_NEXUS_MESS"].decode() == msg, n
+        c = fail["calib"]
+        assert (c["ndet"], c["ncells"], c["posx"], c["name"]) == (0, 0, [], ""), n
+        assert c["effic"]["rows"] == 0 and c["active"]["rows"] == 0, n
+        # a success does not clear the flag
+        assert after["err_nexus"] and after["calib"]["ndet"] == 4, n
+        for r in (first, fail, after):
+            st = r["state"]
+            assert st["valid"] and st["readable"] and st["handler"] and st["handler_calls"] == 0, n
+            assert st["objects"] == st["objects_before"], n

@@ -9,6 +9,7 @@ import pytest
 
 import ombrix_files as of
 from conftest import build_dir
+from test_ombrix_predict import Setup, model, scan_dict
 
 BANNER = (" " + "-" * 60 + "\n"
           "  3D Integration program of Bragg reflections in 2D detectors\n"
@@ -37,6 +38,20 @@ def scan(path, **kw):
     of.write_scan(path, nz=32, nx_=64, omega=(0.0, 40.0), nframes=21, gamma=40.0, nu=0.0, **kw)
 
 
+def predicted_count():
+    """The reflections the prediction model (tests/python/test_ombrix_predict.py)
+    places on the detector for the scan of scan() and the crystal of
+    setup_files(): every index of P 1 up to sin(theta)/lambda 1, the 5 A cubic
+    UB, 64 x 32 pixels of 2 mm at 300 mm, omega 0 to 40 in 21 frames at gamma
+    40. None lies on a border, so the count is exact."""
+    r = range(-10, 11)
+    listed = [[(h, k, l) for h in r for k in r for l in r
+               if (h, k, l) != (0, 0, 0) and 0.2 * np.sqrt(h * h + k * k + l * l) <= 2.0]]
+    acc = model(Setup(nh=64, nv=32, dist=300.0), [dict(ub=[UB])], listed, scan_dict(0.0, 40.0, 21, 40.0, 0.0))
+    assert not any(border for _, border, _ in acc)
+    return sum(1 for rec, _, _ in acc if rec is not None)
+
+
 def test_run_golden(tmp_path):
     work = tmp_path / "work"
     (work / "data").mkdir(parents=True)
@@ -53,15 +68,17 @@ def test_run_golden(tmp_path):
                              "    Loading nexus file missing.nxs\n"
                              "    File missing.nxs not found\n")
     rest = "".join(lines[10:])
-    n1 = len(open(work / "Markers" / "s1.mrk").read().splitlines()) - 1
-    n2 = len(open(work / "Markers" / "x.mrk").read().splitlines()) - 1
-    assert n1 > 0 and n2 > 0
+    # both scans are the same scan: the model's count, printed and marked
+    n = predicted_count()
+    assert n > 0
+    for marker in ("s1.mrk", "x.mrk"):
+        assert len(open(work / "Markers" / marker).read().splitlines()) - 1 == n, marker
     assert rest == ("    Loading nexus file data/s1.nxs\n"
                     "    Computing reflections in scan\n"
-                    f"    {n1:6d} reflections found\n"
+                    f"    {n:6d} reflections found\n"
                     "    Loading nexus file ../x.nxs\n"
                     "    Computing reflections in scan\n"
-                    f"    {n2:6d} reflections found\n")
+                    f"    {n:6d} reflections found\n")
     assert sorted(p.name for p in work.iterdir() if p.is_dir()) == ["Boxes", "Info", "Markers", "data"]
     assert not (tmp_path / "x.mrk").exists()
     assert (work / "run.mrk").read_text() == ""
@@ -71,7 +88,7 @@ def test_run_golden(tmp_path):
             "    Instrument file: inst.txt\n"
             "    Phases information:\n"
             "      Phase  1:\n"
-            f"        Space group: {log.split('Space group: ')[1].splitlines()[0]}\n"
+            "        Space group: P 1\n"  # the crystal file's "generator spgr P 1"
             "        Crystal cell:  5.0000  5.0000  5.0000 90.0000 90.0000 90.0000\n"
             "        Domain  1:\n"
             "          UB-matrix:    0.200000    0.000000    0.000000\n"

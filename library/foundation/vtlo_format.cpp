@@ -821,6 +821,7 @@ private:
         if (keyword("B")) return data(Desc::B, rep);
         if (keyword("O")) return data(Desc::O, rep);
         if (keyword("Z")) return data(Desc::Z, rep);
+        if (i_ >= f_.size()) return fail("missing edit descriptor at the end of the format");
         return fail(std::string("unknown edit descriptor '") + f_[i_] + "'");
     }
 };

@@ -380,6 +380,9 @@ TEST(FormatErrors, PartialOutputAndStatus) {
              {"(i3,i9999999)", "  1", "Fmt: number too large at position 12 of the format"},
              {"(i3))", "  1", "Fmt: unexpected ')' at position 5 of the format"},
              {"('x')", "x", "Fmt: items left with no data edit descriptor to take them"},
+             // a repeat count that ends the text (found by fuzzing: read past the end)
+             {"8", "", "Fmt: missing edit descriptor at the end of the format at position 2 of the format"},
+             {"(i3,2", "  1", "Fmt: missing edit descriptor at the end of the format at position 6 of the format"},
          }) {
         Fmt_Status st;
         EXPECT_EQ(Fmt_Checked(st, c.format, 1, 2), c.text) << c.format;

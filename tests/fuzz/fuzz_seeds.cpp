@@ -1,0 +1,153 @@
+// Writes the seed inputs of every fuzz target into <folder>/<target>/, from
+// the tests' own fixtures and writers: the list-directed and format tables of
+// tests/data, the synthetic magnetic and superspace databases, a K21 numor of
+// the numor writer, the Ombrix test files, and the inputs of the faults
+// mended so far. Used by tools/fuzz.sh; the NeXus templates come from h5py.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mdb_fixture.h"
+#include "numor_writer.h"
+#include "ombrix_test_files.h"
+#include "ssg_groups_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path out_root;
+
+void seed(const std::string& target, const std::string& bytes) {
+    static std::map<std::string, int> count;
+    const fs::path dir = out_root / target;
+    fs::create_directories(dir);
+    std::ofstream f(dir / ("seed" + std::to_string(count[target]++)), std::ios::binary);
+    f << bytes;
+}
+
+std::string whole(const fs::path& p, std::size_t cap = std::string::npos) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string t = s.str();
+    if (t.size() > cap) t.resize(cap);
+    return t;
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] != '#') out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line, char sep) {
+    std::vector<std::string> out;
+    std::size_t a = 0, b;
+    while ((b = line.find(sep, a)) != std::string::npos) {
+        out.push_back(line.substr(a, b - a));
+        a = b + 1;
+    }
+    out.push_back(line.substr(a));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seeds <folder>\n";
+        return 2;
+    }
+    out_root = argv[1];
+    const fs::path src = VTLO_SOURCE_DIR;
+
+    // list-directed reads: the texts of the gfortran table (every 9th)
+    {
+        const auto l = lines_of(src / "tests/data/listread_gfortran.txt");
+        for (std::size_t i = 0; i < l.size(); i += 9) {
+            const auto f = fields(l[i], '|');
+            if (f.size() > 2) seed("listread_fuzz", f[2]);
+        }
+        seed("listread_fuzz", "1 2 3\n4.5 'a text' T\n3*7 /\n\"q\"\"uoted\" 1e40 -0.0 , , 5\n");
+    }
+    // format texts: those of the gfortran table (each once) with items
+    {
+        std::set<std::string> seen;
+        for (const auto& l : lines_of(src / "tests/data/format_gfortran.txt")) {
+            const std::string fmt = "(" + fields(l, '\t')[0] + ")";
+            if (seen.insert(fmt).second && seen.size() % 4 == 0) seed("format_fuzz", fmt + "\n" + std::string(40, 'A'));
+        }
+        for (const char* f : {"(i6,2f8.1)", "(3(1x,f10.4)/a,t5,es12.3e3)", "(2pf8.2,g10.3,l3,a5)", "(f6.99999)",
+                              "(*(i3))", "(i0,x,e0.3)", "(10x,tl3,tr2,a)"})
+            seed("format_fuzz", std::string(f) + "\n\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
+                                               "\x11\x12\x13\x14\x15\x16\x17\x18 text");
+    }
+    // numbers and fractions
+    for (const char* t : {"1 2.5 -3e4 1/2", "  0.25(3) 12.5(12) -1(1)", "2/3,-1/4,0.5", "x-y+1/2", "2a+b,-a+b,c",
+                          "a-b,a+b,c;1/2,0,0", "-x+2y, 3/4z , y"})
+        seed("numbers_fuzz", t);
+    // operator symbols and space-group texts
+    for (const char* t : {"x,y,z", "-y,x-y,z+1/3,-1", "x1,x2,-x3,x1+x4+1/2,-1", "a-b,a+b,c;1/2,0,0", "P 21/c",
+                          "-P 2ybc", "F m -3 m", "225", "x,y,z;-x,-y,-z", "-x,y+1/2,-z+1/2;-x,-y,-z",
+                          "2x,y,z,+1", "x,y,z-x/2,+1", "x,\"y,z", "P 4/n b m:1", "R -3 c:R", "Pnma::b,c,a",
+                          "P2_1/c.9' UNI", "x,-y,z+1/2,-1;-x,-y,-z,+1"})
+        seed("symbols_fuzz", t);
+    // the databases: the synthetic fixtures (the magnetic one cut short)
+    {
+        const std::string mdb = vtlo_test::Mdb_Fixture_Dir();
+        if (mdb.empty()) {
+            std::cerr << "fuzz_seeds: the magnetic fixture could not be made\n";
+            return 1;
+        }
+        const std::string text = whole(fs::path(mdb) / "magnetic_data.txt", 16384);
+        seed("magnetic_db_fuzz", std::string(1, '\0') + text);
+        seed("magnetic_db_fuzz", std::string(1, '\1') + whole(fs::path(mdb) / "magnetic_data.bin", 16384));
+        const ssg_groups_detail::Ssg_Folder& ssg = Ssg_Groups_Folder();
+        seed("ssg_db_fuzz", whole(fs::path(ssg.Dir()) / "ssg_datafile.txt", 65536));
+    }
+    // instrument files
+    seed("instrument_fuzz", ombrix_test::instrument_text(64, 32));
+    seed("instrument_fuzz",
+         "NAME D19\nWAVE 1.2\nUBMAT\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\nNUM_ANG 2\nRANGE_TIME\nom 2\n1 2\n3 4\n"
+         "chi 1\n5 6\nDIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1 2\nRESOLUTION_SURFACE 2 2\n1 2\n3 4\n"
+         "GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n");
+    // numors: a K21 file of the writer and its header alone
+    {
+        numor_test::Sxtal_Numor_Spec s;
+        s.code = "K21";
+        s.nframes = 3;
+        s.npixels = 12;
+        numor_test::Numor_Writer w = numor_test::make_sxtal_numor(s);
+        std::string all;
+        for (const auto& l : w.lines) all += l + "\n";
+        for (char sel : {'\3', '\7', '\0', '\1', '\2'}) seed("numor_fuzz", std::string(1, sel) + all);
+        seed("numor_fuzz", std::string(1, '\3') + all.substr(0, all.size() / 3));
+    }
+    // Ombrix files
+    seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nnolib\nmethod pro\noverlap 2.5\n"
+                            "srang 0 0.6\ntest_box 5 6 7\nscans\ns1.nxs\n../x.nxs\n");
+    seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nuser_hkl\narea 1 32 1 64\n"
+                            "strong 5 20 2\nscans\ns1.nxs\n");
+    seed("ombrix_crystal_fuzz", ombrix_test::crystal_text());
+    seed("ombrix_crystal_fuzz", "phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.25\nubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n"
+                                "generator hall -C 2yc\nkvec 0.5 0 0\nkvec 0 0.5 0\nqcoeff 1 0\nqcoeff 0 1\nend_phase\n"
+                                "phase 2\nubmat\n0.1 0 0\n0 0.1 0\n0 0 0.1\ngenerator GEN x,y,z;-x,-y,z+1/2\nend_phase\n");
+    seed("ombrix_userhkl_fuzz", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n2 0 0 1 1 11 21 4 41 6 other.nxs\n"
+                                "0.5 0.5 0 2 1 12.5 30 4 41 6 s1.nxs\n");
+    seed("ombrix_library_fuzz", "0 3 1\n-15 3 1\nSLOT 1.5 -13.5 1 1\nBOX 1 2 3\n1 2 3 4.5\n0 0 0 0\n0 0 0 0\n"
+                                "0 0 0 0\n0 0 0 0\n");
+    seed("ombrix_library_fuzz", "    0.00     3.00    0\n  -15.00     3.00   10\n");
+    // NeXus recipes: each template as written, and a few changes
+    for (const std::string& r : {std::string("\0", 1), std::string("\1"), std::string("\0\1\2\1\0\3\4", 7),
+                                 std::string("\1\3\5\3\2\2\2\x20\x40", 9), std::string("\0\0\7\0\1\2\3", 7)})
+        seed("nexus_fuzz", r);
+    return 0;
+}

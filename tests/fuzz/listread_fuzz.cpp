@@ -1,0 +1,42 @@
+// The list-directed reader on arbitrary lines: one line read into each kind
+// of item list, and a whole text read as a stream of rows.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "vtlo_arrays.h"
+#include "vtlo_listread.h"
+
+using namespace vtlo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vtlo_fuzz::Work_Dir();
+    const std::string_view text = vtlo_fuzz::As_Text(data, size);
+    {
+        int32_t i = 0;
+        int64_t j = 0;
+        float f = 0;
+        double d = 0;
+        bool b = false;
+        std::string s;
+        (void)List_Read(text, i, f, s, d, b, j);
+        std::array<float, 6> a{};
+        (void)List_Read(text, a);
+        std::vector<int32_t> v(4);
+        (void)List_Read(text, v, s);
+        (void)List_Read(text, s, s, s);
+    }
+    List_Stream st = List_Stream::From_Text(std::string(text));
+    Matrix<float> m(3, 4);
+    for (int k = 0; k < 64; ++k) {
+        int32_t n = 0;
+        std::string w;
+        if (!st.Read(n, w).ok()) break;
+        if (!st.Read(m.view()).ok()) break;
+    }
+    std::string line;
+    while (st.Read_Line(line)) {
+    }
+    return 0;
+}

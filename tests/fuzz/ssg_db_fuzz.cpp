@@ -1,0 +1,18 @@
+// The superspace-group database reader on an arbitrary "ssg_datafile.txt".
+#include <string>
+
+#include "fuzz_util.h"
+#include "vtlo_globals.h"
+#include "vtlo_ssg_database.h"
+
+using namespace vtlo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vtlo_fuzz::Work_Dir();
+    const std::string dir = vtlo_fuzz::Fresh_Dir() + "/";
+    vtlo_fuzz::Write_File(dir + "ssg_datafile.txt", vtlo_fuzz::As_Text(data, size));
+    Read_SSG_DBase(dir);
+    Deallocate_SSG_DBase();
+    vtlo_fuzz::Remove_Dir(dir);
+    return 0;
+}

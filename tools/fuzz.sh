@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside input: builds the libFuzzer targets of
+# tests/fuzz (clang, AddressSanitizer + UndefinedBehaviorSanitizer) in
+# build-fuzz/, writes their seeds from the tests' own fixtures (and two small
+# NeXus templates with h5py), and runs each target for the given time.
+#   tools/fuzz.sh [seconds]    seconds per target (default 60)
+# Each input may take at most 10 s and 2 GB. Any finding (crash, sanitizer
+# report, leak, timeout, memory limit) fails the run; its input is kept under
+# build-fuzz/fuzz-run/artifacts/<target>/. The corpus grows in
+# build-fuzz/fuzz-corpus/ from run to run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+secs=${1:-60}
+jobs=$(( $(nproc) / 2 ))
+[ "$jobs" -ge 1 ] || jobs=1
+
+bash tools/setup.sh
+
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTLO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets >/dev/null
+
+run="$root/$build/fuzz-run"
+corpus="$root/$build/fuzz-corpus"
+rm -rf "$run"
+mkdir -p "$run/seeds" "$run/nexus" "$run/artifacts" "$corpus"
+"$build/fuzz/fuzz_seeds" "$run/seeds"
+/usr/bin/python3 - "$run/nexus" <<'PY'
+import sys
+sys.path.insert(0, "tests/python")
+import nexus_files
+nexus_files.write_oxn(sys.argv[1] + "/oxn.nxs")
+nexus_files.write_zebra(sys.argv[1] + "/zebra.nxs")
+PY
+export VTLO_FUZZ_NEXUS="$run/nexus"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+fuzz_one() {
+  local name=$1
+  mkdir -p "$corpus/$name" "$run/artifacts/$name"
+  local seeds="$run/seeds/$name"
+  [ -d "$seeds" ] || { echo "$name: no seeds" > "$run/$name.result"; return 1; }
+  if "$root/$build/fuzz/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="$run/artifacts/$name/" "$corpus/$name" "$seeds" > "$run/$name.log" 2>&1; then
+    echo "ok" > "$run/$name.result"
+  else
+    echo "FINDING" > "$run/$name.result"
+  fi
+}
+
+names=()
+for exe in "$build"/fuzz/*_fuzz; do names+=("$(basename "$exe")"); done
+[ ${#names[@]} -gt 0 ] || { echo "fuzz: no fuzz target built"; exit 1; }
+running=0
+for name in "${names[@]}"; do
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
+done
+wait || true
+
+status=0
+for name in "${names[@]}"; do
+  result=$(cat "$run/$name.result" 2>/dev/null || echo "did not run")
+  execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$run/$name.log" 2>/dev/null | tail -1)
+  printf '%-22s %10s executions  %s\n' "$name" "${execs:-0}" "$result"
+  if [ "$result" != ok ]; then
+    status=1
+    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$run/$name.log" | head -8 || true
+  fi
+done
+exit $status

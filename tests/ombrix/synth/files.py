@@ -8,31 +8,36 @@ MOTORS = ("gamma", "nu", "omega", "chi", "phi")
 
 
 def instrument_text(det, *, name="SYNTH", data_ordering="bottom-left col-major",
-                    omega_offset=0.0, limits=(-180.0, 180.0)):
-    """A flat detector (ipsd 2), laboratory frame z-up, zero detector offsets,
-    five angular motors gamma, nu, omega, chi, phi with wide limits."""
+                    omega_offset=0.0, limits=(-180.0, 180.0), ipsd=2, det_off=(0.0, 0.0, 0.0),
+                    frame="z-up", motors=MOTORS, offsets=None):
+    """A flat detector (ipsd 2, or the given kind), laboratory frame z-up (or
+    the given one), detector offsets det_off (zero by default), five angular
+    motors gamma, nu, omega, chi, phi (or the given names) with wide limits;
+    offsets maps motor names to their angular offsets."""
     lines = [
         "! Synthetic flat-detector diffractometer",
         f"INFO Synthetic instrument {name}",
         f"NAME {name}",
-        "DET_TYPE flat ipsd 2",
+        f"DET_TYPE {'flat' if ipsd == 2 else 'curved'} ipsd {ipsd}",
     ]
     if data_ordering is not None:
         lines.append(f"DATA_ORDERING {data_ordering}")
     lines += [
-        "BLFR z-up",
+        f"BLFR {frame}",
         "DIST_UNITS mm",
         "ANGL_UNITS deg",
         f"DIST_DET {det.dist:.4f}",
         f"WAVE {det.wave:.6f}",
         f"DIM_XZP {det.nx * det.gap_x:.4f} {det.nz * det.gap_z:.4f} {det.nx} {det.nz}",
         f"GAPS_CA_AN {det.gap_x:.6f} {det.gap_z:.6f}",
-        "DET_OFF 0.0 0.0 0.0",
-        f"NUM_ANG {len(MOTORS)}",
+        "DET_OFF " + " ".join(f"{v:.6f}" for v in det_off),
+        f"NUM_ANG {len(motors)}",
         "ANG_LIMITS",
     ]
-    for m in MOTORS:
+    for m in motors:
         off = omega_offset if m == "omega" else 0.0
+        if offsets and m in offsets:
+            off = offsets[m]
         lines.append(f"  {m:<8s} {limits[0]:9.3f} {limits[1]:9.3f} {off:9.4f}  1.0")
     return "\n".join(lines) + "\n"
 

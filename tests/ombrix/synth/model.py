@@ -112,8 +112,9 @@ class Scan:
         return self.start + self.step * (self.nframes - 1)
 
 
-def omega_root(z1, wave):
-    """Omega (degrees, in (-180, 180]) turning z1 into diffraction with gamma > 0.
+def omega_root(z1, wave, sign=1):
+    """Omega (degrees, in (-180, 180]) turning z1 into diffraction with gamma > 0
+    (gamma < 0 with sign -1).
 
     Returns (omega, ok); ok is False where the vector cannot diffract.
     """
@@ -131,7 +132,7 @@ def omega_root(z1, wave):
     best = np.full(len(z1), np.nan)
     for w in (p + a, p - a):
         x = cosd(w) * z1[:, 0] + sind(w) * z1[:, 1]      # z4x of this root
-        take = (x > 0) & np.isnan(best)
+        take = (sign * x > 0) & np.isnan(best)
         best[take] = w[take]
     ok &= ~np.isnan(best)
     best = np.where(ok, best, 0.0)
@@ -152,6 +153,37 @@ def gamma_nu(z4, wave):
     gamma = np.degrees(np.arctan2(kout[:, 0], kout[:, 1]))
     nu = np.degrees(np.arcsin(np.clip(wave * kout[:, 2], -1, 1)))
     return gamma, nu
+
+
+def nb_angles(z1, wave, sign=1):
+    """Normal-beam setting angles (gamma, omega, nu) of the vectors z1, the
+    root whose gamma has the given sign; ok False where none diffracts."""
+    om, ok = omega_root(z1, wave, sign)
+    gamma, nu = gamma_nu(lab_vector(np.atleast_2d(z1), om), wave)
+    return gamma, om, nu, ok
+
+
+def z1frnb(wave, gamma, omega, nu):
+    """z1 of a normal-beam setting: the ray's vector turned back by omega."""
+    v = z4_from_ganu(wave, gamma, nu)
+    c, s = cosd(omega), sind(omega)
+    return np.stack([v[..., 0] * c - v[..., 1] * s, v[..., 0] * s + v[..., 1] * c, v[..., 2]], axis=-1)
+
+
+def z1frmd(wave, chi, phi, gamma, omega, nu):
+    """z1 of a four-circle setting with an area detector: the ray's vector
+    turned by omega about z, by chi about y, by phi about z."""
+    v = z1frnb(wave, gamma, omega, nu)
+    c, s = cosd(chi), sind(chi)
+    v = np.stack([v[..., 0] * c - v[..., 2] * s, v[..., 1], v[..., 0] * s + v[..., 2] * c], axis=-1)
+    c, s = cosd(phi), sind(phi)
+    return np.stack([v[..., 0] * c - v[..., 1] * s, v[..., 0] * s + v[..., 1] * c, v[..., 2]], axis=-1)
+
+
+def curved_detector_mm(gamma, nu, gamma_d, nu_d, dist):
+    """Hit point (x, z) in mm on a detector curved about the vertical axis."""
+    dg = gamma - gamma_d
+    return dist * np.radians(dg), dist * np.tan(np.radians(nu - nu_d))
 
 
 def z4_from_ganu(wave, gamma, nu):

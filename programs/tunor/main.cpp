@@ -1,0 +1,13 @@
+// Tunor: refinement of the wavelength, the detector and angle offsets, and
+// the cells and orientations of up to five phases from observed spots.
+//   Tunor <job>
+#include <string>
+#include <vector>
+
+#include "tunor_main.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Tunor_Main(args);
+}

@@ -1,0 +1,52 @@
+// Tunor's spot prediction and cost function.
+//
+// For every reflection the setting angles of its scattering vector come from
+// Normal_Beam_Angles (UB for normal beam; X(chi + chi offset) Phi(phi) UB for
+// the four-circle); the detector position follows from the angles relative
+// to the detector arm: flat (kind 2) x = D tan(dg) - ox, z = D tan(dn) /
+// cos(dg) - oz; curved (kind 3) x = D dg pi/180 - ox, z = D tan(dn) - oz,
+// D = distance + oy; omega = omega - omega offset. The residual of a
+// reflection is 4 sqrt(dx^2 + dz^2 + domega^2) (millimetres and degrees).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tunor_records.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace vtlo {
+
+// Smallest mean distance of a kept evaluation (1e30 at start).
+extern float Best_Distance;
+// Copy of the state vector taken when Tunor_Cost is entered.
+extern LM_State_Vector Saved_State;
+// Phase whose trial cell was refused during the fit (0: none) and the message.
+extern int32_t Tunor_Refused_Phase;
+extern std::string Tunor_Refused_Msg;
+
+void Reset_Tunor_Cost();
+
+// The cost routine of LM_DIF.
+void Tunor_Cost(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> fvec, int32_t& iflag);
+// Build_Cells_And_UB, then the prediction of every reflection.
+void Predict_Spots();
+void Predict_Spots_4C();
+void Predict_Spots_NB();
+void Predict_Spot_NB(int32_t i, const Tunor_Reflection& r, const Mat3& ub);
+
+// Where a beam at gamma, nu meets the detector whose arm stands at gD, nD
+// (direction not read). status -1 when the spot falls off the detector or the
+// kind is neither 2 nor 3.
+void Spot_On_Detector(const DIFFRACTOMETER_TYPE& instr, int32_t origin, int32_t direction, float gd, float nd,
+                      float& px, float& pz, float& xd, float& zd, float& gamma, float& nu, int32_t& status);
+// direction 0: pixel to angles; otherwise as Spot_On_Detector.
+void Detector_Convert(const DIFFRACTOMETER_TYPE& instr, int32_t origin, int32_t direction, float gd, float nd,
+                      float& px, float& pz, float& xd, float& zd, float& gamma, float& nu, int32_t& status);
+void Flip_Pixel_Origin(int32_t origin, int32_t nx, int32_t nz, float& x, float& z);
+
+// The detector position of a beam at dg, dn relative to the arm (degrees):
+// false for a kind other than 2 or 3.
+bool Detector_Position(const DIFFRACTOMETER_TYPE& instr, float dg, float dn, float& xc, float& zc);
+
+}  // namespace vtlo

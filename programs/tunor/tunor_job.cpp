@@ -1,0 +1,259 @@
+// Tunor's job-file parser and reflection-file reader.
+#include "tunor_job.h"
+
+#include <filesystem>
+
+#include "tunor_records.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+std::vector<std::string> Tunor_Parse_Warnings;
+
+namespace {
+
+bool File_Exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec);
+}
+
+// The keyword: the text before the first blank, upper-cased, at most 50
+// characters; none when the line begins with a blank or holds no blank.
+std::string Keyword(const std::string& line) {
+    const std::size_t b = line.find(' ');
+    if (b == std::string::npos || b == 0) return std::string();
+    return Upper_Case(line.substr(0, std::min<std::size_t>(b, 50)));
+}
+
+// One value after the keyword. False on a read error. given: a value was read.
+template <class T>
+bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
+    std::string key;
+    const List_Result r = List_Read(line, key, value);
+    if (given) *given = r.ok() && r.values >= 2;
+    return r.ok();
+}
+
+std::string D(int v) { return std::to_string(v); }
+
+// PHASE line at index li (0-based) of the job: the phase and its block.
+bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
+    ++Tunor_Nphases;
+    const int p = Tunor_Nphases;
+    if (p > Tunor_Max_Phases) {
+        Tunor_Error.set("Error! Number of phases greater than " + D(Tunor_Max_Phases));
+        return false;
+    }
+    Tunor_Phase& ph = Tunor_Phases[p - 1];
+    const std::string& line = lines[li].text;
+    const std::string rest = line.size() > 5 ? line.substr(5) : std::string();
+    int32_t nkv = 0, ntwin = 0;
+    bool ubg = false;
+    const List_Result r = List_Read(rest, nkv, ntwin, ubg);
+    if (!r.ok() || r.values < 3 || nkv < 0 || ntwin < 0) {
+        Tunor_Error.set("Error reading phase " + D(p));
+        return false;
+    }
+    ph.nkv = nkv;
+    ph.ntwin = ntwin;
+    ph.ub_given = ubg;
+    if (ph.ntwin > Tunor_Max_Twins) {
+        Tunor_Error.set("Error! Number of twins for phase " + D(p) + " greater than " + D(Tunor_Max_Twins));
+        return false;
+    }
+    if (ph.nkv > Tunor_Max_Kv) {
+        Tunor_Error.set("Error! Number of k-vectors for phase " + D(p) + " greater than " + D(Tunor_Max_Kv));
+        return false;
+    }
+    ph.nind = ph.nkv + 3;
+    std::size_t k = li + 1;
+    auto next = [&](auto& items, const std::string& msg) {
+        if (k >= lines.size() || !List_Read(lines[k].text, items).ok()) {
+            Tunor_Error.set(msg);
+            return false;
+        }
+        ++k;
+        return true;
+    };
+    if (!next(ph.cell, "Error while reading cell parameters for phase " + D(p))) return false;
+    for (int j = 1; j <= ph.nkv; ++j)
+        if (!next(ph.kv[j - 1], "Error while reading k-vector " + D(j) + " for phase " + D(p))) return false;
+    if (ph.ub_given)
+        for (int t = 1; t <= ph.ntwin; ++t)
+            for (int row = 0; row < 3; ++row)
+                if (!next(ph.ub[t - 1][row], "Error reading UB matrix for twin " + D(t) + " of phase " + D(p)))
+                    return false;
+    return true;
+}
+
+void Read_Reflections() {
+    bool ok = false;
+    List_Stream in = List_Stream::Open(Tunor_Reflection_File, ok);
+    std::string title;
+    if (ok) in.Read_Line(title);
+    const int nind = Tunor_Phases[0].nind;
+    Tunor_Reflections.clear();
+    for (int k = 1; ok; ++k) {
+        Tunor_Reflection r;
+        std::vector<int32_t> idx(static_cast<std::size_t>(nind), 0);
+        std::vector<float> ang(static_cast<std::size_t>(Tunor_Nang), 0.0f);
+        const List_Result res = in.Read(idx, r.x, r.z, ang);
+        if (res.status == Read_Status::End_Of_File) break;
+        if (!res.ok()) {
+            Tunor_Error.set(Fmt("(a,i5)", "Error while reading reflection file at line", k));
+            return;
+        }
+        for (int i = 0; i < nind; ++i) r.hkl[i] = idx[i];
+        for (int i = 0; i < Tunor_Nang; ++i) r.ang[i] = ang[i];
+        r.phase = 1;
+        r.twin = 1;
+        Tunor_Reflections.push_back(r);
+    }
+    Tunor_Nref = static_cast<int32_t>(Tunor_Reflections.size());
+    Tunor_Spot_Calc.assign(Tunor_Reflections.size(), {0.0f, 0.0f, 0.0f});
+    if (Tunor_Nref == 0) Tunor_Error.set("Error! 0 reflections found in reflection file");
+}
+
+// True when some reflection can depend on state-vector entry i (0-based):
+// the instrument, phase 1's cell and propagation vectors, and twin 1 of
+// phase 1 (every reflection is phase 1, twin 1).
+bool Entry_Is_Fitted(int32_t i) {
+    if (i < 6 || Tunor_Nphases < 1) return true;
+    const Tunor_Phase& ph = Tunor_Phases[0];
+    const int32_t first_twin = 6 + 6 + 3 * ph.nkv;
+    return i < first_twin + 3;
+}
+
+bool Second_Pass() {
+    for (const STRING_ARRAY_TYPE& l : Tunor_Job_Text.lines) {
+        const std::string& line = l.text;
+        const std::string key = Keyword(line);
+        if (key == "BOXP") {
+            float v = Tunor_Cond.boxp;
+            if (!Read_Value(line, v)) return Tunor_Error.set("Error reading parameter BOXP"), false;
+            Tunor_Cond.boxp = v;
+            Tunor_Cond.box_on = v > 0.0f && v < 300.0f;
+        } else if (key == "CORRMAX") {
+            if (!Read_Value(line, Tunor_Cond.corrmax)) return Tunor_Error.set("Error reading parameter CORRMAX"), false;
+        } else if (key == "MAXFUN") {
+            if (!Read_Value(line, Tunor_Cond.maxfun)) return Tunor_Error.set("Error reading parameter MAXFUN"), false;
+        } else if (key == "TOL") {
+            if (!Read_Value(line, Tunor_Cond.tol)) return Tunor_Error.set("Error reading parameter TOL"), false;
+        } else if (key == "VARY") {
+            const std::string name(Trim_Right(Trim_Left(Lower_Case(line.size() > 4 ? line.substr(4) : ""))));
+            bool found = false;
+            for (int32_t i = 0; i < Tunor_State.n_par; ++i) {
+                if (Trim_Right(Tunor_State.par_name[i]) != name) continue;
+                found = true;
+                if (Entry_Is_Fitted(i))
+                    Tunor_State.code[i] = 1;
+                else
+                    Tunor_Parse_Warnings.push_back("    Warning! No reflection depends on parameter " + name +
+                                                   " (only phase 1, twin 1 is fitted): it is not refined");
+                break;
+            }
+            if (!found) Tunor_Parse_Warnings.push_back("    Warning! Unknown parameter in VARY line: " + name);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void Read_Tunor_Input() {
+    Both(" => Parsing input file");
+    Tunor_Parse_Warnings.clear();
+    Tunor_Nphases = 0;
+    bool instrument_given = false, geometry_given = false, reflections_given = false;
+    const std::vector<STRING_ARRAY_TYPE>& lines = Tunor_Job_Text.lines;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string& line = lines[li].text;
+        const std::string key = Keyword(line);
+        if (key == "GEOMETRY") {
+            std::string g;
+            if (!Read_Value(line, g)) {
+                Tunor_Error.set("Error while reading the geometry");
+            } else {
+                std::string two = Lower_Case(g).substr(0, 2);
+                two.resize(2, ' ');
+                Tunor_Geom = two;
+                if (two == "4c") {
+                    Tunor_Nang = 4;
+                } else if (two == "nb") {
+                    Tunor_Nang = 3;
+                } else {
+                    Tunor_Error.set("Error! Geometry " + two + " unknown");
+                }
+                geometry_given = true;
+            }
+        } else if (key == "INSTRUMENT_FILE") {
+            std::string f;
+            if (!Read_Value(line, f)) {
+                Tunor_Error.set("Error while reading the instrument filename");
+            } else if (!File_Exists(f)) {
+                Tunor_Error.set("Instrument file not found");
+            } else {
+                Tunor_Instrument_File = f;
+                Clear_Error();
+                Read_Current_Instrm(f);
+                if (Lib_Error.ierr != 0) Tunor_Error.set(std::string(Trim_Right(Lib_Error.msg)), Lib_Error.ierr > 0 ? Lib_Error.ierr : 1);
+                instrument_given = true;
+            }
+        } else if (key == "REFLECTION_FILE") {
+            std::string f;
+            if (!Read_Value(line, f)) {
+                Tunor_Error.set("Error while reading the reflection filename");
+            } else if (!File_Exists(f)) {
+                Tunor_Error.set("Reflection file not found");
+            } else {
+                Tunor_Reflection_File = f;
+                reflections_given = true;
+            }
+        } else if (key == "PHASE") {
+            Read_Phase(lines, li);
+        } else {
+            static const char* const keys[6] = {"WAVE", "OFFSET_X", "OFFSET_Y", "OFFSET_Z", "OFFSET_OME", "OFFSET_CHI"};
+            static const char* const msgs[6] = {"Error while reading wavelength", "Error while reading x offset",
+                                                "Error while reading y offset",   "Error while reading z offset",
+                                                "Error while reading omega offset", "Error while reading chi offset"};
+            for (int k = 0; k < 6; ++k) {
+                if (key != keys[k]) continue;
+                float v = 0.0f;
+                bool given = false;
+                if (!Read_Value(line, v, &given)) {
+                    Tunor_Error.set(msgs[k]);
+                } else if (given) {
+                    Tunor_Job_Given[k] = true;
+                    Tunor_Job_Value[k] = v;
+                }
+            }
+        }
+        if (Tunor_Error.ierr > 0) return;
+    }
+    if (!instrument_given) return Tunor_Error.set("Error! Instrument was not given");
+    if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given");
+    if (!reflections_given) return Tunor_Error.set("Error! A reflection file was not given");
+    if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given");
+    Read_Reflections();
+    if (Tunor_Error.ierr > 0) return;
+    Set_State_Vector_Names();
+    const bool singular = Tunor_Cond.singular;
+    const int32_t print_every = Tunor_Cond.print_every;
+    Tunor_Cond = LM_Conditions();
+    Tunor_Cond.singular = singular;
+    Tunor_Cond.print_every = print_every;
+    Tunor_Cond.corrmax = 50;
+    Tunor_Cond.tol = 1.0e-5f;
+    if (!Second_Pass()) return;
+    Tunor_Cond.nfree = 0;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i) Tunor_Cond.nfree += Tunor_State.code[i] == 1;
+    if (Tunor_Cond.maxfun == 0) Tunor_Cond.maxfun = 100 * Tunor_Cond.nfree + 100;
+    Both("        Ok\n");
+    for (const std::string& w : Tunor_Parse_Warnings) Both(w + "\n");
+}
+
+}  // namespace vtlo

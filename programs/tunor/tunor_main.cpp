@@ -1,0 +1,149 @@
+// The run of Tunor.
+#include "tunor_main.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "tunor_cost.h"
+#include "tunor_crystal.h"
+#include "tunor_job.h"
+#include "tunor_listings.h"
+#include "tunor_records.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+double Start_Cpu = 0.0;
+}
+
+std::string Tunor_Job_Name(const std::string& arg) {
+    const std::size_t slash = arg.find_last_of("/\\");
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = arg.rfind('.');
+    if (dot == std::string::npos || dot < base) return arg;
+    return arg.substr(0, dot);
+}
+
+void Get_Tunor_Job(const std::vector<std::string>& args, std::string& job_name) {
+    if (args.empty()) {
+        Tunor_Error.set(" => Error! A vtl name must be given");
+        return;
+    }
+    const std::string& arg = args[0];
+    job_name = Tunor_Job_Name(arg);
+    Both(" => Reading input file");
+    std::cout.flush();
+    Clear_Error();
+    Tunor_Job_Text = Read_File(std::string(Trim_Right(arg)));
+    if (Lib_Error.ierr > 0) {
+        Tunor_Error.set(Lib_Error.msg, Lib_Error.ierr);
+        return;
+    }
+    Both("        Ok\n");
+}
+
+bool Open_Tunor_Log(const std::string& job_name) {
+    if (Tunor_Log.is_open()) Tunor_Log.close();
+    Tunor_Log.clear();
+    Tunor_Log.open(job_name + ".log", std::ios::out | std::ios::trunc);
+    return Tunor_Log.is_open() && Tunor_Log.good();
+}
+
+int Stop_Tunor() {
+    const double elapsed = Cpu_Time() - Start_Cpu;
+    const std::string cpu = Fmt("(a,f10.4,a)", " => Total CPU-time: ", static_cast<float>(elapsed), " seconds") + "\n";
+    const bool failed = Tunor_Error.ierr > 0;
+    if (failed) {
+        Both("\n => Tunor stopped!: " + std::string(Trim_Right(Tunor_Error.msg)) + "\n");
+        Both(cpu);
+    } else {
+        Both("\n" + cpu);
+    }
+    std::cout.flush();
+    if (Tunor_Log.is_open()) Tunor_Log.close();
+    return failed ? 1 : 0;
+}
+
+void Write_Final_Block(std::ostream& out, const std::string& info_text, float chi2) {
+    out << "\n => Result of the refinement:\n";
+    out << "    " << (Trim_Both(info_text).empty() ? std::string("(no convergence text: the fit was stopped)")
+                                                     : std::string(Trim_Right(info_text)))
+        << '\n';
+    out << Fmt("(4X,A,G14.6)", "Final Chi2:", chi2) << '\n';
+    if (Tunor_Cond.singular) out << "    Warning! Singular curvature matrix: " << Trim_Right(Lib_Error.msg) << '\n';
+    out << Fmt("(4X,A10,2A14,A6)", "Parameter", "Value", "Sigma", "Code") << '\n';
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        out << Fmt("(4X,A10,2F14.6,I6)", std::string(Trim_Right(Tunor_State.par_name[i])), Tunor_State.value[i],
+                   Tunor_State.sigma[i], Tunor_State.code[i])
+            << '\n';
+    out << Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) << '\n';
+    if (Tunor_Refused_Phase != 0)
+        out << Fmt("(4X,A,I2,A)", "The fit ended: a trial cell of phase", Tunor_Refused_Phase, " was refused: ")
+            << Tunor_Refused_Msg << '\n';
+}
+
+int Tunor_Main(const std::vector<std::string>& args) {
+    Start_Cpu = Cpu_Time();
+    Reset_Tunor_Records();
+    Reset_Tunor_Cost();
+    Clear_Error();
+    if (Tunor_Log.is_open()) Tunor_Log.close();
+    write_banner_tunor(std::cout);
+    std::string job_name;
+    Get_Tunor_Job(args, job_name);
+    if (Tunor_Error.ierr > 0) return Stop_Tunor();
+    if (!Open_Tunor_Log(job_name)) {
+        Tunor_Error.set("Error! The log file " + job_name + ".log cannot be created");
+        return Stop_Tunor();
+    }
+    write_banner_tunor(Tunor_Log);
+    Read_Tunor_Input();
+    if (Tunor_Error.ierr > 0) return Stop_Tunor();
+    Init_UB_Matrices();
+    if (Tunor_Error.ierr > 0) return Stop_Tunor();
+    Write_Detector_Geometry(std::cout);
+    Write_Detector_Geometry(Tunor_Log);
+    if (Current_Instrm.ipsd != 2 && Current_Instrm.ipsd != 3) {
+        Tunor_Error.set("Error! Detector kind " + std::to_string(Current_Instrm.ipsd) +
+                        " not handled: only 2 (flat) and 3 (curved about the vertical axis)");
+        return Stop_Tunor();
+    }
+    Fill_State_Vector();
+    State_To_Instrument();
+    Write_Conditions(std::cout);
+    Write_Conditions(Tunor_Log);
+    Write_Initial_State(std::cout);
+    Write_Initial_State(Tunor_Log);
+    Predict_Spots();
+    const std::string unreachable =
+        Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) + "\n";
+    Both(unreachable);
+    Write_LM_Header(std::cout);
+    Write_LM_Header(Tunor_Log);
+    Write_Cycle(Tunor_Log);
+    Write_Instrument_Parameters(Tunor_Log);
+    Write_Phases(Tunor_Log);
+    Write_Reflections(Tunor_Log);
+    std::cout.flush();
+
+    float chi2 = 0.0f;
+    std::string info_text;
+    Clear_Error();
+    LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text);
+
+    // The final values, and the predictions that belong to them.
+    State_To_Instrument();
+    Predict_Spots();
+    Write_Final_Block(std::cout, info_text, chi2);
+    Write_Final_Block(Tunor_Log, info_text, chi2);
+    Write_Reflections(Tunor_Log);
+    Tunor_Error = Tunor_Error_Type();
+    return Stop_Tunor();
+}
+
+}  // namespace vtlo

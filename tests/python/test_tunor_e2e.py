@@ -1,0 +1,246 @@
+"""Tunor end to end on synthetic reflections with known truth.
+
+The reflections are made forward (tunor_synth.py) from a known wavelength,
+five offsets, one cell and one orientation; each job starts from perturbed
+values (some given by WAVE and OFFSET lines, the others by the instrument
+file) and refines some of them. Pairs of parameters that the data cannot
+separate are never varied together: the wavelength and all three cell
+lengths (only lambda / d is seen; a_1 stays fixed at its true value), and,
+for normal beam, the omega offset and phiz (both turn the crystal about the
+vertical axis).
+"""
+import os
+import subprocess
+
+import numpy as np
+import pytest
+from scipy.optimize import least_squares, leastsq
+
+import tunor_synth as ts
+from conftest import build_dir
+
+TRUTH = np.array([1.2, 0.3, -0.5, 0.4, 0.2, -0.15, 5.4, 6.1, 7.3, 90.0, 101.0, 90.0, 25.0, -15.0, 40.0])
+PERTURB = np.array([1.003, 0.2, -0.3, 0.2, 0.1, 0.1, 1.0, 1.002, 1.002, 0, 0.05, 0, 0.3, -0.2, 0.25])
+NAMES = ts.names(0)
+
+
+def start_of(truth, vary, nkv=0):
+    """The truth with the varied parameters perturbed (fixed ones stay true)."""
+    s = np.array(truth, dtype=float)
+    p = np.concatenate([PERTURB[:12], np.zeros(3 * nkv), PERTURB[12:]])
+    for name in vary:
+        i = ts.names(nkv).index(name)
+        if name.startswith("kv_"):
+            continue
+        s[i] = s[i] * p[i] if name in ("wave", "a_1", "b_1", "c_1") else s[i] + p[i]
+    return s
+
+
+def tunor(cwd, *args):
+    exe = build_dir() / "bin" / "Tunor"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    return subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True, timeout=600)
+
+
+def vary_for(setup):
+    v = ["wave", "offset_x", "offset_y", "offset_z", "phix_1_1", "phiy_1_1", "phiz_1_1", "b_1", "c_1", "beta_1"]
+    if setup.geom == "4c":
+        v += ["offset_ome", "offset_chi"]
+    return v
+
+
+# Noise-free data: the fit comes back to the truth within these bounds. The
+# residual is a square root, whose forward difference with the 4-byte step
+# (sqrt(2^-23) = 3.5e-4 of each parameter: 0.014 degrees for phiz = 40, that is
+# 0.1 mm on a detector 400 mm away) is poor near a zero residual, so the
+# minimum is reached only to about one step: angles to 0.02 degrees, the
+# detector offsets to a few 0.01 mm (offset_y, along the beam, is the weakest),
+# the cell and the wavelength to 2e-4 relative.
+NOISE_FREE_TOL = {"wave": 2e-4, "offset_x": 0.05, "offset_y": 0.2, "offset_z": 0.05, "offset_ome": 0.02,
+                  "offset_chi": 0.02, "b_1": 2e-3, "c_1": 2e-3, "beta_1": 0.04, "phix_1_1": 0.02,
+                  "phiy_1_1": 0.02, "phiz_1_1": 0.02}
+
+
+@pytest.mark.parametrize("seed,geom,ipsd,frame", [(11, "nb", 2, "z-up"), (12, "nb", 3, "z-up"), (13, "4c", 2, "z-up"),
+                                                  (14, "4c", 3, "z-up"), (15, "nb", 2, "z-down")])
+def test_noise_free_fit_returns_to_the_truth(tmp_path, seed, geom, ipsd, frame):
+    setup = ts.Setup(geom=geom, ipsd=ipsd, frame=frame)
+    rng = np.random.default_rng(seed)
+    data = ts.make_data(TRUTH, setup, 300, rng)
+    vary = vary_for(setup)
+    start = start_of(TRUTH, vary)
+    ts.write_job(tmp_path, TRUTH, start, setup, data, vary, given=(0, 4), tol=1e-7)
+    res = tunor(tmp_path, "job.vtl")
+    assert res.returncode == 0, res.stdout[-3000:]
+    # the job's WAVE and OFFSET_OME lines are the start values
+    assert f"{'wave':>14s}{start[0]:10.4f}         1" in res.stdout
+    final = ts.parse_final(res.stdout)
+    assert "Convergence" in final["text"], final["text"]
+    assert final["unreachable"] == 0
+    for name in vary:
+        got = final["params"][name][0]
+        true = TRUTH[NAMES.index(name)]
+        tol = NOISE_FREE_TOL[name] * (abs(true) if name in ("wave", "b_1", "c_1") else 1.0)
+        assert abs(got - true) <= tol, (name, got, true)
+
+
+def sandwich_errors(p, setup, data, free, sig):
+    """Standard errors of the unweighted least-squares estimator of the
+    stacked differences (dx, dz, domega) at the truth, by the sandwich
+    formula with the noise covariance diag(sx^2, sz^2, sw^2)."""
+    n = len(data.x)
+    base = ts.stacked(p, setup, data)
+    jac = np.empty((3 * n, len(free)))
+    for k, i in enumerate(free):
+        h = 1e-6 * max(1.0, abs(p[i]))
+        q = np.array(p, dtype=float)
+        q[i] += h
+        jac[:, k] = (ts.stacked(q, setup, data) - base) / h
+    s2 = np.concatenate([np.full(n, sig[0] ** 2), np.full(n, sig[1] ** 2), np.full(n, sig[2] ** 2)])
+    bread = np.linalg.inv(jac.T @ jac)
+    return np.sqrt(np.diag(bread @ (jac.T * s2) @ jac @ bread))
+
+
+@pytest.mark.parametrize("geom,ipsd", [("nb", 2), ("4c", 3)])
+def test_noisy_fit(tmp_path, geom, ipsd):
+    """Gaussian noise of known sigma on x, z and omega.
+
+    What holds: the exact-Jacobian minimum of the numpy residual
+    (least_squares, method "lm", x_scale "jac") lies within 4 standard errors
+    of the truth (the errors are right); Tunor's chi2 is 2 cost / (m - n) of
+    the numpy residual at Tunor's own final values (the two models agree);
+    for normal beam, Tunor ends where scipy's MINPACK driver (leastsq) ends
+    when it is given the same forward-difference step (epsfcn 2^-23, the
+    4-byte machine precision), within half a standard error.
+
+    What does not: Tunor's values are not within half a standard error of the
+    exact-Jacobian minimum, nor always within 4 of the truth. The step of
+    3.5e-4 of each parameter (0.014 degrees for phiz = 40) moves the
+    residuals by more than the noise, and the square-root residual is far
+    from linear on that scale, so the differenced Jacobian is biased and the
+    fit stops where the biased gradient vanishes: several standard errors
+    away for the parameters whose error is small against their step, with a
+    cost a few per cent above the minimum. leastsq in double with the same
+    step stops in the same region; the test states the size of the effect.
+    """
+    setup = ts.Setup(geom=geom, ipsd=ipsd)
+    rng = np.random.default_rng(39 + ipsd)
+    data = ts.make_data(TRUTH, setup, 400, rng)
+    sig = (0.05, 0.05, 0.02)
+    data.x = data.x + rng.normal(0, sig[0], len(data.x))
+    data.z = data.z + rng.normal(0, sig[1], len(data.z))
+    data.w = data.w + rng.normal(0, sig[2], len(data.w))
+    vary = vary_for(setup)
+    start = start_of(TRUTH, vary)
+    free = [NAMES.index(v) for v in vary]
+    ts.write_job(tmp_path, TRUTH, start, setup, data, vary, given=(0, 1), tol=1e-7)
+    res = tunor(tmp_path, "job.vtl")
+    assert res.returncode == 0, res.stdout[-3000:]
+    final = ts.parse_final(res.stdout)
+    got = np.array([final["params"][v][0] for v in vary])
+    err = sandwich_errors(TRUTH, setup, data, free, sig)
+
+    def fun(pf):
+        p = np.array(start, dtype=float)
+        p[free] = pf
+        return ts.residual(p, setup, data)
+
+    m, n = len(data.x), len(free)
+    ls = least_squares(fun, start[free], method="lm", x_scale="jac", ftol=1e-15, xtol=1e-15, gtol=1e-15)
+    assert np.all(np.abs(ls.x - TRUTH[free]) <= 4 * err), list(zip(vary, ls.x, TRUTH[free], err))
+    cost_tunor = 0.5 * np.sum(fun(got) ** 2)
+    assert final["chi2"] == pytest.approx(2 * cost_tunor / (m - n), rel=1e-3)
+    assert ls.cost <= cost_tunor <= 1.15 * ls.cost
+    if geom == "nb":
+        same_step, *_ = leastsq(fun, start[free], full_output=True, ftol=1e-7, xtol=1e-7, gtol=0.0,
+                                epsfcn=2.0 ** -23, factor=100)
+        assert np.all(np.abs(got - same_step) <= 0.5 * err), list(zip(vary, got, same_step, err))
+    # the size of the displacement from the exact-Jacobian minimum
+    assert np.max(np.abs(got - ls.x) / err) < 15
+
+
+def test_propagation_vector_component_is_recovered(tmp_path):
+    setup = ts.Setup(geom="nb", ipsd=2, nkv=1)
+    truth = np.concatenate([TRUTH[:12], [0.5, 0.0, 0.13], TRUTH[12:]])
+    rng = np.random.default_rng(7)
+    data = ts.make_data(truth, setup, 300, rng)
+    assert np.any(data.hkl[:, 3] != 0)
+    vary = ["kv_3_1_1", "phix_1_1", "phiy_1_1", "phiz_1_1"]
+    start = start_of(truth, vary, nkv=1)
+    start[14] = 0.11
+    ts.write_job(tmp_path, truth, start, setup, data, vary, tol=1e-7)
+    res = tunor(tmp_path, "job.vtl")
+    assert res.returncode == 0, res.stdout[-3000:]
+    final = ts.parse_final(res.stdout)
+    assert final["params"]["kv_3_1_1"][0] == pytest.approx(0.13, abs=2e-4)
+
+
+def test_one_parameter_none_and_unreachable(tmp_path):
+    setup = ts.Setup(geom="nb", ipsd=2)
+    rng = np.random.default_rng(3)
+    data = ts.make_data(TRUTH, setup, 200, rng)
+    start = start_of(TRUTH, ["wave", "phiz_1_1"])
+    # the wavelength alone: finite sigma, not singular
+    (tmp_path / "one").mkdir()
+    ts.write_job(tmp_path / "one", TRUTH, start, setup, data, ["wave"])
+    res = tunor(tmp_path / "one", "job.vtl")
+    assert res.returncode == 0
+    final = ts.parse_final(res.stdout)
+    value, sigma, code = final["params"]["wave"]
+    assert code == 1 and np.isfinite(sigma) and sigma > 0
+    assert not final["singular"]
+    # no VARY line: the improper-input text, status 0
+    (tmp_path / "none").mkdir()
+    ts.write_job(tmp_path / "none", TRUTH, start, setup, data, [])
+    res = tunor(tmp_path / "none", "job.vtl")
+    assert res.returncode == 0
+    final = ts.parse_final(res.stdout)
+    assert final["text"] == ("Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) "
+                             "parameters:     0, number of observations:   200, tolerance:  0.0000010")
+    # an unreachable reflection (sin theta above 1) is counted
+    (tmp_path / "far").mkdir()
+    ts.write_job(tmp_path / "far", TRUTH, start, setup, data, ["wave", "phiz_1_1"])
+    refl = (tmp_path / "far" / "refl.txt").read_text() + "40 0 0 10.0 10.0 30.0 10.0 0.0\n"
+    (tmp_path / "far" / "refl.txt").write_text(refl)
+    res = tunor(tmp_path / "far", "job.vtl")
+    assert res.returncode == 0
+    assert "    Reflections without setting angles (unreachable):     1" in res.stdout
+    assert ts.parse_final(res.stdout)["unreachable"] == 1
+
+
+def test_process_and_log_names(tmp_path):
+    setup = ts.Setup(geom="nb", ipsd=2)
+    data = ts.make_data(TRUTH, setup, 50, np.random.default_rng(5))
+    work = tmp_path / "work"
+    work.mkdir()
+    # no argument: status 1, no log
+    res = tunor(work)
+    assert res.returncode == 1
+    assert " => Tunor stopped!:  => Error! A vtl name must be given" in res.stdout
+    assert list(work.iterdir()) == []
+    # a missing job file: no log, status 1
+    res = tunor(work, "nothing.vtl")
+    assert res.returncode == 1
+    assert " => Tunor stopped!: The file: nothing.vtl does not exist" in res.stdout
+    assert list(work.iterdir()) == []
+    # ../data/job: the log beside the job file
+    data_dir = tmp_path / "data"
+    data_dir.mkdir()
+    ts.write_job(data_dir, TRUTH, start_of(TRUTH, ["wave"]), setup, data, ["wave"])
+    (data_dir / "job").write_text((data_dir / "job.vtl").read_text().replace("inst.txt", str(data_dir / "inst.txt"))
+                                  .replace("refl.txt", str(data_dir / "refl.txt")))
+    res = tunor(work, "../data/job")
+    assert res.returncode == 0, res.stdout[-2000:]
+    assert (data_dir / "job.log").exists()
+    # a second run overwrites the log
+    (data_dir / "job.log").write_text("old content that is longer than nothing\n" * 1000)
+    res = tunor(work, "../data/job")
+    assert res.returncode == 0
+    assert "old content" not in (data_dir / "job.log").read_text()
+    # a folder where the log goes
+    (data_dir / "job.log").unlink()
+    (data_dir / "job.log").mkdir()
+    res = tunor(work, "../data/job")
+    assert res.returncode == 1
+    assert " => Tunor stopped!: Error! The log file ../data/job.log cannot be created" in res.stdout

@@ -1,0 +1,193 @@
+"""Tunor's listings: golden screen and log text of a two-phase job (flat
+detector, normal beam, a box given), the conditions without a box, the
+reflection table's columns and the final block."""
+import subprocess
+
+import pytest
+
+from conftest import build_dir
+
+INSTRUMENT = """NAME GOLD
+DET_TYPE flat ipsd 2
+BLFR z-up
+DIST_DET 400.0
+WAVE 1.2
+DIM_XZP 512 256 512 256
+GAPS_CA_AN 1.0 1.0
+DET_OFF 0.1 -0.2 0.3
+NUM_ANG 5
+ANG_LIMITS
+  gamma -180 180 0.0 1
+  omega -180 180 0.25 1
+  nu -180 180 0.0 1
+  phi -180 180 0.0 1
+  chi -180 180 -0.5 1
+"""
+
+REFLECTIONS = """gold reflections
+1 0 0 10.0 5.0 20.0 30.0 1.0
+0 1 0 -3.0 2.0 25.0 -40.0 2.0
+1 1 0 4.0 -6.0 35.0 60.0 -1.0
+"""
+
+JOB = """GEOMETRY nb
+INSTRUMENT_FILE inst.txt
+REFLECTION_FILE refl.txt
+PHASE 0 1 T
+5.0 5.0 5.0 90 90 90
+0.2 0 0
+0 0.2 0
+0 0 0.2
+PHASE 0 1 T
+6.0 6.0 6.0 90 90 90
+0.1666666667 0 0
+0 0.1666666667 0
+0 0 0.1666666667
+BOXP 20
+VARY wave
+VARY phiz_1_1
+"""
+
+SCREEN_BEFORE_FIT = (
+    '    ================================================== \n'
+    '    Tunor: refinement of offsets, wavelength and cells \n'
+    '    Program of the Vantelo08 suite, version 1.0 (2026) \n'
+    '    ================================================== \n'
+    ' => Reading input file        Ok\n'
+    ' => Parsing input file        Ok\n'
+    ' => Initializing UB-matrices  Ok\n'
+    ' => Detector and geometry: Flat 2D-detector + Normal Beam\n'
+    ' => Refinement conditions:\n'
+    '    Output correlations higher than  50%\n'
+    '    Tolerance for convergence:   0.00001\n'
+    '    Number of cycles/function evaluations: 300\n'
+    '    Box constraints requested for a percentage +/-  20.0 of the initial values: NOT applied\n'
+    ' => Initial state vector:\n'
+    '     Parameter     Value      Code\n'
+    '          wave    1.2000         1\n'
+    '      offset_x    0.1000         0\n'
+    '      offset_y   -0.2000         0\n'
+    '      offset_z    0.3000         0\n'
+    '    offset_ome    0.2500         0\n'
+    '    offset_chi   -0.5000         0\n'
+    '           a_1    5.0000         0\n'
+    '           b_1    5.0000         0\n'
+    '           c_1    5.0000         0\n'
+    '       alpha_1   90.0000         0\n'
+    '        beta_1   90.0000         0\n'
+    '       gamma_1   90.0000         0\n'
+    '      phix_1_1    0.0000         0\n'
+    '      phiy_1_1   -0.0000         0\n'
+    '      phiz_1_1    0.0000         1\n'
+    '           a_2    6.0000         0\n'
+    '           b_2    6.0000         0\n'
+    '           c_2    6.0000         0\n'
+    '       alpha_2   90.0000         0\n'
+    '        beta_2   90.0000         0\n'
+    '       gamma_2   90.0000         0\n'
+    '      phix_1_2    0.0000         0\n'
+    '      phiy_1_2   -0.0000         0\n'
+    '      phiz_1_2    0.0000         0\n'
+    '    Reflections without setting angles (unreachable):     0\n'
+    '\n'
+    '   ---------------------------------------\n'
+    ' => STARTING LEVENBERG-MARQUARDT OPTIMIZER\n'
+    '   ---------------------------------------\n'
+    '\n'
+)
+
+LOG_CYCLE_0 = (
+    '    CYCLE:    0\n'
+    '    -----------\n'
+    '\n'
+    '    INSTRUMENT PARAMETERS\n'
+    '      WAVELENGTH  :   1.2000\n'
+    '      OFFSET (X)  :   0.1000\n'
+    '      OFFSET (Y)  :  -0.2000\n'
+    '      OFFSET (Z)  :   0.3000\n'
+    '      OFFSET (OME):   0.2500\n'
+    '      OFFSET (CHI):  -0.5000\n'
+    '\n'
+    '    PHASES\n'
+    '      Phase 1:\n'
+    '        Cell parameters:   5.0000   5.0000   5.0000  90.0000  90.0000  90.0000\n'
+    '        Twin 1:\n'
+    '          Orienting angles:    0.000   -0.000    0.000\n'
+    '\n'
+    '          UB-Matrix:         0.20000000  0.00000000  0.00000000\n'
+    '                             0.00000000  0.20000000 -0.00000000\n'
+    '                             0.00000000  0.00000000  0.20000000\n'
+    '      Phase 2:\n'
+    '        Cell parameters:   6.0000   6.0000   6.0000  90.0000  90.0000  90.0000\n'
+    '        Twin 1:\n'
+    '          Orienting angles:    0.000   -0.000    0.000\n'
+    '\n'
+    '          UB-Matrix:         0.16666667  0.00000000  0.00000000\n'
+    '                             0.00000000  0.16666667 -0.00000000\n'
+    '                             0.00000000  0.00000000  0.16666667\n'
+    '\n'
+)
+
+REFLECTION_HEAD = (
+    '    REFLECTIONS\n'
+    '    H   K   L   M   N   P                 X                                Z                              OMEGA\n'
+    '                              obs        cal        dif        obs        cal        dif        obs        cal        dif\n'
+    '    -----------------------------------------------------------------------------------------------------------------------\n'
+)
+
+
+def run(folder, job=JOB):
+    (folder / "inst.txt").write_text(INSTRUMENT)
+    (folder / "refl.txt").write_text(REFLECTIONS)
+    (folder / "job.vtl").write_text(job)
+    exe = build_dir() / "bin" / "Tunor"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    res = subprocess.run([str(exe), "job.vtl"], cwd=folder, capture_output=True, text=True, timeout=120)
+    assert res.returncode == 0, res.stdout
+    return res.stdout, (folder / "job.log").read_text()
+
+
+def test_two_phase_listings(tmp_path):
+    screen, log = run(tmp_path)
+    assert screen.startswith(SCREEN_BEFORE_FIT)
+    # the log: the same without the reading line, then the listings of cycle 0
+    assert log.startswith(SCREEN_BEFORE_FIT.replace(" => Reading input file        Ok\n", ""))
+    assert LOG_CYCLE_0 in log
+    # the reflection table, before and after the fit, 125 columns
+    assert log.count(REFLECTION_HEAD) == 2
+    rows = [l for l in log.splitlines() if l.startswith("    1   0   0   0   0   0")]
+    # rows of 125 columns (the last two, blanks, are not written); the index
+    # letters stand over the last digit of their index, X, Z and OMEGA in
+    # the middle of their three columns, obs/cal/dif within their fields
+    assert len(rows) == 2 and all(len(r) == 123 for r in rows)
+    head, sub = REFLECTION_HEAD.splitlines()[1:3]
+    for k, letter in enumerate("HKLMNP"):
+        assert head[4 + 4 * k] == letter and rows[0][4 + 4 * k] in "0123456789"
+    for k, word in enumerate(("X", "Z", "OMEGA")):
+        assert head[26 + 33 * k:26 + 33 * (k + 1)].strip() == word
+        assert head[26 + 33 * k:26 + 33 * (k + 1)].index(word[0]) in (16, 14)
+    for k in range(9):
+        assert sub[26 + 11 * k:26 + 11 * (k + 1)].strip() == ("obs", "cal", "dif")[k % 3]
+    # a cycle during the fit, on the log, and its progress lines on the screen
+    assert "\n    CYCLE:    1\n    -----------\n" in log
+    assert "    Iteration number:     1\n        Average distance (detector):  " in screen
+    # the final block on both
+    for text in (screen, log):
+        block = text[text.index(" => Result of the refinement:"):]
+        lines = block.splitlines()
+        assert lines[1].startswith("    Initial Chi2: ") and "Convergence reached" in lines[1]
+        assert lines[2].startswith("    Final Chi2: ")
+        assert lines[3] == "     Parameter         Value         Sigma  Code"
+        assert lines[4].startswith("          wave ") and lines[4].endswith("     1")
+        assert lines[28] == "    Reflections without setting angles (unreachable):     0"
+    assert screen.rstrip().splitlines()[-1].startswith(" => Total CPU-time: ")
+
+
+def test_conditions_without_box_and_many_evaluations(tmp_path):
+    job = JOB.replace("BOXP 20\n", "") + "".join(f"VARY {v}\n" for v in
+                                                 ("offset_x", "offset_y", "offset_z", "a_1", "b_1", "c_1", "phix_1_1"))
+    screen, _ = run(tmp_path, job)
+    assert "    NO Box constraints applied\n" in screen
+    # 9 free parameters: maxfun 100 * 9 + 100 = 1000 does not fit I3
+    assert "    Number of cycles/function evaluations: ***\n" in screen

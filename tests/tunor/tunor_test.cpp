@@ -1,0 +1,418 @@
+// Tunor's job parser, state vector, crystal model and spot prediction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tunor_cost.h"
+#include "tunor_crystal.h"
+#include "tunor_job.h"
+#include "tunor_listings.h"
+#include "tunor_main.h"
+#include "tunor_records.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_sxtal_geom.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary folder holding an instrument file and a reflection file.
+struct Files {
+    fs::path dir;
+    Files() {
+        dir = fs::temp_directory_path() / ("tunor_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        Write("inst.txt", Instrument());
+        Write("refl.txt", "title\n1 0 0 10.0 5.0 1.0 20.0 0.0 0.0\n0 1 0 -3.0 2.0 1.0 30.0 0.0 0.0\n");
+    }
+    ~Files() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static std::string Instrument(const std::string& extra = "", bool motors = true) {
+        std::string s =
+            "NAME TEST\nDET_TYPE flat ipsd 2\nBLFR z-up\nDIST_DET 500.0\nWAVE 1.2\nDIM_XZP 256 128 256 128\n"
+            "GAPS_CA_AN 1.0 1.0\nDET_OFF 0.5 -0.25 0.125\n";
+        if (motors)
+            s += "NUM_ANG 5\nANG_LIMITS\n  gamma -180 180 0.0 1\n  omega -180 180 0.75 1\n  nu -180 180 0.0 1\n"
+                 "  phi -180 180 0.0 1\n  chi -180 180 -0.5 1\n";
+        return s + extra;
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+};
+
+const char* const Ub_Lines =
+    "0.2 0.0 0.0\n"
+    "0.0 0.2 0.0\n"
+    "0.0 0.0 0.2\n";
+
+std::string Base_Job(const Files& f, const std::string& phase_block = "") {
+    return "GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("inst.txt") + "\nREFLECTION_FILE " + f.Path("refl.txt") + "\n" +
+           (phase_block.empty() ? std::string("PHASE 0 1 T\n5.0 5.0 5.0 90 90 90\n") + Ub_Lines : phase_block);
+}
+
+// Parses a job text; returns Tunor_Error.msg ("" on success).
+std::string Parse(const std::string& job) {
+    Reset_Tunor_Records();
+    Reset_Tunor_Cost();
+    Clear_Error();
+    std::istringstream in(job);
+    std::string line;
+    while (std::getline(in, line)) Tunor_Job_Text.lines.push_back({line});
+    Tunor_Job_Text.line_count = static_cast<int32_t>(Tunor_Job_Text.lines.size());
+    std::streambuf* old = std::cout.rdbuf();
+    std::ostringstream sink;
+    std::cout.rdbuf(sink.rdbuf());
+    Read_Tunor_Input();
+    std::cout.rdbuf(old);
+    return Tunor_Error.ierr > 0 ? Tunor_Error.msg : std::string();
+}
+
+int Index_Of(const std::string& name) {
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        if (Tunor_State.par_name[i] == name) return i;
+    return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Parser
+
+TEST(TunorJob, EveryMessage) {
+    Files f;
+    f.Write("badinst.txt", "WAVE abc\n");
+    f.Write("title_only.txt", "title only\n");
+    f.Write("letter.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n0 0 x 1 2 3 4 5\n");
+    const std::string inst = "INSTRUMENT_FILE " + f.Path("inst.txt") + "\n";
+    const std::string refl = "REFLECTION_FILE " + f.Path("refl.txt") + "\n";
+    const std::string ph = std::string("PHASE 0 1 T\n5 5 5 90 90 90\n") + Ub_Lines;
+    struct Case {
+        std::string job, msg;
+    };
+    const std::vector<Case> cases = {
+        {"GEOMETRY \n" + inst + refl + ph, "Error while reading the geometry"},
+        {"GEOMETRY normal\n" + inst + refl + ph, "Error! Geometry no unknown"},
+        {"GEOMETRY a\n" + inst + refl + ph, "Error! Geometry a  unknown"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE \n" + refl + ph, "Error while reading the instrument filename"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("none.txt") + "\n" + refl + ph, "Instrument file not found"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
+         "Error in file: " + f.Path("badinst.txt") + ", reading the wavelength"},
+        {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
+        {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset"},
+        {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset"},
+        {Base_Job(f) + "OFFSET_OME x\n", "Error while reading omega offset"},
+        {Base_Job(f) + "OFFSET_CHI x\n", "Error while reading chi offset"},
+        {Base_Job(f) + "WAVE x\n", "Error while reading wavelength"},
+        {Base_Job(f) + ph + ph + ph + ph + ph, "Error! Number of phases greater than 5"},
+        {Base_Job(f, "PHASE 1 x T\n"), "Error reading phase 1"},
+        {Base_Job(f, "PHASE 4 1 T\n"), "Error! Number of k-vectors for phase 1 greater than 3"},
+        {Base_Job(f, "PHASE 4 7 T\n"), "Error! Number of twins for phase 1 greater than 6"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 x 90 90 90\n"), "Error while reading cell parameters for phase 1"},
+        {Base_Job(f, "PHASE 1 1 T\n5 5 5 90 90 90\n0.5 x 0\n"), "Error while reading k-vector 1 for phase 1"},
+        {Base_Job(f, "PHASE 0 2 T\n5 5 5 90 90 90\n") + Ub_Lines + "1 0 0\n0 x 1\n",
+         "Error reading UB matrix for twin 2 of phase 1"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE \n" + ph, "Error while reading the reflection filename"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("none.txt") + "\n" + ph, "Reflection file not found"},
+        {"GEOMETRY nb\n" + refl + ph, "Error! Instrument was not given"},
+        {inst + refl + ph, "Error! Geometry was not given"},
+        {"GEOMETRY nb\n" + inst + ph, "Error! A reflection file was not given"},
+        {"GEOMETRY nb\n" + inst + refl, "Error! No phase was given"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("title_only.txt") + "\n" + ph,
+         "Error! 0 reflections found in reflection file"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("letter.txt") + "\n" + ph,
+         "Error while reading reflection file at line    3"},
+        {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP"},
+        {Base_Job(f) + "CORRMAX 1.5\n", "Error reading parameter CORRMAX"},
+        {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
+        {Base_Job(f) + "TOL x\n", "Error reading parameter TOL"},
+        // the changed cases: a phase block cut short, negative counts
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"), "Error reading UB matrix for twin 1 of phase 1"},
+        {Base_Job(f, "PHASE 0 1 T\n"), "Error while reading cell parameters for phase 1"},
+        {Base_Job(f, "PHASE -1 1 T\n"), "Error reading phase 1"},
+        {Base_Job(f, "PHASE 0 -2 T\n"), "Error reading phase 1"},
+        // a leading blank hides the keyword
+        {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.job), c.msg) << c.job;
+}
+
+TEST(TunorJob, EdgeCases) {
+    Files f;
+    // keyword and value case; bare VARY and TOL are no keywords
+    ASSERT_EQ(Parse("geometry 4C\n" + Base_Job(f).substr(12) + "VARY\nTOL\n"), "");
+    EXPECT_EQ(Tunor_Geom, "4c");
+    EXPECT_EQ(Tunor_Nang, 4);
+    EXPECT_FLOAT_EQ(Tunor_Cond.tol, 1.0e-5f);
+    EXPECT_EQ(Tunor_Cond.nfree, 0);
+    EXPECT_EQ(Tunor_Cond.maxfun, 100);
+    // VARY rules: one name per line; leading blanks and case do not matter
+    ASSERT_EQ(Parse(Base_Job(f) + "VARY a_1 b_1\nVARY     A_1\nVARY wave\nVARY offset_x\n"), "");
+    EXPECT_EQ(Tunor_State.code[Index_Of("a_1")], 1);
+    EXPECT_EQ(Tunor_State.code[Index_Of("b_1")], 0);
+    EXPECT_EQ(Tunor_Cond.nfree, 3);
+    EXPECT_EQ(Tunor_Cond.maxfun, 400);  // three VARY lines that name known parameters
+    ASSERT_EQ(Tunor_Parse_Warnings.size(), 1u);
+    EXPECT_EQ(Tunor_Parse_Warnings[0], "    Warning! Unknown parameter in VARY line: a_1 b_1");
+    // BOXP limits
+    for (auto [v, on] : std::vector<std::pair<std::string, bool>>{{"0", false}, {"300", false}, {"299.9", true}}) {
+        ASSERT_EQ(Parse(Base_Job(f) + "BOXP " + v + "\n"), "");
+        EXPECT_EQ(Tunor_Cond.box_on, on) << v;
+    }
+    // the phase-limit order: 7 twins and 4 k-vectors give the twin message
+    EXPECT_EQ(Parse(Base_Job(f, "PHASE 4 7 T\n")), "Error! Number of twins for phase 1 greater than 6");
+    // four indices for one k-vector
+    f.Write("refl4.txt", "t\n1 0 0 1 10.0 5.0 1.0 20.0 0.0\n");
+    ASSERT_EQ(Parse("GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("inst.txt") + "\nREFLECTION_FILE " + f.Path("refl4.txt") +
+                    "\nPHASE 1 1 T\n5 5 5 90 90 90\n0.5 0 0\n" + Ub_Lines),
+              "");
+    ASSERT_EQ(Tunor_Nref, 1);
+    EXPECT_EQ(Tunor_Reflections[0].hkl[3], 1);
+    EXPECT_FLOAT_EQ(Tunor_Reflections[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(Tunor_Reflections[0].ang[1], 20.0f);
+}
+
+TEST(TunorJob, ChangedCases) {
+    Files f;
+    // job values become start values; the others come from the instrument
+    ASSERT_EQ(Parse(Base_Job(f) + "WAVE 1.5\nOFFSET_Z 2.5\nOFFSET_CHI 0.25\n"), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    EXPECT_FLOAT_EQ(Tunor_State.value[0], 1.5f);
+    EXPECT_FLOAT_EQ(Tunor_State.value[1], 0.5f);  // from DET_OFF
+    EXPECT_FLOAT_EQ(Tunor_State.value[3], 2.5f);
+    EXPECT_FLOAT_EQ(Tunor_State.value[4], 0.75f);  // motor 2
+    EXPECT_FLOAT_EQ(Tunor_State.value[5], 0.25f);
+    // phase-2 and twin-2 parameters free nothing and warn
+    ASSERT_EQ(Parse(Base_Job(f, std::string("PHASE 0 2 T\n5 5 5 90 90 90\n") + Ub_Lines + Ub_Lines) +
+                    std::string("PHASE 0 1 T\n6 6 6 90 90 90\n") + Ub_Lines + "VARY a_2\nVARY phiz_2_1\nVARY phiz_1_1\n"),
+              "");
+    EXPECT_EQ(Tunor_Cond.nfree, 1);
+    EXPECT_EQ(Tunor_State.code[Index_Of("phiz_1_1")], 1);
+    ASSERT_EQ(Tunor_Parse_Warnings.size(), 2u);
+    EXPECT_EQ(Tunor_Parse_Warnings[0],
+              "    Warning! No reflection depends on parameter a_2 (only phase 1, twin 1 is fitted): it is not refined");
+    // a 300-character instrument path reads whole
+    fs::path deep = f.dir / std::string(200, 'd');
+    fs::create_directories(deep);
+    const std::string long_path = (deep / (std::string(300 - deep.string().size() - 1, 'i'))).string();
+    ASSERT_EQ(long_path.size(), 300u);
+    std::ofstream(long_path) << Files::Instrument();
+    ASSERT_EQ(Parse("GEOMETRY nb\nINSTRUMENT_FILE " + long_path + "\nREFLECTION_FILE " + f.Path("refl.txt") + "\n" +
+                    "PHASE 0 1 T\n5 5 5 90 90 90\n" + Ub_Lines),
+              "");
+    EXPECT_EQ(Tunor_Instrument_File, long_path);
+}
+
+// ---------------------------------------------------------------------------
+// State vector
+
+TEST(TunorState, NamesAndValues) {
+    Files f;
+    f.Write("refl.txt", "title\n1 0 0 1 10.0 5.0 1.0 20.0 0.0\n");
+    ASSERT_EQ(Parse(Base_Job(f, std::string("PHASE 1 1 T\n5 5 5 90 90 90\n0.5 0 0\n") + Ub_Lines) +
+                    std::string("PHASE 0 1 T\n6 6 6 90 90 90\n") + Ub_Lines),
+              "");
+    const std::vector<std::string> expected = {
+        "wave",     "offset_x", "offset_y", "offset_z", "offset_ome", "offset_chi", "a_1",      "b_1",      "c_1",
+        "alpha_1",  "beta_1",   "gamma_1",  "kv_1_1_1", "kv_2_1_1",   "kv_3_1_1",   "phix_1_1", "phiy_1_1", "phiz_1_1",
+        "a_2",      "b_2",      "c_2",      "alpha_2",  "beta_2",     "gamma_2",    "phix_1_2", "phiy_1_2", "phiz_1_2"};
+    EXPECT_EQ(Tunor_State.n_par, 27);
+    EXPECT_EQ(Tunor_Npar, 27);
+    EXPECT_EQ(Tunor_State.par_name, expected);
+    // a phase without k-vectors: its first angle name follows gamma
+    EXPECT_EQ(Tunor_State.par_name[23], "gamma_2");
+    EXPECT_EQ(Tunor_State.par_name[24], "phix_1_2");
+    // phix 30 degrees from 0.5235988 rad
+    Tunor_Phases[0].ang[0][0] = 0.5235988f;
+    Fill_State_Vector();
+    EXPECT_NEAR(Tunor_State.value[15], 30.0f, 2e-5f);
+    EXPECT_FLOAT_EQ(Tunor_State.value[12], 0.5f);
+    // an instrument without motor lines gives offsets 0
+    f.Write("inst.txt", Files::Instrument("", false));
+    f.Write("refl.txt", "title\n1 0 0 10.0 5.0 1.0 20.0 0.0\n");
+    ASSERT_EQ(Parse(Base_Job(f)), "");
+    Fill_State_Vector();
+    EXPECT_EQ(Tunor_State.value[4], 0.0f);
+    EXPECT_EQ(Tunor_State.value[5], 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Crystal model
+
+TEST(TunorCrystal, RotationsAndAngles) {
+    const Mat3 rz = Rotation_Z(90.0f, "D");
+    EXPECT_NEAR(rz[0][1], -1.0f, 1e-6f);
+    EXPECT_NEAR(rz[1][0], 1.0f, 1e-6f);
+    EXPECT_NEAR(rz[0][0], 0.0f, 1e-6f);
+    const Mat3 rr = Rotation_Z(90.0f);  // radians
+    EXPECT_NEAR(rr[0][0], std::cos(90.0f), 1e-6f);
+    const Mat3 u = Mat_Mul(Rotation_Z(40, "D"), Mat_Mul(Rotation_Y(-15, "D"), Rotation_X(25, "D")));
+    const Vec3 a = Get_Orienting_Angles(u);
+    EXPECT_NEAR(a[0] * 180 / M_PI, 25.0, 1e-4);
+    EXPECT_NEAR(a[1] * 180 / M_PI, -15.0, 1e-4);
+    EXPECT_NEAR(a[2] * 180 / M_PI, 40.0, 1e-4);
+    Vec3 axis;
+    float angle;
+    const Mat3 rv = Rotation_From_Vectors(Vec3{1, 0, 0}, Vec3{0, 1, 0}, &axis, &angle);
+    EXPECT_NEAR(angle, 90.0f, 1e-4f);
+    EXPECT_NEAR(rv[1][0], 1.0f, 1e-5f);
+}
+
+TEST(TunorCrystal, SetUpAndRebuild) {
+    Files f;
+    // UB = U B with U = Rz(40) Ry(-15) Rx(25), B of a 5, 6, 7, 90, 100, 90 cell
+    CELL_G_TYPE cell;
+    SET_CRYSTAL_CELL(Vec3{5, 6, 7}, Vec3{90, 100, 90}, cell);
+    const Mat3 u = Mat_Mul(Rotation_Z(40, "D"), Mat_Mul(Rotation_Y(-15, "D"), Rotation_X(25, "D")));
+    const Mat3 ub = Mat_Mul(u, Get_B_Matrix_BL(cell));
+    std::ostringstream ubl;
+    ubl.precision(9);
+    for (int r = 0; r < 3; ++r) ubl << ub[r][0] << " " << ub[r][1] << " " << ub[r][2] << "\n";
+    auto job = [&](const std::string& cell_line, const std::string& more) {
+        return Base_Job(f, "PHASE 0 1 T\n" + cell_line + "\n" + ubl.str()) + more;
+    };
+    ASSERT_EQ(Parse(job("5 6 7 90 100 90", "")), "");
+    Init_UB_Matrices();
+    ASSERT_EQ(Tunor_Error.ierr, 0) << Tunor_Error.msg;
+    EXPECT_NEAR(Tunor_Phases[0].ang[0][0] * 180 / M_PI, 25.0, 1e-3);
+    EXPECT_NEAR(Tunor_Phases[0].ang[1][0] * 180 / M_PI, -15.0, 1e-3);
+    EXPECT_NEAR(Tunor_Phases[0].ang[2][0] * 180 / M_PI, 40.0, 1e-3);
+    Fill_State_Vector();
+    Build_Cells_And_UB();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(Tunor_Twin_UB[0][0][r][c], ub[r][c], 2e-6f);
+    // a job cell different from the implied one: same angles, the job cell's B
+    ASSERT_EQ(Parse(job("5.5 6 7 90 100 90", "")), "");
+    Init_UB_Matrices();
+    EXPECT_NEAR(Tunor_Phases[0].ang[2][0] * 180 / M_PI, 40.0, 1e-3);
+    CELL_G_TYPE own;
+    SET_CRYSTAL_CELL(Vec3{5.5f, 6, 7}, Vec3{90, 100, 90}, own);
+    const Mat3 ub2 = Mat_Mul(u, Get_B_Matrix_BL(own));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(Tunor_Phases[0].ub[0][r][c], ub2[r][c], 2e-6f);
+    // a second phase without UB: the first is set up, then the stop
+    ASSERT_EQ(Parse(job("5 6 7 90 100 90", "PHASE 0 1 F\n6 6 6 90 90 90\n")), "");
+    Init_UB_Matrices();
+    EXPECT_EQ(Tunor_Error.msg, "Error! Initial orientations from reflections not implemented yet");
+    EXPECT_NEAR(Tunor_Phases[0].ang[2][0] * 180 / M_PI, 40.0, 1e-3);
+    // a 50 A cubic cell (1.25e5 A^3) sets up without error
+    ASSERT_EQ(Parse(Base_Job(f, "PHASE 0 1 T\n50 50 50 90 90 90\n0.02 0 0\n0 0.02 0\n0 0 0.02\n")), "");
+    Set_Error_Msg(1, "left over");
+    Init_UB_Matrices();
+    EXPECT_EQ(Tunor_Error.ierr, 0) << Tunor_Error.msg;
+    // a left-handed UB is stopped
+    ASSERT_EQ(Parse(Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n0 0.2 0\n0 0 -0.2\n")), "");
+    Init_UB_Matrices();
+    EXPECT_EQ(Tunor_Error.msg,
+              "Error! The UB matrix of twin 1 of phase 1 is not a rotation times the B matrix of its cell "
+              "(left-handed or not orthogonal)");
+}
+
+// ---------------------------------------------------------------------------
+// Cost and prediction
+
+TEST(TunorCost, DetectorPositions) {
+    DIFFRACTOMETER_TYPE d;
+    d.dist = 500.0f;
+    d.ipsd = 2;
+    float x, z;
+    ASSERT_TRUE(Detector_Position(d, 45.0f, 0.0f, x, z));
+    EXPECT_NEAR(x, 500.0f, 1e-3f);
+    EXPECT_EQ(z, 0.0f);
+    d.ipsd = 3;
+    ASSERT_TRUE(Detector_Position(d, 45.0f, 0.0f, x, z));
+    EXPECT_NEAR(x, 392.6991f, 1e-3f);
+    d.ipsd = 4;
+    EXPECT_FALSE(Detector_Position(d, 45.0f, 0.0f, x, z));
+    float a = 1, b = 2;
+    Flip_Pixel_Origin(2, 10, 20, a, b);
+    EXPECT_EQ(a, 9.0f);
+    EXPECT_EQ(b, 18.0f);
+}
+
+TEST(TunorCost, ResidualsPrintingAndRestore) {
+    Files f;
+    ASSERT_EQ(Parse(Base_Job(f) + "VARY wave\n"), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    State_To_Instrument();
+    Predict_Spots();
+    // observed = predicted, then off by (3, 4, 0) and by 0.5 degrees in omega
+    Tunor_Reflections[0].x = Tunor_Spot_Calc[0][0] + 3.0f;
+    Tunor_Reflections[0].z = Tunor_Spot_Calc[0][1] + 4.0f;
+    Tunor_Reflections[0].ang[1] = Tunor_Spot_Calc[0][2];
+    Tunor_Reflections[1].x = Tunor_Spot_Calc[1][0];
+    Tunor_Reflections[1].z = Tunor_Spot_Calc[1][1];
+    Tunor_Reflections[1].ang[1] = Tunor_Spot_Calc[1][2] + 0.5f;
+    std::vector<float> fv(2);
+    std::vector<float> x = {Tunor_State.value[0]};
+    std::streambuf* old = std::cout.rdbuf();
+    std::ostringstream screen;
+    std::cout.rdbuf(screen.rdbuf());
+    int32_t iflag = 2;
+    Tunor_Cost(2, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    EXPECT_EQ(screen.str(), "");  // iflag 2 never prints
+    EXPECT_EQ(Tunor_Cond.cycle, 0);
+    EXPECT_NEAR(fv[0], 20.0f, 1e-3f);
+    EXPECT_NEAR(fv[1], 2.0f, 1e-3f);
+    iflag = 1;
+    Tunor_Cost(2, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    EXPECT_EQ(Tunor_Cond.cycle, 1);
+    EXPECT_NE(screen.str().find("    Iteration number:     1\n"), std::string::npos) << screen.str();
+    EXPECT_NE(screen.str().find("        Average distance (detector):        2.5000 mm\n"), std::string::npos);
+    EXPECT_NE(screen.str().find("        Average distance (omega):           0.2500 deg\n"), std::string::npos);
+    EXPECT_NE(screen.str().find("        Average distance (detector+omega):  2.7500\n"), std::string::npos);
+    // an equal mean does not print and restores the saved state and the instrument
+    const std::string before = screen.str();
+    const float wave = Tunor_State.value[0];
+    std::vector<float> x2 = {wave * 1.0f};
+    Tunor_State.value[0] = wave;
+    Tunor_Cost(2, 1, Vec_View<const float>(x2), Vec_View<float>(fv), iflag);
+    EXPECT_EQ(screen.str(), before);
+    std::vector<float> x3 = {wave * 1.01f};
+    iflag = 2;
+    Tunor_Cost(2, 1, Vec_View<const float>(x3), Vec_View<float>(fv), iflag);
+    std::cout.rdbuf(old);
+    EXPECT_EQ(Tunor_State.value[0], wave);
+    EXPECT_EQ(Current_Instrm.wave, wave);
+}
+
+TEST(TunorCost, ZDownSignAndSetting) {
+    Files f;
+    f.Write("inst.txt", Files::Instrument("BLFR z-down\n"));
+    ASSERT_EQ(Parse(Base_Job(f)), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    State_To_Instrument();
+    EXPECT_EQ(Current_Instrm.bl_frame, "z-down");
+    Predict_Spots();
+    // the prediction took the root with negative gamma: with the same UB and
+    // sign -1, Normal_Beam_Angles gives the predicted omega
+    int32_t sgn = -1, status = 0;
+    float ang[4];
+    Normal_Beam_Angles(Current_Instrm.wave, Tunor_Twin_UB[0][0], Vec3{1, 0, 0}, sgn, Vec_View<float>(ang, 4), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(ang[0], 0.0f);
+    EXPECT_NEAR(Tunor_Spot_Calc[0][2], ang[1] - Tunor_State.value[4], 1e-4f);
+}
+
+TEST(TunorRun, JobNames) {
+    EXPECT_EQ(Tunor_Job_Name("job.vtl"), "job");
+    EXPECT_EQ(Tunor_Job_Name("run.1.vtl"), "run.1");
+    EXPECT_EQ(Tunor_Job_Name("job"), "job");
+    EXPECT_EQ(Tunor_Job_Name(".vtl"), "");
+    EXPECT_EQ(Tunor_Job_Name("../data/job"), "../data/job");
+    EXPECT_EQ(Tunor_Job_Name("../data/job.vtl"), "../data/job");
+    EXPECT_EQ(Tunor_Job_Name("..\\data\\job"), "..\\data\\job");
+}

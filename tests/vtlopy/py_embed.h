@@ -12,15 +12,18 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VTLO_TEST_ASAN 1
-// The interpreter keeps the objects of its modules until exit; what it still
-// holds then is not a leak of the code under test.
+// The interpreter is built without frame pointers: the slow unwinder finds
+// the callers of each allocation, so that the suppressions below can tell the
+// interpreter's own objects (kept until exit) from those the tests made.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:Py_InitializeFromConfig\n"
            "leak:_PyImport_\n"
            "leak:PyImport_Import\n"
-           "leak:_PyObject_GC_\n"
            "leak:PyRun_StringFlags\n"
-           "leak:_PyRun_SimpleStringFlag\n";
+           "leak:_PyRun_SimpleStringFlag\n"
+           "leak:PyModule_ExecDef\n"
+           "leak:numpy/random/\n";
 }
 #else
 #define VTLO_TEST_ASAN 0

@@ -17,12 +17,14 @@ float Best_Distance = 1.0e30f;
 LM_State_Vector Saved_State;
 int32_t Tunor_Refused_Phase = 0;
 std::string Tunor_Refused_Msg;
+int32_t Tunor_Evaluations = 0;
 
 void Reset_Tunor_Cost() {
     Best_Distance = 1.0e30f;
     Saved_State = LM_State_Vector();
     Tunor_Refused_Phase = 0;
     Tunor_Refused_Msg.clear();
+    Tunor_Evaluations = 0;
 }
 
 namespace {
@@ -196,6 +198,7 @@ void Detector_Convert(const DIFFRACTOMETER_TYPE& instr, int32_t origin, int32_t 
 }
 
 void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fvec, int32_t& iflag) {
+    if (iflag == 1 || iflag == 2) ++Tunor_Evaluations;
     Saved_State = Tunor_State;
     Unpack_Free(x);
     State_To_Instrument();

@@ -24,6 +24,8 @@ extern LM_State_Vector Saved_State;
 // Phase whose trial cell was refused during the fit (0: none) and the message.
 extern int32_t Tunor_Refused_Phase;
 extern std::string Tunor_Refused_Msg;
+// Evaluations of the cost with iflag 1 or 2 during the fit.
+extern int32_t Tunor_Evaluations;
 
 void Reset_Tunor_Cost();
 

@@ -82,6 +82,7 @@ void Write_Final_Block(std::ostream& out, const std::string& info_text, float ch
                    Tunor_State.sigma[i], Tunor_State.code[i])
             << '\n';
     out << Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) << '\n';
+    out << Fmt("(4X,A,I8)", "Evaluations of the cost:", Tunor_Evaluations) << '\n';
     if (Tunor_Refused_Phase != 0)
         out << Fmt("(4X,A,I2,A)", "The fit ended: a trial cell of phase", Tunor_Refused_Phase, " was refused: ")
             << Tunor_Refused_Msg << '\n';

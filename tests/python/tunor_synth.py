@@ -83,6 +83,14 @@ class Data:
     w: np.ndarray = field(default=None)
 
 
+def chi_phi(z1, chi, phi):
+    """X(chi) Phi(phi) z1 row by row (the chi and phi circles of model.py)."""
+    c, s = model.cosd(phi), model.sind(phi)
+    v = np.stack([c * z1[:, 0] + s * z1[:, 1], -s * z1[:, 0] + c * z1[:, 1], z1[:, 2]], axis=1)
+    c, s = model.cosd(chi), model.sind(chi)
+    return np.stack([c * v[:, 0] + s * v[:, 2], v[:, 1], -s * v[:, 0] + c * v[:, 2]], axis=1)
+
+
 def predict(p, setup, data):
     """Calculated x, z (mm) and omega (degrees), and whether the setting
     angles exist, for the parameter vector p."""
@@ -97,8 +105,7 @@ def predict(p, setup, data):
         q = q + data.hkl[:, 3 + k:4 + k] * kv[k]
     z1 = q @ ub.T
     if setup.geom == "4c":
-        rot = np.array([model.chi_mat(c + ochi) @ model.phi_mat(f) for c, f in zip(data.nd, data.phi)])
-        z1 = np.einsum("nij,nj->ni", rot, z1)
+        z1 = chi_phi(z1, data.nd + ochi, data.phi)
     gamma, omega, nu, ok = model.nb_angles(z1, wave)
     if setup.frame == "z-down":
         # a z-down frame reports gamma and omega with the opposite sense
@@ -155,8 +162,7 @@ def make_data(truth, setup, n, rng, hmax=6):
             q = q + hkl[:, 3 + k:4 + k] * kv[k]
         z1 = q @ ub.T
         if setup.geom == "4c":
-            rot = np.array([model.chi_mat(c + p[5]) @ model.phi_mat(f) for c, f in zip(chi, phi)])
-            z1 = np.einsum("nij,nj->ni", rot, z1)
+            z1 = chi_phi(z1, chi + p[5], phi)
         g, om, nu, ok2 = model.nb_angles(z1, wave)
         ok2 &= np.abs(om) < 165  # away from the +-180 fold of omega
         if setup.frame == "z-down":
@@ -247,6 +253,8 @@ def parse_final(out):
             res["singular"] = True
         elif line.startswith("    Reflections without setting angles"):
             res["unreachable"] = int(s[-1])
+        elif line.startswith("    Evaluations of the cost:"):
+            res["nfev"] = int(s[-1])
         elif line.startswith("    The fit ended"):
             res["refused"] = line
         elif len(s) == 4 and s[0] != "Parameter":

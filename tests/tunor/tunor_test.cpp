@@ -416,3 +416,26 @@ TEST(TunorRun, JobNames) {
     EXPECT_EQ(Tunor_Job_Name("../data/job.vtl"), "../data/job");
     EXPECT_EQ(Tunor_Job_Name("..\\data\\job"), "..\\data\\job");
 }
+
+TEST(TunorCost, RefusedTrialCellStopsTheFit) {
+    Files f;
+    ASSERT_EQ(Parse(Base_Job(f) + "VARY alpha_1\nVARY beta_1\nVARY gamma_1\n"), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    State_To_Instrument();
+    Predict_Spots();
+    const std::vector<float> before = Tunor_State.value;
+    // alpha = beta = gamma = 120 degrees: a cell of zero volume
+    std::vector<float> x = {120.0f, 120.0f, 120.0f}, fv(2);
+    int32_t iflag = 1;
+    Tunor_Cost(2, 3, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    EXPECT_EQ(iflag, -1);
+    EXPECT_EQ(Tunor_Refused_Phase, 1);
+    EXPECT_EQ(Tunor_Refused_Msg.rfind("SET_CRYSTAL_CELL@METRICS:", 0), 0u) << Tunor_Refused_Msg;
+    EXPECT_EQ(Tunor_State.value, before);  // the last accepted point
+    std::ostringstream out;
+    Write_Final_Block(out, "", 0.0f);
+    EXPECT_NE(out.str().find("    The fit ended: a trial cell of phase 1 was refused: SET_CRYSTAL_CELL@METRICS:"),
+              std::string::npos)
+        << out.str();
+}

@@ -408,6 +408,14 @@ TEST(K8_Addition, Calibration) {
     EXPECT_EQ(p.y[node8], 64.0f);
     EXPECT_EQ(p.sigma[node8], 64.0f / 2.0f);
 
+    // a bank with a single cell in use has no curve: it adds nothing
+    CALIBRATION_DETECTOR_TYPE one = calib(64, 9);
+    for (int m = 2; m <= 64; ++m) one.active(m, 2) = 0;
+    Adding_Numors_K8_DiffPattern(l, 1, {true}, p, std::nullopt, std::nullopt, &one);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(p.contributions[120], 0);  // the one cell of bank 2
+    EXPECT_EQ(p.contributions[0], 1);
+
     // no cell in use anywhere; a zero efficiency counts as not in use
     CALIBRATION_DETECTOR_TYPE off = calib(64, 9);
     for (int k = 1; k <= 9; ++k)

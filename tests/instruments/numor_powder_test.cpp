@@ -817,6 +817,10 @@ TEST(Powder_Readers, K24_Failures) {
          nullptr},
     });
     GENERIC_NUMOR_TYPE g;
+    std::string bad_field = write(with_bad_field(k24_numor(), 'F', 5), "k24_gen_field.dat");
+    Read_Generic_Numor_K24(bad_field, g);
+    EXPECT_EQ(Lib_Error.msg, " Bad number in block F at line 31");
+    EXPECT_EQ(g.acq_params.count, 0);
     std::string path = write(k24_numor(K24_Spec{.a2 = "x", .ncells = 3, .f_blocks = 5}), "k24_gen_bad.dat");
     Read_Generic_Numor_K24(path, g);
     EXPECT_EQ(Lib_Error.msg, "This numor: " + path + " does not correspond with K24 Format");

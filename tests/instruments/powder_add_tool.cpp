@@ -1,6 +1,6 @@
 // Drives the powder-numor summation and addition for the Python tests.
 // Reads whitespace-separated tokens from standard input:
-//   sum <n_numors> <with calibration 0/1> <with norm 0/1> <norm value>
+//   sum <code> <n_numors> <with calibration 0/1> <with norm 0/1> <norm value>
 //       then per numor: <active> <numor> <wave> <start> <step> <monitor> <time>
 //       <ncells> <counts...>; with a calibration: <effic x ncells> <active x ncells>
 //   k8 <a> <shift> <64 counts of bank 2>   one K8 numor, the other banks
@@ -43,9 +43,10 @@ int main() {
     std::string mode;
     while (std::cin >> mode) {
         if (mode == "sum") {
+            std::string code;
             int n = 0, with_cal = 0, with_norm = 0;
             float norm = 0;
-            std::cin >> n >> with_cal >> with_norm >> norm;
+            std::cin >> code >> n >> with_cal >> with_norm >> norm;
             std::vector<POWDER_NUMOR_TYPE> list(static_cast<std::size_t>(n));
             std::vector<bool> active(static_cast<std::size_t>(n));
             int ncells = 0;
@@ -56,7 +57,7 @@ int main() {
                 active[static_cast<std::size_t>(i)] = a != 0;
                 r.npixels = ncells;
                 r.nframes = 1;
-                r.instrument = "K24";
+                r.instrument = code;
                 r.counts = Numor_Table<float>(ncells, 1, 0.0f);
                 for (int c = 1; c <= ncells; ++c) std::cin >> r.counts(c, 1);
             }

@@ -58,7 +58,8 @@ def test_summation_and_pattern_against_numpy(tool):
         eff = np.array([rng.choice([0.0, -0.7, rng.uniform(0.5, 2.0)]) for _ in range(ncells)], dtype=np.float32)
         cal_active = [rng.random() < 0.85 for _ in range(ncells)]
         norm = rng.choice([None, f32(rng.uniform(1, 1e5)), f32(-rng.uniform(1, 600))])
-        lines = [f"sum {n} {int(with_cal)} {int(norm is not None)} {norm if norm is not None else 0:.9g}"]
+        code = "K2E" if case % 4 < 2 else "K24"
+        lines = [f"sum {code} {n} {int(with_cal)} {int(norm is not None)} {norm if norm is not None else 0:.9g}"]
         for a, r in zip(active, numors):
             lines.append(f"{int(a)} {r['numor']} {r['wave']:.9g} {r['start']:.9g} {r['step']:.9g} "
                          f"{r['monitor']:.9g} {r['time']:.9g} {ncells} " + " ".join(f"{c:.9g}" for c in r["counts"]))

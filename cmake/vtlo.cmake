@@ -37,3 +37,27 @@ function(vtlo_library name folder)
   endif()
   set(VTLO_ALL_LIBS ${target} ${VTLO_ALL_LIBS} CACHE INTERNAL "")
 endfunction()
+
+# vtlo_python_module(name [TEST] SOURCES src... [LIBS lib...])
+# One Python extension module: a shared library against Debian's Python 3.11
+# that does not link libpython, carries its own static copy of vtlopy and
+# exports nothing but PyInit_<name>. Modules go to <build>/python, test-only
+# ones (TEST) to <build>/test-modules, which is never installed.
+function(vtlo_python_module name)
+  cmake_parse_arguments(PM "TEST" "" "SOURCES;LIBS" ${ARGN})
+  Python3_add_library(${name} MODULE WITH_SOABI ${PM_SOURCES})
+  target_link_libraries(${name} PRIVATE vtlopy ${PM_LIBS})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+  file(WRITE ${script} "{\n  global: PyInit_${name};\n  local: *;\n};\n")
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${script})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${script})
+  if(PM_TEST)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-modules)
+  else()
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VTLO_PYTHON_MODULES ${name})
+endfunction()

@@ -1055,6 +1055,23 @@ private:
     PyObject* module_ = nullptr;  // no reference of its own
 };
 
+// One method of a module: its Python name, doc text and METH_VARARGS entry.
+struct METHOD_SPEC {
+    const char* name;
+    const char* doc;
+    PyCFunction function;
+};
+
+// The body of a module initialiser: start-up inside the running interpreter,
+// a table for `num_methods`, one record per entry of `methods`, the module.
+// Gives the new module, or null with the exception pending when start-up
+// fails (status -1, or 1 with ImportError "vtlopy: the builtins dictionary is
+// not available"), a method cannot be added or the module cannot be made.
+// numpy missing (status 2) is not fatal. No C++ exception leaves it.
+PyObject* vtlopy_module_create(PYTHONMODULE& module, PYTHONMETHODTABLE& table, std::string_view name,
+                               std::string_view doc, int32_t num_methods,
+                               std::span<const METHOD_SPEC> methods) noexcept;
+
 inline void pythonmethodtable_init(PYTHONMETHODTABLE& t, int32_t n) { t.init(n); }
 inline int32_t pythonmethodtable_add_method(PYTHONMETHODTABLE& t, std::string_view name, std::string_view doc,
                                             int32_t flags, PyCFunction fn) {

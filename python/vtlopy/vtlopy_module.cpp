@@ -67,3 +67,31 @@ int32_t PYTHONMODULE::add_object(std::string_view name, const OBJECT& obj) {
 }
 
 }  // namespace vtlo
+
+namespace vtlo {
+
+PyObject* vtlopy_module_create(PYTHONMODULE& module, PYTHONMETHODTABLE& table, std::string_view name,
+                               std::string_view doc, int32_t num_methods,
+                               std::span<const METHOD_SPEC> methods) noexcept {
+    try {
+        int32_t st = vtlopy_initialize_in_interpreter();
+        if (st == -1) return nullptr;
+        if (st == 1) {
+            raise_exception(ImportError ? ImportError : PyExc_ImportError,
+                            "vtlopy: the builtins dictionary is not available");
+            return nullptr;
+        }
+        table.init(num_methods);
+        for (const auto& m : methods)
+            if (table.add_method(m.name, m.doc, METH_VARARGS, m.function) != 0) return nullptr;
+        return module.init(name, doc, table);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return nullptr;
+    } catch (...) {
+        raise_exception(SystemError, std::string("vtlopy: ") + std::string(name) + ": start-up failed");
+        return nullptr;
+    }
+}
+
+}  // namespace vtlo

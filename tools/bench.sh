@@ -12,7 +12,7 @@ for b in build/bench/*; do
 done
 # Benchmarks of whole program runs, written in Python (Debian's interpreter):
 # they make their data once into build/bench-cache and reuse it.
-cmake --build build -j "$(nproc)" --target Ombrix Tunor
+cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel
 for b in bench/*.py; do
   [ -f "$b" ] || continue
   echo "== $(basename "$b" .py)"

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <memory>
 
+#include "ortel_final.h"
 #include "ortel_job.h"
+#include "ortel_refine.h"
 #include "vtlo_format.h"
 #include "vtlo_strings.h"
 
@@ -45,7 +47,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
     s->job_file = args.empty() ? std::string(Ortel_Tag) + ".dat" : args[0];
     const std::string& job = s->job_file;
     s->ch.listing_name = Ortel_Sibling_Name(job, "lpt");
-    for (const std::string& out : {s->ch.listing_name, s->ch.scratch_name, s->ch.ubfrom_name}) {
+    for (const std::string& out : {s->ch.listing_name, s->ch.scratch_name, s->ch.ubfrom_name, s->ch.ubfrom_temp}) {
         if (Same_File(out, job)) {
             Say(" !!! Output file " + out + " would overwrite the input file !!!");
             return 1;
@@ -82,9 +84,36 @@ int Ortel_Main(const std::vector<std::string>& args) {
         Say("");
         int32_t reject = 0;
         Read_Job(*s, reject);
-        status = reject ? 1 : 0;
+        if (reject) {
+            status = 1;
+        } else {
+            Fit_UB_Offsets(*s);
+            const int32_t g = s->job.GeometryCode;
+            if (g == 3 || g == 4 || g == 8)
+                Write_Final_Listing_Point(*s);
+            else
+                Write_Final_Listing_2D(*s);
+            status = 0;
+        }
     } catch (const Ortel_Stop& stop) {
         status = stop.status;
+    }
+    // ubfrom.qev: the temporary file replaces it only after a complete run
+    if (s->ch.ubfrom_file) {
+        std::ofstream& u = *s->ch.ubfrom_file;
+        u.close();
+        std::error_code ec;
+        if (status == 0 && u) {
+            std::filesystem::rename(s->ch.ubfrom_temp, s->ch.ubfrom_name, ec);
+            if (ec) {
+                Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
+                status = 1;
+            }
+        } else if (status == 0) {
+            Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
+            status = 1;
+        }
+        if (status != 0) std::filesystem::remove(s->ch.ubfrom_temp, ec);
     }
     for (auto [stream, name] : {std::pair<std::ofstream*, const std::string*>{&files.listing, &s->ch.listing_name},
                                 {&files.scratch, &s->ch.scratch_name}}) {

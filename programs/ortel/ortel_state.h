@@ -24,6 +24,8 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -128,6 +130,9 @@ struct Ortel_Channels {
     std::ostream* ubfrom = nullptr;   // 4
     std::ostream* screen = nullptr;   // 6
     std::ostream* listing = nullptr;  // 7
+    // ubfrom.qev is written to ubfrom_temp, renamed when the run ends well
+    std::unique_ptr<std::ofstream> ubfrom_file;
+    std::string ubfrom_temp = "ubfrom.qev.tmp";
     std::string scratch_name = "PROGRAM_QEV_UB.tmp";
     std::string ubfrom_name = "ubfrom.qev";
     std::string listing_name;

@@ -11,6 +11,7 @@
 //   posnb s1 s2 ga om nu       -> x y z      angnb x y z g0 n0  -> ga om nu th
 //   setub h1 h2 u1 u2          -> U(9) UB(9)  (B from the current cell)
 //   rot u1 u2 a1 a2 a3         -> u1 u2
+//   solve n A(by rows) b       -> ok det inverse(by rows) x   (ok 0: singular)
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "ortel_geometry.h"
+#include "ortel_refine.h"
 
 using namespace vtlo;
 
@@ -139,6 +141,22 @@ int main() {
             for (int i = 0; i < 6; ++i) u[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
             Rotate_Orienting_Pair(u, {a[6], a[7], a[8]});
             Print({u[0], u[1], u[2], u[3], u[4], u[5]});
+        } else if (cmd == "solve" && need(1)) {
+            const int32_t n = static_cast<int32_t>(a[0]);
+            const int32_t lda = 16;
+            if (!need(static_cast<std::size_t>(1 + n * n + n))) continue;
+            std::vector<double> m(static_cast<std::size_t>(lda * (n + 1)), 0.0);
+            for (int32_t i = 0; i < n; ++i) {
+                for (int32_t j = 0; j < n; ++j) m[static_cast<std::size_t>(j * lda + i)] = a[static_cast<std::size_t>(1 + i * n + j)];
+                m[static_cast<std::size_t>(n * lda + i)] = a[static_cast<std::size_t>(1 + n * n + i)];
+            }
+            double det = 0;
+            bool ok = Solve_Normal_Equations(m, n, lda, det);
+            std::vector<double> r = {ok ? 1.0 : 0.0, det};
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t j = 0; j < n; ++j) r.push_back(m[static_cast<std::size_t>(j * lda + i)]);
+            for (int32_t i = 0; i < n; ++i) r.push_back(m[static_cast<std::size_t>(n * lda + i)]);
+            Print(r);
         } else {
             std::printf("error: %s\n", cmd.c_str());
         }

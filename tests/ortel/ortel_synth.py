@@ -379,7 +379,11 @@ class Fit_Model:
             om = np.arctan2(v[:, 1], v[:, 0]) - np.arctan2(np.cos(g) * cn - 1, np.sin(g) * cn)
             obs = np.radians(o[:, :3] - z[:3])
             return np.concatenate([obs[:, 0] - g, wrap(obs[:, 1] - om), obs[:, 2] - np.arcsin(sn)])
-        # flat four-circle (geometry 1): h k l Z X GAMMA0 OMEGA CHI0 PHI0
+        # four-circle arm (geometries 1 and 5 with X, Z): the positions and GAMMA0 OMEGA CHI0 PHI0
+        if self.g == 1:
+            ox, oz = o[:, 1], o[:, 0]
+        else:
+            ox, oz = o[:, 0], o[:, 1]
         g0, omo = np.radians(o[:, 2]), np.radians(o[:, 3])
         chi, phi = np.radians(o[:, 4] - z[4]), np.radians(o[:, 5])
         c, s = np.cos(phi), np.sin(phi)
@@ -394,7 +398,23 @@ class Fit_Model:
         nu = np.arcsin(sn)
         d = gam - g0
         L = self.t.ds0 - z[2]
-        x = self.t.x0 - z[0] + L * np.tan(d)
-        zz = self.t.z0 - z[1] + L * np.tan(nu) / np.cos(d)
+        if self.g == 1:
+            x = self.t.x0 - z[0] + L * np.tan(d)
+            zz = self.t.z0 - z[1] + L * np.tan(nu) / np.cos(d)
+        else:  # horizontally curved detector
+            x = L * d + z[0]
+            zz = L * np.tan(nu) + z[1]
         ds0 = self.t.ds0
-        return np.concatenate([(o[:, 1] - x) / ds0, wrap(omo - np.radians(z[3]) - om), (o[:, 0] - zz) / ds0])
+        return np.concatenate([(ox - x) / ds0, wrap(omo - np.radians(z[3]) - om), (oz - zz) / ds0])
+
+
+def read_results(listing_text):
+    """Values and standard deviations of the final results table, in order."""
+    part = listing_text.split("RESULTS AT THE END OF THE LAST CYCLE")[-1]
+    vals, sig = [], []
+    for line in part.splitlines():
+        if len(line) > 30 and line[4:7].strip().isdigit() and line[7:10] == " = ":
+            v, s = line[10:].split("(", 1)
+            vals.append(float(v))
+            sig.append(float(s.split(")", 1)[0]))
+    return np.array(vals), np.array(sig)

@@ -225,3 +225,37 @@ TEST(OrtelUbfrom, BlankTitleAndLosslessFields) {
 
 }  // namespace
 }  // namespace vtlo
+
+namespace vtlo {
+namespace {
+
+TEST(OrtelCompareObsCalc, OmegaAcrossTheHalfTurn) {
+    for (int32_t g : {1, 2}) {
+        SCOPED_TRACE(g);
+        Test_Job t;
+        Cubic(t, g);
+        t.s.det.DS0 = 500.0f;
+        auto& r = t.s.refl;
+        const float th = std::asin(0.1f);
+        // gamma0 at 2theta; the crystal turned so that omega comes out near +179.8 degrees
+        const float phi = th - 179.8f * Deg;
+        r.HKL = {{1, 0, 0}};
+        r.SettingAngles = {{2 * th, 0, g == 1 ? phi : 0.0f}};
+        r.ReflectionSign = {1};
+        r.ReflectionCount = 1;
+        if (g == 2) t.s.ori.UB = Ortel_Mul(Ortel_Phi(phi), t.s.ori.UB);
+        Ortel_Calc calc;
+        std::vector<uint8_t> ff;
+        Compare_Obs_Calc(t.s, 7, 1, 0, calc, ff);
+        EXPECT_NEAR(calc[0][1] * Ortel_Rad, 179.8f, 1e-3);
+        r.OBS = {{calc[0][0], -179.9f * Deg, calc[0][2], 0}};
+        Compare_Obs_Calc(t.s, 7, 0, 0, calc, ff);
+        EXPECT_EQ(ff[0], 0);
+        // the calculated omega carries the whole turn for the area geometries
+        EXPECT_NEAR(calc[0][1] * Ortel_Rad, -180.2f, 1e-3);
+        EXPECT_NEAR(t.s.res.MeanDeviations[1], 0.3f, 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace vtlo

@@ -129,3 +129,28 @@ def test_no_derivative_spikes_near_half_turn(tmp_path):
     ders = [abs(float(l[-15:])) for l in detail]
     ders2 = [abs(float(l[-30:-15])) for l in detail]
     assert max(ders2) < 50 and max(ders) < 50
+
+
+def test_false_reflections_count_in_avdev_and_detail_lines(tmp_path):
+    # geometry 3 with three outliers, the refinement detail on the listing
+    rng = np.random.default_rng(310)
+    truth = osy.make_truth(3)
+    refl = osy.reflections(truth, 20, rng)
+    for i in (12, 15, 18):
+        h, vals, s = refl[i]
+        refl[i] = (h, [vals[0], vals[1] + 5.0] + list(vals[2:]), s)
+    rc, out, res = run_job(tmp_path, osy.job_text(truth, refl, ori=1, trace=1, cycles=2))
+    assert rc == 0, out
+    lines = (tmp_path / "syn.lpt").read_text().splitlines()
+    sums = [float(x) for x in [l for l in lines if l.startswith("          SUMS  ")][-1][16:].split()]
+    avdev = [float(x) for x in [l for l in lines if l.startswith("          AVDEV ")][-1][16:].split()]
+    # the false reflections add nothing to the sums but count among the 3 N
+    assert avdev[-1] == pytest.approx(np.sqrt(sums[-1] / (3 * 20)), rel=2e-3)
+    assert sums[-1] < 1e-8
+    # detail lines of a shifted pass show the unshifted values of pass 0, in degrees
+    p0 = lines.index([l for l in lines if l.startswith(" P( 0)+EPS")][0])
+    p1 = lines.index([l for l in lines if l.startswith(" P( 1)+EPS")][0])
+    first0 = [float(x) for x in lines[p0 + 1].split()[1:4]]
+    first1 = lines[p1 + 1]
+    assert [float(first1[43 + 12 * k:55 + 12 * k]) for k in range(3)] == pytest.approx(first0, abs=2e-6)
+    assert abs(first0[0]) > 1.0                                  # degrees, not radians

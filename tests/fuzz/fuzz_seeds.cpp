@@ -149,5 +149,18 @@ int main(int argc, char** argv) {
     for (const std::string& r : {std::string("\0", 1), std::string("\1"), std::string("\0\1\2\1\0\3\4", 7),
                                  std::string("\1\3\5\3\2\2\2\x20\x40", 9), std::string("\0\0\7\0\1\2\3", 7)})
         seed("nexus_fuzz", r);
+    // longer recipes: every dataset replaced in turn by one of each type
+    for (int layout = 0; layout < 2; ++layout)
+        for (int kind = 0; kind < 8; ++kind) {
+            std::string r(1, static_cast<char>(layout));
+            for (int ds = 0; ds < 16; ++ds) {
+                r += static_cast<char>(1);                  // replace
+                r += static_cast<char>(ds * 3 + kind);      // which dataset
+                r += static_cast<char>(kind);               // type
+                r += static_cast<char>(1 + (ds + kind) % 3);  // rank
+                r += std::string("\3\4\2") + std::string(24, static_cast<char>(ds * 7 + kind));
+            }
+            seed("nexus_fuzz", r);
+        }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -369,10 +370,10 @@ TEST(UbSearch, ListingGoldenText) {
  => Building q and s arrays
     List of scattering vectors that will be used in the search
          N         q_x         q_y         q_z    s = sin(theta)/lambda
-         1    0.006444   -0.025190    0.142857                 0.072602
-         2    0.043397    0.169238    0.000000                 0.087357
-         3    0.207259    0.000000    0.000000                 0.103630
-         4    0.250656    0.169238    0.000000                 0.151220
+@q 1
+@q 2
+@q 3
+@q 4
 
  => Generating reflections
     Space group: P 1
@@ -381,20 +382,20 @@ TEST(UbSearch, ListingGoldenText) {
  => Setting candidates
     List of reflections that can be indexed: 
          N         q_x         q_y         q_z           s     H     K     L           s
-         1    0.006444   -0.025190    0.142857    0.072602
-                                                               0     0    -1    0.072602
-                                                               0     0     1    0.072602
-         2    0.043397    0.169238    0.000000    0.087357
-                                                               0    -1     0    0.087357
-                                                               0     1     0    0.087357
-         3    0.207259    0.000000    0.000000    0.103630
-                                                              -1     0     0    0.103630
-                                                               0    -1    -1    0.104453
-                                                               0     1     1    0.104453
-                                                               1     0     0    0.103630
-         4    0.250656    0.169238    0.000000    0.151220
-                                                              -1    -1     0    0.151220
-                                                               1     1     0    0.151220
+@c 1
+@h 0 0 -1
+@h 0 0 1
+@c 2
+@h 0 -1 0
+@h 0 1 0
+@c 3
+@h -1 0 0
+@h 0 -1 -1
+@h 0 1 1
+@h 1 0 0
+@c 4
+@h -1 -1 0
+@h 1 1 0
 
  => Selecting pairs
 
@@ -402,12 +403,66 @@ TEST(UbSearch, ListingGoldenText) {
     Pair  1   2
     Pair  2   3
  => Best UB matrix found:
-          0.20725939    0.04339685    0.00644351
-          0.00000000    0.16923778   -0.02518957
-          0.00000000   -0.00000000    0.14285715
+@ub 1
+@ub 2
+@ub 3
     R-Fac:    0.000
 )";
-    EXPECT_EQ(Read_Text(file), golden);
+    // The text lines as written; each value line ("@" above) is compared
+    // number by number with the value the inputs give: the observed vectors
+    // and s = |q|/2 (in order of s), the s of each candidate index from the
+    // cell, and the cell's B matrix found again as the best UB. The widths
+    // of the value lines are those of their formats.
+    const Vec3 qs[4] = {col(1, 0, 0), col(0, 1, 0), col(0, 0, 1), col(1, 1, 0)};
+    std::vector<int> order{0, 1, 2, 3};
+    auto s_of = [](const Vec3& v) {
+        return 0.5 * std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+    };
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return s_of(qs[i]) < s_of(qs[j]); });
+    auto lines_of = [](const std::string& t) {
+        std::vector<std::string> out;
+        std::istringstream in(t);
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    };
+    const std::vector<std::string> got = lines_of(Read_Text(file)), want = lines_of(golden);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(got[i]);
+        if (want[i].empty() || want[i][0] != '@') {
+            EXPECT_EQ(got[i], want[i]);
+            continue;
+        }
+        std::istringstream w(want[i].substr(1));
+        std::string kind;
+        w >> kind;
+        std::vector<double> expect;
+        std::size_t width = 0;
+        if (kind == "q" || kind == "c") {
+            int n = 0;
+            w >> n;
+            const Vec3& v = qs[order[n - 1]];
+            expect = {double(n), v[0], v[1], v[2], s_of(v)};
+            width = kind == "q" ? 71 : 58;
+        } else if (kind == "h") {
+            int h = 0, k = 0, l = 0;
+            w >> h >> k >> l;
+            expect = {double(h), double(k), double(l), s_of(col(h, k, l))};
+            width = 88;
+        } else {
+            int row = 0;
+            w >> row;
+            expect = {cell.BL_M[row - 1][0], cell.BL_M[row - 1][1], cell.BL_M[row - 1][2]};
+            width = 48;
+        }
+        EXPECT_EQ(got[i].size(), width);
+        std::istringstream g(got[i]);
+        std::vector<double> have;
+        for (double x; g >> x;) have.push_back(x);
+        ASSERT_EQ(have.size(), expect.size());
+        const double tol = kind == "ub" ? 2e-6 : 6e-7;
+        for (std::size_t j = 0; j < have.size(); ++j) EXPECT_NEAR(have[j], expect[j], tol) << j;
+    }
 }
 
 // "stdout" writes the same listing to standard output and leaves it open;

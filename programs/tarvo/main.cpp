@@ -1,0 +1,12 @@
+// Tarvo: integration of single-crystal area-detector numors.
+//   Tarvo <code>        (reads <code>.usr; ".usr" is added when absent)
+#include <string>
+#include <vector>
+
+#include "tarvo_setup.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Tarvo_Main(args);
+}

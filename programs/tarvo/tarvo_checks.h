@@ -1,0 +1,20 @@
+// The configuration checks that both readers end with: a configuration
+// without an instrument or without numors is refused, the numor intervals
+// become numor_list, the pixel and frame window is limited to the detector,
+// and the data folder (found by a numor search when the file gave none)
+// becomes the instrument's data folder. Failures set err_prog and
+// err_prog_mess and print nothing; on success they are left untouched.
+#pragma once
+
+#include "tarvo_vtlo_mod.h"
+
+namespace vtlo {
+
+// Most numors one run takes (the intervals' total).
+inline constexpr int64_t Tarvo_Max_Numors = 10000000;
+// Most pixels of a detector (rows times columns).
+inline constexpr int64_t Tarvo_Max_Pixels = 1048576;
+
+void Check_Config(TARVO_CONFIG_TYPE& cfg);
+
+}  // namespace vtlo

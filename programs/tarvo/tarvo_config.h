@@ -1,0 +1,41 @@
+// The two readers of the configuration file <code>.usr: keyword mode (the
+// first line reads "TARVO") and fixed-order mode. Both fill the working
+// record, already a copy of default_config, never stop on a bad value (the
+// field goes back to its value in default_config) and end with Check_Config,
+// which reports what makes the run impossible through err_prog.
+//
+// Lines and words are kept whole. Folder texts get a trailing "/" when they
+// end in neither "/" nor "\"; a blank folder stays blank, so that the checks
+// derive it from the numor search. A line that a keyword or a fixed-mode
+// position needs past the end of the file counts as a blank line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tarvo_vtlo_mod.h"
+
+namespace vtlo {
+
+// work := the line; skip when it is blank or begins with "!" or "#"; else work
+// is cut before its first "!" (or, when it has none, before its first "#")
+// and trailing blanks are dropped.
+void Read_Config_Line(const std::string& line, std::string& work, bool& skip);
+
+// The readers without the closing checks (the tests compare records).
+void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg);
+void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg);
+
+// The readers: parse, then Check_Config.
+void Read_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg);
+void Read_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg);
+
+// True when the first line selects keyword mode: leading blanks removed,
+// upper-cased, trailing blanks dropped, it is exactly "TARVO".
+bool Is_Keyword_Config(const std::vector<std::string>& lines);
+
+// The folder rule: "/" appended when the text is not blank and ends in
+// neither "/" nor "\".
+std::string End_Folder(std::string folder);
+
+}  // namespace vtlo

@@ -1,0 +1,162 @@
+#include "tarvo_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "tarvo_adapter.h"
+#include "tarvo_listing.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit, std::optional<std::string_view> routine,
+                      std::optional<bool> stop_now) {
+    auto put = [&](const std::string& line) {
+        if (unit) {
+            unit->Write_Line(line);
+        } else {
+            std::cout << line << '\n';
+        }
+    };
+    if (routine) put(std::string(Tarvo_Error_In) + std::string(Trim_Right(*routine)));
+    put(" => Message Error: " + std::string(Trim_Right(message)));
+    if (stop_now && *stop_now) {
+        put(" => Fatal error: the program stops here.");
+        std::cout << "\n => Press <enter> to finish " << std::endl;
+        // One console line, only from a terminal: at end of file or from a
+        // pipe the run ends at once.
+        if (isatty(STDIN_FILENO)) {
+            std::string line;
+            std::getline(std::cin, line);
+        }
+        std::cout.flush();
+        throw Tarvo_Exit{1};
+    }
+    std::cout.flush();
+}
+
+void End_Program() {
+    std::cout.flush();
+    throw Tarvo_Exit{0};
+}
+
+namespace {
+
+// The stream of one mode, or nullptr.
+std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
+    if (mode == "Unknown") return std::fopen(name.c_str(), "w");
+    if (mode == "New") {
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return nullptr;
+        std::FILE* fp = ::fdopen(fd, "w");
+        if (!fp) ::close(fd);
+        return fp;
+    }
+    if (mode == "Old") return File_Exists(name) ? std::fopen(name.c_str(), "r+") : nullptr;
+    if (mode == "Append") return File_Exists(name) ? std::fopen(name.c_str(), "a") : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode) {
+    const std::string name = std::string(Trim_Right(code)) + std::string(Trim_Right(ext));
+    const std::string key(Trim_Right(ext));
+    Close_Output_File(key);
+    std::FILE* fp = Open_Mode(name, Trim_Right(mode));
+    if (!fp) {
+        std::cout << "  -> Cannot Open " << name << " as Mode: " << mode << '\n';
+        return false;
+    }
+    output_files[key] = std::make_unique<Tarvo_File>(name, fp);
+    std::cout << "  -> " << name << " Opened as Mode: " << mode << '\n';
+    return true;
+}
+
+bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
+    std::FILE* fp = mask.stream();
+    if (!fp) return false;
+    // Reading: line k into row k, up to the first line that does not read.
+    std::rewind(fp);
+    std::string line;
+    int32_t row = 0;
+    bool reading = existing;
+    while (reading && row < det_rows) {
+        line.clear();
+        int ch = 0;
+        bool any = false;
+        while ((ch = std::fgetc(fp)) != EOF && ch != '\n') {
+            line.push_back(static_cast<char>(ch));
+            any = true;
+        }
+        if (ch == EOF && !any) break;  // end of file
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<int32_t> values(static_cast<std::size_t>(det_cols), 0);
+        for (int32_t c = 1; c <= det_cols; ++c) {
+            const std::size_t p = static_cast<std::size_t>(c);  // after the leading blank
+            if (p >= line.size() || line[p] == ' ') continue;
+            if (line[p] < '0' || line[p] > '9') {
+                reading = false;
+                break;
+            }
+            values[static_cast<std::size_t>(c - 1)] = line[p] - '0';
+        }
+        if (!reading) break;
+        ++row;
+        for (int32_t c = 1; c <= det_cols; ++c) pixel_mask(row, c) = values[static_cast<std::size_t>(c - 1)];
+        if (ch == EOF) break;
+    }
+    int64_t sum = 0;
+    for (int32_t r = 1; r <= det_rows; ++r)
+        for (int32_t c = 1; c <= det_cols; ++c) sum += pixel_mask(r, c);
+    if (sum == 0)
+        for (int32_t r = 1; r <= det_rows; ++r)
+            for (int32_t c = 1; c <= det_cols; ++c) pixel_mask(r, c) = 1;
+
+    // Writing from the start, row 1 first, replacing the old content.
+    std::rewind(fp);
+    bool ok = true;
+    std::string out(static_cast<std::size_t>(det_cols) + 1, ' ');
+    for (int32_t r = 1; r <= det_rows; ++r) {
+        for (int32_t c = 1; c <= det_cols; ++c) {
+            const int32_t v = pixel_mask(r, c);
+            out[static_cast<std::size_t>(c)] = v >= 0 && v <= 9 ? static_cast<char>('0' + v) : '*';
+        }
+        mask.Write_Line(out);
+    }
+    if (std::fflush(fp) != 0) ok = false;
+    const long end = std::ftell(fp);
+    if (end < 0 || ::ftruncate(::fileno(fp), end) != 0) ok = false;
+    return mask.Close() && ok;
+}
+
+void Open_Output_Set() {
+    const std::string& code = file_code;
+    auto open = [&](const char* ext, const char* first, const char* second) {
+        if (Open_File_Ext(code, ext, first)) return;
+        if (second && Open_File_Ext(code, ext, second)) return;
+        std::cout.flush();
+        throw Tarvo_Exit{1};
+    };
+    open(".ans", "Unknown", nullptr);
+    Print_Banner(Output_File(".ans"));
+    open(".col", "Append", "New");
+    open(".qev", "Append", "New");
+    open(".lib", "Old", "New");
+    open(".flg", "Unknown", nullptr);
+    open(".ubm", "Unknown", nullptr);
+    open(".fly", "Unknown", nullptr);
+    const bool existing = Open_File_Ext(code, ".msk", "Old");
+    if (!existing) open(".msk", "Unknown", nullptr);
+    Tarvo_File* mask = Output_File(".msk");
+    const bool ok = Read_Write_Pixel_Mask(*mask, existing);
+    Close_Output_File(".msk");
+    if (!ok) std::cout << "  -> Cannot Write " << code << ".msk" << '\n';
+}
+
+}  // namespace vtlo

@@ -1,0 +1,53 @@
+// The stop routines and the output files of a run.
+//
+// Fatal_Error_Stop writes the error report of the start of a run; with
+// stop_now it also ends the run after one console line (read only when
+// standard input is a terminal). End_Program ends the run. Both unwind as
+// Tarvo_Exit to Tarvo_Main.
+//
+// Open_File_Ext opens <file_code><ext> in the working folder in one of four
+// modes and keeps it in output_files under its extension:
+//   "Unknown" creates the file or truncates it; "New" creates it and fails
+//   when it exists; "Old" opens an existing file at its start for reading and
+//   writing; "Append" opens an existing file at its end. Any other mode text
+//   fails. Every open is reported on standard output.
+//
+// The pixel mask file <file_code>.msk holds one line per detector row, row 1
+// first: one blank, then one digit per column.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tarvo_vtlo_mod.h"
+
+namespace vtlo {
+
+// " => Error in: <routine>" (when given) and " => Message Error: <message>"
+// on the unit (standard output when null); with stop_now true the run ends
+// with status 1 after the prompt " => Press <enter> to finish ".
+void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit = nullptr,
+                      std::optional<std::string_view> routine = std::nullopt,
+                      std::optional<bool> stop_now = std::nullopt);
+
+// Ends the run with exit status 0, writing nothing.
+[[noreturn]] void End_Program();
+
+// Opens the file; true on success. A file already open under the extension
+// is closed first.
+bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode);
+
+// The output set of the set-up: ".ans" (and the banner into it), ".col",
+// ".qev", ".lib", ".flg", ".ubm", ".fly", then the mask file read, completed,
+// written back and closed. A file that opens in none of its modes ends the
+// run with status 1.
+void Open_Output_Set();
+
+// The mask file part of the set: pixel_mask (all 0 before) from the open file
+// when it existed (rows before the first unreadable line; the others stay 0),
+// all 1 when it sums to 0, then the file rewritten from its start and closed.
+// False when the rewrite failed.
+bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing);
+
+}  // namespace vtlo

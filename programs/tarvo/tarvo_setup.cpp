@@ -1,0 +1,95 @@
+#include "tarvo_setup.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "tarvo_adapter.h"
+#include "tarvo_config.h"
+#include "tarvo_efficiency.h"
+#include "tarvo_files.h"
+#include "tarvo_listing.h"
+#include "tarvo_vtlo_mod.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+std::string Config_File_Code(const std::string& argument) {
+    std::string code = Get_Filename(argument);
+    const std::size_t dot = code.find('.');
+    if (dot != std::string::npos) code.resize(dot);
+    return code;
+}
+
+std::string Config_File_Name(const std::string& argument) {
+    if (argument.find(".usr") != std::string::npos) return argument;
+    return std::string(Trim_Right(argument)) + ".usr";
+}
+
+void Tarvo_Setup(const std::vector<std::string>& args) {
+    Set_Config_Defaults(default_config);
+    config = default_config;
+    err_prog = false;
+    err_prog_mess.clear();
+
+    const std::string arg = args.empty() ? std::string() : args[0];
+    if (Trim_Right(arg).empty()) {
+        Fatal_Error_Stop("No Configuration File", nullptr, "Tarvo_Setup");
+        throw Tarvo_Exit{1};
+    }
+    config_file = Config_File_Name(arg);
+    file_code = Config_File_Code(arg);
+
+    std::vector<std::string> lines;
+    std::string message;
+    if (!Tarvo_Read_Config_File(config_file, lines, message)) {
+        Fatal_Error_Stop(message, nullptr, "Tarvo_Setup");
+        throw Tarvo_Exit{1};
+    }
+    if (Is_Keyword_Config(lines))
+        Read_Config_Keywords(lines, config);
+    else
+        Read_Config_Fixed(lines, config);
+
+    det_rows = config.npix_1;
+    det_cols = config.npix_2;
+    row_pixel_size = config.pix_size_1;
+    col_pixel_size = config.pix_size_2;
+    // The checks refuse a detector the arrays cannot be made for; then none
+    // is made.
+    if (!err_prog) Allocate_Pixel_Arrays();
+
+    Print_Banner();
+    if (err_prog) {
+        Fatal_Error_Stop(err_prog_mess);
+        throw Tarvo_Exit{1};
+    }
+    Open_Output_Set();
+
+    Read_Detector_Efficiency_Matrix("alphas.dat");
+    if (err_eff) {
+        Fatal_Error_Stop(err_eff_mess, nullptr, "Read_Detector_Efficiency_Matrix");
+        err_eff = false;
+        err_eff_mess.clear();
+    }
+    Print_Summary();
+}
+
+int Tarvo_Main(const std::vector<std::string>& args) {
+    int status = 0;
+    try {
+        Tarvo_Setup(args);
+    } catch (const Tarvo_Exit& e) {
+        status = e.status;
+    }
+    for (auto& [ext, f] : output_files) {
+        if (!f->Close()) {
+            std::cout << " => Error writing " << f->name() << '\n';
+            status = 1;
+        }
+    }
+    output_files.clear();
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace vtlo

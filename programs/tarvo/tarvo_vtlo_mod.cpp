@@ -1,0 +1,101 @@
+#include "tarvo_vtlo_mod.h"
+
+namespace vtlo {
+
+TARVO_CONFIG_TYPE default_config;
+TARVO_CONFIG_TYPE config;
+bool err_prog = false;
+std::string err_prog_mess;
+std::vector<int32_t> numor_list;
+std::string config_file;
+std::string file_code;
+
+int32_t det_rows = 0, det_cols = 0;
+float row_pixel_size = 0.0f, col_pixel_size = 0.0f;
+
+Matrix<int32_t> pixel_mask;
+Matrix<float> det_efficiency;
+bool err_eff = false;
+std::string err_eff_mess;
+Tarvo_Stack<float> frame_counts;
+Tarvo_Stack<float> oriented_counts;
+Tarvo_Stack<float> work_counts;
+Tarvo_Stack<int32_t> voxel_class;
+Matrix<float> pixel_background;
+Matrix<float> pixel_background_sigma;
+Matrix<double> pixel_sum;
+
+std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
+
+void Set_Config_Defaults(TARVO_CONFIG_TYPE& c) { c = TARVO_CONFIG_TYPE{}; }
+
+Tarvo_File::~Tarvo_File() {
+    if (fp_) std::fclose(fp_);
+}
+
+void Tarvo_File::Write_Line(std::string_view text) {
+    if (!fp_) return;
+    if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size() || std::fputc('\n', fp_) == EOF)
+        failed_ = true;
+}
+
+bool Tarvo_File::Close() {
+    if (!fp_) return !failed_;
+    bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    ok = std::fclose(fp_) == 0 && ok;
+    fp_ = nullptr;
+    return ok && !failed_;
+}
+
+Tarvo_File* Output_File(std::string_view ext) {
+    auto it = output_files.find(std::string(ext));
+    return it == output_files.end() ? nullptr : it->second.get();
+}
+
+bool Close_Output_File(std::string_view ext) {
+    auto it = output_files.find(std::string(ext));
+    if (it == output_files.end()) return true;
+    bool ok = it->second->Close();
+    output_files.erase(it);
+    return ok;
+}
+
+void Allocate_Pixel_Arrays() {
+    const int r = det_rows, c = det_cols, f = Tarvo_Max_Frames;
+    pixel_mask = Matrix<int32_t>(r, c, 0);
+    det_efficiency = Matrix<float>(r, c, 1.0f);
+    frame_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
+    oriented_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
+    work_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
+    voxel_class = Tarvo_Stack<int32_t>(r, c, f, 0);
+    pixel_background = Matrix<float>(r, c, 0.0f);
+    pixel_background_sigma = Matrix<float>(r, c, 0.0f);
+    pixel_sum = Matrix<double>(r, c, 0.0);
+}
+
+void Reset_Tarvo_State() {
+    for (auto& [ext, f] : output_files) f->Close();
+    output_files.clear();
+    Set_Config_Defaults(default_config);
+    Set_Config_Defaults(config);
+    err_prog = false;
+    err_prog_mess.clear();
+    err_eff = false;
+    err_eff_mess.clear();
+    numor_list.clear();
+    config_file.clear();
+    file_code.clear();
+    det_rows = det_cols = 0;
+    row_pixel_size = col_pixel_size = 0.0f;
+    pixel_mask = {};
+    det_efficiency = {};
+    frame_counts = {};
+    oriented_counts = {};
+    work_counts = {};
+    voxel_class = {};
+    pixel_background = {};
+    pixel_background_sigma = {};
+    pixel_sum = {};
+}
+
+}  // namespace vtlo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tarvo_adapter.h"
 #include "vtlo_format.h"
@@ -20,6 +21,12 @@ void Fail(std::string text) {
 
 bool Positive(float x) { return std::isfinite(x) && x > 0.0f; }
 
+std::string Real(float x) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.3f", static_cast<double>(x));
+    return b;
+}
+
 // The detector and the window: false (err_prog set) when the run cannot use
 // them; the window is limited to the detector and the frame stacks.
 bool Check_Window(TARVO_CONFIG_TYPE& c) {
@@ -34,12 +41,11 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
         return false;
     }
     if (!Positive(c.pix_size_1) || !Positive(c.pix_size_2)) {
-        Fail(Fmt("(A,F0.3,A,F0.3,A)", "NPI: the pixel sizes must be above 0 (", c.pix_size_1, " x ", c.pix_size_2,
-                 " mm)."));
+        Fail("NPI: the pixel sizes must be above 0 (" + Real(c.pix_size_1) + " x " + Real(c.pix_size_2) + " mm).");
         return false;
     }
     if (!Positive(c.sample_det_dist)) {
-        Fail(Fmt("(A,F0.3,A)", "DET: the sample-detector distance must be above 0 (", c.sample_det_dist, ")."));
+        Fail("DET: the sample-detector distance must be above 0 (" + Real(c.sample_det_dist) + ").");
         return false;
     }
     c.i_first = std::max(c.i_first, 1);

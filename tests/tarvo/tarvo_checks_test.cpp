@@ -1,0 +1,210 @@
+// The configuration checks: refusals, the numor list, the pixel window, and
+// the data-folder search in a small data tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tarvo_checks.h"
+#include "tarvo_test_support.h"
+#include "tarvo_vtlo_mod.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+using tarvo_test::Put;
+
+namespace {
+
+class TarvoChecks : public testing::Test {
+protected:
+    std::string base, root, tmp, saved_path;
+    void SetUp() override {
+        Reset_Tarvo_State();
+        Clear_Error();
+        base = (fs::temp_directory_path() / ("tarvo_checks_" + std::to_string(::getpid()))).string();
+        fs::remove_all(base);
+        root = base + "/tree/";
+        tmp = base + "/tmp/";
+        fs::create_directories(root);
+        fs::create_directories(tmp);
+        setenv("OXNDATA", root.c_str(), 1);
+        setenv("TEMP", tmp.c_str(), 1);
+        Set_OXN_Directory(root);
+        Temp_Directory = tmp;
+        Temp_Directory_Set = true;
+        Set_Uncompress_Command("");
+        Set_Cycle_Clock_Year(2024);
+        saved_path = Get_Env("PATH").value_or("/usr/bin:/bin");
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path.c_str(), 1);
+        unsetenv("OXNDATA");
+        unsetenv("TEMP");
+        Set_Cycle_Clock_Year(std::nullopt);
+        fs::remove_all(base);
+        Reset_Tarvo_State();
+    }
+    // A configuration for k12 with the given intervals and data folder.
+    TARVO_CONFIG_TYPE Base(std::vector<std::array<int32_t, 2>> iv, std::string dir) {
+        TARVO_CONFIG_TYPE c;
+        c.instrument = "k12";
+        c.numor_intervals = std::move(iv);
+        c.data_dir = std::move(dir);
+        return c;
+    }
+    void Compress_Into(const std::string& plain, const std::string& z) {
+        fs::create_directories(fs::path(z).parent_path());
+        ASSERT_EQ(Run_Program({"compress", "-c", plain}, z), 0);
+    }
+    void Fake_7z(const std::string& body) {
+        std::string bin = base + "/bin";
+        fs::create_directories(bin);
+        std::string p = bin + "/7z";
+        Put(p, "#!/bin/sh\n" + body + "\n");
+        ::chmod(p.c_str(), 0755);
+        setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(TarvoChecks, Refusals) {
+    struct Row {
+        const char* name;
+        std::function<void(TARVO_CONFIG_TYPE&)> change;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"blank instrument", [](auto& c) { c.instrument = ""; }, "No instrument set."},
+        {"blank instrument, no intervals",
+         [](auto& c) {
+             c.instrument = "";
+             c.numor_intervals.clear();
+         },
+         "No instrument set."},
+        {"no intervals", [](auto& c) { c.numor_intervals.clear(); },
+         "No numors intervals given. No numors to process."},
+        {"a folder that does not exist", [&](auto& c) { c.data_dir = base + "/none/"; },
+         "The INSTRM directory: '" + base + "/none/' doesn't exist"},
+        {"no pixels", [](auto& c) { c.npix_1 = 0; },
+         "NPI: the detector needs at least one pixel in each direction (0 x 32)."},
+        {"too many pixels",
+         [](auto& c) {
+             c.npix_1 = 2048;
+             c.npix_2 = 1024;
+         },
+         "NPI: a detector of 2048 x 1024 pixels is larger than Tarvo handles (at most 1048576 pixels)."},
+        {"pixel size 0", [](auto& c) { c.pix_size_2 = 0.0f; },
+         "NPI: the pixel sizes must be above 0 (2.000 x 0.000 mm)."},
+        {"distance 0", [](auto& c) { c.sample_det_dist = 0.0f; },
+         "DET: the sample-detector distance must be above 0 (0.000)."},
+        {"empty window",
+         [](auto& c) {
+             c.i_first = 20;
+             c.i_last = 10;
+         },
+         "IJK: the pixel window is empty (pixels 20 to 10 and 2 to 30, steps 1 to 30)."},
+        {"window beyond the detector",
+         [](auto& c) {
+             c.npix_2 = 16;
+             c.j_first = 20;
+         },
+         "IJK: the pixel window is empty (pixels 2 to 30 and 20 to 16, steps 1 to 30)."},
+        {"too many numors", [](auto& c) { c.numor_intervals = {{1, 20000000}}; },
+         "NUM: the intervals hold 20000000 numors, more than one run takes (10000000)."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        err_prog = false;
+        err_prog_mess.clear();
+        TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
+        r.change(c);
+        Check_Config(c);
+        EXPECT_TRUE(err_prog);
+        EXPECT_EQ(err_prog_mess, r.message);
+        EXPECT_EQ(Lib_Error.ierr, 0);
+    }
+}
+
+TEST_F(TarvoChecks, NumorListAndWindow) {
+    TARVO_CONFIG_TYPE c = Base({{1000, 1002}, {1005, 1005}}, tmp);
+    c.i_first = 0;
+    c.i_last = 40;
+    c.j_first = 0;
+    c.j_last = 40;
+    c.k_first = 1;
+    c.k_last = 200;
+    c.npix_1 = 16;
+    Check_Config(c);
+    EXPECT_FALSE(err_prog) << err_prog_mess;
+    EXPECT_EQ(numor_list, (std::vector<int32_t>{1000, 1001, 1002, 1005}));
+    EXPECT_EQ(c.data_dir, tmp);
+    EXPECT_EQ(Instrm_Directory, tmp);
+    EXPECT_EQ((std::array<int32_t, 8>{c.i_first, c.i_last, c.j_first, c.j_last, c.k_first, c.k_last,
+                                      c.k_first_saved, c.k_last_saved}),
+              (std::array<int32_t, 8>{1, 16, 1, 32, 1, 128, 1, 128}));
+}
+
+TEST_F(TarvoChecks, DataFolderSearch) {
+    Put(base + "/src", "numor text\n");
+    const std::string cyc = root + "247/k12/";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string folder;   // expected data folder ("" = the search fails)
+    };
+    const std::vector<Row> rows = {
+        {"first numor plain", [&] { Put(root + "data/k12/001000", "x"); }, root + "data/k12/"},
+        {"first numor compressed", [&] { Compress_Into(base + "/src", cyc + "001000.Z"); }, cyc},
+        {"first missing, a later one present", [&] { Put(root + "data-1/k12/001002", "x"); }, root + "data-1/k12/"},
+        {"first unpack fails, a later one plain",
+         [&] {
+             Compress_Into(base + "/src", cyc + "001000.Z");
+             Put(root + "243/k12/001001", "x");
+             Fake_7z("exit 2");
+         },
+         root + "243/k12/"},
+        {"none found", [] {}, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        setenv("PATH", saved_path.c_str(), 1);
+        r.make();
+        err_prog = false;
+        err_prog_mess.clear();
+        TARVO_CONFIG_TYPE c = Base({{1000, 1002}}, "");
+        testing::internal::CaptureStdout();
+        Check_Config(c);
+        testing::internal::GetCapturedStdout();
+        if (r.folder.empty()) {
+            EXPECT_TRUE(err_prog);
+            EXPECT_EQ(err_prog_mess, "Provided working directory string is empty");
+            EXPECT_EQ(c.data_dir, "");
+        } else {
+            EXPECT_FALSE(err_prog) << err_prog_mess;
+            EXPECT_EQ(c.data_dir, r.folder);
+            EXPECT_EQ(Instrm_Directory, r.folder);
+        }
+        EXPECT_EQ(Lib_Error.ierr, 0);
+    }
+}
+
+TEST_F(TarvoChecks, GivenYearAndCycleAreSearchedFirst) {
+    Put(root + "231/k12/001000", "x");
+    Put(root + "data/k12/001000", "x");
+    TARVO_CONFIG_TYPE c = Base({{1000, 1000}}, "");
+    c.year_cycle = 231;
+    Check_Config(c);
+    EXPECT_FALSE(err_prog) << err_prog_mess;
+    EXPECT_EQ(c.data_dir, root + "231/k12/");
+    c = Base({{1000, 1000}}, "");
+    Check_Config(c);
+    EXPECT_EQ(c.data_dir, root + "data/k12/");
+}

@@ -1,0 +1,389 @@
+// The two readers of the configuration file, one small text per case, the
+// whole record compared with the expected one.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tarvo_config.h"
+#include "tarvo_test_support.h"
+#include "tarvo_vtlo_mod.h"
+
+using namespace vtlo;
+using tarvo_test::Describe;
+using tarvo_test::Lines;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(TARVO_CONFIG_TYPE&)> expect;
+    std::string out = "";  // standard output of the reader
+};
+
+void Run_Case(const Case& k, bool keyword) {
+    SCOPED_TRACE(k.name);
+    Reset_Tarvo_State();
+    TARVO_CONFIG_TYPE c = default_config;
+    testing::internal::CaptureStdout();
+    if (keyword)
+        Parse_Config_Keywords(Lines(k.text), c);
+    else
+        Parse_Config_Fixed(Lines(k.text), c);
+    const std::string out = testing::internal::GetCapturedStdout();
+    TARVO_CONFIG_TYPE e = default_config;
+    k.expect(e);
+    EXPECT_EQ(Describe(c), Describe(e));
+    EXPECT_EQ(out, k.out);
+}
+
+const std::string Long_Folder = "/" + std::string(299, 'f');
+
+void Window(TARVO_CONFIG_TYPE& e, int a, int b, int c, int d, int f, int l) {
+    e.i_first = a;
+    e.i_last = b;
+    e.j_first = c;
+    e.j_last = d;
+    e.k_first = f;
+    e.k_last = l;
+    e.k_first_saved = f;
+    e.k_last_saved = l;
+}
+
+}  // namespace
+
+TEST(TarvoKeywordReader, Table) {
+    const std::vector<Case> cases = {
+        {"monitor, lower case", "TARVO\nmon 500\n", [](auto& e) { e.monitor = 500; }},
+        {"monitor, long word", "TARVO\nMONITOR 500\n", [](auto& e) { e.monitor = 500; }},
+        {"monitor, comment", "TARVO\nMon 500 ! the monitor\n", [](auto& e) { e.monitor = 500; }},
+        {"two letters ignored", "TARVO\nMO 500\n", [](auto&) {}},
+        {"comment lines skipped", "TARVO\n# MON 500\n! MON 600\n", [](auto&) {}},
+        {"blank then comment", "TARVO\n   ! MON 600\n", [](auto&) {}},
+        {"later failed value restores", "TARVO\nMON 500\nMON abc\n", [](auto&) {}},
+        {"later empty value restores", "TARVO\nMON 500\nMON\n", [](auto&) {}},
+        {"integer refuses a point", "TARVO\nMON 500.5\n", [](auto&) {}},
+        {"horizontal offset sign", "TARVO\nHOR 1.5\nVER 1.5\n",
+         [](auto& e) {
+             e.hor_offset = -1.5f;
+             e.ver_offset = 1.5f;
+         }},
+        {"horizontal offset failed", "TARVO\nHOR 1.5\nHOR x\n", [](auto& e) { e.hor_offset = 0.0f; }},
+        {"window raised", "TARVO\nIJK -3 30 -1 30 0 40\n", [](auto& e) { Window(e, 0, 30, 0, 30, 1, 40); }},
+        {"window short", "TARVO\nIJK 5 20 5 20 5 20\nIJK 1 2 3\n", [](auto&) {}},
+        {"window saved copies", "TARVO\nIJK 2 30 2 30 5 20\n", [](auto& e) { Window(e, 2, 30, 2, 30, 5, 20); }},
+        {"neighbours, 14 words", "TARVO\nNEA\n1 0 0 0 1 0 0 0 1 1 1 0 9 9\n",
+         [](auto& e) {
+             e.n_neighbours = 4;
+             e.neighbours[0] = {1, 0, 0};
+             e.neighbours[1] = {0, 1, 0};
+             e.neighbours[2] = {0, 0, 1};
+             e.neighbours[3] = {1, 1, 0};
+         }},
+        {"neighbours, 15 and 18 words", "TARVO\nNEA\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n",
+         [](auto& e) {
+             e.n_neighbours = 5;
+             for (int i = 0; i < 15; ++i) e.neighbours[std::size_t(i / 3)][std::size_t(i % 3)] = float(i + 1);
+         }},
+        {"neighbours, 18 words", "TARVO\nNEA\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19\n",
+         [](auto& e) {
+             e.n_neighbours = 6;
+             for (int i = 0; i < 18; ++i) e.neighbours[std::size_t(i / 3)][std::size_t(i % 3)] = float(i + 1);
+         }},
+        {"neighbours, 11 words", "TARVO\nNEA\n1 0 0 0 1 0 0 0 1 1 1\n", [](auto&) {}},
+        {"neighbours, bad value", "TARVO\nNEA\n1 0 0 0 1 0 0 0 1 1 1 x\n", [](auto&) {}},
+        {"neighbours, file ends", "TARVO\nMON 7\nNEA\n", [](auto& e) { e.monitor = 7; }},
+        {"numors, two passes", "TARVO\nNUM\n1000 1010\n1020\n1030 1025\nMON 500\n",
+         [](auto& e) {
+             e.numor_intervals = {{1000, 1010}, {1020, 1020}, {1025, 1030}};
+             e.monitor = 500;
+         },
+         "        1000        1010\n        1020        1020\n        1025        1030\n"},
+        {"numors, last line", "TARVO\nNUM\n", [](auto&) {}},
+        {"numors, comment ends", "TARVO\nNUM\n1000 1010\n! more\n1020\n",
+         [](auto& e) { e.numor_intervals = {{1000, 1010}}; }, "        1000        1010\n"},
+        {"numors, a later list replaces", "TARVO\nNUM\n5\nNUM\n7 8\n",
+         [](auto& e) { e.numor_intervals = {{7, 8}}; }, "           5           5\n           7           8\n"},
+        {"year and cycle", "TARVO\nYEA 23\nCYC 1\n", [](auto& e) { e.year_cycle = 231; }},
+        {"year alone", "TARVO\nYEA 23\n", [](auto&) {}},
+        {"cycle 0", "TARVO\nYEA 23\nCYC 0\n", [](auto&) {}},
+        {"year 0", "TARVO\nCYC 5\nYEA 0\n", [](auto& e) { e.year_cycle = 5; }},
+        {"folder gets its separator", "TARVO\nDAT /data\n", [](auto& e) { e.data_dir = "/data/"; }},
+        {"folder keeps its separator", "TARVO\nDAT /data/\n", [](auto& e) { e.data_dir = "/data/"; }},
+        {"folder with a backslash", "TARVO\nDAT C:\\data\\\n", [](auto& e) { e.data_dir = "C:\\data\\"; }},
+        {"folder blank", "TARVO\nDAT /data\nDAT\n", [](auto&) {}},
+        {"folder of 300 characters", "TARVO\nDAT " + Long_Folder + "\n",
+         [](auto& e) { e.data_dir = Long_Folder + "/"; }},
+        {"instrument lower-cased", "TARVO\nINS K12\n", [](auto& e) { e.instrument = "k12"; }},
+        {"instrument cut to 8", "TARVO\nINS ABCDEFGHIJ\n", [](auto& e) { e.instrument = "abcdefgh"; }},
+        {"instrument empty text", "TARVO\nINS ''\n", [](auto& e) { e.instrument = ""; }},
+        {"instrument missing value", "TARVO\nINS K12\nINS\n", [](auto&) {}},
+        {"switches", "TARVO\nNXS\nINX\nINZ\n",
+         [](auto& e) {
+             e.nexus_numors = true;
+             e.invert_x = -1;
+             e.invert_z = -1;
+         }},
+        {"detector", "TARVO\nNPI 16 24 1.5 0.75\n",
+         [](auto& e) {
+             e.npix_1 = 16;
+             e.npix_2 = 24;
+             e.pix_size_1 = 1.5f;
+             e.pix_size_2 = 0.75f;
+         }},
+        {"detector short", "TARVO\nNPI 16 24\n", [](auto&) {}},
+        {"scalars", "TARVO\nADD 1\nCAR 2\nCON 0.3\nDEA 1e-6\nDET 500\nDIF 0.5\nELL 200\nFIL 0.7\nOME 0.1\nPRI 1\n"
+                    "REF -1\nREG 1\nSCA 1\nSIG 2\nVOL 3\nWAV 1.2\n",
+         [](auto& e) {
+             e.fill_library = 1;
+             e.hkl_format = 2;
+             e.contour_level = 0.3f;
+             e.dead_time = 1e-6f;
+             e.sample_det_dist = 500.0f;
+             e.centre_limit = 0.5f;
+             e.weak_volume = 200.0f;
+             e.fill_limit = 0.7f;
+             e.omega_offset = 0.1f;
+             e.print_level = 1;
+             e.nudge_ub_every = -1;
+             e.regulation_temp = 1;
+             e.scale_to_time = 1;
+             e.sigbg_limit = 2.0f;
+             e.strong_factor = 3.0f;
+             e.wavelength = 1.2f;
+         }},
+        {"UB block", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\n",
+         [](auto& e) {
+             e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+             e.ub_given = true;
+         }},
+        {"UB block with a blank line", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", [](auto&) {}},
+        {"UB block cut by the file end", "TARVO\nUB_\n0.1 0 0\n", [](auto&) {}},
+        {"UB good, twin bad", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\nTWI\n1 0 0\n0 x 0\n0 0 1\n",
+         [](auto& e) {
+             e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+             e.ub_given = true;
+         }},
+        {"twin good, UB bad", "TARVO\nTWI\n1 0 0\n0 1 0\n0 0 1\nUB_\n1 0\n0 1 0\n0 0 1\n",
+         [](auto& e) {
+             e.ub_twin = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+             e.twin_given = true;
+         }},
+    };
+    for (const auto& k : cases) Run_Case(k, true);
+}
+
+TEST(TarvoKeywordReader, ModeOfTheFirstLine) {
+    EXPECT_TRUE(Is_Keyword_Config({"TARVO"}));
+    EXPECT_TRUE(Is_Keyword_Config({"   tArVo  "}));
+    EXPECT_FALSE(Is_Keyword_Config({"TARVO run"}));
+    EXPECT_FALSE(Is_Keyword_Config({"TARVO\t"}));
+    EXPECT_FALSE(Is_Keyword_Config({"0.2 1000"}));
+    EXPECT_FALSE(Is_Keyword_Config({}));
+}
+
+TEST(TarvoKeywordReader, ConfigLine) {
+    struct Row {
+        const char* line;
+        const char* work;
+        bool skip;
+    };
+    for (const Row& r : std::vector<Row>{{"MON 5 ! x", "MON 5", false},
+                                         {"MON 5 # x", "MON 5", false},
+                                         {"MON 5 # x ! y", "MON 5 # x", false},
+                                         {"!MON", "!MON", true},
+                                         {"#MON", "#MON", true},
+                                         {"   ", "   ", true},
+                                         {"  ! note", "", false}}) {
+        std::string work;
+        bool skip = false;
+        Read_Config_Line(r.line, work, skip);
+        EXPECT_EQ(skip, r.skip) << r.line;
+        EXPECT_EQ(work, r.work) << r.line;
+    }
+}
+
+namespace {
+
+// A fixed-mode file from its parts: data lines 1 to 4, then the rest.
+std::string Fixed(const std::string& rest, const std::string& l1 = "0.2 1000 0.0 0 0",
+                  const std::string& l3 = "0 100 3 0", const std::string& l4 = "2 30 2 30 1 30") {
+    return l1 + "\n300 4 1 0.8 0.2\n" + l3 + "\n" + l4 + "\n" + rest;
+}
+
+const char* Tail = "488.0 0.0 0.0\nk12 231\n1000 1010\n";
+
+void K12(TARVO_CONFIG_TYPE& e) {
+    e.instrument = "k12";
+    e.year_cycle = 231;
+    e.numor_intervals = {{1000, 1010}};
+}
+
+}  // namespace
+
+TEST(TarvoFixedReader, Table) {
+    const std::vector<Case> cases = {
+        {"plain file", Fixed(Tail), K12},
+        {"!NPIX anywhere", "! a note\n" + Fixed(std::string(Tail) + "!NPIX 64 64 1.0 1.0\n"),
+         [](auto& e) {
+             K12(e);
+             e.npix_1 = e.npix_2 = 64;
+             e.pix_size_1 = e.pix_size_2 = 1.0f;
+         }},
+        {"!NPIX short", "!NPIX 64 64\n" + Fixed(Tail), K12},
+        {"!npix is a comment", "!npix 64 64 1.0 1.0\n" + Fixed(Tail), K12},
+        {"title line shifts", "My title\n" + Fixed(Tail),
+         [](auto& e) {
+             // The title is data line 1 (bad: all five default) and every
+             // later line is read one position early.
+             e.weak_volume = 0.2f;
+             e.strong_factor = 1000.0f;
+             e.sigbg_limit = 0.0f;
+             e.fill_limit = 0.0f;
+             e.centre_limit = 0.0f;
+             Window(e, 0, 100, 3, 0, 1, 30);  // line 3 (300 4 1 0.8 0.2) is bad twice
+             e.sample_det_dist = 2.0f;
+             e.ver_offset = 30.0f;
+             e.hor_offset = -2.0f;
+             e.omega_offset = 30.0f;
+             e.wavelength = 1.0f;
+             e.instrument = "488.0";  // 0.0 is no integer: split into words
+             e.data_dir = "k12/";     // the folder line ends the intervals at once
+         }},
+        {"line 1 short", Fixed(Tail, "0.3 2000"),
+         [](auto& e) {
+             K12(e);
+             e.contour_level = 0.3f;
+             e.monitor = 2000;
+         }},
+        {"line 1 bad", Fixed(Tail, "0.3 abc"), K12},
+        {"line 3 of four values", Fixed(Tail, "0.2 1000 0.0 0 0", "1 100 3 0"),
+         [](auto& e) {
+             K12(e);
+             e.fill_library = 1;
+         }},
+        {"line 3 of six values", Fixed(Tail, "0.2 1000 0.0 0 0", "1 100 3 2 -1 -1"),
+         [](auto& e) {
+             K12(e);
+             e.fill_library = 1;
+             e.hkl_format = 2;
+             e.invert_x = e.invert_z = -1;
+         }},
+        {"line 3 read again for four", Fixed(Tail, "0.2 1000 0.0 0 0", "1 50 2 1 x -1"),
+         [](auto& e) {
+             K12(e);
+             e.fill_library = 1;
+             e.nudge_ub_every = 50;
+             e.print_level = 2;
+             e.hkl_format = 1;
+         }},
+        {"line 3 bad twice", Fixed(Tail, "0.2 1000 0.0 0 0", "1 x 2 1 -1 -1"), K12},
+        {"line 4 raised", Fixed(Tail, "0.2 1000 0.0 0 0", "0 100 3 0", "-3 30 -1 30 0 40"),
+         [](auto& e) {
+             K12(e);
+             Window(e, 0, 30, 0, 30, 1, 40);
+         }},
+        {"line 4 short", Fixed(Tail, "0.2 1000 0.0 0 0", "0 100 3 0", "5 20"),
+         [](auto& e) {
+             K12(e);
+             e.i_first = 5;
+             e.i_last = 20;
+         }},
+        {"line 4 bad", Fixed(Tail, "0.2 1000 0.0 0 0", "0 100 3 0", "5 20 x"), K12},
+        {"neighbour line", Fixed("1 0 0 0 1 0 0 0 1 1 1 0 7\n" + std::string(Tail)),
+         [](auto& e) {
+             K12(e);
+             e.n_neighbours = 4;
+             e.neighbours[0] = {1, 0, 0};
+             e.neighbours[1] = {0, 1, 0};
+             e.neighbours[2] = {0, 0, 1};
+             e.neighbours[3] = {1, 1, 0};
+         }},
+        {"detector line by word count", Fixed("488 1.5 -2.0\nk12 231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.ver_offset = 1.5f;
+             e.hor_offset = 2.0f;
+         }},
+        {"detector line of five", Fixed("400 1 2 3 1.25\nk12 231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.sample_det_dist = 400.0f;
+             e.ver_offset = 1.0f;
+             e.hor_offset = -2.0f;
+             e.omega_offset = 3.0f;
+             e.wavelength = 1.25f;
+         }},
+        {"detector line bad", Fixed("400 x\nk12 231\n1000 1010\n"), K12},
+        {"UB and twin blocks", Fixed("488\n0.1 0 0\n0 0.2 0\n0 0 0.3\n1 0 0\n0 1 0\n0 0 1\nk12 231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+             e.ub_given = true;
+             e.ub_twin = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+             e.twin_given = true;
+         }},
+        {"UB block not read", Fixed("488\n0.1 0 0\n0.1 abc 0.3\n0 0 0.3\nk12 231\n1000 1010\n"), K12},
+        {"no UB block", Fixed("488\nk12 231\n1 2 3\n0 0 1\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.numor_intervals = {{1, 2}, {1000, 1010}};
+         }},
+        {"instrument line with a folder", Fixed("488\nK12 /data 231 nxs\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "/data/";
+             e.nexus_numors = true;
+         }},
+        {"instrument line, folder only", Fixed("488\nk12 /data\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -1;
+             e.data_dir = "/data/";
+         }},
+        {"instrument line, relative folder", Fixed("488\nk12 231/k12/\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -1;
+             e.data_dir = "231/k12/";
+         }},
+        {"instrument line, one word", Fixed("488\nk21\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.instrument = "k21";
+             e.year_cycle = -1;
+         }},
+        {"instrument line, empty name", Fixed("488\n'' 231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.instrument = "";
+         }},
+        {"interval lines", Fixed("488\nk12 231\n1000 1010\n0 0\n1020\n"),
+         [](auto& e) {
+             K12(e);
+             e.numor_intervals = {{1000, 1010}, {1020, 1020}};
+         }},
+        {"intervals end at the folder line", Fixed("488\nk12 231\n1000 1010\n/data\n1020 1030\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "/data/";
+         }},
+        {"relative folder line", Fixed("488\nk12 231\n1010 1000\n231/k12/\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "231/k12/";
+         }},
+        {"folder of 300 characters", Fixed("488\nk12 231\n1000 1010\n" + Long_Folder + "\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = Long_Folder + "/";
+         }},
+        {"no interval line", Fixed("488\nk12 231\n"),
+         [](auto& e) {
+             K12(e);
+             e.numor_intervals = {};
+         }},
+        {"file ends before the instrument line", Fixed("488\n"), [](auto&) {}},
+    };
+    for (const auto& k : cases) Run_Case(k, false);
+}

@@ -1,0 +1,174 @@
+// The stop routines, the opening modes of the output files and the pixel
+// mask file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tarvo_files.h"
+#include "tarvo_test_support.h"
+#include "tarvo_vtlo_mod.h"
+
+using namespace vtlo;
+using tarvo_test::Put;
+using tarvo_test::Slurp;
+using tarvo_test::Work_Folder;
+
+TEST(TarvoStop, ReportLines) {
+    struct Row {
+        const char* message;
+        std::optional<std::string_view> routine;
+        std::optional<bool> stop_now;
+        const char* out;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"No Configuration File", "Tarvo_Setup", std::nullopt,
+              " => Error in: Tarvo_Setup\n => Message Error: No Configuration File\n"},
+             {"text   ", std::nullopt, std::nullopt, " => Message Error: text\n"},
+             {"   ", std::nullopt, std::nullopt, " => Message Error: \n"},
+             {"text", "R  ", false, " => Error in: R\n => Message Error: text\n"},
+         }) {
+        testing::internal::CaptureStdout();
+        Fatal_Error_Stop(r.message, nullptr, r.routine, r.stop_now);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
+    }
+}
+
+TEST(TarvoStop, StopNowToAFileEndsTheRun) {
+    Work_Folder w("stop");
+    Reset_Tarvo_State();
+    ASSERT_TRUE(Open_File_Ext("s", ".ans", "Unknown"));
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        Fatal_Error_Stop("bad", Output_File(".ans"), "Here", true);
+    } catch (const Tarvo_Exit& e) {
+        status = e.status;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "\n => Press <enter> to finish \n");
+    ASSERT_TRUE(Close_Output_File(".ans"));
+    EXPECT_EQ(Slurp("s.ans"), " => Error in: Here\n => Message Error: bad\n => Fatal error: the program stops here.\n");
+    status = -1;
+    try {
+        End_Program();
+    } catch (const Tarvo_Exit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST(TarvoFiles, OpenModes) {
+    Work_Folder w("modes");
+    Reset_Tarvo_State();
+    Put("c.old", "one\n");
+    Put("c.app", "one\n");
+    Put("c.new", "one\n");
+    Put("c.unk", "one\n");
+    std::filesystem::create_directory("c.dir");
+    struct Row {
+        const char* ext;
+        const char* mode;
+        bool ok;
+        const char* after;  // the file after writing "two"
+    };
+    const std::vector<Row> rows = {
+        {".old", "Old", true, "two\n"},          {".mis", "Old", false, nullptr},
+        {".app", "Append", true, "one\ntwo\n"},  {".mia", "Append", false, nullptr},
+        {".new", "New", false, "one\n"},         {".mnw", "New", true, "two\n"},
+        {".unk", "Unknown", true, "two\n"},      {".unm", "Unknown", true, "two\n"},
+        {".app", "append", false, "one\n"},      {".app", "Bogus", false, "one\n"},
+        {".dir", "Unknown", false, nullptr},     {".dir", "Append", false, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.ext) + " " + r.mode);
+        Put("c.app", "one\n");
+        testing::internal::CaptureStdout();
+        const bool ok = Open_File_Ext("c", r.ext, r.mode);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, r.ok);
+        const std::string name = std::string("c") + r.ext;
+        EXPECT_EQ(out, ok ? "  -> " + name + " Opened as Mode: " + r.mode + "\n"
+                          : "  -> Cannot Open " + name + " as Mode: " + r.mode + "\n");
+        if (ok) {
+            Output_File(r.ext)->Write_Line("two");
+            EXPECT_TRUE(Close_Output_File(r.ext));
+        }
+        if (r.after) {
+            EXPECT_EQ(Slurp(name), r.after);
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(name));
+        }
+    }
+}
+
+namespace {
+
+// The mask after one pass over a file of that content (nullopt: no file).
+std::string Mask_Pass(int rows, int cols, const std::optional<std::string>& content, Matrix<int32_t>* mask = nullptr) {
+    Reset_Tarvo_State();
+    det_rows = rows;
+    det_cols = cols;
+    Allocate_Pixel_Arrays();
+    if (content) Put("m.msk", *content);
+    testing::internal::CaptureStdout();
+    const bool existing = Open_File_Ext("m", ".msk", "Old");
+    if (!existing) Open_File_Ext("m", ".msk", "Unknown");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Read_Write_Pixel_Mask(*Output_File(".msk"), existing));
+    Close_Output_File(".msk");
+    if (mask) *mask = pixel_mask;
+    return Slurp("m.msk");
+}
+
+}  // namespace
+
+TEST(TarvoMask, ReadAndRewrite) {
+    Work_Folder w("mask");
+    struct Row {
+        const char* name;
+        std::optional<std::string> in;
+        std::string out;
+    };
+    const std::vector<Row> rows = {
+        {"no file", std::nullopt, " 1111\n 1111\n 1111\n"},
+        {"all zeros", " 0000\n 0000\n 0000\n", " 1111\n 1111\n 1111\n"},
+        {"empty", "", " 1111\n 1111\n 1111\n"},
+        {"short file", " 1101\n", " 1101\n 0000\n 0000\n"},
+        {"short lines and blanks", " 11\n 1 1\n", " 1100\n 1010\n 0000\n"},
+        {"bad line stops", " 1111\n 1x11\n 1111\n", " 1111\n 0000\n 0000\n"},
+        {"extra characters and lines", " 11119\n 0110xyz\n 1001\n 1111\n", " 1111\n 0110\n 1001\n"},
+        {"no last line end", " 1111\n 1111\n 0001", " 1111\n 1111\n 0001\n"},
+        {"longer old content", " 1111\n 1111\n 1111\n 1111\n 1111\n 1111\n", " 1111\n 1111\n 1111\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove("m.msk");
+        EXPECT_EQ(Mask_Pass(3, 4, r.in), r.out);
+    }
+}
+
+TEST(TarvoMask, RowsKeepTheirOrderOverRuns) {
+    Work_Folder w("mask_order");
+    const std::string mask = " 1000\n 0100\n 0010\n";
+    Matrix<int32_t> m;
+    EXPECT_EQ(Mask_Pass(3, 4, mask, &m), mask);
+    EXPECT_EQ(m(1, 1), 1);
+    EXPECT_EQ(m(3, 3), 1);
+    EXPECT_EQ(m(3, 1), 0);
+    EXPECT_EQ(Mask_Pass(3, 4, std::nullopt), mask);
+}
+
+TEST(TarvoMask, WideDetector) {
+    Work_Folder w("mask_wide");
+    std::string line(1201, '1');
+    line[0] = ' ';
+    line[600] = '0';
+    line[1200] = '0';
+    const std::string mask = line + "\n" + line + "\n";
+    Matrix<int32_t> m;
+    EXPECT_EQ(Mask_Pass(2, 1200, mask, &m), mask);
+    EXPECT_EQ(m(2, 600), 0);
+    EXPECT_EQ(m(2, 1200), 0);
+    EXPECT_EQ(m(2, 1199), 1);
+}

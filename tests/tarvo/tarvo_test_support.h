@@ -1,0 +1,102 @@
+// Helpers of the Tarvo tests: a configuration record written out field by
+// field (so a failed comparison names the field), text split into lines, and
+// a temporary working folder that the test runs in.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvo_vtlo_mod.h"
+#include "vtlo_format.h"
+
+namespace tarvo_test {
+
+inline std::string Describe(const vtlo::TARVO_CONFIG_TYPE& c) {
+    std::ostringstream s;
+    s << "data_dir=[" << c.data_dir << "]\n"
+      << "monitor=" << c.monitor << " scale_to_time=" << c.scale_to_time << " regulation_temp=" << c.regulation_temp
+      << "\nfill_library=" << c.fill_library << " nudge_ub_every=" << c.nudge_ub_every
+      << " print_level=" << c.print_level << " hkl_format=" << c.hkl_format << "\nwindow=" << c.i_first << ","
+      << c.i_last << "," << c.j_first << "," << c.j_last << "," << c.k_first << "," << c.k_last
+      << " saved=" << c.k_first_saved << "," << c.k_last_saved << "\nyear_cycle=" << c.year_cycle
+      << " n_neighbours=" << c.n_neighbours << " invert_x=" << c.invert_x << " invert_z=" << c.invert_z << "\n";
+    auto real = [&](const char* name, float v) { s << name << "=" << v << " "; };
+    real("contour_level", c.contour_level);
+    real("dead_time", c.dead_time);
+    real("weak_volume", c.weak_volume);
+    real("strong_factor", c.strong_factor);
+    real("sigbg_limit", c.sigbg_limit);
+    real("fill_limit", c.fill_limit);
+    real("centre_limit", c.centre_limit);
+    s << "\n";
+    real("sample_det_dist", c.sample_det_dist);
+    real("hor_offset", c.hor_offset);
+    real("ver_offset", c.ver_offset);
+    real("omega_offset", c.omega_offset);
+    real("wavelength", c.wavelength);
+    real("pix_size_1", c.pix_size_1);
+    real("pix_size_2", c.pix_size_2);
+    s << "\nub_given=" << c.ub_given << " ub=";
+    for (auto& r : c.ub)
+        for (float v : r) s << v << " ";
+    s << "\ntwin_given=" << c.twin_given << " ub_twin=";
+    for (auto& r : c.ub_twin)
+        for (float v : r) s << v << " ";
+    s << "\nneighbours=";
+    for (auto& r : c.neighbours)
+        for (float v : r) s << v << " ";
+    s << "\ninstrument=[" << c.instrument << "] nexus_numors=" << c.nexus_numors << " npix=" << c.npix_1 << ","
+      << c.npix_2 << "\nintervals=";
+    for (auto& r : c.numor_intervals) s << "(" << r[0] << "," << r[1] << ")";
+    s << "\n";
+    return s.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+inline std::string Slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline void Put(const std::string& p, const std::string& text) {
+    std::filesystem::path path(p);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A fresh folder that is the working folder while the object lives.
+class Work_Folder {
+public:
+    explicit Work_Folder(const std::string& tag) {
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() / ("tarvo_" + tag + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~Work_Folder() {
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return dir_.string(); }
+
+private:
+    std::filesystem::path old_, dir_;
+};
+
+}  // namespace tarvo_test

@@ -1,0 +1,209 @@
+"""Tarvo's set-up as a process in a temporary working folder: the command
+line and its file code, refused configurations, the output set on a first
+and a second run, an output file that cannot be opened, and the efficiency
+file. The console is compared exactly and the exit status checked."""
+import re
+import subprocess
+
+import pytest
+
+from conftest import build_dir
+
+
+def tarvo(cwd, *args):
+    exe = build_dir() / "bin" / "Tarvo"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    res = subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=60)
+    return res.returncode, res.stdout
+
+
+def after_echo(lines):
+    """The console after the echo of the numor intervals."""
+    i = 0
+    while i < len(lines) and re.fullmatch(r" +-?\d+ +-?\d+", lines[i]):
+        i += 1
+    return lines[i:]
+
+
+def line84(text, col):
+    return (" " * (col - 1) + text).ljust(84)
+
+
+def banner(rows=32, cols=32, p1="2.000", p2="2.000"):
+    return ["", "-" * 84, line84("PROGRAM: Tarvo", 34), " " * 84,
+            line84("Integration of area-detector numors: strong peaks modelled as ellipsoids,", 9),
+            line84("weak peaks integrated with the shapes of a library of strong ones.", 9),
+            line84("History: raw numors of k5 and k12 first, NeXus scans of two layouts later.", 9),
+            " " * 84,
+            line84("This new version is able to read the OXN NEXUS files from k5 and k12", 9),
+            "-" * 84, "",
+            f" Detector dimensions.  Number of pixels: {rows:3d} x {cols:3d}",
+            f"                             Pixel size: {p1:>6} x {p2:>6} (mm^2)", " "]
+
+
+def config(data, extra=""):
+    return f"TARVO\nINS k12\nDAT {data}\nNUM\n1000 1001\n{extra}"
+
+
+def opened(name, mode):
+    return f"  -> {name} Opened as Mode: {mode}"
+
+
+def cannot(name, mode):
+    return f"  -> Cannot Open {name} as Mode: {mode}"
+
+
+def first_run(code, twin=False):
+    lines = [opened(code + ".ans", "Unknown")]
+    for ext, a, b in ((".col", "Append", "New"), (".qev", "Append", "New"), (".lib", "Old", "New")):
+        lines += [cannot(code + ext, a), opened(code + ext, b)]
+    lines += [opened(code + e, "Unknown") for e in (".flg", ".ubm", ".fly")]
+    lines += [cannot(code + ".msk", "Old"), opened(code + ".msk", "Unknown")]
+    return lines
+
+
+def second_run(code):
+    return ([opened(code + ".ans", "Unknown"), opened(code + ".col", "Append"), opened(code + ".qev", "Append"),
+             opened(code + ".lib", "Old")] + [opened(code + e, "Unknown") for e in (".flg", ".ubm", ".fly")]
+            + [opened(code + ".msk", "Old")])
+
+
+EFF = [" => Error in: Read_Detector_Efficiency_Matrix",
+       " => Message Error: The detector efficiency matrix file could not be opened. Tarvo will consider an "
+       "uniform efficiency of 1."]
+
+
+@pytest.fixture
+def work(tmp_path):
+    (tmp_path / "data").mkdir()
+    return tmp_path
+
+
+def test_no_argument(work):
+    rc, out = tarvo(work)
+    assert rc == 1
+    assert out == " => Error in: Tarvo_Setup\n => Message Error: No Configuration File\n"
+    rc, out = tarvo(work, "")
+    assert (rc, out) == (1, " => Error in: Tarvo_Setup\n => Message Error: No Configuration File\n")
+
+
+def test_missing_and_empty_configuration(work):
+    rc, out = tarvo(work, "nothere")
+    assert rc == 1
+    assert out == " => Error in: Tarvo_Setup\n => Message Error: The file: nothere.usr does not exist\n"
+    (work / "empty.usr").write_text("")
+    rc, out = tarvo(work, "empty")
+    assert rc == 1
+    assert out == " => Error in: Tarvo_Setup\n => Message Error: The file: empty.usr contains no lines !\n"
+    assert sorted(p.name for p in work.iterdir()) == ["data", "empty.usr"]
+
+
+@pytest.mark.parametrize("text,message", [
+    ("TARVO\nINS ''\nNUM\n1000\n", "No instrument set."),
+    ("TARVO\nINS ''\n", "No instrument set."),
+    ("TARVO\nINS k12\n", "No numors intervals given. No numors to process."),
+    ("TARVO\nINS k12\nDAT /nowhere/at/all\nNUM\n5\n", "The INSTRM directory: '/nowhere/at/all/' doesn't exist"),
+    ("TARVO\nINS k12\nNUM\n5\nNPI 0 32 2 2\n", "NPI: the detector needs at least one pixel in each direction (0 x 32)."),
+    ("0.2 1000\n300\n0 100 3 0\n2 30 2 30 1 30\n488\nk12 231\n", "No numors intervals given. No numors to process."),
+])
+def test_invalid_configuration(work, text, message):
+    (work / "bad.usr").write_text(text)
+    rc, out = tarvo(work, "bad")
+    assert rc == 1
+    rows = 0 if "NPI 0" in text else 32
+    assert after_echo(out.split("\n")) == banner(rows=rows) + [" => Message Error: " + message, ""]
+    assert sorted(p.name for p in work.iterdir()) == ["bad.usr", "data"]
+
+
+@pytest.mark.parametrize("files,arg,read,code", [
+    (["run1.usr"], "run1", "run1.usr", "run1"),
+    (["run1.usr"], "run1.usr", "run1.usr", "run1"),
+    (["jobs/run1.usr"], "jobs/run1", "jobs/run1.usr", "run1"),
+    (["jobs/run1.usr"], "./jobs/run1.usr", "./jobs/run1.usr", "run1"),
+    (["a.b.c.usr"], "a.b.c", "a.b.c.usr", "a"),
+    (["run1.USR.usr"], "run1.USR", "run1.USR.usr", "run1"),
+    ([".usr"], ".usr", ".usr", ""),
+])
+def test_argument_forms(work, files, arg, read, code):
+    for f in files:
+        (work / f).parent.mkdir(parents=True, exist_ok=True)
+        (work / f).write_text(config(work / "data"))
+    rc, out = tarvo(work, arg)
+    assert rc == 0, out
+    lines = out.split("\n")
+    assert lines[0] == "        1000        1001"
+    lines = after_echo(lines)
+    assert lines[:14] == banner()
+    assert lines[14:26] == first_run(code)
+    for ext in (".ans", ".col", ".qev", ".lib", ".flg", ".ubm", ".fly", ".msk"):
+        assert (work / (code + ext)).is_file()
+    assert f" Write integer H K L to {code}.col file.".ljust(132) in lines
+
+
+def test_first_and_second_run(work):
+    (work / "r.usr").write_text(config(work / "data"))
+    rc, out = tarvo(work, "r")
+    assert rc == 0
+    lines = after_echo(out.split("\n"))
+    assert lines[14:26] == first_run("r")
+    assert lines[26:28] == EFF
+    ans = (work / "r.ans").read_text().split("\n")
+    assert ans[:14] == banner()
+    assert ans[14:16] == ["", " General Parameters:"]
+    assert ans[-3:] == ["", " No Dead-Time Correction Applied".ljust(132), ""]
+    assert lines[28:] == ans[14:]
+    assert (work / "r.msk").read_text() == (" " + "1" * 32 + "\n") * 32
+    (work / "r.col").write_text("kept\n")
+    rc, out = tarvo(work, "r")
+    assert rc == 0
+    assert after_echo(out.split("\n"))[14:22] == second_run("r")
+    assert (work / "r.col").read_text() == "kept\n"
+
+
+def test_twin_file(work):
+    twin = "TWI\n1 0 0\n0 1 0\n0 0 1\n"
+    (work / "t.usr").write_text(config(work / "data", twin))
+    for run in (1, 2):
+        rc, out = tarvo(work, "t")
+        assert rc == 0
+        lines = out.split("\n")
+        i = lines.index(" UB-Matrix of Twin   :  1.000000  0.000000  0.000000")
+        tail = [cannot("t.twn", "Append"), opened("t.twn", "New")] if run == 1 else [opened("t.twn", "Append")]
+        assert lines[i + 3:i + 3 + len(tail)] == tail
+        assert lines[i + 3 + len(tail):i + 6 + len(tail)] == ["", f" Treating Data from Directory {work}/data/", ""]
+    assert (work / "t.twn").is_file()
+
+
+def test_output_file_that_cannot_be_opened(work):
+    (work / "r.usr").write_text(config(work / "data"))
+    (work / "r.qev").mkdir()
+    rc, out = tarvo(work, "r")
+    assert rc == 1
+    lines = after_echo(out.split("\n"))
+    assert lines[14:] == [opened("r.ans", "Unknown"), cannot("r.col", "Append"), opened("r.col", "New"),
+                          cannot("r.qev", "Append"), cannot("r.qev", "New"), ""]
+    assert (work / "r.ans").read_text().split("\n")[:14] == banner()
+    assert (work / "r.col").is_file()
+    assert not (work / "r.lib").exists()
+    # The twin file fails the same way, at the end of the summary.
+    (work / "r.qev").rmdir()
+    (work / "t.usr").write_text(config(work / "data", "TWI\n1 0 0\n0 1 0\n0 0 1\n"))
+    (work / "t.twn").mkdir()
+    rc, out = tarvo(work, "t")
+    assert rc == 1
+    assert out.split("\n")[-3:] == [cannot("t.twn", "Append"), cannot("t.twn", "New"), ""]
+
+
+def test_efficiency_file(work):
+    (work / "r.usr").write_text(config(work / "data", "NPI 2 2 1.0 1.0\nIJK 1 2 1 2 1 5\n"))
+    (work / "alphas.dat").write_text("1 2 3\n")
+    rc, out = tarvo(work, "r")
+    assert rc == 0
+    assert (" => Error in: Read_Detector_Efficiency_Matrix\n => Message Error: The detector efficiency matrix file "
+            "could not be read properly. Tarvo will consider an uniform efficiency of 1.\n") in out
+    (work / "alphas.dat").write_text("1 2\n3 4 5\n")
+    rc, out = tarvo(work, "r")
+    assert rc == 0
+    assert "Read_Detector_Efficiency_Matrix" not in out

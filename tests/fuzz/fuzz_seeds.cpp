@@ -136,6 +136,18 @@ int main(int argc, char** argv) {
                             "srang 0 0.6\ntest_box 5 6 7\nscans\ns1.nxs\n../x.nxs\n");
     seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nuser_hkl\narea 1 32 1 64\n"
                             "strong 5 20 2\nscans\ns1.nxs\n");
+    // Tarvo: a keyword and a fixed-order configuration, a mask and an
+    // efficiency file (the first byte selects the reader).
+    seed("tarvo_config_fuzz", std::string(1, '\0') +
+                                  "TARVO\nINS K12\nNUM\n1000 1010\n1020\nMON 500 ! note\nHOR 1.5\nIJK -3 30 -1 30 0 40\n"
+                                  "NEA\n1 0 0 0 1 0 0 0 1 1 1 0\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\nNPI 16 16 1.5 1.5\n"
+                                  "YEA 23\nCYC 1\nDAT /data\n");
+    seed("tarvo_config_fuzz", std::string(1, '\1') +
+                                  "!NPIX 16 16 1.0 1.0\n0.3 2000\n300 4 1 0.8 0.2\n1 100 3 0 -1 -1\n-3 30 -1 30 0 40\n"
+                                  "488 1.5 -2.0\n0.1 0 0\n0 0.2 0\n0 0 0.3\nK12 /data 231 nxs\n1000 1010\n0 0\n1020\n"
+                                  "231/k12/\n");
+    seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
+    seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
     seed("ombrix_crystal_fuzz", ombrix_test::crystal_text());
     seed("ombrix_crystal_fuzz", "phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.25\nubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n"
                                 "generator hall -C 2yc\nkvec 0.5 0 0\nkvec 0 0.5 0\nqcoeff 1 0\nqcoeff 0 1\nend_phase\n"

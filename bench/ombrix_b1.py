@@ -4,10 +4,13 @@ synthetic scans of 640 x 256 pixels x 400 frames (nx by nz by frames),
 Poisson background, deflate-compressed, one phase of about 1800 A^3 with two
 twin domains and about 500 reflections per scan.
 
-Reference, measured in the same run: plain h5py reading each scan's counts
-dataset once per pass, twice, which is the reading the run must do.
-Printed: Ombrix's wall time, the reference time and their ratio (goal <= 1.5),
-and Ombrix's peak resident memory against one scan's counts (goal <= 2.5).
+References, measured in the same run on the same files: plain h5py reading
+each scan's counts dataset once (one pass), and the library's own READ_NEXUS
+over all scans once (the test tool nexus_tool, one process for all scans).
+Printed: Ombrix's wall time, both references and the ratios (goals: at most
+0.5 of one h5py pass and at most 3 times the library's single read), and
+Ombrix's peak resident memory against one scan's counts (goal <= 2.5).
+Compare the ratios of one run only: absolute times move with the machine's load.
 
 The data are made once into a cache folder (VTLO_BENCH_CACHE, default
 build/bench-cache/ombrix_b1) and reused.
@@ -87,7 +90,7 @@ def make_data(cache, args):
     return info
 
 
-def h5py_reference(cache, names, passes=2):
+def h5py_reference(cache, names, passes=1):
     t0 = time.perf_counter()
     total = 0
     for _ in range(passes):
@@ -100,6 +103,17 @@ def h5py_reference(cache, names, passes=2):
     return time.perf_counter() - t0
 
 
+def read_nexus_reference(tool, cache, names):
+    jobs = "".join(f"READ_NEXUS\t{cache / n}\t-\t-\t-\n" for n in names)
+    t0 = time.perf_counter()
+    res = subprocess.run([str(tool)], input=jobs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    dt = time.perf_counter() - t0
+    lines = res.stdout.splitlines()
+    if res.returncode != 0 or len(lines) != len(names) or any(json.loads(l)["err_nexus"] for l in lines):
+        raise SystemExit(f"  nexus_tool failed with status {res.returncode}:\n{res.stderr[-2000:]}{res.stdout[-2000:]}")
+    return dt
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=str(ROOT / "build"))
@@ -108,15 +122,19 @@ def main():
     p.add_argument("--smax", type=float, default=0.7)
     p.add_argument("--dist", type=float, default=600.0)
     args = p.parse_args()
-    exe = pathlib.Path(args.build) / "bin" / "Ombrix"
-    cache = pathlib.Path(os.environ.get("VTLO_BENCH_CACHE", pathlib.Path(args.build) / "bench-cache")) / "ombrix_b1"
+    # Absolute paths: the run below changes its working folder.
+    build = pathlib.Path(args.build).resolve()
+    exe = build / "bin" / "Ombrix"
+    nexus_tool = build / "test-tools" / "nexus_tool"
+    cache = pathlib.Path(os.environ.get("VTLO_BENCH_CACHE", build / "bench-cache")).resolve() / "ombrix_b1"
     print("B1: Ombrix over synthetic scans against plain h5py reading")
     info = make_data(cache, args)
     print(f"  scans: {len(info['names'])} of 640 x 256 x {args.frames}, reflections per scan: "
           f"{min(info['reflections'])} to {max(info['reflections'])} (mean {np.mean(info['reflections']):.0f})")
-    if not exe.exists():
-        print(f"  Ombrix not built ({exe}): no figures")
-        return 1
+    for prog in (exe, nexus_tool):
+        if not prog.exists():
+            print(f"  {prog.name} not built ({prog}): no figures")
+            return 1
     with tempfile.TemporaryDirectory(prefix="ombrix_b1.") as run:
         run = pathlib.Path(run)
         for f in ("synth.instr", "synth.cry"):
@@ -131,15 +149,19 @@ def main():
         if res.returncode != 0:
             print(f"  Ombrix failed with status {res.returncode}:\n" + res.stdout[-2000:])
             return 1
+        # After Ombrix's peak memory is taken: the peak is over every child.
+        lib = read_nexus_reference(nexus_tool, cache, info["names"])
         summary = [l.strip() for l in res.stdout.splitlines() if l.strip().startswith("Number of")]
     one_scan = 640 * 256 * args.frames * 4
     print("  " + "; ".join(summary))
     print(f"  Ombrix wall time          {wall:9.2f} s")
-    print(f"  h5py reference (2 passes) {ref:9.2f} s")
-    print(f"  ratio                     {wall / ref:9.2f}   (goal <= 1.5)")
+    print(f"  h5py, one pass            {ref:9.2f} s")
+    print(f"  READ_NEXUS, every scan    {lib:9.2f} s")
+    print(f"  ratio to h5py             {wall / ref:9.2f}   (goal <= 0.5)")
+    print(f"  ratio to READ_NEXUS       {wall / lib:9.2f}   (goal <= 3)")
     print(f"  Ombrix peak memory        {peak / 2**20:9.1f} MiB")
     print(f"  one scan's counts         {one_scan / 2**20:9.1f} MiB")
-    print(f"  ratio                     {peak / one_scan:9.2f}   (goal <= 2.5)")
+    print(f"  ratio to one scan         {peak / one_scan:9.2f}   (goal <= 2.5)")
     return 0
 
 

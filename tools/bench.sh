@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark under bench/.
+# Builds and runs every benchmark under bench/: each bench/*_bench.cpp program,
+# then each whole-run benchmark bench/*.py (bench/*_ref.py are references that
+# a benchmark program runs itself, not benchmarks). Stops with the status of
+# the first benchmark that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target bench
-for b in build/bench/*; do
-  [ -x "$b" ] || continue
+for b in build/bench/*_bench; do
+  # Only the benchmark programs: build/bench also holds CMake's own folders.
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b"
 done
 # Benchmarks of whole program runs, written in Python (Debian's interpreter):
 # they make their data once into build/bench-cache and reuse it.
-cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel
+cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel nexus_tool
 for b in bench/*.py; do
   [ -f "$b" ] || continue
+  case "$b" in *_ref.py) continue ;; esac
   echo "== $(basename "$b" .py)"
   /usr/bin/python3 "$b" --build build
 done

@@ -1,0 +1,81 @@
+"""The benchmark scripts as a new user runs them from a fresh clone:
+tools/bench.sh runs every benchmark program and whole-run benchmark and
+nothing else, and bench/ombrix_b1.py works with a relative build folder."""
+import os
+import pathlib
+import shutil
+import stat
+import subprocess
+
+import pytest
+
+from conftest import SOURCE_DIR, build_dir
+
+
+def _script(path, text):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+
+def test_bench_sh_runs_only_benchmarks(tmp_path):
+    # A tree shaped like a configured clone: build/bench holds CMake's own
+    # folders and files beside the programs, bench/ a reference script that a
+    # benchmark program runs itself. cmake and setup are stand-ins.
+    tree = tmp_path / "clone"
+    (tree / "tools").mkdir(parents=True)
+    shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
+    _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    log = tmp_path / "ran.log"
+    for name in ("alpha_bench", "beta_bench"):
+        _script(tree / "build" / "bench" / name, f"#!/bin/sh\necho {name} >> '{log}'\n")
+    (tree / "build" / "bench" / "CMakeFiles" / "alpha_bench.dir").mkdir(parents=True)
+    _script(tree / "build" / "bench" / "cmake_install.cmake", "")
+    (tree / "build" / "bench" / "Makefile").write_text("all:\n")
+    _script(tree / "bench" / "whole_run.py",
+            f"import sys\nopen('{log}', 'a').write('whole_run ' + ' '.join(sys.argv[1:]) + '\\n')\n")
+    _script(tree / "bench" / "thing_ref.py", "import sys\nsys.exit(3)\n")
+    stub = tmp_path / "stubs"
+    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
+    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
+    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
+                         capture_output=True, text=True, check=False)
+    assert res.returncode == 0, res.stdout + res.stderr
+    assert log.read_text().splitlines() == ["alpha_bench", "beta_bench", "whole_run --build build"]
+    assert "== alpha_bench" in res.stdout and "== whole_run" in res.stdout
+    assert "thing_ref" not in res.stdout and "CMakeFiles" not in res.stdout
+
+
+def test_bench_sh_stops_on_a_failing_benchmark(tmp_path):
+    tree = tmp_path / "clone"
+    (tree / "tools").mkdir(parents=True)
+    shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
+    _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    _script(tree / "build" / "bench" / "bad_bench", "#!/bin/sh\nexit 4\n")
+    stub = tmp_path / "stubs"
+    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
+    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
+    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
+                         capture_output=True, text=True, check=False)
+    assert res.returncode == 4
+
+
+def test_ombrix_b1_with_a_relative_build_folder(tmp_path):
+    # Small data, a relative --build and a relative cache folder, from a
+    # working folder other than the run's own.
+    exe = build_dir().resolve() / "bin" / "Ombrix"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    work = tmp_path / "work"
+    (work / "b" / "bin").mkdir(parents=True)
+    (work / "b" / "bin" / "Ombrix").symlink_to(exe)
+    (work / "b" / "test-tools").mkdir()
+    (work / "b" / "test-tools" / "nexus_tool").symlink_to(build_dir().resolve() / "test-tools" / "nexus_tool")
+    env = dict(os.environ, VTLO_BENCH_CACHE="cache")
+    res = subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "bench" / "ombrix_b1.py"), "--build", "b",
+                          "--scans", "1", "--frames", "40"],
+                         cwd=work, env=env, capture_output=True, text=True, check=False)
+    assert res.returncode == 0, res.stdout[-3000:] + res.stderr[-3000:]
+    out = res.stdout
+    assert "Ombrix wall time" in out and "(goal <= 0.5)" in out and "(goal <= 3)" in out, out
+    assert (work / "cache" / "ombrix_b1" / "made.json").exists()

@@ -67,7 +67,7 @@ double Seconds_Since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path script = fs::path(__FILE__).parent_path() / ".." / "tools" / "group_build_inputs.py";
+    const fs::path script = fs::path(VTLO_SOURCE_DIR) / "tools" / "group_build_inputs.py";
     const std::string data = Join_Path(Temp_Folder(), "vtlo_group_build_inputs_" + std::to_string(getpid()) + ".txt");
 
     // Child mode: build one group after reading the inputs and report the

@@ -108,7 +108,7 @@ int main() {
         for (const Input& in : inputs) f << in.kind << " " << in.name.substr(0, in.name.find(' ')) << "|"
                                           << Spatial_Operations(in.built) << "\n";
     }
-    const fs::path script = fs::path(__FILE__).parent_path() / ".." / "tools" / "identify_bench_reference.py";
+    const fs::path script = fs::path(VTLO_SOURCE_DIR) / "tools" / "identify_bench_reference.py";
     std::string err;
     const int rc = Run_Program({"/usr/bin/python3", script.string(), ops_file}, ref_file, &err);
     std::map<char, std::array<double, 3>> reference;

@@ -10,48 +10,6 @@
 
 namespace vtlo {
 
-bool Read_Text(std::string_view path, std::string& text) {
-    text.clear();
-    std::string name(path);
-    std::error_code ec;
-    if (name.empty() || std::filesystem::is_directory(name, ec)) return false;
-    std::ifstream in(name, std::ios::in | std::ios::binary);
-    if (!in) return false;
-    // The size is a hint only (the file may grow, or be a pipe).
-    const auto hint = std::filesystem::file_size(name, ec);
-    std::size_t cap = ec ? std::size_t(1) << 16 : static_cast<std::size_t>(hint) + 1;
-    std::size_t got = 0;
-    while (true) {
-        text.resize(cap);
-        in.read(text.data() + got, static_cast<std::streamsize>(cap - got));
-        got += static_cast<std::size_t>(in.gcount());
-        if (got < cap || !in) break;
-        cap *= 2;
-    }
-    text.resize(got);
-    if (in.bad()) {
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines) {
-    lines.clear();
-    std::string text;
-    if (!Read_Text(path, text)) return false;
-    std::size_t b = 0;
-    while (b < text.size()) {
-        const std::size_t nl = text.find('\n', b);
-        std::size_t e = nl == std::string::npos ? text.size() : nl;
-        const std::size_t next = nl == std::string::npos ? text.size() : nl + 1;
-        if (e > b && text[e - 1] == '\r') --e;
-        lines.emplace_back(text, b, e - b);
-        b = next;
-    }
-    return true;
-}
-
 namespace {
 
 std::string trimmed_name(std::string_view filename) { return std::string(Trim_Right(filename)); }

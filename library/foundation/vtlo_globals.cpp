@@ -1,7 +1,6 @@
 #include "vtlo_globals.h"
 
-#include <filesystem>
-#include <system_error>
+#include "vtlo_platform.h"
 
 namespace vtlo {
 
@@ -53,15 +52,6 @@ void Set_Error_Flag(int32_t code, std::string_view text) {
 
 void Set_Debug_Print(bool value) { Debug_Print = value; }
 
-bool Directory_Exists(std::string_view name) {
-    std::string_view s = left_adjusted(name);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (s.empty()) return false;
-    std::string path(s);
-    // A trailing separator of either kind names the same folder.
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
+bool Directory_Exists(std::string_view name) { return Folder_Exists(left_adjusted(name)); }
 
 }  // namespace vtlo

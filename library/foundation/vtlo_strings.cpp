@@ -7,54 +7,6 @@
 
 namespace vtlo {
 
-// ---- Fixed-length text helpers ----
-
-std::size_t Len_Trim(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return n;
-}
-
-std::string_view Trim_Right(std::string_view text) { return text.substr(0, Len_Trim(text)); }
-
-std::string_view Trim_Left(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    return text.substr(i);
-}
-
-std::string_view Trim_Both(std::string_view text) { return Trim_Right(Trim_Left(text)); }
-
-std::string Adjust_Left(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::string out(text.substr(i));
-    out.append(i, ' ');
-    return out;
-}
-
-std::string Fixed_Text(std::string_view text, std::size_t len) {
-    std::string out(text.substr(0, std::min(len, text.size())));
-    out.resize(len, ' ');
-    return out;
-}
-
-std::string Padded_Text(std::string_view text, std::size_t len) {
-    std::string out(text);
-    if (out.size() < len) out.resize(len, ' ');
-    return out;
-}
-
-int Compare_Padded(std::string_view a, std::string_view b) {
-    std::size_t n = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
-        unsigned char cb = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return 0;
-}
-
 // ---- String utilities ----
 
 std::string Upper_Case(std::string_view text) {

@@ -22,40 +22,9 @@
 
 #include "vtlo_arrays.h"
 #include "vtlo_platform.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
-
-// ---- Fixed-length text helpers ----
-
-// Length without trailing blanks (0 for an empty or all-blank text).
-std::size_t Len_Trim(std::string_view text);
-
-// Whether the text is empty or all blanks.
-inline bool Is_Blank(std::string_view text) { return Len_Trim(text) == 0; }
-
-// The text without its trailing blanks.
-std::string_view Trim_Right(std::string_view text);
-
-// The text without its leading blanks.
-std::string_view Trim_Left(std::string_view text);
-
-// The text without its leading and trailing blanks.
-std::string_view Trim_Both(std::string_view text);
-
-// Leading blanks moved to the end; the length stays.
-std::string Adjust_Left(std::string_view text);
-
-// The text cut or blank-padded to exactly len characters (assignment to a
-// text of that length).
-std::string Fixed_Text(std::string_view text, std::size_t len);
-
-// The text blank-padded to at least len characters (never cut).
-std::string Padded_Text(std::string_view text, std::size_t len);
-
-// Comparison of two texts as if the shorter were padded with blanks, by
-// character code (unsigned): <0, 0 or >0.
-int Compare_Padded(std::string_view a, std::string_view b);
-inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compare_Padded(a, b) == 0; }
 
 // ---- String utilities ----
 
@@ -170,17 +139,6 @@ struct LINE_LIST_TYPE {
 
     const std::string& line(int32_t i) const { return lines[static_cast<std::size_t>(i - 1)]; }
 };
-
-// The one reader of text files: every line of the file, whole, in order,
-// without its end-of-line characters ("\n", or "\r\n"); a last line without
-// "\n" counts. False when the file cannot be opened for reading (missing, a
-// folder, no permission); lines is then empty. Never touches Lib_Error.
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
-
-// The whole content of a text file, as its bytes. False when the file cannot
-// be opened for reading (as above); text is then empty. Never touches
-// Lib_Error.
-bool Read_Text(std::string_view path, std::string& text);
 
 // The file's lines, each held whole without trailing blanks (leading blanks
 // kept). Each call opens the file afresh.

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 namespace listread_detail {
@@ -704,15 +704,6 @@ List_Stream::List_Stream(const std::vector<std::string>& lines) {
     text_.reserve(bytes);
     spans_.reserve(lines.size());
     for (const std::string& l : lines) Append_Line(l);
-}
-
-List_Stream::List_Stream(const FILE_TYPE& file) {
-    const std::size_t n = std::min(file.lines.size(), static_cast<std::size_t>(std::max(file.line_count, 0)));
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < n; ++i) bytes += file.lines[i].text.size() + 1;
-    text_.reserve(bytes);
-    spans_.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) Append_Line(file.lines[i].text);
 }
 
 void List_Stream::Split() {

@@ -81,6 +81,16 @@ std::string Join_Path(std::string_view folder, std::string_view name) {
     return out;
 }
 
+bool Folder_Exists(std::string_view path) {
+    std::string_view p = trim_blanks_right(path);
+    if (p.empty()) return false;
+    std::string name(p);
+    // A trailing separator of either kind names the same folder.
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    std::error_code ec;
+    return std::filesystem::is_directory(name, ec);
+}
+
 bool File_Exists(std::string_view path) {
     std::string_view p = trim_blanks_right(path);
     if (p.empty()) return false;

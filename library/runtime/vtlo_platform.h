@@ -30,6 +30,11 @@ std::string Join_Path(std::string_view folder, std::string_view name);
 // blanks of the name are ignored.
 bool File_Exists(std::string_view path);
 
+// True when the name is an existing folder. Trailing blanks are ignored, and
+// trailing "/" or "\" name the same folder; leading blanks are part of the
+// name. A blank name gives false.
+bool Folder_Exists(std::string_view path);
+
 // Makes the folder and every missing parent (std::filesystem::create_directories).
 // True when the folder exists afterwards; an empty name gives false.
 bool Make_Directories(std::string_view path);

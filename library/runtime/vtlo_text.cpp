@@ -1,0 +1,103 @@
+// Fixed-length text helpers and the reader of whole text files.
+#include "vtlo_text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace vtlo {
+
+// ---- Fixed-length text helpers ----
+
+std::size_t Len_Trim(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n;
+}
+
+std::string_view Trim_Right(std::string_view text) { return text.substr(0, Len_Trim(text)); }
+
+std::string_view Trim_Left(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    return text.substr(i);
+}
+
+std::string_view Trim_Both(std::string_view text) { return Trim_Right(Trim_Left(text)); }
+
+std::string Adjust_Left(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::string out(text.substr(i));
+    out.append(i, ' ');
+    return out;
+}
+
+std::string Fixed_Text(std::string_view text, std::size_t len) {
+    std::string out(text.substr(0, std::min(len, text.size())));
+    out.resize(len, ' ');
+    return out;
+}
+
+std::string Padded_Text(std::string_view text, std::size_t len) {
+    std::string out(text);
+    if (out.size() < len) out.resize(len, ' ');
+    return out;
+}
+
+int Compare_Padded(std::string_view a, std::string_view b) {
+    std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
+        unsigned char cb = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
+
+// ---- Text files ----
+
+bool Read_Text(std::string_view path, std::string& text) {
+    text.clear();
+    std::string name(path);
+    std::error_code ec;
+    if (name.empty() || std::filesystem::is_directory(name, ec)) return false;
+    std::ifstream in(name, std::ios::in | std::ios::binary);
+    if (!in) return false;
+    // The size is a hint only (the file may grow, or be a pipe).
+    const auto hint = std::filesystem::file_size(name, ec);
+    std::size_t cap = ec ? std::size_t(1) << 16 : static_cast<std::size_t>(hint) + 1;
+    std::size_t got = 0;
+    while (true) {
+        text.resize(cap);
+        in.read(text.data() + got, static_cast<std::streamsize>(cap - got));
+        got += static_cast<std::size_t>(in.gcount());
+        if (got < cap || !in) break;
+        cap *= 2;
+    }
+    text.resize(got);
+    if (in.bad()) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string text;
+    if (!Read_Text(path, text)) return false;
+    std::size_t b = 0;
+    while (b < text.size()) {
+        const std::size_t nl = text.find('\n', b);
+        std::size_t e = nl == std::string::npos ? text.size() : nl;
+        const std::size_t next = nl == std::string::npos ? text.size() : nl + 1;
+        if (e > b && text[e - 1] == '\r') --e;
+        lines.emplace_back(text, b, e - b);
+        b = next;
+    }
+    return true;
+}
+
+}  // namespace vtlo

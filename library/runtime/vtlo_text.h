@@ -1,0 +1,61 @@
+// VTLO_TEXT: the fixed-length text helpers and the one reader of text files,
+// shared by both library generations.
+//
+// Texts follow the fixed-length conventions: trailing blanks are not
+// significant, "same length" results keep the exact length of their argument.
+// A blank is the space character only. Nothing here touches an error record.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtlo {
+
+// ---- Fixed-length text helpers ----
+
+// Length without trailing blanks (0 for an empty or all-blank text).
+std::size_t Len_Trim(std::string_view text);
+
+// Whether the text is empty or all blanks.
+inline bool Is_Blank(std::string_view text) { return Len_Trim(text) == 0; }
+
+// The text without its trailing blanks.
+std::string_view Trim_Right(std::string_view text);
+
+// The text without its leading blanks.
+std::string_view Trim_Left(std::string_view text);
+
+// The text without its leading and trailing blanks.
+std::string_view Trim_Both(std::string_view text);
+
+// Leading blanks moved to the end; the length stays.
+std::string Adjust_Left(std::string_view text);
+
+// The text cut or blank-padded to exactly len characters (assignment to a
+// text of that length).
+std::string Fixed_Text(std::string_view text, std::size_t len);
+
+// The text blank-padded to at least len characters (never cut).
+std::string Padded_Text(std::string_view text, std::size_t len);
+
+// Comparison of two texts as if the shorter were padded with blanks, by
+// character code (unsigned): <0, 0 or >0.
+int Compare_Padded(std::string_view a, std::string_view b);
+inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compare_Padded(a, b) == 0; }
+
+// ---- Text files ----
+
+// The one reader of text files: every line of the file, whole, in order,
+// without its end-of-line characters ("\n", or "\r\n"); a last line without
+// "\n" counts. False when the file cannot be opened for reading (missing, a
+// folder, no permission); lines is then empty. Never touches Lib_Error.
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
+
+// The whole content of a text file, as its bytes. False when the file cannot
+// be opened for reading (as above); text is then empty. Never touches
+// Lib_Error.
+bool Read_Text(std::string_view path, std::string& text);
+
+}  // namespace vtlo

@@ -77,6 +77,56 @@ struct DIFFPAT_G_TYPE : DIFFPAT_E_TYPE {
 // (flag, ierr 1) and the record unchanged. Clears Lib_Error first.
 void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = std::nullopt);
 
+// ---- Pattern writers ----
+//
+// Each writes the points i1..i2 of the pattern into a text file (replacing a
+// file of that name): i1 the first point with xmin <= x(i) (1 when xmin is
+// absent or no point qualifies), i2 the last with x(i) <= xmax (num_points
+// when absent or none qualifies). excl, when given, flags excluded points by
+// point number (entry i - 1; entries past its end are not excluded).
+// Intensities and their deviations whose fixed field would overflow are
+// written in the most precise form that fits the same width.
+//
+// Every writer clears Lib_Error first and reports a failure with ierr 1 and
+// msg, never the flag: "<writer>@DIFFPATT: Problems opening the file: <name>"
+// (nothing written, nothing created), "<writer>@DIFFPATT: Problems writing the
+// file: <name>" (the stream failed: an incomplete regular file is removed; a
+// device or anything else under the name is left alone).
+
+// Mode: upper-cased and taken to three characters, "XYS" XYDATA, "INS"
+// INSTRM5, "FRE" free format; anything else
+// "Write_Pattern@DIFFPATT: Type of format not available at this moment!".
+void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode,
+                   const std::vector<bool>* excl = nullptr, std::optional<float> xmin = std::nullopt,
+                   std::optional<float> xmax = std::nullopt);
+
+// XYDATA: header (its block of file lines for a plain pattern, of TEMP, INTER,
+// INFO and NORM. MONITOR lines for an extended one), then x, y and the
+// standard deviation (sqrt(sigma) when sigma_is_variance) per point not
+// excluded, 3F14.5.
+void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
+                         std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);
+
+// INSTRM5: a plain DIFFPAT_TYPE is refused before any file is opened
+// ("Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!"). A ymax
+// above 1e9 writes the header and its warning line, keeps that file and sets
+// "Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: <name>".
+// Excluded points inside the range take the mean of their nearest free
+// neighbours (below, down to point 1; above, up to i2), the one free
+// neighbour's value when only one exists, and keep their own with none;
+// the new values are stored in pat.y. With variance, a block of deviations
+// follows the intensities and the variance code is 1.
+void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
+                           std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt,
+                           bool variance = false);
+
+// Free format: one line of first x, step and last x (3(1X,F14.6)), two
+// blanks and the title, then the intensities rounded to integers, 10I8 (a
+// value that is not a finite 32-bit integer is written as asterisks).
+// Excluded points as for INSTRM5.
+void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
+                              std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);
+
 // Releases the arrays a mode does not use: "DATA", "DATAS", "RIETV", "GRAPH"
 // (first five characters, case and leading blanks ignored). No failure.
 void Init_Pattern(DIFFPAT_TYPE& pattern, std::string_view mode);

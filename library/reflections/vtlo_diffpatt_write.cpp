@@ -1,0 +1,260 @@
+// Pattern writers: XYDATA, INSTRM5 and free-format text files.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <typeinfo>
+
+#include "vtlo_convert.h"
+#include "vtlo_diffpatt.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+// Number of points the pattern really holds.
+int32_t Points(const DIFFPAT_TYPE& pat) {
+    int64_t n = pat.num_points;
+    n = std::min<int64_t>(n, int64_t(pat.x.size()));
+    n = std::min<int64_t>(n, int64_t(pat.y.size()));
+    n = std::min<int64_t>(n, int64_t(pat.sigma.size()));
+    return int32_t(std::max<int64_t>(n, 0));
+}
+
+struct Range {
+    int32_t i1 = 1, i2 = 0;
+};
+
+Range Point_Range(const DIFFPAT_TYPE& pat, int32_t n, std::optional<float> xmin, std::optional<float> xmax) {
+    Range r{1, n};
+    if (xmin) {
+        for (int32_t i = 1; i <= n; ++i)
+            if (*xmin <= pat.x[std::size_t(i - 1)]) {
+                r.i1 = i;
+                break;
+            }
+    }
+    if (xmax) {
+        for (int32_t i = n; i >= 1; --i)
+            if (pat.x[std::size_t(i - 1)] <= *xmax) {
+                r.i2 = i;
+                break;
+            }
+    }
+    return r;
+}
+
+bool Excluded(const std::vector<bool>* excl, int32_t i) {
+    return excl && i >= 1 && std::size_t(i) <= excl->size() && (*excl)[std::size_t(i - 1)];
+}
+
+// Excluded points strictly inside the range take the mean of their nearest
+// free neighbours (one neighbour alone gives its value; none keeps y).
+void Interpolate_Excluded(DIFFPAT_TYPE& pat, const std::vector<bool>* excl, Range r) {
+    if (!excl || !(r.i1 < r.i2 - 1)) return;
+    for (int32_t j = r.i1 + 1; j < r.i2; ++j) {
+        if (!Excluded(excl, j)) continue;
+        int32_t p = j - 1, q = j + 1;
+        while (p >= 1 && Excluded(excl, p)) --p;
+        while (q <= r.i2 && Excluded(excl, q)) ++q;
+        const bool has_p = p >= 1, has_q = q <= r.i2;
+        float& y = pat.y[std::size_t(j - 1)];
+        if (has_p && has_q)
+            y = (pat.y[std::size_t(p - 1)] + pat.y[std::size_t(q - 1)]) * 0.5f;
+        else if (has_p)
+            y = pat.y[std::size_t(p - 1)];
+        else if (has_q)
+            y = pat.y[std::size_t(q - 1)];
+    }
+}
+
+// x(i1+1) - x(i1), or 0 when the range holds fewer than two points.
+float Range_Step(const DIFFPAT_TYPE& pat, Range r) {
+    if (r.i2 <= r.i1) return 0.0f;
+    return pat.x[std::size_t(r.i1)] - pat.x[std::size_t(r.i1 - 1)];
+}
+
+float X_At(const DIFFPAT_TYPE& pat, int32_t n, int32_t i) {
+    return i >= 1 && i <= n ? pat.x[std::size_t(i - 1)] : 0.0f;
+}
+
+float Deviation(const DIFFPAT_TYPE& pat, int32_t i) {
+    const float s = pat.sigma[std::size_t(i - 1)];
+    return pat.sigma_is_variance ? std::sqrt(s) : s;
+}
+
+// An output file: opened, written through out, and closed by finish(),
+// which reports a failed stream and removes the incomplete regular file.
+class Pattern_File {
+public:
+    Pattern_File(std::string_view filename, std::string_view prefix) : name_(Trim_Right(filename)), prefix_(prefix) {
+        out_.open(name_, std::ios::out | std::ios::trunc);
+        if (!out_.is_open()) Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_);
+    }
+    bool is_open() const { return out_.is_open(); }
+    const std::string& name() const { return name_; }
+    void line(const std::string& text) { out_ << text << '\n'; }
+    // True when every line reached the file.
+    bool finish() {
+        out_.flush();
+        const bool good = !out_.fail();
+        out_.close();
+        if (good && !out_.fail()) return true;
+        std::error_code ec;
+        if (std::filesystem::symlink_status(name_, ec).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(name_, ec);
+        Set_Error_Msg(1, prefix_ + "Problems writing the file: " + name_);
+        return false;
+    }
+
+private:
+    std::string name_;
+    std::string prefix_;
+    std::ofstream out_;
+};
+
+std::string Trimmed(const std::string& s) { return std::string(Trim_Right(s)); }
+
+}  // namespace
+
+void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode, const std::vector<bool>* excl,
+                   std::optional<float> xmin, std::optional<float> xmax) {
+    Clear_Error();
+    const std::string m = Upper_Case(mode.substr(0, 3));
+    if (m == "FRE") {
+        Write_Pattern_FreeFormat(filename, pat, excl, xmin, xmax);
+    } else if (m == "XYS") {
+        Write_Pattern_XYSig(filename, pat, excl, xmin, xmax);
+    } else if (m == "INS") {
+        Write_Pattern_INSTRM5(filename, pat, excl, xmin, xmax);
+    } else {
+        Set_Error_Msg(1, "Write_Pattern@DIFFPATT: Type of format not available at this moment!");
+    }
+}
+
+void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
+                         std::optional<float> xmin, std::optional<float> xmax) {
+    Clear_Error();
+    Pattern_File f(filename, "Write_Pattern_XYSig@DIFFPATT: ");
+    if (!f.is_open()) return;
+    const int32_t n = Points(pat);
+    const Range r = Point_Range(pat, n, xmin, xmax);
+    int32_t nexcl = 0;
+    if (excl)
+        for (bool e : *excl) nexcl += e;
+    const int32_t npoints = r.i2 - r.i1 + 1 - nexcl;
+    const std::string& name = f.name();
+
+    f.line("XYDATA");
+    f.line("TITLE " + Trimmed(pat.title));
+    f.line("COND: " + Trimmed(pat.radiation) + "-" + Trimmed(pat.scat_var));
+    if (typeid(pat) == typeid(DIFFPAT_TYPE)) {
+        f.line("FILE: " + name);
+        f.line("!N POINTS " + Fmt_I(npoints, 8));
+        const std::string var = Upper_Case(pat.scat_var);
+        if (var.find("THET") != std::string::npos)
+            f.line("FILE: " + name + "   Wavelengths: " + Fmt("(3f9.5)", pat.conversion));
+        else if (var.find("TOF") != std::string::npos)
+            f.line("FILE: " + name + "   TOF Dtt1, Dtt2: " + Fmt("(2f9.5)", pat.conversion[0], pat.conversion[1]));
+        else
+            f.line("FILE: " + name);
+    } else if (const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat)) {
+        f.line("TEMP" + Fmt("(2f10.3)", e->sample_temp, e->setpoint_temp));
+        const int32_t interp = e->interpolate ? 2 : 0;
+        const float step = e->interpolate ? Range_Step(pat, r) : 0.0f;
+        f.line("INTER " + Fmt("(2f8.4,i3,f8.5)", 1.0f, 1.0f, interp, step) +
+               " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
+        f.line("! INFO: " + Trimmed(e->info));
+        f.line("! NORM. MONITOR & N-POINTS " + Fmt("(f12.2,i8)", e->norm_monitor, npoints));
+    }
+    f.line("! Scatt. Var., Profile Intensity, Standard Deviation ");
+    if (excl) {
+        std::string list;
+        for (std::size_t i = 0; i < excl->size(); ++i)
+            if ((*excl)[i]) list += Fmt_I(int64_t(i + 1), 6);
+        if (list.size() > 256) list.resize(256);
+        f.line("! Excluded points (absent in the file):" + list);
+    }
+    f.line("!     " + Padded_Text(pat.scat_var, 10) + "        Y          Sigma ");
+    for (int32_t i = r.i1; i <= r.i2; ++i) {
+        if (Excluded(excl, i)) continue;
+        f.line(Fmt("(3f14.5)", pat.x[std::size_t(i - 1)], Fmt_Lossless(pat.y[std::size_t(i - 1)]),
+                   Fmt_Lossless(Deviation(pat, i))));
+    }
+    f.finish();
+}
+
+void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
+                           std::optional<float> xmin, std::optional<float> xmax, bool variance) {
+    Clear_Error();
+    const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat);
+    if (!e) {
+        Set_Error_Msg(1, "Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!");
+        return;
+    }
+    Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ");
+    if (!f.is_open()) return;
+    const int32_t n = Points(pat);
+    const Range r = Point_Range(pat, n, xmin, xmax);
+    Interpolate_Excluded(pat, excl, r);
+
+    f.line(Trimmed(pat.title));
+    f.line(Trimmed(pat.radiation) + " " + Trimmed(pat.scat_var) + ", Wavelength (angstroms): " +
+           Fmt_F(pat.conversion[0], 10, 5));
+    f.line("! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor");
+    if (pat.ymax > 1.0e9f) {
+        f.line("!  Warning! Maximum number of counts above the allowed format " + Fmt_F(pat.ymax, 16, 1));
+        if (f.finish())
+            Set_Error_Msg(1, "Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: " + f.name());
+        return;
+    }
+    f.line(Fmt("(i6,1x,2f10.3,i5,2f18.1)", r.i2 - r.i1 + 1, e->sample_temp, e->setpoint_temp, variance ? 1 : 0,
+               e->monitor, e->norm_monitor));
+    f.line(Fmt("(3f12.5)", X_At(pat, n, r.i1), Range_Step(pat, r), X_At(pat, n, r.i2)));
+    auto block = [&](auto value) {
+        std::string text;
+        int in_line = 0;
+        for (int32_t i = r.i1; i <= r.i2; ++i) {
+            text += Fmt("(f14.2)", Fmt_Lossless(value(i)));
+            if (++in_line == 8) {
+                f.line(text);
+                text.clear();
+                in_line = 0;
+            }
+        }
+        if (in_line > 0) f.line(text);
+    };
+    block([&](int32_t i) { return pat.y[std::size_t(i - 1)]; });
+    if (variance) block([&](int32_t i) { return Deviation(pat, i); });
+    f.finish();
+}
+
+void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
+                              std::optional<float> xmin, std::optional<float> xmax) {
+    Clear_Error();
+    Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ");
+    if (!f.is_open()) return;
+    const int32_t n = Points(pat);
+    const Range r = Point_Range(pat, n, xmin, xmax);
+    Interpolate_Excluded(pat, excl, r);
+    f.line(Fmt("(3(1x,f14.6),2x,a)", X_At(pat, n, r.i1), Range_Step(pat, r), X_At(pat, n, r.i2), Trimmed(pat.title)));
+    std::string text;
+    int in_line = 0;
+    for (int32_t i = r.i1; i <= r.i2; ++i) {
+        int32_t v = 0;
+        // nint: halves away from zero; a value beyond 32 bits is no integer
+        text += Checked_Nint(double(pat.y[std::size_t(i - 1)]), v) ? Fmt_I(v, 8) : std::string(8, '*');
+        if (++in_line == 10) {
+            f.line(text);
+            text.clear();
+            in_line = 0;
+        }
+    }
+    if (in_line > 0) f.line(text);
+    f.finish();
+}
+
+}  // namespace vtlo

@@ -1,0 +1,298 @@
+// Pattern writers: XYDATA, INSTRM5 and free-format files, the range and
+// exclusion rules, the mode words and the failures of opening and writing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vtlo_diffpatt.h"
+#include "vtlo_globals.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Temp_Dir {
+    fs::path path;
+    Temp_Dir() {
+        path = fs::temp_directory_path() / ("diffpatt_write_" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~Temp_Dir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+std::vector<std::string> Lines_Of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// A pattern of n points at x = 10, 10.5, ..., y = 100 * i, sigma = 4 * i.
+template <class P>
+P Make(int n) {
+    P p;
+    Allocate_Pattern(p, n);
+    for (int i = 1; i <= n; ++i) {
+        p.x[std::size_t(i - 1)] = 10.0f + 0.5f * float(i - 1);
+        p.y[std::size_t(i - 1)] = 100.0f * float(i);
+        p.sigma[std::size_t(i - 1)] = 4.0f * float(i);
+    }
+    p.title = "Integration of scan 012345";
+    p.radiation = "neutron";
+    p.scat_var = "2theta";
+    return p;
+}
+
+}  // namespace
+
+TEST(PatternWriters, XYDataOfAnExtendedPattern) {
+    Temp_Dir dir;
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+    p.sample_temp = 1.5f;
+    p.setpoint_temp = 2.0f;
+    p.sigma[0] = 1.0f;
+    const std::string f = dir.file("a.xys");
+    Write_Pattern(f + "  ", p, "xys");
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    const std::vector<std::string> expected = {
+        "XYDATA",
+        "TITLE Integration of scan 012345",
+        "COND: neutron-2theta",
+        "TEMP     1.500     2.000",
+        "INTER   1.0000  1.0000  0 0.00000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn",
+        "! INFO: ",
+        "! NORM. MONITOR & N-POINTS         0.00       3",
+        "! Scatt. Var., Profile Intensity, Standard Deviation ",
+        "!     2theta            Y          Sigma ",
+        "      10.00000     100.00000       1.00000",
+        "      10.50000     200.00000       2.82843",
+        "      11.00000     300.00000       3.46410",
+    };
+    EXPECT_EQ(Lines_Of(f), expected);
+    // a constant step: interpolation code 2 and the first step of the range
+    p.interpolate = true;
+    p.norm_monitor = 100000.0f;
+    p.info = "info text";
+    Write_Pattern_XYSig(f, p, nullptr, 10.2f, std::nullopt);
+    auto lines = Lines_Of(f);
+    EXPECT_EQ(lines[4], "INTER   1.0000  1.0000  2 0.50000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
+    EXPECT_EQ(lines[5], "! INFO: info text");
+    EXPECT_EQ(lines[6], "! NORM. MONITOR & N-POINTS    100000.00       2");
+    EXPECT_EQ(lines.size(), 11u);
+}
+
+TEST(PatternWriters, XYDataOfAPlainPattern) {
+    Temp_Dir dir;
+    const std::string f = dir.file("plain.xys");
+    struct Case {
+        const char* scat_var;
+        std::string last_header;
+    };
+    const std::vector<Case> cases = {
+        {"2theta", "FILE: " + f + "   Wavelengths:   1.54060  1.54440  0.50000"},
+        {"TOF", "FILE: " + f + "   TOF Dtt1, Dtt2:   1.54060  1.54440"},
+        {"Q", "FILE: " + f},
+    };
+    for (const Case& c : cases) {
+        DIFFPAT_TYPE p = Make<DIFFPAT_TYPE>(2);
+        p.scat_var = c.scat_var;
+        p.conversion = {1.5406f, 1.5444f, 0.5f};
+        Write_Pattern(f, p, "XYS");
+        ASSERT_EQ(Lib_Error.ierr, 0);
+        auto lines = Lines_Of(f);
+        ASSERT_EQ(lines.size(), 10u) << c.scat_var;
+        EXPECT_EQ(lines[3], "FILE: " + f);
+        EXPECT_EQ(lines[4], "!N POINTS        2");
+        EXPECT_EQ(lines[5], c.last_header);
+        EXPECT_EQ(lines[6], "! Scatt. Var., Profile Intensity, Standard Deviation ");
+    }
+}
+
+TEST(PatternWriters, RangeOfPoints) {
+    Temp_Dir dir;
+    const std::string f = dir.file("range.xys");
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(5);  // x 10 .. 12
+    struct Case {
+        const char* what;
+        std::optional<float> xmin, xmax;
+        int first, count;
+    };
+    const std::vector<Case> cases = {
+        {"neither", std::nullopt, std::nullopt, 1, 5},
+        {"both inside", 10.4f, 11.6f, 2, 3},
+        {"on the points", 10.5f, 11.5f, 2, 3},
+        {"xmin above every x", 13.0f, std::nullopt, 1, 5},
+        {"xmax below every x", std::nullopt, 9.0f, 1, 5},
+        {"only xmin", 11.0f, std::nullopt, 3, 3},
+        {"one point", 11.0f, 11.2f, 3, 1},
+    };
+    for (const Case& c : cases) {
+        Write_Pattern(f, p, "xys", nullptr, c.xmin, c.xmax);
+        ASSERT_EQ(Lib_Error.ierr, 0);
+        auto lines = Lines_Of(f);
+        ASSERT_EQ(int(lines.size()), 9 + c.count) << c.what;
+        std::istringstream first(lines[9]);
+        float x = 0;
+        first >> x;
+        EXPECT_EQ(x, p.x[std::size_t(c.first - 1)]) << c.what;
+    }
+}
+
+TEST(PatternWriters, ExcludedPointsInXYData) {
+    Temp_Dir dir;
+    const std::string f = dir.file("excl.xys");
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(5);
+    std::vector<bool> excl = {true, false, true, false, false};
+    // point 1 lies outside the range 2..5 and still counts and is listed
+    Write_Pattern(f, p, "xys", &excl, 10.5f, std::nullopt);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    auto lines = Lines_Of(f);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[6], "! NORM. MONITOR & N-POINTS         0.00       2");
+    EXPECT_EQ(lines[8], "! Excluded points (absent in the file):     1     3");
+    EXPECT_EQ(lines[10].substr(0, 14), "      10.50000");
+    EXPECT_EQ(lines[11].substr(0, 14), "      11.50000");
+    EXPECT_EQ(p.y[2], 300.0f);  // XYDATA changes nothing
+}
+
+TEST(PatternWriters, Instrm5) {
+    Temp_Dir dir;
+    const std::string f = dir.file("p.dat");
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(10);
+    p.conversion[0] = 2.52f;
+    p.monitor = 5000.0f;
+    p.norm_monitor = 100000.0f;
+    p.ymax = 1000.0f;
+    Write_Pattern(f, p, "instrm5");
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    const std::vector<std::string> expected = {
+        "Integration of scan 012345",
+        "neutron 2theta, Wavelength (angstroms):    2.52000",
+        "! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor",
+        "    10    298.000     0.000    0            5000.0          100000.0",
+        "    10.00000     0.50000    14.50000",
+        "        100.00        200.00        300.00        400.00        500.00        600.00        700.00        800.00",
+        "        900.00       1000.00",
+    };
+    EXPECT_EQ(Lines_Of(f), expected);
+    // variance block; a one-point range has step 0
+    Write_Pattern_INSTRM5(f, p, nullptr, 12.0f, 12.2f, true);
+    auto lines = Lines_Of(f);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3].substr(0, 6), "     1");
+    EXPECT_EQ(lines[3].substr(27, 5), "    1");
+    EXPECT_EQ(lines[4], "    12.00000     0.00000    12.00000");
+    EXPECT_EQ(lines[5], "        500.00");
+    EXPECT_EQ(lines[6], "          4.47");
+
+    // a plain pattern is refused before any file is opened
+    const std::string g = dir.file("plain.dat");
+    DIFFPAT_TYPE plain = Make<DIFFPAT_TYPE>(3);
+    Write_Pattern(g, plain, "INS");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_FALSE(Lib_Error.flag);
+    EXPECT_EQ(Lib_Error.msg, "Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!");
+    EXPECT_FALSE(fs::exists(g));
+
+    // counts above the format: header, warning, and the file kept
+    p.ymax = 2.0e9f;
+    Write_Pattern(f, p, "ins");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_EQ(Lib_Error.msg, "Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: " + f);
+    lines = Lines_Of(f);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "!  Warning! Maximum number of counts above the allowed format     2000000000.0");
+}
+
+TEST(PatternWriters, FreeFormatAndExcludedPoints) {
+    Temp_Dir dir;
+    const std::string f = dir.file("p.fre");
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(12);
+    p.y[10] = 1100.5f;  // halves away from zero
+    Write_Pattern(f, p, "free");
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    const std::vector<std::string> expected = {
+        "      10.000000       0.500000      15.500000  Integration of scan 012345",
+        "     100     200     300     400     500     600     700     800     900    1000",
+        "    1101    1200",
+    };
+    EXPECT_EQ(Lines_Of(f), expected);
+
+    // excluded points strictly inside the range take their free neighbours' mean
+    struct Case {
+        const char* what;
+        std::vector<bool> excl;
+        std::optional<float> xmin, xmax;
+        std::vector<float> y;  // y after the write, points 1..8
+    };
+    const std::vector<Case> cases = {
+        {"both neighbours", {false, false, true, true, false}, std::nullopt, std::nullopt,
+         {100, 200, 350, 350, 500, 600, 700, 800}},
+        {"none below", {true, true, false}, 10.5f, std::nullopt, {100, 200, 300, 400, 500, 600, 700, 800}},
+        {"only one below", {true, false, true, true}, 10.5f, 11.5f, {100, 200, 200, 400, 500, 600, 700, 800}},
+        {"two in a row", {false, true, true, false}, 10.0f, 11.5f, {100, 250, 250, 400, 500, 600, 700, 800}},
+        {"only one above", {true, true, false, false}, std::nullopt, 11.5f, {100, 300, 300, 400, 500, 600, 700, 800}},
+        {"no free neighbour", {true, true, true}, 10.0f, 11.0f, {100, 200, 300, 400, 500, 600, 700, 800}},
+    };
+    for (const Case& c : cases) {
+        DIFFPAT_E_TYPE q = Make<DIFFPAT_E_TYPE>(8);
+        Write_Pattern(f, q, "FRE", &c.excl, c.xmin, c.xmax);
+        ASSERT_EQ(Lib_Error.ierr, 0) << c.what;
+        EXPECT_EQ(q.y, c.y) << c.what;
+    }
+    // a value beyond 32 bits and a NaN are no integers
+    DIFFPAT_E_TYPE big = Make<DIFFPAT_E_TYPE>(2);
+    big.y = {3.0e10f, std::nanf("")};
+    Write_Pattern(f, big, "fre");
+    EXPECT_EQ(Lines_Of(f)[1], "****************");
+}
+
+TEST(PatternWriters, ModesAndFailures) {
+    Temp_Dir dir;
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+    const std::string f = dir.file("mode.xys");
+    Write_Pattern(f, p, "xysigma");
+    EXPECT_EQ(Lib_Error.ierr, 0);
+    EXPECT_EQ(Lines_Of(f)[0], "XYDATA");
+    fs::remove(f);
+    Write_Pattern(f, p, "xy");
+    EXPECT_EQ(Lib_Error.ierr, 1);
+    EXPECT_FALSE(Lib_Error.flag);
+    EXPECT_EQ(Lib_Error.msg, "Write_Pattern@DIFFPATT: Type of format not available at this moment!");
+    EXPECT_FALSE(fs::exists(f));
+
+    // a folder standing under the name: not opened, left as it was
+    const std::string folder = dir.file("folder.xys");
+    fs::create_directories(folder + "/inside");
+    struct Writer {
+        const char* mode;
+        const char* prefix;
+    };
+    const Writer writers[] = {{"xys", "Write_Pattern_XYSig@DIFFPATT: "},
+                              {"ins", "Write_Pattern_INSTRM5@DIFFPATT: "},
+                              {"fre", "Write_Pattern_FreeFormat@DIFFPATT: "}};
+    for (const Writer& w : writers) {
+        Write_Pattern(folder, p, w.mode);
+        EXPECT_EQ(Lib_Error.ierr, 1) << w.mode;
+        EXPECT_FALSE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems opening the file: " + folder);
+        EXPECT_TRUE(fs::is_directory(folder + "/inside")) << w.mode;
+        // a device that takes nothing: the write fails, the device stays
+        Write_Pattern("/dev/full", p, w.mode);
+        EXPECT_EQ(Lib_Error.ierr, 1) << w.mode;
+        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems writing the file: /dev/full");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}

@@ -1,0 +1,151 @@
+// Reading of "polvex.vtl" into the job record.
+#include "polvex_job.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "polvex_calibration.h"
+#include "vtlo_convert.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
+
+namespace vtlo {
+
+bool IS_K3E = false;
+bool IS_CALBRIN = false;
+
+bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n) {
+    if (!(delta_tth > 0.0f)) return false;
+    const float q = (tth_max - tth_min) / delta_tth;
+    int32_t steps = 0;
+    if (!std::isfinite(q) || !Checked_Nint(double(q), steps)) return false;
+    if (steps < 1 || steps >= Max_Tth_Points) return false;
+    n = steps + 1;
+    return true;
+}
+
+void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
+    vtl = VTL_TYPE();
+    ierr = 0;
+    Clear_Error();
+    auto fail = [&](std::string message) {
+        ierr = 1;
+        ERR_MESS = std::move(message);
+    };
+    const FILE_TYPE job = Read_File(job_file);
+    Clear_Error();  // a missing or empty job file is an empty job
+    bool is_calib_file = false, is_calib_path = false;
+
+    for (int32_t i = 1; i <= job.line_count; ++i) {
+        const std::string_view line = Trim_Left(job.line(i));
+        if (Is_Blank(line)) continue;
+        const std::size_t blank = line.find(' ');
+        const std::string keyword = Lower_Case(line.substr(0, blank));
+        const std::string_view value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+
+        if (keyword == "align") {
+            vtl.align = true;
+        } else if (keyword == "single") {
+            vtl.single = true;
+        } else if (keyword == "temperature_in_label") {
+            vtl.temperature_in_label = true;
+        } else if (keyword == "calibration_file") {
+            const std::string name(Trim_Both(value));
+            if (!File_Exists(name)) return fail("read_vtl: calibration file " + name + " not found");
+            vtl.calibration_file = name;
+            is_calib_file = true;
+        } else if (keyword == "calibration_gen") {
+            const std::string_view gen = Trim_Both(value);
+            if (!gen.empty()) vtl.calibration_gen = std::string(gen.substr(0, 7));
+        } else if (keyword == "calibration_path") {
+            std::string item;
+            if (List_Read(value, item).ok()) is_calib_path = true;
+            vtl.calibration_path = std::string(Trim_Left(value));
+        } else if (keyword == "delta_tth" || keyword == "gamma" || keyword == "tth_min" || keyword == "tth_max") {
+            float v = 0;
+            if (!List_Read(value, v).ok()) continue;
+            if (keyword == "delta_tth") {
+                vtl.delta_tth = v;
+                vtl.is_delta_tth = true;
+            } else if (keyword == "gamma") {
+                vtl.gamma = v;
+                vtl.is_gamma = true;
+            } else if (keyword == "tth_min") {
+                vtl.tth_min = v;
+                vtl.is_tth_min = true;
+            } else {
+                vtl.tth_max = v;
+                vtl.is_tth_max = true;
+            }
+        } else if (keyword == "monitor") {
+            float v = 0;
+            vtl.monitor = List_Read(value, v).ok() ? v : 100000.0f;
+        } else if (keyword == "instrument_file") {
+            const std::string name(Trim_Both(value));
+            if (!File_Exists(name)) return fail("read_vtl: instrument file " + name + " not found");
+            Clear_Error();
+            Read_Current_Instrm(name);
+            if (Lib_Error.flag) return fail(Lib_Error.msg);
+            const std::string inst = Lower_Case(Current_Instrm.name);
+            if (inst.find("k3e") != std::string::npos) IS_K3E = true;
+            if (!IS_K3E && inst.find("calbrin") != std::string::npos) IS_CALBRIN = true;
+            Set_PSD_Parameters();
+        } else if (keyword == "label") {
+            const std::string_view text = Trim_Left(value);
+            if (text.empty()) continue;
+            // the label becomes part of file names written in the working folder
+            if (text.find_first_of("/\\") != std::string_view::npos)
+                return fail("read_vtl: label must not contain a folder separator");
+            vtl.label = std::string(text);
+        } else if (keyword == "rectangle") {
+            int32_t height = 0, centre = 0;
+            if (!List_Read(value, height, centre).ok() || height < 1)
+                return fail("read_vtl: error reading integration area");
+            vtl.rect_height = height;
+            vtl.rect_centre = centre;
+            vtl.is_rectangle = true;
+        } else if (keyword == "scans") {
+            int32_t n = 0;
+            if (!List_Read(value, n).ok() || int64_t(i) + n > job.line_count)
+                return fail("read_vtl: error reading scan list");
+            // a later scans line replaces the list
+            vtl.scans.clear();
+            for (int32_t j = 1; j <= n; ++j) vtl.scans.push_back(job.line(i + j));
+            vtl.nscans = n;
+        } else if (keyword == "sum") {
+            vtl.sum = true;
+            int32_t n = 0;
+            vtl.nsum = List_Read(value, n).ok() ? std::max(n, 0) : 0;
+        }
+    }
+
+    if (vtl.nscans >= 1 && !vtl.is_rectangle) return fail("read_vtl: no integration area (rectangle) given");
+    if (vtl.sum && vtl.nsum == 0) vtl.nsum = vtl.nscans;
+    if (vtl.is_tth_min && vtl.is_tth_max && vtl.is_delta_tth) {
+        int32_t n = 0;
+        if (!Tth_Axis_Points(vtl.tth_max, vtl.tth_min, vtl.delta_tth, n))
+            return fail("read_vtl: error in the two theta axis");
+        vtl.is_tth_axis = true;
+    }
+    if (vtl.sum && !vtl.is_tth_axis && !vtl.align) {
+        std::cout << "     => Warning: Scans will be aligned before the sum\n";
+        vtl.align = true;
+    }
+    const std::string_view gen = Trim_Right(vtl.calibration_gen);
+    if (gen == "mantid") {
+        if (is_calib_file && !is_calib_path)
+            std::cout << "     => Warning: Calibration path not given, calibration cannot be applied\n";
+        else if (is_calib_path && !is_calib_file)
+            std::cout << "     => Warning: Calibration file not given, calibration cannot be applied\n";
+        else if (is_calib_file && is_calib_path)
+            vtl.apply_calib = true;
+    } else if (gen == "kestrel" || gen == "ombrix") {
+        vtl.apply_calib = is_calib_file;
+    }
+}
+
+}  // namespace vtlo

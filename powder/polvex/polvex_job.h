@@ -1,0 +1,69 @@
+// Polvex's job file "polvex.vtl" and its record: keyword lines (first word,
+// any case) read in file order, each acting when reached and again when
+// repeated; the instrument file it names is read into Current_Instrm and
+// handed to the geometry module; the calibration to apply is decided at the
+// end. Failures return ierr 1 with the message in ERR_MESS; the only output
+// is the three warnings, behind four blanks, on standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtlo {
+
+struct VTL_TYPE {
+    int32_t nsum = 0;          // scans per summed pattern (0 read: all scans)
+    int32_t nscans = 0;        // as read from the scans line (also 0 or negative)
+    int32_t rect_centre = 0;   // centre row of the integrated band
+    int32_t rect_height = 0;   // rows of the band
+    float delta_tth = 0;       // step of the user axis (degrees)
+    float gamma = 0;           // detector angle replacing the scan's
+    float monitor = 100000.0f; // monitor the intensities are normalised to
+    float tth_min = 0;         // first and last two-theta of the user axis
+    float tth_max = 0;
+    std::string calibration_gen;   // "mantid", "kestrel" or "ombrix" (7)
+    std::string calibration_path;  // dataset path inside an HDF5 calibration
+    std::string calibration_file;  // calibration file name
+    std::string label;             // text put into the pattern file names
+    std::vector<std::string> scans;  // scan file names, lines taken whole
+    bool apply_calib = false;
+    bool sum = false;
+    bool single = false;
+    bool align = false;
+    bool temperature_in_label = false;
+    bool is_delta_tth = false;
+    bool is_gamma = false;
+    bool is_tth_axis = false;
+    bool is_tth_min = false;
+    bool is_tth_max = false;
+    bool is_rectangle = false;     // a rectangle line was read
+};
+
+// The current instrument is K3E / the 2D-detector instrument calbrin; set by
+// READ_VTL, never cleared.
+extern bool IS_K3E;
+extern bool IS_CALBRIN;
+
+// Largest number of points of a two-theta axis (a finer axis is refused).
+inline constexpr int32_t Max_Tth_Points = 1000000;
+
+// Number of points of the axis tth_min, tth_min + delta, ... up to tth_max:
+// nint((tth_max - tth_min) / delta) + 1 in single precision. False when that
+// is not a finite count of 2 to Max_Tth_Points points (n untouched).
+bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
+
+// Reads the job file (default "polvex.vtl" in the working folder; a missing
+// file gives an empty job and ierr 0). Messages:
+//   "read_vtl: calibration file <name> not found"
+//   "read_vtl: instrument file <name> not found"
+//   the instrument reader's message
+//   "read_vtl: error reading integration area"  (unreadable, or height below 1)
+//   "read_vtl: error reading scan list"
+//   "read_vtl: label must not contain a folder separator"
+//   "read_vtl: no integration area (rectangle) given"  (scans named, no rectangle)
+//   "read_vtl: error in the two theta axis"  (a user axis of fewer than 2 points)
+void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");
+
+}  // namespace vtlo

@@ -1,0 +1,195 @@
+// The road of one Polvex run.
+#include "polvex_run.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "nexus_mod.h"
+#include "polvex_calibration.h"
+#include "polvex_integration.h"
+#include "polvex_job.h"
+#include "polvex_messages.h"
+#include "vtlo_convert.h"
+#include "vtlo_diffpatt.h"
+#include "vtlo_globals.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+
+// count * factor truncated toward zero; a product that is not a finite 32-bit
+// value saturates at the end of the range, a NaN marks the cell unused.
+int32_t Corrected_Count(int32_t count, float factor) {
+    const double v = double(count) * double(factor);
+    int32_t out = 0;
+    if (Checked_Int(v, out)) return out;
+    if (std::isnan(v)) return -1;
+    return v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+}
+
+// Writes one pattern; false (message printed) when it was not written.
+bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax) {
+    std::cout << "    Writing pattern " << Trim_Right(name) << '\n';
+    Clear_Error();
+    Write_Pattern(Trim_Right(name), pat, "xys", nullptr, xmin, xmax);
+    if (Lib_Error.ierr == 0) return true;
+    std::cout << "    " << Trim_Right(Lib_Error.msg) << '\n';
+    Clear_Error();
+    return false;
+}
+
+}  // namespace
+
+int Polvex_Main() {
+    const double t_ini = Cpu_Time();
+    WRITE_BANNER(std::cout);
+    std::cout << " => Reading vtl file polvex.vtl\n";
+    VTL_TYPE vtl;
+    int32_t ierr = 0;
+    READ_VTL(vtl, ierr);
+    if (ierr > 0) STOP_PROGRAM(t_ini);
+    if (vtl.nscans < 1) {
+        ERR_MESS = "No scans were given";
+        STOP_PROGRAM(t_ini);
+    }
+    if (!vtl.single && !vtl.sum) {
+        std::cout << " => Neither single nor sum options were selected. Nothing to do. Bye.\n";
+        return 0;
+    }
+    const bool wave_from_scans = Current_Instrm.wave < 0.01f;
+
+    if (vtl.apply_calib) {
+        const std::string file(Trim_Right(vtl.calibration_file));
+        const std::string& gen = vtl.calibration_gen;
+        if (gen == "ombrix") {
+            std::cout << "     => Calibration generator: ombrix\n        Reading calibration file: " << file << '\n';
+            READ_CALIBRATION_OMBRIX(file, ierr);
+        } else if (gen == "mantid") {
+            std::cout << "     => Calibration generator: mantid\n        Reading calibration file: " << file << '\n'
+                      << "        Data path: " << Trim_Both(vtl.calibration_path) << '\n';
+            READ_CALIBRATION_MANTID(file, Trim_Both(vtl.calibration_path), ierr);
+        } else if (gen == "kestrel") {
+            std::cout << "     => Calibration generator: kestrel\n        Reading calibration file: " << file << '\n';
+            READ_CALIBRATION_KESTREL(file, ierr);
+        }
+        if (ierr > 0) {
+            std::cout << "        Warning! Error reading calibration: -> " << Trim_Right(ERR_MESS) << '\n'
+                      << "        Calibration will not be applied\n";
+            vtl.apply_calib = false;
+        }
+    }
+    if (vtl.is_tth_axis) {
+        std::cout << "     => Building common two theta axis from user input\n";
+        GET_TTH_AXIS(vtl.tth_max, vtl.tth_min, vtl.delta_tth);
+    }
+
+    const std::size_t nscans = std::size_t(vtl.nscans);
+    std::vector<DIFFPAT_E_TYPE> single_pat(nscans);
+    std::vector<std::string> filcods(nscans);
+    std::vector<bool> is_read(nscans, false);
+    bool all_written = true;
+    NEXUS_TYPE scan;
+
+    for (std::size_t k = 0; k < nscans; ++k) {
+        const std::string name(Trim_Both(vtl.scans[k]));
+        std::cout << " => Processing nexus file " << name << '\n';
+        READ_NEXUS(name, scan);
+        if (err_nexus) {
+            std::cout << "    " << Trim_Right(ERR_NEXUS_MESS) << '\n';
+            err_nexus = false;
+            ERR_NEXUS_MESS = " ";
+            continue;
+        }
+        if (vtl.apply_calib) {
+            if (EFFICIENCY_INV.rows() == scan.nz && EFFICIENCY_INV.cols() == scan.nx && scan.counts.allocated() &&
+                scan.counts.extent(3) >= 1) {
+                std::cout << "    Applying calibration correction\n";
+                for (int32_t l = 1; l <= scan.nx; ++l)
+                    for (int32_t m = 1; m <= scan.nz; ++m)
+                        scan.counts(m, l, 1) = Corrected_Count(scan.counts(m, l, 1), EFFICIENCY_INV(m, l));
+            } else {
+                std::cout << "    Calibration field: nexus and efficiency dimensions are inconsistent\n";
+            }
+        }
+        if (wave_from_scans) Current_Instrm.wave = scan.wave;
+        if (!GET_POWDER_PATTERN(vtl, scan, single_pat[k])) continue;
+        filcods[k] = scan.filcod.substr(0, 180);
+        is_read[k] = true;
+        if (vtl.single) {
+            const DIFFPAT_E_TYPE& p = single_pat[k];
+            const float xmin = vtl.is_tth_min ? vtl.tth_min : p.xmin;
+            const float xmax = vtl.is_tth_max ? vtl.tth_max : p.xmax;
+            std::string file;
+            GET_PATTERN_FILENAME(vtl.temperature_in_label, scan.temperature, vtl.label, scan.filcod, file);
+            all_written = Write_One(file, single_pat[k], xmin, xmax) && all_written;
+        }
+    }
+
+    if (vtl.sum) {
+        std::cout << " => Computing pattern sums\n";
+        if (N_TTH < 2) {
+            std::cout << " => No scan was read: no sums\n";
+            return all_written ? 0 : 1;
+        }
+        DIFFPAT_E_TYPE sum_pat;
+        Allocate_Pattern(sum_pat, N_TTH);
+        sum_pat.radiation = "neutron";
+        sum_pat.scat_var = "2theta";
+        sum_pat.xmin = TTH_AXIS.front();
+        sum_pat.xmax = TTH_AXIS.back();
+        sum_pat.step = TTH_AXIS[1] - TTH_AXIS[0];
+        const float xmin = vtl.is_tth_min ? vtl.tth_min : sum_pat.xmin;
+        const float xmax = vtl.is_tth_max ? vtl.tth_max : sum_pat.xmax;
+        const std::size_t group = std::size_t(vtl.nsum);
+        for (std::size_t ini = 0; ini < nscans; ini += group) {
+            const std::size_t end = std::min(ini + group, nscans) - 1;
+            sum_pat.x = TTH_AXIS;
+            std::fill(sum_pat.y.begin(), sum_pat.y.end(), 0.0f);
+            std::fill(sum_pat.sigma.begin(), sum_pat.sigma.end(), 0.0f);
+            int32_t n = 0;
+            float tsample = 0, tset = 0;
+            for (std::size_t p = ini; p <= end; ++p) {
+                if (!is_read[p]) continue;
+                // an aligned run puts every pattern on the one axis
+                if (single_pat[p].y.size() != sum_pat.y.size()) continue;
+                ++n;
+                tsample += single_pat[p].sample_temp;
+                tset += single_pat[p].setpoint_temp;
+                for (std::size_t i = 0; i < sum_pat.y.size(); ++i) {
+                    sum_pat.y[i] += single_pat[p].y[i];
+                    sum_pat.sigma[i] += single_pat[p].sigma[i];
+                }
+            }
+            if (n == 0) {
+                std::cout << "    No scan of scans " << ini + 1 << " to " << end + 1
+                          << " was read: no pattern written\n";
+                continue;
+            }
+            const std::string title = "Integration of scans [" + std::string(Trim_Right(filcods[ini])) + "," +
+                                      std::string(Trim_Right(filcods[end])) + "]";
+            sum_pat.title = title.substr(0, 180);
+            sum_pat.sample_temp = tsample / float(n);
+            sum_pat.setpoint_temp = tset / float(n);
+            sum_pat.conversion[0] = single_pat[ini].conversion[0];
+            const float fn = float(n);
+            for (std::size_t i = 0; i < sum_pat.y.size(); ++i) {
+                sum_pat.y[i] /= fn;
+                sum_pat.sigma[i] /= fn * fn;
+            }
+            std::string file;
+            GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[ini], file,
+                                 filcods[end]);
+            all_written = Write_One(file, sum_pat, xmin, xmax) && all_written;
+        }
+    }
+    return all_written ? 0 : 1;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,251 @@
+// Polvex's job file, its stop lines and the pattern file names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "polvex_integration.h"
+#include "polvex_job.h"
+#include "polvex_messages.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include <functional>
+#include <sstream>
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Temp_Dir {
+    fs::path path;
+    Temp_Dir() {
+        path = fs::temp_directory_path() / ("polvex_job_" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~Temp_Dir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+void Write_Text(const std::string& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+}
+
+struct Job_Result {
+    VTL_TYPE vtl;
+    int32_t ierr = -1;
+    std::string out;
+};
+
+Job_Result Read_Job(const Temp_Dir& dir, const std::string& text) {
+    const std::string job = dir.file("polvex.vtl");
+    Write_Text(job, text);
+    Job_Result r;
+    ERR_MESS.clear();
+    testing::internal::CaptureStdout();
+    READ_VTL(r.vtl, r.ierr, job);
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+const std::string Align_Warning = "     => Warning: Scans will be aligned before the sum\n";
+
+}  // namespace
+
+TEST(PolvexJob, Keywords) {
+    Temp_Dir dir;
+    Write_Text(dir.file("cal.eff"), "x\n");
+    const std::string cal = dir.file("cal.eff");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(const Job_Result&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"four lines and a band", "scans 2\n a.nxs\nb.nxs\nsingle\nrectangle 20 64\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.nscans, 2);
+             EXPECT_EQ(r.vtl.scans, (std::vector<std::string>{" a.nxs", "b.nxs"}));
+             EXPECT_TRUE(r.vtl.single);
+             EXPECT_FALSE(r.vtl.sum);
+             EXPECT_FALSE(r.vtl.apply_calib);
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.vtl.rect_height, 20);
+             EXPECT_EQ(r.vtl.rect_centre, 64);
+             EXPECT_EQ(r.out, "");
+         }},
+        {"sum in capitals, no value", "scans 3\na\nb\nc\nrectangle 4 8\nSuM\n",
+         [](const Job_Result& r) {
+             EXPECT_TRUE(r.vtl.sum);
+             EXPECT_EQ(r.vtl.nsum, 3);
+             EXPECT_TRUE(r.vtl.align);
+             EXPECT_EQ(r.out, Align_Warning);
+         }},
+        {"sum 0", "scans 2\na\nb\nrectangle 4 8\nsum 0\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum negative", "scans 2\na\nb\nrectangle 4 8\nSum -4\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum word", "scans 2\na\nb\nrectangle 4 8\nsum all\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum 3 with align", "scans 2\na\nb\nrectangle 4 8\nsum 3\nalign\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.nsum, 3);
+             EXPECT_EQ(r.out, "");
+         }},
+        {"sum with a user axis", "sum\ntth_min 10\ntth_max 20\ndelta_tth 0.1\n",
+         [](const Job_Result& r) {
+             EXPECT_TRUE(r.vtl.is_tth_axis);
+             EXPECT_FALSE(r.vtl.align);
+             EXPECT_EQ(r.out, "");
+         }},
+        {"a count of 0", "scans 0\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
+        {"monitor word resets", "monitor 5000\nmonitor abc\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.monitor, 100000.0f); }},
+        {"delta_tth word keeps", "delta_tth 0.05\ndelta_tth abc\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.delta_tth, 0.05f);
+             EXPECT_TRUE(r.vtl.is_delta_tth);
+         }},
+        {"label after a bad monitor", "monitor x\nlabel   my label\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.label, "my label"); }},
+        {"comments", "! single\n#sum\n!single\n# rectangle 1\n",
+         [](const Job_Result& r) {
+             EXPECT_FALSE(r.vtl.single);
+             EXPECT_FALSE(r.vtl.sum);
+         }},
+        {"mantid without path", "calibration_gen mantid\ncalibration_file " + cal + "\n",
+         [](const Job_Result& r) {
+             EXPECT_FALSE(r.vtl.apply_calib);
+             EXPECT_EQ(r.out, "     => Warning: Calibration path not given, calibration cannot be applied\n");
+         }},
+        {"mantid without file", "calibration_gen mantid\ncalibration_path /entry/data\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.out, "     => Warning: Calibration file not given, calibration cannot be applied\n");
+         }},
+        {"Mantid in capitals", "calibration_gen Mantid\ncalibration_file " + cal + "\ncalibration_path /e/d\n",
+         [](const Job_Result& r) {
+             EXPECT_FALSE(r.vtl.apply_calib);
+             EXPECT_EQ(r.out, "");
+         }},
+        {"mantid with both", "calibration_gen mantid\ncalibration_file " + cal + "\ncalibration_path   /e/d\n",
+         [](const Job_Result& r) {
+             EXPECT_TRUE(r.vtl.apply_calib);
+             EXPECT_EQ(r.vtl.calibration_path, "/e/d");
+         }},
+        {"ombrix", "calibration_gen ombrix\ncalibration_file " + cal + "\n",
+         [](const Job_Result& r) { EXPECT_TRUE(r.vtl.apply_calib); }},
+        {"kestrel", "calibration_gen  kestrel \ncalibration_file " + cal + "\n",
+         [](const Job_Result& r) { EXPECT_TRUE(r.vtl.apply_calib); }},
+        {"a second scans line replaces", "scans 2\na\nb\nscans 1\nc\nrectangle 4 8\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.scans, std::vector<std::string>{"c"}); }},
+        {"no job lines", "", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
+    };
+    for (const Case& c : cases) {
+        Job_Result r = Read_Job(dir, c.text);
+        EXPECT_EQ(r.ierr, 0) << c.what << ": " << ERR_MESS;
+        SCOPED_TRACE(c.what);
+        c.check(r);
+    }
+}
+
+TEST(PolvexJob, Failures) {
+    Temp_Dir dir;
+    struct Case {
+        const char* what;
+        std::string text, message;
+    };
+    const std::vector<Case> cases = {
+        {"no rectangle", "scans 2\na.nxs\nb.nxs\nsingle\n", "read_vtl: no integration area (rectangle) given"},
+        {"rectangle of one number", "rectangle 20\n", "read_vtl: error reading integration area"},
+        {"rectangle with a word", "rectangle 20 abc\n", "read_vtl: error reading integration area"},
+        {"height 0", "rectangle 0 64\n", "read_vtl: error reading integration area"},
+        {"scan list past the end", "scans 3\na\nb\n", "read_vtl: error reading scan list"},
+        {"scan count a word", "scans x\n", "read_vtl: error reading scan list"},
+        {"one-point axis", "tth_min 10\ntth_max 10\ndelta_tth 0.1\n", "read_vtl: error in the two theta axis"},
+        {"negative step", "tth_min 10\ntth_max 20\ndelta_tth -0.1\n", "read_vtl: error in the two theta axis"},
+        {"label with a slash", "label ../x\n", "read_vtl: label must not contain a folder separator"},
+        {"label with a backslash", "label a\\b\n", "read_vtl: label must not contain a folder separator"},
+        {"calibration file missing", "calibration_file  " + dir.file("none") + "  \n",
+         "read_vtl: calibration file " + dir.file("none") + " not found"},
+        {"instrument file missing", "instrument_file " + dir.file("none.instr") + "\n",
+         "read_vtl: instrument file " + dir.file("none.instr") + " not found"},
+    };
+    for (const Case& c : cases) {
+        Job_Result r = Read_Job(dir, c.text);
+        EXPECT_EQ(r.ierr, 1) << c.what;
+        EXPECT_EQ(ERR_MESS, c.message) << c.what;
+    }
+    // no job file at all: an empty job, no error
+    VTL_TYPE vtl;
+    int32_t ierr = 1;
+    READ_VTL(vtl, ierr, dir.file("missing.vtl"));
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(vtl.nscans, 0);
+}
+
+TEST(PolvexJob, InstrumentFlags) {
+    Temp_Dir dir;
+    Write_Text(dir.file("k3e.instr"), "NAME K3E\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
+    Job_Result r = Read_Job(dir, "instrument_file " + dir.file("k3e.instr") + "\n");
+    ASSERT_EQ(r.ierr, 0) << ERR_MESS;
+    EXPECT_TRUE(IS_K3E);
+    EXPECT_FALSE(IS_CALBRIN);
+    EXPECT_EQ(Current_Instrm.nz, 256);
+}
+
+TEST(PolvexMessages, StopLines) {
+    EXPECT_EQ(Cpu_Time_Line(1.5), " => Total CPU-time:     1.5000 seconds");
+    EXPECT_EQ(Cpu_Time_Line(100000.0), " => Total CPU-time: ********** seconds");
+    struct Case {
+        std::string mess, first;
+    };
+    for (const Case& c : {Case{"No scans were given", " => Polvex stopped!: No scans were given"},
+                          Case{"", " => Polvex stopped!: "}, Case{"text   ", " => Polvex stopped!: text"}}) {
+        ERR_MESS = c.mess;
+        std::ostringstream out;
+        WRITE_ERROR_MESSAGE(out, Cpu_Time());
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n')), c.first);
+        EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 20), " => Total CPU-time: ");
+    }
+    WARN_MESS = "careful  ";
+    std::ostringstream w;
+    WRITE_WARNING_MESSAGE(w);
+    EXPECT_EQ(w.str(), " => Warning!: careful\n");
+    std::ostringstream b;
+    WRITE_BANNER(b);
+    EXPECT_EQ(b.str().substr(0, 54), " " + std::string(52, '-') + "\n");
+    EXPECT_NE(b.str().find("\n              Polvex\n"), std::string::npos);
+}
+
+TEST(PolvexFileNames, Table) {
+    struct Case {
+        bool with_t;
+        float t;
+        const char* label;
+        const char* code;
+        std::optional<std::string_view> code2;
+        const char* name;
+    };
+    const Case cases[] = {
+        {false, 0, "", "012345", std::nullopt, "012345.xys"},
+        {true, 1.5f, "abc", "012345", std::nullopt, "012345_abc_T_1_50.xys"},
+        {true, 25.0f, "", "012345", std::nullopt, "012345_T_25_00.xys"},
+        {true, 298.0f, "", "012345", std::nullopt, "012345_T_298_00.xys"},
+        {true, 1200.0f, "", "012345", std::nullopt, "012345_T_1200_00.xys"},
+        {false, 0, "", "012345", "012350", "012345_012350.xys"},
+        {false, 0, "   ", "012345", std::nullopt, "012345.xys"},
+        {true, 9.999f, "", "012345", std::nullopt, "012345_T_****.xys"},
+        {true, 99.999f, "", "012345", std::nullopt, "012345_T_*****.xys"},
+        {true, 999.999f, "", "012345", std::nullopt, "012345_T_******.xys"},
+        {true, 11.0f, "abc  ", "012345", "012346", "012345_012346_abc_T_11_00.xys"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        GET_PATTERN_FILENAME(c.with_t, c.t, c.label, c.code, name, c.code2);
+        EXPECT_EQ(name, c.name);
+    }
+}

@@ -22,10 +22,6 @@
 
 namespace vtlo {
 
-namespace {
-
-// count * factor truncated toward zero; a product that is not a finite 32-bit
-// value saturates at the end of the range, a NaN marks the cell unused.
 int32_t Corrected_Count(int32_t count, float factor) {
     const double v = double(count) * double(factor);
     int32_t out = 0;
@@ -33,6 +29,8 @@ int32_t Corrected_Count(int32_t count, float factor) {
     if (std::isnan(v)) return -1;
     return v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
+
+namespace {
 
 // Writes one pattern; false (message printed) when it was not written.
 bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax) {

@@ -5,7 +5,14 @@
 // (bad job, no scans) ends the process with status 1.
 #pragma once
 
+#include <cstdint>
+
 namespace vtlo {
+
+// A count of frame 1 corrected by its calibration factor: count * factor
+// truncated toward zero (3 * 1.5 -> 4, 3 * 0.9 -> 2); a product beyond 32 bits
+// saturates at the end of the range, a NaN product marks the cell unused (-1).
+int32_t Corrected_Count(int32_t count, float factor);
 
 int Polvex_Main();
 

@@ -10,6 +10,8 @@
 #include "polvex_integration.h"
 #include "polvex_job.h"
 #include "polvex_messages.h"
+#include "polvex_run.h"
+#include <cmath>
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
 #include <functional>
@@ -248,4 +250,17 @@ TEST(PolvexFileNames, Table) {
         GET_PATTERN_FILENAME(c.with_t, c.t, c.label, c.code, name, c.code2);
         EXPECT_EQ(name, c.name);
     }
+}
+
+TEST(PolvexRun, CorrectedCounts) {
+    struct Case {
+        int32_t count;
+        float factor;
+        int32_t out;
+    };
+    const Case cases[] = {{3, 1.5f, 4},           {3, 0.9f, 2},
+                          {5, -1.0f, -5},         {0, -1.0f, 0},
+                          {2000000000, 2.0f, 2147483647}, {-2000000000, 2.0f, -2147483647 - 1},
+                          {7, std::nanf(""), -1}, {7, INFINITY, 2147483647}};
+    for (const Case& c : cases) EXPECT_EQ(Corrected_Count(c.count, c.factor), c.out) << c.count << " " << c.factor;
 }

@@ -3,6 +3,9 @@
 // tests/data, the synthetic magnetic and superspace databases, a K21 numor of
 // the numor writer, the Ombrix test files, and the inputs of the faults
 // mended so far. Used by tools/fuzz.sh; the NeXus templates come from h5py.
+#include <hdf5.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -174,5 +177,39 @@ int main(int argc, char** argv) {
             }
             seed("nexus_fuzz", r);
         }
+    // Polvex: calibration files of the three kinds and job files
+    {
+        std::string ombrix = "Instrument K3E\nDetector 3 2\n ix iz factor\n";
+        for (int x = 1; x <= 3; ++x)
+            for (int z = 1; z <= 2; ++z) ombrix += std::to_string(x) + " " + std::to_string(z) + " 1.25\n";
+        seed("polvex_calibration_fuzz", std::string(1, '\0') + ombrix);
+        std::string k3e = "kestrel\nactive\n";
+        for (int k = 0; k < 64; ++k) k3e += "3 124 127 250 * columns\n";
+        k3e += "factors\n";
+        for (int c = 0; c < 128; ++c)
+            for (int r = 0; r < 22; ++r) k3e += r == 21 ? "1.0 0.5\n" : "1.0 1.1 0.9 1.2 0.8 1.0\n";
+        seed("polvex_calibration_fuzz", std::string(1, '\1') + k3e);
+        const fs::path h5 = fs::temp_directory_path() / ("polvex_seed_" + std::to_string(::getpid()) + ".h5");
+        hid_t file = H5Fcreate(h5.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        if (file >= 0) {
+            hsize_t dims[2] = {4, 6};
+            hid_t space = H5Screate_simple(2, dims, nullptr);
+            hid_t group = H5Gcreate2(file, "entry", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            hid_t dset = H5Dcreate2(group, "calibration", H5T_IEEE_F32LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            float v[24];
+            for (int i = 0; i < 24; ++i) v[i] = 1.0f + 0.01f * float(i);
+            H5Dwrite(dset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v);
+            H5Dclose(dset);
+            H5Gclose(group);
+            H5Sclose(space);
+            H5Fclose(file);
+            seed("polvex_calibration_fuzz", std::string(1, '\2') + whole(h5, 1 << 20));
+            fs::remove(h5);
+        }
+    }
+    seed("polvex_job_fuzz", "rectangle 200 128\nsingle\nsum 3\nscans 2\na.nxs\nb.nxs\nlabel run\n"
+                            "tth_min 10\ntth_max 80\ndelta_tth 0.1\nmonitor 1e5\ngamma 40\n");
+    seed("polvex_job_fuzz", "SUM\nrectangle 20\ncalibration_gen mantid\ncalibration_path /entry/data\n"
+                            "scans 3\nx\nlabel ../y\n");
     return 0;
 }

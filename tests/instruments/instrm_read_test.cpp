@@ -180,7 +180,7 @@ TEST_F(Instrm_Test, NoInstrumentKeywordIsAnError) {
     } cases[] = {
         {"empty", ""},
         {"comments and blank lines", "! nothing\n\n   \n# at all\n"},
-        {"random bytes", std::string("\x8f\x01\xff 7 \x00\x13\nq\xe9\xe9 ,,/\r\n\x7f", 21)},
+        {"random bytes", std::string("\x8f\x01\xff 7 \x00\x13\nq\xe9\xe9 ,,/\r\n\x7f", 19)},
         {"other keywords only", "TITLE a crystal\nCELL 5 5 5 90 90 90\nWAVELENGTH 1.2\n"},
     };
     for (const auto& c : cases) {

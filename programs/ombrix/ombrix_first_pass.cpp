@@ -55,18 +55,27 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     const bool cells_ok = !bm.empty() && bm.box == tb && scan.counts.allocated();
     const int angle_row = Trim_Right(scan.scan_type) == "canne" ? 6 : 3;
 
-    int64_t tot_cells = 0, tot_peak = 0, tot_bg = 0;
-    double tot_M = 0, tot_O = 0, tot_bgc = 0, tot_wz = 0, tot_wx = 0, tot_wf = 0;
-    std::vector<int32_t> vals;
+    // Per-frame statistics, independent between frames: computed in parallel,
+    // each frame's sums in cell order by one thread, then combined and
+    // reported in frame order below, so the result is the same for any
+    // number of threads. Workers only read the scan and the box mask.
+    struct Frame_Stats {
+        int64_t n = 0, K = 0, L = 0;
+        double b = 0, s = 0, M = 0, O = 0, wz = 0, wx = 0;
+        int32_t max_count = 0;
+        std::vector<int32_t> zcount, xcount;
+    };
+    const int32_t nf = fhi >= flo ? fhi - flo + 1 : 0;
+    std::vector<Frame_Stats> stats(static_cast<std::size_t>(nf));
+#pragma omp parallel for schedule(dynamic, 1) if (nf > 1)
     for (int32_t f = flo; f <= fhi; ++f) {
-        vals.clear();
+        Frame_Stats& fs = stats[static_cast<std::size_t>(f - flo)];
+        std::vector<int32_t> vals;
         if (cells_ok)
             for (int32_t z = zlo; z <= zhi; ++z) {
                 const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
                 for (int32_t x = row.lo; x <= row.hi; ++x) vals.push_back(scan.counts(z, x, f));
             }
-        // Background: the mean of the cells, the cells above mean plus
-        // Nsigma deviations taken out, again, at most max_iter + 1 passes.
         int64_t n = static_cast<int64_t>(vals.size());
         int64_t G = 0;
         for (int32_t c : vals) G += c;
@@ -95,25 +104,52 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
         const double t = std::max(s, 1.0);
         int64_t K = 0, L = 0;
         double M = 0, O = 0, wz = 0, wx = 0;
+        int32_t max_count = 0;
         if (cells_ok)
             for (int32_t z = zlo; z <= zhi; ++z) {
                 const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
                 for (int32_t x = row.lo; x <= row.hi; ++x) {
                     const int32_t c = scan.counts(z, x, f);
                     ++K;
-                    r.max_count = std::max(r.max_count, c);
+                    max_count = std::max(max_count, c);
                     const double net = c - b;
                     M += net;
                     if (net > t) {
+                        if (fs.zcount.empty()) {
+                            fs.zcount.assign(static_cast<std::size_t>(sz), 0);
+                            fs.xcount.assign(static_cast<std::size_t>(sx), 0);
+                        }
                         ++L;
                         O += net;
-                        ++zcount[static_cast<std::size_t>(z - zlo)];
-                        ++xcount[static_cast<std::size_t>(x - xlo)];
+                        ++fs.zcount[static_cast<std::size_t>(z - zlo)];
+                        ++fs.xcount[static_cast<std::size_t>(x - xlo)];
                         wz += net * z;
                         wx += net * x;
                     }
                 }
             }
+        fs.n = n;
+        fs.K = K;
+        fs.L = L;
+        fs.b = b;
+        fs.s = s;
+        fs.M = M;
+        fs.O = O;
+        fs.wz = wz;
+        fs.wx = wx;
+        fs.max_count = max_count;
+    }
+
+    int64_t tot_cells = 0, tot_peak = 0, tot_bg = 0;
+    double tot_M = 0, tot_O = 0, tot_bgc = 0, tot_wz = 0, tot_wx = 0, tot_wf = 0;
+    for (int32_t f = flo; f <= fhi; ++f) {
+        const Frame_Stats& fs = stats[static_cast<std::size_t>(f - flo)];
+        const int64_t n = fs.n, K = fs.K, L = fs.L;
+        const double b = fs.b, M = fs.M, O = fs.O, wz = fs.wz, wx = fs.wx;
+        const double t = std::max(fs.s, 1.0);
+        r.max_count = std::max(r.max_count, fs.max_count);
+        for (std::size_t k = 0; k < fs.zcount.size(); ++k) zcount[k] += fs.zcount[k];
+        for (std::size_t k = 0; k < fs.xcount.size(); ++k) xcount[k] += fs.xcount[k];
         if (L >= 10) {
             minf = std::min(minf, f);
             maxf = std::max(maxf, f);

@@ -1,0 +1,69 @@
+"""Ombrix gives the same bytes in every output file whatever the number of
+OpenMP threads: the end-to-end synthetic runs (noise-free exact run, crowded
+library slots, twin domain and satellites, close pairs with overlaps and
+masks, the Poisson run) made with OMP_NUM_THREADS 1, 2, 8 and 16, every file
+the run leaves compared with the one-thread run's. Only the clock is left
+out: the date and time stamps of the reports and the lines of CPU time."""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "ombrix"))
+from synth import dataset  # noqa: E402
+
+from conftest import build_dir  # noqa: E402
+from test_ombrix_e2e import BASE, CROWDED_SLOTS, PAIRS, POISSON, TWIN_KVEC  # noqa: E402
+
+THREADS = (1, 2, 8, 16)
+CLOCK = re.compile(rb"Date and time:|CPU")
+STAMP = re.compile(rb"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d(\.\d+)?")
+
+
+def run(folder, threads):
+    exe = build_dir() / "bin" / "Ombrix"
+    if not exe.exists():
+        pytest.fail(f"the Ombrix executable {exe} is not built")
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    res = subprocess.run([str(exe), "synth"], cwd=folder, env=env, capture_output=True, timeout=900)
+    assert res.returncode == 0, (res.stdout + res.stderr)[-3000:].decode(errors="replace")
+    return res.stdout
+
+
+def outputs(folder, inputs):
+    got = {}
+    for p in sorted(folder.rglob("*")):
+        rel = p.relative_to(folder)
+        if p.is_file() and rel not in inputs:
+            got[str(rel)] = p.read_bytes()
+    return got
+
+
+def without_clock(data):
+    return b"\n".join(STAMP.sub(b"<clock>", l) for l in data.split(b"\n") if not CLOCK.search(l))
+
+
+@pytest.mark.parametrize("spec", [BASE, CROWDED_SLOTS, TWIN_KVEC, PAIRS, POISSON],
+                         ids=["noise-free", "library", "twin-satellites", "pairs-masks", "poisson"])
+def test_outputs_do_not_depend_on_the_thread_count(tmp_path, spec):
+    ds = dataset.build(spec)
+    runs = {}
+    for threads in THREADS:
+        folder = tmp_path / f"t{threads}"
+        dataset.write(ds, folder)
+        inputs = {p.relative_to(folder) for p in folder.rglob("*") if p.is_file()}
+        stdout = run(folder, threads)
+        files = outputs(folder, inputs)
+        files["<standard output>"] = stdout
+        runs[threads] = files
+    one = runs[1]
+    assert len(one) > 3 and any(k.endswith(".hkl") for k in one)
+    for threads in THREADS[1:]:
+        assert sorted(runs[threads]) == sorted(one), threads
+        for name, data in one.items():
+            other = runs[threads][name]
+            if other != data:
+                assert without_clock(other) == without_clock(data), f"{name} differs with {threads} threads"

@@ -58,7 +58,9 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     // Per-frame statistics, independent between frames: computed in parallel,
     // each frame's sums in cell order by one thread, then combined and
     // reported in frame order below, so the result is the same for any
-    // number of threads. Workers only read the scan and the box mask.
+    // number of threads. Workers only read the scan and the box mask. Only
+    // boxes with large frames (the whole-scan boxes) are split: for small
+    // boxes a parallel region per reflection costs more than it saves.
     struct Frame_Stats {
         int64_t n = 0, K = 0, L = 0;
         double b = 0, s = 0, M = 0, O = 0, wz = 0, wx = 0;
@@ -67,7 +69,8 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     };
     const int32_t nf = fhi >= flo ? fhi - flo + 1 : 0;
     std::vector<Frame_Stats> stats(static_cast<std::size_t>(nf));
-#pragma omp parallel for schedule(dynamic, 1) if (nf > 1)
+    const bool split = nf > 1 && static_cast<int64_t>(sz) * static_cast<int64_t>(sx) >= 16384;
+#pragma omp parallel for schedule(dynamic, 1) if (split)
     for (int32_t f = flo; f <= fhi; ++f) {
         Frame_Stats& fs = stats[static_cast<std::size_t>(f - flo)];
         std::vector<int32_t> vals;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <sstream>
 
 #include "ombrix_boxes.h"
@@ -234,4 +238,31 @@ TEST(OmbrixFirstPass, NolibAndMethods) {
     o = run(scan, v, {reflection(20, 20, 10)});
     EXPECT_NE(o.report.find("FINDING ELLIPSOID:"), std::string::npos);
     EXPECT_EQ(o.r.ell_points, 75);
+}
+
+// A box of large frames is tested frame by frame on several threads: the
+// report and the results are the same bytes for any number of threads.
+TEST(OmbrixFirstPass, LargeFramesGiveTheSameResultOnAnyThreadCount) {
+    Scan scan(256, 128, 12, 3);
+    scan.block(100, 108, 60, 68, 5, 8, 90);
+    scan.block(30, 33, 10, 14, 2, 3, 40);
+    OMBRIX_VTL_TYPE v = job(256, 128);
+    v.test_box = {256, 128, 12};
+    v.test_box_set = true;
+    const int before = omp_get_max_threads();
+    std::vector<Outcome> got;
+    for (int threads : {1, 2, 8, 16}) {
+        omp_set_num_threads(threads);
+        got.push_back(run(scan, v, {reflection(104, 64, 6)}));
+    }
+    omp_set_num_threads(before);
+    ASSERT_TRUE(got[0].r.is_strong);
+    for (std::size_t k = 1; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].report, got[0].report) << k;
+        EXPECT_EQ(got[k].r.max_count, got[0].r.max_count);
+        EXPECT_EQ(got[k].r.est_box, got[0].r.est_box);
+        EXPECT_EQ(std::memcmp(&got[k].r.centroid, &got[0].r.centroid, sizeof got[0].r.centroid), 0);
+        EXPECT_EQ(std::memcmp(&got[k].r.sig_noise, &got[0].r.sig_noise, sizeof got[0].r.sig_noise), 0);
+        EXPECT_EQ(std::memcmp(&got[k].r.test_net, &got[0].r.test_net, sizeof got[0].r.test_net), 0);
+    }
 }

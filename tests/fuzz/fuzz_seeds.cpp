@@ -93,6 +93,35 @@ int main(int argc, char** argv) {
             seed("format_fuzz", std::string(f) + "\n\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
                                                "\x11\x12\x13\x14\x15\x16\x17\x18 text");
     }
+    // frame-tool job files: the forms of the job-line tests
+    for (const char* t : {"FILE_VANA vana.nxs\nwidth 5\narea 100 200 10 50\n",
+                          "area 100 200 10\n  area 1 2 3 4\nfile_eff 'my eff file.eff' rest\nfile_vana\n",
+                          "width four\nwidth 0\narea 7 /\nfile_vana /data/scan_12.nxs\n\n \t \n",
+                          "area 10,20 , 3 4\nwidth 4.5\nfile_eff\n\tarea 1\nscans 2\na.nxs\nb.nxs\n"})
+        seed("tools_joblines_fuzz", t);
+    seed("tools_joblines_fuzz", "file_vana /data/" + std::string(290, 'p') + ".nxs\n");
+    // Lumeth's fit and efficiency files and job
+    {
+        std::string fit, eff;
+        for (int x = 0; x < 640; ++x)
+            fit += x % 7 == 3 ? "1e-11 -2e-9\n3e-7 1e-5 1.001 0.25 words\n" : "0, 0, 0, 0, 1, 0\n";
+        for (int r = 1; r <= 5120; ++r) eff += std::to_string(r) + (r % 11 == 0 ? " 0.0\n" : " 2.0\n");
+        seed("tools_lumeth_files_fuzz", fit);
+        seed("tools_lumeth_files_fuzz", eff);
+        seed("tools_lumeth_files_fuzz", std::string(eff, 0, eff.size() / 2) + "x y\n");
+        seed("tools_lumeth_files_fuzz", "fit cols.fit\neff blocks.eff\nscans 2\na.nxs\n'b c.nxs'\nscans 1\n");
+    }
+    // Corvane's mask file and job
+    {
+        std::string mask = "0 14 28 42 56 70 84 98 112 126 140 154 168 182 196 210 224 238 257\n";
+        for (int x = 1; x <= 640; ++x)
+            mask += std::to_string(x) + (x % 5 == 2 ? " 0 14 28 42 56 70 84\n98, 112 126 140 154 168 182 196 210 224 238 257\n"
+                                                    : " 0 14 28 42 56 70 84 98 112 126 140 154 168 182 196 210 224 238 257\n");
+        seed("tools_corvane_mask_fuzz", mask);
+        seed("tools_corvane_mask_fuzz", mask + "641 0 14 28\n");
+        seed("tools_corvane_mask_fuzz", "1 2 x\n3 0 14 28\n");
+        seed("tools_corvane_mask_fuzz", "mask rows.msk\nscans 2\na.nxs\nb.nxs\nscans 0\n");
+    }
     // numbers and fractions
     for (const char* t : {"1 2.5 -3e4 1/2", "  0.25(3) 12.5(12) -1(1)", "2/3,-1/4,0.5", "x-y+1/2", "2a+b,-a+b,c",
                           "a-b,a+b,c;1/2,0,0", "-x+2y, 3/4z , y"})

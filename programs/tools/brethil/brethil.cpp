@@ -1,0 +1,205 @@
+#include "brethil.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "nexus_mod.h"
+#include "tools_joblines.h"
+#include "vtlo_format.h"
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// A text of at least n characters: the name blank-padded to its field.
+std::string Field(const std::string& s, std::size_t n) {
+    return s.size() >= n ? s : s + std::string(n - s.size(), ' ');
+}
+
+// Writes text as the file path: under a temporary name beside it, renamed
+// over it only when written and closed whole.
+bool Write_Whole(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".brethil-part";
+    bool ok = false;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (f) {
+            f.write(text.data(), static_cast<std::streamsize>(text.size()));
+            f.close();
+            ok = !f.fail();
+        }
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(tmp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) std::filesystem::remove(tmp, ec);
+    return ok;
+}
+
+}  // namespace
+
+int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out) {
+    Job_Line jl;
+    for (const std::string& line : lines) {
+        if (!Split_Job_Line(line, jl)) continue;
+        if (jl.keyword == "area") {
+            std::array<int32_t, 4> a{};
+            if (Read_Job_Values(jl.values, a))
+                job.area = a;
+            else
+                job.area = {1, Brethil_Nx, 1, Brethil_Nz};
+        } else if (jl.keyword == "width") {
+            int32_t w = 0;
+            job.width = Read_Job_Values(jl.values, w) ? w : 4;
+        } else if (jl.keyword == "file_eff") {
+            std::string name;
+            job.file_eff = Read_Job_Values(jl.values, name) && !name.empty() ? name : std::string("vana.eff");
+        } else if (jl.keyword == "file_vana") {
+            job.vana_given = true;
+            std::string name;
+            if (!Read_Job_Values(jl.values, name) || name.empty()) {
+                out << " => Read_VTL: Error reading vanadium file name.\n";
+                return 1;
+            }
+            job.file_vana = name;
+            if (!File_Exists(Trimmed(name))) {
+                out << " => Read_VTL: File " << Trimmed(name) << " not found.\n";
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+Brethil_Blocks Brethil_Averages(const Brethil_Job& job, const int32_t* counts, int64_t nz) {
+    Brethil_Blocks b;
+    const int w = job.width;
+    b.block.resize(Brethil_Nz);
+    for (int z = 1; z <= Brethil_Nz; ++z) b.block[static_cast<std::size_t>(z - 1)] = z / w + (z % w != 0 ? 1 : 0);
+    const int nblocks = Brethil_Nz / w + (Brethil_Nz % w != 0 ? 1 : 0);
+    b.average.assign(static_cast<std::size_t>(nblocks), 0.0f);
+    b.pixels.assign(static_cast<std::size_t>(nblocks), 0);
+    const auto [x_min, x_max, z_min, z_max] = job.area;
+    for (int z = z_min; z <= z_max; ++z) {
+        const std::size_t k = static_cast<std::size_t>(b.block[static_cast<std::size_t>(z - 1)] - 1);
+        if (x_max < x_min) continue;
+        b.pixels[k] += x_max - x_min + 1;
+        float s = b.average[k];
+        for (int x = x_min; x <= x_max; ++x) s += static_cast<float>(counts[(z - 1) + nz * (x - 1)]);
+        b.average[k] = s;
+    }
+    for (std::size_t k = 0; k < b.average.size(); ++k)
+        if (b.pixels[k] > 0) b.average[k] = b.average[k] / static_cast<float>(b.pixels[k]);
+    return b;
+}
+
+std::vector<float> Brethil_Efficiencies(const Brethil_Blocks& blocks, const int32_t* counts, int64_t nz) {
+    std::vector<float> eff(static_cast<std::size_t>(Brethil_Nx) * Brethil_Nz, 1.0f);
+    for (int z = 1; z <= Brethil_Nz; ++z) {
+        const std::size_t k = static_cast<std::size_t>(blocks.block[static_cast<std::size_t>(z - 1)] - 1);
+        if (blocks.pixels[k] == 0) continue;  // no average: every pixel 1
+        const float avg = blocks.average[k];
+        for (int x = 1; x <= Brethil_Nx; ++x) {
+            const int32_t c = counts[(z - 1) + nz * (x - 1)];
+            if (c != 0) eff[static_cast<std::size_t>((x - 1) + Brethil_Nx * (z - 1))] = avg / static_cast<float>(c);
+        }
+    }
+    return eff;
+}
+
+std::string Brethil_File_Text(const std::vector<float>& eff) {
+    std::string t;
+    t.reserve(static_cast<std::size_t>(Brethil_Nx) * Brethil_Nz * 41 + 128);
+    t += "INSTRUMENT: Calbrin\n";
+    t += Fmt("(a,2i5)", "SIZE: ", Brethil_Nx, Brethil_Nz) + '\n';
+    t += Fmt("(2a10,a20)", "   X Pixel", "   Z Pixel", "          Efficiency") + '\n';
+    for (int z = 1; z <= Brethil_Nz; ++z)
+        for (int x = 1; x <= Brethil_Nx; ++x) {
+            t += Fmt("(2i10,f20.6)", x, z, eff[static_cast<std::size_t>((x - 1) + Brethil_Nx * (z - 1))]);
+            t += '\n';
+        }
+    return t;
+}
+
+int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.empty()) {
+        out << " => Brethil: A VTL file must be given.\n";
+        return 1;
+    }
+    const std::string& job_name = args[0];
+    if (!File_Exists(job_name)) {
+        out << " => Brethil: VTL file " << Field(job_name, 1024) << " not found.\n";
+        return 1;
+    }
+    Brethil_Job job;
+    out << " => Reading VTL file " << Trimmed(job_name) << '\n';
+    std::vector<std::string> lines;
+    Read_Job_File(job_name, lines);
+    if (Read_VTL(lines, job, out) != 0) return 1;
+    if (job.width < 1) {
+        out << " => Brethil: width must be at least 1\n";
+        return 1;
+    }
+    const auto [x_min, x_max, z_min, z_max] = job.area;
+    if (x_min < 1 || x_min > Brethil_Nx || x_max < 1 || x_max > Brethil_Nx || z_min < 1 || z_min > Brethil_Nz ||
+        z_max < 1 || z_max > Brethil_Nz) {
+        out << " => Brethil: area outside the detector (x 1 to 864, z 1 to 128)\n";
+        return 1;
+    }
+    if (!job.vana_given) {
+        out << " => Brethil: Vanadium file not given.\n";
+        return 1;
+    }
+
+    const std::string vana = Trimmed(job.file_vana);
+    NEXUS_TYPE scan;
+    INITIALIZE_NEXUS(scan);
+    out << " => Reading vanadium data: " << vana << '\n';
+    err_nexus = false;
+    READ_NEXUS(vana, scan);
+    if (err_nexus) {
+        out << " => Brethil: Error reading nexus.\n" << "      " << ERR_NEXUS_MESS << '\n';
+        return 1;
+    }
+    if (scan.nz < Brethil_Nz || scan.nx < Brethil_Nx || scan.nframes < 1 || !scan.counts.allocated() ||
+        scan.counts.extent(1) != scan.nz || scan.counts.extent(2) != scan.nx || scan.counts.extent(3) < 1) {
+        out << " => Brethil: scan " << vana << " has fewer than 128 rows, 864 columns or 1 frame\n";
+        return 1;
+    }
+    const int32_t* counts = scan.counts.data();  // frame 1
+    const int64_t nz = scan.nz;
+
+    out << " => Computing average value for each block\n";
+    const Brethil_Blocks blocks = Brethil_Averages(job, counts, nz);
+    out << Fmt("(8x,a10,a20)", "Block", "Average value") << '\n';
+    for (std::size_t k = 0; k < blocks.average.size(); ++k) {
+        const int32_t n = static_cast<int32_t>(k + 1);
+        const float avg = blocks.average[k];
+        if (blocks.pixels[k] == 0 || !std::isfinite(avg))
+            out << Fmt("(8x,i10,a20)", n, "n/a") << '\n';
+        else
+            out << Fmt("(8x,i10,i20)", n, static_cast<int64_t>(std::trunc(static_cast<double>(avg)))) << '\n';
+    }
+    out << " => Computing efficiencies\n";
+    const std::vector<float> eff = Brethil_Efficiencies(blocks, counts, nz);
+
+    const std::string eff_name = Trimmed(job.file_eff);
+    out << " => Writting efficiencies in " << eff_name << '\n';
+    if (!Write_Whole(eff_name, Brethil_File_Text(eff))) {
+        out << " => Brethil: Error writing " << eff_name << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,65 @@
+// Brethil: detector efficiencies of the 864 x 128-pixel detector of Calbrin
+// from one vanadium scan, written as the efficiency file.
+//
+// The job file (named on the command line, used as given) holds keyword
+// lines (tools_joblines.h; an indented keyword is ignored):
+//   area x_min x_max z_min z_max   rectangle of the block averages (default
+//                                  1 864 1 128; a line that does not read
+//                                  whole gives the default)
+//   width n                        detector rows per block (default 4)
+//   file_eff name                  efficiency file (default "vana.eff")
+//   file_vana name                 the vanadium NeXus scan (required)
+// The counts of the first frame are summed in float over the area, block by
+// block (block(z) = ceiling(z / width)), each block's average is divided by
+// the count of every pixel (1 for a zero count, and for every pixel of a block
+// the area does not reach), and the table is written:
+//   "INSTRUMENT: Calbrin", "SIZE: " 2I5, a header of 2A10,A20, then one line
+//   2I10,F20.6 per pixel, x fastest (110595 lines).
+// Failures print their line (two for a scan that cannot be read) and give
+// status 1; the efficiency file is then not written, an existing one stays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vtlo {
+
+inline constexpr int Brethil_Nx = 864;
+inline constexpr int Brethil_Nz = 128;
+
+struct Brethil_Job {
+    std::array<int32_t, 4> area{1, Brethil_Nx, 1, Brethil_Nz};  // x_min x_max z_min z_max
+    int32_t width = 4;
+    std::string file_vana;
+    bool vana_given = false;
+    std::string file_eff = "vana.eff";
+};
+
+// Reads the job's lines into job (holding the defaults). Returns 0, or 1 after
+// printing the stop line for an unreadable or missing vanadium file.
+int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out);
+
+// Block averages of frame 1 of counts (nz rows fastest, then nx columns:
+// element (z, x) at counts[(z - 1) + nz (x - 1)]), over the area; blocks the
+// area does not reach have no average (pixels 0).
+struct Brethil_Blocks {
+    std::vector<int32_t> block;   // block of row z at block[z - 1]
+    std::vector<float> average;   // per block
+    std::vector<int32_t> pixels;  // per block
+};
+Brethil_Blocks Brethil_Averages(const Brethil_Job& job, const int32_t* counts, int64_t nz);
+
+// Efficiency of pixel (x, z) at eff[(x - 1) + 864 (z - 1)].
+std::vector<float> Brethil_Efficiencies(const Brethil_Blocks& blocks, const int32_t* counts, int64_t nz);
+
+// The efficiency file's text.
+std::string Brethil_File_Text(const std::vector<float>& eff);
+
+// The run; args are the command-line arguments after the program name.
+// Returns the exit status.
+int Brethil_Main(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace vtlo

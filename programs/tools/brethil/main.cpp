@@ -1,0 +1,13 @@
+// Brethil: detector efficiencies from a vanadium scan.
+//   Brethil <job>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "brethil.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Brethil_Main(args, std::cout);
+}

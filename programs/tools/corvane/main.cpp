@@ -1,0 +1,13 @@
+// Corvane: z-correction of detector scans by a mask of row boundaries.
+//   Corvane <job>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "corvane.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Corvane_Main(args, std::cout);
+}

@@ -1,0 +1,31 @@
+#include "tools_joblines.h"
+
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+namespace {
+bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options& options) {
+    std::size_t first = 0;
+    while (first < line.size() && (Is_Blank(line[first]) || line[first] == '\r')) ++first;
+    if (first == line.size()) return false;
+    if (options.left_adjust) line.remove_prefix(first);
+    std::size_t blank = 0;
+    while (blank < line.size() && !Is_Blank(line[blank])) ++blank;
+    out.keyword = Lower_Case(line.substr(0, blank));
+    if (blank < line.size()) {
+        out.values = std::string(line.substr(blank + 1));
+    } else {
+        out.values = options.bare_word_is_value ? std::string(line) : std::string();
+    }
+    return true;
+}
+
+bool Read_Job_File(std::string_view path, std::vector<std::string>& lines) {
+    return Read_Text_Lines(path, lines);
+}
+
+}  // namespace vtlo

@@ -1,0 +1,49 @@
+// The job-line reader of the frame tools.
+//
+// A job file holds one keyword a line: the text before the line's first blank
+// (space or tab), turned to lower case and compared whole by the tool; the
+// rest of the line after that blank is the value text, read list-directed
+// (vtlo_listread.h) from that line alone. A line that is blank is no job line.
+// Options give the variations of the tools:
+//  - by default a line that begins with a blank has an empty keyword (no
+//    keyword matches it) and a line without a blank is a keyword without
+//    values;
+//  - left_adjust: leading blanks are removed first, so an indented keyword
+//    counts;
+//  - bare_word_is_value: a line without a blank is also its own value text.
+// Lines and values are kept whole, whatever their length.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_listread.h"
+
+namespace vtlo {
+
+struct Job_Line_Options {
+    bool left_adjust = false;         // leading blanks removed before the keyword is taken
+    bool bare_word_is_value = false;  // a line without a blank is its own value text too
+};
+
+struct Job_Line {
+    std::string keyword;  // lower case; empty for a line that begins with a blank
+    std::string values;   // the text after the first blank (or the whole word, see above)
+};
+
+// Splits one line. False for a line that is empty or blank (out untouched).
+bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options& options = {});
+
+// Reads items from the value text of one line. True only when every item was
+// read (a null value or a "/" that ends the list counts as read and leaves its
+// item as it was); a short line or a value that does not read is false.
+template <class... T>
+bool Read_Job_Values(std::string_view values, T&&... items) {
+    return List_Read(values, std::forward<T>(items)...).ok();
+}
+
+// The lines of a job file, whole. False when the file cannot be read.
+bool Read_Job_File(std::string_view path, std::vector<std::string>& lines);
+
+}  // namespace vtlo

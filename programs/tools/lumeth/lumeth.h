@@ -1,0 +1,84 @@
+// Lumeth: row realignment of the 256 x 640-pixel detector by fitted
+// polynomials.
+//
+// The job file (named on the command line) holds keyword lines
+// (tools_joblines.h; an indented keyword is ignored):
+//   scans n     then n lines, the first word of each a scan file name (those
+//               lines are looked at as keyword lines too); one scans line
+//   fit name    the fit file: 640 records of six reals c1..c6, column by
+//               column, p_x(s) = c1 s^5 + ... + c5 s + c6 (Horner, double)
+//   eff name    optional efficiency file: 8 x 640 records "i e", block by
+//               block of 32 rows, column fastest
+// Row z covers [z - 1, z). Every count of pixel (z, x) of the raw counts goes
+// to row trunc(p_x(z - 1 + r)) + 1 with r a uniform draw on [0, 1), or is
+// dropped outside rows 1..256; with efficiencies each aligned count is then
+// divided by its block's efficiency and rounded half away from zero (an
+// efficiency that is not positive and finite leaves the counts as aligned).
+// Each scan is written as "<file code>_align.nxs" in the working folder with
+// the data ordering "TopRightColMajor".
+// Fatal errors print their line and give status 1; a scan that cannot be read,
+// or is not 256 x 640, is reported and skipped; a failed write is reported,
+// the run goes on and ends with status 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vtlo_listread.h"
+
+namespace vtlo {
+
+inline constexpr int Lumeth_Nz = 256;
+inline constexpr int Lumeth_Nx = 640;
+
+struct Lumeth_Job {
+    std::vector<std::string> scans;
+    std::string fit_file;
+    std::string eff_file;
+    bool fit_given = false;
+    bool eff_given = false;
+};
+
+// Reads the job's lines. 0, or nonzero when a value does not read, a scans
+// count is negative or larger than the lines left, or scans comes twice.
+int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job);
+
+// The run's random numbers: one std::mt19937 with its standard seed, an
+// 8-byte draw on [0, 1) made of two consecutive outputs a, b as
+// ((a >> 5) 2^26 + (b >> 6)) 2^-53 (never 1).
+class Lumeth_Random {
+public:
+    double Next() {
+        const uint32_t a = static_cast<uint32_t>(gen_());
+        const uint32_t b = static_cast<uint32_t>(gen_());
+        return From_Outputs(a, b);
+    }
+    static double From_Outputs(uint32_t a, uint32_t b) {
+        return (static_cast<double>(a >> 5) * 67108864.0 + static_cast<double>(b >> 6)) * (1.0 / 9007199254740992.0);
+    }
+
+private:
+    std::mt19937 gen_;
+};
+
+using Lumeth_Fit = std::vector<std::array<double, 6>>;  // per column x at [x - 1]
+
+// The fit file's 640 records (each may go on over lines). False when one
+// does not read.
+bool Lumeth_Read_Fit(List_Stream& st, Lumeth_Fit& fit);
+// The efficiency file's 5120 records "i e": eff[(b - 1) 640 + x - 1] for
+// block b, column x. False when one does not read.
+bool Lumeth_Read_Eff(List_Stream& st, std::vector<double>& eff);
+
+// Realigns one frame (counts(z, x) at frame[(z - 1) + 256 (x - 1)]) in place.
+// False when a new count would pass the 32-bit range (frame untouched).
+bool Lumeth_Align_Frame(int32_t* frame, const Lumeth_Fit& fit, Lumeth_Random& rng, std::vector<int64_t>& work);
+
+// The run; args are the command-line arguments after the program name.
+int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace vtlo

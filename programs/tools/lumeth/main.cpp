@@ -1,0 +1,13 @@
+// Lumeth: row realignment of detector scans by fitted polynomials.
+//   Lumeth <job>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lumeth.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Lumeth_Main(args, std::cout);
+}

@@ -1,0 +1,93 @@
+#include "ostrel.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "nexus_mod.h"
+#include "vtlo_arrays.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_maths.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
+
+namespace vtlo {
+
+namespace {
+
+constexpr const char* Input_Name = "ostrel.inp";
+
+int Read_Error(std::ostream& out, int line) {
+    out << " => Ostrel: Error reading " << Input_Name << ", line " << line << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int Ostrel_Main(std::ostream& out) {
+    if (!File_Exists(Input_Name)) {
+        out << " => Ostrel: File " << Input_Name << " not found\n";
+        return 1;
+    }
+    std::vector<std::string> lines;
+    if (!Read_Text_Lines(Input_Name, lines)) return Read_Error(out, 1);
+
+    std::string scan_name;
+    float wave = 0;
+    Matrix<float> ub(3, 3);
+    auto line = [&](int n) -> std::string_view {
+        return n <= static_cast<int>(lines.size()) ? std::string_view(lines[static_cast<std::size_t>(n - 1)])
+                                                   : std::string_view();
+    };
+    if (static_cast<int>(lines.size()) < 1 || !List_Read(line(1), scan_name).ok()) return Read_Error(out, 1);
+    if (static_cast<int>(lines.size()) < 2 || !List_Read(line(2), wave).ok()) return Read_Error(out, 2);
+    for (int i = 1; i <= 3; ++i) {
+        if (static_cast<int>(lines.size()) < 2 + i || !List_Read(line(2 + i), ub(i, 1), ub(i, 2), ub(i, 3)).ok())
+            return Read_Error(out, 2 + i);
+    }
+
+    Matrix<float> ubi(3, 3);
+    Clear_Error();
+    Inverse_Matrix3_Scaled(ub.view(), ubi.view());
+    if (Lib_Error.ierr != 0) {
+        out << " => Ostrel: " << Lib_Error.msg << '\n';
+        Clear_Error();
+        return 1;
+    }
+
+    NEXUS_TYPE scan;
+    INITIALIZE_NEXUS(scan);
+    err_nexus = false;
+    READ_NEXUS(scan_name, scan);
+    if (err_nexus) {
+        out << " => Error reading " << scan_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+        return 1;
+    }
+    if (!scan.angles.allocated() || scan.angles.extent(1) < 8) {
+        out << " => Ostrel: Scan " << scan_name << " has no angles\n";
+        return 1;
+    }
+
+    const int64_t nframes = scan.angles.extent(2);
+    for (int64_t f = 1; f <= nframes; ++f) {
+        const float phi = scan.angles(1, f);
+        const float chi = scan.angles(2, f);
+        const float omega = scan.angles(3, f);
+        const float tth = scan.angles(8, f);
+        const auto z1 = z1frmd(wave, chi, phi, tth, omega, 0.0f);
+        std::array<float, 3> hkl{};
+        for (int i = 1; i <= 3; ++i) {
+            float v = ubi(i, 1) * z1[0];
+            v += ubi(i, 2) * z1[1];
+            v += ubi(i, 3) * z1[2];
+            hkl[static_cast<std::size_t>(i - 1)] = v;
+        }
+        out << Fmt("(i6,7(1x,f9.3))", static_cast<int32_t>(f), omega, chi, phi, tth, hkl[0], hkl[1], hkl[2]) << '\n';
+    }
+    return 0;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,49 @@
+#include "vorlin.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "vtlo_format.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+
+namespace vtlo {
+
+std::string Vorlin_Message;
+std::string Vorlin_Warning;
+
+namespace {
+std::string Trimmed(const std::string& s) {
+    std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+}  // namespace
+
+void Vorlin_Banner(std::ostream& lun) {
+    const std::string rule(71, '-');
+    lun << rule << '\n'
+        << " Vorlin: reciprocal space reconstruction\n"
+        << rule << '\n'
+        << " Program: vorlin, " << Vorlin_Version << '\n'
+        << '\n';
+}
+
+void Vorlin_Stop_Lines(std::ostream& lun, double cpu_start) {
+    lun << " => Program stopped!: " << Trimmed(Vorlin_Message) << '\n'
+        << " => Total CPU-time: " << Fmt("(f10.4)", Cpu_Time() - cpu_start) << " seconds\n";
+}
+
+void Vorlin_Stop(double cpu_start) {
+    Vorlin_Stop_Lines(std::cout, cpu_start);
+    std::cout.flush();
+    std::exit(1);
+}
+
+void Vorlin_Warn(std::ostream& lun) { lun << " => Warning: " << Trimmed(Vorlin_Warning) << '\n'; }
+
+int Vorlin_Main() {
+    Vorlin_Banner(std::cout);
+    return 0;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,173 @@
+"""Shared helpers of the frame-tool tests: running a tool in a folder, the
+fixture scans (written by h5py in the institute's layout through
+nexus_files.write_oxn), and numpy models of the tools' operations."""
+import os
+import subprocess
+
+import numpy as np
+
+import nexus_files as nf
+from conftest import build_dir
+
+RULE = "-" * 71
+
+
+def run(name, cwd, *args):
+    exe = build_dir() / "bin" / name
+    assert exe.exists(), f"{exe} was not built"
+    res = subprocess.run([str(exe), *map(str, args)], cwd=cwd, capture_output=True, text=True, check=False,
+                         stdin=subprocess.DEVNULL, env=dict(os.environ))
+    return res.returncode, res.stdout
+
+
+def angle_scan(path, omega, chi, phi, tth, **kw):
+    """A scan whose table logs omega, chi, phi and 2theta per frame."""
+    n = len(omega)
+    cols = [("omega", omega), ("chi", chi), ("phi", phi), ("2theta", tth), ("Monitor1", np.full(n, 1000.0))]
+    nf.write_oxn(path, counts_shape=(n, 4, 3), columns=cols, **kw)
+
+
+def z1frmd(wave, chi, phi, gamma, omega, nu):
+    """Scattering vector of a four-circle diffractometer (degrees, 1/angstrom)."""
+    r = np.radians
+    ga, nu_, om, ch, ph = r(gamma), r(nu), r(omega), r(chi), r(phi)
+    v = np.array([np.sin(ga) * np.cos(nu_), np.cos(ga) * np.cos(nu_) - 1.0, np.sin(nu_)]) / wave
+    x, y, z = v
+    x, y = x * np.cos(om) - y * np.sin(om), x * np.sin(om) + y * np.cos(om)
+    x, z = x * np.cos(ch) - z * np.sin(ch), x * np.sin(ch) + z * np.cos(ch)
+    x, y = x * np.cos(ph) - y * np.sin(ph), x * np.sin(ph) + y * np.cos(ph)
+    return np.array([x, y, z])
+
+
+def calbrin_scan(path, counts_zx_frames):
+    """A Calbrin-sized scan: counts given as [frames][x][z] (the file's order)."""
+    c = np.asarray(counts_zx_frames, dtype=np.int32)
+    nf.write_oxn(path, counts=c)
+
+
+# ---------------------------------------------------------------- Lumeth
+
+NZ_L, NX_L = 256, 640
+
+
+def detector_scan(path, counts, instrument="K21"):
+    """A 256 x 640 scan, counts [frames][640][256], in the raw dataset that the
+    reader takes for the instrument: data_raw for a K21 name, raw_data else."""
+    c = np.asarray(counts, dtype=np.int32)
+    n = c.shape[0]
+    cols = [("omega", np.linspace(10, 10 + n, n)), ("gamma", np.full(n, 40.0)), ("chi", np.full(n, 5.0)),
+            ("phi", np.linspace(0, 2 * n, n)), ("Monitor1", np.full(n, 1000.0)), ("AcquisitionSpy", np.full(n, 2.5))]
+    nf.write_oxn(path, name=instrument, counts=c, columns=cols,
+                 counts_path="data_raw" if "21" in instrument else "raw_data")
+
+
+def sparse_counts(frames, seed, lam=0.05):
+    rng = np.random.default_rng(seed)
+    return rng.poisson(lam, size=(frames, NX_L, NZ_L)).astype(np.int32)
+
+
+def fit_text(fit, split_every=7):
+    """Six reals per column; every split_every-th record goes on over two lines."""
+    out = []
+    for x, c in enumerate(fit):
+        vals = [repr(float(v)) for v in c]
+        if split_every and x % split_every == 3:
+            out.append(" ".join(vals[:2]))
+            out.append(" ".join(vals[2:]) + "  trailing words")
+        else:
+            out.append(", ".join(vals))
+    return "\n".join(out) + "\n"
+
+
+def eff_text(eff):
+    """eff[b][x] -> the 5120 records "i e", block by block."""
+    return "".join(f"{b * NX_L + x + 1} {eff[b][x]!r}\n" for b in range(8) for x in range(NX_L))
+
+
+def align_model(counts, fit, rs, eff=None):
+    """The realignment with the draws of rs (RandomState(5489) for a run),
+    frame by frame in the tool's loop order; counts [frames][640][256]."""
+    fit = np.asarray(fit, dtype=np.float64)
+    out = np.empty_like(counts)
+    zs = np.tile(np.arange(NZ_L), NX_L)
+    xs = np.repeat(np.arange(NX_L), NZ_L)
+    for f in range(counts.shape[0]):
+        n = counts[f].ravel()
+        zi, xi = np.repeat(zs, n), np.repeat(xs, n)
+        s = zi + rs.random_sample(zi.size)
+        c = fit[xi]
+        p = ((((c[:, 0] * s + c[:, 1]) * s + c[:, 2]) * s + c[:, 3]) * s + c[:, 4]) * s + c[:, 5]
+        ok = (p > -1.0) & (p < 256.0)
+        u = np.trunc(p[ok]).astype(np.int64)
+        new = np.bincount(xi[ok] * NZ_L + u, minlength=NZ_L * NX_L).reshape(NX_L, NZ_L)
+        if eff is not None:
+            e = np.repeat(np.asarray(eff, dtype=np.float64), 32, axis=0).T  # [x][z]
+            good = np.isfinite(e) & (e > 0)
+            q = new / np.where(good, e, 1.0)
+            r = np.where(q >= 0, np.floor(q + 0.5), np.ceil(q - 0.5))
+            new = np.where(good, r, new)
+        out[f] = new.astype(np.int32)
+    return out
+
+
+def written_counts(path):
+    import h5py
+    with h5py.File(path, "r") as f:
+        d = f["entry0/data_scan/detector_data/data"]
+        assert d.dtype == np.int32
+        return d[()]
+
+
+def data_ordering(path):
+    import h5py
+    found = []
+    with h5py.File(path, "r") as f:
+        f.visititems(lambda name, obj: found.append(obj[()]) if name.endswith("data_ordering") else None)
+    vals = [np.asarray(v).ravel()[0] for v in found]
+    return [v.decode() if isinstance(v, bytes) else str(v) for v in vals]
+
+
+# ---------------------------------------------------------------- Corvane
+
+def mask_text(t, b, split=True):
+    """Targets t (19) and per-column boundaries b[x] (19 each), column 1 first;
+    some records go on over two lines."""
+    out = [" ".join(repr(float(v)) for v in t)]
+    for x, row in enumerate(b, 1):
+        vals = [str(x)] + [str(int(v)) for v in row]
+        if split and x % 5 == 2:
+            out += [" ".join(vals[:8]), ", ".join(vals[8:])]
+        else:
+            out.append(" ".join(vals))
+    return "\n".join(out) + "\n"
+
+
+def zcorr_model(counts, t, b, rs):
+    """The z-correction with the raw outputs of rs (RandomState(5489)), one
+    per count, frame by frame in the tool's loop order; counts [f][640][256]."""
+    t = np.asarray(t, dtype=np.float32)
+    b = np.asarray(b, dtype=np.int64)
+    zrow = np.arange(1, NZ_L + 1)
+    # segment k (1..18) of every (x, z): 1 + number of b2..b18 <= z
+    seg = 1 + (b[:, None, 1:18] <= zrow[None, :, None]).sum(axis=2)  # [x][z]
+    k0 = seg - 1
+    bk = np.take_along_axis(b, k0, axis=1).astype(np.float32)
+    bk1 = np.take_along_axis(b, k0 + 1, axis=1).astype(np.float32)
+    tk, tk1 = t[k0], t[k0 + 1]
+    P = (tk1 - tk) / (bk1 - bk)
+    Q = tk - bk * P
+    out = np.empty_like(counts)
+    zs = np.tile(zrow, NX_L)
+    xs = np.repeat(np.arange(NX_L), NZ_L)
+    for f in range(counts.shape[0]):
+        n = counts[f].ravel()
+        zi, xi = np.repeat(zs, n), np.repeat(xs, n)
+        a = rs.randint(0, 2 ** 32, size=zi.size, dtype=np.uint64)
+        r = (a >> np.uint64(8)).astype(np.float32) * np.float32(2.0 ** -24)
+        zr = zi.astype(np.float64) + r.astype(np.float64)  # exact
+        j = xi * NZ_L + zi - 1
+        v = zr * P.ravel()[j].astype(np.float64) + Q.ravel()[j].astype(np.float64)
+        ok = (v >= 1.0) & (v < 257.0)
+        u = np.trunc(v[ok]).astype(np.int64) - 1
+        out[f] = np.bincount(xi[ok] * NZ_L + u, minlength=NZ_L * NX_L).reshape(NX_L, NZ_L)
+    return out

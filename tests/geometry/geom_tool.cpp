@@ -45,7 +45,13 @@ int main() {
         auto f = [&](size_t i) { return float(a.at(i)); };
         std::ostream& o = std::cout;
         Clear_Error();
-        if (name == "z1frmd") {
+        if (name == "ganu") {
+            // px pz ga_D nu_D ipsd nx nz pw ph dist ox oy oz origin
+            float ga = 0, nu = 0;
+            ganu_from_xz(f(0), f(1), f(2), f(3), int32_t(a.at(4)), {int32_t(a.at(5)), int32_t(a.at(6))},
+                         {f(7), f(8)}, f(9), {f(10), f(11), f(12)}, int32_t(a.at(13)), ga, nu);
+            Put(o, {ga, nu, double(Lib_Error.ierr)});
+        } else if (name == "z1frmd") {
             const Vec3 r = z1frmd(f(0), f(1), f(2), f(3), f(4), f(5));
             Put(o, {r[0], r[1], r[2]});
         } else if (name == "z1frnb") {

@@ -1,0 +1,191 @@
+// The argument getters and the method-call convention of the Python API layer.
+#include "vtlo_pyapi.h"
+
+#include "vtlo_strings.h"
+
+#include <new>
+
+namespace vtlo {
+
+namespace {
+int32_t refuse(std::string_view routine, std::string_view name, const char* text) {
+    Set_Error_Msg(-1, std::string(routine) + ": " + std::string(name) + text);
+    return -1;
+}
+}  // namespace
+
+int32_t Check_Number_Of_Arguments(std::string_view routine, const SEQUENCE& args, int32_t required, int32_t& count) {
+    int32_t st = sequence_len(args, count);
+    if (st != 0) return st;
+    if (count < required) {
+        Set_Error_Msg(-1, std::string(routine) + ": insufficient number of arguments");
+        return -1;
+    }
+    return 0;
+}
+
+int32_t Get_Dict_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, DICT& value) {
+    if (!obj.is_dict()) return refuse(routine, name, " must be a dictionary");
+    return cast_dict(value, obj);
+}
+int32_t Get_Integer_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, int32_t& value) {
+    if (!obj.is_int()) return refuse(routine, name, " must be a number");
+    return cast_int32(value, obj);
+}
+int32_t Get_Logical_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, bool& value) {
+    if (!obj.is_bool()) return refuse(routine, name, " must be boolean");
+    return cast_logical(value, obj);
+}
+int32_t Get_Ndarray_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, NDARRAY& value) {
+    if (!obj.is_ndarray()) return refuse(routine, name, " must be a ndarray");
+    return cast_ndarray(value, obj);
+}
+int32_t Get_Real_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, float& value) {
+    if (!obj.is_float() && !obj.is_int()) return refuse(routine, name, " must be a number");
+    return cast_real32_lenient(value, obj);
+}
+int32_t Get_String_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, std::string& value) {
+    std::string().swap(value);
+    if (!obj.is_str()) return refuse(routine, name, " must be a string");
+    return cast_string(value, obj);
+}
+
+int32_t Get_Dict_Item_Alloc_String(std::string_view, std::string_view, const DICT& d, std::string_view key,
+                                   std::string& value) {
+    OBJECT item;
+    int32_t st = d.getitem(item, key);
+    if (st != 0) return st;
+    return cast_string(value, item);
+}
+
+std::string Result_Message() {
+    std::string m(Trim_Right(Lib_Error.msg));
+    // cut back to the last complete UTF-8 character
+    size_t n = m.size();
+    size_t i = n;
+    while (i > 0 && (static_cast<unsigned char>(m[i - 1]) & 0xC0) == 0x80) --i;
+    if (i > 0) {
+        unsigned char lead = static_cast<unsigned char>(m[i - 1]);
+        size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (lead >= 0xC0 && n - (i - 1) < need) m.resize(i - 1);
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+
+bool METHOD_ARGS::item(int32_t i, OBJECT& out) {
+    if (status_ != 0) return false;
+    status_ = sequence_getitem_object(args_, out, i);
+    return status_ == 0;
+}
+
+int32_t METHOD_ARGS::check_count(int32_t required) {
+    if (status_ == 0) status_ = Check_Number_Of_Arguments(routine_, args_, required, count_);
+    return status_;
+}
+int32_t METHOD_ARGS::real(int32_t i, std::string_view name, float& v) {
+    OBJECT o;
+    if (item(i, o)) status_ = Get_Real_Argument(routine_, name, o, v);
+    return status_;
+}
+int32_t METHOD_ARGS::integer(int32_t i, std::string_view name, int32_t& v) {
+    OBJECT o;
+    if (item(i, o)) status_ = Get_Integer_Argument(routine_, name, o, v);
+    return status_;
+}
+int32_t METHOD_ARGS::string(int32_t i, std::string_view name, std::string& v) {
+    OBJECT o;
+    if (item(i, o)) status_ = Get_String_Argument(routine_, name, o, v);
+    return status_;
+}
+int32_t METHOD_ARGS::dict(int32_t i, std::string_view name, DICT& v) {
+    OBJECT o;
+    if (item(i, o)) status_ = Get_Dict_Argument(routine_, name, o, v);
+    return status_;
+}
+int32_t METHOD_ARGS::ndarray(int32_t i, std::string_view name, NDARRAY& v) {
+    OBJECT o;
+    if (item(i, o)) status_ = Get_Ndarray_Argument(routine_, name, o, v);
+    return status_;
+}
+
+void METHOD_RESULTS::add_real(float v) {
+    OBJECT o;
+    if (object_from_real32(o, v) != 0) err_clear();
+    items_.push_back(std::move(o));
+}
+
+void METHOD_RESULTS::add_zeros(int32_t length) {
+    NDARRAY a;
+    if (ndarray_create_zeros(a, length) != 0) err_clear();
+    items_.push_back(std::move(a));
+}
+
+namespace {
+PyObject* build_tuple(METHOD_RESULTS& r) {
+    auto& items = r.items();
+    TUPLE t;
+    if (tuple_create(t, static_cast<int32_t>(items.size() + 2)) != 0) {
+        PyErr_Clear();
+        PyErr_NoMemory();
+        return nullptr;
+    }
+    auto put = [&](int32_t i, PyObject* o) {
+        if (!o) {
+            PyErr_Clear();
+            Py_INCREF(Py_None);
+            o = Py_None;
+        }
+        PyTuple_SET_ITEM(t.get(), i, o);
+    };
+    put(0, PyLong_FromLong(Lib_Error.ierr));
+    std::string m = Result_Message();
+    put(1, PyUnicode_DecodeUTF8(m.data(), static_cast<Py_ssize_t>(m.size()), "replace"));
+    for (size_t k = 0; k < items.size(); ++k) {
+        PyObject* o = items[k].get();
+        Py_XINCREF(o);
+        put(static_cast<int32_t>(k + 2), o);
+    }
+    PyErr_Clear();
+    return t.release();
+}
+}  // namespace
+
+PyObject* Run_Method(std::string_view routine, PyObject* args, int32_t required,
+                     const std::function<void(METHOD_ARGS&, METHOD_RESULTS&)>& run,
+                     const std::function<void(METHOD_RESULTS&)>& fail) noexcept {
+    METHOD_RESULTS results;
+    try {
+        Clear_Error();
+        {
+            METHOD_ARGS a(routine, args);
+            if (a.check_count(required) == 0) run(a, results);
+            if (a.status() != 0) {
+                if (Lib_Error.ierr == 0) Set_Error_Msg(a.status(), std::string(routine) + ": error parsing arguments");
+                err_clear();
+            }
+        }
+        if (Lib_Error.ierr != 0) {
+            err_clear();
+            results.clear();
+            fail(results);
+        }
+    } catch (const std::bad_alloc&) {
+        PyErr_Clear();
+        Set_Error_Msg(-1, std::string(routine) + ": out of memory");
+        results.clear();
+        try {
+            fail(results);
+        } catch (...) {
+            results.clear();
+        }
+    } catch (...) {
+        PyErr_Clear();
+        Set_Error_Msg(-1, std::string(routine) + ": internal error");
+        results.clear();
+    }
+    return build_tuple(results);
+}
+
+}  // namespace vtlo

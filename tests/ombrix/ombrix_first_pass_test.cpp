@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <sstream>
@@ -250,11 +251,14 @@ TEST(OmbrixFirstPass, LargeFramesGiveTheSameResultOnAnyThreadCount) {
     v.test_box = {256, 128, 12};
     v.test_box_set = true;
     const int before = omp_get_max_threads();
+    // The report's time stamps come from a fixed clock, so only the work differs.
+    ::setenv("OMBRIX_CLOCK", "2026 12 19 6 5 4 321", 1);
     std::vector<Outcome> got;
     for (int threads : {1, 2, 8, 16}) {
         omp_set_num_threads(threads);
         got.push_back(run(scan, v, {reflection(104, 64, 6)}));
     }
+    ::unsetenv("OMBRIX_CLOCK");
     omp_set_num_threads(before);
     ASSERT_TRUE(got[0].r.is_strong);
     for (std::size_t k = 1; k < got.size(); ++k) {

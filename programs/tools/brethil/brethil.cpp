@@ -9,20 +9,11 @@
 #include "tools_joblines.h"
 #include "vtlo_format.h"
 #include "vtlo_platform.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-// A text of at least n characters: the name blank-padded to its field.
-std::string Field(const std::string& s, std::size_t n) {
-    return s.size() >= n ? s : s + std::string(n - s.size(), ' ');
-}
 
 // Writes text as the file path: under a temporary name beside it, renamed
 // over it only when written and closed whole.
@@ -72,8 +63,8 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
                 return 1;
             }
             job.file_vana = name;
-            if (!File_Exists(Trimmed(name))) {
-                out << " => Read_VTL: File " << Trimmed(name) << " not found.\n";
+            if (!File_Exists(Trim_Right(name))) {
+                out << " => Read_VTL: File " << Trim_Right(name) << " not found.\n";
                 return 1;
             }
         }
@@ -138,11 +129,11 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     }
     const std::string& job_name = args[0];
     if (!File_Exists(job_name)) {
-        out << " => Brethil: VTL file " << Field(job_name, 1024) << " not found.\n";
+        out << " => Brethil: VTL file " << Padded_Text(job_name, 1024) << " not found.\n";
         return 1;
     }
     Brethil_Job job;
-    out << " => Reading VTL file " << Trimmed(job_name) << '\n';
+    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
     std::vector<std::string> lines;
     Read_Job_File(job_name, lines);
     if (Read_VTL(lines, job, out) != 0) return 1;
@@ -161,7 +152,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
         return 1;
     }
 
-    const std::string vana = Trimmed(job.file_vana);
+    const std::string vana(Trim_Right(job.file_vana));
     NEXUS_TYPE scan;
     INITIALIZE_NEXUS(scan);
     out << " => Reading vanadium data: " << vana << '\n';
@@ -193,7 +184,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     out << " => Computing efficiencies\n";
     const std::vector<float> eff = Brethil_Efficiencies(blocks, counts, nz);
 
-    const std::string eff_name = Trimmed(job.file_eff);
+    const std::string eff_name(Trim_Right(job.file_eff));
     out << " => Writting efficiencies in " << eff_name << '\n';
     if (!Write_Whole(eff_name, Brethil_File_Text(eff))) {
         out << " => Brethil: Error writing " << eff_name << '\n';

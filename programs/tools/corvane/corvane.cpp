@@ -5,19 +5,11 @@
 #include "nexus_mod.h"
 #include "tools_joblines.h"
 #include "vtlo_platform.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-std::string Field(const std::string& s, std::size_t n) {
-    return s.size() >= n ? s : s + std::string(n - s.size(), ' ');
-}
 
 bool Record_Valid(int32_t c, const std::array<int32_t, 19>& b) {
     if (c < 1 || c > Corvane_Nx) return false;
@@ -119,10 +111,10 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
     }
     const std::string& job_name = args[0];
     if (!File_Exists(job_name)) {
-        out << " => Error! VTL file " << Field(job_name, 1024) << " not found\n";
+        out << " => Error! VTL file " << Padded_Text(job_name, 1024) << " not found\n";
         return 1;
     }
-    out << " => Reading VTL file " << Trimmed(job_name) << '\n';
+    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
     std::vector<std::string> lines;
     Corvane_Job job;
     if (!Read_Job_File(job_name, lines) || Corvane_Read_Job(lines, job) != 0) {
@@ -133,7 +125,7 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => Error! Mask file not given\n";
         return 1;
     }
-    const std::string mask_name = Trimmed(job.mask_file);
+    const std::string mask_name(Trim_Right(job.mask_file));
     if (!File_Exists(mask_name)) {
         out << " => Error! File " << mask_name << " does not exist\n";
         return 1;
@@ -163,7 +155,7 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
     std::vector<int64_t> work;
     NEXUS_TYPE scan;
     for (const std::string& raw_name : job.scans) {
-        const std::string name = Trimmed(raw_name);
+        const std::string name(Trim_Right(raw_name));
         INITIALIZE_NEXUS(scan);
         out << " => Reading " << name << '\n';
         err_nexus = false;

@@ -7,21 +7,9 @@
 #include "tools_joblines.h"
 #include "vtlo_listread.h"
 #include "vtlo_platform.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
-
-namespace {
-
-std::string Trimmed(const std::string& s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-std::string Field(const std::string& s, std::size_t n) {
-    return s.size() >= n ? s : s + std::string(n - s.size(), ' ');
-}
-
-}  // namespace
 
 int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
     bool scans_seen = false;
@@ -100,10 +88,10 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     }
     const std::string& job_name = args[0];
     if (!File_Exists(job_name)) {
-        out << " => Error! VTL file " << Field(job_name, 1024) << " not found\n";
+        out << " => Error! VTL file " << Padded_Text(job_name, 1024) << " not found\n";
         return 1;
     }
-    out << " => Reading VTL file " << Trimmed(job_name) << '\n';
+    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
     std::vector<std::string> lines;
     Lumeth_Job job;
     if (!Read_Job_File(job_name, lines) || Lumeth_Read_Job(lines, job) != 0) {
@@ -114,7 +102,7 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => Error! Fit file not given\n";
         return 1;
     }
-    const std::string fit_name = Trimmed(job.fit_file);
+    const std::string fit_name(Trim_Right(job.fit_file));
     if (!File_Exists(fit_name)) {
         out << " => Error! File " << fit_name << " does not exist\n";
         return 1;
@@ -133,7 +121,7 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     // efficiency of block b (1..8), column x at eff[(b - 1) * 640 + x - 1]
     std::vector<double> eff;
     if (job.eff_given) {
-        const std::string eff_name = Trimmed(job.eff_file);
+        const std::string eff_name(Trim_Right(job.eff_file));
         if (!File_Exists(eff_name)) {
             out << " => Warning! Efficiency file " << eff_name << " does not exist\n";
         } else {
@@ -158,7 +146,7 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     std::vector<int64_t> work;
     NEXUS_TYPE scan;
     for (const std::string& raw_name : job.scans) {
-        const std::string name = Trimmed(raw_name);
+        const std::string name(Trim_Right(raw_name));
         INITIALIZE_NEXUS(scan);
         out << " => Reading " << name << '\n';
         err_nexus = false;

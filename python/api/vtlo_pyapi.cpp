@@ -50,14 +50,6 @@ int32_t Get_String_Argument(std::string_view routine, std::string_view name, con
     return cast_string(value, obj);
 }
 
-int32_t Get_Dict_Item_Alloc_String(std::string_view, std::string_view, const DICT& d, std::string_view key,
-                                   std::string& value) {
-    OBJECT item;
-    int32_t st = d.getitem(item, key);
-    if (st != 0) return st;
-    return cast_string(value, item);
-}
-
 std::string Result_Message() {
     std::string m(Trim_Right(Lib_Error.msg));
     // cut back to the last complete UTF-8 character

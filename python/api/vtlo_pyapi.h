@@ -18,10 +18,12 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vtlo_fixed_string.h"
 #include "vtlo_globals.h"
 #include "vtlopy_mod.h"
 
@@ -37,22 +39,62 @@ int32_t Get_Ndarray_Argument(std::string_view routine, std::string_view name, co
 int32_t Get_Real_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, float& value);
 int32_t Get_String_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, std::string& value);
 
-// A read view of an array argument: column-major tried first, then (rank 2
-// and more) row-major with the shape reversed. Failure: -1 and
-// "<routine>: Error getting data from <name>", the Python error cleared.
+// Read views of array arguments (no element copied; the view holds the
+// array's buffer, and so the array, until it is dropped). Rank 1 is taken in
+// column-major order; ranks 2 and 3 in column-major order, then, after the
+// Python error is cleared, in row-major order with the shape reversed; the
+// order letter ('F' or 'C') tells which. An array contiguous in both orders
+// is taken as 'F'. Failure: the status of the last try, the view empty,
+// "<routine>: Error getting data from <name>" with flag set, the Python
+// exception of the last try pending.
 template <class T, int K>
-int32_t Get_Array_View(std::string_view routine, std::string_view name, const NDARRAY& a, ARRAY_VIEW<T, K>& view) {
-    int32_t st = a.get_data(view, 'F');
+int32_t Ndarray_To_Pointer(std::string_view routine, std::string_view name, const NDARRAY& a,
+                           ARRAY_VIEW<T, K>& view, char& order, Access access = Access::Read) {
+    order = 'F';
+    int32_t st = a.get_data(view, 'F', access);
     if (st != 0 && K >= 2) {
         err_clear();
-        st = a.get_data(view, 'C');
+        st = a.get_data(view, 'C', access);
     }
     if (st != 0) {
-        err_clear();
-        Set_Error_Msg(-1, std::string(routine) + ": Error getting data from " + std::string(name));
-        return -1;
+        Set_Error_Flag(-1, std::string(routine) + ": Error getting data from " + std::string(name));
+        return st;
     }
+    order = view.layout();
     return 0;
+}
+template <class T, int K>
+int32_t Get_Array_View(std::string_view routine, std::string_view name, const NDARRAY& a, ARRAY_VIEW<T, K>& view) {
+    char order = 'F';
+    return Ndarray_To_Pointer(routine, name, a, view, order);
+}
+inline int32_t Ndarray_To_Pointer_I1(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<int32_t, 1>& view) {
+    return Get_Array_View(routine, name, a, view);
+}
+inline int32_t Ndarray_To_Pointer_R1(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<float, 1>& view) {
+    return Get_Array_View(routine, name, a, view);
+}
+inline int32_t Ndarray_To_Pointer_I2(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<int32_t, 2>& view, char& order) {
+    return Ndarray_To_Pointer(routine, name, a, view, order);
+}
+inline int32_t Ndarray_To_Pointer_L2(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<int64_t, 2>& view, char& order) {
+    return Ndarray_To_Pointer(routine, name, a, view, order);
+}
+inline int32_t Ndarray_To_Pointer_I3(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<int32_t, 3>& view, char& order) {
+    return Ndarray_To_Pointer(routine, name, a, view, order);
+}
+inline int32_t Ndarray_To_Pointer_R2(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<float, 2>& view, char& order) {
+    return Ndarray_To_Pointer(routine, name, a, view, order);
+}
+inline int32_t Ndarray_To_Pointer_R3(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                     ARRAY_VIEW<float, 3>& view, char& order) {
+    return Ndarray_To_Pointer(routine, name, a, view, order);
 }
 
 // The view's values into fixed storage of exactly N elements. Another length:
@@ -68,10 +110,92 @@ int32_t Copy_Fixed(std::string_view routine, std::string_view name, const ARRAY_
     return 0;
 }
 
-// Item `key` of a dict argument as text (str or bytes). Missing key or another
-// kind: -1 with the Python exception pending (the caller decides).
-int32_t Get_Dict_Item_Alloc_String(std::string_view routine, std::string_view name, const DICT& d,
-                                   std::string_view key, std::string& value);
+// Dict items by key, looked up through the mapping protocol (any mapping
+// serves). Failures set Lib_Error (flag true, ierr -1) with
+// "<routine>: Error getting item <key>" (missing key or an item the typed read
+// cannot convert, its Python exception pending) or "<routine>: Error casting
+// <key>" (the item is not a dict / list); the status is that of the failed
+// operation. After a failure the value is not to be used.
+int32_t Get_Dict_Item_Dict(std::string_view routine, std::string_view key, const DICT& d, DICT& value);
+int32_t Get_Dict_Item_List(std::string_view routine, std::string_view key, const DICT& d, LIST& value);
+// Any object usable as an index (int, bool, numpy integers), 32-bit range.
+int32_t Get_Dict_Item_Int(std::string_view routine, std::string_view key, const DICT& d, int32_t& value);
+// The item's truth value, whatever its type.
+int32_t Get_Dict_Item_Logical(std::string_view routine, std::string_view key, const DICT& d, bool& value);
+// Any object with a float value, rounded to the nearest float.
+int32_t Get_Dict_Item_Real(std::string_view routine, std::string_view key, const DICT& d, float& value);
+// A str (its UTF-8 bytes) or bytes into text of the destination's own length,
+// blank-padded or cut; on failure the destination keeps its former content.
+int32_t Get_Dict_Item_String(std::string_view routine, std::string_view key, const DICT& d, Fixed_String& value);
+// The same, exactly as long as the item's text; empty after a failure.
+int32_t Get_Dict_Item_Alloc_String(std::string_view routine, std::string_view key, const DICT& d,
+                                   std::string& value);
+
+// A numpy array item viewed in place as the array-argument views take it. The
+// view keeps the item's array (its buffer) until it is dropped, so a mapping
+// that makes a new array on each lookup is read correctly. Failures:
+// "<routine>: Error getting item from <key>" (flag true), "<routine>: <key>
+// must be a ndarray" (flag untouched, no Python exception), "<routine>: Error
+// getting data from <key>" (flag true); the view is empty.
+template <class T, int K>
+int32_t Get_Dict_Item_Ndarray(std::string_view routine, std::string_view key, const DICT& d,
+                              ARRAY_VIEW<T, K>& view, char& order) {
+    view.clear();
+    order = 'F';
+    OBJECT item;
+    int32_t st = dict_getitem_str_object(d, item, key);
+    if (st != 0) {
+        Set_Error_Flag(-1, std::string(routine) + ": Error getting item from " + std::string(key));
+        return st;
+    }
+    if (!item.is_ndarray()) {
+        Set_Error_Msg(-1, std::string(routine) + ": " + std::string(key) + " must be a ndarray");
+        return -1;
+    }
+    NDARRAY a;
+    st = cast_ndarray(a, item);
+    if (st != 0) return st;
+    return Ndarray_To_Pointer(routine, key, a, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_I1(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<int32_t, 1>& view) {
+    char order;
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_R1(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<float, 1>& view) {
+    char order;
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_I2(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<int32_t, 2>& view, char& order) {
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_I3(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<int32_t, 3>& view, char& order) {
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_R2(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<float, 2>& view, char& order) {
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+inline int32_t Get_Dict_Item_Ndarray_R3(std::string_view routine, std::string_view key, const DICT& d,
+                                        ARRAY_VIEW<float, 3>& view, char& order) {
+    return Get_Dict_Item_Ndarray(routine, key, d, view, order);
+}
+
+// Library arrays appended to an existing list, element by element. A logical
+// element is True or False by the lowest bit of its stored value. A text
+// element loses its trailing blanks and has its leading blanks moved behind
+// it (so "  abc  " gives "abc  ", an all-blank element ""); it is decoded
+// strictly as UTF-8. At the first failed append: its status, flag true, ierr
+// -1, "<routine>: Error building list <name>", the earlier elements kept.
+int32_t Array_To_List_Logical(std::string_view routine, std::string_view name, std::span<const bool> array,
+                              const LIST& list);
+int32_t Array_To_List_Logical(std::string_view routine, std::string_view name, std::span<const int32_t> array,
+                              const LIST& list);
+int32_t Array_To_List_String(std::string_view routine, std::string_view name, std::span<const std::string> array,
+                             const LIST& list);
 
 // The message of Lib_Error as it goes into the result tuple: without its
 // trailing blanks and cut back to its last complete UTF-8 character.

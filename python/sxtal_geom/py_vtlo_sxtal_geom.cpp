@@ -70,7 +70,7 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
                 DICT kw;
                 if (a.dict(8, "kwargs", kw) == 0) {
                     std::string f;
-                    if (Get_Dict_Item_Alloc_String("py_ubfrqcel", "kwargs", kw, "filename", f) == 0)
+                    if (Get_Dict_Item_Alloc_String("py_ubfrqcel", "filename", kw, f) == 0)
                         filename = f;
                     else {
                         err_clear();

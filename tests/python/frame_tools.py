@@ -171,3 +171,40 @@ def zcorr_model(counts, t, b, rs):
         u = np.trunc(v[ok]).astype(np.int64) - 1
         out[f] = np.bincount(xi[ok] * NZ_L + u, minlength=NZ_L * NX_L).reshape(NX_L, NZ_L)
     return out
+
+
+# ---------------------------------------------------------------- Soltren and Tessaly
+
+def write_instrument(path, *, nx, nz, dist=500.0, gap_x=2.0, gap_z=2.0, wave=1.2, name="D19", ipsd=3,
+                     ordering="bottom-left col-major", frame="z-up", det_off=(0.0, 0.0, 0.0), extra=""):
+    """An instrument file of the synthetic generator (tests/ombrix/synth)."""
+    import sys, types, pathlib
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "ombrix"))
+    from synth import files
+    det = types.SimpleNamespace(nx=nx, nz=nz, dist=dist, gap_x=gap_x, gap_z=gap_z, wave=wave)
+    text = files.instrument_text(det, name=name, data_ordering=ordering, frame=frame, ipsd=ipsd, det_off=det_off)
+    path.write_text(text + extra)
+    return types.SimpleNamespace(nx=nx, nz=nz, dist=dist, gap_x=gap_x, gap_z=gap_z, wave=wave, ipsd=ipsd,
+                                 ordering=ordering, frame=frame, off=np.asarray(det_off, float), name=name)
+
+
+def pixel_angles(det, px, pz, gD, nD, off=None):
+    """Pixel (from 1, no mirroring) to gamma, nu of a flat (2) or cylindrical
+    (3) detector; off the detector offsets in millimetres."""
+    off = det.off if off is None else np.asarray(off, float)
+    px, pz = np.asarray(px, float), np.asarray(pz, float)
+    xd = (px - 0.5 - 0.5 * det.nx) * det.gap_x
+    zd = (pz - 0.5 - 0.5 * det.nz) * det.gap_z
+    if det.ipsd == 2:
+        X, Y = xd + off[0], det.dist + off[1] + 0 * xd
+    else:
+        X, Y = det.dist * np.sin(xd / det.dist) + off[0], det.dist * np.cos(xd / det.dist) + off[1]
+    Z = zd + off[2]
+    return np.degrees(np.arctan2(X, Y)) + gD, np.degrees(np.arctan2(Z, np.hypot(X, Y))) + nD
+
+
+def z1frnb(wave, gamma, omega, nu):
+    r = np.radians
+    ga, nu_, om = r(gamma), r(nu), r(omega)
+    x, y, z = np.array([np.sin(ga) * np.cos(nu_), np.cos(ga) * np.cos(nu_) - 1.0, np.sin(nu_)]) / wave
+    return np.array([x * np.cos(om) - y * np.sin(om), x * np.sin(om) + y * np.cos(om), z])

@@ -1,0 +1,13 @@
+// Soltren: peak search and peak lists of area-detector scans.
+//   Soltren <job>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "soltren.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return vtlo::Soltren_Main(args, std::cout);
+}

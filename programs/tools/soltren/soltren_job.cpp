@@ -1,0 +1,245 @@
+// Soltren's job file, its user peaks and the road of a run.
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "soltren.h"
+#include "tools_instrument.h"
+#include "tools_joblines.h"
+#include "vtlo_globals.h"
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+#include "vtlo_text.h"
+
+namespace vtlo {
+
+namespace {
+
+const char* const Read_Error = "Error reading vtl file";
+
+void Banner(std::ostream& out) {
+    const std::string rule = "    " + std::string(50, '=') + " ";
+    out << rule << '\n'
+        << Padded_Text("             Program Soltren", 55) << '\n'
+        << Padded_Text("     Peak search and peak lists of area-detector scans", 55) << '\n'
+        << rule << '\n';
+}
+
+int Fatal(std::ostream& out, const std::string& message) {
+    out << " => Fatal error: " << Trim_Right(message) << '\n';
+    return 1;
+}
+
+}  // namespace
+
+std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s) {
+    Job_Line jl;
+    const Job_Line_Options opt{true, false};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        const std::string& k = jl.keyword;
+        if (k == "append") {
+            s.append = true;
+        } else if (k == "auto") {
+            s.mode = Soltren_Mode::Auto;
+        } else if (k == "autouser") {
+            s.mode = Soltren_Mode::Autouser;
+        } else if (k == "user") {
+            s.mode = Soltren_Mode::User;
+        } else if (k == "box") {
+            std::array<int32_t, 4> b = s.box;
+            if (!Read_Job_Values(jl.values, b[0], b[1], b[2], b[3])) return Read_Error;
+            s.box = b;
+            s.box_on = true;
+        } else if (k == "instrument_file") {
+            s.instrument_file = std::string(Trim_Both(jl.values));
+        } else if (k == "min_size") {
+            int32_t n = s.min_size;
+            if (!Read_Job_Values(jl.values, n) || n < 1) return Read_Error;
+            s.min_size = n;
+        } else if (k == "output_dir") {
+            std::string d = s.output_dir;
+            if (!Read_Job_Values(jl.values, d)) return Read_Error;
+            s.output_dir = d;
+        } else if (k == "threshold") {
+            if (!Read_Job_Values(jl.values, s.threshold)) return Read_Error;
+        } else if (k == "tol") {
+            if (!Read_Job_Values(jl.values, s.tol)) return Read_Error;
+        } else if (k == "scans") {
+            int32_t n = 0;
+            if (s.scans_given || !Read_Job_Values(jl.values, n)) return Read_Error;
+            if (n > 0 && static_cast<std::size_t>(n) > lines.size() - i - 1) return Read_Error;
+            s.scans_given = true;
+            s.scans.clear();
+            for (int32_t m = 1; m <= n; ++m)
+                s.scans.emplace_back(Trim_Right(Trim_Left(lines[i + static_cast<std::size_t>(m)])));
+        }
+    }
+    if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file";
+    if (Is_Blank(s.instrument_file)) return "Instrument file not found in vtl file";
+    return {};
+}
+
+bool Soltren_Read_User_Peaks(const std::string& text, std::vector<Soltren_User_Peak>& peaks) {
+    peaks.clear();
+    List_Stream st = List_Stream::From_Text(text);
+    int32_t n = -1;
+    if (!st.Read(n).ok() || n < 0) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        Soltren_User_Peak p;
+        const List_Result r = st.Read(p.z0, p.x0, p.f0, p.scan);
+        if (!r.ok() || r.values < 4) return false;
+        peaks.push_back(std::move(p));
+    }
+    return true;
+}
+
+void Soltren_Merge_User_Scans(const std::vector<Soltren_User_Peak>& peaks, Soltren_Settings& s) {
+    if (peaks.empty()) return;
+    std::vector<std::string> names;
+    for (const auto& p : peaks) {
+        const std::string n(Trim_Right(p.scan));
+        bool seen = false;
+        for (const auto& m : names) seen = seen || m == n;
+        if (!seen) names.push_back(n);
+    }
+    if (!s.scans_given) {
+        s.scans = names;
+        return;
+    }
+    for (const auto& n : names) {
+        bool listed = false;
+        for (const auto& m : s.scans) listed = listed || Trim_Right(m) == n;
+        if (!listed) s.scans.push_back(n);
+    }
+}
+
+std::string Soltren_Job_Name(const std::string& job_file) {
+    const std::string base = Path_Filename(Trim_Right(job_file));
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return base.substr(0, dot);
+}
+
+std::string Soltren_Peak_List_Name(const std::string& output_dir, const std::string& job_name) {
+    std::string dir(Trim_Right(output_dir));
+    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) {
+        dir.back() = '/';
+    }
+    return dir + std::string(Trim_Right(job_name)) + ".xyz";
+}
+
+int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
+    Banner(out);
+    if (args.empty()) {
+        out << " => A vtl filename must be given!\n";
+        return 1;
+    }
+    const std::string& job_file = args[0];
+    if (!File_Exists(job_file)) return Fatal(out, "VTL file not found");
+    Soltren_Settings s;
+    {
+        Clear_Error();
+        const FILE_TYPE f = Read_File(Trim_Right(job_file));
+        std::vector<std::string> lines;
+        for (int32_t i = 1; i <= f.line_count; ++i) lines.push_back(f.line(i));
+        Clear_Error();
+        const std::string err = Soltren_Read_Job(lines, s);
+        if (!err.empty()) return Fatal(out, err);
+    }
+    const std::string job_name = Soltren_Job_Name(job_file);
+
+    std::vector<Soltren_User_Peak> user;
+    if (s.mode != Soltren_Mode::Auto) {
+        if (!File_Exists("user.pks")) {
+            if (s.mode == Soltren_Mode::User) return Fatal(out, "File user.pks not found");
+        } else {
+            std::string text;
+            if (!Read_Text("user.pks", text) || !Soltren_Read_User_Peaks(text, user))
+                return Fatal(out, "Error reading file user.pks");
+            Soltren_Merge_User_Scans(user, s);
+        }
+    }
+
+    Clear_Error();
+    Read_Current_Instrm(s.instrument_file);
+    if (Lib_Error.ierr != 0) return Fatal(out, Lib_Error.msg.substr(0, 180));
+    {
+        const std::string bad = Tool_Detector_Problem(Current_Instrm, s.instrument_file);
+        if (!bad.empty()) return Fatal(out, bad);
+    }
+    const float wave0 = Current_Instrm.wave;
+    Current_Instrm.det_offsets[0] *= Current_Instrm.cathode_gap;
+    Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;
+
+    // open_peak_files
+    const std::string list_name = Soltren_Peak_List_Name(s.output_dir, job_name);
+    const auto mode = s.append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc;
+    std::ofstream list(list_name, mode);
+    if (!list) return Fatal(out, "Cannot open the peak list " + list_name);
+    if (!s.append) list << Soltren_Peak_List_Header() << '\n';
+    std::ofstream user_hkl("user.hkl", mode);
+    if (!user_hkl) return Fatal(out, "Cannot open the file user.hkl");
+
+    NEXUS_TYPE scan;
+    Soltren_Search r;
+    for (const std::string& entry : s.scans) {
+        const std::string name(Trim_Right(entry));
+        INITIALIZE_NEXUS(scan);
+        out << " => Reading " << name << '\n';
+        read_nexus(name, scan);
+        if (wave0 < 0.01f) Current_Instrm.wave = scan.wave;
+        if (err_nexus) {
+            out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            continue;
+        }
+        const std::string geom(Trim_Right(scan.geometry));
+        if (geom != "4C" && geom != "NB" && geom != "MT") {
+            out << " => Geometry " << scan.geometry << " unable to transform pixels in reciprocal vectors\n";
+            continue;
+        }
+        if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx) {
+            out << " => Detector size of " << name << " differs from the instrument\n";
+            continue;
+        }
+        const uint64_t voxels = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes > 0 ? scan.nframes : 0);
+        if (voxels > uint64_t(std::numeric_limits<int32_t>::max()) || scan.counts.size() != voxels ||
+            scan.angles.extent(1) < 8 || scan.angles.extent(2) < scan.nframes) {
+            out << " => Scan " << name << " cannot be searched: its arrays do not hold its frames\n";
+            continue;
+        }
+        r = Soltren_Search{};
+        if (s.mode != Soltren_Mode::User) {
+            Soltren_Find_Peaks(scan, s, user.size(), r, out);
+            Soltren_Compute_Centroids(scan, s, r, out);
+        }
+        Soltren_Apply_Data_Ordering(s, r);
+        if (s.mode != Soltren_Mode::Auto) Soltren_Add_User_Peaks(entry, scan.nframes, s, user, r, out);
+        Soltren_Peaks_To_Reciprocal(scan, s, r, out);
+        const std::vector<Soltren_Peak> peaks = Soltren_Collect_Peaks(s, r);
+
+        // write_peak_outputs
+        const int row = Soltren_Detector_Row();
+        const std::string code(Trim_Right(scan.filcod));
+        const std::string marker_name = Path_Filename(code) + ".mrk";
+        std::ofstream marker(marker_name, std::ios::out | std::ios::trunc);
+        if (!marker) return Fatal(out, "Cannot create the marker file " + marker_name);
+        marker << Soltren_Marker_Header() << '\n';
+        for (const Soltren_Peak& p : peaks) {
+            if (p.close_edge || p.out_box) continue;
+            list << Soltren_Peak_List_Row(p, scan, row) << '\n';
+            marker << Soltren_Marker_Row(p, scan.nframes) << '\n';
+        }
+        marker.close();
+        if (!marker) return Fatal(out, "Error writing the marker file " + marker_name);
+        list.flush();
+        if (!list) return Fatal(out, "Error writing the peak list " + list_name);
+    }
+    list.close();
+    if (!list) return Fatal(out, "Error writing the peak list " + list_name);
+    return 0;
+}
+
+}  // namespace vtlo

@@ -97,6 +97,45 @@ inline int32_t Ndarray_To_Pointer_R3(std::string_view routine, std::string_view 
     return Ndarray_To_Pointer(routine, name, a, view, order);
 }
 
+// An output array argument viewed in place for writing: a write request, so
+// a read-only array is refused. Column-major tried first, then (rank 2 and
+// more) row-major with the shape reversed; an array contiguous in both orders
+// is taken in the orientation whose first extent is `rows` when that one has
+// it. Failure: -1 and "<routine>: Error getting data from <name>", the Python
+// error cleared.
+template <class T, int K>
+int32_t Get_Output_View(std::string_view routine, std::string_view name, const NDARRAY& a, ARRAY_VIEW<T, K>& view,
+                        int64_t rows = 0) {
+    int32_t st = a.get_data(view, 'F', Access::Write);
+    if (st == 0 && K >= 2 && rows > 0 && view.extent(1) != rows) {
+        ARRAY_VIEW<T, K> c;
+        if (a.get_data(c, 'C', Access::Write) == 0 && c.extent(1) == rows) view = std::move(c);
+        err_clear();
+    }
+    if (st != 0 && K >= 2) {
+        err_clear();
+        st = a.get_data(view, 'C', Access::Write);
+    }
+    if (st != 0) {
+        err_clear();
+        Set_Error_Msg(-1, std::string(routine) + ": Error getting data from " + std::string(name));
+        return -1;
+    }
+    return 0;
+}
+
+// A rank-2 view of exactly `rows` rows and at least `columns` columns. Else:
+// -1 and "<routine>: Error in dimension of <name>".
+template <class T>
+int32_t Check_Output_Extents(std::string_view routine, std::string_view name, const ARRAY_VIEW<T, 2>& view,
+                             int64_t rows, int64_t columns) {
+    if (view.extent(1) != rows || view.extent(2) < columns) {
+        Set_Error_Msg(-1, std::string(routine) + ": Error in dimension of " + std::string(name));
+        return -1;
+    }
+    return 0;
+}
+
 // The view's values into fixed storage of exactly N elements. Another length:
 // -1 and "<routine>: Error in dimension of <name>", the storage unchanged.
 template <class T, size_t N>
@@ -223,6 +262,15 @@ public:
         NDARRAY a;
         if (ndarray(i, name, a) != 0) return status_;
         status_ = Get_Array_View(routine_, name, a, v);
+        if (status_ == 0) held_.push_back(std::move(a));
+        return status_;
+    }
+    // An output array argument viewed in place for writing (Get_Output_View).
+    template <class T, int K>
+    int32_t output(int32_t i, std::string_view name, ARRAY_VIEW<T, K>& v, int64_t rows = 0) {
+        NDARRAY a;
+        if (ndarray(i, name, a) != 0) return status_;
+        status_ = Get_Output_View(routine_, name, a, v, rows);
         if (status_ == 0) held_.push_back(std::move(a));
         return status_;
     }

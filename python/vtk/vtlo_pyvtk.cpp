@@ -1,0 +1,276 @@
+// Scan state, thresholds, detector-space and reciprocal-space point clouds.
+#include "vtlo_pyvtk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vtlo_geom_work.h"
+#include "vtlo_globals.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
+#include "vtlo_text.h"
+
+namespace vtlo {
+
+NEXUS_TYPE Loaded_Scan;
+bool Loaded_Scan_Valid = false;
+std::array<int64_t, 1001> Count_Histogram{};
+std::string Instrm_Name_Text(12, ' ');
+std::string Bl_Frame_Text(6, ' ');
+std::string Pixel_Origin_Text(30, ' ');
+
+namespace {
+
+int64_t Voxels(const COUNTS_VIEW& c) {
+    if (!c.data || c.e1 <= 0 || c.e2 <= 0 || c.e3 <= 0) return 0;
+    return c.e1 * c.e2 * c.e3;
+}
+
+// One write of whole lines to the process's standard output, flushed, so
+// that it keeps its place among the interpreter's own prints.
+void Put_Lines(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void Scan_Limits_Core(const COUNTS_VIEW& counts, int32_t& th, int32_t& max_count, int64_t& n_points) {
+    Count_Histogram.fill(0);
+    th = 0;
+    max_count = 0;
+    n_points = 0;
+    const int64_t n = Voxels(counts);
+    // Four partial histograms, so that runs of equal counts (mostly zeros)
+    // do not wait on one another's increments; slot 1001 takes negative counts.
+    int64_t part[4][1002] = {};
+    auto bin = [](int32_t v) -> uint32_t {
+        const uint32_t u = static_cast<uint32_t>(v);
+        return u < 1000u ? u : (v < 0 ? 1001u : 1000u);
+    };
+    const int32_t* p = counts.data;
+    int32_t mx = 0;
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int32_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
+        ++part[0][bin(a)];
+        ++part[1][bin(b)];
+        ++part[2][bin(c)];
+        ++part[3][bin(d)];
+        mx = std::max(mx, std::max(std::max(a, b), std::max(c, d)));
+    }
+    for (; i < n; ++i) {
+        ++part[0][bin(p[i])];
+        mx = std::max(mx, p[i]);
+    }
+    int64_t negative = 0;
+    for (int q = 0; q < 4; ++q) {
+        for (int b = 0; b <= 1000; ++b) Count_Histogram[static_cast<size_t>(b)] += part[q][b];
+        negative += part[q][1001];
+    }
+    max_count = mx;
+    int64_t N = n - negative;
+    if (N <= MAX_VTK_POINTS) {
+        n_points = N;
+        return;
+    }
+    for (int b = 0; b < 1000; ++b) {
+        N -= Count_Histogram[static_cast<size_t>(b)];
+        if (N <= MAX_VTK_POINTS) {
+            th = b + 1;
+            n_points = N;
+            if (th < 1000) return;
+            break;
+        }
+    }
+    th = 1000;
+    n_points = N;
+    Set_Error_Flag(-1, "scan_limits: Threshold cannot be computed");
+}
+
+void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<int32_t, int32_t>& out) {
+    if (Voxels(counts) == 0) return;
+    const int64_t cap = out.capacity;
+    int64_t m = 0;
+    const int32_t* p = counts.data;
+    for (int64_t k = 0; k < counts.e3; ++k)
+        for (int64_t j = 0; j < counts.e2; ++j) {
+            for (int64_t i = 0; i < counts.e1; ++i) {
+                const int32_t v = p[i];
+                if (v < th) continue;
+                if (m >= cap) {
+                    Set_Error_Flag(-1, "scan_arrays: threshold inconsistent with array dimension");
+                    return;
+                }
+                int32_t* pt = out.points + 3 * m;
+                pt[0] = static_cast<int32_t>(i);
+                pt[1] = static_cast<int32_t>(j);
+                pt[2] = static_cast<int32_t>(k);
+                out.cells[2 * m] = 1;
+                out.cells[2 * m + 1] = m + 1;
+                out.values[m] = v;
+                ++m;
+            }
+            p += counts.e1;
+        }
+}
+
+bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm) {
+    const bool top = instrm.data_ordering.find("top") != std::string::npos;
+    const bool left = instrm.data_ordering.find("left") != std::string::npos;
+    const bool down = Fixed_Text(instrm.bl_frame, 6) == "z-down";
+    const bool rows = top != down;
+    const bool cols = left == down;
+    const int64_t nz = scan.counts.extent(1), nx = scan.counts.extent(2), nf = scan.counts.extent(3);
+    if ((rows && instrm.nz != nz) || (cols && instrm.nx != nx)) {
+        Set_Error_Msg(-1, "py_scan_load: instrument pixel counts " + std::to_string(instrm.nz) + " x " +
+                              std::to_string(instrm.nx) + " differ from the scan's " + std::to_string(nz) + " x " +
+                              std::to_string(nx));
+        return false;
+    }
+    if (!rows && !cols) return true;
+    int32_t* c = scan.counts.data();
+    const int64_t frame = nz * nx;
+    for (int64_t f = 0; f < nf; ++f) {
+        int32_t* fr = c + f * frame;
+        if (rows && cols) {
+            // both axes: the frame read backwards
+            std::reverse(fr, fr + frame);
+        } else if (rows) {
+            for (int64_t j = 0; j < nx; ++j) std::reverse(fr + j * nz, fr + (j + 1) * nz);
+        } else {
+            for (int64_t j = 0; j < nx / 2; ++j) std::swap_ranges(fr + j * nz, fr + (j + 1) * nz, fr + (nx - 1 - j) * nz);
+        }
+    }
+    return true;
+}
+
+void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32_t& max_count, bool& computed) {
+    n_points = 0;
+    th = 0;
+    max_count = 0;
+    computed = false;
+    Loaded_Scan_Valid = false;
+    INITIALIZE_NEXUS(Loaded_Scan);
+    if (!File_Exists(path)) {
+        Set_Error_Msg(1, "py_scan_load: Nexus file " + std::string(Trim_Right(path)) + " not found");
+    } else {
+        READ_NEXUS(path, Loaded_Scan);
+        if (err_nexus) Set_Error_Msg(1, Trim_Right(ERR_NEXUS_MESS));
+    }
+    Put_Lines("bl_frame: " + Fixed_Text(Current_Instrm.bl_frame, 6) + "\npixel origin: " +
+              Fixed_Text(Current_Instrm.data_ordering, 30) + "\n");
+    if (Lib_Error.ierr != 0) return;
+    if (!Reorient_Counts(Loaded_Scan, Current_Instrm)) return;
+    const COUNTS_VIEW v{Loaded_Scan.counts.data(), Loaded_Scan.counts.extent(1), Loaded_Scan.counts.extent(2),
+                        Loaded_Scan.counts.extent(3)};
+    Scan_Limits_Core(v, th, max_count, n_points);
+    computed = true;
+    Loaded_Scan_Valid = true;
+}
+
+void Print_Scan_Instrm() {
+    const DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    Put_Lines(Fixed_Text(Instrm_Name_Text, 12) + " " + Fixed_Text(Bl_Frame_Text, 6) + " " +
+              Fixed_Text(Pixel_Origin_Text, 30) + "\n" + Fixed_Text(in.name, 12) + " " + Fixed_Text(in.bl_frame, 6) +
+              " " + Fixed_Text(in.data_ordering, 30) + "\n");
+}
+
+void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out) {
+    using geom_work::Mul_T;
+    if (!Loaded_Scan_Valid) return;
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const NEXUS_TYPE& s = Loaded_Scan;
+    if (in.wave < 0.001f) in.wave = s.wave;
+    const bool fourc = s.geometry == "4C";
+    if (!fourc && s.geometry != "NB" && s.geometry != "MT") {
+        Set_Error_Flag(-1, "py_scan_to_reciprocal: unknown geometry " + s.geometry);
+        return;
+    }
+    const std::string name(Trim_Right(Lower_Case(name_inst)));
+    const int gamma_row = (name == "k12" || name == "calbrin") ? 8 : 4;
+    const int64_t nz = s.counts.extent(1), nx = s.counts.extent(2), nf = s.counts.extent(3);
+    if (nz <= 0 || nx <= 0 || nf <= 0) return;
+    auto angle = [&](int r, int64_t f) -> float {
+        return s.angles.extent(1) >= 8 && s.angles.extent(2) >= f ? s.angles(r, f) : 0.0f;
+    };
+    const float wave = in.wave;
+
+    // A pixel's z4 depends only on the frame's detector angles: it is kept
+    // until they change (stamp != generation marks a pixel not yet computed).
+    struct PIXEL {
+        Vec3 z4;
+        bool ok;
+    };
+    std::vector<PIXEL> pixel(static_cast<size_t>(nz * nx));
+    std::vector<uint32_t> stamp(static_cast<size_t>(nz * nx), 0);
+    uint32_t generation = 0;
+    float key_ga = 0, key_nu = 0;
+    bool failed = false;
+    std::string failure;
+
+    const int64_t cap = out.capacity;
+    int64_t m = 0;
+    const int32_t* p = s.counts.data();
+    for (int64_t f = 1; f <= nf; ++f) {
+        float ga_f = angle(gamma_row, f), nu_f = angle(7, f);
+        const float chi = angle(2, f) + in.ang_offsets[3];
+        const float phi = angle(1, f) + in.ang_offsets[4];
+        const float omega = in.ang_offsets[2] + (s.is_canne ? angle(6, f) : angle(3, f));
+        if (std::fabs(in.ga_d) > 0.01f) ga_f = in.ga_d;
+        if (std::fabs(in.nu_d) > 0.01f) nu_f = in.nu_d;
+        if (generation == 0 || std::memcmp(&ga_f, &key_ga, sizeof(float)) != 0 ||
+            std::memcmp(&nu_f, &key_nu, sizeof(float)) != 0) {
+            ++generation;
+            key_ga = ga_f;
+            key_nu = nu_f;
+        }
+        const Mat3 mo = Phi_Mat(omega);
+        const Mat3 mc = Chi_Mat(chi);
+        const Mat3 mp = Phi_Mat(phi);
+        for (int64_t j = 1; j <= nx; ++j) {
+            for (int64_t k = 1; k <= nz; ++k) {
+                const int32_t c = p[k - 1];
+                if (c < th) continue;
+                if (m >= cap) {
+                    Set_Error_Flag(-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension");
+                    return;
+                }
+                const size_t q = static_cast<size_t>((k - 1) + nz * (j - 1));
+                PIXEL& px = pixel[q];
+                if (stamp[q] != generation) {
+                    stamp[q] = generation;
+                    float pxf = float(j), pzf = float(k), x = 0, z = 0, ga = 0, nu = 0;
+                    PSD_Convert(in, 1, 0, ga_f, nu_f, pxf, pzf, x, z, ga, nu, false, 3);
+                    px.ok = Lib_Error.ierr == 0;
+                    if (px.ok) {
+                        px.z4 = z4_from_ganu(wave, ga, nu);
+                    } else {
+                        px.z4 = Vec3{0.0f, 0.0f, 0.0f};
+                        if (!failed) failure = Trim_Right(Lib_Error.msg);
+                        failed = true;
+                    }
+                }
+                Vec3 z1{0.0f, 0.0f, 0.0f};
+                if (px.ok) z1 = fourc ? Mul_T(mp, Mul_T(mc, Mul_T(mo, px.z4))) : Mul_T(mo, px.z4);
+                float* pt = out.points + 3 * m;
+                pt[0] = z1[0];
+                pt[1] = z1[1];
+                pt[2] = z1[2];
+                out.cells[2 * m] = 1;
+                out.cells[2 * m + 1] = m + 1;
+                out.values[m] = static_cast<float>(c);
+                ++m;
+            }
+            p += nz;
+        }
+    }
+    Clear_Error();
+    if (failed) Set_Error_Msg(-1, failure);
+}
+
+}  // namespace vtlo

@@ -1,0 +1,109 @@
+// The scan state and point-cloud cores behind the Python module py_vtlo_vtk.
+//
+// The module keeps one loaded NeXus scan (Loaded_Scan, reoriented so that
+// row 1 is the bottom row and column 1 the left column of a frame with z up),
+// the library's current instrument (Current_Instrm, zero-filled until a
+// Python program describes the detector) and a 1001-bin count histogram. Its
+// cores turn counts into the three arrays VTK takes for a point cloud: point
+// coordinates (column m of a 3-row array), vertex cells (1, m), m counted from
+// 1, and one value per point. A voxel is kept when its count is at least the
+// threshold; points are numbered frame by frame, column by column, row by row.
+//
+// Counts are 32-bit integers seen column-major (e1 fastest). Nothing here
+// touches Python: the module hands in views of the caller's numpy buffers.
+// Failures go to Lib_Error (flag, ierr -1 and the message each core names).
+// Everything runs on the interpreter's thread; the state has no lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "nexus_mod.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace vtlo {
+
+// The largest number of points a threshold may keep.
+inline constexpr int64_t MAX_VTK_POINTS = 3125000;
+
+// A counts array as seen: element (i, j, k) at data[(i-1) + e1*((j-1) + e2*(k-1))].
+struct COUNTS_VIEW {
+    const int32_t* data = nullptr;
+    int64_t e1 = 0, e2 = 0, e3 = 0;
+};
+
+// The caller's output arrays: point m (1-based) at points[3*(m-1) .. 3*m-1],
+// its cell at cells[2*(m-1)], cells[2*m-1], its value at values[m-1]; at most
+// `capacity` points are written.
+template <class P, class V>
+struct VTK_OUTPUT {
+    P* points = nullptr;
+    int64_t* cells = nullptr;
+    V* values = nullptr;
+    int64_t capacity = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Module state (zero-filled at load, kept for the life of the process)
+
+// The scan of the last load; Loaded_Scan_Valid only after a load that read,
+// checked and reoriented it completely.
+extern NEXUS_TYPE Loaded_Scan;
+extern bool Loaded_Scan_Valid;
+// Bin v counts the voxels of count v (v < 1000), bin 1000 those of 1000 or
+// more; negative counts enter no bin.
+extern std::array<int64_t, 1001> Count_Histogram;
+// The name, laboratory-frame and pixel-origin texts as last received by
+// scan_instrm, blank-padded or cut to 12, 6 and 30 characters (blank at start).
+extern std::string Instrm_Name_Text, Bl_Frame_Text, Pixel_Origin_Text;
+
+// ---------------------------------------------------------------------------
+// Cores
+
+// The threshold that keeps at most MAX_VTK_POINTS voxels: 0 (n_points the
+// number of voxels of count 0 or more) when there are no more than that, else
+// the smallest of 1 to 999 that does. max_count is the largest count (0 when
+// none is positive). No such threshold: th 1000, n_points the voxels of 1000
+// or more, and Lib_Error "scan_limits: Threshold cannot be computed".
+void Scan_Limits_Core(const COUNTS_VIEW& counts, int32_t& th, int32_t& max_count, int64_t& n_points);
+
+// Every voxel of count >= th (signed) as point (i-1, j-1, k-1), cell (1, m)
+// and value count. More such voxels than the capacity: the first `capacity`
+// are written and Lib_Error holds "scan_arrays: threshold inconsistent with
+// array dimension". No frames: nothing written, no error.
+void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<int32_t, int32_t>& out);
+
+// Brings the counts of `scan` into the standard orientation for an instrument
+// whose data ordering and laboratory frame are `instrm`'s (rows mirrored when
+// the ordering holds "top" and the frame is not "z-down" or the other way
+// round; columns mirrored when "left" and "z-down" agree), in place. An axis
+// to be mirrored whose instrument pixel count differs from the scan's is
+// refused before anything moves: false and Lib_Error (-1) "py_scan_load:
+// instrument pixel counts <nz> x <nx> differ from the scan's <nz> x <nx>".
+bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm);
+
+// scan_load after its argument: resets Loaded_Scan, reads `path`, prints the
+// instrument's "bl_frame: " and "pixel origin: " lines, reorients and gives
+// the threshold of the scan. Codes: 1 missing or unreadable file, -1 refused
+// orientation or threshold error. The three numbers are computed only on
+// success and on the threshold error (`computed` true then).
+void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32_t& max_count, bool& computed);
+
+// scan_instrm's last step: the received texts, then the stored name,
+// convention and data ordering, each line three fields at their widths.
+void Print_Scan_Instrm();
+
+// The loaded scan's voxels of count >= th as scattering vectors (1/angstrom)
+// with cells and values, in the order of Scan_Arrays_Core. The instrument's
+// wavelength, when below 0.001, takes the scan's first. Lib_Error after the
+// walk: the capacity message ("py_scan_to_reciprocal: threshold inconsistent
+// with array dimension"), or the pixel conversion's ("Unknown detector",
+// "Invalid detector description"; those points at 0, 0, 0), or nothing.
+// A scan of a geometry other than "4C", "NB", "MT" is refused before the
+// walk ("py_scan_to_reciprocal: unknown geometry <g>"). Without a valid
+// loaded scan nothing is changed or written.
+void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out);
+
+}  // namespace vtlo

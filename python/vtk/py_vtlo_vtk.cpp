@@ -90,10 +90,9 @@ PyObject* py_scan_instrm(PyObject*, PyObject* args) {
                 if (Get_Dict_Item_Real(R, key, d, v) == 0) field = v;
                 else err_clear();
             };
-            auto text = [&](const char* key, std::string& buffer, size_t width, std::string& field,
-                            const char* fallback) {
-                if (Get_Dict_Item_String(R, key, d, buffer, width) == 0) {
-                    field = std::string(Trim_Right(Lower_Case(buffer)));
+            auto text = [&](const char* key, Fixed_String& buffer, std::string& field, const char* fallback) {
+                if (Get_Dict_Item_String(R, key, d, buffer) == 0) {
+                    field = std::string(Trim_Right(Lower_Case(buffer.Str())));
                 } else {
                     err_clear();
                     Clear_Error();
@@ -102,9 +101,9 @@ PyObject* py_scan_instrm(PyObject*, PyObject* args) {
             };
             integer("ipsd", in.ipsd);
             real("wave", in.wave);
-            text("bl_frame", Bl_Frame_Text, 6, in.bl_frame, "z-up");
-            text("pixel_origin", Pixel_Origin_Text, 30, in.data_ordering, "bottomleft");
-            text("name", Instrm_Name_Text, 12, in.name, "");
+            text("bl_frame", Bl_Frame_Text, in.bl_frame, "z-up");
+            text("pixel_origin", Pixel_Origin_Text, in.data_ordering, "bottomleft");
+            text("name", Instrm_Name_Text, in.name, "");
             real("ga_d", in.ga_d);
             real("nu_d", in.nu_d);
             real("x_off", in.det_offsets[0]);

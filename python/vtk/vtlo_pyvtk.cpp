@@ -19,9 +19,9 @@ namespace vtlo {
 NEXUS_TYPE Loaded_Scan;
 bool Loaded_Scan_Valid = false;
 std::array<int64_t, 1001> Count_Histogram{};
-std::string Instrm_Name_Text(12, ' ');
-std::string Bl_Frame_Text(6, ' ');
-std::string Pixel_Origin_Text(30, ' ');
+Fixed_String Instrm_Name_Text(12);
+Fixed_String Bl_Frame_Text(6);
+Fixed_String Pixel_Origin_Text(30);
 
 namespace {
 
@@ -175,9 +175,9 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
 
 void Print_Scan_Instrm() {
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
-    Put_Lines(Fixed_Text(Instrm_Name_Text, 12) + " " + Fixed_Text(Bl_Frame_Text, 6) + " " +
-              Fixed_Text(Pixel_Origin_Text, 30) + "\n" + Fixed_Text(in.name, 12) + " " + Fixed_Text(in.bl_frame, 6) +
-              " " + Fixed_Text(in.data_ordering, 30) + "\n");
+    Put_Lines(Instrm_Name_Text.Str() + " " + Bl_Frame_Text.Str() + " " + Pixel_Origin_Text.Str() + "\n" +
+              Fixed_Text(in.name, 12) + " " + Fixed_Text(in.bl_frame, 6) + " " + Fixed_Text(in.data_ordering, 30) +
+              "\n");
 }
 
 void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out) {

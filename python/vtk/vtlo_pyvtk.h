@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "nexus_mod.h"
+#include "vtlo_fixed_string.h"
 #include "vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
@@ -57,7 +58,7 @@ extern bool Loaded_Scan_Valid;
 extern std::array<int64_t, 1001> Count_Histogram;
 // The name, laboratory-frame and pixel-origin texts as last received by
 // scan_instrm, blank-padded or cut to 12, 6 and 30 characters (blank at start).
-extern std::string Instrm_Name_Text, Bl_Frame_Text, Pixel_Origin_Text;
+extern Fixed_String Instrm_Name_Text, Bl_Frame_Text, Pixel_Origin_Text;
 
 // ---------------------------------------------------------------------------
 // Cores

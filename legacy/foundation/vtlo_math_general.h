@@ -15,7 +15,13 @@
 // their range (a NaN is not caught and gives what the library gives).
 #pragma once
 
+#include <complex>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "vtlo_arrays.h"
 
 #include "vtlo_fixed_string.h"
 
@@ -57,5 +63,90 @@ float Legacy_Atand_Sp(const float& x);
 float Legacy_Cosd_Sp(const float& angle);
 float Legacy_Sind_Sp(const float& angle);
 float Legacy_Tand_Sp(const float& angle);
+
+// --- LU factorisation, determinants and inverses ---------------------------
+// Row-scaled partial pivoting; single-precision members pivot against 1.0E-7,
+// double-precision ones against 1.0E-35 (a magnitude equal to it is too
+// small). None of them touches the module's error record: the singular flag
+// or a zero determinant is the only report.
+//
+// The factorisation of the n x n matrix (n = rows of a; all columns of the
+// view take part in the row scales and the exchanges) in place: multipliers
+// of the unit lower factor below the diagonal, the upper factor on and above
+// it, rows in pivoted order. d: +1 or -1. singular: a row of elements all at
+// most the threshold (a left unchanged, d = +1, indx the identity), or a
+// pivot at most the threshold (replaced by +threshold, the factors
+// completed). indx(j): the row exchanged with row j at step j. A view with
+// fewer columns than rows, or an indx shorter than n, sets singular and
+// changes nothing.
+void Legacy_LU_Decomp(vtlo::Mat_View<float> a, float& d, bool& singular);
+void Legacy_LU_Decomp(vtlo::Mat_View<float> a, float& d, bool& singular, vtlo::Vec_View<int32_t> indx);
+void Legacy_LU_Decomp_D(vtlo::Mat_View<double> a, double& d, bool& singular);
+void Legacy_LU_Decomp_D(vtlo::Mat_View<double> a, double& d, bool& singular, vtlo::Vec_View<int32_t> indx);
+
+// Determinant of the leading n x n block (a not changed): parity times the
+// signs of the pivots times exp of the sum of the logarithms of their
+// magnitudes; exactly 0 when the factorisation reports the matrix singular,
+// 1 for n <= 0. An n beyond the view's rows or columns gives 0.
+void Legacy_Determinant_R(vtlo::Mat_View<const float> a, const int32_t& n, float& det);
+void Legacy_Determinant_D(vtlo::Mat_View<const double> a, const int32_t& n, double& det);
+// det of the real 2n x 2n form (R -S; S R) of the complex block: |det A|^2.
+void Legacy_Determinant_C(vtlo::Mat_View<const std::complex<float>> a, const int32_t& n, float& det);
+
+// Inverse of the leading n x n block of a (n = rows of a; a not changed) into
+// b(1..n, 1..n). singular when the factorisation says so or |det| <= 1.0E-36;
+// b then holds the working copy (the unchanged input when the row test
+// failed, otherwise its factors), which is no inverse. perm receives the
+// pivot record in every case. b smaller than n x n, perm shorter than n, or a
+// with fewer columns than rows: singular, nothing written.
+void Legacy_Invert_Matrix(vtlo::Mat_View<const float> a, vtlo::Mat_View<float> b, bool& singular);
+void Legacy_Invert_Matrix(vtlo::Mat_View<const float> a, vtlo::Mat_View<float> b, bool& singular,
+                          vtlo::Vec_View<int32_t> perm);
+void Legacy_Invert_Matrix_D(vtlo::Mat_View<const double> a, vtlo::Mat_View<double> b, bool& singular);
+void Legacy_Invert_Matrix_D(vtlo::Mat_View<const double> a, vtlo::Mat_View<double> b, bool& singular,
+                            vtlo::Vec_View<int32_t> perm);
+
+// --- Symmetric and Hermitian eigen-problems (single precision) -------------
+// Householder reduction to tridiagonal form, then QL with implicit shifts.
+// tol is Legacy_Tolerance_Dp, read at each call. A matrix, vector or n that
+// does not fit (a view smaller than n) makes a kernel do nothing.
+//
+// Reductions of the lower triangle of a(1:n, 1:n): d the diagonal, e(i) the
+// element (i, i-1) for i >= 2 and e(1) = 0. Legacy_Tridiagonalize2 also
+// replaces a by the orthogonal Q with Q^T A Q = T.
+void Legacy_Tridiagonalize1(vtlo::Mat_View<float> a, const int32_t& n, vtlo::Vec_View<float> d,
+                            vtlo::Vec_View<float> e);
+void Legacy_Tridiagonalize2(vtlo::Mat_View<float> a, const int32_t& n, vtlo::Vec_View<float> d,
+                            vtlo::Vec_View<float> e);
+// Eigenvalues of the tridiagonal (d, e) into d (unsorted); e is destroyed.
+// Clears the module's error record; an l that takes 200 sweeps sets
+// " Too many iterations in TQLI1" (TQLI2) and the iteration goes on with the
+// next l. TQLI2 multiplies z(1:n, 1:n) by every rotation on the right.
+void TQLI1(vtlo::Vec_View<float> d, vtlo::Vec_View<float> e, const int32_t& n);
+void TQLI2(vtlo::Vec_View<float> d, vtlo::Vec_View<float> e, const int32_t& n, vtlo::Mat_View<float> z);
+// d(1..n) from the largest down by selection (on equal values the later one
+// comes forward); with ivec = 1 the columns of v(1:n, .) follow.
+void Legacy_Sort_Eigen(vtlo::Vec_View<float> d, vtlo::Mat_View<float> v, const int32_t& n, const int32_t& ivec);
+
+// Eigenvalues of the symmetric A(1:n, 1:n) (lower triangle read, A not
+// changed) into e(1..n), the rest of e set to 0; with eigen, the unit
+// eigenvectors as its columns (column k belongs to e(k)). Ordered from the
+// largest down unless norder is given (its value is not read). Clears the
+// module's error record and sets it on failure: A, e or eigen smaller than n
+// gives " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with
+// m < n " with e all zero and eigen untouched; no convergence gives the
+// message of TQLI1 or TQLI2 with complete but unconverged results.
+void Diagonalize_SYMM(vtlo::Mat_View<const float> a, const int32_t& n, vtlo::Vec_View<float> e,
+                      std::optional<vtlo::Mat_View<float>> eigen = std::nullopt,
+                      std::optional<int32_t> norder = std::nullopt);
+// The same for the Hermitian A (real parts of the lower triangle and the
+// imaginary parts of every element read), through its real symmetric form
+// of order 2n, which has every eigenvalue twice. The two copies are paired
+// by the decreasing order whether or not norder is given, so the results
+// always come out ordered. Eigenvector columns have whatever complex phase
+// the iteration gives them.
+void Diagonalize_HERM(vtlo::Mat_View<const std::complex<float>> a, const int32_t& n, vtlo::Vec_View<float> e,
+                      std::optional<vtlo::Mat_View<std::complex<float>>> eigen = std::nullopt,
+                      std::optional<int32_t> norder = std::nullopt);
 
 }  // namespace vtlo_legacy

@@ -7,6 +7,7 @@
 // columns) of a larger array keep their strides.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -65,6 +66,35 @@ private:
     }
     int r_ = 0, c_ = 0;
     std::vector<T> a_;
+};
+
+}  // namespace vtlo
+
+namespace vtlo {
+
+// A fixed 3 x 3 matrix held by value, column by column: element (i, j) is
+// e[(j - 1) * 3 + i - 1]. It converts to the column-major views.
+template <class T>
+struct Col_Mat3 {
+    std::array<T, 9> e{};
+
+    T& operator()(int i, int j) { return e[static_cast<std::size_t>((j - 1) * 3 + (i - 1))]; }
+    const T& operator()(int i, int j) const { return e[static_cast<std::size_t>((j - 1) * 3 + (i - 1))]; }
+    T* data() { return e.data(); }
+    const T* data() const { return e.data(); }
+    Mat_View<T> view() { return Mat_View<T>(e.data(), 3, 3, 1, 3); }
+    Mat_View<const T> view() const { return Mat_View<const T>(e.data(), 3, 3, 1, 3); }
+    operator Mat_View<T>() { return view(); }
+    operator Mat_View<const T>() const { return view(); }
+    bool operator==(const Col_Mat3&) const = default;
+
+    // from rows, as a matrix is written: Col_Mat3<float>::Rows({{a, b, c}, {...}, {...}})
+    static Col_Mat3 Rows(const std::array<std::array<T, 3>, 3>& r) {
+        Col_Mat3 m;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) m(i, j) = r[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+        return m;
+    }
 };
 
 }  // namespace vtlo

@@ -1,0 +1,121 @@
+// VTLO_VECTOR_MATH (older generation): small 3D vector and matrix routines.
+//
+// Cross, triple and outer products, 3 x 3 determinants and inverses, the
+// antisymmetric (cross-product) matrix, rotations about the coordinate axes,
+// the length of a vector given in a non-orthogonal basis, the plane through
+// three points, the volume of a convex polyhedron and the barycentre of a
+// point set.
+//
+// 3-vectors are std::array; 3 x 3 matrices are read through any 1-based view
+// (element (i, j) is row i, column j) and returned as the column-major
+// vtlo::Col_Mat3. Reals are float (_R) or double (_D); complex members (_C,
+// _Z) use plain complex products, never conjugates. Integer members (_I)
+// compute in 32-bit arithmetic and wrap on overflow (two's complement), as
+// the older code leaves them.
+//
+// State, process-wide and unguarded: Legacy_3D_Error and its 150-character
+// blank-padded Legacy_3D_Message (blank at the start), and the tolerance
+// Legacy_3D_Tolerance (1.0E-5) of the coordinate conversions and the small
+// linear systems. Only Legacy_Invert_3x3, Legacy_Polyhedron_Volume and
+// Legacy_Barycentre here clear the error state on entry and set it on
+// failure; the other routines never touch it. Nothing prints.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+
+#include "vtlo_arrays.h"
+#include "vtlo_colmajor.h"
+#include "vtlo_fixed_string.h"
+
+namespace vtlo_legacy {
+
+extern bool Legacy_3D_Error;                 // the last failing routine failed
+extern vtlo::Fixed_String Legacy_3D_Message;  // 150 characters, blank-padded
+extern float Legacy_3D_Tolerance;            // 1.0E-5 at the start
+
+void Legacy_3D_Clear_Error();                 // flag false, message all blanks
+void Legacy_3D_Set_Tolerance(const float& value);  // stored unchanged
+void Legacy_3D_Reset_Tolerance();             // back to 1.0E-5
+
+using Legacy_C = std::complex<float>;
+using Legacy_Z = std::complex<double>;
+template <class T>
+using Legacy_Vec3 = std::array<T, 3>;
+template <class T>
+using Legacy_Mat3 = vtlo::Col_Mat3<T>;
+
+// u x v: w1 = u2 v3 - u3 v2, w2 = u3 v1 - u1 v3, w3 = u1 v2 - u2 v1.
+Legacy_Vec3<int32_t> Legacy_Cross_Product_I(const Legacy_Vec3<int32_t>& u, const Legacy_Vec3<int32_t>& v);
+Legacy_Vec3<float> Legacy_Cross_Product_R(const Legacy_Vec3<float>& u, const Legacy_Vec3<float>& v);
+Legacy_Vec3<double> Legacy_Cross_Product_D(const Legacy_Vec3<double>& u, const Legacy_Vec3<double>& v);
+Legacy_Vec3<Legacy_C> Legacy_Cross_Product_C(const Legacy_Vec3<Legacy_C>& u, const Legacy_Vec3<Legacy_C>& v);
+Legacy_Vec3<Legacy_Z> Legacy_Cross_Product_Z(const Legacy_Vec3<Legacy_Z>& u, const Legacy_Vec3<Legacy_Z>& v);
+
+// a . (b x c) = a1(b2c3 - b3c2) + a2(b3c1 - b1c3) + a3(b1c2 - b2c1).
+int32_t Legacy_Triple_Product_I_2(const Legacy_Vec3<int32_t>& a, const Legacy_Vec3<int32_t>& b,
+                                  const Legacy_Vec3<int32_t>& c);
+float Legacy_Triple_Product_R(const Legacy_Vec3<float>& a, const Legacy_Vec3<float>& b, const Legacy_Vec3<float>& c);
+
+// det M expanded along the first column:
+// M11(M22 M33 - M32 M23) + M21(M32 M13 - M12 M33) + M31(M12 M23 - M22 M13).
+int32_t Legacy_Triple_Product_I(vtlo::Mat_View<const int32_t> m);
+float Legacy_Determ3D_R(vtlo::Mat_View<const float> m);
+
+// T(i, j) = u(i) v(j).
+Legacy_Mat3<int32_t> Legacy_Outer_Product_I(const Legacy_Vec3<int32_t>& u, const Legacy_Vec3<int32_t>& v);
+Legacy_Mat3<float> Legacy_Outer_Product_R(const Legacy_Vec3<float>& u, const Legacy_Vec3<float>& v);
+Legacy_Mat3<double> Legacy_Outer_Product_D(const Legacy_Vec3<double>& u, const Legacy_Vec3<double>& v);
+Legacy_Mat3<Legacy_C> Legacy_Outer_Product_C(const Legacy_Vec3<Legacy_C>& u, const Legacy_Vec3<Legacy_C>& v);
+Legacy_Mat3<Legacy_Z> Legacy_Outer_Product_Z(const Legacy_Vec3<Legacy_Z>& u, const Legacy_Vec3<Legacy_Z>& v);
+
+// Rows (0, v3, -v2), (-v3, 0, v1), (v2, -v1, 0): K x = x cross v.
+Legacy_Mat3<int32_t> Legacy_Skew_Matrix_I(const Legacy_Vec3<int32_t>& v);
+Legacy_Mat3<float> Legacy_Skew_Matrix_R(const Legacy_Vec3<float>& v);
+Legacy_Mat3<double> Legacy_Skew_Matrix_D(const Legacy_Vec3<double>& v);
+Legacy_Mat3<Legacy_C> Legacy_Skew_Matrix_C(const Legacy_Vec3<Legacy_C>& v);
+Legacy_Mat3<Legacy_Z> Legacy_Skew_Matrix_Z(const Legacy_Vec3<Legacy_Z>& v);
+
+// Inverse by cofactors (determinant along the first row). Singular, the zero
+// matrix, when |det| is at most the smallest normal number of the type; the
+// error state is not touched.
+Legacy_Mat3<double> Legacy_Matinv3_D(vtlo::Mat_View<const double> m);
+Legacy_Mat3<float> Legacy_Matinv3_R(vtlo::Mat_View<const float> m);
+// Clears the error state; ifail 0 and minv the inverse, or, when
+// |det| < 1.0E-20, ifail 1, minv the adjugate (not divided by det) and the
+// error "Singular Matrix: inversion imposible". minv is a 3 x 3 view.
+void Legacy_Invert_3x3(vtlo::Mat_View<const float> m, vtlo::Mat_View<float> minv, int32_t& ifail);
+
+// v rotated by angle degrees about x, y or z (right-handed).
+Legacy_Vec3<float> Legacy_Rotate_X(const Legacy_Vec3<float>& v, const float& angle);
+Legacy_Vec3<float> Legacy_Rotate_Y(const Legacy_Vec3<float>& v, const float& angle);
+Legacy_Vec3<float> Legacy_Rotate_Z(const Legacy_Vec3<float>& v, const float& angle);
+
+// |M v|: the columns of m are the basis vectors, v the components.
+float Legacy_Vector_Length(vtlo::Mat_View<const float> m, const Legacy_Vec3<float>& v);
+
+// The plane a x + b y + c z + d = 0 through three points, unit normal
+// (p2 - p1) x (p3 - p1), d taken at p2. Collinear or coincident points (a
+// normal of length 0) give a = b = c = d = 0.
+void Legacy_Plane_From_3_Points(const Legacy_Vec3<float>& p1, const Legacy_Vec3<float>& p2,
+                                const Legacy_Vec3<float>& p3, float& a, float& b, float& c, float& d);
+
+// Volume of the convex polyhedron of the n vertices (vertex (i, 1..3) is row
+// i of the view), summed as pyramids from centre, a point inside it. Clears
+// the error state; n < 4: 0 and "The number of vertices for polyhedron volume
+// is less than 4". A triple of vertices whose triangle has zero area is no
+// face. Rows beyond those the view holds are not read: n is cut to them.
+float Legacy_Polyhedron_Volume(const int32_t& n, vtlo::Mat_View<const float> vertices,
+                               const Legacy_Vec3<float>& centre);
+
+// Mean of the first n points (point (j, 1..3) is row j); with sigmas, the
+// mean absolute value of their first n rows into *mean_abs_sigma (which is
+// (0, 0, 0) without sigmas). Clears the error state; n < 1: centre (0, 0, 0)
+// and "Number of Points for Baricenter calculations was zero or negative!".
+// n beyond the rows of points (or of sigmas) is cut to them.
+void Legacy_Barycentre(const int32_t& n, vtlo::Mat_View<const float> points, Legacy_Vec3<float>& centre,
+                       const vtlo::Mat_View<const float>* sigmas = nullptr,
+                       Legacy_Vec3<float>* mean_abs_sigma = nullptr);
+
+}  // namespace vtlo_legacy

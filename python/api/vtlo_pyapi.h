@@ -18,13 +18,16 @@
 
 #include <array>
 #include <functional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vtlo_arrays.h"
 #include "vtlo_fixed_string.h"
 #include "vtlo_globals.h"
+#include "vtlo_rational.h"
 #include "vtlopy_mod.h"
 
 namespace vtlo {
@@ -136,17 +139,233 @@ int32_t Check_Output_Extents(std::string_view routine, std::string_view name, co
     return 0;
 }
 
-// The view's values into fixed storage of exactly N elements. Another length:
-// -1 and "<routine>: Error in dimension of <name>", the storage unchanged.
+// ---------------------------------------------------------------------------
+// Copies of array views into library arrays.
+//
+// Element (i, j, k) of the destination is always element [i-1, j-1, k-1] of
+// the Python array: with the order letter 'C' (exactly that letter) the view's
+// reversed extents are undone, any other letter copies position by position.
+// Kind I copies 32-bit integers, kind R 32-bit reals, kind Q turns each real
+// into a rational (Rational_From_Real).
+//
+// Fixed-size destinations (library views over storage whose shape is
+// declared): every extent is compared first; one difference gives -1 and
+// "<routine>: Error in dimension of <name>" (flag true, ierr -1) with the
+// destination unchanged.
+//
+// Resizable destinations: the storage held is released first; a view with an
+// extent of 0 leaves the destination without storage (status 0, no
+// message); storage that cannot be obtained gives -1 and "<routine>: Error
+// allocating <name>" (flag true, ierr -1), the destination without storage.
+
+// An owning column-major array of rank 3 with indices from 1: either no
+// storage or storage of one shape.
+template <class T>
+class Alloc_Array3 {
+public:
+    bool allocated() const { return !a_.empty(); }
+    int extent(int d) const { return d >= 1 && d <= 3 ? n_[d - 1] : 0; }
+    // n1 x n2 x n3 elements of value T{} (no storage when one extent is not positive).
+    void allocate(int n1, int n2, int n3) {
+        release();
+        if (n1 <= 0 || n2 <= 0 || n3 <= 0) return;
+        a_.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2) * static_cast<size_t>(n3), T{});
+        n_[0] = n1;
+        n_[1] = n2;
+        n_[2] = n3;
+    }
+    void release() {
+        std::vector<T>().swap(a_);
+        n_[0] = n_[1] = n_[2] = 0;
+    }
+    T* data() { return a_.data(); }
+    const T* data() const { return a_.data(); }
+    T& operator()(int i, int j, int k) { return a_[offset(i, j, k)]; }
+    const T& operator()(int i, int j, int k) const { return a_[offset(i, j, k)]; }
+    Array3_View<T> view() { return Array3_View<T>(a_.data(), n_[0], n_[1], n_[2]); }
+    Array3_View<const T> view() const { return Array3_View<const T>(a_.data(), n_[0], n_[1], n_[2]); }
+    bool operator==(const Alloc_Array3& o) const {
+        return n_[0] == o.n_[0] && n_[1] == o.n_[1] && n_[2] == o.n_[2] && a_ == o.a_;
+    }
+
+private:
+    size_t offset(int i, int j, int k) const {
+        return static_cast<size_t>(i - 1) +
+               static_cast<size_t>(n_[0]) * (static_cast<size_t>(j - 1) + static_cast<size_t>(n_[1]) * (k - 1));
+    }
+    int n_[3] = {0, 0, 0};
+    std::vector<T> a_;
+};
+
+namespace pyapi_detail {
+// The destination's extents as the view gives them (reversed for 'C').
+template <class T, int K>
+std::array<int64_t, K> paired_extents(const ARRAY_VIEW<T, K>& v, char order) {
+    std::array<int64_t, K> e{};
+    for (int d = 0; d < K; ++d) e[static_cast<size_t>(d)] = order == 'C' ? v.extent(K - d) : v.extent(d + 1);
+    return e;
+}
+// Calls put(i, j, k, value) for every destination element, 1-based (unused
+// indices are 1).
+template <class T, int K, class F>
+void for_each_element(const ARRAY_VIEW<T, K>& v, char order, F&& put) {
+    const auto e = paired_extents(v, order);
+    for (auto x : e)
+        if (x <= 0) return;
+    const T* data = v.data();
+    std::array<int64_t, 3> ix{1, 1, 1};
+    std::array<int64_t, 3> ext{1, 1, 1};
+    for (int d = 0; d < K; ++d) ext[static_cast<size_t>(d)] = e[static_cast<size_t>(d)];
+    for (ix[2] = 1; ix[2] <= ext[2]; ++ix[2])
+        for (ix[1] = 1; ix[1] <= ext[1]; ++ix[1])
+            for (ix[0] = 1; ix[0] <= ext[0]; ++ix[0]) {
+                // view index of this destination element
+                int64_t off = 0, mult = 1;
+                for (int d = 0; d < K; ++d) {
+                    int64_t vi = order == 'C' ? ix[static_cast<size_t>(K - 1 - d)] : ix[static_cast<size_t>(d)];
+                    off += (vi - 1) * mult;
+                    mult *= v.extent(d + 1);
+                }
+                put(static_cast<int>(ix[0]), static_cast<int>(ix[1]), static_cast<int>(ix[2]), data[off]);
+            }
+}
+int32_t dimension_error(std::string_view routine, std::string_view name);
+int32_t allocation_error(std::string_view routine, std::string_view name);
+// Extents a library array can hold (int-sized, a count that fits in memory).
+bool extents_fit(std::span<const int64_t> e);
+
+template <class D, class S>
+D convert(S v) {
+    return static_cast<D>(v);
+}
+template <>
+RATIONAL convert<RATIONAL, float>(float v);
+}  // namespace pyapi_detail
+
+template <class D, class S>
+int32_t Pointer_To_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 1>& v,
+                         Vec_View<D> dest) {
+    if (v.extent(1) != dest.size()) return pyapi_detail::dimension_error(routine, name);
+    pyapi_detail::for_each_element(v, 'F', [&](int i, int, int, S x) { dest(i) = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+template <class D, class S>
+int32_t Pointer_To_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 2>& v,
+                         Mat_View<D> dest, char order) {
+    const auto e = pyapi_detail::paired_extents(v, order);
+    if (e[0] != dest.rows() || e[1] != dest.cols()) return pyapi_detail::dimension_error(routine, name);
+    pyapi_detail::for_each_element(v, order,
+                                   [&](int i, int j, int, S x) { dest(i, j) = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+template <class D, class S>
+int32_t Pointer_To_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 3>& v,
+                         Array3_View<D> dest, char order) {
+    const auto e = pyapi_detail::paired_extents(v, order);
+    if (e[0] != dest.extent(1) || e[1] != dest.extent(2) || e[2] != dest.extent(3))
+        return pyapi_detail::dimension_error(routine, name);
+    pyapi_detail::for_each_element(v, order,
+                                   [&](int i, int j, int k, S x) { dest(i, j, k) = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+
+template <class D, class S>
+int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 1>& v,
+                               std::vector<D>& dest) {
+    std::vector<D>().swap(dest);
+    const auto e = pyapi_detail::paired_extents(v, 'F');
+    if (e[0] <= 0) return 0;
+    try {
+        if (!pyapi_detail::extents_fit(e)) throw std::bad_alloc();
+        dest.resize(static_cast<size_t>(e[0]));
+    } catch (const std::bad_alloc&) {
+        std::vector<D>().swap(dest);
+        return pyapi_detail::allocation_error(routine, name);
+    }
+    pyapi_detail::for_each_element(v, 'F', [&](int i, int, int, S x) { dest[static_cast<size_t>(i - 1)] = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+// Rank 2 into an owning matrix (Matrix or Rational_Matrix).
+template <class M, class S>
+int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 2>& v,
+                               M& dest, char order) {
+    dest = M();
+    const auto e = pyapi_detail::paired_extents(v, order);
+    if (e[0] <= 0 || e[1] <= 0) return 0;
+    try {
+        if (!pyapi_detail::extents_fit(e)) throw std::bad_alloc();
+        dest = M(static_cast<int>(e[0]), static_cast<int>(e[1]));
+    } catch (const std::bad_alloc&) {
+        dest = M();
+        return pyapi_detail::allocation_error(routine, name);
+    }
+    using D = std::remove_reference_t<decltype(dest(1, 1))>;
+    pyapi_detail::for_each_element(v, order,
+                                   [&](int i, int j, int, S x) { dest(i, j) = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+template <class D, class S>
+int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 3>& v,
+                               Alloc_Array3<D>& dest, char order) {
+    dest.release();
+    const auto e = pyapi_detail::paired_extents(v, order);
+    if (e[0] <= 0 || e[1] <= 0 || e[2] <= 0) return 0;
+    try {
+        if (!pyapi_detail::extents_fit(e)) throw std::bad_alloc();
+        dest.allocate(static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]));
+    } catch (const std::bad_alloc&) {
+        dest.release();
+        return pyapi_detail::allocation_error(routine, name);
+    }
+    pyapi_detail::for_each_element(v, order,
+                                   [&](int i, int j, int k, S x) { dest(i, j, k) = pyapi_detail::convert<D>(x); });
+    return 0;
+}
+
+// The eighteen named members.
+#define VTLO_PYAPI_COPIES(KIND, D, S)                                                                            \
+    inline int32_t Pointer_To_Array_##KIND##1(std::string_view r, std::string_view n, const ARRAY_VIEW<S, 1>& v, \
+                                              Vec_View<D> d) {                                                   \
+        return Pointer_To_Array<D, S>(r, n, v, d);                                                               \
+    }                                                                                                            \
+    inline int32_t Pointer_To_Array_##KIND##2(std::string_view r, std::string_view n, const ARRAY_VIEW<S, 2>& v, \
+                                              Mat_View<D> d, char order) {                                       \
+        return Pointer_To_Array<D, S>(r, n, v, d, order);                                                        \
+    }                                                                                                            \
+    inline int32_t Pointer_To_Array_##KIND##3(std::string_view r, std::string_view n, const ARRAY_VIEW<S, 3>& v, \
+                                              Array3_View<D> d, char order) {                                    \
+        return Pointer_To_Array<D, S>(r, n, v, d, order);                                                        \
+    }                                                                                                            \
+    inline int32_t Pointer_To_Alloc_Array_##KIND##1(std::string_view r, std::string_view n,                      \
+                                                    const ARRAY_VIEW<S, 1>& v, std::vector<D>& d) {              \
+        return Pointer_To_Alloc_Array<D, S>(r, n, v, d);                                                         \
+    }                                                                                                            \
+    inline int32_t Pointer_To_Alloc_Array_##KIND##3(std::string_view r, std::string_view n,                      \
+                                                    const ARRAY_VIEW<S, 3>& v, Alloc_Array3<D>& d, char order) { \
+        return Pointer_To_Alloc_Array<D, S>(r, n, v, d, order);                                                  \
+    }
+VTLO_PYAPI_COPIES(I, int32_t, int32_t)
+VTLO_PYAPI_COPIES(R, float, float)
+VTLO_PYAPI_COPIES(Q, RATIONAL, float)
+#undef VTLO_PYAPI_COPIES
+inline int32_t Pointer_To_Alloc_Array_I2(std::string_view r, std::string_view n, const ARRAY_VIEW<int32_t, 2>& v,
+                                         Matrix<int32_t>& d, char order) {
+    return Pointer_To_Alloc_Array(r, n, v, d, order);
+}
+inline int32_t Pointer_To_Alloc_Array_R2(std::string_view r, std::string_view n, const ARRAY_VIEW<float, 2>& v,
+                                         Matrix<float>& d, char order) {
+    return Pointer_To_Alloc_Array(r, n, v, d, order);
+}
+inline int32_t Pointer_To_Alloc_Array_Q2(std::string_view r, std::string_view n, const ARRAY_VIEW<float, 2>& v,
+                                         Rational_Matrix& d, char order) {
+    return Pointer_To_Alloc_Array(r, n, v, d, order);
+}
+
+// The view's values into fixed storage of exactly N elements.
 template <class T, size_t N>
 int32_t Copy_Fixed(std::string_view routine, std::string_view name, const ARRAY_VIEW<T, 1>& view,
                    std::array<T, N>& out) {
-    if (view.extent(1) != static_cast<int64_t>(N)) {
-        Set_Error_Msg(-1, std::string(routine) + ": Error in dimension of " + std::string(name));
-        return -1;
-    }
-    for (size_t i = 0; i < N; ++i) out[i] = view(static_cast<int64_t>(i) + 1);
-    return 0;
+    return Pointer_To_Array<T, T>(routine, name, view, Vec_View<T>(out));
 }
 
 // Dict items by key, looked up through the mapping protocol (any mapping

@@ -107,3 +107,27 @@ int32_t Array_To_List_String(std::string_view routine, std::string_view name, st
 }
 
 }  // namespace vtlo
+
+namespace vtlo::pyapi_detail {
+
+int32_t dimension_error(std::string_view routine, std::string_view name) {
+    Set_Error_Flag(-1, std::string(routine) + ": Error in dimension of " + std::string(name));
+    return -1;
+}
+
+int32_t allocation_error(std::string_view routine, std::string_view name) {
+    Set_Error_Flag(-1, std::string(routine) + ": Error allocating " + std::string(name));
+    return -1;
+}
+
+bool extents_fit(std::span<const int64_t> e) {
+    int64_t total = 1;
+    for (int64_t x : e) {
+        if (x > INT32_MAX) return false;
+        if (total > (int64_t{1} << 40) / x) return false;
+        total *= x;
+    }
+    return true;
+}
+
+}  // namespace vtlo::pyapi_detail

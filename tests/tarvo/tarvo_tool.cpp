@@ -7,6 +7,25 @@
 //     the listing), calls Load_Numor and prints the module variables it
 //     fills, one item a line: "<name> <values...>"; the frame arrays as
 //     "frame_counts" and "oriented_counts", frame by frame, rows, columns.
+//
+// The other commands read their numbers from standard input, arrays of
+// voxels frame by frame, then row by row (window positions):
+//   tarvo_tool box       M(9) limits(3) centre(3) scale scales(3)
+//                        window(i_first i_last j_first j_last k_first k_last)
+//                        rows cols mask(rows x cols, row by row)
+//     Ellipsoid_Box then Classify_Voxels on a fresh voxel_class; prints
+//     "upper", "lower", "flags" (17) and "classes" over the limits.
+//   tarvo_tool flatten   window(6) rows cols row_size col_size dist gamma0 nu0
+//                        r0 c0 f0 coupling step classes(window) counts(window)
+//     prints "counts" after Flatten_Two_Theta_Background.
+//   tarvo_tool ellipse   numor h k l M(9) col0 row0 f0 q1 q2 q3 k_first k_last
+//     writes Ellipsoids/NNNNNN_2d.elp in the working folder.
+//   tarvo_tool solve     n A(n x n, row by row) b(n)
+//     prints "x" or "singular".
+//   tarvo_tool ubm       normal_beam dist ver_offset hor_offset omega_offset
+//                        ub(9) A(12 x 12) b(12)
+//     Write_UB_Offsets; prints "written", "x", "cleared" (A and b all 0) and
+//     each line of the .ubm block as "ubm <line>".
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,7 +34,12 @@
 #include <vector>
 
 #include "tarvo_numor.h"
+#include "tarvo_printouts.h"
+#include "tarvo_test_support.h"
+#include "tarvo_ubsolve.h"
+#include "tarvo_voxels.h"
 #include "tarvo_vtlo_mod.h"
+#include "vtlo_platform.h"
 
 using namespace vtlo;
 
@@ -106,6 +130,152 @@ int Load(int argc, char** argv) {
     return 0;
 }
 
+template <class T>
+T Next() {
+    T v{};
+    if (!(std::cin >> v)) {
+        std::fprintf(stderr, "input ends early\n");
+        std::exit(2);
+    }
+    return v;
+}
+
+Tarvo_Mat3 Next_Mat3() {
+    Tarvo_Mat3 m{};
+    for (auto& r : m)
+        for (float& x : r) x = Next<float>();
+    return m;
+}
+
+void Window() {
+    config.i_first = Next<int>();
+    config.i_last = Next<int>();
+    config.j_first = Next<int>();
+    config.j_last = Next<int>();
+    config.k_first = Next<int>();
+    config.k_last = Next<int>();
+}
+
+void Detector(int rows, int cols) {
+    config.npix_1 = det_rows = rows;
+    config.npix_2 = det_cols = cols;
+    Allocate_Pixel_Arrays();
+}
+
+int Box() {
+    Reset_Tarvo_State();
+    Reset_Masked_Pixels();
+    const Tarvo_Mat3 M = Next_Mat3();
+    std::array<int32_t, 3> limits{}, upper{}, lower{};
+    std::array<float, 3> centre{}, scales{};
+    for (auto& v : limits) v = Next<int>();
+    for (auto& v : centre) v = Next<float>();
+    const float scale = Next<float>();
+    for (auto& v : scales) v = Next<float>();
+    Window();
+    const int rows = Next<int>(), cols = Next<int>();
+    const TARVO_CONFIG_TYPE window = config;
+    Detector(rows, cols);
+    config = window;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) pixel_mask(r, c) = Next<int>();
+    Refl_Flags flags{};
+    Ellipsoid_Box(M, limits, centre, scale, upper, lower, flags);
+    Classify_Voxels(M, centre, scales, voxel_class, upper, lower, pixel_mask, flags);
+    Put("upper", {double(upper[0]), double(upper[1]), double(upper[2])});
+    Put("lower", {double(lower[0]), double(lower[1]), double(lower[2])});
+    Put("flags", First(flags, Refl_Flag_Count));
+    std::vector<double> v;
+    for (int f = 1; f <= limits[2]; ++f)
+        for (int r = 1; r <= limits[0]; ++r)
+            for (int c = 1; c <= limits[1]; ++c) v.push_back(voxel_class(r, c, f));
+    Put("classes", v);
+    return 0;
+}
+
+int Flatten() {
+    Reset_Tarvo_State();
+    Window();
+    const TARVO_CONFIG_TYPE window = config;
+    const int rows = Next<int>(), cols = Next<int>();
+    Detector(rows, cols);
+    config = window;
+    row_pixel_size = Next<float>();
+    col_pixel_size = Next<float>();
+    config.sample_det_dist = Next<float>();
+    float a[7];
+    for (float& x : a) x = Next<float>();
+    const int wr = config.i_last - config.i_first + 1, wc = config.j_last - config.j_first + 1,
+              wf = config.k_last - config.k_first + 1;
+    for (int f = 1; f <= wf; ++f)
+        for (int r = 1; r <= wr; ++r)
+            for (int c = 1; c <= wc; ++c) voxel_class(r, c, f) = Next<int>();
+    for (int f = 1; f <= wf; ++f)
+        for (int r = 1; r <= wr; ++r)
+            for (int c = 1; c <= wc; ++c) work_counts(r, c, f) = Next<float>();
+    Flatten_Two_Theta_Background(voxel_class, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    std::vector<double> v;
+    for (int f = 1; f <= wf; ++f)
+        for (int r = 1; r <= wr; ++r)
+            for (int c = 1; c <= wc; ++c) v.push_back(work_counts(r, c, f));
+    Put("counts", v);
+    return 0;
+}
+
+int Ellipse() {
+    Reset_Tarvo_State();
+    const int32_t numor = Next<int>();
+    float hkl[3];
+    for (float& x : hkl) x = Next<float>();
+    const Tarvo_Mat3 M = Next_Mat3();
+    float a[6];
+    for (float& x : a) x = Next<float>();
+    config.k_first = Next<int>();
+    config.k_last = Next<int>();
+    Make_Directories("Ellipsoids");
+    Write_Ellipses_2D(numor, hkl[0], hkl[1], hkl[2], M, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return 0;
+}
+
+int Solve() {
+    const int n = Next<int>();
+    if (n < 1 || n > 100) return 2;
+    std::vector<double> A(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n)), x;
+    for (double& v : A) v = Next<double>();
+    for (double& v : b) v = Next<double>();
+    if (Solve_Linear_System(A, b, n, x))
+        Put("x", x);
+    else
+        std::printf("singular\n");
+    return 0;
+}
+
+int Ubm() {
+    Reset_Tarvo_State();
+    const int32_t normal_beam = Next<int>();
+    config.sample_det_dist = Next<float>();
+    config.ver_offset = Next<float>();
+    config.hor_offset = Next<float>();
+    config.omega_offset = Next<float>();
+    config.ub = Next_Mat3();
+    Normal_Matrix A{};
+    Normal_Vector b{}, x{};
+    for (auto& r : A)
+        for (float& v : r) v = Next<float>();
+    for (float& v : b) v = Next<float>();
+    output_files[".ubm"] = std::make_unique<Tarvo_File>("run.ubm", std::fopen("run.ubm", "w"));
+    const bool written = Write_UB_Offsets(A, b, x, normal_beam);
+    Close_Output_File(".ubm");
+    bool cleared = true;
+    for (const auto& r : A)
+        for (float v : r) cleared &= v == 0.0f;
+    for (float v : b) cleared &= v == 0.0f;
+    std::printf("written %d\ncleared %d\n", written ? 1 : 0, cleared ? 1 : 0);
+    Put("x", First(x, 12));
+    for (const auto& line : tarvo_test::Lines(tarvo_test::Slurp("run.ubm"))) std::printf("ubm %s\n", line.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +285,11 @@ int main(int argc, char** argv) {
     }
     const std::string cmd = argv[1];
     if (cmd == "load") return Load(argc, argv);
+    if (cmd == "box") return Box();
+    if (cmd == "flatten") return Flatten();
+    if (cmd == "ellipse") return Ellipse();
+    if (cmd == "solve") return Solve();
+    if (cmd == "ubm") return Ubm();
     std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
     return 2;
 }

@@ -1,12 +1,15 @@
 // VTLO_TEXT_UTILITIES (older generation): case, packing, string searches,
-// the parts of a text around a separator and the free unit.
+// the parts of a text around a separator and the free unit; words and
+// numbers from text; text files as arrays of lines and keyword search.
 //
 // Texts are fixed-length: an argument is the text at its declared length
 // (trailing blanks included), only the character with code 32 is a blank, and
 // positions count from 1. A routine with an "out" text assigns to it, so the
-// result is padded or cut to the caller's declared length. None of these
-// routines reports an error; Legacy_Add_Data_Lines changes the analyser's
-// line counter (vtlo_messages.h).
+// result is padded or cut to the caller's declared length. The case, search
+// and separator routines report no error; the word, number, file and keyword
+// routines use the text module's record Legacy_Text_Error (vtlo_messages.h)
+// as each says. Legacy_Add_Data_Lines changes the analyser's line counter.
+// Files are read through the numbered units (vtlo_units.h). Nothing prints.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vtlo_arrays.h"
 #include "vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
@@ -64,5 +68,93 @@ void Legacy_File_Extension(std::string_view text, vtlo::Fixed_String& out, std::
 void Legacy_Get_Free_Unit(int32_t& unit);
 // Adds n to Legacy_Data_Line_Number (saturating at the 32-bit limits).
 void Legacy_Add_Data_Lines(int32_t n);
+
+// --- Words and numbers -------------------------------------------------------
+// The routines below that can fail clear the text module's error record
+// (Legacy_Text_Error, vtlo_messages.h) on entry where they say so and set it
+// with their message.
+
+// Takes the first blank-separated word off the line (which is shifted left,
+// its rest left-aligned). The word is assigned to *word (cut or padded),
+// *word_len is its full length, *rest_len the trimmed length of the rest. A
+// blank line gives lengths 0 and a blank word. Never fails.
+void Legacy_Cut_Word(vtlo::Fixed_String& line, int32_t* rest_len = nullptr, vtlo::Fixed_String* word = nullptr,
+                     int32_t* word_len = nullptr);
+
+// The words of the line into words(1..count); a text between double quotes
+// is one word (leading blanks kept, an empty one ends the list). Clears the
+// error record; "Non balanced quotes!" for an unclosed quote, "Dimension of
+// DIRE exceeded" (count one above the capacity) for more words than room.
+void Legacy_Get_Words(std::string_view line, vtlo::Fixed_String_Array& words, int32_t& count);
+
+// Every word of the line as a number: values(k) and its integer part
+// integers(k) (fraction and exponent ignored; saturating). Clears the error
+// record and both arrays. A word of characters other than digits, ".", "-",
+// "E" (either case) and a "+" after the first "E": "The variable cannot be
+// computed as a number in GETNUM "; a misplaced character: "Limits of digit
+// variable exceeded in GETNUM". Numbers before a failing word are kept. At
+// most as many numbers as both arrays hold are stored; later words are not
+// read and no error is set.
+void GETNUM(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<int32_t> integers, int32_t& count);
+
+// Values written with their uncertainty in brackets (1.234(5) -> 1.234 and
+// 0.005) into values(k) and sigmas(k); the line ends at its first "!", or
+// else at its first "#". Clears the error record and both arrays. Errors:
+// "Blank line", "Wrong format using Standard values" (brackets out of order,
+// or ")" without "("), "Bad format" (a part that is not one number). Pairs
+// before an error are kept; at most as many as both arrays hold are stored.
+void Legacy_Get_Num_Std(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<float> sigmas,
+                        int32_t& count);
+
+// --- Files as lines and keyword search ---------------------------------------
+// Files are read through the numbered units (first free unit of 7..499). A
+// file already connected to a unit is rewound and read there, and left open.
+
+// n := the number of lines of the file, or of those before the first line
+// (left-aligned) whose start equals the trimmed stop text, letters compared
+// in upper case (only the first 256 characters of a line take part). A
+// missing file, or no free unit, gives 0 without an error.
+void Legacy_Read_File_Lines(std::string_view filename, int32_t& n,
+                            std::optional<std::string_view> stop = std::nullopt);
+
+// lines(1..n) := the file's first n lines, each cut or padded to the array's
+// element length (n is cut to the array's size). Clears the error record.
+// A missing file: "The file" + name + " does not exist ", array untouched.
+// A file with fewer lines than n: the rest blank and "The file" + name +
+// " has fewer lines than asked ". No free unit or a read error: "The file" +
+// name + " could not be read ".
+void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, vtlo::Fixed_String_Array& lines);
+
+// The keyword readers search lines(first .. min(last, size)) (first below 1
+// counts as 1) for the keyword, lower case and at its full length (trailing
+// blanks must match), in each left-aligned line turned into lower case;
+// blank lines and lines starting with "!" or with the comment character
+// (the first character of comment, a blank when absent) are skipped. On the
+// first hit the rest is the line from the keyword on without its first word.
+// first becomes the line's index on a hit (as each routine says).
+
+// text := the rest as written (blank without a hit); first always moves.
+void Legacy_Read_Key_StrVal(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,
+                            std::string_view keyword, vtlo::Fixed_String& text,
+                            std::optional<std::string_view> comment = std::nullopt);
+// As Legacy_Read_Key_StrVal; with the numbers, GETNUM reads a non-blank rest
+// into them (both zero again when it finds no number).
+void Legacy_Read_Key_Str(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,
+                         std::string_view keyword, vtlo::Fixed_String& text,
+                         std::optional<std::string_view> comment = std::nullopt);
+void Legacy_Read_Key_Str(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,
+                         std::string_view keyword, vtlo::Fixed_String& text, vtlo::Vec_View<float> values,
+                         vtlo::Vec_View<int32_t> integers, int32_t& count,
+                         std::optional<std::string_view> comment = std::nullopt);
+// GETNUM of the lower-case rest; *rest receives it. first moves only when
+// GETNUM left the error flag false.
+void Legacy_Read_Key_Value(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,
+                           std::string_view keyword, vtlo::Vec_View<float> values, vtlo::Vec_View<int32_t> integers,
+                           int32_t& count, std::optional<std::string_view> comment = std::nullopt,
+                           vtlo::Fixed_String* rest = nullptr);
+// Legacy_Get_Num_Std of the lower-case rest; first moves only without error.
+void Legacy_Get_Num_Std_Array(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,
+                              std::string_view keyword, vtlo::Vec_View<float> values, vtlo::Vec_View<float> sigmas,
+                              int32_t& count, std::optional<std::string_view> comment = std::nullopt);
 
 }  // namespace vtlo_legacy

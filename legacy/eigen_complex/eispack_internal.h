@@ -1,0 +1,92 @@
+// Helpers shared by the routines of VTLO_EISPACK (not part of its
+// interface): the failure record, the argument check, the in-line
+// arithmetic of the iterative routines and the parallel-loop gate.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "vtlo_eispack.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace vtlo_legacy::eispack_detail {
+
+// Sets the flag and assigns the message, padded or cut to 150 characters.
+void Record_Failure(std::string_view message);
+
+// The argument check: each returns true, and records
+// " <routine> - Fatal error!: <arg> too small for the order", when the view
+// is smaller than asked for (a count below 1 asks for nothing).
+bool Short_Mat(std::string_view routine, std::string_view arg, const Eis_Mat& a, int32_t rows, int32_t cols);
+bool Short_Vec(std::string_view routine, std::string_view arg, const Eis_Vec& v, int32_t len);
+bool Short_Ivec(std::string_view routine, std::string_view arg, const Eis_Ivec& v, int32_t len);
+bool Short_Sel(std::string_view routine, std::string_view arg, const Eis_Sel& v, int32_t len);
+// Records " <routine> - Fatal error!: <arg> out of range for the order".
+void Out_Of_Range(std::string_view routine, std::string_view arg);
+// True (and recorded) when low..igh is a non-empty block not inside 1..n.
+bool Bad_Bounds(std::string_view routine, int32_t n, int32_t low, int32_t igh);
+
+// The overflow-safe modulus of a + ib, by the iteration with u = 1 + 2s. A
+// NaN part gives NaN and an infinite one infinity (the iteration would not
+// end on them).
+inline double Hyp(double a, double b) {
+    const double fa = std::fabs(a), fb = std::fabs(b);
+    if (std::isnan(fa) || std::isnan(fb)) return fa + fb;
+    if (std::isinf(fa) || std::isinf(fb)) return HUGE_VAL;
+    double p = fa > fb ? fa : fb;
+    if (p == 0.0) return 0.0;
+    double q = (fa > fb ? fb : fa) / p;
+    double r = q * q;
+    for (;;) {
+        const double t = 4.0 + r;
+        if (t == 4.0) break;
+        const double s = r / t;
+        const double u = 1.0 + 2.0 * s;
+        p = u * p;
+        const double su = s / u;
+        r = su * su * r;
+    }
+    return p;
+}
+
+// The scaled complex division, with no zero guard.
+inline void Cdiv(double ar, double ai, double br, double bi, double& cr, double& ci) {
+    const double s = std::fabs(br) + std::fabs(bi);
+    const double ars = ar / s, ais = ai / s, brs = br / s, bis = bi / s;
+    const double d = brs * brs + bis * bis;
+    cr = (brs * ars + bis * ais) / d;
+    ci = (brs * ais - bis * ars) / d;
+}
+
+// The principal square root, reading both inputs before writing.
+inline void Csqrt(double xr, double xi, double& yr, double& yi) {
+    const double tr = xr, ti = xi;
+    const double p = Hyp(tr, ti);
+    double s = std::sqrt(0.5 * (p + std::fabs(tr)));
+    if (tr >= 0.0) yr = s;
+    if (ti < 0.0) s = -s;
+    if (tr <= 0.0) yi = s;
+    if (tr < 0.0)
+        yr = 0.5 * (ti / yi);
+    else if (tr > 0.0)
+        yi = 0.5 * (ti / yr);
+}
+
+// Whether the loops of this call may start a thread team: not from inside
+// a team that is already running.
+inline bool Team_Allowed() {
+#ifdef _OPENMP
+    return !omp_in_parallel();
+#else
+    return false;
+#endif
+}
+
+// Iteration limit of TQL2 per eigenvalue (30; lowered only by tests).
+extern int32_t Tql2_Iteration_Limit;
+
+}  // namespace vtlo_legacy::eispack_detail

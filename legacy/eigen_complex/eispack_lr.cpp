@@ -1,0 +1,325 @@
+// Complex general matrices by elimination: the stabilised elementary
+// reduction to Hessenberg form and its back transformation, the modified LR
+// iteration for eigenvalues (COMLR) and eigenvectors (COMLR2), and the
+// driver CG_LR.
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "eispack_hessenberg_common.h"
+
+namespace vtlo_legacy {
+
+using namespace eispack_detail;
+
+namespace {
+
+bool Bad_Interchanges(std::string_view r, int32_t low, int32_t igh, const Eis_Ivec& interchanges) {
+    if (Short_Ivec(r, "INTERCHANGES", interchanges, igh - 1)) return true;
+    for (int32_t i = low + 1; i <= igh - 1; ++i)
+        if (interchanges(i) < low || interchanges(i) > igh) {
+            Out_Of_Range(r, "INTERCHANGES");
+            return true;
+        }
+    return false;
+}
+
+void Eliminate(int32_t n, int32_t low, int32_t igh, Eis_Mat& ar, Eis_Mat& ai, Eis_Ivec& interchanges) {
+    for (int32_t m = low + 1; m <= igh - 1; ++m) {
+        double xr = 0.0, xi = 0.0;
+        int32_t p = m;
+        for (int32_t i = m; i <= igh; ++i)
+            if (Size1(ar(i, m - 1), ai(i, m - 1)) > Size1(xr, xi)) {
+                xr = ar(i, m - 1);
+                xi = ai(i, m - 1);
+                p = i;
+            }
+        interchanges(m) = p;
+        if (p != m) {
+            for (int32_t j = m - 1; j <= n; ++j) {
+                std::swap(ar(p, j), ar(m, j));
+                std::swap(ai(p, j), ai(m, j));
+            }
+            for (int32_t j = 1; j <= igh; ++j) {
+                std::swap(ar(j, p), ar(j, m));
+                std::swap(ai(j, p), ai(j, m));
+            }
+        }
+        if (xr == 0.0 && xi == 0.0) continue;
+        for (int32_t i = m + 1; i <= igh; ++i) {
+            double yr = ar(i, m - 1), yi = ai(i, m - 1);
+            if (yr == 0.0 && yi == 0.0) continue;
+            Cdiv(yr, yi, xr, xi, yr, yi);
+            ar(i, m - 1) = yr;
+            ai(i, m - 1) = yi;
+            for (int32_t j = m; j <= n; ++j) {
+                ar(i, j) = ar(i, j) - yr * ar(m, j) + yi * ai(m, j);
+                ai(i, j) = ai(i, j) - yr * ai(m, j) - yi * ar(m, j);
+            }
+            for (int32_t j = 1; j <= igh; ++j) {
+                ar(j, m) = ar(j, m) + yr * ar(j, i) - yi * ai(j, i);
+                ai(j, m) = ai(j, m) + yr * ai(j, i) + yi * ar(j, i);
+            }
+        }
+    }
+}
+
+// The LR iteration on the block low..igh. With vectors, the row and column
+// operations reach the whole matrix and the transformations go into z.
+// Returns false (ierr set) when the budget of 30n steps runs out.
+bool LR_Iterate(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, Eis_Vec& wr, Eis_Vec& wi,
+                bool vectors, Eis_Mat* zr, Eis_Mat* zi, int32_t& ierr) {
+    for (int32_t i = 1; i <= n; ++i)
+        if (i < low || i > igh) {
+            wr(i) = hr(i, i);
+            wi(i) = hi(i, i);
+        }
+    int32_t en = igh;
+    double tr = 0.0, ti = 0.0;
+    int32_t itn = 30 * n;
+    while (en >= low) {
+        int32_t its = 0;
+        const int32_t enm1 = en - 1;
+        for (;;) {
+            int32_t l = en;
+            for (; l >= low + 1; --l) {
+                const double tst1 = Size1(hr(l - 1, l - 1), hi(l - 1, l - 1)) + Size1(hr(l, l), hi(l, l));
+                const double tst2 = tst1 + Size1(hr(l, l - 1), hi(l, l - 1));
+                if (tst2 == tst1) break;
+            }
+            if (l == en) {
+                if (vectors) {
+                    hr(en, en) += tr;
+                    hi(en, en) += ti;
+                    wr(en) = hr(en, en);
+                    wi(en) = hi(en, en);
+                } else {
+                    wr(en) = hr(en, en) + tr;
+                    wi(en) = hi(en, en) + ti;
+                }
+                break;
+            }
+            if (itn == 0) {
+                ierr = en;
+                return false;
+            }
+            double sr, si;
+            if (its == 10 || its == 20) {
+                // At en = 2 the element (enm1, en-2) does not exist: zero.
+                const double ar2 = en >= 3 ? std::fabs(hr(enm1, en - 2)) : 0.0;
+                const double ai2 = en >= 3 ? std::fabs(hi(enm1, en - 2)) : 0.0;
+                sr = std::fabs(hr(en, enm1)) + ar2;
+                si = std::fabs(hi(en, enm1)) + ai2;
+            } else {
+                Wilkinson_Shift(hr, hi, en, hr(en, enm1), hi(en, enm1), sr, si);
+            }
+            for (int32_t i = low; i <= en; ++i) {
+                hr(i, i) -= sr;
+                hi(i, i) -= si;
+            }
+            tr += sr;
+            ti += si;
+            ++its;
+            --itn;
+            // Two consecutive small subdiagonal elements.
+            double xr = Size1(hr(enm1, enm1), hi(enm1, enm1));
+            double yr = Size1(hr(en, enm1), hi(en, enm1));
+            double zzr = Size1(hr(en, en), hi(en, en));
+            int32_t m = enm1;
+            for (; m >= l + 1; --m) {
+                const double yi = yr;
+                yr = Size1(hr(m, m - 1), hi(m, m - 1));
+                const double xi = zzr;
+                zzr = xr;
+                xr = Size1(hr(m - 1, m - 1), hi(m - 1, m - 1));
+                const double tst1 = zzr / yi * (zzr + xr + xi);
+                const double tst2 = tst1 + yr;
+                if (tst2 == tst1) break;
+            }
+            if (m < l + 1) m = l;
+            const int32_t row_end = vectors ? n : en;
+            // Decomposition H = L.R with interchanges.
+            for (int32_t i = m + 1; i <= en; ++i) {
+                const double x_r = hr(i - 1, i - 1), x_i = hi(i - 1, i - 1);
+                const double y_r = hr(i, i - 1), y_i = hi(i, i - 1);
+                double qr, qi;
+                if (Size1(x_r, x_i) < Size1(y_r, y_i)) {
+                    for (int32_t j = i - 1; j <= row_end; ++j) {
+                        std::swap(hr(i - 1, j), hr(i, j));
+                        std::swap(hi(i - 1, j), hi(i, j));
+                    }
+                    Cdiv(x_r, x_i, y_r, y_i, qr, qi);
+                    wr(i) = 1.0;
+                } else {
+                    Cdiv(y_r, y_i, x_r, x_i, qr, qi);
+                    wr(i) = -1.0;
+                }
+                hr(i, i - 1) = qr;
+                hi(i, i - 1) = qi;
+                for (int32_t j = i; j <= row_end; ++j) {
+                    hr(i, j) = hr(i, j) - qr * hr(i - 1, j) + qi * hi(i - 1, j);
+                    hi(i, j) = hi(i, j) - qr * hi(i - 1, j) - qi * hr(i - 1, j);
+                }
+            }
+            // Composition R.L.
+            const int32_t col_start = vectors ? 1 : l;
+            for (int32_t j = m + 1; j <= en; ++j) {
+                const double x_r = hr(j, j - 1), x_i = hi(j, j - 1);
+                hr(j, j - 1) = 0.0;
+                hi(j, j - 1) = 0.0;
+                if (wr(j) > 0.0) {
+                    for (int32_t i = col_start; i <= j; ++i) {
+                        std::swap(hr(i, j - 1), hr(i, j));
+                        std::swap(hi(i, j - 1), hi(i, j));
+                    }
+                    if (vectors)
+                        for (int32_t i = low; i <= igh; ++i) {
+                            std::swap((*zr)(i, j - 1), (*zr)(i, j));
+                            std::swap((*zi)(i, j - 1), (*zi)(i, j));
+                        }
+                }
+                for (int32_t i = col_start; i <= j; ++i) {
+                    hr(i, j - 1) = hr(i, j - 1) + x_r * hr(i, j) - x_i * hi(i, j);
+                    hi(i, j - 1) = hi(i, j - 1) + x_r * hi(i, j) + x_i * hr(i, j);
+                }
+                if (vectors)
+                    for (int32_t i = low; i <= igh; ++i) {
+                        (*zr)(i, j - 1) = (*zr)(i, j - 1) + x_r * (*zr)(i, j) - x_i * (*zi)(i, j);
+                        (*zi)(i, j - 1) = (*zi)(i, j - 1) + x_r * (*zi)(i, j) + x_i * (*zr)(i, j);
+                    }
+            }
+        }
+        en = enm1;
+    }
+    return true;
+}
+
+void LR_Vectors(int32_t n, int32_t low, int32_t igh, const Eis_Ivec& interchanges, Eis_Mat& hr, Eis_Mat& hi,
+                Eis_Vec& wr, Eis_Vec& wi, Eis_Mat& zr, Eis_Mat& zi, int32_t& ierr) {
+    ierr = 0;
+    for (int32_t j = 1; j <= n; ++j)
+        for (int32_t i = 1; i <= n; ++i) {
+            zr(i, j) = i == j ? 1.0 : 0.0;
+            zi(i, j) = 0.0;
+        }
+    // The transformation of the elimination reduction.
+    for (int32_t i = igh - 1; i >= low + 1; --i) {
+        for (int32_t k = i + 1; k <= igh; ++k) {
+            zr(k, i) = hr(k, i - 1);
+            zi(k, i) = hi(k, i - 1);
+        }
+        const int32_t j = interchanges(i);
+        if (j == i) continue;
+        for (int32_t k = i; k <= igh; ++k) {
+            zr(i, k) = zr(j, k);
+            zi(i, k) = zi(j, k);
+            zr(j, k) = 0.0;
+            zi(j, k) = 0.0;
+        }
+        zr(j, i) = 1.0;
+    }
+    if (!LR_Iterate(n, low, igh, hr, hi, wr, wi, true, &zr, &zi, ierr)) return;
+    const double norm = Upper_Norm(n, hr, hi);
+    hr(1, 1) = norm;
+    if (n == 1 || norm == 0.0) return;
+    Triangular_Vectors(n, low, igh, hr, hi, wr, wi, zr, zi, norm, false);
+}
+
+}  // namespace
+
+void COMPLEX_ELIMINATION_HESSENBERG(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai,
+                                    Eis_Ivec interchanges) {
+    static constexpr std::string_view R = "COMPLEX_ELIMINATION_HESSENBERG";
+    if (igh - low < 2) return;
+    if (Bad_Bounds(R, n, low, igh) || Short_Mat(R, "AR", ar, n, n) || Short_Mat(R, "AI", ai, n, n) ||
+        Short_Ivec(R, "INTERCHANGES", interchanges, igh - 1))
+        return;
+    Eliminate(n, low, igh, ar, ai, interchanges);
+}
+
+void COMPLEX_ELIMINATION_BACK_TRANSFORM(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai,
+                                        Eis_Ivec interchanges, int32_t m, Eis_Mat zr, Eis_Mat zi) {
+    static constexpr std::string_view R = "COMPLEX_ELIMINATION_BACK_TRANSFORM";
+    if (m <= 0 || igh - low < 2) return;
+    if (Bad_Bounds(R, n, low, igh) || Short_Mat(R, "AR", ar, n, igh) || Short_Mat(R, "AI", ai, n, igh) ||
+        Bad_Interchanges(R, low, igh, interchanges) || Short_Mat(R, "ZR", zr, n, m) || Short_Mat(R, "ZI", zi, n, m))
+        return;
+    for (int32_t mp = igh - 1; mp >= low + 1; --mp) {
+        for (int32_t i = mp + 1; i <= igh; ++i) {
+            const double xr = ar(i, mp - 1), xi = ai(i, mp - 1);
+            if (xr == 0.0 && xi == 0.0) continue;
+            for (int32_t j = 1; j <= m; ++j) {
+                zr(i, j) = zr(i, j) + xr * zr(mp, j) - xi * zi(mp, j);
+                zi(i, j) = zi(i, j) + xr * zi(mp, j) + xi * zr(mp, j);
+            }
+        }
+        const int32_t p = interchanges(mp);
+        if (p == mp) continue;
+        for (int32_t j = 1; j <= m; ++j) {
+            std::swap(zr(p, j), zr(mp, j));
+            std::swap(zi(p, j), zi(mp, j));
+        }
+    }
+}
+
+void COMLR(int32_t n, int32_t low, int32_t igh, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr, Eis_Vec wi, int32_t& ierr) {
+    static constexpr std::string_view R = "COMLR";
+    if (n < 1) {
+        ierr = 0;
+        return;
+    }
+    if (Bad_Bounds(R, n, low, igh) || Short_Mat(R, "HR", hr, n, n) || Short_Mat(R, "HI", hi, n, n) ||
+        Short_Vec(R, "WR", wr, n) || Short_Vec(R, "WI", wi, n)) {
+        ierr = Eispack_Argument_Error;
+        return;
+    }
+    ierr = 0;
+    LR_Iterate(n, low, igh, hr, hi, wr, wi, false, nullptr, nullptr, ierr);
+}
+
+void COMLR2(int32_t n, int32_t low, int32_t igh, Eis_Ivec interchanges, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr,
+            Eis_Vec wi, Eis_Mat zr, Eis_Mat zi, int32_t& ierr) {
+    static constexpr std::string_view R = "COMLR2";
+    if (n < 1) {
+        ierr = 0;
+        return;
+    }
+    if (Bad_Bounds(R, n, low, igh) || Bad_Interchanges(R, low, igh, interchanges) || Short_Mat(R, "HR", hr, n, n) ||
+        Short_Mat(R, "HI", hi, n, n) || Short_Vec(R, "WR", wr, n) || Short_Vec(R, "WI", wi, n) ||
+        Short_Mat(R, "ZR", zr, n, n) || Short_Mat(R, "ZI", zi, n, n)) {
+        ierr = Eispack_Argument_Error;
+        return;
+    }
+    LR_Vectors(n, low, igh, interchanges, hr, hi, wr, wi, zr, zi, ierr);
+}
+
+void CG_LR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat zr, Eis_Mat zi,
+           int32_t& ierr) {
+    static constexpr std::string_view R = "CG_LR";
+    if (Short_Mat(R, "AR", ar, n, n) || Short_Mat(R, "AI", ai, n, n) || Short_Vec(R, "WR", wr, n) ||
+        Short_Vec(R, "WI", wi, n) || (matz && (Short_Mat(R, "ZR", zr, n, n) || Short_Mat(R, "ZI", zi, n, n)))) {
+        ierr = Eispack_Argument_Error;
+        return;
+    }
+    ierr = 0;
+    if (n < 1) return;
+    std::vector<double> scale(n);
+    std::vector<int32_t> interchanges(n, 0);
+    Eis_Ivec iv(interchanges);
+    int32_t low = 1, igh = n;
+    COMPLEX_BALANCE(n, ar, ai, low, igh, scale);
+    if (low + 1 <= igh - 1) Eliminate(n, low, igh, ar, ai, iv);
+    if (matz) {
+        LR_Vectors(n, low, igh, iv, ar, ai, wr, wi, zr, zi, ierr);
+        if (ierr != 0) {
+            Record_Failure(" CG_LR - Fatal error!: Nonzero error return from COMLR2.");
+            return;
+        }
+        COMPLEX_BALANCE_BACK_TRANSFORM(n, low, igh, scale, n, zr, zi);
+    } else {
+        LR_Iterate(n, low, igh, ar, ai, wr, wi, false, nullptr, nullptr, ierr);
+        if (ierr != 0) Record_Failure(" CG_LR - Fatal error!: Nonzero error return from COMLR.");
+    }
+}
+
+}  // namespace vtlo_legacy

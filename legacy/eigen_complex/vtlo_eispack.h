@@ -1,0 +1,148 @@
+// VTLO_EISPACK (older generation): eigenvalues and eigenvectors by the
+// methods of the EISPACK collection, with a module-wide failure record.
+//
+// Conventions shared by every routine:
+// - Reals are double, integers int32_t, logicals bool. Indices are 1-based.
+//   Matrices are column-major views (vtlo::Col_View, vtlo::Col_Matrix) whose
+//   top-left n x n block (or n x m, as a routine says) is the argument; a
+//   complex matrix or vector is two real ones, real part first.
+// - low and igh bound the block that balancing left coupled (low = 1,
+//   igh = n without balancing). n < 1 or low > igh means no work and success.
+// - Every routine first checks that each array holds what its arguments call
+//   for, that igh <= n (and low >= 1 where low <= igh), and that the indices
+//   kept in a scale or interchange record lie in 1..n. On a shortfall it
+//   changes no argument, sets the module record with
+//   " <ROUTINE> - Fatal error!: <ARGUMENT> too small for the order" (or
+//   "... out of range for the order" for a bound or a record index) and,
+//   where it has an ierr, returns Eispack_Argument_Error there.
+// - ierr is 0 on success. The iterative steps return the index of the
+//   eigenvalue being sought when their budget ran out (30 per eigenvalue in
+//   TQL2 and TQLRAT, 30*n per call in the LR and QR iterations); CINVIT and
+//   NONSYMMETRIC_TRIDIAGONAL_BACK_TRANSFORM have codes of their own.
+// - Only the drivers (CG_LR, CG_QR, CH, CH3) and the argument check write the
+//   record Legacy_Eispack_Error / Legacy_Eispack_Message. Nothing in the
+//   module ever clears it: a caller resets it before a call or tests ierr.
+//   After a failure no later step of the driver runs (no back transformation,
+//   the balancing not undone) and the outputs are partly written.
+// - Work storage is taken per call. The O(n^2)-per-step updates of the
+//   reductions, accumulations and back transformations are OpenMP loops
+//   (a new team per step, static blocks, the calling thread alone when no
+//   team may start); every column or row is computed by one thread, and
+//   sums over a loop are formed afterwards on the calling thread in index
+//   order, so every result equals the one-thread result bit for bit.
+// - The record is written without a lock: failing calls from several
+//   threads overwrite each other's message.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "vtlo_arrays.h"
+#include "vtlo_fixed_string.h"
+
+namespace vtlo_legacy {
+
+using Eis_Mat = vtlo::Mat_View<double>;
+using Eis_Vec = vtlo::Vec_View<double>;
+using Eis_Ivec = vtlo::Vec_View<int32_t>;
+using Eis_Sel = vtlo::Vec_View<const bool>;
+
+inline constexpr std::size_t Eispack_Message_Len = 150;
+// The ierr of a routine whose arguments failed the shape check; no other
+// code of the module can take this value.
+inline constexpr int32_t Eispack_Argument_Error = INT32_MIN;
+
+extern bool Legacy_Eispack_Error;                 // true once a failure is recorded
+extern vtlo::Fixed_String Legacy_Eispack_Message;  // 150 characters, blank-padded
+
+// ---- scalar helpers -------------------------------------------------------
+
+// (cr, ci) = (ar, ai) / (br, bi), scaled by |br| + |bi|; no zero guard:
+// (0, 0) gives NaN in both parts.
+void COMPLEX_DIVIDE(double ar, double ai, double br, double bi, double& cr, double& ci);
+// Principal square root: yr >= 0, yi with the sign of xi (-0 counts as +).
+// The inputs are read before the outputs are written, so they may alias.
+void COMPLEX_SQUARE_ROOT(const double& xr, const double& xi, double& yr, double& yi);
+
+// ---- balancing and back transformations ---------------------------------
+
+// Permutes isolated eigenvalues to the ends and scales rows low..igh by
+// powers of 16. scale(j): the interchanged row for j < low and j > igh, the
+// factor for low <= j <= igh. n = 0 gives low = 1, igh = 0.
+void COMPLEX_BALANCE(int32_t n, Eis_Mat ar, Eis_Mat ai, int32_t& low, int32_t& igh, Eis_Vec scale);
+// Undoes COMPLEX_BALANCE on m eigenvector columns (n x m).
+void COMPLEX_BALANCE_BACK_TRANSFORM(int32_t n, int32_t low, int32_t igh, Eis_Vec scale, int32_t m, Eis_Mat zr,
+                                    Eis_Mat zi);
+// The same for one real eigenvector matrix (known as BALBAK too).
+void REAL_BALANCE_BACK_TRANSFORM(int32_t n, int32_t low, int32_t igh, Eis_Vec scale, int32_t m, Eis_Mat z);
+// Eigenvectors of the nonsymmetric tridiagonal t (n x 3: sub, diagonal,
+// super) from those of the symmetric matrix similar to it; e(2..n) the
+// symmetric subdiagonal in, the similarity factors out. ierr = 2n + i when
+// e(i) = 0 while t(i,1)*t(i-1,3) is not.
+void NONSYMMETRIC_TRIDIAGONAL_BACK_TRANSFORM(int32_t n, Eis_Mat t, Eis_Vec e, int32_t m, Eis_Mat z, int32_t& ierr);
+
+// ---- tridiagonal QL -------------------------------------------------------
+
+// Eigenvalues (ascending, into d) and eigenvectors (z on entry: the
+// reduction's orthogonal matrix or the identity) of the symmetric
+// tridiagonal matrix with diagonal d and subdiagonal e(2..n).
+void TQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr);
+// Eigenvalues only, from the squared subdiagonal e2(2..n).
+void TQLRAT(int32_t n, Eis_Vec d, Eis_Vec e2, int32_t& ierr);
+
+// ---- Hermitian reductions and drivers -------------------------------------
+
+// Full form: lower triangles of ar (real) and ai (imaginary, zero diagonal).
+// tau is 2 x n. Out: diagonal d, subdiagonal e (e(1) = 0), e2 = e^2 and the
+// transformation record in ar, ai.
+void HTRIDI(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Mat tau);
+// m eigenvectors of the tridiagonal matrix (zr in) to those of H (zr, zi).
+void HTRIBK(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Mat tau, int32_t m, Eis_Mat zr, Eis_Mat zi);
+// Packed form: a(i,k), i >= k, real parts; a(k,i), k < i, the imaginary
+// part of element (i,k).
+void HTRID3(int32_t n, Eis_Mat a, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Mat tau);
+void HTRIB3(int32_t n, Eis_Mat a, Eis_Mat tau, int32_t m, Eis_Mat zr, Eis_Mat zi);
+// All eigenvalues (ascending) and, with matz, orthonormal eigenvectors of a
+// Hermitian matrix; zr, zi untouched without matz.
+void CH(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec w, bool matz, Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
+void CH3(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
+
+// ---- complex general matrices ---------------------------------------------
+
+// Stabilised elementary reduction of rows/columns low..igh to Hessenberg
+// form; multipliers below the subdiagonal, interchanges(low+1..igh-1).
+void COMPLEX_ELIMINATION_HESSENBERG(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai,
+                                    Eis_Ivec interchanges);
+// Eigenvectors of that Hessenberg matrix (n x m) to those of the input.
+void COMPLEX_ELIMINATION_BACK_TRANSFORM(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai,
+                                        Eis_Ivec interchanges, int32_t m, Eis_Mat zr, Eis_Mat zi);
+// Unitary (Householder) reduction to Hessenberg form; ortr, orti (igh
+// reals) and the entries below the subdiagonal keep the reflections.
+void CORTH(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai, Eis_Vec ortr, Eis_Vec orti);
+// Applies CORTH's reflections to m eigenvector columns; overwrites
+// ortr/orti above each step applied.
+void CORTB(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai, Eis_Vec ortr, Eis_Vec orti, int32_t m,
+           Eis_Mat zr, Eis_Mat zi);
+// Eigenvalues of a complex Hessenberg matrix by the LR / QR method.
+void COMLR(int32_t n, int32_t low, int32_t igh, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr, Eis_Vec wi, int32_t& ierr);
+void COMQR(int32_t n, int32_t low, int32_t igh, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr, Eis_Vec wi, int32_t& ierr);
+// Eigenvalues and eigenvectors, from the output of the elimination
+// reduction (COMLR2) or of CORTH (COMQR2).
+void COMLR2(int32_t n, int32_t low, int32_t igh, Eis_Ivec interchanges, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr,
+            Eis_Vec wi, Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
+void COMQR2(int32_t n, int32_t low, int32_t igh, Eis_Vec ortr, Eis_Vec orti, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr,
+            Eis_Vec wi, Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
+// Complex general drivers: balance, reduce, iterate, undo the balancing.
+void CG_LR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat zr, Eis_Mat zi,
+           int32_t& ierr);
+void CG_QR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat zr, Eis_Mat zi,
+           int32_t& ierr);
+// Inverse iteration for the selected eigenvalues of a Hessenberg matrix:
+// m columns of zr, zi (n x mm) filled, largest component 1 + 0i. ierr: -k
+// for a vector that did not grow, -(2n + 1) or -(k + n) when more than mm
+// were selected.
+void CINVIT(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, Eis_Sel select, int32_t mm, int32_t& m,
+            Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
+
+}  // namespace vtlo_legacy

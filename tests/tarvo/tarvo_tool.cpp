@@ -130,14 +130,15 @@ int Load(int argc, char** argv) {
     return 0;
 }
 
+// The next number of standard input (integers may be written as reals).
 template <class T>
 T Next() {
-    T v{};
+    double v = 0.0;
     if (!(std::cin >> v)) {
         std::fprintf(stderr, "input ends early\n");
         std::exit(2);
     }
-    return v;
+    return static_cast<T>(v);
 }
 
 Tarvo_Mat3 Next_Mat3() {

@@ -1,0 +1,381 @@
+"""Tarvo's per-reflection routines against outside computations: the
+ellipsoid box and voxel classes against a brute-force numpy enumeration, the
+two-theta flattening against a numpy re-implementation, the ellipse sections
+against the Schur complement and numpy.linalg.eigh, the pivoted solver and the
+UB solution against numpy.linalg.solve, and the cells of the .ubm block
+against gemmi."""
+import math
+import subprocess
+
+import gemmi
+import numpy as np
+
+from conftest import build_dir, tool_env
+
+
+def numbers(*items):
+    out = []
+    for it in items:
+        out.extend(np.asarray(it, dtype=np.float64).reshape(-1).tolist())
+    return " ".join(repr(float(x)) for x in out) + "\n"
+
+
+def parse(out):
+    rec = {}
+    for line in out.splitlines():
+        name, _, rest = line.partition(" ")
+        try:
+            rec[name] = np.array([float(x) for x in rest.split()])
+        except ValueError:
+            rec[name] = rest
+    return rec
+
+
+def random_spd(rng, scale=(0.05, 0.6)):
+    q, _ = np.linalg.qr(rng.normal(size=(3, 3)))
+    return (q * rng.uniform(*scale, size=3)) @ q.T
+
+
+# ---------------------------------------------------------------------------
+# Box and classes.
+
+def run_box(tool, M, limits, centre, scale, scales, window, rows, cols, mask):
+    text = numbers(M, limits, centre, [scale], scales, window, [rows, cols], mask)
+    return parse(tool("tarvo_tool", "box", input_text=text))
+
+
+def test_box_and_classes_against_enumeration(tool):
+    rng = np.random.default_rng(20261219)
+    limits = np.array([12, 14, 10])
+    window = [1, 12, 1, 14, 1, 10]
+    grid = np.stack(np.meshgrid(np.arange(1, limits[0] + 1), np.arange(1, limits[1] + 1),
+                                np.arange(1, limits[2] + 1), indexing="ij"), axis=-1).astype(np.float64)
+    for trial in range(12):
+        M = random_spd(rng).astype(np.float32)
+        centre = rng.uniform(2, 10, size=3).astype(np.float32)
+        scales = np.sort(rng.uniform(2, 40, size=3)).astype(np.float32)
+        scale = scales[2]
+        rec = run_box(tool, M, limits, centre, scale, scales, window, 12, 14, np.ones((12, 14)))
+        Md = M.astype(np.float64)
+        d = grid - centre.astype(np.float64)
+        Q = np.einsum("...i,ij,...j->...", d, Md, d)
+        s2 = np.cbrt(np.float64(scale)) ** 2
+        w = np.sqrt(s2 * np.diag(np.linalg.inv(Md)))
+        lo = np.floor(centre - w) + 1
+        hi = np.floor(centre + w)
+        want_lo = np.maximum(lo, 1).astype(int)
+        want_hi = np.minimum(hi, limits).astype(int)
+        flags = rec["flags"].astype(int)
+        assert np.array_equal(rec["lower"].astype(int), want_lo), trial
+        assert np.array_equal(rec["upper"].astype(int), want_hi), trial
+        assert np.array_equal(flags[:3], (lo < 1).astype(int)) and np.array_equal(flags[3:6], (hi > limits).astype(int))
+        # Every voxel with Q < s^2 lies inside the box; the box touches them.
+        inside = np.argwhere(Q < s2) + 1
+        if len(inside):
+            assert (inside >= want_lo).all() and (inside <= want_hi).all()
+            assert (np.abs(inside.min(axis=0) - want_lo) <= 1).all()
+        # Classes inside the box: 3 below t3, 2 below t2, 1 below t1, 0 elsewhere.
+        t = np.asarray(scales, np.float64) ** (2.0 / 3.0)
+        want = np.zeros(Q.shape, int)
+        in_box = np.all((grid >= want_lo) & (grid <= want_hi), axis=-1)
+        for level, tl in ((3, t[2]), (2, t[1]), (1, t[0])):
+            want[in_box & (Q < tl)] = level
+        got = rec["classes"].astype(int).reshape(limits[2], limits[0], limits[1]).transpose(1, 2, 0)
+        near = np.zeros(Q.shape, bool)
+        for tl in t:
+            near |= np.abs(Q - tl) < 1e-4 * tl  # float rounding at a shell boundary
+        assert np.array_equal(got[~near], want[~near]), trial
+
+
+def test_mask_by_window_position_and_singular_matrix(tool):
+    """Window rows 2..9, columns 2..9: the masked detector pixel (4, 6) marks
+    window voxel (3, 5) in the window's frames, and flag 15 when that voxel
+    is in the core; a singular M gives the whole window and flags 1 to 6."""
+    limits = [8, 8, 6]
+    window = [2, 9, 2, 9, 1, 6]
+    mask = np.ones((10, 10))
+    mask[3, 5] = 0  # detector (4, 6)
+    M = np.diag([0.1, 0.1, 0.1])
+    rec = run_box(tool, M, limits, [3, 5, 3], 50, [20, 30, 50], window, 10, 10, mask)
+    cls = rec["classes"].astype(int).reshape(6, 8, 8)
+    assert (cls[:, 2, 4] == 4).all()
+    assert (cls[:, 3, 5] != 4).all() and (cls[:, 2, 3] != 4).all()
+    assert rec["flags"][14] == 1
+    singular = run_box(tool, np.array([[1, 1, 0], [1, 1, 0], [0, 0, 1]]), limits, [4, 4, 3], 10, [1, 2, 3],
+                       window, 10, 10, np.ones((10, 10)))
+    assert np.array_equal(singular["lower"], [1, 1, 1]) and np.array_equal(singular["upper"], limits)
+    assert np.array_equal(singular["flags"][:6], np.ones(6))
+
+
+# ---------------------------------------------------------------------------
+# Two-theta flattening.
+
+def flatten_numpy(counts, classes, window, row_size, col_size, dist, g0, n0, r0, c0, f0, coupling, step):
+    """The flattening in 4-byte reals; counts and classes indexed [f][r][c] by
+    window position."""
+    f32 = np.float32
+    i0, i1, j0, j1, k0, k1 = window
+    deg = f32(math.pi / 180)
+    tt0 = f32(np.degrees(np.arccos(f32(np.cos(f32(g0) * deg) * np.cos(f32(n0) * deg)))))
+    s2t = f32(np.sin(tt0 * deg))
+    out = counts.astype(np.float32).copy()
+    if abs(s2t) < 1e-6:
+        return out
+    F = f32(np.sin(f32(g0) * deg) * np.cos(f32(n0) * deg) / s2t)
+    to_deg = f32(180 / (math.pi * dist))
+    v = f32(np.cos(f32(g0) * deg) * np.sin(f32(n0) * deg) / s2t * f32(row_size) * to_deg)
+    u = f32(f32(col_size) * to_deg)
+    t = f32(f32(coupling) * f32(step))
+    f, r, c = np.meshgrid(np.arange(k0, k1 + 1), np.arange(i0, i1 + 1), np.arange(j0, j1 + 1), indexing="ij")
+    tt = (tt0 + (r.astype(f32) - f32(r0)) * v + ((c.astype(f32) - f32(c0)) * u - (f.astype(f32) - f32(f0)) * t) * F)
+    corners = tt[np.ix_([0, -1], [0, -1], [0, -1])]
+    low, high = min(180.0, corners.min()), max(0.0, corners.max())
+    L = int((high - low) / 0.1 + 1)
+    if L > 400:
+        return out
+    q = lambda a, b: ((3 * a + b) // 4, (a + 3 * b) // 4)
+    (qi1, qi3), (qj1, qj3), (qk1, qk3) = q(i0, i1), q(j0, j1), q(k0, k1)
+    shell = (r < qi1) | (r > qi3) | (c < qj1) | (c > qj3) | (f < qk1) | (f > qk3)
+    use = shell & (classes != 4)
+    b = np.trunc((tt - f32(low)) / f32(0.1) + 1).astype(int)
+    sums = np.zeros(401, np.float32)
+    num = np.zeros(401, int)
+    for bb, x in zip(b[use], counts[use]):
+        if 1 <= bb <= 400:
+            sums[bb] += x
+            num[bb] += 1
+    filled = [k for k in range(1, L + 1) if num[k] > 0]
+    if not filled:
+        return out
+    val = np.zeros(401, np.float64)
+    for k in filled:
+        val[k] = sums[k] / num[k]
+    mean = np.mean([val[k] for k in filled])
+    val[1:filled[0]] = val[filled[0]]
+    val[filled[-1] + 1:L + 1] = val[filled[-1]]
+    for a, bb in zip(filled[:-1], filled[1:]):
+        for j in range(1, bb - a):
+            val[a + j] = val[a] + (val[bb] - val[a]) * j / (bb - a)
+    x = (tt - f32(low)) / f32(0.1) + 1
+    nb = np.where(x >= 0, np.floor(x + 0.5), -np.floor(-x + 0.5)).astype(int)
+    ok = (classes != 4) & (nb >= 1) & (nb <= L)
+    out[ok] = out[ok] + f32(mean) - val[nb[ok]].astype(np.float32)
+    return out
+
+
+def run_flatten(tool, counts, classes, window, row_size, col_size, dist, *angles):
+    text = numbers(window, [40, 40], [row_size, col_size, dist], angles, classes, counts)
+    return parse(tool("tarvo_tool", "flatten", input_text=text))["counts"].reshape(counts.shape)
+
+
+def test_flattening_against_numpy(tool):
+    rng = np.random.default_rng(7)
+    window = [2, 11, 3, 14, 1, 8]
+    shape = (8, 10, 12)
+    for g0, n0, row_size, col_size, coupling in [(35.0, 0.0, 2.0, 2.0, 0.0), (50.0, 12.0, 1.5, 3.0, 0.7),
+                                                 (-40.0, -8.0, 3.0, 1.0, 1.2)]:
+        counts = rng.poisson(50, size=shape).astype(np.float32)
+        classes = np.zeros(shape, int)
+        classes[rng.random(shape) < 0.05] = 4
+        classes[3:5, 4:6, 5:7] = 1
+        args = (g0, n0, 6.5, 8.5, 4.5, coupling, 0.1)
+        got = run_flatten(tool, counts, classes, window, row_size, col_size, 488.0, *args)
+        want = flatten_numpy(counts, classes, window, row_size, col_size, 488.0, *args)
+        np.testing.assert_allclose(got, want, rtol=2e-5, atol=2e-3)
+        assert np.array_equal(got[classes == 4], counts[classes == 4])
+        assert not np.array_equal(got, counts)
+
+
+def test_flattening_of_a_two_theta_background(tool):
+    """Counts that depend on two-theta alone come out flat (the mean of the
+    bins) within rounding: a voxel is binned by truncation and corrected from
+    the nearest bin, and a bin's mean need not lie at its centre, so within
+    the change over two bins. With nu0 = 0 nothing depends on the row."""
+    window = [1, 10, 1, 12, 1, 6]
+    f, r, c = np.meshgrid(np.arange(1, 7), np.arange(1, 11), np.arange(1, 13), indexing="ij")
+    classes = np.zeros(f.shape, int)
+    for g0, n0 in [(40.0, 0.0), (40.0, 15.0)]:
+        f32 = np.float32
+        deg = math.pi / 180
+        tt0 = math.degrees(math.acos(math.cos(g0 * deg) * math.cos(n0 * deg)))
+        F = math.sin(g0 * deg) * math.cos(n0 * deg) / math.sin(tt0 * deg)
+        v = math.cos(g0 * deg) * math.sin(n0 * deg) / math.sin(tt0 * deg) * 2.0 * 180 / (math.pi * 488)
+        u = 2.0 * 180 / (math.pi * 488)
+        tt = tt0 + (r - 5.5) * v + (c - 6.5) * u * F - (f - 3.5) * 0.5 * 0.1 * F
+        slope = 300.0
+        counts = (1000 + slope * (tt - tt0)).astype(f32)
+        got = run_flatten(tool, counts, classes, window, 2.0, 2.0, 488.0, g0, n0, 5.5, 6.5, 3.5, 0.5, 0.1)
+        assert np.ptp(got) <= slope * 0.2, (g0, n0, np.ptp(got), np.ptp(counts))
+        assert np.ptp(counts) > 10 * slope * 0.2
+        if n0 == 0.0:
+            change = got - counts
+            assert np.allclose(change, change[:, :1, :], atol=1e-3)
+
+
+def test_flattening_bin_limit(tool):
+    """gamma0 = 60, nu0 = 0: two-theta runs along the columns alone; spans of
+    39.05 and 41.05 degrees give 391 bins (corrected) and 411 (unchanged)."""
+    window = [1, 4, 1, 9, 1, 4]
+    counts = np.tile(np.arange(9, dtype=np.float32) * 10, (4, 4, 1))
+    classes = np.zeros(counts.shape, int)
+    for span, changed in [(39.05, True), (41.05, False)]:
+        col_size = span / 8 * math.pi * 488 / 180
+        got = run_flatten(tool, counts, classes, window, 2.0, col_size, 488.0, 60.0, 0.0, 2.5, 5.0, 2.5, 0.0, 0.1)
+        assert (not np.array_equal(got, counts)) == changed, span
+
+
+# ---------------------------------------------------------------------------
+# Ellipse file.
+
+def test_ellipse_sections_against_schur_complement(tool, tmp_path):
+    rng = np.random.default_rng(33)
+    for trial in range(6):
+        M = random_spd(rng, (0.05, 0.5)).astype(np.float32)
+        col0, row0, f0 = 15.3, 12.7, float(rng.uniform(8, 12))
+        q = np.sort(rng.uniform(3, 60, size=3))
+        text = numbers([4711, 1, -2, 3], M, [col0, row0, f0], q, [1, 30])
+        tool_dir = tmp_path / str(trial)
+        tool_dir.mkdir()
+        subprocess.run([str(build_dir() / "test-tools" / "tarvo_tool"), "ellipse"], input=text, text=True,
+                       cwd=tool_dir, check=True, env=tool_env())
+        lines = (tool_dir / "Ellipsoids" / "004711_2d.elp").read_text().splitlines()
+        Md = M.astype(np.float64)
+        M2, m = Md[:2, :2], Md[:2, 2]
+        schur = Md[2, 2] - m @ np.linalg.solve(M2, m)
+        t = q ** (2.0 / 3.0)
+        w = math.sqrt(t[2] / schur)
+        frames = range(max(int(math.floor(f0 - w + 0.5)), 1), min(int(math.floor(f0 + w + 0.5)), 30) + 1)
+        want_kinds = []
+        for fr in frames:
+            for tl, kind in zip(t, ("Core", "Peak", "Back")):
+                if tl - (fr - f0) ** 2 * schur > 1e-4:
+                    want_kinds.append((fr - 1, kind))
+        recs = [ln.split() for ln in lines[1:]]
+        got_kinds = [(int(x[3]), x[-1]) for x in recs]
+        assert got_kinds == want_kinds, trial
+        for x in recs:
+            s = int(x[3]) + 1 - f0
+            shift = -np.linalg.solve(M2, m) * s  # (row, column)
+            assert abs(float(x[4]) - (col0 + shift[1])) < 2e-3 and abs(float(x[5]) - (row0 + shift[0])) < 2e-3
+            tl = t[("Core", "Peak", "Back").index(x[-1])]
+            A = np.array([[Md[1, 1], Md[0, 1]], [Md[0, 1], Md[0, 0]]]) / (tl - s * s * schur)
+            evals, evecs = np.linalg.eigh(A)
+            evals, evecs = evals[::-1], evecs[:, ::-1]
+            np.testing.assert_allclose([float(x[6]), float(x[7])], evals, rtol=2e-3, atol=2e-5)
+            for k in range(2):
+                got = np.array([float(x[8 + 2 * k]), float(x[9 + 2 * k])])
+                assert min(np.abs(got - evecs[:, k]).max(), np.abs(got + evecs[:, k]).max()) < 2e-4
+
+
+# ---------------------------------------------------------------------------
+# Solver and UB solution.
+
+def test_solver_against_numpy(tool):
+    rng = np.random.default_rng(5)
+    for n in (1, 3, 12):
+        A = rng.normal(size=(n, n)) + n * np.eye(n)
+        b = rng.normal(size=n)
+        rec = parse(tool("tarvo_tool", "solve", input_text=numbers([n], A, b)))
+        np.testing.assert_allclose(rec["x"], np.linalg.solve(A, b), rtol=1e-7, atol=1e-12)
+    A = rng.normal(size=(4, 4))
+    A[3] = A[0] + 2 * A[1]
+    assert tool("tarvo_tool", "solve", input_text=numbers([4], A, np.ones(4))).strip() == "singular"
+
+
+def run_ubm(tool, normal_beam, dist, ver, hor, omega, ub, A, b):
+    return parse(tool("tarvo_tool", "ubm", input_text=numbers([normal_beam, dist, ver, hor, omega], ub, A, b)))
+
+
+def ubm_block(out):
+    return [ln[4:] for ln in out.splitlines() if ln.startswith("ubm ")]
+
+
+def test_ub_solution_recovers_corrections(tool):
+    rng = np.random.default_rng(12)
+    ub = np.array([[0.11, 0.02, -0.01], [0.0, 0.13, 0.03], [0.02, -0.01, 0.09]])
+    J = rng.normal(size=(60, 12))
+    x_true = np.concatenate([rng.normal(scale=1e-3, size=9), [2e-4, 3e-3, -1e-4]])
+    A = (J.T @ J).astype(np.float32)
+    b = (J.T @ (J @ x_true)).astype(np.float32)
+    dist, ver, hor, omega = 488.0, 0.5, -0.25, 0.1
+    out = tool("tarvo_tool", "ubm", input_text=numbers([0, dist, ver, hor, omega], ub, A, b))
+    rec = parse(out)
+    assert rec["written"][0] == 1 and rec["cleared"][0] == 1
+    x = np.linalg.solve(A.astype(np.float64), b.astype(np.float64))
+    np.testing.assert_allclose(rec["x"], x, rtol=1e-5, atol=1e-9)
+    np.testing.assert_allclose(x, x_true, rtol=1e-3, atol=1e-8)
+    block = ubm_block(out)
+    assert len(block) == 6
+    first = [float(v) for v in block[0][:40].split()]
+    np.testing.assert_allclose(first, [dist, ver - x[9] * dist, -(x[11] * dist + hor), omega + math.degrees(x[10])],
+                               atol=6e-4)
+    got_ub = np.array([[float(v) for v in block[k][:45].split()] for k in (1, 2, 3)])
+    np.testing.assert_allclose(got_ub, ub + x[:9].reshape(3, 3), atol=1e-6)
+    # No correction: the configured values come back.
+    zero = ubm_block(tool("tarvo_tool", "ubm", input_text=numbers([0, dist, ver, hor, omega], ub, A, np.zeros(12))))
+    assert zero[0][:40] == "   488.000     0.500     0.250     0.100"
+
+
+def test_ub_solution_normal_beam_is_the_reduced_system(tool):
+    """Normal beam: the main program keeps the UB-horizontal terms in column
+    12, the horizontal-horizontal term at (11, 11) and no offset-offset cross
+    terms; the 11 unknowns then solve the reduced system of numpy."""
+    rng = np.random.default_rng(13)
+    Jr = rng.normal(size=(50, 11))
+    R = Jr.T @ Jr
+    R[9, 10] = R[10, 9] = 0.0  # no offset-offset cross terms
+    rb = rng.normal(size=11)
+    A = np.zeros((12, 12))
+    A[:10, :10] = R[:10, :10]
+    A[:9, 11] = R[:9, 10]
+    A[10, 10] = R[10, 10]
+    A[11, 11] = 7.0  # not used
+    A[9, 11] = 0.0
+    b = np.zeros(12)
+    b[:10] = rb[:10]
+    b[11] = rb[10]
+    b[10] = 99.0  # replaced by b12
+    A = np.triu(A).astype(np.float32)
+    b = b.astype(np.float32)
+    out = tool("tarvo_tool", "ubm", input_text=numbers([1, 488, 0.5, -0.25, 3.0], np.eye(3), A, b))
+    rec = parse(out)
+    Rf = np.triu(A.astype(np.float64))[:11, :11].copy()
+    Rf[:9, 10] = A[:9, 11]
+    Rf = np.triu(Rf) + np.triu(Rf, 1).T
+    rbf = b.astype(np.float64)[:11].copy()
+    rbf[10] = b[11]
+    np.testing.assert_allclose(rec["x"][:11], np.linalg.solve(Rf, rbf), rtol=1e-5, atol=1e-9)
+    np.testing.assert_allclose(Rf, R, rtol=1e-6, atol=1e-6)
+    block = ubm_block(out)
+    assert block[0][30:40] == "     0.000"
+    assert rec["cleared"][0] == 1
+
+
+def test_ub_solution_singular_writes_nothing(tool):
+    A = np.zeros((12, 12), np.float32)
+    A[:11, :11] = np.eye(11)
+    out = tool("tarvo_tool", "ubm", input_text=numbers([0, 488, 0, 0, 0], np.eye(3), A, np.ones(12)))
+    rec = parse(out)
+    assert rec["written"][0] == 0 and rec["cleared"][0] == 1
+    assert ubm_block(out) == []
+    assert " => The normal matrix of the UB refinement is singular: no UB matrix written" in out.splitlines()
+
+
+def test_ubm_cells_against_gemmi(tool):
+    rng = np.random.default_rng(99)
+    for cell in [(5.4, 5.4, 5.4, 90, 90, 90), (5.1, 6.3, 7.2, 90, 101.5, 90)]:
+        uc = gemmi.UnitCell(*cell)
+        q, _ = np.linalg.qr(rng.normal(size=(3, 3)))
+        if np.linalg.det(q) < 0:
+            q[:, 0] *= -1
+        B = np.array(uc.frac.mat.tolist()).T  # columns: the reciprocal basis (no 2 pi)
+        ub = q @ B
+        out = tool("tarvo_tool", "ubm", input_text=numbers([0, 488, 0, 0, 0], ub, np.eye(12), np.zeros(12)))
+        block = ubm_block(out)
+        direct = [float(v) for v in block[4][:60].split()]
+        recip = [float(v) for v in block[5][:60].split()]
+        rc = uc.reciprocal()
+        np.testing.assert_allclose(direct[:3], cell[:3], atol=2e-4)
+        np.testing.assert_allclose(direct[3:], cell[3:], atol=2e-3)
+        np.testing.assert_allclose(recip[:3], [rc.a, rc.b, rc.c], atol=2e-6)
+        np.testing.assert_allclose(recip[3:], [rc.alpha, rc.beta, rc.gamma], atol=2e-3)

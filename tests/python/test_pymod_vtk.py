@@ -1,0 +1,565 @@
+"""py_vtlo_vtk under /usr/bin/python3: the scan state (scan_instrm, scan_load
+and its reorientation), thresholds and detector-space arrays against the numpy
+model of vtk_model, reciprocal-space points worked by hand and against the
+vectorised geometry model, h5py in the same process, and references."""
+import gc
+import os
+import subprocess
+import sys
+
+import h5py
+import numpy as np
+import pytest
+
+import nexus_files as nf
+import py_vtlo_vtk as v
+import vtk_model as vm
+from conftest import SOURCE_DIR, build_dir
+
+F32, I32, I64 = np.float32, np.int32, np.int64
+NZ, NX = 3, 4
+
+
+def inst(**over):
+    d = dict(name="d19", bl_frame="z-up", pixel_origin="bottomleft", ipsd=2, wave=1.0, dist=100.0, nx=NX, nz=NZ,
+             dx=1.5, dz=2.0, ga_d=0.0, nu_d=0.0, x_off=0.0, y_off=0.0, z_off=0.0, ome_off=0.0, chi_off=0.0,
+             phi_off=0.0)
+    d.update(over)
+    return d
+
+
+def distinct_counts(nf_, nx=NX, nz=NZ, seed=5):
+    """[frames][x][z] counts, all different."""
+    return np.random.default_rng(seed).permutation(nf_ * nx * nz).astype(I32).reshape(nf_, nx, nz)
+
+
+def write(path, counts, mode=1, angles=None, extra=None):
+    """A scan of the institute's layout; angles: {name: per-frame values}."""
+    n = counts.shape[0]
+    cols = [(k, np.broadcast_to(np.asarray(a, dtype=float), n)) for k, a in (angles or {"omega": np.linspace(10, 12, n)}).items()]
+    cols.append(("Monitor1", np.full(n, 1000.0)))
+    nf.write_oxn(path, counts=counts, mode=mode, columns=cols, extra=extra)
+    return str(path)
+
+
+def outputs(n, kind=F32, order="C"):
+    if order == "C":
+        return np.full((n, 3), -7, dtype=kind), np.full((n, 2), -7, dtype=I64), np.full(n, -7, dtype=kind)
+    return (np.full((3, n), -7, dtype=kind, order="F"), np.full((2, n), -7, dtype=I64, order="F"),
+            np.full(n, -7, dtype=kind))
+
+
+def cloud(path, name="d19", th=0, capacity=None, **over):
+    v.scan_instrm(inst(**over))
+    load = v.scan_load(str(path))
+    n = load[2] if capacity is None else capacity
+    pts, cells, vals = outputs(n)
+    r = v.scan_to_reciprocal(name, th, pts, cells, vals)
+    return load, r, pts, cells, vals
+
+
+def test_module_interface():
+    assert v.__doc__ == "A Python API for Vantelo08"
+    names = sorted(n for n in dir(v) if not n.startswith("__"))
+    assert names == ["scan_arrays", "scan_instrm", "scan_limits", "scan_load", "scan_to_reciprocal"]
+    for n in names:
+        assert getattr(v, n).__doc__ == "py_" + n
+    with pytest.raises(TypeError):
+        v.scan_load(file_nexus="x")
+
+
+# ------------------------------------------------------------------ scan state
+
+ORIENTATIONS = [
+    # pixel_origin, bl_frame, rows mirrored, columns mirrored
+    ("top-left", "z-up", True, False),
+    ("top-right", "z-up", True, True),
+    ("bottom-right", "z-up", False, True),
+    ("bottom-left", "z-up", False, False),
+    ("top-left", "z-down", False, True),
+    ("top-right", "z-down", False, False),
+    ("bottom-right", "z-down", True, False),
+    ("bottom-left", "z-down", True, True),
+]
+
+
+@pytest.mark.parametrize("origin,frame,rows,cols", ORIENTATIONS)
+def test_orientation_table(tmp_path, origin, frame, rows, cols):
+    path = write(tmp_path / "s.nxs", distinct_counts(2))
+    with h5py.File(path, "r") as f:
+        raw = f[vm.DATA][()]
+    want = raw.transpose(2, 1, 0)
+    axes = tuple(a for a, m in ((0, rows), (1, cols)) if m)
+    if axes:
+        want = np.flip(want, axis=axes)
+    assert np.array_equal(want, vm.oriented_counts(path, origin, frame))
+    for _ in range(2):  # each load starts from the file
+        load, r, pts, cells, vals = cloud(path, pixel_origin=origin, bl_frame=frame)
+        assert load == (0, "", want.size, 0, int(want.max()))
+        assert r == (0, "")
+        assert np.array_equal(vals, want.ravel(order="F").astype(F32))
+
+
+def test_failed_loads(tmp_path, capfd):
+    good = write(tmp_path / "s.nxs", distinct_counts(2))
+    missing = str(tmp_path / "none.nxs")
+    (tmp_path / "text.nxs").write_text("not hdf5\n")
+    v.scan_instrm(inst())
+    assert v.scan_load(good)[0] == 0
+    capfd.readouterr()
+    assert v.scan_load(missing) == (1, f"py_scan_load: Nexus file {missing} not found", 0, 0, 0)
+    assert capfd.readouterr().out == "bl_frame: z-up  \npixel origin: bottomleft" + " " * 20 + "\n"
+    pts, cells, vals = outputs(24)
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
+    assert (vals == -7).all() and (pts == -7).all()
+    bad = str(tmp_path / "text.nxs")
+    assert v.scan_load(bad) == (1, f"read_nexus: error opening nexus file: {bad}", 0, 0, 0)
+    assert v.scan_load() == (-1, "py_scan_load: insufficient number of arguments", 0, 0, 0)
+    assert v.scan_load(5) == (-1, "py_scan_load: file_nexus must be a string", 0, 0, 0)
+    assert capfd.readouterr().out.count("bl_frame: ") == 1
+    # an instrument of another size, with the columns to be mirrored
+    v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
+    assert v.scan_load(good) == (-1, "py_scan_load: instrument pixel counts 3 x 5 differ from the scan's 3 x 4",
+                                 0, 0, 0)
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "") and (vals == -7).all()
+    # an axis that stays needs no count of its own
+    v.scan_instrm(inst(nx=5))
+    assert v.scan_load(good)[:2] == (0, "")
+
+
+def test_load_before_any_instrument(tmp_path):
+    good = write(tmp_path / "s.nxs", distinct_counts(2))
+    code = ("import numpy as np, py_vtlo_vtk as v\n"
+            f"print(v.scan_load({good!r}))\n"
+            "p, c, n = np.zeros((24, 3), np.float32), np.zeros((24, 2), np.int64), np.zeros(24, np.float32)\n"
+            "print(v.scan_to_reciprocal('d19', 0, p, c, n), n.any())\n")
+    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    assert res.returncode == 0, res.stderr
+    assert res.stdout.splitlines() == [
+        "bl_frame:       ", "pixel origin: " + " " * 30,
+        "(-1, \"py_scan_load: instrument pixel counts 0 x 0 differ from the scan's 3 x 4\", 0, 0, 0)",
+        "(0, '') False"]
+
+
+def line(a, b, c):
+    return f"{a:<12.12} {b:<6.6} {c:<30.30}"
+
+
+def test_scan_instrm_stores_and_prints(tmp_path, capfd):
+    steps = [
+        # argument, the received texts, the stored texts
+        ({"name": "D19", "bl_frame": "Z-DOWNxxxx", "pixel_origin": "TopLeft"},
+         ("D19", "Z-DOWN", "TopLeft"), ("d19", "z-down", "topleft")),
+        ({}, ("D19", "Z-DOWN", "TopLeft"), ("", "z-up", "bottomleft")),
+        ({"name": "Abcdefghijklmnop", "pixel_origin": "TOP-RIGHT"},
+         ("Abcdefghijkl", "Z-DOWN", "TOP-RIGHT"), ("abcdefghijkl", "z-up", "top-right")),
+        (5, ("Abcdefghijkl", "Z-DOWN", "TOP-RIGHT"), ("abcdefghijkl", "z-up", "top-right")),
+        ({"bl_frame": 7, "name": b"K12"}, ("K12", "Z-DOWN", "TOP-RIGHT"), ("k12", "z-up", "bottomleft")),
+    ]
+    capfd.readouterr()
+    for arg, received, stored in steps:
+        assert v.scan_instrm(arg) is None
+        assert capfd.readouterr().out.splitlines() == [line(*received), line(*stored)]
+    assert v.scan_instrm() is None
+    assert v.scan_instrm({"nx": 1}, "extra") is None
+    capfd.readouterr()
+    # numpy integers for the pixel counts; the stored ordering mirrors rows
+    # and columns, so the load needs them
+    path = write(tmp_path / "s.nxs", distinct_counts(2))
+    v.scan_instrm(inst(nx=np.int64(NX), nz=np.int32(NZ), pixel_origin="topright"))
+    assert v.scan_load(path)[:2] == (0, "")
+
+
+def test_missing_key_then_a_real_of_minus_one(tmp_path):
+    counts = distinct_counts(1)
+    path = write(tmp_path / "s.nxs", counts, angles={"omega": 0.0})
+    v.scan_instrm(inst(ipsd=2))
+    d = inst(x_off=-1.0)
+    del d["ipsd"]
+    v.scan_instrm(d)
+    assert v.scan_load(path)[:2] == (0, "")
+    pts, cells, vals = outputs(counts.size)
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
+    want, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), d | {"ipsd": 2}, "4C", 0, 1.0)
+    vm.assert_close_vectors(pts, want)
+    other, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), inst(), "4C", 0, 1.0)
+    assert np.abs(other - want).max() > 1e-4
+
+
+# ---------------------------------------------------- thresholds and arrays
+
+def check_against_model(c, th=None):
+    lim = v.scan_limits(c)
+    mth, mmax, mn, failed = vm.limits(c)
+    if failed:
+        assert lim == (-1, "scan_limits: Threshold cannot be computed", mth, mmax, mn)
+    else:
+        assert lim == (0, "", mth, mmax, mn)
+    th = lim[2] if th is None else th
+    pts, cells, vals = vm.detector_arrays(c, th)
+    for order in ("C", "F"):
+        p, ce, n = outputs(len(vals), I32, order)
+        assert v.scan_arrays(c, th, p, ce, n) == (0, "")
+        assert np.array_equal(p if order == "C" else p.T, pts)
+        assert np.array_equal(ce if order == "C" else ce.T, cells)
+        assert np.array_equal(n, vals)
+    return lim
+
+
+def big(zeros, ones, rest, order="F"):
+    c = np.full(4000000, rest, dtype=I32)
+    c[:zeros] = 0
+    c[zeros:zeros + ones] = 1
+    return c.reshape((200, 200, 100), order=order)
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_random_arrays_against_the_model(order):
+    rng = np.random.default_rng(11)
+    for shape, draw in [((6, 5, 4), lambda s: rng.integers(0, 50, s)), ((7, 3, 9), lambda s: rng.poisson(2.0, s)),
+                        ((1, 1, 1), lambda s: rng.integers(0, 5, s)), ((2, 8, 1), lambda s: rng.poisson(0.3, s))]:
+        c = np.asarray(draw(shape), dtype=I32, order=order)
+        check_against_model(c)
+        check_against_model(c, th=int(np.median(c)))
+    # more than MAX_VTK_POINTS voxels: the threshold is chosen
+    c = np.asarray(rng.poisson(1.5, (160, 160, 150)), dtype=I32, order=order)
+    lim = check_against_model(c)
+    assert lim[2] >= 1 and lim[4] <= vm.MAX_VTK_POINTS
+
+
+def test_the_documented_threshold_cases():
+    assert check_against_model(big(1000000, 3000000, 1)) == (0, "", 1, 1, 3000000)
+    assert check_against_model(big(800000, 3200000, 1, "C")) == (0, "", 2, 1, 0)
+    assert v.scan_limits(big(0, 0, 999)) == (-1, "scan_limits: Threshold cannot be computed", 1000, 999, 0)
+    assert v.scan_limits(big(0, 0, 1000)) == (-1, "scan_limits: Threshold cannot be computed", 1000, 1000, 4000000)
+    assert v.scan_limits(np.zeros((200, 200, 100), I32)) == (0, "", 1, 0, 0)
+    assert v.scan_limits(np.zeros((150, 150, 100), I32, order="F")) == (0, "", 0, 0, 2250000)
+    assert check_against_model(np.array([[[5]], [[7]]], dtype=I32), th=6) == (0, "", 0, 7, 2)
+
+
+def test_small_cases_and_refusals():
+    c = np.array([5, 7], dtype=I32).reshape((2, 1, 1), order="F")
+    p, ce, n = np.zeros((1, 3), I32), np.zeros((1, 2), I64), np.zeros(1, I32)
+    assert v.scan_arrays(c, 6, p, ce, n) == (0, "")
+    assert p.tolist() == [[1, 0, 0]] and ce.tolist() == [[1, 1]] and n.tolist() == [7]
+    # no frames
+    e = np.zeros((2, 3, 0), I32, order="F")
+    assert v.scan_limits(e) == (0, "", 0, 0, 0)
+    p, ce, n = outputs(2, I32)
+    assert v.scan_arrays(e, 0, p, ce, n) == (0, "") and (n == -7).all()
+    # capacity one short: all but the last point
+    c = np.arange(24, dtype=I32).reshape((2, 3, 4), order="F")
+    p, ce, n = outputs(23, I32)
+    assert v.scan_arrays(c, 0, p, ce, n) == (-1, "scan_arrays: threshold inconsistent with array dimension")
+    wp, wc, wn = vm.detector_arrays(c, 0)
+    assert np.array_equal(p, wp[:23]) and np.array_equal(ce, wc[:23]) and np.array_equal(n, wn[:23])
+    # negative counts are no voxels and never selected at th >= 0
+    c = np.array([-4, 3, -1, 0, 9, -2], dtype=I32).reshape((3, 2, 1), order="F")
+    assert v.scan_limits(c) == (0, "", 0, 9, 3)
+    check_against_model(c)
+    assert v.scan_limits(np.full((2, 2, 2), -5, I32)) == (0, "", 0, 0, 0)
+
+    ok = np.ones((2, 2, 2), I32)
+    ro = [np.zeros((8, 3), I32), np.zeros((8, 2), I64), np.zeros(8, I32)]
+    for a in ro:
+        a.flags.writeable = False
+    refusals = [
+        ((ok, 0, np.zeros((8, 2), I32), *outputs(8, I32)[1:]), "py_scan_arrays: Error in dimension of vtk_points"),
+        ((ok, 0, np.zeros((7, 3), I32), *outputs(8, I32)[1:]), "py_scan_arrays: Error in dimension of vtk_points"),
+        ((ok, 0, outputs(8, I32)[0], np.zeros((7, 2), I64), np.zeros(8, I32)),
+         "py_scan_arrays: Error in dimension of vtk_cells"),
+        ((ok, 0, np.zeros((8, 3), I32), np.zeros((8, 3), I64), np.zeros(8, I32)),
+         "py_scan_arrays: Error in dimension of vtk_cells"),
+        ((ok, 0, ro[0], *outputs(8, I32)[1:]), "py_scan_arrays: Error getting data from vtk_points"),
+        ((ok, 0, outputs(8, I32)[0], ro[1], np.zeros(8, I32)), "py_scan_arrays: Error getting data from vtk_cells"),
+        ((ok, 0, *outputs(8, I32)[:2], ro[2]), "py_scan_arrays: Error getting data from vtk_counts"),
+        ((ok.astype(I64), 0, *outputs(8, I32)), "py_scan_arrays: Error getting data from counts"),
+        ((ok, 0, np.zeros((8, 3), F32), *outputs(8, I32)[1:]), "py_scan_arrays: Error getting data from vtk_points"),
+        ((ok, 0, np.zeros((8, 3), I32)[::2], *outputs(4, I32)[1:]),
+         "py_scan_arrays: Error getting data from vtk_points"),
+        ((ok, 0.0, *outputs(8, I32)), "py_scan_arrays: th must be a number"),
+        ((ok.tolist(), 0, *outputs(8, I32)), "py_scan_arrays: counts must be a ndarray"),
+        ((ok, 0, *outputs(8, I32)[:2]), "py_scan_arrays: insufficient number of arguments"),
+        ((ok, 2**31, *outputs(8, I32)), "py_scan_arrays: error parsing arguments"),
+    ]
+    for args, msg in refusals:
+        before = [a.copy() for a in args if isinstance(a, np.ndarray)]
+        assert v.scan_arrays(*args) == (-1, msg), msg
+        after = [a for a in args if isinstance(a, np.ndarray)]
+        assert all(np.array_equal(x, y) for x, y in zip(before, after)), msg
+    assert v.scan_limits(ok.astype(I64)) == (-1, "py_scan_limits: Error getting data from counts", 0, 0, 0)
+    assert v.scan_limits() == (-1, "py_scan_limits: insufficient number of arguments", 0, 0, 0)
+    assert v.scan_limits(np.ones((2, 2), I32)) == (-1, "py_scan_limits: Error getting data from counts", 0, 0, 0)
+    # extra arguments are ignored; the outputs are the caller's own arrays
+    p, ce, n = outputs(8, I32, "F")
+    ids = id(p), id(ce), id(n)
+    assert v.scan_arrays(ok, 1, p, ce, n, "extra") == (0, "")
+    assert (id(p), id(ce), id(n)) == ids and (n == 1).all() and ce[1].tolist() == list(range(1, 9))
+
+
+def test_limits_views_the_counts(tmp_path):
+    # the peak of this process's own memory (VmHWM; ru_maxrss may carry the
+    # parent's peak over the spawn)
+    code = ("import numpy as np, py_vtlo_vtk as v\n"
+            "def peak():\n"
+            "    return int(next(l for l in open('/proc/self/status') if l.startswith('VmHWM')).split()[1])\n"
+            "c = np.ones((256, 1024, 256), np.int32)\n"
+            "r0 = peak()\n"
+            "print(v.scan_limits(c))\n"
+            "print(peak() - r0, r0)\n")
+    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    assert res.returncode == 0, res.stderr
+    out = res.stdout.splitlines()
+    assert out[0] == "(0, '', 2, 1, 0)"
+    grown, before = map(int, out[1].split())
+    assert before * 1024 > 256 * 2**20
+    assert grown * 1024 < 256 * 2**20 // 10
+
+
+# ------------------------------------------------------------ reciprocal space
+
+def one_pixel(path, mode=1, extra=None, **angles):
+    a = dict(omega=0.0, gamma=90.0, nu=0.0, chi=0.0, phi=0.0)
+    a.update(angles)
+    return write(path, np.array([[[1]]], dtype=I32), mode=mode, angles=a, extra=extra)
+
+
+ONE = dict(nx=1, nz=1, dx=1.0, dz=1.0, dist=1.0)
+
+
+def new_wave(w):
+    def edit(f):
+        del f["entry0/wavelength"]
+        f["entry0/wavelength"] = np.float32(w)
+    return edit
+
+
+def test_points_worked_by_hand(tmp_path):
+    p4 = one_pixel(tmp_path / "a.nxs")
+    load, r, pts, cells, vals = cloud(p4, **ONE)
+    assert load == (0, "", 1, 0, 1) and r == (0, "")
+    np.testing.assert_allclose(pts, [[1, -1, 0]], atol=1e-6)
+    assert cells.tolist() == [[1, 1]] and vals.tolist() == [1.0]
+    nb = one_pixel(tmp_path / "nb.nxs", mode=0, omega=90.0)
+    np.testing.assert_allclose(cloud(nb, **ONE)[2], [[1, 1, 0]], atol=1e-6)
+    mt = one_pixel(tmp_path / "mt.nxs", mode=2, omega=90.0)
+    np.testing.assert_allclose(cloud(mt, **ONE)[2], [[1, 1, 0]], atol=1e-6)
+    # a four-circle scan at chi = phi = 0 agrees
+    np.testing.assert_allclose(cloud(one_pixel(tmp_path / "c.nxs", omega=90.0), **ONE)[2], [[1, 1, 0]], atol=1e-6)
+
+
+def z4(ga, nu=0.0, wave=1.0):
+    g, n = np.radians(ga), np.radians(nu)
+    return np.array([np.sin(g) * np.cos(n), np.cos(g) * np.cos(n) - 1, np.sin(n)]) / wave
+
+
+def rz_t(a, x):
+    c, s = np.cos(np.radians(a)), np.sin(np.radians(a))
+    return np.array([c * x[0] - s * x[1], s * x[0] + c * x[1], x[2]])
+
+
+def test_reciprocal_rules(tmp_path):
+    p = one_pixel(tmp_path / "a.nxs", gamma=40.0, **{"2theta": 70.0})
+    for name, ga in [("K12", 70.0), ("Calbrin", 70.0), ("calbrin  ", 70.0), ("k12x", 40.0), ("d19", 40.0)]:
+        np.testing.assert_allclose(cloud(p, name=name, **ONE)[2][0], z4(ga), atol=1e-6, err_msg=name)
+    for ga_d, ga in [(0.01, 40.0), (0.011, 0.011), (-0.011, -0.011), (-0.01, 40.0)]:
+        np.testing.assert_allclose(cloud(p, ga_d=ga_d, **ONE)[2][0], z4(ga), atol=1e-6, err_msg=str(ga_d))
+    np.testing.assert_allclose(cloud(p, nu_d=3.0, **ONE)[2][0], z4(40.0, 3.0), atol=1e-6)
+    # the omega, chi and phi offsets
+    for key, want in [("ome_off", rz_t(30.0, z4(40.0))), ("phi_off", rz_t(30.0, z4(40.0)))]:
+        np.testing.assert_allclose(cloud(p, **ONE, **{key: 30.0})[2][0], want, atol=1e-6, err_msg=key)
+    c, s = np.cos(np.radians(30.0)), np.sin(np.radians(30.0))
+    w = z4(40.0)
+    np.testing.assert_allclose(cloud(p, chi_off=30.0, **ONE)[2][0], [c * w[0] - s * w[2], w[1], s * w[0] + c * w[2]],
+                               atol=1e-6)
+    # canne: the canne row stands for omega
+    pc = write(tmp_path / "c.nxs", np.array([[[1]]], dtype=I32), angles=dict(canne=25.0, gamma=40.0))
+    with h5py.File(pc, "a") as f:
+        f["entry0/instrument/omega/value"] = np.float32(5.0)
+    np.testing.assert_allclose(cloud(pc, ome_off=1.0, **ONE)[2][0], rz_t(26.0, z4(40.0)), atol=1e-6)
+    # the wavelength: 0 takes the scan's and keeps it, 0.001 is kept
+    p2 = one_pixel(tmp_path / "w.nxs", gamma=40.0, extra=new_wave(2.0))
+    np.testing.assert_allclose(cloud(p, wave=0.0, **ONE)[2][0], z4(40.0, wave=1.1775), rtol=1e-6)
+    assert v.scan_load(p2)[0] == 0
+    pts, cells, vals = outputs(1)
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
+    np.testing.assert_allclose(pts[0], z4(40.0, wave=1.1775), rtol=1e-6)
+    np.testing.assert_allclose(cloud(p2, wave=0.001, **ONE)[2][0], z4(40.0, wave=0.001), rtol=1e-6)
+    np.testing.assert_allclose(cloud(p2, wave=0.0, **ONE)[2][0], z4(40.0, wave=2.0), rtol=1e-6)
+
+
+def test_reciprocal_failures(tmp_path):
+    counts = distinct_counts(2)
+    p = write(tmp_path / "a.nxs", counts)
+    for over, msg in [(dict(ipsd=4), "Unknown detector"), (dict(dist=0.0), "Invalid detector description")]:
+        load, r, pts, cells, vals = cloud(p, **over)
+        assert r == (-1, msg)
+        assert (pts == 0).all() and cells[:, 1].tolist() == list(range(1, 25))
+        assert np.array_equal(vals, vm.oriented_counts(p).ravel(order="F").astype(F32))
+    unknown = write(tmp_path / "u.nxs", counts, mode=3)
+    load, r, pts, cells, vals = cloud(unknown)
+    assert load[:2] == (0, "") and r == (-1, "py_scan_to_reciprocal: unknown geometry ??") and (vals == -7).all()
+    load, r, pts, cells, vals = cloud(p, capacity=23)
+    assert r == (-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension")
+    assert (vals[:23] == vm.oriented_counts(p).ravel(order="F")[:23]).all()
+    pts, cells, vals = outputs(24)
+    ro = pts.copy()
+    ro.flags.writeable = False
+    for args, msg in [
+        (("d19", 0, ro, cells, vals), "py_scan_to_reciprocal: Error getting data from vtk_points"),
+        (("d19", 0, pts.astype(I32), cells, vals), "py_scan_to_reciprocal: Error getting data from vtk_points"),
+        (("d19", 0, pts, cells, vals.astype(np.float64)), "py_scan_to_reciprocal: Error getting data from vtk_counts"),
+        (("d19", 0, pts[:23], cells, vals), "py_scan_to_reciprocal: Error in dimension of vtk_points"),
+        (("d19", 0, pts, np.zeros((24, 1), I64), vals), "py_scan_to_reciprocal: Error in dimension of vtk_cells"),
+        (("d19", 0, pts, cells[:, :1], vals), "py_scan_to_reciprocal: Error getting data from vtk_cells"),
+        ((5, 0, pts, cells, vals), "py_scan_to_reciprocal: name_inst must be a string"),
+        (("d19", 0, pts, cells), "py_scan_to_reciprocal: insufficient number of arguments"),
+        (("d19", 0, list(pts), cells, vals), "py_scan_to_reciprocal: vtk_points must be a ndarray"),
+    ]:
+        assert v.scan_to_reciprocal(*args) == (-1, msg)
+    assert (vals == -7).all()
+
+
+MOVING = dict(omega=np.linspace(10, 14, 5), chi=[20, 21.5, 23, 23, 23], phi=[-30, -28, -25, -25, -25],
+              gamma=[35, 35, 36.5, 36.5, 38], nu=[1.0, 1.0, 1.0, 1.0, -2.5], **{"2theta": np.full(5, 60.0)})
+
+
+def moving_angles():
+    rows = ["phi", "chi", "omega", "gamma", "psi", "canne", "nu", "2theta"]
+    return np.array([np.broadcast_to(np.asarray(MOVING.get(r, 0.0), dtype=F32), 5) for r in rows])
+
+
+@pytest.mark.parametrize("geometry,mode", [("4C", 1), ("NB", 0)])
+@pytest.mark.parametrize("ipsd", [2, 3])
+def test_moving_scan_against_the_geometry_model(tmp_path, geometry, mode, ipsd):
+    rng = np.random.default_rng(ipsd + mode)
+    counts = rng.integers(0, 10, (5, 16, 6)).astype(I32)
+    p = write(tmp_path / "m.nxs", counts, mode=mode, angles=MOVING)
+    d = inst(ipsd=ipsd, nx=16, nz=6, dist=50.0, dx=2.5, dz=3.0, x_off=0.5, y_off=-1.0, z_off=0.75, ome_off=0.3,
+             chi_off=-0.2, phi_off=1.1, wave=1.3, pixel_origin="topright")
+    load, r, pts, cells, vals = cloud(p, th=5, capacity=int((counts >= 5).sum()), **d)
+    assert r == (0, "")
+    oc = vm.oriented_counts(p, "topright")
+    want, wcells, wvals = vm.reciprocal(oc, moving_angles(), d, geometry, 5, 1.3)
+    vm.assert_close_vectors(pts, want)
+    assert np.array_equal(cells, wcells) and np.array_equal(vals, wvals)
+    # the same voxels in the same order as scan_arrays on the oriented counts
+    q, qc, qn = outputs(len(vals), I32)
+    assert v.scan_arrays(np.asfortranarray(oc), 5, q, qc, qn) == (0, "")
+    assert np.array_equal(qc, cells) and np.array_equal(qn.astype(F32), vals)
+
+
+# ------------------------------------------------------------- side by side
+
+def test_h5py_keeps_working(tmp_path, capfd):
+    p = write(tmp_path / "a.nxs", distinct_counts(2))
+    f = h5py.File(p, "r")
+    ds = f[vm.DATA]
+    v.scan_instrm(inst())
+    assert v.scan_load(p)[0] == 0
+    assert v.scan_load(str(tmp_path / "none.nxs"))[0] == 1
+    (tmp_path / "t.nxs").write_text("x")
+    assert v.scan_load(str(tmp_path / "t.nxs"))[0] == 1
+    assert np.array_equal(ds[()], distinct_counts(2))
+    capfd.readouterr()
+    with pytest.raises(KeyError):
+        f["entry0/no_such_thing"]
+    assert "HDF5-DIAG" not in capfd.readouterr().err
+    f.close()
+    with h5py.File(tmp_path / "new.h5", "w") as g:
+        g["x"] = np.arange(3)
+    with h5py.File(tmp_path / "new.h5", "r") as g:
+        assert g["x"][()].tolist() == [0, 1, 2]
+
+
+# --------------------------------------------------------------- references
+
+def test_references_are_not_kept(tmp_path):
+    p = write(tmp_path / "a.nxs", distinct_counts(2))
+    c = np.ones((2, 2, 2), I32)
+    ip, ic, iv = outputs(8, I32)
+    rp, rc, rv = outputs(24)
+    d = inst()
+    name = "".join(["d", "19"])
+    watched = [c, ip, ic, iv, rp, rc, rv, d, name, p]
+    before = [sys.getrefcount(x) for x in watched]
+    for _ in range(100):
+        v.scan_arrays(c, 0, ip, ic, iv)
+        v.scan_arrays(c, 0, ip, ic, rv)
+        v.scan_limits(c)
+        v.scan_instrm(d)
+        v.scan_load(p)
+        v.scan_to_reciprocal(name, 0, rp, rc, rv)
+        v.scan_to_reciprocal(name, 0, ip, rc, rv)
+    assert [sys.getrefcount(x) for x in watched] == before
+
+
+def test_memory_stays_flat(tmp_path):
+    p = write(tmp_path / "a.nxs", distinct_counts(2))
+    missing = str(tmp_path / "none.nxs")
+    c = np.ones((2, 2, 2), I32)
+    ip, ic, iv = outputs(8, I32)
+    rp, rc, rv = outputs(24)
+    d = inst()
+
+    def run(n):
+        # ten calls a round, one of them a load: of the small file every
+        # twentieth round (an HDF5 open costs milliseconds), else of a
+        # missing one
+        for i in range(n // 10):
+            v.scan_instrm(d)
+            v.scan_load(p if i % 20 == 0 else missing)
+            v.scan_to_reciprocal("d19", 0, rp, rc, rv)
+            v.scan_to_reciprocal("d19", 0, ip, rc, rv)
+            v.scan_arrays(c, 0, ip, ic, iv)
+            v.scan_arrays(c, 0, ip, ic, rv)
+            v.scan_arrays(c, 0, ip, ic, iv[:3])
+            v.scan_limits(c)
+            v.scan_limits(ip)
+            v.scan_instrm(5)
+
+    def rss():
+        with open("/proc/self/statm") as f:
+            return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+    n = 20000 if os.environ.get("VTLO_SWEEP_SAMPLE") else 100000
+    saved = os.dup(1)
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)  # the prints of scan_instrm and scan_load
+    try:
+        run(n // 10)
+        gc.collect()
+        b0, r0 = sys.getallocatedblocks(), rss()
+        run(n)
+        gc.collect()
+        b1, r1 = sys.getallocatedblocks(), rss()
+    finally:
+        os.dup2(saved, 1)
+        os.close(saved)
+        os.close(null)
+    assert b1 - b0 < 1000
+    if "LD_PRELOAD" not in os.environ:  # the sanitizer keeps freed memory in quarantine
+        assert r1 - r0 < 1 << 20
+
+
+# --------------------------------------------------------------- benchmark
+
+def test_benchmark_script_outputs_agree(tmp_path):
+    res = subprocess.run([sys.executable, str(SOURCE_DIR / "bench" / "py_vtlo_vtk.py"), "--build", str(build_dir()),
+                          "--frames", "20", "--cache", str(tmp_path), "--check"], capture_output=True, text=True)
+    assert res.returncode == 0, res.stdout + res.stderr
+    assert "outputs equal" in res.stdout
+
+
+def test_installed_module_imports(tmp_path):
+    res = subprocess.run(["cmake", "--install", str(build_dir()), "--prefix", str(tmp_path)], capture_output=True,
+                         text=True)
+    assert res.returncode == 0, res.stderr
+    site = tmp_path / "lib" / "python3.11" / "dist-packages"
+    env = dict(os.environ, PYTHONPATH=str(site))
+    code = "import numpy as np, py_vtlo_vtk as v; print(v.__file__, v.scan_limits(np.zeros((1, 1, 1), np.int32)))"
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, cwd=tmp_path)
+    assert res.returncode == 0, res.stderr
+    assert res.stdout.startswith(str(site)) and res.stdout.rstrip().endswith("(0, '', 0, 0, 1)")

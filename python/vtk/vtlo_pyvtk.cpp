@@ -156,7 +156,9 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
     computed = false;
     Loaded_Scan_Valid = false;
     INITIALIZE_NEXUS(Loaded_Scan);
-    if (!File_Exists(path)) {
+    // A name with a NUL names no file: the system calls would stop at the
+    // NUL and open another one.
+    if (path.find('\0') != std::string_view::npos || !File_Exists(path)) {
         Set_Error_Msg(1, "py_scan_load: Nexus file " + std::string(Trim_Right(path)) + " not found");
     } else {
         READ_NEXUS(path, Loaded_Scan);

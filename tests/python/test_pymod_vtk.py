@@ -117,6 +117,8 @@ def test_failed_loads(tmp_path, capfd):
     assert v.scan_load() == (-1, "py_scan_load: insufficient number of arguments", 0, 0, 0)
     assert v.scan_load(5) == (-1, "py_scan_load: file_nexus must be a string", 0, 0, 0)
     assert capfd.readouterr().out.count("bl_frame: ") == 1
+    # a NUL ends no name early: the good file is not what it names
+    assert v.scan_load(good + "\0x") == (1, f"py_scan_load: Nexus file {good}\0x not found", 0, 0, 0)
     # an instrument of another size, with the columns to be mirrored
     v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
     assert v.scan_load(good) == (-1, "py_scan_load: instrument pixel counts 3 x 5 differ from the scan's 3 x 4",

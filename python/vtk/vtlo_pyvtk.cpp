@@ -203,13 +203,13 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     const float wave = in.wave;
 
     // A pixel's z4 depends only on the frame's detector angles: it is kept
-    // until they change (stamp != generation marks a pixel not yet computed).
+    // until they change. One 16-byte record a pixel, read once per point:
+    // stamp = 2 * generation of its computation + 1 when the conversion failed.
     struct PIXEL {
         Vec3 z4;
-        bool ok;
+        uint32_t stamp;
     };
-    std::vector<PIXEL> pixel(static_cast<size_t>(nz * nx));
-    std::vector<uint32_t> stamp(static_cast<size_t>(nz * nx), 0);
+    std::vector<PIXEL> pixel(static_cast<size_t>(nz * nx), PIXEL{{0.0f, 0.0f, 0.0f}, 0});
     uint32_t generation = 0;
     float key_ga = 0, key_nu = 0;
     bool failed = false;
@@ -242,23 +242,21 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
                     Set_Error_Flag(-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension");
                     return;
                 }
-                const size_t q = static_cast<size_t>((k - 1) + nz * (j - 1));
-                PIXEL& px = pixel[q];
-                if (stamp[q] != generation) {
-                    stamp[q] = generation;
+                PIXEL& px = pixel[static_cast<size_t>((k - 1) + nz * (j - 1))];
+                if ((px.stamp >> 1) != generation) {
                     float pxf = float(j), pzf = float(k), x = 0, z = 0, ga = 0, nu = 0;
                     PSD_Convert(in, 1, 0, ga_f, nu_f, pxf, pzf, x, z, ga, nu, false, 3);
-                    px.ok = Lib_Error.ierr == 0;
-                    if (px.ok) {
+                    px.stamp = generation << 1;
+                    if (Lib_Error.ierr == 0) {
                         px.z4 = z4_from_ganu(wave, ga, nu);
                     } else {
-                        px.z4 = Vec3{0.0f, 0.0f, 0.0f};
+                        px.stamp |= 1u;
                         if (!failed) failure = Trim_Right(Lib_Error.msg);
                         failed = true;
                     }
                 }
                 Vec3 z1{0.0f, 0.0f, 0.0f};
-                if (px.ok) z1 = fourc ? Mul_T(mp, Mul_T(mc, Mul_T(mo, px.z4))) : Mul_T(mo, px.z4);
+                if (!(px.stamp & 1u)) z1 = fourc ? Mul_T(mp, Mul_T(mc, Mul_T(mo, px.z4))) : Mul_T(mo, px.z4);
                 float* pt = out.points + 3 * m;
                 pt[0] = z1[0];
                 pt[1] = z1[1];

@@ -1,0 +1,183 @@
+#include "tarvo_run.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "tarvo_files.h"
+#include "tarvo_reflection.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_maths.h"
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+std::string Twin_Block(const Tarvo_Mat3& M) {
+    return Fmt("(/\" Masking of Reflections from a Twin Included.\"/\" Transformation Matrix between the "
+               "Orientation Matrices: \"/15X,\"[\",3F10.6,\"]\"/\" [Twin Ub]-1 = [\",3F10.6,\"][Ub]-1\"/15X,\"[\","
+               "3F10.6,\"]\"/)",
+               M[0], M[1], M[2]);
+}
+
+std::string Flag_Legend() {
+    const TARVO_CONFIG_TYPE& c = config;
+    const std::string first =
+        Fmt("(2X,\"Flags Are:\"/\" F1 - Strong Peak  F2 - Strong Peak Relegated to Weak Channel\"/\" F3 - Bad Egg  "
+            "F4 - Fried Egg\"/\" F5  - Uneven Background\"/\" F6 - Calculated and Observed Peak Centres differ by "
+            "more\")");
+    const std::string second =
+        Fmt("(1X,\"     than  \",F5.2,\" Deg.\"/\" F7 - Process and Measurement Wavelengths differ.\"/\" F8 - Process "
+            "with Measurement UB-Matrix.\"/\" F9,F12  - Integration Points for Peak Requested Outside\"/\"           "
+            "Nu Data Limits. (Rows\",I3,\" To\",I3,\")\"/\" [F10,F13 - Gamma (+,-) (Columns\",I3,\" To\",I3,\")\"/\" "
+            "F11,F14 -  Omega (-,+) (Frames\",I3,\" To\",I3,\")]\"/\" F15 - Data Points in peak have been Masked "
+            "Out\"/\" F16 - Rotation Angle Sticking\"/\" F17 - Calculated Centre Outside Data\"/)",
+            c.centre_limit, c.i_first, c.i_last, c.j_first, c.j_last, c.k_first_saved, c.k_last_saved);
+    return first + "\n" + second;
+}
+
+std::string Flag_Column_Header() {
+    std::vector<int32_t> n;
+    for (int32_t k = 2; k <= 17; ++k) n.push_back(k);
+    return Fmt("(2X,A,16I4)", "Numor  F1", n);
+}
+
+Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const std::vector<float>& time,
+                              const std::vector<float>& monitor, const std::vector<float>& gamma,
+                              const std::vector<float>& scan, const Tarvo_Stack<float>& counts) {
+    Tarvo_Numor n;
+    n.numor = numor;
+    n.geometry = rec.calc_type;
+    n.scan_code = rec.manip;
+    n.hkl = rec.hkl_min;
+    n.angles = rec.angles;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) n.ub[i][j] = rec.ub[i][j];
+    n.step = rec.scans[1];
+    n.wave = rec.wave;
+    n.coupling = rec.coupling_factor;
+    n.reg_temp = rec.conditions[1];
+    n.sample_temp = rec.conditions[2];
+    n.nframes = rec.nframes;
+    const std::size_t k = std::size_t(std::max(0, rec.nframes));
+    auto take = [&](const std::vector<float>& v) {
+        std::vector<float> r(v.begin(), v.begin() + std::ptrdiff_t(std::min(k, v.size())));
+        r.resize(k, 0.0f);
+        return r;
+    };
+    n.time = take(time);
+    n.monitor = take(monitor);
+    n.gamma = take(gamma);
+    n.scan = take(scan);
+    n.counts = &counts;
+    return n;
+}
+
+namespace {
+
+void To_All(const std::string& text, bool out, bool ans, bool flg) {
+    if (out) std::cout << text << '\n';
+    if (ans)
+        if (Tarvo_File* f = Output_File(".ans")) f->Write_Line(text);
+    if (flg)
+        if (Tarvo_File* f = Output_File(".flg")) f->Write_Line(text);
+}
+
+std::unique_ptr<Tarvo_File> Open_Replacing(const std::string& name) {
+    std::FILE* fp = std::fopen(name.c_str(), "w");
+    if (!fp) {
+        std::cout << " -> Cannot Open " << name << " as Mode: Unknown" << '\n';
+        return nullptr;
+    }
+    return std::make_unique<Tarvo_File>(name, fp);
+}
+
+}  // namespace
+
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
+    TARVO_CONFIG_TYPE& c = config;
+    if (!Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
+    const double t0 = Cpu_Time();
+    Tarvo_Run_State st;
+    st.hooks = hooks;
+    std::unique_ptr<Tarvo_File> debug = Open_Replacing("debug.inf");
+    st.debug = debug.get();
+    if (c.twin_given) {
+        Matrix<float> t(3, 3), ti(3, 3);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) t(i + 1, j + 1) = c.ub_twin[std::size_t(i)][std::size_t(j)];
+        Clear_Error();
+        Inverse_Matrix3_Scaled(t.view(), ti.view());
+        if (Lib_Error.ierr != 0) {
+            std::cout << " => " << Lib_Error.msg << '\n';
+            std::cout << " => The UB matrix of the twin (TWI) is singular" << '\n';
+            Clear_Error();
+            return 1;
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                double v = 0.0;
+                for (std::size_t k = 0; k < 3; ++k) v += double(ti(int(i) + 1, int(k) + 1)) * c.ub[k][j];
+                st.twin_M[i][j] = float(v);
+            }
+        st.have_twin = true;
+        To_All(Twin_Block(st.twin_M), true, true, true);
+    }
+    const std::string legend = Flag_Legend(), header = Flag_Column_Header();
+    To_All(legend, false, false, true);
+    To_All(legend, true, false, false);
+    To_All(header, false, false, true);
+    To_All(header, true, false, false);
+    const std::string lib_file = file_code + ".lib";
+    Read_Library(lib_file, st.library);
+    st.f8 = !c.ub_given;
+    st.f7 = c.wavelength >= 0.0f;
+    std::unique_ptr<Tarvo_File> ell = Open_Replacing(file_code + ".ell");
+    st.ell = ell.get();
+
+    for (const int32_t numor : numor_list) {
+        Numor_Work w;
+        w.flags.fill(0);
+        if (st.f7) w.flags[std::size_t(Flag_At_Position(7) - 1)] = 1;
+        if (st.f8) w.flags[std::size_t(Flag_At_Position(8) - 1)] = 1;
+        c.k_first = c.k_first_saved;
+        c.k_last = c.k_last_saved;
+        Nudged_Refinement(st.sums);
+        Tarvo_Numor num;
+        err_prog = false;
+        err_prog_mess.clear();
+        if (!load(numor, num)) {
+            std::cout << err_prog_mess << '\n';
+            err_prog = false;
+            err_prog_mess.clear();
+            continue;
+        }
+        if (num.nframes < 2) {
+            std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The Number of Frames is < 2, Skipped") << '\n';
+            continue;
+        }
+        if (!(num.step > 0.0f)) {
+            std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The scan has no Step, Skipped") << '\n';
+            continue;
+        }
+        Process_Numor(num, st, w);
+    }
+
+    if (ell && !ell->Close()) std::cout << " => Error writing " << ell->name() << '\n';
+    ell.reset();
+    st.ell = nullptr;
+    End_Refinement(st.sums);
+    int status = 0;
+    Close_Output_File(".lib");
+    if (!Write_Library(lib_file, st.library)) {
+        std::cout << " => The library file " << lib_file << " could not be written; the old one is kept" << '\n';
+        status = 1;
+    }
+    std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';
+    if (debug && !debug->Close()) std::cout << " => Error writing " << debug->name() << '\n';
+    c.k_first = c.k_first_saved;
+    c.k_last = c.k_last_saved;
+    return status;
+}
+
+}  // namespace vtlo

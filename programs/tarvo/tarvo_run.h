@@ -1,0 +1,42 @@
+// The run over the numors of the configuration, in list order: the lines
+// written once per run (twin block, flag legend and header), the library
+// read at the start and rewritten at the end, the nudged and end-of-run
+// refinements, and per numor the skip rules and the work of tarvo_integrate.h.
+//
+// Numors come from a loader, so the run can be driven from memory as well
+// as from files; the program's loader is Load_Numor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tarvo_integrate.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace vtlo {
+
+// Loads a numor into `out`; false with the message in err_prog_mess when the
+// numor cannot be used.
+using Numor_Loader = std::function<bool(int32_t numor, Tarvo_Numor& out)>;
+
+// The twin block (its lines joined by "\n", beginning with an empty line).
+std::string Twin_Block(const Tarvo_Mat3& M);
+// The two parts of the flag legend.
+std::string Flag_Legend();
+// "  Numor  F1   2   3 ... 17".
+std::string Flag_Column_Header();
+
+// The numor of the run from the loader's record and per-frame lists.
+Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const std::vector<float>& time,
+                              const std::vector<float>& monitor, const std::vector<float>& gamma,
+                              const std::vector<float>& scan, const Tarvo_Stack<float>& counts);
+
+// The run after the set-up, over numor_list; the exit status (0 when it
+// finished, 1 when the twin UB matrix is singular or the library could not
+// be rewritten). hooks are the frame printouts, the flattening and the
+// ellipse files of the program.
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks = {});
+
+}  // namespace vtlo

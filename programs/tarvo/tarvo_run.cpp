@@ -42,9 +42,9 @@ std::string Flag_Column_Header() {
     return Fmt("(2X,A,16I4)", "Numor  F1", n);
 }
 
-Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const std::vector<float>& time,
-                              const std::vector<float>& monitor, const std::vector<float>& gamma,
-                              const std::vector<float>& scan, const Tarvo_Stack<float>& counts) {
+Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const Tarvo_Frame_List& time,
+                              const Tarvo_Frame_List& monitor, const Tarvo_Frame_List& gamma,
+                              const Tarvo_Frame_List& scan, const Tarvo_Stack<float>& counts) {
     Tarvo_Numor n;
     n.numor = numor;
     n.geometry = rec.calc_type;
@@ -59,18 +59,22 @@ Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const 
     n.reg_temp = rec.conditions[1];
     n.sample_temp = rec.conditions[2];
     n.nframes = rec.nframes;
-    const std::size_t k = std::size_t(std::max(0, rec.nframes));
-    auto take = [&](const std::vector<float>& v) {
-        std::vector<float> r(v.begin(), v.begin() + std::ptrdiff_t(std::min(k, v.size())));
-        r.resize(k, 0.0f);
-        return r;
-    };
+    const std::size_t k = std::min(std::size_t(std::max(0, rec.nframes)), time.size());
+    auto take = [&](const Tarvo_Frame_List& v) { return std::vector<float>(v.begin(), v.begin() + std::ptrdiff_t(k)); };
     n.time = take(time);
     n.monitor = take(monitor);
     n.gamma = take(gamma);
     n.scan = take(scan);
     n.counts = &counts;
     return n;
+}
+
+bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out) {
+    Load_Numor(numor);
+    if (err_prog) return false;
+    out = Numor_From_Record(current_numor, numor, frame_time, frame_monitor, frame_gamma, frame_omega,
+                            oriented_counts);
+    return true;
 }
 
 namespace {

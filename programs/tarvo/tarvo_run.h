@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarvo_integrate.h"
+#include "tarvo_numor.h"
 #include "vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
@@ -29,9 +30,13 @@ std::string Flag_Legend();
 std::string Flag_Column_Header();
 
 // The numor of the run from the loader's record and per-frame lists.
-Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const std::vector<float>& time,
-                              const std::vector<float>& monitor, const std::vector<float>& gamma,
-                              const std::vector<float>& scan, const Tarvo_Stack<float>& counts);
+Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const Tarvo_Frame_List& time,
+                              const Tarvo_Frame_List& monitor, const Tarvo_Frame_List& gamma,
+                              const Tarvo_Frame_List& scan, const Tarvo_Stack<float>& counts);
+
+// The program's loader: Load_Numor, then the record and lists it filled
+// with oriented_counts.
+bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out);
 
 // The run after the set-up, over numor_list; the exit status (0 when it
 // finished, 1 when the twin UB matrix is singular or the library could not

@@ -8,6 +8,7 @@
 #include "tarvo_efficiency.h"
 #include "tarvo_files.h"
 #include "tarvo_listing.h"
+#include "tarvo_run.h"
 #include "tarvo_vtlo_mod.h"
 #include "vtlo_strings.h"
 
@@ -78,6 +79,7 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     int status = 0;
     try {
         Tarvo_Setup(args);
+        status = Tarvo_Run(Load_Tarvo_Numor);
     } catch (const Tarvo_Exit& e) {
         status = e.status;
     }

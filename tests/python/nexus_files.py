@@ -97,20 +97,21 @@ def write_oxn(path, *, instrument="instrument", name="D19", mode=1, ordering="De
             extra(f)
 
 
-def write_zebra(path, *, counts_shape=(5, 4, 3), counts=None, mode="nb", motors=None, ub=None, extra=None):
+def write_zebra(path, *, counts_shape=(5, 4, 3), counts=None, mode="nb", motors=None, ub=None, extra=None,
+                hkl=(1.0, 2.0, -3.0), wave=1.383):
     """The ZEBRA layout under entry1. motors: {path: values} replacing the
     default (rotation_angle moving over the frames, the others one value)."""
     with h5py.File(path, "w") as f:
         e = f.create_group("entry1")
         z = e.create_group("ZEBRA")
-        z["monochromator/wavelength"] = np.float64(1.383)
+        z["monochromator/wavelength"] = np.float64(wave)
         e["user/name"] = fixed("Zebra User", 20)
         e["end_time"] = "2026-12-19 03:30:00"
         if mode is not None:
             e["zebra_mode"] = mode
-        e["sample/h"] = np.float32(1)
-        e["sample/k"] = np.array([2.0], dtype=np.float32)
-        e["sample/l"] = np.float64(-3)
+        e["sample/h"] = np.float32(hkl[0])
+        e["sample/k"] = np.array([hkl[1]], dtype=np.float32)
+        e["sample/l"] = np.float64(hkl[2])
         e["sample/UB"] = np.asarray(ub if ub is not None else [[1, 2, 3], [4, 5, 6], [7, 8, 9]], dtype=np.float32)
         if counts is None and counts_shape is not None:
             counts = counts_array(counts_shape, seed=2)

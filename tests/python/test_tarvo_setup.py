@@ -153,7 +153,8 @@ def test_first_and_second_run(work):
     assert ans[:14] == banner()
     assert ans[14:16] == ["", " General Parameters:"]
     assert ans[-3:] == ["", " No Dead-Time Correction Applied".ljust(132), ""]
-    assert lines[28:] == ans[14:]
+    # The summary goes to the console as to .ans; the run follows it there.
+    assert lines[28:28 + len(ans) - 15] == ans[14:-1]
     assert (work / "r.msk").read_text() == (" " + "1" * 32 + "\n") * 32
     (work / "r.col").write_text("kept\n")
     rc, out = tarvo(work, "r")

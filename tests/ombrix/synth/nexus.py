@@ -60,10 +60,15 @@ def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.
         data = d.create_dataset("detector_data/data", shape=(nframes, nx, nz), dtype=np.int32,
                                 chunks=(1, nx, nz), compression="gzip", compression_opts=compression)
         totals = np.zeros(nframes, dtype=np.float32)
-        for i in range(nframes):
-            img = counts[i] if frames is None else np.asarray(frames(i), dtype=np.int32)
-            data[i] = img
-            totals[i] = float(img.sum(dtype=np.int64))
+        if frames is None:
+            # A scan held whole is written in one call.
+            data[...] = counts
+            totals[:] = counts.reshape(nframes, -1).sum(axis=1, dtype=np.int64)
+        else:
+            for i in range(nframes):
+                img = np.asarray(frames(i), dtype=np.int32)
+                data[i] = img
+                totals[i] = float(img.sum(dtype=np.int64))
         columns = [("omega", per_frame(omega)), ("gamma", per_frame(gamma)), ("nu", per_frame(nu)),
                    ("monitor1", per_frame(monitor)), ("acquisitionspy", per_frame(time)),
                    ("detector", totals)]

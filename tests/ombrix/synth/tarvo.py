@@ -1,0 +1,207 @@
+"""Synthetic Tarvo runs with known truth: one omega scan per numor, each
+around one reflection of distinct indices.
+
+The crystal has a true UB = U.B and the numors store a measurement UB that
+differs from it by a small rotation and strain. Each numor's middle frame
+(nframes div 2 + 1) sits at the setting angles the measurement UB gives:
+four-circle with chi chosen so that nu = 0 (the institute's layout), or
+normal beam with nu != 0 (the second layout, which has no monitor). The peak
+lies where the true UB makes the reflection diffract with the other circles
+fixed, placed from the detector's calculated centre by the detector offsets
+of an angle shift:
+    d1 (rows)    = dist * dnu / p1
+    d2 (columns) = (coupling * domega - cos(nu + dnu) * dgamma) * dist / p2
+    df (frames)  = domega (degrees) / step
+with the calculated centre ((rows - 1) / 2, (cols - 1) / 2, nframes div 2 + 1)
+in detector coordinates counted from 1 (rows z, columns x).
+
+Peaks are voxelised uniform ellipsoids of one shape on a flat background;
+the truth records the injected integrated counts of each numor.
+"""
+import json
+import multiprocessing
+import os
+
+import numpy as np
+
+from . import model
+from . import nexus
+
+
+class Setup:
+    rows = 24            # first detector coordinate (z)
+    cols = 32            # second (x)
+    p1 = 1.5             # mm, rows
+    p2 = 2.0             # mm, columns
+    dist = 488.0
+    nframes = 40
+    step = 0.1
+    wave = 1.2
+    cell = (4.6, 5.1, 5.7, 90.0, 97.0, 90.0)
+    axes = (2.0, 2.5, 3.5)   # semi-axes of every peak along rows, columns, frames
+    background = 1
+    strong = 200              # counts per peak voxel
+    weak = 3
+    monitor = 1000.0
+
+
+def _omega_setting(z1, wave):
+    om, ok = model.omega_root(z1, wave)
+    return float(om[0]), bool(ok[0])
+
+
+def four_circle_setting(z1, wave, phi):
+    """chi (nu = 0), omega and gamma of z1 at the given phi, or None."""
+    v = model.phi_mat(phi) @ z1
+    # chi about the beam axis brings v into the horizontal plane.
+    chi = np.degrees(np.arctan2(v[2], v[0]))
+    z = model.chi_mat(chi) @ v
+    if abs(z[2]) > 1e-9:
+        chi += 180.0
+        z = model.chi_mat(chi) @ v
+    om, ok = _omega_setting(z, wave)
+    if not ok:
+        return None
+    g, n = model.gamma_nu(model.lab_vector(np.atleast_2d(z), om), wave)
+    return chi, om, float(g[0]), float(n[0])
+
+
+def angles_at(z1, wave, phi, chi):
+    """omega, gamma, nu where z1 diffracts with phi and chi fixed, or None."""
+    z = model.chi_mat(chi) @ (model.phi_mat(phi) @ z1)
+    om, ok = _omega_setting(z, wave)
+    if not ok:
+        return None
+    g, n = model.gamma_nu(model.lab_vector(np.atleast_2d(z), om), wave)
+    return om, float(g[0]), float(n[0])
+
+
+def offsets(dgamma, domega, dnu, nu, s=Setup, coupling=0.0):
+    """Detector offsets (rows, columns, frames) of an angle shift (degrees)."""
+    r = np.radians
+    d1 = s.dist * r(dnu) / s.p1
+    d2 = (coupling * r(domega) - np.cos(r(nu + dnu)) * r(dgamma)) * s.dist / s.p2
+    return d1, d2, domega / s.step
+
+
+def peak_frames(centre, s=Setup, value=1):
+    """Counts [frames][x][z] of a uniform ellipsoid at centre (row, column,
+    frame; counted from 1) on nothing; and its voxel count."""
+    f, x, z = np.meshgrid(np.arange(1, s.nframes + 1), np.arange(1, s.cols + 1), np.arange(1, s.rows + 1),
+                          indexing="ij")
+    q = (((z - centre[0]) / s.axes[0]) ** 2 + ((x - centre[1]) / s.axes[1]) ** 2
+         + ((f - centre[2]) / s.axes[2]) ** 2)
+    inside = q < 1.0
+    return inside.astype(np.int64) * value, int(inside.sum())
+
+
+def make_ubs(rng, s=Setup, delta_deg=0.25, strain=0.002):
+    """True UB and measurement UB (a small rotation and strain away)."""
+    u = model.random_rotation(rng)
+    ub_true = u @ model.b_matrix(s.cell)
+    axis = rng.normal(size=3)
+    rot = model.rotation_about(axis, delta_deg)
+    stretch = np.eye(3) + np.diag(strain * rng.uniform(-1, 1, size=3))
+    return ub_true, rot @ ub_true @ stretch
+
+
+def candidate_indices(rng, limit=4):
+    hkl = [(h, k, l) for h in range(-limit, limit + 1) for k in range(-limit, limit + 1)
+           for l in range(-limit, limit + 1) if (h, k, l) != (0, 0, 0)]
+    rng.shuffle(hkl)
+    return hkl
+
+
+def _write_numor(job):
+    layout, name, counts, omegas, gam, nu, chi, phi, numor, h, ub, monitor, wave = job
+    if layout == "oxn":
+        nexus.write_scan(name, counts, omega=omegas, gamma=gam, nu=nu, monitor=monitor, time=1.0, chi=chi,
+                         phi=phi, mode=1, wave=wave, numor=numor, hkl=h, ub=ub, compression=1)
+    else:
+        import nexus_files
+        nexus_files.write_zebra(name, counts=counts, ub=ub, hkl=h, wave=wave,
+                                motors={"sample/phi": [phi], "sample/chi": 0.0, "sample/rotation_angle": omegas,
+                                        "ZEBRA/area_detector2/polar_angle": [gam],
+                                        "ZEBRA/area_detector2/tilt_angle": [nu]})
+
+
+def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=False, first_numor=1001,
+              s=Setup):
+    """Writes <numor:06d>.nxs files into folder (layout "oxn": four-circle,
+    institute; "zebra": normal beam, no monitor) and truth.json; returns the
+    truth."""
+    rng = np.random.default_rng(seed)
+    ub_true, ub_meas = make_ubs(rng, s)
+    numors = []
+    numor = first_numor
+    cf = s.nframes // 2 + 1
+    c1, c2 = (s.rows - 1) * 0.5, (s.cols - 1) * 0.5
+    jobs = []
+    kinds = ["strong"] * n_strong + ["weak"] * n_weak
+    rng.shuffle(kinds)
+    cand = iter(candidate_indices(rng))
+    for kind in kinds:
+        while True:
+            h = np.array(next(cand), dtype=float)
+            if layout == "oxn":
+                phi = float(rng.uniform(-60, 60))
+                st = four_circle_setting(ub_meas @ h, s.wave, phi)
+                if st is None:
+                    continue
+                chi, om, gam, nu = st
+                tr = angles_at(ub_true @ h, s.wave, phi, chi)
+            else:
+                phi, chi = 0.0, 0.0
+                gam_a, om_a, nu_a, ok = model.nb_angles(np.atleast_2d(ub_meas @ h), s.wave)
+                if not ok[0]:
+                    continue
+                gam, om, nu = float(gam_a[0]), float(om_a[0]), float(nu_a[0])
+                tr = angles_at(ub_true @ h, s.wave, 0.0, 0.0)
+            if tr is None or not (15.0 < gam < 120.0) or abs(nu) > 25.0:
+                continue
+            om_t, gam_t, nu_t = tr
+            d1, d2, df = offsets(gam_t - gam, om_t - om, nu_t - nu, nu, s)
+            centre = (c1 + d1, c2 + d2, cf + df)
+            # Inside the window with room for the shell.
+            if abs(d1) < 2.5 and abs(d2) < 2.5 and abs(df) < 2.5:
+                break
+        value = s.strong if kind == "strong" else s.weak
+        peak, nvox = peak_frames(centre, s, value)
+        mean = peak + s.background
+        counts = rng.poisson(mean) if poisson else mean
+        counts = counts.astype(np.int32)
+        omegas = om + (np.arange(1, s.nframes + 1) - cf) * s.step
+        jobs.append((layout, f"{folder}/{numor:06d}.nxs", counts, omegas, gam, nu, chi, phi, numor, tuple(h),
+                     ub_meas, s.monitor, s.wave))
+        numors.append(dict(numor=numor, hkl=[float(v) for v in h], kind=kind, counts=float(value * nvox),
+                           voxels=nvox, centre=[float(v) for v in centre], gamma=gam, nu=nu, omega=om,
+                           chi=chi, phi=phi, gamma_true=gam_t, nu_true=nu_t, omega_true=om_t))
+        numor += 1
+    # The files are written by a few processes (the draws are made above,
+    # so the data do not depend on their number).
+    if len(jobs) > 8:
+        with multiprocessing.get_context("fork").Pool(min(4, os.cpu_count() or 1)) as pool:
+            pool.map(_write_numor, jobs, chunksize=8)
+    else:
+        for job in jobs:
+            _write_numor(job)
+    truth = dict(layout=layout, ub_true=ub_true.tolist(), ub_meas=ub_meas.tolist(),
+                 cell_true=list(model.cell_from_ub(ub_true)), numors=numors,
+                 setup=dict(rows=s.rows, cols=s.cols, p1=s.p1, p2=s.p2, dist=s.dist, nframes=s.nframes,
+                            step=s.step, wave=s.wave, monitor=s.monitor))
+    with open(f"{folder}/truth.json", "w") as f:
+        json.dump(truth, f, indent=1)
+    return truth
+
+
+def config_text(data, first, last, *, add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra=""):
+    """A keyword configuration for a run over numors first..last."""
+    lines = ["TARVO", "INS k12", "NXS", f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}",
+             f"DET {s.dist}", f"IJK 5 {s.rows - 4} 9 {s.cols - 8} 1 {s.nframes}", f"ADD {add}", f"REF {ref}",
+             f"SIG {sig}", "ELL 150", "PRI 3", "CAR 0"]
+    if ub is not None:
+        lines.append("UB_")
+        lines += [" ".join(f"{v:.8f}" for v in row) for row in ub]
+    lines += extra.splitlines()
+    lines += ["NUM", f"{first} {last}"]
+    return "\n".join(lines) + "\n"

@@ -79,6 +79,8 @@ public:
     bool Is_MRefl_Kind() const { return kind_ == Refl_Kind::MRefl; }
     // Element storage exists (nref > 0).
     bool allocated() const { return count_ > 0; }
+    // Number of elements held (nref may differ from it).
+    int32_t size() const { return count_; }
 
     REFL_TYPE& ref(int i);
     const REFL_TYPE& ref(int i) const;

@@ -20,14 +20,17 @@
 #include <functional>
 #include <new>
 #include <span>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vtlo_arrays.h"
+#include "vtlo_atoms.h"
 #include "vtlo_fixed_string.h"
 #include "vtlo_globals.h"
 #include "vtlo_rational.h"
+#include "vtlo_reflections.h"
 #include "vtlopy_mod.h"
 
 namespace vtlo {
@@ -158,45 +161,6 @@ int32_t Check_Output_Extents(std::string_view routine, std::string_view name, co
 // message); storage that cannot be obtained gives -1 and "<routine>: Error
 // allocating <name>" (flag true, ierr -1), the destination without storage.
 
-// An owning column-major array of rank 3 with indices from 1: either no
-// storage or storage of one shape.
-template <class T>
-class Alloc_Array3 {
-public:
-    bool allocated() const { return !a_.empty(); }
-    int extent(int d) const { return d >= 1 && d <= 3 ? n_[d - 1] : 0; }
-    // n1 x n2 x n3 elements of value T{} (no storage when one extent is not positive).
-    void allocate(int n1, int n2, int n3) {
-        release();
-        if (n1 <= 0 || n2 <= 0 || n3 <= 0) return;
-        a_.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2) * static_cast<size_t>(n3), T{});
-        n_[0] = n1;
-        n_[1] = n2;
-        n_[2] = n3;
-    }
-    void release() {
-        std::vector<T>().swap(a_);
-        n_[0] = n_[1] = n_[2] = 0;
-    }
-    T* data() { return a_.data(); }
-    const T* data() const { return a_.data(); }
-    T& operator()(int i, int j, int k) { return a_[offset(i, j, k)]; }
-    const T& operator()(int i, int j, int k) const { return a_[offset(i, j, k)]; }
-    Array3_View<T> view() { return Array3_View<T>(a_.data(), n_[0], n_[1], n_[2]); }
-    Array3_View<const T> view() const { return Array3_View<const T>(a_.data(), n_[0], n_[1], n_[2]); }
-    bool operator==(const Alloc_Array3& o) const {
-        return n_[0] == o.n_[0] && n_[1] == o.n_[1] && n_[2] == o.n_[2] && a_ == o.a_;
-    }
-
-private:
-    size_t offset(int i, int j, int k) const {
-        return static_cast<size_t>(i - 1) +
-               static_cast<size_t>(n_[0]) * (static_cast<size_t>(j - 1) + static_cast<size_t>(n_[1]) * (k - 1));
-    }
-    int n_[3] = {0, 0, 0};
-    std::vector<T> a_;
-};
-
 namespace pyapi_detail {
 // The destination's extents as the view gives them (reversed for 'C').
 template <class T, int K>
@@ -306,15 +270,15 @@ int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, 
 }
 template <class D, class S>
 int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, const ARRAY_VIEW<S, 3>& v,
-                               Alloc_Array3<D>& dest, char order) {
-    dest.release();
+                               Rank3_Array<D>& dest, char order) {
+    dest = Rank3_Array<D>();
     const auto e = pyapi_detail::paired_extents(v, order);
     if (e[0] <= 0 || e[1] <= 0 || e[2] <= 0) return 0;
     try {
         if (!pyapi_detail::extents_fit(e)) throw std::bad_alloc();
-        dest.allocate(static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]));
+        dest.resize(static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]));
     } catch (const std::bad_alloc&) {
-        dest.release();
+        dest = Rank3_Array<D>();
         return pyapi_detail::allocation_error(routine, name);
     }
     pyapi_detail::for_each_element(v, order,
@@ -341,7 +305,7 @@ int32_t Pointer_To_Alloc_Array(std::string_view routine, std::string_view name, 
         return Pointer_To_Alloc_Array<D, S>(r, n, v, d);                                                         \
     }                                                                                                            \
     inline int32_t Pointer_To_Alloc_Array_##KIND##3(std::string_view r, std::string_view n,                      \
-                                                    const ARRAY_VIEW<S, 3>& v, Alloc_Array3<D>& d, char order) { \
+                                                    const ARRAY_VIEW<S, 3>& v, Rank3_Array<D>& d, char order) { \
         return Pointer_To_Alloc_Array<D, S>(r, n, v, d, order);                                                  \
     }
 VTLO_PYAPI_COPIES(I, int32_t, int32_t)
@@ -537,5 +501,85 @@ private:
 PyObject* Run_Method(std::string_view routine, PyObject* args, int32_t required,
                      const std::function<void(METHOD_ARGS&, METHOD_RESULTS&)>& run,
                      const std::function<void(METHOD_RESULTS&)>& fail) noexcept;
+
+
+
+// ===========================================================================
+// The record toolkit: atoms, reflections, operators and groups as dicts and
+// back. A Wrap_ routine writes a record into a dict its caller made, first
+// the key "fortran_type" (the lower-case name of the record's concrete kind),
+// then one key per field; arrays become new F-ordered int32 / float32 numpy
+// arrays (an unset one of zero extents), texts str at their full length,
+// logical arrays lists of bool, arrays of records lists of dicts. On a
+// failure: the failing step's status, Lib_Error flag true, ierr -1 and
+// "<Wrap_...>: Wrapping failed", the keys written before it kept, the Python
+// exception pending. On success Lib_Error is not touched.
+//
+// An Unwrap_ routine resets its record, reads "fortran_type" ("Cannot
+// determine fortran type" when missing or not text; a name compared exactly,
+// trailing blanks ignored) and then every key of the kind, in order, through
+// the dict-item getters and the copies above; the first failure stops it with
+// that step's status and message, or "<routine>: Unwrapping failed" when the
+// step left ierr at 0. Lib_Error is neither cleared on entry nor touched on
+// success (a non-zero ierr left from before stops a list conversion: callers
+// clear it). The record keeps what was read before a failure.
+//
+// The List_To_Array_ routines turn a Python list into a resizable array
+// element by element; an empty list leaves no storage. The record instances
+// take the element kind from the first dict's "fortran_type".
+
+// Lists to arrays. Texts are blank-padded to `length` and cut to it unless
+// `cut` is false (operator symbols are never cut).
+int32_t List_To_Array_Logical(std::string_view routine, std::string_view key, const LIST& list,
+                              std::vector<bool>& dest);
+int32_t List_To_Array_String(std::string_view routine, std::string_view key, const LIST& list,
+                             std::vector<std::string>& dest, size_t length, bool cut = true);
+int32_t Array_To_List_Logical(std::string_view routine, std::string_view name, const std::vector<bool>& array,
+                              const LIST& list);
+
+// Atoms.
+int32_t Wrap_Atm_Type(const ATM_TYPE& atom, const DICT& d);
+int32_t Wrap_Atlist_Type(const ATLIST_TYPE& list, const DICT& d);
+int32_t Wrap_Atm_Cell_Type(const ATM_CELL_TYPE& cell, const DICT& d);
+// Resizable form: the holder gets a new atom of the kind the dict names.
+int32_t Unwrap_Atm_Type(const DICT& d, std::unique_ptr<ATM_TYPE>& holder);
+// Element form: the atom keeps its kind, which decides the keys read.
+int32_t Unwrap_Atm_Type(const DICT& d, ATM_TYPE& atom);
+int32_t Unwrap_Atlist_Type(const DICT& d, ATLIST_TYPE& list);
+int32_t Unwrap_Atm_Cell_Type(const DICT& d, ATM_CELL_TYPE& cell);
+int32_t List_To_Array_Atm_Type(std::string_view routine, std::string_view key, const LIST& list,
+                               std::vector<std::unique_ptr<ATM_TYPE>>& dest);
+
+// Reflections. Each record type has its own form; a list's elements go
+// through the form of its element kind.
+int32_t Wrap_Refl_Type(const REFL_TYPE& r, const DICT& d);
+int32_t Wrap_Refl_Type(const SREFL_TYPE& r, const DICT& d);
+int32_t Wrap_Refl_Type(const MREFL_TYPE& r, const DICT& d);
+int32_t Wrap_Reflist_Type(const REFLIST_TYPE& list, const DICT& d);
+// The holder of the resizable form: no reflection, or one of the kind named.
+using REFL_HOLDER = std::variant<std::monostate, REFL_TYPE, SREFL_TYPE>;
+int32_t Unwrap_Refl_Type(const DICT& d, REFL_HOLDER& holder);
+int32_t Unwrap_Refl_Type(const DICT& d, REFL_TYPE& r);
+int32_t Unwrap_Refl_Type(const DICT& d, SREFL_TYPE& r);
+int32_t Unwrap_Reflist_Type(const DICT& d, REFLIST_TYPE& list);
+// Sizes the list for the first dict's kind ("refl_type" or "srefl_type");
+// nref becomes the number of dicts.
+int32_t List_To_Array_Refl_Type(std::string_view routine, std::string_view key, const LIST& list,
+                                REFLIST_TYPE& dest);
+
+// Operators and groups. Rationals leave as float32 values (Rational_Real) and
+// come back through Rational_From_Real.
+int32_t Rational_Array_To_Ndarray(const std::vector<RATIONAL>& a, NDARRAY& out);
+int32_t Rational_Array_To_Ndarray(const Rational_Matrix& a, NDARRAY& out);
+int32_t Rational_Array_To_Ndarray(const Rank3_Array<RATIONAL>& a, NDARRAY& out);
+int32_t Wrap_Symm_Oper_Type(const SYMM_OPER_TYPE& op, const DICT& d);
+int32_t Unwrap_Symm_Oper_Type(const DICT& d, SYMM_OPER_TYPE& op);
+int32_t List_To_Array_Symm_Oper_Type(std::string_view routine, std::string_view key, const LIST& list,
+                                     std::vector<SYMM_OPER_TYPE>& dest);
+int32_t Wrap_Group_Type(const GROUP_TYPE& g, const DICT& d);
+// The holder gets a new SPG_TYPE ("spg_type") or SUPERSPACEGROUP_TYPE
+// ("superspacegroup_type"); the superspace fields keep their initial values.
+// Sizes are taken as given (multip, inv, op and symb_op are not compared).
+int32_t Unwrap_Spg_Type(const DICT& d, std::unique_ptr<SPG_TYPE>& holder);
 
 }  // namespace vtlo

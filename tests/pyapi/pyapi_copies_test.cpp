@@ -133,11 +133,11 @@ void check_kind(const char* dtype) {
         std::vector<D> store(24);
         Array3_View<D> fixed(store.data(), 2, 3, 4);
         ASSERT_EQ(Pointer_To_Array<D>(std::string_view("py_t"), name, v, fixed, order), 0);
-        Alloc_Array3<D> alloc;
+        Rank3_Array<D> alloc;
         ASSERT_EQ(Pointer_To_Alloc_Array<D>(std::string_view("py_t"), name, v, alloc, order), 0);
-        ASSERT_EQ(alloc.extent(1), 2);
-        ASSERT_EQ(alloc.extent(2), 3);
-        ASSERT_EQ(alloc.extent(3), 4);
+        ASSERT_EQ(alloc.n1, 2);
+        ASSERT_EQ(alloc.n2, 3);
+        ASSERT_EQ(alloc.n3, 4);
         for (int i = 1; i <= 2; ++i)
             for (int j = 1; j <= 3; ++j)
                 for (int k = 1; k <= 4; ++k) {
@@ -179,7 +179,7 @@ TEST_F(Copies, NamedMembers) {
     std::vector<int32_t> si3(8);
     std::vector<int32_t> ai1;
     Matrix<int32_t> ai2;
-    Alloc_Array3<int32_t> ai3;
+    Rank3_Array<int32_t> ai3;
     EXPECT_EQ(Pointer_To_Array_I1("p", "a", i1, fi1), 0);
     EXPECT_EQ(Pointer_To_Array_I2("p", "a", i2, fi2, 'C'), 0);
     EXPECT_EQ(Pointer_To_Array_I3("p", "a", i3, Array3_View<int32_t>(si3.data(), 2, 2, 2), 'C'), 0);
@@ -198,7 +198,7 @@ TEST_F(Copies, NamedMembers) {
     std::vector<float> sr3(8);
     std::vector<float> ar1;
     Matrix<float> ar2;
-    Alloc_Array3<float> ar3;
+    Rank3_Array<float> ar3;
     EXPECT_EQ(Pointer_To_Array_R1("p", "a", r1, fr1), 0);
     EXPECT_EQ(Pointer_To_Array_R2("p", "a", r2, fr2, 'C'), 0);
     EXPECT_EQ(Pointer_To_Array_R3("p", "a", r3, Array3_View<float>(sr3.data(), 2, 2, 2), 'C'), 0);
@@ -217,7 +217,7 @@ TEST_F(Copies, NamedMembers) {
     std::vector<RATIONAL> sq3(8);
     std::vector<RATIONAL> aq1;
     Rational_Matrix aq2;
-    Alloc_Array3<RATIONAL> aq3;
+    Rank3_Array<RATIONAL> aq3;
     EXPECT_EQ(Pointer_To_Array_Q1("p", "a", r1, fq1), 0);
     EXPECT_EQ(Pointer_To_Array_Q2("p", "a", r2, fq2, 'C'), 0);
     EXPECT_EQ(Pointer_To_Array_Q3("p", "a", r3, Array3_View<RATIONAL>(sq3.data(), 2, 2, 2), 'C'), 0);

@@ -208,3 +208,103 @@ def z1frnb(wave, gamma, omega, nu):
     ga, nu_, om = r(gamma), r(nu), r(omega)
     x, y, z = np.array([np.sin(ga) * np.cos(nu_), np.cos(ga) * np.cos(nu_) - 1.0, np.sin(nu_)]) / wave
     return np.array([x * np.cos(om) - y * np.sin(om), x * np.sin(om) + y * np.cos(om), z])
+
+
+RAD = 0.017453292519943295
+
+
+def ordering_code(text):
+    t = text.lower()
+    top, left = "top" in t, "left" in t
+    return 0 if top and left else 1 if top else 3 if left else 2
+
+
+def virtual_build(det, gmin, gmax, step):
+    """nxv, the step, the virtual gap and the centre (single precision as the
+    build keeps them)."""
+    f32 = np.float32
+    R = f32(gmax) - f32(gmin)
+    step = f32(step)
+    nxv = int(np.floor(R / step + 0.5)) + 1
+    if nxv < det.nx:
+        step = f32((f32(det.gap_x) / f32(det.dist)) / RAD)
+        nxv = int(np.floor(R / step + 0.5)) + 1
+    cg = f32(float(f32(step * f32(det.dist))) * RAD)
+    return nxv, step, cg, f32((f32(gmax) + f32(gmin)) * f32(0.5))
+
+
+def scan_step(gamma):
+    g = np.asarray(gamma, np.float32)
+    if g.size < 2:
+        return 0.0
+    s = np.float32(abs(g[-1] - g[0])) / np.float32(g.size - 1)
+    return float(s) if np.isfinite(s) and s > 0 else 0.0
+
+
+def pixel_angle(det):
+    return float(np.float32((np.float32(det.gap_x) / np.float32(det.dist)) / RAD))
+
+
+def width(det):
+    return float(np.float32(det.gap_x * 57.29577951308232 * (det.nx - 1) / det.dist))
+
+
+def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
+    """Samples of every virtual pixel, in arrival order: {(iz, ixv): [...]},
+    and the reference monitor; scans: dicts counts [f][x][z], gamma, monitor.
+    Also the positions x' of the samples (to check rounding margins)."""
+    code = ordering_code(det.ordering)
+    zdown = "down" in det.frame.lower()
+    samples, xs = {}, []
+    for s in scans:
+        c = np.asarray(s["counts"])
+        nf_, nx, nz = c.shape
+        ix, iz = np.meshgrid(np.arange(1, nx + 1), np.arange(1, nz + 1), indexing="ij")  # [x][z]
+        x, z = ix.astype(float), iz.astype(float)
+        if code in (0, 1):
+            z = det.nz + 1 - z
+        if code in (1, 2):
+            x = det.nx + 1 - x
+        if zdown:
+            z, x = det.nz + 1 - z, det.nx + 1 - x
+        e = np.ones((nx, nz), np.float32) if eff is None else np.asarray(eff, np.float32).T  # eff [z][x]
+        for f in range(nf_):
+            mon = np.float32(s["monitor"][f])
+            if not mon > 0:
+                continue
+            if mref is None:
+                mref = mon
+            g, _ = pixel_angles(det, x, z, float(s["gamma"][f]), 0.0)
+            w = g - gc
+            C = det.dist + det.off[1]
+            xd = np.tan(w * RAD) * C - det.off[0] if det.ipsd == 2 else C * w * RAD - det.off[0]
+            xv = nxv / 2.0 + xd / float(cg)
+            if (code in (1, 2)) != zdown:
+                xv = nxv + 1 - xv
+            val = c[f].astype(np.float32) * e
+            col = np.floor(xv + 0.5).astype(int)
+            ok = (val >= np.float32(threshold)) & (col >= 1) & (col <= nxv)
+            xs.append(xv[ok])
+            smp = (np.float32(mref) * val / mon).astype(np.float32)
+            for a, b, v in zip(iz[ok], col[ok], smp[ok]):
+                samples.setdefault((int(a), int(b)), []).append(float(v))
+    return samples, mref, np.concatenate(xs) if xs else np.zeros(0)
+
+
+def clipped_mean(vals, nsigma):
+    v = np.asarray(vals, np.float64)
+    if v.size == 1:
+        return float(np.float32(v[0]))
+    m = v.mean()
+    t = nsigma * np.sqrt(((v - m) ** 2).sum() / v.size)
+    kept = v[np.abs(v - m) < t]
+    r = kept.mean() if kept.size else m
+    return float(np.sign(r) * np.floor(abs(r) + 0.5))
+
+
+def virtual_counts(samples, nzv, nxv, nsigma):
+    """The averaged virtual detector as the file stores it, [x][z]."""
+    out = np.zeros((nxv, nzv), np.float64)
+    for (iz, ix), v in samples.items():
+        out[ix - 1, iz - 1] = clipped_mean(v, nsigma)
+    return np.where(out >= 0, np.floor(out + 0.5), np.ceil(out - 0.5)).astype(np.int32)

@@ -1,0 +1,110 @@
+// Tessaly: merges NeXus scans taken at several detector angles onto one
+// virtual detector and writes the merged scans as one-frame NeXus files.
+//
+//   Tessaly        (no argument; reads "tessaly.vtl" in the working folder)
+//
+// The job file holds one keyword a line (tessaly.vtl keywords below); each
+// scan is read, optionally calibrated (efficiency factors per pixel), and
+// every counted pixel of every frame is turned into the angles of its centre
+// and from there into a column of the virtual detector, which covers the
+// whole gamma range of the scan (or, with combine, of all scans) with the
+// rows of the real detector. A virtual pixel's samples (counts normalised to
+// the reference monitor) are averaged with outliers beyond nsigma standard
+// deviations removed. The merged scans are written as
+// "<file code>_<suffix>.nxs" per scan or "<combine name>.nxs", in the working
+// folder.
+//
+// Arrays are indexed from 1, first index fastest: counts(z, x, f) of a scan,
+// Virtual_Counts(z, x) with z the row (1..nzv) and x the column (1..nxv),
+// stored z fastest like one frame of counts.
+// Fatal errors end the run through Tessaly_Stop (status 1); a scan that
+// cannot be used is reported and skipped.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "nexus_mod.h"
+#include "vtlo_arrays.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace vtlo {
+
+// The job record.
+struct VTL_TYPE {
+    int32_t nscans = 0;
+    int32_t threshold = -1;  // smallest weighted count used
+    float ef_cutoff = 0.2f;  // read; no pixel is masked by it
+    float nsigma = 3.0f;     // clipping width of the averaging
+    bool calibrate = false;
+    bool combine = false;
+    bool raw = false;
+    bool ef_cutoff_set = false;
+    std::string calibration_gen;  // as written
+    std::string suffix = "tsy";
+    std::string calibration_path;
+    std::string calibration_file;
+    std::string combine_name;
+    std::vector<std::string> scans;
+};
+
+// The program state of a run.
+struct Tessaly_State {
+    bool Is_K3E = false;
+    bool Is_Calbrin = false;
+    std::string Tessaly_Error_Text;
+    DIFFRACTOMETER_TYPE Virtual_Instrm;
+    float Gamma_Centre = 0;
+    float Detector_Width = 0;
+    int32_t Ordering_Code = 2;
+    int32_t Z_Down = 0;
+    float Monitor_Ref = 0;
+    bool Monitor_Ref_Set = false;
+    Matrix<float> Pixel_Mask;      // rows x columns of the real detector; 1.0 leaves a pixel out
+    std::vector<float> Virtual_Counts;  // nzv x nxv, z fastest: (iz, ix) at (iz - 1) + nzv (ix - 1)
+    // The samples of each virtual pixel (z fastest), in the order they arrive;
+    // each holds at most Max_Samples.
+    std::vector<std::vector<float>> Virtual_Samples;
+    int32_t nzv = 0, nxv = 0;
+};
+
+inline constexpr std::size_t Tessaly_Max_Samples = 1000;
+
+// Reads the job file's lines into vtl (state: instrument flags and error
+// text). 0 on success, 1 on failure with the reason in Tessaly_Error_Text.
+int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out);
+
+// Ordering code (0 top-left, 1 top, 2 neither, 3 left) of a data-ordering
+// text, and the z-down flag of a frame text.
+int32_t Tessaly_Ordering_Code(const std::string& ordering);
+int32_t Tessaly_Z_Down(const std::string& frame);
+// W = c 57.29577951308232 (nx - 1) / D of the current instrument.
+float Tessaly_Detector_Width();
+// One real pixel's angle along gamma, (c / D) / 0.017453292519943295.
+float Tessaly_Pixel_Angle();
+
+// Builds the virtual detector from gmin to gmax with the step (replaced by
+// one pixel's angle when the virtual detector would have fewer columns than
+// the real one). False, with the error text set, when its arrays cannot be had.
+bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& step, std::ostream& out);
+// Adds the samples of every frame of the scan (whose sizes equal the
+// instrument's and whose monitor and angles hold its frames).
+void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
+                        int32_t threshold, std::ostream& out);
+// Fills Virtual_Counts from the samples.
+void average_virtual_counts(Tessaly_State& st, float nsigma);
+// The clipped mean of one pixel's samples (0 samples: keep; 1: the sample).
+float Tessaly_Clipped_Mean(const float* samples, std::size_t n, float nsigma);
+
+// Writes the merged scan. 0 on success; 1 when the deflate filter cannot be
+// used (nothing created) or a write failed (no file left, an earlier one
+// kept); message holds the lines to print.
+int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, const Tessaly_State& st,
+                       std::string& message);
+
+// The run; returns the exit status.
+int Tessaly_Main(std::ostream& out);
+
+}  // namespace vtlo

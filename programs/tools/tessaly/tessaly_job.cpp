@@ -1,0 +1,362 @@
+// Tessaly's job file, banner, stop routine and the road of a run.
+#include <algorithm>
+#include <cmath>
+
+#include "polvex_calibration.h"
+#include "tessaly.h"
+#include "tools_instrument.h"
+#include "tools_joblines.h"
+#include "vtlo_format.h"
+#include "vtlo_globals.h"
+#include "vtlo_platform.h"
+#include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
+#include "vtlo_text.h"
+
+namespace vtlo {
+
+namespace {
+
+const char* const Scan_List_Error = "read_vtl: error reading scan list";
+
+void Tessaly_Banner(std::ostream& out) {
+    const std::string rule = " " + std::string(52, '-');
+    out << rule << '\n'
+        << "             Merging of scans onto a virtual detector\n"
+        << rule << '\n'
+        << " Program: Tessaly, December 2026\n"
+        << rule << '\n';
+}
+
+int Tessaly_Stop(const Tessaly_State& st, double start_time, std::ostream& out) {
+    const double now = Cpu_Time();
+    out << "    " << " => Tessaly stopped!: " << Trim_Right(st.Tessaly_Error_Text) << '\n'
+        << "    " << " => Total CPU-time: " << Fmt("(f10.4)", now - start_time) << " seconds\n";
+    return 1;
+}
+
+std::string Calibration_Name(std::string_view gen) { return std::string(Trim_Right(Lower_Case(gen))); }
+
+}  // namespace
+
+int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out) {
+    vtl = VTL_TYPE{};
+    Clear_Error();
+    bool file_given = false, path_given = false, instrument_read = false, scans_seen = false;
+    Job_Line jl;
+    const Job_Line_Options opt{true, true};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        const std::string& k = jl.keyword;
+        const std::string_view line = Trim_Left(lines[i]);
+        const bool bare = line.find_first_of(" \t") == std::string_view::npos;
+        if (k == "combine") {
+            vtl.combine = true;
+            const std::string value(Trim_Both(jl.values));
+            const std::size_t dot = value.find(".nxs");
+            std::string name(Trim_Both(dot == std::string::npos ? value : value.substr(0, dot)));
+            vtl.combine_name = bare || name.empty() ? "tsy" : name;
+        } else if (k == "ef_cutoff") {
+            float v = vtl.ef_cutoff;
+            if (Read_Job_Values(jl.values, v)) {
+                vtl.ef_cutoff = v;
+                vtl.ef_cutoff_set = true;
+            }
+        } else if (k == "instrument_file") {
+            const std::string name(Trim_Both(jl.values));
+            if (!File_Exists(name)) {
+                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " not found";
+                return 1;
+            }
+            Clear_Error();
+            Read_Current_Instrm(name);
+            if (Lib_Error.flag) {
+                st.Tessaly_Error_Text = Lib_Error.msg.substr(0, 180);
+                return 1;
+            }
+            const std::string bad = Tool_Detector_Problem(Current_Instrm, name);
+            if (!bad.empty()) {
+                st.Tessaly_Error_Text = "read_vtl: " + bad;
+                return 1;
+            }
+            instrument_read = true;
+            const std::string iname = Lower_Case(Current_Instrm.name);
+            st.Is_K3E = iname.find("k3e") != std::string::npos;
+            if (!st.Is_K3E) st.Is_Calbrin = iname.find("calbrin") != std::string::npos;
+            Set_PSD_Parameters();
+        } else if (k == "calibration_file") {
+            const std::string name(Trim_Both(jl.values));
+            if (!File_Exists(name)) {
+                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " not found";
+                return 1;
+            }
+            vtl.calibration_file = name;
+            file_given = true;
+        } else if (k == "calibration_gen") {
+            std::string g;
+            if (Read_Job_Values(jl.values, g)) vtl.calibration_gen = std::string(Trim_Both(g));
+        } else if (k == "calibration_path") {
+            vtl.calibration_path = std::string(Trim_Left(jl.values));
+            path_given = true;
+        } else if (k == "suffix") {
+            vtl.suffix = jl.values;
+        } else if (k == "nsigma") {
+            if (!Read_Job_Values(jl.values, vtl.nsigma)) vtl.nsigma = 3.0f;
+        } else if (k == "raw") {
+            vtl.raw = true;
+        } else if (k == "scans") {
+            int32_t n = 0;
+            if (scans_seen || !Read_Job_Values(jl.values, n) || n < 0 ||
+                static_cast<std::size_t>(n) > lines.size() - i - 1) {
+                st.Tessaly_Error_Text = Scan_List_Error;
+                return 1;
+            }
+            scans_seen = true;
+            vtl.scans.clear();
+            for (int32_t m = 1; m <= n; ++m)
+                vtl.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
+            vtl.nscans = n;
+        } else if (k == "threshold") {
+            if (!Read_Job_Values(jl.values, vtl.threshold)) vtl.threshold = -1;
+        }
+    }
+    if (vtl.nscans > 0 && !instrument_read) {
+        st.Tessaly_Error_Text = "read_vtl: no instrument file given";
+        return 1;
+    }
+    const std::string gen(Trim_Right(vtl.calibration_gen));
+    if (gen == "mantid") {
+        if (file_given && path_given)
+            vtl.calibrate = true;
+        else if (file_given)
+            out << "    " << " => Warning: Calibration path not given, calibration cannot be applied" << '\n';
+        else if (path_given)
+            out << "    " << " => Warning: Calibration file not given, calibration cannot be applied" << '\n';
+    } else if (gen == "kestrel" || gen == "ombrix") {
+        vtl.calibrate = file_given;
+    }
+    return 0;
+}
+
+namespace {
+
+// The gamma row of a scan with a 2theta row, for K3E and Calbrin.
+void Prepare_Gamma_Row(const Tessaly_State& st, NEXUS_TYPE& scan) {
+    if (!scan.is_tth) return;
+    for (int32_t f = 1; f <= scan.nframes; ++f) {
+        if (st.Is_K3E)
+            scan.angles(4, f) = (scan.angles(8, f) - 79.375f) + 0.625f;
+        else if (st.Is_Calbrin)
+            scan.angles(4, f) = scan.angles(8, f);
+    }
+}
+
+// Why a scan that was read cannot be put, or empty.
+std::string Scan_Problem(const NEXUS_TYPE& scan, const std::string& name) {
+    if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx)
+        return "Detector size of " + name + " differs from the instrument";
+    const uint64_t n = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes < 0 ? 0 : scan.nframes);
+    if (scan.nframes < 1 || scan.counts.size() != n || scan.angles.extent(1) < 8 ||
+        scan.angles.extent(2) < scan.nframes)
+        return "Counts or angles of " + name + " do not hold its frames";
+    if (int64_t(scan.monitor.size()) < scan.nframes) return "Monitor of " + name + " does not hold its frames";
+    return {};
+}
+
+// The gamma step of a scan, or 0 when it has none (one frame, a fixed gamma).
+float Scan_Step(const NEXUS_TYPE& scan) {
+    if (scan.nframes < 2) return 0.0f;
+    const float s = std::fabs(scan.angles(4, scan.nframes) - scan.angles(4, 1)) / float(scan.nframes - 1);
+    return std::isfinite(s) && s > 0.0f ? s : 0.0f;
+}
+
+}  // namespace
+
+int Tessaly_Main(std::ostream& out) {
+    Tessaly_State st;
+    const double start_time = Cpu_Time();
+    Tessaly_Banner(out);
+
+    out << "    " << " => Reading vtl file" << " tessaly.vtl" << '\n';
+    VTL_TYPE vtl;
+    {
+        Clear_Error();
+        const FILE_TYPE f = Read_File("tessaly.vtl");
+        if (f.line_count == 0) {
+            st.Tessaly_Error_Text = Trim_Right(Lib_Error.msg);
+            out << "    " << " => Error reading vtl file" << '\n';
+            return Tessaly_Stop(st, start_time, out);
+        }
+        std::vector<std::string> lines;
+        for (int32_t i = 1; i <= f.line_count; ++i) lines.push_back(f.line(i));
+        if (read_vtl(lines, vtl, st, out) >= 1) {
+            out << "    " << " => Error reading vtl file" << '\n';
+            return Tessaly_Stop(st, start_time, out);
+        }
+    }
+    const bool wave_ok = Current_Instrm.wave >= 0.01f;
+    st.Ordering_Code = Tessaly_Ordering_Code(Current_Instrm.data_ordering);
+    st.Z_Down = Tessaly_Z_Down(Current_Instrm.bl_frame);
+    const int32_t nz = Current_Instrm.nz, nx = Current_Instrm.nx;
+
+    if (vtl.calibrate) {
+        const std::string gen = Calibration_Name(vtl.calibration_gen);
+        int32_t status = 0;
+        ERR_MESS.clear();
+        if (gen == "ombrix" || gen == "kestrel") {
+            out << "    " << " => Calibration generator: " << gen << '\n';
+            out << "        Reading calibration file: " << vtl.calibration_file << '\n';
+            if (gen == "ombrix")
+                READ_CALIBRATION_OMBRIX(vtl.calibration_file, status);
+            else
+                READ_CALIBRATION_KESTREL(vtl.calibration_file, status);
+        } else if (gen == "mantid") {
+            out << "    " << " => Calibration generator: mantid" << '\n';
+            out << "        Reading calibration file: " << vtl.calibration_file << '\n';
+            out << "        Data path: " << Trim_Both(vtl.calibration_path) << '\n';
+            READ_CALIBRATION_MANTID(vtl.calibration_file, Trim_Both(vtl.calibration_path), status);
+        } else {
+            out << "    " << " => Calibration generator: unknown" << '\n';
+            out << "        Calibration will not be applied" << '\n';
+            vtl.calibrate = false;
+        }
+        if (vtl.calibrate && status >= 1) {
+            out << "        Warning! Error reading calibration: -> " << ERR_MESS << '\n';
+            out << "        Calibration will not be applied" << '\n';
+            vtl.calibrate = false;
+        } else if (vtl.calibrate && (EFFICIENCY_INV.rows() != nz || EFFICIENCY_INV.cols() != nx)) {
+            out << "        Warning! Calibration of " << EFFICIENCY_INV.rows() << " x " << EFFICIENCY_INV.cols()
+                << " pixels differs from the detector of " << nz << " x " << nx << " pixels" << '\n';
+            out << "        Calibration will not be applied" << '\n';
+            vtl.calibrate = false;
+        }
+    }
+    if (!vtl.calibrate) EFFICIENCY_INV = Matrix<float>(nz, nx, 1.0f);
+    st.Pixel_Mask = Matrix<float>(nz, nx, 0.0f);  // ef_cutoff masks no pixel
+    st.Detector_Width = Tessaly_Detector_Width();
+    const float W = st.Detector_Width;
+
+    NEXUS_TYPE scan, last_good;
+    bool have_good = false;
+    int status = 0;
+
+    if (vtl.combine) {
+        out << "    " << " => Computing virtual detector common for all scans" << '\n';
+        float step_sum = 0, gmin = 0, gmax = 0;
+        int32_t steps = 0;
+        bool any = false;
+        for (const std::string& name : vtl.scans) {
+            out << "        Reading nexus file " << name << '\n';
+            READ_NEXUS(name, scan);
+            if (!wave_ok) Current_Instrm.wave = scan.wave;
+            if (err_nexus) {
+                out << "        " << ERR_NEXUS_MESS << '\n';
+                continue;
+            }
+            const std::string bad = Scan_Problem(scan, name);
+            if (!bad.empty()) {
+                out << "        " << bad << '\n';
+                continue;
+            }
+            Prepare_Gamma_Row(st, scan);
+            const float g1 = scan.angles(4, 1), gn = scan.angles(4, scan.nframes);
+            const float s = Scan_Step(scan);
+            if (s > 0.0f) {
+                step_sum += s;
+                ++steps;
+            }
+            if (!any) {
+                gmin = std::min(g1, gn);
+                gmax = std::max(g1, gn);
+            } else {
+                gmin = std::min(gmin, std::min(g1, gn));
+                gmax = std::max(gmax, std::max(g1, gn));
+            }
+            any = true;
+        }
+        if (!any) {
+            st.Tessaly_Error_Text = "combine: no scan of the list could be read";
+            return Tessaly_Stop(st, start_time, out);
+        }
+        float step = steps > 0 ? step_sum / float(steps) : Tessaly_Pixel_Angle();
+        if (!build_virtual_detector(st, gmin - W / 2, gmax + W / 2, step, out)) return Tessaly_Stop(st, start_time, out);
+    }
+
+    for (const std::string& name : vtl.scans) {
+        out << "    " << " => Reading nexus file " << name << '\n';
+        if (vtl.raw)
+            READ_NEXUS(name, scan, std::nullopt, true);
+        else
+            READ_NEXUS(name, scan);
+        if (err_nexus) {
+            out << "        " << ERR_NEXUS_MESS << '\n';
+            continue;
+        }
+        const float E = scan.wave;
+        if (!wave_ok) Current_Instrm.wave = E;
+        const float F = Current_Instrm.wave;
+        const std::string bad = Scan_Problem(scan, name);
+        if (!bad.empty()) {
+            out << "        " << bad << '\n';
+            continue;
+        }
+        Prepare_Gamma_Row(st, scan);
+        if (std::fabs(F - E) > 1.0e-4f) {
+            out << "        Warning! Wavelengths from instrument and nexus differ! Instrument wavelength will be used\n"
+                << "        Wavelength (instrument): " << Fmt("(f6.4)", F) << '\n'
+                << "        Wavelength (nexus): " << Fmt("(f6.4)", E) << '\n';
+        } else {
+            out << "        Wavelength: " << Fmt("(f6.4)", E) << '\n';
+        }
+        const std::string iord(Trim_Right(Current_Instrm.data_ordering));
+        if (!Equal_Padded(iord, scan.data_ordering)) {
+            out << "        Warning! Data ordering from instrument and nexus differ! Instrument data ordering will be "
+                   "used\n"
+                << "        Data ordering (instrument): " << iord << '\n'
+                << "        Data ordering (nexus)     : " << scan.data_ordering << '\n';
+        } else {
+            out << "        Data ordering: " << scan.data_ordering << '\n';
+        }
+        if (!vtl.combine) {
+            out << "    " << " => Building virtual detector" << '\n';
+            const float g1 = scan.angles(4, 1), gn = scan.angles(4, scan.nframes);
+            float step = Scan_Step(scan);
+            if (step == 0.0f) step = Tessaly_Pixel_Angle();
+            if (!build_virtual_detector(st, std::min(g1, gn) - W / 2, std::max(g1, gn) + W / 2, step, out))
+                return Tessaly_Stop(st, start_time, out);
+        }
+        out << "    " << " => Putting counts in the virtual detector" << '\n';
+        put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out);
+        if (!vtl.combine) {
+            out << "    " << " => Averaging counts for virtual pixels" << '\n';
+            average_virtual_counts(st, vtl.nsigma);
+            const std::string file =
+                Path_Filename(Trim_Right(scan.filcod)) + "_" + std::string(Trim_Both(vtl.suffix)) + ".nxs";
+            out << "    " << " => Writing nexus file " << file << '\n';
+            std::string message;
+            if (write_merged_nexus(file, scan, st, message) != 0) {
+                out << message;
+                if (message.rfind("gzip", 0) == 0) return 1;
+                status = 1;
+            }
+        } else {
+            COPY_NEXUS(scan, last_good);
+            have_good = true;
+        }
+    }
+    if (vtl.combine) {
+        out << "    " << " => Averaging counts for virtual pixels" << '\n';
+        average_virtual_counts(st, vtl.nsigma);
+        const std::string file = Path_Filename(Trim_Both(vtl.combine_name)) + ".nxs";
+        out << "    " << " => Writing nexus file " << file << '\n';
+        if (!have_good) INITIALIZE_NEXUS(last_good);
+        std::string message;
+        if (write_merged_nexus(file, last_good, st, message) != 0) {
+            out << message;
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace vtlo

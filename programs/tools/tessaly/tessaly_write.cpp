@@ -1,0 +1,115 @@
+// Tessaly's writer of a merged scan: one frame of the virtual detector in the
+// institute's layout, with the header values the NeXus reader takes for a
+// virtual detector. Written through the HDF5 layer: every status checked, the
+// file made under a temporary name and put in place only when complete.
+#include <cmath>
+#include <limits>
+
+#include "tessaly.h"
+#include "vtlo_hdf5.h"
+#include "vtlo_strings.h"
+#include "vtlo_text.h"
+
+namespace vtlo {
+
+namespace {
+
+// Writes objects in order and keeps the path of the first that failed.
+class Merged_Writer {
+public:
+    explicit Merged_Writer(hid_t file) : file_(file) {}
+    const std::string& failed() const { return failed_; }
+    void group(const std::string& path) {
+        if (!failed_.empty()) return;
+        H5_Handle g = H5_Create_Group(file_, path);
+        if (!g || !H5_Close(g)) failed_ = path;
+    }
+    void real(const std::string& path, float v) {
+        if (failed_.empty() && !H5_Write_One(file_, path, v)) failed_ = path;
+    }
+    void text(const std::string& path, std::string_view t) {
+        if (failed_.empty() && !H5_Write_Fixed_Text(file_, path, t)) failed_ = path;
+    }
+    void counts(const std::string& path, const std::vector<hsize_t>& dims, const int32_t* buf) {
+        if (!failed_.empty()) return;
+        H5_Handle dcpl = H5_Chunked_Deflate(dims, 6);
+        const bool ok = dcpl && H5_Write_Array(file_, path, H5T_NATIVE_INT32, dims, buf, dcpl.get());
+        if (!H5_Close(dcpl) || !ok) failed_ = path;
+    }
+
+private:
+    hid_t file_;
+    std::string failed_;
+};
+
+int32_t Nint_Count(float v) {
+    const double r = std::round(double(v));
+    if (!(r > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+    if (!(r < 2147483647.0)) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(r);
+}
+
+}  // namespace
+
+int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, const Tessaly_State& st,
+                       std::string& message) {
+    message.clear();
+    H5_Library_Open();
+    const int check = H5_Deflate_Check();
+    if (check != 0) {
+        message = check == 1 ? "gzip filter not available.\n\n" : "gzip filter not available for encoding and decoding.\n\n";
+        return 1;
+    }
+    const std::string name = Lower_Case(Trim_Right(Current_Instrm.name));
+    const bool calbrin = name == "calbrin";
+    const std::string A = calbrin ? "entry0/CALBRN" : "entry0/instrument";
+    const std::string B = A + (name.find("21") != std::string::npos ? "/Det1" : "/Detector");
+    const std::string G = A + (calbrin ? "/2theta" : "/gamma");
+
+    std::vector<int32_t> counts(st.Virtual_Counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = Nint_Count(st.Virtual_Counts[i]);
+
+    H5_Quiet_Errors quiet;
+    H5_Output_File file;
+    if (!file.create(filename)) {
+        message = "        Error creating the file " + filename + "\n";
+        return 1;
+    }
+    std::string failed;
+    {
+        Merged_Writer w(file.get());
+        w.group("entry0");
+        w.group(A);
+        w.group("entry0/data_scan");
+        w.group("entry0/sample");
+        w.group(B);
+        w.group(G);
+        w.group(A + "/nu");
+        w.group("entry0/data_scan/detector_data");
+        w.real("entry0/wavelength", scan.wave);
+        w.real("entry0/monitor_norm", st.Monitor_Ref);
+        w.real("entry0/sample/temperature", scan.temperature);
+        w.real("entry0/sample/regulation_temperature", scan.reg_temp);
+        w.real("entry0/sample/setpoint_temperature", scan.setp_temp);
+        w.text(A + "/name", name);
+        const std::string ordering(Trim_Right(Current_Instrm.data_ordering));
+        if (!ordering.empty() && ordering != "unknown") w.text(B + "/data_ordering", ordering);
+        w.real(B + "/virtual_cgap", st.Virtual_Instrm.cathode_gap);
+        w.real(G + "/value", st.Gamma_Centre);
+        w.real(A + "/nu/value", 0.0f);
+        w.counts("entry0/data_scan/detector_data/data", {1, hsize_t(st.nxv), hsize_t(st.nzv)}, counts.data());
+        failed = w.failed();
+    }
+    if (!failed.empty()) {
+        file.discard();
+        message = "        Error writing " + failed + " in " + filename + "\n";
+        return 1;
+    }
+    if (!file.commit()) {
+        message = "        Error closing " + filename + "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vtlo

@@ -250,12 +250,13 @@ def width(det):
 
 
 def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
-    """Samples of every virtual pixel, in arrival order: {(iz, ixv): [...]},
-    and the reference monitor; scans: dicts counts [f][x][z], gamma, monitor.
-    Also the positions x' of the samples (to check rounding margins)."""
+    """Samples of every virtual pixel in arrival order, as (key, value) arrays
+    sorted by key (stable), key = (iz - 1) + nz (ix - 1); the reference
+    monitor; the positions x' of the samples (to check rounding margins).
+    scans: dicts of counts [f][x][z], gamma and monitor per frame."""
     code = ordering_code(det.ordering)
     zdown = "down" in det.frame.lower()
-    samples, xs = {}, []
+    keys, vals, xs = [], [], []
     for s in scans:
         c = np.asarray(s["counts"])
         nf_, nx, nz = c.shape
@@ -274,8 +275,8 @@ def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
                 continue
             if mref is None:
                 mref = mon
-            g, _ = pixel_angles(det, x, z, float(s["gamma"][f]), 0.0)
-            w = g - gc
+            g, _ = pixel_angles(det, x, z, float(np.float32(s["gamma"][f])), 0.0)
+            w = g - float(gc)
             C = det.dist + det.off[1]
             xd = np.tan(w * RAD) * C - det.off[0] if det.ipsd == 2 else C * w * RAD - det.off[0]
             xv = nxv / 2.0 + xd / float(cg)
@@ -285,26 +286,43 @@ def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
             col = np.floor(xv + 0.5).astype(int)
             ok = (val >= np.float32(threshold)) & (col >= 1) & (col <= nxv)
             xs.append(xv[ok])
-            smp = (np.float32(mref) * val / mon).astype(np.float32)
-            for a, b, v in zip(iz[ok], col[ok], smp[ok]):
-                samples.setdefault((int(a), int(b)), []).append(float(v))
-    return samples, mref, np.concatenate(xs) if xs else np.zeros(0)
+            keys.append((iz[ok] - 1) + det.nz * (col[ok] - 1))
+            vals.append((np.float32(mref) * val[ok] / mon).astype(np.float32))
+    k = np.concatenate(keys) if keys else np.zeros(0, int)
+    v = np.concatenate(vals) if vals else np.zeros(0, np.float32)
+    order = np.argsort(k, kind="stable")
+    return (k[order], v[order].astype(np.float64)), mref, np.concatenate(xs) if xs else np.zeros(0)
 
 
-def clipped_mean(vals, nsigma):
-    v = np.asarray(vals, np.float64)
-    if v.size == 1:
-        return float(np.float32(v[0]))
-    m = v.mean()
-    t = nsigma * np.sqrt(((v - m) ** 2).sum() / v.size)
-    kept = v[np.abs(v - m) < t]
-    r = kept.mean() if kept.size else m
-    return float(np.sign(r) * np.floor(abs(r) + 0.5))
+def sample_groups(samples):
+    """Per pixel with samples: key, count, mean, sigma, kept mean (nsigma
+    given later), from the sorted (key, value) arrays."""
+    k, v = samples
+    uk, start, n = np.unique(k, return_index=True, return_counts=True)
+    idx = np.repeat(np.arange(uk.size), n)
+    m = np.add.reduceat(v, start) / n if uk.size else np.zeros(0)
+    d = np.abs(v - m[idx])
+    sd = np.sqrt(np.add.reduceat((v - m[idx]) ** 2, start) / n) if uk.size else np.zeros(0)
+    return uk, n, idx, m, d, sd
+
+
+def clipped_means(samples, nsigma):
+    uk, n, idx, m, d, sd = sample_groups(samples)
+    k, v = samples
+    t = nsigma * sd
+    keep = d < t[idx]
+    kc = np.bincount(idx, weights=keep, minlength=uk.size)
+    ks = np.bincount(idx, weights=np.where(keep, v, 0.0), minlength=uk.size)
+    r = np.where(kc > 0, ks / np.maximum(kc, 1), m)
+    r = np.sign(r) * np.floor(np.abs(r) + 0.5)
+    first = v[np.searchsorted(k, uk)] if uk.size else np.zeros(0)
+    return uk, np.where(n == 1, first, r), (n, idx, m, d, t, kc, ks)
 
 
 def virtual_counts(samples, nzv, nxv, nsigma):
     """The averaged virtual detector as the file stores it, [x][z]."""
-    out = np.zeros((nxv, nzv), np.float64)
-    for (iz, ix), v in samples.items():
-        out[ix - 1, iz - 1] = clipped_mean(v, nsigma)
-    return np.where(out >= 0, np.floor(out + 0.5), np.ceil(out - 0.5)).astype(np.int32)
+    uk, r, _ = clipped_means(samples, nsigma)
+    out = np.zeros(nzv * nxv, np.float64)
+    out[uk] = r
+    out = np.where(out >= 0, np.floor(out + 0.5), np.ceil(out - 0.5)).astype(np.int32)
+    return out.reshape(nxv, nzv)

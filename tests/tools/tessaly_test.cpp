@@ -209,3 +209,34 @@ TEST_F(Writer_Fixture, Failed_Writes_Leave_No_File) {
         EXPECT_FALSE(fs::exists(dir / "g.nxs"));
     }
 }
+
+TEST(Tessaly_Put, Samples_Capped_At_1000) {
+    Set_Instrument();
+    Current_Instrm.nx = 25;
+    Tessaly_State st;
+    st.Ordering_Code = 3;
+    std::ostringstream out;
+    float step = 0.1f;
+    ASSERT_TRUE(build_virtual_detector(st, 14.0f, 16.0f, step, out));
+    NEXUS_TYPE scan;
+    INITIALIZE_NEXUS(scan, {6, 25, 1002});
+    for (int f = 1; f <= 1002; ++f) {
+        scan.angles(4, f) = 15.0f;
+        scan.monitor(f) = 500.0f;
+        scan.counts(3, 13, f) = f;
+    }
+    st.Pixel_Mask = Matrix<float>(6, 25, 0.0f);
+    st.Pixel_Mask(3, 13) = 0.5f;  // only a value of exactly 1.0 masks
+    st.Pixel_Mask(4, 13) = 1.0f;
+    scan.counts(4, 13, 1) = 99;
+    const Matrix<float> eff(6, 25, 1.0f);
+    std::ostringstream put;
+    put_virtual_counts(st, scan, eff, 1, put);
+    EXPECT_EQ(put.str(), "        Warning! Nsamples reached its maximum allowed value!\n"
+                         "        Warning! Nsamples reached its maximum allowed value!\n");
+    const auto& s = st.Virtual_Samples[std::size_t(2) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)];
+    ASSERT_EQ(s.size(), 1000u);
+    EXPECT_EQ(s.front(), 1.0f);
+    EXPECT_EQ(s.back(), 1000.0f);
+    EXPECT_TRUE(st.Virtual_Samples[std::size_t(3) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)].empty());
+}

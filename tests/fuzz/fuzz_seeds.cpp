@@ -180,6 +180,16 @@ int main(int argc, char** argv) {
                                   "231/k12/\n");
     seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
     seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
+    // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
+    for (const char* code : {"K12", "K5"}) {
+        numor_test::Sxtal_Numor_Spec s;
+        s.code = code;
+        s.nframes = 3;
+        s.npixels = 6;
+        std::string all;
+        for (const auto& l : numor_test::make_sxtal_numor(s).lines) all += l + "\n";
+        seed("tarvo_numor_fuzz", std::string(1, code[1] == '1' ? '\x45' : '\x0c') + all);
+    }
     seed("ombrix_crystal_fuzz", ombrix_test::crystal_text());
     seed("ombrix_crystal_fuzz", "phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.25\nubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n"
                                 "generator hall -C 2yc\nkvec 0.5 0 0\nkvec 0 0.5 0\nqcoeff 1 0\nqcoeff 0 1\nend_phase\n"

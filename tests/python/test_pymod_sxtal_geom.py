@@ -12,6 +12,7 @@ import pytest
 
 import py_vtlo_sxtal_geom as g
 from conftest import SOURCE_DIR, build_dir
+from geometry_model import pixel_to_angles_model, z1_model, z1_nb_model
 from test_ubsearch_gemmi import run_search, synthetic
 
 F32 = np.float32
@@ -96,31 +97,39 @@ def test_lenient_and_ignored_arguments():
     assert g.z1frnb(1.0, 20.0, 10.0, 5.0)[:2] == (0, "")
 
 
-def test_equal_to_the_library(tool):
+def geometry_table():
+    """Seeded random inputs: (ganu arguments, z1frmd arguments, z1frnb arguments) per row, every value a float32."""
     rng = np.random.default_rng(20261219)
-    lines, calls = [], []
+    rows = []
     for _ in range(40):
         ipsd = int(rng.choice([2, 3]))
-        args = [float(F32(rng.uniform(0, 64))), float(F32(rng.uniform(0, 32))), float(F32(rng.uniform(-60, 60))),
+        ganu = [float(F32(rng.uniform(0, 64))), float(F32(rng.uniform(0, 32))), float(F32(rng.uniform(-60, 60))),
                 float(F32(rng.uniform(-10, 10))), ipsd, 64, 32, float(F32(rng.uniform(0.5, 2))),
                 float(F32(rng.uniform(0.5, 2))), float(F32(rng.uniform(300, 800))),
                 float(F32(rng.uniform(-5, 5))), float(F32(rng.uniform(-5, 5))), float(F32(rng.uniform(-5, 5))),
                 int(rng.integers(0, 4))]
-        lines.append("ganu " + " ".join("%.9g" % a for a in args))
-        calls.append(("ganu", args))
         w, a = [float(F32(rng.uniform(0.5, 3)))], [float(F32(rng.uniform(-90, 90))) for _ in range(5)]
-        lines.append("z1frmd " + " ".join("%.9g" % x for x in w + a))
-        calls.append(("z1frmd", w + a))
-        lines.append("z1frnb " + " ".join("%.9g" % x for x in w + a[2:5]))
-        calls.append(("z1frnb", w + a[2:5]))
+        rows.append((ganu, w + a, w + a[2:5]))
+    return rows
+
+
+def module_ganu(a):
+    return g.ganu_from_xz(a[0], a[1], a[2], a[3], a[4], np.array(a[5:7], dtype=np.int32),
+                          np.array(a[7:9], dtype=F32), a[9], np.array(a[10:13], dtype=F32), a[13])
+
+
+def test_equal_to_the_library(tool):
+    lines, calls = [], []
+    for ganu, md, nb in geometry_table():
+        lines += ["ganu " + " ".join("%.9g" % x for x in ganu), "z1frmd " + " ".join("%.9g" % x for x in md),
+                  "z1frnb " + " ".join("%.9g" % x for x in nb)]
+        calls += [("ganu", ganu), ("z1frmd", md), ("z1frnb", nb)]
     out = tool("geom_tool", input_text="\n".join(lines) + "\n").splitlines()
     assert len(out) == len(calls)
     for (kind, args), line in zip(calls, out):
         want = [F32(float(x)) for x in line.split()]
         if kind == "ganu":
-            a = args
-            r = g.ganu_from_xz(a[0], a[1], a[2], a[3], a[4], np.array(a[5:7], dtype=np.int32),
-                               np.array(a[7:9], dtype=F32), a[9], np.array(a[10:13], dtype=F32), a[13])
+            r = module_ganu(args)
             assert r[0] == int(want[2])
             if r[0] == 0:
                 assert (F32(r[2]), F32(r[3])) == (want[0], want[1])
@@ -128,6 +137,21 @@ def test_equal_to_the_library(tool):
             r = getattr(g, kind)(*args)
             assert r[0] == 0
             assert r[2].dtype == F32 and list(r[2]) == want[:3]
+
+
+def test_against_the_numpy_model():
+    """The shared numpy model of the geometry, on the same table, within float32 rounding."""
+    for ganu, md, nb in geometry_table():
+        px, pz, ga_D, nu_D, ipsd, nh, nv, cg, ag, dist = ganu[:10]
+        r = module_ganu(ganu)
+        assert r[0] == 0
+        ga, nu = pixel_to_angles_model(ipsd, dist, nh, nv, cg, ag, np.array(ganu[10:13]), 1, ga_D, nu_D, px, pz,
+                                       ganu[13])
+        assert (r[2] - ga + 180) % 360 - 180 == pytest.approx(0, abs=1e-3)
+        assert r[3] == pytest.approx(nu, abs=1e-3)
+        wave, ch, ph, ga1, om, nu1 = md
+        np.testing.assert_allclose(g.z1frmd(*md)[2], z1_model(wave, om, ch, ph, ga1, nu1), rtol=0, atol=2e-6 / wave)
+        np.testing.assert_allclose(g.z1frnb(*nb)[2], z1_nb_model(*nb), rtol=0, atol=2e-6 / wave)
 
 
 def test_values_worked_by_hand():
@@ -211,13 +235,13 @@ def test_references_are_not_kept():
     q = np.asfortranarray(np.array([[0.1, 0, 0], [0, 0.1, 0], [0, 0, 0.1]], dtype=F32))
     cell = np.array([10, 10, 10, 90, 90, 90], dtype=F32)
     d = {"filename": 5}
-    spg = "".join(["P", " 1"])
+    spg = "".join(["P m", " -3 m"])  # a fresh str; a search of milliseconds
     npix, pisi, off = np.array([64, 32], dtype=np.int32), np.ones(2, dtype=F32), np.zeros(3, dtype=F32)
     watched = [q, cell, d, spg, npix, pisi, off]
     before = [sys.getrefcount(x) for x in watched]
     for _ in range(100):
-        g.ubfrqcel(spg, q, cell, 20, 3, 40.0, 0.2, 0.2, d)
-        g.ubfrqcel(spg, q, cell, 20, 3, 40.0, 0.2, 0.2, "x")
+        g.ubfrqcel(spg, q, cell, 20, 3, 40.0, 0.01, 0.2, d)
+        g.ubfrqcel(spg, q, cell, 20, 3, 40.0, 0.01, 0.2, "x")
         g.ganu_from_xz(1.0, 2.0, 3.0, 4.0, 2, npix, pisi, 500.0, off, 0)
         g.ganu_from_xz(1.0, 2.0, 3.0, 4.0, 2, npix, off, 500.0, off, 0)
         g.z1frmd(1.0, 0.0, 0.0, 0.0, spg, 0.0)
@@ -225,29 +249,38 @@ def test_references_are_not_kept():
 
 
 def test_memory_stays_flat():
+    """1e5 calls (2e4 in the sanitizer pass) mixing the four functions, succeeding and failing, one in a hundred a
+    successful UB search: allocated blocks flat and the resident size growing by less than 1 MB."""
     npix, pisi, off = np.array([64, 32], dtype=np.int32), np.ones(2, dtype=F32), np.zeros(3, dtype=F32)
-    cell_par = (10, 10, 10, 90, 90, 90)
-    _, _, q = synthetic(cell_par, 206, 0.25, 12, 7)
-    qf, cell = np.asfortranarray(q.T), np.array(cell_par, dtype=F32)
+    q = np.asfortranarray(np.array([[0.1, 0, 0], [0, 0.1, 0], [0, 0, 0.1]], dtype=F32))
+    cell = np.array([10, 10, 10, 90, 90, 90], dtype=F32)
+    assert g.ubfrqcel("P m -3 m", q, cell, 20, 3, 40.0, 0.01, 0.2)[0] == 0
 
-    def run(n):
-        for i in range(n):
+    def run(calls):
+        for i in range(calls // 10):
             g.ganu_from_xz(1.0, 2.0, 3.0, 4.0, 2, npix, pisi, 500.0, off, 0)
             g.ganu_from_xz(1.0, 2.0, 3.0, 4.0, 2, npix, off, 500.0, off, 0)
             g.z1frmd(1.0, 0.0, 0.0, 0.0, 1.0, 0.0)
+            g.z1frmd(1.0, 0.0, "x", 0.0, 1.0, 0.0)
+            g.z1frnb(1.0, 0.0, 2.0, 0.0)
             g.z1frnb(1.0, 0.0, "x", 0.0)
-            g.ubfrqcel("I a -3", qf, cell, 20, 3, 40.0, 0.01, 0.2, "x")
-            if i % 100 == 0:
-                g.ubfrqcel("I a -3", qf, cell, 20, 3, 40.0, 0.01, 0.2)
+            g.ubfrqcel("P m -3 m", q, cell, 20, 3, 40.0, 0.01, 0.2, "x")
+            g.ubfrqcel("P m -3 m", q[:, :1], cell, 20, 3, 40.0, 0.01, 0.2)
+            g.ganu_from_xz(1.0, 2.0, 3.0, 4.0, 5, npix, pisi, 500.0, off, 0)
+            if i % 10 == 0:
+                g.ubfrqcel("P m -3 m", q, cell, 20, 3, 40.0, 0.01, 0.2, {"filename": 5})
+            else:
+                g.z1frnb(1.0, 0.0, 3.0, 0.0)
 
     def rss():
         with open("/proc/self/statm") as f:
             return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
-    run(2000)
+    calls = 20000 if os.environ.get("VTLO_SWEEP_SAMPLE") else 100000
+    run(calls // 10)
     gc.collect()
     b0, r0 = sys.getallocatedblocks(), rss()
-    run(20000)
+    run(calls)
     gc.collect()
     b1, r1 = sys.getallocatedblocks(), rss()
     assert b1 - b0 < 1000

@@ -122,6 +122,14 @@ int main(int argc, char** argv) {
         seed("tools_corvane_mask_fuzz", "1 2 x\n3 0 14 28\n");
         seed("tools_corvane_mask_fuzz", "mask rows.msk\nscans 2\na.nxs\nb.nxs\nscans 0\n");
     }
+    // Soltren's job and user peak files, volumes of counts; Tessaly's job file
+    seed("tools_soltren_fuzz", "  AUTO\nmin_size 3\nbox 1 2 3 4\ninstrument_file  i.instr \noutput_dir out/\n"
+                               "threshold 5\nscans 2\na.nxs\nappend\nscans 1\n");
+    seed("tools_soltren_fuzz", "3\n12.0 30.0 7.0 b.nxs\n1, 2, 3 /data/" + std::string(70, 'd') + "/a.nxs\n4 5 2 'c d'\n");
+    seed("tools_soltren_fuzz", std::string("\x05\x06\x04\x01") + std::string(120, '\x09') + "\x01\x1f\x1f");
+    seed("tools_tessaly_job_fuzz", "instrument_file none\ncombine merged.nxs\nsuffix  abc\nnsigma\nthreshold x\n"
+                                   "calibration_gen mantid\ncalibration_path /a/b\nscans 2\na.nxs\nb.nxs\n");
+    seed("tools_tessaly_job_fuzz", "raw\nef_cutoff 0.3\ncalibration_gen kestrel\nscans 3\na.nxs\nscans 1\n");
     // numbers and fractions
     for (const char* t : {"1 2.5 -3e4 1/2", "  0.25(3) 12.5(12) -1(1)", "2/3,-1/4,0.5", "x-y+1/2", "2a+b,-a+b,c",
                           "a-b,a+b,c;1/2,0,0", "-x+2y, 3/4z , y"})

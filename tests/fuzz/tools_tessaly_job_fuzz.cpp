@@ -1,0 +1,29 @@
+// Tessaly's job reader on arbitrary texts (file names in them that exist are
+// read as instrument or calibration files), and the clipped mean on the
+// bytes taken as samples.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "tessaly.h"
+#include "vtlo_listread.h"
+
+using namespace vtlo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(vtlo_fuzz::As_Text(data, size));
+    List_Stream st = List_Stream::From_Text(text);
+    std::vector<std::string> lines;
+    for (std::string l; st.Read_Line(l);) lines.push_back(l);
+    VTL_TYPE vtl;
+    Tessaly_State state;
+    std::ostringstream out;
+    (void)read_vtl(lines, vtl, state, out);
+    std::vector<float> samples;
+    for (std::size_t i = 0; i + 1 < size && samples.size() < 64; i += 2)
+        samples.push_back(static_cast<float>(data[i]) - 128.0f + static_cast<float>(data[i + 1]) / 256.0f);
+    if (!samples.empty())
+        (void)Tessaly_Clipped_Mean(samples.data(), samples.size(), 0.5f + static_cast<float>(data[0] % 8));
+    return 0;
+}

@@ -2,10 +2,12 @@
 #include "ombrix_boxes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numeric>
 
 #include "vtlo_format.h"
@@ -146,20 +148,37 @@ struct Deferred_Box {
     std::vector<Run> runs;
 };
 
+// The state of a scan shared by every thread: the scan mask, the pending
+// large boxes and the spatial index of the list. The mask is only ever set
+// to 1 (relaxed atomic stores, so that threads may mark cells together) and
+// the pending boxes settle by integer sums, so its content does not depend
+// on the order in which reflections are masked. The index is built by the
+// calling thread before the reflections are shared out (index_list).
 struct Scan_Arrays {
     OMBRIX_SCAN_MASK mask;
     std::vector<Deferred_Box> pending;
-    OMBRIX_BOX_MASK bm;
-    std::vector<int32_t> nb_index;
-    std::vector<std::array<float, 3>> nb_vector;
-    std::vector<float> nb_limit;
+    std::mutex pending_lock;
     Position_Grid grid;
-    std::vector<int32_t> candidates;
 };
 
 Scan_Arrays& S() {
     static Scan_Arrays s;
     return s;
+}
+
+// The state of the last build_mask of one thread: its box mask, neighbour
+// lists and candidates.
+struct Mask_Workspace {
+    OMBRIX_BOX_MASK bm;
+    std::vector<int32_t> nb_index;
+    std::vector<std::array<float, 3>> nb_vector;
+    std::vector<float> nb_limit;
+    std::vector<int32_t> candidates;
+};
+
+Mask_Workspace& W() {
+    thread_local Mask_Workspace w;
+    return w;
 }
 
 // A few positions of a list, to notice a list replaced in place.
@@ -187,7 +206,7 @@ const Position_Grid& grid_for(const OMBRIX_REFLIST& list) {
 
 // Candidates around reflection i (0-based): from the grid, or the whole list.
 const std::vector<int32_t>& candidates_of(const OMBRIX_REFLIST& list, std::size_t i, const std::array<double, 3>& q) {
-    std::vector<int32_t>& out = S().candidates;
+    std::vector<int32_t>& out = W().candidates;
     if (!grid_for(list).query(list[i].pred_centre, q, out)) {
         out.resize(list.size());
         std::iota(out.begin(), out.end(), 0);
@@ -201,9 +220,11 @@ void mark_cells(OMBRIX_SCAN_MASK& m, int32_t z, int32_t f, int32_t x0, int32_t x
     x1 = std::min(x1, m.nx);
     if (x0 > x1) return;
     for (int32_t x = x0; x <= x1; ++x)
-        m.cells[static_cast<std::size_t>(z - 1) +
-                static_cast<std::size_t>(m.nz) *
-                    (static_cast<std::size_t>(x - 1) + static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(f - 1))] = 1;
+        std::atomic_ref<uint8_t>(
+            m.cells[static_cast<std::size_t>(z - 1) +
+                    static_cast<std::size_t>(m.nz) * (static_cast<std::size_t>(x - 1) +
+                                                      static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(f - 1))])
+            .store(1, std::memory_order_relaxed);
 }
 
 // The pending large boxes into the scan mask, frame by frame: a cell is
@@ -335,25 +356,28 @@ void set_box(const OMBRIX_VTL_TYPE& vtl, int32_t nframes, const std::array<int32
     }
 }
 
-void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl) {
+void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl, bool with_mask) {
     Scan_Arrays& s = S();
-    s.mask.nz = std::max(nz, 0);
-    s.mask.nx = std::max(nx, 0);
-    s.mask.nframes = std::max(nframes, 0);
+    s.mask.nz = with_mask ? std::max(nz, 0) : 0;
+    s.mask.nx = with_mask ? std::max(nx, 0) : 0;
+    s.mask.nframes = with_mask ? std::max(nframes, 0) : 0;
     std::vector<uint8_t>().swap(s.mask.cells);
     s.mask.cells.assign(static_cast<std::size_t>(s.mask.nz) * static_cast<std::size_t>(s.mask.nx) *
                             static_cast<std::size_t>(s.mask.nframes),
                         0);
     s.pending.clear();
-    s.nb_index.clear();
-    s.nb_vector.clear();
-    s.nb_limit.clear();
+    Mask_Workspace& w = W();
+    w.nb_index.clear();
+    w.nb_vector.clear();
+    w.nb_limit.clear();
     const std::size_t n = static_cast<std::size_t>(std::max(nrefl, 0));
-    s.nb_index.reserve(n);
-    s.nb_vector.reserve(n);
-    s.nb_limit.reserve(n);
+    w.nb_index.reserve(n);
+    w.nb_vector.reserve(n);
+    w.nb_limit.reserve(n);
     s.grid = Position_Grid{};
 }
+
+void index_list(const OMBRIX_REFLIST& list) { grid_for(list); }
 
 void find_overlaps(float overlap2, OMBRIX_REFLIST& list, int32_t i) {
     if (i < 1 || static_cast<std::size_t>(i) > list.size()) return;
@@ -381,10 +405,11 @@ void find_overlaps(float overlap2, OMBRIX_REFLIST& list, int32_t i) {
 
 void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t i, const OMBRIX_BOX& box) {
     Scan_Arrays& s = S();
-    s.nb_index.clear();
-    s.nb_vector.clear();
-    s.nb_limit.clear();
-    OMBRIX_BOX_MASK& bm = s.bm;
+    Mask_Workspace& w = W();
+    w.nb_index.clear();
+    w.nb_vector.clear();
+    w.nb_limit.clear();
+    OMBRIX_BOX_MASK& bm = w.bm;
     bm.box = box;
     const int64_t sz = std::max(box[6], 0), sx = std::max(box[7], 0), sf = std::max(box[8], 0);
     const int64_t nrows = sx > 0 ? sz * sf : 0;
@@ -406,9 +431,9 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
               std::fabs(df) <= static_cast<float>(box[8])))
             continue;
         const float limit = 0.01f * dmask * d2;
-        s.nb_index.push_back(j + 1);
-        s.nb_vector.push_back({dz, dx, df});
-        s.nb_limit.push_back(limit);
+        w.nb_index.push_back(j + 1);
+        w.nb_vector.push_back({dz, dx, df});
+        w.nb_limit.push_back(limit);
         nbs.push_back({dz, dx, df, limit, d2});
     }
     if (nbs.empty() || nrows == 0) return;
@@ -456,6 +481,7 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
     // The masked cells into the scan mask: directly for boxes of moderate
     // size, deferred (settled frame by frame) for boxes of the scan's order.
     OMBRIX_SCAN_MASK& m = s.mask;
+    if (m.cells.empty()) return;
     const int64_t cells = nrows * sx;
     const int64_t frame_cells = static_cast<int64_t>(m.nz) * m.nx;
     if (frame_cells > 0 && cells > 4 * frame_cells) {
@@ -466,6 +492,7 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
             if (row.hi < row.lo) continue;
             d.runs.push_back({box[0] + static_cast<int32_t>(id % sz), box[2] + static_cast<int32_t>(id / sz), row.lo, row.hi});
         }
+        const std::lock_guard<std::mutex> hold(s.pending_lock);
         s.pending.push_back(std::move(d));
     } else {
         for (int64_t id = 0; id < nrows; ++id) {
@@ -482,11 +509,11 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
     }
 }
 
-const OMBRIX_BOX_MASK& box_mask() { return S().bm; }
-const std::vector<int32_t>& neighbour_index() { return S().nb_index; }
-const std::vector<std::array<float, 3>>& neighbour_vector() { return S().nb_vector; }
-const std::vector<float>& neighbour_limit() { return S().nb_limit; }
-int32_t neighbour_count() { return static_cast<int32_t>(S().nb_index.size()); }
+const OMBRIX_BOX_MASK& box_mask() { return W().bm; }
+const std::vector<int32_t>& neighbour_index() { return W().nb_index; }
+const std::vector<std::array<float, 3>>& neighbour_vector() { return W().nb_vector; }
+const std::vector<float>& neighbour_limit() { return W().nb_limit; }
+int32_t neighbour_count() { return static_cast<int32_t>(W().nb_index.size()); }
 
 const OMBRIX_SCAN_MASK& scan_mask() {
     settle_scan_mask();
@@ -523,7 +550,7 @@ void write_overlaps(std::ostream& out, const TYPE_OMBRIX_REFLECTION& reflection,
 }
 
 void write_mask_report(std::ostream& out, float dmask, const OMBRIX_REFLIST& list) {
-    const Scan_Arrays& s = S();
+    const Mask_Workspace& s = W();
     out << Fmt("(/,4X,A)", "MASK:") << '\n';
     out << Fmt("(8X,A)", dmask >= 1.0f ? "Masked reflections:" : "Neighbouring reflections:") << '\n';
     for (std::size_t l = 0; l < s.nb_index.size(); ++l) {

@@ -60,9 +60,15 @@ struct OMBRIX_BOX_MASK {
 void set_box(const OMBRIX_VTL_TYPE& vtl, int32_t nframes, const std::array<int32_t, 3>& size,
              const std::array<int32_t, 3>& centre, OMBRIX_BOX& box, std::string& edge_code);
 
-// Releases and reallocates the per-scan arrays: the scan mask (all 0) and
-// the neighbour lists; forgets the spatial index of the last list.
-void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl);
+// Releases and reallocates the per-scan arrays: the scan mask (all 0; none
+// without with_mask, and build_mask then marks nothing) and the calling
+// thread's neighbour lists; forgets the spatial index of the last list.
+void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl, bool with_mask = true);
+
+// Builds the spatial index of list's positions, which find_overlaps and
+// build_mask otherwise build on their first call. Call it before sharing the
+// reflections of list out over threads: they then only read the index.
+void index_list(const OMBRIX_REFLIST& list);
 
 // Overlap count, list (1-based list positions) and distances of reflection
 // i (1-based): every other reflection whose squared centre distance is at
@@ -70,13 +76,16 @@ void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl
 void find_overlaps(float overlap2, OMBRIX_REFLIST& list, int32_t i);
 
 // Neighbour lists of reflection i for box, the box mask of box, and the
-// masked cells added to the scan mask.
+// masked cells added to the scan mask. The box mask and the neighbour lists
+// are those of the calling thread: threads may build masks of different
+// reflections of one list at once (after index_list), each reading back its
+// own; the scan mask gathers them all whatever their order.
 void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t i, const OMBRIX_BOX& box);
 
-// The box mask of the last build_mask.
+// The box mask of the calling thread's last build_mask.
 const OMBRIX_BOX_MASK& box_mask();
 
-// The masking neighbours of the last build_mask, in list order: 1-based list
+// The masking neighbours of the calling thread's last build_mask, in list order: 1-based list
 // positions, their vectors d and limits.
 const std::vector<int32_t>& neighbour_index();
 const std::vector<std::array<float, 3>>& neighbour_vector();

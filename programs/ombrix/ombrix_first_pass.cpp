@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "ombrix_boxes.h"
 #include "ombrix_ellipsoid.h"
@@ -245,43 +248,82 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     }
 }
 
+namespace {
+
+// Everything the first pass does for reflection k but the line that starts
+// its report and its offer to the library: the report lines to out, the
+// results into the reflection. Reads the scan and the other reflections'
+// positions only, so reflections may be examined on several threads at once.
+// True when the reflection was tested and found STRONG.
+bool examine_reflection(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, OMBRIX_REFLIST& list,
+                        std::size_t k, const std::array<int32_t, 3>& sizes, bool ell) {
+    const int32_t i = static_cast<int32_t>(k) + 1;
+    TYPE_OMBRIX_REFLECTION& r = list[k];
+    find_overlaps(vtl.overlap, list, i);
+    write_overlaps(out, r, list);
+    if (r.n_overlaps >= 1) {
+        r.status = 1;
+        r.reason = "Overlaps";
+        out << Fmt("(/,4X,A)", "Overlapping reflections. Integration ABORTED.") << '\n';
+        return false;
+    }
+    std::array<int32_t, 3> centre{};
+    if (!centre_of(r.pred_centre, centre)) {
+        r.status = 1;
+        r.reason = "Predicted position out of range";
+        out << Fmt("(/,4X,A)", "Predicted position out of range. Integration ABORTED.") << '\n';
+        return false;
+    }
+    std::string scratch;
+    set_box(vtl, scan.nframes, sizes, centre, r.tst_box, scratch);
+    out << Fmt("(/,4X,A)", "TEST BOX:") << '\n';
+    out << Fmt("(4X,6(A10,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f") << '\n';
+    out << Fmt("(4X,6(I10,1X))", r.tst_box[0], r.tst_box[3], r.tst_box[1], r.tst_box[4], r.tst_box[2], r.tst_box[5])
+        << '\n';
+    build_mask(vtl.dmask, vtl.overlap, list, i, r.tst_box);
+    write_mask_report(out, vtl.dmask, list);
+    strong_test(out, scan, vtl, r);
+    if (r.is_strong && ell) find_ellipsoid(out, scan, vtl, r);
+    return r.is_strong;
+}
+
+}  // namespace
+
 void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan,
                        const OMBRIX_PHASES& phases, TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
     write_scan_report(out, scan, phases, vtl.nphases, list, false);
-    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
+    // The first pass needs the box masks only: no scan mask is gathered.
+    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()), false);
+    index_list(list);
     const std::array<int32_t, 3> sizes = test_box_sizes(vtl, scan);
     const bool ell = vtl.method.compare(0, 3, "ell") == 0;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const int32_t i = static_cast<int32_t>(k) + 1;
-        TYPE_OMBRIX_REFLECTION& r = list[k];
-        write_started_reflection(out, i, r);
-        find_overlaps(vtl.overlap, list, i);
-        write_overlaps(out, r, list);
-        if (r.n_overlaps >= 1) {
-            r.status = 1;
-            r.reason = "Overlaps";
-            out << Fmt("(/,4X,A)", "Overlapping reflections. Integration ABORTED.") << '\n';
-            continue;
+    // Reflections are examined in parallel, a block at a time, their report
+    // texts kept and written, and their peaks offered to the library, in list
+    // order afterwards: the library keeps the first met of equal peaks, and
+    // every output is the same for any number of threads. Test boxes of large
+    // frames (whole-scan boxes) are instead split frame by frame inside the
+    // strong test, one reflection at a time.
+    const bool per_reflection = static_cast<int64_t>(std::max(sizes[0], 0)) * std::max(sizes[1], 0) < 16384;
+    constexpr std::size_t block = 512;
+    std::vector<std::string> text;
+    std::vector<char> strong;
+    for (std::size_t k0 = 0; k0 < list.size(); k0 += block) {
+        const std::size_t k1 = std::min(list.size(), k0 + block);
+        text.assign(k1 - k0, std::string());
+        strong.assign(k1 - k0, 0);
+        const int64_t n0 = static_cast<int64_t>(k0), n1 = static_cast<int64_t>(k1);
+#pragma omp parallel for schedule(dynamic, 1) if (per_reflection)
+        for (int64_t k = n0; k < n1; ++k) {
+            std::ostringstream one;
+            strong[static_cast<std::size_t>(k - n0)] =
+                examine_reflection(one, vtl, scan, list, static_cast<std::size_t>(k), sizes, ell) ? 1 : 0;
+            text[static_cast<std::size_t>(k - n0)] = std::move(one).str();
         }
-        std::array<int32_t, 3> centre{};
-        if (!centre_of(r.pred_centre, centre)) {
-            r.status = 1;
-            r.reason = "Predicted position out of range";
-            out << Fmt("(/,4X,A)", "Predicted position out of range. Integration ABORTED.") << '\n';
-            continue;
-        }
-        std::string scratch;
-        set_box(vtl, scan.nframes, sizes, centre, r.tst_box, scratch);
-        out << Fmt("(/,4X,A)", "TEST BOX:") << '\n';
-        out << Fmt("(4X,6(A10,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f") << '\n';
-        out << Fmt("(4X,6(I10,1X))", r.tst_box[0], r.tst_box[3], r.tst_box[1], r.tst_box[4], r.tst_box[2], r.tst_box[5])
-            << '\n';
-        build_mask(vtl.dmask, vtl.overlap, list, i, r.tst_box);
-        write_mask_report(out, vtl.dmask, list);
-        strong_test(out, scan, vtl, r);
-        if (r.is_strong) {
-            if (vtl.use_library) add_to_library(r, library);
-            if (ell) find_ellipsoid(out, scan, vtl, r);
+        for (std::size_t k = k0; k < k1; ++k) {
+            TYPE_OMBRIX_REFLECTION& r = list[k];
+            write_started_reflection(out, static_cast<int32_t>(k) + 1, r);
+            out << text[k - k0];
+            if (strong[k - k0] && vtl.use_library) add_to_library(r, library);
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "ombrix_boxes.h"
 #include "ombrix_first_pass.h"
@@ -49,14 +52,19 @@ void peak_box_request(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, c
     size = vtl.weak_box_set ? vtl.weak_box : std::array<int32_t, 3>{20, 20, 20};
 }
 
-void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r) {
+namespace {
+
+// The sums of get_monitor_time over the cells that count(z, x, f) gives.
+template <class Count>
+void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r, bool cells_ok,
+                       const Count& count) {
     const OMBRIX_BOX& bb = r.bg_box;
     const OMBRIX_BOX& pb = r.peak_box;
     float msum = 0, tsum = 0;
     double sp = 0, sb = 0;
     int64_t np = 0, nb = 0;
     const OMBRIX_BOX_MASK& bm = box_mask();
-    const bool cells_ok = !bm.empty() && bm.box == bb && scan.counts.allocated();
+    cells_ok = cells_ok && !bm.empty() && bm.box == bb;
     for (int32_t f = bb[2]; f <= bb[5]; ++f) {
         if (scan.is_monitor && f >= 1 && f <= static_cast<int32_t>(scan.monitor.size())) msum += scan.monitor(f);
         if (scan.is_timef && f >= 1 && f <= static_cast<int32_t>(scan.timef.size())) tsum += scan.timef(f);
@@ -66,7 +74,7 @@ void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_O
             const OMBRIX_BOX_MASK::Row& row = bm.row(z, f);
             const bool zf_in = f_in && z >= pb[0] && z <= pb[3];
             for (int32_t x = row.lo; x <= row.hi; ++x) {
-                const double c = scan.counts(z, x, f);
+                const double c = count(z, x, f);
                 if (zf_in && x >= pb[1] && x <= pb[4]) {
                     sp += c;
                     ++np;
@@ -110,86 +118,157 @@ void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_O
     r.norm_sigma = r.sigma * F;
 }
 
-OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
-                                       const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files) {
-    OMBRIX_PASS_COUNTERS cnt{};  // total, strong, weak, edge, failed
-    cnt[0] = static_cast<int32_t>(list.size());
-    const std::string code(Trim_Right(scan.filcod));
-    write_scan_report(report, scan, phases, vtl.nphases, list, true);
-    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
-    const bool box = vtl.method.compare(0, 3, "box") == 0;
-    const std::string instrument = Lower_Case(Current_Instrm.name);
-    const bool own_exception = instrument.find("k5") != std::string::npos || instrument.find("k12") != std::string::npos;
-    const int angle_row = scan.scan_type.find("omega") != std::string::npos   ? 3
-                          : scan.scan_type.find("canne") != std::string::npos ? 6
-                                                                               : 0;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const int32_t n = static_cast<int32_t>(k) + 1;
-        TYPE_OMBRIX_REFLECTION& r = list[k];
-        write_started_reflection(report, n, r);
-        if (r.status != 0) {
-            report << Fmt("(/,4X,A)", "Integration of this reflection was aborted during the first pass") << '\n';
-            continue;
-        }
-        report << Fmt("(/,4X,A)", r.is_strong ? "This reflection was classified as STRONG in first pass"
-                                              : "This reflection was classified as WEAK in first pass")
-               << '\n';
-        if (!box) continue;
-        std::array<int32_t, 3> centre{}, size{};
-        bool ok = true;
-        peak_box_request(vtl, library, r, centre, size, ok);
-        if (!ok) {
-            r.status = 2;
-            r.reason = "Integration FAILED. Box centre out of range.";
-            ++cnt[4];
-            continue;
-        }
-        set_box(vtl, scan.nframes, size, centre, r.peak_box, r.edge_code);
-        if (!r.edge_code.empty()) {
-            bool own = own_exception;
-            for (int a = 0; a < 3 && own; ++a)
-                own = std::fabs(r.refl_hkl[static_cast<std::size_t>(a)] - scan.hkl[static_cast<std::size_t>(a)]) < 0.01f;
-            write_edge(report, r);
-            if (!own) {
-                r.is_edge = true;
-                ++cnt[3];
-                continue;
-            }
-        }
-        std::array<int32_t, 3> bsize{};
-        for (int a = 0; a < 3; ++a)
-            bsize[static_cast<std::size_t>(a)] = grown_size(r.peak_box[static_cast<std::size_t>(a + 6)], vtl.fex_b);
-        std::string scratch;
-        set_box(vtl, scan.nframes, bsize, centre, r.bg_box, scratch);
-        build_mask(vtl.dmask, vtl.overlap, list, n, r.bg_box);
-        write_mask_report(report, vtl.dmask, list);
-        if (!scan.is_monitor && !scan.is_timef) {
-            r.monitor_mean = 0;
-            r.time_mean = 0;
-            r.status = 2;
-            r.reason = "Integration FAILED. Neither monitor nor time found.";
-        } else {
-            get_monitor_time(scan, vtl, r);
-        }
-        if (r.status != 0) {
-            ++cnt[4];
-            continue;
-        }
-        report_box_integration(report, r);
-        if (!write_hkl(hkl, r, code)) return cnt;
-        if (!r.is_strong) {
-            ++cnt[2];
-            continue;
-        }
+// What the integration of one reflection came to, for the counters and the
+// files written in list order.
+enum class Outcome { none, failed, edge, integrated };
+
+// Everything the integration pass does for reflection k but the line that
+// starts its report and the .hkl and .qev lines: report lines to out, results
+// into the reflection. Counts from kept when it covers the background box,
+// else from the scan. Reads the scan, the library and the other reflections'
+// positions only, so reflections may be integrated on several threads at once.
+Outcome integrate_reflection(std::ostream& report, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan,
+                             const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, std::size_t k, bool box,
+                             int angle_row, const OMBRIX_KEPT_BOX* kept) {
+    const int32_t n = static_cast<int32_t>(k) + 1;
+    TYPE_OMBRIX_REFLECTION& r = list[k];
+    if (r.status != 0) {
+        report << Fmt("(/,4X,A)", "Integration of this reflection was aborted during the first pass") << '\n';
+        return Outcome::none;
+    }
+    report << Fmt("(/,4X,A)", r.is_strong ? "This reflection was classified as STRONG in first pass"
+                                          : "This reflection was classified as WEAK in first pass")
+           << '\n';
+    if (!box) return Outcome::none;
+    bool at_edge = false;
+    const OMBRIX_BOX_STEP step = integration_boxes(vtl, library, scan, r, at_edge);
+    if (at_edge) write_edge(report, r);
+    if (step == OMBRIX_BOX_STEP::out_of_range) {
+        r.status = 2;
+        r.reason = "Integration FAILED. Box centre out of range.";
+        return Outcome::failed;
+    }
+    if (step == OMBRIX_BOX_STEP::edge) {
+        r.is_edge = true;
+        return Outcome::edge;
+    }
+    build_mask(vtl.dmask, vtl.overlap, list, n, r.bg_box);
+    write_mask_report(report, vtl.dmask, list);
+    if (!scan.is_monitor && !scan.is_timef) {
+        r.monitor_mean = 0;
+        r.time_mean = 0;
+        r.status = 2;
+        r.reason = "Integration FAILED. Neither monitor nor time found.";
+    } else if (kept != nullptr && kept->covers(r.bg_box)) {
+        monitor_time_sums(scan, vtl, r, true, [kept](int32_t z, int32_t x, int32_t f) { return kept->at(z, x, f); });
+    } else {
+        get_monitor_time(scan, vtl, r);
+    }
+    if (r.status != 0) return Outcome::failed;
+    report_box_integration(report, r);
+    if (r.is_strong) {
         r.x_mm_obs = (r.centroid[1] - static_cast<float>(Current_Instrm.nx) * 0.5f) * Current_Instrm.cathode_gap;
         r.z_mm_obs = (r.centroid[0] - static_cast<float>(Current_Instrm.nz) * 0.5f) * Current_Instrm.anode_gap;
         int32_t fr = 0;
         if (angle_row != 0 && Checked_Nint(r.centroid[2], fr) && scan.angles.allocated() && fr >= 1 &&
             fr <= scan.angles.extent(2))
             r.scan_angle = scan.angles(angle_row, fr);
-        if (!write_qev(qev, r, scan)) return cnt;
-        ++cnt[1];
+    }
+    return Outcome::integrated;
+}
+
+}  // namespace
+
+void get_monitor_time(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_OMBRIX_REFLECTION& r) {
+    monitor_time_sums(scan, vtl, r, scan.counts.allocated(),
+                      [&scan](int32_t z, int32_t x, int32_t f) { return scan.counts(z, x, f); });
+}
+
+OMBRIX_BOX_STEP integration_boxes(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const NEXUS_TYPE& scan,
+                                  TYPE_OMBRIX_REFLECTION& r, bool& at_edge, bool background_at_edge) {
+    at_edge = false;
+    std::array<int32_t, 3> centre{}, size{};
+    bool ok = true;
+    peak_box_request(vtl, library, r, centre, size, ok);
+    if (!ok) return OMBRIX_BOX_STEP::out_of_range;
+    OMBRIX_BOX_STEP step = OMBRIX_BOX_STEP::ready;
+    set_box(vtl, scan.nframes, size, centre, r.peak_box, r.edge_code);
+    if (!r.edge_code.empty()) {
+        at_edge = true;
+        // On the instruments k5 and k12 the scan's own reflection is
+        // integrated at the edge too.
+        const std::string instrument = Lower_Case(Current_Instrm.name);
+        bool own = instrument.find("k5") != std::string::npos || instrument.find("k12") != std::string::npos;
+        for (int a = 0; a < 3 && own; ++a)
+            own = std::fabs(r.refl_hkl[static_cast<std::size_t>(a)] - scan.hkl[static_cast<std::size_t>(a)]) < 0.01f;
+        if (!own && !background_at_edge) return OMBRIX_BOX_STEP::edge;
+        if (!own) step = OMBRIX_BOX_STEP::edge;
+    }
+    std::array<int32_t, 3> bsize{};
+    for (int a = 0; a < 3; ++a)
+        bsize[static_cast<std::size_t>(a)] = grown_size(r.peak_box[static_cast<std::size_t>(a + 6)], vtl.fex_b);
+    std::string scratch;
+    set_box(vtl, scan.nframes, bsize, centre, r.bg_box, scratch);
+    return step;
+}
+
+OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
+                                       const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
+                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files,
+                                       const std::vector<OMBRIX_KEPT_BOX>* kept) {
+    OMBRIX_PASS_COUNTERS cnt{};  // total, strong, weak, edge, failed
+    cnt[0] = static_cast<int32_t>(list.size());
+    const std::string code(Trim_Right(scan.filcod));
+    write_scan_report(report, scan, phases, vtl.nphases, list, true);
+    allocate_scan_arrays(scan.nz, scan.nx, scan.nframes, static_cast<int32_t>(list.size()));
+    index_list(list);
+    const bool box = vtl.method.compare(0, 3, "box") == 0;
+    const int angle_row = scan.scan_type.find("omega") != std::string::npos   ? 3
+                          : scan.scan_type.find("canne") != std::string::npos ? 6
+                                                                               : 0;
+    // Reflections are integrated in parallel, a block at a time; their report
+    // texts, .hkl and .qev lines and counters follow in list order, so every
+    // output is the same for any number of threads.
+    constexpr std::size_t block = 512;
+    std::vector<std::string> text;
+    std::vector<Outcome> outcome;
+    for (std::size_t k0 = 0; k0 < list.size(); k0 += block) {
+        const std::size_t k1 = std::min(list.size(), k0 + block);
+        text.assign(k1 - k0, std::string());
+        outcome.assign(k1 - k0, Outcome::none);
+        const int64_t n0 = static_cast<int64_t>(k0), n1 = static_cast<int64_t>(k1);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int64_t k = n0; k < n1; ++k) {
+            const std::size_t j = static_cast<std::size_t>(k);
+            const OMBRIX_KEPT_BOX* kb = kept != nullptr && j < kept->size() ? &(*kept)[j] : nullptr;
+            std::ostringstream one;
+            outcome[j - k0] = integrate_reflection(one, vtl, scan, library, list, j, box, angle_row, kb);
+            text[j - k0] = std::move(one).str();
+        }
+        for (std::size_t k = k0; k < k1; ++k) {
+            TYPE_OMBRIX_REFLECTION& r = list[k];
+            write_started_reflection(report, static_cast<int32_t>(k) + 1, r);
+            report << text[k - k0];
+            switch (outcome[k - k0]) {
+                case Outcome::none:
+                    break;
+                case Outcome::failed:
+                    ++cnt[4];
+                    break;
+                case Outcome::edge:
+                    ++cnt[3];
+                    break;
+                case Outcome::integrated:
+                    if (!write_hkl(hkl, r, code)) return cnt;
+                    if (!r.is_strong) {
+                        ++cnt[2];
+                        break;
+                    }
+                    if (!write_qev(qev, r, scan)) return cnt;
+                    ++cnt[1];
+                    break;
+            }
+        }
     }
     if (write_files) {
         if (!write_boxes(code, list, vtl.method)) return cnt;
@@ -200,7 +279,8 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
 }
 
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
+                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
+                                    const std::vector<OMBRIX_KEPT_BOX>* kept) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_integration", ".dat");
     std::ofstream report(path, std::ios::out | std::ios::trunc);
     if (!report) {
@@ -208,7 +288,7 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
         return {};
     }
     OMBRIX_PASS_COUNTERS c =
-        integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library, list, true);
+        integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library, list, true, kept);
     report.flush();
     if (!report) {
         report.close();

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
+#include "ombrix_kept.h"
 #include "ombrix_library.h"
 #include "ombrix_types.h"
 
@@ -23,12 +25,17 @@ using OMBRIX_PASS_COUNTERS = std::array<int32_t, 5>;
 // (Ombrix_Files) and the box and mask files. A file that cannot be written
 // sets Ombrix_Program_Error; the run then stops.
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list);
+                                    const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
+                                    const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr);
 // The same pass writing its report, .hkl and .qev lines to the streams given
 // (the box and mask files are written as by integrate_scan when write_files).
+// With kept (one box per reflection of list), a reflection whose kept box
+// covers its background box takes its counts from it, the others from the
+// scan's counts.
 OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
                                        const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files = true);
+                                       const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files = true,
+                                       const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr);
 
 // Requested size of a box grown from size s by factor: nint(s * factor) when
 // that is at least s + 2, else s + 2.
@@ -37,6 +44,15 @@ int32_t grown_size(int32_t s, float factor);
 // The peak box request of a reflection: centre and sizes.
 void peak_box_request(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const TYPE_OMBRIX_REFLECTION& r,
                       std::array<int32_t, 3>& centre, std::array<int32_t, 3>& size, bool& ok);
+
+// The boxes of r's integration: the peak box and its edge code, and, unless
+// the step stops there, the background box. at_edge: the peak box was
+// clipped (its edge lines belong in the report). edge: an edge reflection,
+// not integrated (only the scan's own reflection is, on k5 and k12); its
+// background box is set too with background_at_edge.
+enum class OMBRIX_BOX_STEP { out_of_range, edge, ready };
+OMBRIX_BOX_STEP integration_boxes(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const NEXUS_TYPE& scan,
+                                  TYPE_OMBRIX_REFLECTION& r, bool& at_edge, bool background_at_edge = false);
 
 // Sums of the background box of r over its unmasked cells (the box mask of
 // the last build_mask), the means of monitor and time, and, with 10

@@ -10,6 +10,7 @@
 #include "ombrix_first_pass.h"
 #include "ombrix_integration.h"
 #include "ombrix_job.h"
+#include "ombrix_kept.h"
 #include "ombrix_library.h"
 #include "ombrix_markers.h"
 #include "ombrix_phases.h"
@@ -195,6 +196,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
     const int nscans = static_cast<int>(vtl.scan_files.size());
     std::vector<OMBRIX_REFLIST> saved(static_cast<std::size_t>(nscans));
+    // What the integration needs of each scan, kept from its first pass so
+    // that its counts are read once; the kept boxes of all scans together take
+    // at most three quarters of one scan's counts.
+    std::vector<OMBRIX_KEPT_SCAN> kept(static_cast<std::size_t>(nscans));
+    int64_t budget = -1;
     OMBRIX_REFLIST list;
     NEXUS_TYPE& scan = Ombrix_Scan;
     const int npasses = vtl.integrate ? 2 : 1;
@@ -205,6 +211,36 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                   << std::endl;
         for (int i = 0; i < nscans; ++i) {
             const std::string& file = vtl.scan_files[static_cast<std::size_t>(i)];
+            OMBRIX_KEPT_SCAN& keep = kept[static_cast<std::size_t>(i)];
+            if (pass == 2 && keep.valid) {
+                // The scan as its first pass left it; its counts are read
+                // again only when the kept boxes do not cover every
+                // reflection's background box (the library grew beyond them).
+                announce_scan(file);
+                const bool reread = !kept_boxes_suffice(vtl, library, keep, saved[static_cast<std::size_t>(i)]);
+                Nexus_Array<int32_t> spare = std::move(scan.counts);
+                spare.clear();
+                scan = std::move(keep.record);
+                scan.counts = std::move(spare);
+                if (reread) {
+                    load_scan(file, scan, false);
+                    if (!Ombrix_Scan_Error.flag) apply_angle_offsets(scan);
+                }
+                if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
+                if (Ombrix_Scan_Error.flag) {
+                    std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
+                    Ombrix_Scan_Error.clear();
+                    continue;
+                }
+                std::cout << "    Integrating scan" << std::endl;
+                const OMBRIX_PASS_COUNTERS c = integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)],
+                                                              reread ? nullptr : &keep.boxes);
+                std::vector<OMBRIX_KEPT_BOX>().swap(keep.boxes);
+                keep = OMBRIX_KEPT_SCAN{};
+                for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
+                if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                continue;
+            }
             load_scan(file, scan);
             if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
             if (Ombrix_Scan_Error.flag) {
@@ -234,7 +270,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     std::cout << "    First pass" << std::endl;
                     first_pass(vtl, scan, phases, library, list);
                     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
-                    if (!list.empty()) saved[static_cast<std::size_t>(i)] = list;
+                    if (!list.empty()) {
+                        saved[static_cast<std::size_t>(i)] = list;
+                        if (budget < 0) budget = static_cast<int64_t>(scan.counts.size()) * 3;
+                        keep_scan(vtl, library, scan, list, budget, keep);
+                    }
                 }
             } else if (!saved[static_cast<std::size_t>(i)].empty()) {
                 std::cout << "    Integrating scan" << std::endl;

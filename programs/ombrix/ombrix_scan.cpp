@@ -43,9 +43,13 @@ void mirror_counts(NEXUS_TYPE& scan, bool rows, bool cols) {
 
 }  // namespace
 
-void load_scan(std::string_view filename, NEXUS_TYPE& scan) {
+void announce_scan(std::string_view filename) {
+    std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", std::string(Trim_Right(filename))) << '\n';
+}
+
+void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
     const std::string name(Trim_Right(filename));
-    std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", name) << '\n';
+    if (announce) announce_scan(name);
     {
         // reset, keeping the memory of the counts for this scan's counts
         Nexus_Array<int32_t> spare = std::move(scan.counts);

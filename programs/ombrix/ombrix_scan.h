@@ -1,7 +1,9 @@
 // Scan loading of Ombrix: one NeXus scan into the program's scan record, its
 // counts reoriented to the program's pixel convention, and the instrument's
 // zero offsets added to the motor angles. The run holds one NEXUS_TYPE, the
-// current scan, reloaded for every scan in every pass (Ombrix_Scan).
+// current scan (Ombrix_Scan), read for every scan in the first pass; the
+// integration pass takes what it needs from the first (ombrix_kept.h) and
+// reads a scan again only when that does not suffice.
 #pragma once
 
 #include <string_view>
@@ -18,7 +20,10 @@ extern NEXUS_TYPE Ombrix_Scan;
 // "Error reading <name>", "<type> scans are not integrated by ombrix",
 // "Scan step of <name> is zero or not finite", "Detector size of <name>
 // differs from the instrument".
-void load_scan(std::string_view filename, NEXUS_TYPE& scan);
+// announce: the line "Loading nexus file <name>" to standard output first.
+void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true);
+// The line load_scan announces a scan with.
+void announce_scan(std::string_view filename);
 // Adds the omega offset (third motor) to rows 3 and 6, the chi offset
 // (fourth) to row 2 and the phi offset (fifth) to row 1 of every frame.
 void apply_angle_offsets(NEXUS_TYPE& scan);

@@ -2,13 +2,13 @@
 #include "ombrix_boxes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <tuple>
 
 #include "vtlo_format.h"
 
@@ -148,16 +148,21 @@ struct Deferred_Box {
     std::vector<Run> runs;
 };
 
-// The state of a scan shared by every thread: the scan mask, the pending
-// large boxes and the spatial index of the list. The mask is only ever set
-// to 1 (relaxed atomic stores, so that threads may mark cells together) and
-// the pending boxes settle by integer sums, so its content does not depend
-// on the order in which reflections are masked. The index is built by the
-// calling thread before the reflections are shared out (index_list).
+// The state of a scan shared by every thread: the masked runs of cells and
+// the pending large boxes the scan mask is made of, and the spatial index of
+// the list. Runs and boxes are gathered under a lock in whatever order
+// threads finish their masks; the scan mask they make (a union of cells,
+// the runs sorted and merged) does not depend on that order. The index is
+// built by the calling thread before the reflections are shared out
+// (index_list).
 struct Scan_Arrays {
-    OMBRIX_SCAN_MASK mask;
+    int32_t nz = 0, nx = 0, nframes = 0;  // 0: no scan mask is gathered
+    std::vector<OMBRIX_MASK_RUN> runs;
+    bool merged = true;  // runs sorted and merged
     std::vector<Deferred_Box> pending;
-    std::mutex pending_lock;
+    std::mutex lock;
+    OMBRIX_SCAN_MASK mask;    // the cells, made when asked for
+    bool mask_made = false;
     Position_Grid grid;
 };
 
@@ -174,6 +179,7 @@ struct Mask_Workspace {
     std::vector<std::array<float, 3>> nb_vector;
     std::vector<float> nb_limit;
     std::vector<int32_t> candidates;
+    std::vector<OMBRIX_MASK_RUN> runs;
 };
 
 Mask_Workspace& W() {
@@ -214,17 +220,33 @@ const std::vector<int32_t>& candidates_of(const OMBRIX_REFLIST& list, std::size_
     return out;
 }
 
-void mark_cells(OMBRIX_SCAN_MASK& m, int32_t z, int32_t f, int32_t x0, int32_t x1) {
-    if (z < 1 || z > m.nz || f < 1 || f > m.nframes) return;
+// A run of masked cells of row (z, f), clipped to the scan; none when
+// nothing of it lies in the scan.
+void add_run(std::vector<OMBRIX_MASK_RUN>& runs, int32_t nz, int32_t nx, int32_t nframes, int32_t z, int32_t f,
+             int32_t x0, int32_t x1) {
+    if (z < 1 || z > nz || f < 1 || f > nframes) return;
     x0 = std::max(x0, 1);
-    x1 = std::min(x1, m.nx);
+    x1 = std::min(x1, nx);
     if (x0 > x1) return;
-    for (int32_t x = x0; x <= x1; ++x)
-        std::atomic_ref<uint8_t>(
-            m.cells[static_cast<std::size_t>(z - 1) +
-                    static_cast<std::size_t>(m.nz) * (static_cast<std::size_t>(x - 1) +
-                                                      static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(f - 1))])
-            .store(1, std::memory_order_relaxed);
+    runs.push_back({f, z, x0, x1});
+}
+
+void merge_runs(std::vector<OMBRIX_MASK_RUN>& runs) {
+    std::sort(runs.begin(), runs.end(), [](const OMBRIX_MASK_RUN& a, const OMBRIX_MASK_RUN& b) {
+        return std::tie(a.f, a.z, a.x0, a.x1) < std::tie(b.f, b.z, b.x0, b.x1);
+    });
+    std::size_t n = 0;
+    for (const OMBRIX_MASK_RUN& r : runs) {
+        if (n > 0) {
+            OMBRIX_MASK_RUN& last = runs[n - 1];
+            if (last.f == r.f && last.z == r.z && static_cast<int64_t>(r.x0) <= static_cast<int64_t>(last.x1) + 1) {
+                last.x1 = std::max(last.x1, r.x1);
+                continue;
+            }
+        }
+        runs[n++] = r;
+    }
+    runs.resize(n);
 }
 
 // The pending large boxes into the scan mask, frame by frame: a cell is
@@ -268,7 +290,6 @@ void settle_scan_mask() {
             for (int64_t z = 1; z <= m.nz; ++z)
                 if (at(z, x) > 0) frame[static_cast<std::size_t>((z - 1) + m.nz * (x - 1))] = 1;
     }
-    s.pending.clear();
 }
 
 // The unmasked cells of [a, b] on a row left by one neighbour; false when
@@ -358,14 +379,14 @@ void set_box(const OMBRIX_VTL_TYPE& vtl, int32_t nframes, const std::array<int32
 
 void allocate_scan_arrays(int32_t nz, int32_t nx, int32_t nframes, int32_t nrefl, bool with_mask) {
     Scan_Arrays& s = S();
-    s.mask.nz = with_mask ? std::max(nz, 0) : 0;
-    s.mask.nx = with_mask ? std::max(nx, 0) : 0;
-    s.mask.nframes = with_mask ? std::max(nframes, 0) : 0;
-    std::vector<uint8_t>().swap(s.mask.cells);
-    s.mask.cells.assign(static_cast<std::size_t>(s.mask.nz) * static_cast<std::size_t>(s.mask.nx) *
-                            static_cast<std::size_t>(s.mask.nframes),
-                        0);
+    s.nz = with_mask ? std::max(nz, 0) : 0;
+    s.nx = with_mask ? std::max(nx, 0) : 0;
+    s.nframes = with_mask ? std::max(nframes, 0) : 0;
+    std::vector<OMBRIX_MASK_RUN>().swap(s.runs);
+    s.merged = true;
     s.pending.clear();
+    s.mask = OMBRIX_SCAN_MASK{};
+    s.mask_made = false;
     Mask_Workspace& w = W();
     w.nb_index.clear();
     w.nb_vector.clear();
@@ -480,11 +501,10 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
 
     // The masked cells into the scan mask: directly for boxes of moderate
     // size, deferred (settled frame by frame) for boxes of the scan's order.
-    OMBRIX_SCAN_MASK& m = s.mask;
-    if (m.cells.empty()) return;
+    if (s.nz == 0 || s.nx == 0 || s.nframes == 0) return;
     const int64_t cells = nrows * sx;
-    const int64_t frame_cells = static_cast<int64_t>(m.nz) * m.nx;
-    if (frame_cells > 0 && cells > 4 * frame_cells) {
+    const int64_t frame_cells = static_cast<int64_t>(s.nz) * s.nx;
+    if (cells > 4 * frame_cells) {
         Deferred_Box d;
         d.box = box;
         for (int64_t id = 0; id < nrows; ++id) {
@@ -492,20 +512,28 @@ void build_mask(float dmask, float overlap2, const OMBRIX_REFLIST& list, int32_t
             if (row.hi < row.lo) continue;
             d.runs.push_back({box[0] + static_cast<int32_t>(id % sz), box[2] + static_cast<int32_t>(id / sz), row.lo, row.hi});
         }
-        const std::lock_guard<std::mutex> hold(s.pending_lock);
+        const std::lock_guard<std::mutex> hold(s.lock);
         s.pending.push_back(std::move(d));
+        s.mask_made = false;
     } else {
+        std::vector<OMBRIX_MASK_RUN>& runs = w.runs;
+        runs.clear();
         for (int64_t id = 0; id < nrows; ++id) {
             const OMBRIX_BOX_MASK::Row& row = bm.rows[static_cast<std::size_t>(id)];
             const int32_t z = box[0] + static_cast<int32_t>(id % sz);
             const int32_t f = box[2] + static_cast<int32_t>(id / sz);
             if (row.hi < row.lo) {
-                mark_cells(m, z, f, box[1], box[4]);
+                add_run(runs, s.nz, s.nx, s.nframes, z, f, box[1], box[4]);
             } else {
-                mark_cells(m, z, f, box[1], row.lo - 1);
-                mark_cells(m, z, f, row.hi + 1, box[4]);
+                add_run(runs, s.nz, s.nx, s.nframes, z, f, box[1], row.lo - 1);
+                add_run(runs, s.nz, s.nx, s.nframes, z, f, row.hi + 1, box[4]);
             }
         }
+        if (runs.empty()) return;
+        const std::lock_guard<std::mutex> hold(s.lock);
+        s.runs.insert(s.runs.end(), runs.begin(), runs.end());
+        s.merged = false;
+        s.mask_made = false;
     }
 }
 
@@ -516,8 +544,32 @@ const std::vector<float>& neighbour_limit() { return W().nb_limit; }
 int32_t neighbour_count() { return static_cast<int32_t>(W().nb_index.size()); }
 
 const OMBRIX_SCAN_MASK& scan_mask() {
-    settle_scan_mask();
-    return S().mask;
+    Scan_Arrays& s = S();
+    if (!s.mask_made) {
+        OMBRIX_SCAN_MASK& m = s.mask;
+        m.nz = s.nz;
+        m.nx = s.nx;
+        m.nframes = s.nframes;
+        m.cells.assign(static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.nframes), 0);
+        for (const OMBRIX_MASK_RUN& r : s.runs) {
+            uint8_t* row = m.cells.data() + static_cast<std::size_t>(r.z - 1) +
+                           static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(r.f - 1);
+            for (int32_t x = r.x0; x <= r.x1; ++x) row[static_cast<std::size_t>(m.nz) * static_cast<std::size_t>(x - 1)] = 1;
+        }
+        settle_scan_mask();
+        s.mask_made = true;
+    }
+    return s.mask;
+}
+
+const std::vector<OMBRIX_MASK_RUN>* scan_mask_runs() {
+    Scan_Arrays& s = S();
+    if (!s.pending.empty()) return nullptr;
+    if (!s.merged) {
+        merge_runs(s.runs);
+        s.merged = true;
+    }
+    return &s.runs;
 }
 
 void write_started_reflection(std::ostream& out, int32_t n, const TYPE_OMBRIX_REFLECTION& reflection) {

@@ -105,6 +105,15 @@ struct OMBRIX_SCAN_MASK {
 };
 const OMBRIX_SCAN_MASK& scan_mask();
 
+// A run of masked cells x0..x1 of row (z, frame), numbers from 1.
+struct OMBRIX_MASK_RUN {
+    int32_t f, z, x0, x1;
+};
+// The scan mask as runs: the maximal runs of masked cells of every row,
+// ordered by frame, z and x; none (nullptr) when boxes of the scan's order
+// were masked, whose cells scan_mask alone gives.
+const std::vector<OMBRIX_MASK_RUN>* scan_mask_runs();
+
 // Report lines. n is the 1-based list position.
 void write_started_reflection(std::ostream& out, int32_t n, const TYPE_OMBRIX_REFLECTION& reflection);
 void write_overlaps(std::ostream& out, const TYPE_OMBRIX_REFLECTION& reflection, const OMBRIX_REFLIST& list);

@@ -87,7 +87,10 @@ void keep_scan(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, NEXUS_TY
         kept.valid = true;
     }
     if (vtl.method.compare(0, 3, "box") != 0 || !scan.counts.allocated()) return;
-    const std::array<int32_t, 3> weak = weak_request_bound(vtl, library);
+    OMBRIX_VTL_TYPE weak_job = vtl;
+    weak_job.use_library = false;
+    weak_job.weak_box_set = true;
+    weak_job.weak_box = weak_request_bound(vtl, library);
     kept.boxes.resize(list.size());
     int64_t used = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -96,22 +99,21 @@ void keep_scan(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, NEXUS_TY
         // The boxes as the integration will make them: exact for a STRONG
         // reflection, the largest a slot can give for a WEAK one.
         TYPE_OMBRIX_REFLECTION t = r;
-        OMBRIX_VTL_TYPE v = vtl;
-        if (!r.is_strong) {
-            v.use_library = false;
-            v.weak_box_set = true;
-            v.weak_box = weak;
-        }
+        const OMBRIX_VTL_TYPE& v = r.is_strong ? vtl : weak_job;
         // A box that is larger than the one the integration will make may
         // reach an edge the other does not: kept whole all the same.
         bool at_edge = false;
         if (integration_boxes(v, library, scan, t, at_edge, true) == OMBRIX_BOX_STEP::out_of_range) continue;
-        const int64_t cells = static_cast<int64_t>(t.bg_box[6]) * t.bg_box[7] * t.bg_box[8];
-        if (used + 2 * cells <= budget) {
-            keep_box(scan, t.bg_box, kept.boxes[k]);
-            used += static_cast<int64_t>(kept.boxes[k].bytes());
+        // (A box wholly outside the scan keeps nothing and needs nothing.)
+        const int64_t cells = static_cast<int64_t>(std::max(t.bg_box[6], 0)) * std::max(t.bg_box[7], 0) *
+                              std::max(t.bg_box[8], 0);
+        if (used + 2 * cells > budget) {
+            std::vector<OMBRIX_KEPT_BOX>().swap(kept.boxes);
+            return;
         }
-        if (kept.boxes[k].empty() || used > budget) {
+        keep_box(scan, t.bg_box, kept.boxes[k]);
+        used += static_cast<int64_t>(kept.boxes[k].bytes());
+        if (used > budget) {
             std::vector<OMBRIX_KEPT_BOX>().swap(kept.boxes);
             return;
         }

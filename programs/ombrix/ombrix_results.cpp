@@ -126,6 +126,18 @@ std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& m) {
     return lines;
 }
 
+std::vector<std::string> mask_lines(const std::vector<OMBRIX_MASK_RUN>& runs) {
+    std::vector<std::string> lines{"OMBRIX Mask"};
+    std::string line;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const OMBRIX_MASK_RUN& r = runs[k];
+        if (line.empty()) line = Fmt("(I5,1X,I5)", r.f - 1, r.z - 1);
+        line += Fmt("(1X,I5,1X,I5)", r.x0 - 1, r.x1);
+        if (k + 1 == runs.size() || runs[k + 1].f != r.f || runs[k + 1].z != r.z) lines.push_back(std::move(line)), line.clear();
+    }
+    return lines;
+}
+
 bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who) {
     bool good = false;
     {
@@ -153,8 +165,9 @@ bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_
 }
 
 bool write_mask_file(std::string_view code) {
-    return write_text_file(Ombrix_Scan_Path("Masks", Trim_Right(code), ".msk"), mask_lines(scan_mask()),
-                           "write_mask_file");
+    const std::vector<OMBRIX_MASK_RUN>* runs = scan_mask_runs();
+    return write_text_file(Ombrix_Scan_Path("Masks", Trim_Right(code), ".msk"),
+                           runs ? mask_lines(*runs) : mask_lines(scan_mask()), "write_mask_file");
 }
 
 }  // namespace vtlo

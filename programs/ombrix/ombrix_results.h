@@ -32,6 +32,8 @@ bool write_qev(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, const NEXUS_T
 std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view method, bool background);
 // The lines of a mask file.
 std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& mask);
+// The same lines from the runs of scan_mask_runs.
+std::vector<std::string> mask_lines(const std::vector<OMBRIX_MASK_RUN>& runs);
 
 // Boxes/<code>.bxp and .bxb, Masks/<code>.msk. False, with
 // Ombrix_Program_Error naming the file, when one cannot be written; the

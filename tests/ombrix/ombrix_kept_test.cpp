@@ -88,7 +88,10 @@ struct Passed {
         v.test_box_set = true;
         create_library("job", library);
         list = {reflection(12, 12, 10), reflection(41.5f, 22.5f, 16.5f, {2, 0, 0}), reflection(30, 45, 20, {0, 3, 1}),
-                reflection(50, 8, 6, {1, 1, 1}), reflection(58, 58, 28, {4, 4, 0})};
+                reflection(50, 8, 6, {1, 1, 1}), reflection(58, 58, 28, {4, 4, 0}),
+                // predicted just before the first frame: an edge reflection
+                // whose background box lies wholly outside the scan
+                reflection(30, 20, -3.6f, {5, 0, 0})};
         OMBRIX_PHASES phases;
         std::ostringstream first;
         first_pass_report(first, v, scan.s, phases, library, list);
@@ -113,6 +116,7 @@ TEST(OmbrixKept, IntegrationFromKeptBoxesEqualsTheScans) {
     Passed p;
     ASSERT_TRUE(p.list[0].is_strong);
     ASSERT_FALSE(p.list[2].is_strong);
+    ASSERT_EQ(p.list[5].status, 0);
     average_library(p.library);
     const std::string from_scan = p.integrate(nullptr, p.scan.s);
     int64_t budget = 1 << 30;

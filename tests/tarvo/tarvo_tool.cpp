@@ -25,9 +25,13 @@
 //   tarvo_tool ubm       normal_beam dist ver_offset hor_offset omega_offset
 //                        ub(9) A(12 x 12) b(12)
 //     Write_UB_Offsets; prints "written", "x", "cleared" (A and b all 0) and
-//     each line of the .ubm block as "ubm <line>".
+//     each line of the .ubm block as "ubm <line>". Nothing is left in the
+//     working folder.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -264,16 +268,22 @@ int Ubm() {
     for (auto& r : A)
         for (float& v : r) v = Next<float>();
     for (float& v : b) v = Next<float>();
-    output_files[".ubm"] = std::make_unique<Tarvo_File>("run.ubm", std::fopen("run.ubm", "w"));
+    // The block goes to a file of the system's temporary folder, read back
+    // and removed.
+    const std::string ubm =
+        (std::filesystem::temp_directory_path() / ("tarvo_tool_" + std::to_string(::getpid()) + ".ubm")).string();
+    output_files[".ubm"] = std::make_unique<Tarvo_File>(ubm, std::fopen(ubm.c_str(), "w"));
     const bool written = Write_UB_Offsets(A, b, x, normal_beam);
     Close_Output_File(".ubm");
+    const std::string block = tarvo_test::Slurp(ubm);
+    std::filesystem::remove(ubm);
     bool cleared = true;
     for (const auto& r : A)
         for (float v : r) cleared &= v == 0.0f;
     for (float v : b) cleared &= v == 0.0f;
     std::printf("written %d\ncleared %d\n", written ? 1 : 0, cleared ? 1 : 0);
     Put("x", First(x, 12));
-    for (const auto& line : tarvo_test::Lines(tarvo_test::Slurp("run.ubm"))) std::printf("ubm %s\n", line.c_str());
+    for (const auto& line : tarvo_test::Lines(block)) std::printf("ubm %s\n", line.c_str());
     return 0;
 }
 

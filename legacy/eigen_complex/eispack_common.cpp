@@ -18,6 +18,12 @@ void Record_Failure(std::string_view message) {
     Legacy_Eispack_Message = message;
 }
 
+void Record_Composite(std::string_view prefix) {
+    std::string text(prefix);
+    text.append(Legacy_Eispack_Message.Trimmed());
+    Record_Failure(text);
+}
+
 namespace {
 void Record_Short(std::string_view routine, std::string_view arg) {
     std::string text = " ";

@@ -86,6 +86,11 @@ inline bool Team_Allowed() {
 #endif
 }
 
+// A driver's message built on the one a failed step left in the record:
+// the prefix, then that message without its trailing blanks, padded or cut
+// to 150 characters.
+void Record_Composite(std::string_view prefix);
+
 // Iteration limit of TQL2 per eigenvalue (30; lowered only by tests).
 extern int32_t Tql2_Iteration_Limit;
 

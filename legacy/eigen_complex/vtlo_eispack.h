@@ -145,4 +145,44 @@ void CG_QR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz,
 void CINVIT(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, Eis_Sel select, int32_t mm, int32_t& m,
             Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
 
+// ==== the real half ==========================================================
+
+// sqrt(a^2 + b^2) without squaring a large number (u = 1 + s + s).
+double PYTHAG(double a, double b);
+
+// ---- real balancing and Hessenberg reduction --------------------------------
+
+// Balancing of a real matrix: as COMPLEX_BALANCE on one matrix.
+void BALANC(int32_t n, Eis_Mat a, int32_t& low, int32_t& igh, Eis_Vec scale);
+// The back transformation of BALANC (REAL_BALANCE_BACK_TRANSFORM).
+void BALBAK(int32_t n, int32_t low, int32_t igh, Eis_Vec scale, int32_t m, Eis_Mat z);
+// Elimination with row pivoting to Hessenberg form; iv1(1..igh) the pivots.
+void ELMHES(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Ivec iv1);
+// z = the accumulated ELMHES transformations (n x n).
+void ELTRAN(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Ivec iv1, Eis_Mat z);
+// Householder reduction to Hessenberg form; ort(low+1..igh-1) the vectors'
+// first components. The right update of each step runs in parallel.
+void ORTHES(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Vec ort);
+// z = the accumulated ORTHES reflections (n x n); ort is scratch.
+void ORTRAN(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Vec ort, Eis_Mat z);
+// Applies the ORTHES reflections to m columns of z; ort is scratch.
+void ORTBAK(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Vec ort, int32_t m, Eis_Mat z);
+
+// ---- Hessenberg QR ------------------------------------------------------------
+
+// Eigenvalues of a real upper Hessenberg matrix by the double-shift QR
+// method (30n double steps per call). Unsorted; a complex pair takes two
+// positions, the positive imaginary part first.
+void HQR(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi, int32_t& ierr);
+// With eigenvectors: z in, the reduction's transformation (or I); out, the
+// vectors (a complex pair: real part, then imaginary part).
+void HQR2(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi, Eis_Mat z, int32_t& ierr);
+
+// ---- real general drivers -------------------------------------------------------
+
+// Balance, reduce (by elimination / by reflections), QR, undo the balancing.
+// z is not touched without matz.
+void RG_ELM(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, int32_t& ierr);
+void RG_ORT(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, int32_t& ierr);
+
 }  // namespace vtlo_legacy

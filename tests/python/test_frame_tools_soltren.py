@@ -399,3 +399,15 @@ def test_append_and_output_folder(tmp_path):
     (tmp_path / "s1.mrk").mkdir()
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert (rc, body(out)[-1]) == (1, " => Fatal error: Cannot create the marker file s1.mrk")
+
+
+@pytest.mark.parametrize("ga_d,used", [(0.005, 40.0), (30.0, 30.0)])
+def test_detector_centre_of_the_instrument(tmp_path, ga_d, used):
+    det = ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, extra=f"GN_CENTRE {ga_d} 0.0\n")
+    scan(tmp_path / "s1.nxs", one_peak(), gamma=40.0)
+    (tmp_path / "run1.vtl").write_text("instrument_file i.instr\nscans 1\ns1.nxs\n")
+    assert ft.run("Soltren", tmp_path, "run1.vtl")[0] == 0
+    row = np.loadtxt(tmp_path / "run1.xyz", skiprows=1, usecols=range(13))
+    g, n = ft.pixel_angles(det, 6.5, 5.5, used, 0.0)
+    assert np.allclose(row[:3], ft.z1frmd(1.2, 0.0, 0.0, g, 13.0, n), atol=2e-5)
+    assert row[8] == 40.0  # gamma_D: the scan's angle

@@ -15,13 +15,16 @@
 // their range (a NaN is not caught and gives what the library gives).
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "vtlo_arrays.h"
+#include "vtlo_colmajor.h"
 
 #include "vtlo_fixed_string.h"
 
@@ -148,5 +151,115 @@ void Diagonalize_SYMM(vtlo::Mat_View<const float> a, const int32_t& n, vtlo::Vec
 void Diagonalize_HERM(vtlo::Mat_View<const std::complex<float>> a, const int32_t& n, vtlo::Vec_View<float> e,
                       std::optional<vtlo::Mat_View<std::complex<float>>> eigen = std::nullopt,
                       std::optional<int32_t> norder = std::nullopt);
+
+// --- Logical tests -----------------------------------------------------------
+// None touches the error record. "Within" means the difference is not greater
+// than the limit, so a NaN passes the zero, integer, null, diagonal and
+// equality tests and fails the bounds tests. Single-precision tests use
+// Legacy_Tolerance, double-precision ones Legacy_Tolerance_Dp, read at the
+// call. The nearest integer rounds halves away from zero; a value whose
+// nearest integer lies outside the 4-byte range is no integer. A count n
+// beyond an array's extent is taken as that extent.
+
+// The first 1000 primes, 2 to 7919.
+extern const std::array<int32_t, 1000> Legacy_Prime_Table;
+
+bool Legacy_Is_Zero_R(const float& x);
+bool Legacy_Is_Zero_C(const std::complex<float>& z);  // modulus in double
+bool Legacy_Is_Integer(const float& x);
+bool Legacy_Is_Integer_D(const double& x);
+bool Legacy_Is_Integer_Vector(vtlo::Vec_View<const float> v);  // empty: true
+bool Legacy_Is_Integer_Vector_D(vtlo::Vec_View<const double> v);
+bool Legacy_Is_Integer_Matrix(vtlo::Mat_View<const float> m);  // the whole matrix
+bool Legacy_Is_Integer_Matrix_D(vtlo::Mat_View<const double> m);
+bool Legacy_Is_Null_Vector_I(vtlo::Vec_View<const int32_t> v);
+bool Legacy_Is_Null_Vector_R(vtlo::Vec_View<const float> v);   // fixed limit 1.0E-5
+bool Legacy_Is_Null_Vector_D(vtlo::Vec_View<const double> v);  // fixed limit 1.0E-8
+bool Legacy_Is_Diagonal_Matrix_I(vtlo::Mat_View<const int32_t> m);  // whole shape, also non-square
+bool Legacy_Is_Diagonal_Matrix_R(vtlo::Mat_View<const float> m);    // 1.0E-5
+bool Legacy_Is_Diagonal_Matrix_D(vtlo::Mat_View<const double> m);   // 1.0E-8
+
+// The first n elements, or the leading n x n block; true for n <= 0.
+bool Legacy_Equal_Vector_I(vtlo::Vec_View<const int32_t> a, vtlo::Vec_View<const int32_t> b, const int32_t& n);
+bool Legacy_Equal_Vector_R(vtlo::Vec_View<const float> a, vtlo::Vec_View<const float> b, const int32_t& n);
+bool Legacy_Equal_Matrix_I(vtlo::Mat_View<const int32_t> a, vtlo::Mat_View<const int32_t> b, const int32_t& n);
+bool Legacy_Equal_Matrix_R(vtlo::Mat_View<const float> a, vtlo::Mat_View<const float> b, const int32_t& n);
+// Whole vectors: equal sizes and elements. Whole matrices: every element over
+// the shape of a; a b smaller than a in either extent gives false.
+bool Legacy_Equal_Vector_I_Whole(vtlo::Vec_View<const int32_t> a, vtlo::Vec_View<const int32_t> b);
+bool Legacy_Equal_Vector_R_Whole(vtlo::Vec_View<const float> a, vtlo::Vec_View<const float> b);
+bool Legacy_Equal_Matrix_I_Whole(vtlo::Mat_View<const int32_t> a, vtlo::Mat_View<const int32_t> b);
+bool Legacy_Equal_Matrix_R_Whole(vtlo::Mat_View<const float> a, vtlo::Mat_View<const float> b);
+
+// limits(1, i) <= values(i) <= limits(2, i) for i = 1..n; n <= 0 gives true,
+// limits of fewer than 2 rows false.
+bool Legacy_In_Bounds(const int32_t& n, vtlo::Mat_View<const float> limits, vtlo::Vec_View<const float> values);
+bool Legacy_In_Bounds_I(const int32_t& n, vtlo::Mat_View<const int32_t> limits, vtlo::Vec_View<const int32_t> values);
+bool Legacy_In_Bounds_D(const int32_t& n, vtlo::Mat_View<const double> limits, vtlo::Vec_View<const double> values);
+
+// The first n components of a a multiple of those of b: the first non-zero
+// components must stand at the same index, and every residual of a - r b (r
+// their ratio) lie within the tolerance. A vector without a non-zero
+// component among the first n, or n < 1, gives false.
+bool Legacy_Co_Linear_I(vtlo::Vec_View<const int32_t> a, vtlo::Vec_View<const int32_t> b, const int32_t& n);
+bool Legacy_Co_Linear_R(vtlo::Vec_View<const float> a, vtlo::Vec_View<const float> b, const int32_t& n);
+bool Legacy_Co_Linear_C(vtlo::Vec_View<const std::complex<float>> a, vtlo::Vec_View<const std::complex<float>> b,
+                        const int32_t& n);
+
+// No prime of the tested range (up to the first prime not below the bound,
+// which is the largest magnitude when absent; all 1000 above 7919) divides
+// every component. All zero or empty: false; largest magnitude 1: true.
+bool Legacy_Co_Prime(vtlo::Vec_View<const int32_t> v, std::optional<int32_t> bound = std::nullopt);
+// w (its size sets how many components) := v divided by its common prime
+// factors, *g their product; unchanged (g = 1) when the largest magnitude is
+// 7919 or more.
+void Legacy_Co_Prime_Vector(vtlo::Vec_View<const int32_t> v, vtlo::Vec_View<int32_t> w, int32_t* g = nullptr);
+
+// --- Small utilities -----------------------------------------------------------
+// Index of the first largest (smallest) element; NaN never counts; 1 when
+// none does or the array is empty.
+int32_t Legacy_Max_Index_I(vtlo::Vec_View<const int32_t> a);
+int32_t Legacy_Max_Index_R(vtlo::Vec_View<const float> a);
+int32_t Legacy_Max_Index_D(vtlo::Vec_View<const double> a);
+int32_t Legacy_Min_Index_I(vtlo::Vec_View<const int32_t> a);
+int32_t Legacy_Min_Index_R(vtlo::Vec_View<const float> a);
+int32_t Legacy_Min_Index_D(vtlo::Vec_View<const double> a);
+
+// Bisection in the ascending xx(1..n): 1 when x <= xx(1), n when x >= xx(n),
+// else the largest index whose element is below x. n < 1 gives 0 (nothing
+// read).
+int32_t Legacy_Locate_I(vtlo::Vec_View<const int32_t> xx, const int32_t& n, const int32_t& x);
+int32_t Legacy_Locate_I_Whole(vtlo::Vec_View<const int32_t> xx, const int32_t& x);
+int32_t Legacy_Locate(vtlo::Vec_View<const float> xx, const int32_t& n, const float& x);
+int32_t Legacy_Locate_Whole(vtlo::Vec_View<const float> xx, const float& x);
+
+// med := the median of a(1..n) (mean of the two middle values for even n; 0
+// for n < 1); a(1..n) is partly reordered for n >= 3, NaNs counted largest.
+void Legacy_Median(vtlo::Vec_View<float> a, const int32_t& n, float& med);
+
+// |x(1..n)| without overflow or underflow, in single precision.
+float Legacy_Euclidean_Norm(const int32_t& n, vtlo::Vec_View<const float> x);
+
+// Sum of m(i, i) over the smaller extent.
+int32_t Legacy_Trace_I(vtlo::Mat_View<const int32_t> m);
+float Legacy_Trace_R(vtlo::Mat_View<const float> m);
+std::complex<float> Legacy_Trace_C(vtlo::Mat_View<const std::complex<float>> m);
+
+// n x n matrices holding the lower (upper) triangle of a, diagonal included,
+// over the leading m x m block (m = n, or a's smaller extent when less).
+vtlo::Col_Matrix<int32_t> Legacy_Lower_Triangular_I(vtlo::Mat_View<const int32_t> a, const int32_t& n);
+vtlo::Col_Matrix<float> Legacy_Lower_Triangular_R(vtlo::Mat_View<const float> a, const int32_t& n);
+vtlo::Col_Matrix<int32_t> Legacy_Upper_Triangular_I(vtlo::Mat_View<const int32_t> a, const int32_t& n);
+vtlo::Col_Matrix<float> Legacy_Upper_Triangular_R(vtlo::Mat_View<const float> a, const int32_t& n);
+
+// y - trunc(y) with y = x + 10 for each component: in [0, 1) for x >= -10.
+std::vector<float> Legacy_Reduce_Mod_Lattice(vtlo::Vec_View<const float> x);
+std::array<float, 3> Legacy_Reduce_Mod_Lattice(const std::array<float, 3>& x);
+
+// The angle of the point (x, y), as atan2 but 0 when both components are
+// below 1.0E-5 and +-pi/2 when x is; in degrees when deg is given (its value
+// is not read), radians otherwise.
+void Legacy_Atan2_Angle(const double& y, const double& x, double& angle, std::optional<int32_t> deg = std::nullopt);
+void Legacy_Atan2_Angle_Sp(const float& y, const float& x, float& angle, std::optional<int32_t> deg = std::nullopt);
 
 }  // namespace vtlo_legacy

@@ -262,4 +262,53 @@ std::array<float, 3> Legacy_Reduce_Mod_Lattice(const std::array<float, 3>& x);
 void Legacy_Atan2_Angle(const double& y, const double& x, double& angle, std::optional<int32_t> deg = std::nullopt);
 void Legacy_Atan2_Angle_Sp(const float& y, const float& x, float& angle, std::optional<int32_t> deg = std::nullopt);
 
+// --- Sorting and exchanges ---------------------------------------------------
+// indx(1..n) := the permutation listing arr(1..n) in ascending order (arr is
+// not changed), by a quicksort with median-of-three pivots and a 50-entry
+// stack, parts of up to seven keys by insertion; not stable. Clears the
+// error record; a stack overflow sets " NSTACK too small in SORT" and leaves
+// a partly sorted permutation. A part of more than 4096 keys that lies
+// deeper than 2 log2(n) + 16 partition levels (input on which the pivots
+// degenerate, such as reversed keys) is finished by a stable sort on the
+// same keys, so the time stays n log n; smaller parts and inputs that never
+// degenerate keep the quicksort's order, ties included. NaN keys come last.
+// n is cut to the arrays' sizes.
+void SORT(vtlo::Vec_View<const int32_t> arr, const int32_t& n, vtlo::Vec_View<int32_t> indx);
+void Legacy_SORT_R(vtlo::Vec_View<const float> arr, const int32_t& n, vtlo::Vec_View<int32_t> indx);
+
+// Sorts the texts in place (byte order, blank-padded), by a quicksort on
+// the first element as pivot; the depth stays logarithmic.
+void Legacy_Sort_Strings(vtlo::Fixed_String_Array& a);
+// One partition of the whole array around a copy of a(1): every element
+// before m is at most the pivot, every one from m on at least it (m = 2 for
+// one element, 1 for none).
+void Legacy_Partition_Strings(vtlo::Fixed_String_Array& a, int32_t& m);
+
+// q(1..n) := p(1..n) stably reordered by ascending key(p(i)). A p(i) outside
+// key changes nothing; keys spread far apart are ordered without a counter
+// per key value.
+void Legacy_Counting_Sort(vtlo::Vec_View<const int32_t> key, const int32_t& n, vtlo::Vec_View<const int32_t> p,
+                          vtlo::Vec_View<int32_t> q);
+
+// Exchanges, bit for bit; vectors and matrices over their common shape.
+void Legacy_Swap(std::complex<float>& a, std::complex<float>& b);
+void Legacy_Swap(int32_t& a, int32_t& b);
+void Legacy_Swap(float& a, float& b);
+void Legacy_Swap(double& a, double& b);
+void Legacy_Swap(vtlo::Vec_View<std::complex<float>> a, vtlo::Vec_View<std::complex<float>> b);
+void Legacy_Swap(vtlo::Vec_View<int32_t> a, vtlo::Vec_View<int32_t> b);
+void Legacy_Swap(vtlo::Vec_View<float> a, vtlo::Vec_View<float> b);
+void Legacy_Swap(vtlo::Vec_View<double> a, vtlo::Vec_View<double> b);
+void Legacy_Swap(vtlo::Mat_View<std::complex<float>> a, vtlo::Mat_View<std::complex<float>> b);
+void Legacy_Swap(vtlo::Mat_View<int32_t> a, vtlo::Mat_View<int32_t> b);
+void Legacy_Swap(vtlo::Mat_View<float> a, vtlo::Mat_View<float> b);
+void Legacy_Swap(vtlo::Mat_View<double> a, vtlo::Mat_View<double> b);
+// Masked exchanges of 4-byte values: only where mask is true.
+void Legacy_Swap(int32_t& a, int32_t& b, const bool& mask);
+void Legacy_Swap(float& a, float& b, const bool& mask);
+void Legacy_Swap(vtlo::Vec_View<int32_t> a, vtlo::Vec_View<int32_t> b, vtlo::Vec_View<const bool> mask);
+void Legacy_Swap(vtlo::Vec_View<float> a, vtlo::Vec_View<float> b, vtlo::Vec_View<const bool> mask);
+void Legacy_Swap(vtlo::Mat_View<int32_t> a, vtlo::Mat_View<int32_t> b, vtlo::Mat_View<const bool> mask);
+void Legacy_Swap(vtlo::Mat_View<float> a, vtlo::Mat_View<float> b, vtlo::Mat_View<const bool> mask);
+
 }  // namespace vtlo_legacy

@@ -556,8 +556,10 @@ def test_benchmark_script_outputs_agree(tmp_path):
 
 
 def test_installed_module_imports(tmp_path):
+    # cmake is no program of ours: it runs without the sanitizer preload
+    plain = {k: x for k, x in os.environ.items() if k != "LD_PRELOAD"}
     res = subprocess.run(["cmake", "--install", str(build_dir()), "--prefix", str(tmp_path)], capture_output=True,
-                         text=True)
+                         text=True, env=plain, timeout=300)
     assert res.returncode == 0, res.stderr
     site = tmp_path / "lib" / "python3.11" / "dist-packages"
     env = dict(os.environ, PYTHONPATH=str(site))

@@ -16,7 +16,7 @@ for b in build/bench/*_bench; do
 done
 # Benchmarks of whole program runs, written in Python (Debian's interpreter):
 # they make their data once into build/bench-cache and reuse it.
-cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel nexus_tool py_vtlo_sxtal_geom py_vtlo_vtk
+cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel Tarvo nexus_tool py_vtlo_sxtal_geom py_vtlo_vtk
 for b in bench/*.py; do
   [ -f "$b" ] || continue
   case "$b" in *_ref.py) continue ;; esac

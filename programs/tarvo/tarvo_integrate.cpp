@@ -744,7 +744,8 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
         }
     mean_bg = npix > 0 ? mean_bg / npix : 0.0;
     // Sums.
-    const std::size_t nf = hi[2] >= lo[2] ? std::size_t(hi[2] - lo[2] + 1) : 0;
+    // Per frame of the box, frame f (window position) at index f - 1.
+    const std::size_t nf = std::size_t(std::max(hi[2], 0));
     std::vector<float> P0(nf, 0.0f), P1(nf, 0.0f), P2(nf, 0.0f);
     double Score = 0.0, Speak = 0.0, bcore = 0.0, bpeak = 0.0, vcore = 0.0, vpeak = 0.0;
     int64_t Ncore = 0, Npeak = 0;
@@ -756,7 +757,7 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
                 const int32_t cls = voxel_class(i, j, k);
                 if (cls == 4) continue;
                 const double x = work_counts(i, j, k);
-                const std::size_t f = std::size_t(k - lo[2]);
+                const std::size_t f = std::size_t(k - 1);
                 P0[f] += float(x - bg);
                 if (cls == 1 || cls == 2) {
                     P2[f] += float(x - bg);
@@ -843,8 +844,8 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
     // The .fly lines.
     if (Tarvo_File* fly = Output_File(".fly")) {
         const float O1 = w.observed ? w.O1 : 0.0f, O2 = w.observed ? w.O2 : 0.0f, OF = w.observed ? w.OF : 0.0f;
-        fly->Write_Line(Fmt("(F7.0,6F6.2,I4)", Fmt_Lossless(float(num.numor)), w.C1, w.C2, w.CF, O1, O2, OF,
-                            c.n_neighbours));
+        fly->Write_Line(Numor_Field7(float(num.numor)) +
+                        Fmt("(6F6.2,I4)", w.C1, w.C2, w.CF, O1, O2, OF, c.n_neighbours));
         std::vector<float> v;
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 3; ++i)

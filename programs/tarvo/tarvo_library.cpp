@@ -39,9 +39,15 @@ bool Read_Field(const std::string& s, float& v) {
 
 }  // namespace
 
+std::string Numor_Field7(float numor) {
+    if (std::isfinite(numor) && std::fabs(numor) >= 999999.5f && std::fabs(numor) < 9999999.5f)
+        return Fmt_I(std::llround(numor), 7);
+    return Fmt("(F7.0)", numor);
+}
+
 std::string Library_Line(const Library_Record& r) {
-    return Fmt("(F7.0,3F9.3,6G10.3,3F9.3)", Fmt_Lossless(r[0]), r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9],
-               r[10], r[11], r[12]);
+    return Numor_Field7(r[0]) + Fmt("(3F9.3,6G10.3,3F9.3)", r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9],
+                                    r[10], r[11], r[12]);
 }
 
 bool Parse_Library_Line(const std::string& line, Library_Record& r) {

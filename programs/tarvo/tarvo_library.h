@@ -29,6 +29,10 @@ struct Tarvo_Library {
     int32_t count = 0;                              // entries in use
 };
 
+// A numor in the F7.0 field of the library and .fly lines; one of seven
+// digits, which F7.0 cannot hold, is written without its point.
+std::string Numor_Field7(float numor);
+
 // The library line of a record (no line end).
 std::string Library_Line(const Library_Record& r);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tarvo_files.h"
+#include "tarvo_printouts.h"
 #include "tarvo_reflection.h"
 #include "vtlo_format.h"
 #include "vtlo_globals.h"
@@ -75,6 +76,29 @@ bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out) {
     out = Numor_From_Record(current_numor, numor, frame_time, frame_monitor, frame_gamma, frame_omega,
                             oriented_counts);
     return true;
+}
+
+Tarvo_Numor_Hooks Program_Hooks() {
+    Tarvo_Numor_Hooks h;
+    h.flatten = [](float gamma, float nu, const Vec3f& centre, float coupling, float step) {
+        Flatten_Two_Theta_Background(voxel_class, gamma, nu, centre[0], centre[1], centre[2], coupling, step);
+    };
+    h.print_frame = [](const std::array<int32_t, 3>& lower, const std::array<int32_t, 3>& upper) {
+        Print_Frame(lower, upper, voxel_class);
+    };
+    h.print_omega_scan = [](const std::vector<float>& P, const std::vector<float>& sigma, const std::vector<float>& B,
+                            const std::array<int32_t, 3>& upper, const std::array<int32_t, 3>& lower) {
+        Print_Omega_Scan(P, sigma, B, upper, lower);
+    };
+    h.print_count_map = [](Tarvo_File* unit) {
+        if (unit) Print_Count_Map(unit);
+    };
+    h.write_ellipses = [](int32_t numor, const Vec3f& hp, const Tarvo_Mat3& A, const Vec3f& centre,
+                          const Vec3f& factors) {
+        Write_Ellipses_2D(numor, hp[0], hp[1], hp[2], A, centre[0], centre[1], centre[2], factors[0], factors[1],
+                          factors[2]);
+    };
+    return h;
 }
 
 namespace {

@@ -38,6 +38,9 @@ Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const 
 // with oriented_counts.
 bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out);
 
+// The program's printouts, flattening and ellipse files.
+Tarvo_Numor_Hooks Program_Hooks();
+
 // The run after the set-up, over numor_list; the exit status (0 when it
 // finished, 1 when the twin UB matrix is singular or the library could not
 // be rewritten). hooks are the frame printouts, the flattening and the

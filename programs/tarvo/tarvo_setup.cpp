@@ -79,7 +79,7 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     int status = 0;
     try {
         Tarvo_Setup(args);
-        status = Tarvo_Run(Load_Tarvo_Numor);
+        status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks());
     } catch (const Tarvo_Exit& e) {
         status = e.status;
     }

@@ -1,0 +1,288 @@
+// The peak library (forms folded to the standard step and back, placing,
+// freezing, weak-peak models, the file) and the lines a run writes once:
+// twin block, flag legend and header; and a whole run from memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "tarvo_integrate_fixture.h"
+#include "tarvo_library.h"
+#include "tarvo_run.h"
+#include "tarvo_test_support.h"
+
+using namespace vtlo;
+using tarvo_test::Lines;
+using tarvo_test::Numor_Fixture;
+using tarvo_test::Put;
+using tarvo_test::Slurp;
+using tarvo_test::Work_Folder;
+
+namespace {
+
+Library_Record Record(float numor, float two_theta) {
+    Library_Record r{};
+    r[0] = numor;
+    r[1] = two_theta;
+    r[2] = 1.5f;
+    r[3] = -2.25f;
+    for (int k = 4; k < 10; ++k) r[std::size_t(k)] = 0.01f * float(k + 1);
+    r[10] = 0.875f;
+    r[11] = 300.0f;
+    r[12] = 0.01f;
+    return r;
+}
+
+std::vector<float> Column(const Tarvo_Library& lib, int col) {
+    std::vector<float> v;
+    for (int32_t e = 1; e <= lib.count; ++e) v.push_back(lib.rows(e, col));
+    return v;
+}
+
+}  // namespace
+
+TEST(TarvoLibrary, FoldAndUnfoldAreInverse) {
+    // Any step and coupling; twice the standard step without coupling gives
+    // B33 = A33 / 4 and B13 = A13 / 2.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int trial = 0; trial < 20; ++trial) {
+        Tarvo_Mat3 A{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = i; j < 3; ++j) A[std::size_t(i)][std::size_t(j)] = A[std::size_t(j)][std::size_t(i)] = u(rng);
+        const float step = 0.02f + 0.2f * std::fabs(u(rng)), coupling = 2.0f * u(rng);
+        const auto B = Fold_Form(A, step, coupling, 488.0f, 2.0f);
+        const Tarvo_Mat3 back = Unfold_Form(B, step, coupling, 488.0f, 2.0f);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(back[std::size_t(i)][std::size_t(j)], A[std::size_t(i)][std::size_t(j)], 2e-4)
+                    << trial << " " << i << j;
+    }
+    const Tarvo_Mat3 A{{{1, 0.2f, 0.3f}, {0.2f, 2, 0.5f}, {0.3f, 0.5f, 3}}};
+    const auto B = Fold_Form(A, 0.1f, 0.0f, 488.0f, 2.0f);
+    EXPECT_FLOAT_EQ(B[2], 3.0f / 4.0f);
+    EXPECT_FLOAT_EQ(B[4], 0.3f / 2.0f);
+    EXPECT_FLOAT_EQ(B[5], 0.5f / 2.0f);
+    EXPECT_FLOAT_EQ(B[3], 0.2f);
+}
+
+TEST(TarvoLibrary, PlacingAndFreezing) {
+    Tarvo_Library lib;
+    for (const auto& [numor, tt] : std::vector<std::pair<float, float>>{{10, 30}, {11, 50}, {12, 40}, {13, 40}, {14, 20}})
+        ASSERT_TRUE(Place_Library_Entry(lib, Record(numor, tt)));
+    // Appended above the last, inserted before the first equal or larger.
+    EXPECT_EQ(Column(lib, 1), (std::vector<float>{14, 10, 13, 12, 11}));
+    EXPECT_EQ(Column(lib, 2), (std::vector<float>{20, 30, 40, 40, 50}));
+    // The same numor below the last 2theta: replaced in place, count kept.
+    ASSERT_TRUE(Place_Library_Entry(lib, Record(12, 45)));
+    EXPECT_EQ(lib.count, 5);
+    EXPECT_EQ(Column(lib, 1), (std::vector<float>{14, 10, 13, 12, 11}));
+    EXPECT_EQ(lib.rows(4, 2), 45.0f);
+    // Full at 1000 entries: nothing more.
+    for (int k = 0; lib.count < Library_Rows; ++k) ASSERT_TRUE(Place_Library_Entry(lib, Record(float(100 + k), float(60 + k))));
+    EXPECT_FALSE(Place_Library_Entry(lib, Record(5000, 2000)));
+    EXPECT_EQ(lib.count, Library_Rows);
+}
+
+TEST(TarvoLibrary, WeakModels) {
+    Tarvo_Library lib;
+    Library_Model m;
+    EXPECT_FALSE(Library_Model_At(lib, 30.0f, m));
+    Library_Record a = Record(10, 20), b = Record(11, 40), c = Record(12, 60);
+    b[4] = 1.0f;
+    b[10] = 0.5f;
+    b[12] = 0.04f;
+    c[4] = 3.0f;
+    c[10] = 0.9f;
+    c[12] = 0.03f;
+    for (const auto& r : {a, b, c}) Place_Library_Entry(lib, r);
+    struct Row {
+        float t;
+        int kind, n1, n2;
+        float b11, core, sigma;
+    };
+    for (const Row& r : {Row{10, 1, 10, 0, a[4], a[10], a[12]}, Row{20, 1, 10, 0, a[4], a[10], a[12]},
+                         Row{70, 2, 12, 0, 3.0f, 0.9f, 0.03f}, Row{60, 2, 12, 0, 3.0f, 0.9f, 0.03f},
+                         // Equal to an inner entry: weight 1 on it.
+                         Row{40, 3, 11, 12, 1.0f, 0.5f, 0.04f},
+                         // A quarter of the way: column 13 by the root of squares.
+                         Row{45, 3, 11, 12, 1.5f, 0.6f, float(std::hypot(0.04 * 15, 0.03 * 5) / 20)}}) {
+        ASSERT_TRUE(Library_Model_At(lib, r.t, m));
+        EXPECT_EQ(m.kind, r.kind) << r.t;
+        EXPECT_EQ(m.numor_1, r.n1);
+        EXPECT_EQ(m.numor_2, r.n2);
+        EXPECT_NEAR(m.form[0], r.b11, 1e-6) << r.t;
+        EXPECT_NEAR(m.core_fraction, r.core, 1e-6) << r.t;
+        EXPECT_NEAR(m.core_sigma, r.sigma, 1e-6) << r.t;
+    }
+}
+
+TEST(TarvoLibrary, FileRoundTripDamagedLineAndFailedRewrite) {
+    Work_Folder w("library");
+    Tarvo_Library lib;
+    Library_Record big = Record(1234567, 35.125f);
+    big[4] = 1.2345e-5f;
+    big[5] = -0.000123f;
+    for (const auto& r : {Record(17, 20.5f), big, Record(999, 88.25f)}) Place_Library_Entry(lib, r);
+    ASSERT_TRUE(Write_Library("t.lib", lib));
+    const auto lines = Lines(Slurp("t.lib"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 7), "1234567");
+    EXPECT_EQ(lines[0].size(), 121u);
+    Tarvo_Library back;
+    Read_Library("t.lib", back);
+    ASSERT_EQ(back.count, 3);
+    for (int e = 1; e <= 3; ++e)
+        for (int k = 1; k <= Library_Cols; ++k) {
+            const float want = lib.rows(e, k), got = back.rows(e, k);
+            EXPECT_NEAR(got, want, std::fabs(want) * 5e-3 + 5e-4) << e << " " << k;  // G10.3: three digits
+        }
+    // A damaged middle line is skipped with a warning; later entries stay.
+    Put("d.lib", lines[0] + "\n" + lines[1].substr(0, 20) + "x" + lines[1].substr(21) + "\n" + lines[2] + "\n");
+    Tarvo_Library part;
+    testing::internal::CaptureStdout();
+    Read_Library("d.lib", part);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(part.count, 2);
+    EXPECT_EQ(part.rows(2, 1), 999.0f);
+    EXPECT_NE(out.find("Line 2 of the library d.lib cannot be read"), std::string::npos) << out;
+    // A folder where the temporary file goes: false, the old library kept.
+    std::filesystem::create_directory("t.lib.tmp");
+    EXPECT_FALSE(Write_Library("t.lib", part));
+    EXPECT_EQ(Lines(Slurp("t.lib")), lines);
+}
+
+TEST(TarvoListings, TwinBlockLegendAndHeader) {
+    Numor_Fixture fx("listings");
+    config.centre_limit = 0.25f;
+    config.i_first = 2;
+    config.i_last = 30;
+    config.j_first = 3;
+    config.j_last = 29;
+    config.k_first_saved = 1;
+    config.k_last_saved = 40;
+    EXPECT_EQ(Twin_Block({{{1, 0, 0}, {0, -1, 0}, {0.5f, 0, -1}}}),
+              "\n Masking of Reflections from a Twin Included.\n"
+              " Transformation Matrix between the Orientation Matrices: \n"
+              "               [  1.000000  0.000000  0.000000]\n"
+              " [Twin Ub]-1 = [  0.000000 -1.000000  0.000000][Ub]-1\n"
+              "               [  0.500000  0.000000 -1.000000]\n");
+    EXPECT_EQ(Flag_Legend(),
+              "  Flags Are:\n"
+              " F1 - Strong Peak  F2 - Strong Peak Relegated to Weak Channel\n"
+              " F3 - Bad Egg  F4 - Fried Egg\n"
+              " F5  - Uneven Background\n"
+              " F6 - Calculated and Observed Peak Centres differ by more\n"
+              "      than   0.25 Deg.\n"
+              " F7 - Process and Measurement Wavelengths differ.\n"
+              " F8 - Process with Measurement UB-Matrix.\n"
+              " F9,F12  - Integration Points for Peak Requested Outside\n"
+              "           Nu Data Limits. (Rows  2 To 30)\n"
+              " [F10,F13 - Gamma (+,-) (Columns  3 To 29)\n"
+              " F11,F14 -  Omega (-,+) (Frames  1 To 40)]\n"
+              " F15 - Data Points in peak have been Masked Out\n"
+              " F16 - Rotation Angle Sticking\n"
+              " F17 - Calculated Centre Outside Data\n");
+    EXPECT_EQ(Flag_Column_Header(),
+              "  Numor  F1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16  17");
+}
+
+TEST(TarvoListings, NumorHeaderNeighboursAndSkipMessages) {
+    Numor_Fixture fx("header");
+    config.n_neighbours = 4;
+    config.neighbours = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {}, {}}};
+    Numor_Work w;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+    testing::internal::GetCapturedStdout();
+    const auto ans = Lines(fx.Text(".ans"));
+    ASSERT_GE(ans.size(), 14u);
+    const std::vector<std::string> head(ans.begin(), ans.begin() + 10);
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "",
+                        "",
+                        "",
+                        " Numor=   4711 (  1.00  2.00  3.00)                    Temp=  12.5 K",
+                        "  Stang= 0.05 ActVol=  300.0 Stvol=  600.0 VolFac= 4.0 SigBR= 1.00 IAddLib=1",
+                        " Scan Centre at:        Chi    Phi  2Theta  Omega",
+                        "                       20.00  10.00  30.00  15.00",
+                        " Calculated Centre at:  Chi    Phi   Gamma  Omega    Nu     Vert  Horiz  Frame",
+                        "                       20.00  10.00  30.00  15.00   0.00   11.50  15.50  21.00",
+                        " Vectors to Neighbouring Reflections :"}));
+    EXPECT_EQ(ans[10], " (   1.00   0.00   0.00) (   0.00   1.00   0.00) (   0.00   0.00   1.00)");
+    // Of a repeated group the literals before the first data item that is
+    // not there are still written.
+    EXPECT_EQ(ans[12], " (   1.00   1.00   0.00) (");
+    // Each displacement line holds three triples "  " 3F7.2 " ".
+    EXPECT_EQ(ans[11].size(), 3u * 24u);
+    EXPECT_EQ(ans[13].size(), 24u + 2u);
+    // The twin line with a twin UB (class text and displacement).
+    {
+        Numor_Fixture tw("twinline");
+        tw.st.have_twin = true;
+        config.ub_twin = tw.num.ub;
+        tw.st.twin_M = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        Numor_Work v;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(tw.num, tw.st, v));
+        testing::internal::GetCapturedStdout();
+        const std::string text = tw.Text(".ans");
+        EXPECT_NE(text.find(" Vector to closest Twin Reflection   :           (   1.00   2.00   3.00)\n"
+                            " Treat as Superposed" +
+                            std::string(28, ' ') + "     0.00   0.00   0.00 \n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(v.twin_class, 3);
+    }
+    // Skip messages of the run: a numor above 999999 overflows its I6.
+    EXPECT_EQ(Fmt("(1X,I6,1X,A)", 1234567, "**** The scan has no Step, Skipped"),
+              " ****** **** The scan has no Step, Skipped");
+}
+
+TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
+    // A run over four numors from memory: a load failure, one frame, a step
+    // of 0 and a good strong peak; the library is rewritten with it.
+    Numor_Fixture fx("run");
+    config.i_first = 4;
+    config.i_last = 19;
+    config.j_first = 8;
+    config.j_last = 23;
+    config.weak_volume = 200.0f;
+    numor_list = {1, 2, 3, 4};
+    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    auto loader = [&](int32_t n, Tarvo_Numor& out) {
+        if (n == 1) {
+            err_prog = true;
+            err_prog_mess = " !!! cannot read Numor 000001 Skipped !!!";
+            return false;
+        }
+        out = fx.num;
+        out.numor = n;
+        if (n == 2) out.nframes = 1;
+        if (n == 3) out.step = 0.0f;
+        return true;
+    };
+    testing::internal::CaptureStdout();
+    const int status = Tarvo_Run(loader);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(" !!! cannot read Numor 000001 Skipped !!!\n"), std::string::npos);
+    EXPECT_NE(out.find("      2 **** The Number of Frames is < 2, Skipped\n"), std::string::npos);
+    EXPECT_NE(out.find("      3 **** The scan has no Step, Skipped\n"), std::string::npos);
+    EXPECT_NE(out.find(" => Cpu-Time: "), std::string::npos);
+    const auto lib = Lines(Slurp("t.lib"));
+    ASSERT_EQ(lib.size(), 1u);
+    EXPECT_EQ(lib[0].substr(0, 7), "     4.");
+    EXPECT_TRUE(std::filesystem::is_directory("Ellipsoids"));
+    EXPECT_EQ(Lines(fx.Text(".ubm")).size(), 2u);  // the warning: one strong reflection
+    // The library cannot be rewritten: status 1, the old file kept.
+    Put("t.lib", "old\n");
+    std::filesystem::create_directory("t.lib.tmp");
+    numor_list = {};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Tarvo_Run(loader), 1);
+    const std::string out2 = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out2.find("t.lib could not be written"), std::string::npos) << out2;
+    EXPECT_EQ(Slurp("t.lib"), "old\n");
+}

@@ -1,5 +1,5 @@
 """Tarvo run as a process on numors from the synthetic generator (known UB
-and intensities): the strong intensities against the injected counts times
+and intensities; NeXus scans of both layouts and raw numors): the strong intensities against the injected counts times
 the Lorentz and scale factors, the flags, the library in 2theta order, the
 refined UB and offsets against the truth, the weak peaks of a second run
 with the saved library and the refined UB, Poisson statistics, the
@@ -78,20 +78,24 @@ def lorentz(n, truth, scale, true_angles=False):
 def make_run(tmp_path, **kw):
     data = tmp_path / "data"
     data.mkdir()
-    truth = gen.write_run(str(data), **kw)
+    raw_tool = build_dir() / "test-tools" / "tarvo_raw_tool"
+    if kw.get("layout") == "raw" and not raw_tool.exists():
+        pytest.fail(f"{raw_tool} was not built")
+    truth = gen.write_run(str(data), raw_tool=raw_tool, **kw)
     return data, truth
 
 
 def write_config(tmp_path, data, truth, **kw):
     first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
     kw.setdefault("extra", "DIF 2.0")
+    kw.setdefault("nexus", truth["layout"] != "raw")
     (tmp_path / "r.usr").write_text(gen.config_text(str(data), first, last, **kw))
 
 
-@pytest.mark.parametrize("layout", ["oxn", "zebra"])
+@pytest.mark.parametrize("layout", ["oxn", "zebra", "raw"])
 def test_two_runs_recover_intensities_and_ub(tmp_path, layout):
     data, truth = make_run(tmp_path, layout=layout, n_strong=16, n_weak=6, seed=3)
-    scale = 1.0 if layout == "oxn" else 1000.0  # no monitor: by time, 1 s per frame
+    scale = 1000.0 if layout == "zebra" else 1.0  # no monitor: by time, 1 s per frame
     write_config(tmp_path, data, truth, add=1, ref=-1)
     rc, out = tarvo(tmp_path)
     assert rc == 0, out

@@ -100,6 +100,9 @@ struct Sxtal_Numor_Spec {
     // by default from the frame number when empty.
     std::vector<std::vector<double>> frame_f;
     std::vector<std::vector<long long>> frame_counts;
+    // The 50 header reals and the geometry code (integer 9) when given.
+    std::vector<double> header_f;
+    long long calc_type = -1;
 };
 
 inline double header_real(int k) { return k + 0.25; }
@@ -140,9 +143,11 @@ inline Numor_Writer make_sxtal_numor(const Sxtal_Numor_Spec& s) {
     iv[4] = s.nangles;
     iv[6] = s.nframes;
     iv[23] = s.npixels;
+    if (s.calc_type >= 0) iv[8] = s.calc_type;
     w.I(iv);
     std::vector<double> fv;
     for (int k = 1; k <= 50; ++k) fv.push_back(header_real(k));
+    if (s.header_f.size() == fv.size()) fv = s.header_f;
     w.F(fv);
     for (int f = 1; f <= s.nframes; ++f) {
         w.S({f, 0, 0, 0, 0, 0, 0, 0, 0, 0});

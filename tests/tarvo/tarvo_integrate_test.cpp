@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tarvo_integrate.h"
+#include "tarvo_library.h"
 #include "tarvo_integrate_fixture.h"
 #include "tarvo_ubsolve.h"
 #include "vtlo_format.h"
@@ -529,6 +530,152 @@ TEST(TarvoIntegration, FillOnlyModeAndZeroPeak) {
         Numor_Work w = fx.Process();
         ASSERT_TRUE(w.strong);
         EXPECT_FLOAT_EQ(w.core_fraction, 1.0f);
+    }
+}
+
+TEST(TarvoEllipsoid, QevLinesAndFillingFractionLimit) {
+    // Omega scan: g(OF), s(OF), chi, phi; phi scan: g(OF), omega', chi and
+    // the interpolated scanned angle last.
+    for (const int32_t code : {2, 4}) {
+        Numor_Fixture fx("qev");
+        Small_Window();
+        fx.num.scan_code = code;
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.25f}, {2.5f, 3.0f, 4.0f});
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+        ASSERT_TRUE(Omega_Profile(fx.num, fx.st, w));
+        ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, w));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w.strong);
+        const auto v = Words(w.qev);
+        ASSERT_EQ(v.size(), 9u) << w.qev;
+        EXPECT_EQ(w.qev.size(), 72u);
+        EXPECT_EQ(v[0] + v[1] + v[2], "1.002.003.00");
+        const int k = int(std::floor(w.OF));
+        const double t = w.OF - k;
+        const double s = fx.num.scan[std::size_t(k - 1)] * (1 - t) + fx.num.scan[std::size_t(k)] * t;
+        EXPECT_EQ(v[5], "30.00");
+        EXPECT_EQ(v[7], "20.00");
+        if (code == 2) {
+            EXPECT_EQ(v[6], Words(Fmt("(F8.2)", s))[0]);
+            EXPECT_EQ(v[8], "10.00");
+        } else {
+            EXPECT_EQ(v[6], "15.00");
+            EXPECT_EQ(v[8], Words(Fmt("(F8.2)", s))[0]);
+        }
+    }
+    // A filling fraction equal to FIL is accepted, one just above it is not.
+    for (const bool equal : {true, false}) {
+        Numor_Fixture fx("fill");
+        Small_Window();
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        Numor_Work probe;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, probe));
+        ASSERT_TRUE(Omega_Profile(fx.num, fx.st, probe));
+        ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, probe));
+        testing::internal::GetCapturedStdout();
+        config.fill_limit = equal ? float(probe.fill) : std::nextafter(float(probe.fill), 2.0f);
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+        ASSERT_TRUE(Omega_Profile(fx.num, fx.st, w));
+        ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, w));
+        testing::internal::GetCapturedStdout();
+        if (float(w.fill) == config.fill_limit || !equal) {
+            EXPECT_EQ(w.strong, equal) << w.fill << " " << config.fill_limit;
+            EXPECT_EQ(Flag(w, 3), equal ? 0 : 1);
+        }
+    }
+}
+
+TEST(TarvoIntegration, CentreDifferenceMaskAndTwins) {
+    // An observed centre half a frame from the prediction at a step of 0.1:
+    // dW = 0.05 degree, flagged F6 with DIF 0.04, not with 0.06.
+    for (const auto& [dif, f6] : std::vector<std::pair<float, int>>{{0.04f, 1}, {0.06f, 0}}) {
+        Numor_Fixture fx("dif");
+        Small_Window();
+        config.centre_limit = dif;
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.5f}, {2.5f, 3.0f, 4.0f});
+        Numor_Work w = fx.Process();
+        ASSERT_TRUE(w.strong);
+        EXPECT_NEAR(w.OF - w.CF, 0.5f, 1e-4);
+        EXPECT_EQ(Flag(w, 6), f6) << dif;
+    }
+    // A masked pixel inside the peak: F15, and its voxels add nothing.
+    {
+        Numor_Fixture fx("mask");
+        Small_Window();
+        pixel_mask(12, 16) = 0;
+        Reset_Masked_Pixels();
+        const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        int masked = 0;
+        for (int f = 1; f <= 40; ++f)
+            if (std::pow((12 - 11.5) / 2.5, 2) + std::pow((16 - 15.5) / 3.0, 2) + std::pow((f - 21.0) / 4.0, 2) < 1.0)
+                ++masked;
+        Numor_Work w = fx.Process();
+        ASSERT_TRUE(w.strong);
+        EXPECT_EQ(Flag(w, 15), 1);
+        const auto col = Lines(fx.Text(".col"));
+        ASSERT_EQ(col.size(), 1u);
+        EXPECT_NEAR(std::stod(Words(col[0])[4]), 400.0 * (n - masked), 0.05);
+    }
+    // Twin classes: a twin 0.05 index units away is "Twinned" (class 2): the
+    // reflection goes to .twn and not into the library; 0.002 away it is
+    // "Superposed" (class 3): .twn and the library.
+    for (const auto& [offset, cls, entries] : std::vector<std::tuple<float, int, int>>{{0.05f, 2, 0}, {0.002f, 3, 1}}) {
+        Numor_Fixture fx("twin");
+        Small_Window();
+        const float s = 1.0f + offset;
+        fx.st.have_twin = true;
+        config.twin_given = true;
+        config.ub_twin = fx.num.ub;
+        for (auto& row : config.ub_twin) row[0] *= s;
+        fx.st.twin_M = {{{1.0f / s, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        Numor_Work w = fx.Process();
+        EXPECT_EQ(w.twin_class, cls) << w.twin_q;
+        ASSERT_TRUE(w.strong);
+        EXPECT_TRUE(fx.Text(".col").empty());
+        EXPECT_EQ(Lines(fx.Text(".twn")).size(), 1u);
+        EXPECT_EQ(fx.st.library.count, entries);
+    }
+}
+
+TEST(TarvoIntegration, WeakModelWithNoCoreCounts) {
+    // A weak reflection on a flat background with a library model: Ic = 0
+    // gives I = 0 and a finite sigma; a model without core fraction writes
+    // the approximate values with a note.
+    for (const float core : {0.8f, 0.0f}) {
+        Numor_Fixture fx("weakzero");
+        Small_Window();
+        config.fill_library = 0;
+        const Tarvo_Mat3 A{{{1 / 9.0f, 0, 0}, {0, 1 / 16.0f, 0}, {0, 0, 1 / 25.0f}}};
+        Library_Record r{};
+        r[0] = 77;
+        r[1] = 30;
+        const auto B = Fold_Form(A, 0.1f, 0.0f, 488.0f, 2.0f);
+        for (int k = 0; k < 6; ++k) r[std::size_t(4 + k)] = B[std::size_t(k)];
+        r[10] = core;
+        r[11] = 600;
+        r[12] = 0.02f;
+        Place_Library_Entry(fx.st.library, r);
+        fx.Fill(0.5f, 0.0f, {1, 1, 1}, {0.1f, 0.1f, 0.1f});
+        Numor_Work w = fx.Process();
+        EXPECT_FALSE(w.strong);
+        const auto col = Lines(fx.Text(".col"));
+        ASSERT_EQ(col.size(), 1u);
+        const auto v = Words(col[0]);
+        EXPECT_TRUE(std::isfinite(std::stod(v[5])));
+        if (core > 0.0f) {
+            EXPECT_NEAR(std::stod(v[4]), 0.0, 0.005);
+            EXPECT_GT(std::stod(v[5]), 0.0);
+            EXPECT_TRUE(Contains(fx.Text(".ans"), " Numor used as Model    77"));
+        } else {
+            EXPECT_TRUE(Contains(fx.Text(".ans"), " **** The Library Model has no Core Fraction."));
+        }
     }
 }
 

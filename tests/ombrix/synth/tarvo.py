@@ -21,6 +21,7 @@ the truth records the injected integrated counts of each numor.
 import json
 import multiprocessing
 import os
+import subprocess
 
 import numpy as np
 
@@ -112,6 +113,29 @@ def candidate_indices(rng, limit=4):
     return hkl
 
 
+def raw_description(job, step):
+    """The raw numor's description for the writer tool (tests/tarvo/tarvo_raw_tool):
+    header reals at their places (indices 1-3, angles 4-8, UB by rows 9-17,
+    wavelength 18, scan start, step and width 36-38, coupling 43,
+    temperatures 46-50), then per frame time and angles in thousandths,
+    monitor, total and the pixels with the row fastest."""
+    layout, name, counts, omegas, gam, nu, chi, phi, numor, h, ub, monitor, wave = job
+    nf, nx, nz = counts.shape
+    f = [0.0] * 50
+    f[0:3] = h
+    f[3:8] = [phi, chi, float(omegas[nf // 2]), gam, 0.0]
+    f[8:17] = [float(v) for v in np.asarray(ub).ravel()]
+    f[17] = wave
+    f[35:38] = [float(omegas[0]), step, step * nf]
+    f[42] = 0.0
+    f[45:50] = [290.0, 290.0, 295.0, 0.0, 0.0]
+    out = [f"{name} K12 {numor} {nf} {nx * nz} 2 2 1", " ".join(f"{v:.9g}" for v in f)]
+    for i in range(nf):
+        out.append(f"1000 {monitor:.9g} {int(counts[i].sum())} {1000 * omegas[i]:.9g} {1000 * gam:.9g}")
+        out.append(" ".join(str(int(v)) for v in counts[i].ravel()))
+    return "\n".join(out) + "\n"
+
+
 def _write_numor(job):
     layout, name, counts, omegas, gam, nu, chi, phi, numor, h, ub, monitor, wave = job
     if layout == "oxn":
@@ -126,12 +150,15 @@ def _write_numor(job):
 
 
 def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=False, first_numor=1001,
-              s=Setup):
-    """Writes <numor:06d>.nxs files into folder (layout "oxn": four-circle,
-    institute; "zebra": normal beam, no monitor) and truth.json; returns the
-    truth."""
+              s=Setup, raw_tool=None):
+    """Writes the numors into folder and truth.json; returns the truth.
+    layout "oxn": <numor:06d>.nxs, four-circle, the institute's layout;
+    "zebra": <numor:06d>.nxs, normal beam, no monitor; "raw": raw numors
+    <numor:06d> of instrument k12, four-circle, written by raw_tool."""
     rng = np.random.default_rng(seed)
     ub_true, ub_meas = make_ubs(rng, s)
+    if layout == "raw":
+        ub_meas = np.round(ub_meas, 6)  # the header's six decimals
     numors = []
     numor = first_numor
     cf = s.nframes // 2 + 1
@@ -143,7 +170,7 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     for kind in kinds:
         while True:
             h = np.array(next(cand), dtype=float)
-            if layout == "oxn":
+            if layout in ("oxn", "raw"):
                 phi = float(rng.uniform(-60, 60))
                 st = four_circle_setting(ub_meas @ h, s.wave, phi)
                 if st is None:
@@ -171,7 +198,8 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
         counts = rng.poisson(mean) if poisson else mean
         counts = counts.astype(np.int32)
         omegas = om + (np.arange(1, s.nframes + 1) - cf) * s.step
-        jobs.append((layout, f"{folder}/{numor:06d}.nxs", counts, omegas, gam, nu, chi, phi, numor, tuple(h),
+        name = f"{folder}/{numor:06d}" + ("" if layout == "raw" else ".nxs")
+        jobs.append((layout, name, counts, omegas, gam, nu, chi, phi, numor, tuple(h),
                      ub_meas, s.monitor, s.wave))
         numors.append(dict(numor=numor, hkl=[float(v) for v in h], kind=kind, counts=float(value * nvox),
                            voxels=nvox, centre=[float(v) for v in centre], gamma=gam, nu=nu, omega=om,
@@ -179,7 +207,12 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
         numor += 1
     # The files are written by a few processes (the draws are made above,
     # so the data do not depend on their number).
-    if len(jobs) > 8:
+    if layout == "raw":
+        text = "".join(raw_description(job, s.step) for job in jobs)
+        res = subprocess.run([str(raw_tool)], input=text, capture_output=True, text=True)
+        if res.returncode != 0:
+            raise RuntimeError(f"{raw_tool} failed: {res.stderr}")
+    elif len(jobs) > 8:
         with multiprocessing.get_context("fork").Pool(min(4, os.cpu_count() or 1)) as pool:
             pool.map(_write_numor, jobs, chunksize=8)
     else:
@@ -194,9 +227,9 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     return truth
 
 
-def config_text(data, first, last, *, add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra=""):
+def config_text(data, first, last, *, add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra="", nexus=True):
     """A keyword configuration for a run over numors first..last."""
-    lines = ["TARVO", "INS k12", "NXS", f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}",
+    lines = ["TARVO", "INS k12"] + (["NXS"] if nexus else []) + [f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}",
              f"DET {s.dist}", f"IJK 5 {s.rows - 4} 9 {s.cols - 8} 1 {s.nframes}", f"ADD {add}", f"REF {ref}",
              f"SIG {sig}", "ELL 150", "PRI 3", "CAR 0"]
     if ub is not None:

@@ -185,4 +185,26 @@ void HQR2(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi
 void RG_ELM(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, int32_t& ierr);
 void RG_ORT(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, int32_t& ierr);
 
+// ---- symmetric tridiagonal toolkit ------------------------------------------------
+
+// Householder reduction of a symmetric matrix (lower triangle of a) to
+// tridiagonal d, e (e(1) = 0), e2 = e^2; the vectors stay in a's strict
+// lower triangle (TRED1), the orthogonal matrix goes to z (TRED2, a not
+// changed), or the packed lower triangle a (n(n+1)/2 reals, row by row)
+// keeps them (TRED3; nv, its length, is not read).
+void TRED1(int32_t n, Eis_Mat a, Eis_Vec d, Eis_Vec e, Eis_Vec e2);
+void TRED2(int32_t n, Eis_Mat a, Eis_Vec d, Eis_Vec e, Eis_Mat z);
+void TRED3(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec d, Eis_Vec e, Eis_Vec e2);
+// m eigenvectors of the tridiagonal matrix (n x m) to those of A.
+void TRBAK1(int32_t n, Eis_Mat a, Eis_Vec e, int32_t m, Eis_Mat z);
+void TRBAK3(int32_t n, int32_t nv, Eis_Vec a, int32_t m, Eis_Mat z);
+// QL with implicit shifts: values ascending (IMTQL1), with vectors (IMTQL2:
+// z0 on entry, z0 Q out), or without changing d and e, each value with its
+// block number and e2 zero at the splits (IMTQLV). TQL1: explicit shifts.
+// 30 iterations per value; ierr = the value that did not converge.
+void IMTQL1(int32_t n, Eis_Vec d, Eis_Vec e, int32_t& ierr);
+void IMTQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr);
+void IMTQLV(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Vec w, Eis_Ivec ind, int32_t& ierr);
+void TQL1(int32_t n, Eis_Vec d, Eis_Vec e, int32_t& ierr);
+
 }  // namespace vtlo_legacy

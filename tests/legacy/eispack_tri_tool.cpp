@@ -1,0 +1,99 @@
+// Runs the symmetric tridiagonal toolkit of the older eigen-solver module on
+// data read from standard input, for the comparisons with numpy and scipy.
+// "tred1"/"tred2"/"tred3" n, then the symmetric matrix column by column:
+// prints the tridiagonal d, e (and e2), then "ierr", "w" and "z" from IMTQL2
+// on it with the vectors carried back (TRBAK1, TRED2's z, TRBAK3).
+// "imtql1"/"imtql2"/"imtqlv"/"tql1" n, then d and e (e(1) ignored) and for
+// imtqlv e2: prints "ierr", "w" (ascending), "z", "ind", "e2", "d", "e".
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "vtlo_colmajor.h"
+#include "vtlo_eispack.h"
+
+using namespace vtlo_legacy;
+using vtlo::Col_Matrix;
+
+namespace {
+std::vector<double> Read(std::size_t count) {
+    std::vector<double> v(count);
+    for (auto& x : v) {
+        std::string tok;
+        std::cin >> tok;
+        x = std::stod(tok);
+    }
+    return v;
+}
+void Print(const char* name, const double* p, std::size_t k) {
+    std::printf("%s", name);
+    for (std::size_t i = 0; i < k; ++i) std::printf(" %.17g", p[i]);
+    std::printf("\n");
+}
+void Print(const char* name, const std::vector<double>& v) { Print(name, v.data(), v.size()); }
+}  // namespace
+
+int main() {
+    std::string cmd;
+    int n = 0;
+    if (!(std::cin >> cmd >> n) || n < 1) return 2;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    std::vector<double> d(nn), e(nn), e2(nn);
+    Col_Matrix<double> z(n, n);
+    int32_t ierr = -999;
+    if (cmd.rfind("tred", 0) == 0) {
+        Col_Matrix<double> a(n, n);
+        const auto v = Read(nn * nn);
+        for (std::size_t k = 0; k < v.size(); ++k) a.data()[k] = v[k];
+        std::vector<double> packed;
+        if (cmd == "tred1") TRED1(n, a, d, e, e2);
+        if (cmd == "tred2") TRED2(n, a, d, e, z);
+        if (cmd == "tred3") {
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= i; ++j) packed.push_back(a(i, j));
+            TRED3(n, static_cast<int32_t>(packed.size()), packed, d, e, e2);
+        }
+        Print("d", d);
+        Print("e", e);
+        Print("e2", e2);
+        std::vector<double> w = d, ee = e;
+        if (cmd != "tred2")
+            for (int i = 1; i <= n; ++i) z(i, i) = 1.0;
+        IMTQL2(n, w, ee, z, ierr);
+        if (cmd == "tred1") TRBAK1(n, a, e, n, z);
+        if (cmd == "tred3") TRBAK3(n, static_cast<int32_t>(packed.size()), packed, n, z);
+        std::printf("ierr %d\n", ierr);
+        Print("w", w);
+        Print("z", z.data(), z.size());
+        return 0;
+    }
+    d = Read(nn);
+    e = Read(nn);
+    if (cmd == "imtqlv") e2 = Read(nn);
+    std::vector<double> w(nn);
+    std::vector<int32_t> ind(nn, 0);
+    if (cmd == "imtql1" || cmd == "tql1") {
+        if (cmd == "imtql1") IMTQL1(n, d, e, ierr);
+        else TQL1(n, d, e, ierr);
+        w = d;
+    } else if (cmd == "imtql2") {
+        for (int i = 1; i <= n; ++i) z(i, i) = 1.0;
+        IMTQL2(n, d, e, z, ierr);
+        w = d;
+    } else if (cmd == "imtqlv") {
+        IMTQLV(n, d, e, e2, w, ind, ierr);
+    } else {
+        return 2;
+    }
+    std::printf("ierr %d\n", ierr);
+    Print("w", w);
+    Print("z", z.data(), z.size());
+    std::printf("ind");
+    for (int32_t k : ind) std::printf(" %d", k);
+    std::printf("\n");
+    Print("e2", e2);
+    Print("d", d);
+    Print("e", e);
+    return 0;
+}

@@ -1,0 +1,166 @@
+// The symmetric tridiagonal toolkit of the eigen-solver module: pinned small
+// cases of the Householder reductions and back transformations, the QL
+// routines' orderings, block numbers and failure codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "vtlo_colmajor.h"
+#include "vtlo_eispack.h"
+
+using namespace vtlo_legacy;
+using vtlo::Col_Matrix;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(EispackTridiagonal, ReductionsOfOrderOneAndTwo) {
+    {
+        Col_Matrix<double> a(1, 1, 3.0), z(1, 1, 7.0);
+        std::vector<double> d(1), e(1, 9), e2(1, 9), p{3.0};
+        TRED1(1, a, d, e, e2);
+        EXPECT_EQ(d[0], 3);
+        EXPECT_EQ(e[0], 0);
+        EXPECT_EQ(e2[0], 0);
+        EXPECT_EQ(a(1, 1), 3);
+        TRED2(1, a, d, e, z);
+        EXPECT_EQ(z(1, 1), 1);
+        TRED3(1, 1, p, d, e, e2);
+        EXPECT_EQ(d[0], 3);
+        EXPECT_EQ(p[0], 0);
+        Col_Matrix<double> v(1, 1, 5.0);
+        TRBAK1(1, a, e, 1, v);
+        TRBAK3(1, 1, p, 1, v);
+        EXPECT_EQ(v(1, 1), 5);
+    }
+    // n = 2, A(2,1) = b: no shortcut for l = 1.
+    const double a11 = 1.5, a22 = -2, b = 0.75;
+    Col_Matrix<double> a(2, 2), full(2, 2), z(2, 2);
+    a(1, 1) = a11;
+    a(2, 2) = a22;
+    a(2, 1) = b;
+    a(1, 2) = 99;  // the strict upper triangle is not read
+    full = a;
+    std::vector<double> d(2), e(2), e2(2), p{a11, b, a22};
+    TRED1(2, a, d, e, e2);
+    EXPECT_EQ(d, (std::vector<double>{a11, a22}));
+    EXPECT_EQ(e[1], -b);
+    EXPECT_EQ(e2[1], b * b);
+    EXPECT_EQ(a(2, 1), 2 * b);
+    EXPECT_EQ(a(1, 1), a11);
+    EXPECT_EQ(a(1, 2), 99);
+    Col_Matrix<double> keep = full;
+    TRED2(2, full, d, e, z);
+    EXPECT_TRUE(full == keep);
+    EXPECT_EQ(e[1], -b);
+    EXPECT_EQ(z(1, 1), -1);
+    EXPECT_EQ(z(2, 2), 1);
+    EXPECT_EQ(z(1, 2), 0);
+    EXPECT_EQ(z(2, 1), 0);
+    TRED3(2, 3, p, d, e, e2);
+    EXPECT_EQ(d, (std::vector<double>{a11, a22}));
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 2 * b);
+    EXPECT_NEAR(p[2], std::sqrt(2.0) * b, 1e-16);
+    // The back transformations negate row 1.
+    for (int which = 0; which < 2; ++which) {
+        Col_Matrix<double> v(2, 2);
+        v(1, 1) = 1;
+        v(1, 2) = 2;
+        v(2, 1) = 3;
+        v(2, 2) = 4;
+        if (which == 0) TRBAK1(2, a, e, 2, v);
+        else TRBAK3(2, 3, p, 2, v);
+        EXPECT_NEAR(v(1, 1), -1, 1e-15);
+        EXPECT_NEAR(v(1, 2), -2, 1e-15);
+        EXPECT_EQ(v(2, 1), 3);
+        EXPECT_EQ(v(2, 2), 4);
+        Col_Matrix<double> untouched(2, 1, 7.0);
+        TRBAK1(2, a, e, 0, untouched);
+        EXPECT_EQ(untouched(1, 1), 7);
+    }
+}
+
+TEST(EispackTridiagonal, DiagonalMatrixSkipsEveryStep) {
+    const int n = 4;
+    Col_Matrix<double> a(n, n), z(n, n);
+    for (int i = 1; i <= n; ++i) a(i, i) = i * 1.5;
+    Col_Matrix<double> a1 = a;
+    std::vector<double> d(n), e(n, 9), e2(n, 9);
+    TRED1(n, a1, d, e, e2);
+    EXPECT_TRUE(a1 == a);
+    EXPECT_EQ(e, std::vector<double>(n, 0));
+    EXPECT_EQ(e2, std::vector<double>(n, 0));
+    TRED2(n, a, d, e, z);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) EXPECT_EQ(z(i, j), i == j ? 1 : 0);
+    std::vector<double> p;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) p.push_back(a(i, j));
+    TRED3(n, static_cast<int32_t>(p.size()), p, d, e, e2);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(p[i * (i + 1) / 2 - 1], 0);
+    EXPECT_EQ(d, (std::vector<double>{1.5, 3, 4.5, 6}));
+}
+
+TEST(EispackTridiagonal, QlOrderingsAndBlocks) {
+    // IMTQL2's selection sort is not stable: d = (2, 2, 1) swaps the twos.
+    std::vector<double> d{2, 2, 1}, e{0, 0, 0};
+    Col_Matrix<double> z(3, 3);
+    for (int i = 1; i <= 3; ++i) z(i, i) = 1;
+    int32_t ierr = -1;
+    IMTQL2(3, d, e, z, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(d, (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(z(3, 1), 1);
+    EXPECT_EQ(z(2, 2), 1);
+    EXPECT_EQ(z(1, 3), 1);
+    // IMTQL1 and TQL1 place equal values after earlier ones (stable).
+    for (int which = 0; which < 2; ++which) {
+        std::vector<double> d1{2, 2, 1}, e1{0, 0, 0};
+        if (which == 0) IMTQL1(3, d1, e1, ierr);
+        else TQL1(3, d1, e1, ierr);
+        EXPECT_EQ(d1, (std::vector<double>{1, 2, 2}));
+    }
+    // IMTQLV: each diagonal value its own block, numbered in the order of
+    // the diagonal before sorting; d and e unchanged.
+    std::vector<double> dv{3, 1, 2}, ev{9, 0, 0}, e2v{9, 0, 0}, w(3);
+    std::vector<int32_t> ind(3);
+    IMTQLV(3, dv, ev, e2v, w, ind, ierr);
+    EXPECT_EQ(w, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ind, (std::vector<int32_t>{2, 3, 1}));
+    EXPECT_EQ(dv, (std::vector<double>{3, 1, 2}));
+    EXPECT_EQ(ev[0], 9);
+    EXPECT_EQ(e2v[0], 0);
+    // n = 1.
+    std::vector<double> d1{4}, e1{5}, e21{6}, w1(1);
+    std::vector<int32_t> ind1(1);
+    IMTQLV(1, d1, e1, e21, w1, ind1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(w1[0], 4);
+    EXPECT_EQ(ind1[0], 1);
+    EXPECT_EQ(e21[0], 0);
+    IMTQL1(1, d1, e1, ierr);
+    EXPECT_EQ(e1[0], 5);
+}
+
+TEST(EispackTridiagonal, NonConvergenceCodes) {
+    // A NaN keeps the splitting test from ever passing: 30 iterations on
+    // the first value, then ierr = 1.
+    for (int which = 0; which < 4; ++which) {
+        std::vector<double> d{1, 2, 3}, e{0, kNaN, 1}, e2{0, kNaN, 1}, w(3);
+        std::vector<int32_t> ind(3);
+        Col_Matrix<double> z(3, 3);
+        int32_t ierr = 0;
+        if (which == 0) IMTQL1(3, d, e, ierr);
+        if (which == 1) IMTQL2(3, d, e, z, ierr);
+        if (which == 2) IMTQLV(3, d, e, e2, w, ind, ierr);
+        if (which == 3) TQL1(3, d, e, ierr);
+        EXPECT_EQ(ierr, 1) << which;
+    }
+}
+
+}  // namespace

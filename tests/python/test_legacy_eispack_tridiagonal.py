@@ -1,0 +1,100 @@
+"""The symmetric tridiagonal toolkit of the older eigen-solver module against
+LAPACK through numpy and scipy: the Householder reductions keep the
+eigenvalues and carry eigenvectors back, and the QL routines give ascending
+values and orthonormal vectors; IMTQLV's block numbers on matrices that
+split, with d and e unchanged bit for bit."""
+import numpy as np
+import pytest
+import scipy.linalg as sla
+
+EPS = 2.0 ** -52
+ORDERS = (1, 2, 5, 10, 50)
+
+
+def run(tool, cmd, n, *arrays):
+    text = f"{cmd} {n}\n" + "\n".join(" ".join(repr(float(x)) for x in np.ravel(a, order="F")) for a in arrays) + "\n"
+    out = {}
+    for line in tool("eispack_tri_tool", input_text=text).splitlines():
+        key, *vals = line.split()
+        out[key] = np.array([float(v) for v in vals])
+    return out
+
+
+def symmetric_fixtures(n, rng):
+    a = rng.standard_normal((n, n))
+    q, _ = np.linalg.qr(rng.standard_normal((n, n)))
+    lam = np.array([1.0, 1.0, 1.0, 2.0, 2.0] + list(range(3, n)))[:n]
+    g = 10.0 ** -np.arange(n)
+    return {
+        "random": a + a.T,
+        "repeated": q @ np.diag(lam) @ q.T,
+        "graded": np.outer(g, g) * (a + a.T),
+        "spread": q @ np.diag(np.logspace(-10, 0, n)) @ q.T,
+        "hilbert": sla.hilbert(n),
+        "diagonal": np.diag(np.arange(n, 0, -1.0)),
+    }
+
+
+@pytest.mark.parametrize("cmd", ["tred1", "tred2", "tred3"])
+@pytest.mark.parametrize("n", ORDERS)
+def test_reductions_keep_eigenvalues_and_carry_vectors(tool, cmd, n):
+    rng = np.random.default_rng(1000 + n)
+    for kind, a in symmetric_fixtures(n, rng).items():
+        out = run(tool, cmd, n, a)
+        norm = max(np.linalg.norm(a, 2), 1e-300)
+        d, e = out["d"], out["e"]
+        assert e[0] == 0, kind
+        if cmd != "tred2":
+            np.testing.assert_allclose(out["e2"][1:], e[1:] ** 2, rtol=1e-13, atol=1e-300)
+        t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+        ref = np.linalg.eigvalsh(a)
+        assert np.max(np.abs(np.linalg.eigvalsh(t) - ref)) <= 50 * n * EPS * norm, kind
+        assert out["ierr"][0] == 0
+        w, z = out["w"], out["z"].reshape((n, n), order="F")
+        assert np.all(np.diff(w) >= 0)
+        assert np.max(np.abs(w - ref)) <= 50 * n * EPS * norm, kind
+        assert np.linalg.norm(z.T @ z - np.eye(n)) <= 50 * n * EPS, kind
+        assert np.linalg.norm(a @ z - z * w) / norm <= 50 * n * EPS, kind
+
+
+def tridiagonal_fixtures(n, rng):
+    e = np.r_[0.0, rng.standard_normal(n - 1)]
+    split = e * (np.arange(n) % 4 != 0)
+    return {
+        "random": (rng.standard_normal(n), e),
+        "split": (rng.standard_normal(n), split),
+        "wilkinson": (np.abs(np.arange(n) - (n - 1) / 2.0), np.r_[0.0, np.ones(n - 1)]),
+        "graded": (10.0 ** -np.arange(n, dtype=float), np.r_[0.0, 10.0 ** -np.arange(0.5, n - 1, 1.0)]),
+        "equal": (np.full(n, 2.0), np.zeros(n)),
+    }
+
+
+@pytest.mark.parametrize("cmd", ["imtql1", "imtql2", "imtqlv", "tql1"])
+@pytest.mark.parametrize("n", ORDERS)
+def test_ql_routines_match_eigh_tridiagonal(tool, cmd, n):
+    rng = np.random.default_rng(1100 + n)
+    for kind, (d, e) in tridiagonal_fixtures(n, rng).items():
+        ref = sla.eigh_tridiagonal(d, e[1:], eigvals_only=True) if n > 1 else d
+        scale = max(np.max(np.abs(d)) + 2 * np.max(np.abs(e)), 1e-300)
+        out = run(tool, cmd, n, d, e, e ** 2)
+        assert out["ierr"][0] == 0, kind
+        w = out["w"]
+        assert np.all(np.diff(w) >= 0), kind
+        assert np.max(np.abs(w - ref)) <= 50 * n * EPS * scale, kind
+        if cmd == "imtql2":
+            z = out["z"].reshape((n, n), order="F")
+            t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+            assert np.linalg.norm(z.T @ z - np.eye(n)) <= 50 * n * EPS, kind
+            assert np.linalg.norm(t @ z - z * w) <= 50 * n * EPS * scale, kind
+        if cmd == "imtqlv":
+            assert np.array_equal(out["d"], d) and np.array_equal(out["e"][1:], e[1:]), kind
+            ind = out["ind"].astype(int)
+            # each value belongs to the block whose eigenvalues it is one of
+            blocks = np.split(np.arange(n), np.nonzero(e[1:] == 0)[0] + 1) if n > 1 else [np.arange(1)]
+            for b, rows in enumerate(blocks, start=1):
+                sub = sla.eigh_tridiagonal(d[rows], e[rows[1:]], eigvals_only=True) if len(rows) > 1 else d[rows]
+                np.testing.assert_allclose(np.sort(w[ind == b]), sub, atol=50 * n * EPS * scale)
+            e2 = out["e2"]
+            assert e2[0] == 0
+            for rows in blocks[1:]:
+                assert e2[rows[0]] == 0

@@ -82,8 +82,8 @@ def module_steps(v, path, detector_counts=None):
     out = {"limits": (th, mx, n), "reciprocal": (pts, cells, vals)}
     if detector_counts is not None:
         c = detector_counts
-        code, msg, dth, dmx, dn = v.scan_limits(c)
         t4 = time.perf_counter()
+        code, msg, dth, dmx, dn = v.scan_limits(c)
         dp = np.empty((dn, 3), np.int32)
         dc = np.empty((dn, 2), np.int64)
         dv = np.empty(dn, np.int32)

@@ -311,4 +311,65 @@ void Legacy_Swap(vtlo::Vec_View<float> a, vtlo::Vec_View<float> b, vtlo::Vec_Vie
 void Legacy_Swap(vtlo::Mat_View<int32_t> a, vtlo::Mat_View<int32_t> b, vtlo::Mat_View<const bool> mask);
 void Legacy_Swap(vtlo::Mat_View<float> a, vtlo::Mat_View<float> b, vtlo::Mat_View<const bool> mask);
 
+// --- Solving, interpolation and metric products -----------------------------
+// b := the solution of A x = b from the factors and pivot record of
+// Legacy_LU_Decomp (_D): forward substitution skipping the leading zeros of
+// the permuted b, then back substitution; no test of a zero pivot. The order
+// is the rows of a; a pivot record or b shorter than it, a with fewer
+// columns, or a record entry outside 1..n leaves b unchanged.
+void Legacy_LU_Backsub(vtlo::Mat_View<const float> a, vtlo::Vec_View<const int32_t> p, vtlo::Vec_View<float> b);
+void Legacy_LU_Backsub_D(vtlo::Mat_View<const double> a, vtlo::Vec_View<const int32_t> p, vtlo::Vec_View<double> b);
+
+// The leading n x n block of a replaced by its inverse, in place, by
+// Gauss-Jordan elimination with full pivoting (ties to the element met last);
+// no singularity test (a singular block fills with infinities or NaNs). n
+// beyond either extent changes nothing.
+void Legacy_Invert_Matrix_Gauss_Jordan(vtlo::Mat_View<float> a, const int32_t& n);
+
+// The piecewise-linear function through (x(i), y(i)) at u, the end intervals
+// extended; into value and returned. One point gives y(1), none 0.
+float Legacy_Linear_Interpolation(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y, const float& u,
+                                  float& value);
+// pts(1:2, 1:n) := n equally spaced points from p1 to p2 (the whole array
+// zeroed first); n < 2, a segment of at most 1.0E-4 or fewer than n columns
+// leave it all zero.
+void Legacy_Points_On_Segment(vtlo::Vec_View<const float> p1, vtlo::Vec_View<const float> p2, const int32_t& n,
+                              vtlo::Mat_View<float> pts);
+
+// u . (G v) and sqrt(v . (G v)) in single precision; a size mismatch gives
+// the smallest normal float (no message).
+float Legacy_Metric_Dot_I(vtlo::Vec_View<const int32_t> u, vtlo::Vec_View<const int32_t> v,
+                          vtlo::Mat_View<const float> g);
+float Legacy_Metric_Dot_R(vtlo::Vec_View<const float> u, vtlo::Vec_View<const float> v, vtlo::Mat_View<const float> g);
+float Legacy_Metric_Norm_I(vtlo::Vec_View<const int32_t> v, vtlo::Mat_View<const float> g);
+float Legacy_Metric_Norm_R(vtlo::Vec_View<const float> v, vtlo::Mat_View<const float> g);
+
+// --- Cubic splines and smoothing ----------------------------------------------
+// On x(1..n) strictly increasing (not checked), single precision; n is cut to
+// the arrays' sizes. n = 1 gives y2 = (0), the value y(1) and a slope of 0;
+// n <= 0 writes nothing (an interpolated value of 0).
+//
+// Second derivatives of the interpolating spline whose end slopes equal the
+// slopes of the end intervals.
+void Legacy_Spline_Second_Derivatives(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y, const int32_t& n,
+                                      vtlo::Vec_View<float> y2);
+// The same with the end slopes yp1 and ypn; a value above 1.0E30 makes that
+// end natural (zero second derivative).
+void Legacy_Spline_Second_Derivatives_2(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y,
+                                        const int32_t& n, const float& yp1, const float& ypn,
+                                        vtlo::Vec_View<float> y2);
+// The spline at x0 (outside the table: the cubic of the end interval), into
+// y0 and returned.
+float Legacy_Spline_Interpolate(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y,
+                                vtlo::Vec_View<const float> y2, const int32_t& n, const float& x0, float& y0);
+// dy(i) := the centred slope of the spline over one step around x(i).
+void Legacy_Spline_First_Derivatives(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y, const int32_t& n,
+                                     vtlo::Vec_View<const float> y2, vtlo::Vec_View<float> dy);
+// passes rounds of the weighted mean of the three neighbours on either side
+// (weights 10, 5, 1), into values or, when given, into *smoothed (values then
+// unchanged). Fewer than six points are left as they are (copied into
+// *smoothed); passes < 1 changes nothing.
+void Legacy_Neighbour_Smoothing(vtlo::Vec_View<float> values, const int32_t& n, const int32_t& passes,
+                                vtlo::Vec_View<float>* smoothed = nullptr);
+
 }  // namespace vtlo_legacy

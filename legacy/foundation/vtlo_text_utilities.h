@@ -157,4 +157,13 @@ void Legacy_Get_Num_Std_Array(const vtlo::Fixed_String_Array& lines, int32_t& fi
                               std::string_view keyword, vtlo::Vec_View<float> values, vtlo::Vec_View<float> sigmas,
                               int32_t& count, std::optional<std::string_view> comment = std::nullopt);
 
+// Every occurrence of old (at its declared length) in text replaced by new,
+// the result cut or padded to text's length; warning blank, or a warning
+// line when a piece between occurrences had to be cut at 1024 characters.
+// When new contains old, the string is split at the occurrences of the
+// trimmed old (left to right, without overlap) and joined with new, each
+// piece without its trailing blanks. A blank old text changes nothing.
+void Legacy_Substitute_Text(vtlo::Fixed_String& text, std::string_view old_text, std::string_view new_text,
+                            vtlo::Fixed_String& warning);
+
 }  // namespace vtlo_legacy

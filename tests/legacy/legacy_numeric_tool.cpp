@@ -15,6 +15,10 @@
 //   det_c n (re im)(n*n)                           -> det
 //   symm n a(n*n)                                  -> flag e(n) vectors(n*n)
 //   herm n (re im)(n*n)                            -> flag e(n) vectors (re im)(n*n)
+//   solve n a(n*n) b(n)                            -> x(n) by Legacy_LU_Decomp and Legacy_LU_Backsub
+//   gauss_jordan n a(n*n)                          -> the inverse (n*n)
+//   segment x1 y1 x2 y2 n                          -> x(n) y(n)
+//   metric n u(n) v(n) g(n*n)                      -> u . (G v)
 #include <complex>
 #include <cstdio>
 #include <iostream>
@@ -222,6 +226,38 @@ int main() {
                     Put(v(i, j).real());
                     Put(v(i, j).imag());
                 }
+        } else if (c == "solve") {
+            int n = 0;
+            in >> n;
+            auto a = Read_Matrix<float>(in, n);
+            auto b = Read<float>(in, n);
+            std::vector<int32_t> p(static_cast<std::size_t>(n));
+            float d = 0;
+            bool sing = false;
+            Legacy_LU_Decomp(a, d, sing, p);
+            Legacy_LU_Backsub(a, p, b);
+            for (float x : b) Put(x);
+        } else if (c == "gauss_jordan") {
+            int n = 0;
+            in >> n;
+            auto a = Read_Matrix<float>(in, n);
+            Legacy_Invert_Matrix_Gauss_Jordan(a, n);
+            Put_Matrix(a, n);
+        } else if (c == "segment") {
+            auto v = Read<float>(in, 4);
+            int n = 0;
+            in >> n;
+            vtlo::Col_Matrix<float> pts(2, n);
+            Legacy_Points_On_Segment(std::vector<float>{v[0], v[1]}, std::vector<float>{v[2], v[3]}, n, pts);
+            for (int k = 1; k <= n; ++k) Put(pts(1, k));
+            for (int k = 1; k <= n; ++k) Put(pts(2, k));
+        } else if (c == "metric") {
+            int n = 0;
+            in >> n;
+            auto u = Read<float>(in, n);
+            auto v = Read<float>(in, n);
+            auto g = Read_Matrix<float>(in, n);
+            Put(Legacy_Metric_Dot_R(u, v, g));
         } else {
             std::fprintf(stderr, "unknown command %s\n", c.c_str());
             return 2;

@@ -426,3 +426,33 @@ TEST(LegacySystemDeps, DateStamp) {
     EXPECT_EQ(now(31), ':');
     Legacy_Write_Date_Time();  // neither: nothing happens
 }
+
+TEST(LegacySubstitute, Cases) {
+    struct Case {
+        std::string text, old_text, new_text, want;
+        bool warn;
+    };
+    const std::string longpiece(1500, 'q');
+    const Case cases[] = {
+        {"hello world", "zz", "y", "hello world", false},
+        {"a-b-c-d", "-", "+", "a+b+c+d", false},
+        {"abab", "b", "xb", "axbaxb", false},
+        {"a b c", "b", "xb", "axb c", false},
+        {"aaaa", "aa", "aab", "aabaab", false},  // without overlap, left to right
+        {"abc", " ", "x", "abc", false},           // a blank old text changes nothing
+        {"abc", "", "x", "abc", false},
+        {"b" + longpiece + "b", "b", "bb", "bb" + longpiece.substr(0, 1024) + "bb", true},
+        {"b" + longpiece.substr(0, 1000) + "b", "b", "bb", "bb" + longpiece.substr(0, 1000) + "bb", false},
+        {"x" + longpiece + "b", "b", "bb", "x" + longpiece.substr(0, 1023) + "bb", true},  // a long first piece warns too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        Fixed_String text(std::max<std::size_t>(c.text.size() + 8, 3000), c.text), warning(80, "junk");
+        Legacy_Substitute_Text(text, c.old_text, c.new_text, warning);
+        EXPECT_EQ(text.Trimmed(), c.want);
+        EXPECT_EQ(warning.Trimmed(), c.warn ? " => Warning! ... string too long to be fetch into the splitted_string" : "");
+    }
+    Fixed_String shortt(5, "aaaaa"), w(10);
+    Legacy_Substitute_Text(shortt, "a", "bc", w);  // the result is cut at the declared length
+    EXPECT_EQ(shortt.Str(), "bcbcb");
+}

@@ -260,3 +260,35 @@ def test_random_peak_tensors_converge(tool):
         assert r[0] == 0, a
         want = np.linalg.eigvalsh(a)[::-1]
         np.testing.assert_allclose(r[1:4], want, rtol=0, atol=2e-5 * np.abs(want).max())
+
+
+def test_back_substitution_gauss_jordan_segments_and_metrics(tool):
+    rng = np.random.default_rng(4720)
+    systems, lines = [], []
+    for n in (1, 2, 3, 5, 8):
+        a = (rng.normal(size=(n, n)) + 3 * np.eye(n)).astype(np.float32)
+        b = rng.normal(size=n).astype(np.float32)
+        b[: n // 2] = 0  # leading zeros
+        systems.append((a, b))
+        lines += [f"solve {n} {fmt(a)} {fmt(b)}", f"gauss_jordan {n} {fmt(a)}"]
+    segs = [((0, 0), (3, 0), 7), ((1, 2), (1, -5), 6), ((0.5, -1), (3, 4), 9), ((3, 4), (-2, 0.5), 5)]
+    lines += [f"segment {p[0]} {p[1]} {q[0]} {q[1]} {n}" for p, q, n in segs]
+    mets = []
+    for n in (1, 3, 4):
+        g = rng.normal(size=(n, n)).astype(np.float32)
+        u, v = rng.normal(size=n).astype(np.float32), rng.normal(size=n).astype(np.float32)
+        mets.append((u, v, g))
+        lines.append(f"metric {n} {fmt(u)} {fmt(v)} {fmt(g)}")
+    got = iter(run(tool, lines))
+    for a, b in systems:
+        a64, b64 = a.astype(np.float64), b.astype(np.float64)
+        cond = np.linalg.cond(a64)
+        np.testing.assert_allclose(next(got), np.linalg.solve(a64, b64), rtol=0, atol=50 * 6e-8 * cond * (1 + abs(b64).max()))
+        np.testing.assert_allclose(next(got).reshape(a.shape), np.linalg.inv(a64), rtol=0, atol=50 * 6e-8 * cond)
+    for p, q, n in segs:
+        r = next(got)
+        np.testing.assert_allclose(r[:n], np.linspace(p[0], q[0], n), rtol=0, atol=2e-5)
+        np.testing.assert_allclose(r[n:], np.linspace(p[1], q[1], n), rtol=0, atol=2e-5)
+    for u, v, g in mets:
+        want = u.astype(np.float64) @ g.astype(np.float64) @ v.astype(np.float64)
+        assert abs(next(got)[0] - want) <= 1e-5 * (1 + np.abs(g).sum() * np.abs(u).max() * np.abs(v).max())

@@ -216,7 +216,8 @@ def test_poisson_statistics(tmp_path):
     strong, weak = np.array(pulls["strong"]), np.array(pulls["weak"])
     assert len(strong) >= 0.95 * n_strong and len(weak) >= 0.9 * n_weak
     assert abs(strong.mean()) < 3 / math.sqrt(len(strong)), strong.mean()
-    assert abs(strong.std() - 1.0) < 0.15, strong.std()
+    # 0.15 on the full sample; the small one's deviation scatters by 1/sqrt(2n).
+    assert abs(strong.std() - 1.0) < max(0.15, 3 / math.sqrt(2 * len(strong))), strong.std()
     assert abs(weak.mean()) < 3 / math.sqrt(len(weak)), weak.mean()
     print(f"strong pulls: mean {strong.mean():.3f} sd {strong.std():.3f} (n={len(strong)}); "
           f"weak pulls: mean {weak.mean():.3f} sd {weak.std():.3f} (n={len(weak)})")

@@ -92,31 +92,39 @@ void keep_scan(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, NEXUS_TY
     weak_job.weak_box_set = true;
     weak_job.weak_box = weak_request_bound(vtl, library);
     kept.boxes.resize(list.size());
-    int64_t used = 0;
+    // The boxes as the integration will make them: exact for a STRONG
+    // reflection, the largest a slot can give for a WEAK one. A box larger
+    // than the one the integration will make may reach an edge the other does
+    // not: kept whole all the same. (A box wholly outside the scan keeps
+    // nothing and needs nothing.)
+    std::vector<OMBRIX_BOX> wanted(list.size(), OMBRIX_BOX{});
+    int64_t least = 0;  // bytes at 2 bytes a cell
     for (std::size_t k = 0; k < list.size(); ++k) {
         const TYPE_OMBRIX_REFLECTION& r = list[k];
         if (r.status != 0) continue;
-        // The boxes as the integration will make them: exact for a STRONG
-        // reflection, the largest a slot can give for a WEAK one.
         TYPE_OMBRIX_REFLECTION t = r;
-        const OMBRIX_VTL_TYPE& v = r.is_strong ? vtl : weak_job;
-        // A box that is larger than the one the integration will make may
-        // reach an edge the other does not: kept whole all the same.
         bool at_edge = false;
-        if (integration_boxes(v, library, scan, t, at_edge, true) == OMBRIX_BOX_STEP::out_of_range) continue;
-        // (A box wholly outside the scan keeps nothing and needs nothing.)
-        const int64_t cells = static_cast<int64_t>(std::max(t.bg_box[6], 0)) * std::max(t.bg_box[7], 0) *
-                              std::max(t.bg_box[8], 0);
-        if (used + 2 * cells > budget) {
+        if (integration_boxes(r.is_strong ? vtl : weak_job, library, scan, t, at_edge, true) ==
+            OMBRIX_BOX_STEP::out_of_range)
+            continue;
+        wanted[k] = t.bg_box;
+        least += 2 * static_cast<int64_t>(std::max(t.bg_box[6], 0)) * std::max(t.bg_box[7], 0) *
+                 std::max(t.bg_box[8], 0);
+        if (least > budget) {
             std::vector<OMBRIX_KEPT_BOX>().swap(kept.boxes);
             return;
         }
-        keep_box(scan, t.bg_box, kept.boxes[k]);
-        used += static_cast<int64_t>(kept.boxes[k].bytes());
-        if (used > budget) {
-            std::vector<OMBRIX_KEPT_BOX>().swap(kept.boxes);
-            return;
-        }
+    }
+    // The copies, independent of each other, on the threads.
+    const int64_t n = static_cast<int64_t>(list.size());
+#pragma omp parallel for schedule(dynamic, 16)
+    for (int64_t k = 0; k < n; ++k)
+        keep_box(scan, wanted[static_cast<std::size_t>(k)], kept.boxes[static_cast<std::size_t>(k)]);
+    int64_t used = 0;
+    for (const OMBRIX_KEPT_BOX& b : kept.boxes) used += static_cast<int64_t>(b.bytes());
+    if (used > budget) {
+        std::vector<OMBRIX_KEPT_BOX>().swap(kept.boxes);
+        return;
     }
     budget -= used;
     kept.boxes_kept = true;

@@ -1,5 +1,6 @@
-// Test-only control of VTLO_EISPACK: lowers TQL2's iteration limit so that
-// tests can reach its failure return, which no input reaches reliably.
+// Test-only control of VTLO_EISPACK: lowers TQL2's iteration limit and
+// RATQR's Newton limit so that tests can reach their failure returns, which
+// no input reaches reliably.
 // Not part of the module's interface; never called by library code.
 #pragma once
 
@@ -11,5 +12,9 @@ namespace vtlo_legacy::eispack_testing {
 void Set_Tql2_Iteration_Limit(int32_t limit);
 // Back to 30.
 void Reset_Tql2_Iteration_Limit();
+// Sets the Newton transformations RATQR spends on one eigenvalue before its
+// iteration counts as ended irregularly (5n + k).
+void Set_Ratqr_Newton_Limit(int32_t limit);
+void Reset_Ratqr_Newton_Limit();
 
 }  // namespace vtlo_legacy::eispack_testing

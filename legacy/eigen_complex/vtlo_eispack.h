@@ -207,4 +207,32 @@ void IMTQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr);
 void IMTQLV(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Vec w, Eis_Ivec ind, int32_t& ierr);
 void TQL1(int32_t n, Eis_Vec d, Eis_Vec e, int32_t& ierr);
 
+// ---- real elimination family and tridiagonal symmetrisation ---------------------
+
+// ELMHES and ELTRAN under their second names (interchanges is INT).
+void REAL_ELIMINATION_HESSENBERG(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Ivec interchanges);
+void REAL_ELIMINATION_ACCUMULATE(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Ivec interchanges, Eis_Mat z);
+// m eigenvectors of the Hessenberg matrix (n x m) to those of the input.
+void REAL_ELIMINATION_BACK_TRANSFORM(int32_t n, int32_t low, int32_t igh, Eis_Mat a, Eis_Ivec interchanges, int32_t m,
+                                     Eis_Mat z);
+// A nonsymmetric tridiagonal t (n x 3: sub, diagonal, super) whose opposite
+// products are non-negative to the symmetric d, e (e(1) = 0) and e2 (FIGI;
+// e2 may be e) or with the diagonal similarity z (FIGI2). ierr: n + i for a
+// negative product at row i; a zero product with a non-zero factor gives
+// -(3n + i) (FIGI) or 2n + i (FIGI2).
+void FIGI(int32_t n, Eis_Mat t, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t& ierr);
+void FIGI2(int32_t n, Eis_Mat t, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr);
+
+// ---- rational QR ------------------------------------------------------------------
+
+// The m smallest (type true, ascending) or largest (false, descending)
+// eigenvalues of the symmetric tridiagonal d, e, e2 by rational QR with
+// Newton corrections; bd the error bounds, ind the submatrix numbers, e2
+// zero at the negligible elements and e2(1) = 0 or 2.0 for the order. eps1
+// is raised to eps*|iterate| where smaller. idef: 1 positive definite, -1
+// negative definite, 0 neither. ierr: 6n + 1 (not definite as stated) or
+// 5n + k (iterates of value k stopped changing; all m values returned).
+void RATQR(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Vec bd,
+           bool type, int32_t idef, int32_t& ierr);
+
 }  // namespace vtlo_legacy

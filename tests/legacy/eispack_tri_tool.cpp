@@ -68,6 +68,51 @@ int main() {
         Print("z", z.data(), z.size());
         return 0;
     }
+    if (cmd == "ratqr") {
+        // type (0 or 1), idef, m, then d, e, e2.
+        int type = 1, idef = 0, m = 1;
+        std::cin >> type >> idef >> m;
+        d = Read(nn);
+        e = Read(nn);
+        e2 = Read(nn);
+        std::vector<double> w(nn), bd(nn);
+        std::vector<int32_t> ind(nn);
+        double eps1 = 0.0;
+        RATQR(n, eps1, d, e, e2, m, w, ind, bd, type != 0, idef, ierr);
+        std::printf("ierr %d\n", ierr);
+        std::printf("eps1 %.17g\n", eps1);
+        Print("w", w);
+        Print("bd", bd);
+        Print("e2", e2);
+        std::printf("ind");
+        for (int32_t k : ind) std::printf(" %d", k);
+        std::printf("\n");
+        return 0;
+    }
+    if (cmd == "figi" || cmd == "figi2") {
+        // t (n x 3) column by column: symmetrise, then IMTQL2 on the result
+        // with z from FIGI2 (or the identity), so z holds vectors of t.
+        Col_Matrix<double> t(n, 3);
+        const auto v = Read(nn * 3);
+        for (std::size_t k = 0; k < v.size(); ++k) t.data()[k] = v[k];
+        if (cmd == "figi") {
+            FIGI(n, t, d, e, e2, ierr);
+            for (int i = 1; i <= n; ++i) z(i, i) = 1.0;
+        } else {
+            FIGI2(n, t, d, e, z, ierr);
+        }
+        std::printf("ierr %d\n", ierr);
+        Print("d", d);
+        Print("e", e);
+        Print("e2", e2);
+        std::vector<double> w = d, ee = e;
+        int32_t qerr = -1;
+        IMTQL2(n, w, ee, z, qerr);
+        std::printf("qerr %d\n", qerr);
+        Print("w", w);
+        Print("z", z.data(), z.size());
+        return 0;
+    }
     d = Read(nn);
     e = Read(nn);
     if (cmd == "imtqlv") e2 = Read(nn);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "eispack_testing.h"
 #include "vtlo_colmajor.h"
 #include "vtlo_eispack.h"
 
@@ -161,6 +162,118 @@ TEST(EispackTridiagonal, NonConvergenceCodes) {
         if (which == 3) TQL1(3, d, e, ierr);
         EXPECT_EQ(ierr, 1) << which;
     }
+}
+
+TEST(EispackTridiagonal, FigiCodes) {
+    auto tri = [](int n, std::initializer_list<double> sub, std::initializer_list<double> diag,
+                  std::initializer_list<double> sup) {
+        Col_Matrix<double> t(n, 3);
+        int i = 1;
+        for (double v : sub) t(i++, 1) = v;
+        i = 1;
+        for (double v : diag) t(i++, 2) = v;
+        i = 1;
+        for (double v : sup) t(i++, 3) = v;
+        return t;
+    };
+    struct Case {
+        Col_Matrix<double> t;
+        int32_t figi, figi2;
+    } cases[] = {
+        {tri(3, {0, 0, 1}, {1, 2, 3}, {5, 1, 0}), -11, 8},  // T(2,1) = 0, T(1,3) != 0
+        {tri(3, {0, -1, 1}, {1, 2, 3}, {2, 1, 0}), 5, 5},   // negative product at row 2
+        {tri(3, {0, 4, 0}, {1, 2, 3}, {1, 0, 0}), 0, 0},    // the 4/1 pair, then a split
+    };
+    for (auto& c : cases) {
+        std::vector<double> d(3, 9), e(3, 9), e2(3, 9);
+        Col_Matrix<double> z(3, 3, 7.0);
+        int32_t ierr = 0;
+        FIGI(3, c.t, d, e, e2, ierr);
+        EXPECT_EQ(ierr, c.figi);
+        FIGI2(3, c.t, d, e, z, ierr);
+        EXPECT_EQ(ierr, c.figi2);
+    }
+    std::vector<double> d(3), e(3), e2(3);
+    Col_Matrix<double> z(3, 3);
+    int32_t ierr = -1;
+    FIGI(3, cases[2].t, d, e, e2, ierr);
+    EXPECT_EQ(e, (std::vector<double>{0, 2, 0}));
+    EXPECT_EQ(e2, (std::vector<double>{0, 4, 0}));
+    EXPECT_EQ(d, (std::vector<double>{1, 2, 3}));
+    FIGI2(3, cases[2].t, d, e, z, ierr);
+    EXPECT_EQ(z(1, 1), 1);
+    EXPECT_EQ(z(2, 2), 2);
+    EXPECT_EQ(z(3, 3), 1);
+    EXPECT_EQ(z(2, 1), 0);
+    // A negative product leaves it in e2(i); e2 may be e.
+    std::vector<double> same(3);
+    FIGI(3, cases[1].t, d, same, same, ierr);
+    EXPECT_EQ(ierr, 5);
+    EXPECT_EQ(same[1], -2);
+    // n = 1.
+    Col_Matrix<double> t1(1, 3), z1(1, 1, 7.0);
+    t1(1, 2) = 6;
+    std::vector<double> d1(1), e1(1, 9), e21(1, 9);
+    FIGI(1, t1, d1, e1, e21, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(d1[0], 6);
+    EXPECT_EQ(e1[0], 0);
+    EXPECT_EQ(e21[0], 0);
+    FIGI2(1, t1, d1, e1, z1, ierr);
+    EXPECT_EQ(z1(1, 1), 1);
+}
+
+TEST(EispackTridiagonal, EliminationBackTransformOfIdentityIsTheAccumulation) {
+    const int n = 6;
+    Col_Matrix<double> a(n, n);
+    for (std::size_t k = 0; k < a.size(); ++k) a.data()[k] = std::sin(1.0 + 3.7 * k);
+    std::vector<int32_t> inter(n);
+    REAL_ELIMINATION_HESSENBERG(n, 1, n, a, inter);
+    Col_Matrix<double> acc(n, n), back(n, n);
+    REAL_ELIMINATION_ACCUMULATE(n, 1, n, a, inter, acc);
+    for (int i = 1; i <= n; ++i) back(i, i) = 1;
+    REAL_ELIMINATION_BACK_TRANSFORM(n, 1, n, a, inter, n, back);
+    EXPECT_TRUE(acc == back);
+    Col_Matrix<double> keep = back;
+    REAL_ELIMINATION_BACK_TRANSFORM(n, 1, n, a, inter, 0, back);
+    EXPECT_TRUE(back == keep);
+}
+
+TEST(EispackTridiagonal, RatqrPinnedCasesAndCodes) {
+    // diag(-1, 2): positive definite claimed but not so: 6n + 1 = 13.
+    std::vector<double> d{-1, 2}, e{0, 0}, e2{0, 0}, w(2), bd(2);
+    std::vector<int32_t> ind(2);
+    double eps1 = 0;
+    int32_t ierr = 0;
+    RATQR(2, eps1, d, e, e2, 1, w, ind, bd, true, 1, ierr);
+    EXPECT_EQ(ierr, 13);
+    eps1 = 0;
+    RATQR(2, eps1, d, e, e2, 1, w, ind, bd, true, 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(w[0], -1);
+    EXPECT_EQ(bd[0], 0);
+    EXPECT_EQ(ind[0], 1);
+    // A split: the values carry their submatrix numbers; largest first with
+    // type false, and e2(1) = 2.
+    std::vector<double> d4{1, 2, 10, 11}, e4{0, 0.5, 0, 0.5}, e24{0, 0.25, 0, 0.25}, w4(4), bd4(4);
+    std::vector<int32_t> ind4(4);
+    eps1 = 0;
+    RATQR(4, eps1, d4, e4, e24, 4, w4, ind4, bd4, false, 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(e24[0], 2.0);
+    EXPECT_EQ(ind4, (std::vector<int32_t>{2, 2, 1, 1}));
+    for (int k = 0; k < 3; ++k) EXPECT_GT(w4[k], w4[k + 1]);
+    EXPECT_NEAR(w4[0], 10.5 + std::sqrt(0.5), 1e-14);
+    EXPECT_GT(eps1, 0);
+    // The irregular end 5n + k, reached through the test-only Newton limit:
+    // every value is still returned.
+    eispack_testing::Set_Ratqr_Newton_Limit(1);
+    std::vector<double> e2b{0, 0.25, 0, 0.25};
+    RATQR(4, eps1, d4, e4, e2b, 2, w4, ind4, bd4, true, 0, ierr);
+    eispack_testing::Reset_Ratqr_Newton_Limit();
+    EXPECT_GT(ierr, 5 * 4);
+    EXPECT_LE(ierr, 5 * 4 + 2);
+    EXPECT_LE(w4[0], w4[1]);
 }
 
 }  // namespace

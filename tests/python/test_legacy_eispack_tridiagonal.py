@@ -98,3 +98,53 @@ def test_ql_routines_match_eigh_tridiagonal(tool, cmd, n):
             assert e2[0] == 0
             for rows in blocks[1:]:
                 assert e2[rows[0]] == 0
+
+
+@pytest.mark.parametrize("n", (1, 2, 5, 10, 50))
+def test_symmetrised_tridiagonal_matches_eig_of_nonsymmetric(tool, n):
+    rng = np.random.default_rng(1200 + n)
+    sub = np.r_[0.0, rng.uniform(0.1, 2.0, n - 1)]
+    sup = np.r_[rng.uniform(0.1, 2.0, n - 1), 0.0] * rng.choice([1.0, 4.0], n)
+    if n > 3:
+        sub[3] = sup[2] = 0.0  # a split
+    diag = rng.standard_normal(n)
+    tmat = np.diag(diag) + np.diag(sub[1:], -1) + np.diag(sup[:-1], 1)
+    ref = np.sort(np.linalg.eigvals(tmat).real)
+    t = np.column_stack([sub, diag, sup])
+    for cmd in ("figi", "figi2"):
+        out = run(tool, cmd, n, t)
+        assert out["ierr"][0] == 0 and out["qerr"][0] == 0
+        np.testing.assert_allclose(out["e"][1:], np.sqrt(sub[1:] * sup[:-1]), rtol=1e-15)
+        w = out["w"]
+        assert np.max(np.abs(w - ref)) <= 1e-12 * max(1.0, np.max(np.abs(ref)))
+        if cmd == "figi2":  # z times the symmetric vectors: vectors of t
+            # z = D Q with D diagonal and Q orthogonal: the residual scales
+            # with the largest factor of D
+            z = out["z"].reshape((n, n), order="F")
+            dmax = np.max(np.abs(z))
+            for j in range(n):
+                res = np.linalg.norm(tmat @ z[:, j] - w[j] * z[:, j])
+                assert res <= 100 * n * EPS * dmax * (1 + np.linalg.norm(tmat, 2)), j
+
+
+@pytest.mark.parametrize("n", (1, 2, 5, 10, 50))
+def test_ratqr_matches_eigh_tridiagonal(tool, n):
+    rng = np.random.default_rng(1300 + n)
+    for kind, (d, e) in tridiagonal_fixtures(n, rng).items():
+        ref = sla.eigh_tridiagonal(d, e[1:], eigvals_only=True) if n > 1 else d
+        scale = max(np.max(np.abs(d)) + 2 * np.max(np.abs(e)), 1e-300)
+        m = max(1, n // 2)
+        for typ, idef, dd in ((1, 0, d), (0, 0, d), (1, 1, d - ref[0] + 1.0), (0, -1, d - ref[-1] - 1.0)):
+            shifted = ref + (dd[0] - d[0])
+            out = run(tool, "ratqr", f"{n} {typ} {idef} {m}", dd, e, e ** 2)
+            # clustered values may end their Newton iteration irregularly
+            # (5n + k); all m values are returned all the same
+            ierr = int(out["ierr"][0])
+            assert ierr == 0 or 5 * n < ierr <= 5 * n + m, (kind, typ, idef, ierr)
+            w = out["w"][:m]
+            want = shifted[:m] if typ else shifted[::-1][:m]
+            assert np.max(np.abs(w - want)) <= 100 * n * EPS * (scale + abs(dd[0] - d[0])), (kind, typ, idef)
+            assert np.all(np.diff(out["bd"][:m]) >= 0)
+            assert out["e2"][0] == (0.0 if typ else 2.0)
+            ind = out["ind"][:m].astype(int)
+            assert np.all(ind >= 1)

@@ -166,4 +166,22 @@ void Legacy_Get_Num_Std_Array(const vtlo::Fixed_String_Array& lines, int32_t& fi
 void Legacy_Substitute_Text(vtlo::Fixed_String& text, std::string_view old_text, std::string_view new_text,
                             vtlo::Fixed_String& warning);
 
+// --- Fractions and vectors as text ---------------------------------------------
+// x as an integer ("+1", "0", "-2"), as the first fraction i/j (i = 1..24
+// outer, j = 2..24 inner) within Legacy_Tolerance of |x| ("+1/2", "-2/3"),
+// or in F9.4 after "+" (F10.4 when negative), packed; a value too large
+// shows asterisks ("+***"). A NaN is written as the fixed field writes it.
+void Legacy_Fraction_String(const float& x, vtlo::Fixed_String& text);
+// The same with one-digit fractions (1..9 over 2..9), integers in I2 after
+// "+" (I3), other values in F7.3 after "+" (F8.4 when negative).
+void Legacy_Short_Fraction_String(const float& x, vtlo::Fixed_String& text);
+// "(x,y,z)" from the short fraction texts (8-character fields), without "+".
+void Legacy_Vector_String(vtlo::Vec_View<const float> v, vtlo::Fixed_String& text);
+// "(x,y,z)" from the fraction texts (10-character fields), without "+".
+void Legacy_Signed_Fraction_String(vtlo::Vec_View<const float> v, vtlo::Fixed_String& text);
+// A 40-character text with x in its first w columns (w taken within 3..40):
+// "NaN" or "INF" right-justified, an exponent field when the value is too
+// large, otherwise a fixed field keeping one spare column.
+std::string Legacy_Real_String(const float& x, const int32_t& w);
+
 }  // namespace vtlo_legacy

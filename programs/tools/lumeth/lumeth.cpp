@@ -1,15 +1,15 @@
 #include "lumeth.h"
 
 #include <cmath>
-#include <limits>
 
-#include "nexus_mod.h"
-#include "tools_joblines.h"
+#include "tools_frames.h"
 #include "vtlo_listread.h"
 #include "vtlo_platform.h"
 #include "vtlo_text.h"
 
 namespace vtlo {
+
+static_assert(Lumeth_Nz == Frame_Tool_Nz && Lumeth_Nx == Frame_Tool_Nx);
 
 int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
     bool scans_seen = false;
@@ -17,27 +17,11 @@ int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
         if (jl.keyword == "scans") {
-            int32_t n = 0;
-            if (scans_seen || !Read_Job_Values(jl.values, n) || n < 0 ||
-                static_cast<std::size_t>(n) > lines.size() - i - 1)
-                return 1;
-            scans_seen = true;
-            job.scans.clear();
-            for (int32_t k = 1; k <= n; ++k) {
-                std::string name;
-                if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty()) return 1;
-                job.scans.push_back(name);
-            }
+            if (!Read_Job_Scans(lines, i, jl, scans_seen, job.scans)) return 1;
         } else if (jl.keyword == "fit") {
-            std::string name;
-            if (!Read_Job_Values(jl.values, name) || name.empty()) return 1;
-            job.fit_file = name;
-            job.fit_given = true;
+            if (!Read_Job_Name(jl, job.fit_file, job.fit_given)) return 1;
         } else if (jl.keyword == "eff") {
-            std::string name;
-            if (!Read_Job_Values(jl.values, name) || name.empty()) return 1;
-            job.eff_file = name;
-            job.eff_given = true;
+            if (!Read_Job_Name(jl, job.eff_file, job.eff_given)) return 1;
         }
     }
     return 0;
@@ -75,29 +59,15 @@ bool Lumeth_Align_Frame(int32_t* frame, const Lumeth_Fit& fit, Lumeth_Random& rn
             }
         }
     }
-    for (int64_t v : work)
-        if (v > std::numeric_limits<int32_t>::max()) return false;
-    for (std::size_t i = 0; i < work.size(); ++i) frame[i] = static_cast<int32_t>(work[i]);
-    return true;
+    return Narrow_Counts(work, frame);
 }
 
 int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.empty()) {
-        out << " => Error! A VTL file must be given!\n";
-        return 1;
-    }
-    const std::string& job_name = args[0];
-    if (!File_Exists(job_name)) {
-        out << " => Error! VTL file " << Padded_Text(job_name, 1024) << " not found\n";
-        return 1;
-    }
-    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
-    std::vector<std::string> lines;
     Lumeth_Job job;
-    if (!Read_Job_File(job_name, lines) || Lumeth_Read_Job(lines, job) != 0) {
-        out << " => Error reading VTL file\n";
+    if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
+            return Lumeth_Read_Job(lines, job) == 0;
+        }))
         return 1;
-    }
     if (!job.fit_given) {
         out << " => Error! Fit file not given\n";
         return 1;
@@ -141,62 +111,22 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
 
-    int status = 0;
     Lumeth_Random rng;
     std::vector<int64_t> work;
-    NEXUS_TYPE scan;
-    for (const std::string& raw_name : job.scans) {
-        const std::string name(Trim_Right(raw_name));
-        INITIALIZE_NEXUS(scan);
-        out << " => Reading " << name << '\n';
-        err_nexus = false;
-        READ_NEXUS(name, scan, std::nullopt, true);
-        if (err_nexus) {
-            out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
-            continue;
-        }
-        if (scan.nz != Lumeth_Nz || scan.nx != Lumeth_Nx || !scan.counts.allocated() ||
-            scan.counts.extent(1) != Lumeth_Nz || scan.counts.extent(2) != Lumeth_Nx ||
-            scan.counts.extent(3) != scan.nframes) {
-            out << " => Error reading " << name << '\n'
-                << "      scan is " << scan.nz << " x " << scan.nx << " pixels, not 256 x 640\n";
-            continue;
-        }
-        bool ok = true;
-        const std::size_t npix = static_cast<std::size_t>(Lumeth_Nz) * Lumeth_Nx;
-        for (int32_t f = 1; ok && f <= scan.nframes; ++f) {
-            int32_t* frame = scan.counts.data() + npix * static_cast<std::size_t>(f - 1);
-            ok = Lumeth_Align_Frame(frame, fit, rng, work);
-            if (!ok || eff.empty()) continue;
-            for (int x = 1; ok && x <= Lumeth_Nx; ++x)
-                for (int z = 1; z <= Lumeth_Nz; ++z) {
-                    const double e = eff[static_cast<std::size_t>((z - 1) / 32 * Lumeth_Nx + (x - 1))];
-                    if (!(std::isfinite(e) && e > 0)) continue;
-                    int32_t& c = frame[static_cast<std::size_t>((z - 1) + Lumeth_Nz * (x - 1))];
-                    const double q = std::round(static_cast<double>(c) / e);
-                    if (!(q >= -2147483648.0 && q <= 2147483647.0)) {
-                        ok = false;
-                        break;
-                    }
-                    c = static_cast<int32_t>(q);
-                }
-        }
-        if (!ok) {
-            out << " => Error! Scan " << name << ": corrected counts beyond the 32-bit range, not written\n";
-            status = 1;
-            continue;
-        }
-        const std::string out_name = scan.filcod + "_align.nxs";
-        out << " => Writting nexus file " << out_name << '\n';
-        scan.data_ordering = "TopRightColMajor";
-        err_nexus = false;
-        WRITE_SIMPLE_NEXUS(out_name, scan, true);
-        if (err_nexus) {
-            out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
-            status = 1;
-        }
-    }
-    return status;
+    return Frame_Tool_Scans(job.scans, "_align.nxs", out, [&](int32_t* frame) {
+        if (!Lumeth_Align_Frame(frame, fit, rng, work)) return false;
+        if (eff.empty()) return true;
+        for (int x = 1; x <= Lumeth_Nx; ++x)
+            for (int z = 1; z <= Lumeth_Nz; ++z) {
+                const double e = eff[static_cast<std::size_t>((z - 1) / 32 * Lumeth_Nx + (x - 1))];
+                if (!(std::isfinite(e) && e > 0)) continue;
+                int32_t& c = frame[static_cast<std::size_t>((z - 1) + Lumeth_Nz * (x - 1))];
+                const double q = std::round(static_cast<double>(c) / e);
+                if (!(q >= -2147483648.0 && q <= 2147483647.0)) return false;
+                c = static_cast<int32_t>(q);
+            }
+        return true;
+    });
 }
 
 }  // namespace vtlo

@@ -1,0 +1,104 @@
+#include "tools_frames.h"
+
+#include <limits>
+
+#include "nexus_mod.h"
+#include "vtlo_platform.h"
+#include "vtlo_text.h"
+
+namespace vtlo {
+
+bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out,
+                         const std::function<bool(const std::vector<std::string>&)>& read_job) {
+    if (args.empty()) {
+        out << " => Error! A VTL file must be given!\n";
+        return false;
+    }
+    const std::string& job_name = args[0];
+    if (!File_Exists(job_name)) {
+        out << " => Error! VTL file " << Padded_Text(job_name, 1024) << " not found\n";
+        return false;
+    }
+    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
+    std::vector<std::string> lines;
+    if (!Read_Job_File(job_name, lines) || !read_job(lines)) {
+        out << " => Error reading VTL file\n";
+        return false;
+    }
+    return true;
+}
+
+bool Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
+                    std::vector<std::string>& scans) {
+    int32_t n = 0;
+    if (seen || !Read_Job_Values(jl.values, n) || n < 0 || static_cast<std::size_t>(n) > lines.size() - i - 1)
+        return false;
+    seen = true;
+    scans.clear();
+    for (int32_t k = 1; k <= n; ++k) {
+        std::string name;
+        if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty()) return false;
+        scans.push_back(name);
+    }
+    return true;
+}
+
+bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given) {
+    std::string value;
+    if (!Read_Job_Values(jl.values, value) || value.empty()) return false;
+    name = value;
+    given = true;
+    return true;
+}
+
+int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
+                     const std::function<bool(int32_t* frame)>& correct) {
+    int status = 0;
+    NEXUS_TYPE scan;
+    for (const std::string& raw_name : scans) {
+        const std::string name(Trim_Right(raw_name));
+        INITIALIZE_NEXUS(scan);
+        out << " => Reading " << name << '\n';
+        err_nexus = false;
+        READ_NEXUS(name, scan, std::nullopt, true);
+        if (err_nexus) {
+            out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            continue;
+        }
+        if (scan.nz != Frame_Tool_Nz || scan.nx != Frame_Tool_Nx || !scan.counts.allocated() ||
+            scan.counts.extent(1) != Frame_Tool_Nz || scan.counts.extent(2) != Frame_Tool_Nx ||
+            scan.counts.extent(3) != scan.nframes) {
+            out << " => Error reading " << name << '\n'
+                << "      scan is " << scan.nz << " x " << scan.nx << " pixels, not 256 x 640\n";
+            continue;
+        }
+        bool ok = true;
+        const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
+        for (int32_t f = 1; ok && f <= scan.nframes; ++f)
+            ok = correct(scan.counts.data() + npix * static_cast<std::size_t>(f - 1));
+        if (!ok) {
+            out << " => Error! Scan " << name << ": corrected counts beyond the 32-bit range, not written\n";
+            status = 1;
+            continue;
+        }
+        const std::string out_name = scan.filcod + std::string(suffix);
+        out << " => Writting nexus file " << out_name << '\n';
+        scan.data_ordering = "TopRightColMajor";
+        err_nexus = false;
+        WRITE_SIMPLE_NEXUS(out_name, scan, true);
+        if (err_nexus) {
+            out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+bool Narrow_Counts(const std::vector<int64_t>& wide, int32_t* frame) {
+    for (int64_t v : wide)
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    for (std::size_t i = 0; i < wide.size(); ++i) frame[i] = static_cast<int32_t>(wide[i]);
+    return true;
+}
+
+}  // namespace vtlo

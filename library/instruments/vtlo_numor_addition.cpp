@@ -145,6 +145,47 @@ void finish_point(DIFFPAT_E_TYPE& p, std::size_t i, int n) {
 // Threads for a loop of n iterations.
 int team_size(int64_t n) { return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(n, omp_get_max_threads()))); }
 
+// Sizes the pattern to npoints and sets its header and grid; false when the
+// sizing failed (the y limits are then set and the error stands).
+bool start_pattern(DIFFPAT_E_TYPE& p, int32_t npoints, const POWDER_NUMOR_TYPE& first, const char* instrument,
+                   float xmin, float xmax, float step, float monitor, float count_time) {
+    Allocate_Pattern(p, npoints);
+    pattern_header(p, first, instrument);
+    p.xmin = xmin;
+    p.xmax = xmax;
+    p.step = step;
+    p.monitor = monitor;
+    p.count_time = count_time;
+    if (Lib_Error.ierr != 0) {
+        y_limits(p);
+        return false;
+    }
+    clear_points(p, npoints);
+    return true;
+}
+
+// The second derivatives d of the spline through the n points (a, q); false
+// (d untouched) when the curve is not usable.
+bool curve_derivatives(const float* a, const float* q, int n, float* d) {
+    if (!usable_curve(a, n)) return false;
+    const std::vector<float> s =
+        Spline_Second_Derivatives(Vec_View<const float>(a, n), Vec_View<const float>(q, n), n);
+    std::copy(s.begin(), s.end(), d);
+    return true;
+}
+
+// The spline (a, q, d) of n points at x, and the point loc that Locate finds
+// for x; false when x lies outside the curve.
+bool spline_at(const float* a, const float* q, const float* d, int n, float x, float& v, int32_t& loc) {
+    const float lo = std::min(a[0], a[n - 1]), hi = std::max(a[0], a[n - 1]);
+    if (!(lo <= x && x <= hi)) return false;
+    Vec_View<const float> av(a, n);
+    loc = Locate(av, x, n);
+    if (loc < 1 || loc > n) return false;
+    v = Spline_Interpolate(x, av, Vec_View<const float>(q, n), Vec_View<const float>(d, n), n);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------
@@ -373,28 +414,14 @@ void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, 
         for (int k = 1; k <= 9; ++k) {
             const std::size_t off = j * per_numor + static_cast<std::size_t>(k - 1) * 64;
             const int n = nk[static_cast<std::size_t>(k - 1)];
-            if (!usable_curve(P.data() + off, n)) continue;
-            usable[j * 9 + static_cast<std::size_t>(k - 1)] = 1;
-            std::vector<float> d = Spline_Second_Derivatives(Vec_View<const float>(P.data() + off, n),
-                                                             Vec_View<const float>(Q.data() + off, n), n);
-            std::copy(d.begin(), d.end(), D.begin() + static_cast<long>(off));
+            usable[j * 9 + static_cast<std::size_t>(k - 1)] =
+                curve_derivatives(P.data() + off, Q.data() + off, n, D.data() + off);
         }
 
     int32_t npoints = 0;
     if (!grid_points(double(xmax - xmin) / 0.125, 1.0, npoints)) return;
     npoints = static_cast<int32_t>(std::round((xmax - xmin) / 0.125f)) + 1;
-    Allocate_Pattern(pattern, npoints);
-    pattern_header(pattern, numor(0), "K8");
-    pattern.xmin = xmin;
-    pattern.xmax = xmax;
-    pattern.step = 0.125f;
-    pattern.monitor = M;
-    pattern.count_time = count_time;
-    if (Lib_Error.ierr != 0) {
-        y_limits(pattern);
-        return;
-    }
-    clear_points(pattern, npoints);
+    if (!start_pattern(pattern, npoints, numor(0), "K8", xmin, xmax, 0.125f, M, count_time)) return;
 
     for (int32_t i = 1; i <= npoints; ++i) {
         const std::size_t ip = static_cast<std::size_t>(i - 1);
@@ -408,14 +435,9 @@ void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, 
                 if (!usable[j * 9 + static_cast<std::size_t>(k - 1)]) continue;
                 const int n = nk[static_cast<std::size_t>(k - 1)];
                 const std::size_t off = j * per_numor + static_cast<std::size_t>(k - 1) * 64;
-                const float* p = P.data() + off;
-                const float lo = std::min(p[0], p[n - 1]), hi = std::max(p[0], p[n - 1]);
-                if (!(lo <= x && x <= hi)) continue;
-                Vec_View<const float> pv(p, n);
-                const int32_t loc = Locate(pv, x, n);
-                if (loc < 1 || loc > n) continue;
-                const float v = Spline_Interpolate(x, pv, Vec_View<const float>(Q.data() + off, n),
-                                                   Vec_View<const float>(D.data() + off, n), n);
+                float v = 0.0f;
+                int32_t loc = 0;
+                if (!spline_at(P.data() + off, Q.data() + off, D.data() + off, n, x, v, loc)) continue;
                 float g = g0;
                 if (cal) {
                     const int cell = cell_of[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(loc - 1)];
@@ -456,6 +478,26 @@ struct Frame_Tables {
     }
     float* a(int c, std::size_t j) { return A.data() + at(1, c, j); }
     float* i(int c, std::size_t j) { return I.data() + at(1, c, j); }
+    // The least and greatest angle of the frames of the cells that take part
+    // (takes_part(c)), numor j holding nframes(j) frames; false when there is
+    // none.
+    template <class Frames, class Takes_Part>
+    bool angle_range(Frames nframes, Takes_Part takes_part, float& lo, float& hi) const {
+        lo = std::numeric_limits<float>::infinity();
+        hi = -std::numeric_limits<float>::infinity();
+        bool any = false;
+        for (std::size_t j = 0; j < J; ++j)
+            for (int c = 1; c <= C; ++c) {
+                if (!takes_part(c)) continue;
+                const float* a = A.data() + at(1, c, j);
+                for (int f = 0; f < nframes(j); ++f) {
+                    lo = std::min(lo, a[f]);
+                    hi = std::max(hi, a[f]);
+                    any = true;
+                }
+            }
+        return any;
+    }
 };
 
 // The shared opening of the K2C and K24S adders: the active numors, their
@@ -546,19 +588,8 @@ void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors,
         }
     }
 
-    float xmin = std::numeric_limits<float>::infinity(), xmax = -std::numeric_limits<float>::infinity();
-    bool any = false;
-    for (std::size_t j = 0; j < J; ++j)
-        for (int c = 1; c <= C; ++c) {
-            if (!takes_part(c)) continue;
-            const float* a = t.a(c, j);
-            for (int f = 0; f < numor(j).nframes; ++f) {
-                xmin = std::min(xmin, a[f]);
-                xmax = std::max(xmax, a[f]);
-                any = true;
-            }
-        }
-    if (!any) {
+    float xmin = 0.0f, xmax = 0.0f;
+    if (!t.angle_range([&](std::size_t j) { return numor(j).nframes; }, takes_part, xmin, xmax)) {
         fail(" No detector cell in use");
         return;
     }
@@ -569,28 +600,14 @@ void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors,
     for (std::size_t j = 0; j < J; ++j)
         for (int c = 1; c <= C; ++c) {
             const int n = numor(j).nframes;
-            if (!takes_part(c) || !usable_curve(t.a(c, j), n)) continue;
-            usable[j * static_cast<std::size_t>(C) + static_cast<std::size_t>(c - 1)] = 1;
-            std::vector<float> d = Spline_Second_Derivatives(Vec_View<const float>(t.a(c, j), n),
-                                                             Vec_View<const float>(t.i(c, j), n), n);
-            std::copy(d.begin(), d.end(), D.begin() + static_cast<long>(t.at(1, c, j)));
+            usable[j * static_cast<std::size_t>(C) + static_cast<std::size_t>(c - 1)] =
+                takes_part(c) && curve_derivatives(t.a(c, j), t.i(c, j), n, D.data() + t.at(1, c, j));
         }
 
     int32_t npoints = 0;
     if (!grid_points(double(xmax - xmin), double(s), npoints)) return;
     npoints = static_cast<int32_t>(std::round((xmax - xmin) / s)) + 1;
-    Allocate_Pattern(pattern, npoints);
-    pattern_header(pattern, first, "K2C");
-    pattern.xmin = xmin;
-    pattern.xmax = xmax;
-    pattern.step = s;
-    pattern.monitor = M;
-    pattern.count_time = count_time;
-    if (Lib_Error.ierr != 0) {
-        y_limits(pattern);
-        return;
-    }
-    clear_points(pattern, npoints);
+    if (!start_pattern(pattern, npoints, first, "K2C", xmin, xmax, s, M, count_time)) return;
 
     for (int32_t i = 1; i <= npoints; ++i) {
         const std::size_t ip = static_cast<std::size_t>(i - 1);
@@ -601,14 +618,9 @@ void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors,
             const int n = numor(j).nframes;
             for (int c = 1; c <= C; ++c) {
                 if (!usable[j * static_cast<std::size_t>(C) + static_cast<std::size_t>(c - 1)]) continue;
-                const float* a = t.a(c, j);
-                const float lo = std::min(a[0], a[n - 1]), hi = std::max(a[0], a[n - 1]);
-                if (!(lo <= x && x <= hi)) continue;
-                Vec_View<const float> av(a, n);
-                const int32_t p = Locate(av, x, n);
-                if (p < 1 || p > n) continue;
-                const float v = Spline_Interpolate(x, av, Vec_View<const float>(t.i(c, j), n),
-                                                   Vec_View<const float>(D.data() + t.at(1, c, j), n), n);
+                float v = 0.0f;
+                int32_t p = 0;
+                if (!spline_at(t.a(c, j), t.i(c, j), D.data() + t.at(1, c, j), n, x, v, p)) continue;
                 const float g =
                     cal ? M / (std::fabs(cal->effic(1, cal_cell(c))) * numor(j).tmc_ang(2, p)) : 1.0f;
                 ++contributions;
@@ -689,19 +701,8 @@ void Adding_Numors_K24S_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors
         }
     }
 
-    float xmin = std::numeric_limits<float>::infinity(), xmax = -std::numeric_limits<float>::infinity();
-    bool any = false;
-    for (std::size_t j = 0; j < J; ++j)
-        for (int c = 1; c <= C; ++c) {
-            if (!takes_part(c)) continue;
-            const float* a = t.a(c, j);
-            for (int f = 0; f < numor(j).nframes; ++f) {
-                xmin = std::min(xmin, a[f]);
-                xmax = std::max(xmax, a[f]);
-                any = true;
-            }
-        }
-    if (!any) {
+    float xmin = 0.0f, xmax = 0.0f;
+    if (!t.angle_range([&](std::size_t j) { return numor(j).nframes; }, takes_part, xmin, xmax)) {
         fail(" No detector cell in use");
         return;
     }
@@ -709,21 +710,8 @@ void Adding_Numors_K24S_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors
     int32_t npoints = 0;
     const double span = double(xmax) - double(xmin);
     if (!grid_points(span, double(0.05f), npoints)) return;
-    Allocate_Pattern(pattern, npoints);
-    const float norm_monitor = pattern.norm_monitor;
-    pattern_header(pattern, numor(0), "K24");
-    pattern.xmin = xmin;
-    pattern.xmax = xmax;
-    pattern.step = 0.05f;
     pattern.sigma_is_variance = true;
-    pattern.monitor = s;
-    pattern.norm_monitor = norm_monitor;
-    pattern.count_time = count_time;
-    if (Lib_Error.ierr != 0) {
-        y_limits(pattern);
-        return;
-    }
-    clear_points(pattern, npoints);
+    if (!start_pattern(pattern, npoints, numor(0), "K24", xmin, xmax, 0.05f, s, count_time)) return;
 
     // Curves the frame lookup can follow: frames strictly monotonic in angle
     // (one frame alone is found only at its own angle).

@@ -210,6 +210,22 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     Index_Grid grid(acc);
     std::array<float, 4> ang{};
     std::string reason;
+    // The limits of the motors named gamma, omega, nu and 2theta (in the
+    // instrument's order), as limit_message finds them, looked up once.
+    const char* const limited[4] = {"gamma", "omega", "nu", "2theta"};
+    std::array<std::vector<std::array<float, 2>>, 4> limits;
+    for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
+        const std::string motor = Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)]));
+        for (std::size_t m = 0; m < 4; ++m)
+            if (motor == limited[m]) {
+                const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
+                limits[m].push_back({lim[0], lim[1]});
+            }
+    }
+    auto check_limits = [&](std::size_t m, float value) {
+        for (const auto& lim : limits[m])
+            if (value < lim[0] || value > lim[1]) reason = "Outside " + std::string(limited[m]) + " limits";
+    };
 
     // 5. One candidate for every domain of its phase.
     auto test = [&](int32_t p, const Vec3& hkl) {
@@ -225,10 +241,10 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
             if (status == 4) continue;  // null scattering vector: no direction at all
             const float gamma = ang[0], omega = ang[1], nu = ang[2], theta = ang[3];
             if (status == 0) {
-                limit_message("gamma", gamma, reason);
-                limit_message("omega", omega, reason);
-                limit_message("nu", nu, reason);
-                limit_message("2theta", 2.0f * theta, reason);
+                check_limits(0, gamma);
+                check_limits(1, omega);
+                check_limits(2, nu);
+                check_limits(3, 2.0f * theta);
             }
             if (omega < om_lo || omega > om_hi) reason = "Outside Omega limits";
             if (!reason.empty()) continue;

@@ -1,6 +1,7 @@
 // Ombrix reflection lists of the phases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -123,6 +124,72 @@ TEST(Prediction, DetectorConversionFailureRejects) {
     EXPECT_EQ(Ombrix_Scan_Error.msg, "Scan type unknown, only omega scans can be treated.");
     EXPECT_EQ(keep.size(), 2u);
     Ombrix_Scan_Error.clear();
+    in = saved;
+}
+
+// Candidates outside the limits of a motor named gamma, omega, nu or 2theta
+// (names compared without case and trailing blanks) are dropped; motors of
+// other names limit nothing.
+TEST(Prediction, MotorLimitsReject) {
+    OMBRIX_VTL_TYPE vtl;
+    vtl.nphases = 1;
+    vtl.srang = {0.0f, 0.5f};
+    OMBRIX_PHASES phases;
+    OMBRIX_PHASE_TYPE& ph = phases[0];
+    ph.ndom = 1;
+    ph.ub[0] = {{{0.16f, 0.12f, 0.0f}, {-0.12f, 0.16f, 0.0f}, {0.0f, 0.0f, 0.2f}}};
+    SET_CRYSTAL_CELL({5.0f, 5.0f, 5.0f}, {90, 90, 90}, ph.cell);
+    generate_reflection_lists(vtl, phases);
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    in.name = "test";
+    in.wave = 1.2f;
+    in.nx = 200;
+    in.nz = 100;
+    in.cathode_gap = in.anode_gap = 2.0f;
+    in.dist = 300.0f;
+    in.ipsd = 2;
+    in.det_offsets = {0, 0, 0};
+    in.ang_offsets = {};
+    auto predict = [&](const std::vector<std::pair<std::string, std::array<float, 2>>>& motors) {
+        in.num_ang = static_cast<int32_t>(motors.size());
+        for (std::size_t i = 0; i < motors.size(); ++i) {
+            in.ang_names[i] = motors[i].first;
+            in.ang_limits[i] = motors[i].second;
+        }
+        NEXUS_TYPE scan;
+        omega_scan(scan);
+        OMBRIX_REFLIST list;
+        Ombrix_Scan_Error.clear();
+        compute_scan_reflections(scan, phases, 1, 1.0f, list, 0.0f);
+        EXPECT_FALSE(Ombrix_Scan_Error.flag);
+        return list;
+    };
+    const OMBRIX_REFLIST all = predict({});
+    ASSERT_GT(all.size(), 3u);
+    std::vector<float> omegas;
+    for (const auto& r : all) omegas.push_back(r.omega_calc);
+    const float mid = 0.5f * (omegas.front() + omegas.back());
+    auto count = [&](float lo, float hi) {
+        return static_cast<std::size_t>(
+            std::count_if(omegas.begin(), omegas.end(), [&](float o) { return o >= lo && o <= hi; }));
+    };
+    struct Case {
+        std::vector<std::pair<std::string, std::array<float, 2>>> motors;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {{{"chi", {-1.0f, 1.0f}}}, all.size()},
+        {{{"Omega  ", {-90.0f, mid}}}, count(-90.0f, mid)},
+        {{{"phi", {0.0f, 0.0f}}, {"OMEGA", {mid, 90.0f}}}, count(mid, 90.0f)},
+        {{{"gamma", {-180.0f, 180.0f}}, {"nu", {-180.0f, 180.0f}}, {"2theta", {-180.0f, 180.0f}}}, all.size()},
+        {{{"2Theta", {0.0f, 0.0f}}}, 0},
+        {{{"omega", {-90.0f, 90.0f}}, {"omega", {-90.0f, mid}}}, count(-90.0f, mid)},
+    };
+    for (const Case& c : cases) {
+        const OMBRIX_REFLIST got = predict(c.motors);
+        EXPECT_EQ(got.size(), c.kept) << c.motors.front().first;
+    }
     in = saved;
 }
 

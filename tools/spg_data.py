@@ -127,3 +127,24 @@ def compact_hm(hm):
                 break
             field = (field[: p + 1] + "_" + field[p + 1:])[:40]
     return field.replace(" ", "")
+
+
+def legacy_spg_settings():
+    """The older generation's 612 settings: spg_settings() with the rows of
+    legacy_spg_settings.tsv put in their places."""
+    out = spg_settings()
+    for r in rows("legacy_spg_settings.tsv"):
+        row = int(r[0])
+        assert out[row - 1]["num"] == int(r[1]), r
+        out[row - 1] = dict(row=row, num=int(r[1]), hm=r[2], hall=r[3], label=r[4])
+    return out
+
+
+def legacy_asu_boxes():
+    """Row -> the six bounds held exactly in the older generation's table."""
+    return {int(r[0]): tuple(int(v) for v in r[1:7]) for r in rows("legacy_spg_settings_asu.tsv")}
+
+
+def legacy_c_file(name, lines):
+    """Writes legacy/symmetry_tables/<name> from its lines (LF, final newline)."""
+    (ROOT / "legacy" / "symmetry_tables" / name).write_text("\n".join(lines) + "\n", encoding="utf-8")

@@ -184,4 +184,19 @@ void Legacy_Signed_Fraction_String(vtlo::Vec_View<const float> v, vtlo::Fixed_St
 // large, otherwise a fixed field keeping one spare column.
 std::string Legacy_Real_String(const float& x, const int32_t& w);
 
+// --- Values with uncertainties, format widths -----------------------------------
+// The value and its uncertainty as "1.2346(12)": decimals from the
+// uncertainty (two bracket digits when its leading digit is 1), one blank in
+// front unless the text starts with "-", cut or padded to text's length. An
+// uncertainty below 1.0E-8 (or not finite) gives the value alone in eight
+// columns; a negative one the error "A negative standard deviation was
+// passed on SetNum_Std procedure!" and a blank text. A value wider than its
+// field is written in the width it needs, never as asterisks. The error
+// record is not cleared on entry.
+void SetNum_Std(const float& value, const float& sigma, vtlo::Fixed_String& text);
+// The columns of a number format such as "(2X,3F10.4,I5)" (37); a field
+// without F, I, G, E or X, or a sum of 0, gives 0 and the error "Illegal
+// format string passed to subroutine:  NumCol_from_NumFmt".
+void NumCol_from_NumFmt(std::string_view format, int32_t& columns);
+
 }  // namespace vtlo_legacy

@@ -36,6 +36,9 @@ class Bench(gen.Setup):
     cols = 32
     p1 = 2.0
     p2 = 2.0
+    cell = (9.2, 10.2, 11.4, 90.0, 97.0, 90.0)  # enough reflections for 2000 distinct numors
+    delta_deg = 0.05  # small enough for peaks of large indices to stay near the centre
+    strain = 0.0005
 
 
 def make_data(cache, numors):
@@ -48,7 +51,7 @@ def make_data(cache, numors):
     t0 = time.time()
     n_weak = numors // 4
     truth = gen.write_run(str(cache / "data"), n_strong=numors - n_weak, n_weak=n_weak, seed=2026, poisson=True,
-                          s=Bench)
+                          s=Bench, index_limit=16)
     stamp.write_text(json.dumps(want))
     print(f"  data made in {time.time() - t0:.1f} s", flush=True)
     return truth

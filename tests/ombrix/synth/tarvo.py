@@ -44,6 +44,8 @@ class Setup:
     strong = 200              # counts per peak voxel
     weak = 3
     monitor = 1000.0
+    delta_deg = 0.25          # rotation of the measurement UB away from the true one
+    strain = 0.002            # and its strain
 
 
 def _omega_setting(z1, wave):
@@ -150,13 +152,14 @@ def _write_numor(job):
 
 
 def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=False, first_numor=1001,
-              s=Setup, raw_tool=None):
+              s=Setup, raw_tool=None, index_limit=4):
     """Writes the numors into folder and truth.json; returns the truth.
     layout "oxn": <numor:06d>.nxs, four-circle, the institute's layout;
     "zebra": <numor:06d>.nxs, normal beam, no monitor; "raw": raw numors
-    <numor:06d> of instrument k12, four-circle, written by raw_tool."""
+    <numor:06d> of instrument k12, four-circle, written by raw_tool. The
+    indices are drawn from |h|, |k|, |l| <= index_limit."""
     rng = np.random.default_rng(seed)
-    ub_true, ub_meas = make_ubs(rng, s)
+    ub_true, ub_meas = make_ubs(rng, s, s.delta_deg, s.strain)
     if layout == "raw":
         ub_meas = np.round(ub_meas, 6)  # the header's six decimals
     numors = []
@@ -166,7 +169,7 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     jobs = []
     kinds = ["strong"] * n_strong + ["weak"] * n_weak
     rng.shuffle(kinds)
-    cand = iter(candidate_indices(rng))
+    cand = iter(candidate_indices(rng, index_limit))
     for kind in kinds:
         while True:
             h = np.array(next(cand), dtype=float)

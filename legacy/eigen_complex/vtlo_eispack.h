@@ -235,4 +235,20 @@ void FIGI2(int32_t n, Eis_Mat t, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr)
 void RATQR(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Vec bd,
            bool type, int32_t idef, int32_t& ierr);
 
+// ---- bisection and inverse iteration ------------------------------------------------
+
+// The m eigenvalues with indices m11.. (ascending, with submatrix numbers)
+// and an interval [lb, ub) holding exactly them. ierr 3n + 1 / 3n + 2: the
+// lower / upper end cannot be separated.
+void TRIDIB(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double& lb, double& ub, int32_t m11, int32_t m,
+            Eis_Vec w, Eis_Ivec ind, int32_t& ierr);
+// Every eigenvalue in [lb, ub) with orthonormal eigenvectors (n x mm).
+// ierr 3n + 1: more than mm; 4n + r: vector r did not grow.
+void TSTURM(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double lb, double ub, int32_t mm, int32_t& m,
+            Eis_Vec w, Eis_Mat z, int32_t& ierr);
+// Eigenvectors for m given eigenvalues (order by e2(1), submatrix numbers
+// in ind); ierr -r for a vector that did not grow (a zero column).
+void TINVIT(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Mat z,
+            int32_t& ierr);
+
 }  // namespace vtlo_legacy

@@ -68,6 +68,42 @@ int main() {
         Print("z", z.data(), z.size());
         return 0;
     }
+    if (cmd == "tridib" || cmd == "tsturm") {
+        // tridib: m11 m; tsturm: mm lb ub; then d, e, e2. TRIDIB's values go
+        // on to TINVIT for their vectors.
+        int a1 = 0, a2 = 0;
+        double lb = 0, ub = 0;
+        if (cmd == "tridib") std::cin >> a1 >> a2;
+        else std::cin >> a1 >> lb >> ub;
+        d = Read(nn);
+        e = Read(nn);
+        e2 = Read(nn);
+        double eps1 = 0.0;
+        const int cols = cmd == "tridib" ? a2 : a1;
+        std::vector<double> w(static_cast<std::size_t>(cols > 0 ? cols : 0));
+        std::vector<int32_t> ind(w.size());
+        Col_Matrix<double> zz(n, cols, 7.0);
+        int32_t m = 0;
+        if (cmd == "tridib") {
+            TRIDIB(n, eps1, d, e, e2, lb, ub, a1, a2, w, ind, ierr);
+            m = a2;
+            int32_t verr = -1;
+            if (ierr == 0) TINVIT(n, d, e, e2, m, w, ind, zz, verr);
+            std::printf("verr %d\n", verr);
+        } else {
+            TSTURM(n, eps1, d, e, e2, lb, ub, a1, m, w, zz, ierr);
+        }
+        std::printf("ierr %d\n", ierr);
+        std::printf("m %d\n", m);
+        std::printf("eps1 %.17g\nlb %.17g\nub %.17g\n", eps1, lb, ub);
+        Print("w", w);
+        Print("z", zz.data(), zz.size());
+        Print("e2", e2);
+        std::printf("ind");
+        for (int32_t k : ind) std::printf(" %d", k);
+        std::printf("\n");
+        return 0;
+    }
     if (cmd == "ratqr") {
         // type (0 or 1), idef, m, then d, e, e2.
         int type = 1, idef = 0, m = 1;
@@ -79,6 +115,11 @@ int main() {
         std::vector<int32_t> ind(nn);
         double eps1 = 0.0;
         RATQR(n, eps1, d, e, e2, m, w, ind, bd, type != 0, idef, ierr);
+        Col_Matrix<double> zz(n, m);
+        int32_t verr = -1;
+        TINVIT(n, d, e, e2, m, w, ind, zz, verr);
+        std::printf("verr %d\n", verr);
+        Print("z", zz.data(), zz.size());
         std::printf("ierr %d\n", ierr);
         std::printf("eps1 %.17g\n", eps1);
         Print("w", w);

@@ -276,4 +276,57 @@ TEST(EispackTridiagonal, RatqrPinnedCasesAndCodes) {
     EXPECT_LE(w4[0], w4[1]);
 }
 
+TEST(EispackTridiagonal, BisectionAndInverseIterationEdges) {
+    // The zero matrix: every eigenvalue 0, found (the interval is moved just
+    // past 0 so that it holds them).
+    std::vector<double> d(3, 0.0), e(3, 0.0), e2(3, 0.0), w(3, 9);
+    std::vector<int32_t> ind(3);
+    double eps1 = 0, lb = 0, ub = 0;
+    int32_t ierr = -1;
+    TRIDIB(3, eps1, d, e, e2, lb, ub, 1, 3, w, ind, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(w, std::vector<double>(3, 0.0));
+    EXPECT_EQ(ind, (std::vector<int32_t>{1, 2, 3}));
+    // TSTURM with lb >= ub finds nothing.
+    std::vector<double> d2{1, 2}, e2v{0, 0.5}, e22{0, 0.25}, w2(2, 9);
+    Col_Matrix<double> z2(2, 2, 7.0);
+    int32_t m = -1;
+    TSTURM(2, eps1, d2, e2v, e22, 3.0, -3.0, 2, m, w2, z2, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_LE(m, 0);
+    EXPECT_EQ(w2[0], 9);
+    // TINVIT: m = 0 writes nothing; a 1 x 1 submatrix gives its unit
+    // vector; two equal values in one submatrix give orthonormal columns.
+    Col_Matrix<double> z(3, 2, 7.0);
+    std::vector<double> dd{5, 1, 1}, ee{0, 0, 1e-300}, ee2{0, 0, 0}, ww{5, 1};
+    std::vector<int32_t> ii{1, 2};
+    TINVIT(3, dd, ee, ee2, 0, ww, ii, z, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(z(1, 1), 7);
+    std::vector<double> dt{5, 2, 2}, et{0, 0, 0}, e2t{0, 0, 0}, wt{5, 2};
+    std::vector<int32_t> it{1, 7};  // 7 names no submatrix: column 2 not written
+    TINVIT(3, dt, et, e2t, 2, wt, it, z, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(z(1, 1), 1);
+    EXPECT_EQ(z(2, 1), 0);
+    EXPECT_EQ(z(1, 2), 7);
+    // coincident eigenvalues of a 2 x 2 block with a tiny coupling
+    std::vector<double> dc{3, 3}, ec{0, 1e-20}, e2c{0, 1e-40}, wc{3, 3};
+    std::vector<int32_t> ic{1, 1};
+    Col_Matrix<double> zc(2, 2);
+    TINVIT(2, dc, ec, e2c, 2, wc, ic, zc, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(zc(1, 1) * zc(1, 2) + zc(2, 1) * zc(2, 2), 0, 1e-15);
+    EXPECT_NEAR(zc(1, 1) * zc(1, 1) + zc(2, 1) * zc(2, 1), 1, 1e-15);
+    EXPECT_NEAR(zc(1, 2) * zc(1, 2) + zc(2, 2) * zc(2, 2), 1, 1e-15);
+    // A NaN ends: no hang.
+    std::vector<double> dn{1, kNaN, 3}, en{0, 1, 1}, e2n{0, 1, 1}, wn(3);
+    std::vector<int32_t> in(3);
+    eps1 = 0;
+    TRIDIB(3, eps1, dn, en, e2n, lb, ub, 2, 1, wn, in, ierr);
+    Col_Matrix<double> zn(3, 3);
+    std::vector<double> e2m{0, 1, 1};
+    TSTURM(3, eps1, dn, en, e2m, -10, 10, 3, m, wn, zn, ierr);
+}
+
 }  // namespace

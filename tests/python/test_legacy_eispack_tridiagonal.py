@@ -148,3 +148,58 @@ def test_ratqr_matches_eigh_tridiagonal(tool, n):
             assert out["e2"][0] == (0.0 if typ else 2.0)
             ind = out["ind"][:m].astype(int)
             assert np.all(ind >= 1)
+
+
+def assert_vectors(out, d, e, w, m, scale, what):
+    n = len(d)
+    assert out["verr"][0] == 0, what
+    z = out["z"][: n * m].reshape((n, m), order="F")
+    t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+    assert np.linalg.norm(z.T @ z - np.eye(m)) <= 1e3 * n * EPS, what
+    assert np.linalg.norm(t @ z - z * w) <= 1e3 * n * EPS * scale, what
+
+
+@pytest.mark.parametrize("n", (1, 2, 5, 10, 50))
+def test_bisection_matches_eigh_tridiagonal(tool, n):
+    rng = np.random.default_rng(1400 + n)
+    for kind, (d, e) in tridiagonal_fixtures(n, rng).items():
+        ref = sla.eigh_tridiagonal(d, e[1:], eigvals_only=True) if n > 1 else d
+        scale = max(np.max(np.abs(d)) + 2 * np.max(np.abs(e)), 1e-300)
+        m11, m = (n // 3) + 1, max(1, n // 2)
+        out = run(tool, "tridib", f"{n} {m11} {m}", d, e, e ** 2)
+        ierr = int(out["ierr"][0])
+        if ierr in (3 * n + 1, 3 * n + 2):
+            # an end that falls between coincident eigenvalues cannot be
+            # separated: the two values at that end agree to rounding
+            k = m11 - 1 if ierr == 3 * n + 1 else m11 - 1 + m
+            assert 0 < k < n and abs(ref[k] - ref[k - 1]) <= 100 * n * EPS * scale, (kind, ierr)
+            continue
+        assert out["ierr"][0] == 0, kind
+        w = out["w"]
+        assert np.max(np.abs(w - ref[m11 - 1:m11 - 1 + m])) <= 100 * n * EPS * scale, kind
+        assert out["eps1"][0] <= 0
+        lb, ub = out["lb"][0], out["ub"][0]
+        tol = 100 * n * EPS * scale  # the reference values are this accurate
+        assert np.count_nonzero((ref >= lb + tol) & (ref < ub - tol)) <= m, kind
+        assert np.count_nonzero((ref >= lb - tol) & (ref < ub + tol)) >= m, kind
+        # Inverse iteration pushes values closer than eps*norm apart by that
+        # much; the tiny clustered values of the graded matrix then do not
+        # grow (ierr -r), as the method stands. Its vectors are not compared.
+        vectors = kind not in ("equal", "graded")
+        if vectors:
+            assert_vectors(out, d, e, w, m, scale, kind)
+        # TSTURM over the same interval: the same values, with vectors
+        st = run(tool, "tsturm", f"{n} {n} {lb!r} {ub!r}", d, e, e ** 2)
+        assert st["m"][0] == m, kind
+        if not vectors:
+            continue
+        assert st["ierr"][0] == 0, kind
+        ws = st["w"][:m]
+        np.testing.assert_allclose(np.sort(ws), w, atol=100 * n * EPS * scale)
+        zs = st["z"][: n * m].reshape((n, m), order="F")
+        t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+        assert np.linalg.norm(zs.T @ zs - np.eye(m)) <= 1e3 * n * EPS, kind
+        assert np.linalg.norm(t @ zs - zs * ws) <= 1e3 * n * EPS * scale, kind
+        if m > 1:  # fewer columns than values: 3n + 1
+            few = run(tool, "tsturm", f"{n} {m - 1} {lb!r} {ub!r}", d, e, e ** 2)
+            assert few["ierr"][0] == 3 * n + 1 and few["m"][0] == m

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the generated tables of the older generation's element-table module.
 
-    /usr/bin/python3 tools/gen_legacy_element_tables.py [--pymatgen-root DIR]
+    /usr/bin/python3 tools/gen_legacy_element_tables.py [--pymatgen-root DIR] [--out DIR] [--only NAMES]
 
 Inputs: the plain data files tools/data/legacy_elements.tsv,
 legacy_dispersion.tsv, legacy_mag_form.tsv and legacy_xray_coeff.tsv (the
@@ -21,6 +21,9 @@ values held exactly), and these packages for the values they leave open:
 Outputs, under legacy/element_tables/: chem_elements_table.cpp,
 dispersion_table.cpp, mag_form_table.cpp and xray_coeff_table.cpp. The
 output depends on nothing else: a rerun reproduces the files byte for byte.
+--out writes them into another folder; --only names the tables to write
+(chem, dispersion, mag, xray; comma-separated, default all): only chem
+needs python3-pymatgen.
 """
 import argparse
 import gzip
@@ -41,6 +44,7 @@ ROOT = spg_data.ROOT
 OUT = ROOT / "legacy" / "element_tables"
 PMG_JSON = "usr/lib/python3/dist-packages/pymatgen/core/periodic_table.json"
 PMG_CHANGELOG = "usr/share/doc/python3-pymatgen/changelog.Debian.gz"
+OUT_DIR = [OUT]
 RADIATIONS = ("CrA1", "FeA1", "CuA1", "MoA1", "AgA1")
 
 
@@ -160,13 +164,10 @@ def write_chem(pmg, versions):
             text(sym), text(name), z, ", ".join(lit(v) for v in reals), ", ".join(str(s) for s in st),
             ", ".join(lit(v) for v in rad), ", ".join(lit(v) for v in neut), row))
     lines += ["};", "", "}  // namespace vtlo_legacy::element_tables_data", ""]
-    (OUT / "chem_elements_table.cpp").write_text("\n".join(lines))
+    (OUT_DIR[0] / "chem_elements_table.cpp").write_text("\n".join(lines))
 
 
 # ---- anomalous dispersion ----
-
-DISPERSION_KEYS = None
-
 
 def dispersion_rows():
     given = {int(r[0]): r for r in spg_data.rows("legacy_dispersion.tsv")[1:]}
@@ -206,7 +207,7 @@ def write_dispersion(versions):
         lines.append("    {%s, {%s}, {%s}},  // %d" % (text(key), ", ".join(lit(v) for v in vals[:5]),
                                                     ", ".join(lit(v) for v in vals[5:]), i))
     lines += ["};", "", "}  // namespace vtlo_legacy::element_tables_data", ""]
-    (OUT / "dispersion_table.cpp").write_text("\n".join(lines))
+    (OUT_DIR[0] / "dispersion_table.cpp").write_text("\n".join(lines))
 
 
 # ---- magnetic form factors ----
@@ -238,7 +239,7 @@ def write_mag():
             lines.append("    {%s, {%s}},  // %d" % (text(lab), ", ".join(lit(v) for v in c), k))
         lines += ["};", ""]
     lines += ["}  // namespace vtlo_legacy::element_tables_data", ""]
-    (OUT / "mag_form_table.cpp").write_text("\n".join(lines))
+    (OUT_DIR[0] / "mag_form_table.cpp").write_text("\n".join(lines))
 
 
 # ---- X-ray form-factor coefficients ----
@@ -286,19 +287,28 @@ def write_xray(versions):
         lines.append("    {%s, %d, {%s}, {%s}, %s},  // %d" % (text(key.ljust(4)), z, ", ".join(lit(v) for v in a),
                                                            ", ".join(lit(v) for v in b), lit(c), i))
     lines += ["};", "", "}  // namespace vtlo_legacy::element_tables_data", ""]
-    (OUT / "xray_coeff_table.cpp").write_text("\n".join(lines))
+    (OUT_DIR[0] / "xray_coeff_table.cpp").write_text("\n".join(lines))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pymatgen-root", default="/")
+    ap.add_argument("--out", default=str(OUT))
+    ap.add_argument("--only", default="chem,dispersion,mag,xray")
     args = ap.parse_args()
-    pmg = json.loads((pathlib.Path(args.pymatgen_root) / PMG_JSON).read_text())
-    versions = {p: deb_version(p, args.pymatgen_root) for p in ("python3-cctbx", "python3-gemmi", "python3-pymatgen")}
-    write_chem(pmg, versions)
-    write_dispersion(versions)
-    write_mag()
-    write_xray(versions)
+    OUT_DIR[0] = pathlib.Path(args.out)
+    only = set(args.only.split(","))
+    versions = {p: deb_version(p) for p in ("python3-cctbx", "python3-gemmi")}
+    if "chem" in only:
+        pmg = json.loads((pathlib.Path(args.pymatgen_root) / PMG_JSON).read_text())
+        versions["python3-pymatgen"] = deb_version("python3-pymatgen", args.pymatgen_root)
+        write_chem(pmg, versions)
+    if "dispersion" in only:
+        write_dispersion(versions)
+    if "mag" in only:
+        write_mag()
+    if "xray" in only:
+        write_xray(versions)
 
 
 if __name__ == "__main__":

@@ -312,41 +312,26 @@ inline constexpr bool is_handle_v = std::is_base_of_v<OBJECT, std::remove_cvref_
 // Reading an item into a value of kind V.
 template <class V>
 struct Read_Kind;
-template <>
-struct Read_Kind<int32_t> {
-    static void reset(int32_t&) {}
-    static int32_t from(int32_t& v, PyObject* o) { return int32_from_ref(v, o); }
+// A kind whose value is read by `From` and needs no reset before reading.
+template <class V, int32_t (*From)(V&, PyObject*)>
+struct Plain_Read_Kind {
+    static void reset(V&) {}
+    static int32_t from(V& v, PyObject* o) { return From(v, o); }
 };
 template <>
-struct Read_Kind<int64_t> {
-    static void reset(int64_t&) {}
-    static int32_t from(int64_t& v, PyObject* o) { return int64_from_ref(v, o); }
-};
+struct Read_Kind<int32_t> : Plain_Read_Kind<int32_t, int32_from_ref> {};
 template <>
-struct Read_Kind<float> {
-    static void reset(float&) {}
-    static int32_t from(float& v, PyObject* o) { return real32_from_ref(v, o); }
-};
+struct Read_Kind<int64_t> : Plain_Read_Kind<int64_t, int64_from_ref> {};
 template <>
-struct Read_Kind<double> {
-    static void reset(double&) {}
-    static int32_t from(double& v, PyObject* o) { return real64_from_ref(v, o); }
-};
+struct Read_Kind<float> : Plain_Read_Kind<float, real32_from_ref> {};
 template <>
-struct Read_Kind<std::complex<float>> {
-    static void reset(std::complex<float>&) {}
-    static int32_t from(std::complex<float>& v, PyObject* o) { return complex32_from_ref(v, o); }
-};
+struct Read_Kind<double> : Plain_Read_Kind<double, real64_from_ref> {};
 template <>
-struct Read_Kind<std::complex<double>> {
-    static void reset(std::complex<double>&) {}
-    static int32_t from(std::complex<double>& v, PyObject* o) { return complex64_from_ref(v, o); }
-};
+struct Read_Kind<std::complex<float>> : Plain_Read_Kind<std::complex<float>, complex32_from_ref> {};
 template <>
-struct Read_Kind<bool> {
-    static void reset(bool&) {}
-    static int32_t from(bool& v, PyObject* o) { return logical_from_ref(v, o); }
-};
+struct Read_Kind<std::complex<double>> : Plain_Read_Kind<std::complex<double>, complex64_from_ref> {};
+template <>
+struct Read_Kind<bool> : Plain_Read_Kind<bool, logical_from_ref> {};
 template <>
 struct Read_Kind<CHARS_VIEW> {
     static void reset(CHARS_VIEW& v) { v.clear(); }

@@ -85,6 +85,29 @@ Unit_Entry* entry(Registry& r, int32_t unit, Unit_Status& st) {
     return &e;
 }
 
+// Runs body on the connected entry of a unit of 7..499, the registry locked
+// for the whole call; else the error status of entry().
+template <class Body>
+Unit_Status on_entry(int32_t unit, Body&& body) {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    Unit_Status st;
+    Unit_Entry* e = entry(r, unit, st);
+    return e ? body(*e) : st;
+}
+
+// The same for an entry that must be of the given form.
+template <class Body>
+Unit_Status on_entry(int32_t unit, Unit_Form form, Body&& body) {
+    return on_entry(unit, [&](Unit_Entry& e) -> Unit_Status {
+        if (e.form == form) return body(e);
+        const char* what = form == Unit_Form::Formatted     ? "not a formatted unit"
+                           : form == Unit_Form::Unformatted ? "not an unformatted unit"
+                                                            : "not a stream unit";
+        return fail(Unit_Err_Wrong_Form, unit, what);
+    });
+}
+
 Unit_Status close_entry(Unit_Entry& e, int32_t unit) {
     Unit_Status st;
     if (e.file && std::fclose(e.file) != 0) st = fail_errno(unit, "close failed");
@@ -209,93 +232,81 @@ Unit_Status Flush_Unit(int32_t unit) {
         if (std::fflush(stdout) != 0) return fail_errno(unit, "write failed");
         return {};
     }
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (std::fflush(e->file) != 0) return fail_errno(unit, "write failed");
-    return {};
+    return on_entry(unit, [&](Unit_Entry& e) -> Unit_Status {
+        if (std::fflush(e.file) != 0) return fail_errno(unit, "write failed");
+        return {};
+    });
 }
 
 Unit_Status Rewind_Unit(int32_t unit) {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (std::fseek(e->file, 0, SEEK_SET) != 0) return fail_errno(unit, "rewind failed");
-    std::clearerr(e->file);
-    e->last = 0;
-    return {};
+    return on_entry(unit, [&](Unit_Entry& e) -> Unit_Status {
+        if (std::fseek(e.file, 0, SEEK_SET) != 0) return fail_errno(unit, "rewind failed");
+        std::clearerr(e.file);
+        e.last = 0;
+        return {};
+    });
 }
 
 Unit_Status Backspace_Unit(int32_t unit) {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    std::FILE* f = e->file;
-    std::clearerr(f);
-    if (e->last == 2) std::fflush(f);
-    e->last = 0;
-    long pos = std::ftell(f);
-    if (pos < 0) return fail_errno(unit, "backspace failed");
-    if (pos == 0) return {};
-    if (e->form == Unit_Form::Unformatted) {
-        // The length mark after the record tells where it starts.
-        uint32_t len = 0;
-        if (pos < 8 || std::fseek(f, pos - 4, SEEK_SET) != 0 || std::fread(&len, 4, 1, f) != 1 ||
-            static_cast<long>(len) > pos - 8)
-            return fail(Unit_Err_Bad_Record, unit, "damaged record before the position");
-        if (std::fseek(f, pos - 8 - static_cast<long>(len), SEEK_SET) != 0) return fail_errno(unit, "backspace failed");
+    return on_entry(unit, [&](Unit_Entry& e) -> Unit_Status {
+        std::FILE* f = e.file;
+        std::clearerr(f);
+        if (e.last == 2) std::fflush(f);
+        e.last = 0;
+        long pos = std::ftell(f);
+        if (pos < 0) return fail_errno(unit, "backspace failed");
+        if (pos == 0) return {};
+        if (e.form == Unit_Form::Unformatted) {
+            // The length mark after the record tells where it starts.
+            uint32_t len = 0;
+            if (pos < 8 || std::fseek(f, pos - 4, SEEK_SET) != 0 || std::fread(&len, 4, 1, f) != 1 ||
+                static_cast<long>(len) > pos - 8)
+                return fail(Unit_Err_Bad_Record, unit, "damaged record before the position");
+            if (std::fseek(f, pos - 8 - static_cast<long>(len), SEEK_SET) != 0)
+                return fail_errno(unit, "backspace failed");
+            return {};
+        }
+        if (e.form == Unit_Form::Stream) return fail(Unit_Err_Wrong_Form, unit, "backspace on a stream unit");
+        // Formatted: step over the line end of the last line, then back to the
+        // line end before it (or the start of the file).
+        long p = pos;
+        auto char_at = [&](long at) {
+            if (std::fseek(f, at, SEEK_SET) != 0) return EOF;
+            return std::fgetc(f);
+        };
+        if (char_at(p - 1) == '\n') --p;
+        while (p > 0 && char_at(p - 1) != '\n') --p;
+        if (std::fseek(f, p, SEEK_SET) != 0) return fail_errno(unit, "backspace failed");
+        std::clearerr(f);
         return {};
-    }
-    if (e->form == Unit_Form::Stream) return fail(Unit_Err_Wrong_Form, unit, "backspace on a stream unit");
-    // Formatted: step over the line end of the last line, then back to the
-    // line end before it (or the start of the file).
-    long p = pos;
-    auto char_at = [&](long at) {
-        if (std::fseek(f, at, SEEK_SET) != 0) return EOF;
-        return std::fgetc(f);
-    };
-    if (char_at(p - 1) == '\n') --p;
-    while (p > 0 && char_at(p - 1) != '\n') --p;
-    if (std::fseek(f, p, SEEK_SET) != 0) return fail_errno(unit, "backspace failed");
-    std::clearerr(f);
-    return {};
+    });
 }
 
 Unit_Status Read_Line(int32_t unit, std::string& line) {
     line.clear();
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (e->form != Unit_Form::Formatted) return fail(Unit_Err_Wrong_Form, unit, "not a formatted unit");
-    std::FILE* f = e->file;
-    switch_to(*e, false);
-    bool any = false;
-    char buf[4096];
-    errno = 0;
-    while (std::fgets(buf, sizeof buf, f)) {
-        any = true;
-        const std::size_t n = std::strlen(buf);
-        line.append(buf, n);
-        if (n > 0 && buf[n - 1] == '\n') break;
-    }
-    if (std::ferror(f)) {
-        line.clear();
-        Unit_Status err = fail_errno(unit, "read failed");
-        std::clearerr(f);
-        return err;
-    }
-    if (!any) return end_of_file();
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return {};
+    return on_entry(unit, Unit_Form::Formatted, [&](Unit_Entry& e) -> Unit_Status {
+        std::FILE* f = e.file;
+        switch_to(e, false);
+        bool any = false;
+        char buf[4096];
+        errno = 0;
+        while (std::fgets(buf, sizeof buf, f)) {
+            any = true;
+            const std::size_t n = std::strlen(buf);
+            line.append(buf, n);
+            if (n > 0 && buf[n - 1] == '\n') break;
+        }
+        if (std::ferror(f)) {
+            line.clear();
+            Unit_Status err = fail_errno(unit, "read failed");
+            std::clearerr(f);
+            return err;
+        }
+        if (!any) return end_of_file();
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return {};
+    });
 }
 
 Unit_Status Write_Line(int32_t unit, std::string_view line) {
@@ -313,98 +324,79 @@ Unit_Status Write_Prompt(int32_t unit, std::string_view text) {
 }
 
 Unit_Status Write_Record(int32_t unit, const void* data, std::size_t bytes) {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (e->form != Unit_Form::Unformatted) return fail(Unit_Err_Wrong_Form, unit, "not an unformatted unit");
-    if (!e->writable) return fail(Unit_Err_Read_Only, unit, "opened to read only");
-    if (bytes > 0x7fffffffu) return fail(Unit_Err_Bad_Record, unit, "record too long");
-    const uint32_t len = static_cast<uint32_t>(bytes);
-    switch_to(*e, true);
-    errno = 0;
-    if (std::fwrite(&len, 4, 1, e->file) != 1 || (bytes > 0 && std::fwrite(data, 1, bytes, e->file) != bytes) ||
-        std::fwrite(&len, 4, 1, e->file) != 1)
-        return fail_errno(unit, "write failed");
-    return {};
+    return on_entry(unit, Unit_Form::Unformatted, [&](Unit_Entry& e) -> Unit_Status {
+        if (!e.writable) return fail(Unit_Err_Read_Only, unit, "opened to read only");
+        if (bytes > 0x7fffffffu) return fail(Unit_Err_Bad_Record, unit, "record too long");
+        const uint32_t len = static_cast<uint32_t>(bytes);
+        switch_to(e, true);
+        errno = 0;
+        if (std::fwrite(&len, 4, 1, e.file) != 1 || (bytes > 0 && std::fwrite(data, 1, bytes, e.file) != bytes) ||
+            std::fwrite(&len, 4, 1, e.file) != 1)
+            return fail_errno(unit, "write failed");
+        return {};
+    });
 }
 
 Unit_Status Read_Record(int32_t unit, std::vector<unsigned char>& data) {
     data.clear();
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (e->form != Unit_Form::Unformatted) return fail(Unit_Err_Wrong_Form, unit, "not an unformatted unit");
-    std::FILE* f = e->file;
-    switch_to(*e, false);
-    uint32_t len = 0;
-    const std::size_t got = std::fread(&len, 1, 4, f);
-    if (got == 0 && std::feof(f)) return end_of_file();
-    if (got != 4) return fail(Unit_Err_Bad_Record, unit, "damaged record");
-    // The record must lie inside the file: no allocation on a damaged mark.
-    const long here = std::ftell(f);
-    struct stat sb {};
-    if (here < 0 || ::fstat(fileno(f), &sb) != 0) return fail_errno(unit, "read failed");
-    if (static_cast<long long>(len) + 4 > static_cast<long long>(sb.st_size) - here)
-        return fail(Unit_Err_Bad_Record, unit, "damaged record");
-    data.resize(len);
-    uint32_t tail = 0;
-    if ((len > 0 && std::fread(data.data(), 1, len, f) != len) || std::fread(&tail, 4, 1, f) != 1 || tail != len) {
-        data.clear();
-        return fail(Unit_Err_Bad_Record, unit, "damaged record");
-    }
-    return {};
+    return on_entry(unit, Unit_Form::Unformatted, [&](Unit_Entry& e) -> Unit_Status {
+        std::FILE* f = e.file;
+        switch_to(e, false);
+        uint32_t len = 0;
+        const std::size_t got = std::fread(&len, 1, 4, f);
+        if (got == 0 && std::feof(f)) return end_of_file();
+        if (got != 4) return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        // The record must lie inside the file: no allocation on a damaged mark.
+        const long here = std::ftell(f);
+        struct stat sb {};
+        if (here < 0 || ::fstat(fileno(f), &sb) != 0) return fail_errno(unit, "read failed");
+        if (static_cast<long long>(len) + 4 > static_cast<long long>(sb.st_size) - here)
+            return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        data.resize(len);
+        uint32_t tail = 0;
+        if ((len > 0 && std::fread(data.data(), 1, len, f) != len) || std::fread(&tail, 4, 1, f) != 1 || tail != len) {
+            data.clear();
+            return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        }
+        return {};
+    });
 }
 
 Unit_Status Write_Bytes(int32_t unit, const void* data, std::size_t bytes) {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (e->form != Unit_Form::Stream) return fail(Unit_Err_Wrong_Form, unit, "not a stream unit");
-    if (!e->writable) return fail(Unit_Err_Read_Only, unit, "opened to read only");
-    switch_to(*e, true);
-    errno = 0;
-    if (bytes > 0 && std::fwrite(data, 1, bytes, e->file) != bytes) return fail_errno(unit, "write failed");
-    return {};
+    return on_entry(unit, Unit_Form::Stream, [&](Unit_Entry& e) -> Unit_Status {
+        if (!e.writable) return fail(Unit_Err_Read_Only, unit, "opened to read only");
+        switch_to(e, true);
+        errno = 0;
+        if (bytes > 0 && std::fwrite(data, 1, bytes, e.file) != bytes) return fail_errno(unit, "write failed");
+        return {};
+    });
 }
 
 Unit_Status Read_Bytes(int32_t unit, void* data, std::size_t bytes, std::size_t* got) {
     if (got) *got = 0;
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (e->form != Unit_Form::Stream) return fail(Unit_Err_Wrong_Form, unit, "not a stream unit");
-    switch_to(*e, false);
-    errno = 0;
-    const std::size_t n = bytes > 0 ? std::fread(data, 1, bytes, e->file) : 0;
-    if (got) *got = n;
-    if (n == bytes) return {};
-    if (std::ferror(e->file)) {
-        std::clearerr(e->file);
-        return fail_errno(unit, "read failed");
-    }
-    return end_of_file();
+    return on_entry(unit, Unit_Form::Stream, [&](Unit_Entry& e) -> Unit_Status {
+        switch_to(e, false);
+        errno = 0;
+        const std::size_t n = bytes > 0 ? std::fread(data, 1, bytes, e.file) : 0;
+        if (got) *got = n;
+        if (n == bytes) return {};
+        if (std::ferror(e.file)) {
+            std::clearerr(e.file);
+            return fail_errno(unit, "read failed");
+        }
+        return end_of_file();
+    });
 }
 
 Unit_Status Seek_Unit(int32_t unit, std::size_t pos) {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    Unit_Status st;
-    Unit_Entry* e = entry(r, unit, st);
-    if (!e) return st;
-    if (pos < 1 || pos - 1 > static_cast<std::size_t>(0x7fffffffffffffffLL))
-        return fail(Unit_Err_Bad_Record, unit, "bad position");
-    if (std::fseek(e->file, static_cast<long>(pos - 1), SEEK_SET) != 0) return fail_errno(unit, "seek failed");
-    std::clearerr(e->file);
-    e->last = 0;
-    return {};
+    return on_entry(unit, [&](Unit_Entry& e) -> Unit_Status {
+        if (pos < 1 || pos - 1 > static_cast<std::size_t>(0x7fffffffffffffffLL))
+            return fail(Unit_Err_Bad_Record, unit, "bad position");
+        if (std::fseek(e.file, static_cast<long>(pos - 1), SEEK_SET) != 0) return fail_errno(unit, "seek failed");
+        std::clearerr(e.file);
+        e.last = 0;
+        return {};
+    });
 }
 
 void Close_All_Units() {

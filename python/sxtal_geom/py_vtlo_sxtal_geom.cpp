@@ -1,6 +1,8 @@
 // py_vtlo_sxtal_geom: single-crystal geometry for Python. Each function takes
 // positional arguments only and answers (code, message, results...).
+#include <array>
 #include <optional>
+#include <tuple>
 
 #include "vtlo_pyapi.h"
 #include "vtlo_sxtal_geom.h"
@@ -100,34 +102,30 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
         });
 }
 
-// z1frmd(wave, ch, ph, ga, om, nu) -> (code, message, z1)
-PyObject* py_z1frmd(PyObject*, PyObject* args) {
+// A method of N real arguments, in the order of names, answering the 3-vector
+// that f gives for them (zeros on failure).
+template <std::size_t N, class F>
+PyObject* vec3_of_reals(std::string_view routine, PyObject* args, const std::array<const char*, N>& names, F f) {
     return Run_Method(
-        "py_z1frmd", args, 6,
-        [](METHOD_ARGS& a, METHOD_RESULTS& r) {
-            float v[6] = {};
-            const char* names[6] = {"wave", "ch", "ph", "ga", "om", "nu"};
-            for (int i = 0; i < 6; ++i) a.real(i, names[i], v[i]);
+        routine, args, static_cast<int32_t>(N),
+        [&](METHOD_ARGS& a, METHOD_RESULTS& r) {
+            std::array<float, N> v{};
+            for (std::size_t i = 0; i < N; ++i) a.real(static_cast<int32_t>(i), names[i], v[i]);
             if (!a.ok()) return;
-            Vec3 z1 = z1frmd(v[0], v[1], v[2], v[3], v[4], v[5]);
+            Vec3 z1 = std::apply(f, v);
             r.add_array(LIBRARY_ARRAY<float, 1>::contiguous(z1.data(), {3}));
         },
         [](METHOD_RESULTS& r) { r.add_zeros(3); });
 }
 
+// z1frmd(wave, ch, ph, ga, om, nu) -> (code, message, z1)
+PyObject* py_z1frmd(PyObject*, PyObject* args) {
+    return vec3_of_reals<6>("py_z1frmd", args, {"wave", "ch", "ph", "ga", "om", "nu"}, z1frmd);
+}
+
 // z1frnb(wave, ga, om, nu) -> (code, message, z1)
 PyObject* py_z1frnb(PyObject*, PyObject* args) {
-    return Run_Method(
-        "py_z1frnb", args, 4,
-        [](METHOD_ARGS& a, METHOD_RESULTS& r) {
-            float v[4] = {};
-            const char* names[4] = {"wave", "ga", "om", "nu"};
-            for (int i = 0; i < 4; ++i) a.real(i, names[i], v[i]);
-            if (!a.ok()) return;
-            Vec3 z1 = z1frnb(v[0], v[1], v[2], v[3]);
-            r.add_array(LIBRARY_ARRAY<float, 1>::contiguous(z1.data(), {3}));
-        },
-        [](METHOD_RESULTS& r) { r.add_zeros(3); });
+    return vec3_of_reals<4>("py_z1frnb", args, {"wave", "ga", "om", "nu"}, z1frnb);
 }
 
 const METHOD_SPEC methods[] = {

@@ -126,6 +126,45 @@ float Chi2_Of(float fnorm, int32_t m, int32_t n) {
     return fnorm;
 }
 
+// One minimisation by the float core for LM_DIF and LM_DIFV: the residuals
+// at the start and the end, the final factorised Jacobian with its pivots,
+// the core's info and its count of factorisations.
+struct LM_Run {
+    int32_t m, n;
+    std::vector<float> fv;    // the m residuals
+    std::vector<float> fj;    // the m x n Jacobian, column by column
+    std::vector<int32_t> ip;  // its n pivots
+    float start_cost = 0.0f;  // the norm of the residuals at the start
+    int32_t info = 0, nfev = 0;
+    int nfactor = 0;
+
+    LM_Run(int32_t m_, int32_t n_)
+        : m(m_), n(n_), fv(static_cast<std::size_t>(m_), 0.0f),
+          fj(static_cast<std::size_t>(m_) * static_cast<std::size_t>(n_), 0.0f),
+          ip(static_cast<std::size_t>(n_), 0) {}
+    Vec_View<float> fvec() { return Vec_View<float>(fv); }
+    Mat_View<float> fjac() { return Mat_View<float>(fj.data(), m, n, 1, m); }
+    Vec_View<int32_t> ipvt() { return Vec_View<int32_t>(ip); }
+
+    // Evaluates the model at x, raises a call limit below 5 n to 200 n + 200
+    // and runs the core from x with the conditions' tolerance.
+    void Minimise(const LM_Model& model, Vec_View<float> x, LM_Conditions& cond) {
+        int32_t iflag = 1;
+        model(m, n, Vec_View<const float>(x), fvec(), iflag);
+        start_cost = Cost(fvec());
+        if (cond.maxfun < 5 * n) cond.maxfun = 200 * n + 200;
+        lsq_detail::LM_Core<float>(model, m, n, x, fvec(), cond.tol, cond.tol, 0.0f, cond.maxfun, 0.0f, 1, 100.0f,
+                                   cond.print_every, info, nfev, fjac(), ipvt(), &nfactor);
+    }
+
+    // The residuals into the first of them that the view holds (none when empty).
+    void Copy_Residuals(Vec_View<float> residuals) const {
+        if (residuals.empty()) return;
+        const int k = std::min(m, residuals.size());
+        for (int i = 1; i <= k; ++i) residuals(i) = fv[static_cast<std::size_t>(i - 1)];
+    }
+};
+
 // C = P (U^T U) P^T in free-variable order from the factorised Jacobian.
 Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt, int32_t n) {
     const Matrix<float> u = UPPER_TRIANGLE_R(fjac, n);
@@ -274,28 +313,15 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
         x0 = xs;
     }
     Vec_View<float> x(xs);
-    std::vector<float> fv(static_cast<std::size_t>(m), 0.0f);
-    Vec_View<float> fvec(fv);
-    int32_t iflag = 1;
-    model(m, n, Vec_View<const float>(x), fvec, iflag);
-    const float chi2_start = Chi2_Of(Cost(fvec), m, n);
-    if (cond.maxfun < 5 * n) cond.maxfun = 200 * n + 200;
-    std::vector<float> fj(static_cast<std::size_t>(m) * nn, 0.0f);
-    Mat_View<float> fjac(fj.data(), m, n, 1, m);
-    std::vector<int32_t> ip(nn, 0);
-    Vec_View<int32_t> ipvt(ip);
-    int32_t info = 0, nfev = 0;
-    int nfactor = 0;
-    lsq_detail::LM_Core<float>(model, m, n, x, fvec, tol, tol, 0.0f, cond.maxfun, 0.0f, 1, 100.0f, cond.print_every,
-                               info, nfev, fjac, ipvt, &nfactor);
-    chi2 = Chi2_Of(Cost(fvec), m, n);
-    auto copy_residuals = [&]() {
-        if (residuals.empty()) return;
-        const int k = std::min(m, residuals.size());
-        for (int i = 1; i <= k; ++i) residuals(i) = fvec(i);
-    };
-    if (nfactor == 0) {  // stopped by the model before any factorisation
-        copy_residuals();
+    LM_Run run(m, n);
+    run.Minimise(model, x, cond);
+    const float chi2_start = Chi2_Of(run.start_cost, m, n);
+    const Mat_View<float> fjac = run.fjac();
+    const Vec_View<int32_t> ipvt = run.ipvt();
+    const int32_t info = run.info;
+    chi2 = Chi2_Of(Cost(run.fvec()), m, n);
+    if (run.nfactor == 0) {  // stopped by the model before any factorisation
+        run.Copy_Residuals(residuals);
         return;
     }
     // Curvature and correlation matrices.
@@ -414,7 +440,7 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
         }
     }
     info_text = Convergence_Text(info, false, chi2_start, tol, cond.maxfun, cond.converged);
-    copy_residuals();
+    run.Copy_Residuals(residuals);
 }
 
 void LM_DIFV(const LM_Model& model, int32_t m, LM_Conditions& cond, Vec_View<float> x, Vec_View<float> sx,
@@ -430,31 +456,16 @@ void LM_DIFV(const LM_Model& model, int32_t m, LM_Conditions& cond, Vec_View<flo
     }
     const std::size_t nn = static_cast<std::size_t>(n);
     x = x.slice(1, n);
-    std::vector<float> fv(static_cast<std::size_t>(m), 0.0f);
-    Vec_View<float> fvec(fv);
-    int32_t iflag = 1;
-    model(m, n, Vec_View<const float>(x), fvec, iflag);
-    if (cond.maxfun < 5 * n) cond.maxfun = 200 * n + 200;
-    std::vector<float> fj(static_cast<std::size_t>(m) * nn, 0.0f);
-    Mat_View<float> fjac(fj.data(), m, n, 1, m);
-    std::vector<int32_t> ip(nn, 0);
-    Vec_View<int32_t> ipvt(ip);
-    int32_t info = 0, nfev = 0;
-    int nfactor = 0;
-    lsq_detail::LM_Core<float>(model, m, n, x, fvec, tol, tol, 0.0f, cond.maxfun, 0.0f, 1, 100.0f, cond.print_every,
-                               info, nfev, fjac, ipvt, &nfactor);
-    chi2 = Chi2_Of(Cost(fvec), m, n);
-    auto copy_residuals = [&]() {
-        if (residuals.empty()) return;
-        const int k = std::min(m, residuals.size());
-        for (int i = 1; i <= k; ++i) residuals(i) = fvec(i);
-    };
-    if (nfactor == 0) {
-        copy_residuals();
+    LM_Run run(m, n);
+    run.Minimise(model, x, cond);
+    const int32_t info = run.info;
+    chi2 = Chi2_Of(Cost(run.fvec()), m, n);
+    if (run.nfactor == 0) {
+        run.Copy_Residuals(residuals);
         return;
     }
     for (int i = 1; i <= sx.size(); ++i) sx(i) = 0.0f;
-    CURVATURE_MATRIX = Curvature(fjac, ipvt, n);
+    CURVATURE_MATRIX = Curvature(run.fjac(), run.ipvt(), n);
     float lambda = 0.0f;
     bool ok;
     if (n == 1) {
@@ -520,7 +531,7 @@ void LM_DIFV(const LM_Model& model, int32_t m, LM_Conditions& cond, Vec_View<flo
         for (int j = 1; j <= n; ++j) k2(j, i) = s(j, i) / std::sqrt(d[i - 1] * d[j - 1]);
     CORRELATION_MATRIX = k2;
     info_text = Convergence_Text(info, true, lambda, tol, cond.maxfun, cond.converged);
-    copy_residuals();
+    run.Copy_Residuals(residuals);
 }
 
 void APPLY_BOX_LIMITS(Vec_View<float> x, Vec_View<float> g, int32_t& status, const LM_Conditions& conditions,

@@ -28,6 +28,7 @@ int Find_J0(const std::string& label) {
 }  // namespace
 
 TEST(ElementLookups, EdgeCasesOverTheSevenLookups) {
+    constexpr float kUnchecked = -1.0f;
     struct Case {
         std::string symbol;
         float weight, volume, covalent, scatt, incoh, absorb;
@@ -37,17 +38,19 @@ TEST(ElementLookups, EdgeCasesOverTheSevenLookups) {
         {"Fe", 55.847f, 7.1f, 1.17f, 0.945f, 0.4f, 2.56f},
         {"FE", 55.847f, 7.1f, 1.17f, 0.945f, 0.4f, 2.56f},
         {"Fe3+", 55.847f, 7.1f, 1.17f, 0.945f, 0.4f, 2.56f},
-        {"O2", 0.0f, 0.0f, 0.73f, 0.5803f, 0.0f, 0.00019f},
-        {"C_", 0.0f, 0.0f, 0.77f, 0.6646f, 0.001f, 0.0035f},
+        {"O2", 0.0f, 0.0f, 0.73f, 0.5803f, 0.0f, kUnchecked},
+        {"C_", 0.0f, 0.0f, 0.77f, 0.6646f, 0.0f, kUnchecked},
+        {"C\xe9", 0.0f, 0.0f, 0.77f, 0.6646f, 0.0f, kUnchecked},  // a byte above 127 is blanked too
+        {"c.", 0.0f, 0.0f, 0.77f, 0.6646f, 0.0f, kUnchecked},
         {"QQ", 0.0f, 0.0f, 1.4f, 0.0f, 0.0f, 0.0f},
         {" C", 0.0f, 0.0f, 1.4f, 0.0f, 0.0f, 0.0f},
         {"FR", 223.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-        {"YB", 173.04f, 24.8f, 0.0f, 1.243f, 4.0f, 34.8f},
+        {"YB", 173.04f, 24.8f, 0.0f, 1.243f, 0.0f, kUnchecked},
         {"ZE", 0.0f, 4.6f, 0.82f, 0.0f, 0.0f, 0.0f},
         {"D1", 0.0f, 0.0f, 0.32f, 0.6671f, 0.0f, 0.0f},
         {"", 0.0f, 0.0f, 1.4f, 0.0f, 0.0f, 0.0f},
         {"  ", 0.0f, 0.0f, 1.4f, 0.0f, 0.0f, 0.0f},
-        {"U", 238.029f, 12.5f, 1.42f, 0.8417f, 0.005f, 7.57f},  // one character: read as "U "
+        {"U", 238.029f, 12.5f, 1.42f, 0.8417f, 0.0f, kUnchecked},  // one character: read as "U "
         {"H", 1.00797f, 14.1f, 0.32f, -0.3739f, 80.26f, 0.3326f},
     };
     for (const Case& c : cases) {
@@ -57,10 +60,10 @@ TEST(ElementLookups, EdgeCasesOverTheSevenLookups) {
         EXPECT_EQ(Legacy_Element_Covalent_Radius(c.symbol), c.covalent);
         EXPECT_EQ(Legacy_Element_Scatt_Length(c.symbol), c.scatt);
         // incoherent values outside the stated rows are not held (0)
-        if (c.symbol != "O2" && c.symbol != "C_" && c.symbol != "YB" && c.symbol != "U") {
-            EXPECT_EQ(Legacy_Element_Incoh_XS(c.symbol), c.incoh);
-            EXPECT_EQ(Legacy_Element_Absorb_XS(c.symbol), c.absorb);
-        }
+        EXPECT_EQ(Legacy_Element_Incoh_XS(c.symbol), c.incoh);
+        // absorptions of the generated rows are compared with cctbx in Python
+        if (c.absorb != kUnchecked) EXPECT_EQ(Legacy_Element_Absorb_XS(c.symbol), c.absorb);
+        else EXPECT_GT(Legacy_Element_Absorb_XS(c.symbol), 0.0f);
     }
     // "C " finds carbon in every lookup that blanks nothing.
     EXPECT_GT(Legacy_Element_Weight("C "), 12.0f);
@@ -116,6 +119,16 @@ TEST(ElementLookups, ChemInfoOfSpeciesLabels) {
         Legacy_Get_Chem_Info(c.label, shorter);
         EXPECT_EQ(shorter.Str(), std::string(c.symbol).substr(0, 1));
     }
+}
+
+TEST(ElementLookups, ChemInfoSearchesTheSymbolAsWritten) {
+    // the atomic number is that of the symbol as it stands in the caller's
+    // text: a one-character text holds "F" of "Fe3+", which finds fluorine
+    vtlo::Fixed_String one(1);
+    int32_t z = 0;
+    Legacy_Get_Chem_Info("Fe3+", one, z);
+    EXPECT_EQ(one.Str(), "F");
+    EXPECT_EQ(z, 9);
 }
 
 TEST(ElementTables, ChemInfoWithoutAtomicNumberLeavesTheTableAlone) {

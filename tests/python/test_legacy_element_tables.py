@@ -323,7 +323,7 @@ def test_dispersion_table(tool):
     for z in (3, 6, 17, 26, 29, 42, 47, 64, 82, 92):
         fp, fdp = live_dispersion(z)
         worst = max(worst, max(abs(a - b) for a, b in zip(fp + fdp, given[z])))
-    assert worst <= Decimal("0.05")
+    assert worst <= Decimal("0.042")
     assert all(v >= 0 for i in vals for v in vals[i][5:])
     # K edges: f'' drops from about 3.5 to about 0.5 between these neighbours
     for k, (below, above) in enumerate([(22, 23), (24, 25), (27, 28), (39, 40), (44, 45)]):

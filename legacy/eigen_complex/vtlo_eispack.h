@@ -246,6 +246,10 @@ void TRIDIB(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double& l
 // ierr 3n + 1: more than mm; 4n + r: vector r did not grow.
 void TSTURM(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double lb, double ub, int32_t mm, int32_t& m,
             Eis_Vec w, Eis_Mat z, int32_t& ierr);
+// Every eigenvalue in [lb, ub), merged in ascending order with submatrix
+// numbers (mm entries of w and ind). ierr 3n + 1: more than mm.
+void TRIDIAGONAL_BISECTION(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double lb, double ub,
+                           int32_t mm, int32_t& m, Eis_Vec w, Eis_Ivec ind, int32_t& ierr);
 // Eigenvectors for m given eigenvalues (order by e2(1), submatrix numbers
 // in ind); ierr -r for a vector that did not grow (a zero column).
 void TINVIT(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Mat z,

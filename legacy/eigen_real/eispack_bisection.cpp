@@ -205,6 +205,28 @@ struct Inverse_Iteration {
     }
 };
 
+// Merges the ascending values of one submatrix into w(1..r), each going
+// after the stored values that are not greater (the earlier submatrix first
+// among equal values); at most up to m values in all.
+void Merge(const std::vector<double>& found, int32_t tag, int32_t m, int32_t& r, Eis_Vec& w, Eis_Ivec& ind) {
+    for (double x : found) {
+        if (r >= m) break;
+        int32_t pos = r + 1;
+        for (int32_t j = 1; j <= r; ++j)
+            if (w(j) > x) {
+                pos = j;
+                break;
+            }
+        for (int32_t j = r; j >= pos; --j) {
+            w(j + 1) = w(j);
+            ind(j + 1) = ind(j);
+        }
+        w(pos) = x;
+        ind(pos) = tag;
+        ++r;
+    }
+}
+
 }  // namespace
 
 void TRIDIB(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double& lb, double& ub, int32_t m11, int32_t m,
@@ -292,23 +314,7 @@ void TRIDIB(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double& l
             Bisect(tri, p, q, t1, t2, t, sxu, sx0, eps1, lower, upper, m1, m2);
             for (int32_t k = m1; k <= m2; ++k) found.push_back(upper[k - 1]);
         }
-        // Merge, the earlier submatrix first among equal values.
-        for (double x : found) {
-            if (r >= m) break;
-            int32_t pos = r + 1;
-            for (int32_t j = 1; j <= r; ++j)
-                if (w(j) > x) {
-                    pos = j;
-                    break;
-                }
-            for (int32_t j = r; j >= pos; --j) {
-                w(j + 1) = w(j);
-                ind(j + 1) = ind(j);
-            }
-            w(pos) = x;
-            ind(pos) = tag;
-            ++r;
-        }
+        Merge(found, tag, m, r, w, ind);
         p = q + 1;
     }
     lb = t1;
@@ -375,6 +381,51 @@ void TSTURM(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double lb
                 }
             }
         }
+        p = q + 1;
+    }
+}
+
+void TRIDIAGONAL_BISECTION(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, double lb, double ub,
+                           int32_t mm, int32_t& m, Eis_Vec w, Eis_Ivec ind, int32_t& ierr) {
+    static constexpr std::string_view R = "TRIDIAGONAL_BISECTION";
+    if (n < 1) {
+        m = 0;
+        ierr = 0;
+        return;
+    }
+    if (Short_Vec(R, "D", d, n) || Short_Vec(R, "E", e, n) || Short_Vec(R, "E2", e2, n) || Short_Vec(R, "W", w, mm) ||
+        Short_Ivec(R, "IND", ind, mm)) {
+        ierr = Eispack_Argument_Error;
+        return;
+    }
+    Split(n, d, e, e2);
+    const Tri tri{d, e, e2, n};
+    m = tri.Sturm(ub, 1, n) - tri.Sturm(lb, 1, n);
+    if (m > mm) {
+        ierr = 3 * n + 1;
+        return;
+    }
+    ierr = 0;
+    // An empty or reversed interval counts no eigenvalue (not a negative
+    // number of them).
+    if (m < 0) m = 0;
+    std::vector<double> lower(n), upper(n);
+    int32_t r = 0, tag = 0;
+    for (int32_t p = 1; p <= n && r < m;) {
+        ++tag;
+        double sxu, sx0;
+        const int32_t q = tri.Next(p, sxu, sx0);
+        const double t = kEps * std::fmax(std::fabs(sxu), std::fabs(sx0));
+        if (eps1 <= 0.0) eps1 = -t;
+        std::vector<double> found;
+        if (p == q) {
+            if (lb <= d(p) && d(p) < ub) found.push_back(d(p));
+        } else {
+            int32_t m1 = 0, m2 = -1;
+            Bisect(tri, p, q, lb, ub, t, sxu, sx0, eps1, lower, upper, m1, m2);
+            for (int32_t k = m1; k <= m2; ++k) found.push_back(upper[k - 1]);
+        }
+        Merge(found, tag, m, r, w, ind);
         p = q + 1;
     }
 }

@@ -85,7 +85,19 @@ int main() {
         Col_Matrix<double> zz(n, cols, 7.0);
         int32_t m = 0;
         if (cmd == "tridib") {
+            // the same interval once more through TRIDIAGONAL_BISECTION
+            std::vector<double> d0 = d, e0 = e, e20 = e2;
             TRIDIB(n, eps1, d, e, e2, lb, ub, a1, a2, w, ind, ierr);
+            std::vector<double> wb(nn);
+            std::vector<int32_t> ib(nn);
+            int32_t mb = -1, berr = -1;
+            double eb = 0.0;
+            TRIDIAGONAL_BISECTION(n, eb, d0, e0, e20, lb, ub, n, mb, wb, ib, berr);
+            std::printf("berr %d\nmb %d\n", berr, mb);
+            Print("wb", wb.data(), static_cast<std::size_t>(mb > 0 ? mb : 0));
+            std::printf("indb");
+            for (int32_t k = 0; k < mb; ++k) std::printf(" %d", ib[k]);
+            std::printf("\n");
             m = a2;
             int32_t verr = -1;
             if (ierr == 0) TINVIT(n, d, e, e2, m, w, ind, zz, verr);

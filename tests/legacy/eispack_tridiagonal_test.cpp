@@ -329,4 +329,29 @@ TEST(EispackTridiagonal, BisectionAndInverseIterationEdges) {
     TSTURM(3, eps1, dn, en, e2m, -10, 10, 3, m, wn, zn, ierr);
 }
 
+TEST(EispackTridiagonal, TridiagonalBisectionEdges) {
+    // rows 1-2 coupled, row 3 alone (its off-diagonal negligible)
+    std::vector<double> d{1, 2, 0.3}, e{0, 0.5, 1e-300}, w(3, 9);
+    std::vector<int32_t> ind(3);
+    double eps1 = 1e-9;
+    int32_t m = -1, ierr = -1;
+    std::vector<double> e2{0, 0.25, 0};
+    TRIDIAGONAL_BISECTION(3, eps1, d, e, e2, -10, 10, 3, m, w, ind, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(eps1, 1e-9);  // a positive tolerance is kept
+    EXPECT_EQ(w[0], 0.3);   // the 1 x 1 submatrix contributes d(3) exactly
+    EXPECT_EQ(ind, (std::vector<int32_t>{2, 1, 1}));
+    EXPECT_NEAR(w[1], 1.5 - std::sqrt(0.5), 1e-8);
+    eps1 = 0;
+    e2 = {0, 0.25, 0};
+    TRIDIAGONAL_BISECTION(3, eps1, d, e, e2, -10, 10, 2, m, w, ind, ierr);
+    EXPECT_EQ(ierr, 10);  // 3n + 1, with the true count
+    EXPECT_EQ(m, 3);
+    TRIDIAGONAL_BISECTION(3, eps1, d, e, e2, 10, -10, 3, m, w, ind, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(m, 0);
+    EXPECT_LE(eps1, 0.0);
+}
+
 }  // namespace

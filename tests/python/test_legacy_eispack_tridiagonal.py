@@ -179,6 +179,10 @@ def test_bisection_matches_eigh_tridiagonal(tool, n):
         assert np.max(np.abs(w - ref[m11 - 1:m11 - 1 + m])) <= 100 * n * EPS * scale, kind
         assert out["eps1"][0] <= 0
         lb, ub = out["lb"][0], out["ub"][0]
+        # TRIDIAGONAL_BISECTION over [lb, ub): the same values and numbers
+        assert out["berr"][0] == 0 and out["mb"][0] == m, kind
+        np.testing.assert_allclose(out["wb"], w, atol=100 * n * EPS * scale)
+        np.testing.assert_array_equal(out["indb"], out["ind"])
         tol = 100 * n * EPS * scale  # the reference values are this accurate
         assert np.count_nonzero((ref >= lb + tol) & (ref < ub - tol)) <= m, kind
         assert np.count_nonzero((ref >= lb - tol) & (ref < ub + tol)) >= m, kind

@@ -644,6 +644,53 @@ TEST(TarvoIntegration, CentreDifferenceMaskAndTwins) {
     }
 }
 
+TEST(TarvoIntegration, UnevenBackgroundUsesTheMeanBackground) {
+    // A checkerboard background of 1 and 19: the shell's dispersion is 8.1,
+    // F5 is set and the intensities use the one mean background.
+    Numor_Fixture fx("uneven");
+    Small_Window();
+    const int n = fx.Fill(0.0f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    for (int f = 1; f <= 40; ++f)
+        for (int j = 1; j <= 32; ++j)
+            for (int i = 1; i <= 24; ++i) fx.counts(i, j, f) += (i + j) % 2 == 0 ? 1.0f : 19.0f;
+    Numor_Work w = fx.Process();
+    ASSERT_TRUE(w.strong) << fx.Text(".ans");
+    EXPECT_EQ(Flag(w, 5), 1);
+    const std::string ans = fx.Text(".ans");
+    EXPECT_TRUE(Contains(ans, " **Sig(Bg)/Bg= 8.1\n")) << ans;
+    const auto col = Lines(fx.Text(".col"));
+    ASSERT_EQ(col.size(), 1u);
+    // The checkerboard's mean over the peak volume differs from the box
+    // rectangle's by at most one pixel's share.
+    EXPECT_NEAR(std::stod(Words(col[0])[4]), 400.0 * n, 0.01 * 400.0 * n);
+}
+
+TEST(TarvoIntegration, ZeroStrongIntensitySkipsTheNumor) {
+    // A strong model over a region whose counts are then all background:
+    // the integrated intensity is exactly 0, " Peak = 0.0" is printed and the
+    // numor gives no reflection line, library entry or refinement sum.
+    Numor_Fixture fx("zero_peak");
+    Small_Window();
+    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    Numor_Work w;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+    ASSERT_TRUE(Omega_Profile(fx.num, fx.st, w));
+    ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, w));
+    ASSERT_TRUE(w.strong);
+    for (int f = 1; f <= w.W; ++f)
+        for (int j = 1; j <= w.R2; ++j)
+            for (int i = 1; i <= w.R1; ++i) work_counts(i, j, f) = 0.5f;
+    EXPECT_FALSE(Integrate_Reflection(fx.num, fx.st, w));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Contains(out, " Peak = 0.0\n")) << out;
+    EXPECT_TRUE(fx.Text(".col").empty());
+    EXPECT_TRUE(fx.Text(".qev").empty());
+    EXPECT_TRUE(fx.Text(".fly").empty());
+    EXPECT_EQ(fx.st.library.count, 0);
+    EXPECT_EQ(fx.st.sums.w, 0);
+}
+
 TEST(TarvoIntegration, WeakModelWithNoCoreCounts) {
     // A weak reflection on a flat background with a library model: Ic = 0
     // gives I = 0 and a finite sigma; a model without core fraction writes

@@ -2,11 +2,12 @@
 // removers, lookups by symbol and the labels of magnetic species.
 #include "vtlo_element_tables.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "element_tables_data.h"
 #include "vtlo_listread.h"
+#include "vtlo_messages.h"
 #include "vtlo_text_utilities.h"
 
 namespace vtlo_legacy {
@@ -22,7 +23,8 @@ Legacy_Table<MAG_FORM_FACTOR_TYPE, 39> Mag_Form_J6;
 Legacy_Table<LEGACY_XRAY_COEFF_TYPE, 214> Xray_Coeff_Table;
 
 void Legacy_Table_Out_Of_Memory() {
-    std::fputs(" => Out of memory while creating a table of VTLO_Element_Tables\n", stderr);
+    // the older generation's fatal stop: report, exit with status 1
+    Legacy_Error_Message("Out of memory while creating a table", std::nullopt, "VTLO_Element_Tables", true);
     std::exit(1);
 }
 

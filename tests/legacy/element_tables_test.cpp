@@ -85,7 +85,8 @@ TEST(ElementLookups, IonicRadiiBySlot) {
         {"MN", 7, 0.46f},  {"CO", 2, 0.74f}, {"NI", 2, 0.74f}, {"CO", 3, 0.63f}, {"NI", 3, 0.63f},
         {"D", -1, 2.08f},  {"D", 1, 0.0f},   {"BS", 3, 0.20f}, {"B", 3, 0.20f},  {"EU", 3, 0.0f},
         {"EU", 2, 1.12f},  {"GE", -4, 0.0f}, {"SN", -4, 0.0f}, {"TC", 7, 0.0f},  {"HE", 2, 0.0f},
-        {"he", 0, 0.0f},   {"Cl-", -1, 1.81f}, {"QQ", 1, 0.0f},
+        {"he", 0, 0.0f},   {"Cl-", -1, 1.81f}, {"QQ", 1, 0.0f},  {"CL", 0, 0.0f},  {"FE", -1, 0.0f},
+        {"FE", 7, 0.0f},   {"FE", 1, 0.0f},   {"fe", 2, 0.76f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.symbol) + " " + std::to_string(c.state));

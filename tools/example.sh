@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash tools/setup.sh
+# New build folders use Ninja (it compiles a target's sources while the
+# libraries it links still build); a folder configured before keeps its own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target Ombrix
 exe=$root/build/bin/Ombrix

@@ -16,6 +16,9 @@ jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1
 
 bash tools/setup.sh
+# New build folders use Ninja (it compiles a target's sources while the
+# libraries it links still build); a folder configured before keeps its own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTLO_FUZZ=ON \

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  g++ cmake make pkg-config
+  g++ cmake make ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libhdf5-dev hdf5-tools zlib1g-dev
   python3-dev python3-numpy

@@ -12,6 +12,9 @@ mode=${1:-normal}
 jobs=$(nproc)
 
 bash tools/setup.sh
+# New build folders use Ninja (it compiles a target's sources while the
+# libraries it links still build); a folder configured before keeps its own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 if [ "$mode" = "--sanitize" ]; then
   build=build-asan

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numor_writer.h"
+#include "temp_dir.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 
@@ -20,19 +21,14 @@ std::string pad80(std::string s) {
     return s;
 }
 
-std::filesystem::path temp_dir() {
-    return std::filesystem::temp_directory_path() / ("vtlo_blocks_" + std::to_string(::getpid()));
-}
+std::filesystem::path temp_dir() { return test_support::Temp_Path("vtlo_blocks_"); }
 
 std::string temp_file(const std::string& name) {
     std::filesystem::create_directories(temp_dir());
     return (temp_dir() / name).string();
 }
 
-struct Temp_Dir_Cleanup : testing::Environment {
-    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
-};
-const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(temp_dir()));
 
 // ---- Records ----
 

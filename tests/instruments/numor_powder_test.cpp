@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numor_writer.h"
+#include "temp_dir.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_strings.h"
@@ -22,14 +23,8 @@ using numor_test::Numor_Writer;
 
 namespace {
 
-std::filesystem::path temp_dir() {
-    return std::filesystem::temp_directory_path() / ("vtlo_powder_" + std::to_string(::getpid()));
-}
-
-struct Temp_Dir_Cleanup : testing::Environment {
-    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
-};
-const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
+std::filesystem::path temp_dir() { return test_support::Temp_Path("vtlo_powder_"); }
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(temp_dir()));
 
 std::string write(const Numor_Writer& w, const std::string& name) {
     std::filesystem::path p = temp_dir() / name;

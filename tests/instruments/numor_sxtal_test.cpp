@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numor_writer.h"
+#include "temp_dir.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 std::string temp_dir() {
     static std::string d = [] {
-        auto p = std::filesystem::temp_directory_path() / ("vtlo_sxtal_" + std::to_string(::getpid()));
+        auto p = test_support::Temp_Path("vtlo_sxtal_");
         std::filesystem::create_directories(p);
         return p.string();
     }();
@@ -38,10 +39,7 @@ std::string write_numor(const std::string& name, const Numor_Writer& w) {
 }
 
 // Removes the test folder when the program ends.
-struct Temp_Dir_Cleanup : testing::Environment {
-    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
-};
-const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(temp_dir()));
 
 int open_fds() {
     int n = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 
@@ -17,14 +18,8 @@ using namespace vtlo;
 
 namespace {
 
-std::filesystem::path temp_dir() {
-    return std::filesystem::temp_directory_path() / ("vtlo_calib_" + std::to_string(::getpid()));
-}
-
-struct Temp_Dir_Cleanup : testing::Environment {
-    void TearDown() override { std::filesystem::remove_all(temp_dir()); }
-};
-const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup);
+std::filesystem::path temp_dir() { return test_support::Temp_Path("vtlo_calib_"); }
+const auto* const cleanup = testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(temp_dir()));
 
 using Lines = std::vector<std::string>;
 

@@ -14,29 +14,14 @@
 
 #include "polvex_calibration.h"
 #include "vtlo_oxn_instrm_data.h"
+#include "temp_dir.h"
 
 using namespace vtlo;
+using test_support::Temp_Dir;
+using test_support::Write_Text;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Temp_Dir {
-    fs::path path;
-    Temp_Dir() {
-        path = fs::temp_directory_path() / ("polvex_calib_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~Temp_Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-void Write_Text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // The factor written for pixel (z, x) of the test files: exact in a float.
 float Ombrix_Factor(int z, int x) { return 0.5f + float((x * 37 + z * 11) % 997) / 1024.0f; }
@@ -62,7 +47,7 @@ std::string Ombrix_Text(int nx, int nz, int drop = 0, const std::function<void(s
 }  // namespace
 
 TEST(CalibrationOmbrix, FullFileOfTheDetector) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("vana.eff");
     // one line after the last wanted one is never read
     Write_Text(f, Ombrix_Text(864, 128) + "not a line of data\n");
@@ -78,7 +63,7 @@ TEST(CalibrationOmbrix, FullFileOfTheDetector) {
 }
 
 TEST(CalibrationOmbrix, RepeatedPixelReplacesAndUnnamedKeepsOne) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("rep.eff");
     // nx 3, nz 2: data line 2 (pixel x 1, z 2) names pixel x 1, z 1 again
     Write_Text(f, Ombrix_Text(3, 2, 0, [](std::vector<std::string>& l) { l[1] = "1 1 2.5"; }));
@@ -91,7 +76,7 @@ TEST(CalibrationOmbrix, RepeatedPixelReplacesAndUnnamedKeepsOne) {
 }
 
 TEST(CalibrationOmbrix, EmptyExtents) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("empty.eff");
     for (const char* dims : {"0 128", "864 0", "-3 -4"}) {
         Write_Text(f, std::string("inst\nword ") + dims + "\nhead\n");
@@ -104,7 +89,7 @@ TEST(CalibrationOmbrix, EmptyExtents) {
 }
 
 TEST(CalibrationOmbrix, Failures) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("bad.eff");
     const std::string at = "read_calibration_ombrix: error reading file " + f + " at line ";
     struct Case {
@@ -172,7 +157,7 @@ std::string K3E_Text(const std::vector<std::string>& active = {}, int drop = 0) 
 }  // namespace
 
 TEST(CalibrationKestrel, CompleteFileAndMasking) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("k3e.cal");
     const std::string text = K3E_Text({"0 127 135 250", "3 124 127 255 * columns 3 and 4"});
     ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2883);
@@ -213,7 +198,7 @@ TEST(CalibrationKestrel, CompleteFileAndMasking) {
 }
 
 TEST(CalibrationKestrel, FactorLinesLongerAndShorter) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("k3e.cal");
     // the first read of column 1 spread over two lines, the second with extras
     std::string text = K3E_Text();
@@ -236,7 +221,7 @@ TEST(CalibrationKestrel, FactorLinesLongerAndShorter) {
 }
 
 TEST(CalibrationKestrel, Failures) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("k3e.cal");
     const std::string read_error = "read_calibration_kestrel: error reading file " + f;
     struct Case {
@@ -302,7 +287,7 @@ void Write_Dataset(hid_t file, const std::string& path, hid_t type, const std::v
 }  // namespace
 
 TEST(CalibrationMantid, DatasetsAndFailures) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_calib_");
     const std::string f = dir.file("cal.h5");
     {
         hid_t file = H5Fcreate(f.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);

@@ -11,6 +11,7 @@
 #include "polvex_job.h"
 #include "polvex_messages.h"
 #include "polvex_run.h"
+#include "temp_dir.h"
 #include <cmath>
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
@@ -18,27 +19,11 @@
 #include <sstream>
 
 using namespace vtlo;
+using test_support::Temp_Dir;
+using test_support::Write_Text;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Temp_Dir {
-    fs::path path;
-    Temp_Dir() {
-        path = fs::temp_directory_path() / ("polvex_job_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~Temp_Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-void Write_Text(const std::string& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-}
 
 struct Job_Result {
     VTL_TYPE vtl;
@@ -62,7 +47,7 @@ const std::string Align_Warning = "     => Warning: Scans will be aligned before
 }  // namespace
 
 TEST(PolvexJob, Keywords) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_job_");
     Write_Text(dir.file("cal.eff"), "x\n");
     const std::string cal = dir.file("cal.eff");
     struct Case {
@@ -155,7 +140,7 @@ TEST(PolvexJob, Keywords) {
 }
 
 TEST(PolvexJob, Failures) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_job_");
     struct Case {
         const char* what;
         std::string text, message;
@@ -190,7 +175,7 @@ TEST(PolvexJob, Failures) {
 }
 
 TEST(PolvexJob, InstrumentFlags) {
-    Temp_Dir dir;
+    Temp_Dir dir("polvex_job_");
     Write_Text(dir.file("k3e.instr"), "NAME K3E\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
     Job_Result r = Read_Job(dir, "instrument_file " + dir.file("k3e.instr") + "\n");
     ASSERT_EQ(r.ierr, 0) << ERR_MESS;

@@ -12,24 +12,13 @@
 
 #include "vtlo_diffpatt.h"
 #include "vtlo_globals.h"
+#include "temp_dir.h"
 
 using namespace vtlo;
+using test_support::Temp_Dir;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Temp_Dir {
-    fs::path path;
-    Temp_Dir() {
-        path = fs::temp_directory_path() / ("diffpatt_write_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~Temp_Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 std::vector<std::string> Lines_Of(const std::string& path) {
     std::ifstream in(path);
@@ -57,7 +46,7 @@ P Make(int n) {
 }  // namespace
 
 TEST(PatternWriters, XYDataOfAnExtendedPattern) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
     p.sample_temp = 1.5f;
     p.setpoint_temp = 2.0f;
@@ -93,7 +82,7 @@ TEST(PatternWriters, XYDataOfAnExtendedPattern) {
 }
 
 TEST(PatternWriters, XYDataOfAPlainPattern) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     const std::string f = dir.file("plain.xys");
     struct Case {
         const char* scat_var;
@@ -120,7 +109,7 @@ TEST(PatternWriters, XYDataOfAPlainPattern) {
 }
 
 TEST(PatternWriters, RangeOfPoints) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     const std::string f = dir.file("range.xys");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(5);  // x 10 .. 12
     struct Case {
@@ -150,7 +139,7 @@ TEST(PatternWriters, RangeOfPoints) {
 }
 
 TEST(PatternWriters, ExcludedPointsInXYData) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     const std::string f = dir.file("excl.xys");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(5);
     std::vector<bool> excl = {true, false, true, false, false};
@@ -167,7 +156,7 @@ TEST(PatternWriters, ExcludedPointsInXYData) {
 }
 
 TEST(PatternWriters, Instrm5) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     const std::string f = dir.file("p.dat");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(10);
     p.conversion[0] = 2.52f;
@@ -216,7 +205,7 @@ TEST(PatternWriters, Instrm5) {
 }
 
 TEST(PatternWriters, FreeFormatAndExcludedPoints) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     const std::string f = dir.file("p.fre");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(12);
     p.y[10] = 1100.5f;  // halves away from zero
@@ -259,7 +248,7 @@ TEST(PatternWriters, FreeFormatAndExcludedPoints) {
 }
 
 TEST(PatternWriters, ModesAndFailures) {
-    Temp_Dir dir;
+    Temp_Dir dir("diffpatt_write_");
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
     const std::string f = dir.file("mode.xys");
     Write_Pattern(f, p, "xysigma");

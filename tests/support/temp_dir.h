@@ -1,0 +1,56 @@
+// Scratch folders of the C++ tests, under the system's temporary folder and
+// named "<prefix><process id>", so test programs running side by side never
+// share one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace test_support {
+
+// The folder "<prefix><process id>" under the temporary folder (not made).
+inline std::filesystem::path Temp_Path(const std::string& prefix) {
+    return std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+}
+
+// A folder of one test: made at construction, removed with all it holds at
+// destruction.
+struct Temp_Dir {
+    std::filesystem::path path;
+    explicit Temp_Dir(const std::string& prefix) : path(Temp_Path(prefix)) {
+        std::filesystem::create_directories(path);
+    }
+    ~Temp_Dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    Temp_Dir(const Temp_Dir&) = delete;
+    Temp_Dir& operator=(const Temp_Dir&) = delete;
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// Removes a folder that a whole test program shares once its last test has
+// run; registered at namespace scope:
+//   const auto* const cleanup = testing::AddGlobalTestEnvironment(new Temp_Dir_Cleanup(temp_dir()));
+struct Temp_Dir_Cleanup : testing::Environment {
+    std::filesystem::path path;
+    explicit Temp_Dir_Cleanup(std::filesystem::path p) : path(std::move(p)) {}
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Writes text to the file path byte for byte.
+inline void Write_Text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace test_support

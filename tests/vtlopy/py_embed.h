@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "vtlopy_mod.h"
@@ -117,6 +118,33 @@ inline long resident_bytes() {
     long pages = 0, res = 0;
     f >> pages >> res;
     return res * 4096L;
+}
+
+// Runs round(2000) to settle the interpreter, then round(100000): its
+// allocated blocks, and in the normal build the resident size, stay flat (a
+// leak of one object a call would show as 10^5 blocks or more). The sanitizer
+// keeps freed memory in quarantine, so only the normal build measures the
+// resident size.
+inline void expect_flat_memory(const std::function<void(int)>& round) {
+    exec("import gc, sys");
+    auto blocks = [] {
+        exec("gc.collect()\n_blocks = sys.getallocatedblocks()");
+        OBJECT b = eval("_blocks");
+        return PyLong_AsLong(b.get());
+    };
+    round(2000);
+    long b0 = blocks();
+    long r0 = resident_bytes();
+    round(100000);
+    long b1 = blocks();
+    long r1 = resident_bytes();
+    EXPECT_LT(b1 - b0, 1000) << "allocated blocks grew";
+#if !VTLO_TEST_ASAN
+    EXPECT_LT(r1 - r0, 1L << 20) << "resident size grew";
+#else
+    (void)r0;
+    (void)r1;
+#endif
 }
 
 class Py : public ::testing::Test {

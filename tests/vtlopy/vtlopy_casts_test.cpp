@@ -404,7 +404,6 @@ TEST_F(Casts, StartFlags) {
 
 // 1e5 casts, conversions and factory calls, succeeding and failing.
 TEST_F(Casts, LoopLeavesMemoryFlat) {
-    exec("import gc, sys");
     OBJECT i = eval("12345678"), f = eval("2.5"), s = eval("'text'"), l = eval("(1, 2)"), big = eval("2**70");
     auto round = [&](int n) {
         for (int k = 0; k < n; ++k) {
@@ -433,22 +432,5 @@ TEST_F(Casts, LoopLeavesMemoryFlat) {
             PyErr_Clear();
         }
     };
-    auto blocks = [] {
-        exec("gc.collect()\n_blocks = sys.getallocatedblocks()");
-        OBJECT b = eval("_blocks");
-        return PyLong_AsLong(b.get());
-    };
-    round(2000);
-    long b0 = blocks();
-    long r0 = resident_bytes();
-    round(100000);
-    long b1 = blocks();
-    long r1 = resident_bytes();
-    EXPECT_LT(b1 - b0, 1000) << "allocated blocks grew";
-#if !VTLO_TEST_ASAN
-    EXPECT_LT(r1 - r0, 1L << 20) << "resident size grew";
-#else
-    (void)r0;
-    (void)r1;
-#endif
+    expect_flat_memory(round);
 }

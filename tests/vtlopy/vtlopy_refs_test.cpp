@@ -212,7 +212,6 @@ TEST_F(Refs, ResultHandlesAreReleasedBeforeRefill) {
 // 1e5 mixed calls, succeeding and failing, leave the interpreter's blocks and
 // the resident size flat.
 TEST_F(Refs, MixedLoopLeavesMemoryFlat) {
-    exec("import gc, sys");
     NDARRAY a = eval<NDARRAY>("np.arange(12.0).reshape(3, 4)");
     DICT d = eval<DICT>("{'k': 'value', 1: 2.5}");
     LIST l = eval<LIST>("[1, 'two', 3.0, b'four']");
@@ -248,25 +247,5 @@ TEST_F(Refs, MixedLoopLeavesMemoryFlat) {
             PyErr_Clear();
         }
     };
-    auto blocks = [] {
-        exec("gc.collect()\n_blocks = sys.getallocatedblocks()");
-        OBJECT b = eval("_blocks");
-        return PyLong_AsLong(b.get());
-    };
-    round(2000);
-    long b0 = blocks();
-    long r0 = resident_bytes();
-    round(100000);
-    long b1 = blocks();
-    long r1 = resident_bytes();
-    // a leak of one object per call would show as 10^5 blocks or more
-    EXPECT_LT(b1 - b0, 1000) << "allocated blocks grew";
-#if !VTLO_TEST_ASAN
-    // (the sanitizer keeps freed memory in quarantine, so only the normal pass
-    // measures the resident size)
-    EXPECT_LT(r1 - r0, 1L << 20) << "resident size grew";
-#else
-    (void)r0;
-    (void)r1;
-#endif
+    expect_flat_memory(round);
 }

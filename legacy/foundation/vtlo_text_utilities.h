@@ -12,6 +12,7 @@
 // Files are read through the numbered units (vtlo_units.h). Nothing prints.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -183,6 +184,39 @@ void Legacy_Signed_Fraction_String(vtlo::Vec_View<const float> v, vtlo::Fixed_St
 // "NaN" or "INF" right-justified, an exponent field when the value is too
 // large, otherwise a fixed field keeping one spare column.
 std::string Legacy_Real_String(const float& x, const int32_t& w);
+
+// --- Matrices in axis letters and settings -----------------------------------
+// Component i of a text such as "a-b,a+b,c" or "-y,x-y,z" is row i of a 3x3
+// matrix; the three letters (compared exactly) name columns 1, 2 and 3. Terms
+// without a letter (translations) are skipped. Failures set the text module's
+// error record (Legacy_Text_Error) with the messages below; nothing stops.
+using Axis_Letters = std::array<char, 3>;
+
+// One coefficient or origin component: blank or "+" gives 1, "-" gives -1,
+// "p/q" is p over q, else a free-form real. A failed read (a zero denominator
+// included) gives 0 and " The provided symbol is illegal: " with the piece
+// that failed. Sets the record on failure, never clears it.
+void Legacy_Read_Fraction(std::string_view text, float& value);
+// One component into row(1..3) (set to zero first): terms split at the signs
+// outside double quotes, at most three of them ("x-y", "-x/2+z", "2x/3").
+// A letter found in two terms, or more than three terms: the illegal-symbol
+// message with the component. Sets the record on failure, never clears it.
+void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, const Axis_Letters& letters);
+// The three comma-separated components (first and last comma) into the rows
+// of m; all three are read even after a failure. Clears the record on entry.
+void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, const Axis_Letters& letters);
+// The matrix as such a text ("x,y,z", "x-y,x/2+y/2,2x/3-z"); a coefficient
+// that is no fraction up to 24ths stands as a decimal before its letter.
+// Leaves the record untouched.
+void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String& text, const Axis_Letters& letters);
+// A setting "a,b,c;1/2,0,0" (either part first, brackets and case ignored):
+// the matrix and the origin. The descriptor holds the three letters and the
+// separator (default "abc;"). Clears the record on entry; messages " No
+// appropriate separator (;) is present in the input string:<text>", " Bad
+// matrix setting...: ", " Bad origin setting...: " (not two commas) and
+// " Bad origing setting...: <message> :: <origin text>".
+void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
+                         std::optional<std::string_view> descriptor = std::nullopt);
 
 // --- Values with uncertainties, format widths -----------------------------------
 // The value and its uncertainty as "1.2346(12)": decimals from the

@@ -1,0 +1,272 @@
+// Matrices written in axis letters ("a-b,a+b,c", "-y,x-y,z") and settings
+// with an origin ("a,b,c;1/2,0,0") for the older text module.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_listread.h"
+#include "vtlo_messages.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+constexpr std::string_view Illegal_Symbol = " The provided symbol is illegal: ";
+
+// text(a:b), 1-based and inclusive, clamped to the text (empty when b < a).
+std::string_view Sub(std::string_view text, std::size_t a, std::size_t b) {
+    if (a < 1) a = 1;
+    if (b > text.size()) b = text.size();
+    if (b < a) return {};
+    return text.substr(a - 1, b - a + 1);
+}
+
+std::string_view From(std::string_view text, std::size_t a) { return Sub(text, a, text.size()); }
+
+// These messages keep their leading blank (a nested one shows two).
+void Set_Error(std::string_view text) {
+    Legacy_Text_Error = true;
+    Legacy_Text_Error_Message = text;
+}
+
+std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
+
+// A free-form real: the first value of the text, which must be a number.
+bool Read_Real(std::string_view text, float& value) {
+    float v = 0.0f;
+    const vtlo::List_Result r = vtlo::List_Read(text, v);
+    if (!r.ok() || r.values < 1) return false;
+    value = v;
+    return true;
+}
+
+bool Read_Integer(std::string_view text, int32_t& value) {
+    int32_t v = 0;
+    const vtlo::List_Result r = vtlo::List_Read(text, v);
+    if (!r.ok() || r.values < 1) return false;
+    value = v;
+    return true;
+}
+
+void Replace_All(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+}
+
+}  // namespace
+
+void Legacy_Read_Fraction(std::string_view text, float& value) {
+    const std::string_view t = vtlo::Trim_Right(text);
+    if (t.empty()) {
+        value = 1.0f;
+        return;
+    }
+    if (t == "+" || t == "-") {
+        value = t == "+" ? 1.0f : -1.0f;
+        return;
+    }
+    const std::size_t slash = t.find('/');
+    if (slash == std::string_view::npos) {
+        if (!Read_Real(t, value)) {
+            value = 0.0f;
+            Set_Error(std::string(Illegal_Symbol) + std::string(t));
+        }
+        return;
+    }
+    const std::string_view num_text = t.substr(0, slash);
+    const std::string_view den_text = t.substr(slash + 1);
+    float num = 0.0f, den = 0.0f;
+    if (!Read_Real(num_text, num)) {
+        value = 0.0f;
+        Set_Error(std::string(Illegal_Symbol) + std::string(num_text));
+        return;
+    }
+    // A zero denominator is refused like any other illegal symbol.
+    if (!Read_Real(den_text, den) || den == 0.0f) {
+        value = 0.0f;
+        Set_Error(std::string(Illegal_Symbol) + std::string(den_text));
+        return;
+    }
+    value = num / den;
+}
+
+void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, const Axis_Letters& letters) {
+    std::vector<int32_t> plus, minus;
+    int32_t np = 0, nm = 0;
+    Legacy_Split_Quoted(text, '+', plus, np);
+    Legacy_Split_Quoted(text, '-', minus, nm);
+    std::vector<int32_t> signs;
+    signs.insert(signs.end(), plus.begin(), plus.end());
+    signs.insert(signs.end(), minus.begin(), minus.end());
+    std::sort(signs.begin(), signs.end());
+
+    for (int k = 1; k <= std::min(row.size(), 3); ++k) row(k) = 0.0f;
+
+    // Terms open at every sign; a sign in the first column only opens the first.
+    const std::string_view t = vtlo::Trim_Right(text);
+    std::vector<std::size_t> starts;
+    if (signs.empty() || signs.front() != 1) starts.push_back(0);
+    for (const int32_t s : signs) starts.push_back(static_cast<std::size_t>(s));
+    if (starts.size() > 3) {
+        // More than three terms cannot be a component.
+        Set_Error(std::string(Illegal_Symbol) + std::string(t));
+        return;
+    }
+    std::array<bool, 3> found{false, false, false};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : t.size();
+        std::size_t first = starts[i];  // 0: the text's start, else the sign's column
+        if (first > 0 && t[first - 1] == '+') ++first;  // a "+" is dropped
+        if (first == 0) first = 1;
+        std::string term = Packed(Sub(t, first, end));
+
+        int k = 0;
+        std::size_t p = std::string::npos;
+        for (int l = 0; l < 3 && k == 0; ++l) {
+            p = term.find(letters[static_cast<std::size_t>(l)]);
+            if (p != std::string::npos) k = l + 1;
+        }
+        if (k == 0) continue;  // a translation term
+        if (found[static_cast<std::size_t>(k - 1)]) {
+            Set_Error(std::string(Illegal_Symbol) + std::string(t));
+            return;
+        }
+        found[static_cast<std::size_t>(k - 1)] = true;
+        const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
+        if (p == 0)
+            term[p] = term.size() == 1 || slash_after ? '1' : ' ';
+        else
+            term[p] = term[p - 1] == '-' && slash_after ? '1' : ' ';
+        float v = 0.0f;
+        Legacy_Read_Fraction(Packed(term), v);
+        if (k <= row.size()) row(k) = v;
+    }
+}
+
+void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, const Axis_Letters& letters) {
+    Legacy_Clear_String_Error();
+    const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
+    const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
+    const std::array<std::string, 3> parts{Packed(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
+                                           Packed(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)), Packed(From(text, c2 + 1))};
+    for (int i = 1; i <= 3; ++i) {
+        std::array<float, 3> row{0.0f, 0.0f, 0.0f};
+        Legacy_Read_Op_Component(parts[static_cast<std::size_t>(i - 1)], vtlo::Vec_View<float>(row), letters);
+        if (i > m.rows()) continue;
+        for (int j = 1; j <= std::min(m.cols(), 3); ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
+    }
+}
+
+void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String& text, const Axis_Letters& letters) {
+    const std::size_t len = text.Length();
+    auto entry = [&](int i, int j) { return i <= m.rows() && j <= m.cols() ? m(i, j) : 0.0f; };
+    std::array<std::string, 3> comps;
+    for (int i = 1; i <= 3; ++i) {
+        const std::array<float, 3> v{entry(i, 1), entry(i, 2), entry(i, 3)};
+        vtlo::Fixed_String work(len);
+        Legacy_Signed_Fraction_String(vtlo::Vec_View<const float>(v), work);
+        std::string r(vtlo::Trim_Right(work.View()));
+        if (!r.empty() && r.front() == '(') r.erase(0, 1);
+        if (!r.empty() && r.back() == ')') r.pop_back();
+        const std::size_t q1 = r.find(',');
+        const std::size_t q2 = q1 == std::string::npos ? std::string::npos : r.find(',', q1 + 1);
+        std::array<std::string, 3> s{
+            r.substr(0, q1),
+            q1 == std::string::npos ? std::string() : r.substr(q1 + 1, q2 == std::string::npos ? std::string::npos : q2 - q1 - 1),
+            q2 == std::string::npos ? std::string() : r.substr(q2 + 1)};
+        if (v[1] >= 0.0f) s[0] += "  +";
+        if (v[2] >= 0.0f) s[1] += "  +";
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::string& sk = s[k];
+            if (sk == "0" || sk == "0  +") sk.clear();
+            if (vtlo::Trim_Right(sk).empty()) continue;
+            const char letter = letters[k];
+            const std::size_t slash = sk.find('/');
+            if (slash == std::string::npos) {
+                int32_t n = 0;
+                const bool unit = Read_Integer(sk, n) && (n == 1 || n == -1);
+                const std::size_t plus = sk.find('+');
+                if (unit)
+                    sk[sk.find('1')] = letter;
+                else if (plus != std::string::npos && plus > 0)
+                    sk[plus - 1] = letter;
+                else
+                    sk = std::string(vtlo::Trim_Right(sk)) + letter;
+            } else if (slash > 0 && sk[slash - 1] == '1') {
+                int32_t n = 0;
+                if (Read_Integer(sk.substr(0, slash), n) && (n == 1 || n == -1))
+                    sk[slash - 1] = letter;
+                else
+                    sk.insert(slash, 1, letter);
+            } else {
+                sk.insert(slash, 1, letter);
+            }
+        }
+        std::string c = Packed(s[0] + s[1] + s[2]);
+        if (!c.empty() && c.back() == '+') c.pop_back();
+        comps[static_cast<std::size_t>(i - 1)] = c;
+    }
+    std::string out = Packed(comps[0] + "," + comps[1] + "," + comps[2]);
+    Replace_All(out, "+-", "-");
+    Replace_All(out, "-+", "-");
+    text = Packed(out);
+}
+
+void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
+                         std::optional<std::string_view> descriptor) {
+    Legacy_Clear_String_Error();
+    const std::string desc = descriptor ? vtlo::Fixed_Text(*descriptor, 4) : std::string("abc;");
+    const Axis_Letters letters{desc[0], desc[1], desc[2]};
+    const char sep = desc[3];
+
+    std::string work(text);
+    if (const std::size_t p = work.find('('); p != std::string::npos) work[p] = ' ';
+    if (const std::size_t p = work.find(')'); p != std::string::npos) work[p] = ' ';
+    for (char& ch : work)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    const std::size_t lead = work.find_first_not_of(' ');
+    if (lead != std::string::npos && lead > 0) work = work.substr(lead) + std::string(lead, ' ');
+
+    const std::size_t p = work.find(sep);
+    if (p == std::string::npos) {
+        Set_Error(" No appropriate separator (" + std::string(1, sep) +
+                                ") is present in the input string:" + std::string(vtlo::Trim_Right(text)));
+        return;
+    }
+    std::string mat_text = work.substr(0, p);
+    std::string org_text = work.substr(p + 1);
+    if (mat_text.find(letters[0]) == std::string::npos) std::swap(mat_text, org_text);
+
+    Legacy_Clear_String_Error();
+    Legacy_Get_Mat_From_Symb(mat_text, m, letters);
+    if (Legacy_Text_Error) {
+        Set_Error(" Bad matrix setting...: " + std::string(Legacy_Text_Error_Message.Trimmed()));
+        return;
+    }
+    std::vector<int32_t> commas;
+    int32_t nc = 0;
+    Legacy_Split_Quoted(org_text, ',', commas, nc);
+    const std::string_view org_trim = vtlo::Trim_Right(org_text);
+    if (nc != 2) {
+        Set_Error(" Bad origin setting...: " + std::string(org_trim));
+        return;
+    }
+    const auto c1 = static_cast<std::size_t>(commas[0]), c2 = static_cast<std::size_t>(commas[1]);
+    const std::array<std::string_view, 3> parts{Sub(org_text, 1, c1 - 1), Sub(org_text, c1 + 1, c2 - 1),
+                                                From(org_text, c2 + 1)};
+    for (int k = 1; k <= 3; ++k) {
+        float v = 0.0f;
+        Legacy_Read_Fraction(parts[static_cast<std::size_t>(k - 1)], v);
+        if (k <= origin.size()) origin(k) = v;
+    }
+    if (Legacy_Text_Error)
+        Set_Error(" Bad origing setting...: " + std::string(Legacy_Text_Error_Message.Trimmed()) +
+                                " :: " + std::string(org_trim));
+}
+
+}  // namespace vtlo_legacy

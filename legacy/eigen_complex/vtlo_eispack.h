@@ -178,6 +178,15 @@ void HQR(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi,
 // vectors (a complex pair: real part, then imaginary part).
 void HQR2(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi, Eis_Mat z, int32_t& ierr);
 
+// Inverse iteration for the selected eigenvalues of a real Hessenberg
+// matrix (laid out as HQR leaves them): one column of z per real value,
+// two (real, imaginary part) per complex one, largest component 1; rows
+// below the value's block zero. select of a pair's second member is
+// cleared. ierr -k for a vector that did not grow (zero columns),
+// -(2n + 1) or -(n + k) when more than mm columns are needed.
+void INVIT(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, vtlo::Vec_View<bool> select, int32_t mm, int32_t& m,
+           Eis_Mat z, int32_t& ierr);
+
 // ---- real general drivers -------------------------------------------------------
 
 // Balance, reduce (by elimination / by reflections), QR, undo the balancing.

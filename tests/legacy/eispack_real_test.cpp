@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -313,6 +314,42 @@ TEST_F(EispackReal, ParallelLoopsGiveOneThreadResults) {
         ASSERT_EQ(one.size(), four.size());
         EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0) << n;
     }
+}
+
+TEST_F(EispackReal, InvitPinnedCases) {
+    // Upper triangular 3 x 3 with equal eigenvalues 2, 2 and 5.
+    Col_Matrix<double> a = Rows(3, {2, 1, 1, 0, 2, 1, 0, 0, 5});
+    std::vector<double> wr{2, 2, 5}, wi{0, 0, 0};
+    std::unique_ptr<bool[]> sel(new bool[3]{true, true, false});
+    Col_Matrix<double> z(3, 3, 7.0);
+    int32_t m = -1, ierr = -1;
+    INVIT(3, a, wr, wi, vtlo::Vec_View<bool>(sel.get(), 3), 3, m, z, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(m, 2);
+    // eigenvalue 1: uk = 1, the zero factor becomes eps3, (1, 0, 0)
+    EXPECT_EQ(z(1, 1), 1);
+    EXPECT_EQ(z(2, 1), 0);
+    EXPECT_EQ(z(3, 1), 0);
+    // the second 2 is raised by eps3 of its block (rows 1..2, norm 3)
+    EXPECT_EQ(wr[1], 2 + 3 * 2.220446049250313e-16);
+    EXPECT_EQ(wr[0], 2);
+    EXPECT_EQ(z(1, 3), 7);  // column 3 not written
+    // A value far from every eigenvalue does not grow: -k, zero column.
+    std::vector<double> far{40, 2, 5};
+    std::unique_ptr<bool[]> s1(new bool[3]{true, false, false});
+    INVIT(3, a, far, wi, vtlo::Vec_View<bool>(s1.get(), 3), 3, m, z, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(z(1, 1), 0);
+    // Nothing selected, and n = 0.
+    std::unique_ptr<bool[]> s0(new bool[3]());
+    Col_Matrix<double> untouched(3, 3, 7.0);
+    INVIT(3, a, wr, wi, vtlo::Vec_View<bool>(s0.get(), 3), 3, m, untouched, ierr);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(untouched == Col_Matrix<double>(3, 3, 7.0));
+    INVIT(0, a, wr, wi, vtlo::Vec_View<bool>(s0.get(), 3), 3, m, untouched, ierr);
+    EXPECT_EQ(m, 0);
 }
 
 }  // namespace

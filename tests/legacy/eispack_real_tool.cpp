@@ -6,6 +6,7 @@
 // lines (z column by column).
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,29 @@ int main() {
         } else {
             HQR(n, 1, n, a, wr, wi, ierr);
         }
+    } else if (cmd == "invit") {
+        // HQR for the values, then INVIT for those whose position is listed
+        // after the matrix (count, then positions); matz is mm.
+        vtlo::Col_Matrix<double> h = a;
+        HQR(n, 1, n, h, wr, wi, ierr);
+        int count = 0;
+        std::cin >> count;
+        std::unique_ptr<bool[]> sel(new bool[nn + 1]());
+        for (int c = 0; c < count; ++c) {
+            int k = 0;
+            std::cin >> k;
+            if (k >= 1 && k <= n) sel[k - 1] = true;
+        }
+        vtlo::Col_Matrix<double> zz(n, matz, 7.0);
+        int32_t m = -1;
+        INVIT(n, a, wr, wi, vtlo::Vec_View<bool>(sel.get(), n), matz, m, zz, ierr);
+        z = vtlo::Col_Matrix<double>(n, n, 7.0);
+        for (int j = 1; j <= matz && j <= n; ++j)
+            for (int i = 1; i <= n; ++i) z(i, j) = zz(i, j);
+        std::printf("m %d\n", m);
+        std::printf("sel");
+        for (int k = 0; k < n; ++k) std::printf(" %d", sel[k] ? 1 : 0);
+        std::printf("\n");
     } else {
         std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
         return 2;

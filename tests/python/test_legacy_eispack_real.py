@@ -123,3 +123,46 @@ def test_eigenvalue_one_of_a_rotation_for_the_moment_constraints(tool):
         assert len(hits) == 1
         col = out["z"].reshape((3, 3), order="F")[:, hits[0]]
         assert abs(abs(col @ axis) - np.linalg.norm(col)) <= 1e-12 * np.linalg.norm(col)
+
+
+def run_invit(tool, h, mm, picks):
+    n = h.shape[0]
+    text = (f"invit {n} {mm}\n" + " ".join(repr(float(x)) for x in h.ravel(order="F")) + "\n"
+            + f"{len(picks)} " + " ".join(str(k) for k in picks) + "\n")
+    out = {}
+    for line in tool("eispack_real_tool", input_text=text).splitlines():
+        key, *vals = line.split()
+        out[key] = np.array([float(v) for v in vals])
+    return out
+
+
+@pytest.mark.parametrize("n", (3, 10, 40))
+def test_invit_vectors_of_selected_eigenvalues(tool, n):
+    rng = np.random.default_rng(950 + n)
+    h = np.triu(sla.hessenberg(rng.standard_normal((n, n))), -1)
+    wi0 = run(tool, "hqr", n, 0, h)["wi"]
+    pairs = [k for k in range(n - 1) if wi0[k] > 0]
+    reals = [k for k in range(n) if wi0[k] == 0]
+    assert pairs and reals
+    picks = sorted({reals[0] + 1, reals[-1] + 1, pairs[0] + 1, pairs[0] + 2})  # a pair selected twice
+    out = run_invit(tool, h, n, picks)
+    assert out["ierr"][0] == 0
+    assert out["sel"][pairs[0] + 1] == 0  # the second member's selection cleared
+    z = out["z"].reshape((n, n), order="F")
+    col = 0
+    norm = np.linalg.norm(h, 2)
+    for k in sorted(set(picks) - {pairs[0] + 2}):
+        lam = out["wr"][k - 1] + 1j * out["wi"][k - 1]
+        if out["wi"][k - 1] != 0:
+            v = z[:, col] + 1j * z[:, col + 1]
+            col += 2
+        else:
+            v = z[:, col].astype(complex)
+            col += 1
+        assert np.linalg.norm(h @ v - lam * v) <= 1e3 * n * EPS * norm * np.linalg.norm(v), k
+        assert abs(np.max(np.abs(v)) - 1) <= 1e-14
+    assert out["m"][0] == col
+    # too few columns: -(2n + 1), and m counts what was filled
+    few = run_invit(tool, h, 1, picks)
+    first_real = wi0[picks[0] - 1] == 0
+    assert few["ierr"][0] == -(2 * n + 1) and few["m"][0] == (1 if first_real else 0)

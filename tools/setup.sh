@@ -15,6 +15,7 @@ PACKAGES=(
   # tests and oracles
   ncompress
   python3-pytest python3-pytest-xdist python3-h5py python3-scipy python3-gemmi python3-spglib python3-cctbx python3-sympy
+  python3-pymatgen
   python3-pyfai
   # fuzzing (tools/fuzz.sh): clang with libFuzzer and the sanitizers, its OpenMP
   clang libclang-rt-14-dev libomp-14-dev

@@ -1,6 +1,6 @@
 """The older generation's element tables, read from the compiled data through
 the dump tool, against the values they must hold and against cctbx, gemmi and
-(where it is installed) pymatgen."""
+pymatgen (Debian's python3-pymatgen, installed by tools/setup.sh)."""
 import json
 import math
 import pathlib
@@ -56,9 +56,8 @@ def f32_text(x):
 # ---- generator ----
 
 def test_generator_reproduces_the_committed_tables(tmp_path):
-    names = {"dispersion": "dispersion_table.cpp", "mag": "mag_form_table.cpp", "xray": "xray_coeff_table.cpp"}
-    if PMG_JSON.exists():
-        names["chem"] = "chem_elements_table.cpp"
+    names = {"dispersion": "dispersion_table.cpp", "mag": "mag_form_table.cpp", "xray": "xray_coeff_table.cpp",
+             "chem": "chem_elements_table.cpp"}
     root = str(PMG_JSON)[: -len("usr/lib/python3/dist-packages/pymatgen/core/periodic_table.json")]
     subprocess.run(["/usr/bin/python3", str(ROOT / "tools/gen_legacy_element_tables.py"), "--out", str(tmp_path),
                     "--only", ",".join(names), "--pymatgen-root", root], check=True)
@@ -142,14 +141,13 @@ def test_generated_weights_and_radii_equal_cctbx(tool):
             assert r["reals"][1] == np.float32(c.radius()), el
             checked += 1
     assert checked > 60
-    if PMG_JSON.exists():
-        pmg = json.loads(PMG_JSON.read_text())
-        for i, r in enumerate(chem(tool), 1):
-            if i in telling:
-                continue
-            p = pmg[cap(r["sym"])]
-            assert r["reals"][2] == f(repr(p["Van der waals radius"])), r["sym"]
-            assert r["reals"][3] == f(p["Molar volume"].split()[0]), r["sym"]
+    pmg = json.loads(PMG_JSON.read_text())
+    for i, r in enumerate(chem(tool), 1):
+        if i in telling:
+            continue
+        p = pmg[cap(r["sym"])]
+        assert r["reals"][2] == f(repr(p["Van der waals radius"])), r["sym"]
+        assert r["reals"][3] == f(p["Molar volume"].split()[0]), r["sym"]
 
 
 # ---- oxidation states and ionic radii ----
@@ -227,13 +225,12 @@ def test_oxidation_states_and_radii(tool):
         assert t.label() == label
         r = by[s]
         assert r["radii"][r["states"].index(st)] == f(str(half_up(f32_text(t.radius()), 2))), label
-    if PMG_JSON.exists():
-        pmg = json.loads(PMG_JSON.read_text())
-        for s, st, _ in triples(SHANNON):
-            six = pmg[cap(s)]["Shannon radii"][str(st)]["VI"]
-            radius = (six.get("High Spin") or six[""])["ionic_radius"]
-            r = by[s]
-            assert r["radii"][r["states"].index(st)] == f(str(half_up(str(radius), 2))), (s, st)
+    pmg = json.loads(PMG_JSON.read_text())
+    for s, st, _ in triples(SHANNON):
+        six = pmg[cap(s)]["Shannon radii"][str(st)]["VI"]
+        radius = (six.get("High Spin") or six[""])["ionic_radius"]
+        r = by[s]
+        assert r["radii"][r["states"].index(st)] == f(str(half_up(str(radius), 2))), (s, st)
 
 
 # ---- neutron data ----

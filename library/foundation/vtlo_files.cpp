@@ -1,10 +1,6 @@
 // Text files read whole into memory. Each routine opens its own read stream
 // and closes it before it returns, so a stream the caller holds on the same
 // file is never moved.
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "vtlo_globals.h"
 #include "vtlo_strings.h"
 

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "py_embed.h"
-#include "records_schema.h"
+#include "records_fixture.h"
 #include "vtlo_pyapi.h"
 #include "vtlo_strings.h"
 
@@ -15,40 +14,7 @@ using namespace vtlo_test;
 
 namespace {
 
-std::string message() { return std::string(Trim_Right(Lib_Error.msg)); }
-
-bool py_true(const std::string& expr) {
-    OBJECT r = eval("bool(" + expr + ")");
-    return r.get() == Py_True;
-}
-
-void bind(const char* name, const OBJECT& h) { PyDict_SetItemString(main_dict(), name, h.get()); }
-
-DICT new_dict(const char* name) {
-    DICT d;
-    EXPECT_EQ(dict_create(d), 0);
-    bind(name, d);
-    return d;
-}
-
-class Atoms : public Py {
-protected:
-    void SetUp() override {
-        Py::SetUp();
-        exec(records_schema_py);
-        Clear_Error();
-    }
-    // A failure: status, message, flag and code; the pending exception dropped.
-    // ("must be a ndarray" leaves the flag as it was.)
-    void expect_failure(int32_t st, const std::string& msg) {
-        EXPECT_NE(st, 0);
-        EXPECT_EQ(message(), msg);
-        EXPECT_EQ(Lib_Error.flag, msg.find("must be a ndarray") == std::string::npos);
-        EXPECT_EQ(Lib_Error.ierr, -1);
-        PyErr_Clear();
-        Clear_Error();
-    }
-};
+class Atoms : public Records_Py {};
 
 }  // namespace
 

@@ -6,8 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "py_embed.h"
-#include "records_schema.h"
+#include "records_fixture.h"
 #include "vtlo_pyapi.h"
 #include "vtlo_strings.h"
 
@@ -16,36 +15,7 @@ using namespace vtlo_test;
 
 namespace {
 
-std::string message() { return std::string(Trim_Right(Lib_Error.msg)); }
-
-bool py_true(const std::string& expr) {
-    OBJECT r = eval("bool(" + expr + ")");
-    return r.get() == Py_True;
-}
-
-DICT new_dict(const char* name) {
-    DICT d;
-    EXPECT_EQ(dict_create(d), 0);
-    PyDict_SetItemString(main_dict(), name, d.get());
-    return d;
-}
-
-class Records : public Py {
-protected:
-    void SetUp() override {
-        Py::SetUp();
-        exec(records_schema_py);
-        Clear_Error();
-    }
-    void expect_failure(int32_t st, const std::string& msg) {
-        EXPECT_NE(st, 0);
-        EXPECT_EQ(message(), msg);
-        EXPECT_EQ(Lib_Error.flag, msg.find("must be a ndarray") == std::string::npos);
-        EXPECT_EQ(Lib_Error.ierr, -1);
-        PyErr_Clear();
-        Clear_Error();
-    }
-};
+class Records : public Records_Py {};
 
 void fill(REFL_TYPE& r, int seed) {
     r.h = {seed, 0, -2 * seed};

@@ -9,17 +9,12 @@
 #include "vtlo_oxn_instrm_data.h"
 
 using namespace vtlo;
+using instrm_test::Identity;
 using instrm_test::Instrm_Test;
 
 namespace {
 
 using Mat3 = Instrm_Mat3;
-
-Mat3 identity() {
-    Mat3 m{};
-    for (int i = 0; i < 3; ++i) m[i][i] = 1;
-    return m;
-}
 
 const Mat3 Builtin_UB = {{{-0.0989455f, 0.0045075f, -0.1588914f},
                           {0.0671905f, -0.1487497f, -0.0460609f},
@@ -117,7 +112,7 @@ TEST_F(Instrm_Test, InitSetsEveryDefault) {
                  {"sigma_alphas_given", c.sigma_alphas_given},
                  {"resol_surface_given", c.resol_surface_given}};
     for (const auto& f : flags) EXPECT_FALSE(f.value) << f.field;
-    EXPECT_EQ(c.det_rotation, identity());
+    EXPECT_EQ(c.det_rotation, Identity());
     EXPECT_EQ(c.tilt_angles, (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(c.e1, (std::array<float, 3>{1, 0, 0}));
     EXPECT_EQ(c.e2, (std::array<float, 3>{0, 1, 0}));
@@ -147,7 +142,7 @@ TEST_F(Instrm_Test, InitKeepsTablesSizesAndState) {
     c.resol_surface_cols = 6;
     c.resol_surface = Matrix<float>(3, 6);
     Current_Instrm_Set = true;
-    Set_Current_Orient(1.5f, identity());
+    Set_Current_Orient(1.5f, Identity());
     Init_Current_Instrm();
     EXPECT_EQ(c.alphas.rows(), 4);
     EXPECT_EQ(c.alphas.cols(), 5);
@@ -241,7 +236,7 @@ TEST_F(Instrm_Test, BuiltInInstruments) {
         EXPECT_TRUE(Current_Orient.orient_set);
         EXPECT_EQ(Current_Orient.wave, k.wave);
         EXPECT_EQ(Current_Orient.ub, Builtin_UB);
-        EXPECT_EQ(Current_Orient.setting, identity());
+        EXPECT_EQ(Current_Orient.setting, Identity());
     }
 }
 
@@ -270,10 +265,10 @@ TEST_F(Instrm_Test, OrientationForms) {
     EXPECT_TRUE(Current_Orient.orient_set);
     EXPECT_EQ(Current_Orient.wave, 1.2f);
     EXPECT_EQ(Current_Orient.ub, ub);
-    EXPECT_EQ(Current_Orient.setting, identity());
+    EXPECT_EQ(Current_Orient.setting, Identity());
     const ORIENTATION_TYPE without = Current_Orient;
 
-    Set_Current_Orient(1.2f, ub, identity());
+    Set_Current_Orient(1.2f, ub, Identity());
     EXPECT_EQ(Current_Orient.ub, without.ub);
     EXPECT_EQ(Current_Orient.ub_inv, without.ub_inv);
 
@@ -287,9 +282,9 @@ TEST_F(Instrm_Test, OrientationForms) {
     EXPECT_EQ(Current_Orient.wave, 0.9f);
 
     // a second call replaces every field, the setting too
-    Set_Current_Orient(2.0f, identity());
-    EXPECT_EQ(Current_Orient.setting, identity());
-    EXPECT_EQ(Current_Orient.ub_inv, identity());
+    Set_Current_Orient(2.0f, Identity());
+    EXPECT_EQ(Current_Orient.setting, Identity());
+    EXPECT_EQ(Current_Orient.ub_inv, Identity());
     Mat3 two{}, half{};
     for (int i = 0; i < 3; ++i) {
         two[i][i] = 2;

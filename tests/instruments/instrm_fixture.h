@@ -15,6 +15,13 @@
 
 namespace instrm_test {
 
+// The 3 x 3 identity.
+inline vtlo::Instrm_Mat3 Identity() {
+    vtlo::Instrm_Mat3 m{};
+    for (int i = 0; i < 3; ++i) m[i][i] = 1;
+    return m;
+}
+
 inline std::string Read_Whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -10,17 +10,12 @@
 #include "vtlo_oxn_instrm_data.h"
 
 using namespace vtlo;
+using instrm_test::Identity;
 using instrm_test::Instrm_Test;
 
 namespace {
 
 using Mat3 = Instrm_Mat3;
-
-Mat3 identity() {
-    Mat3 m{};
-    for (int i = 0; i < 3; ++i) m[i][i] = 1;
-    return m;
-}
 
 }  // namespace
 
@@ -185,7 +180,7 @@ TEST_F(Instrm_Test, NoInstrumentKeywordIsAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Set_Current_Orient(3.0f, identity());
+        Set_Current_Orient(3.0f, Identity());
         Current_Instrm_Set = false;
         const ORIENTATION_TYPE before = Current_Orient;
         EXPECT_FALSE(Read_Text(c.text));
@@ -218,7 +213,7 @@ TEST_F(Instrm_Test, UBMatrixAndSetting) {
     EXPECT_TRUE(Current_Orient.orient_set);
     EXPECT_EQ(Current_Orient.wave, 1.1f);
     EXPECT_EQ(Current_Orient.ub, ub);
-    EXPECT_EQ(Current_Orient.setting, identity());
+    EXPECT_EQ(Current_Orient.setting, Identity());
 
     // a setting that swaps x and y is applied from the left
     ASSERT_TRUE(Read_Text(block + "SETTING 0 1 0  1 0 0  0 0 1\nWAVE 0.8\n")) << Lib_Error.msg;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "numor_tree.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
@@ -25,51 +26,17 @@ std::string slurp(const std::string& p) {
     return s.str();
 }
 
-void put(const std::string& p, const std::string& text) {
-    fs::create_directories(fs::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+void put(const std::string& p, const std::string& text) { test_support::Put_File(p, text); }
 
-class NumorLocation : public testing::Test {
+class NumorLocation : public test_support::Numor_Tree_Test {
 protected:
-    std::string base, root, tmp;
-    std::string saved_path;
-    void SetUp() override {
-        base = (fs::temp_directory_path() / ("vtlo_loc_" + std::to_string(::getpid()))).string();
-        fs::remove_all(base);
-        root = base + "/tree/";
-        tmp = base + "/tmp/";
-        fs::create_directories(root);
-        fs::create_directories(tmp);
-        Set_OXN_Directory(root);
-        Temp_Directory = tmp;
-        Temp_Directory_Set = true;
-        Set_Uncompress_Command("");
-        Set_Cycle_Clock_Year(2024);
-        saved_path = Get_Env("PATH").value_or("/usr/bin:/bin");
-    }
-    void TearDown() override {
-        setenv("PATH", saved_path.c_str(), 1);
-        Set_Cycle_Clock_Year(std::nullopt);
-        fs::remove_all(base);
-    }
+    void SetUp() override { Make_Tree("vtlo_loc_"); }
+    void TearDown() override { Drop_Tree(); }
     std::string locate(int32_t numor, std::string_view inst, std::string* found, std::optional<int32_t> y = {},
                        std::optional<int32_t> c = {}) {
         std::string path = "junk";
         Get_Numor_Path(numor, inst, path, y, c, found);
         return path;
-    }
-    void compress_into(const std::string& plain, const std::string& z) {
-        fs::create_directories(fs::path(z).parent_path());
-        ASSERT_EQ(Run_Program({"compress", "-c", plain}, z), 0);
-    }
-    void fake_7z(const std::string& body) {
-        std::string bin = base + "/bin";
-        fs::create_directories(bin);
-        std::string p = bin + "/7z";
-        put(p, "#!/bin/sh\n" + body + "\n");
-        ::chmod(p.c_str(), 0755);
-        setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
     }
 };
 
@@ -153,7 +120,7 @@ TEST_F(NumorLocation, CycleLabels) {
 TEST_F(NumorLocation, CompressedCopies) {
     const std::string dir = root + "241/k12/";
     put(base + "/src", "RRRRRRRRRR\n     777\n");
-    compress_into(base + "/src", dir + "000777.Z");
+    Compress_Into(base + "/src", dir + "000777.Z");
     std::string found;
     std::string path = locate(777, "K12", &found);
     EXPECT_EQ(found, dir + "000777.Z");
@@ -166,7 +133,7 @@ TEST_F(NumorLocation, CompressedCopies) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // A ".Z" copy in the data folders is never found.
-    compress_into(base + "/src", root + "data/k12/000778.Z");
+    Compress_Into(base + "/src", root + "data/k12/000778.Z");
     EXPECT_EQ(locate(778, "K12", &found), "");
 
     // Plain file and ".Z" both present: the plain file, nothing unpacked.
@@ -186,7 +153,7 @@ TEST_F(NumorLocation, FailedUnpack) {
     };
     for (const Case& c : {Case{"exit 2", "exit 2", 2}, Case{"exit 0 writing nothing", "exit 0", 0}}) {
         SCOPED_TRACE(c.what);
-        fake_7z(c.body);
+        Fake_7z(c.body);
         Clear_Error();
         std::string found = "junk";
         testing::internal::CaptureStdout();
@@ -214,7 +181,7 @@ TEST_F(NumorLocation, ShellCharactersInFolderNames) {
     Set_OXN_Directory(odd);
     ASSERT_TRUE(OXN_Directory_Set);
     put(base + "/src", "contents of the numor\n");
-    compress_into(base + "/src", odd + "245/k21/k21_0/000099.Z");
+    Compress_Into(base + "/src", odd + "245/k21/k21_0/000099.Z");
     std::string found;
     std::string path = locate(99, "K21", &found);
     EXPECT_EQ(found, odd + "245/k21/k21_0/000099.Z");

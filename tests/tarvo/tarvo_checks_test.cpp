@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "numor_tree.h"
 #include "tarvo_checks.h"
 #include "tarvo_test_support.h"
 #include "tarvo_vtlo_mod.h"
@@ -20,33 +21,19 @@ using tarvo_test::Put;
 
 namespace {
 
-class TarvoChecks : public testing::Test {
+class TarvoChecks : public test_support::Numor_Tree_Test {
 protected:
-    std::string base, root, tmp, saved_path;
     void SetUp() override {
         Reset_Tarvo_State();
         Clear_Error();
-        base = (fs::temp_directory_path() / ("tarvo_checks_" + std::to_string(::getpid()))).string();
-        fs::remove_all(base);
-        root = base + "/tree/";
-        tmp = base + "/tmp/";
-        fs::create_directories(root);
-        fs::create_directories(tmp);
+        Make_Tree("tarvo_checks_");
         setenv("OXNDATA", root.c_str(), 1);
         setenv("TEMP", tmp.c_str(), 1);
-        Set_OXN_Directory(root);
-        Temp_Directory = tmp;
-        Temp_Directory_Set = true;
-        Set_Uncompress_Command("");
-        Set_Cycle_Clock_Year(2024);
-        saved_path = Get_Env("PATH").value_or("/usr/bin:/bin");
     }
     void TearDown() override {
-        setenv("PATH", saved_path.c_str(), 1);
         unsetenv("OXNDATA");
         unsetenv("TEMP");
-        Set_Cycle_Clock_Year(std::nullopt);
-        fs::remove_all(base);
+        Drop_Tree();
         Reset_Tarvo_State();
     }
     // A configuration for k12 with the given intervals and data folder.
@@ -56,18 +43,6 @@ protected:
         c.numor_intervals = std::move(iv);
         c.data_dir = std::move(dir);
         return c;
-    }
-    void Compress_Into(const std::string& plain, const std::string& z) {
-        fs::create_directories(fs::path(z).parent_path());
-        ASSERT_EQ(Run_Program({"compress", "-c", plain}, z), 0);
-    }
-    void Fake_7z(const std::string& body) {
-        std::string bin = base + "/bin";
-        fs::create_directories(bin);
-        std::string p = bin + "/7z";
-        Put(p, "#!/bin/sh\n" + body + "\n");
-        ::chmod(p.c_str(), 0755);
-        setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
     }
 };
 

@@ -377,7 +377,9 @@ TEST(LegacySchoenflies, LayoutAndPinnedRecords) {
     EXPECT_EQ(rec(174).Schoenflies, "C1_3h");
     for (int n = 131; n <= 142; ++n) EXPECT_EQ(rec(n).Schoenflies, "D" + std::to_string(n - 122) + "_4h");
     EXPECT_EQ(rec(70).BC.Str(), " x+y+z-15/8,-x-y+z+5/8,x-y-z+5/8");
-    EXPECT_EQ(rec(48).ML.Str(), "x-1/4,y-1/4,z-1/4");
+    EXPECT_EQ(rec(48).ML.Str(), "x-1/4,y-1/4,z-1/4");  // the longest texts fill their fields
+    EXPECT_EQ(rec(48).KO.Str(), " x-1/4,y-1/4,z-1/4");
+    EXPECT_EQ(rec(48).ZA.Str(), " x-1/4,y-1/4,z-1/4");
     EXPECT_EQ(rec(142).ML, "x,y-1/4,z-7/8");
     EXPECT_EQ(rec(142).KO, " x,y-1/4,z-9/8");
     EXPECT_EQ(rec(26).KO, " y,x,z");

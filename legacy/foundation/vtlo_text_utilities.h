@@ -185,6 +185,56 @@ void Legacy_Signed_Fraction_String(vtlo::Vec_View<const float> v, vtlo::Fixed_St
 // large, otherwise a fixed field keeping one spare column.
 std::string Legacy_Real_String(const float& x, const int32_t& w);
 
+// --- Free-format data lines ----------------------------------------------------
+// Field letters, one per field (either case): "I" an integer, "F" a real,
+// "1".."9" a text of at most 1..9 characters, "A".."E" one of at most 10..14.
+// A field kind is -1 for "I", -2 for "F", else the character code of the
+// text width's digit ('0' + width).
+//
+// Legacy_FindFMT_Code (vtlo_messages.h) after a call: 0 no error, -1 end of the data file,
+// -100 - s a failed read with unit status s, 1 blank field letters, 3 a point
+// in an integer field, 4 a doubled point, sign or exponent letter, 5 an
+// exponent letter in an integer field, 6 a field letter outside the set,
+// 7 another character in a number field, 8 a field without a character,
+// 9 a format text too short, 10 a missing separator, 11 an exponent letter
+// without mantissa or after a sign, 12 a sign followed by a blank.
+
+// Analyses the next data line and builds the format that reads its fields
+// ("(i2,f5.0,tr1,a3)"; widths written with all their digits). With unit >= 1
+// the line is read from the unit: shifted left, with comment_cut and a last
+// letter "F" or "I" cut before a "#" and then a "!" not in its first column,
+// echoed to echo_unit when positive; blank lines and lines beginning with "!"
+// or "#" are skipped and counted in Legacy_Data_Line_Number (which also goes
+// up once per call). At end of file: code -1 and the buffer line " => Non
+// FATAL End of file !,  logical unit: " with the unit. Otherwise the given
+// line is analysed. On a fault the format holds the descriptors built so far
+// without its closing bracket, and the message buffer (five lines at most)
+// receives the fault, the line, a caret under the column and " => Please
+// check your input file at line: " with the line number (an empty number
+// field gives code 8 without these lines). When the line ends before the
+// last fields, they are appended as one-column fields.
+void Legacy_Read_Numbers_Checked(int32_t unit, vtlo::Fixed_String& line, std::string_view field_letters,
+                                 vtlo::Fixed_String& format, std::optional<int32_t> echo_unit = std::nullopt,
+                                 bool comment_cut = false);
+// Buffer lines 1..3 for the current code: the fault, the quoted line and a
+// caret under the column (no caret for a column below 1).
+void FindFMT(std::string_view line, int32_t column);
+// The analyser's steps. Appends one descriptor and its comma after position
+// pos of the format (code 9 when it does not fit); count is a number field's
+// width or a text field's skip count.
+void Legacy_Add_Format_Field(int32_t kind, int32_t count, int32_t& pos, vtlo::Fixed_String& format);
+// Steps index to the next of the count letters and gives its kind (code 6
+// and kind 0 for a letter outside the set).
+void Legacy_Next_Field_Kind(int32_t& kind, std::string_view letters, int32_t& index, int32_t count);
+// Scans a text field after the column: its separator, the blanks skipped
+// (skip) and up to its width of characters; kind becomes that of the count
+// taken. Nothing happens when the column is at or past n.
+void Legacy_Scan_Text_Field(int32_t& kind, std::string& line, int32_t n, int32_t& column, int32_t& skip);
+// Scans a number field after the column (a tab opening it becomes a blank
+// in the line); width is its column count, the column its last character,
+// or the offending character on a fault.
+void Legacy_Scan_Number_Field(int32_t kind, std::string& line, int32_t n, int32_t& column, int32_t& width);
+
 // --- Matrices in axis letters and settings -----------------------------------
 // Component i of a text such as "a-b,a+b,c" or "-y,x-y,z" is row i of a 3x3
 // matrix; the three letters (compared exactly) name columns 1, 2 and 3. Terms

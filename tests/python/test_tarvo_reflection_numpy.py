@@ -2,8 +2,8 @@
 ellipsoid box and voxel classes against a brute-force numpy enumeration, the
 two-theta flattening against a numpy re-implementation, the ellipse sections
 against the Schur complement and numpy.linalg.eigh, the pivoted solver and the
-UB solution against numpy.linalg.solve, and the cells of the .ubm block
-against gemmi."""
+UB solution against numpy.linalg.solve, the cells of the .ubm block
+against gemmi, and a numor's reflection domain against a numpy slab test."""
 import math
 import subprocess
 
@@ -379,3 +379,139 @@ def test_ubm_cells_against_gemmi(tool):
         np.testing.assert_allclose(direct[3:], cell[3:], atol=2e-3)
         np.testing.assert_allclose(recip[:3], [rc.a, rc.b, rc.c], atol=2e-6)
         np.testing.assert_allclose(recip[3:], [rc.alpha, rc.beta, rc.gamma], atol=2e-3)
+
+
+# ---------------------------------------------------------------------------
+# Reflection domain of a numor.
+
+def rotation(axis, degrees):
+    axis = np.asarray(axis, np.float64) / np.linalg.norm(axis)
+    k = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]])
+    t = math.radians(degrees)
+    return np.eye(3) + math.sin(t) * k + (1 - math.cos(t)) * k @ k
+
+
+def domain_numpy(s):
+    """The domain of a numor from its setting: the matrix N that turns an
+    index change into (dgamma, domega, dnu), the detector displacement of each
+    neighbour (and of the twin), the calculated centre, and the marks of the
+    intersection of the slabs half-way to each neighbour, indexed [f][r][c]
+    over the window. Also the slab margin of every voxel: the distance of
+    |u . v| from |v|^2 / 2 closest to the boundary, in units of |v| |u| + 1."""
+    rad = math.pi / 180
+    phi, chi, omega, gamma, _ = s["angles"]
+    nb = s["geometry"] in (2, -2)
+    nu = chi if nb else 0.0
+    chi = 0.0 if nb else chi
+    ph, ch, om, ga, n = (x * rad for x in (phi, chi, omega, gamma, nu))
+    PHI = np.array([[math.cos(ph), math.sin(ph), 0], [-math.sin(ph), math.cos(ph), 0], [0, 0, 1]])
+    CHI = np.array([[math.cos(ch), 0, math.sin(ch)], [0, 1, 0], [-math.sin(ch), 0, math.cos(ch)]])
+    OMG = np.array([[math.cos(om), math.sin(om), 0], [-math.sin(om), math.cos(om), 0], [0, 0, 1]])
+    cn, sn, cg, sg = math.cos(n), math.sin(n), math.cos(ga), math.sin(ga)
+    J = np.column_stack([[cn * cg, -cn * sg, 0], [1 - cn * cg, cn * sg, 0], [-sg * sn, -sn * cg, cn]])
+    ub = np.asarray(s["ub"], np.float64)
+    work = np.asarray(s["working_ub"], np.float64) if s["ub_given"] else ub
+    N = s["wave"] * np.linalg.inv(J) @ OMG @ CHI @ PHI @ work
+
+    def disp(dhkl):
+        dg, do, dn = N @ np.asarray(dhkl, np.float64)
+        return np.array([s["dist"] * dn / s["row_size"],
+                         (s["coupling"] * do - math.cos(n + dn) * dg) * s["dist"] / s["col_size"],
+                         math.degrees(do) / s["step"]])
+
+    h = np.asarray(s["hkl"], np.float64)
+    hp = np.linalg.solve(work, ub @ h)
+    dh = h - hp
+    assert np.linalg.norm(dh) < 0.2  # the cases keep the numor's indices
+    hp = h
+    centre = np.array([(s["rows"] - 1) * 0.5 + s["hor"] / s["row_size"],
+                       (s["cols"] - 1) * 0.5 + s["ver"] / s["col_size"],
+                       s["ome"] / s["step"] + s["nframes"] // 2 + 1]) + disp(dh)
+    vectors = s.get("neighbours") or [(1, 0, 0), (0, 1, 0), (0, 0, 1)]
+    slabs = [disp(v) for v in vectors]
+    twin_q = 0.0
+    if "twin_ub" in s:
+        ht = np.rint(np.asarray(s["twin_M"]) @ hp)
+        vt = disp(np.linalg.solve(work, np.asarray(s["twin_ub"]) @ ht) - hp)
+        twin_q = float(vt @ vt)
+        if twin_q > 100:
+            slabs.append(vt)
+    i0, i1, j0, j1, k0, k1 = s["window"]
+    f, r, c = np.meshgrid(np.arange(k0, k1 + 1), np.arange(i0, i1 + 1), np.arange(j0, j1 + 1), indexing="ij")
+    u = np.stack([r - centre[0], c - centre[1], f - centre[2]], axis=-1)
+    outside = np.zeros(f.shape, bool)
+    margin = np.full(f.shape, np.inf)
+    for v in slabs:
+        p = np.abs(u @ v)
+        outside |= p > (v @ v) / 2
+        margin = np.minimum(margin, np.abs(p - (v @ v) / 2) / (np.linalg.norm(v) * np.linalg.norm(u, axis=-1) + 1))
+    return {"N": N, "displacements": np.array([disp(v) for v in vectors]), "centre": centre, "twin_q": twin_q,
+            "marks": np.where(outside, 4, 0), "margin": margin}
+
+
+def run_domain(tool, s):
+    neighbours = np.zeros((6, 3))
+    given = s.get("neighbours") or []
+    if given:
+        neighbours[:len(given)] = given
+    twin = "twin_ub" in s
+    text = numbers([s["rows"], s["cols"], s["row_size"], s["col_size"], s["dist"]], s["window"],
+                   [s["nframes"], s["geometry"]], s["hkl"], s["angles"], s["ub"], [int(s["ub_given"])],
+                   s["working_ub"] if s["ub_given"] else np.eye(3),
+                   [s["step"], s["wave"], s["coupling"], s["hor"], s["ver"], s["ome"], len(given)], neighbours,
+                   [int(twin)], s["twin_M"] if twin else np.eye(3), s["twin_ub"] if twin else np.eye(3))
+    rec = parse(tool("tarvo_tool", "domain", input_text=text))
+    assert rec["ok"][0] == 1
+    i0, i1, j0, j1, k0, k1 = s["window"]
+    rec["marks"] = rec["marks"].astype(int).reshape(k1 - k0 + 1, i1 - i0 + 1, j1 - j0 + 1)
+    return rec
+
+
+def test_domain_marks_against_a_numpy_slab_test(tool):
+    """A cell of some 50 A puts the index neighbours 5 to 20 pixels and
+    frames away, so the slabs cut the window; the tool's marks must be the
+    numpy slab test's wherever a voxel is not within rounding of a slab's
+    face. Cases: four-circle with offsets and an offset window; normal beam
+    with nu, a coupled scan and a working UB that shifts the prediction; six
+    given neighbour vectors with a resolved twin, which cuts a further slab,
+    and with a twin too close to count."""
+    rng = np.random.default_rng(105)
+    q, _ = np.linalg.qr(rng.normal(size=(3, 3)))
+    ub = q @ np.diag([1 / 52.0, 1 / 47.0, 1 / 58.0])
+    base = dict(rows=24, cols=32, row_size=1.5, col_size=2.0, dist=488.0, window=[3, 22, 2, 30, 4, 37], nframes=40,
+                geometry=1, hkl=[3, -2, 5], angles=[10.0, 20.0, 15.0, 30.0, 0.0], ub=ub, ub_given=False,
+                working_ub=None, step=0.1, wave=1.2, coupling=0.0, hor=1.5, ver=-2.0, ome=0.3)
+    strained = (np.eye(3) + np.diag([0.012, -0.008, 0.01])) @ ub
+    six = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (0, 1, -1), (1, 0, 1)]
+    cases = {
+        "four-circle": dict(base),
+        "normal beam": dict(base, geometry=2, angles=[5.0, 12.0, 40.0, 55.0, 0.0], coupling=0.5, ub_given=True,
+                            working_ub=strained),
+    }
+    for name, angle in (("resolved twin", 5.0), ("close twin", 2.0)):
+        twin_ub = rotation([0.3, -0.5, 0.8], angle) @ ub
+        cases[name] = dict(base, neighbours=six, twin_ub=twin_ub, twin_M=np.linalg.solve(twin_ub, ub))
+    got_marks = {}
+    for name, s in cases.items():
+        rec = run_domain(tool, s)
+        want = domain_numpy(s)
+        n = len(want["displacements"])
+        np.testing.assert_allclose(rec["N"].reshape(3, 3), want["N"], rtol=1e-4, atol=1e-7, err_msg=name)
+        np.testing.assert_allclose(rec["displacements"].reshape(n, 3), want["displacements"], rtol=1e-4, atol=1e-4,
+                                   err_msg=name)
+        np.testing.assert_allclose(rec["centre"], want["centre"], atol=1e-3, err_msg=name)
+        np.testing.assert_allclose(rec["twin_q"][0], want["twin_q"], rtol=1e-4, atol=1e-4, err_msg=name)
+        clear = want["margin"] > 1e-4
+        assert clear.mean() > 0.99, name
+        assert np.array_equal(rec["marks"][clear], want["marks"][clear]), name
+        inside = (want["marks"] == 0).mean()
+        assert 0.05 < inside < 0.9, (name, inside)  # the domain cuts the window
+        got_marks[name] = rec["marks"]
+    assert domain_numpy(cases["resolved twin"])["twin_q"] > 100
+    assert domain_numpy(cases["close twin"])["twin_q"] < 100
+    # A resolved twin cuts a further slab; a close one leaves the neighbours' domain.
+    without = dict(cases["close twin"])
+    del without["twin_ub"], without["twin_M"]
+    plain = run_domain(tool, without)["marks"]
+    assert np.array_equal(got_marks["close twin"], plain)
+    assert (got_marks["resolved twin"] >= plain).all() and (got_marks["resolved twin"] != plain).any()

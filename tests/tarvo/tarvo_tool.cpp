@@ -27,6 +27,14 @@
 //     Write_UB_Offsets; prints "written", "x", "cleared" (A and b all 0) and
 //     each line of the .ubm block as "ubm <line>". Nothing is left in the
 //     working folder.
+//   tarvo_tool domain    rows cols row_size col_size dist window(6) nframes
+//                        geometry hkl(3) angles(5) ub(9) ub_given working_ub(9)
+//                        step wave coupling hor ver ome n_neighbours
+//                        neighbours(6 x 3) have_twin twin_M(9) twin_ub(9)
+//     Numor_Geometry on a numor of zero counts (scanned angle omega + (f -
+//     (nframes div 2 + 1)) x step, 2theta fixed, time 1, monitor 1000);
+//     prints "ok", "hp", "dh", "centre", "N" (9), "displacements" (n x 3),
+//     "twin_q", "twin_disp" and "marks" over the region.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvo_integrate.h"
 #include "tarvo_numor.h"
 #include "tarvo_printouts.h"
 #include "tarvo_test_support.h"
@@ -287,6 +296,74 @@ int Ubm() {
     return 0;
 }
 
+int Domain() {
+    Reset_Tarvo_State();
+    Set_Config_Defaults(config);
+    const int rows = Next<int>(), cols = Next<int>();
+    Detector(rows, cols);
+    row_pixel_size = config.pix_size_1 = Next<float>();
+    col_pixel_size = config.pix_size_2 = Next<float>();
+    config.sample_det_dist = Next<float>();
+    Window();
+    config.k_first_saved = config.k_first;
+    config.k_last_saved = config.k_last;
+    Tarvo_Numor num;
+    num.numor = 1;
+    num.nframes = Next<int>();
+    num.geometry = Next<int>();
+    for (float& x : num.hkl) x = Next<float>();
+    for (float& x : num.angles) x = Next<float>();
+    num.ub = Next_Mat3();
+    config.ub_given = Next<int>() != 0;
+    const Tarvo_Mat3 working = Next_Mat3();
+    if (config.ub_given) config.ub = working;
+    num.step = Next<float>();
+    num.wave = Next<float>();
+    num.coupling = Next<float>();
+    config.hor_offset = Next<float>();
+    config.ver_offset = Next<float>();
+    config.omega_offset = Next<float>();
+    config.n_neighbours = Next<int>();
+    for (auto& v : config.neighbours)
+        for (float& x : v) x = Next<float>();
+    Tarvo_Run_State st;
+    st.have_twin = Next<int>() != 0;
+    st.twin_M = Next_Mat3();
+    config.ub_twin = Next_Mat3();
+    if (num.nframes < 1 || num.nframes > Tarvo_Max_Frames) return 2;
+    const std::size_t nf = std::size_t(num.nframes);
+    num.time.assign(nf, 1.0f);
+    num.monitor.assign(nf, 1000.0f);
+    num.gamma.assign(nf, num.angles[3]);
+    num.scan.resize(nf);
+    for (int f = 1; f <= num.nframes; ++f)
+        num.scan[std::size_t(f - 1)] = num.angles[2] + float(f - (num.nframes / 2 + 1)) * num.step;
+    const Tarvo_Stack<float> counts(rows, cols, num.nframes, 0.0f);
+    num.counts = &counts;
+    Numor_Work w;
+    const bool ok = Numor_Geometry(num, st, w);
+    std::printf("ok %d\n", ok ? 1 : 0);
+    if (!ok) return 0;
+    Put("hp", First(w.hp, 3));
+    Put("dh", First(w.dh, 3));
+    Put("centre", {w.C1, w.C2, w.CF});
+    std::vector<double> n, d;
+    for (const auto& r : w.N)
+        for (double x : r) n.push_back(x);
+    Put("N", n);
+    for (int k = 0; k < w.n_vectors; ++k)
+        for (float x : w.displacements[std::size_t(k)]) d.push_back(x);
+    Put("displacements", d);
+    Put("twin_q", {w.twin_q});
+    Put("twin_disp", First(w.twin_disp, 3));
+    std::vector<double> marks;
+    for (int f = 1; f <= w.W; ++f)
+        for (int r = 1; r <= w.R1; ++r)
+            for (int c = 1; c <= w.R2; ++c) marks.push_back(voxel_class(r, c, f));
+    Put("marks", marks);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +378,7 @@ int main(int argc, char** argv) {
     if (cmd == "ellipse") return Ellipse();
     if (cmd == "solve") return Solve();
     if (cmd == "ubm") return Ubm();
+    if (cmd == "domain") return Domain();
     std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
     return 2;
 }

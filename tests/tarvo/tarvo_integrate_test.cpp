@@ -354,6 +354,52 @@ TEST(TarvoProfile, PeakFramesAndFactor) {
     EXPECT_TRUE(std::isfinite(w.sBp));
 }
 
+TEST(TarvoProfile, GrowingPeakCountIteratesUntilItStaysTheSame) {
+    // Frames of a uniform count per pixel (S = 768 x count over the 24 x 32
+    // region), background 1. Frame 5 alone is a peak against the first
+    // mean; without it frame 6 is one; without both frame 4 (1.125) is one
+    // in the three-pass row; then the count stays and B is the background
+    // alone. Stopping early leaves B above 768 and fewer peak frames.
+    struct Row {
+        std::vector<float> per_frame;
+        int32_t np, nb;
+        double excess;  // sum of S - B over the peak frames, in units of 768
+    };
+    for (const Row& r : {Row{{1, 1, 1, 1.125f, 100, 2, 1, 1, 1, 1}, 3, 7, 100.125},
+                         Row{{1, 1, 1, 1, 100, 2, 1, 1, 1, 1}, 2, 8, 100.0}}) {
+        Numor_Fixture fx("growing", 10);
+        Numor_Work w;
+        w.W = 10;
+        w.R1 = 24;
+        w.R2 = 32;
+        w.first = 1;
+        w.last = 10;
+        w.step = 0.1f;
+        w.factor.assign(10, 1.0f);
+        w.C1 = 11.5f;
+        w.C2 = 15.5f;
+        w.CF = 5.0f;
+        for (int f = 1; f <= 10; ++f)
+            for (int j = 1; j <= 32; ++j)
+                for (int i = 1; i <= 24; ++i) {
+                    work_counts(i, j, f) = r.per_frame[std::size_t(f - 1)];
+                    voxel_class(i, j, f) = 0;
+                }
+        testing::internal::CaptureStdout();
+        Omega_Profile(fx.num, fx.st, w);  // ends at the centre test (10 frames)
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.a, 1);
+        EXPECT_EQ(w.b, 10);
+        EXPECT_EQ(w.np, r.np) << r.np;
+        EXPECT_EQ(w.nb_frames, r.nb) << r.np;
+        EXPECT_NEAR(w.B, 768.0, 1e-3) << r.np;
+        EXPECT_NEAR(w.Ia, r.excess * 768.0, 1.0) << r.np;  // scanned angles in 4-byte reals
+        // np div nb = 0 in both rows.
+        EXPECT_NEAR(w.sa, std::sqrt(r.np * 768.0 + r.excess * 768.0), 1e-2) << r.np;
+        EXPECT_EQ(Flag(w, 1), 1);
+    }
+}
+
 TEST(TarvoProfile, EmptyFrameEndsTheRunAndCentreBoundary) {
     // A frame whose domain holds 15 voxels and no counts is empty and ends the
     // first run of data frames.

@@ -329,6 +329,70 @@ TEST(EispackTridiagonal, BisectionAndInverseIterationEdges) {
     TSTURM(3, eps1, dn, en, e2m, -10, 10, 3, m, wn, zn, ierr);
 }
 
+TEST(EispackTridiagonal, BisectionAndInverseIterationFailureCodes) {
+    // Three coincident eigenvalues: no point has exactly one eigenvalue
+    // below it, so the search for index 2's lower end stalls (3n + 1);
+    // lb and ub are returned, w and ind are not written.
+    {
+        std::vector<double> d{1, 1, 1}, e{0, 0, 0}, e2{0, 0, 0}, w(2, 9);
+        std::vector<int32_t> ind(2, -5);
+        double eps1 = 0, lb = 0, ub = 0;
+        int32_t ierr = -1;
+        TRIDIB(3, eps1, d, e, e2, lb, ub, 2, 2, w, ind, ierr);
+        EXPECT_EQ(ierr, 10);
+        EXPECT_EQ(w, std::vector<double>(2, 9));
+        EXPECT_EQ(ind, std::vector<int32_t>(2, -5));
+        EXPECT_LT(lb, ub);
+        EXPECT_EQ(eps1, 0.0);
+        // index 1 alone: the upper end separating it from 2 and 3 stalls (3n + 2)
+        TRIDIB(3, eps1, d, e, e2, lb, ub, 1, 1, w, ind, ierr);
+        EXPECT_EQ(ierr, 11);
+    }
+    // TSTURM with a tolerance as wide as the spectrum: the bisection stops at
+    // once, the shift is far from every eigenvalue and the first vector never
+    // grows (4n + r with r = 1); m keeps the full count, w(1) is stored and
+    // column 1 is not written.
+    {
+        // (the midpoint of the Gerschgorin interval, 2.5, is no eigenvalue)
+        std::vector<double> d{1, 2, 4}, e{0, 1, 1}, e2{0, 1, 1}, w(3, 9);
+        Col_Matrix<double> z(3, 3, 7.0);
+        double eps1 = 100;
+        int32_t m = -1, ierr = -1;
+        TSTURM(3, eps1, d, e, e2, -10, 10, 3, m, w, z, ierr);
+        EXPECT_EQ(ierr, 13);
+        EXPECT_EQ(m, 3);
+        EXPECT_EQ(w[0], 2.5);
+        EXPECT_EQ(w[1], 9);
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(z(i, 1), 7.0);
+    }
+    // TINVIT with a NaN among the eigenvalues: that column is zero, ierr = -r,
+    // and the other vectors are eigenvectors all the same.
+    {
+        const double s3 = std::sqrt(3.0);  // eigenvalues 2 - s3, 2, 2 + s3
+        std::vector<double> d{1, 2, 3}, e{0, 1, 1}, e2{0, 1, 1};
+        std::vector<double> w{2 - s3, kNaN, 2 + s3};
+        std::vector<int32_t> ind{1, 1, 1};
+        Col_Matrix<double> z(3, 3, 7.0);
+        int32_t ierr = -1;
+        TINVIT(3, d, e, e2, 3, w, ind, z, ierr);
+        EXPECT_EQ(ierr, -2);
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(z(i, 2), 0.0);
+        for (int c : {1, 3}) {
+            const double lam = w[c - 1];
+            double len = 0;
+            for (int i = 1; i <= 3; ++i) len += z(i, c) * z(i, c);
+            EXPECT_NEAR(len, 1, 1e-14);
+            for (int i = 1; i <= 3; ++i) {
+                double r = (d[i - 1] - lam) * z(i, c);
+                if (i > 1) r += e[i - 1] * z(i - 1, c);
+                if (i < 3) r += e[i] * z(i + 1, c);
+                EXPECT_NEAR(r, 0, 1e-13) << "column " << c << " row " << i;
+            }
+        }
+        EXPECT_NEAR(z(1, 1) * z(1, 3) + z(2, 1) * z(2, 3) + z(3, 1) * z(3, 3), 0, 1e-14);
+    }
+}
+
 TEST(EispackTridiagonal, TridiagonalBisectionEdges) {
     // rows 1-2 coupled, row 3 alone (its off-diagonal negligible)
     std::vector<double> d{1, 2, 0.3}, e{0, 0.5, 1e-300}, w(3, 9);

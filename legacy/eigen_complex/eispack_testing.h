@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vtlo_platform.h"
+
 namespace vtlo_legacy::eispack_testing {
 
 // Sets the limit of QL iterations per eigenvalue (30 normally).
@@ -16,5 +18,8 @@ void Reset_Tql2_Iteration_Limit();
 // iteration counts as ended irregularly (5n + k).
 void Set_Ratqr_Newton_Limit(int32_t limit);
 void Reset_Ratqr_Newton_Limit();
+// TIME_STAMP reads this clock instead of the local time (nullptr: the
+// local time again).
+void Set_Time_Stamp_Clock(vtlo::Date_Time_Value (*clock)());
 
 }  // namespace vtlo_legacy::eispack_testing

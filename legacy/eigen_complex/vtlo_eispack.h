@@ -37,6 +37,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "vtlo_arrays.h"
 #include "vtlo_fixed_string.h"
@@ -263,5 +264,28 @@ void TRIDIAGONAL_BISECTION(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Ve
 // in ind); ierr -r for a vector that did not grow (a zero column).
 void TINVIT(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Mat z,
             int32_t& ierr);
+
+// ---- small utilities ------------------------------------------------------------
+
+// Printers to unit 6 (standard output), each with a title whose trailing
+// blanks are dropped. The matrix printers share a cell buffer in module
+// storage: one thread at a time.
+void PRINT_INT_VECTOR(int32_t n, Eis_Ivec a, std::string_view title);
+void PRINT_VECTOR(int32_t n, Eis_Vec a, std::string_view title);
+void PRINT_VECTOR_PAIR(int32_t n, Eis_Vec a1, Eis_Vec a2, std::string_view title);
+void PRINT_MATRIX(int32_t m, int32_t n, Eis_Mat a, std::string_view title);
+// Rows ilo..ihi and columns jlo..jhi, clipped to the m x n matrix.
+void PRINT_MATRIX_PART(int32_t m, int32_t n, Eis_Mat a, int32_t ilo, int32_t jlo, int32_t ihi, int32_t jhi,
+                       std::string_view title);
+// One line with the local date and time, e.g. " 5 March 2019   9:07:03.042 AM".
+void TIME_STAMP();
+// a = the n x n identity (nothing for n <= 0).
+void IDENTITY_MATRIX(int32_t n, Eis_Mat a);
+// Park-Miller minimal standard values in (0, 1), column by column; seed
+// holds the last state (a zero seed stays zero).
+void UNIFORM_MATRIX(int32_t m, int32_t n, int32_t& seed, Eis_Mat r);
+// p - 1 plus the number of eigenvalues below x1 of the tridiagonal block
+// p..q (e2(p) = 0 when row p is not coupled to row p - 1); n is not used.
+int32_t STURM_COUNT(Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t n, int32_t p, int32_t q, double x1);
 
 }  // namespace vtlo_legacy

@@ -378,6 +378,19 @@ inline PyObject* make_value(const OBJECT& h) {
     return h.get();
 }
 
+// f(item) with item a new reference made from value, released after it; -1
+// (the error raised) when the handle self is empty or the value does not
+// convert.
+template <class V, class F>
+int32_t with_value(PyObject* self, const V& value, F&& f) {
+    if (!self) return empty_handle_error();
+    PyObject* item = make_value(value);
+    if (!item) return -1;
+    const int32_t st = f(item);
+    Py_DECREF(item);
+    return st;
+}
+
 template <class V>
 inline constexpr bool is_write_kind_v =
     std::is_same_v<V, int32_t> || std::is_same_v<V, int64_t> || std::is_same_v<V, float> ||
@@ -442,12 +455,9 @@ public:
     template <class V, class I>
         requires(vtlopy_detail::is_index_v<I> && vtlopy_detail::is_write_kind_v<vtlopy_detail::write_t<V>>)
     int32_t setitem(I index, const V& value) const {
-        if (!py_pointer_) return empty_handle_error();
-        PyObject* item = vtlopy_detail::make_value(value);
-        if (!item) return -1;
-        int32_t st = PySequence_SetItem(py_pointer_, static_cast<Py_ssize_t>(index), item);
-        Py_DECREF(item);
-        return st;
+        return vtlopy_detail::with_value(py_pointer_, value, [&](PyObject* item) {
+            return PySequence_SetItem(py_pointer_, static_cast<Py_ssize_t>(index), item);
+        });
     }
 };
 
@@ -456,12 +466,8 @@ public:
     template <class V>
         requires vtlopy_detail::is_write_kind_v<vtlopy_detail::write_t<V>>
     int32_t append(const V& value) const {
-        if (!py_pointer_) return empty_handle_error();
-        PyObject* item = vtlopy_detail::make_value(value);
-        if (!item) return -1;
-        int32_t st = PyList_Append(py_pointer_, item);
-        Py_DECREF(item);
-        return st;
+        return vtlopy_detail::with_value(py_pointer_, value,
+                                         [&](PyObject* item) { return PyList_Append(py_pointer_, item); });
     }
     int32_t copy(LIST& result) const;
     int32_t sort() const;
@@ -547,28 +553,16 @@ public:
         requires(vtlopy_detail::is_key_kind_v<vtlopy_detail::write_t<K>> &&
                  vtlopy_detail::is_write_kind_v<vtlopy_detail::write_t<V>>)
     int32_t setitem(const K& key, const V& value) const {
-        if (!py_pointer_) return empty_handle_error();
-        PyObject* k = vtlopy_detail::make_value(key);
-        if (!k) return -1;
-        PyObject* v = vtlopy_detail::make_value(value);
-        if (!v) {
-            Py_DECREF(k);
-            return -1;
-        }
-        int32_t st = PyObject_SetItem(py_pointer_, k, v);
-        Py_DECREF(v);
-        Py_DECREF(k);
-        return st;
+        return vtlopy_detail::with_value(py_pointer_, key, [&](PyObject* k) {
+            return vtlopy_detail::with_value(py_pointer_, value,
+                                             [&](PyObject* v) { return PyObject_SetItem(py_pointer_, k, v); });
+        });
     }
     template <class K>
         requires vtlopy_detail::is_key_kind_v<vtlopy_detail::write_t<K>>
     int32_t delitem(const K& key) const {
-        if (!py_pointer_) return empty_handle_error();
-        PyObject* k = vtlopy_detail::make_value(key);
-        if (!k) return -1;
-        int32_t st = PyObject_DelItem(py_pointer_, k);
-        Py_DECREF(k);
-        return st;
+        return vtlopy_detail::with_value(py_pointer_, key,
+                                         [&](PyObject* k) { return PyObject_DelItem(py_pointer_, k); });
     }
     int32_t len(int32_t& n) const;
     int32_t len_i64(int64_t& n) const;

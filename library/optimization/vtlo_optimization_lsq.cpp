@@ -165,6 +165,34 @@ struct LM_Run {
     }
 };
 
+// The greatest and the least element of the n x n matrix k.
+void Extrema(const Matrix<float>& k, int32_t n, float& mx, float& mn) {
+    mx = -std::numeric_limits<float>::infinity();
+    mn = std::numeric_limits<float>::infinity();
+#ifdef _OPENMP
+#pragma omp parallel if (May_Fork(n))
+#endif
+    {
+        float lmx = -std::numeric_limits<float>::infinity();
+        float lmn = std::numeric_limits<float>::infinity();
+#ifdef _OPENMP
+#pragma omp for schedule(static)
+#endif
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) {
+                lmx = std::max(lmx, k(i, j));
+                lmn = std::min(lmn, k(i, j));
+            }
+#ifdef _OPENMP
+#pragma omp critical(lm_dif_extrema)
+#endif
+        {
+            mx = std::max(mx, lmx);
+            mn = std::min(mn, lmn);
+        }
+    }
+}
+
 // C = P (U^T U) P^T in free-variable order from the factorised Jacobian.
 Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt, int32_t n) {
     const Matrix<float> u = UPPER_TRIANGLE_R(fjac, n);
@@ -347,38 +375,8 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
         std::vector<float> cd(nn);
         for (int i = 1; i <= n; ++i) cd[i - 1] = c(i, i);
         Print_Values(out, cd);
-        float mx = -std::numeric_limits<float>::infinity();
-        float mn = std::numeric_limits<float>::infinity();
-#ifdef _OPENMP
-#pragma omp parallel if (May_Fork(n))
-#endif
-        {
-            float lmx = -std::numeric_limits<float>::infinity();
-#ifdef _OPENMP
-#pragma omp for schedule(static)
-#endif
-            for (int j = 1; j <= n; ++j)
-                for (int i = 1; i <= n; ++i) lmx = std::max(lmx, kmat(i, j));
-#ifdef _OPENMP
-#pragma omp critical(lm_dif_extrema)
-#endif
-            mx = std::max(mx, lmx);
-        }
-#ifdef _OPENMP
-#pragma omp parallel if (May_Fork(n))
-#endif
-        {
-            float lmn = std::numeric_limits<float>::infinity();
-#ifdef _OPENMP
-#pragma omp for schedule(static)
-#endif
-            for (int j = 1; j <= n; ++j)
-                for (int i = 1; i <= n; ++i) lmn = std::min(lmn, kmat(i, j));
-#ifdef _OPENMP
-#pragma omp critical(lm_dif_extrema)
-#endif
-            mn = std::min(mn, lmn);
-        }
+        float mx = 0.0f, mn = 0.0f;
+        Extrema(kmat, n, mx, mn);
         out << Fmt("(A,G14.4)", "  Maxvalue of Correl before inversion: ", mx) << '\n';
         out << Fmt("(A,G14.4)", "  Minvalue of Correl before inversion: ", mn) << '\n';
     }

@@ -93,16 +93,8 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
             return Corvane_Read_Job(lines, job) == 0;
         }))
         return 1;
-    if (!job.mask_given) {
-        out << " => Error! Mask file not given\n";
-        return 1;
-    }
-    const std::string mask_name(Trim_Right(job.mask_file));
-    if (!File_Exists(mask_name)) {
-        out << " => Error! File " << mask_name << " does not exist\n";
-        return 1;
-    }
-    out << " => Reading masking from " << mask_name << '\n';
+    std::string mask_name;
+    if (!Frame_Tool_Input(job.mask_given, job.mask_file, "Mask", "masking", out, mask_name)) return 1;
     Corvane_Mask mask;
     {
         bool ok = false;

@@ -51,6 +51,21 @@ bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given) {
     return true;
 }
 
+bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
+                      std::ostream& out, std::string& name) {
+    if (!given) {
+        out << " => Error! " << kind << " file not given\n";
+        return false;
+    }
+    name = std::string(Trim_Right(file));
+    if (!File_Exists(name)) {
+        out << " => Error! File " << name << " does not exist\n";
+        return false;
+    }
+    out << " => Reading " << what << " from " << name << '\n';
+    return true;
+}
+
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
                      const std::function<bool(int32_t* frame)>& correct) {
     int status = 0;

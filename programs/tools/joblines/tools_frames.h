@@ -35,6 +35,12 @@ bool Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const 
 // when it holds no name.
 bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
 
+// The input file a job line named (file, trimmed, into name): says "Reading
+// <what> from <name>". False, after its error line, when none was named
+// (given false: "<kind> file not given") or the file is not there.
+bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
+                      std::ostream& out, std::string& name);
+
 // Every scan in turn: read, checked to be 256 x 640 (else reported and
 // skipped), each frame handed to correct (stopping at the first that is
 // false: the scan is reported and not written) and written as

@@ -68,16 +68,8 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
             return Lumeth_Read_Job(lines, job) == 0;
         }))
         return 1;
-    if (!job.fit_given) {
-        out << " => Error! Fit file not given\n";
-        return 1;
-    }
-    const std::string fit_name(Trim_Right(job.fit_file));
-    if (!File_Exists(fit_name)) {
-        out << " => Error! File " << fit_name << " does not exist\n";
-        return 1;
-    }
-    out << " => Reading fitting from " << fit_name << '\n';
+    std::string fit_name;
+    if (!Frame_Tool_Input(job.fit_given, job.fit_file, "Fit", "fitting", out, fit_name)) return 1;
     Lumeth_Fit fit(Lumeth_Nx);
     {
         bool ok = false;

@@ -14,7 +14,6 @@ using namespace eispack_detail;
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
-constexpr double kInvEps = 4503599627370496.0;
 // Halvings of an interval of 8-byte reals before it can shrink no more;
 // loops that bisect stop there even on a NaN.
 constexpr int32_t kBisectLimit = 2200;
@@ -25,20 +24,7 @@ struct Tri {
     const Eis_Vec& e2;
     int32_t n;
     // Eigenvalues of rows p..q below x, plus p - 1.
-    int32_t Sturm(double x, int32_t p, int32_t q) const {
-        int32_t s = p - 1;
-        double u = 1.0;
-        for (int32_t i = p; i <= q; ++i) {
-            double v;
-            if (u == 0.0)
-                v = e2(i) != 0.0 ? std::fabs(e(i)) * kInvEps : 0.0;
-            else
-                v = e2(i) / u;
-            u = d(i) - x - v;
-            if (u < 0.0) ++s;
-        }
-        return s;
-    }
+    int32_t Sturm(double x, int32_t p, int32_t q) const { return STURM_COUNT(d, e, e2, n, p, q, x); }
     // The submatrix from row p: its last row and Gerschgorin interval.
     int32_t Next(int32_t p, double& xu, double& x0) const {
         xu = x0 = d(p);

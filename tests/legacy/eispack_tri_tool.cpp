@@ -5,6 +5,8 @@
 // on it with the vectors carried back (TRBAK1, TRED2's z, TRBAK3).
 // "imtql1"/"imtql2"/"imtqlv"/"tql1" n, then d and e (e(1) ignored) and for
 // imtqlv e2: prints "ierr", "w" (ascending), "z", "ind", "e2", "d", "e".
+// "sturm" n, then p, q, k, then d, e, e2 and k shifts: prints "count" with
+// STURM_COUNT over rows p..q at each shift.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -114,6 +116,18 @@ int main() {
         std::printf("ind");
         for (int32_t k : ind) std::printf(" %d", k);
         std::printf("\n");
+        return 0;
+    }
+    if (cmd == "sturm") {
+        int p = 0, q = 0, k = 0;
+        if (!(std::cin >> p >> q >> k) || k < 0) return 2;
+        d = Read(nn);
+        e = Read(nn);
+        e2 = Read(nn);
+        const std::vector<double> x = Read(static_cast<std::size_t>(k));
+        std::vector<double> count;
+        for (double shift : x) count.push_back(STURM_COUNT(d, e, e2, n, p, q, shift));
+        Print("count", count);
         return 0;
     }
     if (cmd == "ratqr") {

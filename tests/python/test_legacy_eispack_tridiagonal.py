@@ -207,3 +207,31 @@ def test_bisection_matches_eigh_tridiagonal(tool, n):
         if m > 1:  # fewer columns than values: 3n + 1
             few = run(tool, "tsturm", f"{n} {m - 1} {lb!r} {ub!r}", d, e, e ** 2)
             assert few["ierr"][0] == 3 * n + 1 and few["m"][0] == m
+
+
+@pytest.mark.parametrize("p, q, split", [(1, 12, False), (1, 7, False), (4, 12, True), (4, 9, True), (6, 5, False)])
+def test_sturm_count_matches_eigenvalues_below_the_shift(tool, p, q, split):
+    # The count over rows p..q is p - 1 plus the eigenvalues of that block
+    # below the shift when row p is not coupled to row p - 1 (e2(p) = 0).
+    rng = np.random.default_rng(100 * p + q)
+    n = 12
+    d = rng.uniform(-3, 3, n)
+    e = rng.uniform(-1.5, 1.5, n)
+    e[0] = 0.0
+    if split:
+        e[p - 1] = 0.0
+    e2 = e * e
+    if q >= p:
+        block = np.diag(d[p - 1:q]) + np.diag(e[p:q], 1) + np.diag(e[p:q], -1)
+        w = np.linalg.eigvalsh(block)
+    else:
+        w = np.array([])
+    x = rng.uniform(-5, 5, 200)
+    if w.size:
+        x = x[np.min(np.abs(x[:, None] - w[None, :]), axis=1) > 1e-6]
+    x = np.concatenate([x, [-1e3, 1e3]])
+    text = f"sturm {n}\n{p} {q} {x.size}\n" + "\n".join(
+        " ".join(repr(float(v)) for v in a) for a in (d, e, e2, x)) + "\n"
+    got = np.array([float(v) for v in tool("eispack_tri_tool", input_text=text).split()[1:]])
+    expected = (p - 1) + np.array([np.count_nonzero(w < s) for s in x])
+    assert np.array_equal(got, expected)

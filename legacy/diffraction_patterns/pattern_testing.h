@@ -1,0 +1,12 @@
+// Test-only control of VTLO_DIFFRACTION_PATTERNS: makes the next allocation
+// of a pattern's arrays fail as if memory could not be obtained, and lets a
+// writer's output fail after it was opened, which no ordinary input reaches.
+// Not part of the module's interface; never called by library code.
+#pragma once
+
+namespace vtlo_legacy::pattern_testing {
+
+// The next Legacy_Allocate_Diffraction_Pattern finds no memory.
+void Fail_Next_Allocation();
+
+}  // namespace vtlo_legacy::pattern_testing

@@ -1,0 +1,401 @@
+// VTLO_OXN_INSTRM_DATA (older generation): raw numor records of the
+// single-crystal and powder instruments, the module's error state, its
+// folders and unpack command, the block state of numor files, the current
+// instrument and orientation.
+//
+// Reals are 4-byte floats, integers int32_t, flags bool. Texts of the records
+// are blank-padded vtlo::Fixed_String of the length each field gives; the
+// folders are kept whole (std::string, ending in "/" once set). Fixed
+// 3-vectors are std::array (element k of the text is [k - 1]); 3 x 3
+// matrices are vtlo::Col_Mat3 ((row, column), 1-based); arrays sized at run
+// time are column-major and 1-based (vtlo::Col_Matrix, Legacy_Array3); an
+// empty one is "not allocated".
+//
+// All state is process-wide and single-threaded. Failures set Instrm_Error
+// and replace Instrm_Error_Message (150 characters, a longer text cut);
+// callers test the flag right after each call. The block parsers and the
+// numor readers clear the flag on entry and leave the message;
+// Legacy_Init_Err_Instrm_Data clears both. Nothing here stops the program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_colmajor.h"
+#include "vtlo_fixed_string.h"
+
+namespace vtlo_legacy {
+
+// ---- Arrays of three indices ------------------------------------------------
+
+// A column-major array of n1 x n2 x n3 elements, 1-based: (i, j, k) lies at
+// (i - 1) + n1 * ((j - 1) + n2 * (k - 1)). Empty (not allocated) when any
+// extent is not positive.
+template <class T>
+class Legacy_Array3 {
+public:
+    Legacy_Array3() = default;
+    Legacy_Array3(int32_t n1, int32_t n2, int32_t n3, T value = T{}) { Allocate(n1, n2, n3, value); }
+    void Allocate(int32_t n1, int32_t n2, int32_t n3, T value = T{}) {
+        if (n1 <= 0 || n2 <= 0 || n3 <= 0) {
+            Release();
+            return;
+        }
+        n_ = {n1, n2, n3};
+        a_.assign(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) * static_cast<std::size_t>(n3), value);
+    }
+    void Release() {
+        n_ = {0, 0, 0};
+        a_.clear();
+        a_.shrink_to_fit();
+    }
+    bool Allocated() const { return !a_.empty(); }
+    int32_t Extent(int d) const { return n_[static_cast<std::size_t>(d - 1)]; }  // d = 1, 2, 3
+    T& operator()(int32_t i, int32_t j, int32_t k) { return a_[index(i, j, k)]; }
+    const T& operator()(int32_t i, int32_t j, int32_t k) const { return a_[index(i, j, k)]; }
+    T* data() { return a_.data(); }
+    const T* data() const { return a_.data(); }
+    bool operator==(const Legacy_Array3&) const = default;
+
+private:
+    std::size_t index(int32_t i, int32_t j, int32_t k) const {
+        return static_cast<std::size_t>(i - 1) +
+               static_cast<std::size_t>(n_[0]) *
+                   (static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(n_[1]) * static_cast<std::size_t>(k - 1));
+    }
+    std::array<int32_t, 3> n_{0, 0, 0};
+    std::vector<T> a_;
+};
+
+// ---- Numor records ------------------------------------------------------------
+
+// The open K21 numor file of a single-crystal record and what its reader
+// remembers of it. A record holds at most one open file; it is closed when
+// the record reads another file, is reset or destroyed. Copying a record
+// copies its data, not the file: the copy starts with none.
+struct K21_File_State {
+    std::FILE* file = nullptr;               // the open numor file, or none
+    bool header_valid = false;               // the header of `filename` was read without error
+    int64_t file_size = -1;                  // size and modification time (ns) when the header was read
+    int64_t file_mtime = 0;
+    std::vector<int64_t> frame_offsets;      // byte offset of the start of each frame passed, 1-based as [f - 1]
+
+    K21_File_State() = default;
+    K21_File_State(const K21_File_State&) {}
+    K21_File_State& operator=(const K21_File_State& o) {
+        if (this != &o) Close();
+        return *this;
+    }
+    K21_File_State(K21_File_State&& o) noexcept { Take(o); }
+    K21_File_State& operator=(K21_File_State&& o) noexcept {
+        if (this != &o) {
+            Close();
+            Take(o);
+        }
+        return *this;
+    }
+    ~K21_File_State() { Close(); }
+    // Closes the file and forgets everything remembered of it.
+    void Close() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        header_valid = false;
+        file_size = -1;
+        file_mtime = 0;
+        frame_offsets.clear();
+    }
+
+private:
+    void Take(K21_File_State& o) {
+        file = o.file;
+        header_valid = o.header_valid;
+        file_size = o.file_size;
+        file_mtime = o.file_mtime;
+        frame_offsets = std::move(o.frame_offsets);
+        o.file = nullptr;
+        o.header_valid = false;
+        o.file_size = -1;
+        o.file_mtime = 0;
+        o.frame_offsets.clear();
+    }
+};
+
+// One run of a powder instrument.
+struct POWDER_NUMOR_TYPE {
+    int32_t numor = 0;                         // run number
+    int32_t principal_angle = 0;               // code of the scanned angle ("Principal  angle: ")
+    int32_t calc_angle_type = 0;               // angle-calculation type ("Calc. angl. type: ")
+    vtlo::Fixed_String header{32};             // header text of the numor
+    vtlo::Fixed_String instrm{12};             // instrument name
+    vtlo::Fixed_String title{32};              // title
+    vtlo::Fixed_String scantype{8};            // scan type, "2theta"
+    std::array<float, 5> angles{};             // phi, chi, omega, gamma, psi (degrees)
+    std::array<float, 3> scans{};              // scan start, step, width
+    float monitor = 0.0f;                      // monitor counts
+    float time = 0.0f;                         // counting time
+    float wave = 0.0f;                         // wavelength (angstrom)
+    std::array<float, 5> environment{};        // set-point, regulated, sample temperature (K), voltmeter, field
+    int32_t npixels = 0;                       // cells per frame: rows of counts
+    int32_t nframes = 0;                       // frames: columns of tmc_ang and counts
+    int32_t nangles = 0;                       // angles per frame
+    std::array<int32_t, 11> int_desc{};        // integers taken from the numor's I block
+    vtlo::Col_Matrix<float> tmc_ang;           // per frame: time, monitor, then the reader's values
+    vtlo::Col_Matrix<float> counts;            // npixels x nframes
+};
+
+// One run of a single-crystal instrument.
+struct SXTAL_NUMOR_TYPE {
+    vtlo::Fixed_String filename{512};          // path of the file read by the K21 reader, blank otherwise
+    int32_t numor = 0;                         // run number
+    int32_t principal_angle = 0;               // code of the scanned angle
+    int32_t calc_angle_type = 0;               // angle-calculation type
+    vtlo::Fixed_String header{32};             // header text; characters 22-23 a two-digit year (K5, K12)
+    vtlo::Fixed_String instrm{12};             // instrument name
+    vtlo::Fixed_String title{60};              // title
+    vtlo::Fixed_String scantype{8};            // scan type, "q-scan"
+    std::array<float, 3> hkl_min{};            // first h, k, l of a scan in reciprocal space
+    std::array<float, 3> hkl_max{};            // last h, k, l
+    std::array<float, 5> angles{};             // phi, chi, omega, gamma, psi (degrees)
+    vtlo::Col_Mat3<float> ub{};                // UB matrix of the numor
+    std::array<float, 3> delta_hkl{};          // step in h, k, l
+    std::array<float, 3> scans{};              // scan start, step, width
+    float preset = 0.0f;                       // counting preset
+    float wave = 0.0f;                         // wavelength (angstrom)
+    float fblock30 = 0.0f;                     // value 30 of the first F block, as read
+    float coupling_fact = 0.0f;                // coupling factor
+    std::array<float, 5> environment{};        // set-point, regulated, sample temperature (K), voltmeter, field
+    int32_t npixels = 0;                       // pixels per frame: rows of counts
+    int32_t nframes = 0;                       // frames: columns of tmc_ang and counts
+    int32_t nangles = 0;                       // angles per frame
+    std::array<int32_t, 11> int_desc{};        // integers taken from the numor's I block
+    int32_t header_lines = 0;                  // lines before the first frame block (K21)
+    int32_t frame_lines = 0;                   // lines of one frame block, marker included (K21)
+    std::vector<int32_t> selected_frames;      // frames chosen for reading (K21); empty: not allocated
+    vtlo::Col_Matrix<float> tmc_ang;           // per frame: time, monitor, total counts, the angles
+    vtlo::Col_Matrix<float> counts;            // npixels x nframes, the detector's own pixel order
+    K21_File_State k21;                        // the K21 reader's open file (not part of the data)
+};
+
+// An array of records that may be allocated with no elements.
+template <class T>
+using Legacy_Numor_Array = std::optional<std::vector<T>>;
+
+// (Re)create numors with max(n, 0) records, each reset: texts blank, numbers
+// 0, the sizes stored as given; when nframes > 0, tmc_ang (nangles x
+// nframes) and counts (npixels x nframes) are made, zero, for positive
+// extents. Note the order npixels, nangles, nframes. Nothing reported.
+void Legacy_Initialize_Powder_Numors(int32_t n, int32_t npixels, int32_t nangles, int32_t nframes,
+                                     Legacy_Numor_Array<POWDER_NUMOR_TYPE>& numors);
+void Legacy_Initialize_Sxtal_Numors(int32_t n, int32_t npixels, int32_t nangles, int32_t nframes,
+                                    Legacy_Numor_Array<SXTAL_NUMOR_TYPE>& numors);
+
+// Reset one record (every field, its K21 file closed) and size it; each
+// size optional (0 when absent), the order nangles, npixels, nframes.
+void Legacy_Initialize_Sxtal_Numor(SXTAL_NUMOR_TYPE& num, std::optional<int32_t> nangles = std::nullopt,
+                                   std::optional<int32_t> npixels = std::nullopt,
+                                   std::optional<int32_t> nframes = std::nullopt);
+void Legacy_Initialize_Powder_Numor(POWDER_NUMOR_TYPE& num, std::optional<int32_t> nangles = std::nullopt,
+                                    std::optional<int32_t> npixels = std::nullopt,
+                                    std::optional<int32_t> nframes = std::nullopt);
+
+// ---- Module state -------------------------------------------------------------
+
+inline constexpr std::size_t Instrm_Message_Length = 150;
+
+extern bool Instrm_Error;                       // true after a failure of the module
+extern vtlo::Fixed_String Instrm_Error_Message;  // 150 characters, blank-padded
+
+// Instrm_Error false, the message 150 blanks.
+void Legacy_Init_Err_Instrm_Data();
+// Instrm_Error true and the message replaced by text (cut at 150).
+void Legacy_Set_Instrm_Error(std::string_view text);
+
+// Folders, each ending in "/" once set; kept whole.
+extern std::string OXN_Directory;          // data root; initially the build's default data root
+extern bool OXN_Dir_Exists;                // OXN_Directory names an existing folder
+extern std::string Temp_Directory;         // receives unpacked numors; initially the default data root
+extern bool Temp_Dir_Exists;
+extern std::string Instrm_Directory;       // numors of the instrument in use; blank at the start
+extern bool Instrm_Directory_Exists;
+extern std::string Instrm_Geometry_Directory;  // instrument files; blank at the start
+extern bool Instrm_Geometry_Directory_Exists;
+extern std::string Uncompress_Command;     // writes an unpacked ".Z" numor to standard output; blank at the start
+extern int32_t Cycle_Year;                 // two-digit year of the cycle-label stepping
+extern int32_t Cycle_Number;               // its cycle, 7 down to 1
+
+// The build's default data root, ending in "/".
+const std::string& Legacy_Default_OXN_Directory();
+
+// ---- Blocks of numor files -------------------------------------------------------
+
+// The lines of a numor file as the block routines see them, 1-based: line i
+// is its first 80 characters (a shorter line reads as if padded with
+// blanks). It views the caller's lines, which must outlive it.
+class Numor_Lines {
+public:
+    Numor_Lines(const vtlo::Fixed_String_Array& lines)
+        : kind_(Kind::fixed), fixed_(&lines), size_(static_cast<int32_t>(lines.Size())) {}
+    Numor_Lines(const std::vector<std::string>& lines)
+        : kind_(Kind::strings), strings_(&lines), size_(static_cast<int32_t>(lines.size())) {}
+    Numor_Lines(const std::vector<std::string_view>& lines)
+        : kind_(Kind::views), views_(&lines), size_(static_cast<int32_t>(lines.size())) {}
+    int32_t Size() const { return size_; }
+    // Line i (1 <= i <= Size()) cut at 80 characters, not padded.
+    std::string_view operator()(int32_t i) const {
+        std::string_view s;
+        switch (kind_) {
+            case Kind::fixed: s = (*fixed_)(static_cast<std::size_t>(i)).View(); break;
+            case Kind::strings: s = (*strings_)[static_cast<std::size_t>(i - 1)]; break;
+            case Kind::views: s = (*views_)[static_cast<std::size_t>(i - 1)]; break;
+        }
+        return s.substr(0, s.size() < 80 ? s.size() : 80);
+    }
+
+private:
+    enum class Kind { fixed, strings, views };
+    Kind kind_;
+    const vtlo::Fixed_String_Array* fixed_ = nullptr;
+    const std::vector<std::string>* strings_ = nullptr;
+    const std::vector<std::string_view>* views_ = nullptr;
+    int32_t size_;
+};
+
+// Block letters in table order: R A S F I J V (1 to 7).
+inline constexpr std::string_view Numor_Block_Letters = "RASFIJV";
+
+// Block state, replaced by every count and every parse.
+extern std::array<int32_t, 7> block_counts;   // marker lines per letter among the lines counted last
+extern Legacy_Array3<int32_t> block_lines;    // (letter, occurrence, 1 = first | 2 = last); empty: no marker
+extern vtlo::Fixed_String_Array block_text;   // 80-character text lines of the block parsed last
+extern int32_t block_text_count;              // its n_text
+extern std::vector<float> block_reals;        // values of the F block parsed last
+extern int32_t block_real_count;
+extern std::vector<int32_t> block_ints;       // values of the I or J block parsed last
+extern int32_t block_int_count;
+extern bool header_only;                      // the readers stop after the header while true
+
+// block_counts from lines(1..n); a line shorter than ten characters is no marker.
+void Legacy_Count_Numor_Blocks(Numor_Lines lines, int32_t n);
+// block_lines from lines(1..n) and block_counts.
+void Legacy_Find_Numor_Blocks(Numor_Lines lines, int32_t n);
+
+// The parsers of one block lines(first..last). Each clears Instrm_Error,
+// resets what it fills and frees block_text (and its value array); a
+// marker that is not the parser's, or a block the lines do not have, gives
+// " A bad Block X-Type has been found" and reads nothing. Every line index
+// is bounded by last and by the lines; values past the count are ignored. A
+// field that is not a number gives " Bad number in block X at line n".
+void Legacy_Read_R_Block(Numor_Lines lines, int32_t first, int32_t last, int32_t& numor, int32_t& r_third);
+void Legacy_Read_A_Block(Numor_Lines lines, int32_t first, int32_t last, int32_t& nchars,
+                         vtlo::Fixed_String& a_text);
+void Legacy_Read_F_Block(Numor_Lines lines, int32_t first, int32_t last);
+void Legacy_Read_I_Block(Numor_Lines lines, int32_t first, int32_t last);
+void Legacy_Read_J_Block(Numor_Lines lines, int32_t first, int32_t last);
+
+// header_lines: lines before the first S marker; frame_lines: the first
+// frame's lines, its marker included. Clears the error state; the file is
+// read through a stream of its own, closed before returning.
+void Legacy_Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, int32_t& frame_lines);
+
+// ---- Folders and numor location ---------------------------------------------------
+
+// Data root from OXNDATA (else the default data root), temporary folder
+// from TEMP, TMP, USERPROFILE (else the system's), both with their flags.
+void Legacy_Set_Data_Directories();
+
+// ---- Single-crystal reading ---------------------------------------------------------
+
+// The K21 reader; frames optional (all when absent).
+void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
+                           std::optional<std::span<const int32_t>> frames = std::nullopt);
+
+// ---- Current instrument and orientation ------------------------------------------------
+
+// The instrument in use.
+struct DIFFRACTOMETER_TYPE {
+    vtlo::Fixed_String info{80};               // free description
+    vtlo::Fixed_String name{12};               // instrument name
+    vtlo::Fixed_String geom{15};               // geometry text
+    vtlo::Fixed_String bl_frame{6};            // laboratory frame convention
+    vtlo::Fixed_String dist_units{4};          // units of distances
+    vtlo::Fixed_String rot_order{3};           // order of the detector tilt rotations
+    vtlo::Fixed_String angl_units{4};          // units of angles
+    vtlo::Fixed_String det_type{30};           // detector type as written
+    float dist_det = 0.0f;                     // sample-detector distance
+    float wave = 0.0f;                         // wavelength (angstrom)
+    float wave_min = 0.0f;                     // band of wavelengths
+    float wave_max = 0.0f;
+    float vert_size = 0.0f;                    // detector size
+    float horiz_size = 0.0f;
+    float anode_gap = 0.0f;
+    float cathode_gap = 0.0f;
+    int32_t vert_pixels = 0;                   // pixels vertically (rows)
+    int32_t horiz_pixels = 0;                  // pixels horizontally (columns)
+    bool tilted = false;                       // a tilt of magnitude above 1.0E-4 was read
+    vtlo::Col_Mat3<float> det_matrix{};        // detector matrix
+    float ga_d = 0.0f;                         // gamma and nu of the detector centre
+    float nu_d = 0.0f;
+    std::array<float, 3> tilt_angles{};        // detector tilts
+    int32_t igeom = 0;                         // geometry code
+    int32_t ipsd = 0;                          // detector code
+    std::array<float, 3> e1{};                 // setting vectors
+    std::array<float, 3> e2{};
+    std::array<float, 3> e3{};
+    bool limits_given = false;                 // gamma, nu, X and Z limits all read
+    std::array<float, 2> gamma_pos_limits{};   // (minimum, maximum)
+    std::array<float, 2> gamma_neg_limits{};
+    std::array<float, 2> nu_limits{};
+    float d_min = 0.0f;                        // resolution
+    std::array<float, 2> x_limits{};
+    std::array<float, 2> z_limits{};
+    int32_t num_ang = 0;                       // angular motors, at most 15
+    vtlo::Fixed_String_Array ang_names{15, 12};
+    vtlo::Col_Matrix<float> ang_limits{15, 2};  // (m, 1) minimum, (m, 2) maximum
+    std::array<float, 15> ang_offsets{};
+    std::array<float, 15> ang_velocity{};      // degrees per second
+    int32_t num_disp = 0;                      // displacement motors, at most 10
+    vtlo::Fixed_String_Array disp_names{10, 12};
+    vtlo::Col_Matrix<float> disp_limits{10, 2};
+    std::array<float, 10> disp_offsets{};
+    bool spare_flag = false;                   // reset with the other flags; unused
+    std::array<float, 3> det_offsets{};
+    bool range_time_given = false;             // range_time holds the last file's table
+    Legacy_Array3<float> range_time;           // (1, k, m) range, (2, k, m) time: 2 x 10 x num_ang
+    vtlo::Col_Matrix<float> alphas;            // efficiency of (vertical pixel, horizontal pixel)
+    bool alphas_given = false;                 // alphas from the last file
+    vtlo::Fixed_String alpha_file{512};        // the efficiency file's name
+    bool resol_given = false;                  // resol_surface from the last file
+    int32_t resol_ncols = 0;                   // values per row
+    int32_t resol_nrows = 0;                   // rows
+    vtlo::Col_Matrix<float> resol_surface;     // resol_nrows x resol_ncols
+};
+
+// An orientation: ub = setting x the UB given, ubinv its inverse.
+struct ORIENTATION_TYPE {
+    bool orient_set = false;
+    float wave = 0.0f;
+    vtlo::Col_Mat3<float> ub{};
+    vtlo::Col_Mat3<float> ubinv{};
+    vtlo::Col_Mat3<float> setting{};
+};
+
+extern DIFFRACTOMETER_TYPE Current_Instrm;  // blank texts and zeros until set
+extern ORIENTATION_TYPE Current_Orient;
+extern bool Current_Instrm_Set;              // an instrument has been set; never cleared
+
+// Current_Instrm := the defaults (the three arrays and the two resolution
+// counts kept, their flags cleared).
+void Legacy_Init_Current_Instrm();
+
+// Stores an orientation (setting the identity, or S) with ub = S x U and
+// ubinv its inverse (zero for a singular ub); orient_set true.
+void Legacy_Set_Current_Orient(float wave, const vtlo::Col_Mat3<float>& u);
+void Legacy_Set_Current_Orient(float wave, const vtlo::Col_Mat3<float>& u, const vtlo::Col_Mat3<float>& s);
+
+}  // namespace vtlo_legacy

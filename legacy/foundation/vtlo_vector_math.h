@@ -24,6 +24,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <string_view>
 
 #include "vtlo_arrays.h"
 #include "vtlo_colmajor.h"
@@ -117,5 +118,70 @@ float Legacy_Polyhedron_Volume(const int32_t& n, vtlo::Mat_View<const float> ver
 void Legacy_Barycentre(const int32_t& n, vtlo::Mat_View<const float> points, Legacy_Vec3<float>& centre,
                        const vtlo::Mat_View<const float>* sigmas = nullptr,
                        Legacy_Vec3<float>* mean_abs_sigma = nullptr);
+
+// --- Coordinate conversions ---------------------------------------------------
+// Cylindrical (rho, phi, z) and spherical (r, theta, phi) coordinates; theta
+// from +z, phi from +x towards +y. Angles are in degrees when the first
+// character of mode is "D" or "d", radians otherwise (an empty mode too).
+// The azimuth is 0 where it is undefined: both |x| and |y| not above
+// Legacy_3D_Tolerance (cylindrical), theta within the tolerance of 0 or pi
+// (spherical). The single-precision members scale angles in double. None
+// touches the error state.
+void Legacy_Cart_From_Cylinder(const float& rho, const float& phi, const float& z, Legacy_Vec3<float>& xyz,
+                               std::string_view mode = {});
+void Legacy_Cart_From_Cylinder_D(const double& rho, const double& phi, const double& z, Legacy_Vec3<double>& xyz,
+                                 std::string_view mode = {});
+void Legacy_Cylinder_Coord(const Legacy_Vec3<float>& xyz, float& rho, float& phi, float& z,
+                           std::string_view mode = {});
+void Legacy_Cylinder_Coord_D(const Legacy_Vec3<double>& xyz, double& rho, double& phi, double& z,
+                             std::string_view mode = {});
+void Legacy_Cart_From_Spherical(const float& r, const float& theta, const float& phi, Legacy_Vec3<float>& xyz,
+                                std::string_view mode = {});
+void Legacy_Cart_From_Spherical_D(const double& r, const double& theta, const double& phi,
+                                  Legacy_Vec3<double>& xyz, std::string_view mode = {});
+void Legacy_Spherical_Coord(const Legacy_Vec3<float>& xyz, float& r, float& theta, float& phi,
+                            std::string_view mode = {});
+void Legacy_Spherical_Coord_D(const Legacy_Vec3<double>& xyz, double& r, double& theta, double& phi,
+                              std::string_view mode = {});
+
+// --- 3 x 3 Jacobi diagonalisation ----------------------------------------------
+// Eigenvalues e and eigenvectors (the columns of v, a 3 x 3 view) of the
+// symmetric matrix whose upper triangle a holds (the lower one is not read),
+// by cyclic Jacobi sweeps over (1,2), (1,3), (2,3) with the symmetric transform
+// [[c, s], [s, -c]]: equal diagonal elements (within 1.0E-7) are turned by 45
+// degrees, off-diagonal elements of at most 1.0E-7 are dropped. Converged when
+// 1 - s0/s1 <= 1.0E-7 for the sums of squares of the diagonal before and after
+// a sweep. Values unsorted; det v is +1 or -1. Clears the error state; after
+// 50 sweeps without convergence (the zero matrix always) sets
+// " Convergence not reached in diagonalization " with the last sweep's results.
+void Legacy_Diagonalize_3x3(vtlo::Mat_View<const float> a, Legacy_Vec3<float>& e, vtlo::Mat_View<float> v);
+
+// --- Small integer linear systems ------------------------------------------------
+// The general solution of A x = t (A integer, t real) through free variables:
+// x(i) = offset(i) + slope(i) * x(link(i)) when link(i) != 0, else offset(i);
+// a free variable has link(i) = i, offset 0 and slope 1. Every solver starts
+// from offset 0, slope 1, link 0, clears the error state and sets it on
+// failure; the larger ones reduce to the smaller, whose calls clear the state
+// again. Singular systems are reduced as the older symmetry code expects: the
+// right-hand side of a zero row, and rows a reduction leaves out, are not
+// examined, and a single row with three non-zero coefficients is refused
+// ("Inconsistent case ax+by+cz=t (1x3)"). All-zero systems compare the
+// right-hand sides with Legacy_3D_Tolerance: strictly below it for 1x2, 1x3
+// and 3x3, at most it for 2x2 and 2x3. Integer determinants wrap as 32-bit
+// values. A reduced equation of the 2x3 reduction whose divisor is zero (a
+// truncated quotient or a cancellation) sets "Zero divisor in the reduced
+// equation (2x3)" and the variables that would divide by it keep their start
+// values. Matrices are read as 2 x 2, 2 x 3 and 3 x 3 views.
+void Legacy_Solve_System_1x2(const std::array<int32_t, 2>& w, const float& t, std::array<float, 2>& offset,
+                             std::array<float, 2>& slope, std::array<int32_t, 2>& link);
+void Legacy_Solve_System_2x2(vtlo::Mat_View<const int32_t> a, const std::array<float, 2>& t,
+                             std::array<float, 2>& offset, std::array<float, 2>& slope,
+                             std::array<int32_t, 2>& link);
+void Legacy_Solve_System_1x3(const Legacy_Vec3<int32_t>& w, const float& t, Legacy_Vec3<float>& offset,
+                             Legacy_Vec3<float>& slope, Legacy_Vec3<int32_t>& link);
+void Legacy_Solve_System_2x3(vtlo::Mat_View<const int32_t> a, const std::array<float, 2>& t,
+                             Legacy_Vec3<float>& offset, Legacy_Vec3<float>& slope, Legacy_Vec3<int32_t>& link);
+void Legacy_Solve_System_3x3(vtlo::Mat_View<const int32_t> a, const Legacy_Vec3<float>& t,
+                             Legacy_Vec3<float>& offset, Legacy_Vec3<float>& slope, Legacy_Vec3<int32_t>& link);
 
 }  // namespace vtlo_legacy

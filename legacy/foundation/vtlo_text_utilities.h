@@ -125,6 +125,9 @@ void Legacy_Read_File_Lines(std::string_view filename, int32_t& n,
 // " has fewer lines than asked ". No free unit or a read error: "The file" +
 // name + " could not be read ".
 void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, vtlo::Fixed_String_Array& lines);
+// The same with each line kept whole, as read: lines is replaced by the
+// first n lines (line i is lines[i - 1]), fewer when the file is shorter.
+void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, std::vector<std::string>& lines);
 
 // The keyword readers search lines(first .. min(last, size)) (first below 1
 // counts as 1) for the keyword, lower case and at its full length (trailing

@@ -309,7 +309,12 @@ void Legacy_Read_File_Lines(std::string_view filename, int32_t& n, std::optional
     else vtlo::Close_Unit(unit);
 }
 
-void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, vtlo::Fixed_String_Array& lines) {
+namespace {
+
+// The first want lines of the file into store(i, line), i from 1; on a short
+// file the rest go to blank(i). Messages as Legacy_Read_File_Lines_Checked.
+template <class Store, class Blank>
+void Read_Checked(std::string_view filename, std::size_t want, Store store, Blank blank) {
     Legacy_Clear_String_Error();
     const std::string name(vtlo::Trim_Right(filename));
     if (!vtlo::File_Exists(name)) {
@@ -322,21 +327,38 @@ void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n,
         Legacy_Set_String_Error("The file" + name + " could not be read ");
         return;
     }
-    const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(lines.Size())));
     std::string line;
     std::size_t got = 0;
     vtlo::Unit_Status st;
     for (; got < want; ++got) {
         st = vtlo::Read_Line(unit, line);
         if (!st.ok()) break;
-        lines(got + 1) = line;
+        store(got + 1, line);
     }
     if (got < want) {
-        for (std::size_t i = got + 1; i <= want; ++i) lines(i).Clear();
+        for (std::size_t i = got + 1; i <= want; ++i) blank(i);
         Legacy_Set_String_Error(st.end_of_file() ? "The file" + name + " has fewer lines than asked "
                                                  : "The file" + name + " could not be read ");
     }
     if (!was_open) vtlo::Close_Unit(unit);
+}
+
+}  // namespace
+
+void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, vtlo::Fixed_String_Array& lines) {
+    const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(lines.Size())));
+    Read_Checked(
+        filename, want, [&](std::size_t i, const std::string& line) { lines(i) = line; },
+        [&](std::size_t i) { lines(i).Clear(); });
+}
+
+void Legacy_Read_File_Lines_Checked(std::string_view filename, const int32_t& n, std::vector<std::string>& lines) {
+    // grown as lines arrive: the count asked for is not trusted for storage
+    std::vector<std::string>().swap(lines);
+    const std::size_t want = static_cast<std::size_t>(std::max<int32_t>(n, 0));
+    lines.reserve(std::min<std::size_t>(want, 4096));
+    Read_Checked(
+        filename, want, [&](std::size_t, std::string& line) { lines.push_back(std::move(line)); }, [](std::size_t) {});
 }
 
 void Legacy_Read_Key_StrVal(const vtlo::Fixed_String_Array& lines, int32_t& first, const int32_t& last,

@@ -188,6 +188,10 @@ int main(int argc, char** argv) {
                                   "231/k12/\n");
     seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
     seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
+    // The older structure-file module's line lists: a configuration with an
+    // empty, a long and a CRLF line, and an empty file.
+    seed("legacy_io_formats_fuzz", "TARVO\n\n" + std::string(300, 'w') + "\r\nDAT /data\n");
+    seed("legacy_io_formats_fuzz", "");
     // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
     for (const char* code : {"K12", "K5"}) {
         numor_test::Sxtal_Numor_Spec s;

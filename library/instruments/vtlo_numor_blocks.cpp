@@ -48,47 +48,6 @@ int marker_letter(std::string_view line) {
     return l;
 }
 
-bool parse_real_field(const char* p, std::size_t n, float& out) {
-    char buf[64];
-    std::size_t k = 0;
-    bool point = false, digits = false, expo = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = p[i];
-        if (c == ' ' || c == '\t') continue;
-        if (k + 2 >= sizeof buf) return false;
-        if (c >= '0' && c <= '9') {
-            if (!expo) digits = true;
-        } else if (c == '.') {
-            if (point || expo) return false;
-            point = true;
-        } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
-            if (expo || !digits) return false;
-            expo = true;
-            c = 'E';
-        } else if (c == '+' || c == '-') {
-            // a sign at the start or right after the exponent letter
-            if (!(k == 0 || (expo && buf[k - 1] == 'E'))) return false;
-        } else {
-            return false;
-        }
-        buf[k++] = c;
-    }
-    if (k == 0) {
-        out = 0.0f;
-        return true;
-    }
-    if (!digits) return false;
-    if (expo && (buf[k - 1] == 'E' || buf[k - 1] == '+' || buf[k - 1] == '-')) return false;
-    buf[k] = '\0';
-    char* end = nullptr;
-    double v = std::strtod(buf, &end);
-    if (end != buf + k) return false;
-    if (!point) v *= 1e-8;
-    if (!std::isfinite(v)) return false;
-    out = static_cast<float>(v);
-    return true;
-}
-
 std::string cut80(std::string_view s) {
     std::string r(s.substr(0, s.size() < 80 ? s.size() : 80));
     r.resize(80, ' ');

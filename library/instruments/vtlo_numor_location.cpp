@@ -44,31 +44,6 @@ std::string cycle_label(int32_t year, int32_t cycle) {
 
 bool regular_file(const std::string& p) { return numor_detail::is_regular_file(p); }
 
-// The private unpack folder, made once per process; empty when it could not be made.
-std::string private_folder() {
-    static std::string made;
-    static std::string under;
-    if (!made.empty() && under == Temp_Directory) {
-        struct stat st{};
-        if (::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return made;
-    }
-    std::string tmpl = Join_Path(Temp_Directory, "vtlo_numors_XXXXXX");
-    std::vector<char> b(tmpl.begin(), tmpl.end());
-    b.push_back('\0');
-    if (!::mkdtemp(b.data())) return std::string();
-    made = b.data();
-    under = Temp_Directory;
-    return made;
-}
-
-std::vector<std::string> split_words(const std::string& s) {
-    std::vector<std::string> w;
-    std::istringstream in(s);
-    std::string x;
-    while (in >> x) w.push_back(x);
-    return w;
-}
-
 }  // namespace
 
 void Set_Uncompress_Command(std::string_view command) {
@@ -98,33 +73,7 @@ void Get_Cycle_Label(std::string& label, std::optional<bool> restart) {
 
 bool Unpack_Numor_File(const std::string& compressed, std::string_view base_name, std::string& unpacked, int& status,
                        std::string* error) {
-    unpacked.clear();
-    status = -1;
-    if (error) error->clear();
-    if (!Is_Safe_Basename(base_name)) {
-        if (error) *error = "unsafe name " + std::string(base_name);
-        return false;
-    }
-    std::string folder = private_folder();
-    if (folder.empty()) {
-        if (error) *error = "no private folder under " + Temp_Directory;
-        return false;
-    }
-    std::string target = Join_Path(folder, base_name);
-    ::unlink(target.c_str());
-    std::vector<std::string> argv = split_words(Uncompress_Command.empty() ? "7z e -y -so" : Uncompress_Command);
-    argv.push_back(compressed);
-    std::string why;
-    status = Run_Program(argv, target, &why);
-    struct stat st{};
-    bool written = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    if (status != 0 || !written) {
-        ::unlink(target.c_str());
-        if (error) *error = why.empty() ? (status == 0 ? "nothing written" : "exit status") : why;
-        return false;
-    }
-    unpacked = target;
-    return true;
+    return Unpack_Numor_File(Uncompress_Command, Temp_Directory, compressed, base_name, unpacked, status, error);
 }
 
 void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path, std::optional<int32_t> year,

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
         for (const auto& l : w.lines) all += l + "\n";
         for (char sel : {'\3', '\7', '\0', '\1', '\2'}) seed("numor_fuzz", std::string(1, sel) + all);
         seed("numor_fuzz", std::string(1, '\3') + all.substr(0, all.size() / 3));
+        for (char sel : {'\0', '\3', '\x13', '\x21'}) seed("legacy_numor_fuzz", std::string(1, sel) + all);
     }
     // Ombrix files
     seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nnolib\nmethod pro\noverlap 2.5\n"

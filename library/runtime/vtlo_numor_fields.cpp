@@ -1,0 +1,124 @@
+// Fixed fields of the raw numor files and the unpacker of compressed numors.
+#include "vtlo_numor_fields.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "vtlo_platform.h"
+
+namespace vtlo {
+
+bool Numor_Real_Field(const char* p, std::size_t n, int implied, float& out) {
+    static constexpr double scale[] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8, 1e-9,
+                                       1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+    char buf[64];
+    std::size_t k = 0;
+    bool point = false, digits = false, expo = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = p[i];
+        if (c == ' ' || c == '\t') continue;
+        if (k + 2 >= sizeof buf) return false;
+        if (c >= '0' && c <= '9') {
+            if (!expo) digits = true;
+        } else if (c == '.') {
+            if (point || expo) return false;
+            point = true;
+        } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+            if (expo || !digits) return false;
+            expo = true;
+            c = 'E';
+        } else if (c == '+' || c == '-') {
+            // a sign at the start or right after the exponent letter
+            if (!(k == 0 || (expo && buf[k - 1] == 'E'))) return false;
+        } else {
+            return false;
+        }
+        buf[k++] = c;
+    }
+    if (k == 0) {
+        out = 0.0f;
+        return true;
+    }
+    if (!digits) return false;
+    if (expo && (buf[k - 1] == 'E' || buf[k - 1] == '+' || buf[k - 1] == '-')) return false;
+    buf[k] = '\0';
+    char* end = nullptr;
+    double v = std::strtod(buf, &end);
+    if (end != buf + k) return false;
+    if (!point && implied > 0) {
+        if (implied < static_cast<int>(std::size(scale)))
+            v *= scale[implied];
+        else
+            v *= std::pow(10.0, -implied);
+    }
+    if (!std::isfinite(v)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+namespace {
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    std::string x;
+    while (in >> x) w.push_back(x);
+    return w;
+}
+
+}  // namespace
+
+std::string Numor_Unpack_Folder(const std::string& temp_folder) {
+    static std::string made;
+    static std::string under;
+    if (!made.empty() && under == temp_folder) {
+        struct stat st{};
+        if (::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return made;
+    }
+    std::string tmpl = Join_Path(temp_folder, "vtlo_numors_XXXXXX");
+    std::vector<char> b(tmpl.begin(), tmpl.end());
+    b.push_back('\0');
+    if (!::mkdtemp(b.data())) return std::string();
+    made = b.data();
+    under = temp_folder;
+    return made;
+}
+
+bool Unpack_Numor_File(const std::string& command, const std::string& temp_folder, const std::string& compressed,
+                       std::string_view base_name, std::string& unpacked, int& status, std::string* error) {
+    unpacked.clear();
+    status = -1;
+    if (error) error->clear();
+    if (!Is_Safe_Basename(base_name)) {
+        if (error) *error = "unsafe name " + std::string(base_name);
+        return false;
+    }
+    std::string folder = Numor_Unpack_Folder(temp_folder);
+    if (folder.empty()) {
+        if (error) *error = "no private folder under " + temp_folder;
+        return false;
+    }
+    std::string target = Join_Path(folder, base_name);
+    ::unlink(target.c_str());
+    std::vector<std::string> argv = split_words(command);
+    if (argv.empty()) argv = split_words("7z e -y -so");
+    argv.push_back(compressed);
+    std::string why;
+    status = Run_Program(argv, target, &why);
+    struct stat st{};
+    bool written = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (status != 0 || !written) {
+        ::unlink(target.c_str());
+        if (error) *error = why.empty() ? (status == 0 ? "nothing written" : "exit status") : why;
+        return false;
+    }
+    unpacked = target;
+    return true;
+}
+
+}  // namespace vtlo

@@ -1,0 +1,104 @@
+// Fixed fields of the raw numor files, and the unpacking of compressed
+// numors; shared by both library generations.
+//
+// An integer field: blanks anywhere in it are ignored, an all-blank field
+// is 0, a leading sign is allowed. A real field: the same, in fixed or
+// exponent notation (E or D, either case); a field without a decimal point
+// has `implied` implied decimals (the numor format writes eight). A field
+// that is not a number, or does not fit, gives false and leaves out as it
+// was or partly set.
+#pragma once
+
+#include <bit>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vtlo {
+
+// Inline: the counts of a large frame go through it field by field.
+[[gnu::always_inline]] inline bool Numor_Int_Field(const char* p, std::size_t n, int32_t& out) {
+    // The usual form first: leading blanks, an optional sign, digits to the
+    // end of the field.
+    std::size_t i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    if (i == n) {
+        out = 0;
+        return true;
+    }
+    bool neg = false;
+    if (p[i] == '-' || p[i] == '+') {
+        neg = p[i] == '-';
+        ++i;
+    }
+    int64_t v = 0;
+    std::size_t d0 = i;
+    while (i < n && static_cast<unsigned>(p[i] - '0') < 10u && i - d0 < 18) v = v * 10 + (p[i++] - '0');
+    if (i < n) {
+        // Blanks inside the field (ignored), or something that is not a digit.
+        for (; i < n; ++i) {
+            char c = p[i];
+            if (c == ' ' || c == '\t') continue;
+            if (static_cast<unsigned>(c - '0') >= 10u) return false;
+            v = v * 10 + (c - '0');
+            if (v > int64_t(INT32_MAX) + 1) return false;
+        }
+        bool digit = false;
+        for (std::size_t k = d0; k < n && !digit; ++k) digit = static_cast<unsigned>(p[k] - '0') < 10u;
+        if (!digit) return false;  // a lone sign
+    } else if (i == d0) {
+        return false;  // a lone sign
+    }
+    if (neg) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+
+// An 8-character field, the width of the I blocks: the usual form (leading
+// blanks, then only digits, at least one) in one pass over the 8 bytes as a
+// word; any other form through parse_int_field.
+[[gnu::always_inline]] inline bool Numor_Int_Field8(const char* p, int32_t& out) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    constexpr uint64_t ones7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+    const uint64_t x = w ^ 0x3030303030303030ull;  // a digit becomes 0..9
+    const uint64_t non_digit = (((x & ones7) + 0x7676767676767676ull) | x) & high;
+    const uint64_t b = w ^ 0x2020202020202020ull;  // a blank becomes 0
+    const uint64_t blank = ~(((b & ones7) + ones7) | b) & high;
+    const uint64_t digit = ~non_digit & high;
+    // every byte a blank or a digit, some digit, and no blank after a digit
+    // (the first character is the lowest byte)
+    if ((blank | digit) == high && digit != 0 && blank < (digit & (~digit + 1))) {
+        uint64_t d = x & ~((blank >> 7) * 0xFF);  // leading blanks read as zeros
+        d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+        d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+        d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+        out = static_cast<int32_t>(d);
+        return true;
+    }
+    return Numor_Int_Field(p, 8, out);
+}
+
+bool Numor_Real_Field(const char* p, std::size_t n, int implied, float& out);
+
+// Unpacks a compressed numor: runs command (split into words at blanks, the
+// compressed path appended as one more argument) by fork/exec, its standard
+// output into base_name inside a private folder (mode 0700) made once per
+// process under temp_folder. Success only when the program exits 0 and wrote
+// a non-empty file: unpacked is then the copy's path. Otherwise the target
+// is removed, unpacked empty, status the exit status (-1: not started or an
+// unsafe base name) and *error a reason. A blank command is "7z e -y -so".
+bool Unpack_Numor_File(const std::string& command, const std::string& temp_folder, const std::string& compressed,
+                       std::string_view base_name, std::string& unpacked, int& status, std::string* error = nullptr);
+
+// The private folder of Unpack_Numor_File under temp_folder ("" when it
+// cannot be made); the copy of numor text t lies at its path + "/" + t.
+std::string Numor_Unpack_Folder(const std::string& temp_folder);
+
+}  // namespace vtlo

@@ -1,0 +1,42 @@
+// The older generation's numor machinery on arbitrary files: the measure of
+// the header and first frame, and every block parser at every marker line of
+// the file, with blocks ending at the file's end and at the next line.
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo_legacy;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vtlo_fuzz::Work_Dir();
+    if (size < 1) return 0;
+    const std::string dir = vtlo_fuzz::Fresh_Dir();
+    const std::string file = dir + "/012345";
+    const std::string_view body = vtlo_fuzz::As_Text(data + 1, size - 1);
+    vtlo_fuzz::Write_File(file, body);
+    int32_t h = 0, f = 0;
+    Legacy_Get_Numor_Frames(file, h, f);
+    std::vector<std::string> lines;
+    for (std::size_t a = 0; a < body.size();) {
+        std::size_t e = body.find('\n', a);
+        if (e == std::string_view::npos) e = body.size();
+        lines.emplace_back(body.substr(a, e - a));
+        a = e + 1;
+    }
+    const int32_t n = static_cast<int32_t>(lines.size());
+    const int32_t span = data[0] & 15;  // the block's last line: the file's end, or first + span
+    for (int32_t first = 0; first <= n + 1 && first <= 80; ++first) {
+        const int32_t last = span == 0 ? n : first + span - 1;
+        int32_t a = 0, b = 0;
+        vtlo::Fixed_String text((data[0] & 16) ? 80 : 1024);
+        Legacy_Read_R_Block(lines, first, last, a, b);
+        Legacy_Read_A_Block(lines, first, last, a, text);
+        Legacy_Read_F_Block(lines, first, last);
+        Legacy_Read_I_Block(lines, first, last);
+        Legacy_Read_J_Block(lines, first, last);
+    }
+    vtlo_fuzz::Remove_Dir(dir);
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Numbered input/output units over stdio streams.
 #include "vtlo_units.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +68,20 @@ Unit_Status end_of_file() {
     s.iostat = Unit_End_Of_File;
     s.message = "end of file";
     return s;
+}
+
+// Record length marks: 4 bytes, little-endian.
+bool read_mark(std::FILE* f, uint32_t& len) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, f) != 4) return false;
+    len = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+          static_cast<uint32_t>(b[3]) << 24;
+    return true;
+}
+bool write_mark(std::FILE* f, uint32_t len) {
+    const unsigned char b[4] = {static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8),
+                                static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 24)};
+    return std::fwrite(b, 1, 4, f) == 4;
 }
 
 bool file_unit(int32_t unit) { return unit >= Unit_First && unit <= Unit_Last; }
@@ -259,7 +274,7 @@ Unit_Status Backspace_Unit(int32_t unit) {
         if (e.form == Unit_Form::Unformatted) {
             // The length mark after the record tells where it starts.
             uint32_t len = 0;
-            if (pos < 8 || std::fseek(f, pos - 4, SEEK_SET) != 0 || std::fread(&len, 4, 1, f) != 1 ||
+            if (pos < 8 || std::fseek(f, pos - 4, SEEK_SET) != 0 || !read_mark(f, len) ||
                 static_cast<long>(len) > pos - 8)
                 return fail(Unit_Err_Bad_Record, unit, "damaged record before the position");
             if (std::fseek(f, pos - 8 - static_cast<long>(len), SEEK_SET) != 0)
@@ -330,12 +345,36 @@ Unit_Status Write_Record(int32_t unit, const void* data, std::size_t bytes) {
         const uint32_t len = static_cast<uint32_t>(bytes);
         switch_to(e, true);
         errno = 0;
-        if (std::fwrite(&len, 4, 1, e.file) != 1 || (bytes > 0 && std::fwrite(data, 1, bytes, e.file) != bytes) ||
-            std::fwrite(&len, 4, 1, e.file) != 1)
+        if (!write_mark(e.file, len) || (bytes > 0 && std::fwrite(data, 1, bytes, e.file) != bytes) ||
+            !write_mark(e.file, len))
             return fail_errno(unit, "write failed");
         return {};
     });
 }
+
+namespace {
+
+// The leading mark of the next record: Unit_End_Of_File when the file ends
+// before it, an error when it ends inside it.
+Unit_Status leading_mark(std::FILE* f, int32_t unit, uint32_t& len) {
+    unsigned char b[4];
+    const std::size_t got = std::fread(b, 1, 4, f);
+    if (got == 0 && std::feof(f)) return end_of_file();
+    if (got != 4) return fail(Unit_Err_Bad_Record, unit, "damaged record");
+    len = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+          static_cast<uint32_t>(b[3]) << 24;
+    return {};
+}
+
+// Bytes of the file after the current position, or -1.
+long long bytes_left(std::FILE* f) {
+    const long here = std::ftell(f);
+    struct stat sb {};
+    if (here < 0 || ::fstat(fileno(f), &sb) != 0) return -1;
+    return static_cast<long long>(sb.st_size) - here;
+}
+
+}  // namespace
 
 Unit_Status Read_Record(int32_t unit, std::vector<unsigned char>& data) {
     data.clear();
@@ -343,21 +382,41 @@ Unit_Status Read_Record(int32_t unit, std::vector<unsigned char>& data) {
         std::FILE* f = e.file;
         switch_to(e, false);
         uint32_t len = 0;
-        const std::size_t got = std::fread(&len, 1, 4, f);
-        if (got == 0 && std::feof(f)) return end_of_file();
-        if (got != 4) return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        if (Unit_Status st = leading_mark(f, unit, len); !st.ok()) return st;
         // The record must lie inside the file: no allocation on a damaged mark.
-        const long here = std::ftell(f);
-        struct stat sb {};
-        if (here < 0 || ::fstat(fileno(f), &sb) != 0) return fail_errno(unit, "read failed");
-        if (static_cast<long long>(len) + 4 > static_cast<long long>(sb.st_size) - here)
-            return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        const long long left = bytes_left(f);
+        if (left < 0) return fail_errno(unit, "read failed");
+        if (static_cast<long long>(len) + 4 > left) return fail(Unit_Err_Bad_Record, unit, "damaged record");
         data.resize(len);
         uint32_t tail = 0;
-        if ((len > 0 && std::fread(data.data(), 1, len, f) != len) || std::fread(&tail, 4, 1, f) != 1 || tail != len) {
+        if ((len > 0 && std::fread(data.data(), 1, len, f) != len) || !read_mark(f, tail) || tail != len) {
             data.clear();
             return fail(Unit_Err_Bad_Record, unit, "damaged record");
         }
+        return {};
+    });
+}
+
+Unit_Status Read_Record_Head(int32_t unit, void* data, std::size_t max, std::size_t& got, std::size_t* length) {
+    got = 0;
+    if (length) *length = 0;
+    return on_entry(unit, Unit_Form::Unformatted, [&](Unit_Entry& e) -> Unit_Status {
+        std::FILE* f = e.file;
+        switch_to(e, false);
+        uint32_t len = 0;
+        if (Unit_Status st = leading_mark(f, unit, len); !st.ok()) return st;
+        if (length) *length = len;
+        if (len > 0x7fffffffu) return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        const std::size_t take = std::min<std::size_t>(len, max);
+        got = take > 0 ? std::fread(data, 1, take, f) : 0;
+        if (got != take) return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        const long long skip = static_cast<long long>(len) - static_cast<long long>(take);
+        const long long left = bytes_left(f);
+        if (left < 0) return fail_errno(unit, "read failed");
+        if (skip + 4 > left || (skip > 0 && std::fseek(f, static_cast<long>(skip), SEEK_CUR) != 0))
+            return fail(Unit_Err_Bad_Record, unit, "damaged record");
+        uint32_t tail = 0;
+        if (!read_mark(f, tail) || tail != len) return fail(Unit_Err_Bad_Record, unit, "damaged record");
         return {};
     });
 }

@@ -6,7 +6,7 @@
 // names; opening a unit that is connected first closes what it held. A unit
 // carries one file in one of three forms: formatted (text lines),
 // unformatted sequential (records framed by their 4-byte length before and
-// after, little-endian as written by this machine) or stream (bytes).
+// after, little-endian on every machine) or stream (bytes).
 //
 // Every operation returns a Unit_Status: iostat 0 on success, Unit_End_Of_File
 // (-1) at end of file, and a positive error number (errno, or one of the
@@ -106,6 +106,14 @@ Unit_Status Write_Record(int32_t unit, const void* data, std::size_t bytes);
 // The next record whole into data. A record longer than what remains of the
 // file, or whose two length marks differ, is an error (Unit_Err_Bad_Record).
 Unit_Status Read_Record(int32_t unit, std::vector<unsigned char>& data);
+// The first bytes of the next record: at most max of them into data (got
+// tells how many), the rest of the record skipped; nothing is sized by the
+// length read from the file. A frame that is damaged (a length above
+// 2^31 - 1, the file ending inside the record, two length marks that differ)
+// is Unit_Err_Bad_Record, with got the bytes taken before the damage was met.
+// length, when given, receives the record's length from its leading mark.
+Unit_Status Read_Record_Head(int32_t unit, void* data, std::size_t max, std::size_t& got,
+                             std::size_t* length = nullptr);
 
 // Stream units: bytes at the current position; pos counts from 1.
 Unit_Status Write_Bytes(int32_t unit, const void* data, std::size_t bytes);

@@ -1,0 +1,30 @@
+// Helpers shared by the sources of the cell-metrics module.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vtlo_cell_metrics.h"
+
+namespace vtlo_legacy::cell_detail {
+
+// A frame code as the set-up settles it: one of the five codes, and whether
+// the text given was an invalid pair (then the code is "CA").
+struct Frame_Code {
+    std::string code;
+    bool invalid = false;
+};
+Frame_Code Settle_Frame_Code(std::optional<std::string_view> code);
+
+// Sets Cell_Error and Cell_Error_Message.
+void Set_Cell_Error(std::string_view text);
+
+// 1 - ca^2 - cb^2 - cg^2 + 2 ca cb cg, in float, left to right.
+float Volume_Radicand(float ca, float cb, float cg);
+
+// The s.u. of the volume vol of the cell with these parameters and s.u.
+float Volume_Su(const Legacy_Cell_Vec3& cell, const Legacy_Cell_Vec3& ang, const Legacy_Cell_Vec3& scell,
+                const Legacy_Cell_Vec3& sang, float vol);
+
+}  // namespace vtlo_legacy::cell_detail

@@ -315,6 +315,31 @@ void Legacy_Set_Data_Directories();
 void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
                            std::optional<std::span<const int32_t>> frames = std::nullopt);
 
+// ---- Frame layout --------------------------------------------------------------------------
+
+// image := frame `frame` of num laid out by the instrument's name: "k5",
+// "k12" by the header's year (characters 22-23; 71..98 natural, any other or
+// none transposed), values truncated; "k21_hb", "k21", "km44", "k18", "1"
+// natural, values rounded (halves away from zero); natural is
+// image(i, j) = c(i + (j - 1) nx), transposed image(i, j) = c(j + (i - 1) ny).
+// "k21_vb" and other names: zero image and an error. A frame the numor does
+// not hold or an image larger than a frame: "Error in Get_Counts: image
+// larger than the frame!", the image untouched. Only ever sets Instrm_Error.
+void Get_Counts(int32_t frame, const SXTAL_NUMOR_TYPE& num, std::string_view instrument,
+                vtlo::Mat_View<int32_t> image);
+void Get_Counts(int32_t frame, const SXTAL_NUMOR_TYPE& num, std::string_view instrument, vtlo::Mat_View<float> image);
+
+// image(h, v), h = 1..horiz_pixels, v = 1..vert_pixels of Current_Instrm, by
+// the orientation code: 1 and 2 c((v - 1) nh + h), 3 c((nh - h) nv + v), 4
+// c((nv - v) nh + nh + 1 - h), any other writes nothing. With the efficiency
+// correction each image(h, v) is multiplied by alphas(v, h). A frame the
+// numor does not hold, an image smaller than nh x nv or larger than a frame,
+// or efficiencies that are not nv x nh set the error "Error in
+// Legacy_Get_Oriented_Frame: sizes do not match the numor or the
+// efficiencies!" and leave the image as it was.
+void Legacy_Get_Oriented_Frame(int32_t frame, int32_t code, const SXTAL_NUMOR_TYPE& num, vtlo::Mat_View<float> image,
+                               std::optional<bool> apply_efficiency = std::nullopt);
+
 // ---- Current instrument and orientation ------------------------------------------------
 
 // The instrument in use.

@@ -372,4 +372,104 @@ void Legacy_Spline_First_Derivatives(vtlo::Vec_View<const float> x, vtlo::Vec_Vi
 void Legacy_Neighbour_Smoothing(vtlo::Vec_View<float> values, const int32_t& n, const int32_t& passes,
                                 vtlo::Vec_View<float>* smoothed = nullptr);
 
+// --- Singular values, rank and linear dependence -------------------------------
+// A (m x n, a) := U diag(w) V^T by Householder bidiagonalisation and shifted
+// QR sweeps (at most 499 for one value): a is replaced by U, w (n values, not
+// sorted, all >= 0) and v (n x n, V itself) are written. m may be below n.
+// Clears the module's error record; w of other than n elements or v not
+// n x n sets " => Physical dimensions of arguments in SVDcmp_dp are not
+// compatible " and changes nothing; no convergence, or a NaN in the input or
+// the factors, sets " => SVDcmp_dp: convergence not reached ! " (the arrays
+// then hold an unfinished state). The _sp member works in single precision
+// with the same messages naming SVDcmp_sp.
+void SVDcmp_dp(vtlo::Mat_View<double> a, vtlo::Vec_View<double> w, vtlo::Mat_View<double> v);
+void SVDcmp_sp(vtlo::Mat_View<float> a, vtlo::Vec_View<float> w, vtlo::Mat_View<float> v);
+// sqrt(a^2 + b^2) with the larger magnitude factored out; 0 when both are
+// below the smallest normal number.
+double Legacy_Hypotenuse(const double& a, const double& b);
+float Legacy_Hypotenuse_Sp(const float& a, const float& b);
+// (i, j) = x(i) y(j), size(x) x size(y).
+vtlo::Col_Matrix<double> Legacy_Outer_Product(vtlo::Vec_View<const double> x, vtlo::Vec_View<const double> y);
+vtlo::Col_Matrix<float> Legacy_Outer_Product_Sp(vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y);
+// r := the number of singular values of a strictly above tol (a unchanged);
+// 0 with the decomposition's message when it fails.
+void Legacy_Rank(vtlo::Mat_View<const double> a, const double& tol, int32_t& r);
+void Legacy_Rank_Sp(vtlo::Mat_View<const float> a, const float& tol, int32_t& r);
+// info := whether the first na elements of a, with the leading nr rows (when
+// na = nc) or nc columns (when na = nr) of b, form a linearly dependent set:
+// the rank of a square work matrix holding them (complex numbers as their two
+// real images) against that of an independent set, with the absolute
+// tolerance 1.0E-6. More vectors than components give true at once. Clears
+// the error record; counts beyond the arrays or negative give
+// " Linear_DependentR: Error in dimension of input matrix or vector", na equal
+// to neither count " Linear_DependentR: input dimension of vector incompatible
+// with matrix" (the members' own names); info is then true. Integers pass
+// through single precision.
+void Linear_DependentR(vtlo::Vec_View<const float> a, const int32_t& na, vtlo::Mat_View<const float> b,
+                       const int32_t& nr, const int32_t& nc, bool& info);
+void Linear_DependentI(vtlo::Vec_View<const int32_t> a, const int32_t& na, vtlo::Mat_View<const int32_t> b,
+                       const int32_t& nr, const int32_t& nc, bool& info);
+void Linear_DependentC(vtlo::Vec_View<const std::complex<float>> a, const int32_t& na,
+                       vtlo::Mat_View<const std::complex<float>> b, const int32_t& nr, const int32_t& nc,
+                       bool& info);
+
+// --- Polynomial fit -------------------------------------------------------------
+// c(0..degree) := the least-squares polynomial through the first n points
+// (c(k) the coefficient of x^k), from the normal equations of the power sums
+// by elimination without pivoting, in single precision. n <= degree leaves
+// all coefficients 0; a zero pivot gives non-finite coefficients; nothing is
+// reported. A negative degree writes nothing. The row updates of each pivot
+// are one OpenMP region with a static division of the rows, so the result is
+// the same for every thread count; inside another region it runs on the
+// calling thread. c must hold degree + 1 elements (fewer: nothing written).
+void Polynomial_Fit(vtlo::Vec_View<float> c, vtlo::Vec_View<const float> x, vtlo::Vec_View<const float> y,
+                    const int32_t& n, const int32_t& degree);
+
+// --- Integer echelon and diagonal forms -------------------------------------------
+// Row-echelon form by unimodular row operations (exchanges, sign changes,
+// subtracting integer multiples), pivots positive and smallest first; entries
+// above the pivots are not reduced. The tracked form applies every operation
+// to t (nr x nr) too, so U M(before) = M(after) with t := U t. The diagonal
+// form alternates row and column reductions until d (the shape of a) is
+// diagonal, with d = p a q, p (nr x nr) and q (nc x nc) unimodular. Every
+// product and difference is checked in 64 bits: on overflow the routine stops,
+// sets " Legacy_Integer_Echelon: integer overflow in the reduction" (the
+// routine's own name) and leaves the matrices as far as reached. Otherwise
+// the error record is not touched. Arrays of unfitting shape change nothing
+// and set " Legacy_Integer_...: Error in dimension of input matrices".
+void Legacy_Integer_Echelon(vtlo::Mat_View<int32_t> m);
+void Legacy_Integer_Echelon_Tracked(vtlo::Mat_View<int32_t> m, vtlo::Mat_View<int32_t> t);
+void Legacy_Integer_Diagonal_Form(vtlo::Mat_View<const int32_t> a, vtlo::Mat_View<int32_t> d,
+                                  vtlo::Mat_View<int32_t> p, vtlo::Mat_View<int32_t> q);
+
+// --- Special functions ------------------------------------------------------------
+// Bessel functions of the first kind in single precision (rational forms below
+// 8, asymptotic forms above; Jn by upward recurrence above the order, Miller's
+// downward recurrence otherwise). J(-n)(x) = (-1)^n Jn(x).
+float Legacy_Bessel_J0(const float& x);
+float Legacy_Bessel_J1(const float& x);
+float Legacy_Bessel_Jn(const int32_t& n, const float& x);
+// Debye functions D_n(x) = n/x^n int_0^x t^n/(e^t - 1) dt: orders 1 to 4 by
+// Chebyshev series up to 4 and asymptotic forms above; any order by the
+// power series for |x| <= 2 pi. Failures set the error record and return 0;
+// DEBYE1 to DEBYE4 never clear it, DEBYEN and Legacy_Debye_Series do.
+double DEBYE1(const double& x);
+double DEBYE2(const double& x);
+double DEBYE3(const double& x);
+double DEBYE4(const double& x);
+double DEBYEN(const int32_t& n, const double& x);
+float DEBYEN(const int32_t& n, const float& x);
+// a(0)/2 + sum a(k) T_k(t), k = 1..n (n < 0: 0).
+double Legacy_Chebyshev_Sum(const int32_t& n, vtlo::Vec_View<const double> a, const double& t);
+double Legacy_Debye_Series(const int32_t& n, const double& x);
+// The Chebyshev arrays of D_1 to D_4 (19 coefficients each) and B2, ..., B24.
+extern const std::array<std::array<double, 19>, 4> Legacy_Debye_Chebyshev;
+extern const std::array<double, 12> Legacy_Bernoulli_Numbers;
+float Legacy_Erf(const float& x);
+// n!: 1 for n <= 0; the integer member is 0 above 12, the real members
+// overflow to infinity (from 35! and 171!).
+int32_t Legacy_Factorial_I(const int32_t& n);
+float Legacy_Factorial_R(const int32_t& n);
+double Legacy_Factorial_D(const int32_t& n);
+
 }  // namespace vtlo_legacy

@@ -2,11 +2,68 @@
 // interface.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "vtlo_diffraction_patterns.h"
+#include "vtlo_formread.h"
+#include "vtlo_listread.h"
 
 namespace vtlo_legacy {
 
 // Pattern_Error := true and Pattern_Error_Text := text (cut at 150).
 void Set_Pattern_Error(std::string_view text);
+
+// The next line of the unit, whole (its line end and a carriage return before
+// it dropped); false at the end of the file or on a read error.
+bool Next_Line(int32_t unit, std::string& line);
+// Back by one line.
+void Step_Back(int32_t unit);
+
+// Free-format ("list-directed") read of items from the unit, going on over as
+// many lines as needed and starting on the next line; the rest of the line of
+// the last value is passed over.
+vtlo::List_Result Unit_List_Read_Items(int32_t unit, const vtlo::listread_detail::Item_List& items);
+template <class... T>
+vtlo::List_Result Unit_List_Read(int32_t unit, T&&... items) {
+    vtlo::listread_detail::Item_List refs;
+    (vtlo::listread_detail::Add(refs, items), ...);
+    return Unit_List_Read_Items(unit, refs);
+}
+
+// Fixed-column records: the items, in order, read group by group with the
+// fields of group_format (one group's descriptors, such as "I2,F8.0"),
+// groups_per_line groups on each line; a read of more groups than a line
+// holds goes on with the next line from column 1.
+enum class Fixed_Outcome { Ok, End_Of_File, Bad_Value };
+Fixed_Outcome Read_Fixed_Records(int32_t unit, std::string_view group_format, int groups_per_line, int fields_per_group,
+                                 const std::vector<vtlo::Format_Item>& items);
+
+// The size of the unit's file in bytes (no point of a pattern file takes
+// less than one byte), or the 32-bit limit when it cannot be told.
+int64_t Unit_File_Bytes(int32_t unit);
+
+// A point count formed from a real value: the value must be finite and lie
+// within the 32-bit range; count is then the value cut toward zero.
+bool Count_From_Real(double value, int64_t& count);
+// Whether a count is usable for the unit's file: 1 to its size in bytes.
+bool Count_Fits_File(int64_t count, int32_t unit);
+
+// Y_Min and Y_Max over Y(1..n); with n < 1 the largest real and its negative.
+void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n);
+
+// The nearest integer to a real, halves away from zero (only for values known
+// to lie within the 32-bit range).
+int64_t Nearest(double v);
+
+// Whether text holds key anywhere.
+inline bool Holds(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
+inline bool Begins(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
+
+// The rest of the text from position pos (0-based), left-adjusted.
+std::string Rest_Left(std::string_view text, std::size_t pos);
 
 }  // namespace vtlo_legacy

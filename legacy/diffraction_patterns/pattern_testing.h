@@ -9,4 +9,8 @@ namespace vtlo_legacy::pattern_testing {
 // The next Legacy_Allocate_Diffraction_Pattern finds no memory.
 void Fail_Next_Allocation();
 
+// The write of line number line (1-based) of the next file a writer writes
+// fails; 0 makes its close fail instead.
+void Fail_Next_Write(int line);
+
 }  // namespace vtlo_legacy::pattern_testing

@@ -136,4 +136,100 @@ void Legacy_Allocate_Diffraction_Pattern(DIFFRACTION_PATTERN_TYPE& pat, std::opt
 // false. Any other mode changes nothing. X, Y and Point_Contributions stay.
 void Legacy_Release_Diffraction_Pattern(DIFFRACTION_PATTERN_TYPE& pat, std::string_view mode);
 
+// ---- Readers ----
+// Each reads from the unit, open on the file and positioned at its first
+// line, clears the error state on entry and fills the record: the title and
+// header values of its format, Npoints, X, Y, Sigma (variances) and the
+// ranges. Failures set the error state with the reader's messages; what was
+// set before stays and the unit stays open.
+
+// Constant-step file: header, "first step last" line (or a BANK line), the
+// intensities in free form; extension ".MDI" selects that variant.
+void Read_Free_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat,
+                       std::optional<std::string_view> extension = std::nullopt);
+
+// Columns x, y, sigma (and ycalc): the plain, "XYDATA" and, with
+// pair_distribution, the ".gr" layout. header_text, when given, receives the
+// header lines, each followed by a NUL.
+void Read_XYSigma_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat, bool pair_distribution = false,
+                          vtlo::Fixed_String* header_text = nullptr);
+
+// Fixed-column files of K2E and K24.
+void Read_K2E_K24_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// Fixed-column files of K2C, K3E, 3T2 and G42 (ten pairs a line up to a
+// -1000 marker).
+void Read_K2C_K3E_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// Scans of points counted for different times, normalised to the mean time.
+void Read_Time_Variable_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// The old K2C/K3E format: range and step, then pairs of divisor and intensity.
+void Read_Old_K2C_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+
+// One bank of a GSAS raw file. Without tof_text: constant wavelength in
+// centidegrees, bank 1; with it: time of flight, the bank from its fourth
+// character on ("TOF3"), bank 1 when it has none.
+void Read_Gsas_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat,
+                       std::optional<std::string_view> tof_text = std::nullopt);
+
+// DMC and HRPT files: title, a free line, range and step, ten intensities a
+// line, optionally as many sigmas.
+void Read_Dmc_Hrpt_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// NLS files: "!" comments, range and step, blocks of ten intensities and ten
+// sigmas.
+void Read_Nls_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// G41 files (the INSTRM5 layout): header with count, temperatures, a sigma
+// switch and two monitors, then range, intensities and sigmas in free form.
+void Read_G41_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+
+// ---- Several patterns from one file ----
+
+// Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS
+// profile file; "XYSIGMA", "GSAS" or no mode: nothing) into pats(1..npats)
+// and closes it. On entry npats is the most patterns the caller accepts (at
+// most pats.size()); after an ISIS read it is the number of banks. Every
+// element filled gets Sigma_Is_Variance true. File_Name and File_Folder are
+// set on every element: the name split at its last "/" or "\", the folder
+// "./" when it has none.
+void Read_Pattern_File_Multi(std::string_view filename, std::vector<DIFFRACTION_PATTERN_TYPE>& pats, int32_t& npats,
+                             std::optional<std::string_view> mode = std::nullopt);
+// The banks of an ISIS profile file on an open unit, into pats(1..npats).
+void Read_Isis_Banks(int32_t unit, std::vector<DIFFRACTION_PATTERN_TYPE>& pats, int32_t& npats);
+
+// Splits a path at its last "/" or "\": the folder with its separator
+// ("./" when there is none) and the name without trailing blanks.
+void Split_Pattern_Path(std::string_view path, std::string& folder, std::string& name);
+
+// ---- Writers ----
+// Each clears the error state and writes a new file (replacing one of that
+// name) in its layout, restricted to the points from the first with X >=
+// lower to the last with X <= upper when limits are given. The file is
+// written under a temporary name in the target's folder and renamed over the
+// target only when complete; an open that fails gives " Error opening the
+// file: " + name + " for writing!", a write or close that fails " Error
+// writing the file: " + name, and no file is left. Values that a reader needs
+// (x, intensities, deviations) never print as asterisks: a value too wide
+// for its field is written in the most precise form that fits it.
+// excluded(i) true excludes point i; points past the end of a shorter list
+// are not excluded. The first two writers replace the intensity of an
+// excluded point by the mean of its nearest kept neighbours, in pat.Y.
+
+// First x, step, last x and the title, then the intensities as integers,
+// ten to a line.
+void Legacy_Write_Pattern_FreeFormat(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
+                                     const std::vector<bool>* excluded = nullptr,
+                                     std::optional<float> lower = std::nullopt,
+                                     std::optional<float> upper = std::nullopt);
+// The INSTRM5 layout; with sigma_request (its value is not looked at) the
+// standard deviations follow the intensities.
+void Legacy_Write_Pattern_INSTRM5(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
+                                  const std::vector<bool>* excluded = nullptr,
+                                  std::optional<float> lower = std::nullopt,
+                                  std::optional<float> upper = std::nullopt,
+                                  std::optional<bool> sigma_request = std::nullopt);
+// The "XYDATA" layout: keyword header, "!" lines, then x, y and the standard
+// deviation of each point kept.
+void Legacy_Write_Pattern_XYSig(std::string_view filename, const DIFFRACTION_PATTERN_TYPE& pat,
+                                const std::vector<bool>* excluded = nullptr,
+                                std::optional<float> lower = std::nullopt,
+                                std::optional<float> upper = std::nullopt);
+
 }  // namespace vtlo_legacy

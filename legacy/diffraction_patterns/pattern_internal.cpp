@@ -1,0 +1,118 @@
+// Line, list and fixed-column reading from units, and the point-count checks
+// shared by the pattern readers.
+#include "pattern_internal.h"
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "vtlo_text.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy {
+
+bool Next_Line(int32_t unit, std::string& line) {
+    const vtlo::Unit_Status st = vtlo::Read_Line(unit, line);
+    if (!st.ok()) {
+        line.clear();
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void Step_Back(int32_t unit) { (void)vtlo::Backspace_Unit(unit); }
+
+namespace {
+
+// The lines of a unit as the list-directed reader's source; the lines read
+// stay alive for the whole read.
+class Unit_Lines : public vtlo::listread_detail::Line_Source {
+public:
+    explicit Unit_Lines(int32_t unit) : unit_(unit) {}
+    bool Next_Line(std::string_view& line) override {
+        std::string s;
+        if (!vtlo_legacy::Next_Line(unit_, s)) return false;
+        lines_.push_back(std::move(s));
+        line = lines_.back();
+        return true;
+    }
+    bool Is_Stream() const override { return true; }
+
+private:
+    int32_t unit_;
+    std::deque<std::string> lines_;
+};
+
+}  // namespace
+
+vtlo::List_Result Unit_List_Read_Items(int32_t unit, const vtlo::listread_detail::Item_List& items) {
+    Unit_Lines src(unit);
+    std::string_view first;
+    if (!src.Next_Line(first)) {
+        vtlo::List_Result r;
+        r.status = vtlo::Read_Status::End_Of_File;
+        r.message = "end of file";
+        return r;
+    }
+    if (items.empty()) return {};
+    return vtlo::listread_detail::Read_Items(src, first, items);
+}
+
+Fixed_Outcome Read_Fixed_Records(int32_t unit, std::string_view group_format, int groups_per_line, int fields_per_group,
+                                 const std::vector<vtlo::Format_Item>& items) {
+    const std::size_t per_group = static_cast<std::size_t>(fields_per_group);
+    const std::size_t groups = items.size() / per_group;
+    std::string full;  // the descriptors of a whole line
+    for (int k = 0; k < groups_per_line; ++k) {
+        if (k) full += ',';
+        full += group_format;
+    }
+    std::string line;
+    std::size_t done = 0;
+    while (done < groups) {
+        if (!Next_Line(unit, line)) return Fixed_Outcome::End_Of_File;
+        const std::size_t k = std::min(groups - done, static_cast<std::size_t>(groups_per_line));
+        const vtlo::List_Result r =
+            vtlo::Format_Read_Items(line, full, items.data() + done * per_group, k * per_group);
+        if (r.status == vtlo::Read_Status::Bad_Value) return Fixed_Outcome::Bad_Value;
+        done += k;
+    }
+    return Fixed_Outcome::Ok;
+}
+
+int64_t Unit_File_Bytes(int32_t unit) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(vtlo::Unit_File_Name(unit), ec);
+    if (ec) return std::numeric_limits<int32_t>::max();
+    return static_cast<int64_t>(size);
+}
+
+bool Count_From_Real(double value, int64_t& count) {
+    if (!std::isfinite(value) || value >= 2147483648.0 || value <= -2147483649.0) return false;
+    count = static_cast<int64_t>(std::trunc(value));
+    return true;
+}
+
+bool Count_Fits_File(int64_t count, int32_t unit) { return count >= 1 && count <= Unit_File_Bytes(unit); }
+
+void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n) {
+    float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+    for (int32_t i = 1; i <= n; ++i) {
+        lo = std::min(lo, pat.Y(i));
+        hi = std::max(hi, pat.Y(i));
+    }
+    pat.Y_Min = lo;
+    pat.Y_Max = hi;
+}
+
+int64_t Nearest(double v) { return static_cast<int64_t>(std::round(v)); }
+
+std::string Rest_Left(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return {};
+    return std::string(vtlo::Trim_Left(text.substr(pos)));
+}
+
+}  // namespace vtlo_legacy

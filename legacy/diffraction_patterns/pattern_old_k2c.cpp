@@ -1,0 +1,54 @@
+// The reader of the old K2C/K3E format: one free-format line with range and
+// step, then pairs of divisor and intensity, ten to a line.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pattern_internal.h"
+
+namespace vtlo_legacy {
+
+namespace {
+const char* const Msg_Instr = " Error in Intensity file, check your instr parameter!";
+const char* const Msg_Count = " Error in Intensity file, Number of points negative or zero!";
+}  // namespace
+
+void Read_Old_K2C_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
+    Clear_Pattern_Error();
+    if (!Unit_List_Read(unit, pat.X_Min, pat.Step, pat.X_Max).ok()) {
+        Set_Pattern_Error(Msg_Instr);
+        return;
+    }
+    pat.Title = " No title: data format -> old K2C";
+    pat.Sample_Temperature = pat.Setpoint_Temperature = pat.Scale_Factor = pat.Monitor = 0.0f;
+    int64_t count = 0;
+    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + 1.5f), count);
+    if (formed) pat.Npoints = static_cast<int32_t>(count);
+    if (!formed || !Count_Fits_File(count, unit)) {
+        Set_Pattern_Error(Msg_Count);
+        return;
+    }
+    Legacy_Allocate_Diffraction_Pattern(pat);
+    if (Pattern_Error) return;
+    const int32_t n = pat.Npoints;
+    std::vector<int32_t> divisor(static_cast<std::size_t>(n), 0);
+    std::vector<vtlo::Format_Item> items;
+    items.reserve(2 * static_cast<std::size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        items.emplace_back(&divisor[static_cast<std::size_t>(i - 1)]);
+        items.emplace_back(&pat.Y(i));
+    }
+    if (Read_Fixed_Records(unit, "I2,F6.0", 10, 2, items) != Fixed_Outcome::Ok) {
+        Set_Pattern_Error(Msg_Instr);
+        return;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t& d = divisor[static_cast<std::size_t>(i - 1)];
+        if (d == 0) d = 1;
+        pat.Sigma(i) = std::fabs(pat.Y(i)) / float(std::abs(d));
+        pat.X(i) = float(i - 1) * pat.Step + pat.X_Min;
+    }
+    Set_Y_Range(pat, n);
+}
+
+}  // namespace vtlo_legacy

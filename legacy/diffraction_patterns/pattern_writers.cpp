@@ -1,0 +1,300 @@
+// The pattern writers: the free-format, INSTRM5 and "XYDATA" layouts, each
+// written completely under a temporary name and then renamed over the target.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "pattern_internal.h"
+#include "pattern_testing.h"
+#include "vtlo_format.h"
+#include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+// -1: no failure injected; 0: the close fails; n: the write of line n fails.
+int fail_write = -1;
+
+// A new file written under a temporary name in the target's folder.
+class Pattern_Output {
+public:
+    explicit Pattern_Output(std::string name) : name_(std::move(name)) {
+        fail_ = fail_write;
+        fail_write = -1;
+        namespace fs = std::filesystem;
+        const fs::path target(name_);
+        const fs::path dir = target.parent_path();
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100 && tmp_.empty(); ++attempt) {
+            const std::string base = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(++counter);
+            const std::string path = (dir.empty() ? fs::path(base) : dir / base).string();
+            const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                tmp_ = path;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (tmp_.empty()) return;
+        Legacy_Get_Free_Unit(unit_);
+        if (unit_ < 0 || !vtlo::Open_Unit(unit_, tmp_, vtlo::Unit_Action::Overwrite).ok()) {
+            Remove();
+            unit_ = -1;
+        }
+    }
+    ~Pattern_Output() {
+        if (!done_) Remove();
+    }
+    bool Opened() const { return unit_ >= 0; }
+    void Line(std::string_view text) {
+        if (!ok_) return;
+        ++lines_;
+        if (fail_ == lines_ || !vtlo::Write_Line(unit_, text).ok()) ok_ = false;
+    }
+    // Closes and renames; false (and no file left) when anything failed.
+    bool Finish() {
+        const bool closed = vtlo::Close_Unit(unit_).ok() && fail_ != 0;
+        unit_ = -1;
+        if (!ok_ || !closed) return false;
+        std::error_code ec;
+        std::filesystem::rename(tmp_, name_, ec);
+        if (ec) return false;
+        done_ = true;
+        return true;
+    }
+
+private:
+    void Remove() {
+        if (unit_ >= 0) (void)vtlo::Close_Unit(unit_);
+        unit_ = -1;
+        std::error_code ec;
+        if (!tmp_.empty()) std::filesystem::remove(tmp_, ec);
+    }
+    std::string name_, tmp_;
+    int32_t unit_ = -1;
+    int fail_ = -1;
+    int lines_ = 0;
+    bool ok_ = true;
+    bool done_ = false;
+};
+
+void Open_Error(const std::string& name) { Set_Pattern_Error(" Error opening the file: " + name + " for writing!"); }
+void Write_Error(const std::string& name) { Set_Pattern_Error(" Error writing the file: " + name); }
+
+// A value that a reader needs, in a field of w columns with d decimals (an
+// integer field when d < 0): written as the descriptor writes it when that
+// leaves a blank before it, else after one blank in the most precise form
+// that fits the remaining w - 1 columns, so neighbouring values never merge.
+std::string Value(double v, int w, int d) {
+    const std::string plain = d < 0 ? vtlo::Fmt("(I" + std::to_string(w) + ")", vtlo::Fmt_Lossless(v))
+                                    : vtlo::Fmt_F(v, w, d);
+    if (static_cast<int>(plain.size()) == w && plain[0] == ' ') return plain;
+    const std::string narrow = d < 0 ? vtlo::Fmt("(I" + std::to_string(w - 1) + ")", vtlo::Fmt_Lossless(v))
+                                     : vtlo::Fmt_F_Lossless(v, w - 1, d);
+    return " " + narrow;
+}
+
+// Lines of values, per_line to a line; one empty line when there is none.
+void Value_Lines(Pattern_Output& out, const std::vector<double>& v, int per_line, int w, int d, bool empty_line) {
+    if (v.empty()) {
+        if (empty_line) out.Line("");
+        return;
+    }
+    std::string line;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        line += Value(v[k], w, d);
+        if ((k + 1) % static_cast<std::size_t>(per_line) == 0 || k + 1 == v.size()) {
+            out.Line(line);
+            line.clear();
+        }
+    }
+}
+
+bool Excluded(const std::vector<bool>* excluded, int32_t i) {
+    return excluded && i >= 1 && static_cast<std::size_t>(i) <= excluded->size() && (*excluded)[static_cast<std::size_t>(i - 1)];
+}
+
+// The range i1..n of points within the limits.
+void Point_Range(const DIFFRACTION_PATTERN_TYPE& pat, std::optional<float> lower, std::optional<float> upper,
+                 int32_t& i1, int32_t& n) {
+    i1 = 1;
+    n = pat.Npoints;
+    if (pat.Npoints < 1) return;
+    if (lower) {
+        for (int32_t i = 1; i <= pat.Npoints; ++i) {
+            if (pat.X(i) >= *lower) {
+                i1 = i;
+                break;
+            }
+        }
+    }
+    if (upper) {
+        for (int32_t i = pat.Npoints; i >= 1; --i) {
+            if (pat.X(i) <= *upper) {
+                n = i;
+                break;
+            }
+        }
+    }
+}
+
+// An excluded point inside the range takes the mean of its nearest kept
+// neighbours (the one neighbour there is when a side has none).
+void Smooth_Excluded(DIFFRACTION_PATTERN_TYPE& pat, const std::vector<bool>* excluded, int32_t i1, int32_t n) {
+    if (!excluded || i1 >= n - 1) return;
+    for (int32_t j = i1 + 1; j <= n - 1; ++j) {
+        if (!Excluded(excluded, j)) continue;
+        int32_t p = 0, q = 0;
+        for (int32_t k = j - 1; k >= 1; --k) {
+            if (!Excluded(excluded, k)) {
+                p = k;
+                break;
+            }
+        }
+        for (int32_t k = j + 1; k <= n; ++k) {
+            if (!Excluded(excluded, k)) {
+                q = k;
+                break;
+            }
+        }
+        if (p && q) {
+            pat.Y(j) = (pat.Y(p) + pat.Y(q)) * 0.5f;
+        } else if (p || q) {
+            pat.Y(j) = pat.Y(p ? p : q);
+        }
+    }
+}
+
+// The standard deviation of point i.
+double Deviation(const DIFFRACTION_PATTERN_TYPE& pat, int32_t i) {
+    return pat.Sigma_Is_Variance ? std::sqrt(double(pat.Sigma(i))) : double(pat.Sigma(i));
+}
+
+double X_At(const DIFFRACTION_PATTERN_TYPE& pat, int32_t i) {
+    return i >= 1 && i <= pat.X.Size() ? double(pat.X(i)) : 0.0;
+}
+
+}  // namespace
+
+namespace pattern_testing {
+void Fail_Next_Write(int line) { fail_write = line; }
+}  // namespace pattern_testing
+
+void Legacy_Write_Pattern_FreeFormat(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
+                                     const std::vector<bool>* excluded, std::optional<float> lower,
+                                     std::optional<float> upper) {
+    Clear_Pattern_Error();
+    const std::string name(vtlo::Trim_Right(filename));
+    Pattern_Output out(name);
+    if (!out.Opened()) {
+        Open_Error(name);
+        return;
+    }
+    int32_t i1 = 1, n = 0;
+    Point_Range(pat, lower, upper, i1, n);
+    Smooth_Excluded(pat, excluded, i1, n);
+    out.Line(" " + vtlo::Fmt_F_Lossless(X_At(pat, i1), 14, 6) + " " + vtlo::Fmt_F_Lossless(pat.Step, 14, 6) + " " +
+             vtlo::Fmt_F_Lossless(X_At(pat, n), 14, 6) + "  " + std::string(pat.Title.Trimmed()));
+    std::vector<double> y;
+    for (int32_t i = i1; i <= n; ++i) y.push_back(std::round(double(pat.Y(i))));
+    Value_Lines(out, y, 10, 8, -1, false);
+    if (!out.Finish()) Write_Error(name);
+}
+
+void Legacy_Write_Pattern_INSTRM5(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
+                                  const std::vector<bool>* excluded, std::optional<float> lower,
+                                  std::optional<float> upper, std::optional<bool> sigma_request) {
+    Clear_Pattern_Error();
+    const std::string name(vtlo::Trim_Right(filename));
+    Pattern_Output out(name);
+    if (!out.Opened()) {
+        Open_Error(name);
+        return;
+    }
+    int32_t i1 = 1, n = 0;
+    Point_Range(pat, lower, upper, i1, n);
+    Smooth_Excluded(pat, excluded, i1, n);
+    const int32_t m = n - i1 + 1;
+    out.Line(pat.Title.Trimmed());
+    out.Line(std::string(pat.Pattern_Kind.Trimmed()) + " " + std::string(pat.Scattering_Variable.Trimmed()) +
+             ", Wavelength (angstroms): " + vtlo::Fmt_F(pat.Conversion(1), 10, 5));
+    out.Line("! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor");
+    if (pat.Y_Max > 1.0e9f) {
+        out.Line("!  Warning! Maximum number of counts above the allowed format " + vtlo::Fmt_F(pat.Y_Max, 16, 1));
+        Set_Pattern_Error(" Too high counts ... format error in the file: " + name + " at writing!");
+    }
+    out.Line(vtlo::Fmt("(I6,1X,2F10.3,I5,2F18.1)", m, pat.Sample_Temperature, pat.Setpoint_Temperature,
+                       sigma_request ? 1 : 0, pat.Norm_Monitor, pat.Monitor));
+    out.Line(Value(X_At(pat, i1), 12, 5) + Value(pat.Step, 12, 5) + Value(X_At(pat, n), 12, 5));
+    std::vector<double> y, s;
+    for (int32_t i = i1; i <= n; ++i) {
+        y.push_back(pat.Y(i));
+        s.push_back(Deviation(pat, i));
+    }
+    Value_Lines(out, y, 8, 14, 2, true);
+    if (sigma_request) Value_Lines(out, s, 8, 14, 2, true);
+    if (!out.Finish()) Write_Error(name);
+}
+
+void Legacy_Write_Pattern_XYSig(std::string_view filename, const DIFFRACTION_PATTERN_TYPE& pat,
+                                const std::vector<bool>* excluded, std::optional<float> lower,
+                                std::optional<float> upper) {
+    Clear_Pattern_Error();
+    const std::string name(vtlo::Trim_Right(filename));
+    Pattern_Output out(name);
+    if (!out.Opened()) {
+        Open_Error(name);
+        return;
+    }
+    int32_t i1 = 1, n = 0;
+    Point_Range(pat, lower, upper, i1, n);
+    // Every excluded index, and the number of them within the range.
+    std::string listed;
+    int32_t e = 0;
+    if (excluded) {
+        for (std::size_t i = 1; i <= excluded->size(); ++i) {
+            if (!(*excluded)[i - 1]) continue;
+            listed += vtlo::Fmt_I(static_cast<int64_t>(i), 6);
+            if (static_cast<int64_t>(i) >= i1 && static_cast<int64_t>(i) <= n) ++e;
+        }
+    }
+    const int32_t m = n - i1 + 1;
+    out.Line("XYDATA");
+    out.Line("TITLE " + std::string(pat.Title.Trimmed()));
+    out.Line("COND: " + std::string(pat.Pattern_Kind.Trimmed()) + "-" + std::string(pat.Scattering_Variable.Trimmed()) +
+             "-" + std::string(pat.Instrument_Text.Trimmed()));
+    const std::string var = Legacy_Upper_Case(pat.Scattering_Variable.View());
+    if (Holds(var, "THET")) {
+        out.Line("FILE: " + name + "   Wavelengths: " +
+                 vtlo::Fmt("(3F9.5)", pat.Conversion(1), pat.Conversion(2), pat.Conversion(3)));
+    } else if (Holds(var, "TOF")) {
+        out.Line("FILE: " + name + "   TOF Dtt1, Dtt2: " + vtlo::Fmt("(2F9.5)", pat.Conversion(1), pat.Conversion(2)));
+    } else {
+        out.Line("FILE: " + name);
+    }
+    out.Line("TEMP" + vtlo::Fmt("(2F10.3)", pat.Sample_Temperature, pat.Setpoint_Temperature));
+    out.Line("INTER " + vtlo::Fmt("(2F8.4,I3,F8.5)", 1.0, 1.0, pat.Constant_Step ? 2 : 0,
+                                  pat.Constant_Step ? pat.Step : 0.0f) +
+             " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
+    out.Line("! MONITOR & N POINTS " + vtlo::Fmt("(F12.2,I8)", pat.Monitor, m - e));
+    out.Line("! Scatt. Var., Profile Intensity, Standard Deviation ");
+    if (excluded) out.Line("! Excluded points (absent in the file):" + listed);
+    out.Line("!     " + vtlo::Fmt("(A10)", pat.Scattering_Variable.Str()) + "        Y          Sigma ");
+    for (int32_t i = i1; i <= n; ++i) {
+        if (Excluded(excluded, i)) continue;
+        out.Line(Value(pat.X(i), 14, 5) + Value(pat.Y(i), 14, 5) + Value(Deviation(pat, i), 14, 5));
+    }
+    if (!out.Finish()) Write_Error(name);
+}
+
+}  // namespace vtlo_legacy

@@ -298,6 +298,21 @@ void Legacy_Read_F_Block(Numor_Lines lines, int32_t first, int32_t last);
 void Legacy_Read_I_Block(Numor_Lines lines, int32_t first, int32_t last);
 void Legacy_Read_J_Block(Numor_Lines lines, int32_t first, int32_t last);
 
+// An S block: item1..item4 and item6 receive fields 1 to 4 and 6 of its
+// count line, field 5 is block_text_count, the text lines follow. A V block:
+// block_text holds every line after the marker up to last (block_text_count
+// = last - first). Both clear the error state (flag and message) first and
+// reset what they fill; a block the lines do not have (first 0 or past the
+// lines, last before first) or a wrong marker gives " A bad Block S-Type has
+// been found" (V-Type) and reads nothing. Lines are read only up to last and
+// the lines given: an S count line past last reads as blank, a text line
+// past it gives " Impossible to read a line for this block!" (the lines
+// before kept), a field that is not an integer (or a text count beyond the
+// lines given) " Bad number in block S at line " + n.
+void Legacy_Read_S_Block(Numor_Lines lines, int32_t first, int32_t last, int32_t& item1, int32_t& item2,
+                         int32_t& item3, int32_t& item4, int32_t& item6);
+void Legacy_Read_V_Block(Numor_Lines lines, int32_t first, int32_t last);
+
 // header_lines: lines before the first S marker; frame_lines: the first
 // frame's lines, its marker included. Clears the error state; the file is
 // read through a stream of its own, closed before returning.
@@ -305,9 +320,40 @@ void Legacy_Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, 
 
 // ---- Folders and numor location ---------------------------------------------------
 
+// A folder text is taken without its trailing blanks and, when not empty,
+// gets a "/" unless it ends in "/" or "\"; it exists when
+// Legacy_Directory_Exists says so. Messages quote the folder as set.
+
 // Data root from OXNDATA (else the default data root), temporary folder
 // from TEMP, TMP, USERPROFILE (else the system's), both with their flags.
+// Neither touches the error state.
 void Legacy_Set_Data_Directories();
+// The two halves of Legacy_Set_Data_Directories.
+void Legacy_Set_Root_Directory();
+void Legacy_Set_Temp_Directory();
+// Data root from the caller's text; an empty text gives a blank root that
+// counts as existing (paths built on it are relative). Clears the error
+// state; a folder that does not exist is kept, its flag false, with "The OXN
+// directory: '" + folder + "' doesn't exist".
+void Legacy_Set_OXN_Directory(std::string_view directory);
+// Instrument folder: the working folder when given (an empty one fails with
+// "Provided working directory string is empty"); else, from the instrument
+// name, data root + cycle label + "/" + name + "/" when year and cycle are
+// both given (label: the last three characters of year (I4.4) and cycle
+// (I1)), or data root + "data/" + name + "/" (an empty name fails with "An
+// instrument name must be at least provided"); with neither, "A working
+// directory or an instrument name must be at least provided.". Clears the
+// error state first; a folder that does not exist is blanked, with "The
+// INSTRM directory: '" + folder + "' doesn't exist".
+void Legacy_Set_Instrm_Directory(std::optional<std::string_view> working_dir = std::nullopt,
+                                 std::optional<std::string_view> instrument = std::nullopt,
+                                 std::optional<int32_t> year = std::nullopt,
+                                 std::optional<int32_t> cycle = std::nullopt);
+// Geometry folder. Without a folder: blank, counted as existing, the error
+// state untouched. With one: the error state cleared; a folder that does not
+// exist is blanked with "The INSTRM Geometry directory doesn't exist,
+// current directory assumed".
+void Legacy_Set_Instrm_Geometry_Directory(std::optional<std::string_view> directory = std::nullopt);
 
 // ---- Single-crystal reading ---------------------------------------------------------
 

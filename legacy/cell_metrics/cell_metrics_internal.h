@@ -1,6 +1,8 @@
 // Helpers shared by the sources of the cell-metrics module.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +28,9 @@ float Volume_Radicand(float ca, float cb, float cg);
 // The s.u. of the volume vol of the cell with these parameters and s.u.
 float Volume_Su(const Legacy_Cell_Vec3& cell, const Legacy_Cell_Vec3& ang, const Legacy_Cell_Vec3& scell,
                 const Legacy_Cell_Vec3& sang, float vol);
+
+// A zone vector negated when two of its components are negative, or one with
+// the other two zero.
+std::array<int32_t, 3> Zone_Sign_Convention(std::array<int32_t, 3> v);
 
 }  // namespace vtlo_legacy::cell_detail

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cell_metrics_internal.h"
 #include "vtlo_cell_metrics.h"
 #include "vtlo_math_general.h"
 
@@ -23,8 +24,9 @@ int64_t Capped_Range(float x, int64_t cap) {
 
 bool Collinear(const Ivec& u, const Ivec& v) { return Legacy_Co_Linear_I(u, v, 3); }
 
-// Negated when two components are negative, or one with the others zero.
-Ivec Sign_Convention(Ivec v) {
+}  // namespace
+
+std::array<int32_t, 3> cell_detail::Zone_Sign_Convention(std::array<int32_t, 3> v) {
     int neg = 0, zero = 0;
     for (int32_t x : v) {
         neg += x < 0;
@@ -34,8 +36,6 @@ Ivec Sign_Convention(Ivec v) {
         for (auto& x : v) x = -x;
     return v;
 }
-
-}  // namespace
 
 void Legacy_Get_Basis_From_UVW(const float& limit, const std::array<int32_t, 3>& uvw, const LEGACY_CELL_TYPE& cell,
                                LEGACY_ZONE_BASIS_TYPE& zone, bool& ok, std::optional<std::string_view> mode) {
@@ -112,8 +112,8 @@ void Legacy_Get_Basis_From_UVW(const float& limit, const std::array<int32_t, 3>&
             }
         }
     }
-    zone.vec1 = Sign_Convention(b1);
-    zone.vec2 = Sign_Convention(b2);
+    zone.vec1 = cell_detail::Zone_Sign_Convention(b1);
+    zone.vec2 = cell_detail::Zone_Sign_Convention(b2);
     ok = c1 > 0 && c2 > 0;
 }
 

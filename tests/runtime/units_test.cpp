@@ -195,6 +195,49 @@ TEST_F(Units, UnformattedRecordsAndStreamBytes) {
     EXPECT_EQ(std::string(buf, 2), "ef");
 }
 
+// Record heads: the marks little-endian in the file, at most the bytes asked
+// for taken, the rest skipped; a damaged frame is an error after the bytes
+// that could be taken.
+TEST_F(Units, RecordHeads) {
+    ASSERT_TRUE(Open_Unit(30, path("heads.bin"), Unit_Action::Overwrite, Unit_Form::Unformatted).ok());
+    ASSERT_TRUE(Write_Record(30, "abcdefgh", 8).ok());
+    ASSERT_TRUE(Write_Record(30, "xy", 2).ok());
+    ASSERT_TRUE(Close_Unit(30).ok());
+    EXPECT_EQ(file_text("heads.bin"), std::string("\x08\0\0\0abcdefgh\x08\0\0\0\x02\0\0\0xy\x02\0\0\0", 26));
+    ASSERT_TRUE(Open_Unit(30, path("heads.bin"), Unit_Action::Read, Unit_Form::Unformatted).ok());
+    char buf[8] = {};
+    std::size_t got = 0, len = 0;
+    ASSERT_TRUE(Read_Record_Head(30, buf, 3, got, &len).ok());
+    EXPECT_EQ(std::string(buf, got), "abc");
+    EXPECT_EQ(len, 8u);
+    ASSERT_TRUE(Read_Record_Head(30, buf, 8, got, &len).ok());  // a shorter record
+    EXPECT_EQ(std::string(buf, got), "xy");
+    EXPECT_TRUE(Read_Record_Head(30, buf, 8, got).end_of_file());
+    EXPECT_EQ(got, 0u);
+    ASSERT_TRUE(Close_Unit(30).ok());
+
+    struct Case {
+        std::string bytes, taken;
+    };
+    const Case damaged[] = {
+        {std::string("\x08\0\0\0abcdefgh\x07\0\0\0", 16), "abcdefgh"},  // marks differ
+        {std::string("\x08\0\0\0abcdefgh\x08\0", 14), "abcdefgh"},        // trailing mark cut
+        {std::string("\x08\0\0\0abc", 7), "abc"},                          // file ends inside
+        {std::string("\x10\0\0\0abcdefgh", 12), "abcdefgh"},              // the rest is missing
+        {std::string("\xff\xff\xff\x7f", 4), ""},                          // 2^31 - 1, no data
+        {std::string("\xf8\xff\xff\xff" "abcdefgh\xf8\xff\xff\xff", 16), ""},  // negative
+        {std::string("\x08\0", 2), ""},                                      // leading mark cut
+    };
+    for (const Case& k : damaged) {
+        write_file("damaged.bin", k.bytes);
+        ASSERT_TRUE(Open_Unit(31, path("damaged.bin"), Unit_Action::Read, Unit_Form::Unformatted).ok());
+        const Unit_Status st = Read_Record_Head(31, buf, 8, got);
+        EXPECT_EQ(st.iostat, Unit_Err_Bad_Record) << k.taken;
+        EXPECT_EQ(std::string(buf, got), k.taken);
+        ASSERT_TRUE(Close_Unit(31).ok());
+    }
+}
+
 TEST_F(Units, LongLinesAreReadWhole) {
     const std::string long_line(300, 'x');
     const std::string longer(10000, 'y');

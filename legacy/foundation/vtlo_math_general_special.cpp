@@ -203,7 +203,7 @@ double Debye_K(int k, double x) {
     double base;
     switch (k) {
         case 1: base = 1.0 / (0.6079271018540267 * x); break;
-        case 2: base = 4.808227612638377 / (x * x); break;
+        case 2: base = 4.808227612638377 / x / x; break;  // x * x would overflow near the limit
         case 3: base = 1.0 / (0.05132991127342167 * x * x * x); break;
         default: base = 99.54506449376352 / (x * x) / (x * x); break;
     }
@@ -232,7 +232,7 @@ double Debye_K(int k, double x) {
             }
             s = s * e + term / rk;
             rk -= 1.0;
-            xk -= x;
+            xk = rk * x;  // not a running difference: its rounding would build up to 1e-12
         }
     }
     return base - static_cast<double>(k) * e * s;

@@ -1,0 +1,44 @@
+// Shared steps of the symmetry module's own sources (not for its callers):
+// twelfths, the centring patterns, identity tests and the lattice setter
+// with its optional arguments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "vtlo_crystallographic_symmetry.h"
+
+namespace vtlo_legacy {
+
+using Legacy_Vec3I = std::array<int32_t, 3>;
+
+struct Legacy_Twelfths_Pattern {
+    Legacy_Vec3I v;
+    char letter;
+};
+// (0,6,6) A, (6,0,6) B, (6,6,0) C, (6,6,6) I, (8,4,4) R, (4,8,8) R.
+extern const Legacy_Twelfths_Pattern Legacy_Centring_Patterns[6];
+
+// Nearest integer, halves away from zero; a value with no 32-bit result gives 0.
+int32_t Legacy_Nint(float x);
+// The nearest integers to 12 t (not reduced), held within +-10^6.
+Legacy_Vec3I Legacy_To_Twelfths(const Legacy_Tr& t);
+// (v + 48) mod 12 as a value 0 to 11 for every v.
+inline int32_t Legacy_Mod12(int32_t v) { return ((v % 12) + 12) % 12; }
+
+bool Legacy_Is_Identity(const Legacy_Rot& r);
+bool Legacy_Is_Minus_Identity(const Legacy_Rot& r);
+
+// Legacy_Set_Lattice with its optional count and vectors (null when absent).
+void Legacy_Set_Lattice_Impl(std::string_view symbol, const int32_t* count, const vtlo::Mat_View<const float>* vectors);
+
+// The smaller of n and the sizes, at least 0.
+inline int32_t Legacy_Clamp_Count(int32_t n, std::size_t a, std::size_t b) {
+    int64_t m = n;
+    if (static_cast<int64_t>(a) < m) m = static_cast<int64_t>(a);
+    if (static_cast<int64_t>(b) < m) m = static_cast<int64_t>(b);
+    return m > 0 ? static_cast<int32_t>(m) : 0;
+}
+
+}  // namespace vtlo_legacy

@@ -1,0 +1,338 @@
+// Operator texts: the reader, the integer and real writers, basis-change and
+// translation texts, and the generator test.
+#include <cmath>
+#include <string>
+
+#include "vtlo_convert.h"
+#include "vtlo_crystallographic_symmetry.h"
+#include "vtlo_format.h"
+#include "vtlo_math_general.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_vector_math.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+std::size_t Last_Non_Blank(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return n;
+}
+
+std::string Trimmed(std::string_view s) { return std::string(s.substr(0, Last_Non_Blank(s))); }
+
+std::string Remove_Blanks(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// The fraction text of x in a field of len characters, without trailing blanks.
+std::string Fraction(float x, std::size_t len) {
+    vtlo::Fixed_String f(len);
+    Legacy_Fraction_String(x, f);
+    return Trimmed(f.View());
+}
+
+int32_t Nint_Element(float x) {
+    int32_t v = 0;
+    return vtlo::Checked_Nint(static_cast<double>(x), v) ? v : 0;
+}
+
+bool Has_Axis(std::string_view s) { return s.find_first_of("xyz") != std::string_view::npos; }
+
+}  // namespace
+
+void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Legacy_Tr* tr,
+                      std::optional<bool> check) {
+    Legacy_Clear_Symmetry_Error();
+    const int64_t L = static_cast<int64_t>(Last_Non_Blank(text));
+    rot = Legacy_Rot{};
+    if (tr) *tr = Legacy_Tr{};
+
+    int64_t s = istart < 1 ? 1 : istart;
+    for (int i = 1; i <= 3; ++i) {
+        if (L < s) {
+            if (tr) (*tr)[static_cast<std::size_t>(i - 1)] = 0.0f;
+            Legacy_Set_Symmetry_Error(" Blank operator field");
+            return;
+        }
+        int32_t sign = 1, multiplier = 1, const_sign = 1;
+        float constant = 0.0f, numerator = 0.0f;
+        int32_t denominator = 0, decimals = 0;
+        bool slash = false, point = false, read = false;
+        int64_t p = s;
+        for (; p <= L; ++p) {
+            const char c = text[static_cast<std::size_t>(p - 1)];
+            if (c == ' ') continue;
+            if (c == ',' || c == '*') break;
+            read = true;
+            switch (c) {
+                case 'x': case 'X': rot(i, 1) = sign * multiplier; sign = 1; multiplier = 1; continue;
+                case 'y': case 'Y': rot(i, 2) = sign * multiplier; sign = 1; multiplier = 1; continue;
+                case 'z': case 'Z': rot(i, 3) = sign * multiplier; sign = 1; multiplier = 1; continue;
+                case '+': sign = 1; continue;
+                case '-': sign = -1; continue;
+                case '/':
+                    if (!slash) numerator = constant;
+                    slash = true;
+                    continue;
+                case '.': point = true; continue;
+                default: break;
+            }
+            if (c >= '0' && c <= '9') {
+                const int32_t d = c - '0';
+                const_sign = sign;
+                const char next = p < L ? text[static_cast<std::size_t>(p)] : ' ';
+                if (next == 'x' || next == 'X' || next == 'y' || next == 'Y' || next == 'z' || next == 'Z') {
+                    multiplier = d;
+                } else if (slash) {
+                    // The denominator is the whole number after the slash.
+                    if (denominator < 100000000) denominator = denominator * 10 + d;
+                    if (denominator != 0) constant = numerator / static_cast<float>(denominator);
+                } else if (point) {
+                    ++decimals;
+                    constant = constant + static_cast<float>(d) / std::pow(10.0f, static_cast<float>(decimals));
+                } else {
+                    constant = constant * 10.0f + static_cast<float>(d);
+                }
+                continue;
+            }
+            std::string msg = " Invalid character... ";
+            msg += c;
+            msg += " in operator string";
+            Legacy_Set_Symmetry_Error(msg);
+            return;
+        }
+        if (tr) (*tr)[static_cast<std::size_t>(i - 1)] = constant * static_cast<float>(const_sign);
+        if (slash && denominator == 0 && read) {
+            // A slash without a non-zero number after it divides by nothing.
+            std::string msg = " The above operator is wrong: ";
+            msg += text;
+            Legacy_Set_Symmetry_Error(msg);
+            return;
+        }
+        if (!read) {
+            Legacy_Set_Symmetry_Error(" Blank operator field");
+            return;
+        }
+        s = p + 1;  // past the separator, or past the end of the text
+    }
+
+    if (check.value_or(true) && Legacy_Triple_Product_I(rot) == 0) {
+        std::string msg = " The above operator is wrong: ";
+        msg += text;
+        Legacy_Set_Symmetry_Error(msg);
+    }
+}
+
+namespace {
+
+// One component of an integer matrix row with translation t, built in a
+// working text of 30 characters.
+std::string Row_Component(const Legacy_Rot& m, int i, float t) {
+    static const char letters[3] = {'x', 'y', 'z'};
+    std::string comp;
+    for (int c = 1; c <= 3; ++c) {
+        const int32_t v = m(i, c);
+        const char letter = letters[c - 1];
+        if (v == 1) {
+            comp += '+';
+            comp += letter;
+        } else if (v == -1) {
+            comp += '-';
+            comp += letter;
+        } else if (v != 0) {
+            std::string num = Remove_Blanks(vtlo::Fmt_I(v, 3));
+            if (v > 0) num = "+" + num;
+            comp += num;
+            comp += letter;
+        }
+    }
+    if (std::fabs(t) > 0.0002f) comp += Fraction(t, 30);
+    if (comp.size() > 30) comp.resize(30);
+    comp = Remove_Blanks(comp);
+    if (!comp.empty() && comp[0] == '+') comp.erase(0, 1);
+    return comp;
+}
+
+}  // namespace
+
+void Legacy_Op_String(const Legacy_Rot& rot, const Legacy_Tr& tr, vtlo::Fixed_String& text) {
+    text = Row_Component(rot, 1, tr[0]) + "," + Row_Component(rot, 2, tr[1]) + "," + Row_Component(rot, 3, tr[2]);
+}
+
+void Legacy_Basis_Change_String(const Legacy_Rot& mat, const Legacy_Tr& origin, vtlo::Fixed_String& text,
+                                bool matrix_first) {
+    std::string matrix = Row_Component(mat, 1, 0.0f) + "," + Row_Component(mat, 2, 0.0f) + "," +
+                         Row_Component(mat, 3, 0.0f);
+    if (matrix.size() > 40) matrix.resize(40);
+    for (char& c : matrix) {
+        if (c == 'x') c = 'a';
+        else if (c == 'y') c = 'b';
+        else if (c == 'z') c = 'c';
+    }
+    std::string orig;
+    for (float v : origin) orig += Fraction(v, 12) + ",";
+    if (orig.size() > 40) orig.resize(40);
+    if (!orig.empty() && orig.back() == ',') orig.back() = ';';
+    for (char& c : orig)
+        if (c == '+') c = ' ';
+    orig = Remove_Blanks(orig);
+    if (!matrix_first) {
+        text = "(" + orig + " " + matrix + ")";
+    } else {
+        if (!orig.empty() && orig.back() == ';') orig.pop_back();
+        text = "(" + matrix + "; " + orig + ")";
+    }
+}
+
+void Legacy_Translation_String(const Legacy_Tr& v, vtlo::Fixed_String& text) {
+    std::string work;
+    for (float c : v) work += Fraction(c, 12) + ",";
+    if (work.size() > 40) work.resize(40);
+    const std::size_t last = Last_Non_Blank(work);
+    if (last > 0) work[last - 1] = ' ';
+    for (char& c : work)
+        if (c == '+') c = ' ';
+    text = "(" + Trimmed(work) + ")";
+}
+
+void Legacy_Real_Op_String(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& t, vtlo::Fixed_String& text) {
+    static const char letters[3] = {'x', 'y', 'z'};
+    std::string out;
+    for (int i = 1; i <= 3; ++i) {
+        bool written = false;
+        for (int j = 1; j <= 3; ++j) {
+            const float v = m(i, j);
+            if (!(std::fabs(v) > 0.0f)) continue;
+            std::string s = Fraction(v, 20);
+            if (std::fabs(std::fabs(v) - 1.0f) <= 0.0002f) {
+                if (written) {
+                    if (s.size() > 1 && s[1] == '1') s.erase(1, 1);
+                } else if (s == "-1") {
+                    s = "-";
+                } else if (s == "+1") {
+                    s.clear();
+                }
+            } else if (!written && !s.empty() && s[0] == '+') {
+                s.erase(0, 1);
+            }
+            const std::size_t h = s.find('/');
+            if (h != std::string::npos) {
+                // A numerator of 1 gives way to the letter; a longer one stays whole.
+                const bool unit = h >= 1 && s[h - 1] == '1' && (h == 1 || s[h - 2] == '+' || s[h - 2] == '-');
+                if (unit) s[h - 1] = letters[j - 1];
+                else s.insert(h, 1, letters[j - 1]);
+            } else {
+                s += letters[j - 1];
+            }
+            out += s;
+            written = true;
+        }
+        const float c = t[static_cast<std::size_t>(i - 1)];
+        if (std::fabs(c) <= 0.0002f && written) {
+            if (i < 3) out += ", ";
+        } else {
+            std::string s = Fraction(c, 20);
+            const float coef = std::fabs(m(i, 1)) + std::fabs(m(i, 2)) + std::fabs(m(i, 3));
+            if (coef <= 0.0006f && !s.empty() && s[0] == '+') s.erase(0, 1);
+            out += s;
+            if (i < 3) out += ", ";
+        }
+    }
+    if (out.size() > text.Length()) out.resize(text.Length());
+    text = Legacy_Pack_String(out);
+}
+
+void Legacy_Generator_Element(std::string_view text, bool& ok, vtlo::Fixed_String* element) {
+    ok = false;
+    Legacy_Clear_Symmetry_Error();
+
+    const std::size_t n = text.size();
+    const std::size_t f = text.find(',');
+    const std::size_t l = text.rfind(',');
+    const std::size_t p1 = f == std::string_view::npos ? 0 : f + 1;  // 1-based, 0 when absent
+    const std::size_t p2 = l == std::string_view::npos ? 0 : l + 1;
+    auto part = [&](std::size_t from, std::size_t to) -> std::string {  // text(from:to), 1-based
+        if (to > n) to = n;
+        if (from < 1 || to < from) return std::string();
+        return std::string(text.substr(from - 1, to - from + 1));
+    };
+    // With no comma, the first two components are empty and the third is the whole text.
+    std::string comp[3] = {p1 >= 2 ? part(1, p1 - 1) : std::string(), p2 >= 2 ? part(p1 + 1, p2 - 1) : std::string(),
+                           part(p2 + 1, n)};
+
+    vtlo::Col_Mat3<float> m{};
+    for (int i = 0; i < 3; ++i) {
+        std::string c = Legacy_Lower_Case(Legacy_Pack_String(comp[i]));
+        c = Trimmed(c);
+        const std::size_t before = c.size();
+        const std::size_t P = c.rfind('+');
+        if (P != std::string::npos) {
+            if (!Has_Axis(std::string_view(c).substr(P + 1))) {
+                c = c.substr(0, P);
+            } else {
+                const std::size_t F = c.find('+');
+                if (F >= 1 && !Has_Axis(std::string_view(c).substr(0, F))) c = c.substr(F + 1);
+            }
+        }
+        if (c.size() == before) {
+            const std::size_t Q = c.rfind('-');
+            if (Q != std::string::npos) {
+                if (!Has_Axis(std::string_view(c).substr(Q + 1))) {
+                    c = c.substr(0, Q);
+                } else {
+                    const std::size_t G = c.find('-');
+                    if (G >= 1 && !Has_Axis(std::string_view(c).substr(0, G))) c = c.substr(G);
+                }
+            }
+        }
+        Legacy_Read_Op_Component(Trimmed(c), m.view().row(i + 1), Axis_Letters{'x', 'y', 'z'});
+    }
+
+    const float det = Legacy_Determ3D_R(m);
+    const int32_t d = Nint_Element(det);
+    if (element) {
+        const int32_t t = Nint_Element(Legacy_Trace_R(m));
+        const char* name = nullptr;
+        if (d == -1) {
+            switch (t) {
+                case -3: name = "-1"; break;
+                case -2: name = "-6"; break;
+                case -1: name = "-4"; break;
+                case 0: name = "-3"; break;
+                case 1: name = "m or g"; break;
+                default: break;
+            }
+        } else if (d == 1) {
+            switch (t) {
+                case -1: name = "2 or 21"; break;
+                case 0: name = "3 or 31/32"; break;
+                case 1: name = "4 or 41,42..."; break;
+                case 2: name = "6 or 61,62,..."; break;
+                case 3: name = "1"; break;
+                default: break;
+            }
+        }
+        if (name) *element = name;
+        *element = std::string(element->Trimmed()) + "  [undet. loc.]";
+    }
+
+    float dev = 0.0f;
+    for (float v : m.e) dev += std::fabs(static_cast<float>(Nint_Element(v)) - v);
+    if (dev > 0.0002f || !(dev == dev)) {
+        Legacy_Set_Symmetry_Error("The matrix corresponding to a generator has non-integer values!");
+        return;
+    }
+    if (std::fabs(std::fabs(det) - 1.0f) > 0.0002f) {
+        Legacy_Set_Symmetry_Error(
+            "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+        return;
+    }
+    ok = true;
+}
+
+}  // namespace vtlo_legacy

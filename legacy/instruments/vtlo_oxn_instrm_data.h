@@ -357,6 +357,35 @@ void Legacy_Set_Instrm_Geometry_Directory(std::optional<std::string_view> direct
 
 // ---- Single-crystal reading ---------------------------------------------------------
 
+// The K5, K12 and K18 readers: the record reset (texts blank), the header
+// from blocks A 1, R 1, A 2, I 1 (values 2, 4, 5, 7, 9, 24, 25-31) and F 1
+// (values 1-50), then unless header_only each frame j from blocks F j+1 and
+// I j+1 into tmc_ang (nangles + 3 rows: time x 0.001, monitor, total
+// counts, angles x 0.001) and counts. Failures (the first one ends the
+// reading): " Problems trying to read the Numor for K5 Instrument in file "
+// + name; "This numor does not correspond with K5 Format"; "This numor was
+// made using Point detector in the K12 Instrument" (K12, K18); a parser's
+// own message; " Incomplete header block in file " + name; " Numor sizes
+// out of range in file " + name; "Problem reading Time, Monitor, Counts,
+// Angles parameters in the Frame: " + frame + ", Numor:" + six digits;
+// "Problem reading Counts in the Frame: " + frame.
+void Legacy_Read_Numor_K5(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+void Legacy_Read_Numor_K12(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+void Legacy_Read_Numor_K18(std::string_view file_name, SXTAL_NUMOR_TYPE& num);
+
+// Reads a single-crystal numor with the reader of the instrument (K5, K12,
+// K18, K21 or K21_HB, upper-cased, leading blanks ignored); frames go to the
+// K21 reader only, which is announced by " => Reading ASCII files" on unit 6.
+// Clears the error state first. A blank file or instrument name: " No numor
+// file name given", " No instrument name given". ".Z" in the file's base
+// name: " Numor file is compressed. Please uncompress the numor before to
+// use this routine". Another name: " Not Implemented for the SXTAL
+// Instrument name: " + the name as given. With header_only true the module's
+// header_only is set for the reading and cleared after it.
+void Legacy_Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, SXTAL_NUMOR_TYPE& numor,
+                             std::optional<bool> header_only = std::nullopt,
+                             std::optional<std::span<const int32_t>> frames = std::nullopt);
+
 // The K21 reader; frames optional (all when absent).
 void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
                            std::optional<std::span<const int32_t>> frames = std::nullopt);

@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
         std::string all;
         for (const auto& l : numor_test::make_sxtal_numor(s).lines) all += l + "\n";
         seed("tarvo_numor_fuzz", std::string(1, code[1] == '1' ? '\x45' : '\x0c') + all);
+        seed("legacy_numor_fuzz", std::string(1, code[1] == '1' ? '\x40' : '\x00') + all);
     }
     seed("ombrix_crystal_fuzz", ombrix_test::crystal_text());
     seed("ombrix_crystal_fuzz", "phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.25\nubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n"

@@ -1,6 +1,7 @@
-// The older generation's numor machinery on arbitrary files: the measure of
-// the header and first frame, and every block parser at every marker line of
-// the file, with blocks ending at the file's end and at the next line.
+// The older generation's numor machinery on arbitrary files: the K5, K12
+// and K18 readers (with and without the frames), the measure of the header
+// and first frame, and every block parser at every line of the file, with
+// blocks ending at the file's end and a few lines further.
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = dir + "/012345";
     const std::string_view body = vtlo_fuzz::As_Text(data + 1, size - 1);
     vtlo_fuzz::Write_File(file, body);
+    {
+        SXTAL_NUMOR_TYPE num;
+        header_only = (data[0] & 32) != 0;
+        switch ((data[0] >> 6) & 3) {
+            case 0: Legacy_Read_Numor_K5(file, num); break;
+            case 1: Legacy_Read_Numor_K12(file, num); break;
+            default: Legacy_Read_Numor_K18(file, num); break;
+        }
+        header_only = false;
+    }
     int32_t h = 0, f = 0;
     Legacy_Get_Numor_Frames(file, h, f);
     std::vector<std::string> lines;

@@ -21,9 +21,10 @@
 //
 // Errors: one process-wide record, Cell_Error and its 150-character
 // blank-padded Cell_Error_Message, without a lock. The set-up and
-// Legacy_Init_Err_Cell clear it; Get_Cryst_Orthog_Matrix and
-// Get_Deriv_Orth_Cell only set it; the conversions, the rotation, the zone
-// basis, the volume s.u. and the binary read never touch it. The set-up
+// Legacy_Init_Err_Cell clear it; Get_Cryst_Orthog_Matrix, Get_Deriv_Orth_Cell
+// and a failed binary write only set it; the conversions, the rotation, the
+// zone basis, the volume s.u., the listing and the binary read never touch
+// it. The set-up
 // refuses parameters that describe no cell (a length not above 0, an angle of
 // 180 or more, angles whose volume radicand is not positive, any value that
 // is not finite) with " Bad cell parameters ". Only the listing prints.

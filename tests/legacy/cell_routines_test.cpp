@@ -3,6 +3,7 @@
 // the orthogonalisation matrix and the binary record's failure cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -244,4 +245,20 @@ TEST(CellBinaryRecord, FailedWriteIsReported) {
     EXPECT_FALSE(Cell_Error);
     vtlo::Close_Unit(unit);
     std::filesystem::remove(g);
+}
+
+TEST(CellListing, UnitNotConnectedReceivesNothing) {
+    const LEGACY_CELL_TYPE tri = Cell({5, 6, 7}, {80, 95, 100});
+    ASSERT_FALSE(vtlo::Unit_Connected(77));
+    testing::internal::CaptureStdout();
+    Cell_Error = false;
+    Legacy_Write_Crystal_Cell(tri, 77);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(Cell_Error);
+    EXPECT_FALSE(vtlo::Unit_Connected(77));
+    testing::internal::CaptureStdout();
+    Legacy_Write_Crystal_Cell(tri);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 29), "\n        Metric information:\n");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 36);
 }

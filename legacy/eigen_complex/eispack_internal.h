@@ -91,6 +91,11 @@ inline bool Team_Allowed() {
 // to 150 characters.
 void Record_Composite(std::string_view prefix);
 
+// The scaled-rotation reduction of a symmetric band matrix (n x mb, the
+// diagonal in column mb) to tridiagonal d, e, e2 (e(1) = e2(1) = 0), with
+// the transformation accumulated in z when matz. Arguments already checked.
+void Band_Reduce(int32_t n, int32_t mb, Eis_Mat& a, Eis_Vec& d, Eis_Vec& e, Eis_Vec& e2, bool matz, Eis_Mat& z);
+
 // Iteration limit of TQL2 per eigenvalue (30; lowered only by tests).
 extern int32_t Tql2_Iteration_Limit;
 

@@ -146,6 +146,28 @@ void CG_QR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz,
 void CINVIT(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, Eis_Sel select, int32_t mm, int32_t& m,
             Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
 
+// ---- symmetric band matrices ---------------------------------------------------
+
+// Band storage: a(i, c) = A(i, i - mb + c), the diagonal in column mb; a
+// is n x mb. n >= 1 and mb >= 1 are required (the argument check).
+// Reduction to tridiagonal d, e, e2 (e(1) = e2(1) = 0) by scaled rotations;
+// columns mb - 1 and mb of a keep e and d, z = Q with Q^T A Q = T (matz).
+void BAND_TO_TRIDIAGONAL(int32_t n, int32_t mb, Eis_Mat a, Eis_Vec d, Eis_Vec e, Eis_Vec e2, bool matz, Eis_Mat z);
+// Eigenvectors (unit length) for the m values w by inverse iteration with a
+// pivoted band factorisation; e21 = 0 ascending, 2 descending; or linear
+// systems (A - w(r) I) x = z(:, r): e21 = 1 symmetric band (mbw = mb), -1
+// unsymmetric (mbw = 2mb - 1, superdiagonals in columns mb + 1..). ierr -r:
+// vector r did not grow (zero column), or system r met a pivot below
+// eps3 (solution still stored); the last failing r is kept.
+void BAND_INVERSE_ITERATION(int32_t n, int32_t mbw, Eis_Mat a, double e21, int32_t m, Eis_Vec w, Eis_Mat z,
+                            int32_t& ierr);
+// One eigenvalue, normally the smallest in magnitude, by shifted QR; t the
+// shift so far (0, then the returned value), r the deflation reference (0,
+// then the returned value). On success the last row and column of a are
+// zero and t is the eigenvalue; call again with n - 1. ierr = n after 30
+// iterations. nm >= n: the rows a holds.
+void BAND_QR_EIGENVALUE(int32_t nm, int32_t n, int32_t mb, Eis_Mat a, double& t, double& r, int32_t& ierr);
+
 // ==== the real half ==========================================================
 
 // sqrt(a^2 + b^2) without squaring a large number (u = 1 + s + s).
@@ -264,6 +286,70 @@ void TRIDIAGONAL_BISECTION(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Ve
 // in ind); ierr -r for a vector that did not grow (a zero column).
 void TINVIT(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m, Eis_Vec w, Eis_Ivec ind, Eis_Mat z,
             int32_t& ierr);
+
+// ---- symmetric drivers ---------------------------------------------------------
+
+// Full storage (lower triangle of a): all values ascending, all vectors
+// with matz (RS; a unchanged then, its strict lower triangle overwritten
+// without), or the vectors of the m smallest (RSM; 0 <= m <= n, m <= 0 none).
+void RS(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+void RSM(int32_t n, Eis_Mat a, Eis_Vec w, int32_t m, Eis_Mat z, int32_t& ierr);
+// Packed lower triangle (nv reals, n(n+1)/2 needed; short: ierr = 20n).
+void RSP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+// The m smallest ascending (type) or largest descending (!type) values of
+// the packed matrix, with their vectors (n x m) when matz; w(m+1..n) work.
+void RSPP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int32_t m, bool type, int32_t& ierr);
+// Band storage (n x mb, as BAND_TO_TRIDIAGONAL): ierr = 12n for mb <= 0 or
+// n < mb (also when that is 0).
+void RSB(int32_t n, int32_t mb, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+// Symmetric tridiagonal w (diagonal), e(2..n).
+void RST(int32_t n, Eis_Vec w, Eis_Vec e, bool matz, Eis_Mat z, int32_t& ierr);
+// Nonsymmetric tridiagonal a (n x 3, as FIGI) with non-negative opposite
+// products; the vectors are D Q, not normalised. FIGI/FIGI2 codes.
+void RT(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+
+// ---- generalised symmetric problems ------------------------------------------------
+
+// B = L L^T (upper triangle of b read; strict lower L into b, its diagonal
+// into dl); a's lower triangle gets C = L^-1 A L^-T (REDUC) or L^T A L
+// (REDUC2) from its upper triangle. n < 0: L given, order |n|. ierr 7n + 1
+// (and the record) when B is not positive definite.
+void REDUC(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec dl, int32_t& ierr);
+void REDUC2(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec dl, int32_t& ierr);
+// m columns of z: x = L^-T y (REBAK) or y = L u (REBAKB); one thread per
+// column.
+void REBAK(int32_t n, Eis_Mat b, Eis_Vec dl, int32_t m, Eis_Mat z);
+void REBAKB(int32_t n, Eis_Mat b, Eis_Vec dl, int32_t m, Eis_Mat z);
+// A x = l B x, A B x = l x, B A x = l x: values ascending, vectors with
+// matz (x^T B x = 1; y^T B^-1 y = 1 for RSGBA). n >= 0.
+void RSG(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+void RSGAB(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+void RSGBA(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr);
+
+// ---- QZ for real pairs A x = l B x -------------------------------------------------
+
+// A to Hessenberg, B to triangular form; z the right transformations.
+void QZHES(int32_t n, Eis_Mat a, Eis_Mat b, bool matz, Eis_Mat z);
+// A to quasi-triangular form (30n steps per call; ierr = the unfinished
+// order); eps1 <= 0 selects 2^-52. epsb is left in b(n, 1) for n > 1.
+void QZIT(int32_t n, Eis_Mat a, Eis_Mat b, double eps1, bool matz, Eis_Mat z, int32_t& ierr);
+// Eigenvalue j = (alfr(j) + i alfi(j)) / beta(j), beta >= 0 (0: infinite);
+// a complex pair at j, j + 1 with alfi(j) > 0.
+void QZVAL(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec alfr, Eis_Vec alfi, Eis_Vec beta, bool matz, Eis_Mat z);
+// Eigenvectors into z (a pair: real, imaginary part), largest modulus 1.
+void QZVEC(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec alfr, Eis_Vec alfi, Eis_Vec beta, Eis_Mat z);
+void RGG(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec alfr, Eis_Vec alfi, Eis_Vec beta, bool matz, Eis_Mat z,
+         int32_t& ierr);
+
+// ---- singular values ---------------------------------------------------------------
+
+// A (m x n) = U diag(w) V^T; w unsorted, a zero may be -0; u is written
+// (as work without matu) and may be a; v may be a when m = n and u is
+// separate. ierr = k: value k did not converge in 30 QR steps.
+void SVD(int32_t m, int32_t n, Eis_Mat a, Eis_Vec w, bool matu, Eis_Mat u, bool matv, Eis_Mat v, int32_t& ierr);
+// Least-squares pieces: V into a (rows 1..n), U^T B into b (ip columns,
+// rows 1..n); nm >= max(m, n) rows in a and b.
+void MINFIT(int32_t nm, int32_t m, int32_t n, Eis_Mat a, Eis_Vec w, int32_t ip, Eis_Mat b, int32_t& ierr);
 
 // ---- small utilities ------------------------------------------------------------
 

@@ -1,0 +1,327 @@
+"""The symmetric drivers of the older eigen-solver module (full, packed, band
+and tridiagonal storage) and the band routines against LAPACK through numpy
+and scipy: ascending eigenvalues within c n eps |A|, orthonormal vectors with
+small residuals, the packed and band forms agreeing with the full one, and
+the band reduction, inverse iteration and QR eigenvalue routine checked by
+their own invariants. Signs and orders of vectors are the module's own, so
+invariants are compared, never raw vectors."""
+import numpy as np
+import pytest
+import scipy.linalg as sla
+
+EPS = 2.0 ** -52
+ORDERS = (1, 2, 5, 10, 50, 200)
+C = 50.0
+
+
+@pytest.fixture(autouse=True)
+def passive_threads(monkeypatch):
+    monkeypatch.setenv("OMP_WAIT_POLICY", "passive")
+
+
+def run(tool, cmd, **arrays):
+    parts = [cmd]
+    for k, v in arrays.items():
+        flat = np.ravel(np.asarray(v, dtype=float), order="F")
+        parts.append(f"{k} {flat.size} " + " ".join(repr(float(x)) for x in flat))
+    out = {}
+    for line in tool("eispack_driver_tool", input_text="\n".join(parts) + "\n").splitlines():
+        key, *vals = line.split()
+        out[key] = np.array([float(x) for x in vals])
+    return out
+
+
+def symmetric_fixtures(n, rng):
+    a = rng.standard_normal((n, n))
+    q, _ = np.linalg.qr(rng.standard_normal((n, n)))
+    lam = np.array([1.0, 1.0, 1.0, 2.0, 2.0] + list(range(3, n)))[:n]
+    g = 10.0 ** -(np.arange(n) * 12.0 / max(n - 1, 1))
+    return {
+        "random": a + a.T,
+        "repeated": q @ np.diag(lam) @ q.T,
+        "graded": np.outer(g, g) * (a + a.T),
+        "spread": q @ np.diag(np.logspace(-10, 0, n)) @ q.T,
+        "hilbert": sla.hilbert(n),
+    }
+
+
+def packed(a):
+    n = a.shape[0]
+    return np.array([a[i, j] for i in range(n) for j in range(i + 1)])
+
+
+def check_values_vectors(a, w, z, kind, c=C):
+    n = a.shape[0]
+    norm = max(np.linalg.norm(a, 2), 1e-300)
+    ref = np.linalg.eigvalsh(a)
+    assert np.all(np.diff(w) >= 0), kind
+    assert np.max(np.abs(w - ref)) <= c * n * EPS * norm, kind
+    if z is not None:
+        assert np.linalg.norm(z.T @ z - np.eye(z.shape[1])) <= c * n * EPS, kind
+        assert np.linalg.norm(a @ z - z * w[: z.shape[1]]) / norm <= c * n * EPS, kind
+
+
+@pytest.mark.parametrize("n", ORDERS)
+def test_full_and_packed_drivers_against_eigh(tool, n):
+    rng = np.random.default_rng(2000 + n)
+    for kind, a in symmetric_fixtures(n, rng).items():
+        low = np.tril(a) + 99.0 * np.triu(np.ones((n, n)), 1)  # the upper triangle is not read
+        for matz in (0, 1):
+            rs = run(tool, "rs", n=n, matz=matz, a=low)
+            assert rs["ierr"][0] == 0
+            z = rs["z"].reshape((n, n), order="F") if matz else None
+            check_values_vectors(a, rs["w"], z, kind)
+            if matz:
+                np.testing.assert_array_equal(rs["a"].reshape((n, n), order="F"), low)
+            else:
+                assert np.all(rs["z"] == 7.0), "z untouched"
+                np.testing.assert_array_equal(np.triu(rs["a"].reshape((n, n), order="F")), np.triu(low))
+            rsp = run(tool, "rsp", n=n, matz=matz, a=packed(a))
+            assert rsp["ierr"][0] == 0
+            # The same reduction and iteration as RS on the full matrix.
+            np.testing.assert_allclose(rsp["w"], rs["w"], rtol=0, atol=C * n * EPS * np.linalg.norm(a, 2))
+            if matz:
+                check_values_vectors(a, rsp["w"], rsp["z"].reshape((n, n), order="F"), kind)
+
+
+def check_inverse_iteration_columns(a, w, z, ierr, kind, c):
+    """TINVIT's vectors: each column is an orthonormal eigenvector, except
+    that a vector without enough growth in five solves (the shift must lie
+    within about n eps |T| of the eigenvalue, which a value accurate to a few
+    ulps of |T| can miss) is a zero column, and ierr = -r names the last."""
+    n = a.shape[0]
+    norm = max(np.linalg.norm(a, 2), 1e-300)
+    zero = np.all(z == 0, axis=0)
+    if ierr != 0:
+        # The driver stops before carrying the vectors back: only the
+        # failure's pattern can be checked here.
+        assert ierr < 0 and zero[-int(ierr) - 1] and not np.any(zero[-int(ierr):]), (kind, ierr)
+        assert np.count_nonzero(zero) <= max(1, z.shape[1] // 4), (kind, ierr)
+        return
+    assert not np.any(zero), kind
+    good = z[:, ~zero]
+    assert np.linalg.norm(good.T @ good - np.eye(good.shape[1])) <= c * n * EPS * 1e3, kind
+    assert np.linalg.norm(a @ good - good * w[: z.shape[1]][~zero]) / norm <= c * n * EPS, kind
+
+
+@pytest.mark.parametrize("n", ORDERS)
+def test_rsm_vectors_of_the_smallest(tool, n):
+    rng = np.random.default_rng(2100 + n)
+    for kind, a in symmetric_fixtures(n, rng).items():
+        for m in sorted({0, 1, max(n // 3, 1), n}):
+            out = run(tool, "rsm", n=n, m=m, a=a)
+            if m and kind == "graded" and n == 200:
+                # The implicit QL behind these values runs out of its 30
+                # iterations on this fixture (the explicit QL of m = 0 does
+                # not): the driver reports it and stops.
+                assert out["ierr"][0] == 1 and np.all(out["z"] == 7.0)
+                continue
+            check_values_vectors(a, out["w"], None, kind)
+            if m == 0:
+                assert out["ierr"][0] == 0 and out["z"].size == 0
+            else:
+                check_inverse_iteration_columns(a, out["w"], out["z"].reshape((n, m), order="F"), out["ierr"][0], kind, C)
+
+
+@pytest.mark.parametrize("n", ORDERS)
+def test_rspp_smallest_ascending_and_largest_descending(tool, n):
+    rng = np.random.default_rng(2200 + n)
+    for kind, a in symmetric_fixtures(n, rng).items():
+        if kind in ("graded", "spread", "hilbert") and n >= 50:
+            continue  # rational QR resolves such spectra only to |A| eps n^2, which the others show
+        ref = np.linalg.eigvalsh(a)
+        norm = np.linalg.norm(a, 2)
+        m = max(n // 3, 1)
+        for typ in (1, 0):
+            out = run(tool, "rspp", n=n, m=m, type=typ, matz=1, a=packed(a))
+            w = out["w"][:m]
+            want = ref[:m] if typ else ref[::-1][:m]
+            assert np.all(np.diff(w) >= 0) if typ else np.all(np.diff(w) <= 0), kind
+            assert np.max(np.abs(w - want)) <= C * n * n * EPS * norm, kind
+            z = out["z"].reshape((n, m), order="F")
+            check_inverse_iteration_columns(a, out["w"], z, out["ierr"][0], kind, C * n)
+
+
+def tridiagonal(n, rng):
+    d = rng.standard_normal(n)
+    e = np.concatenate([[0.0], rng.standard_normal(n - 1)])
+    return d, e
+
+
+@pytest.mark.parametrize("n", ORDERS)
+def test_rst_against_eigh_tridiagonal(tool, n):
+    rng = np.random.default_rng(2300 + n)
+    d, e = tridiagonal(n, rng)
+    ref = sla.eigh_tridiagonal(d, e[1:], eigvals_only=True)
+    t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+    for matz in (0, 1):
+        out = run(tool, "rst", n=n, matz=matz, d=d, e=e)
+        assert out["ierr"][0] == 0
+        assert np.max(np.abs(out["w"] - ref)) <= C * n * EPS * np.linalg.norm(t, 2)
+        if matz:
+            check_values_vectors(t, out["w"], out["z"].reshape((n, n), order="F"), "rst")
+
+
+@pytest.mark.parametrize("n", ORDERS)
+def test_rt_nonsymmetric_tridiagonal(tool, n):
+    rng = np.random.default_rng(2400 + n)
+    sub = np.concatenate([[5.0], rng.uniform(0.2, 2.0, n - 1) * rng.choice([-1, 1], n - 1)])
+    sup = np.concatenate([np.abs(rng.uniform(0.2, 2.0, n - 1)) * np.sign(sub[1:]), [5.0]])
+    diag = rng.standard_normal(n)
+    t = np.diag(diag) + np.diag(sub[1:], -1) + np.diag(sup[:-1], 1)
+    a = np.column_stack([sub, diag, sup])
+    ref = np.sort(np.linalg.eig(t)[0].real)
+    norm = np.linalg.norm(t, 2)
+    for matz in (0, 1):
+        out = run(tool, "rt", n=n, matz=matz, a=a)
+        assert out["ierr"][0] == 0
+        w = out["w"]
+        assert np.all(np.diff(w) >= 0)
+        assert np.max(np.abs(w - ref)) <= C * n * EPS * norm * np.linalg.cond(np.linalg.eig(t)[1])
+        if matz:
+            z = out["z"].reshape((n, n), order="F")
+            for j in range(n):
+                assert np.linalg.norm(t @ z[:, j] - w[j] * z[:, j]) <= C * n * EPS * norm * np.linalg.norm(z[:, j])
+    # A symmetric T: RT's values are RST's.
+    sym = np.column_stack([sub, diag, np.concatenate([sub[1:], [0.0]])])
+    rt = run(tool, "rt", n=n, matz=0, a=sym)
+    rst = run(tool, "rst", n=n, matz=0, d=diag, e=np.concatenate([[0.0], sub[1:]]))
+    np.testing.assert_allclose(rt["w"], rst["w"], rtol=0, atol=4 * n * EPS * norm)
+
+
+def band_of(a, mb):
+    """The n x mb band storage of the lower band of a, the diagonal last."""
+    n = a.shape[0]
+    s = np.full((n, mb), 1e30)  # positions outside the matrix: arbitrary
+    for i in range(n):
+        for c in range(mb):
+            j = i - mb + 1 + c
+            if j >= 0:
+                s[i, c] = a[i, j]
+    return s
+
+
+def lower_band(a, mb):
+    """scipy's lower band form: row k holds the k-th subdiagonal."""
+    n = a.shape[0]
+    ab = np.zeros((mb, n))
+    for k in range(mb):
+        ab[k, : n - k] = np.diag(a, -k)
+    return ab
+
+
+def band_matrix(n, mb, rng):
+    a = rng.standard_normal((n, n))
+    a = a + a.T
+    return np.where(np.abs(np.subtract.outer(np.arange(n), np.arange(n))) < mb, a, 0.0)
+
+
+BAND_CASES = [(1, 1), (2, 2), (5, 1), (5, 2), (5, 3), (5, 5), (10, 3), (50, 2), (50, 3), (70, 3), (70, 6),
+              (140, 4), (200, 3), (200, 200)]
+
+
+@pytest.mark.parametrize("n,mb", BAND_CASES)
+def test_band_driver_and_reduction(tool, n, mb):
+    rng = np.random.default_rng(2500 + 7 * n + mb)
+    a = band_matrix(n, mb, rng)
+    s = band_of(a, mb)
+    norm = max(np.linalg.norm(a, 2), 1e-300)
+    ref = sla.eig_banded(lower_band(a, mb), lower=True, eigvals_only=True)
+    for matz in (0, 1):
+        out = run(tool, "rsb", n=n, mb=mb, matz=matz, a=s)
+        assert out["ierr"][0] == 0
+        assert np.max(np.abs(out["w"] - ref)) <= C * n * EPS * norm
+        rs = run(tool, "rs", n=n, matz=0, a=a)
+        assert np.max(np.abs(out["w"] - rs["w"])) <= C * n * EPS * norm
+        if matz:
+            check_values_vectors(a, out["w"], out["z"].reshape((n, n), order="F"), "rsb")
+    # Q^T A Q = T, the last two band columns keeping T.
+    red = run(tool, "band_to_tridiagonal", n=n, mb=mb, matz=1, a=s)
+    d, e, e2 = red["d"], red["e"], red["e2"]
+    q = red["z"].reshape((n, n), order="F")
+    t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+    assert e[0] == 0 and e2[0] == 0
+    np.testing.assert_allclose(e2[1:], e[1:] ** 2, rtol=1e-13, atol=1e-300)
+    assert np.linalg.norm(q.T @ q - np.eye(n)) <= C * n * EPS
+    assert np.linalg.norm(q.T @ a @ q - t) / norm <= C * n * EPS
+    ab = red["a"].reshape((n, mb), order="F")
+    np.testing.assert_array_equal(ab[:, mb - 1], d)
+    if mb > 1:
+        np.testing.assert_array_equal(ab[1:, mb - 2], e[1:])
+    if mb == 2:  # no rotation: read straight from the band
+        np.testing.assert_array_equal(d, np.diag(a))
+        np.testing.assert_array_equal(np.abs(e[1:]), np.abs(np.diag(a, -1)))
+
+
+@pytest.mark.parametrize("n,mb", [(5, 2), (10, 3), (50, 3), (70, 4)])
+def test_band_inverse_iteration_vectors(tool, n, mb):
+    rng = np.random.default_rng(2600 + n)
+    a = band_matrix(n, mb, rng)
+    s = band_of(a, mb)
+    norm = np.linalg.norm(a, 2)
+    ref = sla.eig_banded(lower_band(a, mb), lower=True, eigvals_only=True)
+    for e21, w in ((0.0, ref), (2.0, ref[::-1])):
+        out = run(tool, "band_inverse_iteration", n=n, mbw=mb, e21=e21, m=n, a=s, w=w)
+        assert out["ierr"][0] == 0
+        z = out["z"].reshape((n, n), order="F")
+        np.testing.assert_allclose(np.linalg.norm(z, axis=0), 1.0, rtol=1e-13)
+        assert np.max(np.linalg.norm(a @ z - z * w, axis=0)) <= C * n * EPS * norm
+        assert np.linalg.norm(z.T @ z - np.eye(n)) <= 1e-8
+
+
+@pytest.mark.parametrize("e21", [0.0, 2.0])
+def test_band_inverse_iteration_close_values_pushed_apart(tool, e21):
+    # A double eigenvalue 1 of a block-diagonal band matrix: both copies give
+    # orthonormal vectors of the eigenspace.
+    n, mb = 6, 2
+    a = np.diag([1.0, 1.0, 3.0, 4.0, 5.0, 6.0])
+    a[3, 2] = a[2, 3] = 0.5
+    s = band_of(a, mb)
+    w = np.array([1.0, 1.0 + 1e-14])
+    if e21 == 2.0:
+        w = w[::-1]
+    out = run(tool, "band_inverse_iteration", n=n, mbw=mb, e21=e21, m=2, a=s, w=w)
+    assert out["ierr"][0] == 0
+    z = out["z"].reshape((n, 2), order="F")
+    np.testing.assert_allclose(z.T @ z, np.eye(2), atol=1e-12)
+    np.testing.assert_allclose(z[2:], 0, atol=1e-12)  # inside the eigenspace of 1
+    assert np.linalg.norm(a @ z - z) <= 1e-12
+
+
+@pytest.mark.parametrize("n,mb", [(1, 1), (5, 1), (5, 2), (10, 3), (50, 4)])
+def test_band_inverse_iteration_linear_systems(tool, n, mb):
+    rng = np.random.default_rng(2700 + n)
+    a = band_matrix(n, mb, rng) + 3 * mb * np.eye(n)
+    rhs = rng.standard_normal((n, 2))
+    w = np.array([0.5, -1.25])
+    # Symmetric band.
+    out = run(tool, "band_inverse_iteration", n=n, mbw=mb, e21=1.0, m=2, a=band_of(a, mb), w=w, z=rhs)
+    assert out["ierr"][0] == 0
+    x = out["z"].reshape((n, 2), order="F")
+    for r in range(2):
+        np.testing.assert_allclose(x[:, r], np.linalg.solve(a - w[r] * np.eye(n), rhs[:, r]), rtol=1e-10, atol=1e-12)
+    # Unsymmetric band with as many superdiagonals as subdiagonals.
+    u = a + np.triu(band_matrix(n, mb, rng), 1)
+    full = np.zeros((n, 2 * mb - 1))
+    full[:, :mb] = band_of(u, mb)
+    for k in range(1, mb):
+        full[: n - k, mb - 1 + k] = np.diag(u, k)
+    out = run(tool, "band_inverse_iteration", n=n, mbw=2 * mb - 1, e21=-1.0, m=2, a=full, w=w, z=rhs)
+    assert out["ierr"][0] == 0
+    x = out["z"].reshape((n, 2), order="F")
+    for r in range(2):
+        np.testing.assert_allclose(x[:, r], np.linalg.solve(u - w[r] * np.eye(n), rhs[:, r]), rtol=1e-10, atol=1e-12)
+
+
+@pytest.mark.parametrize("n,mb", [(1, 1), (2, 2), (5, 1), (5, 2), (5, 3), (10, 3), (30, 4), (70, 3)])
+def test_band_qr_eigenvalue_repeated_calls(tool, n, mb):
+    rng = np.random.default_rng(2800 + n + mb)
+    a = band_matrix(n, mb, rng)
+    s = band_of(a, mb)
+    s[np.abs(s) > 1e29] = 0.0
+    out = run(tool, "band_qr_eigenvalue", n=n, mb=mb, a=s)
+    assert out["ierr"][0] == 0
+    ref = np.linalg.eigvalsh(a)
+    got = np.sort(out["w"])
+    assert got.size == n
+    assert np.max(np.abs(got - ref)) <= C * n * EPS * np.linalg.norm(a, 2) * 10

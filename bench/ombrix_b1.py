@@ -34,6 +34,7 @@ import numpy as np
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 from synth import dataset, files, model, nexus, placement  # noqa: E402
+from nexus_ref import read_nexus_reference  # noqa: E402
 
 CELL = (10.5, 12.3, 14.0, 90.0, 90.0, 90.0)     # 1808 A^3
 
@@ -103,17 +104,6 @@ def h5py_reference(cache, names, passes=1):
     return time.perf_counter() - t0
 
 
-def read_nexus_reference(tool, cache, names):
-    jobs = "".join(f"READ_NEXUS\t{cache / n}\t-\t-\t-\n" for n in names)
-    t0 = time.perf_counter()
-    res = subprocess.run([str(tool)], input=jobs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    dt = time.perf_counter() - t0
-    lines = res.stdout.splitlines()
-    if res.returncode != 0 or len(lines) != len(names) or any(json.loads(l)["err_nexus"] for l in lines):
-        raise SystemExit(f"  nexus_tool failed with status {res.returncode}:\n{res.stderr[-2000:]}{res.stdout[-2000:]}")
-    return dt
-
-
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=str(ROOT / "build"))
@@ -150,7 +140,7 @@ def main():
             print(f"  Ombrix failed with status {res.returncode}:\n" + res.stdout[-2000:])
             return 1
         # After Ombrix's peak memory is taken: the peak is over every child.
-        lib = read_nexus_reference(nexus_tool, cache, info["names"])
+        lib = read_nexus_reference(nexus_tool, [cache / n for n in info["names"]])
         summary = [l.strip() for l in res.stdout.splitlines() if l.strip().startswith("Number of")]
     one_scan = 640 * 256 * args.frames * 4
     print("  " + "; ".join(summary))

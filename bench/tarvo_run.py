@@ -29,6 +29,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from synth import tarvo as gen  # noqa: E402
+from nexus_ref import read_nexus_reference  # noqa: E402
 
 
 class Bench(gen.Setup):
@@ -55,17 +56,6 @@ def make_data(cache, numors):
     stamp.write_text(json.dumps(want))
     print(f"  data made in {time.time() - t0:.1f} s", flush=True)
     return truth
-
-
-def read_nexus_reference(tool, files):
-    jobs = "".join(f"READ_NEXUS\t{f}\t-\t-\t-\n" for f in files)
-    t0 = time.perf_counter()
-    res = subprocess.run([str(tool)], input=jobs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    dt = time.perf_counter() - t0
-    lines = res.stdout.splitlines()
-    if res.returncode != 0 or len(lines) != len(files) or any(json.loads(l)["err_nexus"] for l in lines):
-        raise SystemExit(f"  nexus_tool failed with status {res.returncode}:\n{res.stderr[-2000:]}")
-    return dt
 
 
 def main():

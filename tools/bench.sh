@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark under bench/: each bench/*_bench.cpp program,
 # then each whole-run benchmark bench/*.py (bench/*_ref.py are references that
-# a benchmark program runs itself, not benchmarks). Stops with the status of
+# a benchmark runs or imports itself, not benchmarks). Stops with the status of
 # the first benchmark that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -7,6 +7,7 @@ out: the date and time stamps of the reports and the lines of CPU time."""
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 
@@ -17,6 +18,8 @@ from synth import dataset  # noqa: E402
 
 from conftest import build_dir  # noqa: E402
 from test_ombrix_e2e import BASE, CROWDED_SLOTS, PAIRS, POISSON, TWIN_KVEC  # noqa: E402
+
+pytestmark = pytest.mark.long
 
 THREADS = (1, 2, 8, 16)
 CLOCK = re.compile(rb"Date and time:|CPU")
@@ -49,11 +52,14 @@ def without_clock(data):
 @pytest.mark.parametrize("spec", [BASE, CROWDED_SLOTS, TWIN_KVEC, PAIRS, POISSON],
                          ids=["noise-free", "library", "twin-satellites", "pairs-masks", "poisson"])
 def test_outputs_do_not_depend_on_the_thread_count(tmp_path, spec):
-    ds = dataset.build(spec)
+    # The run's files are written once (the writer is seeded: the same bytes
+    # every time) and each thread count runs on a copy of them.
+    written = tmp_path / "inputs"
+    dataset.write(dataset.build(spec), written)
     runs = {}
     for threads in THREADS:
         folder = tmp_path / f"t{threads}"
-        dataset.write(ds, folder)
+        shutil.copytree(written, folder)
         inputs = {p.relative_to(folder) for p in folder.rglob("*") if p.is_file()}
         stdout = run(folder, threads)
         files = outputs(folder, inputs)

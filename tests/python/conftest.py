@@ -56,3 +56,33 @@ def run_tool(name, *args, input_text=None, check=True):
 @pytest.fixture(scope="session")
 def tool():
     return run_tool
+
+
+def _long(item):
+    return item.get_closest_marker("sweep") is not None or item.get_closest_marker("long") is not None
+
+
+def pytest_collection_modifyitems(config, items):
+    """In a parallel run (pytest -n) the sweeps and the tests marked long go
+    first, spread over the workers: each worker takes its first tests as one
+    batch of consecutive ones (a quarter of its share), so the long tests are
+    dealt to the heads of those batches in turn. Each then starts at once on
+    a worker of its own, and the run does not end waiting on one that began
+    late. Every test still runs once; only the order changes."""
+    workers = int(os.environ.get("PYTEST_XDIST_WORKER_COUNT", "0"))
+    if workers < 2:
+        return
+    long = [it for it in items if _long(it)]
+    rest = [it for it in items if not _long(it)]
+    batch = max(len(items) // workers // 4, 2)
+    order = []
+    for worker in range(workers):
+        for place in range(batch):
+            k = place * workers + worker
+            if k < len(long):
+                order.append(long[k])
+            elif rest:
+                order.append(rest.pop(0))
+    order.extend(long[workers * batch:])
+    order.extend(rest)
+    items[:] = order

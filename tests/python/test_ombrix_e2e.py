@@ -242,6 +242,7 @@ def test_close_pairs_overlap_and_masks(tmp_path):
     assert not (got ^ masked) - unsure
 
 
+@pytest.mark.long
 def test_poisson_run_statistics(tmp_path):
     ds = dataset.build(POISSON)
     t = dataset.write(ds, tmp_path)

@@ -12,8 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 secs=${1:-60}
-jobs=$(( $(nproc) / 2 ))
-[ "$jobs" -ge 1 ] || jobs=1
+jobs=$(nproc)
 
 bash tools/setup.sh
 # New build folders use Ninja (it compiles a target's sources while the

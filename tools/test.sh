@@ -15,6 +15,10 @@ bash tools/setup.sh
 # New build folders use Ninja (it compiles a target's sources while the
 # libraries it links still build); a folder configured before keeps its own.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+# The tests run side by side, many of them with OpenMP thread teams: idle team
+# threads sleep instead of spinning, so a busy machine is not swamped by
+# threads that wait (no result depends on it).
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 
 if [ "$mode" = "--sanitize" ]; then
   build=build-asan

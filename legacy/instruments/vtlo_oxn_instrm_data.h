@@ -324,6 +324,20 @@ void Legacy_Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, 
 // gets a "/" unless it ends in "/" or "\"; it exists when
 // Legacy_Directory_Exists says so. Messages quote the folder as set.
 
+// Stores the command that writes an unpacked ".Z" numor to its standard
+// output (cut at 512 characters); a blank one means "7z e -y -so".
+void Legacy_Set_Uncompress_Command(std::string_view command);
+
+// The cycle labels: start true begins at today's year (last two digits) and
+// cycle 7, start false repeats the label, no start steps one cycle back
+// (cycle 1 to 7 of the year before, 00 to 99). label: the two-digit year and
+// the cycle ("187"), blank once the year reaches 72.
+void Legacy_Get_Cycle_Label(vtlo::Fixed_String& label, std::optional<bool> start = std::nullopt);
+// The three-character label of a year (two or four digits) and a cycle.
+std::string Legacy_Cycle_Label_Text(int32_t year, int32_t cycle);
+// Sets the year that "today" has for the cycle labels (tests); nullopt: the clock's.
+void Legacy_Set_Cycle_Clock_Year(std::optional<int32_t> year);
+
 // Data root from OXNDATA (else the default data root), temporary folder
 // from TEMP, TMP, USERPROFILE (else the system's), both with their flags.
 // Neither touches the error state.

@@ -24,6 +24,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "vtlo_arrays.h"
@@ -183,5 +184,41 @@ void Legacy_Solve_System_2x3(vtlo::Mat_View<const int32_t> a, const std::array<f
                              Legacy_Vec3<float>& offset, Legacy_Vec3<float>& slope, Legacy_Vec3<int32_t>& link);
 void Legacy_Solve_System_3x3(vtlo::Mat_View<const int32_t> a, const Legacy_Vec3<float>& t,
                              Legacy_Vec3<float>& offset, Legacy_Vec3<float>& slope, Legacy_Vec3<int32_t>& link);
+
+// --- Centroid point and weighted plane ----------------------------------------------
+// For n = 3 points (columns 1..3 of the 3 x n view points) the centre of the
+// circle through them, for n > 3 the centre of the sphere fitted by linear
+// least squares (|p|^2 = 2 c.p + k); barycentre the mean of the points.
+// Single precision, absolute thresholds of 1.0E-4. Clears the error state;
+// on failure both results are (0, 0, 0) and the message is one of
+// "Centroid calculation needs 3 vertives as minimum", "Imposible to define a
+// Plane with the three given points " (collinear), "Check your points! Seems
+// that two of them are equal" and "Determinant is singular to calculate
+// Centroid point" (also for four or more coplanar points). n beyond the
+// columns of the view is cut to them.
+void Legacy_Centroid_Point(const int32_t& n, vtlo::Mat_View<const float> points, Legacy_Vec3<float>& centre,
+                           Legacy_Vec3<float>& barycentre);
+
+// The plane a x + b y + c z + d = 0 ((a, b, c) a unit vector) through the
+// first n points (rows of points, n x 3), each weighted by the inverse
+// variance of its distance from the plane (sigmas, n x 3), by inverse
+// iteration from the unweighted orthogonal-regression normal; for three
+// points the plane through them. plane_sigmas are the root mean square
+// changes over 200 copies whose coordinates move by a thousandth of their
+// uncertainties up or down (a sign generator whose state runs on for the
+// process), divided by 0.001; a sum of squares of at most 1.0E-8 gives 0.
+// coordinate_type starting (after blanks) with "F" or "f" means fractional
+// coordinates turned orthogonal by metric (orthogonal = metric x fractional).
+// Tolerances from Legacy_3D_Tolerance. Clears the error state; plane and
+// plane_sigmas stay zero on "The number of Points is less than 3!", "You need
+// pass the Metric array to convert Fractional to Orthogonal coordinates!" and
+// "Error in Get_Plane_From_Points Procedure!" (no real starting eigenvalue,
+// as for points spread alike in all directions; three collinear or
+// coincident points; points on a line). A point whose uncertainty along the
+// normal is zero makes that pass unweighted. n is cut to the rows given.
+void Get_Plane_From_Points(const int32_t& n, vtlo::Mat_View<const float> points, vtlo::Mat_View<const float> sigmas,
+                           std::array<float, 4>& plane, std::array<float, 4>* plane_sigmas = nullptr,
+                           std::optional<std::string_view> coordinate_type = std::nullopt,
+                           std::optional<vtlo::Mat_View<const float>> metric = std::nullopt);
 
 }  // namespace vtlo_legacy

@@ -12,7 +12,7 @@
 //   cyl_r|cyl_d x y z [mode]                   -> rho phi z
 //   cart_cyl_r|cart_cyl_d rho phi z [mode]     -> x y z
 //   centroid n p(3n)                           -> centre(3) barycentre(3)
-//   plane n p(3n) s(3n) [F g(9)]               -> plane(4) sigmas(4)
+//   plane n p(3n) s(3n) [type g(9)]            -> plane(4) sigmas(4)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -152,6 +152,30 @@ void Command(const std::string& cmd, std::istream& in) {
         Spherical<float>(in, cmd[0] != 'c' || cmd[1] == 'y', cmd.find("cyl") != std::string::npos);
     } else if (cmd == "sph_d" || cmd == "cyl_d" || cmd == "cart_sph_d" || cmd == "cart_cyl_d") {
         Spherical<double>(in, cmd[0] != 'c' || cmd[1] == 'y', cmd.find("cyl") != std::string::npos);
+    } else if (cmd == "centroid") {
+        int n = 0;
+        in >> n;
+        auto p = Read<float>(in, 3 * n);  // point by point: the columns of a 3 x n array
+        Legacy_Vec3<float> c{}, b{};
+        Legacy_Centroid_Point(n, vtlo::Mat_View<const float>(p.data(), 3, n, 1, 3), c, b);
+        Put_All(c);
+        Put_All(b);
+    } else if (cmd == "plane") {
+        int n = 0;
+        in >> n;
+        auto p = Read_Rows<float>(in, n, 3);
+        auto s = Read_Rows<float>(in, n, 3);
+        std::string type;
+        in >> type;
+        std::array<float, 4> plane{}, sig{};
+        if (type.empty()) {
+            Get_Plane_From_Points(n, p, s, plane, &sig);
+        } else {
+            auto g = Read_Rows<float>(in, 3, 3);
+            Get_Plane_From_Points(n, p, s, plane, &sig, type, vtlo::Mat_View<const float>(g));
+        }
+        Put_All(plane);
+        Put_All(sig);
     } else {
         std::cerr << "unknown command " << cmd << "\n";
         std::exit(2);

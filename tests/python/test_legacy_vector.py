@@ -152,3 +152,94 @@ def test_coordinate_round_trips_and_numpy(tool):
                 np.testing.assert_allclose(again[k].values, p, rtol=0, atol=tol * 10)
                 np.testing.assert_allclose(again[k + 1].values, p, rtol=0, atol=tol * 10)
                 k += 2
+
+
+def circumcentre(a, b, c):
+    """The closed form: a + (|u|^2 (v x w) ... ) with u = b - a, v = c - a."""
+    u, v = b - a, c - a
+    w = np.cross(u, v)
+    return a + (np.dot(u, u) * np.cross(v, w) + np.dot(v, v) * np.cross(w, u)) / (2 * np.dot(w, w))
+
+
+def test_centroid_circumcentres_and_sphere_fits(tool):
+    rng = np.random.default_rng(4810)
+    tris, spheres, lines = [], [], []
+    for _ in range(40):
+        t = rng.uniform(-5, 5, (3, 3)).astype(np.float32)
+        if np.linalg.norm(np.cross(t[1] - t[0], t[2] - t[0])) < 1.0:
+            continue
+        tris.append(t)
+        lines.append(f"centroid 3 {fmt(t)}")
+    for _ in range(30):
+        c = rng.uniform(-3, 3, 3)
+        r = rng.uniform(1, 4)
+        n = int(rng.integers(6, 40))
+        d = rng.normal(size=(n, 3))
+        p = (c + r * d / np.linalg.norm(d, axis=1)[:, None] + rng.normal(0, 0.01, (n, 3))).astype(np.float32)
+        spheres.append(p)
+        lines.append(f"centroid {n} {fmt(p)}")
+    got = run(tool, lines)
+    for t, ans in zip(tris, got):
+        assert not ans.error, (t, ans.msg)
+        t64 = t.astype(np.float64)
+        want = circumcentre(*t64)
+        scale = max(1.0, np.abs(want).max())
+        np.testing.assert_allclose(ans.values[:3], want, rtol=0, atol=2e-4 * scale * 10)
+        np.testing.assert_allclose(ans.values[3:], t64.mean(axis=0), rtol=0, atol=1e-5)
+    for p, ans in zip(spheres, got[len(tris):]):
+        assert not ans.error, ans.msg
+        p64 = p.astype(np.float64)
+        # |p|^2 = 2 c.p + k, linear in (c, k)
+        a = np.hstack([2 * p64, np.ones((len(p64), 1))])
+        sol = np.linalg.lstsq(a, (p64 ** 2).sum(axis=1), rcond=None)[0]
+        np.testing.assert_allclose(ans.values[:3], sol[:3], rtol=0, atol=2e-3)
+        np.testing.assert_allclose(ans.values[3:], p64.mean(axis=0), rtol=0, atol=1e-4)
+
+
+def plane_line(p, s):
+    return f"plane {len(p)} {fmt(p)} {fmt(s)}"
+
+
+def noisy_plane(rng, n):
+    normal = rng.normal(size=3)
+    normal /= np.linalg.norm(normal)
+    e1 = np.cross(normal, [1.0, 0, 0] if abs(normal[0]) < 0.9 else [0, 1.0, 0])
+    e1 /= np.linalg.norm(e1)
+    e2 = np.cross(normal, e1)
+    uv = rng.uniform(-4, 4, (n, 2))
+    off = rng.uniform(-2, 2, 3)
+    return (off + uv[:, :1] * e1 + uv[:, 1:] * e2 + rng.normal(0, 0.05, (n, 1)) * normal).astype(np.float32)
+
+
+def test_plane_with_equal_uncertainties_is_the_orthogonal_regression(tool):
+    rng = np.random.default_rng(4811)
+    sets = [noisy_plane(rng, int(rng.integers(4, 25))) for _ in range(25)]
+    got = run(tool, [plane_line(p, np.full_like(p, 0.02)) for p in sets])
+    for p, ans in zip(sets, got):
+        assert not ans.error, ans.msg
+        p64 = p.astype(np.float64)
+        c = p64.mean(axis=0)
+        vals, vecs = np.linalg.eigh((p64 - c).T @ (p64 - c))
+        u = vecs[:, 0]
+        got_u, d = ans.values[:3], ans.values[3]
+        sign = np.sign(np.dot(got_u, u))
+        np.testing.assert_allclose(got_u, sign * u, rtol=0, atol=2e-4)
+        assert abs(d + np.dot(got_u, c)) < 2e-4 * max(1.0, np.abs(c).max())
+
+
+def test_plane_with_unequal_uncertainties_is_the_weighted_fixed_point(tool):
+    rng = np.random.default_rng(4812)
+    sets = [noisy_plane(rng, int(rng.integers(5, 25))) for _ in range(25)]
+    sigmas = [rng.uniform(0.005, 0.2, p.shape).astype(np.float32) for p in sets]
+    got = run(tool, [plane_line(p, s) for p, s in zip(sets, sigmas)])
+    for p, s, ans in zip(sets, sigmas, got):
+        assert not ans.error, ans.msg
+        u, d = ans.values[:3], ans.values[3]
+        p64, s64 = p.astype(np.float64), s.astype(np.float64)
+        w = 1.0 / ((u * s64) ** 2).sum(axis=1)
+        w /= w.mean()
+        cw = (w[:, None] * p64).sum(axis=0) / w.sum()
+        g = (w[:, None, None] * np.einsum("ik,il->ikl", p64 - cw, p64 - cw)).sum(axis=0)
+        vec = np.linalg.eigh(g)[1][:, 0]
+        np.testing.assert_allclose(u, np.sign(np.dot(u, vec)) * vec, rtol=0, atol=5e-4)
+        assert abs(d + np.dot(u, cw)) < 5e-4 * max(1.0, np.abs(cw).max())

@@ -92,16 +92,14 @@ void Open_Error(const std::string& name) { Set_Pattern_Error(" Error opening the
 void Write_Error(const std::string& name) { Set_Pattern_Error(" Error writing the file: " + name); }
 
 // A value that a reader needs, in a field of w columns with d decimals (an
-// integer field when d < 0): written as the descriptor writes it when that
-// leaves a blank before it, else after one blank in the most precise form
-// that fits the remaining w - 1 columns, so neighbouring values never merge.
+// integer field when d < 0), in the most precise form that fits the field
+// where the descriptor would print asterisks. A value that fills its whole
+// field gets one blank before it, so that it never runs into the value
+// before it (the readers of these layouts split values at blanks).
 std::string Value(double v, int w, int d) {
-    const std::string plain = d < 0 ? vtlo::Fmt("(I" + std::to_string(w) + ")", vtlo::Fmt_Lossless(v))
-                                    : vtlo::Fmt_F(v, w, d);
-    if (static_cast<int>(plain.size()) == w && plain[0] == ' ') return plain;
-    const std::string narrow = d < 0 ? vtlo::Fmt("(I" + std::to_string(w - 1) + ")", vtlo::Fmt_Lossless(v))
-                                     : vtlo::Fmt_F_Lossless(v, w - 1, d);
-    return " " + narrow;
+    const std::string text = d < 0 ? vtlo::Fmt("(I" + std::to_string(w) + ")", vtlo::Fmt_Lossless(v))
+                                   : vtlo::Fmt_F_Lossless(v, w, d);
+    return !text.empty() && text[0] != ' ' ? " " + text : text;
 }
 
 // Lines of values, per_line to a line; one empty line when there is none.

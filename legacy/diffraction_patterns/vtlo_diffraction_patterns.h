@@ -207,9 +207,10 @@ void Split_Pattern_Path(std::string_view path, std::string& folder, std::string&
 // file: " + name + " for writing!", a write or close that fails " Error
 // writing the file: " + name, and no file is left. Values that a reader needs
 // (x, intensities, deviations) never print as asterisks: a value too wide
-// for its field is written in the most precise form that fits it.
-// excluded(i) true excludes point i; points past the end of a shorter list
-// are not excluded. The first two writers replace the intensity of an
+// for its field is written in the most precise form that fits it, and a
+// value that fills its field is set apart from the one before by a blank.
+// (*excluded)[i - 1] true excludes point i; points past the end of a shorter
+// list are not excluded. The first two writers replace the intensity of an
 // excluded point by the mean of its nearest kept neighbours, in pat.Y.
 
 // First x, step, last x and the title, then the intensities as integers,

@@ -15,8 +15,10 @@ const char* const Msg_Instr2 = " Error in  Intensity file, check your instr para
 const char* const Msg_Count = " Error in Intensity file, Number of points negative or zero!";
 
 // Items of reals v(first..last), for a fixed-column read.
-std::vector<vtlo::Format_Item> Reals(Pattern_Array<float>& v, int32_t first, int32_t last) {
-    std::vector<vtlo::Format_Item> items;
+const std::vector<Fixed_Field> F8_0 = {{'F', 8, 0}};
+
+std::vector<Fixed_Item> Reals(Pattern_Array<float>& v, int32_t first, int32_t last) {
+    std::vector<Fixed_Item> items;
     items.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)));
     for (int32_t i = first; i <= last; ++i) items.emplace_back(&v(i));
     return items;
@@ -43,7 +45,7 @@ bool Ten_Values(int32_t unit, Pattern_Array<float>& v, int32_t first) {
     std::string line;
     if (!Next_Line(unit, line)) return false;
     const auto items = Reals(v, first, first + 9);
-    return vtlo::Format_Read_Items(line, "(10F8.0)", items).status != vtlo::Read_Status::Bad_Value;
+    return Read_Fixed_Line(line, std::vector<Fixed_Field>(10, F8_0[0]), items);
 }
 
 }  // namespace
@@ -76,13 +78,13 @@ void Read_Dmc_Hrpt_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     if (Pattern_Error) return;
     const int32_t n = pat.Npoints;
     // A file that ends inside its intensities leaves the rest 0.
-    if (Read_Fixed_Records(unit, "F8.0", 10, 1, Reals(pat.Y, 1, n)) == Fixed_Outcome::Bad_Value) {
+    if (Read_Fixed_Records(unit, F8_0, 10, Reals(pat.Y, 1, n)) == Fixed_Outcome::Bad_Value) {
         Set_Pattern_Error(" Error in Intensity file (intensities), check your instr parameter!");
         return;
     }
     if (Ten_Values(unit, pat.Sigma, 1)) {
         Step_Back(unit);
-        if (Read_Fixed_Records(unit, "F8.0", 10, 1, Reals(pat.Sigma, 1, n)) != Fixed_Outcome::Ok) {
+        if (Read_Fixed_Records(unit, F8_0, 10, Reals(pat.Sigma, 1, n)) != Fixed_Outcome::Ok) {
             Set_Pattern_Error(" Error in Intensity file (sigmas), check your instr parameter!");
             return;
         }

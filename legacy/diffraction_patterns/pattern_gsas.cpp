@@ -113,12 +113,12 @@ void Read_Gsas_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat, std::optiona
     if (Pattern_Error) return;
     const int32_t n = pat.Npoints;
     std::vector<int32_t> ncount(static_cast<std::size_t>(n), 0);
-    std::vector<vtlo::Format_Item> items;
+    std::vector<Fixed_Item> items;
     items.reserve(static_cast<std::size_t>(n) * 3);
     // An early stop leaves the rest zero; a record that does not fit (the next
     // BANK line) is read again by the next read of the file.
-    const auto read = [&](std::string_view group, int per_line, int fields) {
-        if (Read_Fixed_Records(unit, group, per_line, fields, items) == Fixed_Outcome::Bad_Value) Step_Back(unit);
+    const auto read = [&](const std::vector<Fixed_Field>& group, int per_line) {
+        if (Read_Fixed_Records(unit, group, per_line, items) == Fixed_Outcome::Bad_Value) Step_Back(unit);
     };
     const auto is = [](const std::string& text, const char* key) { return vtlo::Equal_Padded(text, key); };
     if (is(type, "STD")) {
@@ -132,14 +132,14 @@ void Read_Gsas_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat, std::optiona
         pat.X_Max = pat.X_Min + float(double(n) - 1.0) * pat.Step;
         if (tof) {
             for (int32_t i = 1; i <= n; ++i) items.emplace_back(&pat.Y(i));
-            read("F8.0", 10, 1);
+            read({{'F', 8, 0}}, 10);
             for (auto& c : ncount) c = 1;
         } else {
             for (int32_t i = 1; i <= n; ++i) {
                 items.emplace_back(&ncount[static_cast<std::size_t>(i - 1)]);
                 items.emplace_back(&pat.Y(i));
             }
-            read("I2,F6.0", 10, 2);
+            read({{'I', 2}, {'F', 6, 0}}, 10);
         }
         for (int32_t i = 1; i <= n; ++i) {
             int32_t& c = ncount[static_cast<std::size_t>(i - 1)];
@@ -160,7 +160,7 @@ void Read_Gsas_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat, std::optiona
             items.emplace_back(&pat.Y(i));
             items.emplace_back(&pat.Sigma(i));
         }
-        read("F8.0,F8.0", 5, 2);
+        read({{'F', 8, 0}, {'F', 8, 0}}, 5);
         for (int32_t i = 1; i <= n; ++i) {
             pat.X(i) = pat.X_Min + float(i - 1) * pat.Step;
             pat.Sigma(i) = pat.Sigma(i) * pat.Sigma(i);
@@ -177,7 +177,7 @@ void Read_Gsas_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat, std::optiona
             items.emplace_back(&pat.Y(i));
             items.emplace_back(&pat.Sigma(i));
         }
-        read("F8.0,F7.0,F5.0", 4, 3);
+        read({{'F', 8, 0}, {'F', 7, 0}, {'F', 5, 0}}, 4);
         for (int32_t i = 1; i <= n; ++i) pat.X(i) /= 32.0f;
         if (ralf) {
             pat.Constant_Step = false;

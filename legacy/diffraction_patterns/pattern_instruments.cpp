@@ -15,15 +15,6 @@ const char* const Msg_Instr2 = " Error in  Intensity file, check your instr para
 const char* const Msg_Instr = " Error in Intensity file, check your instr parameter!";
 const char* const Msg_Count = " Error in Intensity file, Number of points negative or zero!";
 
-std::string Repeat(std::string_view group, int n) {
-    std::string s;
-    for (int k = 0; k < n; ++k) {
-        if (k) s += ',';
-        s += group;
-    }
-    return s;
-}
-
 }  // namespace
 
 void Read_K2E_K24_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
@@ -37,14 +28,16 @@ void Read_K2E_K24_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     pat.Title = std::string(pat.Title.Trimmed()) + " " + std::string(vtlo::Trim_Right(l3));
     float discard = 0.0f;
     if (!Next_Line(unit, line) ||
-        !vtlo::Format_Read(line, "(F13.0,10X,F8.3,45X,F9.3,F9.3,F9.3,F9.3)", pat.Monitor, pat.X_Min, pat.Step,
-                           pat.Setpoint_Temperature, discard, pat.Sample_Temperature)
-             .ok()) {
+        !Read_Fixed_Line(line,
+                         {{'F', 13, 0}, {'X', 10}, {'F', 8, 3}, {'X', 45}, {'F', 9, 3}, {'F', 9, 3}, {'F', 9, 3},
+                          {'F', 9, 3}},
+                         {&pat.Monitor, &pat.X_Min, &pat.Step, &pat.Setpoint_Temperature, &discard,
+                          &pat.Sample_Temperature})) {
         Set_Pattern_Error(Msg_Instr);
         return;
     }
     int32_t n = 0;
-    if (!Next_Line(unit, line) || !vtlo::Format_Read(line, "(I4)", n).ok()) {
+    if (!Next_Line(unit, line) || !Read_Fixed_Line(line, {{'I', 4}}, {&n})) {
         Set_Pattern_Error(Msg_Instr);
         return;
     }
@@ -56,13 +49,13 @@ void Read_K2E_K24_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     Legacy_Allocate_Diffraction_Pattern(pat);
     if (Pattern_Error) return;
     std::vector<int32_t> divisor(static_cast<std::size_t>(n), 0);
-    std::vector<vtlo::Format_Item> items;
+    std::vector<Fixed_Item> items;
     items.reserve(2 * static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
         items.emplace_back(&divisor[static_cast<std::size_t>(i - 1)]);
         items.emplace_back(&pat.Y(i));
     }
-    if (Read_Fixed_Records(unit, "I2,F8.0", 10, 2, items) != Fixed_Outcome::Ok) {
+    if (Read_Fixed_Records(unit, {{'I', 2}, {'F', 8, 0}}, 10, items) != Fixed_Outcome::Ok) {
         Set_Pattern_Error(Msg_Instr2);
         return;
     }
@@ -91,9 +84,9 @@ void Read_K2C_K3E_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     pat.Title = line;
     pat.Sample_Temperature = pat.Setpoint_Temperature = pat.Scale_Factor = pat.Monitor = 0.0f;
     float a = 0.0f, b = 0.0f;
-    if (!Next_Line(unit, line) || !vtlo::Format_Read(line, "(16X,F8.3)", pat.Step).ok() || !Next_Line(unit, line) ||
-        !vtlo::Format_Read(line, "(F8.3)", pat.X_Min).ok() || !Next_Line(unit, line) ||
-        !vtlo::Format_Read(line, "(F8.0,F8.0)", a, b).ok()) {
+    if (!Next_Line(unit, line) || !Read_Fixed_Line(line, {{'X', 16}, {'F', 8, 3}}, {&pat.Step}) ||
+        !Next_Line(unit, line) || !Read_Fixed_Line(line, {{'F', 8, 3}}, {&pat.X_Min}) || !Next_Line(unit, line) ||
+        !Read_Fixed_Line(line, {{'F', 8, 0}, {'F', 8, 0}}, {&a, &b})) {
         Set_Pattern_Error(Msg_Instr);
         return;
     }
@@ -112,16 +105,17 @@ void Read_K2C_K3E_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     Legacy_Allocate_Diffraction_Pattern(pat);
     if (Pattern_Error) return;
     std::vector<int32_t> divisor(static_cast<std::size_t>(cap), 0);
-    const std::string format = "(" + Repeat("I2,F6.0", 10) + ")";
+    std::vector<Fixed_Field> format;
+    for (int k = 0; k < 10; ++k) format.insert(format.end(), {{'I', 2}, {'F', 6, 0}});
     int32_t o = cap;
     for (int32_t m = 1; m <= static_cast<int32_t>(lines); ++m) {
         const int32_t first = 10 * (m - 1) + 1;
-        std::vector<vtlo::Format_Item> items;
+        std::vector<Fixed_Item> items;
         for (int32_t i = first; i < first + 10; ++i) {
             items.emplace_back(&divisor[static_cast<std::size_t>(i - 1)]);
             items.emplace_back(&pat.Y(i));
         }
-        if (!Next_Line(unit, line) || vtlo::Format_Read_Items(line, format, items).status == vtlo::Read_Status::Bad_Value) {
+        if (!Next_Line(unit, line) || !Read_Fixed_Line(line, format, items)) {
             Set_Pattern_Error(Msg_Instr);
             return;
         }
@@ -175,13 +169,13 @@ void Read_Time_Variable_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     if (Pattern_Error) return;
     const int32_t n = pat.Npoints;
     std::vector<float> time(static_cast<std::size_t>(n), 0.0f);
-    std::vector<vtlo::Format_Item> items;
+    std::vector<Fixed_Item> items;
     items.reserve(2 * static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
         items.emplace_back(&time[static_cast<std::size_t>(i - 1)]);
         items.emplace_back(&pat.Y(i));
     }
-    if (Read_Fixed_Records(unit, "F6.0,F10.0", 5, 2, items) != Fixed_Outcome::Ok) {
+    if (Read_Fixed_Records(unit, {{'F', 6, 0}, {'F', 10, 0}}, 5, items) != Fixed_Outcome::Ok) {
         Set_Pattern_Error(Msg_Instr2);
         return;
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "vtlo_numor_fields.h"
 #include "vtlo_text.h"
 #include "vtlo_units.h"
 
@@ -61,23 +62,47 @@ vtlo::List_Result Unit_List_Read_Items(int32_t unit, const vtlo::listread_detail
     return vtlo::listread_detail::Read_Items(src, first, items);
 }
 
-Fixed_Outcome Read_Fixed_Records(int32_t unit, std::string_view group_format, int groups_per_line, int fields_per_group,
-                                 const std::vector<vtlo::Format_Item>& items) {
-    const std::size_t per_group = static_cast<std::size_t>(fields_per_group);
-    const std::size_t groups = items.size() / per_group;
-    std::string full;  // the descriptors of a whole line
-    for (int k = 0; k < groups_per_line; ++k) {
-        if (k) full += ',';
-        full += group_format;
+bool Read_Fixed_Line(std::string_view line, const std::vector<Fixed_Field>& fields, const Fixed_Item* items,
+                     std::size_t nitems) {
+    std::size_t col = 0, item = 0;
+    for (const Fixed_Field& f : fields) {
+        if (item >= nitems) break;
+        const std::size_t w = static_cast<std::size_t>(f.width);
+        if (f.kind == 'X') {
+            col += w;
+            continue;
+        }
+        // The field as it stands in the line, blank-padded past its end.
+        std::string field = col < line.size() ? std::string(line.substr(col, w)) : std::string();
+        field.resize(w, ' ');
+        col += w;
+        const Fixed_Item& it = items[item++];
+        if (f.kind == 'I') {
+            int32_t v = 0;
+            if (!vtlo::Numor_Int_Field(field.data(), w, v)) return false;
+            *std::get<int32_t*>(it) = v;
+        } else {
+            float v = 0.0f;
+            if (!vtlo::Numor_Real_Field(field.data(), w, f.implied, v)) return false;
+            *std::get<float*>(it) = v;
+        }
     }
+    return true;
+}
+
+Fixed_Outcome Read_Fixed_Records(int32_t unit, const std::vector<Fixed_Field>& group, int groups_per_line,
+                                 const std::vector<Fixed_Item>& items) {
+    std::size_t per_group = 0;
+    for (const Fixed_Field& f : group) per_group += f.kind == 'X' ? 0 : 1;
+    std::vector<Fixed_Field> full;  // the fields of a whole line
+    for (int k = 0; k < groups_per_line; ++k) full.insert(full.end(), group.begin(), group.end());
+    const std::size_t groups = items.size() / per_group;
     std::string line;
     std::size_t done = 0;
     while (done < groups) {
         if (!Next_Line(unit, line)) return Fixed_Outcome::End_Of_File;
         const std::size_t k = std::min(groups - done, static_cast<std::size_t>(groups_per_line));
-        const vtlo::List_Result r =
-            vtlo::Format_Read_Items(line, full, items.data() + done * per_group, k * per_group);
-        if (r.status == vtlo::Read_Status::Bad_Value) return Fixed_Outcome::Bad_Value;
+        if (!Read_Fixed_Line(line, full, items.data() + done * per_group, k * per_group)) return Fixed_Outcome::Bad_Value;
         done += k;
     }
     return Fixed_Outcome::Ok;

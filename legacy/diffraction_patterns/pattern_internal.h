@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vtlo_diffraction_patterns.h"
-#include "vtlo_formread.h"
 #include "vtlo_listread.h"
 
 namespace vtlo_legacy {
@@ -34,13 +34,32 @@ vtlo::List_Result Unit_List_Read(int32_t unit, T&&... items) {
     return Unit_List_Read_Items(unit, refs);
 }
 
+// Fixed columns, read through the run-time layer's numor field parser: an
+// integer or a real field of a width (a real without a point in it has
+// `implied` implied decimals), or columns skipped. Blanks in a field are
+// ignored, an all-blank field and a field past the end of the line read as 0.
+struct Fixed_Field {
+    char kind;        // 'I' integer, 'F' real, 'X' columns skipped
+    int width;
+    int implied = 0;  // of an 'F' field
+};
+using Fixed_Item = std::variant<int32_t*, float*>;
+// The fields of one line into the items, in order; false at the first field
+// that does not hold a number of its kind (the items before it keep their
+// values). Fields without an item left are not read.
+bool Read_Fixed_Line(std::string_view line, const std::vector<Fixed_Field>& fields, const Fixed_Item* items,
+                     std::size_t nitems);
+inline bool Read_Fixed_Line(std::string_view line, const std::vector<Fixed_Field>& fields,
+                            const std::vector<Fixed_Item>& items) {
+    return Read_Fixed_Line(line, fields, items.data(), items.size());
+}
+
 // Fixed-column records: the items, in order, read group by group with the
-// fields of group_format (one group's descriptors, such as "I2,F8.0"),
-// groups_per_line groups on each line; a read of more groups than a line
-// holds goes on with the next line from column 1.
+// fields of one group, groups_per_line groups on each line; a read of more
+// groups than a line holds goes on with the next line from column 1.
 enum class Fixed_Outcome { Ok, End_Of_File, Bad_Value };
-Fixed_Outcome Read_Fixed_Records(int32_t unit, std::string_view group_format, int groups_per_line, int fields_per_group,
-                                 const std::vector<vtlo::Format_Item>& items);
+Fixed_Outcome Read_Fixed_Records(int32_t unit, const std::vector<Fixed_Field>& group, int groups_per_line,
+                                 const std::vector<Fixed_Item>& items);
 
 // The size of the unit's file in bytes (no point of a pattern file takes
 // less than one byte), or the 32-bit limit when it cannot be told.

@@ -32,13 +32,13 @@ void Read_Old_K2C_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     if (Pattern_Error) return;
     const int32_t n = pat.Npoints;
     std::vector<int32_t> divisor(static_cast<std::size_t>(n), 0);
-    std::vector<vtlo::Format_Item> items;
+    std::vector<Fixed_Item> items;
     items.reserve(2 * static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
         items.emplace_back(&divisor[static_cast<std::size_t>(i - 1)]);
         items.emplace_back(&pat.Y(i));
     }
-    if (Read_Fixed_Records(unit, "I2,F6.0", 10, 2, items) != Fixed_Outcome::Ok) {
+    if (Read_Fixed_Records(unit, {{'I', 2}, {'F', 6, 0}}, 10, items) != Fixed_Outcome::Ok) {
         Set_Pattern_Error(Msg_Instr);
         return;
     }

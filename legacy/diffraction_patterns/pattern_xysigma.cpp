@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pattern_internal.h"
+#include "vtlo_formread.h"
 #include "vtlo_math_general.h"
 #include "vtlo_messages.h"
 #include "vtlo_text.h"

@@ -193,6 +193,38 @@ int main(int argc, char** argv) {
     // empty, a long and a CRLF line, and an empty file.
     seed("legacy_io_formats_fuzz", "TARVO\n\n" + std::string(300, 'w') + "\r\nDAT /data\n");
     seed("legacy_io_formats_fuzz", "");
+    // The older pattern readers (first byte: the reader): a small file of
+    // each layout, and headers whose counts are zero or huge.
+    {
+        std::string ints, pairs, eights;
+        for (int i = 1; i <= 24; ++i) {
+            ints += " " + std::to_string(100 + i) + (i % 8 ? "" : "\n");
+            pairs += " 1" + std::string(i < 10 ? 5 : 4, ' ') + std::to_string(100 + i) + (i % 10 ? "" : "\n");
+            eights += std::string(i < 10 ? 7 : 6, ' ') + std::to_string(i) + (i % 10 ? "" : "\n");
+        }
+        const auto sel = [](int r) { return std::string(1, static_cast<char>(r)); };
+        seed("legacy_patterns_fuzz", sel(0) + "title\n10.0 0.5 21.5\n" + ints);
+        seed("legacy_patterns_fuzz", sel(0) + "title\n10.0 0.0 21.5\n" + ints);
+        seed("legacy_patterns_fuzz", sel(1) + "MDI title\n10.0 0.5 a b c 21.5\n" + ints);
+        seed("legacy_patterns_fuzz", sel(2) + "XYDATA\nTITLE t\nCOND: c\nFILE: f\nTEMP 1 1\nINTER 1 1 1 0.25\n"
+                                              "10 5 1\n11 6 1\n12 7 2\n13 5 1\n");
+        seed("legacy_patterns_fuzz", sel(3) + "# title= x\n#L r(A)\n0.5 1 0 0.1\n1.0 2 0 0.1\n");
+        seed("legacy_patterns_fuzz", sel(4) + "a\nb\nc\n" + std::string(23, ' ') + "   10000" + std::string(45, ' ') +
+                                              "      100\n  24\n" + pairs + "\nEND\n");
+        seed("legacy_patterns_fuzz", sel(5) + "t\n" + std::string(16, ' ') + "    6000\n   10000\n    1000     500\n" +
+                                              pairs + "\n 1 -1000\n");
+        seed("legacy_patterns_fuzz", sel(6) + "t\n2\n3\n4\n10 1 13\n     1       100     2       200     1        50\n");
+        seed("legacy_patterns_fuzz", sel(7) + "10.0 1.0 33.0\n" + pairs);
+        seed("legacy_patterns_fuzz", sel(8) + "t\nBANK 1 24 3 CONST 1000 5 0 0 STD\n" + eights);
+        seed("legacy_patterns_fuzz", sel(8) + "t\nBANK 1 2147483647 3 CONST 1000 5 0 0 STD\n" + eights);
+        seed("legacy_patterns_fuzz", sel(9) + "t\nBANK 1 4 1 RALF 32000 320 0 0 ALT\n   32000      5    1\nBANK 2 4 1 "
+                                              "CONST 1 1 0 0 ESD\n     100      10\n");
+        seed("legacy_patterns_fuzz", sel(10) + "t\nfree\n5.0 0.1 7.3\n" + eights + "\n" + eights);
+        seed("legacy_patterns_fuzz", sel(11) + "! t\n10.0 1.0 33.0\n" + eights);
+        seed("legacy_patterns_fuzz", sel(12) + "t\n2\n3\n! c\n4 1 1 1 5000 2500\n10 1 13\n1 2 3 4\n1 1 1 1\n");
+        seed("legacy_patterns_fuzz", sel(13) + "title\nfac_y 1\nBANK 1 RALF\n1000 1 1\n1010 2 1\n1020 3 1\n"
+                                               "BANK 2\n1000 1 1\n0 0 0\n");
+    }
     // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
     for (const char* code : {"K12", "K5"}) {
         numor_test::Sxtal_Numor_Spec s;

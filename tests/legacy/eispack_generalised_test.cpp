@@ -358,8 +358,7 @@ TEST_F(EispackGeneralised, QzIterationFailure) {
     std::vector<double> alfr(n, 7.0), alfi(n, 7.0), beta(n, 7.0);
     int32_t ierr = 0;
     RGG(n, a, b, alfr, alfi, beta, true, z, ierr);
-    EXPECT_GT(ierr, 0);
-    EXPECT_LE(ierr, n);
+    EXPECT_EQ(ierr, n);  // the NaN spreads over the pair: the whole block is unfinished
     EXPECT_TRUE(Legacy_Eispack_Error);
     EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(" RGG - Fatal error!: Error return from QZIT"));
     EXPECT_EQ(alfr, std::vector<double>(n, 7.0));

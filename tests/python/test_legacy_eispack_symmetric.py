@@ -271,15 +271,14 @@ def test_band_inverse_iteration_vectors(tool, n, mb):
 
 @pytest.mark.parametrize("e21", [0.0, 2.0])
 def test_band_inverse_iteration_close_values_pushed_apart(tool, e21):
-    # A double eigenvalue 1 of a block-diagonal band matrix: both copies give
-    # orthonormal vectors of the eigenspace.
+    # A double eigenvalue 1 given twice: the second shift is pushed by eps3
+    # in the direction of the order, the second vector orthogonalised
+    # against the first; both lie in the eigenspace.
     n, mb = 6, 2
     a = np.diag([1.0, 1.0, 3.0, 4.0, 5.0, 6.0])
     a[3, 2] = a[2, 3] = 0.5
     s = band_of(a, mb)
-    w = np.array([1.0, 1.0 + 1e-14])
-    if e21 == 2.0:
-        w = w[::-1]
+    w = np.array([1.0, 1.0])
     out = run(tool, "band_inverse_iteration", n=n, mbw=mb, e21=e21, m=2, a=s, w=w)
     assert out["ierr"][0] == 0
     z = out["z"].reshape((n, 2), order="F")

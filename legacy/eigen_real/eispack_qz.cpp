@@ -421,7 +421,7 @@ void Qzval_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi
                 // Two real eigenvalues.
                 double sq = std::sqrt(d);
                 if (c < 0.0) sq = -sq;
-                e = e + (c + sq);
+                e = e + c + sq;
                 a11 = a11 - e * b11;
                 a12 = a12 - e * b12;
                 a22 = a22 - e * b22;

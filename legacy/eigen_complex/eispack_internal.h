@@ -91,6 +91,10 @@ inline bool Team_Allowed() {
 // to 150 characters.
 void Record_Composite(std::string_view prefix);
 
+// The closing selection sort of TQL2 and IMTQL2: for i = 1..n-1 the first
+// smallest of d(i..n) moves to i, its column of z with it.
+void Sort_Values_Vectors(int32_t n, Eis_Vec& d, Eis_Mat& z);
+
 // The scaled-rotation reduction of a symmetric band matrix (n x mb, the
 // diagonal in column mb) to tridiagonal d, e, e2 (e(1) = e2(1) = 0), with
 // the transformation accumulated in z when matz. Arguments already checked.

@@ -15,6 +15,28 @@ namespace {
 inline double Sign(double r, double p) { return p < 0.0 ? -std::fabs(r) : std::fabs(r); }
 }  // namespace
 
+namespace eispack_detail {
+
+void Sort_Values_Vectors(int32_t n, Eis_Vec& d, Eis_Mat& z) {
+    for (int32_t i = 1; i < n; ++i) {
+        int32_t k = i;
+        double p = d(i);
+        for (int32_t jj = i + 1; jj <= n; ++jj) {
+            if (d(jj) < p) {
+                k = jj;
+                p = d(jj);
+            }
+        }
+        if (k != i) {
+            d(k) = d(i);
+            d(i) = p;
+            for (int32_t jj = 1; jj <= n; ++jj) std::swap(z(jj, i), z(jj, k));
+        }
+    }
+}
+
+}  // namespace eispack_detail
+
 void TQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr) {
     static constexpr std::string_view R = "TQL2";
     if (Short_Vec(R, "D", d, n) || Short_Vec(R, "E", e, n) || Short_Mat(R, "Z", z, n, n)) {
@@ -85,22 +107,7 @@ void TQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr) {
         }
         d(l) += f;
     }
-    // Selection sort; among equal values the lowest index stays first.
-    for (int32_t i = 1; i < n; ++i) {
-        int32_t k = i;
-        double p = d(i);
-        for (int32_t jj = i + 1; jj <= n; ++jj) {
-            if (d(jj) < p) {
-                k = jj;
-                p = d(jj);
-            }
-        }
-        if (k != i) {
-            d(k) = d(i);
-            d(i) = p;
-            for (int32_t jj = 1; jj <= n; ++jj) std::swap(z(jj, i), z(jj, k));
-        }
-    }
+    Sort_Values_Vectors(n, d, z);
 }
 
 void TQLRAT(int32_t n, Eis_Vec d, Eis_Vec e2, int32_t& ierr) {

@@ -375,19 +375,7 @@ void IMTQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr) {
     for (int32_t i = 2; i <= n; ++i) e(i - 1) = e(i);
     e(n) = 0.0;
     if (!Implicit_QL(n, d, e, &z, false, nullptr, nullptr, ierr)) return;
-    for (int32_t i = 1; i <= n - 1; ++i) {
-        int32_t k = i;
-        double p = d(i);
-        for (int32_t jj = i + 1; jj <= n; ++jj)
-            if (d(jj) < p) {
-                k = jj;
-                p = d(jj);
-            }
-        if (k == i) continue;
-        d(k) = d(i);
-        d(i) = p;
-        for (int32_t jj = 1; jj <= n; ++jj) std::swap(z(jj, i), z(jj, k));
-    }
+    Sort_Values_Vectors(n, d, z);
 }
 
 void IMTQLV(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Vec w, Eis_Ivec ind, int32_t& ierr) {

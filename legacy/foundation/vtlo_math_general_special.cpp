@@ -87,6 +87,11 @@ float Bessel_Jn(int64_t n, float x) {
             bj = bjp;
         }
         ans = bj;
+    } else if (n > 10000 && static_cast<double>(n) * std::log(static_cast<double>(ax) / 2.0) -
+                                    std::lgamma(static_cast<double>(n) + 1.0) <
+                                std::log(static_cast<double>(std::numeric_limits<float>::denorm_min()) / 2.0)) {
+        // |Jn(x)| <= (|x|/2)^n / n! rounds to 0: the long recurrence would give nothing else
+        return 0.0f;
     } else {
         const int64_t m =
             2 * ((n + static_cast<int64_t>(std::sqrt(40.0f * static_cast<float>(n)))) / 2);

@@ -102,6 +102,9 @@ TEST(MathBessel, PinnedValuesAndSigns) {
     EXPECT_EQ(Legacy_Bessel_Jn(-2, 2.5f), Legacy_Bessel_Jn(2, 2.5f));
     EXPECT_EQ(Legacy_Bessel_Jn(-3, 7.0f), -Legacy_Bessel_Jn(3, 7.0f));
     EXPECT_EQ(Legacy_Bessel_Jn(std::numeric_limits<int32_t>::min(), 0.0f), 0.0f);
+    // huge orders far above |x| underflow at once instead of recurring 2^31 times
+    EXPECT_EQ(Legacy_Bessel_Jn(std::numeric_limits<int32_t>::max(), 1.0f), 0.0f);
+    EXPECT_EQ(Legacy_Bessel_Jn(std::numeric_limits<int32_t>::min(), -50.0f), 0.0f);
 }
 
 TEST(MathErf, PinnedValues) {

@@ -65,32 +65,6 @@ std::string chars(const vtlo::Fixed_String& t, std::size_t from, std::size_t to)
     return s.substr(from - 1, std::min(to, s.size()) - from + 1);
 }
 
-// block_lines from the lines and block_counts: the k-th marker line of a
-// letter starts its k-th block, which ends before the next marker line of
-// any letter (or at the last line).
-void locate_blocks(const Numor_Lines& nl, int32_t count) {
-    int32_t most = 0;
-    for (int32_t c : block_counts) most = c > most ? c : most;
-    block_lines.Release();
-    if (most == 0) return;
-    block_lines.Allocate(7, most, 2, 0);
-    std::array<int32_t, 7> seen{};
-    int open_letter = 0;
-    int32_t open_k = 0;
-    for (int32_t i = 1; i <= count; ++i) {
-        std::string_view l = nl(i);
-        if (l.size() < 10) continue;
-        const std::size_t p = Numor_Block_Letters.find(l[0]);
-        if (p == std::string_view::npos || l.substr(0, 10) != std::string(10, l[0])) continue;
-        if (open_letter) block_lines(open_letter, open_k, 2) = i - 1;
-        const int letter = static_cast<int>(p) + 1;
-        open_letter = letter;
-        open_k = ++seen[p];
-        block_lines(letter, open_k, 1) = i;
-    }
-    if (open_letter) block_lines(open_letter, open_k, 2) = count;
-}
-
 void read_sxtal(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const Reader_Kind& kind) {
     num = SXTAL_NUMOR_TYPE{};
     Instrm_Error = false;
@@ -115,7 +89,7 @@ void read_sxtal(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const Reader_
         if (p == std::string_view::npos) continue;
         if (l.substr(0, 10) == std::string(10, l[0])) ++block_counts[p];
     }
-    locate_blocks(nl, count);
+    Legacy_Find_Numor_Blocks(nl, count);
 
     const std::string incomplete = " Incomplete header block in file " + name;
     int32_t first = 0, last = 0, nchars = 0;

@@ -324,6 +324,21 @@ void Legacy_Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, 
 // gets a "/" unless it ends in "/" or "\"; it exists when
 // Legacy_Directory_Exists says so. Messages quote the folder as set.
 
+// path := the numor's file in the data tree: root + label + "/" + instr +
+// "/" [+ sub "/"] + six digits, instr the name left-adjusted, cut to 8
+// characters and lower-cased (sub: instr + "_" + the numor's second digit
+// for k2e, k24, k5, k17, k21, k18). Tried in order: the folder of year and
+// cycle (both given) with ".Z", "data", "data-1", then the cycles from
+// today's back with ".Z". The folders are set up first while the data root
+// does not exist. A ".Z" copy is unpacked into the process's private folder
+// and path names the copy (found_path the ".Z" file); a failed unpacking
+// stops the search with " => Unpacking failed: " + file + " (exit status n)"
+// on unit 6. Nothing found: path and found_path blank. Instrm_Error is not
+// touched.
+void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path,
+                           std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
+                           std::string* found_path = nullptr);
+
 // Stores the command that writes an unpacked ".Z" numor to its standard
 // output (cut at 512 characters); a blank one means "7z e -y -so".
 void Legacy_Set_Uncompress_Command(std::string_view command);

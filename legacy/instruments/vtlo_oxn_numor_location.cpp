@@ -1,0 +1,84 @@
+// Location of numor files in the data tree: the data folders of a cycle,
+// "data" and "data-1", the walk back through the cycles, and the unpacking
+// of a ".Z" copy into the private folder of this process (no shell: the
+// command is split into words and run with the compressed path appended).
+#include <cstdio>
+#include <string>
+
+#include "vtlo_numor_fields.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy {
+
+void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path,
+                           std::optional<int32_t> year, std::optional<int32_t> cycle, std::string* found_path) {
+    path.clear();
+    if (found_path) found_path->clear();
+    if (!OXN_Dir_Exists) Legacy_Set_Data_Directories();
+    if (!OXN_Dir_Exists || !Temp_Dir_Exists) return;
+    if (vtlo::Trim_Right(Uncompress_Command).empty()) Uncompress_Command = "7z e -y -so";
+    if (numor < 0 || numor > 999999) return;  // six asterisks: no file has that name
+
+    char nb[16];
+    std::snprintf(nb, sizeof nb, "%06d", static_cast<int>(numor));
+    const std::string ntext(nb);
+    std::string_view iv = instrument;
+    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    std::string instr(iv.substr(0, iv.size() < 8 ? iv.size() : 8));
+    Legacy_Lower_Case_In_Place(instr);
+    instr = std::string(vtlo::Trim_Right(instr));
+    if (instr.empty() || !vtlo::Is_Safe_Basename(instr)) return;
+    std::string sub;
+    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
+        if (instr == k) sub = instr + "_" + ntext.substr(1, 1);
+
+    auto candidate = [&](const std::string& top) {
+        std::string p = vtlo::Join_Path(vtlo::Join_Path(OXN_Directory, top), instr);
+        if (!sub.empty()) p = vtlo::Join_Path(p, sub);
+        return vtlo::Join_Path(p, ntext);
+    };
+    auto set = [&](const std::string& p) {
+        path = p;
+        if (found_path) *found_path = p;
+    };
+    // 1 found, 0 not there, -1 the unpacking failed (the search stops)
+    auto try_with_z = [&](const std::string& top) -> int {
+        set(candidate(top));
+        if (vtlo::File_Exists(path)) return 1;
+        const std::string z = path + ".Z";
+        set(z);
+        if (!vtlo::File_Exists(z)) return 0;
+        std::string copy, why;
+        int status = -1;
+        if (!vtlo::Unpack_Numor_File(Uncompress_Command, Temp_Directory, z, ntext, copy, status, &why)) {
+            vtlo::Write_Line(6, " => Unpacking failed: " + z + " (exit status " + std::to_string(status) + ")");
+            path.clear();
+            if (found_path) found_path->clear();
+            return -1;
+        }
+        path = copy;
+        return 1;
+    };
+
+    if (year && cycle) {
+        if (try_with_z(Legacy_Cycle_Label_Text(*year, *cycle)) != 0) return;
+    }
+    for (const char* top : {"data", "data-1"}) {
+        set(candidate(top));
+        if (vtlo::File_Exists(path)) return;
+    }
+    vtlo::Fixed_String label(5);
+    Legacy_Get_Cycle_Label(label, true);
+    while (!label.Blank()) {
+        if (try_with_z(std::string(label.Trimmed())) != 0) return;
+        Legacy_Get_Cycle_Label(label);
+    }
+    path.clear();
+    if (found_path) found_path->clear();
+}
+
+}  // namespace vtlo_legacy

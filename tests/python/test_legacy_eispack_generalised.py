@@ -41,7 +41,9 @@ def spd(n, rng, cond):
 def pairs(n, rng):
     a = rng.standard_normal((n, n))
     a = a + a.T
-    return {"well": (a, spd(n, rng, 10.0)), "ill": (a, spd(n, rng, 1e10))}
+    q, _ = np.linalg.qr(rng.standard_normal((n, n)))
+    repeated = q @ np.diag(np.array([1.0, 1.0, 1.0, 2.0, 2.0] + list(range(3, n)))[:n]) @ q.T
+    return {"well": (a, spd(n, rng, 10.0)), "ill": (a, spd(n, rng, 1e10)), "repeated": (repeated, spd(n, rng, 10.0))}
 
 
 @pytest.mark.parametrize("n", (1, 2, 5, 10, 50))

@@ -224,6 +224,16 @@ BAND_CASES = [(1, 1), (2, 2), (5, 1), (5, 2), (5, 3), (5, 5), (10, 3), (50, 2), 
 def test_band_driver_and_reduction(tool, n, mb):
     rng = np.random.default_rng(2500 + 7 * n + mb)
     a = band_matrix(n, mb, rng)
+    half = band_matrix(n // 2, mb, rng)
+    twice = np.zeros((n, n))  # every eigenvalue twice: two copies of one block
+    twice[: n // 2, : n // 2] = half
+    twice[n // 2: 2 * (n // 2), n // 2: 2 * (n // 2)] = half
+    g = 10.0 ** -(np.arange(n) * 8.0 / max(n - 1, 1))
+    for label, a in (("random", a), ("repeated", twice), ("graded", np.outer(g, g) * a)):
+        check_band(tool, n, mb, a, label)
+
+
+def check_band(tool, n, mb, a, label):
     s = band_of(a, mb)
     norm = max(np.linalg.norm(a, 2), 1e-300)
     ref = sla.eig_banded(lower_band(a, mb), lower=True, eigvals_only=True)
@@ -234,7 +244,7 @@ def test_band_driver_and_reduction(tool, n, mb):
         rs = run(tool, "rs", n=n, matz=0, a=a)
         assert np.max(np.abs(out["w"] - rs["w"])) <= C * n * EPS * norm
         if matz:
-            check_values_vectors(a, out["w"], out["z"].reshape((n, n), order="F"), "rsb")
+            check_values_vectors(a, out["w"], out["z"].reshape((n, n), order="F"), label)
     # Q^T A Q = T, the last two band columns keeping T.
     red = run(tool, "band_to_tridiagonal", n=n, mb=mb, matz=1, a=s)
     d, e, e2 = red["d"], red["e"], red["e2"]

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -125,11 +126,13 @@ bool Excluded(const std::vector<bool>* excluded, int32_t i) {
 // The range i1..n of points within the limits.
 void Point_Range(const DIFFRACTION_PATTERN_TYPE& pat, std::optional<float> lower, std::optional<float> upper,
                  int32_t& i1, int32_t& n) {
+    // Never past the arrays the record holds, whatever Npoints says.
+    const int32_t np = std::min({pat.Npoints, pat.X.Size(), pat.Y.Size(), pat.Sigma.Size()});
     i1 = 1;
-    n = pat.Npoints;
-    if (pat.Npoints < 1) return;
+    n = std::max(np, 0);
+    if (np < 1) return;
     if (lower) {
-        for (int32_t i = 1; i <= pat.Npoints; ++i) {
+        for (int32_t i = 1; i <= np; ++i) {
             if (pat.X(i) >= *lower) {
                 i1 = i;
                 break;
@@ -137,7 +140,7 @@ void Point_Range(const DIFFRACTION_PATTERN_TYPE& pat, std::optional<float> lower
         }
     }
     if (upper) {
-        for (int32_t i = pat.Npoints; i >= 1; --i) {
+        for (int32_t i = np; i >= 1; --i) {
             if (pat.X(i) <= *upper) {
                 n = i;
                 break;

@@ -159,6 +159,20 @@ TEST_F(Instruments, K2CMarkerCountsAndAllocation) {
     EXPECT_EQ(p.Y_Max, 9910.0f);
 }
 
+TEST_F(Instruments, K2CWithCarriageReturns) {
+    // A carriage return before each line end is no column of the layout.
+    std::string text = K2C_Header("2000", "1", "0") + K2C_Line(1) + K2C_Line(2) + Marker_Line();
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    DIFFRACTION_PATTERN_TYPE p;
+    Read_K2C_K3E_Pattern(Open(crlf), p);
+    Expect_No_Error();
+    EXPECT_EQ(p.Title.Str().find('\r'), std::string::npos);
+    EXPECT_FLOAT_EQ(p.Step, 2.0f);
+    ASSERT_EQ(p.Npoints, 10);
+    EXPECT_EQ(p.Y(10), 110.0f);
+}
+
 TEST_F(Instruments, K2CMarkerOnTheFirstTwoLinesLeavesNoPoint) {
     for (const std::string& data : {Marker_Line(), K2C_Line(1) + Marker_Line()}) {
         DIFFRACTION_PATTERN_TYPE p;

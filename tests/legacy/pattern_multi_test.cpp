@@ -63,6 +63,12 @@ TEST_F(Multi, NormalModeBanks) {
         EXPECT_EQ(p.Y_Label, "Intensity (arb. units)");
         EXPECT_EQ(p.Instrument_Text, " 14  - ISIS");
     }
+    // Three banks into room for five: npats becomes 3.
+    test_support::Write_Text(path, "t\nBANK 1\n" + Four + "BANK 2\n" + Four + "BANK 3\n" + Four);
+    Multi_Read three = Read(path, 5);
+    Expect_No_Error();
+    EXPECT_EQ(three.npats, 3);
+    EXPECT_EQ(three.pats[2].Npoints, 4);
     // Elements beyond the banks get the texts and file names only.
     EXPECT_EQ(r.pats[4].Instrument_Text, " 14  - ISIS");
     EXPECT_EQ(r.pats[4].File_Name, "run.dat");

@@ -141,6 +141,23 @@ TEST_F(Writers, RangesAndEmptyRanges) {
     EXPECT_TRUE(x.ends_with("        Y          Sigma \n"));
 }
 
+TEST_F(Writers, RecordsWithoutPointsOrWithTooFewArrays) {
+    // No arrays at all: the header line only, x values 0.
+    DIFFRACTION_PATTERN_TYPE empty;
+    const std::string f = dir.file("f.dat");
+    Legacy_Write_Pattern_FreeFormat(f, empty);
+    Expect_No_Error();
+    EXPECT_EQ(Slurp(f), "       0.000000       0.000000       0.000000  \n");
+    // Npoints beyond the arrays: only the points the arrays hold.
+    DIFFRACTION_PATTERN_TYPE p = Small(3);
+    p.Npoints = 1000;
+    const std::string xy = dir.file("x.dat");
+    Legacy_Write_Pattern_XYSig(xy, p);
+    Expect_No_Error();
+    EXPECT_TRUE(Slurp(xy).ends_with("Sigma \n      10.00000     100.40000       2.00000\n      10.50000     200.39999"
+                                    "       2.00000\n      11.00000     300.39999       2.00000\n"));
+}
+
 TEST_F(Writers, FileLinesDeviationsAndWarning) {
     struct Case {
         const char* variable;

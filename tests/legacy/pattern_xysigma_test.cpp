@@ -132,6 +132,19 @@ TEST_F(XYSigma, XydataInterMultipliersAndTemperature) {
     EXPECT_EQ(p.Setpoint_Temperature, 0.0f);
 }
 
+TEST_F(XYSigma, CarriageReturnsBeforeLineEnds) {
+    std::string text = Xydata_Header("INTER   1.0000  2.0000  2 0.05000") + Data(12);
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    DIFFRACTION_PATTERN_TYPE p;
+    Read_XYSigma_Pattern(Open(crlf), p);
+    Expect_No_Error();
+    EXPECT_EQ(p.Title.Trimmed(), "Sample run");
+    ASSERT_EQ(p.Npoints, 12);
+    EXPECT_EQ(p.Y(12), 320.0f);
+    EXPECT_FLOAT_EQ(p.Sigma(12), 6.4f * 6.4f);
+}
+
 TEST_F(XYSigma, ReciprocalLatticeUnitsTakeThreeColumns) {
     DIFFRACTION_PATTERN_TYPE p;
     Read_XYSigma_Pattern(Open("t\nScattering variable: r.l.u.\n" + Data(12)), p);
@@ -194,6 +207,8 @@ TEST_F(XYSigma, Failures) {
          " Error reading X,Y, Sigma Ycalc in profile DATA file"},
         {"numbers then text", "t\n1.0 2.0 text\n" + Data(3), false,
          " Error reading X,Y, Sigma Ycalc in profile DATA file"},
+        {"a field the built format cannot read", "t\n" + Data(3) + "1.0 -. 3.0\n", false,
+         " Error in Intensity file, check your instr parameter!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

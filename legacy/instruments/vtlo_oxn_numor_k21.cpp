@@ -12,12 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "vtlo_format.h"
+#include "vtlo_numor_fields.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_platform.h"
 #include "vtlo_text.h"
@@ -65,6 +68,7 @@ int32_t read_lines(std::FILE* fp, int32_t count, std::vector<std::string>& lines
     if (lines.size() < static_cast<std::size_t>(count)) lines.resize(static_cast<std::size_t>(count));
     int32_t got = 0;
     while (got < count && reader.read(fp, lines[static_cast<std::size_t>(got)])) ++got;
+    lines.resize(static_cast<std::size_t>(got));
     return got;
 }
 
@@ -80,6 +84,38 @@ void frame_values_failed(int32_t t, int32_t numor) {
 void frame_counts_failed(int32_t t) { Legacy_Set_Instrm_Error("Problem reading Counts in the Frame: " + frame_number(t)); }
 
 void incomplete_header(const std::string& name) { Legacy_Set_Instrm_Error(" Incomplete header block in file " + name); }
+
+// The counts of a frame's I block (lines first..last, 1-based) straight into
+// col, for the plain layout: a count line of ten 8-column integer fields
+// announcing npixels values, its text lines, then exactly the data lines the
+// count needs, every field a number. Gives what the I block parser gives for
+// such a block; false for any other block, which the parser then reads.
+bool plain_counts(const std::vector<std::string>& lines, int32_t first, int32_t last, int32_t npixels, float* col) {
+    if (first < 1 || last > static_cast<int32_t>(lines.size()) || last < first + 1) return false;
+    const std::string& cl = lines[static_cast<std::size_t>(first)];
+    std::array<int32_t, 10> v{};
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        char buf[8];
+        for (std::size_t c = 0; c < 8; ++c) buf[c] = k * 8 + c < cl.size() ? cl[k * 8 + c] : ' ';
+        if (!vtlo::Numor_Int_Field(buf, 8, v[k])) return false;
+    }
+    if (v[0] != npixels || v[1] < 0) return false;
+    const int64_t d0 = int64_t(first) + v[1] + 2;  // first data line
+    if (int64_t(last) - d0 + 1 != (int64_t(npixels) + 9) / 10) return false;
+    int32_t pos = 0;
+    for (int32_t l = static_cast<int32_t>(d0); l <= last; ++l) {
+        const std::string& s = lines[static_cast<std::size_t>(l - 1)];
+        const int32_t take = std::min(10, npixels - pos);
+        if (s.size() < static_cast<std::size_t>(take) * 8) return false;
+        const char* p = s.data();
+        for (int32_t k = 0; k < take; ++k, p += 8) {
+            int32_t x;
+            if (!vtlo::Numor_Int_Field8(p, x)) return false;
+            col[pos++] = static_cast<float>(x);
+        }
+    }
+    return pos == npixels;
+}
 
 // The header sizes can be held: none negative, the frames fit in the file
 // (a frame has frame_lines lines of at least one byte), the pixels and
@@ -316,13 +352,15 @@ void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
             frame_counts_failed(t);
             return;
         }
+        float* col = num.npixels > 0 ? &num.counts(1, i) : nullptr;
+        if (col && plain_counts(lines, block_lines(I_, 1, 1), block_lines(I_, 1, 2), num.npixels, col)) continue;
         Legacy_Read_I_Block(fr, block_lines(I_, 1, 1), block_lines(I_, 1, 2));
         if (Instrm_Error || block_int_count != num.npixels ||
             block_ints.size() != static_cast<std::size_t>(num.npixels)) {
+            if (col) std::fill(col, col + num.npixels, 0.0f);  // what the plain path wrote
             frame_counts_failed(t);
             return;
         }
-        float* col = num.npixels > 0 ? &num.counts(1, i) : nullptr;
         for (int32_t p = 0; p < num.npixels; ++p) col[p] = static_cast<float>(block_ints[static_cast<std::size_t>(p)]);
     }
 }

@@ -189,6 +189,18 @@ int main(int argc, char** argv) {
                                   "231/k12/\n");
     seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
     seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
+    // The older generation's K21 reader: a numor of the writer with every
+    // selection, its header alone, and a file cut inside its second frame.
+    {
+        numor_test::Sxtal_Numor_Spec s;
+        s.nframes = 3;
+        s.npixels = 12;
+        const numor_test::Numor_Writer w = numor_test::make_sxtal_numor(s);
+        std::string all;
+        for (const auto& l : w.lines) all += l + "\n";
+        for (char sel : {'\0', '\5', '\12', '\17', '\100', '\60'}) seed("legacy_numor_k21_fuzz", std::string(1, sel) + all);
+        seed("legacy_numor_k21_fuzz", std::string(1, '\6') + all.substr(0, all.size() * 3 / 4));
+    }
     // The older structure-file module's line lists: a configuration with an
     // empty, a long and a CRLF line, and an empty file.
     seed("legacy_io_formats_fuzz", "TARVO\n\n" + std::string(300, 'w') + "\r\nDAT /data\n");

@@ -326,6 +326,60 @@ TEST(OxnNumorK21, FailureTable) {
     }
 }
 
+TEST(OxnNumorK21, CountsOfEveryIBlockLayout) {
+    test_support::Temp_Dir dir("vtlo_k21_layouts_");
+    const Sxtal_Numor_Spec s = Spec(2);
+    const Numor_Writer good = numor_test::make_sxtal_numor(s);
+    // frame 1 holds lines 27 to 35 (1-based), its I block 32 to 35; frame 2
+    // starts at line 36: S 36, F 38, I 41, its data 43 and 44
+    auto frame2 = [&](auto edit) {
+        Numor_Writer w = good;
+        edit(w.lines);
+        return w;
+    };
+    using L = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Numor_Writer w;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"count line of two fields", frame2([](L& l) { l[41] = "      12       0"; }), true},
+        {"a text line in both frames", frame2([](L& l) {
+             for (std::size_t count_line : {41u, 32u}) {  // frames keep one length
+                 l[count_line] = "      12       1";
+                 l.insert(l.begin() + static_cast<long>(count_line) + 1, "a text line");
+             }
+         }), true},
+        {"a blank line after the values", frame2([](L& l) { l.push_back(""); }), true},
+        {"last line short of its values", frame2([](L& l) { l[43].resize(14); }), true},
+        {"a field that is not a number", frame2([](L& l) { l[42][20] = 'x'; }), false},
+        {"a count of 11", frame2([](L& l) { l[41] = "      11       0"; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = Write(dir, "layout", c.w);
+        SXTAL_NUMOR_TYPE num;
+        Read(f, num);
+        Expect_Frame(num, 1, 1, s);
+        if (!c.ok) {
+            EXPECT_EQ(Message(), "Problem reading Counts in the Frame: 2");
+            Expect_Zero_Column(num.counts, 2);
+            continue;
+        }
+        EXPECT_EQ(Message(), "");
+        if (std::string(c.what) == "last line short of its values") {
+            // the field cut short reads as far as it goes, the one after it as 0
+            std::vector<long long> cv = numor_test::default_frame_counts(s, 2);
+            EXPECT_EQ(num.counts(11, 2), 211.0f);
+            EXPECT_EQ(num.counts(12, 2), 2.0f);  // "     2" of "     212"
+            for (int p = 1; p <= 10; ++p) EXPECT_EQ(num.counts(p, 2), static_cast<float>(cv[static_cast<std::size_t>(p - 1)]));
+        } else {
+            Expect_Frame(num, 2, 2, s);
+        }
+    }
+}
+
 TEST(OxnNumorK21, LaterCallsKeepTheHeaderOfAnUnchangedFile) {
     test_support::Temp_Dir dir("vtlo_k21_again_");
     const Sxtal_Numor_Spec s = Spec(4);

@@ -227,6 +227,7 @@ def test_svd_against_numpy(tool, m, n):
         bare = run(tool, "svd", m=m, n=n, matu=0, matv=0, a=a)
         np.testing.assert_allclose(np.sort(bare["w"]), np.sort(w), rtol=0, atol=C * max(m, n) * EPS * norm)
         assert np.all(bare["v"] == 7.0)
+        assert not np.any(bare["u"] == 7.0)  # u is the working storage all the same
 
 
 @pytest.mark.parametrize("m,n,ip", [(1, 1, 1), (5, 3, 2), (10, 10, 3), (50, 20, 4), (200, 60, 5), (3, 5, 2)])
@@ -254,3 +255,21 @@ def test_minfit_least_squares(tool, m, n, ip):
         keep = w > 1e-12 * np.max(w)
         x = v[:, keep] @ (utb[keep] / w[keep, None])
         np.testing.assert_allclose(x, np.linalg.lstsq(a, b, rcond=None)[0], rtol=1e-9, atol=1e-11)
+
+
+@pytest.mark.parametrize("n", (3, 4, 5, 8))
+def test_rgg_cyclic_permutation_needs_the_ad_hoc_shift(tool, n):
+    """The cyclic permutation against I: every computed shift is zero and a
+    zero-shift step changes nothing, so only the fixed shift taken after ten
+    steps on one eigenvalue breaks the stall. The n-th roots of unity."""
+    a = np.roll(np.eye(n), 1, axis=0)
+    out = run(tool, "rgg", n=n, matz=1, a=a, b=np.eye(n))
+    assert out["ierr"][0] == 0
+    lam = (out["alfr"] + 1j * out["alfi"]) / out["beta"]
+    roots = np.exp(2j * np.pi * np.arange(n) / n)
+    cost = np.abs(lam[:, None] - roots[None, :])
+    rows, cols = linear_sum_assignment(cost)
+    assert np.max(cost[rows, cols]) <= 1e-13
+    v = complex_vectors(out["alfi"], out["z"].reshape((n, n), order="F"))
+    for j in range(n):
+        assert np.linalg.norm(a @ v[:, j] - lam[j] * v[:, j]) <= 1e-13 * n

@@ -480,6 +480,15 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
     if (!Legacy_Close_Generator_Table(gens, lat_index,
                                       std::span<const int32_t>(moduli.data(), static_cast<std::size_t>(nmod)), table))
         return;
+    // A pure translation in the closed table is a centring translation that
+    // the lattice decision never saw: the table is then no list of cosets.
+    for (int32_t m = 2; m <= table.count; ++m) {
+        if (Legacy_Is_Identity(Rotation_Of(table.entry[static_cast<std::size_t>(m - 1)]))) {
+            Legacy_Set_Symmetry_Error(
+                " Legacy_Group_From_Generators: the generators imply a centring translation not given among them");
+            return;
+        }
+    }
     if (table.count > static_cast<int32_t>(rot.size()) || table.count > static_cast<int32_t>(tr.size())) {
         Legacy_Set_Symmetry_Error(" Legacy_Group_From_Generators: the group has more operators than the arrays hold");
         return;

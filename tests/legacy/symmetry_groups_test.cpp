@@ -494,6 +494,15 @@ TEST(SymmetryGenerators, CapacitiesAndErrors) {
     EXPECT_TRUE(g.error);
     EXPECT_EQ(g.message, " Legacy_Group_From_Generators: more than 191 pure translations");
 
+    // Centring translations that only products of the generators give.
+    for (const std::vector<std::string>& gens : std::vector<std::vector<std::string>>{
+             {"-x,-y,z+1/3"}, {"-x+1/2,-y,z+1/2", "-x,y+1/2,-z+1/2", "x,-y,-z"}}) {
+        g = From_Generators(gens);
+        EXPECT_TRUE(g.error) << gens[0];
+        EXPECT_EQ(g.message,
+                  " Legacy_Group_From_Generators: the generators imply a centring translation not given among them");
+    }
+
     // More generators than the arrays, and a group larger than them.
     std::vector<Legacy_Rot> rot(2);
     std::vector<Legacy_Tr> tr(2);

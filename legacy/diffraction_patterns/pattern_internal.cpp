@@ -133,8 +133,6 @@ void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n) {
     pat.Y_Max = hi;
 }
 
-int64_t Nearest(double v) { return static_cast<int64_t>(std::round(v)); }
-
 std::string Rest_Left(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return {};
     return std::string(vtlo::Trim_Left(text.substr(pos)));

@@ -74,10 +74,6 @@ bool Count_Fits_File(int64_t count, int32_t unit);
 // Y_Min and Y_Max over Y(1..n); with n < 1 the largest real and its negative.
 void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n);
 
-// The nearest integer to a real, halves away from zero (only for values known
-// to lie within the 32-bit range).
-int64_t Nearest(double v);
-
 // Whether text holds key anywhere.
 inline bool Holds(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
 inline bool Begins(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }

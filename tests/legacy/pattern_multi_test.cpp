@@ -141,6 +141,15 @@ TEST_F(Multi, BankEndsAndBlankLines) {
     Expect_No_Error();
     EXPECT_EQ(o.pats[0].Npoints, 1);
     EXPECT_EQ(o.pats[0].Step, 0.0f);
+    // Two RALF points: one point left, step 0.
+    const std::string two = dir.file("two.dat");
+    test_support::Write_Text(two, "title\nBANK 1 RALF\n1000 5 1\n1010 7 1\n");
+    Multi_Read t = Read(two, 1);
+    Expect_No_Error();
+    ASSERT_EQ(t.pats[0].Npoints, 1);
+    EXPECT_EQ(t.pats[0].Step, 0.0f);
+    EXPECT_EQ(t.pats[0].Y(1), 500.0f);
+    EXPECT_EQ(t.pats[0].X_Max, 1000.0f);
 }
 
 TEST_F(Multi, NamesFoldersAndModes) {

@@ -522,6 +522,18 @@ extern bool Current_Instrm_Set;              // an instrument has been set; neve
 // counts kept, their flags cleared).
 void Legacy_Init_Current_Instrm();
 
+// Reads an instrument geometry file into Current_Instrm (reset to the
+// defaults once the file is open): keyword lines, the keyword before the
+// first blank in any letter case (its first 20 characters), lines that are
+// empty or begin with "!" or "#" skipped, unknown keywords passed over; the
+// values in free format. At the end of the file: limits_given, the
+// orientation with the record's wave when a UBMAT was read (with the
+// SETTING vectors as columns of S), Current_Instrm_Set. A failure sets
+// Instrm_Error with "Error opening the file: " + file, "Error in file: " +
+// file + ", reading ..." and the like, and ends the reading. Never clears
+// the error state.
+void Read_Current_Instrm(std::string_view file_name);
+
 // Stores an orientation (setting the identity, or S) with ub = S x U and
 // ubinv its inverse (zero for a singular ub); orient_set true.
 void Legacy_Set_Current_Orient(float wave, const vtlo::Col_Mat3<float>& u);

@@ -159,6 +159,14 @@ int main(int argc, char** argv) {
          "NAME D19\nWAVE 1.2\nUBMAT\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\nNUM_ANG 2\nRANGE_TIME\nom 2\n1 2\n3 4\n"
          "chi 1\n5 6\nDIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1 2\nRESOLUTION_SURFACE 2 2\n1 2\n3 4\n"
          "GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n");
+    // the older generation's geometry file, with an efficiency file after the byte 0
+    seed("legacy_geometry_fuzz",
+         std::string("INFO x\nGEOM 2 Eulerian_4C\nDET_TYPE flat ipsd 3\nWAVE 1.2\nDIM_XZP 10 20 3 2\nNUM_ANG 2\n"
+                     "ANG_LIMITS\nom -1 1 0 1\nchi -2 2 0 1\nRANGE_TIME\nom 2\n1 2\n3 4\nchi 1\n5 6\nNUM_DISP 1\n"
+                     "DISP_LIMITS\nx -1 1 0\nDET_ALPHAS\n1 2 3\n4 5 6\nRESOLUTION_SURFACE 2 2\n1 2\n3 4\n"
+                     "UBMAT\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\nGAM+_LIMITS 0 100\nNU_LIMITS -1 1\n"
+                     "X_LIMITS 0 1\nZ_LIMITS 0 1\nALPHA_FILE eff\n") +
+             std::string(1, '\0') + "1 2 3\n4 5 6\n");
     // numors: a K21 file of the writer and its header alone
     {
         numor_test::Sxtal_Numor_Spec s;

@@ -1,0 +1,279 @@
+// The instrument geometry file reader: keyword lines (the keyword in any
+// letter case before the first blank, leading blanks removed, comments and
+// empty lines skipped) with their values read in free format, and the lines
+// of values that some keywords take from the lines after them. Lines are
+// kept whole. The motor tables hold 15 angular and 10 displacement motors
+// and 10 range-time pairs per motor; larger counts are refused.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vtlo_listread.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
+#include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+// Efficiency matrices and resolution surfaces larger than this many values
+// cannot be read (a 4096 x 4096 detector).
+constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
+
+std::string_view left(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+bool skipped(std::string_view l) { return l.empty() || l.front() == '!' || l.front() == '#'; }
+
+struct Reader {
+    vtlo::List_Stream in;
+    std::string file;  // the name, for messages
+    int32_t rows = 32, cols = 32;  // the efficiency matrix's size
+    bool ub_read = false, setting_read = false;
+    bool gamma = false, nu = false, xlim = false, zlim = false;
+    vtlo::Col_Mat3<float> ub{};
+
+    bool fail(const std::string& what) {
+        Legacy_Set_Instrm_Error("Error in file: " + file + ", " + what);
+        return false;
+    }
+
+    template <class... T>
+    bool line_values(std::string_view text, const std::string& what, T&... items) {
+        if (!vtlo::List_Read(text, items...).ok()) return fail(what);
+        return true;
+    }
+
+    // rows x cols values, each row starting on a new line, into m.
+    bool table(vtlo::Col_Matrix<float>& m, int32_t nr, int32_t nc, const std::string& name, const std::string& what,
+               vtlo::List_Stream& src) {
+        nr = nr > 0 ? nr : 0;
+        nc = nc > 0 ? nc : 0;
+        if (int64_t(nr) * nc > Max_Table_Values || nr > src.Line_Count() - src.Line_Number()) {
+            Legacy_Set_Instrm_Error("Error in file: " + name + ", " + what);
+            return false;
+        }
+        m = vtlo::Col_Matrix<float>(nr, nc, 0.0f);
+        std::vector<float> row(static_cast<std::size_t>(nc));
+        for (int32_t i = 1; i <= nr; ++i) {
+            for (int32_t j = 1; j <= nc; ++j) row[std::size_t(j - 1)] = m(i, j);
+            if (!src.Read(row).ok()) {
+                Legacy_Set_Instrm_Error("Error in file: " + name + ", " + what);
+                return false;
+            }
+            for (int32_t j = 1; j <= nc; ++j) m(i, j) = row[std::size_t(j - 1)];
+        }
+        return true;
+    }
+
+    bool keyword(const std::string& key, std::string_view line, std::string_view value);
+};
+
+bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    const std::string_view text = left(value);
+    if (key == "INFO") {
+        c.info = text;
+    } else if (key == "NAME") {
+        c.name = text;
+    } else if (key == "GEOM") {
+        const std::string g(text.substr(0, text.size() < 15 ? text.size() : 15));
+        if (!line_values(g, "reading the geometry code (igeom)", c.igeom)) return false;
+        const std::size_t b = g.find(' ');
+        c.geom = b == std::string::npos ? std::string_view() : left(std::string_view(g).substr(b + 1));
+    } else if (key == "BLFR") {
+        c.bl_frame = text;
+    } else if (key == "DIST_UNITS") {
+        c.dist_units = text;
+    } else if (key == "ANGL_UNITS") {
+        c.angl_units = text;
+    } else if (key == "DET_TYPE") {
+        c.det_type = text;
+        c.ipsd = 2;
+        const std::string& d = c.det_type.Str();
+        const std::size_t p = d.find("ipsd");
+        if (p != std::string::npos &&
+            !line_values(std::string_view(d).substr(p + 4), "reading the type of detector (ipsd)", c.ipsd))
+            return false;
+    } else if (key == "DIST_DET") {
+        return line_values(value, "reading the distance sample-detector", c.dist_det);
+    } else if (key == "WAVE") {
+        if (!line_values(value, "reading the wavelength", c.wave)) return false;
+        c.wave_min = c.wave_max = c.wave;
+    } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
+        return line_values(value, "reading the wavelength limits", c.wave_min, c.wave_max);
+    } else if (key == "DIM_XY" || key == "DIM_XZ" || key == "DIM_XZP") {
+        if (!line_values(value, "reading the dimensions of the detector", c.horiz_size, c.vert_size, c.horiz_pixels,
+                         c.vert_pixels))
+            return false;
+        rows = c.vert_pixels;
+        cols = c.horiz_pixels;
+    } else if (key == "GAPS_DET" || key == "GAPS_CA_AN") {
+        return line_values(value, "reading the gaps between anodes and between cathodes", c.cathode_gap, c.anode_gap);
+    } else if (key == "GN_CENTRE" || key == "GAMMA_NU_CENTRE") {
+        return line_values(value, "reading Gamma and Nu of detector centre", c.ga_d, c.nu_d);
+    } else if (key == "ROT_ORDER") {
+        c.rot_order = text;
+    } else if (key == "TILT_ANGLES") {
+        if (!line_values(value, "reading the Tilt Angles", c.tilt_angles)) return false;
+        for (float t : c.tilt_angles)
+            if (std::fabs(t) > 1.0e-4f) c.tilted = true;
+    } else if (key == "RESOL") {
+        return line_values(value, "reading the resolution d_min value", c.d_min);
+    } else if (key == "GAM+_LIMITS") {
+        if (!line_values(value, "reading the Gamma(positive) limits", c.gamma_pos_limits)) return false;
+        gamma = true;
+    } else if (key == "GAM-_LIMITS") {
+        if (!line_values(value, "reading the Gamma(negative) limits", c.gamma_neg_limits)) return false;
+        gamma = true;
+    } else if (key == "NU_LIMITS") {
+        if (!line_values(value, "reading the Nu limits", c.nu_limits)) return false;
+        nu = true;
+    } else if (key == "X_LIMITS") {
+        if (!line_values(value, "reading the X limits", c.x_limits)) return false;
+        xlim = true;
+    } else if (key == "Z_LIMITS") {
+        if (!line_values(value, "reading the Z limits", c.z_limits)) return false;
+        zlim = true;
+    } else if (key == "UBMAT") {
+        for (int r = 1; r <= 3; ++r) {
+            std::array<float, 3> row{ub(r, 1), ub(r, 2), ub(r, 3)};
+            if (!in.Read(row).ok()) return fail("reading the UB-matrix");
+            for (int k = 1; k <= 3; ++k) ub(r, k) = row[std::size_t(k - 1)];
+        }
+        ub_read = true;
+    } else if (key == "SETTING") {
+        if (!line_values(value, "reading the setting vectors", c.e1, c.e2, c.e3)) return false;
+        setting_read = true;
+    } else if (key == "NUM_ANG" || key == "NUM_DISP") {
+        int32_t n = key == "NUM_ANG" ? c.num_ang : c.num_disp;
+        if (!vtlo::List_Read(value, n).ok()) return true;  // passed over
+        if (key == "NUM_ANG") {
+            if (n > 15) return fail("Number of angular motors above 15!");
+            c.num_ang = n;
+        } else {
+            if (n > 10) return fail("Number of displacement motors above 10!");
+            c.num_disp = n;
+        }
+    } else if (key == "ANG_LIMITS") {
+        if (c.num_ang == 0) return fail("Number of angular motors missing!");
+        for (int32_t m = 1; m <= c.num_ang; ++m) {
+            std::string name(c.ang_names(std::size_t(m)).Trimmed());
+            if (!in.Read(name, c.ang_limits(m, 1), c.ang_limits(m, 2), c.ang_offsets[std::size_t(m - 1)],
+                         c.ang_velocity[std::size_t(m - 1)])
+                     .ok())
+                return fail("reading the angular names, limits, offsets and velocities");
+            c.ang_names(std::size_t(m)) = name;
+        }
+    } else if (key == "DISP_LIMITS") {
+        if (c.num_disp == 0) return fail("Number of displacement motors missing!");
+        for (int32_t m = 1; m <= c.num_disp; ++m) {
+            std::string name(c.disp_names(std::size_t(m)).Trimmed());
+            if (!in.Read(name, c.disp_limits(m, 1), c.disp_limits(m, 2), c.disp_offsets[std::size_t(m - 1)]).ok())
+                return fail("reading the displacement limits");
+            c.disp_names(std::size_t(m)) = name;
+        }
+    } else if (key == "DET_OFF" || key == "DISP_CENTRE") {
+        return line_values(value, "reading the detector offsets", c.det_offsets);
+    } else if (key == "RANGE_TIME") {
+        if (c.num_ang == 0) return fail("the number of angular motors is needed before giving range_time values");
+        c.range_time_given = false;
+        c.range_time.Allocate(2, 10, c.num_ang, 0.0f);
+        for (int32_t m = 1; m <= c.num_ang; ++m) {
+            std::string header;
+            bool got = false;
+            while (in.Read_Line(header)) {
+                if (!skipped(left(header))) {
+                    got = true;
+                    break;
+                }
+            }
+            if (!got) return fail("reading section of pairs range - time");
+            std::string name;
+            int32_t n = 0;
+            const vtlo::List_Result r = vtlo::List_Read(header, name, n);
+            if (!r.ok() || r.values < 2) return fail("reading name of motor and number of pairs range - time");
+            const std::string head(vtlo::Trim_Right(header));
+            if (n > 10) return fail("more than 10 pairs range - time for motor: " + head);
+            for (int32_t k = 1; k <= n; ++k)
+                if (!in.Read(c.range_time(1, k, m), c.range_time(2, k, m)).ok())
+                    return fail("reading pairs range - time for motor: " + head);
+        }
+        c.range_time_given = true;
+    } else if (key == "ALPHA_FILE") {
+        const std::string_view l = left(line);
+        const std::string name(vtlo::Trim_Right(left(l.size() > 10 ? l.substr(10) : std::string_view())));
+        if (!vtlo::File_Exists(name)) {
+            Legacy_Set_Instrm_Error("Error the alpha file: " + name + ", does not exist!");
+            return false;
+        }
+        bool ok = false;
+        vtlo::List_Stream af = vtlo::List_Stream::Open(name, ok);
+        if (!ok) {
+            Legacy_Set_Instrm_Error("Error opening the file: " + name);
+            return false;
+        }
+        if (!table(c.alphas, rows, cols, name, "reading the efficiency of 2D-detector", af)) return false;
+        c.alpha_file = name;
+        c.alphas_given = true;
+    } else if (key == "DET_ALPHAS") {
+        if (!table(c.alphas, rows, cols, file, "reading the efficiency of 2D-detector", in)) return false;
+        c.alphas_given = true;
+    } else if (key == "RESOLUTION_SURFACE") {
+        int32_t a = 0, b = 0;
+        if (!line_values(value, "reading the dimension of resolution surface of the 2D-detector", a, b)) return false;
+        c.resol_nrows = a;
+        c.resol_ncols = b;
+        if (!table(c.resol_surface, a, b, file, "reading the resolution surface of 2D-detector", in)) return false;
+        c.resol_given = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Read_Current_Instrm(std::string_view file_name) {
+    Reader rd;
+    rd.file = std::string(vtlo::Trim_Right(file_name));
+    bool ok = false;
+    if (vtlo::File_Exists(rd.file)) rd.in = vtlo::List_Stream::Open(rd.file, ok);
+    if (!ok) {
+        Legacy_Set_Instrm_Error("Error opening the file: " + rd.file);
+        return;
+    }
+    Legacy_Init_Current_Instrm();
+    std::string raw;
+    while (rd.in.Read_Line(raw)) {
+        const std::string_view line = left(raw);
+        if (skipped(line)) continue;
+        // the keyword ends at the first blank, or with the line
+        const std::size_t b = std::min(line.find(' '), line.size());
+        std::string key(line.substr(0, b < 20 ? b : 20));
+        key = Legacy_Upper_Case(key);
+        if (!rd.keyword(key, line, b < line.size() ? line.substr(b + 1) : std::string_view())) return;
+    }
+    DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    c.limits_given = rd.gamma && rd.nu && rd.xlim && rd.zlim;
+    if (rd.ub_read) {
+        if (rd.setting_read) {
+            vtlo::Col_Mat3<float> s{};
+            for (int i = 1; i <= 3; ++i) {
+                s(i, 1) = c.e1[std::size_t(i - 1)];
+                s(i, 2) = c.e2[std::size_t(i - 1)];
+                s(i, 3) = c.e3[std::size_t(i - 1)];
+            }
+            Legacy_Set_Current_Orient(c.wave, rd.ub, s);
+        } else {
+            Legacy_Set_Current_Orient(c.wave, rd.ub);
+        }
+    }
+    Current_Instrm_Set = true;
+}
+
+}  // namespace vtlo_legacy

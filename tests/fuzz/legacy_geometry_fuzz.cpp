@@ -1,0 +1,27 @@
+// The older instrument geometry file reader on arbitrary files: the input up
+// to its first byte 0 is the geometry file, the rest an efficiency file that
+// an "ALPHA_FILE eff" line of it may name.
+#include <string>
+
+#include "fuzz_util.h"
+#include "vtlo_oxn_instrm_data.h"
+
+using namespace vtlo_legacy;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vtlo_fuzz::Work_Dir();
+    const std::string dir = vtlo_fuzz::Fresh_Dir();
+    const std::string_view all = vtlo_fuzz::As_Text(data, size);
+    const std::size_t cut = all.find('\0');
+    std::string geom(all.substr(0, cut));
+    const std::string eff = dir + "/eff";
+    // the efficiency file's name, where the input names it
+    for (std::size_t p = geom.find("ALPHA_FILE eff"); p != std::string::npos; p = geom.find("ALPHA_FILE eff", p + 1))
+        geom.replace(p, 14, "ALPHA_FILE " + eff);
+    vtlo_fuzz::Write_File(dir + "/inst.geom", geom);
+    vtlo_fuzz::Write_File(eff, cut == std::string_view::npos ? std::string_view() : all.substr(cut + 1));
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(dir + "/inst.geom");
+    vtlo_fuzz::Remove_Dir(dir);
+    return 0;
+}

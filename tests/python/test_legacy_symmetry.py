@@ -90,9 +90,9 @@ def vec24(text):
 
 
 def triplet(rot, t24):
-    return gemmi.Op().combine(gemmi.Op()).triplet() if False else str(gemmi.seitz_to_op(
-        [[rot[0], rot[1], rot[2], t24[0] / DEN], [rot[3], rot[4], rot[5], t24[1] / DEN],
-         [rot[6], rot[7], rot[8], t24[2] / DEN], [0, 0, 0, 1]]).triplet())
+    """gemmi's triplet of a rotation and a translation in 24ths."""
+    return gemmi.seitz_to_op([[rot[0], rot[1], rot[2], t24[0] / DEN], [rot[3], rot[4], rot[5], t24[1] / DEN],
+                              [rot[6], rot[7], rot[8], t24[2] / DEN], [0, 0, 0, 1]]).triplet()
 
 
 def neg(rot):
@@ -193,8 +193,7 @@ def test_operator_texts_read_and_written_against_gemmi(tool):
 
 
 def test_element_names_and_rotation_types_against_cctbx(tool):
-    texts = ROT_TABLE + [gemmi.Op(t).negated().triplet() if hasattr(gemmi.Op, "negated")
-                         else triplet(neg(gemmi_key(gemmi.Op(t))[0]), (0, 0, 0)) for t in ROT_TABLE]
+    texts = ROT_TABLE + [triplet(neg(gemmi_key(gemmi.Op(t))[0]), (0, 0, 0)) for t in ROT_TABLE]
     assert len(texts) == 72
     out = run(tool, [f"element|{t}" for t in texts] + ["laue|0|1|" + t for t in texts])
     for text, line in zip(texts, out[:72]):

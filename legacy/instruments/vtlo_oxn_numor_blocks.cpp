@@ -118,7 +118,10 @@ void read_values(const Numor_Lines& lines, int32_t first, int32_t last, char let
         if (take > count - pos) take = count - pos;
         for (int32_t k = 0; k < take; ++k) {
             T v{};
-            if (!parse(field(s, static_cast<std::size_t>(k) * width, width, buf), width, v)) {
+            const std::size_t at = static_cast<std::size_t>(k) * width;
+            // a field inside the line is parsed where it stands
+            const char* f = at + width <= s.size() ? s.data() + at : field(s, at, width, buf);
+            if (!parse(f, width, v)) {
                 bad_number(letter, static_cast<int32_t>(l));
                 return;
             }
@@ -212,7 +215,9 @@ void read_int_block(const Numor_Lines& lines, int32_t first, int32_t last, char 
     block_text_count = b.count[1];
     read_text(lines, first, b.last);
     read_values(lines, first, b.last, letter, block_int_count, per_line, width, block_ints,
-                [](const char* p, std::size_t n, int32_t& v) { return vtlo::Numor_Int_Field(p, n, v); });
+                [](const char* p, std::size_t n, int32_t& v) {
+                    return n == 8 ? vtlo::Numor_Int_Field8(p, v) : vtlo::Numor_Int_Field(p, n, v);
+                });
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 // block that is missing or holds fewer values than the positions read, a
 // frame block the file lacks, and sizes the file cannot hold are failures.
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "vtlo_oxn_instrm_data.h"
+#include "vtlo_platform.h"
 #include "vtlo_text.h"
 #include "vtlo_text_utilities.h"
 #include "vtlo_units.h"
@@ -65,20 +68,44 @@ std::string chars(const vtlo::Fixed_String& t, std::size_t from, std::size_t to)
     return s.substr(from - 1, std::min(to, s.size()) - from + 1);
 }
 
+// The text of a file in one read and its lines as views into it, whole (a
+// carriage return before the line end dropped); none for a file that
+// cannot be read or is no file.
+void read_lines(const std::string& path, std::string& text, std::vector<std::string_view>& lines) {
+    text.clear();
+    lines.clear();
+    if (!vtlo::File_Exists(path)) return;
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) return;
+    char buf[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+    std::fclose(fp);
+    for (std::size_t a = 0; a < text.size();) {
+        std::size_t e = text.find('\n', a);
+        const std::size_t next = e == std::string::npos ? text.size() : e + 1;
+        if (e == std::string::npos) e = text.size();
+        std::size_t n = e - a;
+        if (n > 0 && text[a + n - 1] == '\r') --n;
+        if (lines.size() >= static_cast<std::size_t>(INT32_MAX)) break;
+        lines.emplace_back(text.data() + a, n);
+        a = next;
+    }
+}
+
 void read_sxtal(std::string_view file_name, SXTAL_NUMOR_TYPE& num, const Reader_Kind& kind) {
     num = SXTAL_NUMOR_TYPE{};
     Instrm_Error = false;
     const std::string name(vtlo::Trim_Right(file_name));
     const std::string code = kind.code;
-    int32_t count = 0;
-    Legacy_Read_File_Lines(file_name, count);
-    if (count < 1) {
+    std::string text;
+    std::vector<std::string_view> lines;
+    read_lines(std::string(file_name), text, lines);
+    if (lines.empty()) {
         Legacy_Set_Instrm_Error(" Problems trying to read the Numor for " + code + " Instrument in file " + name);
         return;
     }
-    std::vector<std::string> lines;
-    Legacy_Read_File_Lines_Checked(file_name, count, lines);
-    if (static_cast<int32_t>(lines.size()) < count) count = static_cast<int32_t>(lines.size());
+    const int32_t count = static_cast<int32_t>(lines.size());
     const Numor_Lines nl(lines);
 
     block_counts.fill(0);

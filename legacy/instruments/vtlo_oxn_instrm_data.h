@@ -419,6 +419,27 @@ void Legacy_Read_Sxtal_Numor(std::string_view file_name, std::string_view instru
 void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
                            std::optional<std::span<const int32_t>> frames = std::nullopt);
 
+// ---- Powder reading ---------------------------------------------------------------
+
+// The powder readers: the record reset (texts blank), the file held as lines
+// and its blocks located, the header from blocks R 1, A 1, A 2, I 1 and F 1,
+// then the frames (unless header_only, which stops the reading after the
+// header values). K8: nine banks of 64 cells, counts (64, 9), tmc_ang (12, 9)
+// with column 1 time, monitor, reference angle, the nine bank angles. K3E:
+// frame i from blocks F i+1 (nangles + 3 values) and I i+1. K2C: block counts
+// (1, 2, 1, 1, 2, 0, 0), all frames in I block 2, each of npixels + nangles +
+// 2 values (monitor, time, two-theta, the other angles, the counts). K2E:
+// three layouts by block counts, one frame. The first failure ends the
+// reading: a block parser's own message, " Problems trying to read the Numor
+// for K8 Instrument in file " + name (K2C, K2E, K3E), the instrument's format
+// message, " Incomplete header block in file " + name (a header block with
+// fewer values than the positions read), " Numor sizes out of range in file "
+// + name, and the frame and count messages of each instrument.
+void Legacy_Read_Numor_K8(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
+void Legacy_Read_Numor_K2C(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
+void Legacy_Read_Numor_K2E(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
+void Legacy_Read_Numor_K3E(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
+
 // ---- Frame layout --------------------------------------------------------------------------
 
 // image := frame `frame` of num laid out by the instrument's name: "k5",

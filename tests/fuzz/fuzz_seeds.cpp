@@ -180,6 +180,59 @@ int main(int argc, char** argv) {
         seed("numor_fuzz", std::string(1, '\3') + all.substr(0, all.size() / 3));
         for (char sel : {'\0', '\3', '\x13', '\x21'}) seed("legacy_numor_fuzz", std::string(1, sel) + all);
     }
+    // The older generation's powder numors: a K8 numor, a K2C numor of two
+    // frames, a K2E numor of the third layout and a K3E numor of two frames.
+    {
+        auto text = [](const numor_test::Numor_Writer& w) {
+            std::string all;
+            for (const auto& l : w.lines) all += l + "\n";
+            return all;
+        };
+        std::vector<double> f39(39, 1.5), f50(50, 2.5);
+        std::vector<long long> i31(31, 1), c64(64, 7);
+        numor_test::Numor_Writer k8;
+        k8.R(8123);
+        k8.A("K8  EXPERIMENT");
+        k8.A("Title: powder  Subtitle");
+        k8.F(f39);
+        k8.F({1, 2, 3});
+        for (int b = 0; b < 9; ++b) k8.I(c64);
+        seed("legacy_powder_numor_fuzz", std::string(1, '\0') + text(k8));
+        seed("legacy_powder_numor_fuzz", std::string(1, '\4') + text(k8));
+        std::vector<long long> h = i31;
+        h[4] = 2;   // angles
+        h[6] = 2;   // frames
+        h[23] = 3;  // cells
+        numor_test::Numor_Writer k2c;
+        k2c.R(2222);
+        k2c.A("K2C EXPERIMENT");
+        k2c.A("title");
+        k2c.S({1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        k2c.F(f50);
+        k2c.I(h);
+        k2c.I({500, 1000, 20000, 0, 4, 5, 6, 501, 1000, 20100, 0, 7, 8, 9});
+        seed("legacy_powder_numor_fuzz", std::string(1, '\1') + text(k2c));
+        numor_test::Numor_Writer k2e;
+        k2e.R(102577);
+        k2e.A("K2E EXPERIMENT");
+        k2e.A("title");
+        k2e.S({1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        k2e.F(f50);
+        k2e.F({1.5, 2.5, 3.5});
+        k2e.I(i31);
+        seed("legacy_powder_numor_fuzz", std::string(1, '\2') + text(k2e));
+        numor_test::Numor_Writer k3e;
+        k3e.R(4711);
+        k3e.A("K3E EXPERIMENT");
+        k3e.A("title");
+        k3e.I(h);
+        k3e.F(f50);
+        for (int f = 1; f <= 2; ++f) {
+            k3e.F({1000.0 * f, 500, 10, 2000, 3000});
+            k3e.I({1, 2, 3});
+        }
+        seed("legacy_powder_numor_fuzz", std::string(1, '\3') + text(k3e));
+    }
     // Ombrix files
     seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nnolib\nmethod pro\noverlap 2.5\n"
                             "srang 0 0.6\ntest_box 5 6 7\nscans\ns1.nxs\n../x.nxs\n");

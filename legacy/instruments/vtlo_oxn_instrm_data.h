@@ -440,6 +440,70 @@ void Legacy_Read_Numor_K2C(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
 void Legacy_Read_Numor_K2E(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
 void Legacy_Read_Numor_K3E(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
 
+// Named values of a numor block: n entries; empty (n 0, nothing allocated)
+// when the block has none. counts_info keeps one name for all its values.
+struct BASIC_NUMC_TYPE {
+    int32_t n = 0;
+    vtlo::Fixed_String_Array names{0, 40};
+    vtlo::Fixed_String_Array values{0, 80};
+};
+struct BASIC_NUMI_TYPE {
+    int32_t n = 0;
+    vtlo::Fixed_String_Array names{0, 40};
+    std::vector<int32_t> values;
+};
+struct BASIC_NUMR_TYPE {
+    int32_t n = 0;
+    vtlo::Fixed_String_Array names{0, 40};
+    std::vector<float> values;
+};
+
+// A numor kept whole as named blocks (the K24 reader's record).
+struct GENERIC_NUMOR_TYPE {
+    int32_t numor = 0;
+    vtlo::Fixed_String instrm{4};         // characters 1-4 of the first A block
+    vtlo::Fixed_String expname{10};       // characters 5-14
+    vtlo::Fixed_String date{20};          // characters 15-32
+    vtlo::Fixed_String title{80};         // the second A block when it holds at most 80 characters
+    BASIC_NUMC_TYPE sample_info;          // second A block
+    BASIC_NUMR_TYPE diff_optics;          // F block 1: optics and reactor
+    BASIC_NUMR_TYPE mono_motors;          // F block 2
+    BASIC_NUMR_TYPE diff_motors;          // F block 3
+    BASIC_NUMR_TYPE detector_das;         // F block 4: detector and acquisition
+    BASIC_NUMI_TYPE acq_flags;            // not filled by the K24 reader
+    BASIC_NUMR_TYPE acq_params;           // F block 5
+    BASIC_NUMR_TYPE sample_status;        // F block 6
+    BASIC_NUMI_TYPE counts_info;          // J block 1: the cell counts
+    BASIC_NUMR_TYPE extra_reals;          // not filled by the K24 reader
+};
+
+// K24 numors: block counts (1, 2, 1, 6, 0, 1, 0) or "This numor: " + name +
+// " does not correspond with K24 Format"; a missing or empty file " Problems
+// trying to read the numor for K24 Instrument in file " + name. The powder
+// reader takes wave (F 1 value 4), monitor and time (F 5 values 51, 52),
+// the temperatures and scan start (F 6 values 2-5), the title joined from
+// the "Title :" and "SAMPLE             :" texts of A block 2, and the cells
+// of J block 1 (scan step 160 / cells; 0 without cells). The generic reader
+// keeps every F block as named reals (names from text lines 2 on, five of
+// 16 columns to a line), the cells as named integers and A block 2 as named
+// texts: up to 80 characters the four fixed names with the text first; a
+// longer text one entry per tab-ended piece, and its rest when not blank,
+// each split at its first colon into name and value.
+void Legacy_Read_Numor_K24(std::string_view file_name, POWDER_NUMOR_TYPE& pnum);
+void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& gnum);
+
+// Reads a powder numor with the reader of the instrument (K2C, K2E, K3E, K8
+// or K24: the name left-adjusted, upper-cased and cut to four characters).
+// Clears the error state and resets pnum first. A blank file or instrument
+// name: " No numor file name given", " No instrument name given". ".Z" in
+// the path's last part (after "/" or "\"): " Numor file is compressed.
+// Please uncompress the numor before to use this routine". Another code: "
+// Not Implemented for the Powder Instrument name: " + the name as given.
+// The path is passed whole. With header_only true the module's header_only
+// is set for the reading and cleared after it.
+void Legacy_Read_Powder_Numor(std::string_view file_name, std::string_view instrument, POWDER_NUMOR_TYPE& pnum,
+                              std::optional<bool> header_only = std::nullopt);
+
 // ---- Frame layout --------------------------------------------------------------------------
 
 // image := frame `frame` of num laid out by the instrument's name: "k5",

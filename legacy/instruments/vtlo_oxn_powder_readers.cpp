@@ -58,10 +58,13 @@ struct Numor_File {
 
     // False (with the reader's message) when the file has no line.
     bool open(std::string_view file_name, const std::string& code) {
+        return open_as(file_name, " Problems trying to read the Numor for " + code + " Instrument in file ");
+    }
+    bool open_as(std::string_view file_name, const std::string& message) {
         name = std::string(vtlo::Trim_Right(file_name));
         Legacy_Read_File_Lines(file_name, count);
         if (count < 1) {
-            Legacy_Set_Instrm_Error(" Problems trying to read the Numor for " + code + " Instrument in file " + name);
+            Legacy_Set_Instrm_Error(message + name);
             return false;
         }
         Legacy_Read_File_Lines_Checked(file_name, count, lines);
@@ -88,6 +91,12 @@ struct Numor_File {
         int32_t first, last;
         block(L_F, k, first, last);
         Legacy_Read_F_Block(Numor_Lines(lines), first, last);
+        return !Instrm_Error;
+    }
+    bool J(int32_t k) {
+        int32_t first, last;
+        block(L_J, k, first, last);
+        Legacy_Read_J_Block(Numor_Lines(lines), first, last);
         return !Instrm_Error;
     }
     bool I(int32_t k) {
@@ -125,6 +134,29 @@ void alloc(vtlo::Col_Matrix<float>& m, int64_t rows, int64_t cols) {
 bool same_counts(const std::array<int32_t, 7>& layout) {
     return Legacy_Equal_Vector_I(vtlo::Vec_View<const int32_t>(block_counts.data(), 7),
                                  vtlo::Vec_View<const int32_t>(layout.data(), 7), 7);
+}
+
+// 1-based position of the first key in text, 0 when absent.
+std::size_t position(const std::string& text, std::string_view key) {
+    const std::size_t p = text.find(key);
+    return p == std::string::npos ? 0 : p + 1;
+}
+
+// Characters from..to (1-based) of text; empty when to < from.
+std::string span(const std::string& text, std::size_t from, std::size_t to) {
+    if (from < 1 || to < from || from > text.size()) return std::string();
+    return text.substr(from - 1, std::min(to, text.size()) - from + 1);
+}
+
+// Opens a K24 numor and tests its block signature; the blocks located.
+bool open_k24(std::string_view file_name, Numor_File& f) {
+    if (!f.open_as(file_name, " Problems trying to read the numor for K24 Instrument in file ")) return false;
+    if (!same_counts({1, 2, 1, 6, 0, 1, 0})) {
+        Legacy_Set_Instrm_Error("This numor: " + f.name + " does not correspond with K24 Format");
+        return false;
+    }
+    f.locate();
+    return true;
 }
 
 }  // namespace
@@ -447,6 +479,178 @@ void Legacy_Read_Numor_K2E(std::string_view file_name, POWDER_NUMOR_TYPE& pnum) 
         alloc(pnum.counts, pnum.npixels, 1);
         for (int32_t c = 1; c <= pnum.npixels; ++c) pnum.counts(c, 1) = fv(c);
     }
+}
+
+void Legacy_Read_Numor_K24(std::string_view file_name, POWDER_NUMOR_TYPE& pnum) {
+    pnum = POWDER_NUMOR_TYPE{};
+    Instrm_Error = false;
+    Numor_File f;
+    if (!open_k24(file_name, f)) return;
+    Legacy_Initialize_Powder_Numor(pnum);
+    pnum.scantype = "2theta";
+    pnum.nframes = 1;
+    if (!f.R(1, pnum.numor)) return;
+    vtlo::Fixed_String a(1024);
+    int32_t nchars = 0;
+    if (!f.A(1, nchars, a)) return;
+    if (nchars > 0) take_a1(pnum, a, false);
+    if (!f.A(2, nchars, a)) return;
+    if (nchars > 0) {
+        const std::string& text = a.Str();
+        const std::size_t t = position(text, "Title :"), l = position(text, "Local");
+        if (t > 0) pnum.title = span(text, t + 7, l >= 2 ? l - 2 : 0);
+        const std::size_t s = position(text, "SAMPLE             :"), e = position(text, "Experimentalist");
+        if (s > 0) {
+            const std::string sample(vtlo::Trim_Right(span(text, s + 20, e >= 2 ? e - 2 : 0)));
+            pnum.title = sample + "--" + std::string(pnum.title.Trimmed());
+        }
+    }
+    if (!f.F(1)) return;
+    if (f.short_of(block_real_count, 4)) return;
+    if (block_real_count > 0) pnum.wave = fv(4);
+    if (!f.F(5)) return;
+    if (f.short_of(block_real_count, 52)) return;
+    if (block_real_count > 0) {
+        pnum.monitor = fv(51);
+        pnum.time = fv(52);
+    }
+    if (!f.F(6)) return;
+    if (f.short_of(block_real_count, 5)) return;
+    if (block_real_count > 0) {
+        pnum.environment[0] = fv(2);
+        pnum.environment[1] = fv(3);
+        pnum.environment[2] = fv(4);
+        pnum.scans[0] = fv(5);
+    }
+    if (header_only) return;
+    if (!f.J(1)) return;
+    const int32_t m = block_int_count;
+    pnum.npixels = m;
+    if (m <= 0) return;  // no cells: no step
+    pnum.scans[1] = 160.0f / static_cast<float>(m);
+    alloc(pnum.counts, m, 1);
+    for (int32_t i = 1; i <= m; ++i) pnum.counts(i, 1) = static_cast<float>(iv(i));
+}
+
+void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& gnum) {
+    gnum = GENERIC_NUMOR_TYPE{};
+    Instrm_Error = false;
+    Numor_File f;
+    if (!open_k24(file_name, f)) return;
+    if (!f.R(1, gnum.numor)) return;
+    vtlo::Fixed_String a(1024);
+    int32_t nchars = 0;
+    if (!f.A(1, nchars, a)) return;
+    if (nchars > 0) {
+        gnum.instrm = chars(a, 1, 4);
+        gnum.expname = chars(a, 5, 14);
+        gnum.date = chars(a, 15, 32);
+    }
+    if (!f.A(2, nchars, a)) return;
+    if (nchars >= 1 && nchars <= 80) {
+        BASIC_NUMC_TYPE& b = gnum.sample_info;
+        b.n = 4;
+        b.names = vtlo::Fixed_String_Array(4, 40);
+        b.values = vtlo::Fixed_String_Array(4, 80);
+        const char* names[] = {"Name", "Local Contact", "Experimentalist", "Proposal Number"};
+        for (std::size_t k = 1; k <= 4; ++k) b.names(k) = names[k - 1];
+        const std::string text(vtlo::Trim_Right(chars(a, 1, 80)));
+        b.values(1) = text;
+        gnum.title = text;
+    } else if (nchars > 80) {
+        // One entry per tab-ended piece, and the rest after the last tab
+        // when it holds more than blanks and line ends.
+        std::vector<std::string> entries;
+        std::string rest(a.Trimmed());
+        for (std::size_t tab; (tab = rest.find('\t')) != std::string::npos;) {
+            entries.push_back(rest.substr(0, std::min<std::size_t>(tab, 80)));
+            rest.erase(0, tab + 1);
+        }
+        if (rest.find_first_not_of(" \n\r") != std::string::npos) entries.push_back(rest.substr(0, 80));
+        BASIC_NUMC_TYPE& b = gnum.sample_info;
+        b.n = static_cast<int32_t>(entries.size());
+        if (b.n > 0) {
+            b.names = vtlo::Fixed_String_Array(entries.size(), 40);
+            b.values = vtlo::Fixed_String_Array(entries.size(), 80);
+        }
+        for (std::size_t k = 1; k <= entries.size(); ++k) {
+            const std::string& e = entries[k - 1];
+            const std::size_t colon = e.find(':');
+            if (colon == std::string::npos) {
+                b.values(k) = vtlo::Trim_Right(e);
+            } else {
+                b.names(k) = e.substr(0, colon);
+                b.values(k) = vtlo::Trim_Right(std::string_view(e).substr(colon + 1));
+            }
+        }
+    }
+    BASIC_NUMR_TYPE* fblocks[] = {&gnum.diff_optics, &gnum.mono_motors, &gnum.diff_motors,
+                                  &gnum.detector_das, &gnum.acq_params, &gnum.sample_status};
+    for (int k = 1; k <= 6; ++k) {
+        if (!f.F(k)) return;
+        const int32_t p = block_real_count;
+        if (p <= 0) continue;
+        BASIC_NUMR_TYPE& b = *fblocks[k - 1];
+        b.n = p;
+        b.names = vtlo::Fixed_String_Array(static_cast<std::size_t>(p), 40);
+        b.values.assign(block_reals.begin(), block_reals.begin() + p);
+        // Text lines 2 on carry five names of 16 columns each; names past
+        // the values are not stored.
+        std::size_t next = 1;
+        for (int32_t t = 2; t <= block_text_count && t <= static_cast<int32_t>(block_text.Size()); ++t) {
+            const vtlo::Fixed_String& line = block_text(static_cast<std::size_t>(t));
+            for (std::size_t c = 0; c < 5 && next <= static_cast<std::size_t>(p); ++c, ++next)
+                b.names(next) = chars(line, 16 * c + 1, 16 * c + 16);
+        }
+    }
+    if (!f.J(1)) return;
+    const int32_t m = block_int_count;
+    if (m <= 0) return;
+    BASIC_NUMI_TYPE& c = gnum.counts_info;
+    c.n = m;
+    c.names = vtlo::Fixed_String_Array(1, 40);
+    c.names(1) = " N. of Counts";
+    c.values.assign(block_ints.begin(), block_ints.begin() + m);
+}
+
+void Legacy_Read_Powder_Numor(std::string_view file_name, std::string_view instrument, POWDER_NUMOR_TYPE& pnum,
+                              std::optional<bool> header) {
+    pnum = POWDER_NUMOR_TYPE{};
+    Legacy_Init_Err_Instrm_Data();
+    if (vtlo::Is_Blank(file_name)) {
+        Legacy_Set_Instrm_Error(" No numor file name given");
+        return;
+    }
+    if (vtlo::Is_Blank(instrument)) {
+        Legacy_Set_Instrm_Error(" No instrument name given");
+        return;
+    }
+    const std::string_view name = vtlo::Trim_Right(instrument);
+    std::string code = Legacy_Upper_Case(name.substr(name.find_first_not_of(' ')));
+    code = std::string(vtlo::Trim_Right(code.substr(0, 4)));
+    // The path is kept whole; its last part (after "/" or "\") is the file.
+    const std::string path(vtlo::Trim_Right(file_name));
+    const std::size_t cut = path.find_last_of("/\\");
+    const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (base.find(".Z") != std::string::npos) {
+        Legacy_Set_Instrm_Error(" Numor file is compressed. Please uncompress the numor before to use this routine");
+        return;
+    }
+    const bool switched = header.value_or(false);
+    if (switched) header_only = true;
+    if (code == "K2C")
+        Legacy_Read_Numor_K2C(path, pnum);
+    else if (code == "K2E")
+        Legacy_Read_Numor_K2E(path, pnum);
+    else if (code == "K3E")
+        Legacy_Read_Numor_K3E(path, pnum);
+    else if (code == "K8")
+        Legacy_Read_Numor_K8(path, pnum);
+    else if (code == "K24")
+        Legacy_Read_Numor_K24(path, pnum);
+    else
+        Legacy_Set_Instrm_Error(" Not Implemented for the Powder Instrument name: " + std::string(name));
+    if (switched) header_only = false;
 }
 
 }  // namespace vtlo_legacy

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         k8.F({1, 2, 3});
         for (int b = 0; b < 9; ++b) k8.I(c64);
         seed("legacy_powder_numor_fuzz", std::string(1, '\0') + text(k8));
-        seed("legacy_powder_numor_fuzz", std::string(1, '\4') + text(k8));
+        seed("legacy_powder_numor_fuzz", std::string(1, '\10') + text(k8));
         std::vector<long long> h = i31;
         h[4] = 2;   // angles
         h[6] = 2;   // frames
@@ -232,6 +232,15 @@ int main(int argc, char** argv) {
             k3e.I({1, 2, 3});
         }
         seed("legacy_powder_numor_fuzz", std::string(1, '\3') + text(k3e));
+        numor_test::Numor_Writer k24;
+        k24.R(24000);
+        k24.A("K24 EXPERIMENT");
+        k24.A(std::string("Title : a run Local x\tSAMPLE             :  Si  Experimentalist\tA:b") +
+              std::string(100, ' '));
+        k24.S({1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        for (int b = 0; b < 6; ++b) k24.F(std::vector<double>(52, 1.5), {"text", "name1 name2"});
+        k24.J({1, 2, 3, 4});
+        for (char sel : {'\4', '\5', '\14'}) seed("legacy_powder_numor_fuzz", std::string(1, sel) + text(k24));
     }
     // Ombrix files
     seed("ombrix_job_fuzz", "instrument_file inst.txt\ncrystal_file cry.txt\nnolib\nmethod pro\noverlap 2.5\n"

@@ -1,6 +1,7 @@
 // The older generation's powder numor readers on arbitrary files: the K8,
-// K2C, K2E and K3E readers, each with and without the counts. The first
-// byte selects the reader (bits 0-1) and the header-only switch (bit 2).
+// K2C, K2E, K3E and K24 readers through the dispatch, each with and without
+// the counts, and the K24 named-value reader. The first byte selects the
+// reader (bits 0-2) and the header-only switch (bit 3).
 #include <string>
 
 #include "fuzz_util.h"
@@ -14,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string dir = vtlo_fuzz::Fresh_Dir();
     const std::string file = dir + "/012345";
     vtlo_fuzz::Write_File(file, vtlo_fuzz::As_Text(data + 1, size - 1));
-    POWDER_NUMOR_TYPE num;
-    header_only = (data[0] & 4) != 0;
-    switch (data[0] & 3) {
-        case 0: Legacy_Read_Numor_K8(file, num); break;
-        case 1: Legacy_Read_Numor_K2C(file, num); break;
-        case 2: Legacy_Read_Numor_K2E(file, num); break;
-        default: Legacy_Read_Numor_K3E(file, num); break;
+    static const char* const codes[] = {"K8", "K2C", "K2E", "K3E", "K24"};
+    const int pick = data[0] & 7;
+    if (pick < 5) {
+        POWDER_NUMOR_TYPE num;
+        Legacy_Read_Powder_Numor(file, codes[pick], num, (data[0] & 8) != 0);
+    } else {
+        GENERIC_NUMOR_TYPE num;
+        Legacy_Read_Numor_Generic_K24(file, num);
     }
-    header_only = false;
     vtlo_fuzz::Remove_Dir(dir);
     return 0;
 }

@@ -285,11 +285,20 @@ TEST(ConventionalCell, MonoclinicChoices) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(text.Trimmed(), "Error in monoclinic cell");
     EXPECT_EQ(nc.vol, -7.0f);
-    // A wide tolerance lets many rows qualify: the list grows past 48.
-    t = Axes({3, 4, 5}, {90, 100, 90});
+    // At 60 degrees most rows of the range count as perpendicular to b: 53
+    // are stored before the short [-1 0 0] (and [0 0 1] comes later still),
+    // so a list cut at 48 would miss both.
     t.tolerance = 60;
-    Legacy_Get_Conventional_Cell(t, nc, tr, text, ok);
-    EXPECT_NE(nc.vol, -7.0f);
+    t.cartesian[0] = {0, 1, 0};
+    t.length[0] = 1;
+    t.direct[0] = {0, 1, 0};
+    vtlo::Fixed_String sym(2);
+    Legacy_Get_Conventional_Cell(t, nc, tr, text, ok, &sym);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text.Trimmed(), "Monoclinic, primitive cell");
+    EXPECT_EQ(sym.Str(), "mP");
+    EXPECT_EQ(tr, (vtlo::Col_Mat3<int32_t>::Rows({{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}})));
+    EXPECT_NEAR(nc.vol, 1.0f, 1e-6f);
 }
 
 TEST(CrystalFamily, Classification) {

@@ -36,6 +36,7 @@
 #include <optional>
 #include <string_view>
 
+#include "vtlo_cell_metrics.h"
 #include "vtlo_colmajor.h"
 #include "vtlo_fixed_string.h"
 
@@ -87,5 +88,76 @@ void Set_Detector_Block(std::optional<float> distance = std::nullopt, std::optio
 // cosine above 1 by rounding gives an error line and the angle 0).
 void Cell_From_UB_Matrix(const Sxtal_Mat3& ub, std::optional<int32_t> unit = std::nullopt,
                          Sxtal_Cell6* direct = nullptr, Sxtal_Cell6* reciprocal = nullptr);
+
+// ---- Angle conventions, rotations and small vector routines -------------------
+
+// While above 180 subtract 360, while below -180 add 360: [-180, 180], both
+// ends kept.
+float Fold_Angle_Degrees(float angle);
+
+// The fold of the setting-angle and azimuth routines: x - 360 trunc((x + 180
+// s) / 360), s = -1 for x < 0 else 1, in float: 180 becomes -180, -180
+// becomes 180.
+float Fold_Angle_By_Truncation(float x);
+
+// z3 = Chi(chi) Phi(phi) z1.
+void Z3_From_Z1_Chi_Phi(const Sxtal_Vec3& z1, float chi, float phi, Sxtal_Vec3& z3);
+
+// m = Chi(angle).
+void Chi_Rotation_Matrix(float angle, Sxtal_Mat3& m);
+
+// t = columns e1 = a / |a|, e3 = unit normal of (a, b), e2 = e3 x e1; a and b
+// are replaced by e1 and e2. status -1 (t not written, a and b possibly
+// changed) for a null a or a b parallel to a.
+void Orthonormal_Frame_Of_Vectors(Sxtal_Vec3& a, Sxtal_Vec3& b, Sxtal_Mat3& t, int32_t& status);
+
+// r1 = m (0, 0, 1), or m (0, 1, 0) for h along the third axis; r2 = (0, 0, 1).
+// status -1 (outputs untouched) when |h1| + |h2| + |h3| < 1e-4.
+void Psi_Reference_Vectors(const Sxtal_Vec3& h, const Sxtal_Mat3& m, Sxtal_Vec3& r1, Sxtal_Vec3& r2,
+                           int32_t& status);
+
+// The bisecting chi and phi of v: Chi(chi) Phi(phi) v lies along +x. A
+// vertical v gives phi 0 and chi +-90 (+90 for the null vector).
+void Chi_Phi_From_Vector(const Sxtal_Vec3& v, float& chi, float& phi);
+
+// The Busing-Levy B of the cell: rows (a*, b* cos gamma*, c* cos beta*),
+// (0, b* sin gamma*, -c* sin beta* cos alpha), (0, 0, 1 / c).
+void Busing_Levy_B_Matrix(const LEGACY_CELL_TYPE& cell, Sxtal_Mat3& b);
+
+// d = 1 / |z| and theta = asin(wave |z| / 2) (degrees). status 1 (d = theta
+// = 0) for |z| <= 1e-4; 2 (theta = 0) outside the resolution sphere.
+void Dspacing_Theta_From_Z(float wave, const Sxtal_Vec3& z, float& d, float& theta, int32_t& status);
+
+// The same from the indices h and the cell (a, b, c, alpha, beta, gamma).
+// status -1 (d = theta = 0) for a volume factor of exactly 0; 1 (d = Q, the
+// squared reciprocal spacing, theta = 0) for Q <= 0; 2 (theta = 0) outside
+// the resolution sphere.
+void Dspacing_Theta_From_Cell(float wave, const Sxtal_Vec3& h, const Sxtal_Cell6& cell, float& d, float& theta,
+                              int32_t& status);
+
+// ---- UB matrix from reflections ------------------------------------------------
+
+// UB = U B with U = Tphi Tc^T, Tc the frame of (B h1, B h2), Tphi that of
+// the observed crystal-frame vectors (w1, w2, not changed). status -1 and UB
+// all zero when either frame fails.
+void UB_From_Observed_Vectors(const Sxtal_Mat3& b, const Sxtal_Vec3& h1, const Sxtal_Vec3& h2, const Sxtal_Vec3& w1,
+                              const Sxtal_Vec3& w2, Sxtal_Mat3& ub, int32_t& status);
+
+// Both reflections in the equatorial plane with chi = phi = 0, reflection 2
+// diffracting at omega, reflection 1 turned from it by the angle between the
+// two. ok false with the message for collinear indices or a reflection
+// outside the resolution sphere (UB not written), or a failed core (UB
+// zero). The message is blanked on success.
+void UB_From_Two_Reflections(float wave, const LEGACY_CELL_TYPE& cell, const Sxtal_Vec3& h1, const Sxtal_Vec3& h2,
+                             float omega, Sxtal_Mat3& ub, bool& ok, vtlo::Fixed_String& message);
+
+// The same for a reflection h of the zone uvw (zone.uvw, in) diffracting at
+// omega, the second reflection the zone's first basis vector (the second
+// when h is collinear with it); the zone axis comes along z. zone receives
+// the basis. Failures as above, and h not in the zone (|h . uvw| > 0.01) or
+// no basis found.
+void UB_From_Reflection_Plane(float wave, const LEGACY_CELL_TYPE& cell, LEGACY_ZONE_BASIS_TYPE& zone,
+                              const Sxtal_Vec3& h, float omega, Sxtal_Mat3& ub, bool& ok,
+                              vtlo::Fixed_String& message);
 
 }  // namespace vtlo_legacy

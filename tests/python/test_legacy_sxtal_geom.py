@@ -211,3 +211,275 @@ def test_outputs_and_listing_are_independent(tool, tmp_path):
     np.testing.assert_array_equal(listed["direct"], plain["direct"])
     np.testing.assert_array_equal(listed["recip"], plain["recip"])
     assert sorted(p.name for p in tmp_path.iterdir()) == ["b.lis", "ub.lis"]
+
+
+# ---- The model ---------------------------------------------------------------
+
+def rot_phi(a):
+    c, s = math.cos(math.radians(a)), math.sin(math.radians(a))
+    return np.array([[c, s, 0], [-s, c, 0], [0, 0, 1]])
+
+
+rot_omega = rot_phi
+
+
+def rot_chi(a):
+    c, s = math.cos(math.radians(a)), math.sin(math.radians(a))
+    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
+
+
+def beam_vector(gamma, nu, wave):
+    g, n = math.radians(gamma), math.radians(nu)
+    return np.array([math.sin(g) * math.cos(n), math.cos(g) * math.cos(n) - 1, math.sin(n)]) / wave
+
+
+def z4_of(z1, omega, chi, phi):
+    return rot_omega(omega) @ rot_chi(chi) @ rot_phi(phi) @ z1
+
+
+def bl_matrix(params):
+    """Busing-Levy B from cctbx's reciprocal cell."""
+    uc = uctbx.unit_cell(params)
+    ra, rb, rc, ral, rbe, rga = uc.reciprocal_parameters()
+    al = math.radians(params[3])
+    cb, sb = math.cos(math.radians(rbe)), math.sin(math.radians(rbe))
+    cg, sg = math.cos(math.radians(rga)), math.sin(math.radians(rga))
+    return np.array([[ra, rb * cg, rc * cb], [0, rb * sg, -rc * sb * math.cos(al)], [0, 0, 1 / params[2]]])
+
+
+def vec_text(v):
+    return " ".join(repr(float(x)) for x in np.asarray(v, dtype=np.float32))
+
+
+# ---- Angles, frames and small routines -------------------------------------------
+
+
+
+@pytest.mark.parametrize("x, by_steps, by_trunc", [
+    (540, 180, -180), (-540, -180, 180), (181, -179, -179), (180, 180, -180), (-180, -180, 180),
+    (190, -170, -170), (-190, 170, 170), (0, 0, 0), (725, 5, 5), (-725, -5, -5)])
+def test_fold_rules(tool, x, by_steps, by_trunc):
+    res, = run(tool, f"fold {x}")
+    assert res["fold"][0] == by_steps
+    assert res["trunc"][0] == by_trunc
+
+
+def test_small_routines_against_model(tool):
+    rng = np.random.default_rng(282)
+    cmds, expect = [], []
+    for _ in range(20):
+        z1 = rng.normal(size=3)
+        chi, phi = rng.uniform(-180, 180, 2)
+        cmds.append(f"z3 {vec_text(z1)} {chi!r} {phi!r}")
+        expect.append(("z3", rot_chi(chi) @ rot_phi(phi) @ z1))
+        v = rng.normal(size=3)
+        cmds.append(f"chiphi {vec_text(v)}")
+        expect.append(("chiphi", v))
+        a, b = rng.normal(size=3), rng.normal(size=3)
+        cmds.append(f"frame {vec_text(a)} {vec_text(b)}")
+        expect.append(("frame", (a, b)))
+    for (kind, want), res in zip(expect, run(tool, *cmds)):
+        if kind == "z3":
+            np.testing.assert_allclose(res["z3"], want, atol=2e-6 * np.linalg.norm(want))
+        elif kind == "chiphi":
+            turned = rot_chi(res["chi"][0]) @ rot_phi(res["phi"][0]) @ want
+            np.testing.assert_allclose(turned, [np.linalg.norm(want), 0, 0], atol=1e-5 * np.linalg.norm(want))
+        else:
+            a, b = want
+            t = res["T"].reshape(3, 3)
+            assert res["status"][0] == 0
+            np.testing.assert_allclose(t.T @ t, np.eye(3), atol=1e-6)
+            assert np.linalg.det(t) > 0
+            np.testing.assert_allclose(t[:, 0], a / np.linalg.norm(a), atol=1e-6)
+            n = np.cross(a, b)
+            np.testing.assert_allclose(t[:, 2], n / np.linalg.norm(n), atol=2e-5)
+            assert t[:, 1] @ b > 0
+            np.testing.assert_array_equal(res["a"], t[:, 0])
+            np.testing.assert_array_equal(res["b"], t[:, 1])
+
+
+def test_small_routine_cases(tool):
+    m = np.arange(1, 10).reshape(3, 3)
+    r = run(tool, "z3 1 0 0 0 90", "z3 1 0 0 90 0", "frame 2 0 0 1 1 0", "frame 1 0 0 2 0 0", "frame 0 0 0 1 0 0",
+            f"psiref 0 0 2 {mat_text(m)}", f"psiref 1 0 0 {mat_text(m)}", f"psiref 0 0 0.00009 {mat_text(m)}",
+            "chiphi 0 0 -3", "chiphi 1 1 0", "chiphi 0 0 0")
+    np.testing.assert_allclose(r[0]["z3"], [0, -1, 0], atol=1e-7)
+    np.testing.assert_allclose(r[1]["z3"], [0, 0, -1], atol=1e-7)
+    assert r[2]["status"][0] == 0
+    np.testing.assert_array_equal(r[2]["T"], np.eye(3).reshape(9))
+    np.testing.assert_array_equal(r[2]["a"], [1, 0, 0])
+    np.testing.assert_array_equal(r[2]["b"], [0, 1, 0])
+    for res in r[3:5]:
+        assert res["status"][0] == -1
+        np.testing.assert_array_equal(res["T"], 7)
+    assert r[5]["status"][0] == 0 and list(r[5]["r1"]) == [2, 5, 8] and list(r[5]["r2"]) == [0, 0, 1]
+    assert r[6]["status"][0] == 0 and list(r[6]["r1"]) == [3, 6, 9]
+    assert r[7]["status"][0] == -1 and list(r[7]["r1"]) == [7, 7, 7] and list(r[7]["r2"]) == [7, 7, 7]
+    assert (r[8]["chi"][0], r[8]["phi"][0]) == (-90, 0)
+    assert r[9]["chi"][0] == 0 and r[9]["phi"][0] == pytest.approx(45, abs=1e-6)
+    assert (r[10]["chi"][0], r[10]["phi"][0]) == (90, 0)
+
+
+CELL_CASES = [(4, 4, 4, 90, 90, 90), (5, 6, 7, 90, 100, 90), (5, 6, 7, 80, 95, 100), (3, 3, 5, 90, 90, 120),
+              (4, 5, 6, 60, 70, 129)]
+
+
+def test_busing_levy_and_spacings(tool):
+    rng = np.random.default_rng(283)
+    cmds, cases = [], []
+    for params in CELL_CASES:
+        cmds.append("bl " + " ".join(map(str, params)))
+        cases.append(("bl", params, None))
+        for _ in range(4):
+            h = rng.integers(-4, 5, 3).astype(float)
+            wave = rng.uniform(0.5, 2.5)
+            cmds.append(f"dcell {wave!r} {vec_text(h)} " + " ".join(map(str, params)))
+            cases.append(("dcell", params, (h, wave)))
+            z = bl_matrix(params) @ h
+            cmds.append(f"dz {wave!r} {vec_text(z)}")
+            cases.append(("dz", params, (h, wave)))
+    for (kind, params, extra), res in zip(cases, run(tool, *cmds)):
+        uc = uctbx.unit_cell(params)
+        if kind == "bl":
+            b = res["B"].reshape(3, 3)
+            np.testing.assert_allclose(b, bl_matrix(params), atol=2e-6 * np.abs(b).max())
+            gstar = np.array(uc.reciprocal_metrical_matrix())
+            g = np.array([[gstar[0], gstar[3], gstar[4]], [gstar[3], gstar[1], gstar[5]], [gstar[4], gstar[5], gstar[2]]])
+            np.testing.assert_allclose(b.T @ b, g, rtol=4e-6, atol=1e-6)
+            continue
+        h, wave = extra
+        dstar = math.sqrt(uc.d_star_sq(tuple(int(x) for x in h))) if h.any() else 0.0
+        if dstar == 0:
+            assert res["status"][0] == 1 and res["theta"][0] == 0
+            continue
+        s = wave * dstar / 2
+        assert res["d"][0] == pytest.approx(1 / dstar, rel=1e-5)
+        if s <= 1:
+            assert res["status"][0] == 0
+            assert res["theta"][0] == pytest.approx(math.degrees(math.asin(s)), abs=1e-4)
+        else:
+            assert res["status"][0] == 2 and res["theta"][0] == 0
+
+
+def test_spacing_failure_rows(tool):
+    r = run(tool, "dcell 1 1 0 0 4 4 4 90 90 90", "dz 1 0 0 0.0001", "dz 1 3 0 0", "dcell 1 0 0 0 4 4 4 90 90 90",
+            "dcell 9 1 0 0 4 4 4 90 90 90", "dcell 1 1 0 0 4 4 4 0 0 0")
+    assert (r[0]["d"][0], r[0]["status"][0]) == (4, 0)
+    assert r[0]["theta"][0] == pytest.approx(math.degrees(math.asin(0.125)), abs=1e-5)
+    assert [list(x[k]) for x in r[1:2] for k in ("d", "theta", "status")] == [[0], [0], [1]]
+    assert r[2]["status"][0] == 2 and r[2]["theta"][0] == 0 and r[2]["d"][0] == pytest.approx(1 / 3)
+    assert r[3]["status"][0] == 1 and r[3]["d"][0] == 0 and r[3]["theta"][0] == 0
+    assert r[4]["status"][0] == 2 and r[4]["d"][0] == 4 and r[4]["theta"][0] == 0
+    assert r[5]["status"][0] == -1 and r[5]["d"][0] == 0 and r[5]["theta"][0] == 0
+
+
+# ---- UB from reflections --------------------------------------------------------
+
+def cell_text(params):
+    return " ".join(repr(float(np.float32(x))) for x in params)
+
+
+def test_ub_from_observed_vectors_recovers_ub(tool):
+    rng = np.random.default_rng(284)
+    cmds, truth = [], []
+    for k in range(24):
+        params = random_cell(rng, SYSTEMS[k % len(SYSTEMS)])
+        b = bl_matrix(params).astype(np.float32)
+        u = Rotation.random(random_state=rng.integers(1 << 31)).as_matrix()
+        ub = u @ b
+        h1, h2 = rng.integers(-3, 4, 3), rng.integers(-3, 4, 3)
+        if np.linalg.norm(np.cross(h1, h2)) < 1:
+            h2 = h1 + np.array([1, 0, 0]) if h1[1] or h1[2] else np.array([0, 1, 1])
+        w1, w2 = (ub @ h1).astype(np.float32), (ub @ h2).astype(np.float32)
+        cmds.append(f"ubobs {mat_text(b)} {vec_text(h1)} {vec_text(h2)} {vec_text(w1)} {vec_text(w2)}")
+        truth.append((ub, w1, w2))
+    for (ub, w1, w2), res in zip(truth, run(tool, *cmds)):
+        assert res["status"][0] == 0
+        np.testing.assert_allclose(res["ub"].reshape(3, 3), ub, atol=1e-5 * np.abs(ub).max())
+        np.testing.assert_array_equal(res["w1"].astype(np.float32), w1)
+        np.testing.assert_array_equal(res["w2"].astype(np.float32), w2)
+    bad, = run(tool, f"ubobs {mat_text(np.eye(3))} 1 0 0 0 1 0 1 0 0 2 0 0")
+    assert bad["status"][0] == -1
+    np.testing.assert_array_equal(bad["ub"], 0)
+
+
+def test_ub_from_two_reflections_diffracts_both(tool):
+    rng = np.random.default_rng(285)
+    cmds, cases = [], []
+    for k in range(21):
+        params = random_cell(rng, SYSTEMS[k % len(SYSTEMS)])
+        scale = 4 / uctbx.unit_cell(params).volume() ** (1 / 3)
+        params = tuple(x * scale for x in params[:3]) + params[3:]
+        h1, h2 = np.array([1, 0, 0]), np.array([0, 1, 1]) if k % 2 else np.array([1, 1, 0])
+        wave, omega = 1.2, rng.uniform(-60, 60)
+        cmds.append(f"ub2 {wave} {cell_text(params)} {vec_text(h1)} {vec_text(h2)} {omega!r}")
+        cases.append((params, h1, h2, wave, omega))
+    for (params, h1, h2, wave, omega), res in zip(cases, run(tool, *cmds)):
+        assert res["ok"][0] == 1 and res["msg"] == "|" + " " * 120 + "| 120"
+        ub = res["ub"].reshape(3, 3)
+        uc = uctbx.unit_cell(params)
+        gstar = np.array(uc.reciprocal_metrical_matrix())
+        g = np.array([[gstar[0], gstar[3], gstar[4]], [gstar[3], gstar[1], gstar[5]], [gstar[4], gstar[5], gstar[2]]])
+        np.testing.assert_allclose(ub.T @ ub, g, atol=2e-6)
+        assert np.linalg.det(ub) > 0
+        d1, d2 = math.sqrt(h1 @ g @ h1), math.sqrt(h2 @ g @ h2)
+        th1, th2 = math.degrees(math.asin(d1 * wave / 2)), math.degrees(math.asin(d2 * wave / 2))
+        alpha = math.degrees(math.acos(h1 @ g @ h2 / d1 / d2))
+        # Reflection 2 diffracts at omega, reflection 1 at omega + th1 - th2 +
+        # alpha, both with chi = phi = 0 into the horizontal plane.
+        np.testing.assert_allclose(z4_of(ub @ h2, omega, 0, 0), beam_vector(2 * th2, 0, wave), atol=1e-5)
+        np.testing.assert_allclose(z4_of(ub @ h1, omega + th1 - th2 + alpha, 0, 0), beam_vector(2 * th1, 0, wave),
+                                   atol=1e-5)
+
+
+def test_ub_from_reflection_plane_puts_zone_axis_vertical(tool):
+    rng = np.random.default_rng(286)
+    cmds, cases = [], []
+    for params, uvw, h in [((4, 5, 6, 90, 90, 90), (1, 1, 1), (1, -1, 0)), ((5, 6, 7, 80, 95, 100), (0, 0, 1), (1, 0, 0)),
+                           ((3, 3, 5, 90, 90, 120), (1, 1, 0), (1, -1, 2)), ((5, 6, 7, 90, 100, 90), (1, 0, 1), (1, 0, -1)),
+                           ((4, 4, 4, 90, 90, 90), (0, 0, 1), (2, 0, 0))]:
+        omega = rng.uniform(-50, 50)
+        cmds.append(f"ubplane 1.1 {cell_text(params)} {' '.join(map(str, uvw))} {vec_text(h)} {omega!r}")
+        cases.append((params, np.array(uvw), np.array(h, float), omega))
+    for (params, uvw, h, omega), res in zip(cases, run(tool, *cmds)):
+        assert res["ok"][0] == 1, res["msg"]
+        ub = res["ub"].reshape(3, 3)
+        zone = [int(x) for x in res["zone"]]
+        assert zone[1:4] == list(uvw)
+        v1, v2 = np.array(zone[4:7]), np.array(zone[7:10])
+        assert v1 @ uvw == 0 and v2 @ uvw == 0 and np.linalg.norm(np.cross(v1, v2)) > 0
+        axis = np.linalg.inv(ub).T @ uvw
+        np.testing.assert_allclose(axis[:2] / np.linalg.norm(axis), 0, atol=2e-6)
+        g = ub.T @ ub
+        dh = math.sqrt(h @ g @ h)
+        th = math.degrees(math.asin(dh * 1.1 / 2))
+        np.testing.assert_allclose(z4_of(ub @ h, omega, 0, 0), beam_vector(2 * th, 0, 1.1), atol=1e-5)
+        np.testing.assert_allclose(g, ub.T @ ub)
+        np.testing.assert_allclose(np.linalg.det(ub), 1 / uctbx.unit_cell(params).volume(), rtol=1e-5)
+
+
+def test_ub_failure_messages(tool):
+    cub = "4 4 4 90 90 90"
+    r = run(tool, f"ub2 1 {cub} 1 0 0 -2 0 0 10", f"ub2 1 {cub} 1 0 0 0 9 0 10", f"ub2 1 {cub} 9 0 0 0 1 0 10",
+            f"ubplane 1 {cub} 1 1 1 1 0 0 10", f"ubplane 1 {cub} 1 1 1 1 -0.99 0 10",
+            f"ubplane 1 {cub} 1 1 1 1 -0.989 0 10", f"ubplane 1 0.5 0.5 0.5 90 90 90 0 0 1 1 0 0 10",
+            f"ubplane 1 {cub} 0 0 1 9 0 0 10")
+    blank = " " * 120
+
+    def msg(text):
+        return "|" + text.ljust(120) + "| 120"
+
+    assert r[0]["msg"] == msg("The two provided reflections are co-linear, no UB-matrix can be calculated")
+    outside = msg("The reflection is outside the resolution sphere, no UB-matrix can be calculated")
+    assert r[1]["msg"] == outside and r[2]["msg"] == outside
+    perp = ("The given reflection: " + "   1.000   0.000   0.000" + " is not perpendicular to: " +
+            "   1.000   1.000   1.000")
+    assert len(perp) == 96
+    assert r[3]["msg"] == msg(perp)
+    assert r[4]["ok"][0] == 1 and r[4]["msg"] == "|" + blank + "| 120"
+    assert r[5]["ok"][0] == 0 and r[5]["msg"].startswith("|The given reflection: ")
+    assert r[6]["msg"] == msg("Error in the calculation of reflection plane ")
+    assert r[7]["msg"] == outside
+    for k in (0, 1, 2, 3, 5, 6, 7):
+        assert r[k]["ok"][0] == 0
+        np.testing.assert_array_equal(r[k]["ub"], 7)

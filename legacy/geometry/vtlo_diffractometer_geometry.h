@@ -42,6 +42,8 @@
 
 namespace vtlo_legacy {
 
+struct SXTAL_NUMOR_TYPE;
+
 using Sxtal_Vec3 = std::array<float, 3>;
 using Sxtal_Mat3 = vtlo::Col_Mat3<float>;
 using Sxtal_Cell6 = std::array<float, 6>;
@@ -159,5 +161,96 @@ void UB_From_Two_Reflections(float wave, const LEGACY_CELL_TYPE& cell, const Sxt
 void UB_From_Reflection_Plane(float wave, const LEGACY_CELL_TYPE& cell, LEGACY_ZONE_BASIS_TYPE& zone,
                               const Sxtal_Vec3& h, float omega, Sxtal_Mat3& ub, bool& ok,
                               vtlo::Fixed_String& message);
+
+// ---- Setting angles of a reflection ------------------------------------------
+
+// Bisecting position (omega = theta) of a four-circle diffractometer with the
+// detector in the horizontal plane: Omega(omega) Chi(chi) Phi(phi) z =
+// |z| (cos theta, -sin theta, 0). status 1 for |z| <= 1e-4, 2 outside the
+// resolution sphere, the four angles then 0.
+void Bisecting_Angles_From_Z1(float wave, const Sxtal_Vec3& z, float& two_theta, float& omega, float& chi,
+                              float& phi, int32_t& status);
+
+// The four-circle angles of indices h in mode 1 (bisecting), 2 (chi' = 180 -
+// chi, phi' = phi + 180), 3 (chi = -90) or 4 (chi = +90); wavelength, UB and
+// mode default to Current_Orient's wavelength and UB and Current_Instrm's
+// geometry code. Limits from Current_Instrm's motor table: 2theta within
+// motor 1's limits clipped to [0, 180]; chi may run past 180 up to motor 3's
+// upper limit (at most 200 in mode 2, 170 otherwise). status 1 outside the
+// resolution sphere (angles untouched) or for 2theta outside its limits
+// (2theta and omega written). Any other mode: omega = theta, chi and phi
+// untouched.
+void Four_Circle_Angles_From_Hkl(const Sxtal_Vec3& h, float& two_theta, float& omega, float& chi, float& phi,
+                                 int32_t& status, std::optional<float> wave = std::nullopt,
+                                 const Sxtal_Mat3* ub = nullptr, std::optional<int32_t> mode = std::nullopt);
+
+// Four-circle angles with the detector held at elevation nu, turning in
+// gamma: Omega(omega) Chi(chi) Phi(phi) z = the scattering vector at (gamma,
+// nu). status 1 and 2 as for the bisecting angles, -1 for a vertical
+// detector unless theta is 45, -2 when cos 2theta / cos nu exceeds 1 in
+// magnitude; the four angles then 0.
+void Four_Circle_Angles_Fixed_Nu(float wave, const Sxtal_Vec3& z, float nu, float& chi, float& phi, float& gamma,
+                                 float& omega, int32_t& status);
+
+// Normal-beam angles of v in the omega frame: Omega(omega) v = the scattering
+// vector at (gamma, nu), gamma in [0, 180]. status 1 and 2 as above, -1 for
+// v on the omega axis, -2 when no omega reaches the detector; angles then 0.
+void Normal_Beam_Angles_From_Z3(float wave, const Sxtal_Vec3& v, float& gamma, float& omega, float& nu,
+                                int32_t& status);
+
+// ---- Detector pixel and angle conversions ------------------------------------
+
+// Between a fractional pixel (column, row; pixel k centred at k) and the beam
+// angles (gamma, nu) for the detector block's shape: 1 cylinder curved
+// vertically, 2 flat plate, 3 cylinder curved horizontally, the detector
+// turned to gammaD. direction >= 0: pixel to angles (gamma, nu, x, z
+// written); < 0: angles to pixel (x, z, column, row written; status -1 when
+// the position is not strictly inside 0 < column < Det_Columns - 1, 0 < row <
+// Det_Rows - 1, the values written all the same). x, z: the local
+// coordinates of the position (arc lengths on the cylinders). Type 3 takes
+// D + oy as its radius back to pixels, exact only without offsets. status -1
+// with nothing written for another code, a zero distance or pixel size, or
+// a result that is not finite.
+void Convert_Pixel_Angles(int32_t direction, float gamma_d, float& gamma, float& nu, float& x, float& z,
+                          float& column, float& row, int32_t& status);
+
+// The same along the column through the detector's own gamma, with the
+// vertically curved formulas whatever Det_Type holds. Pixel to angles: gamma
+// holds the detector's gamma on entry and the beam's on return. Angles to
+// pixel: column = cx + ox / width (gamma not used), status -1 when it is
+// outside (row not written) or the row found is. status -1 with nothing
+// written for a zero distance or pixel size or a result that is not finite.
+void Convert_Pixel_Nu_Central_Column(int32_t direction, float& gamma, float& nu, float& column, float& row,
+                                     int32_t& status);
+
+// ---- Scattering vectors from setting angles and detector pixels ---------------
+
+// z1 = Phi(phi)^T Chi(chi)^T v.
+void Z1_From_Z3_Chi_Phi(const Sxtal_Vec3& v, float chi, float phi, Sxtal_Vec3& z1);
+
+// The crystal-frame scattering vector of a four-circle setting with the
+// detector in the equatorial plane at 2theta; the zero vector for a zero
+// wavelength.
+void Z1_From_Four_Circle_Angles(float wave, float two_theta, float omega, float chi, float phi, Sxtal_Vec3& z1);
+
+// z1 of pixel (column i, row j) of the detector block with the detector at
+// gamma and the crystal at (omega, chi, phi). The zero vector for a detector
+// code other than 1 to 3, a zero distance or wavelength, or a result that is
+// not finite.
+void Z1_From_Pixel_Angles(float wave, int32_t i, int32_t j, float gamma, float omega, float chi, float phi,
+                          Sxtal_Vec3& z1);
+
+// The same for frame k of a numor, at Current_Orient's wavelength: the
+// header angles, with omega (scan type "omega") or phi ("phi") from row 4 of
+// the frame's column, or gamma, omega, chi, phi from rows 4 to 7 ("q-scan");
+// scan types compare case-sensitively. Also the zero vector for a frame
+// outside the numor's table or a table without the rows the scan reads.
+void Z1_From_Numor_Pixel(int32_t i, int32_t j, int32_t k, const SXTAL_NUMOR_TYPE& numor, Sxtal_Vec3& z1);
+
+// The wavelength and detector angles of a laboratory scattering vector.
+// status is set to 1 on failure only (the caller sets 0 first): y >= 0 or a
+// null vector (all three 0), |sin nu| > 1 or no gamma (gamma and nu 0, the
+// wavelength kept).
+void Wave_Gamma_Nu_From_Z4(const Sxtal_Vec3& z4, float& wave, float& gamma, float& nu, int32_t& status);
 
 }  // namespace vtlo_legacy

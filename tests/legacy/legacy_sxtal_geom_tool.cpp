@@ -16,6 +16,24 @@
 //   ubobs B(9) h1 h2 w1 w2      "ub", "status", "w1", "w2"
 //   ub2 wave cell(6) h1 h2 omega                "ok", "msg|...|", "ub" (starts at 7)
 //   ubplane wave cell(6) uvw(3) h(3) omega      the same and "zone"
+//   instr ttmin ttmax chimax geom wave ub(9)    the current instrument's motor
+//                               limits and geometry, the current orientation
+//   bis wave z(3)               "angles" 2theta omega chi phi, "status"
+//   hkl h(3) [wave W] [ub M(9)] [mode N]        the same; angles start at 7
+//   fixnu wave z(3) nu          "angles" chi phi gamma omega, "status"
+//   nbz3 wave v(3)              "angles" gamma omega nu, "status"
+//   det D width height cols rows type [ox oy oz]   the detector block
+//   p2a gammaD column row       "out" gamma nu x z, "status" (outputs start at 7)
+//   a2p gammaD gamma nu         "out" x z column row, "status"
+//   ccp2a gamma column row      "out" gamma nu, "status"
+//   cca2p nu                    "out" column row, "status"
+//   z1z3 v(3) chi phi           "z1"
+//   z1fc wave 2theta omega chi phi              "z1"
+//   z1pix wave i j gamma omega chi phi          "z1"
+//   numor TYPE phi chi omega gamma rows cols t(rows x cols, column by column)
+//                               the numor of later z1num calls
+//   z1num i j k                 "z1" (at Current_Orient's wavelength)
+//   wgn z4(3)                   "out" wave gamma nu, "status" (0 before)
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -23,6 +41,7 @@
 #include <vector>
 
 #include "vtlo_diffractometer_geometry.h"
+#include "vtlo_oxn_instrm_data.h"
 #include "vtlo_units.h"
 
 using namespace vtlo_legacy;
@@ -104,6 +123,8 @@ void Put_Ub_Result(bool ok, const vtlo::Fixed_String& msg, const Sxtal_Mat3& ub)
     std::printf("msg |%s| %zu\n", msg.Str().c_str(), msg.Str().size());
     Put_Mat("ub", ub);
 }
+
+SXTAL_NUMOR_TYPE The_Numor;
 
 bool Geometry(const std::string& cmd, std::istringstream& in) {
     if (cmd == "fold") {
@@ -199,6 +220,155 @@ bool Geometry(const std::string& cmd, std::istringstream& in) {
         Put_Ub_Result(ok, msg, ub);
         std::printf("zone %d %d %d %d %d %d %d %d %d %d\n", zone.layer, zone.uvw[0], zone.uvw[1], zone.uvw[2],
                     zone.vec1[0], zone.vec1[1], zone.vec1[2], zone.vec2[0], zone.vec2[1], zone.vec2[2]);
+    } else if (cmd == "instr") {
+        float ttmin = 0, ttmax = 0, chimax = 0, wave = 0;
+        int32_t geom = 0;
+        in >> ttmin >> ttmax >> chimax >> geom >> wave;
+        const Sxtal_Mat3 ub = Read_Mat(in);
+        Current_Instrm.ang_limits(1, 1) = ttmin;
+        Current_Instrm.ang_limits(1, 2) = ttmax;
+        Current_Instrm.ang_limits(3, 1) = -chimax;
+        Current_Instrm.ang_limits(3, 2) = chimax;
+        Current_Instrm.igeom = geom;
+        Legacy_Set_Current_Orient(wave, ub);
+    } else if (cmd == "bis") {
+        float wave = 0, a[4] = {7, 7, 7, 7};
+        int32_t status = 9;
+        in >> wave;
+        const Sxtal_Vec3 z = Read_Vec(in);
+        Bisecting_Angles_From_Z1(wave, z, a[0], a[1], a[2], a[3], status);
+        Put("angles", a, 4);
+        Put_I("status", status);
+    } else if (cmd == "hkl") {
+        const Sxtal_Vec3 h = Read_Vec(in);
+        std::optional<float> wave;
+        std::optional<int32_t> mode;
+        std::optional<Sxtal_Mat3> ub;
+        std::string word;
+        while (in >> word) {
+            if (word == "wave") {
+                float w = 0;
+                in >> w;
+                wave = w;
+            } else if (word == "ub") {
+                ub = Read_Mat(in);
+            } else if (word == "mode") {
+                int32_t m = 0;
+                in >> m;
+                mode = m;
+            }
+        }
+        float a[4] = {7, 7, 7, 7};
+        int32_t status = 9;
+        Four_Circle_Angles_From_Hkl(h, a[0], a[1], a[2], a[3], status, wave, ub ? &*ub : nullptr, mode);
+        Put("angles", a, 4);
+        Put_I("status", status);
+    } else if (cmd == "fixnu") {
+        float wave = 0, nu = 0, a[4] = {7, 7, 7, 7};
+        int32_t status = 9;
+        in >> wave;
+        const Sxtal_Vec3 z = Read_Vec(in);
+        in >> nu;
+        Four_Circle_Angles_Fixed_Nu(wave, z, nu, a[0], a[1], a[2], a[3], status);
+        Put("angles", a, 4);
+        Put_I("status", status);
+    } else if (cmd == "nbz3") {
+        float wave = 0, a[3] = {7, 7, 7};
+        int32_t status = 9;
+        in >> wave;
+        const Sxtal_Vec3 v = Read_Vec(in);
+        Normal_Beam_Angles_From_Z3(wave, v, a[0], a[1], a[2], status);
+        Put("angles", a, 3);
+        Put_I("status", status);
+    } else if (cmd == "det") {
+        float d = 0, w = 0, h = 0;
+        int32_t cols = 0, rows = 0, type = 0;
+        in >> d >> w >> h >> cols >> rows >> type;
+        Set_Detector_Block(d, w, h, cols, rows, type);
+        float o[3] = {0, 0, 0};
+        if (in >> o[0] >> o[1] >> o[2]) {
+            Det_Offset_X = o[0];
+            Det_Offset_Y = o[1];
+            Det_Offset_Z = o[2];
+        }
+    } else if (cmd == "p2a" || cmd == "a2p") {
+        float gd = 0, a = 0, b = 0;
+        in >> gd >> a >> b;
+        float gamma = 7, nu = 7, x = 7, z = 7, col = 7, row = 7;
+        int32_t status = 9;
+        if (cmd == "p2a") {
+            col = a;
+            row = b;
+            Convert_Pixel_Angles(0, gd, gamma, nu, x, z, col, row, status);
+            const float o[4] = {gamma, nu, x, z};
+            Put("out", o, 4);
+        } else {
+            gamma = a;
+            nu = b;
+            Convert_Pixel_Angles(-1, gd, gamma, nu, x, z, col, row, status);
+            const float o[4] = {x, z, col, row};
+            Put("out", o, 4);
+        }
+        Put_I("status", status);
+    } else if (cmd == "ccp2a") {
+        float gamma = 0, nu = 7, col = 0, row = 0;
+        int32_t status = 9;
+        in >> gamma >> col >> row;
+        Convert_Pixel_Nu_Central_Column(1, gamma, nu, col, row, status);
+        const float o[2] = {gamma, nu};
+        Put("out", o, 2);
+        Put_I("status", status);
+    } else if (cmd == "cca2p") {
+        float gamma = 7, nu = 0, col = 7, row = 7;
+        int32_t status = 9;
+        in >> nu;
+        Convert_Pixel_Nu_Central_Column(-1, gamma, nu, col, row, status);
+        const float o[2] = {col, row};
+        Put("out", o, 2);
+        Put_I("status", status);
+    } else if (cmd == "z1z3") {
+        const Sxtal_Vec3 v = Read_Vec(in);
+        float chi = 0, phi = 0;
+        in >> chi >> phi;
+        Sxtal_Vec3 z1{7, 7, 7};
+        Z1_From_Z3_Chi_Phi(v, chi, phi, z1);
+        Put_Vec("z1", z1);
+    } else if (cmd == "z1fc") {
+        float a[5] = {};
+        for (float& x : a) in >> x;
+        Sxtal_Vec3 z1{7, 7, 7};
+        Z1_From_Four_Circle_Angles(a[0], a[1], a[2], a[3], a[4], z1);
+        Put_Vec("z1", z1);
+    } else if (cmd == "z1pix") {
+        float wave = 0, g = 0, o = 0, c = 0, p = 0;
+        int32_t i = 0, j = 0;
+        in >> wave >> i >> j >> g >> o >> c >> p;
+        Sxtal_Vec3 z1{7, 7, 7};
+        Z1_From_Pixel_Angles(wave, i, j, g, o, c, p, z1);
+        Put_Vec("z1", z1);
+    } else if (cmd == "numor") {
+        std::string type;
+        int32_t rows = 0, cols = 0;
+        in >> type;
+        for (int k = 0; k < 4; ++k) in >> The_Numor.angles[static_cast<std::size_t>(k)];
+        in >> rows >> cols;
+        The_Numor.scantype = type == "-" ? "" : type;
+        The_Numor.tmc_ang = vtlo::Col_Matrix<float>(rows, cols);
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r) in >> The_Numor.tmc_ang(r, c);
+    } else if (cmd == "z1num") {
+        int32_t i = 0, j = 0, k = 0;
+        in >> i >> j >> k;
+        Sxtal_Vec3 z1{7, 7, 7};
+        Z1_From_Numor_Pixel(i, j, k, The_Numor, z1);
+        Put_Vec("z1", z1);
+    } else if (cmd == "wgn") {
+        const Sxtal_Vec3 z4 = Read_Vec(in);
+        float o[3] = {7, 7, 7};
+        int32_t status = 0;
+        Wave_Gamma_Nu_From_Z4(z4, o[0], o[1], o[2], status);
+        Put("out", o, 3);
+        Put_I("status", status);
     } else {
         return false;
     }

@@ -483,3 +483,252 @@ def test_ub_failure_messages(tool):
     for k in (0, 1, 2, 3, 5, 6, 7):
         assert r[k]["ok"][0] == 0
         np.testing.assert_array_equal(r[k]["ub"], 7)
+
+
+# ---- Setting angles ------------------------------------------------------------
+
+def random_vectors(rng, n, wave, reach=0.95):
+    """Vectors inside the resolution sphere of the wavelength."""
+    out = []
+    for _ in range(n):
+        d = rng.normal(size=3)
+        out.append(d / np.linalg.norm(d) * rng.uniform(0.05, reach) * 2 / wave)
+    return out
+
+
+def test_bisecting_and_fixed_nu_reach_the_detector(tool):
+    rng = np.random.default_rng(287)
+    wave = 1.3
+    zs = random_vectors(rng, 30, wave)
+    nus = rng.uniform(-40, 40, 30)
+    cmds = [f"bis {wave} {vec_text(z)}" for z in zs] + [f"fixnu {wave} {vec_text(z)} {nu!r}" for z, nu in zip(zs, nus)]
+    res = run(tool, *cmds)
+    for z, r in zip(zs, res[:30]):
+        tt, om, chi, phi = r["angles"]
+        assert r["status"][0] == 0 and om == pytest.approx(tt / 2)
+        np.testing.assert_allclose(z4_of(z, om, chi, phi), beam_vector(tt, 0, wave), atol=2e-6 / wave)
+    for z, nu, r in zip(zs, nus, res[30:]):
+        chi, phi, gamma, om = r["angles"]
+        theta = math.degrees(math.asin(wave * np.linalg.norm(z) / 2))
+        if abs(math.cos(math.radians(2 * theta)) / math.cos(math.radians(nu))) > 1:
+            assert r["status"][0] == -2 and list(r["angles"]) == [0, 0, 0, 0]
+            continue
+        assert r["status"][0] == 0
+        np.testing.assert_allclose(z4_of(z, om, chi, phi), beam_vector(gamma, nu, wave), atol=1e-5 / wave)
+
+
+def test_bisecting_and_fixed_nu_cases(tool):
+    c = 60.0
+    z45 = np.array([math.cos(math.radians(c)), 0, math.sin(math.radians(c))]) * math.sqrt(2)  # theta 45 at wave 1
+    z30 = z45 / math.sqrt(2)
+    r = run(tool, "bis 1 0 0 0.5", "bis 1 0 0 0.00005", "bis 1 3 0 0", "fixnu 1 0.3 0.2 0.1 0", "bis 1 0.3 0.2 0.1",
+            f"fixnu 1 {vec_text(z45)} 90", f"fixnu 1 {vec_text(z45)} -90", f"fixnu 1 {vec_text(z30)} 90",
+            "fixnu 1 0.1 0 0 60", "fixnu 1 0 0 0.00005 10", "fixnu 1 3 0 0 10")
+    th = math.degrees(math.asin(0.25))
+    np.testing.assert_allclose(r[0]["angles"], [2 * th, th, 90, 0], rtol=1e-6)
+    assert r[0]["status"][0] == 0
+    assert r[1]["status"][0] == 1 and r[2]["status"][0] == 2
+    for k in (1, 2):
+        assert list(r[k]["angles"]) == [0, 0, 0, 0]
+    # nu = 0: gamma = 2theta, omega = theta, chi and phi bisecting.
+    chi, phi, gamma, om = r[3]["angles"]
+    tt, om_b, chi_b, phi_b = r[4]["angles"]
+    assert (chi, phi) == pytest.approx((chi_b, phi_b), abs=1e-4)
+    assert (gamma, om) == pytest.approx((tt, om_b), abs=1e-4)
+    np.testing.assert_allclose(r[5]["angles"], [c - 45, 0, 90, 90], atol=1e-4)
+    np.testing.assert_allclose(r[6]["angles"], [c + 45, 0, 90, 90], atol=1e-4)
+    for k, status in ((7, -1), (8, -2), (9, 1), (10, 2)):
+        assert r[k]["status"][0] == status and list(r[k]["angles"]) == [0, 0, 0, 0]
+
+
+def ub_random(rng):
+    params = random_cell(rng, "triclinic")
+    scale = 6 / uctbx.unit_cell(params).volume() ** (1 / 3)
+    params = tuple(x * scale for x in params[:3]) + params[3:]
+    u = Rotation.random(random_state=rng.integers(1 << 31)).as_matrix()
+    return (u @ bl_matrix(params)).astype(np.float32)
+
+
+def test_four_circle_modes_reach_the_detector(tool):
+    rng = np.random.default_rng(288)
+    wave = 1.1
+    ub = ub_random(rng)
+    cmds, hs = [f"instr 0 180 200 1 {wave} {mat_text(ub)}"], []
+    for _ in range(25):
+        h = rng.integers(-4, 5, 3)
+        z = ub @ h
+        if not 0.05 < wave * np.linalg.norm(z) / 2 < 0.95:
+            continue
+        hs.append(h)
+        for mode in (1, 2, 3, 4):
+            cmds.append(f"hkl {vec_text(h)} mode {mode}")
+    res = run(tool, *cmds)[1:]
+    assert len(hs) > 10
+    for k, h in enumerate(hs):
+        for m, r in zip((1, 2, 3, 4), res[4 * k:4 * k + 4]):
+            tt, om, chi, phi = r["angles"]
+            assert r["status"][0] == 0
+            z = (ub @ h).astype(float)
+            np.testing.assert_allclose(z4_of(z, om, chi, phi), beam_vector(tt, 0, wave), atol=2e-5,
+                                       err_msg=f"mode {m} h {h}")
+            if m == 3:
+                assert chi == -90
+            if m == 4:
+                assert chi == 90
+            if m == 1:
+                assert om == pytest.approx(tt / 2)
+
+
+def test_four_circle_limits_defaults_and_modes(tool):
+    def chi_vec(c, r=0.5):
+        return np.array([math.cos(math.radians(c)), 0, math.sin(math.radians(c))]) * r
+
+    eye = mat_text(np.eye(3))
+    z10, z30 = chi_vec(-10), chi_vec(-30)
+    r = run(tool, f"instr 0 180 200 2 1 {eye}",
+            f"hkl {vec_text(z10)}", f"hkl {vec_text(z30)}", f"hkl {vec_text(z10)} mode 1",
+            f"instr 0 180 170 2 1 {eye}", f"hkl {vec_text(z10)}",
+            f"instr 5 40 170 1 1 {eye}", "hkl 0.5 0 0", "hkl 3 0 0", "hkl 0.5 0 0 mode 5", "hkl 0.5 0 0 wave 0.5",
+            f"hkl 1 0 0 ub {mat_text(np.eye(3) * 0.5)}", "hkl 0.05 0 0", "hkl 0.8 0 0")
+    r = r[1:4] + r[5:6] + r[7:]
+    assert r[0]["angles"][2] == pytest.approx(190, abs=1e-4) and r[0]["angles"][3] == pytest.approx(180)
+    assert r[1]["angles"][2] == pytest.approx(-150, abs=1e-4)
+    assert r[2]["angles"][2] == pytest.approx(-10, abs=1e-4) and r[2]["angles"][3] == 0
+    assert r[3]["angles"][2] == pytest.approx(-170, abs=1e-4)
+    th = math.degrees(math.asin(0.25))
+    # Default wavelength, UB and mode from the current orientation and
+    # instrument; 2theta limited by motor 1.
+    np.testing.assert_allclose(r[4]["angles"], [2 * th, th, 0, 0], atol=1e-5)
+    assert r[4]["status"][0] == 0
+    assert r[5]["status"][0] == 1 and list(r[5]["angles"]) == [7, 7, 7, 7]
+    assert r[6]["status"][0] == 0 and list(r[6]["angles"][2:]) == [7, 7]
+    assert r[6]["angles"][1] == pytest.approx(th)
+    th2 = math.degrees(math.asin(0.125))
+    np.testing.assert_allclose(r[7]["angles"], [2 * th2, th2, 0, 0], atol=1e-5)
+    np.testing.assert_allclose(r[8]["angles"], [2 * th, th, 0, 0], atol=1e-5)
+    # 2theta below and above motor 1's limits: 2theta and omega written.
+    for k, s in ((9, 0.025), (10, 0.4)):
+        th_k = math.degrees(math.asin(s))
+        assert r[k]["status"][0] == 1 and list(r[k]["angles"][2:]) == [7, 7]
+        assert r[k]["angles"][:2] == pytest.approx([2 * th_k, th_k])
+
+
+def test_normal_beam_from_z3(tool):
+    rng = np.random.default_rng(289)
+    wave = 0.9
+    vs = random_vectors(rng, 40, wave)
+    res = run(tool, *[f"nbz3 {wave} {vec_text(v)}" for v in vs],
+              "nbz3 1 0 0 0.5", "nbz3 1 0.01 0 0.5", "nbz3 1 0 0 0.00001", "nbz3 1 3 0 0")
+    reached = 0
+    for v, r in zip(vs, res):
+        gamma, om, nu = r["angles"]
+        if r["status"][0] == -2:
+            assert list(r["angles"]) == [0, 0, 0]
+            continue
+        reached += 1
+        assert r["status"][0] == 0 and 0 <= gamma <= 180 and -180 <= om <= 180
+        w = rot_omega(om) @ v
+        assert w[0] > 0
+        np.testing.assert_allclose(w, beam_vector(gamma, nu, wave), atol=2e-5)
+    assert reached > 20
+    for r, status in zip(res[40:], (-1, -2, 1, 2)):
+        assert r["status"][0] == status and list(r["angles"]) == [0, 0, 0]
+
+
+# ---- Detector conversions ------------------------------------------------------
+
+def test_flat_detector_example(tool):
+    gd = 30.0
+    r = run(tool, "det 100 1 1 11 11 2", f"p2a {gd} 5 5", f"p2a {gd} 4 5", f"a2p {gd} {gd + math.degrees(math.atan2(1, 100))!r} 0")
+    assert list(r[1]["out"][:2]) == [gd, 0] and r[1]["status"][0] == 0
+    assert r[2]["out"][0] == pytest.approx(gd + math.degrees(math.atan2(1, 100)), abs=1e-5)
+    assert r[2]["out"][1] == 0 and list(r[2]["out"][2:]) == [1, 0]
+    assert r[3]["status"][0] == 0
+    np.testing.assert_allclose(r[3]["out"][2:], [4, 5], atol=2e-4)
+
+
+DETECTORS = [  # type, offsets
+    (1, (0, 0, 0)), (1, (3.0, -7.5, 12.0)), (2, (0, 0, 0)), (2, (-4.0, 6.0, -9.0)), (3, (0, 0, 0))]
+
+
+@pytest.mark.parametrize("kind, offsets", DETECTORS)
+def test_pixel_angle_round_trip_and_jacobians(tool, kind, offsets):
+    """Pixel -> angles -> pixel returns the pixel, and the Jacobians of the
+    two directions by central differences multiply to the identity."""
+    gd, step = -25.0, 0.5
+    cmds = [f"det 500 2 1.5 64 48 {kind} " + " ".join(map(str, offsets))]
+    points = [(c, r) for c in (6.5, 20.25, 31.5, 44.0, 57.75) for r in (5.5, 23.5, 41.0)]
+    for c, r in points:
+        for dc, dr in ((0, 0), (step, 0), (-step, 0), (0, step), (0, -step)):
+            cmds.append(f"p2a {gd} {c + dc} {r + dr}")
+    res = run(tool, *cmds)[1:]
+    back_cmds = []
+    for k, (c, r) in enumerate(points):
+        gamma, nu = res[5 * k]["out"][:2]
+        back_cmds.append(f"a2p {gd} {gamma!r} {nu!r}")
+        for dg, dn in ((step * 0.1, 0), (-step * 0.1, 0), (0, step * 0.1), (0, -step * 0.1)):
+            back_cmds.append(f"a2p {gd} {gamma + dg!r} {nu + dn!r}")
+    back = run(tool, cmds[0], *back_cmds)[1:]
+    for k, (c, r) in enumerate(points):
+        f = [res[5 * k + j]["out"][:2] for j in range(5)]
+        assert all(res[5 * k + j]["status"][0] == 0 for j in range(5))
+        jf = np.column_stack([(f[1] - f[2]) / (2 * step), (f[3] - f[4]) / (2 * step)])
+        b = [back[5 * k + j]["out"][2:] for j in range(5)]
+        assert all(back[5 * k + j]["status"][0] == 0 for j in range(5))
+        np.testing.assert_allclose(b[0], [c, r], atol=2e-3, err_msg=f"type {kind} pixel {c}, {r}")
+        h = step * 0.1
+        jb = np.column_stack([(b[1] - b[2]) / (2 * h), (b[3] - b[4]) / (2 * h)])
+        np.testing.assert_allclose(jb @ jf, np.eye(2), atol=2e-2, err_msg=f"type {kind} pixel {c}, {r}")
+
+
+def test_inside_test_is_strict(tool):
+    """Flat detector, beam along the detector's gamma: column = cx + ox / w
+    exactly, so the offset puts the position on the first or last centre."""
+    cx = 0.5 * (21 - 1)
+    rows = []
+    for ox, inside in ((-cx, False), (-cx + 0.25, True), (cx, False), (cx - 0.25, True)):
+        r = run(tool, f"det 100 1 1 21 9 2 {ox} 0 0", "a2p 10 10 0", f"det 100 1 1 21 9 1 {ox} 0 0",
+                f"cca2p 0")
+        for res in (r[1], r[3]):
+            rows.append((ox, inside, res))
+    for ox, inside, res in rows:
+        col = res["out"][2] if len(res["out"]) == 4 else res["out"][0]
+        assert col == cx + ox
+        assert res["status"][0] == (0 if inside else -1), (ox, res)
+    # The central column does not write the row once its column is outside.
+    r = run(tool, f"det 100 1 1 21 9 1 {-cx} 0 0", "cca2p 0")
+    assert r[1]["out"][1] == 7
+
+
+def test_central_column_formulas(tool):
+    r = run(tool, "det 400 2 1.25 32 40 2", "cca2p 2", "cca2p -1.5", "ccp2a 40 15.5 19.5",
+            "det 400 2 1.25 32 40 3 1.5 -2 3", "cca2p 1.5", "ccp2a 33 16.25 2")
+    cx, cz = 15.5, 19.5
+    for res, nu in ((r[1], 2), (r[2], -1.5)):
+        assert res["status"][0] == 0 and res["out"][0] == cx
+        assert res["out"][1] == pytest.approx(cz - 400 * math.radians(nu) / 1.25, abs=1e-4)
+    assert list(r[3]["out"]) == [40, 0]
+    # With offsets: the row found for nu gives back nu on the central column.
+    col, row = r[5]["out"]
+    assert col == pytest.approx(cx + 1.5 / 2)
+    back, = run(tool, "det 400 2 1.25 32 40 3 1.5 -2 3", f"ccp2a 33 {col!r} {row!r}")[1:]
+    assert back["out"][0] == pytest.approx(33, abs=1e-5)
+    assert back["out"][1] == pytest.approx(1.5, abs=1e-4)
+    # Pixel to angles by the vertically curved formulas, whatever the type.
+    x, e = (cx - 16.25) * 2 + 1.5, (cz - 2) * 1.25 / 400
+    y, z = 400 * math.cos(e) - 2, 400 * math.sin(e) + 3
+    assert r[6]["out"][0] == pytest.approx(33 + math.degrees(math.atan2(x, y)), abs=1e-4)
+    assert r[6]["out"][1] == pytest.approx(math.degrees(math.atan2(z, math.hypot(x, y))), abs=1e-4)
+
+
+@pytest.mark.parametrize("block", ["0 1 1 11 11 2", "100 0 1 11 11 1", "100 1 0 11 11 3", "100 1 1 11 11 4",
+                                   "100 1 1 11 11 0"])
+def test_unusable_blocks_write_nothing(tool, block):
+    r = run(tool, f"det {block}", "p2a 0 4 5", "a2p 0 1 1")
+    for res in r[1:]:
+        assert res["status"][0] == -1 and list(res["out"]) == [7, 7, 7, 7]
+    if block.split()[-1] in "0 4":
+        return
+    r = run(tool, f"det {block}", "ccp2a 0 4 5", "cca2p 1")
+    assert r[1]["status"][0] == -1 and list(r[1]["out"]) == [0, 7]
+    assert r[2]["status"][0] == -1 and list(r[2]["out"]) == [7, 7]

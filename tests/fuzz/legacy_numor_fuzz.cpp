@@ -1,7 +1,8 @@
 // The older generation's numor machinery on arbitrary files: the K5, K12
-// and K18 readers (with and without the frames), the measure of the header
-// and first frame, and every block parser at every line of the file, with
-// blocks ending at the file's end and a few lines further.
+// and K18 readers and the dispatch to the K21 reader (with and without the
+// frames), the measure of the header and first frame, and every block
+// parser at every line of the file, with blocks ending at the file's end
+// and a few lines further.
 #include <string>
 #include <vector>
 
@@ -23,7 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch ((data[0] >> 6) & 3) {
             case 0: Legacy_Read_Numor_K5(file, num); break;
             case 1: Legacy_Read_Numor_K12(file, num); break;
-            default: Legacy_Read_Numor_K18(file, num); break;
+            case 2: Legacy_Read_Numor_K18(file, num); break;
+            default: {
+                // through the dispatch, to the K21 reader with a selection of frames
+                const int32_t frames[] = {2, 1, 0, 7};
+                Legacy_Read_Sxtal_Numor(file, "K21", num, (data[0] & 32) != 0, std::span<const int32_t>(frames));
+                break;
+            }
         }
         header_only = false;
     }

@@ -267,6 +267,24 @@ TEST_F(Reader_Test, MissingAndShortBlocks) {
     EXPECT_EQ(n.counts.size(), 0u);
 }
 
+TEST_F(Reader_Test, CarriageReturnsAndLongLines) {
+    // CRLF line ends and text past column 80 of a marker line read as the plain file
+    Numor_Writer w = numor_test::make_sxtal_numor(spec("K5"));
+    SXTAL_NUMOR_TYPE plain, crlf;
+    Legacy_Read_Numor_K5(write(w, "plain"), plain);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    for (auto& l : w.lines)
+        if (l.rfind("IIIIIIIIII", 0) == 0) l += std::string(80, 'I') + " anything";
+    const std::string p = (tmp.path / "crlf").string();
+    ASSERT_TRUE(w.write(p, "\r\n"));
+    Legacy_Read_Numor_K5(p, crlf);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(crlf.title, plain.title);
+    EXPECT_EQ(crlf.scantype, plain.scantype);
+    EXPECT_EQ(crlf.counts, plain.counts);
+    EXPECT_EQ(crlf.tmc_ang, plain.tmc_ang);
+}
+
 TEST_F(Reader_Test, HeaderOnlyAndNoFrames) {
     const std::string p = write(spec("K12"));
     SXTAL_NUMOR_TYPE n;

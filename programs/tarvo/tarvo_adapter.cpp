@@ -2,9 +2,12 @@
 
 #include <optional>
 
+#include "vtlo_arrays.h"
 #include "vtlo_globals.h"
+#include "vtlo_maths.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_strings.h"
+#include "vtlo_sxtal_geom.h"
 
 namespace vtlo {
 
@@ -46,6 +49,54 @@ bool Tarvo_Set_Data_Folder(const std::string& folder, std::string& message) {
         return false;
     }
     return true;
+}
+
+int32_t Tarvo_Words(std::string_view text, std::vector<std::string>& words, std::size_t max_words) {
+    words.assign(max_words, std::string());
+    int32_t n = 0;
+    Get_Words(text, words, n);
+    Clear_Error();
+    return n;
+}
+
+std::string Tarvo_Upper(std::string_view text) { return Upper_Case(text); }
+std::string Tarvo_Lower(std::string_view text) { return Lower_Case(text); }
+std::string Tarvo_File_Name(std::string_view path) { return Get_Filename(path); }
+
+bool Tarvo_Invert3(const Tarvo_Matrix3& a, Tarvo_Matrix3& inv, std::string& message) {
+    Clear_Error();
+    Inverse_Matrix3_Scaled(Mat_View<const float>(a), Mat_View<float>(inv));
+    const bool ok = Lib_Error.ierr == 0;
+    if (!ok) message = Lib_Error.msg;
+    Clear_Error();
+    return ok;
+}
+
+bool Tarvo_Eigen_Symm(const Tarvo_Matrix3& a, int32_t n, std::array<float, 3>& values, Tarvo_Matrix3& vectors) {
+    Clear_Error();
+    values = {};
+    vectors = {};
+    if (n == 2) {
+        const float A[2][2] = {{a[0][0], a[0][1]}, {a[1][0], a[1][1]}};
+        std::array<float, 2> ev{};
+        std::array<std::array<float, 2>, 2> V{};
+        DIAGONALIZE_SYMM(Mat_View<const float>(A), 2, Vec_View<float>(ev), Mat_View<float>(V));
+        for (std::size_t i = 0; i < 2; ++i) {
+            values[i] = ev[i];
+            for (std::size_t j = 0; j < 2; ++j) vectors[i][j] = V[i][j];
+        }
+    } else {
+        DIAGONALIZE_SYMM(Mat_View<const float>(a), 3, Vec_View<float>(values), Mat_View<float>(vectors));
+    }
+    const bool ok = Lib_Error.ierr == 0;
+    Clear_Error();
+    return ok;
+}
+
+void Tarvo_UB_Cells(const Tarvo_Matrix3& ub, std::array<float, 6>& direct, std::array<float, 6>& reciprocal) {
+    const Mat3 m = ub;
+    Write_UB_Info(m, nullptr, &direct, &reciprocal);
+    Clear_Error();
 }
 
 }  // namespace vtlo

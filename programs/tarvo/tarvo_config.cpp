@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iostream>
 
+#include "tarvo_adapter.h"
 #include "tarvo_checks.h"
 #include "vtlo_format.h"
-#include "vtlo_globals.h"
 #include "vtlo_listread.h"
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
@@ -16,14 +16,9 @@ namespace {
 constexpr std::size_t Max_Words = 20;
 
 // The words of a text (at most 20 kept; the count may be 21 when there were
-// more). Lib_Error is left as it was found.
+// more).
 int32_t Words_Of(std::string_view text, std::vector<std::string>& words) {
-    const Err_Type saved = Lib_Error;
-    words.assign(Max_Words, std::string());
-    int32_t n = 0;
-    Get_Words(text, words, n);
-    Lib_Error = saved;
-    return n;
+    return Tarvo_Words(text, words, Max_Words);
 }
 
 std::string Word(const std::vector<std::string>& w, int32_t n, int i) {
@@ -55,7 +50,7 @@ bool Is_Keyword_Config(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
     std::string_view first = lines[0];
     while (!first.empty() && first.front() == ' ') first.remove_prefix(1);
-    std::string up = Upper_Case(first.substr(0, std::min<std::size_t>(132, first.size())));
+    std::string up = Tarvo_Upper(first.substr(0, std::min<std::size_t>(132, first.size())));
     return Trimmed(up) == "TARVO";
 }
 
@@ -87,7 +82,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         if (skip) continue;
         const int32_t nw = Words_Of(work, w);
         if (nw < 1) continue;
-        const std::string key = Upper_Case(w[0]).substr(0, 3);
+        const std::string key = Tarvo_Upper(w[0]).substr(0, 3);
         const std::string w2 = Word(w, nw, 2);
 
         auto int_value = [&](int32_t& field, int32_t def) {
@@ -186,7 +181,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         } else if (key == "INS") {
             std::string v;
             std::string name = Full(List_Read(w2, v), 1) ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
-            c.instrument = Lower_Case(Trimmed(name));
+            c.instrument = Tarvo_Lower(Trimmed(name));
         } else if (key == "INX") {
             c.invert_x = -1;
         } else if (key == "INZ") {
@@ -446,7 +441,7 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.instrument = d.instrument;
             c.year_cycle = d.year_cycle;
         }
-        c.instrument = Lower_Case(Trimmed(c.instrument));
+        c.instrument = Tarvo_Lower(Trimmed(c.instrument));
         ++next;
     }
     // The interval lines, up to a folder line.

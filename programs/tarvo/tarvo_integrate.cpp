@@ -8,8 +8,7 @@
 #include "tarvo_reflection.h"
 #include "tarvo_ubsolve.h"
 #include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "tarvo_adapter.h"
 
 namespace vtlo {
 
@@ -35,19 +34,13 @@ bool Has_F(const Refl_Flags& f, int k) { return f[std::size_t(Flag_At_Position(k
 // 3 x 3 inverse through the scale-aware library routine; false (with the
 // library message in msg, the record cleared) when singular.
 bool Invert3(const M3d& a, M3d& ainv, std::string& msg) {
-    Matrix<float> m(3, 3), inv(3, 3);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = float(a[std::size_t(i)][std::size_t(j)]);
-    Clear_Error();
-    Inverse_Matrix3_Scaled(m.view(), inv.view());
-    if (Lib_Error.ierr != 0) {
-        msg = Lib_Error.msg;
-        Clear_Error();
-        return false;
-    }
+    Tarvo_Matrix3 m{}, inv{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) m[i][j] = float(a[i][j]);
+    if (!Tarvo_Invert3(m, inv, msg)) return false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            ainv[std::size_t(i)][std::size_t(j)] = inv(i + 1, j + 1);
+            ainv[std::size_t(i)][std::size_t(j)] = inv[std::size_t(i)][std::size_t(j)];
             if (!std::isfinite(ainv[std::size_t(i)][std::size_t(j)])) {
                 msg = "Inverse_Matrix3_Scaled: singular matrix";
                 return false;
@@ -103,17 +96,14 @@ std::string Skip_Line(int32_t numor, const std::string& text) { return Fmt("(1X,
 // Eigen-decomposition of a symmetric 3 x 3 form: values from the largest
 // down, vectors as columns.
 bool Eigen3(const Tarvo_Mat3& A, Vec3f& val, Tarvo_Mat3& vec) {
-    Matrix<float> m(3, 3), v(3, 3);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = A[std::size_t(i)][std::size_t(j)];
+    Tarvo_Matrix3 m{}, v{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) m[i][j] = A[i][j];
     std::array<float, 3> e{};
-    Clear_Error();
-    DIAGONALIZE_SYMM(m.view(), 3, Vec_View<float>(e), v.view());
-    const bool ok = Lib_Error.ierr == 0;
-    Clear_Error();
+    const bool ok = Tarvo_Eigen_Symm(m, 3, e, v);
     for (std::size_t i = 0; i < 3; ++i) {
         val[i] = e[i];
-        for (std::size_t j = 0; j < 3; ++j) vec[i][j] = v(int(i) + 1, int(j) + 1);
+        for (std::size_t j = 0; j < 3; ++j) vec[i][j] = v[i][j];
     }
     return ok;
 }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "tarvo_adapter.h"
 #include "tarvo_numor.h"
 #include "vtlo_convert.h"
 #include "vtlo_format.h"
-#include "vtlo_maths.h"
 #include "vtlo_platform.h"
 
 namespace vtlo {
@@ -158,10 +158,10 @@ void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat
         for (int lv = 0; lv < 3; ++lv) {
             const float r = t[lv] - qmin(s);
             if (!(r > 0.0f)) continue;
-            const float A[2][2] = {{M22 / r, M12 / r}, {M12 / r, M11 / r}};
-            std::array<float, 2> ev{};
-            std::array<std::array<float, 2>, 2> V{};
-            DIAGONALIZE_SYMM(Mat_View<const float>(A), 2, Vec_View<float>(ev), Mat_View<float>(V));
+            const Tarvo_Matrix3 A = {{{M22 / r, M12 / r, 0.0f}, {M12 / r, M11 / r, 0.0f}, {0.0f, 0.0f, 0.0f}}};
+            std::array<float, 3> ev{};
+            Tarvo_Matrix3 V{};
+            Tarvo_Eigen_Symm(A, 2, ev, V);
             file.Write_Line(Fmt("(3(F6.2,2X),I6,1X,2(F10.3,1X),6(F10.5,1X),A)", h, k, l, f - 1, col0 + dcol(s),
                                 row0 + drow(s), ev[0], ev[1], V[0][0], V[1][0], V[0][1], V[1][1], type[lv]));
         }

@@ -4,12 +4,11 @@
 #include <iostream>
 #include <memory>
 
+#include "tarvo_adapter.h"
 #include "tarvo_files.h"
 #include "tarvo_printouts.h"
 #include "tarvo_reflection.h"
 #include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
 #include "vtlo_platform.h"
 
 namespace vtlo {
@@ -131,21 +130,19 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     std::unique_ptr<Tarvo_File> debug = Open_Replacing("debug.inf");
     st.debug = debug.get();
     if (c.twin_given) {
-        Matrix<float> t(3, 3), ti(3, 3);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) t(i + 1, j + 1) = c.ub_twin[std::size_t(i)][std::size_t(j)];
-        Clear_Error();
-        Inverse_Matrix3_Scaled(t.view(), ti.view());
-        if (Lib_Error.ierr != 0) {
-            std::cout << " => " << Lib_Error.msg << '\n';
+        Tarvo_Matrix3 t{}, ti{};
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) t[i][j] = c.ub_twin[i][j];
+        std::string message;
+        if (!Tarvo_Invert3(t, ti, message)) {
+            std::cout << " => " << message << '\n';
             std::cout << " => The UB matrix of the twin (TWI) is singular" << '\n';
-            Clear_Error();
             return 1;
         }
         for (std::size_t i = 0; i < 3; ++i)
             for (std::size_t j = 0; j < 3; ++j) {
                 double v = 0.0;
-                for (std::size_t k = 0; k < 3; ++k) v += double(ti(int(i) + 1, int(k) + 1)) * c.ub[k][j];
+                for (std::size_t k = 0; k < 3; ++k) v += double(ti[i][k]) * c.ub[k][j];
                 st.twin_M[i][j] = float(v);
             }
         st.have_twin = true;

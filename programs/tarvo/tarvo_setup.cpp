@@ -10,12 +10,12 @@
 #include "tarvo_listing.h"
 #include "tarvo_run.h"
 #include "tarvo_vtlo_mod.h"
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
 std::string Config_File_Code(const std::string& argument) {
-    std::string code = Get_Filename(argument);
+    std::string code = Tarvo_File_Name(argument);
     const std::size_t dot = code.find('.');
     if (dot != std::string::npos) code.resize(dot);
     return code;

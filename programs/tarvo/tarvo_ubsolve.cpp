@@ -4,8 +4,7 @@
 #include <iostream>
 
 #include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
+#include "tarvo_adapter.h"
 
 namespace vtlo {
 
@@ -74,13 +73,11 @@ bool Write_UB_Offsets(Normal_Matrix& A, Normal_Vector& b, Normal_Vector& x, int3
     const float xoff = static_cast<float>(-(s[std::size_t(n - 1)] * D + c.hor_offset));
     const float zoff = normal_beam == 0 ? static_cast<float>(c.omega_offset + s[10] * 180.0 / 3.14159265358979323846)
                                         : 0.0f;
-    Mat3 ub{};
+    Tarvo_Matrix3 ub{};
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t k = 0; k < 3; ++k) ub[r][k] = static_cast<float>(c.ub[r][k] + s[3 * r + k]);
     std::array<float, 6> dcel{}, rcel{};
-    const Err_Type saved = Lib_Error;
-    Write_UB_Info(ub, nullptr, &dcel, &rcel);
-    Lib_Error = saved;
+    Tarvo_UB_Cells(ub, dcel, rcel);
 
     Tarvo_File* f = Output_File(".ubm");
     if (!f) return false;

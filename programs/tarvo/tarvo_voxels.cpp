@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "tarvo_adapter.h"
 
 namespace vtlo {
 
@@ -34,17 +33,14 @@ void Ellipsoid_Box(const Tarvo_Mat3& M, const std::array<int32_t, 3>& limits, co
                    float scale, std::array<int32_t, 3>& upper, std::array<int32_t, 3>& lower, Refl_Flags& flags) {
     for (int k = 0; k < 6; ++k) flags[std::size_t(k)] = 0;
     const float s = std::cbrt(scale);
-    Matrix<float> m(3, 3), inv(3, 3);
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) m(i, j) = M[std::size_t(i - 1)][std::size_t(j - 1)];
-    const Err_Type saved = Lib_Error;
-    Clear_Error();
-    Inverse_Matrix3_Scaled(m.view(), inv.view());
-    bool ok = Lib_Error.ierr == 0;
-    Lib_Error = saved;
+    Tarvo_Matrix3 m{}, inv{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) m[i][j] = M[i][j];
+    std::string message;
+    bool ok = Tarvo_Invert3(m, inv, message);
     std::array<float, 3> w{};
     for (std::size_t i = 0; i < 3 && ok; ++i) {
-        w[i] = s * std::sqrt(inv(int(i) + 1, int(i) + 1));
+        w[i] = s * std::sqrt(inv[i][i]);
         ok = std::isfinite(w[i]) && std::isfinite(centre[i]) && std::isfinite(centre[i] + w[i] + 1.0f);
     }
     for (std::size_t i = 0; i < 3; ++i) {

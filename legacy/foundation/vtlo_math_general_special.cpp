@@ -1,6 +1,7 @@
 // Bessel functions of the first kind, Debye functions, the error function
 // and factorials. The Chebyshev arrays of the Debye functions are in
 // vtlo_math_general_debye_table.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -267,6 +268,46 @@ double Legacy_Debye_Series(const int32_t& n, const double& x) {
     return 1.0 - (dn / (2.0 * dn + 2.0)) * x + dn * s;
 }
 
+namespace {
+
+// D_n(x) = n x times the integral over u in [0, 1] of u^n / (e^(u x) - 1), by
+// Gauss-Legendre quadrature. The integrand's nearest poles lie at u = 2 pi i k / x,
+// at least a unit from the interval for |x| up to 2 pi, so the rule converges
+// geometrically; its node count grows with the order for the factor u^n. This
+// serves the arguments beyond 2 where twelve terms of the power series fall short
+// of double precision (towards |x| = 2 pi they are wrong in the first digit).
+double Debye_Quadrature(int32_t n, double x) {
+    const int points = static_cast<int>(std::min<int64_t>(400, 40 + static_cast<int64_t>(n) / 2));
+    double sum = 0.0;
+    for (int i = 1; i <= (points + 1) / 2; ++i) {
+        // i-th root of P_points by Newton's method from the Chebyshev estimate.
+        double z = std::cos(3.141592653589793 * (i - 0.25) / (points + 0.5));
+        double dp = 1.0;
+        for (int iter = 0; iter < 100; ++iter) {
+            double p0 = 1.0, p1 = 0.0;
+            for (int j = 1; j <= points; ++j) {
+                const double p2 = p1;
+                p1 = p0;
+                p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
+            }
+            dp = points * (z * p0 - p1) / (z * z - 1.0);
+            const double step = p0 / dp;
+            z -= step;
+            if (std::fabs(step) <= 1e-16) break;
+        }
+        const double w = 2.0 / ((1.0 - z * z) * dp * dp);
+        const bool middle = (points % 2 == 1) && i == (points + 1) / 2;
+        for (const double node : {z, -z}) {
+            const double u = 0.5 * (node + 1.0);
+            sum += 0.5 * w * std::pow(u, n) / std::expm1(u * x);
+            if (middle) break;
+        }
+    }
+    return static_cast<double>(n) * x * sum;
+}
+
+}  // namespace
+
 double DEBYEN(const int32_t& n, const double& x) {
     Legacy_Clear_Math_Error();
     if (n <= 0) {
@@ -278,14 +319,14 @@ double DEBYEN(const int32_t& n, const double& x) {
             Fail("The argument is negative and less than 2Pi");
             return 0.0;
         }
-        return Legacy_Debye_Series(n, x);
+        return x < -2.0 ? Debye_Quadrature(n, x) : Legacy_Debye_Series(n, x);
     }
     if (n <= 4) return Debye_K(n, x);
     if (x > kTwoPi) {
         Fail("The argument was greater then 2Pi and the order >= 5!");
         return 0.0;
     }
-    return Legacy_Debye_Series(n, x);
+    return x > 2.0 ? Debye_Quadrature(n, x) : Legacy_Debye_Series(n, x);
 }
 
 float DEBYEN(const int32_t& n, const float& x) {

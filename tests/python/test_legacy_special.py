@@ -90,25 +90,36 @@ def truncated_series(n, x):
 
 
 def test_debyen_power_series(tool):
-    """Orders 5 to 8, and negative arguments of orders 1 to 4: the module's
-    series to 1e-13 everywhere in |x| <= 2 pi, and the Debye integral itself
-    to 1e-12 where twelve terms are enough (|x| <= 2)."""
-    xs = [0.0, 0.25, 1.0, 2.0, -2.0, 3.5, -3.5, 6.28, -6.28]
+    """Orders 5 to 8, and negative arguments of orders 1 to 4: DEBYEN against
+    the Debye integral to 1e-12 everywhere in |x| <= 2 pi (the power series up
+    to |x| = 2, where twelve terms are enough, quadrature beyond), and the
+    standalone series routine equal to the module's twelve-term sum to 1e-13."""
+    xs = [0.0, 0.25, 1.0, 2.0, -2.0, np.nextafter(2.0, 3.0), 2.5, -2.5, 3.5, -3.5, 5.0, 6.0, 6.28,
+          -6.28, 6.283185307179586, -6.283185307179586]
     lines, want = [], []
     for n in range(1, 9):
         for x in xs:
+            x = float(x)
+            lines.append(f"series {n} {x!r}")
+            want.append((n, x, "series"))
             if n <= 4 and x >= 0:
                 continue
             lines.append(f"debyen {n} {x!r}")
-            want.append((n, x))
-    for line, ans, (n, x) in zip(lines, run(tool, lines), want):
+            want.append((n, x, "debyen"))
+    for line, ans, (n, x, what) in zip(lines, run(tool, lines), want):
         assert not ans.error, line
-        series = float(truncated_series(n, x))
-        assert abs(ans.values[0] - series) <= 1e-13 * abs(series), line
-        if abs(x) <= 2.0:
-            ref = float(debye_oracle(n, x)) if x >= 0 else float(truncated_series(n, x))
-            if x >= 0:
-                assert abs(ans.values[0] - ref) <= 1e-12 * abs(ref), line
+        if what == "series":
+            series = float(truncated_series(n, x))
+            assert abs(ans.values[0] - series) <= 1e-13 * abs(series), line
+        else:
+            ref = float(debye_oracle(n, x))
+            assert abs(ans.values[0] - ref) <= 1e-12 * abs(ref), (line, ans.values[0], ref)
+    # orders far above 8 keep the accuracy across the quadrature's range
+    for n in (9, 20, 60):
+        got = run(tool, [f"debyen {n} {x!r}" for x in (2.5, 6.0, -6.0)])
+        for ans, x in zip(got, (2.5, 6.0, -6.0)):
+            ref = float(debye_oracle(n, x))
+            assert not ans.error and abs(ans.values[0] - ref) <= 1e-12 * abs(ref), (n, x)
     # the single-precision member rounds the same value
     got = run(tool, ["debyen_s 3 1.5", "debyen 3 1.5", "debyen_s 6 7.5", "debyen_s 0 1"])
     assert np.float32(got[0].values[0]) == np.float32(got[1].values[0])

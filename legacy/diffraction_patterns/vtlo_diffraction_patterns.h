@@ -233,4 +233,68 @@ void Legacy_Write_Pattern_XYSig(std::string_view filename, const DIFFRACTION_PAT
                                 std::optional<float> lower = std::nullopt,
                                 std::optional<float> upper = std::nullopt);
 
+// ---- Processing ----
+// Serial apart from the two polynomial loops, which are OpenMP loops with
+// the static schedule giving the one-thread result bit for bit.
+
+// Full width at half maximum of the peak at x_peak (height y_peak over
+// y_background): the half-level crossings searched within search_range (x
+// units, 0.5 when absent) on each side and interpolated linearly. Clears the
+// error state. Fails with -1.0 and "The half level is not crossed inside the
+// pattern!" when a crossing would need a point outside 1..Npoints (or the
+// pattern has fewer than two points), "The first step of the pattern is
+// zero!" when X(2) = X(1).
+float Fwhm_Of_Peak(const DIFFRACTION_PATTERN_TYPE& pat, float x_peak, float y_peak, float y_background,
+                   std::optional<float> search_range = std::nullopt);
+
+// Averages the active patterns among patterns(1..n_patterns) onto one grid
+// spanning them all with their smallest step: each is interpolated by its
+// cubic spline and scaled by norm / its Y_Max (norm: norm_value, else the
+// largest Y_Max), at the grid points within its own first and last abscissa
+// only. Sigma(i) is the sum of the patterns' variances at the located points,
+// each times the square of its scale, over the square of the contributions;
+// Point_Contributions(i) their number; a point no pattern covers gets Y 0 and
+// Sigma 1.0. pat is emptied first; the error state is cleared. No active
+// pattern leaves pat empty without an error.
+void Merge_Patterns(const std::vector<DIFFRACTION_PATTERN_TYPE>& patterns, int32_t n_patterns,
+                    const std::vector<bool>& active, DIFFRACTION_PATTERN_TYPE& pat,
+                    std::optional<float> norm_value = std::nullopt);
+
+// Background over the points with x_low <= X(i) <= x_high (X_Min, X_Max when
+// absent): intensities clipped at mean + 2 (mean - minimum), then
+// n_iterations passes of the mean of half_window neighbours on each side,
+// never above Y; 0 outside the range. Clears the error state; on a failure
+// Background is untouched.
+void Estimate_Background(DIFFRACTION_PATTERN_TYPE& pat, int32_t n_iterations, int32_t half_window,
+                         std::optional<float> x_low = std::nullopt, std::optional<float> x_high = std::nullopt);
+
+// Background interpolated linearly between the points (bgr_x(k), bgr_y(k)),
+// k = 1..n_bgr, ascending: constant bgr_y(1) up to the first, constant at and
+// after the last. When the last abscissa is not beyond X_Max the point
+// (X_Max, bgr_y(n_bgr)) is appended to both lists (enlarged when needed).
+// The error state is not touched; n_bgr below 1 does nothing.
+void Set_Background_From_Points(DIFFRACTION_PATTERN_TYPE& pat, std::vector<float>& bgr_y,
+                                std::vector<float>& bgr_x, int32_t n_bgr);
+
+// Lists the isolated upward spikes of Y, replaces each by the mean of its two
+// neighbours and counts them in n_noisy; with write_listing true the analysis
+// goes to "NoisyPoints.inf" in the working folder. Clears the error state.
+void Correct_Noisy_Points(DIFFRACTION_PATTERN_TYPE& pat, int32_t& n_noisy,
+                          std::optional<bool> write_listing = std::nullopt);
+
+// Background from a file of (x, value) lines ("!" or "#" as the first
+// non-blank character marks a comment): mode "POL" takes the first column as
+// polynomial coefficients about the origin 50.0, mode "INT" interpolates
+// between the points as Set_Background_From_Points does (Background must
+// exist with Npoints elements). Mode in any case, first three characters.
+// Clears the error state; the caller tests Pattern_Error.
+void Read_Background_File(std::string_view filename, std::string_view mode, DIFFRACTION_PATTERN_TYPE& pat);
+
+// Background(i) = sum over k of coefficients(k + 1) t^k, t = X(i) / origin - 1,
+// for the first n coefficients; Background is created anew with Npoints
+// elements. The error state is only set (never cleared), by an origin of 0
+// or a failed allocation, the background then unchanged.
+void Set_Background_Poly(DIFFRACTION_PATTERN_TYPE& pat, float origin, vtlo::Vec_View<const float> coefficients,
+                         int32_t n);
+
 }  // namespace vtlo_legacy

@@ -180,6 +180,13 @@ void Read_Nls_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 // switch and two monitors, then range, intensities and sigmas in free form.
 void Read_G41_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 
+// Socabim UXD files: "_KEY=value" header lines (start, step, step time, point
+// count, wavelengths), a kind line ("_COUNTS", "_CPS", "_2THETACOUNTS",
+// "_2THETACPS") and the intensities, blank-, tab-, ";"- or ","-separated.
+// The arrays grow past the header's count when the file holds more values;
+// Npoints is the number of values read. Counts per second need "_STEPTIME".
+void Read_Socabim_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+
 // ---- Several patterns from one file ----
 
 // Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS

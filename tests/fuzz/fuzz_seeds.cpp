@@ -307,6 +307,17 @@ int main(int argc, char** argv) {
         seed("legacy_patterns_fuzz", sel(13) + "title\nfac_y 1\nBANK 1 RALF\n1000 1 1\n1010 2 1\n1020 3 1\n"
                                                "BANK 2\n1000 1 1\n0 0 0\n");
     }
+    // The older background-file reader (first byte: mode and point count):
+    // coefficients, points with comments, and a line that does not read.
+    seed("legacy_background_fuzz", std::string(1, '\40') + "! c\n2.0 0.0\n1.0 0.0\n");
+    seed("legacy_background_fuzz", std::string(1, '\101') + "# pts\n  ! x\n4.0 10\n\n9.0, 40 end\n");
+    seed("legacy_background_fuzz", std::string(1, '\301') + "5.0 1\n1.0 2\nabc\n");
+    // The older export readers (first byte: the reader): UXD files of each
+    // kind and layout.
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\0') + "_2THETA=10\n_STEPSIZE=0.02\n_2THETACOUNTS\n10 5\n10.02 6\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\0') + "_START=5\n_STEPSIZE=1\n_STEPCOUNT=2\n_STEPTIME=2\n"
+                                                            "_CPS=x\n_D=1\n1;2;3\n4;5\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\0') + "_2THETA=1\n_STEPSIZE=0.5\n_COUNTS=a\n_B=c\n\nskip\n1,2,3\n4\t5\n");
     // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
     for (const char* code : {"K12", "K5"}) {
         numor_test::Sxtal_Numor_Spec s;

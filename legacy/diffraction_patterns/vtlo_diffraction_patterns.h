@@ -187,6 +187,16 @@ void Read_G41_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 // Npoints is the number of values read. Counts per second need "_STEPTIME".
 void Read_Socabim_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 
+// Diffractometer text exports. CSV: keyed header lines up to "[Scan
+// points]", then one "x, y" (or "x y") point a line, Npoints the points
+// read. JCP: "##" keys, data blocks after "## XYDATA= X++<Y..Y>" of an x and
+// five intensities a line (fixed columns), up to "## END="; Npoints is the
+// header's count. UDF: keyed lines, the count from the angle range and the
+// step, eight intensities a line after "RawScan". Sigma is |Y|.
+void Read_Csv_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+void Read_Jcp_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+void Read_Udf_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+
 // ---- Several patterns from one file ----
 
 // Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS

@@ -13,6 +13,10 @@ namespace vtlo_legacy {
 
 namespace {
 
+// The nearest integer, halves away from zero (for values within the 64-bit
+// range only).
+int64_t Nearest(double v) { return static_cast<int64_t>(std::round(v)); }
+
 const char* const Listing_Name = "NoisyPoints.inf";
 
 // A count as the nearest integer in six columns, asterisks when it does not

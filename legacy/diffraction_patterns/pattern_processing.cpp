@@ -15,6 +15,10 @@ namespace vtlo_legacy {
 
 namespace {
 
+// The nearest integer, halves away from zero (for values within the 64-bit
+// range only).
+int64_t Nearest(double v) { return static_cast<int64_t>(std::round(v)); }
+
 const char* const Msg_Not_Crossed = "The half level is not crossed inside the pattern!";
 const char* const Msg_Zero_Step = "The first step of the pattern is zero!";
 

@@ -197,6 +197,12 @@ void Read_Csv_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 void Read_Jcp_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 void Read_Udf_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 
+// XRDML files, read line by line for fixed tag texts (no XML parsing): the
+// wavelengths, the first two-theta range and every scan's intensities (or
+// counts), summed point by point; lines of any length are read whole. X is
+// built from X_Min and Step, so Constant_Step becomes true.
+void Read_Xrdml_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+
 // ---- Several patterns from one file ----
 
 // Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS

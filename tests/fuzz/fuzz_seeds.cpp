@@ -318,6 +318,19 @@ int main(int argc, char** argv) {
     seed("legacy_pattern_formats_fuzz", std::string(1, '\0') + "_START=5\n_STEPSIZE=1\n_STEPCOUNT=2\n_STEPTIME=2\n"
                                                             "_CPS=x\n_D=1\n1;2;3\n4;5\n");
     seed("legacy_pattern_formats_fuzz", std::string(1, '\0') + "_2THETA=1\n_STEPSIZE=0.5\n_COUNTS=a\n_B=c\n\nskip\n1,2,3\n4\t5\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\1') + "Title 1,t\nNo. of points,3\n[Scan points]\nh\n1,2\n2 3\n3,4\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\2') + "t\n## DELTAX=0.1\n## NPOINTS=6\n## XYDATA= X++<Y..Y>\n"
+                                                            "   10.000       1.0        2.0        3.0        4.0        5.0\n"
+                                                            "   10.500       6.0\n## END=\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\3') + "t\nDataAngleRange,10.0,10.18,/\nScanStepSize,0.02,/\n"
+                                                            "RawScan\n       1        2        3        4        5        6        7        8\n"
+                                                            "       9       10\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\4') + "<kAlpha1 unit=\"Angstrom\">1.54</kAlpha1>\n"
+                                                            "<kAlpha2 unit=\"Angstrom\">1.55</kAlpha2>\n<kBeta unit=\"Angstrom\">1.39</kBeta>\n"
+                                                            "<ratioKAlpha2KAlpha1>0.5</ratioKAlpha2KAlpha1>\n<positions axis=\"2Theta\" unit=\"deg\">\n"
+                                                            "<startPosition>10</startPosition>\n<endPosition>11</endPosition>\n"
+                                                            "<intensities unit=\"counts\">1 2 3</intensities>\n"
+                                                            "<intensities unit=\"counts\">4 5 6</intensities>\n</xrdMeasurement>\n");
     // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
     for (const char* code : {"K12", "K5"}) {
         numor_test::Sxtal_Numor_Spec s;

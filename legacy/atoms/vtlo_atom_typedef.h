@@ -159,4 +159,56 @@ void Legacy_Atom_List_To_Atm_Cell(const ATOM_LIST_TYPE& atom_list, ATM_CELL_TYPE
 // free variables, charge and moment; values 11 to 25 of var_free are kept.
 void Legacy_Atm_Cell_To_Atom_List(const ATM_CELL_TYPE& cell_list, ATOM_LIST_TYPE& atom_list);
 
+// ---------------------------------------------------------------------------
+// Images of atoms under a space group
+
+// Operators used for the images: the group's multip for the conventional
+// cell, otherwise its reduced set numops, doubled for a centric group (centre
+// at the origin or off it, so no inversion image is lost); never more than
+// symop holds.
+int32_t Legacy_Image_Operator_Count(const SPACE_GROUP_TYPE& spg, bool conventional);
+
+// expanded receives every distinct image in the cell (coordinates reduced
+// into [0, 1)) of every active atom: the first image is the whole atom, the
+// others the atom with label "<label>_<j>" (cut to 20 characters), active
+// and mult 1; an image reached by k operators carries k times the atom's
+// occ. Coordinates are compared within Legacy_Tolerance after their
+// differences are taken to the nearest value modulo 1, so images on either
+// side of a cell face are one image.
+void Legacy_Expand_Atom_List(const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atom_list, ATOM_LIST_TYPE& expanded,
+                             const bool& conventional);
+
+// The distinct positions of one atom in the conventional cell.
+struct ATOM_EQUIV_TYPE {
+    int32_t mult = 0;                                    // positions found
+    vtlo::Fixed_String chem_symb{2, std::string(2, '\0')};  // of the atom (two zero bytes when fresh)
+    Legacy_Alloc_Texts labels{20};                       // (mult) "<label>_<n>"
+    Legacy_Alloc_Matrix<float> positions;                // 3 x mult, each coordinate in [0, 1)
+};
+
+struct ATOM_EQUIV_LIST_TYPE {
+    int32_t num_atoms = 0;                    // entries, one per atom of the source list
+    Legacy_Alloc_Array<ATOM_EQUIV_TYPE> atoms;
+};
+
+// Every atom's distinct positions under operators 2 to multip of the group:
+// a position repeats a kept one when the sum of its coordinate differences,
+// each taken to its nearest value modulo 1, is below 0.002. With a unit, the
+// list of positions with their Cartesian coordinates (cell.Cr_Orth_cel) is
+// written there. No error state is set.
+void Legacy_Set_Atom_Equiv_List(const SPACE_GROUP_TYPE& spg, const LEGACY_CELL_TYPE& cell,
+                                const ATOM_LIST_TYPE& atom_list, ATOM_EQUIV_LIST_TYPE& equiv_list,
+                                const int32_t* unit = nullptr);
+
+// Every atom's distinct positions in the conventional cell (repeats differ by
+// a whole-cell translation) or in a primitive cell (or by a centring vector of
+// the group, lat_tr) into cell_list from entry 1 on: label "<label>_<m>",
+// coordinates (the first as given, the others reduced), charge and moment;
+// nat the number stored, each atom's mult its number of positions. The
+// arrays are the caller's: positions beyond them are not stored and set
+// atom_error_flag with " Too many positions for the cell record". With
+// listing the positions are written to unit.
+void Legacy_Atoms_In_Cell(const int32_t& unit, const bool& listing, const bool& conventional,
+                          const SPACE_GROUP_TYPE& spg, ATOM_LIST_TYPE& atom_list, ATM_CELL_TYPE& cell_list);
+
 }  // namespace vtlo_legacy

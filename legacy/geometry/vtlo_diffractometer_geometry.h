@@ -253,4 +253,94 @@ void Z1_From_Numor_Pixel(int32_t i, int32_t j, int32_t k, const SXTAL_NUMOR_TYPE
 // wavelength kept).
 void Wave_Gamma_Nu_From_Z4(const Sxtal_Vec3& z4, float& wave, float& gamma, float& nu, int32_t& status);
 
+// ---- Normal-beam angles and scattering vectors ---------------------------------
+
+// Four-circle angles are (2theta, omega, chi, phi), normal-beam angles
+// (gamma, omega, nu); sgn(x) is -1 for x < 0, else +1.
+
+// Normal-beam angles of a bisecting setting (its omega is not read). code 1
+// when |2 sin chi sin theta| > 1 (nu holds that value), 2 when |cos 2theta /
+// cos nu| > 1 (gamma holds the ratio), 3 when 4 sin^2 theta - sin^2 nu is not
+// positive (gamma and nu final); the outputs not named keep their values.
+void Bisecting_To_Normal_Beam(const std::array<float, 4>& fc, std::array<float, 3>& nb, int32_t& code);
+
+// The bisecting setting of normal-beam angles; chi and phi are 0 when
+// sin theta is 0.
+void Normal_Beam_To_Bisecting(const std::array<float, 3>& nb, std::array<float, 4>& fc);
+
+// z4 = (sin gamma cos nu, cos gamma cos nu - 1, sin nu) / wave.
+void Z4_From_Gamma_Nu(float wave, float gamma, float nu, Sxtal_Vec3& z4);
+// Omega(omega)^T z4(gamma, nu).
+void Z1_From_Normal_Beam(float wave, float gamma, float omega, float nu, Sxtal_Vec3& z1);
+// Omega(omega)^T v and Omega(omega) v.
+void Z1_From_Z4_Normal_Beam(const Sxtal_Vec3& v, float omega, Sxtal_Vec3& z1);
+void Z4_From_Z1_Normal_Beam(const Sxtal_Vec3& v, float omega, Sxtal_Vec3& z4);
+// Phi^T Chi^T Omega^T v and Omega Chi Phi v.
+void Z1_From_Z4_Eulerian(const Sxtal_Vec3& v, float omega, float chi, float phi, Sxtal_Vec3& z1);
+void Z4_From_Z1_Eulerian(const Sxtal_Vec3& v, float omega, float chi, float phi, Sxtal_Vec3& z4);
+// Phi^T Chi^T Omega^T z4(gamma, 0), the detector in the horizontal plane.
+void Z1_From_Equatorial_Angles(float wave, float gamma, float omega, float chi, float phi, Sxtal_Vec3& z1);
+// Phi^T Chi^T Omega^T z4(gamma, nu); note the order of the angles.
+void Z1_From_Eulerian_Detector(float wave, float chi, float phi, float gamma, float omega, float nu,
+                               Sxtal_Vec3& z1);
+
+// ---- Time-of-flight flat detector ----------------------------------------------
+
+// A flat detector perpendicular to the horizontal direction at ga_D, at
+// Sample_Det_Distance + Y_Offset from the sample; pixel coordinates are
+// signed from its centre, within +-(N_Pix / 2, integer division).
+struct TOF_DETECTOR_BLOCK_TYPE {
+    float Flight_Path = 0.0f;          // added to the sample-pixel distance for the time of flight
+    float Sample_Det_Distance = 0.0f;  // sample to detector plane
+    float Det_Width = 0.0f;            // along x
+    float Det_Height = 0.0f;           // along z
+    float X_Offset = 0.0f;             // horizontal offset of the detector centre
+    float Y_Offset = 0.0f;             // added to Sample_Det_Distance
+    float Z_Offset = 0.0f;             // vertical offset of the detector centre
+    float Time_Offset = 0.0f;          // subtracted from the computed time
+    float Time_Factor = 0.0f;          // path length x wavelength / Time_Factor = time
+    int32_t N_Pix_X = 0;               // pixels across Det_Width
+    int32_t N_Pix_Z = 0;               // pixels across Det_Height
+};
+
+extern TOF_DETECTOR_BLOCK_TYPE TOF_Detector_Block;  // all zero until set
+
+// Stores the eleven values in the block's order.
+void Set_TOF_Detector_Block(float flight_path, float sample_det_distance, float det_width, float det_height,
+                            float x_offset, float y_offset, float z_offset, float time_offset, float time_factor,
+                            int32_t n_pix_x, int32_t n_pix_z);
+
+// code < 0: (wave, nu, gamma) to (x, z, pixel x, time, pixel z); code >= 0:
+// (pixel x, time, pixel z) to (wave, nu, gamma, x, z). failed is set true
+// (never false) when |gamma - ga_D| >= 90, a pixel lies beyond half the
+// count (x, z and the pixels written, not the time, going to the detector),
+// or the block's width, height, time factor or a pixel count is 0 (nothing
+// written).
+void TOF_Detector_Convert(int32_t code, float ga_d, float& wave, float& nu, float& gamma, float& x, float& z,
+                          float& pixel_x, float& time, float& pixel_z, bool& failed);
+
+// ---- Normal-beam setting angles and small routines -------------------------------
+
+// Normal_Beam_Angles_From_Z3 of Chi(chi) Phi(phi) z1.
+void Normal_Beam_Angles_From_Z1(float wave, const Sxtal_Vec3& z1, float chi, float phi, float& gamma, float& omega,
+                                float& nu, int32_t& status);
+
+// angles = (gamma, omega, nu, theta) of indices h: Omega(omega) UB h =
+// z4(gamma, nu) for side +1; side -1 mirrors gamma, omega and theta (only the
+// sign of side counts; 0 becomes 1, written back). nu_sign multiplies the
+// sine of nu; offsets are added to gamma, omega, nu on success. status 4 for
+// |UB h| < 1e-6, 1 outside the resolution sphere, 2 for |sin nu| > 1 or a
+// vector next to the vertical, 3 for |cos gamma| > 1; the angles then all 0.
+void Normal_Beam_Angles_From_UB(float wave, const Sxtal_Mat3& ub, const Sxtal_Vec3& h, int32_t& side,
+                                std::array<float, 4>& angles, int32_t& status, const Sxtal_Vec3* offsets = nullptr,
+                                std::optional<int32_t> nu_sign = std::nullopt);
+
+// v / |v|; status -1 (v unchanged) for a null vector.
+void Normalize_Vector_Checked(Sxtal_Vec3& v, int32_t& status);
+
+// Phi(a) (also Omega(a)) and the rotation about x, rows (1, 0, 0),
+// (0, cos a, -sin a), (0, sin a, cos a).
+void Phi_Rotation_Matrix(float a, Sxtal_Mat3& m);
+void X_Rotation_Matrix(float a, Sxtal_Mat3& m);
+
 }  // namespace vtlo_legacy

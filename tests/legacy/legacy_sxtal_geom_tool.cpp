@@ -34,6 +34,18 @@
 //                               the numor of later z1num calls
 //   z1num i j k                 "z1" (at Current_Orient's wavelength)
 //   wgn z4(3)                   "out" wave gamma nu, "status" (0 before)
+//   b2nb 2theta omega chi phi   "out" gamma omega nu, "status" (the code)
+//   nb2b gamma omega nu         "out" 2theta omega chi phi
+//   nbvec NAME args             "z": z4gn wave gamma nu; z1nb wave gamma omega nu;
+//                               z1z4nb|z4z1nb v(3) omega; z1z4eu|z4z1eu v(3) omega chi phi;
+//                               z1eq wave gamma omega chi phi; z1eud wave chi phi gamma omega nu
+//   tofset 9 reals, 2 integers  the time-of-flight block
+//   tof code gaD wave nu gamma | tof code gaD pixel_x time pixel_z
+//                               "out" wave nu gamma x z pixel_x time pixel_z, "status" (failed)
+//   nbz1 wave z1(3) chi phi     "angles" gamma omega nu, "status"
+//   nbub wave ub(9) h(3) side [off x y z] [nusign n]   "angles", "status", "side"
+//   normv v(3)                  "v", "status"
+//   rotm a                      "phi", "x", "chi" matrices
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -369,6 +381,118 @@ bool Geometry(const std::string& cmd, std::istringstream& in) {
         Wave_Gamma_Nu_From_Z4(z4, o[0], o[1], o[2], status);
         Put("out", o, 3);
         Put_I("status", status);
+    } else if (cmd == "b2nb") {
+        std::array<float, 4> fc{};
+        for (float& x : fc) in >> x;
+        std::array<float, 3> nb{7, 7, 7};
+        int32_t code = 9;
+        Bisecting_To_Normal_Beam(fc, nb, code);
+        Put("out", nb.data(), 3);
+        Put_I("status", code);
+    } else if (cmd == "nb2b") {
+        std::array<float, 3> nb{};
+        for (float& x : nb) in >> x;
+        std::array<float, 4> fc{7, 7, 7, 7};
+        Normal_Beam_To_Bisecting(nb, fc);
+        Put("out", fc.data(), 4);
+    } else if (cmd == "nbvec") {
+        // nbvec NAME args...: the eight vector routines
+        std::string name;
+        in >> name;
+        Sxtal_Vec3 out{7, 7, 7};
+        float a[6] = {};
+        if (name == "z4gn") {
+            for (int k = 0; k < 3; ++k) in >> a[k];
+            Z4_From_Gamma_Nu(a[0], a[1], a[2], out);
+        } else if (name == "z1nb") {
+            for (int k = 0; k < 4; ++k) in >> a[k];
+            Z1_From_Normal_Beam(a[0], a[1], a[2], a[3], out);
+        } else if (name == "z1z4nb" || name == "z4z1nb") {
+            const Sxtal_Vec3 v = Read_Vec(in);
+            in >> a[0];
+            if (name == "z1z4nb") Z1_From_Z4_Normal_Beam(v, a[0], out);
+            else Z4_From_Z1_Normal_Beam(v, a[0], out);
+        } else if (name == "z1z4eu" || name == "z4z1eu") {
+            const Sxtal_Vec3 v = Read_Vec(in);
+            for (int k = 0; k < 3; ++k) in >> a[k];
+            if (name == "z1z4eu") Z1_From_Z4_Eulerian(v, a[0], a[1], a[2], out);
+            else Z4_From_Z1_Eulerian(v, a[0], a[1], a[2], out);
+        } else if (name == "z1eq") {
+            for (int k = 0; k < 5; ++k) in >> a[k];
+            Z1_From_Equatorial_Angles(a[0], a[1], a[2], a[3], a[4], out);
+        } else if (name == "z1eud") {
+            for (int k = 0; k < 6; ++k) in >> a[k];
+            Z1_From_Eulerian_Detector(a[0], a[1], a[2], a[3], a[4], a[5], out);
+        }
+        Put_Vec("z", out);
+    } else if (cmd == "tofset") {
+        float f[9] = {};
+        int32_t nx = 0, nz = 0;
+        for (float& x : f) in >> x;
+        in >> nx >> nz;
+        Set_TOF_Detector_Block(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], nx, nz);
+    } else if (cmd == "tof") {
+        // tof CODE gaD then wave nu gamma (code < 0) or pixel_x time pixel_z
+        int32_t code = 0;
+        float gad = 0, wave = 7, nu = 7, gamma = 7, x = 7, z = 7, px = 7, time = 7, pz = 7;
+        in >> code >> gad;
+        if (code < 0) in >> wave >> nu >> gamma;
+        else in >> px >> time >> pz;
+        bool failed = false;
+        TOF_Detector_Convert(code, gad, wave, nu, gamma, x, z, px, time, pz, failed);
+        const float o[8] = {wave, nu, gamma, x, z, px, time, pz};
+        Put("out", o, 8);
+        Put_I("status", failed ? 1 : 0);
+    } else if (cmd == "nbz1") {
+        float wave = 0, chi = 0, phi = 0, a[3] = {7, 7, 7};
+        int32_t status = 9;
+        in >> wave;
+        const Sxtal_Vec3 z1 = Read_Vec(in);
+        in >> chi >> phi;
+        Normal_Beam_Angles_From_Z1(wave, z1, chi, phi, a[0], a[1], a[2], status);
+        Put("angles", a, 3);
+        Put_I("status", status);
+    } else if (cmd == "nbub") {
+        // nbub wave ub(9) h(3) side [off x y z] [nusign n]
+        float wave = 0;
+        in >> wave;
+        const Sxtal_Mat3 ub = Read_Mat(in);
+        const Sxtal_Vec3 h = Read_Vec(in);
+        int32_t side = 0;
+        in >> side;
+        std::optional<Sxtal_Vec3> off;
+        std::optional<int32_t> nu_sign;
+        std::string word;
+        while (in >> word) {
+            if (word == "off") off = Read_Vec(in);
+            else if (word == "nusign") {
+                int32_t n = 0;
+                in >> n;
+                nu_sign = n;
+            }
+        }
+        std::array<float, 4> a{7, 7, 7, 7};
+        int32_t status = 9;
+        Normal_Beam_Angles_From_UB(wave, ub, h, side, a, status, off ? &*off : nullptr, nu_sign);
+        Put("angles", a.data(), 4);
+        Put_I("status", status);
+        Put_I("side", side);
+    } else if (cmd == "normv") {
+        Sxtal_Vec3 v = Read_Vec(in);
+        int32_t status = 9;
+        Normalize_Vector_Checked(v, status);
+        Put_Vec("v", v);
+        Put_I("status", status);
+    } else if (cmd == "rotm") {
+        float a = 0;
+        in >> a;
+        Sxtal_Mat3 m;
+        Phi_Rotation_Matrix(a, m);
+        Put_Mat("phi", m);
+        X_Rotation_Matrix(a, m);
+        Put_Mat("x", m);
+        Chi_Rotation_Matrix(a, m);
+        Put_Mat("chi", m);
     } else {
         return false;
     }

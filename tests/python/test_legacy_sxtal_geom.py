@@ -732,3 +732,342 @@ def test_unusable_blocks_write_nothing(tool, block):
     r = run(tool, f"det {block}", "ccp2a 0 4 5", "cca2p 1")
     assert r[1]["status"][0] == -1 and list(r[1]["out"]) == [0, 7]
     assert r[2]["status"][0] == -1 and list(r[2]["out"]) == [7, 7]
+
+
+# ---- Scattering vectors of settings and pixels ------------------------------------
+
+def pixel_point(kind, i, j, d, pw, ph, nx, nz, off):
+    """The model's laboratory point of pixel (i, j) on the detector at gamma 0."""
+    x0, z0 = (nx - 1) / 2 - i, (nz - 1) / 2 - j
+    ox, oy, oz = off
+    if kind == 1:
+        a = z0 * ph / d
+        return np.array([x0 * pw + ox, d * math.cos(a) + oy, d * math.sin(a) + oz])
+    if kind == 2:
+        return np.array([x0 * pw + ox, d + oy, oz - ph * z0])
+    a = x0 * pw / d
+    return np.array([d * math.sin(a) + ox, d * math.cos(a) + oy, oz + z0 * ph])
+
+
+def gamma_nu_of(p):
+    return math.degrees(math.atan2(p[0], p[1])), math.degrees(math.atan2(p[2], math.hypot(p[0], p[1])))
+
+
+def test_z1_routines_equal_model_products(tool):
+    rng = np.random.default_rng(290)
+    cmds, cases = [], []
+    for _ in range(15):
+        v = rng.normal(size=3)
+        chi, phi, omega = rng.uniform(-180, 180, 3)
+        cmds.append(f"z1z3 {vec_text(v)} {chi!r} {phi!r}")
+        cases.append(("z1z3", rot_phi(phi).T @ rot_chi(chi).T @ v))
+        # z3 of z1 undoes it.
+        cmds.append(f"z3 {vec_text(rot_phi(phi).T @ rot_chi(chi).T @ v)} {chi!r} {phi!r}")
+        cases.append(("z3", v))
+        wave, tt = rng.uniform(0.7, 2), rng.uniform(-150, 150)
+        cmds.append(f"z1fc {wave!r} {tt!r} {omega!r} {chi!r} {phi!r}")
+        cases.append(("z1fc", (wave, tt, omega, chi, phi)))
+    for (kind, want), res in zip(cases, run(tool, *cmds)):
+        if kind == "z1z3":
+            np.testing.assert_allclose(res["z1"], want, atol=3e-6 * np.linalg.norm(want))
+        elif kind == "z3":
+            np.testing.assert_allclose(res["z3"], want, atol=3e-6 * np.linalg.norm(want))
+        else:
+            wave, tt, omega, chi, phi = want
+            # z4 of the setting is the scattering vector at gamma = 2theta, nu = 0.
+            np.testing.assert_allclose(z4_of(res["z1"], omega, chi, phi), beam_vector(tt, 0, wave), atol=3e-6)
+    r = run(tool, "z1fc 1 0 10 20 30", "z1fc 1.5 40 20 0 0", "z1fc 0 40 20 0 0")
+    assert list(r[0]["z1"]) == [0, 0, 0]
+    np.testing.assert_allclose(r[1]["z1"], [2 * math.sin(math.radians(20)) / 1.5, 0, 0], atol=1e-7)
+    assert list(r[2]["z1"]) == [0, 0, 0]
+
+
+@pytest.mark.parametrize("kind, offsets", [(1, (2.0, -3.0, 4.0)), (2, (0, 0, 0)), (2, (-5.0, 2.5, 1.0)),
+                                           (3, (1.0, 2.0, -1.5))])
+def test_pixel_vectors_equal_model(tool, kind, offsets):
+    rng = np.random.default_rng(291 + kind)
+    d, pw, ph, nx, nz = 480.0, 2.0, 1.5, 40, 30
+    cmds, cases = [f"det {d} {pw} {ph} {nx} {nz} {kind} " + " ".join(map(str, offsets))], []
+    for _ in range(12):
+        i, j = int(rng.integers(0, nx)), int(rng.integers(0, nz))
+        wave = rng.uniform(0.8, 2)
+        g, o, c, p = rng.uniform(-120, 120, 4)
+        cmds.append(f"z1pix {wave!r} {i} {j} {g!r} {o!r} {c!r} {p!r}")
+        cases.append((wave, i, j, g, o, c, p))
+    res = run(tool, *cmds)[1:]
+    back = []
+    for case, r in zip(cases, res):
+        wave, i, j, g, o, c, p = case
+        gp, nu = gamma_nu_of(pixel_point(kind, i, j, d, pw, ph, nx, nz, offsets))
+        z4 = beam_vector(gp + g, nu, wave)
+        np.testing.assert_allclose(r["z1"], rot_phi(p).T @ rot_chi(c).T @ rot_omega(o).T @ z4, atol=3e-6)
+        back.append((f"wgn {vec_text(z4)}", wave, gp + g, nu))
+    # Wave_Gamma_Nu_From_Z4 returns the wavelength and angles of the z4.
+    for (cmd, wave, gamma, nu), r in zip(back, run(tool, *[b[0] for b in back])):
+        gamma = (gamma + 180) % 360 - 180
+        assert r["status"][0] == 0
+        np.testing.assert_allclose(r["out"], [wave, gamma, nu], rtol=1e-4, atol=2e-3)
+
+
+def test_flat_centre_pixel_and_unusable_blocks(tool):
+    r = run(tool, "det 100 1 1 11 9 2", "z1pix 1 5 4 30 0 0 0", "z1pix 0 5 4 30 0 0 0",
+            "det 0 1 1 11 9 1", "z1pix 1 5 4 30 0 0 0", "det 100 1 1 11 9 5", "z1pix 1 5 4 30 0 0 0")
+    np.testing.assert_allclose(r[1]["z1"], beam_vector(30, 0, 1), atol=1e-7)
+    for k in (2, 4, 6):
+        assert list(r[k]["z1"]) == [0, 0, 0]
+
+
+def test_numor_frames_by_scan_type(tool):
+    """Frame table rows: time, monitor, counts, then the scanned angle
+    ("omega", "phi") or gamma, omega, chi, phi ("q-scan")."""
+    header = (12.0, 34.0, 21.0, 40.0)  # phi, chi, omega, gamma
+    wave = 1.25
+    setup = [f"instr 0 180 170 1 {wave} {mat_text(np.eye(3))}", "det 500 2 2 32 16 1 0 0 0"]
+    frames4 = np.array([[1, 100, 5, 18.5], [1, 100, 6, 19.5], [1, 100, 7, 20.5]]).T
+    frames7 = np.array([[1, 100, 5, 41, 18, 33, 10], [1, 100, 6, 42, 19, 35, 11]]).T
+
+    def numor(kind, t):
+        vals = " ".join(repr(float(x)) for x in t.T.reshape(-1))
+        return f"numor {kind} " + " ".join(map(repr, header)) + f" {t.shape[0]} {t.shape[1]} {vals}"
+
+    cmds = list(setup)
+    expect = []
+    for kind, table in (("omega", frames4), ("phi", frames4), ("q-scan", frames7), ("Omega", frames4),
+                        ("q_scan", frames7), ("-", frames4)):
+        cmds.append(numor(kind, table))
+        expect.append(None)
+        for k in range(1, table.shape[1] + 1):
+            phi, chi, omega, gamma = header
+            col = table[:, k - 1]
+            if kind == "omega":
+                omega = col[3]
+            elif kind == "phi":
+                phi = col[3]
+            elif kind == "q-scan":
+                gamma, omega, chi, phi = col[3:7]
+            cmds.append(f"z1num 7 3 {k}")
+            cmds.append(f"z1pix {wave} 7 3 {gamma!r} {omega!r} {chi!r} {phi!r}")
+            expect.append((kind, k))
+            expect.append(None)
+    res = run(tool, *cmds)[2:]
+    for want, r, nxt in zip(expect, res, res[1:] + [None]):
+        if want is None:
+            continue
+        assert np.any(r["z1"] != 0)
+        np.testing.assert_array_equal(r["z1"], nxt["z1"], err_msg=str(want))
+    # Frames outside the table and a scan reading rows the table lacks give the
+    # zero vector.
+    short = np.array([[1, 100, 5, 41, 18], [1, 100, 6, 42, 19]]).T
+    r = run(tool, *setup, numor("omega", frames4), "z1num 7 3 0", "z1num 7 3 4", numor("q-scan", short),
+            "z1num 7 3 1", numor("omega", np.array([[1, 100, 5], [1, 100, 6]]).T), "z1num 7 3 1")[2:]
+    for k in (1, 2, 4, 6):
+        assert list(r[k]["z1"]) == [0, 0, 0], k
+
+
+def test_wave_gamma_nu_failures(tool):
+    r = run(tool, "wgn 0.1 0 0.1", "wgn 0.1 0.2 0.1", "wgn 0 0 0", "wgn 0 -0.5 -0.5", "wgn 0 -0.5 0.5")
+    for k in (0, 1, 2):
+        assert r[k]["status"][0] == 1 and list(r[k]["out"]) == [0, 0, 0]
+    # s = 0.5, wavelength 2: z wavelength exactly -1 or 1, nu -90 or 90.
+    assert r[3]["status"][0] == 0 and list(r[3]["out"]) == [2, 0, -90]
+    assert r[4]["status"][0] == 0 and list(r[4]["out"]) == [2, 0, 90]
+
+
+
+# ---- Normal-beam angles and vectors --------------------------------------------------
+
+def test_bisecting_normal_beam_numbers(tool):
+    r = run(tool, "b2nb 40 20 25 60", "b2nb -40 -20 -25 10", "nb2b 36.8497 82.1713 16.8034",
+            "nb2b -36.8497 -12.1713 -16.8034", "b2nb 100 50 50 5", "b2nb 60 30 80 0", "b2nb 40 20 90 0",
+            "b2nb 0 0 10 5", "nb2b 0 10 0")
+    np.testing.assert_allclose(r[0]["out"], [36.8497, 82.1713, 16.8034], atol=1e-4)
+    np.testing.assert_allclose(r[1]["out"], [-36.8497, -12.1713, -16.8034], atol=1e-4)
+    assert r[0]["status"][0] == 0 and r[1]["status"][0] == 0
+    np.testing.assert_allclose(r[2]["out"], [40, 20, 25, 60], atol=2e-3)
+    np.testing.assert_allclose(r[3]["out"], [-40, -20, -25, 10], atol=2e-3)
+    # Code 1: nu holds 2 sin chi sin theta, the rest untouched.
+    q = 2 * math.sin(math.radians(50)) * math.sin(math.radians(50))
+    assert r[4]["status"][0] == 1 and r[4]["out"][:2].tolist() == [7, 7]
+    assert r[4]["out"][2] == pytest.approx(q, rel=1e-6)
+    assert r[5]["status"][0] == 2 and r[5]["out"][1] == 7
+    assert r[6]["status"][0] == 2 and r[6]["out"][1] == 7
+    assert r[6]["out"][0] == pytest.approx(1.0502, abs=1e-4) and r[6]["out"][2] == pytest.approx(43.1602, abs=1e-4)
+    # No scattering angle: code 3 rather than 0/0; chi and phi 0 back.
+    assert r[7]["status"][0] == 3 and list(r[7]["out"]) == [0, 7, 0]
+    assert list(r[8]["out"]) == [0, 0, 0, 0]
+
+
+def test_bisecting_normal_beam_round_trips(tool):
+    rng = np.random.default_rng(292)
+    settings = []
+    while len(settings) < 40:
+        tt = rng.uniform(-150, 150)
+        chi, phi = rng.uniform(-85, 85), rng.uniform(-170, 170)
+        if abs(tt) > 2:
+            settings.append((tt, tt / 2, chi, phi))
+    res = run(tool, *[f"b2nb {' '.join(map(repr, s))}" for s in settings])
+    ok = [(s, r) for s, r in zip(settings, res) if r["status"][0] == 0]
+    assert len(ok) > 15
+    back = run(tool, *[f"nb2b {' '.join(repr(float(x)) for x in r['out'])}" for _, r in ok])
+    wave = 1.0
+    for (s, r), b in zip(ok, back):
+        np.testing.assert_allclose(b["out"], s, atol=5e-3)
+        # The model: both settings give one laboratory vector for one crystal
+        # vector (normal beam: z4 = Omega(omega) z1 with the cradle's chi, phi
+        # applied first).
+        gamma, omega_nb, nu = r["out"]
+        tt, om, chi, phi = s
+        z1 = rot_phi(phi).T @ rot_chi(chi).T @ rot_omega(om).T @ beam_vector(tt, 0, wave)
+        z_nb = rot_omega(omega_nb).T @ beam_vector(gamma, nu, wave)
+        np.testing.assert_allclose(np.linalg.norm(z_nb), np.linalg.norm(z1), rtol=1e-4)
+    for (s, r) in ok:
+        assert r["status"][0] == 0
+
+
+def test_normal_beam_vectors(tool):
+    rng = np.random.default_rng(293)
+    cmds, want = ["nbvec z4gn 1.2 40 12", "nbvec z4gn 1 0 0"], [np.array([0.523951, -0.208913, 0.173260]),
+                                                               np.zeros(3)]
+    pairs = []
+    for _ in range(10):
+        wave = rng.uniform(0.8, 2)
+        g, o, n, c, p = rng.uniform(-80, 80, 5)
+        v = rng.normal(size=3)
+        z4 = beam_vector(g, n, wave)
+        cmds += [f"nbvec z1nb {wave!r} {g!r} {o!r} {n!r}", f"nbvec z1z4nb {vec_text(v)} {o!r}",
+                 f"nbvec z4z1nb {vec_text(v)} {o!r}", f"nbvec z1z4eu {vec_text(v)} {o!r} {c!r} {p!r}",
+                 f"nbvec z4z1eu {vec_text(v)} {o!r} {c!r} {p!r}", f"nbvec z1eq {wave!r} {g!r} {o!r} {c!r} {p!r}",
+                 f"nbvec z1eud {wave!r} {c!r} {p!r} {g!r} {o!r} {n!r}"]
+        euler = rot_omega(o) @ rot_chi(c) @ rot_phi(p)
+        want += [rot_omega(o).T @ z4, rot_omega(o).T @ v, rot_omega(o) @ v, euler.T @ v, euler @ v,
+                 euler.T @ beam_vector(g, 0, wave), euler.T @ z4]
+        pairs.append((v, o, c, p))
+    res = run(tool, *cmds)
+    for w, r in zip(want, res):
+        np.testing.assert_allclose(r["z"], w, atol=3e-6 * max(1, np.linalg.norm(w)))
+    # Each pair of routines undoes the other.
+    back_cmds = []
+    for k, (v, o, c, p) in enumerate(pairs):
+        base = 2 + 7 * k
+        back_cmds += [f"nbvec z4z1nb {vec_text(res[base + 1]['z'])} {o!r}",
+                      f"nbvec z4z1eu {vec_text(res[base + 3]['z'])} {o!r} {c!r} {p!r}"]
+    for k, r in enumerate(run(tool, *back_cmds)):
+        np.testing.assert_allclose(r["z"], pairs[k // 2][0], atol=5e-6)
+
+
+# ---- Time-of-flight detector ------------------------------------------------------
+
+TOF_BLOCK = "tofset 8000 200 300 200 5 2 -3 10 3.956 256 128"
+
+
+def test_tof_detector_numbers_both_ways(tool):
+    r = run(tool, TOF_BLOCK, "tof -1 30 1.5 10 45", "tof 1 30 41.9206 3103.8845 25.5197", "tof -1 30 1.5 10 75",
+            "tof 0 30 128 5000 64", "tof 0 30 128.5 5000 0", "tof 0 30 0 5000 -64.5", "tof -1 30 1.5 0 120",
+            "tof -1 30 1.5 0 -60", "tof -1 30 1.5 0 -59.9")[1:]
+    wave, nu, gamma, x, z, px, time, pz = r[0]["out"]
+    assert r[0]["status"][0] == 0 and (wave, nu, gamma) == (1.5, 10, 45)
+    np.testing.assert_allclose([x, z, px, pz, time], [49.1257, 39.8745, 41.9206, 25.5197, 3103.8845], atol=1e-3)
+    assert r[1]["status"][0] == 0
+    np.testing.assert_allclose(r[1]["out"][:3], [1.5, 10, 45], atol=1e-4)
+    # Beyond the detector: positions and pixels written, the time not.
+    assert r[2]["status"][0] == 1 and r[2]["out"][5] == pytest.approx(168.1067, abs=1e-3) and r[2]["out"][6] == 7
+    assert r[3]["status"][0] == 0
+    for k in (4, 5, 6, 7):
+        assert r[k]["status"][0] == 1
+    for k in (4, 5):
+        assert list(r[k]["out"][:5]) == [7] * 5
+    for k in (6, 7):
+        assert list(r[k]["out"][3:]) == [7, 7, 7, 7, 7]
+    assert r[8]["status"][0] == 1 and r[8]["out"][3] != 7 and r[8]["out"][6] == 7
+
+
+def test_tof_odd_pixel_count_and_unset_block(tool):
+    r = run(tool, "tofset 8000 200 300 200 5 2 -3 10 3.956 255 128", "tof 0 30 127.5 5000 0", "tof 0 30 127 5000 0",
+            "tofset 0 0 0 0 0 0 0 0 0 0 0", "tof -1 30 1.5 10 45", "tof 0 30 0 5000 0",
+            "tofset 8000 200 300 200 5 2 -3 10 0 256 128", "tof 0 30 0 5000 0")
+    assert r[1]["status"][0] == 1 and r[2]["status"][0] == 0
+    for k in (4, 5, 7):
+        assert r[k]["status"][0] == 1
+    assert list(r[4]["out"][3:]) == [7] * 5
+    assert list(r[5]["out"][:5]) == [7] * 5 and list(r[7]["out"][:5]) == [7] * 5
+
+
+def test_tof_round_trip(tool):
+    rng = np.random.default_rng(294)
+    cmds, cases = [TOF_BLOCK], []
+    for _ in range(20):
+        wave, nu, gamma = rng.uniform(0.5, 4), rng.uniform(-20, 20), rng.uniform(5, 55)
+        cmds.append(f"tof -1 30 {wave!r} {nu!r} {gamma!r}")
+        cases.append((wave, nu, gamma))
+    res = run(tool, *cmds)[1:]
+    inside = [(c, r) for c, r in zip(cases, res) if r["status"][0] == 0]
+    assert len(inside) > 8
+    back = run(tool, TOF_BLOCK, *[f"tof 1 30 {r['out'][5]!r} {r['out'][6]!r} {r['out'][7]!r}" for _, r in inside])[1:]
+    for (c, r), b in zip(inside, back):
+        assert b["status"][0] == 0
+        np.testing.assert_allclose(b["out"][:3], c, rtol=1e-4, atol=1e-4)
+        np.testing.assert_allclose(b["out"][3:5], r["out"][3:5], rtol=1e-4, atol=1e-3)
+
+
+# ---- Normal-beam setting angles -----------------------------------------------------
+
+def test_normal_beam_settings_reach_the_detector(tool):
+    rng = np.random.default_rng(295)
+    wave = 1.05
+    ub = ub_random(rng)
+    cmds, cases = [], []
+    for _ in range(30):
+        h = rng.integers(-4, 5, 3)
+        z1 = (ub @ h).astype(np.float64)
+        chi, phi = rng.uniform(-90, 90), rng.uniform(-180, 180)
+        cmds.append(f"nbz1 {wave} {vec_text(z1)} {chi!r} {phi!r}")
+        cmds.append(f"nbub {wave} {mat_text(ub)} {vec_text(h)} 1")
+        cmds.append(f"nbub {wave} {mat_text(ub)} {vec_text(h)} -1")
+        cmds.append(f"nbub {wave} {mat_text(ub)} {vec_text(h)} 0 nusign -1")
+        cases.append((h, z1, chi, phi))
+    res = run(tool, *cmds)
+    reached = 0
+    for k, (h, z1, chi, phi) in enumerate(cases):
+        a, plus, minus, flipped = res[4 * k:4 * k + 4]
+        if a["status"][0] == 0:
+            gamma, om, nu = a["angles"]
+            assert 0 <= gamma <= 180
+            np.testing.assert_allclose(z4_of(z1, om, chi, phi), beam_vector(gamma, nu, wave), atol=2e-5)
+        else:
+            assert list(a["angles"]) == [0, 0, 0]
+        if plus["status"][0] != 0:
+            assert list(plus["angles"]) == [0, 0, 0, 0] and list(minus["angles"]) == [0, 0, 0, 0]
+            continue
+        reached += 1
+        gamma, om, nu, theta = plus["angles"]
+        assert gamma >= 0
+        np.testing.assert_allclose(z4_of(z1, om, 0, 0), beam_vector(gamma, nu, wave), atol=2e-5)
+        assert theta == pytest.approx(math.degrees(math.asin(wave * np.linalg.norm(z1) / 2)), abs=1e-4)
+        # Side -1 is the mirror image; nu_sign -1 flips nu; side 0 becomes 1.
+        np.testing.assert_array_equal(minus["angles"], [-gamma, -om, nu, -theta])
+        assert minus["side"][0] == -1
+        assert flipped["side"][0] == 1 and flipped["angles"][2] == pytest.approx(-nu, abs=1e-5)
+    assert reached > 10
+
+
+def test_normal_beam_failures_offsets_and_rotations(tool):
+    eye = mat_text(np.eye(3))
+    r = run(tool, "nbz1 1 0 0 0.5 0 0", "nbz1 1 0 0 0.00001 0 0", "nbz1 1 3 0 0 0 0",
+            f"nbub 1 {eye} 0 0 0 1", f"nbub 1 {eye} 3 0 0 1", f"nbub 1 {eye} 0 0 0.5 1", f"nbub 1 {eye} 0.001 0 0.5 1",
+            f"nbub 1 {eye} 0.3 -0.1 0 1 off 1 2 3", f"nbub 1 {eye} 0.3 -0.1 0 1", f"nbub 1 {eye} 0.3 -0.1 0 5",
+            "normv 3 0 4", "normv 0 0 0", "rotm 90")
+    for k, status in ((0, -1), (1, 1), (2, 2)):
+        assert r[k]["status"][0] == status and list(r[k]["angles"]) == [0, 0, 0]
+    for k, status in ((3, 4), (4, 1), (5, 2), (6, 2)):
+        assert r[k]["status"][0] == status and list(r[k]["angles"]) == [0, 0, 0, 0]
+    np.testing.assert_allclose(r[7]["angles"][:3], r[8]["angles"][:3] + [1, 2, 3], atol=1e-5)
+    assert r[7]["angles"][3] == r[8]["angles"][3]
+    # In the horizontal plane: nu 0 and gamma 2 theta.
+    assert r[8]["angles"][2] == 0 and r[8]["angles"][0] == pytest.approx(2 * r[8]["angles"][3], abs=1e-4)
+    np.testing.assert_array_equal(r[9]["angles"], r[8]["angles"])
+    np.testing.assert_allclose(r[10]["v"], [0.6, 0, 0.8], rtol=1e-6)
+    assert r[10]["status"][0] == 0
+    assert r[11]["status"][0] == -1 and list(r[11]["v"]) == [0, 0, 0]
+    np.testing.assert_allclose(r[12]["phi"].reshape(3, 3) @ [1, 0, 0], [0, -1, 0], atol=1e-7)
+    np.testing.assert_allclose(r[12]["x"].reshape(3, 3) @ [0, 1, 0], [0, 0, 1], atol=1e-7)
+    np.testing.assert_allclose(r[12]["chi"].reshape(3, 3), rot_chi(90), atol=1e-7)

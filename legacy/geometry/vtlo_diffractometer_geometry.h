@@ -343,4 +343,32 @@ void Normalize_Vector_Checked(Sxtal_Vec3& v, int32_t& status);
 void Phi_Rotation_Matrix(float a, Sxtal_Mat3& m);
 void X_Rotation_Matrix(float a, Sxtal_Mat3& m);
 
+// ---- Azimuth about the scattering vector --------------------------------------
+
+// The azimuth psi of a reflection at a setting R = Omega Chi Phi: the angle,
+// right-handed about u = R z1 / |z1|, from the vertical's part perpendicular
+// to u to that of R r1, r1 = UB (0, 0, 1) (UB (0, 1, 0) for h along the third
+// axis). h only chooses r1.
+
+// The setting of azimuth psi keeping R z1 where the given setting (omega,
+// chi, phi; replaced) has it. status -1 (angles untouched) for a null h or
+// z1, z1 parallel to r1, or R z1 vertical.
+void Angles_From_Psi(const Sxtal_Vec3& h, const Sxtal_Vec3& z1, float psi, const Sxtal_Mat3& ub, float& omega,
+                     float& chi, float& phi, int32_t& status);
+
+// The azimuth at a setting; status -1 (psi untouched) as above.
+void Psi_From_Angles(const Sxtal_Vec3& h, const Sxtal_Vec3& z1, float omega, float chi, float phi,
+                     const Sxtal_Mat3& ub, float& psi, int32_t& status);
+
+// The setting and detector angles that put the reflection z1 into the
+// detector at (gamma, nu) with the direct direction uvw horizontal and across
+// the diffracted beam: R n = (cos gamma, -sin gamma, 0), R z1 = z4(gamma,
+// nu). uvw is negated (written back) when its crystal-frame vector points
+// away from z1. status -1 for a null direction, v wavelength above 1 or a
+// failing frame, 1 for |z1| <= 1e-4, 2 outside the resolution sphere, -2 when
+// no nu reaches; the six angles then 0.
+void Angles_With_Horizontal_Direction(float wave, const Sxtal_Vec3& z1, const Sxtal_Mat3& ub, Sxtal_Vec3& uvw,
+                                      float& psi, float& chi, float& phi, float& gamma, float& omega, float& nu,
+                                      int32_t& status);
+
 }  // namespace vtlo_legacy

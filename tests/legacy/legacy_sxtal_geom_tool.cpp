@@ -46,6 +46,9 @@
 //   nbub wave ub(9) h(3) side [off x y z] [nusign n]   "angles", "status", "side"
 //   normv v(3)                  "v", "status"
 //   rotm a                      "phi", "x", "chi" matrices
+//   psiang h(3) z1(3) psi ub(9) omega chi phi   "angles" omega chi phi, "status"
+//   angpsi h(3) z1(3) omega chi phi ub(9)       "psi", "status"
+//   horiz wave z1(3) ub(9) uvw(3)   "angles" psi chi phi gamma omega nu, "status", "uvw"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -493,6 +496,39 @@ bool Geometry(const std::string& cmd, std::istringstream& in) {
         Put_Mat("x", m);
         Chi_Rotation_Matrix(a, m);
         Put_Mat("chi", m);
+    } else if (cmd == "psiang") {
+        const Sxtal_Vec3 h = Read_Vec(in), z1 = Read_Vec(in);
+        float psi = 0;
+        in >> psi;
+        const Sxtal_Mat3 ub = Read_Mat(in);
+        float a[3] = {};
+        for (float& x : a) in >> x;
+        int32_t status = 9;
+        Angles_From_Psi(h, z1, psi, ub, a[0], a[1], a[2], status);
+        Put("angles", a, 3);
+        Put_I("status", status);
+    } else if (cmd == "angpsi") {
+        const Sxtal_Vec3 h = Read_Vec(in), z1 = Read_Vec(in);
+        float a[3] = {};
+        for (float& x : a) in >> x;
+        const Sxtal_Mat3 ub = Read_Mat(in);
+        float psi = 7;
+        int32_t status = 9;
+        Psi_From_Angles(h, z1, a[0], a[1], a[2], ub, psi, status);
+        Put_F("psi", psi);
+        Put_I("status", status);
+    } else if (cmd == "horiz") {
+        float wave = 0;
+        in >> wave;
+        const Sxtal_Vec3 z1 = Read_Vec(in);
+        const Sxtal_Mat3 ub = Read_Mat(in);
+        Sxtal_Vec3 uvw = Read_Vec(in);
+        float a[6] = {7, 7, 7, 7, 7, 7};
+        int32_t status = 9;
+        Angles_With_Horizontal_Direction(wave, z1, ub, uvw, a[0], a[1], a[2], a[3], a[4], a[5], status);
+        Put("angles", a, 6);
+        Put_I("status", status);
+        Put_Vec("uvw", uvw);
     } else {
         return false;
     }

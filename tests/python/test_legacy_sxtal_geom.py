@@ -1071,3 +1071,108 @@ def test_normal_beam_failures_offsets_and_rotations(tool):
     np.testing.assert_allclose(r[12]["phi"].reshape(3, 3) @ [1, 0, 0], [0, -1, 0], atol=1e-7)
     np.testing.assert_allclose(r[12]["x"].reshape(3, 3) @ [0, 1, 0], [0, 0, 1], atol=1e-7)
     np.testing.assert_allclose(r[12]["chi"].reshape(3, 3), rot_chi(90), atol=1e-7)
+
+
+# ---- Azimuth ---------------------------------------------------------------------
+
+def model_psi(z1, r1, omega, chi, phi):
+    """The azimuth from the definition: the angle from the vertical's part
+    perpendicular to u to that of R r1, right-handed about u."""
+    rot = rot_omega(omega) @ rot_chi(chi) @ rot_phi(phi)
+    u = rot @ z1
+    u = u / np.linalg.norm(u)
+    p = rot @ r1
+    p = p - (p @ u) * u
+    q = np.array([0.0, 0, 1]) - u[2] * u
+    return math.degrees(math.atan2(np.cross(q, p) @ u, q @ p))
+
+
+def bisecting_model(z):
+    phi = math.degrees(math.atan2(z[1], z[0]))
+    chi = math.degrees(math.atan2(z[2], math.hypot(z[0], z[1])))
+    return phi, chi
+
+
+def test_azimuth_round_trips_and_model(tool):
+    rng = np.random.default_rng(296)
+    wave = 1.2
+    ub = ub_random(rng).astype(np.float64)
+    cmds, cases = [], []
+    for k in range(24):
+        h = np.array([0, 0, 2]) if k % 6 == 0 else rng.integers(-3, 4, 3)
+        z1 = ub @ h
+        if not 0.05 < wave * np.linalg.norm(z1) / 2 < 0.95:
+            continue
+        phi, chi = bisecting_model(z1)
+        omega = math.degrees(math.asin(wave * np.linalg.norm(z1) / 2))
+        psi = rng.uniform(-179, 179)
+        cmds.append(f"psiang {vec_text(h)} {vec_text(z1)} {psi!r} {mat_text(ub)} {omega!r} {chi!r} {phi!r}")
+        cases.append((h, z1, psi, (omega, chi, phi)))
+    res = run(tool, *cmds)
+    back = []
+    for (h, z1, psi, start), r in zip(cases, res):
+        assert r["status"][0] == 0
+        om, chi, phi = r["angles"]
+        z4_before = z4_of(z1, *start)
+        np.testing.assert_allclose(z4_of(z1, om, chi, phi), z4_before, atol=2e-5)
+        r1 = ub @ (np.array([0, 1, 0]) if h[0] == 0 and h[1] == 0 else np.array([0, 0, 1]))
+        got = model_psi(z1, r1, om, chi, phi)
+        assert (got - psi + 180) % 360 - 180 == pytest.approx(0, abs=2e-2)
+        back.append(f"angpsi {vec_text(h)} {vec_text(z1)} {om!r} {chi!r} {phi!r} {mat_text(ub)}")
+    for (h, z1, psi, _), r in zip(cases, run(tool, *back)):
+        assert r["status"][0] == 0
+        assert (r["psi"][0] - psi + 180) % 360 - 180 == pytest.approx(0, abs=2e-2)
+    assert len(cases) > 10
+    eye = mat_text(np.eye(3))
+    fails = run(tool, f"psiang 0 0 0 1 0 0 10 {eye} 1 2 3", f"psiang 1 0 0 0 0 0 10 {eye} 1 2 3",
+                f"psiang 1 0 0 0 0 1 10 {eye} 1 2 3", f"psiang 0 0 1 0 0 0.3 10 {eye} 0 0 0",
+                f"angpsi 0 0 0 1 0 0 1 2 3 {eye}")
+    for r in fails[:4]:
+        assert r["status"][0] == -1 and (list(r["angles"]) == [1, 2, 3] or r["angles"].tolist() == [0, 0, 0])
+    assert fails[4]["status"][0] == -1 and fails[4]["psi"][0] == 7
+
+
+def test_horizontal_direction(tool):
+    rng = np.random.default_rng(297)
+    wave = 1.0
+    ub = ub_random(rng).astype(np.float64)
+    cmds, cases = [], []
+    for _ in range(30):
+        h = rng.integers(-3, 4, 3)
+        uvw = rng.integers(-2, 3, 3).astype(float)
+        z1 = ub @ h
+        if not 0.05 < wave * np.linalg.norm(z1) / 2 < 0.95 or not uvw.any():
+            continue
+        cmds.append(f"horiz {wave} {vec_text(z1)} {mat_text(ub)} {vec_text(uvw)}")
+        cases.append((z1, uvw))
+    res = run(tool, *cmds)
+    done = negated = 0
+    for (z1, uvw), r in zip(cases, res):
+        n = np.linalg.inv(ub.T) @ uvw
+        if r["status"][0] != 0:
+            assert list(r["angles"]) == [0] * 6
+            continue
+        done += 1
+        psi, chi, phi, gamma, om, nu = r["angles"]
+        scale = 1e-6 * np.linalg.norm(n) * np.linalg.norm(z1)
+        if np.array_equal(r["uvw"], -uvw) and uvw.any():
+            assert n @ z1 <= scale
+            negated += n @ z1 < -scale
+            n = -n
+        else:
+            np.testing.assert_array_equal(r["uvw"], uvw)
+            assert n @ z1 >= -scale
+        n = n / np.linalg.norm(n)
+        np.testing.assert_allclose(z4_of(n, om, chi, phi),
+                                   [math.cos(math.radians(gamma)), -math.sin(math.radians(gamma)), 0], atol=5e-5)
+        np.testing.assert_allclose(z4_of(z1, om, chi, phi), beam_vector(gamma, nu, wave), atol=5e-5)
+    assert done > 8 and negated > 0
+    # A zone reflection (n . z1 = 0): gamma 0, nu = 2 theta. Failures.
+    eye = mat_text(np.eye(3) * 0.25)
+    th = math.degrees(math.asin(0.25))
+    r = run(tool, f"horiz 1 0.5 0 0 {eye} 0 0 1", f"horiz 1 0.5 0 0 {eye} 0 0 0", f"horiz 1 0.00001 0 0 {eye} 1 0 0",
+            f"horiz 1 3 0 0 {eye} 1 0 0", f"horiz 1 1.5 0 0 {eye} 1 0 0")
+    assert r[0]["status"][0] == 0
+    np.testing.assert_allclose(r[0]["angles"][3:], [0, 0, 2 * th], atol=1e-4)
+    for k, status in ((1, -1), (2, 1), (3, 2), (4, -1)):
+        assert r[k]["status"][0] == status and list(r[k]["angles"]) == [0] * 6

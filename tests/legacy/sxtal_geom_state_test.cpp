@@ -2,10 +2,15 @@
 // its setter, the error state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "vtlo_diffractometer_geometry.h"
 #include "vtlo_oxn_instrm_data.h"
+
+#include <unistd.h>
 
 using namespace vtlo_legacy;
 
@@ -23,16 +28,24 @@ Block Current_Block() {
             Det_Offset_X, Det_Offset_Y, Det_Offset_Z};
 }
 
+// A small instrument file read by the instrument module's reader.
 void Set_Instrument() {
-    Legacy_Init_Current_Instrm();
-    DIFFRACTOMETER_TYPE& d = Current_Instrm;
-    d.dist_det = 488.0f;
-    d.cathode_gap = 2.5f;
-    d.anode_gap = 1.56f;
-    d.horiz_pixels = 640;
-    d.vert_pixels = 256;
-    d.ipsd = 1;
-    d.det_offsets = {0.5f, -1.25f, 3.0f};
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("sxtal_geom_state_" + std::to_string(::getpid()) + ".geom");
+    {
+        std::ofstream out(file);
+        out << "! detector of a test instrument\n"
+               "NAME      D19T\n"
+               "DET_TYPE  cylinder ipsd 1\n"
+               "DIST_DET  488.0\n"
+               "DIM_XZP   1600.0 640.0 640 256\n"
+               "GAPS_CA_AN 2.5 1.56\n"
+               "DET_OFF   0.5 -1.25 3.0\n";
+    }
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(file.string());
+    std::filesystem::remove(file);
+    ASSERT_FALSE(Instrm_Error) << Instrm_Error_Message.Trimmed();
 }
 
 }  // namespace

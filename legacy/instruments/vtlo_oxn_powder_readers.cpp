@@ -148,6 +148,12 @@ std::string span(const std::string& text, std::size_t from, std::size_t to) {
     return text.substr(from - 1, std::min(to, text.size()) - from + 1);
 }
 
+// text without its trailing blanks and the line ends of the A-block text.
+std::string_view trim_line_end(std::string_view text) {
+    const std::size_t e = text.find_last_not_of(" \n\r");
+    return e == std::string_view::npos ? std::string_view() : text.substr(0, e + 1);
+}
+
 // Opens a K24 numor and tests its block signature; the blocks located.
 bool open_k24(std::string_view file_name, Numor_File& f) {
     if (!f.open_as(file_name, " Problems trying to read the numor for K24 Instrument in file ")) return false;
@@ -577,10 +583,10 @@ void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYP
             const std::string& e = entries[k - 1];
             const std::size_t colon = e.find(':');
             if (colon == std::string::npos) {
-                b.values(k) = vtlo::Trim_Right(e);
+                b.values(k) = trim_line_end(e);
             } else {
                 b.names(k) = e.substr(0, colon);
-                b.values(k) = vtlo::Trim_Right(std::string_view(e).substr(colon + 1));
+                b.values(k) = trim_line_end(std::string_view(e).substr(colon + 1));
             }
         }
     }

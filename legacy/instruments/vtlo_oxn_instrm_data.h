@@ -504,6 +504,61 @@ void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYP
 void Legacy_Read_Powder_Numor(std::string_view file_name, std::string_view instrument, POWDER_NUMOR_TYPE& pnum,
                               std::optional<bool> header_only = std::nullopt);
 
+// ---- Detector calibration and numor summation ----------------------------------------
+
+// The calibration of a multidetector powder instrument: posx(ndet) the
+// position of each detector, effic and active (npoints x ndet, element
+// (point, detector)) its efficiencies and whether a point counts (1 true,
+// 0 false). Reset: no arrays, name blank, both counts 0.
+struct CALIBRATION_DETECTOR_TYPE {
+    vtlo::Fixed_String name{12};                // "K2C", "K3E", "K8" or "K24"
+    int32_t ndet = 0;                           // detectors (cells, tubes)
+    int32_t npoints = 0;                        // points along one detector
+    std::vector<float> posx;                    // ndet angles, as the file gives them
+    vtlo::Col_Matrix<float> effic;              // npoints x ndet
+    vtlo::Col_Matrix<int32_t> active;           // npoints x ndet
+};
+
+// Cell numbers in ascending order of the calibrated cell positions, one per
+// cell; empty while no calibration has set it.
+extern std::vector<int32_t> calibration_order;
+
+struct DIFFRACTION_PATTERN_TYPE;
+
+// summed := the active numors of numors(1..n) summed cell by cell (frame 1
+// only; flags beyond active's size count as inactive), header values,
+// tmc_ang and shape of the first active one, monitor and time summed. With
+// calib each count is divided by effic(1, cell); cells inactive or of
+// efficiency 0 add nothing. Failures (summed left empty): " Number of
+// Numors in the List was zero!"; "Impossible to add the numors selected.
+// Not all Numors have the same Wavelength!" (then "... initial Angle!"),
+// differences above 0.1 in single precision; "... Not all Numors have the
+// same number of cells!" (an active numor with fewer cells or no counts, a
+// first active numor without frames); "... The calibration has fewer cells
+// than the numors!". No active entry: summed empty, no error.
+void Legacy_Sum_Powder_Numors(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n,
+                              const std::vector<bool>& active, POWDER_NUMOR_TYPE& summed,
+                              const CALIBRATION_DETECTOR_TYPE* calib = nullptr);
+
+// pat := one point per cell of num (frame 1): x = (k - 1) step + start,
+// y = sigma = counts(k, 1). With calib, use_positions present takes cell j =
+// calibration_order(k) at x = posx(j) + start, use_order present takes it
+// on the stepped abscissa (only presence counts). The header from num
+// (title + ", Instr: " + instrm + ", Header:" + header), xmin the start,
+// ymin and ymax before normalisation. norm >= 0 normalises to that monitor,
+// norm < 0 to the counting time -norm (sigma by the factor squared). A zero
+// or non-finite divisor: the points unnormalised and "
+// Legacy_Powder_Numor_To_DiffPattern: zero monitor or time, pattern not
+// normalised"; an order that is unset, short or outside the cells: "
+// Legacy_Powder_Numor_To_DiffPattern: the calibration cell order does not
+// match the numor", no point written. A numor without cells: the header
+// only, xmax the start. Only ever sets Instrm_Error.
+void Legacy_Powder_Numor_To_DiffPattern(const POWDER_NUMOR_TYPE& num, DIFFRACTION_PATTERN_TYPE& pat,
+                                        std::optional<float> norm = std::nullopt,
+                                        const CALIBRATION_DETECTOR_TYPE* calib = nullptr,
+                                        std::optional<bool> use_positions = std::nullopt,
+                                        std::optional<bool> use_order = std::nullopt);
+
 // ---- Frame layout --------------------------------------------------------------------------
 
 // image := frame `frame` of num laid out by the instrument's name: "k5",

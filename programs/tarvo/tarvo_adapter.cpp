@@ -99,4 +99,55 @@ void Tarvo_UB_Cells(const Tarvo_Matrix3& ub, std::array<float, 6>& direct, std::
     Clear_Error();
 }
 
+namespace {
+
+void Copy_Table(const Numor_Table<float>& from, Tarvo_Table& to) {
+    to.Assign(from.rows(), from.cols());
+    for (int j = 1; j <= to.cols(); ++j)
+        for (int i = 1; i <= to.rows(); ++i) to(i, j) = from(i, j);
+}
+
+}  // namespace
+
+bool Tarvo_Read_Raw_Numor(const std::string& file, std::string_view instrument, Tarvo_Numor_View& view,
+                          std::string& message) {
+    static SXTAL_NUMOR_TYPE record;
+    Clear_Error();
+    Read_Sxtal_Numor(file, instrument, record);
+    if (Lib_Error.ierr != 0) {
+        message = Lib_Error.msg;
+        Clear_Error();
+        return false;
+    }
+    view.manip = record.manip;
+    view.calc_type = record.calc_type;
+    view.hkl_min = record.hkl_min;
+    view.angles = record.angles;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) view.ub[i][j] = record.ub[i][j];
+    view.scans = record.scans;
+    view.wave = record.wave;
+    view.coupling_factor = record.coupling_factor;
+    view.conditions = record.conditions;
+    view.npixels = record.npixels;
+    view.nframes = record.nframes;
+    view.nangles = record.nangles;
+    Copy_Table(record.tmc_ang, view.tmc_ang);
+    Copy_Table(record.counts, view.counts);
+    return true;
+}
+
+std::string Tarvo_Numor_Path(int32_t numor, std::string_view instrument) {
+    std::string path;
+    Get_Numor_Path(numor, instrument, path);
+    return path;
+}
+
+bool Tarvo_Unpack_Numor(const std::string& compressed, const std::string& base_name, std::string& unpacked,
+                        int& status, std::string& reason) {
+    return Unpack_Numor_File(compressed, base_name, unpacked, status, &reason);
+}
+
+bool Tarvo_Reads_Nexus() { return true; }
+
 }  // namespace vtlo

@@ -37,6 +37,60 @@ bool Tarvo_Set_Data_Folder(const std::string& folder, std::string& message);
 
 using Tarvo_Matrix3 = std::array<std::array<float, 3>, 3>;
 
+// A (row, column) table of floats, 1-based, stored by columns.
+class Tarvo_Table {
+public:
+    void Assign(int r, int c) {
+        r_ = r > 0 && c > 0 ? r : 0;
+        c_ = r > 0 && c > 0 ? c : 0;
+        a_.assign(std::size_t(r_) * std::size_t(c_), 0.0f);
+    }
+    int rows() const { return r_; }
+    int cols() const { return c_; }
+    float& operator()(int i, int j) { return a_[std::size_t(j - 1) * std::size_t(r_) + std::size_t(i - 1)]; }
+    float operator()(int i, int j) const { return a_[std::size_t(j - 1) * std::size_t(r_) + std::size_t(i - 1)]; }
+    const float* column(int j) const { return a_.data() + std::size_t(j - 1) * std::size_t(r_); }
+
+private:
+    int r_ = 0, c_ = 0;
+    std::vector<float> a_;
+};
+
+// What the program reads of a numor, filled by each build from its own
+// numor record.
+struct Tarvo_Numor_View {
+    int32_t manip = 0;
+    int32_t calc_type = 0;
+    std::array<float, 3> hkl_min{};
+    std::array<float, 5> angles{};  // phi, chi, omega, gamma, psi
+    Tarvo_Matrix3 ub{};
+    std::array<float, 3> scans{};  // start, step, width
+    float wave = 0;
+    float coupling_factor = 0;
+    std::array<float, 5> conditions{};  // set-point, regulation, sample temperature, voltmeter, field
+    int32_t npixels = 0;
+    int32_t nframes = 0;
+    int32_t nangles = 0;
+    Tarvo_Table tmc_ang;  // (row, frame): time, monitor, total counts, angles
+    Tarvo_Table counts;   // (pixel, frame)
+};
+
+// Reads a raw numor file of the instrument into the view; false with the
+// library's message when it cannot be read.
+bool Tarvo_Read_Raw_Numor(const std::string& file, std::string_view instrument, Tarvo_Numor_View& view,
+                          std::string& message);
+
+// The path the instrument layer gives the numor (no search of folders).
+std::string Tarvo_Numor_Path(int32_t numor, std::string_view instrument);
+
+// Unpacks a compressed numor into the temporary folder (no shell): true with
+// the copy's name, false with the unpacker's exit status and reason.
+bool Tarvo_Unpack_Numor(const std::string& compressed, const std::string& base_name, std::string& unpacked,
+                        int& status, std::string& reason);
+
+// Whether this build reads NeXus scans.
+bool Tarvo_Reads_Nexus();
+
 // The words of a text: words is resized to max_words; the count may be
 // max_words + 1 when there were more.
 int32_t Tarvo_Words(std::string_view text, std::vector<std::string>& words, std::size_t max_words);

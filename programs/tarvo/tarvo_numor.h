@@ -36,12 +36,12 @@
 #include <string>
 
 #include "tarvo_vtlo_mod.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "tarvo_adapter.h"
 
 namespace vtlo {
 
 extern std::string numor_path;
-extern SXTAL_NUMOR_TYPE current_numor;
+extern Tarvo_Numor_View current_numor;
 using Tarvo_Frame_List = std::array<float, Tarvo_Max_Frames>;  // frame f at index f - 1
 extern Tarvo_Frame_List frame_time;
 extern Tarvo_Frame_List frame_monitor;

@@ -42,7 +42,7 @@ std::string Flag_Column_Header() {
     return Fmt("(2X,A,16I4)", "Numor  F1", n);
 }
 
-Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const Tarvo_Frame_List& time,
+Tarvo_Numor Numor_From_Record(const Tarvo_Numor_View& rec, int32_t numor, const Tarvo_Frame_List& time,
                               const Tarvo_Frame_List& monitor, const Tarvo_Frame_List& gamma,
                               const Tarvo_Frame_List& scan, const Tarvo_Stack<float>& counts) {
     Tarvo_Numor n;

@@ -14,7 +14,7 @@
 
 #include "tarvo_integrate.h"
 #include "tarvo_numor.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "tarvo_adapter.h"
 
 namespace vtlo {
 
@@ -30,7 +30,7 @@ std::string Flag_Legend();
 std::string Flag_Column_Header();
 
 // The numor of the run from the loader's record and per-frame lists.
-Tarvo_Numor Numor_From_Record(const SXTAL_NUMOR_TYPE& rec, int32_t numor, const Tarvo_Frame_List& time,
+Tarvo_Numor Numor_From_Record(const Tarvo_Numor_View& rec, int32_t numor, const Tarvo_Frame_List& time,
                               const Tarvo_Frame_List& monitor, const Tarvo_Frame_List& gamma,
                               const Tarvo_Frame_List& scan, const Tarvo_Stack<float>& counts);
 

@@ -114,7 +114,7 @@ int Load(int argc, char** argv) {
     if (!ans.empty()) output_files[".ans"] = std::make_unique<Tarvo_File>(ans, std::fopen(ans.c_str(), "w"));
     Load_Numor(numor);
     std::printf("err %d\nmess %s\npath %s\n", err_prog ? 1 : 0, err_prog_mess.c_str(), numor_path.c_str());
-    const SXTAL_NUMOR_TYPE& n = current_numor;
+    const Tarvo_Numor_View& n = current_numor;
     const int nf = n.nframes;
     std::printf("nframes %d\nnangles %d\nmanip %d\ncalc_type %d\n", nf, n.nangles, n.manip, n.calc_type);
     Put("hkl", First(n.hkl_min, 3));

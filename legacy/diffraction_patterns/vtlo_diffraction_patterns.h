@@ -203,6 +203,16 @@ void Read_Udf_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 // built from X_Min and Step, so Constant_Step becomes true.
 void Read_Xrdml_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 
+// CIF powder profiles: "_pd_proc_number_of_points", "_pd_block_id" (title),
+// "_diffrn_radiation_probe" and the column list after the first "loop_"
+// (ended by a blank line or by the first line that is no data name); one
+// point a data line, Sigma the square of the observed value's uncertainty,
+// Ycalc and Background when given; the free chi-square is appended to the
+// title.
+void Read_Cif_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
+// The chi-square text of that title, twelve characters.
+std::string Cif_Chi2_Field(float chi2);
+
 // ---- Several patterns from one file ----
 
 // Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS

@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
                                                             "<startPosition>10</startPosition>\n<endPosition>11</endPosition>\n"
                                                             "<intensities unit=\"counts\">1 2 3</intensities>\n"
                                                             "<intensities unit=\"counts\">4 5 6</intensities>\n</xrdMeasurement>\n");
+    seed("legacy_pattern_formats_fuzz", std::string(1, '\5') + "data_p\n_pd_block_id s1\n_diffrn_radiation_probe x\n"
+                                                            "_pd_proc_number_of_points 3\n\nloop_\n_pd_proc_point_id\n"
+                                                            "_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n"
+                                                            "_pd_calc_intensity_total\n1 10.0 5(2) 4\n2 10.5 6(1) 5\n3 11 7 7\n");
     // Tarvo's numor loading: a K12 and a K5 numor of a 2 x 3 detector.
     for (const char* code : {"K12", "K5"}) {
         numor_test::Sxtal_Numor_Spec s;

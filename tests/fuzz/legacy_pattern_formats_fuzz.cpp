@@ -1,5 +1,5 @@
 // The older readers of diffractometer exports on arbitrary files: the first
-// byte chooses the reader (Socabim UXD, CSV, JCP, UDF, XRDML), the rest is the file. The record
+// byte chooses the reader (Socabim UXD, CSV, JCP, UDF, XRDML, CIF), the rest is the file. The record
 // must come back consistent: no more points than its arrays hold.
 #include <cstdlib>
 #include <string>
@@ -19,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t unit = -1;
     if (vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Read, unit).ok()) {
         DIFFRACTION_PATTERN_TYPE p;
-        switch (data[0] % 5) {
+        switch (data[0] % 6) {
             case 0: Read_Socabim_Pattern(unit, p); break;
             case 1: Read_Csv_Pattern(unit, p); break;
             case 2: Read_Jcp_Pattern(unit, p); break;
             case 3: Read_Udf_Pattern(unit, p); break;
-            default: Read_Xrdml_Pattern(unit, p); break;
+            case 4: Read_Xrdml_Pattern(unit, p); break;
+            default: Read_Cif_Pattern(unit, p); break;
         }
         if (!Pattern_Error && p.Npoints > 0 &&
             (p.Npoints > p.Y.Size() || p.Npoints > p.X.Size() || p.Npoints > p.Sigma.Size()))

@@ -32,8 +32,8 @@ def make_file(path, scans, wl=(1.5406, 1.5444, 1.3922, 0.5)):
 
 def parse(out):
     lines = out.strip("\n").split("\n")
-    head = dict(line.split(" ", 1) for line in lines[:10])
-    pts = np.array([[float(v) for v in line.split()] for line in lines[10:]])
+    head = dict(line.split(" ", 1) for line in lines[:11])
+    pts = np.array([[float(v) for v in line.split()] for line in lines[11:]])
     return head, pts
 
 

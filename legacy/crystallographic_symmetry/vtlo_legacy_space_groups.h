@@ -1,0 +1,58 @@
+// Space groups of the older symmetry module from their symbols: the Hall
+// symbol interpreter, and services on built groups (the lattice letter of a
+// list of centring vectors, the multiplication table of a group).
+//
+// Errors go to the module's error state (legacy_symm_error and its message),
+// as everywhere in the module.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "vtlo_crystallographic_symmetry.h"
+
+namespace vtlo_legacy {
+
+// The reduced operator list of a Hall symbol ("-P 2ac 2n", "P 61 2 (0 0 -1)"),
+// read case-insensitively from its first 16 characters: one operator per
+// coset of the centring, without the centring translations and without the
+// inversion, which is reported through centro (0 centric off the origin, with
+// the centre in centre; 1 acentric; 2 centric at the origin). Also the lattice
+// index (P 1, A 2, B 3, C 4, I 5, R 6, F 7), the crystal system, the Bravais
+// symbol (family and lattice letter) and the number of matrix symbols read;
+// on success the module's current centring is that of the lattice letter.
+//
+// The origin shift acts on every operator, the inversion included; where the
+// inversion appears among the generated operators ("P 2 -1") the list holds
+// the proper half and centro and centre follow that operator. Clears the
+// error state on entry. Errors: " IBRAVL is Equal Zero" for a lattice letter
+// outside "PABCIRF"; the flag with a blank message for a malformed matrix
+// symbol (order outside "12346", a screw digit on an order 1 or 2 or on a
+// diagonal axis, an order-axis pair not allowed, a fifth matrix symbol, a
+// fourth shift component); " Dimension of Table exceeded (I)" / "(II)" when
+// the group needs more than 24 cosets; rot and tr shorter than the list.
+// After an error n is 0 and rot and tr are zero.
+void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
+                                std::span<Legacy_Rot> rot, std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais,
+                                Legacy_Tr& centre, int32_t& generators, std::string_view hall);
+
+// The letter (P A B C I R F) of n centring vectors without the null one:
+// each vector, in twelfths, against (0,6,6) A, (6,0,6) B, (6,6,0) C,
+// (6,6,6) I, (8,4,4) and (4,8,8) R; two of A, B, C give F, else the last
+// letter found in the order A B C I R, else P. Vectors matching no pattern
+// are ignored (never Z). n is clamped to the columns given.
+void Legacy_Lattice_Symbol_From_Vectors_2(int32_t n, vtlo::Mat_View<const float> vectors,
+                                          vtlo::Fixed_String& letter);
+
+// table(i, j) = k where operator k equals operator i times operator j up to
+// a lattice translation: over the reduced list (doubled for a centric group)
+// with the centring of spg_lat (Z: the module's current centring), or, with
+// full true, over all multip operators with integer translations only. Every
+// element starts at 0; the table must hold n x n. A product found nowhere
+// sets " Problems constructing the multiplication Table of the space group: "
+// and the symbol, and stops.
+void Legacy_Multiplication_Table(const SPACE_GROUP_TYPE& spg, vtlo::Mat_View<int32_t> table,
+                                 std::optional<bool> full = std::nullopt);
+
+}  // namespace vtlo_legacy

@@ -1,0 +1,352 @@
+// The Hall-symbol interpreter: matrix symbols read into Seitz generators in
+// twelfths, the origin shift applied, the table closed modulo the centring.
+#include <algorithm>
+#include <string>
+
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_symmetry_internal.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+using Seitz = Legacy_Seitz;
+
+int32_t& At(Seitz& s, int i, int j) { return s[static_cast<std::size_t>((j - 1) * 4 + (i - 1))]; }
+int32_t At(const Seitz& s, int i, int j) { return s[static_cast<std::size_t>((j - 1) * 4 + (i - 1))]; }
+
+using Rows3 = std::array<std::array<int32_t, 3>, 3>;
+
+// Rotation matrices of the Hall notation by order (2, 3, 4, 6) and axis
+// (x, y, z), rows as written.
+const Rows3 kRot[4][3] = {
+    {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+     {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}},
+    {{{{1, 0, 0}, {0, 0, -1}, {0, 1, -1}}}, {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+     {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}},
+    {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+     {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
+    {{{{1, 0, 0}, {0, 1, -1}, {0, 1, 0}}}, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 1}}},
+     {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
+};
+const Rows3 kBodyDiagonal3 = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+// Face-diagonal 2-folds by the first axis (x, y, z): ' then ".
+const Rows3 kPrime[3] = {{{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}},
+                         {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}},
+                         {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}};
+const Rows3 kDoublePrime[3] = {{{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+                               {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}},
+                               {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}};
+const int32_t kOrders[5] = {1, 2, 3, 4, 6};
+constexpr std::string_view kLattices = "PABCIRF";
+constexpr std::string_view kTranslationLetters = "ABCNUVWD";
+const Legacy_Vec3I kTranslationVectors[8] = {{6, 0, 0}, {0, 6, 0}, {0, 0, 6}, {6, 6, 6},
+                                             {3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {3, 3, 3}};
+
+// The rotation of order index d (1..5) on axis a (1..6) given the first
+// symbol's axis; false for a pair that is not allowed.
+bool Rotation_For(int d, int a, int first_axis, Rows3& m) {
+    const int order = kOrders[d - 1];
+    if (order == 1) {
+        if (a < 1 || a > 3) return false;
+        m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        return true;
+    }
+    if (a >= 1 && a <= 3) {
+        const int oi = order == 2 ? 0 : order == 3 ? 1 : order == 4 ? 2 : 3;
+        m = kRot[oi][a - 1];
+        return true;
+    }
+    if (a == 6) {
+        if (order != 3) return false;
+        m = kBodyDiagonal3;
+        return true;
+    }
+    if (order != 2) return false;
+    // ' and " take their matrices from the first axis; * counts as z, and
+    // " is not defined there.
+    int f = first_axis == 6 ? 3 : first_axis;
+    if (f < 1 || f > 3) return false;
+    if (a == 5 && first_axis == 6) return false;
+    m = a == 4 ? kPrime[f - 1] : kDoublePrime[f - 1];
+    return true;
+}
+
+int Axis_Of(char c) {
+    switch (c) {
+        case 'X': return 1;
+        case 'Y': return 2;
+        case 'Z': return 3;
+        case '\'': return 4;
+        case '"': return 5;
+        case '*': return 6;
+        default: return 0;
+    }
+}
+
+Legacy_Rot Rotation_Of(const Seitz& s) {
+    Legacy_Rot r{};
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i) r(i, j) = At(s, i, j);
+    return r;
+}
+
+}  // namespace
+
+void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
+                                std::span<Legacy_Rot> rot, std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais,
+                                Legacy_Tr& centre, int32_t& generators, std::string_view hall) {
+    system = 0;
+    centro = 1;
+    lat_index = 0;
+    n = 0;
+    for (Legacy_Rot& r : rot) r = Legacy_Rot{};
+    for (Legacy_Tr& t : tr) t = Legacy_Tr{};
+    bravais = "  ";
+    centre = {0.0f, 0.0f, 0.0f};
+    generators = 1;
+    Legacy_Clear_Symmetry_Error();
+
+    // Work text: 16 characters, upper case, left-adjusted; positions 1-based.
+    std::string w(hall.substr(0, std::min<std::size_t>(hall.size(), 16)));
+    Legacy_Upper_Case_In_Place(w);
+    {
+        const std::size_t b = w.find_first_not_of(' ');
+        w = b == std::string::npos ? std::string() : w.substr(b);
+        const std::size_t e = w.find_last_not_of(' ');
+        w = e == std::string::npos ? std::string() : w.substr(0, e + 1);
+    }
+    const int full_len = static_cast<int>(w.size());
+    int L = full_len;
+    auto ch = [&](int p) -> char { return p >= 1 && p <= full_len ? w[static_cast<std::size_t>(p - 1)] : ' '; };
+
+    // Inversion: a leading "-" (at the origin), or the last "-1" before the
+    // origin shift, off the origin when translation letters follow it.
+    int lat_pos = 1;
+    Legacy_Vec3I inversion_t{0, 0, 0};
+    bool leading_inversion = false;
+    const std::size_t paren = w.find('(');
+    const int shift_pos = paren == std::string::npos ? 0 : static_cast<int>(paren) + 1;
+    if (ch(1) == '-') {
+        centro = 2;
+        lat_pos = 2;
+        leading_inversion = true;
+    } else {
+        const int p = shift_pos != 0 ? shift_pos : L;
+        int k = 0;
+        for (int q = 1; q + 1 <= p; ++q)
+            if (ch(q) == '-' && ch(q + 1) == '1') k = q;
+        if (k != 0) {
+            Legacy_Vec3I t{0, 0, 0};
+            for (int q = k + 2; q <= L; ++q) {
+                const std::size_t li = kTranslationLetters.find(ch(q));
+                if (li == std::string_view::npos) continue;
+                for (std::size_t c = 0; c < 3; ++c) t[c] += kTranslationVectors[li][c];
+            }
+            for (int32_t& c : t) c = Legacy_Mod12(c);
+            if (t[0] != 0 || t[1] != 0 || t[2] != 0) {
+                centro = 0;
+                inversion_t = t;
+                L = k - 2;
+            } else {
+                centro = 2;
+            }
+        }
+    }
+
+    const std::size_t li = kLattices.find(ch(lat_pos));
+    if (ch(lat_pos) == ' ' || li == std::string_view::npos) {
+        lat_index = 0;
+        Legacy_Set_Symmetry_Error(" IBRAVL is Equal Zero");
+        return;
+    }
+    const int32_t index = static_cast<int32_t>(li) + 1;
+    lat_index = index;
+
+    auto fail = [&] {
+        Legacy_Set_Symmetry_Error("");
+        n = 0;
+    };
+
+    // Matrix symbols into generator slots.
+    std::array<Seitz, 4> slot{};
+    std::array<int, 4> slot_order{};
+    for (Seitz& s : slot) {
+        s = Seitz{};
+        At(s, 4, 4) = 1;
+    }
+    int i = 0;
+    int first_axis = 0;
+    bool shift_read = false;
+    Legacy_Vec3I v{0, 0, 0};
+
+    auto read_shift = [&](int q) -> bool {
+        int comp = 0;
+        int sign = 1;
+        for (int c = q + 1; c <= full_len - 1; ++c) {
+            const char x = ch(c);
+            if (x == ' ') continue;
+            if (x == '-') {
+                sign = -1;
+                continue;
+            }
+            ++comp;
+            if (comp > 3) return false;
+            if (x >= '1' && x <= '5') {
+                v[static_cast<std::size_t>(comp - 1)] = sign * (x - '0');
+                sign = 1;
+            }
+        }
+        shift_read = true;
+        return true;
+    };
+
+    int q = lat_pos + 2;
+    while (q <= L) {
+        int r = q;
+        if (ch(q) != ' ') {
+            r = q;
+            while (r + 1 <= L && ch(r + 1) != ' ') ++r;
+        }
+        if (ch(q) == '(') {
+            if (!read_shift(q)) return fail();
+            break;
+        }
+        int sign = 1;
+        if (ch(q) == '-') {
+            sign = -1;
+            ++q;
+        }
+        const char oc = ch(q);
+        const std::size_t d0 = std::string_view("12346").find(oc);
+        if (oc == ' ' || d0 == std::string_view::npos) return fail();
+        const int d = static_cast<int>(d0) + 1;
+        const int order = kOrders[d - 1];
+        if (i == 4) return fail();  // a fifth matrix symbol
+        int axis = i == 0 ? 3 : 0;
+        for (int c = std::min(q + 1, r); c <= r; ++c) {
+            const int a = Axis_Of(ch(c));
+            if (a != 0) axis = a;
+        }
+        if (axis == 0) {
+            if (i == 1)
+                axis = (slot_order[0] == 3 || slot_order[0] == 6) && order == 2 ? 4 : 1;
+            else if (i == 2)
+                axis = order == 3 ? 6 : 1;
+            else
+                axis = 1;
+        }
+        Legacy_Vec3I t{0, 0, 0};
+        for (int c = q + 1; c <= r; ++c) {
+            const char x = ch(c);
+            const std::size_t tl = kTranslationLetters.find(x);
+            if (x != ' ' && tl != std::string_view::npos) {
+                for (std::size_t k = 0; k < 3; ++k) t[k] += kTranslationVectors[tl][k];
+            } else if (x >= '1' && x <= '5') {
+                if (order < 3 || axis > 3) return fail();
+                t = {0, 0, 0};
+                t[static_cast<std::size_t>(axis - 1)] = 12 * (x - '0') / order;
+            }
+        }
+        if (i == 0) first_axis = axis;
+        Rows3 m{};
+        if (!Rotation_For(d, axis, first_axis, m)) return fail();
+        Seitz& s = slot[static_cast<std::size_t>(i)];
+        for (int a = 1; a <= 3; ++a) {
+            for (int b = 1; b <= 3; ++b) At(s, a, b) = sign * m[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(b - 1)];
+            At(s, a, 4) = t[static_cast<std::size_t>(a - 1)];
+        }
+        slot_order[static_cast<std::size_t>(i)] = order;
+        ++i;
+        q = r + 2;
+    }
+    // The shift after a cut "-1" with translation letters is read all the same.
+    if (!shift_read && shift_pos > L) {
+        if (!read_shift(shift_pos)) return fail();
+    }
+
+    // Origin shift: t -> t + v - R v on every generator and on the inversion.
+    auto shifted = [&](Seitz& s) {
+        for (int a = 1; a <= 3; ++a) {
+            int32_t rv = 0;
+            for (int b = 1; b <= 3; ++b) rv += At(s, a, b) * v[static_cast<std::size_t>(b - 1)];
+            At(s, a, 4) += v[static_cast<std::size_t>(a - 1)] - rv;
+        }
+    };
+    if (v[0] != 0 || v[1] != 0 || v[2] != 0) {
+        for (int k = 0; k < i; ++k) shifted(slot[static_cast<std::size_t>(k)]);
+        if (leading_inversion || centro == 0) {
+            Legacy_Vec3I t{};
+            for (std::size_t c = 0; c < 3; ++c) t[c] = Legacy_Mod12(inversion_t[c] + 2 * v[c]);
+            inversion_t = t;
+            centro = t[0] == 0 && t[1] == 0 && t[2] == 0 ? 2 : 0;
+        }
+    }
+    if (centro == 0)
+        for (std::size_t c = 0; c < 3; ++c) centre[c] = static_cast<float>(inversion_t[c]) / 24.0f;
+
+    // Table: the identity, then the generators (a lone order-1 symbol adds none).
+    std::vector<Seitz> gens;
+    if (!(i == 1 && slot_order[0] == 1))
+        for (int k = 0; k < i; ++k) {
+            Seitz s = slot[static_cast<std::size_t>(k)];
+            for (int a = 1; a <= 3; ++a) At(s, a, 4) = Legacy_Mod12(At(s, a, 4));
+            // A symbol repeated ("P 2 2 2": the third 2 takes x again) would
+            // stand twice in the table; it adds nothing to the group.
+            Seitz id{};
+            for (int a = 1; a <= 4; ++a) At(id, a, a) = 1;
+            if (s == id || std::find(gens.begin(), gens.end(), s) != gens.end()) continue;
+            gens.push_back(s);
+        }
+    generators = i;
+    Legacy_Seitz_Table table;
+    if (!Legacy_Close_Generator_Table(gens, index, std::span<const int32_t>(), table)) {
+        // The closing message carries no count here.
+        constexpr std::string_view closing = " Dimension of Table exceeded (II)";
+        if (legacy_symm_error_mess.View().substr(0, closing.size()) == closing) Legacy_Set_Symmetry_Error(closing);
+        n = 0;
+        return;
+    }
+
+    // Where the inversion was generated, the proper half in table order.
+    int inversion = 0;
+    for (int m = 1; m <= table.count && inversion == 0; ++m)
+        if (Legacy_Is_Minus_Identity(Rotation_Of(table.entry[static_cast<std::size_t>(m - 1)]))) inversion = m;
+    std::vector<int> order;
+    for (int m = 1; m <= table.count; ++m)
+        if (inversion == 0 || Legacy_Rotation_Type(Rotation_Of(table.entry[static_cast<std::size_t>(m - 1)])) > 0)
+            order.push_back(m);
+    if (static_cast<std::size_t>(order.size()) > rot.size() || order.size() > tr.size()) {
+        Legacy_Set_Symmetry_Error(" Legacy_Operators_From_Hall: the group has more operators than the arrays hold");
+        return;
+    }
+    if (inversion != 0) {
+        const Seitz& s = table.entry[static_cast<std::size_t>(inversion - 1)];
+        const Legacy_Vec3I t{At(s, 1, 4), At(s, 2, 4), At(s, 3, 4)};
+        if (t[0] == 0 && t[1] == 0 && t[2] == 0) {
+            centro = 2;
+            centre = {0.0f, 0.0f, 0.0f};
+        } else {
+            centro = 0;
+            for (std::size_t c = 0; c < 3; ++c) centre[c] = static_cast<float>(t[c]) / 24.0f;
+        }
+    }
+    n = static_cast<int32_t>(order.size());
+    for (int m = 1; m <= n; ++m) {
+        const Seitz& s = table.entry[static_cast<std::size_t>(order[static_cast<std::size_t>(m - 1)] - 1)];
+        rot[static_cast<std::size_t>(m - 1)] = Rotation_Of(s);
+        for (int a = 1; a <= 3; ++a)
+            tr[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(a - 1)] = static_cast<float>(At(s, a, 4)) / 12.0f;
+    }
+    char family = ' ';
+    Legacy_Crystal_System_From_Rotations(n, std::span<const Legacy_Rot>(rot.data(), static_cast<std::size_t>(n)),
+                                         system, family);
+    std::string b(2, ' ');
+    b[0] = family;
+    b[1] = kLattices[static_cast<std::size_t>(index - 1)];
+    bravais = b;
+    Legacy_Set_Lattice(std::string_view(&b[1], 1));
+}
+
+}  // namespace vtlo_legacy

@@ -1,0 +1,128 @@
+// Drives the older module's space groups from symbols for the Python
+// comparisons. One request per line on standard input, fields separated by
+// "|"; one answer line each:
+//   hall|<symbol>               err|message|system|centro|index|n|bravais|
+//                               centre|generators|current centring letter|
+//                               operators
+//   halltab                     the Hall symbols of the settings table,
+//                               separated by "|"
+//   latletter|<vectors>         the letter of Legacy_Lattice_Symbol_From_Vectors_2
+//   multab|<full 0/1/->|<spg_lat>|<centred>|<numops>|<ops>
+//                               err|message|table by rows ("," between
+//                               elements, ";" between rows)
+// <ops> are operator texts separated by ";" (the identity first);
+// <vectors> are "x y z" triples separated by ";". Operators are answered as
+// "r11 .. r33 t1 t2 t3" separated by ";".
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_space_group_tables.h"
+
+using namespace vtlo_legacy;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string Num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
+    return b;
+}
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string Op_Text(const Legacy_Rot& r, const Legacy_Tr& t) {
+    std::string s;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + std::to_string(r(i, j));
+    for (float x : t) s += " " + Num(x);
+    return s;
+}
+
+std::string Err() { return std::string(legacy_symm_error ? "1" : "0") + "|" + Trim(legacy_symm_error_mess.View()); }
+
+}  // namespace
+
+int main() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::vector<std::string> f = Split(line, '|');
+        const std::string& cmd = f[0];
+        std::ostringstream out;
+        if (cmd == "hall" && f.size() >= 2) {
+            std::vector<Legacy_Rot> rot(384);
+            std::vector<Legacy_Tr> tr(384);
+            int32_t system = -1, centro = -1, index = -1, n = -1, gens = -1;
+            vtlo::Fixed_String bravais(2);
+            Legacy_Tr centre{};
+            Legacy_Operators_From_Hall(system, centro, index, n, rot, tr, bravais, centre, gens, f[1]);
+            out << Err() << "|" << system << "|" << centro << "|" << index << "|" << n << "|"
+                << std::string(bravais.View()) << "|" << Num(centre[0]) << " " << Num(centre[1]) << " "
+                << Num(centre[2]) << "|" << gens << "|" << (legacy_lat_letter == 0 ? '0' : legacy_lat_letter)
+                << "|";
+            for (int32_t k = 0; k < n; ++k) out << (k ? ";" : "") << Op_Text(rot[k], tr[k]);
+        } else if (cmd == "halltab") {
+            Legacy_Set_Spg_Settings_Table();
+            for (int k = 1; k <= Num_Spg_Settings; ++k) out << (k > 1 ? "|" : "") << Trim(Spg_Settings(k).hall.View());
+        } else if (cmd == "latletter" && f.size() >= 2) {
+            std::vector<float> v;
+            int32_t n = 0;
+            if (!f[1].empty())
+                for (const std::string& t : Split(f[1], ';')) {
+                    std::istringstream is(t);
+                    float x = 0, y = 0, z = 0;
+                    is >> x >> y >> z;
+                    v.insert(v.end(), {x, y, z});
+                    ++n;
+                }
+            vtlo::Fixed_String letter(3);
+            Legacy_Lattice_Symbol_From_Vectors_2(n, vtlo::Mat_View<const float>(v.data(), 3, n, 1, 3), letter);
+            out << "[" << std::string(letter.View()) << "]";
+        } else if (cmd == "multab" && f.size() >= 6) {
+            SPACE_GROUP_TYPE g;
+            g.spg_lat = f[2];
+            g.spg_symb = "Test group";
+            g.centred = std::stoi(f[3]);
+            g.numops = std::stoi(f[4]);
+            const std::vector<std::string> ops = Split(f[5], ';');
+            g.multip = static_cast<int32_t>(ops.size());
+            g.symop.Allocate(g.multip);
+            for (int32_t k = 1; k <= g.multip; ++k) Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
+            vtlo::Col_Matrix<int32_t> table(g.multip, g.multip, -1);
+            if (f[1] == "-")
+                Legacy_Multiplication_Table(g, table);
+            else
+                Legacy_Multiplication_Table(g, table, f[1] == "1");
+            out << Err() << "|";
+            for (int i = 1; i <= g.multip; ++i) {
+                for (int j = 1; j <= g.multip; ++j) out << (j > 1 ? "," : "") << table(i, j);
+                out << (i < g.multip ? ";" : "");
+            }
+        } else {
+            out << "?";
+        }
+        std::cout << out.str() << "\n";
+    }
+    return 0;
+}

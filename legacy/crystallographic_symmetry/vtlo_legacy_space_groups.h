@@ -56,3 +56,41 @@ void Legacy_Multiplication_Table(const SPACE_GROUP_TYPE& spg, vtlo::Mat_View<int
                                  std::optional<bool> full = std::nullopt);
 
 }  // namespace vtlo_legacy
+
+namespace vtlo_legacy {
+
+// A space group read from an open unformatted sequential unit, in the layout
+// of its writer: record 1 the fields numspg to num_gen (lat_tr within it),
+// each operator two records (rotation and translation, then its text), then
+// asym_unit, num_orbit and per orbit norb, orbit_text and one record per
+// position. spg is reset first. ok false when a record is missing or short,
+// or when a count does not fit (num_lat beyond its record, multip negative
+// or above 48 per centring vector, num_orbit above 26, norb outside 0..48);
+// what was read until then stays. A num_orbit of 0 or less ends the file.
+// The module error state is not touched.
+void Legacy_Read_Binary_SpaceGroup(SPACE_GROUP_TYPE& spg, int32_t unit, bool& ok);
+
+}  // namespace vtlo_legacy
+
+namespace vtlo_legacy {
+
+// The inverse of x -> rot x + tr: rot_inv the rounded inverse, tr_inv
+// -(rot^-1 tr). Clears the error state; a singular rotation gives
+// "Inversion Matrix Failed" with zero results.
+void Legacy_Invert_Operator(const Legacy_Rot& rot, const Legacy_Tr& tr, Legacy_Rot& rot_inv, Legacy_Tr& tr_inv);
+
+// Rewrites the operators of spg (numspg 1..230) from one setting convention
+// to another: "IT" the tabulated one, "ML", "KO", "BC", "ZA" the others
+// (codes in either case), each reached from IT by the transformation T of
+// the group's row of the setting-transformation table: IT to X takes g to
+// T g T^-1, X to IT to T^-1 g T, X to Y both in turn. Translations pass in
+// 24ths and end in [0, 1); the texts are renewed and setting reads
+// "Changed from <from> to <to>". trans_text holds the last transformation
+// text read, inv_text the inverse of the destination's between two of the
+// four ("x,y,z" otherwise). Clears the error state; " Blank Option",
+// " Space Group Not Defined..." (record unchanged), "Inversion Matrix
+// Failed" (setting changed, operators unchanged, e.g. IT to an unknown code).
+void Legacy_Change_Setting_Convention(std::string_view from_code, std::string_view to_code, SPACE_GROUP_TYPE& spg,
+                                      vtlo::Fixed_String& trans_text, vtlo::Fixed_String& inv_text);
+
+}  // namespace vtlo_legacy

@@ -10,6 +10,12 @@
 //   multab|<full 0/1/->|<spg_lat>|<centred>|<numops>|<ops>
 //                               err|message|table by rows ("," between
 //                               elements, ";" between rows)
+//   readbin|<path>              the record read from the unformatted file, as
+//                               TAB-separated key=value items (texts without
+//                               trailing blanks, numbers space-separated)
+//   convention|<from>|<to>|<numspg>|<ops>
+//                               err|message|setting|trans_text|inv_text|operators|texts
+//   invert|<9 ints by rows>|<t> err|message|operator
 // <ops> are operator texts separated by ";" (the identity first);
 // <vectors> are "x y z" triples separated by ";". Operators are answered as
 // "r11 .. r33 t1 t2 t3" separated by ";".
@@ -21,6 +27,7 @@
 
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_space_group_tables.h"
+#include "vtlo_units.h"
 
 using namespace vtlo_legacy;
 
@@ -118,6 +125,92 @@ int main() {
             for (int i = 1; i <= g.multip; ++i) {
                 for (int j = 1; j <= g.multip; ++j) out << (j > 1 ? "," : "") << table(i, j);
                 out << (i < g.multip ? ";" : "");
+            }
+        } else if (cmd == "convention" && f.size() >= 5) {
+            SPACE_GROUP_TYPE g;
+            g.numspg = std::stoi(f[3]);
+            g.setting = "as built";
+            const std::vector<std::string> ops = f[4].empty() ? std::vector<std::string>{} : Split(f[4], ';');
+            g.multip = static_cast<int32_t>(ops.size());
+            g.symop.Allocate(g.multip);
+            g.symb_op.Allocate(g.multip);
+            for (int32_t k = 1; k <= g.multip; ++k) {
+                Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
+                g.symb_op(k) = ops[k - 1];
+            }
+            vtlo::Fixed_String trans(35), inv(35);
+            Legacy_Change_Setting_Convention(f[1], f[2], g, trans, inv);
+            out << Err() << "|" << Trim(g.setting.View()) << "|" << Trim(trans.View()) << "|" << Trim(inv.View()) << "|";
+            for (int32_t k = 1; k <= g.multip; ++k) out << (k > 1 ? ";" : "") << Op_Text(g.symop(k).rot, g.symop(k).tr);
+            out << "|";
+            for (int32_t k = 1; k <= g.multip; ++k) out << (k > 1 ? ";" : "") << Trim(g.symb_op(k).View());
+        } else if (cmd == "invert" && f.size() >= 3) {
+            std::istringstream is(f[1] + " " + f[2]);
+            Legacy_Rot r{};
+            Legacy_Tr t{};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) is >> r(i, j);
+            is >> t[0] >> t[1] >> t[2];
+            Legacy_Rot ri{};
+            Legacy_Tr ti{};
+            Legacy_Invert_Operator(r, t, ri, ti);
+            out << Err() << "|" << Op_Text(ri, ti);
+        } else if (cmd == "readbin" && f.size() >= 2) {
+            int32_t unit = -1;
+            if (!vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Read, unit, vtlo::Unit_Form::Unformatted).ok()) {
+                out << "open failed";
+            } else {
+                SPACE_GROUP_TYPE g;
+                g.numspg = 99;  // stale values the reader must reset
+                g.generalized_hall = "stale";
+                bool ok = false;
+                legacy_symm_error = false;
+                Legacy_Read_Binary_SpaceGroup(g, unit, ok);
+                vtlo::Close_Unit(unit);
+                auto item = [&](const char* k, const std::string& v) { out << k << "=" << v << "\t"; };
+                auto texts = [&](std::initializer_list<std::pair<const char*, const vtlo::Fixed_String*>> l) {
+                    for (auto& [k, v] : l) item(k, Trim(v->View()));
+                };
+                item("ok", ok ? "1" : "0");
+                item("error", legacy_symm_error ? "1" : "0");
+                item("numspg", std::to_string(g.numspg));
+                texts({{"spg_symb", &g.spg_symb}, {"hall", &g.hall}, {"generalized_hall", &g.generalized_hall},
+                       {"crystalsys", &g.crystalsys}, {"laue", &g.laue}, {"pg", &g.pg}, {"info", &g.info},
+                       {"setting", &g.setting}, {"spg_lat", &g.spg_lat}, {"lattice_symbol", &g.lattice_symbol},
+                       {"bravais", &g.bravais}, {"centre", &g.centre}});
+                item("hexagonal", g.hexagonal ? "1" : "0");
+                item("num_lat", std::to_string(g.num_lat));
+                std::string lt = g.lat_tr.Allocated() ? "" : "absent";
+                for (int j = 1; j <= g.lat_tr.Cols(); ++j)
+                    for (int i = 1; i <= 3; ++i) lt += (lt.empty() ? "" : " ") + Num(g.lat_tr(i, j));
+                item("lat_tr", lt);
+                item("centred", std::to_string(g.centred));
+                item("centre_coord", Num(g.centre_coord[0]) + " " + Num(g.centre_coord[1]) + " " + Num(g.centre_coord[2]));
+                item("numops", std::to_string(g.numops));
+                item("multip", std::to_string(g.multip));
+                item("num_gen", std::to_string(g.num_gen));
+                item("symop_size", g.symop.Allocated() ? std::to_string(g.symop.Size()) : "absent");
+                std::string ops, txt;
+                for (int32_t k = 1; g.symop.Allocated() && k <= g.symop.Size(); ++k) {
+                    ops += (k > 1 ? ";" : "") + Op_Text(g.symop(k).rot, g.symop(k).tr);
+                    txt += (k > 1 ? ";" : "") + Trim(g.symb_op(k).View());
+                }
+                item("symop", ops);
+                item("symb_op", txt);
+                std::string au;
+                for (int j = 1; j <= 2; ++j)
+                    for (int i = 1; i <= 3; ++i) au += (au.empty() ? "" : " ") + Num(g.asym_unit(i, j));
+                item("asym_unit", au);
+                item("num_orbit", std::to_string(g.wyckoff.num_orbit));
+                std::string orbits;
+                for (int k = 1; k <= Legacy_Max_Orbits; ++k) {
+                    const ORBIT_TYPE& o = g.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
+                    if (o.norb == 0 && o.orbit_text.Blank() && k > g.wyckoff.num_orbit) continue;
+                    orbits += (orbits.empty() ? "" : ";") + std::to_string(o.multp) + "#" + std::to_string(o.norb) +
+                              "#" + Trim(o.orbit_text.View());
+                    for (int32_t j = 1; j <= o.norb; ++j) orbits += "#" + Trim(o.str_orbit(static_cast<std::size_t>(j)).View());
+                }
+                item("orbits", orbits);
             }
         } else {
             out << "?";

@@ -94,3 +94,52 @@ void Legacy_Change_Setting_Convention(std::string_view from_code, std::string_vi
                                       vtlo::Fixed_String& trans_text, vtlo::Fixed_String& inv_text);
 
 }  // namespace vtlo_legacy
+
+namespace vtlo_legacy {
+
+// Points under a group's operators. None of these touches the error state.
+// Operator 1 is the identity and never applied: the point, as given, is the
+// first position of an orbit. Outputs are written only as far as the arrays
+// given reach (room for multip columns or entries holds every result).
+
+// v is an integer vector, or one of a centring vector of the lattice text
+// (compared whole, trailing blanks ignored: A B C I R F in either case, Z
+// upper case only for the module's current centring) plus an integer vector.
+bool Legacy_Lattice_Trans(const Legacy_Tr& v, std::string_view lattice);
+// Positions distinct modulo the centring of spg_lat, times num_lat; the math
+// tolerance is 0.001 during the call and restored after it.
+int32_t Legacy_Get_Multip_Pos(const Legacy_Tr& x, const SPACE_GROUP_TYPE& spg);
+int32_t Legacy_Get_Multip_Pos_2(const Legacy_Tr& x, const MAGNETIC_SPACE_GROUP_TYPE& spg);
+// The multiplicity over multip (multip must not be 0).
+float Legacy_Site_Occupancy_Factor(const Legacy_Tr& x, const SPACE_GROUP_TYPE& spg);
+// The orbit modulo integer translations, images reduced into [0, 1); ptr the
+// operator that gave each position.
+void Legacy_Get_Orbit(const Legacy_Tr& x, const MAGNETIC_SPACE_GROUP_TYPE& spg, int32_t& n, vtlo::Mat_View<float> orb,
+                      std::optional<std::span<int32_t>> ptr = std::nullopt);
+// The same with the moment of each position (msym_op rot times moment; not reduced).
+void Legacy_Get_Moment_Orbit(const Legacy_Tr& x, const Legacy_Tr& moment, const MAGNETIC_SPACE_GROUP_TYPE& spg,
+                             int32_t& n, vtlo::Mat_View<float> orb, vtlo::Mat_View<float> morb,
+                             std::optional<std::span<int32_t>> ptr = std::nullopt);
+// The orbit; a switch given acts whatever its value: use_centring duplicates
+// modulo spg_lat, half_range moves coordinates of 0.5 or more down by 1 at the
+// end, no_reduction keeps the images as computed.
+void Legacy_Get_Orbit_2(const Legacy_Tr& x, const SPACE_GROUP_TYPE& spg, int32_t& n, vtlo::Mat_View<float> orb,
+                        std::optional<std::span<int32_t>> ptr = std::nullopt,
+                        std::optional<bool> use_centring = std::nullopt, std::optional<bool> half_range = std::nullopt,
+                        std::optional<bool> no_reduction = std::nullopt);
+// The orbit modulo spg_lat (primitive_only: integer translations) labelled by
+// the orbits of the subgroup of the operator numbers ops (read up to a 0 or
+// multip entries): equal labels form one orbit of the subgroup.
+void Legacy_Split_Orbit(const Legacy_Tr& x, const SPACE_GROUP_TYPE& spg, std::span<const int32_t> ops, int32_t& n,
+                        vtlo::Mat_View<float> orb, std::span<int32_t> label,
+                        std::optional<bool> primitive_only = std::nullopt,
+                        std::optional<bool> no_reduction = std::nullopt);
+// The operators that fix x with a lattice translation of -1..1 per axis
+// (atr), ordered by translation then operator; ptr(1) = 1. The sum of the
+// deviations may reach 0.0004 (0.001 for the magnetic record).
+void Legacy_Get_Stabilizer(const Legacy_Tr& x, const SPACE_GROUP_TYPE& spg, int32_t& n, std::span<int32_t> ptr,
+                           vtlo::Mat_View<float> atr);
+void Legacy_Get_Stabilizer_2(const Legacy_Tr& x, const MAGNETIC_SPACE_GROUP_TYPE& spg, int32_t& n,
+                             std::span<int32_t> ptr, vtlo::Mat_View<float> atr);
+
+}  // namespace vtlo_legacy

@@ -16,6 +16,11 @@
 //   convention|<from>|<to>|<numspg>|<ops>
 //                               err|message|setting|trans_text|inv_text|operators|texts
 //   invert|<9 ints by rows>|<t> err|message|operator
+//   pos|<spg_lat>|<num_lat>|<ops>|<x y z>
+//                               multiplicity|occupancy|orbit n|orbit points|
+//                               orbit n modulo the centring|stabiliser
+//                               operators with their lattice translations|
+//                               tolerance after the calls
 // <ops> are operator texts separated by ";" (the identity first);
 // <vectors> are "x y z" triples separated by ";". Operators are answered as
 // "r11 .. r33 t1 t2 t3" separated by ";".
@@ -27,6 +32,7 @@
 
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_space_group_tables.h"
+#include "vtlo_math_general.h"
 #include "vtlo_units.h"
 
 using namespace vtlo_legacy;
@@ -155,6 +161,34 @@ int main() {
             Legacy_Tr ti{};
             Legacy_Invert_Operator(r, t, ri, ti);
             out << Err() << "|" << Op_Text(ri, ti);
+        } else if (cmd == "pos" && f.size() >= 5) {
+            SPACE_GROUP_TYPE g;
+            g.spg_lat = f[1];
+            g.num_lat = std::stoi(f[2]);
+            const std::vector<std::string> ops = Split(f[3], ';');
+            g.multip = static_cast<int32_t>(ops.size());
+            g.symop.Allocate(g.multip);
+            for (int32_t k = 1; k <= g.multip; ++k) Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
+            std::istringstream is(f[4]);
+            Legacy_Tr x{};
+            is >> x[0] >> x[1] >> x[2];
+            out << Legacy_Get_Multip_Pos(x, g) << "|" << Num(Legacy_Site_Occupancy_Factor(x, g)) << "|";
+            vtlo::Col_Matrix<float> orb(3, g.multip);
+            int32_t n = 0;
+            Legacy_Get_Orbit_2(x, g, n, orb);
+            out << n << "|";
+            for (int32_t k = 1; k <= n; ++k) out << (k > 1 ? ";" : "") << Num(orb(1, k)) << " " << Num(orb(2, k)) << " " << Num(orb(3, k));
+            Legacy_Get_Orbit_2(x, g, n, orb, std::nullopt, true);
+            out << "|" << n << "|";
+            std::vector<int32_t> ptr(static_cast<std::size_t>(g.multip));
+            vtlo::Col_Matrix<float> atr(3, g.multip);
+            Legacy_Get_Stabilizer(x, g, n, ptr, atr);
+            for (int32_t k = 1; k <= n; ++k) {
+                SYM_OPER_TYPE op = g.symop(ptr[static_cast<std::size_t>(k - 1)]);
+                for (int i = 0; i < 3; ++i) op.tr[static_cast<std::size_t>(i)] += atr(i + 1, k);
+                out << (k > 1 ? ";" : "") << Op_Text(op.rot, op.tr);
+            }
+            out << "|" << Num(Legacy_Get_Tolerance());
         } else if (cmd == "readbin" && f.size() >= 2) {
             int32_t unit = -1;
             if (!vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Read, unit, vtlo::Unit_Form::Unformatted).ok()) {

@@ -143,3 +143,24 @@ void Legacy_Get_Stabilizer_2(const Legacy_Tr& x, const MAGNETIC_SPACE_GROUP_TYPE
                              std::span<int32_t> ptr, vtlo::Mat_View<float> atr);
 
 }  // namespace vtlo_legacy
+
+namespace vtlo_legacy {
+
+// The location text of the points p + d(i) * (x, y or z by ix(i)) ("x,x,1/4",
+// "-x+1/4,0,z"); d is doubled once when a component reads as a half.
+void Legacy_Location_String(const Legacy_Tr& p, const Legacy_Tr& d, const std::array<int32_t, 3>& ix,
+                            vtlo::Fixed_String& out);
+// The symbol of the symmetry element of x -> r x + t: "1", "t (1/2,1/2,0)",
+// "-1 1/4,1/4,1/4", "2 (0,0,1/2) 0,0,z", "4+ 0,0,z", "-4+ 0,0,z; 0,0,0",
+// "m x,y,1/4", "c x,1/4,z", "n (1/2,1/2,0) x,y,0"; blank for a matrix that is
+// no crystallographic rotation. Leaves the error state clear.
+void Legacy_Symmetry_Element_Symbol(const Legacy_Rot& r, const Legacy_Tr& t, vtlo::Fixed_String& out);
+// For each directional symbol of spg_symb (lattice letter, "1" entries and
+// a ":" suffix dropped; "2/m" two entries; screws by their order) the first
+// operator 2..multip whose element symbol contains it: numbers(m) and
+// texts(m) = symb_op(numbers(m)); an entry matched by none gets number 0
+// and a blank text.
+void Legacy_Generators_From_HM_Symbol(const SPACE_GROUP_TYPE& spg, vtlo::Fixed_String_Array& texts,
+                                      std::span<int32_t> numbers, int32_t& count);
+
+}  // namespace vtlo_legacy

@@ -21,6 +21,7 @@
 //                               orbit n modulo the centring|stabiliser
 //                               operators with their lattice translations|
 //                               tolerance after the calls
+//   elemsym|<op>                the symmetry-element symbol of the operator
 // <ops> are operator texts separated by ";" (the identity first);
 // <vectors> are "x y z" triples separated by ";". Operators are answered as
 // "r11 .. r33 t1 t2 t3" separated by ";".
@@ -189,6 +190,12 @@ int main() {
                 out << (k > 1 ? ";" : "") << Op_Text(op.rot, op.tr);
             }
             out << "|" << Num(Legacy_Get_Tolerance());
+        } else if (cmd == "elemsym" && f.size() >= 2) {
+            SYM_OPER_TYPE op;
+            Legacy_Read_Xsym(f[1], 1, op.rot, &op.tr);
+            vtlo::Fixed_String sym(60);
+            Legacy_Symmetry_Element_Symbol(op.rot, op.tr, sym);
+            out << Trim(sym.View());
         } else if (cmd == "readbin" && f.size() >= 2) {
             int32_t unit = -1;
             if (!vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Read, unit, vtlo::Unit_Form::Unformatted).ok()) {

@@ -5,7 +5,8 @@
 # NeXus templates with h5py), and runs each target for the given time.
 #   tools/fuzz.sh [seconds]    seconds per target (default 60)
 # Each input may take at most 10 s and 2 GB. Any finding (crash, sanitizer
-# report, leak, timeout, memory limit) fails the run; its input is kept under
+# report, leak, timeout, memory limit) fails the run (leaks inside the HDF5
+# library are listed in tests/fuzz/lsan_suppressions.txt); its input is kept under
 # build-fuzz/fuzz-run/artifacts/<target>/. The corpus grows in
 # build-fuzz/fuzz-corpus/ from run to run.
 set -euo pipefail
@@ -37,7 +38,10 @@ nexus_files.write_oxn(sys.argv[1] + "/oxn.nxs")
 nexus_files.write_zebra(sys.argv[1] + "/zebra.nxs")
 PY
 export VTLO_FUZZ_NEXUS="$run/nexus"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Full unwinding on every allocation: the HDF5 library has no frame pointers,
+# and a leak is only matched against the suppressions with its whole stack.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+export LSAN_OPTIONS=suppressions="$root/tests/fuzz/lsan_suppressions.txt":print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 fuzz_one() {

@@ -213,6 +213,26 @@ void Read_Cif_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat);
 // The chi-square text of that title, twelve characters.
 std::string Cif_Chi2_Field(float chi2);
 
+// ---- One pattern by mode ----
+
+// Opens the file and reads one pattern with the reader of the mode keyword
+// (any case, compared on its first 12 characters; no mode: the free-format
+// reader): "CIF", "K2E"/"K24", "NLS", "G41", "K2C"/"K3E"/"3T2"/"G42", the old
+// K2C names, "DMC"/"HRPT", "SOCABIM", "XYSIGMA" (the pair-distribution layout
+// for a name whose extension begins with ".gr"), "GSAS", "GSASTOF" followed by
+// an optional bank character, "PANALYTICAL" (the reader of the extension
+// ".CSV", ".UDF", ".JCP" or ".XRDML", none for another) and "TIMEVARIABLE".
+// File_Name and File_Folder come from the name split at its last "/" or ""
+// ("./" without one); the mode's texts are set around the reader, with
+// Instrument_Text its code followed by the mode as written. After a reader
+// Sigma_Is_Variance is true; with deviation given (its value is not looked
+// at) the variances become standard deviations and the flag false. The error
+// state is cleared on entry; a missing file leaves the record untouched.
+// header_text goes to the XY-sigma reader only.
+void Read_Pattern_File(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
+                       std::optional<std::string_view> mode = std::nullopt,
+                       vtlo::Fixed_String* header_text = nullptr, std::optional<bool> deviation = std::nullopt);
+
 // ---- Several patterns from one file ----
 
 // Opens the file, reads its patterns by mode ("ISIS": every bank of an ISIS

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -408,10 +409,19 @@ TEST_F(In_Scratch, NoisyPointsListing) {
     t.Title = "spikes";
     Correct_Noisy_Points(t, n, true);
     EXPECT_EQ(n, 1000);
-    const std::string text = Read_All("NoisyPoints.inf");
-    EXPECT_NE(text.find("   Counts-left:     10    10 Counts: ****** (    10) Counts-right:     10   100\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("\n => A *** noisy points were found for this Pattern!\n"), std::string::npos);
+    // The whole listing: one line a spike (the first wider than its field),
+    // each seeing the repaired spike before it, then the count in asterisks.
+    auto line = [](const char* cc, int cd2) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "   Counts-left: %6d%6d Counts: %6s (%6d) Counts-right: %6d%6d\n", 10, 10, cc, 10, 10,
+                      cd2);
+        return std::string(buf);
+    };
+    std::string golden = head;
+    for (int k = 0; k < 1000; ++k) golden += line(k == 0 ? "******" : "100", k == 999 ? 10 : 100);
+    golden += "\n => A *** noisy points were found for this Pattern!\n";
+    EXPECT_EQ(Read_All("NoisyPoints.inf"), golden);
+    for (int32_t i = 1; i <= t.Npoints; ++i) EXPECT_EQ(t.Y(i), 10.0f) << i;
     DIFFRACTION_PATTERN_TYPE two = Make(Range(1, 1, 7), {10, 10, 100, 10, 100, 10, 10});
     Correct_Noisy_Points(two, n, true);
     EXPECT_NE(Read_All("NoisyPoints.inf").find("\n => A   2 noisy points were found for this Pattern!\n"),

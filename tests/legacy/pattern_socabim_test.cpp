@@ -101,6 +101,36 @@ TEST_F(Uxd, HeaderValues) {
     EXPECT_EQ(Read(wide + "\n").Npoints, 80);  // a line past 132 characters read whole
 }
 
+TEST_F(Uxd, ComputedCountFilledExactly) {
+    // No "_STEPCOUNT": room for (160 - 10) / 0.02 + 1 = 7501 points; a file of
+    // exactly that many values fills it; one more grows every array together.
+    for (const int n : {7501, 7502}) {
+        SCOPED_TRACE(n);
+        std::string file = "_2THETA=10.0\n_STEPSIZE=0.02\n_COUNTS\n";
+        for (int i = 1; i <= n; ++i) file += std::to_string(i % 977) + (i % 8 == 0 || i == n ? "\n" : " ");
+        const DIFFRACTION_PATTERN_TYPE p = Read(file);
+        Expect_No_Error();
+        ASSERT_EQ(p.Npoints, n);
+        if (n == 7501) {
+            EXPECT_EQ(p.Y.Size(), n);
+        } else {
+            EXPECT_GE(p.Y.Size(), n);
+        }
+        for (const int32_t size : {p.X.Size(), p.Sigma.Size(), p.Point_Status.Size(), p.Ycalc.Size(),
+                                   p.Background.Size(), p.Point_Contributions.Size()})
+            EXPECT_EQ(size, p.Y.Size());
+        for (const int32_t i : {1, 8, 9, 7500, 7501, n}) {
+            EXPECT_EQ(p.Y(i), static_cast<float>(i % 977)) << i;
+            EXPECT_EQ(p.Sigma(i), p.Y(i)) << i;
+            EXPECT_EQ(p.X(i), 10.0f + static_cast<float>(i - 1) * 0.02f) << i;
+        }
+        EXPECT_NEAR(p.X(7501), 160.0f, 1e-3f);
+        EXPECT_EQ(p.X_Max, p.X(n));
+        EXPECT_EQ(p.Y_Min, 0.0f);
+        EXPECT_EQ(p.Y_Max, 976.0f);
+    }
+}
+
 TEST_F(Uxd, Failures) {
     struct Case {
         std::string text;

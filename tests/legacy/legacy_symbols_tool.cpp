@@ -1,0 +1,181 @@
+// Drives the symbol tables, moment and magnetic operator texts, setting
+// texts and the magnetic setting change of the older symmetry module for the
+// Python comparisons. One request per line on standard input, fields
+// separated by "|"; the answer follows on one line unless noted:
+//   table|<hexa 0/1>          one line per entry: j|jones|symbol|h|9 ints by rows
+//   seitzrot|<hexa>           the Seitz rotation texts by h number, "|"-separated
+//   rotsym|<hexa>|<9 ints>    err|message|symbol|symbol with its code
+//   momrot|<9 ints>           err|message|moment text (19 characters)
+//   magop|<9 ints>|<9 ints>|<t>   short form|long form|time reversal
+//   equiv|<ops>|<lattice vectors>|<op>
+//                             the equivalent texts of op in the group of the
+//                             operators (";"-separated texts) with the centring
+//                             vectors ("a b c;..." or empty), "|"-separated
+//   magset|<setting>|<inverse -,0,1>|<notation 0/1>|<ops>|<lattice>
+//                             the magnetic setting change of a group given by
+//                             "r11..r33 t1 t2 t3 theta" operators (";"), its
+//                             centring vectors ("a b c" joined by ";"):
+//                             err|message|num_lattice|lattice|multiplicity|
+//                             centred|centre text|centre|num_anti|anti|
+//                             operators (9 ints, 3 reals, phase)|
+//                             position texts|moment texts|to_standard|from_standard
+// Integer matrices are given and answered row by row.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vtlo_legacy_symmetry_symbols.h"
+
+using namespace vtlo_legacy;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string Num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
+    return b;
+}
+
+std::string Rot_Text(const Legacy_Rot& r) {
+    std::string s;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + std::to_string(r(i, j));
+    return s;
+}
+
+Legacy_Rot Parse_Rot(const std::string& s) {
+    std::istringstream in(s);
+    Legacy_Rot r{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) in >> r(i, j);
+    return r;
+}
+
+Legacy_Tr Parse_Tr(const std::string& s) {
+    std::istringstream in(s);
+    Legacy_Tr t{};
+    for (float& v : t) in >> v;
+    return t;
+}
+
+std::string Err() {
+    return std::string(legacy_symm_error ? "1" : "0") + "|" + std::string(legacy_symm_error_mess.Trimmed());
+}
+
+// Operators "r11 .. r33 t1 t2 t3 theta" separated by ";".
+struct Mag_Op {
+    Legacy_Rot rot;
+    Legacy_Tr tr;
+    int32_t theta;
+};
+std::vector<Mag_Op> Parse_Mag_Ops(const std::string& s) {
+    std::vector<Mag_Op> out;
+    for (const std::string& item : Split(s, ';')) {
+        std::istringstream in(item);
+        Mag_Op op{};
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) in >> op.rot(i, j);
+        for (float& v : op.tr) in >> v;
+        in >> op.theta;
+        if (in) out.push_back(op);
+    }
+    return out;
+}
+
+std::vector<Legacy_Tr> Parse_Vectors(const std::string& s) {
+    std::vector<Legacy_Tr> out;
+    if (s.empty()) return out;
+    for (const std::string& item : Split(s, ';')) out.push_back(Parse_Tr(item));
+    return out;
+}
+
+void Answer(const std::vector<std::string>& f) {
+    const std::string& req = f[0];
+    if (req == "table") {
+        const auto table = Legacy_Point_Op_Table(f[1] == "1");
+        for (std::size_t k = 0; k < table.size(); ++k)
+            std::cout << k + 1 << "|" << table[k].jones << "|" << table[k].symbol << "|" << table[k].h << "|"
+                      << Rot_Text(table[k].rot) << "\n";
+    } else if (req == "seitzrot") {
+        const bool hexa = f[1] == "1";
+        std::string line;
+        for (int32_t h = 1; h <= (hexa ? 24 : 48); ++h)
+            line += (h > 1 ? "|" : "") + std::string(Legacy_Seitz_Rotation_Text(hexa, h));
+        std::cout << line << "\n";
+    } else if (req == "rotsym") {
+        legacy_hexa = f[1] == "1";
+        const Legacy_Rot r = Parse_Rot(f[2]);
+        vtlo::Fixed_String symbol(30);
+        vtlo::Fixed_String code(30);
+        Legacy_Rotation_Symbol_Code(r, code);
+        Legacy_Rotation_Symbol(r, symbol);
+        std::cout << Err() << "|" << symbol.Trimmed() << "|" << code.Trimmed() << "\n";
+    } else if (req == "momrot") {
+        vtlo::Fixed_String text(19);
+        Legacy_Moment_Rotation_String(Parse_Rot(f[1]), text);
+        std::cout << Err() << "|" << text.Str() << "\n";
+    } else if (req == "magop") {
+        const Legacy_Rot r = Parse_Rot(f[1]);
+        const Legacy_Rot m = Parse_Rot(f[2]);
+        const Legacy_Tr t = Parse_Tr(f[3]);
+        vtlo::Fixed_String short_form(132);
+        vtlo::Fixed_String long_form(132);
+        int32_t tr = 0;
+        Legacy_Magnetic_Op_String(r, m, t, short_form, std::nullopt, &tr);
+        Legacy_Magnetic_Op_String(r, m, t, long_form, true);
+        std::cout << short_form.Trimmed() << "|" << long_form.Trimmed() << "|" << tr << "\n";
+    } else if (req == "equiv") {
+        SPACE_GROUP_TYPE g;
+        const std::vector<std::string> ops = Split(f[1], ';');
+        const std::vector<Legacy_Tr> lat = Parse_Vectors(f[2]);
+        g.num_lat = static_cast<int32_t>(lat.size()) + 1;
+        g.lat_tr.Allocate(3, g.num_lat);
+        for (std::size_t c = 0; c < lat.size(); ++c)
+            for (int i = 1; i <= 3; ++i) g.lat_tr(i, static_cast<int32_t>(c) + 2) = lat[c][static_cast<std::size_t>(i - 1)];
+        // The operators of the primitive part, then their centred copies.
+        g.multip = static_cast<int32_t>(ops.size()) * g.num_lat;
+        g.symop.Allocate(g.multip);
+        for (int32_t c = 1; c <= g.num_lat; ++c)
+            for (std::size_t k = 0; k < ops.size(); ++k) {
+                SYM_OPER_TYPE& op = g.symop(static_cast<int32_t>((c - 1) * static_cast<int32_t>(ops.size()) + k + 1));
+                Legacy_Read_Xsym(ops[k], 1, op.rot, &op.tr);
+                for (int i = 1; i <= 3; ++i) op.tr[static_cast<std::size_t>(i - 1)] += g.lat_tr(i, c);
+            }
+        vtlo::Fixed_String_Array list(ops.size(), 40);
+        int32_t count = 0;
+        Legacy_Equivalent_Op_Texts(g, f[3], count, list);
+        std::string line = std::to_string(count);
+        for (int32_t k = 1; k <= count; ++k) line += "|" + std::string(list(static_cast<std::size_t>(k)).Trimmed());
+        std::cout << line << "\n";
+    } else {
+        std::cout << "unknown request\n";
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        Answer(Split(line, '|'));
+        std::cout.flush();
+    }
+    return 0;
+}

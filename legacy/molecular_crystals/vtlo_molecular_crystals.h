@@ -1,0 +1,198 @@
+// VTLO_MOLECULAR_CRYSTALS (older generation): molecules and molecular
+// crystals.
+//
+// MOLECULE_TYPE holds one molecule: its name, its placement in a crystal
+// (fractional centre, orientation angles of the Euler or polar kind, the
+// orientation matrix computed from them), its rigid-body thermal tensors T, L
+// and S, and per atom a label, a species, coordinates in one of four forms,
+// displacement, occupancy, refinement codes and numbers and the Z-matrix
+// connectivity triple. MOLECULAR_CRYSTAL_TYPE holds a cell, a space group,
+// free atoms and molecules. Records are plain values: copying one copies
+// every array, so a copy shares nothing with its source.
+//
+// Coordinate forms (coord_kind): "C" Cartesian in the molecule's own frame
+// (units of the cell lengths), "F" fractional in the cell, "S" distance,
+// polar angle and azimuth, "Z" Z-matrix (distance, bond angle, torsion angle
+// against the atoms of conn_refs). All angles are in degrees; reals are
+// float, counts int32_t, flags bool; texts are blank-padded fixed-length
+// fields compared without their trailing blanks.
+//
+// Per-atom arrays are 1-based and atom-major: an array of k values per atom
+// is a k x natoms column-major matrix (column i holds atom i). natoms is 0
+// exactly when the record holds no per-atom arrays.
+//
+// Errors: one process-wide pair, mol_error and its 150-character blank-padded
+// mol_error_msg, without a lock. A failing operation sets the flag and
+// replaces the message; only Legacy_Clear_Molecule_Errors, Fix_Reference and
+// Legacy_Read_Molecule clear the pair (at their start). A caller that tests
+// the flag after a call clears it before. An operation with an optional
+// output molecule empties that output on entry and fills it only on success;
+// a failed operation leaves its input unchanged. Nothing prints or stops.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "vtlo_atom_typedef.h"
+#include "vtlo_cell_metrics.h"
+#include "vtlo_colmajor.h"
+#include "vtlo_crystallographic_symmetry.h"
+#include "vtlo_fixed_string.h"
+
+namespace vtlo_legacy {
+
+using Legacy_Mol_Vec3 = std::array<float, 3>;
+using Legacy_Mol_Mat3 = vtlo::Col_Mat3<float>;
+
+struct MOLECULE_TYPE {
+    vtlo::Fixed_String name{80};                // name of the molecule
+    int32_t natoms = 0;                         // atoms; every per-atom array holds this many
+    bool in_crystal = false;                    // centre, angles and their codes have been given
+    bool euler_set = false;                     // euler_matrix holds the matrix of angles/angle_kind
+    bool conn_set = false;                      // conn_refs hold a valid Z-matrix connectivity
+    vtlo::Fixed_String angle_kind{1};           // "E" Euler angles (alp, bet, gam), else polar (PHI, THE, CHI)
+    vtlo::Fixed_String coord_kind{1};           // "C", "F", "S" or "Z"
+    vtlo::Fixed_String tls_kind{3};             // "T" / "L" / "S" in positions 1 / 2 / 3 for the tensors in use
+    std::array<float, 3> centre{};              // fractional coordinates of the centre in the crystal
+    std::array<float, 3> m_centre{};            // refinement codes of centre
+    std::array<int32_t, 3> l_centre{};          // refinement numbers of centre
+    std::array<float, 3> angles{};              // orientation angles (degrees) of the kind angle_kind
+    std::array<float, 3> m_angles{};
+    std::array<int32_t, 3> l_angles{};
+    std::array<float, 6> tls_t{};               // T11, T22, T33, T12, T13, T23
+    std::array<float, 6> m_tls_t{};
+    std::array<int32_t, 6> l_tls_t{};
+    std::array<float, 6> tls_l{};               // L11, L22, L33, L12, L13, L23
+    std::array<float, 6> m_tls_l{};
+    std::array<int32_t, 6> l_tls_l{};
+    vtlo::Col_Mat3<float> tls_s;                // S tensor, element (i, j) row i, column j
+    vtlo::Col_Mat3<float> m_tls_s;
+    vtlo::Col_Mat3<int32_t> l_tls_s;
+    vtlo::Col_Mat3<float> euler_matrix;         // orientation matrix; meaningful while euler_set
+    // Per-atom arrays (atom i is element i or column i).
+    Legacy_Alloc_Texts lab{20};                 // labels
+    Legacy_Alloc_Texts species{4};              // species symbols; the first two characters name the element
+    Legacy_Alloc_Array<int32_t> z;              // atomic numbers
+    Legacy_Alloc_Matrix<int32_t> tags;          // 2 x natoms
+    Legacy_Alloc_Matrix<float> coord;           // 3 x natoms, in the form coord_kind
+    Legacy_Alloc_Matrix<float> m_coord;         // 3 x natoms, refinement codes of coord
+    Legacy_Alloc_Matrix<int32_t> l_coord;       // 3 x natoms, refinement numbers of coord
+    Legacy_Alloc_Array<float> biso;             // isotropic B
+    Legacy_Alloc_Array<float> m_biso;
+    Legacy_Alloc_Array<int32_t> l_biso;
+    Legacy_Alloc_Array<float> occ;              // occupancy
+    Legacy_Alloc_Array<float> m_occ;
+    Legacy_Alloc_Array<int32_t> l_occ;
+    Legacy_Alloc_Array<int32_t> aux_count;      // one further integer per atom
+    Legacy_Alloc_Matrix<int32_t> aux_list_a;    // 10 x natoms
+    Legacy_Alloc_Matrix<int32_t> aux_list_b;    // 10 x natoms
+    Legacy_Alloc_Matrix<int32_t> conn_refs;     // 3 x natoms: N1, N2, N3 of the atom, 0 for none
+};
+
+struct MOLECULAR_CRYSTAL_TYPE {
+    int32_t free_count = 0;                     // free atoms (in no molecule)
+    int32_t mol_count = 0;                      // molecules
+    LEGACY_CELL_TYPE cell;                      // cell of the crystal
+    SPACE_GROUP_TYPE space_group;               // space group of the crystal
+    Legacy_Alloc_Array<ATOM_TYPE> free_atoms;   // free_count atoms
+    Legacy_Alloc_Array<MOLECULE_TYPE> molecules;  // mol_count molecules
+};
+
+// --- Records and the error state -----------------------------------------------
+
+extern bool mol_error;                    // an operation of the module has failed
+extern vtlo::Fixed_String mol_error_msg;  // its message, 150 characters, blank-padded
+
+// mol_error false, mol_error_msg 150 blanks.
+void Legacy_Clear_Molecule_Errors();
+
+// Every array released, texts blank, flags false, numbers 0; with a count
+// above 0, natoms is the count and all seventeen per-atom arrays exist for
+// that many atoms, blank or zero.
+void Legacy_Reset_Molecule(MOLECULE_TYPE& molecule, std::optional<int32_t> atom_count = std::nullopt);
+
+// Everything released, the cell all zero, the space group in its initial
+// state; then molecule_count empty molecules and free_atom_count initial atoms
+// (Legacy_Init_Atom) where the counts are given and above 0.
+void Legacy_Reset_Molecular_Crystal(MOLECULAR_CRYSTAL_TYPE& crystal,
+                                    std::optional<int32_t> free_atom_count = std::nullopt,
+                                    std::optional<int32_t> molecule_count = std::nullopt);
+
+// --- Orientation matrix and conversions ----------------------------------------
+
+// Rz(a1) Ry(a2) Rz(a3), angles in degrees; for kind "E" (upper case only) a1
+// is first raised by 90 and a3 lowered by 90, which makes it Rz(a1) Rx(-a2)
+// Rz(a3). Never fails.
+void Legacy_Euler_Matrix(std::string_view kind, const float& a1, const float& a2, const float& a3,
+                         Legacy_Mol_Mat3& matrix);
+
+// The six conversions between the forms "C", "F" and "S". Without an output
+// molecule the molecule is converted in place; with one the molecule is not
+// changed and the result goes to the output (sized by the call). A failure
+// sets the error state with its message and stores nothing; the conversions
+// never clear the state.
+//   C -> F: x := Orth_Cr_cel (E x) + centre; needs in_crystal.
+//   F -> C: with in_crystal x := E^T (Cr_Orth_cel (x - centre)); without it
+//           x := Cr_Orth_cel x, then the frame of atoms 1, 2, 3
+//           (Fix_Orient_Cartesian).
+//   C <-> S: distance, polar angle, azimuth in degrees.
+//   F <-> S: through the Cartesian form.
+// E is euler_matrix when euler_set, else computed from angle_kind and angles
+// and cached in the result.
+void Cartesian_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell,
+                             MOLECULE_TYPE* output = nullptr);
+void Fractional_to_Cartesian(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell,
+                             MOLECULE_TYPE* output = nullptr);
+void Cartesian_to_Spherical(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr);
+void Spherical_to_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr);
+void Fractional_to_Spherical(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell,
+                             MOLECULE_TYPE* output = nullptr);
+void Spherical_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell,
+                             MOLECULE_TYPE* output = nullptr);
+
+// --- Reference frame of three atoms ---------------------------------------------
+
+// Renumbers the atoms so that origin_atom, x_axis_atom and xy_plane_atom
+// (default 1, 2, 3) become atoms 1, 2 and 3; every per-atom array moves with
+// its atom and, when conn_set, every connectivity entry of 1 or more follows
+// the atoms that moved (entries below 1 stay). Coordinates are not changed.
+// Clears the error state first. Failures: two equal targets; a target
+// outside 1..natoms whose move would run; an output given for a molecule
+// without atoms.
+void Fix_Reference(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr,
+                   std::optional<int32_t> origin_atom = std::nullopt,
+                   std::optional<int32_t> x_axis_atom = std::nullopt,
+                   std::optional<int32_t> xy_plane_atom = std::nullopt);
+
+// Fix_Reference, then the coordinates (read as Cartesian) in the frame of the
+// three atoms: atom 1 at the origin, atom 2 on +x, atom 3 in the xy plane on
+// the +y side. axes_matrix (written on success only) has the new axes as its
+// columns, in the coordinates of the renumbered input. Fails, besides the
+// failures of Fix_Reference, for fewer than three atoms and for reference
+// atoms that coincide or lie on one line.
+void Fix_Orient_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr,
+                          std::optional<int32_t> origin_atom = std::nullopt,
+                          std::optional<int32_t> x_axis_atom = std::nullopt,
+                          std::optional<int32_t> xy_plane_atom = std::nullopt,
+                          Legacy_Mol_Mat3* axes_matrix = nullptr);
+
+// --- Molecule blocks --------------------------------------------------------------
+
+// Reads the first "MOLE"/"MOLEX" block from lines(current) on, no further than
+// lines(last), into molecule (whatever it held is released). current is
+// kept at least 1 and last at most the number of lines; on return current
+// is the last line taken (one past the last line when the lines ran out).
+// Clears the error state first; a failure sets it and returns at once,
+// leaving what was read so far.
+//   MOLE[X] N_Atoms Molecule_Name Coordinates_Type      [! comment]
+//   (MOLEX) xc yc zc  a1 a2 a3  Euler|Polar  TLS-kind
+//   (MOLEX) six codes of centre and angles
+//   (MOLEX) value and code lines of T (6), L (6), S (9, row by row) as asked
+//   per atom: label species c1 c2 c3 [N1 N2 N3 [Biso [Occ]]] [vary]
+//             (after "vary") 3 or 5 refinement codes
+void Legacy_Read_Molecule(const vtlo::Fixed_String_Array& lines, int32_t& current, const int32_t& last,
+                          MOLECULE_TYPE& molecule);
+
+}  // namespace vtlo_legacy

@@ -150,4 +150,18 @@ bool Tarvo_Unpack_Numor(const std::string& compressed, const std::string& base_n
 
 bool Tarvo_Reads_Nexus() { return true; }
 
+bool Tarvo_Legacy_Build() { return false; }
+
+bool Tarvo_Console_Stop(std::string_view, std::optional<std::string_view>, bool) { return false; }
+
+bool Tarvo_Invert_Normal(int32_t n, const std::vector<float>& a, std::vector<float>& inv) {
+    if (n < 1 || a.size() != std::size_t(n) * std::size_t(n)) return false;
+    inv.assign(a.size(), 0.0f);
+    Clear_Error();
+    Invert_Matrix(Mat_View<const float>(a.data(), n, n, n), Mat_View<float>(inv.data(), n, n, n));
+    const bool ok = Lib_Error.ierr == 0;
+    Clear_Error();
+    return ok;
+}
+
 }  // namespace vtlo

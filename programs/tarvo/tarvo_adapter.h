@@ -9,14 +9,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vtlo {
 
-// First line of the error report of Fatal_Error_Stop.
-inline constexpr const char* Tarvo_Error_In = " => Error in: ";
+// The build: false for Tarvo, true for TarvoLegacy, the build over the older
+// library generation, whose own texts and rules the program follows where
+// this says true.
+bool Tarvo_Legacy_Build();
+
+// An error report on the console through the library's own report routine,
+// when the build has one (TarvoLegacy): the lines of the report and, with
+// fatal, the stop line, the prompt, one console line read from a terminal
+// only, and the end of the process with status 1. False when the build has
+// no such routine; the program then writes its report itself.
+bool Tarvo_Console_Stop(std::string_view message, std::optional<std::string_view> routine, bool fatal);
 
 // The configuration file's lines, each whole without trailing blanks. False
 // with the library's message when the file is missing, unreadable or empty
@@ -104,6 +114,9 @@ std::string Tarvo_File_Name(std::string_view path);
 // The inverse of a; false with the library's message when a is singular
 // (inv is then what the routine left).
 bool Tarvo_Invert3(const Tarvo_Matrix3& a, Tarvo_Matrix3& inv, std::string& message);
+
+// The inverse of the n x n matrix a (by rows); false when it is singular.
+bool Tarvo_Invert_Normal(int32_t n, const std::vector<float>& a, std::vector<float>& inv);
 
 // Eigenvalues and eigenvectors (columns) of the symmetric n x n matrix a
 // (n = 2 or 3, the leading block used); false when the routine fails.

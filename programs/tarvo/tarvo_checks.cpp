@@ -7,7 +7,7 @@
 #include "tarvo_adapter.h"
 #include "vtlo_format.h"
 #include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
@@ -54,8 +54,11 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
     c.j_last = std::min(c.j_last, c.npix_2);
     c.k_first = std::max(c.k_first, 1);
     c.k_last = std::min(c.k_last, Tarvo_Max_Frames);
-    c.k_first_saved = c.k_first;
-    c.k_last_saved = c.k_last;
+    if (!Tarvo_Legacy_Build()) {
+        c.k_first_saved = c.k_first;
+        c.k_last_saved = c.k_last;
+    }
+    configured_frames = {c.k_first, c.k_last};
     if (c.i_first > c.i_last || c.j_first > c.j_last || c.k_first > c.k_last) {
         Fail(Fmt("(A,I0,A,I0,A,I0,A,I0,A,I0,A,I0,A)", "IJK: the pixel window is empty (pixels ", c.i_first, " to ",
                  c.i_last, " and ", c.j_first, " to ", c.j_last, ", steps ", c.k_first, " to ", c.k_last, ")."));

@@ -69,6 +69,7 @@ void Read_Config_Line(const std::string& line, std::string& work, bool& skip) {
 
 void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& c) {
     const TARVO_CONFIG_TYPE& d = default_config;
+    const bool legacy = Tarvo_Legacy_Build();
     c.nexus_numors = false;
     c.invert_x = 1;
     c.invert_z = 1;
@@ -82,7 +83,10 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         if (skip) continue;
         const int32_t nw = Words_Of(work, w);
         if (nw < 1) continue;
-        const std::string key = Tarvo_Upper(w[0]).substr(0, 3);
+        std::string key = Tarvo_Upper(w[0]).substr(0, 3);
+        // TarvoLegacy knows no NeXus keywords and no pixel orders: such a
+        // line is unknown and ignored.
+        if (legacy && (key == "NXS" || key == "NEX" || key == "INX" || key == "INZ")) key.clear();
         const std::string w2 = Word(w, nw, 2);
 
         auto int_value = [&](int32_t& field, int32_t def) {
@@ -176,8 +180,10 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 c.k_first = d.k_first;
                 c.k_last = d.k_last;
             }
-            c.k_first_saved = c.k_first;
-            c.k_last_saved = c.k_last;
+            if (!legacy) {
+                c.k_first_saved = c.k_first;
+                c.k_last_saved = c.k_last;
+            }
         } else if (key == "INS") {
             std::string v;
             std::string name = Full(List_Read(w2, v), 1) ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
@@ -232,7 +238,8 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             c.numor_intervals.clear();
             std::array<int32_t, 2> iv{};
             for (std::size_t i = li + 1; interval(i, iv); ++i) c.numor_intervals.push_back(iv);
-            for (const auto& r : c.numor_intervals) std::cout << Fmt("(2I12)", r[0], r[1]) << '\n';
+            if (!legacy)
+                for (const auto& r : c.numor_intervals) std::cout << Fmt("(2I12)", r[0], r[1]) << '\n';
         } else if (key == "OME") {
             real_value(c.omega_offset, d.omega_offset);
         } else if (key == "PRI") {
@@ -272,6 +279,7 @@ void Read_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TY
 
 void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& c) {
     const TARVO_CONFIG_TYPE& d = default_config;
+    const bool legacy = Tarvo_Legacy_Build();
     auto bad = [](const List_Result& r) { return r.status == Read_Status::Bad_Value; };
 
     // First pass: the "!NPIX" line, wherever it stands.
@@ -324,8 +332,17 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.centre_limit = d.centre_limit;
         }
     }
-    // Data line 3: six values, else the first four again.
-    {
+    // Data line 3: six values, else the first four again (TarvoLegacy: the
+    // first four).
+    if (legacy) {
+        List_Result r = List_Read(dl(3), c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format);
+        if (bad(r)) {
+            c.fill_library = d.fill_library;
+            c.nudge_ub_every = d.nudge_ub_every;
+            c.print_level = d.print_level;
+            c.hkl_format = d.hkl_format;
+        }
+    } else {
         List_Result r = List_Read(dl(3), c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format, c.invert_z,
                                   c.invert_x);
         if (bad(r)) {
@@ -358,8 +375,10 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.j_first = std::max(c.j_first, 0);
             c.k_first = std::max(c.k_first, 1);
         }
-        c.k_first_saved = c.k_first;
-        c.k_last_saved = c.k_last;
+        if (!legacy) {
+            c.k_first_saved = c.k_first;
+            c.k_last_saved = c.k_last;
+        }
     }
     // Data line 5: the neighbour vectors when it holds at least 12 words.
     std::size_t next = 5;
@@ -432,11 +451,11 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         } else if (nw >= 2) {
             c.instrument = w[0].substr(0, std::min<std::size_t>(8, w[0].size()));
             c.data_dir = End_Folder(w[1]);
-            if (nw >= 3) {
+            if (legacy ? nw == 3 : nw >= 3) {
                 int32_t v = 0;
                 if (List_Read(w[2], v).ok() && !Holds_Separator(w[2])) c.year_cycle = v;
             }
-            if (nw >= 4) c.nexus_numors = true;
+            if (!legacy && nw >= 4) c.nexus_numors = true;
         } else {
             c.instrument = d.instrument;
             c.year_cycle = d.year_cycle;

@@ -10,7 +10,7 @@
 #include "tarvo_adapter.h"
 #include "tarvo_listing.h"
 #include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
@@ -23,7 +23,12 @@ void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit, std::optional<
             std::cout << line << '\n';
         }
     };
-    if (routine) put(std::string(Tarvo_Error_In) + std::string(Trim_Right(*routine)));
+    if (!unit) {
+        std::cout.flush();
+        if (Tarvo_Console_Stop(message, routine, stop_now && *stop_now)) return;
+    }
+    const char* error_in = Tarvo_Legacy_Build() ? " => Error in Subroutine: " : " => Error in: ";
+    if (routine) put(std::string(error_in) + std::string(Trim_Right(*routine)));
     put(" => Message Error: " + std::string(Trim_Right(message)));
     if (stop_now && *stop_now) {
         put(" => Fatal error: the program stops here.");
@@ -41,6 +46,15 @@ void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit, std::optional<
 }
 
 void End_Program() {
+    if (Tarvo_Legacy_Build()) {
+        // An empty line and the prompt; one console line, only from a
+        // terminal.
+        std::cout << "\n => Press <enter> to finish " << std::endl;
+        if (isatty(STDIN_FILENO)) {
+            std::string line;
+            std::getline(std::cin, line);
+        }
+    }
     std::cout.flush();
     throw Tarvo_Exit{0};
 }

@@ -3,7 +3,8 @@
 // Fatal_Error_Stop writes the error report of the start of a run; with
 // stop_now it also ends the run after one console line (read only when
 // standard input is a terminal). End_Program ends the run. Both unwind as
-// Tarvo_Exit to Tarvo_Main.
+// Tarvo_Exit to Tarvo_Main, except TarvoLegacy's stop on the console, which
+// ends the process with status 1 in the library's report routine.
 //
 // Open_File_Ext opens <file_code><ext> in the working folder in one of four
 // modes and keeps it in output_files under its extension:
@@ -24,14 +25,17 @@
 
 namespace vtlo {
 
-// " => Error in: <routine>" (when given) and " => Message Error: <message>"
+// " => Error in: <routine>" (TarvoLegacy: " => Error in Subroutine: ",
+// through the library's report routine on standard output) (when given) and " => Message Error: <message>"
 // on the unit (standard output when null); with stop_now true the run ends
 // with status 1 after the prompt " => Press <enter> to finish ".
 void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit = nullptr,
                       std::optional<std::string_view> routine = std::nullopt,
                       std::optional<bool> stop_now = std::nullopt);
 
-// Ends the run with exit status 0, writing nothing.
+// Ends the run with exit status 0: Tarvo writes nothing; TarvoLegacy writes
+// an empty line and " => Press <enter> to finish " and reads one console
+// line, only when standard input is a terminal.
 [[noreturn]] void End_Program();
 
 // Opens the file; true on success. A file already open under the extension

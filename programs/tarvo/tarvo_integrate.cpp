@@ -93,6 +93,18 @@ Tarvo_File* Reflection_Unit(const Numor_Work& w) {
 
 std::string Skip_Line(int32_t numor, const std::string& text) { return Fmt("(1X,I6,1X,A)", numor, text); }
 
+// A numor skipped for a singular matrix: Tarvo prints the library message
+// and the skip line; TarvoLegacy, which prints no library message, names the
+// numor on .ans.
+void Singular_Skip(int32_t numor, const std::string& msg, const std::string& text) {
+    if (Tarvo_Legacy_Build()) {
+        Ans(" Singular matrix: numor " + Fmt_I(numor, 6, 6) + " skipped");
+        return;
+    }
+    Out(" => " + msg);
+    Out(Skip_Line(numor, text));
+}
+
 // Eigen-decomposition of a symmetric 3 x 3 form: values from the largest
 // down, vectors as columns.
 bool Eigen3(const Tarvo_Mat3& A, Vec3f& val, Tarvo_Mat3& vec) {
@@ -141,8 +153,7 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     M3d winv{};
     std::string msg;
     if (!Invert3(To_D(c.ub), winv, msg)) {
-        Out(" => " + msg);
-        Out(Skip_Line(num.numor, "**** The Processing UB-Matrix is Singular, Skipped"));
+        Singular_Skip(num.numor, msg, "**** The Processing UB-Matrix is Singular, Skipped");
         return false;
     }
     const M3d T = Mul(winv, To_D(num.ub));
@@ -200,7 +211,8 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     // Frame range.
     w.first = c.k_first;
     if (num.nframes < c.k_last) {
-        const std::string s = Skip_Line(num.numor, "**** Data Requested Beyond Final Step");
+        const std::string s = Tarvo_Legacy_Build() ? std::string(" Data Requested Beyond Final Step")
+                                                   : Skip_Line(num.numor, "**** Data Requested Beyond Final Step");
         Out(s);
         Ans(s);
         c.k_last = num.nframes;
@@ -257,8 +269,7 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     const M3d J{{{cn * cg, 1.0 - cn * cg, -sg * sn}, {-cn * sg, cn * sg, -sn * cg}, {0.0, 0.0, cn}}};
     M3d Jinv{};
     if (!Invert3(J, Jinv, msg)) {
-        Out(" => " + msg);
-        Out(Skip_Line(num.numor, "**** The Jacobian of the Setting is Singular, Skipped"));
+        Singular_Skip(num.numor, msg, "**** The Jacobian of the Setting is Singular, Skipped");
         return false;
     }
     M3d D = Mul(Mul(Mul(Jinv, OMG), CHI), PHI);
@@ -495,8 +506,10 @@ bool Omega_Profile(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
     if (!inside) {
         Set_F(w.flags, 17);
         const std::string m =
-            Fmt("(/1X,I6,1X,A,F8.2,1X,F8.2,1X,F8.2)", num.numor,
-                "**** The Calculated Centre is too close to the Data Array Boundaries: ", w.C1, w.C2, w.CF);
+            Tarvo_Legacy_Build()
+                ? Fmt("(/1X,A)", "**** The Calculated Centre is too close to the Data Array Boundaries! ****")
+                : Fmt("(/1X,I6,1X,A,F8.2,1X,F8.2,1X,F8.2)", num.numor,
+                      "**** The Calculated Centre is too close to the Data Array Boundaries: ", w.C1, w.C2, w.CF);
         Out(m);
         Ans(m);
         return false;
@@ -805,6 +818,16 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
             V = Score + Speak + ((Ncore + Npeak) * w.sBp) * ((Ncore + Npeak) * w.sBp);
         }
         const double s = std::sqrt(std::max(0.0, V));
+        // TarvoLegacy: an approximate intensity above 1.5 times the
+        // integrated one sends the reflection down the weak path.
+        if (Tarvo_Legacy_Build() && !Has_F(w.flags, 2) && std::fabs(w.Ia) > 1.5 * std::fabs(I)) {
+            Ans(Fmt("(A,I7,A,I4,A)", "  Ellipsoid-Integrated Intensity =", Field_Nint(I), "(", Field_Nint(s),
+                    ") < 2/3 Approximate Intensity"));
+            Ans("  Reflection Subsequently Treated As Weak.");
+            Set_F(w.flags, 2);
+            if (!Weak_Model(num, st, w)) return false;
+            return Integrate_Reflection(num, st, w);
+        }
         if (I == 0.0) {
             Out(" Peak = 0.0");
             return false;

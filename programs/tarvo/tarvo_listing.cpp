@@ -2,9 +2,10 @@
 
 #include <iostream>
 
+#include "tarvo_adapter.h"
 #include "tarvo_files.h"
 #include "vtlo_format.h"
-#include "vtlo_strings.h"
+#include "vtlo_text.h"
 
 namespace vtlo {
 
@@ -32,7 +33,7 @@ std::string Vector(const std::array<float, 3>& v) { return Fmt("(F5.2,1X,F5.2,1X
 
 std::vector<std::string> Banner_Lines() {
     const std::string rule(84, '-');
-    return {"",
+    std::vector<std::string> lines{"",
             rule,
             Line84("PROGRAM: Tarvo", 34),
             std::string(84, ' '),
@@ -47,6 +48,9 @@ std::vector<std::string> Banner_Lines() {
             "                             Pixel size: " + Fmt_F(row_pixel_size, 6, 3) + " x " +
                 Fmt_F(col_pixel_size, 6, 3) + " (mm^2)",
             " "};
+    // TarvoLegacy reads no NeXus files: its banner has no line on them.
+    if (Tarvo_Legacy_Build()) lines.erase(lines.begin() + 8);
+    return lines;
 }
 
 void Print_Banner(Tarvo_File* unit) {

@@ -168,12 +168,12 @@ void Load_Numor(int32_t numor) {
         std::snprintf(digits, sizeof digits, "%06d", static_cast<int>(numor));
         numor_path = std::string(Trim_Right(config.data_dir)) + digits;
     }
-    if (config.nexus_numors)
+    if (config.nexus_numors && Tarvo_Reads_Nexus())
         Load_Nexus_Numor(numor);
     else
         Load_Raw_Numor(numor);
     if (err_prog) return;
-    Orient_Frames();
+    if (!Tarvo_Legacy_Build()) Orient_Frames();
     if (uncorrected_frames > 0) {
         if (Tarvo_File* ans = Output_File(".ans"))
             ans->Write_Line(" !!! Dead time correction left out on " + std::to_string(uncorrected_frames) +

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "tarvo_adapter.h"
 #include "vtlo_convert.h"
 #include "vtlo_format.h"
 
@@ -80,6 +81,12 @@ void Write_Lorentz_Intensity(int32_t numor, float h, float k, float l, float int
             unit->Write_Line(Fmt_I(numor, 6) + Index_Field(h) + Index_Field(k) + Index_Field(l) +
                              Fmt("(2F10.2)", Fmt_Lossless(il), Fmt_Lossless(sl)) + angles +
                              Fmt_F(temperature, 9, 2) + type);
+        } else if (Tarvo_Legacy_Build()) {
+            // TarvoLegacy writes the line whatever its values: a value that
+            // is no number fills its field with asterisks.
+            auto f10 = [](float v) { return std::isfinite(v) ? Fmt("(F10.2)", Fmt_Lossless(v)) : std::string(10, '*'); };
+            unit->Write_Line(Fmt_I(numor, 6) + Index_Field(h) + Index_Field(k) + Index_Field(l) + f10(il) + f10(sl) +
+                             angles + Fmt_F(temperature, 9, 2) + type);
         }
     }
     if (Tarvo_File* a = Output_File(".ans"))

@@ -32,7 +32,7 @@ std::string Flag_Legend() {
             "Nu Data Limits. (Rows\",I3,\" To\",I3,\")\"/\" [F10,F13 - Gamma (+,-) (Columns\",I3,\" To\",I3,\")\"/\" "
             "F11,F14 -  Omega (-,+) (Frames\",I3,\" To\",I3,\")]\"/\" F15 - Data Points in peak have been Masked "
             "Out\"/\" F16 - Rotation Angle Sticking\"/\" F17 - Calculated Centre Outside Data\"/)",
-            c.centre_limit, c.i_first, c.i_last, c.j_first, c.j_last, c.k_first_saved, c.k_last_saved);
+            c.centre_limit, c.i_first, c.i_last, c.j_first, c.j_last, Configured_First_Frame(), Configured_Last_Frame());
     return first + "\n" + second;
 }
 
@@ -72,8 +72,9 @@ Tarvo_Numor Numor_From_Record(const Tarvo_Numor_View& rec, int32_t numor, const 
 bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out) {
     Load_Numor(numor);
     if (err_prog) return false;
+    // TarvoLegacy has no pixel-order step: it integrates the counts as loaded.
     out = Numor_From_Record(current_numor, numor, frame_time, frame_monitor, frame_gamma, frame_omega,
-                            oriented_counts);
+                            Tarvo_Legacy_Build() ? frame_counts : oriented_counts);
     return true;
 }
 
@@ -92,6 +93,8 @@ Tarvo_Numor_Hooks Program_Hooks() {
     h.print_count_map = [](Tarvo_File* unit) {
         if (unit) Print_Count_Map(unit);
     };
+    // TarvoLegacy writes no ellipse files.
+    if (Tarvo_Legacy_Build()) return h;
     h.write_ellipses = [](int32_t numor, const Vec3f& hp, const Tarvo_Mat3& A, const Vec3f& centre,
                           const Vec3f& factors) {
         Write_Ellipses_2D(numor, hp[0], hp[1], hp[2], A, centre[0], centre[1], centre[2], factors[0], factors[1],
@@ -123,7 +126,8 @@ std::unique_ptr<Tarvo_File> Open_Replacing(const std::string& name) {
 
 int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     TARVO_CONFIG_TYPE& c = config;
-    if (!Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
+    const bool legacy = Tarvo_Legacy_Build();
+    if (!legacy && !Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
     const double t0 = Cpu_Time();
     Tarvo_Run_State st;
     st.hooks = hooks;
@@ -135,7 +139,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
             for (std::size_t j = 0; j < 3; ++j) t[i][j] = c.ub_twin[i][j];
         std::string message;
         if (!Tarvo_Invert3(t, ti, message)) {
-            std::cout << " => " << message << '\n';
+            if (!legacy) std::cout << " => " << message << '\n';
             std::cout << " => The UB matrix of the twin (TWI) is singular" << '\n';
             return 1;
         }
@@ -165,8 +169,8 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
         w.flags.fill(0);
         if (st.f7) w.flags[std::size_t(Flag_At_Position(7) - 1)] = 1;
         if (st.f8) w.flags[std::size_t(Flag_At_Position(8) - 1)] = 1;
-        c.k_first = c.k_first_saved;
-        c.k_last = c.k_last_saved;
+        c.k_first = Configured_First_Frame();
+        c.k_last = Configured_Last_Frame();
         Nudged_Refinement(st.sums);
         Tarvo_Numor num;
         err_prog = false;
@@ -178,11 +182,18 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
             continue;
         }
         if (num.nframes < 2) {
-            std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The Number of Frames is < 2, Skipped") << '\n';
+            if (legacy)
+                std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! The Number of Frames is < 2. Numor", numor, "Skipped !!!")
+                          << '\n';
+            else
+                std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The Number of Frames is < 2, Skipped") << '\n';
             continue;
         }
         if (!(num.step > 0.0f)) {
-            std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The scan has no Step, Skipped") << '\n';
+            if (legacy)
+                std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! The scan has no Step. Numor", numor, "Skipped !!!") << '\n';
+            else
+                std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The scan has no Step, Skipped") << '\n';
             continue;
         }
         Process_Numor(num, st, w);
@@ -200,8 +211,8 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     }
     std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';
     if (debug && !debug->Close()) std::cout << " => Error writing " << debug->name() << '\n';
-    c.k_first = c.k_first_saved;
-    c.k_last = c.k_last_saved;
+    c.k_first = Configured_First_Frame();
+    c.k_last = Configured_Last_Frame();
     return status;
 }
 

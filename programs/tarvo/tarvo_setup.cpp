@@ -32,9 +32,12 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
     err_prog = false;
     err_prog_mess.clear();
 
+    // TarvoLegacy ends the three errors of the first steps with the stop
+    // line and the prompt.
+    const bool stop = Tarvo_Legacy_Build();
     const std::string arg = args.empty() ? std::string() : args[0];
     if (Trim_Right(arg).empty()) {
-        Fatal_Error_Stop("No Configuration File", nullptr, "Tarvo_Setup");
+        Fatal_Error_Stop("No Configuration File", nullptr, "Tarvo_Setup", stop);
         throw Tarvo_Exit{1};
     }
     config_file = Config_File_Name(arg);
@@ -43,7 +46,7 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
     std::vector<std::string> lines;
     std::string message;
     if (!Tarvo_Read_Config_File(config_file, lines, message)) {
-        Fatal_Error_Stop(message, nullptr, "Tarvo_Setup");
+        Fatal_Error_Stop(message, nullptr, "Tarvo_Setup", stop);
         throw Tarvo_Exit{1};
     }
     if (Is_Keyword_Config(lines))
@@ -61,7 +64,7 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
 
     Print_Banner();
     if (err_prog) {
-        Fatal_Error_Stop(err_prog_mess);
+        Fatal_Error_Stop(err_prog_mess, nullptr, std::nullopt, stop);
         throw Tarvo_Exit{1};
     }
     Open_Output_Set();
@@ -77,9 +80,11 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
 
 int Tarvo_Main(const std::vector<std::string>& args) {
     int status = 0;
+    bool finished = false;
     try {
         Tarvo_Setup(args);
         status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks());
+        finished = true;
     } catch (const Tarvo_Exit& e) {
         status = e.status;
     }
@@ -91,6 +96,13 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     }
     output_files.clear();
     std::cout.flush();
+    // TarvoLegacy's end of a run, once its files are closed: the prompt.
+    if (finished && Tarvo_Legacy_Build()) {
+        try {
+            End_Program();
+        } catch (const Tarvo_Exit&) {
+        }
+    }
     return status;
 }
 

@@ -61,7 +61,17 @@ bool Write_UB_Offsets(Normal_Matrix& A, Normal_Vector& b, Normal_Vector& x, int3
     for (auto& row : A) row.fill(0.0f);
     b.fill(0.0f);
     std::vector<double> s;
-    if (!Solve_Linear_System(std::move(a), std::move(rhs), n, s)) {
+    if (Tarvo_Legacy_Build()) {
+        // The library's inversion of the normal matrix, then its product
+        // with the right-hand side; a singular matrix writes no block and
+        // prints nothing.
+        std::vector<float> af(a.begin(), a.end()), inv;
+        if (!Tarvo_Invert_Normal(n, af, inv)) return false;
+        s.assign(std::size_t(n), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                s[std::size_t(i)] += double(inv[std::size_t(i) * std::size_t(n) + std::size_t(j)]) * rhs[std::size_t(j)];
+    } else if (!Solve_Linear_System(std::move(a), std::move(rhs), n, s)) {
         std::cout << " => " << "The normal matrix of the UB refinement is singular: no UB matrix written" << '\n';
         return false;
     }

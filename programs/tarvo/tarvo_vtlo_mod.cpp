@@ -1,5 +1,7 @@
 #include "tarvo_vtlo_mod.h"
 
+#include "tarvo_adapter.h"
+
 namespace vtlo {
 
 TARVO_CONFIG_TYPE default_config;
@@ -60,17 +62,24 @@ bool Close_Output_File(std::string_view ext) {
     return ok;
 }
 
+std::array<int32_t, 2> configured_frames{1, 30};
+
+int32_t Configured_First_Frame() { return Tarvo_Legacy_Build() ? configured_frames[0] : config.k_first_saved; }
+int32_t Configured_Last_Frame() { return Tarvo_Legacy_Build() ? configured_frames[1] : config.k_last_saved; }
+
 void Allocate_Pixel_Arrays() {
     const int r = det_rows, c = det_cols, f = Tarvo_Max_Frames;
     pixel_mask = Matrix<int32_t>(r, c, 0);
     det_efficiency = Matrix<float>(r, c, 1.0f);
     frame_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
-    oriented_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
+    // TarvoLegacy integrates frame_counts itself and has no 8-byte array.
+    const bool legacy = Tarvo_Legacy_Build();
+    if (!legacy) oriented_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
     work_counts = Tarvo_Stack<float>(r, c, f, 0.0f);
     voxel_class = Tarvo_Stack<int32_t>(r, c, f, 0);
     pixel_background = Matrix<float>(r, c, 0.0f);
     pixel_background_sigma = Matrix<float>(r, c, 0.0f);
-    pixel_sum = Matrix<double>(r, c, 0.0);
+    if (!legacy) pixel_sum = Matrix<double>(r, c, 0.0);
 }
 
 void Reset_Tarvo_State() {
@@ -96,6 +105,7 @@ void Reset_Tarvo_State() {
     pixel_background = {};
     pixel_background_sigma = {};
     pixel_sum = {};
+    configured_frames = {default_config.k_first_saved, default_config.k_last_saved};
 }
 
 }  // namespace vtlo

@@ -161,6 +161,14 @@ extern Matrix<float> pixel_background;
 extern Matrix<float> pixel_background_sigma;
 extern Matrix<double> pixel_sum;               // the further 8-byte pixel array
 
+// The frame window of the configuration, restored before each numor (an
+// earlier numor may have lowered the last frame): Tarvo keeps it in the
+// record (k_first_saved, k_last_saved), TarvoLegacy, whose record has no such
+// fields, here, set once the configuration is read.
+extern std::array<int32_t, 2> configured_frames;
+int32_t Configured_First_Frame();
+int32_t Configured_Last_Frame();
+
 // The open output files, by extension (".ans", ".col", ...).
 extern std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 

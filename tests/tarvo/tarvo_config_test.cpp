@@ -1,9 +1,14 @@
 // The two readers of the configuration file, one small text per case, the
-// whole record compared with the expected one.
+// whole record compared with the expected one. The same cases run against
+// TarvoLegacy's build too (tests/tarvo_legacy), with that build's rules: no
+// NeXus keywords or pixel orders, no echo of the numor intervals, the frame
+// window not copied into the record, data line 3 of four values, a year and
+// cycle on a folder line only when the line has three words.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "tarvo_adapter.h"
 #include "tarvo_config.h"
 #include "tarvo_test_support.h"
 #include "tarvo_vtlo_mod.h"
@@ -18,7 +23,8 @@ struct Case {
     const char* name;
     std::string text;
     std::function<void(TARVO_CONFIG_TYPE&)> expect;
-    std::string out = "";  // standard output of the reader
+    std::string out = "";  // standard output of the reader (Tarvo; TarvoLegacy writes nothing)
+    std::function<void(TARVO_CONFIG_TYPE&)> legacy = nullptr;  // TarvoLegacy's differences, after expect
 };
 
 void Run_Case(const Case& k, bool keyword) {
@@ -33,8 +39,10 @@ void Run_Case(const Case& k, bool keyword) {
     const std::string out = testing::internal::GetCapturedStdout();
     TARVO_CONFIG_TYPE e = default_config;
     k.expect(e);
+    const bool legacy = Tarvo_Legacy_Build();
+    if (legacy && k.legacy) k.legacy(e);
     EXPECT_EQ(Describe(c), Describe(e));
-    EXPECT_EQ(out, k.out);
+    EXPECT_EQ(out, legacy ? std::string() : k.out);
 }
 
 const std::string Long_Folder = "/" + std::string(299, 'f');
@@ -46,8 +54,10 @@ void Window(TARVO_CONFIG_TYPE& e, int a, int b, int c, int d, int f, int l) {
     e.j_last = d;
     e.k_first = f;
     e.k_last = l;
-    e.k_first_saved = f;
-    e.k_last_saved = l;
+    if (!Tarvo_Legacy_Build()) {
+        e.k_first_saved = f;
+        e.k_last_saved = l;
+    }
 }
 
 }  // namespace
@@ -123,7 +133,15 @@ TEST(TarvoKeywordReader, Table) {
              e.nexus_numors = true;
              e.invert_x = -1;
              e.invert_z = -1;
-         }},
+         },
+         "", [](auto& e) { e = default_config; }},
+        {"NeXus, long word", "TARVO\nNEXUS\nMON 7\n", [](auto& e) {
+             e.nexus_numors = true;
+             e.monitor = 7;
+         },
+         "", [](auto& e) { e.nexus_numors = false; }},
+        {"folder of 200 characters", "TARVO\nDAT /" + std::string(199, 'g') + "/\n",
+         [](auto& e) { e.data_dir = "/" + std::string(199, 'g') + "/"; }},
         {"detector", "TARVO\nNPI 16 24 1.5 0.75\n",
          [](auto& e) {
              e.npix_1 = 16;
@@ -268,7 +286,8 @@ TEST(TarvoFixedReader, Table) {
              e.fill_library = 1;
              e.hkl_format = 2;
              e.invert_x = e.invert_z = -1;
-         }},
+         },
+         "", [](auto& e) { e.invert_x = e.invert_z = 1; }},
         {"line 3 read again for four", Fixed(Tail, "0.2 1000 0.0 0 0", "1 50 2 1 x -1"),
          [](auto& e) {
              K12(e);
@@ -334,6 +353,16 @@ TEST(TarvoFixedReader, Table) {
              K12(e);
              e.data_dir = "/data/";
              e.nexus_numors = true;
+         },
+         "",
+         [](auto& e) {
+             e.year_cycle = -1;  // four words: left as it was
+             e.nexus_numors = false;
+         }},
+        {"instrument line, folder and cycle", Fixed("488\nK12 /data 231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "/data/";
          }},
         {"instrument line, folder only", Fixed("488\nk12 /data\n1000 1010\n"),
          [](auto& e) {

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -210,5 +211,109 @@ void Legacy_Set_Atom_Equiv_List(const SPACE_GROUP_TYPE& spg, const LEGACY_CELL_T
 // listing the positions are written to unit.
 void Legacy_Atoms_In_Cell(const int32_t& unit, const bool& listing, const bool& conventional,
                           const SPACE_GROUP_TYPE& spg, ATOM_LIST_TYPE& atom_list, ATM_CELL_TYPE& cell_list);
+
+// ---------------------------------------------------------------------------
+// Tensor constraints, peaks, the listing and the extended records
+
+// The relations that the site symmetry of x imposes on a symmetric tensor
+// (components 11, 22, 33, 12, 13, 23): tens_val, codes and multipliers obey
+// them on return. A component without a code (below 1) and with a multiplier
+// above 0.01 gets the next code after n_code; tied components share a code
+// with the multiplier of the tie, a component fixed at 0 gets code 0. The
+// site operators are the first n_stab of stab_ops when both are given
+// (identity first; any number of them), otherwise the stabiliser of x in
+// spg. With a unit the codes, the pattern with the multipliers and the
+// symmetrised test matrix are written there.
+void Legacy_Tensor_Constraint_Codes(const Legacy_Tr& x, std::array<float, 6>& tens_val, const SPACE_GROUP_TYPE& spg,
+                                    int32_t& n_code, std::array<int32_t, 6>& codes, std::array<float, 6>& multipliers,
+                                    const int32_t* n_stab = nullptr, std::span<const int32_t> stab_ops = {},
+                                    const int32_t* unit = nullptr);
+
+// new_list (released on entry): the atoms lying within 0.25 angstrom of a
+// peak under an operator of spg, their chem_symb the peak number as I2 (the
+// highest such peak), then the other atoms, then an atom "Pk_<place>" for
+// every unclaimed peak (coordinates as given, occ from row 4, chem_symb "**",
+// the multiplicity of its position). peaks is 4 x num_peaks or wider; the
+// coordinate differences are taken to their nearest value modulo 1 before
+// the distance, so a peak and an atom on either side of a cell face match.
+// A failed allocation leaves new_list empty.
+void Legacy_Merge_Atoms_Peaks(const LEGACY_CELL_TYPE& cell, const ATOM_LIST_TYPE& atom_list, const int32_t& num_peaks,
+                              vtlo::Mat_View<const float> peaks, const SPACE_GROUP_TYPE& spg,
+                              ATOM_LIST_TYPE& new_list);
+
+// The atom table (variant 0: coordinates, Biso, Occ, Mult; 1: with moment,
+// charge and activity; 2: with the moment components; any other: no table)
+// and the anisotropic tensors in three conventions, with the principal axes,
+// Ueq and Beq of each when a cell is given; to unit (6 when absent).
+void Legacy_Write_Atom_List(const ATOM_LIST_TYPE& atom_list, const int32_t* variant = nullptr,
+                            const int32_t* unit = nullptr, const LEGACY_CELL_TYPE* cell = nullptr);
+
+// The larger atom record: the atom fields and fixed extension arrays.
+struct ATOM_EXT_TYPE {
+    vtlo::Fixed_String label{12};
+    vtlo::Fixed_String sfac_symb{4};
+    vtlo::Fixed_String wyck{1, "."};
+    bool active = true;
+    int32_t species_code = 0;
+    int32_t mult = 1;
+    std::array<float, 3> x{};
+    std::array<float, 3> x_std{};
+    std::array<float, 3> x_multiplier{};
+    std::array<int32_t, 3> x_code{};
+    float occ = 0;
+    float occ_std = 0;
+    float occ_multiplier = 0;
+    int32_t occ_code = 0;
+    float biso = 0;
+    float biso_std = 0;
+    float biso_multiplier = 0;
+    int32_t biso_code = 0;
+    vtlo::Fixed_String u_type{4, "none"};
+    vtlo::Fixed_String th_type{5, "isotr"};
+    std::array<float, 6> u{};
+    std::array<float, 6> u_std{};
+    float u_equiv = 0;
+    std::array<float, 6> u_multiplier{};
+    std::array<int32_t, 6> u_code{};
+    float charge = 0;
+    float moment = 0;
+    std::array<int32_t, 5> ind{};
+    int32_t num_var = 0;
+    std::array<float, 25> var_free{};
+    std::array<float, 25> var_free_multiplier{};  // left as it is by Legacy_Init_Atom_Ext
+    std::array<int32_t, 25> var_free_code{};      // likewise
+    vtlo::Fixed_String info{40};
+    int32_t ext_count = 0;                        // the extension fields carry no meaning here
+    std::array<int32_t, 12> ext_block_1{};
+    std::array<float, 180> ext_real_1{};
+    std::array<int32_t, 36> ext_int_1{};
+    std::array<float, 180> ext_real_2{};
+    std::array<int32_t, 36> ext_int_2{};
+    std::array<float, 36> ext_real_3{};
+    std::array<int32_t, 12> ext_block_2{};
+    std::array<float, 432> ext_real_4{};
+    std::array<int32_t, 144> ext_int_3{};
+    vtlo::Fixed_String ext_type{4, "none"};
+    vtlo::Fixed_String ext_flag_text{1};
+    std::array<float, 25> ext_real_5{};
+};
+
+struct ATOM_EXT_LIST_TYPE {
+    int32_t num_atoms = 0;
+    bool value_given = false;
+    int32_t value = 0;
+    std::array<float, 3> vector{0, 0, 1};
+    Legacy_Alloc_Array<ATOM_EXT_TYPE> atoms;
+};
+
+// Every field to its initial value except var_free_multiplier and
+// var_free_code.
+void Legacy_Init_Atom_Ext(ATOM_EXT_TYPE& atom);
+// num_atoms n, max(n, 0) initial atoms; value and three_values when given.
+// A failed allocation leaves atoms absent.
+void Legacy_Allocate_Atom_Ext_List(const int32_t& n, ATOM_EXT_LIST_TYPE& list, const int32_t* value = nullptr,
+                                   const std::array<float, 3>* three_values = nullptr);
+// Releases atoms when allocated; the other fields keep their values.
+void Legacy_Free_Array_2(ATOM_EXT_LIST_TYPE& list);
 
 }  // namespace vtlo_legacy

@@ -12,6 +12,9 @@
 //   equiv              per atom "atom i mult m", then "label x y z" per position
 //   cell conv|prim     "nat n", then each entry "label x y z", then each
 //                      atom's "mult m"
+//   tensor             per atom the constraints of a tensor at its site (no
+//                      codes, multipliers 1 and n_code 0 on entry): "label",
+//                      n_code, the six codes and the six multipliers
 // Reals are printed with 9 significant digits.
 #include <cstdio>
 #include <iostream>
@@ -87,6 +90,19 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
         for (int32_t k = 1; k <= n; ++k) std::printf("mult %d\n", atoms.atoms(k).mult);
+    } else if (what == "tensor") {
+        for (int32_t k = 1; k <= n; ++k) {
+            const ATOM_TYPE& a = atoms.atoms(k);
+            std::array<float, 6> val{0.11f, 0.13f, 0.17f, 0.019f, 0.023f, 0.029f};
+            std::array<int32_t, 6> codes{};
+            std::array<float, 6> mult{1, 1, 1, 1, 1, 1};
+            int32_t n_code = 0;
+            Legacy_Tensor_Constraint_Codes(a.x, val, g, n_code, codes, mult);
+            std::printf("%s %d", std::string(a.label.Trimmed()).c_str(), n_code);
+            for (int32_t c : codes) std::printf(" %d", c);
+            for (float m : mult) std::printf(" %.9g", static_cast<double>(m));
+            std::printf("\n");
+        }
     } else {
         return 2;
     }

@@ -5,7 +5,6 @@
 // Prints both times and the ratio for each order; the goal is a ratio of at
 // most 4 at order 200 (an unblocked method against LAPACK's blocked one).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,26 +14,12 @@
 
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "vtlo_colmajor.h"
 #include "vtlo_eispack.h"
 #include "vtlo_platform.h"
 
 using namespace vtlo_legacy;
-
-namespace {
-
-template <class F>
-double Best(int repeats, F&& f) {
-    double t = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return t;
-}
-
-}  // namespace
 
 int main() {
     std::mt19937 rng(20261219u);
@@ -52,13 +37,13 @@ int main() {
         std::vector<double> w(n);
         vtlo::Col_Matrix<double> z(n, n);
         int32_t ierr = 0, bad = 0;
-        const double t_vals = Best(repeats, [&] {
+        const double t_vals = vtlo_bench::Best_Of(repeats, [&] {
             vtlo::Col_Matrix<double> work = a;
             RS(n, work, w, false, z, ierr);
             bad += ierr != 0;
         });
         const double smallest = w[0];
-        const double t_vecs = Best(repeats, [&] {
+        const double t_vecs = vtlo_bench::Best_Of(repeats, [&] {
             vtlo::Col_Matrix<double> work = a;
             RS(n, work, w, true, z, ierr);
             bad += ierr != 0;

@@ -4,13 +4,12 @@
 // Prints both times and the ratio (target: at most 2).
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "numor_writer.h"
 #include "vtlo_oxn_instrm_data.h"
 
@@ -18,24 +17,6 @@ namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The reference: every line read, every 8-column field converted.
-long long reference(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    long long sum = 0;
-    while (std::getline(in, line)) {
-        for (std::size_t a = 0; a + 8 <= line.size(); a += 8) {
-            const char* p = line.data() + a;
-            const char* e = p + 8;
-            while (p < e && *p == ' ') ++p;
-            int v = 0;
-            std::from_chars(p, e, v);
-            sum += v;
-        }
-    }
-    return sum;
 }
 
 }  // namespace
@@ -66,7 +47,7 @@ int main() {
         }
         best_read = std::min(best_read, t);
         t0 = std::chrono::steady_clock::now();
-        check += reference(path);
+        check += vtlo_bench::Plain_Read(path);
         best_ref = std::min(best_ref, seconds_since(t0));
     }
     std::filesystem::remove(path);

@@ -4,51 +4,20 @@
 // every 8-character field with std::from_chars. Prints the times and both
 // ratios (goals: the full read within 1.5 x the plain loop, the reversed
 // read within 1.3 x the full read).
-#include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "numor_writer.h"
 #include "vtlo_oxn_instrm_data.h"
 
 using namespace vtlo_legacy;
 
-namespace {
-
-double Best_Of(int runs, const auto& f) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
-// Every 8-character field of every line as an integer (blanks skipped).
-long long Plain_Read(const std::string& path) {
-    std::ifstream in(path);
-    long long sum = 0;
-    for (std::string line; std::getline(in, line);) {
-        for (std::size_t a = 0; a + 8 <= line.size(); a += 8) {
-            const char* p = line.data() + a;
-            const char* e = p + 8;
-            while (p < e && *p == ' ') ++p;
-            int v = 0;
-            std::from_chars(p, e, v);
-            sum += v;
-        }
-    }
-    return sum;
-}
-
-}  // namespace
+using vtlo_bench::Best_Of;
+using vtlo_bench::Plain_Read;
 
 int main() {
     const int nframes = 20, npixels = 163840;

@@ -3,27 +3,19 @@
 // times and ratios (goal: at most 1.5 for random keys, at most 3 for
 // reversed ones, where the quicksort's pivots degenerate).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "vtlo_math_general.h"
 
 using namespace vtlo_legacy;
 
-namespace {
+using vtlo_bench::Best_Of;
 
-double Best_Of(int runs, const auto& f) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+namespace {
 
 void Run(const char* label, const std::vector<float>& keys, double goal) {
     const int n = static_cast<int>(keys.size());

@@ -7,13 +7,13 @@
 // to 2x10^5 A^3 and on singular ones.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "vtlo_globals.h"
 #include "vtlo_maths.h"
 
@@ -21,17 +21,6 @@ using namespace vtlo;
 using M3 = std::array<std::array<float, 3>, 3>;
 
 namespace {
-
-template <class F>
-double best_of(int reps, F&& f) {
-    double best = 1e30;
-    for (int r = 0; r < reps; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
 
 void report(const char* what, double t, double ref, double target) {
     const double ratio = t / ref;
@@ -123,9 +112,9 @@ int main() {
         std::vector<float> a(n);
         for (float& v : a) v = u(rng);
         std::vector<int32_t> ix;
-        const double t = best_of(5, [&] { ix = SORT_R(a, n); });
+        const double t = vtlo_bench::Best_Of(5, [&] { ix = SORT_R(a, n); });
         std::vector<int32_t> ref(n);
-        const double r = best_of(5, [&] {
+        const double r = vtlo_bench::Best_Of(5, [&] {
             std::iota(ref.begin(), ref.end(), 1);
             std::sort(ref.begin(), ref.end(), [&](int32_t p, int32_t q) { return a[p - 1] < a[q - 1]; });
         });
@@ -177,12 +166,12 @@ int main() {
             for (int i = 0; i < 3; ++i) m[i][i] += 5;
         }
         Clear_Error();
-        const double t = best_of(3, [&] {
+        const double t = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
             for (int k = 0; k < calls; ++k) s += Inverse_Matrix(ms[k & (pool - 1)])(1, 1);
             sink += s;
         });
-        const double t2 = best_of(3, [&] {
+        const double t2 = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
             M3 b;
             for (int k = 0; k < calls; ++k) {
@@ -191,7 +180,7 @@ int main() {
             }
             sink += s;
         });
-        const double r = best_of(3, [&] {
+        const double r = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
             for (int k = 0; k < calls; ++k) s += inline_inverse(ms[k & (pool - 1)])[0][0];
             sink += s;
@@ -210,7 +199,7 @@ int main() {
                 for (int j = 0; j <= i; ++j) m[i][j] = m[j][i] = u(rng) * 100;
         }
         Clear_Error();
-        const double t = best_of(3, [&] {
+        const double t = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
             std::array<float, 3> ev;
             M3 vec;
@@ -220,7 +209,7 @@ int main() {
             }
             sink += s;
         });
-        const double r = best_of(3, [&] {
+        const double r = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
             std::array<float, 3> d, e;
             for (int k = 0; k < calls; ++k) {

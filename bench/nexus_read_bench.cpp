@@ -13,19 +13,14 @@
 #include <sstream>
 #include <string>
 
+#include "bench_support.h"
 #include "nexus_mod.h"
 #include "vtlo_platform.h"
 
 namespace {
 
-const char* const Make_Script = R"(
-import sys, numpy as np, h5py
-nf, nx, nz = 400, 640, 256
-rng = np.random.default_rng(12345)
-counts = rng.poisson(3.0, size=(nf, nx, nz)).astype(np.int32)
-f_, x_, z_ = np.ogrid[0:nf, 0:nx, 0:nz]
-for (pf, px, pz, height) in [(100, 200, 80, 5000), (250, 420, 150, 20000), (330, 90, 200, 800)]:
-    counts += (height * np.exp(-((f_ - pf) ** 2 / 18.0 + (x_ - px) ** 2 / 8.0 + (z_ - pz) ** 2 / 8.0))).astype(np.int32)
+const std::string Make_Script = std::string(vtlo_bench::Nexus_Scan_Counts) + R"(
+import h5py
 with h5py.File(sys.argv[1], "w") as f:
     f["entry0/instrument/name"] = "D19"
     f["entry0/wavelength"] = np.float32(1.17)

@@ -13,19 +13,13 @@
 #include <iostream>
 #include <string>
 
+#include "bench_support.h"
 #include "nexus_mod.h"
 #include "vtlo_platform.h"
 
 namespace {
 
-const char* const Make_Script = R"(
-import sys, numpy as np
-nf, nx, nz = 400, 640, 256
-rng = np.random.default_rng(12345)
-counts = rng.poisson(3.0, size=(nf, nx, nz)).astype(np.int32)
-f_, x_, z_ = np.ogrid[0:nf, 0:nx, 0:nz]
-for (pf, px, pz, height) in [(100, 200, 80, 5000), (250, 420, 150, 20000), (330, 90, 200, 800)]:
-    counts += (height * np.exp(-((f_ - pf) ** 2 / 18.0 + (x_ - px) ** 2 / 8.0 + (z_ - pz) ** 2 / 8.0))).astype(np.int32)
+const std::string Make_Script = std::string(vtlo_bench::Nexus_Scan_Counts) + R"(
 counts.tofile(sys.argv[1])
 )";
 

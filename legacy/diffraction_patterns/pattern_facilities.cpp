@@ -67,15 +67,7 @@ void Read_Dmc_Hrpt_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
         Set_Pattern_Error(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!");
         return;
     }
-    int64_t count = 0;
-    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + 1.005f), count);
-    if (formed) pat.Npoints = static_cast<int32_t>(count);
-    if (!formed || count < 20 || !Count_Fits_File(count, unit)) {
-        Set_Pattern_Error(" Number of points too low! check your instr parameter!");
-        return;
-    }
-    Legacy_Allocate_Diffraction_Pattern(pat);
-    if (Pattern_Error) return;
+    if (!Allocate_Range_Points(pat, unit, " Number of points too low! check your instr parameter!", 1.005f, 20)) return;
     const int32_t n = pat.Npoints;
     // A file that ends inside its intensities leaves the rest 0.
     if (Read_Fixed_Records(unit, F8_0, 10, Reals(pat.Y, 1, n)) == Fixed_Outcome::Bad_Value) {
@@ -113,15 +105,7 @@ void Read_Nls_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
         Set_Pattern_Error(Msg_Instr2);
         return;
     }
-    int64_t count = 0;
-    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + 1.5f), count);
-    if (formed) pat.Npoints = static_cast<int32_t>(count);
-    if (!formed || !Count_Fits_File(count, unit)) {
-        Set_Pattern_Error(Msg_Count);
-        return;
-    }
-    Legacy_Allocate_Diffraction_Pattern(pat);
-    if (Pattern_Error) return;
+    if (!Allocate_Range_Points(pat, unit, Msg_Count)) return;
     const int32_t n = pat.Npoints;
     for (int32_t k = 1; k <= n / 10 - 1; ++k) {
         if (!Ten_Values(unit, pat.Y, 10 * k - 9)) {

@@ -158,15 +158,7 @@ void Read_Time_Variable_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
         Set_Pattern_Error(Msg_Instr2);
         return;
     }
-    int64_t count = 0;
-    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + 1.5f), count);
-    if (formed) pat.Npoints = static_cast<int32_t>(count);
-    if (!formed || !Count_Fits_File(count, unit)) {
-        Set_Pattern_Error(Msg_Instr2);
-        return;
-    }
-    Legacy_Allocate_Diffraction_Pattern(pat);
-    if (Pattern_Error) return;
+    if (!Allocate_Range_Points(pat, unit, Msg_Instr2)) return;
     const int32_t n = pat.Npoints;
     std::vector<float> time(static_cast<std::size_t>(n), 0.0f);
     std::vector<Fixed_Item> items;

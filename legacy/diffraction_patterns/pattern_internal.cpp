@@ -123,6 +123,19 @@ bool Count_From_Real(double value, int64_t& count) {
 
 bool Count_Fits_File(int64_t count, int32_t unit) { return count >= 1 && count <= Unit_File_Bytes(unit); }
 
+bool Allocate_Range_Points(DIFFRACTION_PATTERN_TYPE& pat, int32_t unit, std::string_view text, float offset,
+                           int64_t least) {
+    int64_t count = 0;
+    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + offset), count);
+    if (formed) pat.Npoints = static_cast<int32_t>(count);
+    if (!formed || count < least || !Count_Fits_File(count, unit)) {
+        Set_Pattern_Error(text);
+        return false;
+    }
+    Legacy_Allocate_Diffraction_Pattern(pat);
+    return !Pattern_Error;
+}
+
 void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n) {
     float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
     for (int32_t i = 1; i <= n; ++i) {

@@ -71,6 +71,14 @@ bool Count_From_Real(double value, int64_t& count);
 // Whether a count is usable for the unit's file: 1 to its size in bytes.
 bool Count_Fits_File(int64_t count, int32_t unit);
 
+// The points of a pattern given by its range: Npoints := (X_Max - X_Min) /
+// Step + offset cut toward zero (set whenever that count is formed), which
+// must be at least `least` and fit the unit's file; then the pattern is
+// allocated. Returns false with Pattern_Error set (message text when the
+// count is unusable, the allocation's own when it fails).
+bool Allocate_Range_Points(DIFFRACTION_PATTERN_TYPE& pat, int32_t unit, std::string_view text,
+                           float offset = 1.5f, int64_t least = 1);
+
 // Y_Min and Y_Max over Y(1..n); with n < 1 the largest real and its negative.
 void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n);
 

@@ -21,15 +21,7 @@ void Read_Old_K2C_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     }
     pat.Title = " No title: data format -> old K2C";
     pat.Sample_Temperature = pat.Setpoint_Temperature = pat.Scale_Factor = pat.Monitor = 0.0f;
-    int64_t count = 0;
-    const bool formed = Count_From_Real(double((pat.X_Max - pat.X_Min) / pat.Step + 1.5f), count);
-    if (formed) pat.Npoints = static_cast<int32_t>(count);
-    if (!formed || !Count_Fits_File(count, unit)) {
-        Set_Pattern_Error(Msg_Count);
-        return;
-    }
-    Legacy_Allocate_Diffraction_Pattern(pat);
-    if (Pattern_Error) return;
+    if (!Allocate_Range_Points(pat, unit, Msg_Count)) return;
     const int32_t n = pat.Npoints;
     std::vector<int32_t> divisor(static_cast<std::size_t>(n), 0);
     std::vector<Fixed_Item> items;

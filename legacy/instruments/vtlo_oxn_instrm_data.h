@@ -523,6 +523,27 @@ struct CALIBRATION_DETECTOR_TYPE {
 // cell; empty while no calibration has set it.
 extern std::vector<int32_t> calibration_order;
 
+// Calibration readers. Each resets the record (no arrays, name blank, counts
+// 0) and clears the error state first; after a failure Instrm_Error is true
+// and the record is no usable calibration. K2C (25 x 1; line 2 positions,
+// line 3 efficiencies, exactly 25 numbers each), K3E (128 x 128, blocks
+// "angles", "zones" and "efficiencies") and K8 (9 x 64, blocks "angles" and
+// "effic") read their lines whole; points of efficiency below 0 are
+// inactive. After a failure past the missing-file one, K3E and K8 release
+// the arrays and K2C keeps them. K24 (N cells from "(N)" on line 1, N in
+// 1..10^6, then N positions and N efficiencies in free format) stores 1 / e
+// for e > 0 (e <= 0 inactive) and calibration_order, the cells by ascending
+// position.
+void Legacy_Read_Calibration_File_K2C(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+void Legacy_Read_Calibration_File_K3E(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+void Legacy_Read_Calibration_File_K8(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+void Legacy_Read_Calibration_File_K24(std::string_view file_name, CALIBRATION_DETECTOR_TYPE& cal);
+// The reader of the instrument: its name without trailing blanks, upper-cased,
+// equal to K2C, K3E, K8 or K24; another name resets the record with "
+// Problems reading Calibration File for " + name + " Instrument".
+void Legacy_Read_Calibration_File(std::string_view file_name, std::string_view instrument,
+                                  CALIBRATION_DETECTOR_TYPE& cal);
+
 struct DIFFRACTION_PATTERN_TYPE;
 
 // summed := the active numors of numors(1..n) summed cell by cell (frame 1
@@ -678,5 +699,59 @@ void Read_Current_Instrm(std::string_view file_name);
 // ubinv its inverse (zero for a singular ub); orient_set true.
 void Legacy_Set_Current_Orient(float wave, const vtlo::Col_Mat3<float>& u);
 void Legacy_Set_Current_Orient(float wave, const vtlo::Col_Mat3<float>& u, const vtlo::Col_Mat3<float>& s);
+
+// Makes a built-in instrument current: the Laue one when laue is present
+// (its value does not count; band wave_limits, else 0.7 to 5.5, taken as
+// given), else the four-circle one (band kept). Displacement motors and
+// detector offsets cleared, angular names and limits cleared (offsets and
+// velocities kept) and four motors set, setting vectors the identity,
+// alphas vert_pixels x horiz_pixels of 1.0 (alphas_given kept), the built-in
+// UB stored with wavelength 2.0 (Laue) or 0.71, Current_Instrm_Set true.
+// Every other field keeps its value. Reports nothing.
+void Legacy_Set_Default_Instrument(std::optional<bool> laue = std::nullopt,
+                                   std::optional<std::array<float, 2>> wave_limits = std::nullopt);
+
+// Writes Current_Instrm and Current_Orient on the unit (6 when absent): with
+// file_form present (its value does not count) as an instrument file that
+// Read_Current_Instrm reads back (numbers that would not fit their field in
+// the most precise form that fits, each set apart from the one before by a
+// blank; UBMAT, the orientation's UB divided by its setting, only when an
+// orientation is set), else as a listing for people (asterisks kept). Loops
+// never pass the record's tables. Changes nothing; a unit that is not open
+// or a failing write sets Instrm_Error with " Error writing on unit " + n.
+void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt,
+                                      std::optional<bool> file_form = std::nullopt);
+
+// Writes wave on the file's WAVE line and ub on the three lines after its
+// UBMAT line (appended when missing; keywords in any case before the first
+// blank, comment lines never taken), the old content kept in file + ".bak",
+// lines kept whole and shorter ones padded to 120 characters. The new file
+// is written beside the old one and renamed over it; only then is the
+// orientation stored (S x ub, S the setting vectors as columns). Failures
+// (Instrm_Error set, never cleared): " Current Instrument not set! (call
+// subroutine: Read_Current_Instrm) ", "Error opening the file: " + file
+// [+ " => ZERO lines found!"], "Error opening the backup file: " + file +
+// ".bak", "Error updating the file: " + file [+ " => UBMAT block
+// incomplete"]; after each the file and the orientation are unchanged.
+void Legacy_Update_Current_Instrm_File(std::string_view file, const vtlo::Col_Mat3<float>& ub, float wave);
+
+// ---- Numor reports and listings ------------------------------------------------------------
+// Each writes lines on the unit (6 when absent) and changes nothing; an
+// entry or a row the record's arrays lack prints blank (texts) or 0, a
+// rounded count outside the 4-byte range prints asterisks. A unit that is
+// not open or a failing write sets Instrm_Error with " Error writing on unit
+// " + n.
+
+// "#### Numor Information ####": identification, sample information and, for
+// the instruments K24 and K2E (case-sensitive), their blocks.
+void Legacy_Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::optional<int32_t> unit = std::nullopt);
+// The header values of a powder numor, seventeen lines.
+void Legacy_Write_Powder_Numor(const POWDER_NUMOR_TYPE& num, std::optional<int32_t> unit = std::nullopt);
+// The powder numor in full with its counts, ten to a line.
+void Legacy_Write_Powder_Numor_Full(const POWDER_NUMOR_TYPE& num, std::optional<int32_t> unit = std::nullopt);
+// A single-crystal numor in short form (texts, hkl range, scan, environment, UB).
+void Legacy_Write_Sxtal_Numor_Hkl(const SXTAL_NUMOR_TYPE& num, std::optional<int32_t> unit = std::nullopt);
+// A single-crystal numor in full, one line per frame.
+void Legacy_Write_Sxtal_Numor_Full(const SXTAL_NUMOR_TYPE& num, std::optional<int32_t> unit = std::nullopt);
 
 }  // namespace vtlo_legacy

@@ -1,0 +1,162 @@
+// The wavelength and UB matrix written into an instrument file in place.
+//
+// The whole new content is built first, the old content copied to the
+// backup, and the new content written to a file beside the old one that is
+// then renamed over it: a failure at any step leaves the file as it was and
+// the orientation unchanged.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_oxn_instrm_data.h"
+#include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+constexpr std::size_t Line_Width = 120;
+
+// Shorter lines are padded to 120 characters; longer ones are kept whole.
+std::string padded(std::string s) {
+    if (s.size() < Line_Width) s.resize(Line_Width, ' ');
+    return s;
+}
+
+// The keyword of a line: its text before the first blank, upper-cased, as a
+// 10-character text; none for an empty line or one that begins with "!" or "#".
+std::string keyword(const std::string& line) {
+    if (vtlo::Trim_Right(line).empty() || line.front() == '!' || line.front() == '#') return "";
+    std::string w = line.substr(0, line.find(' '));
+    if (w.size() > 10) w.resize(10);
+    return Legacy_Upper_Case(w);
+}
+
+// Every line written as it stands; false at the first that fails (its
+// 1-based number in failed).
+bool write_all(int32_t unit, const std::vector<std::string>& lines, std::size_t& failed) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!vtlo::Write_Line(unit, lines[i]).ok()) {
+            failed = i + 1;
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::Col_Mat3<float>& ub, float wave) {
+    if (!Current_Instrm_Set) {
+        Legacy_Set_Instrm_Error(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
+        return;
+    }
+    const std::string file(vtlo::Trim_Right(file_name));
+    int32_t n = 0;
+    Legacy_Read_File_Lines(file, n);
+    if (n == 0) {
+        Legacy_Set_Instrm_Error("Error opening the file: " + file + " => ZERO lines found!");
+        return;
+    }
+
+    // the n lines of the file
+    std::vector<std::string> lines;
+    {
+        int32_t in = -1;
+        if (!vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Read, in).ok()) {
+            Legacy_Set_Instrm_Error("Error opening the file: " + file);
+            return;
+        }
+        std::string l;
+        while (static_cast<int32_t>(lines.size()) < n && vtlo::Read_Line(in, l).ok()) lines.push_back(padded(l));
+        vtlo::Close_Unit(in);
+    }
+
+    // the WAVE line and the UBMAT line: the last of each before both were seen
+    std::size_t wave_at = 0, ub_at = 0, blank_at = 0;
+    for (std::size_t i = 0; i < lines.size() && (wave_at == 0 || ub_at == 0); ++i) {
+        const std::string k = keyword(lines[i]);
+        if (k == "WAVE") {
+            wave_at = i + 1;
+            blank_at = lines[i].find(' ') + 1;
+        } else if (k == "UBMAT") {
+            ub_at = i + 1;
+        }
+    }
+    if (ub_at != 0 && ub_at + 3 > lines.size()) {
+        Legacy_Set_Instrm_Error("Error updating the file: " + file + " => UBMAT block incomplete");
+        return;
+    }
+
+    // the backup: the old lines, padded
+    {
+        int32_t bak = -1;
+        std::size_t failed = 0;
+        const std::string name = file + ".bak";
+        if (!vtlo::Open_Free_Unit(name, vtlo::Unit_Action::Overwrite, bak).ok()) {
+            Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
+            return;
+        }
+        const bool ok = write_all(bak, lines, failed);
+        if (!vtlo::Close_Unit(bak).ok() || !ok) {
+            Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
+            return;
+        }
+    }
+
+    // the new content
+    const std::string value = vtlo::Fmt("(F10.5)", vtlo::Fmt_Lossless(wave));
+    if (wave_at != 0) {
+        std::string& l = lines[wave_at - 1];
+        l = padded(l.substr(0, blank_at) + value);
+    } else {
+        lines.push_back(padded("WAVE " + value));
+    }
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.push_back(padded(vtlo::Fmt("(3F16.9)", vtlo::Fmt_Lossless(ub(i, 1)), vtlo::Fmt_Lossless(ub(i, 2)),
+                                        vtlo::Fmt_Lossless(ub(i, 3)))));
+    if (ub_at != 0) {
+        for (std::size_t i = 0; i < 3; ++i) lines[ub_at + i] = rows[i];
+    } else {
+        lines.push_back(padded("UBMAT"));
+        lines.insert(lines.end(), rows.begin(), rows.end());
+    }
+
+    // written beside the file, then renamed over it
+    const std::string tmp = file + ".tmp";
+    auto failed_update = [&](const std::string& message) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        Legacy_Set_Instrm_Error(message);
+    };
+    int32_t out = -1;
+    if (!vtlo::Open_Free_Unit(tmp, vtlo::Unit_Action::Overwrite, out).ok()) {
+        Legacy_Set_Instrm_Error("Error updating the file: " + file);
+        return;
+    }
+    std::size_t failed = 0;
+    const bool written = write_all(out, lines, failed);
+    const bool closed = vtlo::Close_Unit(out).ok();
+    if (!written) return failed_update("Error updating the file: " + file + " at line:" + vtlo::Fmt("(I4)", failed));
+    if (!closed) return failed_update("Error updating the file: " + file);
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) return failed_update("Error updating the file: " + file);
+
+    // the orientation, once the file holds it
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    vtlo::Col_Mat3<float> s{};
+    for (int i = 1; i <= 3; ++i) {
+        s(i, 1) = c.e1[std::size_t(i - 1)];
+        s(i, 2) = c.e2[std::size_t(i - 1)];
+        s(i, 3) = c.e3[std::size_t(i - 1)];
+    }
+    Legacy_Set_Current_Orient(wave, ub, s);
+}
+
+}  // namespace vtlo_legacy

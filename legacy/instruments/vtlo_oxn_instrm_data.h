@@ -580,6 +580,65 @@ void Legacy_Powder_Numor_To_DiffPattern(const POWDER_NUMOR_TYPE& num, DIFFRACTIO
                                         std::optional<bool> use_positions = std::nullopt,
                                         std::optional<bool> use_order = std::nullopt);
 
+// ---- Numor addition into a diffraction pattern ----------------------------------------
+// Each resets pat and clears the error state first. Only entries 1..n of the
+// list whose flag is true take part (a flag list shorter than n counts its
+// missing entries as inactive). Failures: " Number of Numors in the List was
+// zero!", " Number of active Numors in the List was zero!"; a numor that does
+// not have its instrument's shape: " Impossible to add the numors selected.
+// Numor " + numor + " does not have the shape of its instrument"; a
+// calibration that does not fit: " Impossible to add the numors selected.
+// The calibration does not fit the instrument"; a zero monitor that the
+// counts are divided by: " Impossible to add the numors selected. Numor " +
+// numor + " has a zero monitor"; nothing to place on the grid: " No
+// detector cell in use".
+
+// K8: each active numor's 64 cells x 9 modules (cell k of module m at
+// (k - 1) 0.125 + (m - 1) 15.0 + tmc_ang(3, 1) + posx(m)), counts scaled by
+// M / monitor (M norm, else the first active numor's monitor) and with a
+// calibration divided by |effic(k, m)|, placed on a grid of step 0.125 over
+// the cells in use (with a calibration: active and of efficiency other than
+// 0; a module of fewer than two such cells adds nothing) by the cubic spline
+// of each module. A grid point covered by j curves gets their mean, sigma
+// the weighted sum over j^2 and j contributions; a point none covers y 0,
+// sigma 1.0. bank keeps one module only. The compaction of the cells runs as
+// an OpenMP loop over the numors; the result does not depend on the threads.
+void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n,
+                                  const std::vector<bool>& active, DIFFRACTION_PATTERN_TYPE& pat,
+                                  std::optional<float> norm = std::nullopt,
+                                  std::optional<int32_t> bank = std::nullopt,
+                                  const CALIBRATION_DETECTOR_TYPE* calib = nullptr);
+
+// K2C: nc = npixels of entry 1; detector d (d = 1 the numor's detector nc)
+// at each frame's two-theta, 6.0 (d - 1) below it, or with a calibration at
+// two-theta + posx(1), plus posx(d) for d >= 2 (posx and active in d's
+// numbering, effic in the numor's). With a calibration each count becomes
+// count M / (effic tmc_ang(2, r)) (M norm, else the first active numor's
+// first frame monitor), in an OpenMP loop over the frames; without one the
+// counts stay raw. Splines along the frames of each detector; the grid step
+// |tmc_ang(3, 1) - tmc_ang(3, 2)| of the first active numor (" No grid step:
+// the first active numor needs two different frame angles" without one).
+// Points as for K8.
+void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n,
+                                   const std::vector<bool>& active, DIFFRACTION_PATTERN_TYPE& pat,
+                                   std::optional<float> norm = std::nullopt,
+                                   const CALIBRATION_DETECTOR_TYPE* calib = nullptr);
+
+// By the first four characters of the first active numor's instrm, moved
+// left and upper-cased: "K2E" and "K24" summed and converted (a failed
+// summation stops with its message), "K2C" and "K8" by the adders above;
+// another code fails with " Not Implemented for the Powder Instrument name:
+// " + the code, a blank one with " The Instrument name for the first active
+// numor was empty!". Except after a failure of the list itself, the title
+// gets " Numors added from " + first + " to " + last (numors in I7).
+void Legacy_Adding_Numors_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n,
+                                      const std::vector<bool>& active, DIFFRACTION_PATTERN_TYPE& pat,
+                                      std::optional<float> norm = std::nullopt,
+                                      std::optional<int32_t> bank = std::nullopt,
+                                      const CALIBRATION_DETECTOR_TYPE* calib = nullptr,
+                                      std::optional<bool> use_positions = std::nullopt,
+                                      std::optional<bool> use_order = std::nullopt);
+
 // ---- Frame layout --------------------------------------------------------------------------
 
 // image := frame `frame` of num laid out by the instrument's name: "k5",

@@ -267,6 +267,13 @@ TEST(K2CAddition, DetectorsBelowTheFrameAngle) {
     EXPECT_EQ(p.Step, 1.0f);
     EXPECT_EQ(p.Monitor, 501.0f);
     EXPECT_FLOAT_EQ(p.Y(p.Npoints), 25003.0f);  // the numor's detector 25 of 30
+    // A later numor of one frame draws no curve and adds nothing.
+    two = {two[1], K2C_Numor(3, 30, 1, 200.0f, 0.0f)};
+    Adding_Numors_K2C_DiffPattern(two, 2, {true, true}, p);
+    ASSERT_FALSE(Instrm_Error) << Instrm_Error_Message.Trimmed();
+    EXPECT_EQ(p.X_Max, 102.0f);
+    EXPECT_FLOAT_EQ(p.Y(p.Npoints), 30003.0f);  // all 30 detectors now
+    EXPECT_EQ(p.Point_Contributions(p.Npoints), 1);
 }
 
 TEST(K2CAddition, CalibrationIndexing) {

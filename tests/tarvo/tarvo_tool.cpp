@@ -4,9 +4,10 @@
 //   tarvo_tool load key=value ... numor
 //     Configures a detector (rows, cols, data_dir, nexus, invert_x,
 //     invert_z, k_last, dead_time, instrument, year_cycle; ans=<file> opens
-//     the listing), calls Load_Numor and prints the module variables it
+//     the listing; alphas=<file> reads the detector efficiencies), calls Load_Numor and prints the module variables it
 //     fills, one item a line: "<name> <values...>"; the frame arrays as
-//     "frame_counts" and "oriented_counts", frame by frame, rows, columns.
+//     "frame_counts" and "oriented_counts" (TarvoLegacy, which has no pixel
+//     order step: "frame_counts" only), frame by frame, rows, columns.
 //
 // The other commands read their numbers from standard input, arrays of
 // voxels frame by frame, then row by row (window positions):
@@ -45,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include "tarvo_adapter.h"
+#include "tarvo_efficiency.h"
 #include "tarvo_integrate.h"
 #include "tarvo_numor.h"
 #include "tarvo_printouts.h"
@@ -81,7 +84,7 @@ void Put_Stack(const char* name, const Tarvo_Stack<float>& s, int nframes) {
 
 int Load(int argc, char** argv) {
     Reset_Tarvo_State();
-    std::string ans;
+    std::string ans, alphas;
     int32_t numor = 0;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -103,6 +106,7 @@ int Load(int argc, char** argv) {
         else if (key == "instrument") config.instrument = val;
         else if (key == "year_cycle") config.year_cycle = iv;
         else if (key == "ans") ans = val;
+        else if (key == "alphas") alphas = val;
         else {
             std::fprintf(stderr, "unknown setting %s\n", key.c_str());
             return 2;
@@ -111,6 +115,13 @@ int Load(int argc, char** argv) {
     det_rows = config.npix_1;
     det_cols = config.npix_2;
     Allocate_Pixel_Arrays();
+    if (!alphas.empty()) {
+        Read_Detector_Efficiency_Matrix(alphas);
+        if (err_eff) {
+            std::fprintf(stderr, "%s\n", err_eff_mess.c_str());
+            return 2;
+        }
+    }
     if (!ans.empty()) output_files[".ans"] = std::make_unique<Tarvo_File>(ans, std::fopen(ans.c_str(), "w"));
     Load_Numor(numor);
     std::printf("err %d\nmess %s\npath %s\n", err_prog ? 1 : 0, err_prog_mess.c_str(), numor_path.c_str());
@@ -138,7 +149,7 @@ int Load(int argc, char** argv) {
         Put(("tmc" + std::to_string(r)).c_str(), v);
     }
     Put_Stack("frame_counts", frame_counts, nf);
-    Put_Stack("oriented_counts", oriented_counts, nf);
+    if (!Tarvo_Legacy_Build()) Put_Stack("oriented_counts", oriented_counts, nf);
     for (auto& [ext, f] : output_files) f->Close();
     return 0;
 }

@@ -152,16 +152,21 @@ def _write_numor(job):
 
 
 def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=False, first_numor=1001,
-              s=Setup, raw_tool=None, index_limit=4):
+              s=Setup, raw_tool=None, index_limit=4, writer=None):
     """Writes the numors into folder and truth.json; returns the truth.
     layout "oxn": <numor:06d>.nxs, four-circle, the institute's layout;
     "zebra": <numor:06d>.nxs, normal beam, no monitor; "raw": raw numors
-    <numor:06d> of instrument k12, four-circle, written by raw_tool. The
-    indices are drawn from |h|, |k|, |l| <= index_limit."""
+    <numor:06d> of instrument k12, four-circle, written by raw_tool; any
+    other layout: four-circle numors <numor:06d>, each job handed to
+    writer(job, step) (tests/tarvo/synth writes the older instruments' block
+    format so). The indices are drawn from |h|, |k|, |l| <= index_limit."""
+    raw = layout not in ("oxn", "zebra")
     rng = np.random.default_rng(seed)
     ub_true, ub_meas = make_ubs(rng, s, s.delta_deg, s.strain)
     if layout == "raw":
         ub_meas = np.round(ub_meas, 6)  # the header's six decimals
+    elif raw:
+        ub_meas = np.round(ub_meas, 8)  # the block format's eight decimals
     numors = []
     numor = first_numor
     cf = s.nframes // 2 + 1
@@ -173,7 +178,7 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     for kind in kinds:
         while True:
             h = np.array(next(cand), dtype=float)
-            if layout in ("oxn", "raw"):
+            if layout != "zebra":
                 phi = float(rng.uniform(-60, 60))
                 st = four_circle_setting(ub_meas @ h, s.wave, phi)
                 if st is None:
@@ -201,7 +206,7 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
         counts = rng.poisson(mean) if poisson else mean
         counts = counts.astype(np.int32)
         omegas = om + (np.arange(1, s.nframes + 1) - cf) * s.step
-        name = f"{folder}/{numor:06d}" + ("" if layout == "raw" else ".nxs")
+        name = f"{folder}/{numor:06d}" + ("" if raw else ".nxs")
         jobs.append((layout, name, counts, omegas, gam, nu, chi, phi, numor, tuple(h),
                      ub_meas, s.monitor, s.wave))
         numors.append(dict(numor=numor, hkl=[float(v) for v in h], kind=kind, counts=float(value * nvox),
@@ -210,7 +215,10 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
         numor += 1
     # The files are written by a few processes (the draws are made above,
     # so the data do not depend on their number).
-    if layout == "raw":
+    if writer is not None:
+        for job in jobs:
+            writer(job, s.step)
+    elif layout == "raw":
         text = "".join(raw_description(job, s.step) for job in jobs)
         res = subprocess.run([str(raw_tool)], input=text, capture_output=True, text=True)
         if res.returncode != 0:

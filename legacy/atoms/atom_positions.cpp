@@ -7,6 +7,7 @@
 
 #include "vtlo_atom_typedef.h"
 #include "vtlo_format.h"
+#include "vtlo_legacy_space_groups.h"
 #include "vtlo_math_general.h"
 #include "vtlo_units.h"
 
@@ -196,7 +197,6 @@ void Legacy_Atoms_In_Cell(const int32_t& unit, const bool& listing, const bool& 
                        atom.moment, " Q = ", atom.charge));
     };
     const int32_t n = Atom_Count(atom_list);
-    const auto lattice = spg.lat_tr.View();
     std::vector<Vec3> found;
     for (int32_t i = 1; i <= n; ++i) {
         ATOM_TYPE& atom = atom_list.atoms(i);
@@ -211,9 +211,7 @@ void Legacy_Atoms_In_Cell(const int32_t& unit, const bool& listing, const bool& 
             const Vec3 q = Legacy_Reduce_Mod_Lattice(Legacy_Apply_Op(Op(spg, k), p1));
             const bool repeat = std::any_of(found.begin(), found.end(), [&](const Vec3& s) {
                 const Legacy_Tr d{s[0] - q[0], s[1] - q[1], s[2] - q[2]};
-                int32_t index = 0;
-                if (conventional) return Legacy_Lattice_Trans_Index(d, lattice, 0, index);
-                return Legacy_Lattice_Trans_Index(d, lattice, spg.num_lat, index);
+                return Legacy_Lattice_Trans(d, conventional ? std::string_view("P") : spg.spg_lat.View());
             });
             if (repeat) continue;
             found.push_back(q);

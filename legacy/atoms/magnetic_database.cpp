@@ -80,6 +80,7 @@ struct Tables {
 };
 
 std::unique_ptr<Tables> tables;
+bool filled = false;  // a whole database read since the allocation
 
 constexpr const char* Cache_Name = "magnetic_data.bin";
 
@@ -415,9 +416,12 @@ void Legacy_Magnetic_DB_Tables() {
     mag_db_allocated = Allocate();
 }
 
+bool Legacy_Magnetic_DB_Filled() { return mag_db_allocated && filled; }
+
 void Legacy_Free_Magnetic_DB() {
     if (!mag_db_allocated) return;
     tables.reset();
+    filled = false;
     mag_db_allocated = false;
 }
 
@@ -454,6 +458,7 @@ void Legacy_Read_Magnetic_DB() {
         return;
     }
     mag_db_error = false;
+    filled = false;
 
     Text_Reader rd(in, path);
     for (int32_t i = 1; i <= Mag_DB_Nonhex_Ops; ++i) {
@@ -475,6 +480,7 @@ void Legacy_Read_Magnetic_DB() {
     for (int32_t g = 1; g <= Mag_DB_Groups; ++g) {
         if (!rd.Group_Block(tables->groups[static_cast<std::size_t>(g - 1)], g)) return;
     }
+    filled = true;
     mag_db_error = false;
 }
 
@@ -508,6 +514,7 @@ void Legacy_Read_Magnetic_DB_Binary() {
         return;
     }
 
+    filled = false;
     Byte_Reader rd(data);
     auto point_section = [&](auto& ops) {
         for (Point_Op& op : ops) {
@@ -531,6 +538,7 @@ void Legacy_Read_Magnetic_DB_Binary() {
             gr.og = Description{};
         }
     }
+    filled = true;
 }
 
 void Legacy_Save_Magnetic_DB_Binary() {

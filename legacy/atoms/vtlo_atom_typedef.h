@@ -203,7 +203,7 @@ void Legacy_Set_Atom_Equiv_List(const SPACE_GROUP_TYPE& spg, const LEGACY_CELL_T
 
 // Every atom's distinct positions in the conventional cell (repeats differ by
 // a whole-cell translation) or in a primitive cell (or by a centring vector of
-// the group, lat_tr) into cell_list from entry 1 on: label "<label>_<m>",
+// the lattice letter spg_lat) into cell_list from entry 1 on: label "<label>_<m>",
 // coordinates (the first as given, the others reduced), charge and moment;
 // nat the number stored, each atom's mult its number of positions. The
 // arrays are the caller's: positions beyond them are not stored and set

@@ -33,10 +33,12 @@
 // locked: the tables are used from one thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "vtlo_colmajor.h"
 #include "vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
@@ -68,6 +70,32 @@ void Legacy_Read_Magnetic_DB();
 // temporary file, so a failed save leaves no magnetic_data.bin of its own.
 void Legacy_Read_Magnetic_DB_Binary();
 void Legacy_Save_Magnetic_DB_Binary();
+// Whether the tables hold a database read whole since they were allocated.
+bool Legacy_Magnetic_DB_Filled();
+
+// ---- Listings of group num (1..1651) ----
+// Each clears mag_db_error first and writes nothing, setting it, for a group
+// outside 1..1651 (" Magnetic group number out of range: ") or tables not
+// read (" The magnetic database has not been read").
+//
+// The report for a reader on lun (6 when absent; whether lun is given also
+// chooses one line per lattice translation with its components and one per
+// position). With setting_matrix and setting_origin both given, the Wyckoff
+// positions in that setting (direct false: the inverse transformation); a
+// singular matrix writes one line on standard output only. description
+// (type-4 groups only): "BNS", "OG" or another text choosing which Wyckoff
+// list is written. Operator symbols follow legacy_hexa. Entries written four
+// or three to a line leave the last line open for the next output on lun.
+void write_magnetic_data(int32_t num, const int32_t* lun = nullptr,
+                         const vtlo::Col_Mat3<float>* setting_matrix = nullptr,
+                         const std::array<float, 3>* setting_origin = nullptr, const bool* direct = nullptr,
+                         std::optional<std::string_view> description = std::nullopt);
+// One labelled item a line, both descriptions whole.
+void Legacy_Write_Magnetic_Data_Compact(int32_t num, int32_t lun);
+// The same items without labels, one record each, on a unit opened for
+// unformatted (framed) or stream output; a failed write sets mag_db_error
+// with a message naming the unit.
+void Legacy_Write_Magnetic_Data_Binary(int32_t num, int32_t lun);
 
 // ---- The tables (read only) ----
 // Point operators, i = 1..48 (non-hexagonal) or 1..24 (hexagonal).

@@ -47,8 +47,10 @@ SPACE_GROUP_TYPE Group(const std::vector<Op_Spec>& ops, int32_t numops, int32_t 
 
 // C -1: identity and inversion, then both with (1/2, 1/2, 0) added.
 SPACE_GROUP_TYPE C_Bar1() {
-    return Group({Identity, Inversion, {Identity.rows, {0.5f, 0.5f, 0}}, {Inversion.rows, {0.5f, 0.5f, 0}}}, 1, 2,
-                 {{0.5f, 0.5f, 0}});
+    SPACE_GROUP_TYPE g = Group({Identity, Inversion, {Identity.rows, {0.5f, 0.5f, 0}}, {Inversion.rows, {0.5f, 0.5f, 0}}},
+                               1, 2, {{0.5f, 0.5f, 0}});
+    g.spg_lat = "C";
+    return g;
 }
 
 ATOM_LIST_TYPE Atoms(const std::vector<std::pair<std::string, Legacy_Tr>>& sites) {

@@ -6,10 +6,25 @@
 //   dump      every table within the counts (see Dump below)
 //   heads     the same without the Wyckoff positions
 //   beyond    entries past the counts and indices outside the bounds
+//   hexa:H    legacy_hexa set to H (1 or 0), as the last group built sets it
+//   list:G:LUN:DESC[:M:O:DIRECT]
+//             write_magnetic_data of group G on unit 6, LUN "-" (absent) or
+//             "6", DESC "-" (absent) or the description; M nine values by
+//             rows and O three, comma-separated, DIRECT 1 or 0 ("-" absent);
+//             then "<end>" on unit 6 closes an open line, then the state
+//   compact:G  the compact listing on unit 6, then the state
+//   binary:G:FILE:FORM  the records on FILE opened as FORM (u unformatted,
+//             s stream), then the state
 // Fields are separated by tabs; texts are written at their full width.
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "vtlo_crystallographic_symmetry.h"
+#include "vtlo_units.h"
 
 #include "vtlo_magnetic_database.h"
 
@@ -123,6 +138,50 @@ void Beyond() {
     }
 }
 
+std::vector<std::string> Split(std::string_view s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::vector<float> Numbers(const std::string& s) {
+    std::vector<float> v;
+    for (const std::string& f : Split(s, ',')) v.push_back(std::strtof(f.c_str(), nullptr));
+    return v;
+}
+
+void Listing(const std::vector<std::string>& f) {
+    const int32_t g = std::atoi(f[1].c_str());
+    const int32_t six = 6;
+    const int32_t* lun = f[2] == "-" ? nullptr : &six;
+    std::optional<std::string_view> desc;
+    if (f[3] != "-") desc = f[3];
+    vtlo::Col_Mat3<float> m;
+    std::array<float, 3> o{};
+    bool direct = true;
+    const bool setting = f.size() >= 7;
+    if (setting) {
+        const std::vector<float> mv = Numbers(f[4]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = mv[static_cast<std::size_t>(3 * i + j)];
+        const std::vector<float> ov = Numbers(f[5]);
+        o = {ov[0], ov[1], ov[2]};
+        direct = f[6] != "0";
+    }
+    write_magnetic_data(g, lun, setting && f[4] != "-" ? &m : nullptr, setting && f[5] != "-" ? &o : nullptr,
+                        setting && f[6] != "-" ? &direct : nullptr, desc);
+    vtlo::Write_Line(6, "<end>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +208,22 @@ int main(int argc, char** argv) {
             Dump(false);
         } else if (a == "beyond") {
             Beyond();
+        } else if (a.rfind("hexa:", 0) == 0) {
+            legacy_hexa = a.substr(5) == "1";
+        } else if (a.rfind("list:", 0) == 0) {
+            Listing(Split(a, ':'));
+            State("list");
+        } else if (a.rfind("compact:", 0) == 0) {
+            Legacy_Write_Magnetic_Data_Compact(std::atoi(std::string(a.substr(8)).c_str()), 6);
+            State("compact");
+        } else if (a.rfind("binary:", 0) == 0) {
+            const std::vector<std::string> f = Split(a, ':');
+            int32_t unit = -1;
+            vtlo::Open_Free_Unit(f[2], vtlo::Unit_Action::Overwrite, unit,
+                                 f[3] == "s" ? vtlo::Unit_Form::Stream : vtlo::Unit_Form::Unformatted);
+            Legacy_Write_Magnetic_Data_Binary(std::atoi(f[1].c_str()), unit);
+            vtlo::Close_Unit(unit);
+            State("binary");
         } else {
             std::fprintf(stderr, "unknown action %s\n", argv[i]);
             return 2;

@@ -34,7 +34,7 @@ def group_input(symbol):
             for i_smx in range(g.n_smx()):
                 ops.append(g(i_ltr, i_inv, i_smx))
     centred = 1 if not g.is_centric() else (2 if g.is_origin_centric() else 0)
-    lines = [f"{g.n_smx()} {centred} {g.n_ltr()} {len(ops)}"]
+    lines = [f"{g.n_smx()} {centred} {g.n_ltr()} {len(ops)} {g.conventional_centring_type_symbol()}"]
     for op in ops:
         r = op.r().as_double()
         t = op.t().as_double()

@@ -171,10 +171,11 @@ void Listing(const std::vector<std::string>& f) {
     const bool setting = f.size() >= 7;
     if (setting) {
         const std::vector<float> mv = Numbers(f[4]);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = mv[static_cast<std::size_t>(3 * i + j)];
+        if (mv.size() == 9)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) m(i + 1, j + 1) = mv[static_cast<std::size_t>(3 * i + j)];
         const std::vector<float> ov = Numbers(f[5]);
-        o = {ov[0], ov[1], ov[2]};
+        if (ov.size() == 3) o = {ov[0], ov[1], ov[2]};
         direct = f[6] != "0";
     }
     write_magnetic_data(g, lun, setting && f[4] != "-" ? &m : nullptr, setting && f[5] != "-" ? &o : nullptr,

@@ -4,8 +4,10 @@ The tests run under Debian's /usr/bin/python3 (numpy, h5py, gemmi, spglib,
 cctbx). VTLO_BUILD_DIR names the CMake build folder (default: build/ beside
 the sources); the small programs the tests drive are in its test-tools/.
 """
+import fcntl
 import os
 import pathlib
+import pickle
 import subprocess
 import sys
 
@@ -56,6 +58,25 @@ def run_tool(name, *args, input_text=None, check=True):
 @pytest.fixture(scope="session")
 def tool():
     return run_tool
+
+
+def shared_value(tmp_path_factory, name, compute):
+    """compute() made once for the whole run. In a parallel run the workers
+    share it: the first one to ask computes and stores it in the run's own
+    temporary folder, the others wait for it and load it."""
+    if not os.environ.get("PYTEST_XDIST_WORKER"):
+        return compute()
+    root = tmp_path_factory.getbasetemp().parent
+    path = root / f"{name}.pickle"
+    with open(root / f"{name}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if path.exists():
+            return pickle.loads(path.read_bytes())
+        value = compute()
+        part = root / f"{name}.part"
+        part.write_bytes(pickle.dumps(value))
+        part.replace(path)
+        return value
 
 
 def _long(item):

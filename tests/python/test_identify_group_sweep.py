@@ -35,6 +35,8 @@ import pytest
 import gemmi
 import spglib
 
+from conftest import shared_value
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TOOL = "identify_group_tool"
 GEMMI_VERSION = "0.5.7"
@@ -231,10 +233,13 @@ def records(tool):
 
 
 @pytest.fixture(scope="module")
-def standard(tool, records):
-    """Answers and standard-operation keys of the 1651 database groups."""
-    answers = run(tool, ["G " + gens for _, _, gens in records])
-    return answers, [standard_keys(a.ops) for a in answers]
+def standard(tool, records, tmp_path_factory):
+    """Answers and standard-operation keys of the 1651 database groups (made
+    once for all the workers of a parallel run)."""
+    def compute():
+        answers = run(tool, ["G " + gens for _, _, gens in records])
+        return answers, [standard_keys(a.ops) for a in answers]
+    return shared_value(tmp_path_factory, "identify_group_standard", compute)
 
 
 @pytest.fixture(scope="module")
@@ -381,11 +386,18 @@ def test_alternative_settings_have_determinant_one():
             assert det(parse_setting(text)[0]) == 1, text
 
 
+# The sweep over the alternative settings is cut into parts of every
+# PARTS-th group (of the sample when one is taken), so that a parallel run
+# spreads it over its workers; together the parts cover every group once.
+PARTS = 12
+
+
 @pytest.mark.sweep
-def test_every_magnetic_group_in_alternative_settings(tool, standard):
+@pytest.mark.parametrize("part", range(PARTS))
+def test_every_magnetic_group_in_alternative_settings(tool, standard, part):
     answers, keys = standard
     cases = []
-    for n in sample(list(range(1, 1652))):
+    for n in sample(list(range(1, 1652)))[part::PARTS]:
         for text in ALTERNATIVE[system_of(n)]:
             p, o = parse_setting(text)
             ops = transform(answers[n - 1].ops, p, o)

@@ -197,8 +197,10 @@ BOX_SAMPLE = MENDED | {1, 8, 27, 111, 283, 284, 356, 457, 498, 499, 526, 604, 61
 
 
 @pytest.mark.sweep
-def test_every_box_covers_the_cell(legacy):
-    rows = [s for s in legacy if not SAMPLED or s["row"] in BOX_SAMPLE]
+@pytest.mark.parametrize("part", range(cur.PARTS))
+def test_every_box_covers_the_cell(legacy, part):
+    rows = [s for s in legacy if not SAMPLED or s["row"] in BOX_SAMPLE][part::cur.PARTS]
+    assert rows
     bad = [(s["row"], s["hm"], n) for s in rows for n in [covers(s)] if n]
     assert bad == []
 
@@ -278,8 +280,10 @@ WYCKOFF_SAMPLE = cur.SAMPLE_ROWS | CARRIED_LETTERS | {86, 153, 202, 264}
 
 
 @pytest.mark.sweep
-def test_wyckoff_letters_agree_with_spglib(legacy, wyckoff):
-    rows = [w for w in wyckoff if not SAMPLED or w["row"] in WYCKOFF_SAMPLE]
+@pytest.mark.parametrize("part", range(cur.PARTS))
+def test_wyckoff_letters_agree_with_spglib(legacy, wyckoff, part):
+    rows = cur.by_orbit_count([w for w in wyckoff if not SAMPLED or w["row"] in WYCKOFF_SAMPLE])[part::cur.PARTS]
+    assert rows
     # the shared helper finds the rhombohedral-axes C settings under their current names
     aliases = [dict(by_hm(legacy, hm), hm=hm.replace(" C:", " N:")) for hm in ("R 3 C:R", "R -3 C:R")]
     found = cur.wyckoff_letters(legacy + aliases, rows)
@@ -290,7 +294,7 @@ def test_wyckoff_letters_agree_with_spglib(legacy, wyckoff):
         letters = [letter for letter, _, _ in sites]
         if letters != list(cur.LETTERS[: w["norbits"]]):
             swapped.append(w["row"])
-    assert swapped == sorted(CARRIED_LETTERS & {w["row"] for w in rows})
+    assert sorted(swapped) == sorted(CARRIED_LETTERS & {w["row"] for w in rows})
 
 
 # ---------------------------------------------------------------------------

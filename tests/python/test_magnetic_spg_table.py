@@ -275,8 +275,14 @@ def parent_rows(parent):
     return out
 
 
+# The parent-group sweep is cut into parts of every PARTS-th type-IV group
+# it checks, so that a parallel run spreads it over its workers.
+PARTS = 12
+
+
 @pytest.mark.sweep
-def test_type_iv_parent_groups(table):
+@pytest.mark.parametrize("part", range(PARTS))
+def test_type_iv_parent_groups(table, part):
     from fractions import Fraction
     recs, bns_to_og = table
     turned_count = 0
@@ -288,10 +294,8 @@ def test_type_iv_parent_groups(table):
             assert 75 <= g <= 142 and rec["bns_symb"][:3] in ("P_C", "I_c"), rec["bns_symb"]
     assert turned_count == 68
     chosen = set(serials())
-    for r in type_iv:
+    for r in [r for r in type_iv if bns_to_og_inverse(bns_to_og)[r] in chosen][part::PARTS]:
         rec = recs[r]
-        if bns_to_og_inverse(bns_to_og)[r] not in chosen:
-            continue
         parent = rec["uni"].split("[")[1][:-1]
         turned = parent.startswith("r")
         parent = parent.lstrip("r")

@@ -26,14 +26,28 @@ CLOCK = re.compile(rb"Date and time:|CPU")
 STAMP = re.compile(rb"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d(\.\d+)?")
 
 
-def run(folder, threads):
+def start(folder, threads):
+    """Starts Ombrix in folder with the given thread count; its standard
+    output and error go to files beside the folder."""
     exe = build_dir() / "bin" / "Ombrix"
     if not exe.exists():
         pytest.fail(f"the Ombrix executable {exe} is not built")
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    res = subprocess.run([str(exe), "synth"], cwd=folder, env=env, capture_output=True, timeout=900)
-    assert res.returncode == 0, (res.stdout + res.stderr)[-3000:].decode(errors="replace")
-    return res.stdout
+    with open(f"{folder}.out", "wb") as out, open(f"{folder}.err", "wb") as err:
+        return subprocess.Popen([str(exe), "synth"], cwd=folder, env=env, stdout=out, stderr=err)
+
+
+def finish(folder, proc):
+    """Waits for a run started by start() and returns its standard output."""
+    try:
+        rc = proc.wait(timeout=900)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise
+    stdout = pathlib.Path(f"{folder}.out").read_bytes()
+    assert rc == 0, (stdout + pathlib.Path(f"{folder}.err").read_bytes())[-3000:].decode(errors="replace")
+    return stdout
 
 
 def outputs(folder, inputs):
@@ -53,18 +67,28 @@ def without_clock(data):
                          ids=["noise-free", "library", "twin-satellites", "pairs-masks", "poisson"])
 def test_outputs_do_not_depend_on_the_thread_count(tmp_path, spec):
     # The run's files are written once (the writer is seeded: the same bytes
-    # every time) and each thread count runs on a copy of them.
+    # every time) and each thread count runs on a copy of them, the runs side
+    # by side.
     written = tmp_path / "inputs"
     dataset.write(dataset.build(spec), written)
-    runs = {}
+    started = {}
     for threads in THREADS:
         folder = tmp_path / f"t{threads}"
         shutil.copytree(written, folder)
         inputs = {p.relative_to(folder) for p in folder.rglob("*") if p.is_file()}
-        stdout = run(folder, threads)
-        files = outputs(folder, inputs)
-        files["<standard output>"] = stdout
-        runs[threads] = files
+        started[threads] = (folder, inputs, start(folder, threads))
+    runs = {}
+    try:
+        for threads, (folder, inputs, proc) in started.items():
+            stdout = finish(folder, proc)
+            files = outputs(folder, inputs)
+            files["<standard output>"] = stdout
+            runs[threads] = files
+    finally:
+        for _, _, proc in started.values():
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
     one = runs[1]
     assert len(one) > 3 and any(k.endswith(".hkl") for k in one)
     for threads in THREADS[1:]:

@@ -623,13 +623,26 @@ def wyckoff_letters(settings, rows):
 
 # A fixed sample for VTLO_SWEEP_SAMPLE: the pinned rows and every 25th.
 SAMPLE_ROWS = {1, 2, 3, 5, 6, 7, 17, 59, 60, 61, 176, 177, 203, 204, 268, 269, 273} | set(range(1, 274, 25))
+# A long sweep is cut into parts of every PARTS-th row (of the sample when
+# one is taken), so that a parallel run spreads it over its workers; together
+# the parts cover every row once.
+PARTS = 12
+
+
+def by_orbit_count(rows):
+    """The Wyckoff rows, most orbits first: dealt out in turn, every part of
+    the letter sweep gets its share of the costly rows."""
+    return sorted(rows, key=lambda r: -r["norbits"])
 
 
 @pytest.mark.sweep
-def test_wyckoff_letters_agree_with_spglib(settings, wyckoff):
+@pytest.mark.parametrize("part", range(PARTS))
+def test_wyckoff_letters_agree_with_spglib(settings, wyckoff, part):
     rows = wyckoff
     if os.environ.get("VTLO_SWEEP_SAMPLE"):
         rows = [r for r in wyckoff if r["row"] in SAMPLE_ROWS]
+    rows = by_orbit_count(rows)[part::PARTS]
+    assert rows
     found = wyckoff_letters(settings, rows)
     for r in rows:
         sites, general_letters = found[r["row"]]

@@ -7,6 +7,9 @@ run's header values, the counts as 32-bit integers of extents
 [frames][x][z] (z fastest), deflate-compressed one frame per chunk, and the
 table of scanned variables (names, scanned flags, data[variable][frame]).
 """
+import concurrent.futures
+import zlib
+
 import h5py
 import numpy as np
 
@@ -61,8 +64,13 @@ def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.
                                 chunks=(1, nx, nz), compression="gzip", compression_opts=compression)
         totals = np.zeros(nframes, dtype=np.float32)
         if frames is None:
-            # A scan held whole is written in one call.
-            data[...] = counts
+            # A scan held whole: its frames are deflated side by side (zlib
+            # lets other threads run while it compresses) and stored as the
+            # chunks the deflate filter would have made, byte for byte.
+            with concurrent.futures.ThreadPoolExecutor() as pool:
+                deflated = pool.map(lambda img: zlib.compress(img.tobytes(), compression), counts)
+                for i, chunk in enumerate(deflated):
+                    data.id.write_direct_chunk((i, 0, 0), chunk)
             totals[:] = counts.reshape(nframes, -1).sum(axis=1, dtype=np.int64)
         else:
             for i in range(nframes):

@@ -42,8 +42,9 @@ public:
         std::size_t k = 0;
         std::string out;
         for (float v : values) {
-            const std::string f = s.substr(k * std::size_t(w), std::size_t(w));
-            out += f[0] != ' ' && w > 1 ? " " + vtlo::Fmt(narrow, vtlo::Fmt_Lossless(v)) : f;
+            const std::size_t at = k * std::size_t(w);
+            const std::string f = at < s.size() ? s.substr(at, std::size_t(w)) : std::string(std::size_t(w), ' ');
+            out += !f.empty() && f[0] != ' ' && w > 1 ? " " + vtlo::Fmt(narrow, vtlo::Fmt_Lossless(v)) : f;
             ++k;
         }
         return out;

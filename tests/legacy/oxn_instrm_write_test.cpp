@@ -685,3 +685,28 @@ TEST_F(Writer, UnitThatIsNotOpen) {
     }
     EXPECT_FALSE(std::filesystem::exists("fort.77"));
 }
+
+TEST_F(Writer, LaueInstrumentFromAFile) {
+    // the every-keyword file as a Laue instrument with a band: the file form
+    // gains WAVE_LIMITS after WAVE and loses UBMAT and DET_ALPHAS, the listing
+    // gains the band and loses the wavelength line
+    std::string text = Every_Keyword;
+    text.replace(text.find("GEOM 1 Normal_Beam_Geo"), 22, "GEOM 3 Laue_flat");
+    text.replace(text.find("WAVE 1.2\n"), 9, "WAVE 1.2\nWAVE_LIMITS 0.8 3.25\n");
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(file("laue.geom", text));
+    ASSERT_FALSE(Instrm_Error) << msg();
+    std::string want = Golden_Every_File;
+    want.replace(want.find("GEOM 1 Normal_Beam_G\n"), 21, "GEOM 3 Laue_flat\n");
+    want.replace(want.find("WAVE         1.20000\n"), 21, "WAVE         1.20000\nWAVE_LIMITS    0.800   3.250\n");
+    const std::size_t ub = want.find("UBMAT\n");
+    want.erase(ub, want.find("SETTING") - ub);
+    want.erase(want.find("DET_ALPHAS\n"));
+    EXPECT_EQ(written(true), want);
+    std::string listing = Golden_Every_Listing;
+    listing.replace(listing.find("GEOM: Normal_Beam_G  \n"), 22, "GEOM: Laue_flat      \n");
+    listing.replace(listing.find("  HORIZ_SIZE:"), 0,
+                    "  LAMBDA_MIN:    0.800 Angstroms\n  LAMBDA_MAX:    3.250 Angstroms\n");
+    listing.erase(listing.find("  WAVELENGTH:"), std::string("  WAVELENGTH:  1.2000 angstroms\n").size());
+    EXPECT_EQ(written(false), listing);
+}

@@ -881,3 +881,25 @@ TEST(TarvoRefinement, NudgedAndEndOfRunSolutions) {
     EXPECT_EQ(out.rfind(" => ", 0), 0u);
     EXPECT_TRUE(fx.Text(".ubm").empty());
 }
+
+TEST(TarvoIntegration, LargeApproximateIntensityKeepsTheReflectionStrong) {
+    // The two-thirds rule is TarvoLegacy's alone: an approximate intensity
+    // of 1.6 times the integrated one changes nothing here.
+    Numor_Fixture fx("approximate");
+    Small_Window();
+    config.fill_library = 2;
+    config.sigbg_limit = 20.0f;
+    const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    Numor_Work w;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+    ASSERT_TRUE(Omega_Profile(fx.num, fx.st, w));
+    ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, w));
+    w.Ia = 1.6 * 400.0 * n;
+    EXPECT_TRUE(Integrate_Reflection(fx.num, fx.st, w));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(w.strong);
+    EXPECT_EQ(Flag(w, 2), 0);
+    EXPECT_FALSE(Contains(fx.Text(".ans"), "< 2/3 Approximate Intensity"));
+    EXPECT_EQ(fx.st.library.count, 1);
+}

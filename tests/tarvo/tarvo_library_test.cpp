@@ -8,6 +8,7 @@
 #include <random>
 
 #include "tarvo_integrate_fixture.h"
+#include "tarvo_adapter.h"
 #include "tarvo_library.h"
 #include "tarvo_run.h"
 #include "tarvo_test_support.h"
@@ -162,6 +163,7 @@ TEST(TarvoListings, TwinBlockLegendAndHeader) {
     config.j_last = 29;
     config.k_first_saved = 1;
     config.k_last_saved = 40;
+    configured_frames = {1, 40};  // where TarvoLegacy keeps the window
     EXPECT_EQ(Twin_Block({{{1, 0, 0}, {0, -1, 0}, {0.5f, 0, -1}}}),
               "\n Masking of Reflections from a Twin Included.\n"
               " Transformation Matrix between the Orientation Matrices: \n"
@@ -268,13 +270,22 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(" !!! cannot read Numor 000001 Skipped !!!\n"), std::string::npos);
-    EXPECT_NE(out.find("      2 **** The Number of Frames is < 2, Skipped\n"), std::string::npos);
-    EXPECT_NE(out.find("      3 **** The scan has no Step, Skipped\n"), std::string::npos);
+    // These tests run against TarvoLegacy too, with its own skip texts and
+    // no folder for ellipse files.
+    const bool legacy = Tarvo_Legacy_Build();
+    EXPECT_NE(out.find(legacy ? " !!! The Number of Frames is < 2. Numor      2 Skipped !!!\n"
+                              : "      2 **** The Number of Frames is < 2, Skipped\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(legacy ? " !!! The scan has no Step. Numor      3 Skipped !!!\n"
+                              : "      3 **** The scan has no Step, Skipped\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find(" => Cpu-Time: "), std::string::npos);
     const auto lib = Lines(Slurp("t.lib"));
     ASSERT_EQ(lib.size(), 1u);
     EXPECT_EQ(lib[0].substr(0, 7), "     4.");
-    EXPECT_TRUE(std::filesystem::is_directory("Ellipsoids"));
+    EXPECT_EQ(std::filesystem::is_directory("Ellipsoids"), !legacy);
     EXPECT_EQ(Lines(fx.Text(".ubm")).size(), 2u);  // the warning: one strong reflection
     // The library cannot be rewritten: status 1, the old file kept.
     Put("t.lib", "old\n");

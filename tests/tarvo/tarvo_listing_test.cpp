@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tarvo_adapter.h"
 #include "tarvo_listing.h"
 #include "tarvo_vtlo_mod.h"
 
@@ -35,7 +36,13 @@ TEST(TarvoListing, Banner) {
     det_cols = 24;
     row_pixel_size = 2.0f;
     col_pixel_size = 1.25f;
-    const std::vector<std::string> b = Banner_Lines();
+    std::vector<std::string> b = Banner_Lines();
+    // TarvoLegacy (these tests run against it too) has no NeXus line.
+    if (Tarvo_Legacy_Build()) {
+        ASSERT_EQ(b.size(), 13u);
+        for (const auto& l : b) EXPECT_EQ(l.find("NEXUS"), std::string::npos) << l;
+        b.insert(b.begin() + 8, "        This new version is able to read the OXN NEXUS files from k5 and k12        ");
+    }
     ASSERT_EQ(b.size(), 14u);
     EXPECT_EQ(b[0], "");
     EXPECT_EQ(b[1], std::string(84, '-'));
@@ -49,7 +56,7 @@ TEST(TarvoListing, Banner) {
     EXPECT_EQ(b[12], "                             Pixel size:  2.000 x  1.250 (mm^2)");
     EXPECT_EQ(b[13], " ");
     det_rows = 1000;
-    EXPECT_EQ(Banner_Lines()[11], " Detector dimensions.  Number of pixels: *** x  24");
+    EXPECT_EQ(Banner_Lines()[Tarvo_Legacy_Build() ? 10 : 11], " Detector dimensions.  Number of pixels: *** x  24");
 }
 
 TEST(TarvoListing, SummaryOfTheDefaults) {

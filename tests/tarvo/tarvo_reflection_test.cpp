@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tarvo_files.h"
+#include "tarvo_adapter.h"
 #include "tarvo_reflection.h"
 #include "tarvo_test_support.h"
 #include "tarvo_vtlo_mod.h"
@@ -89,7 +90,9 @@ TEST(TarvoReflectionLine, NormalBeamAndCorrection) {
 TEST(TarvoReflectionLine, NoNumbersAndLargeValues) {
     Work_Folder w("refl_nan");
     Output o = Write(0, {1, 0, 0}, NAN, 10.0f, Refl_Flags{});
-    EXPECT_EQ(o.col, "");
+    // TarvoLegacy (these tests run against it too) writes the integer
+    // layout whatever its values.
+    EXPECT_EQ(o.col, Tarvo_Legacy_Build() ? "  1234   1   0   0**********      5.00" + Angles + "   295.00A\n" : "");
     EXPECT_EQ(Lines(o.ans)[0], " Lorentz Corrected Intensity is******* (   5)");
     o = Write(1, {1, 0, 0}, 10.0f, NAN, Refl_Flags{});
     EXPECT_EQ(o.col, "  1234  1.00  0.00  0.00       5****" + Angles + " 295.0     R\n");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "tarvo_adapter.h"
 #include "tarvo_files.h"
 #include "tarvo_test_support.h"
 #include "tarvo_ubsolve.h"
@@ -144,7 +145,11 @@ TEST(TarvoUBSolution, SingularWritesNothing) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Write_UB_Offsets(A, b, x, 0));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind(" => ", 0), 0u);
+    // TarvoLegacy (these tests run against it too) prints no library line.
+    if (Tarvo_Legacy_Build())
+        EXPECT_EQ(out, "");
+    else
+        EXPECT_EQ(out.rfind(" => ", 0), 0u);
     EXPECT_EQ(x[0], 5.0f);
     EXPECT_EQ(A[0][0], 0.0f);
     EXPECT_EQ(b[0], 0.0f);

@@ -18,11 +18,16 @@
 //   binread FILE       the binary atom list of FILE read back: "ok <0|1> n
 //                      <num_atoms>", then per atom its stored fields
 //                      separated by "|" in file order (logicals 1 or 0)
+//   listing a b c al be ga
+//                      the atom listing (variant 0, unit 6) with the cell
+//                      of those constants; after the atoms one line per
+//                      atom: "u_type u11 u22 u33 u12 u13 u23" (anisotropic)
 //   tensor             per atom the constraints of a tensor at its site (no
 //                      codes, multipliers 1 and n_code 0 on entry): "label",
 //                      n_code, the six codes and the six multipliers
 // Reals are printed with 9 significant digits.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -200,6 +205,22 @@ int main(int argc, char** argv) {
         Legacy_Write_Bin_Atom_List(atoms, unit);
         vtlo::Close_Unit(unit);
         std::printf("error %d %s\n", atom_error_flag ? 1 : 0, std::string(atom_error_message.Trimmed()).c_str());
+    } else if (what == "listing" && argc > 7) {
+        for (int32_t k = 1; k <= n; ++k) {
+            ATOM_TYPE& a = atoms.atoms(k);
+            std::string kind;
+            std::cin >> kind;
+            for (float& u : a.u) std::cin >> u;
+            a.u_type = kind;
+            a.th_type = "aniso";
+        }
+        if (!std::cin) return 2;
+        LEGACY_CELL_TYPE cell;
+        Legacy_Set_Crystal_Cell({std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr)},
+                                {std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr), std::strtof(argv[7], nullptr)},
+                                cell);
+        const int32_t variant = 0, unit = 6;
+        Legacy_Write_Atom_List(atoms, &variant, &unit, &cell);
     } else if (what == "tensor") {
         for (int32_t k = 1; k <= n; ++k) {
             const ATOM_TYPE& a = atoms.atoms(k);

@@ -6,6 +6,7 @@
 #include <hdf5.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +17,11 @@
 #include <vector>
 
 #include "mdb_fixture.h"
+#include "vtlo_atom_typedef.h"
+#include "vtlo_platform.h"
+#include "vtlo_units.h"
+// the older generation's magnetic database, beside the current one of the same file name
+#include "../../legacy/atoms/vtlo_magnetic_database.h"
 #include "numor_writer.h"
 #include "ombrix_test_files.h"
 #include "ssg_groups_fixture.h"
@@ -60,6 +66,176 @@ std::vector<std::string> fields(const std::string& line, char sep) {
     }
     out.push_back(line.substr(a));
     return out;
+}
+
+// The bytes that a writer of unformatted sequential records leaves in a file.
+template <class Write>
+std::string unformatted(const fs::path& path, Write write) {
+    int32_t unit = -1;
+    if (!vtlo::Open_Free_Unit(path.string(), vtlo::Unit_Action::Overwrite, unit, vtlo::Unit_Form::Unformatted).ok())
+        return {};
+    write(unit);
+    (void)vtlo::Close_Unit(unit);
+    std::string bytes = whole(path);
+    fs::remove(path);
+    return bytes;
+}
+
+// The older generation's seeds: molecule blocks, the magnetic database (text
+// and its cache as the older reader saves it), calibrations, symmetry texts
+// and the binary space-group and atom-list records.
+void legacy_seeds() {
+    using namespace vtlo_legacy;
+    const auto bytes = [](int a, int b) { return std::string{static_cast<char>(a), static_cast<char>(b)}; };
+    const std::string t6 = "0.11 0.22 0.33 0.12 0.13 0.23", c6 = "1 2 3 4 5 6", s9 = "11 12 13 21 22 23 31 32 33";
+    seed("legacy_molecule_fuzz", bytes(60, 1) + "MOLEX 3 water c ! w\n0.1 0.2 0.3 10 20 30 euler TLS\n11 12 13 21 22 23\n" +
+                                     t6 + "\n" + c6 + "\n" + t6 + "\n" + c6 + "\n" + s9 + "\n" + s9 +
+                                     "\nO1 O 0 0 0\nH1 H 0.96 0 0 1 0 0 1.5 0.5 vary\n1 2 3 4 5\nH2 H 0 0.96 0 1 2 0\n");
+    seed("legacy_molecule_fuzz", bytes(100, 2) + "title\nMOLE 3 m zmat\nC1 C\nC2 C 1.5 0 0 1 0 0\nC3 C 1.5 109 0 2 1 0\n");
+    seed("legacy_molecule_fuzz", bytes(128 + 20, 1) + "MOLECULE 2 m s\nC1 C 1 90 0\nC2 C 2 45 45 0 0 0 1.0\n");
+    seed("legacy_molecule_fuzz", bytes(40, 1) + "MOLEX 1 m f\n0 0 0 0 0 0 polar T\n0 0 0 0 0 0\n" + t6 + "\n" + c6 +
+                                     "\nC1 C 0.1 0.2 0.3\n");
+
+    // the older database's own test databases: the synthetic one whole and
+    // cut, a damaged copy, and the cache the older reader saves of the whole
+    const fs::path dbs = fs::temp_directory_path() / ("legacy_mdb_seed_" + std::to_string(::getpid()));
+    if (vtlo::Run_Program({"/usr/bin/python3", std::string(VTLO_SOURCE_DIR) + "/tools/make_legacy_magnetic_db.py",
+                           dbs.string()}, "/dev/null") == 0) {
+        const fs::path syn = dbs / "synthetic";
+        const std::string text = whole(syn / "Databases" / "magnetic_data.txt");
+        seed("legacy_magnetic_db_fuzz", std::string(1, '\0') + text);
+        seed("legacy_magnetic_db_fuzz", std::string(1, '\0') + text.substr(0, 16384));
+        seed("legacy_magnetic_db_fuzz", std::string(1, '\0') + whole(dbs / "defects" / "cut_after_points" / "Databases" / "magnetic_data.txt"));
+        const fs::path back = fs::current_path();
+        fs::current_path(syn);
+        ::setenv("MERIDEX", syn.c_str(), 1);
+        Legacy_Read_Magnetic_DB();
+        if (!mag_db_error) Legacy_Save_Magnetic_DB_Binary();
+        if (!mag_db_error) {
+            const std::string cache = whole(syn / "magnetic_data.bin");
+            seed("legacy_magnetic_db_fuzz", std::string(1, '\1') + cache);
+            seed("legacy_magnetic_db_fuzz", std::string(1, '\1') + cache.substr(0, 16384));
+        }
+        Legacy_Free_Magnetic_DB();
+        fs::current_path(back);
+    }
+    fs::remove_all(dbs);
+
+    const auto run = [](int n, double first, double step) {
+        std::string l;
+        for (int k = 0; k < n; ++k) l += (k ? " " : "") + std::to_string(first + step * k);
+        return l;
+    };
+    const auto six_and_two = [&](double first) {
+        std::string l;
+        for (int k = 0; k < 21; ++k) l += run(6, first + 6 * k, 1.0) + "\n";
+        return l + run(2, first + 126, 1.0) + "\n";
+    };
+    seed("legacy_calibration_fuzz", std::string(1, '\0') + "K2C\n" + run(25, 10.0, 2.0) + "\n" + run(25, 0.5, 0.01) + "\n");
+    seed("legacy_calibration_fuzz", std::string(1, '\4') + "K2C\n" + run(25, 10.0, 2.0) + "\n" + run(24, 0.5, 0.01) + "\n");
+    std::string k3e = "K3E calibration\npositions: angles\n" + six_and_two(0.5) + "--- zones\n";
+    for (int l = 1; l <= 64; ++l) k3e += l == 2 ? "10 120 140 250\n" : "1 128 129 256\n";
+    k3e += "efficiencies follow\n";
+    for (int d = 1; d <= 128; ++d) k3e += six_and_two(1.0);
+    seed("legacy_calibration_fuzz", std::string(1, '\1') + k3e);
+    seed("legacy_calibration_fuzz", std::string(1, '\5') + k3e.substr(0, 4000));
+    std::string k8 = "K8 calibration\nangles of the banks\n";
+    for (int k = 1; k <= 9; ++k) k8 += std::to_string(k) + " " + std::to_string(10 * k) + ".5\n";
+    k8 += "effic d p e\n";
+    for (int d = 1; d <= 9; ++d)
+        for (int p = 1; p <= 64; p += 9) k8 += std::to_string(d) + " " + std::to_string(p) + " " + (p == 10 ? "-1" : "1.05") + "\n";
+    seed("legacy_calibration_fuzz", std::string(1, '\2') + k8);
+    seed("legacy_calibration_fuzz", std::string(1, '\6') + k8);
+    const std::string k24 = "(6) title\n30.0 10.0 20.0 5 6 7\n1.0 0.5 -1 0 2, 1.5\n";
+    seed("legacy_calibration_fuzz", std::string(1, '\3') + k24);
+    seed("legacy_calibration_fuzz", std::string(1, '\7') + k24);
+    seed("legacy_calibration_fuzz", std::string(1, '\10') + k24);
+
+    for (const char* t : {"\x18x+1/2,-y,z+1/4", "\x08-x+y,x,z+5/6", "\x01MSYM u,-v,w,0.5", "\x09-u,v,-w,0",
+                          "\x02" "Fe1_3.465", "\x02_12", "\x03x,-y,z+1/2;-x,y+1/2,-z", "\x0by,x,-z;x+1/2,y+1/2,z",
+                          "\x04-y,x-y,z+1/3", "\x07-x,-y,-z"})
+        seed("legacy_symmetry_texts_fuzz", t);
+
+    const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
+    // C -1 in the space group's record layout: the scalars and centring, each
+    // operator's rotation and translation then its text, the asymmetric unit
+    // and one orbit
+    std::string sg;
+    const auto le32 = [](std::string& b, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b += static_cast<char>((v >> (8 * k)) & 0xff);
+    };
+    const auto i32 = [&](std::string& b, int32_t v) { le32(b, static_cast<uint32_t>(v)); };
+    const auto f32 = [&](std::string& b, float v) { le32(b, std::bit_cast<uint32_t>(v)); };
+    const auto txt = [](std::string& b, const std::string& t, std::size_t w) { b += (t + std::string(w, ' ')).substr(0, w); };
+    const auto record = [&](const std::string& body) {
+        i32(sg, static_cast<int32_t>(body.size()));
+        sg += body;
+        i32(sg, static_cast<int32_t>(body.size()));
+    };
+    {
+        std::string r;
+        i32(r, 2);
+        txt(r, "C -1", 20);
+        txt(r, "-C 1", 16);
+        txt(r, "Triclinic", 12);
+        txt(r, "-1", 5);
+        txt(r, "-1", 5);
+        txt(r, "", 5);
+        txt(r, "", 90);
+        i32(r, 0);
+        txt(r, "C", 1);
+        txt(r, "aC", 2);
+        i32(r, 2);
+        for (float v : {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f}) f32(r, v);
+        txt(r, "C-centred", 51);
+        txt(r, "Centrosymmetric, -1 at the origin", 80);
+        i32(r, 2);
+        for (int k = 0; k < 3; ++k) f32(r, 0.0f);
+        i32(r, 1);
+        i32(r, 4);
+        i32(r, 0);
+        record(r);
+    }
+    const char* texts[] = {"x,y,z", "-x,-y,-z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z"};
+    for (int k = 1; k <= 4; ++k) {
+        std::string r;
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 3; ++i) i32(r, i == j ? (k % 2 ? 1 : -1) : 0);
+        for (float v : {k > 2 ? 0.5f : 0.0f, k > 2 ? 0.5f : 0.0f, 0.0f}) f32(r, v);
+        record(r);
+        std::string t;
+        txt(t, texts[k - 1], 50);
+        record(t);
+    }
+    {
+        std::string r;
+        for (float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f}) f32(r, v);
+        record(r);
+    }
+    const auto one_int = [&](int32_t v) {
+        std::string r;
+        i32(r, v);
+        return r;
+    };
+    const auto one_text = [&](const std::string& t) {
+        std::string r;
+        txt(r, t, 40);
+        return r;
+    };
+    record(one_int(1));
+    record(one_int(2));
+    record(one_text("1a"));
+    record(one_text("0,0,0"));
+    record(one_text("1/2,1/2,0"));
+    seed("legacy_binary_records_fuzz", std::string(1, '\0') + sg);
+    ATOM_LIST_TYPE atoms;
+    Legacy_Allocate_Atom_List(2, atoms);
+    atoms.atoms(1).label = "Fe1";
+    atoms.atoms(1).chem_symb = "Fe";
+    atoms.atoms(2).label = "O1";
+    atoms.atoms(2).chem_symb = "O";
+    atoms.atoms(2).x = {0.25f, 0.5f, 0.125f};
+    seed("legacy_binary_records_fuzz", std::string(1, '\1') + unformatted(tmp, [&](int32_t u) { Legacy_Write_Bin_Atom_List(atoms, u); }));
 }
 
 }  // namespace
@@ -306,6 +482,32 @@ int main(int argc, char** argv) {
         seed("legacy_patterns_fuzz", sel(12) + "t\n2\n3\n! c\n4 1 1 1 5000 2500\n10 1 13\n1 2 3 4\n1 1 1 1\n");
         seed("legacy_patterns_fuzz", sel(13) + "title\nfac_y 1\nBANK 1 RALF\n1000 1 1\n1010 2 1\n1020 3 1\n"
                                                "BANK 2\n1000 1 1\n0 0 0\n");
+        // one pattern by mode keyword: "MODE .ext" first, then the file
+        const auto mode = [&](int r, const std::string& head, const std::string& body) {
+            seed("legacy_patterns_fuzz", sel(r) + head + "\n" + body);
+        };
+        mode(14, "", "title\n10.0 0.5 21.5\n" + ints);
+        mode(30, "XYSIGMA .gr", "# title= x\n#L r(A)\n0.5 1 0 0.1\n1.0 2 0 0.1\n");
+        mode(14, "xysigma .xy", "XYDATA\nTITLE t\nINTER 1 1 1 0.25\n10 5 1\n11 6 1\n12 7 2\n");
+        mode(14, "K24 .dat", "a\nb\nc\n" + std::string(23, ' ') + "   10000" + std::string(45, ' ') +
+                                 "      100\n  24\n" + pairs + "\nEND\n");
+        mode(15, "G42", "t\n" + std::string(16, ' ') + "    6000\n   10000\n    1000     500\n" + pairs + "\n");
+        mode(14, "OLDK2C", "10.0 1.0 33.0\n" + pairs);
+        mode(30, "GSASTOF2", "t\nBANK 1 4 1 RALF 32000 320 0 0 ALT\n   32000      5    1\nBANK 2 4 1 "
+                             "CONST 1 1 0 0 ESD\n     100      10\n");
+        mode(14, "GSAS", "t\nBANK 1 24 3 CONST 1000 5 0 0 STD\n" + eights);
+        mode(14, "HRPT", "t\nfree\n5.0 0.1 7.3\n" + eights + "\n" + eights);
+        mode(14, "NLS", "! t\n10.0 1.0 33.0\n" + eights);
+        mode(14, "G41", "t\n2\n3\n! c\n4 1 1 1 5000 2500\n10 1 13\n1 2 3 4\n1 1 1 1\n");
+        mode(14, "TIMEVARIABLE", "t\n2\n3\n4\n10 1 13\n     1       100     2       200     1        50\n");
+        mode(14, "SOCABIM .uxd", "_2THETA=10\n_STEPSIZE=0.02\n_2THETACOUNTS\n10 5\n10.02 6\n");
+        mode(14, "PANALYTICAL .csv", "Title 1,t\nNo. of points,3\n[Scan points]\nh\n1,2\n2 3\n3,4\n");
+        mode(14, "PANALYTICAL .XRDML", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n"
+                                       "<endPosition>11</endPosition>\n<intensities unit=\"counts\">1 2 3</intensities>\n");
+        mode(14, "PANALYTICAL .udf", "t\nDataAngleRange,10.0,10.18,/\nScanStepSize,0.02,/\nRawScan\n"
+                                     "       1        2        3        4        5        6        7        8\n");
+        mode(14, "CIF .cif", "data_p\n_pd_block_id s1\n_pd_proc_number_of_points 2\n\nloop_\n_pd_proc_point_id\n"
+                             "_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n1 10.0 5(2)\n2 10.5 6(1)\n");
     }
     // The older background-file reader (first byte: mode and point count):
     // coefficients, points with comments, and a line that does not read.
@@ -406,5 +608,6 @@ int main(int argc, char** argv) {
                             "tth_min 10\ntth_max 80\ndelta_tth 0.1\nmonitor 1e5\ngamma 40\n");
     seed("polvex_job_fuzz", "SUM\nrectangle 20\ncalibration_gen mantid\ncalibration_path /entry/data\n"
                             "scans 3\nx\nlabel ../y\n");
+    legacy_seeds();
     return 0;
 }

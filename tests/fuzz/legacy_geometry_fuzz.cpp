@@ -1,6 +1,8 @@
 // The older instrument geometry file reader on arbitrary files: the input up
 // to its first byte 0 is the geometry file, the rest an efficiency file that
-// an "ALPHA_FILE eff" line of it may name.
+// an "ALPHA_FILE eff" line of it may name. The geometry file then has its
+// wavelength and orientation rewritten by the update (an instrument made
+// current first where the file made none) and is read again.
 #include <string>
 
 #include "fuzz_util.h"
@@ -22,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vtlo_fuzz::Write_File(eff, cut == std::string_view::npos ? std::string_view() : all.substr(cut + 1));
     Legacy_Init_Err_Instrm_Data();
     Read_Current_Instrm(dir + "/inst.geom");
+    Legacy_Init_Err_Instrm_Data();
+    if (!Current_Instrm_Set) Legacy_Set_Default_Instrument();
+    vtlo::Col_Mat3<float> ub;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) ub(i, j) = i == j ? 0.1f * static_cast<float>(i) : 0.01f * static_cast<float>(j - i);
+    Legacy_Update_Current_Instrm_File(dir + "/inst.geom", ub, 0.84f);
+    if (!Instrm_Error) Read_Current_Instrm(dir + "/inst.geom");
     vtlo_fuzz::Remove_Dir(dir);
     return 0;
 }

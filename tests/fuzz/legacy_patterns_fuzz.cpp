@@ -1,7 +1,11 @@
 // The older pattern readers on arbitrary files: the first byte chooses the
 // reader (free format, ".MDI", XY-sigma, ".gr", K2E, K2C, time-variable, old
-// K2C, GSAS, GSAS TOF bank 2, DMC, NLS, G41, ISIS banks), the rest is the
-// file. The record must come back consistent: no more points than allocated.
+// K2C, GSAS, GSAS TOF bank 2, DMC, NLS, G41, ISIS banks, one pattern by
+// mode keyword), the rest is the file. For the reader by mode the file's
+// first line gives the mode keyword and, after a blank, the extension of the
+// file's name; the selector's bit 4 asks for standard deviations. The record
+// must come back consistent: no more points than allocated.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,9 +28,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vtlo_fuzz::Work_Dir();
     if (size < 1) return 0;
     const std::string dir = vtlo_fuzz::Fresh_Dir();
+    const int reader = data[0] % 16;
+    const std::string_view body = vtlo_fuzz::As_Text(data + 1, size - 1);
+    if (reader >= 14) {
+        // "MODE .ext" on the first line, then the file
+        const std::size_t eol = std::min(body.find('\n'), body.size());
+        const std::string_view head = body.substr(0, std::min<std::size_t>(eol, 40));
+        const std::size_t blank = head.find(' ');
+        const std::string mode(head.substr(0, blank));
+        std::string ext = blank == std::string_view::npos ? ".dat" : std::string(head.substr(blank + 1));
+        for (char& c : ext)
+            if (c == '/' || c == '\\' || c == '\0') c = '_';
+        const std::string file = dir + "/pattern" + ext;
+        vtlo_fuzz::Write_File(file, body.substr(std::min(eol + 1, body.size())));
+        DIFFRACTION_PATTERN_TYPE p;
+        vtlo::Fixed_String header(256);
+        if (data[0] & 16)
+            Read_Pattern_File(file, p, mode, &header, true);
+        else if (mode.empty())
+            Read_Pattern_File(file, p);
+        else
+            Read_Pattern_File(file, p, mode, &header);
+        Check(p);
+        vtlo_fuzz::Remove_Dir(dir);
+        return 0;
+    }
     const std::string file = dir + "/pattern.dat";
-    vtlo_fuzz::Write_File(file, vtlo_fuzz::As_Text(data + 1, size - 1));
-    const int reader = data[0] % 14;
+    vtlo_fuzz::Write_File(file, body);
     if (reader == 13) {
         std::vector<DIFFRACTION_PATTERN_TYPE> pats(4);
         int32_t npats = 4;

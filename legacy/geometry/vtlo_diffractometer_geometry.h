@@ -24,7 +24,8 @@
 // routine) and leave the module's error state alone; no routine writes a
 // non-finite value and reports success. The error state (Sxtal_Geom_Error
 // with its 150-character message) is only ever set, never cleared, by the
-// module. Nothing prints except Cell_From_UB_Matrix when given a unit.
+// module. Nothing prints except Cell_From_UB_Matrix when given a unit and
+// Psi_Scan_Angles_In_Limits, which writes a failed decomposition's message.
 //
 // State, process-wide and unguarded (no two calls may overlap): the error
 // state, the detector block (zero until Set_Detector_Block runs) and the
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "vtlo_cell_metrics.h"
 #include "vtlo_colmajor.h"
@@ -370,5 +372,24 @@ void Psi_From_Angles(const Sxtal_Vec3& h, const Sxtal_Vec3& z1, float omega, flo
 void Angles_With_Horizontal_Direction(float wave, const Sxtal_Vec3& z1, const Sxtal_Mat3& ub, Sxtal_Vec3& uvw,
                                       float& psi, float& chi, float& phi, float& gamma, float& omega, float& nu,
                                       int32_t& status);
+
+// ---- Azimuthal scan within limits ------------------------------------------------
+
+// The settings (omega, chi, phi) that bring the crystal-frame vector z along
+// t = (0, sin a, cos a), turned about t by n azimuths psi from psi_start to
+// psi_end (n = 1: psi_start alone). Step k: G = R(t, psi_k) M with M the
+// rotation turning z onto t (for z opposite to t the 180-degree turn about
+// the laboratory x axis), decomposed by Get_OmegaChiPhi in degrees with the
+// structure-geometry error state cleared first; a failure prints its trimmed
+// message on standard output and leaves the slot cleared. The first
+// solution is kept when within limits (column k of the 2 x 3 table: lower
+// and upper bound of omega, chi, phi, both included), else (omega + 180,
+// -chi, phi + 180) folded into [-180, 180] when that is; otherwise the first
+// solution and psi are stored with in_limits false. The outputs are cleared
+// over their whole size first and grown to n when shorter; m receives M.
+void Psi_Scan_Angles_In_Limits(const Sxtal_Vec3& z, float a, float psi_start, float psi_end, int32_t n,
+                               vtlo::Mat_View<const float> limits, std::vector<float>& psi, std::vector<float>& omega,
+                               std::vector<float>& chi, std::vector<float>& phi, std::vector<bool>& in_limits,
+                               Sxtal_Mat3* m = nullptr);
 
 }  // namespace vtlo_legacy

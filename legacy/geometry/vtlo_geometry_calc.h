@@ -20,7 +20,8 @@
 // Nothing here prints, stops or throws.
 //
 // State, process-wide and unguarded (no two calls may overlap): the error
-// state only.
+// state and the coordination tables of the last distance search, which stay
+// until freed or replaced.
 #pragma once
 
 #include <array>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vtlo_atom_typedef.h"
 #include "vtlo_cell_metrics.h"
 #include "vtlo_colmajor.h"
 #include "vtlo_fixed_string.h"
@@ -71,5 +73,170 @@ void Make_Point_List(int32_t n, POINT_LIST_TYPE& list, int32_t& status);
 
 // Every allocated array released; Num_Points is kept.
 void Free_Point_List(POINT_LIST_TYPE& list);
+
+// ---- Distances, angles and rotation matrices (stateless) -----------------------
+
+// The angle in degrees, in [-180, 180], between the planes (u, v) and (v, w):
+// -s arccosd(n1 . n2 / |n1| / |n2|) with n1 = u x v, n2 = v x w and s the
+// sign of (n1 x n2) . v (+1 when 0); 0 when |n1| or |n2| is below 1e-5. The
+// sign is the opposite of the usual one (that of Torsion_With_Sigma).
+float Dihedral_Of_Vectors(const Geom_Vec3& u, const Geom_Vec3& v, const Geom_Vec3& w);
+
+// Dihedral_Of_Vectors of p2 - p1, p3 - p2, p4 - p3: -90 for (1, 0, 0),
+// (0, 0, 0), (0, 0, 1), (0, 1, 1); -180 for a planar trans arrangement.
+float Legacy_Torsion_Angle(const Geom_Vec3& p1, const Geom_Vec3& p2, const Geom_Vec3& p3, const Geom_Vec3& p4);
+
+// The angle in degrees, in [0, 180], between u and v under the metric G
+// (n x n) or the plain scalar product; 0 for a vector shorter than 1e-5, for
+// vectors of different lengths and for a G that is not n x n.
+float Angle_Between_Vectors(vtlo::Vec_View<const float> u, vtlo::Vec_View<const float> v,
+                            std::optional<vtlo::Mat_View<const float>> g = std::nullopt);
+float Angle_Between_Int_Vectors(vtlo::Vec_View<const int32_t> u, vtlo::Vec_View<const int32_t> v,
+                                std::optional<vtlo::Mat_View<const float>> g = std::nullopt);
+
+// x (radians) folded into (-pi, pi] for x >= -6 pi, through fmod in double.
+float Fold_Angle_Pi(float x);
+std::vector<float> Fold_Angles_Pi(const std::vector<float>& x);
+
+// x + 10 less its integer part: [0, 1) for x >= -10.
+float Reduce_Into_Cell(float x);
+std::vector<float> Reduce_Into_Cell_Array(const std::vector<float>& x);
+
+// |Cr_Orth_cel (x1 - x0)| in angstrom, in float or in double.
+float Cell_Distance(const Geom_Vec3& x0, const Geom_Vec3& x1, const LEGACY_CELL_TYPE& cell);
+double Cell_Distance_Dp(const std::array<double, 3>& x0, const std::array<double, 3>& x1,
+                        const LEGACY_CELL_TYPE& cell);
+
+// |p1 - p0| for Cartesian points (no code, or "C"); for "S" the points are
+// (r, theta, phi) with the angles in degrees; any other code gives 0. The
+// result depends on nothing else (no state is kept).
+float Legacy_Distance_By_Coord(const Geom_Vec3& p0, const Geom_Vec3& p1,
+                               std::optional<std::string_view> code = std::nullopt);
+
+// Rz(a1) Ry(a2) Rz(a3), Rx(a), Ry(a), Rz(a); angles in radians unless the
+// code is "D" or "d".
+Geom_Mat3 Get_Rotation_Matrix_ZYZ(float a1, float a2, float a3, std::optional<std::string_view> code = std::nullopt);
+Geom_Mat3 Get_Rotation_Matrix_X(float a, std::optional<std::string_view> code = std::nullopt);
+Geom_Mat3 Get_Rotation_Matrix_Y(float a, std::optional<std::string_view> code = std::nullopt);
+Geom_Mat3 Get_Rotation_Matrix_Z(float a, std::optional<std::string_view> code = std::nullopt);
+
+// ---- Standard uncertainties ------------------------------------------------------
+// Positions are fractional, their s.u. fractional per coordinate; deriv is
+// d Cr_Orth_cel / d(a, b, c, alpha, beta, gamma) as Get_Deriv_Orth_Cell gives
+// it for the cell's frame. Position and cell s.u. are taken as independent.
+
+// dis = |Cr_Orth_cel (x1 - x0)| and its s.u. from both positions and the
+// cell's scell and sang; sig 0 for coincident points. The error state is
+// untouched.
+void Distance_With_Sigma(const LEGACY_CELL_TYPE& cell, const Legacy_Orth_Derivs& deriv, const Geom_Vec3& x0,
+                         const Geom_Vec3& x1, const Geom_Vec3& s0, const Geom_Vec3& s1, float& dis, float& sig);
+
+// The angle x0-x1-x2 at x1 and its s.u., in degrees, from the three sides.
+// Clears the error state; a side at most 1e-4 sets "Some of the distances
+// between atoms are zero! " and gives 0 and 0.
+void Angle_With_Sigma(const LEGACY_CELL_TYPE& cell, const Legacy_Orth_Derivs& deriv, const Geom_Vec3& x0,
+                      const Geom_Vec3& x1, const Geom_Vec3& x2, const Geom_Vec3& s0, const Geom_Vec3& s1,
+                      const Geom_Vec3& s2, float& ang, float& sig);
+
+// The torsion angle x1-x2-x3-x4 in degrees, in [-180, 180], with the usual
+// sign (positive when, seen from atom 2 towards atom 3, atom 1 turns
+// clockwise onto atom 4), and its s.u. from an isotropic s.u. per atom.
+// Clears the error state; a bond at most 1e-4 sets "Some of the distances
+// between atoms are zero! ", a bond angle at atom 2 or 3 with |cos| above
+// 0.9999 or a negative variance "Problem in Torsion and Sigma routine!.
+// Please check!"; tau and sig are then 0.
+void Torsion_With_Sigma(const LEGACY_CELL_TYPE& cell, const Geom_Vec3& x1, const Geom_Vec3& x2, const Geom_Vec3& x3,
+                        const Geom_Vec3& x4, const Geom_Vec3& s1, const Geom_Vec3& s2, const Geom_Vec3& s3,
+                        const Geom_Vec3& s4, float& tau, float& sig);
+
+// ---- Euler angles and rotations ----------------------------------------------------
+// The two decompositions first test M: the sum of |M^T M - I| over the nine
+// elements must be finite and not above 5e-5 (a reflection passes). A matrix
+// that fails sets the routine's message and leaves the outputs as they were;
+// the error state is never cleared here, so an earlier failure stays.
+
+// M = Rz(phi) Ry(theta) Rz(chi), theta in [0, pi], phi and chi in (-pi, pi];
+// for theta 0 or pi (|M(3,3) -/+ 1| < 1e-5) phi = 0 and chi = arccos(+/-M(1,1))
+// without its sign. Radians, degrees for the code "D"/"d". Failure: " Error
+// in Get_PhiTheChi ... the input matrix is not orthogonal! ".
+void Get_PhiTheChi(const Geom_Mat3& m, float& phi, float& theta, float& chi);
+void Get_PhiTheChi_Units(const Geom_Mat3& m, float& phi, float& theta, float& chi,
+                         std::optional<std::string_view> code = std::nullopt);
+
+// M = Rz(-omega) Ry(chi) Rz(-phi), chi in [0, pi]; for chi 0 or pi omega = 0
+// and phi is taken so that the three angles rebuild M.
+// Failure: " Error in Get_OmegaChiPhi ... the input matrix is not
+// orthogonal! ".
+void Get_OmegaChiPhi(const Geom_Mat3& m, float& omega, float& chi, float& phi,
+                     std::optional<std::string_view> code = std::nullopt);
+
+// angle = arccosd((trace - 1) / 2) in [0, 180]. Near 180 (within 0.001) the
+// axis is (sqrt(M11 + 1), +/-sqrt(M22 + 1), +/-sqrt(M33 + 1)) with the signs
+// of M12 and M13 (length sqrt 2); otherwise (M23 - M32, M31 - M13, M12 - M21),
+// which is -2 sin(angle) n for the rotation about the unit axis n.
+void Get_Rotation_Axis_Angle(const Geom_Mat3& m, Geom_Vec3& axis, float& angle);
+
+// The rotation about a x b by the angle between a and b, which turns the
+// direction of a into that of b; axis (not normalised) and angle (degrees)
+// when asked for. Collinear vectors (by their largest components, within
+// 1e-5) give the identity, or the negated identity when they point opposite
+// ways, with axis 0 and angle 0; a null vector gives the identity.
+void Get_Rotation_Between_Vectors(const Geom_Vec3& a, const Geom_Vec3& b, Geom_Mat3& m, Geom_Vec3* axis = nullptr,
+                                  float* angle = nullptr);
+
+// Rx(a1) Ry(a2) Rz(a3), angles in degrees.
+Geom_Mat3 Get_Rotation_Matrix_XYZ(const Geom_Vec3& angles);
+
+// The frame of three points: e1 along C (p1 - p0), e3 normal to the plane of
+// the points, e2 = e3 x e1; F has the columns e2, e3, e1 and the angles are
+// Get_PhiTheChi(_Units) of F. Coincident or collinear points make F NaN,
+// which the decomposition refuses with its message.
+void Legacy_Angles_From_Matrix(const Geom_Vec3& p1, const Geom_Vec3& p2, const Geom_Vec3& p0, const Geom_Mat3& c,
+                               float& phi, float& theta, float& chi, Geom_Mat3* frame = nullptr,
+                               std::optional<std::string_view> code = std::nullopt);
+
+// ---- Coordination tables ----------------------------------------------------------
+// The environment of every atom of the last distance search: neighbour k of
+// atom i (k = 1 .. Neighbour_Count(i)) is the image Op(x) + t of atom
+// Neighbour_Atom(k, i) with Op the operator Neighbour_Op(k, i) and t the
+// translation Neighbour_Trans(1..3, k, i). The arrays are allocated or absent
+// together; the neighbour index varies fastest.
+struct COORDINATION_TABLES_TYPE {
+    int32_t Atom_Count = 0;                                // atoms the tables were sized for
+    int32_t Max_Neighbours = 0;                            // neighbours that fit per atom
+    std::optional<std::vector<int32_t>> Neighbour_Count;   // [atom]
+    std::optional<vtlo::Col_Matrix<int32_t>> Neighbour_Atom;  // [neighbour, atom], position in the atom list
+    std::optional<vtlo::Col_Matrix<int32_t>> Neighbour_Op;    // [neighbour, atom], operator number
+    std::optional<vtlo::Col_Matrix<float>> Neighbour_Dist;     // [neighbour, atom], angstrom
+    std::optional<vtlo::Col_Matrix<float>> Neighbour_Dist_Std;  // [neighbour, atom], its s.u.
+    std::optional<std::vector<float>> Neighbour_Trans;      // [3, neighbour, atom], fractional
+
+    // Component q of the translation of neighbour k of atom i (1-based).
+    float& Trans(int32_t q, int32_t k, int32_t i) {
+        return (*Neighbour_Trans)[Trans_Offset(q, k, i)];
+    }
+    float Trans(int32_t q, int32_t k, int32_t i) const { return (*Neighbour_Trans)[Trans_Offset(q, k, i)]; }
+    std::size_t Trans_Offset(int32_t q, int32_t k, int32_t i) const {
+        return static_cast<std::size_t>(q - 1) +
+               3 * (static_cast<std::size_t>(k - 1) +
+                    static_cast<std::size_t>(Max_Neighbours) * static_cast<std::size_t>(i - 1));
+    }
+};
+
+extern COORDINATION_TABLES_TYPE Coordination_Tables;
+
+// Replaces the tables: Atom_Count = the list's atom count n, Max_Neighbours =
+// max(trunc((dmax / 0.4)^3), n x multiplicity), returned in max_neighbours,
+// and every array allocated for them and zeroed. A limit or count whose
+// tables would not fit 32-bit extents (or not finite) sets " => Too many
+// neighbours asked for the coordination tables" before anything is
+// allocated, and a failed allocation " => No memory for the coordination
+// tables"; the tables are then freed and max_neighbours is 0. The error
+// state is not cleared.
+void Alloc_Coordination_Tables(const ATOM_LIST_TYPE& atoms, int32_t multiplicity, float dmax,
+                               int32_t& max_neighbours);
+
+// Every array released; both counts 0.
+void Free_Coordination_Tables();
 
 }  // namespace vtlo_legacy

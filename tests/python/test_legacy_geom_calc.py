@@ -1,0 +1,327 @@
+"""The older structure-geometry module against scipy's rotations, gemmi's
+orthogonalisation and uncertainties propagated with central differences in
+double precision, through the legacy_geom_calc_tool program (matrices row by
+row; 4-byte reals)."""
+import math
+
+import gemmi
+import numpy as np
+from scipy.spatial.transform import Rotation
+
+
+def run(tool, lines):
+    out = tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n")
+    blocks, cur = [], {}
+    for line in out.splitlines():
+        if line == "end":
+            blocks.append(cur)
+            cur = {}
+            continue
+        key, *vals = line.split()
+        cur[key] = np.array([float(v) for v in vals])
+    assert len(blocks) == len(lines)
+    return blocks
+
+
+def fmt(values):
+    return " ".join(repr(float(np.float32(v))) for v in np.ravel(values))
+
+
+def seeded_rotations(seed, n):
+    rots = Rotation.random(n, random_state=seed).as_matrix()
+    return [np.float32(m) for m in rots]
+
+
+def test_phi_theta_chi_equals_scipy_zyz(tool):
+    mats = seeded_rotations(2301, 60)
+    # special branches: theta 0 and pi
+    mats += [np.float32(Rotation.from_euler("ZYZ", e, degrees=True).as_matrix())
+             for e in ([0, 0, 35], [0, 0, -120], [0, 180, 50], [10, 180, -70])]
+    res = run(tool, [f"ptc {fmt(m)} D" for m in mats])
+    for m, r in zip(mats, res):
+        assert r["err"][0] == 0
+        phi, theta, chi = r["angles"]
+        want = Rotation.from_euler("ZYZ", [phi, theta, chi], degrees=True).as_matrix()
+        if 1e-3 < theta < 179.999:
+            sphi, stheta, schi = Rotation.from_matrix(m.astype(np.float64)).as_euler("ZYZ", degrees=True)
+            np.testing.assert_allclose([phi, theta, chi], [sphi, stheta, schi], atol=2e-3)
+            np.testing.assert_allclose(want, m, atol=5e-6)
+        else:
+            # theta 0 or pi: phi 0 and chi without its sign
+            assert phi == 0
+            c = math.degrees(math.acos(max(-1, min(1, m[0, 0] if theta < 90 else -m[0, 0]))))
+            assert abs(chi - c) < 2e-3
+
+
+def test_omega_chi_phi_equals_scipy_with_its_signs(tool):
+    mats = seeded_rotations(2302, 60)
+    mats += [np.float32(Rotation.from_euler("ZYZ", [-w, c, -p], degrees=True).as_matrix())
+             for w, c, p in ([0, 0, 30], [0, 0, -150], [0, 180, 110], [0, 180, -20])]
+    res = run(tool, [f"ocp {fmt(m)} D" for m in mats])
+    for m, r in zip(mats, res):
+        assert r["err"][0] == 0
+        omega, chi, phi = r["angles"]
+        rebuilt = Rotation.from_euler("ZYZ", [-omega, chi, -phi], degrees=True).as_matrix()
+        np.testing.assert_allclose(rebuilt, m, atol=1e-5)
+        if 1e-3 < chi < 179.999:
+            a1, a2, a3 = Rotation.from_matrix(m.astype(np.float64)).as_euler("ZYZ", degrees=True)
+            np.testing.assert_allclose([-omega, chi, -phi], [a1, a2, a3], atol=2e-3)
+        else:
+            assert omega == 0
+
+
+def test_non_orthogonal_matrices_fail(tool):
+    res = run(tool, ["ptc 2 0 0 0 2 0 0 0 2 D", "ocp 1 0 0 0 1 0 0 0 nan",
+                     "ptc 1 0 0 0 1 0 0 0 -1", "ocp 1 0.001 0 0 1 0 0 0 1"])
+    assert [r["err"][0] for r in res] == [1, 1, 0, 1]
+    assert list(res[0]["angles"]) == [-999, -999, -999]
+    assert list(res[1]["angles"]) == [-999, -999, -999]
+
+
+def test_axis_angle_equals_scipy_rotvec(tool):
+    mats = seeded_rotations(2303, 50)
+    res = run(tool, [f"axang {fmt(m)}" for m in mats])
+    for m, r in zip(mats, res):
+        rotvec = Rotation.from_matrix(m.astype(np.float64)).as_rotvec()
+        theta = np.linalg.norm(rotvec)
+        n = rotvec / theta
+        assert abs(r["angle"][0] - math.degrees(theta)) < 2e-3
+        if math.degrees(theta) < 179.9:
+            np.testing.assert_allclose(r["axis"], -2 * math.sin(theta) * n, atol=2e-5)
+
+
+def test_rotation_between_vectors_turns_a_onto_b(tool):
+    rng = np.random.default_rng(2304)
+    pairs = [(np.float32(rng.normal(size=3) * 3), np.float32(rng.normal(size=3))) for _ in range(50)]
+    res = run(tool, [f"between {fmt(a)} {fmt(b)}" for a, b in pairs])
+    for (a, b), r in zip(pairs, res):
+        m = r["m"].reshape(3, 3)
+        a64, b64 = a.astype(np.float64), b.astype(np.float64)
+        turned = m @ a64
+        np.testing.assert_allclose(turned / np.linalg.norm(turned), b64 / np.linalg.norm(b64), atol=2e-5)
+        angle = math.degrees(math.acos(np.dot(a64, b64) / np.linalg.norm(a64) / np.linalg.norm(b64)))
+        assert abs(r["angle"][0] - angle) < 2e-3
+        np.testing.assert_allclose(r["axis"], np.cross(a64, b64), rtol=1e-5, atol=1e-5)
+        assert abs(np.linalg.det(m) - 1) < 1e-5
+        # scipy's rotation about the same axis by the same angle
+        want = Rotation.from_rotvec(np.cross(a64, b64) / np.linalg.norm(np.cross(a64, b64))
+                                    * math.radians(angle)).as_matrix()
+        np.testing.assert_allclose(m, want, atol=2e-5)
+
+
+def test_xyz_and_zyz_matrices_equal_scipy(tool):
+    rng = np.random.default_rng(2305)
+    angles = [np.float32(rng.uniform(-180, 180, 3)) for _ in range(30)]
+    res = run(tool, [f"xyz {fmt(a)}" for a in angles] + [f"zyz {fmt(a)} D" for a in angles]
+              + [f"zyz {fmt(np.radians(a))}" for a in angles])
+    for k, a in enumerate(angles):
+        a64 = a.astype(np.float64)
+        xyz = Rotation.from_euler("XYZ", a64, degrees=True).as_matrix()  # intrinsic: Rx Ry Rz
+        np.testing.assert_allclose(res[k]["m"].reshape(3, 3), xyz, atol=2e-6)
+        zyz = Rotation.from_euler("ZYZ", a64, degrees=True).as_matrix()
+        np.testing.assert_allclose(res[len(angles) + k]["m"].reshape(3, 3), zyz, atol=2e-6)
+        np.testing.assert_allclose(res[2 * len(angles) + k]["m"].reshape(3, 3), zyz, atol=3e-6)
+
+
+def test_frame_of_three_points(tool):
+    rng = np.random.default_rng(2306)
+    cell = gemmi.UnitCell(5.1, 6.2, 7.3, 81, 97, 103)
+    c = np.array(cell.orth.mat.tolist())
+    cases = [np.float32(rng.uniform(0, 1, (3, 3))) for _ in range(20)]
+    res = run(tool, [f"frame {fmt(p[0])} {fmt(p[1])} {fmt(p[2])} {fmt(c)} D" for p in cases])
+    for p, r in zip(cases, res):
+        p = p.astype(np.float64)
+        u1 = c @ (p[0] - p[2])
+        u2 = c @ (p[1] - p[2])
+        e1 = u1 / np.linalg.norm(u1)
+        e3 = np.cross(e1, u2 / np.linalg.norm(u2))
+        e3 /= np.linalg.norm(e3)
+        e2 = np.cross(e3, e1)
+        f = np.column_stack([e2, e3, e1])
+        np.testing.assert_allclose(r["f"].reshape(3, 3), f, atol=2e-5)
+        assert r["err"][0] == 0
+        want = Rotation.from_matrix(f).as_euler("ZYZ", degrees=True)
+        np.testing.assert_allclose(r["angles"], want, atol=5e-3)
+
+
+# ---- uncertainties ---------------------------------------------------------------
+
+def orth(p):
+    """Crystal-to-Cartesian matrix with x along a and z along c* (gemmi's)."""
+    return np.array(gemmi.UnitCell(*p).orth.mat.tolist())
+
+
+def test_cell_frame_is_gemmis(tool):
+    cells = [(5.1, 6.2, 7.3, 81, 97, 103), (4, 4, 4, 90, 90, 90), (3.5, 3.5, 9, 90, 90, 120)]
+    res = run(tool, [f"orth {fmt(c)}" for c in cells])
+    for c, r in zip(cells, res):
+        np.testing.assert_allclose(r["m"].reshape(3, 3), orth(c), atol=2e-5)
+
+
+def central(f, x, h):
+    g = np.zeros(len(x))
+    for i in range(len(x)):
+        e = np.zeros(len(x))
+        e[i] = h
+        g[i] = (f(x + e) - f(x - e)) / (2 * h)
+    return g
+
+
+def test_distance_sigma_equals_central_differences(tool):
+    rng = np.random.default_rng(2307)
+    cases = []
+    for _ in range(25):
+        cell = np.array([rng.uniform(4, 9), rng.uniform(4, 9), rng.uniform(4, 9),
+                         rng.uniform(75, 105), rng.uniform(75, 105), rng.uniform(75, 105)])
+        su = np.concatenate([rng.uniform(0, 0.01, 3), rng.uniform(0, 0.1, 3)])
+        x = rng.uniform(0, 1, (2, 3))
+        s = rng.uniform(0, 0.002, (2, 3))
+        cases.append(tuple(np.float32(v).astype(np.float64) for v in (cell, su, x, s)))
+    res = run(tool, [f"dist {fmt(c[:3])} {fmt(c[3:])} {fmt(su)} {fmt(x)} {fmt(s)}" for c, su, x, s in cases])
+    for (cell, su, x, s), r in zip(cases, res):
+        def dist(q):
+            m = orth(q[:6])
+            return np.linalg.norm(m @ (q[9:12] - q[6:9]))
+        q = np.concatenate([cell, x[0], x[1]])
+        g = central(dist, q, 1e-6)
+        sig_q = np.concatenate([su[:3], np.radians(su[3:]), s[0], s[1]])
+        # the angle derivatives per degree, so their s.u. in degrees enter as radians
+        g[3:6] = g[3:6] * 180 / math.pi
+        want = math.sqrt(np.sum((g * sig_q) ** 2))
+        d, sig = r["dist"]
+        assert abs(d - dist(q)) < 2e-5 * d
+        assert abs(sig - want) < 1e-4 * want + 1e-7
+
+
+def test_angle_sigma_from_its_three_sides(tool):
+    """The angle's s.u. combines the s.u. of its three sides as the module
+    documents; each side's s.u. is checked against central differences."""
+    rng = np.random.default_rng(2308)
+    cases = []
+    for _ in range(20):
+        cell = np.array([rng.uniform(4, 9), rng.uniform(4, 9), rng.uniform(4, 9), 90, rng.uniform(90, 110), 90])
+        su = np.array([0.002, 0.003, 0.001, 0, 0.05, 0])
+        x = rng.uniform(0, 1, (3, 3))
+        s = rng.uniform(0, 0.002, (3, 3))
+        cases.append(tuple(np.float32(v).astype(np.float64) for v in (cell, su, x, s)))
+    lines = []
+    for c, su, x, s in cases:
+        lines.append(f"angle {fmt(c[:3])} {fmt(c[3:])} {fmt(su)} {fmt(x)} {fmt(s)}")
+        for i, j in ((0, 1), (2, 1), (0, 2)):
+            lines.append(f"dist {fmt(c[:3])} {fmt(c[3:])} {fmt(su)} {fmt(x[i])} {fmt(x[j])} {fmt(s[i])} {fmt(s[j])}")
+    res = iter(run(tool, lines))
+    for c, su, x, s in cases:
+        ang = next(res)
+        (d01, s01), (d21, s21), (d02, s02) = (next(res)["dist"] for _ in range(3))
+        m = orth(c)
+        u, v = m @ (x[0] - x[1]), m @ (x[2] - x[1])
+        want_angle = math.degrees(math.acos(np.dot(u, v) / np.linalg.norm(u) / np.linalg.norm(v)))
+        want_sig = math.degrees(math.sqrt((s02 * d02 / d01 / d21) ** 2 + (s01 / d01) ** 2 + (s21 / d21) ** 2))
+        assert ang["err"][0] == 0
+        assert abs(ang["angle"][0] - want_angle) < 5e-3
+        assert abs(ang["angle"][1] - want_sig) < 1e-4 * want_sig + 1e-6
+
+
+def test_torsion_sigma_equals_central_differences(tool):
+    rng = np.random.default_rng(2309)
+    cases = []
+    while len(cases) < 25:
+        cell = np.array([rng.uniform(4, 9), rng.uniform(4, 9), rng.uniform(4, 9),
+                         rng.uniform(80, 100), rng.uniform(80, 100), rng.uniform(80, 100)])
+        x = rng.uniform(0, 0.5, (4, 3))
+        s = rng.uniform(0, 0.003, (4, 3))
+        cases.append(tuple(np.float32(v).astype(np.float64) for v in (cell, x, s)))
+    res = run(tool, [f"torsion {fmt(c)} {fmt(x)} {fmt(s)}" for c, x, s in cases])
+    for (cell, x, s), r in zip(cases, res):
+        m = orth(cell)
+        X = (m @ x.T).T
+
+        def torsion(flat):
+            p = flat.reshape(4, 3)
+            b1, b2, b3 = p[1] - p[0], p[2] - p[1], p[3] - p[2]
+            n1, n2 = np.cross(b1, b2), np.cross(b2, b3)
+            return math.degrees(math.atan2(np.dot(np.cross(n1, n2), b2) / np.linalg.norm(b2), np.dot(n1, n2)))
+
+        g = central(torsion, X.ravel(), 1e-7).reshape(4, 3)
+        iso = np.sqrt(np.sum((np.abs(m) @ s.T).T ** 2, axis=1) / 3)
+        want = math.sqrt(sum(iso[k] ** 2 * np.sum(g[k] ** 2) for k in range(4)))
+        tau, sig = r["torsion"]
+        assert r["err"][0] == 0
+        assert abs(tau - torsion(X.ravel())) < 5e-3
+        assert abs(sig - want) < 2e-3 * want + 1e-5
+
+
+# ---- azimuthal scan of the diffractometer module -----------------------------------
+
+def omega_m(x):
+    c, s = math.cos(math.radians(x)), math.sin(math.radians(x))
+    return np.array([[c, s, 0], [-s, c, 0], [0, 0, 1]])
+
+
+def chi_m(x):
+    c, s = math.cos(math.radians(x)), math.sin(math.radians(x))
+    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
+
+
+def scan(tool, z, a, ps, pe, n, limits, stale=False):
+    line = f"psiscan {fmt(z)} {a} {ps} {pe} {n} {fmt(limits)}"
+    out = tool("legacy_geom_calc_tool", input_text=("stale\n" if stale else "") + line + "\n")
+    rows = out.splitlines()
+    assert not [r for r in rows if "Error" in r or "left over" in r]
+    m = np.array([float(v) for v in next(r for r in rows if r.startswith("m ")).split()[1:]])
+    steps = [[float(v) for v in r.split()[1:]] for r in rows if r.startswith("step")]
+    return m.reshape(3, 3), np.array(steps)
+
+
+WIDE = [-180, 180, 0, 180, -180, 180]
+
+
+def test_psi_scan_brings_z_along_t(tool):
+    rng = np.random.default_rng(2310)
+    cases = [(np.float32(rng.normal(size=3)), float(np.float32(rng.uniform(-60, 60)))) for _ in range(12)]
+    a = 25.0
+    t = np.array([0, math.sin(math.radians(a)), math.cos(math.radians(a))])
+    cases += [(np.float32(-2 * t), a), (np.float32(3 * t), a)]  # opposite to t, along t
+    for z, tilt in cases:
+        t = np.array([0, math.sin(math.radians(tilt)), math.cos(math.radians(tilt))])
+        m, steps = scan(tool, z, tilt, -90, 90, 7, WIDE)
+        z64 = z.astype(np.float64)
+        np.testing.assert_allclose(m @ z64 / np.linalg.norm(z64), t, atol=2e-5)
+        assert abs(np.linalg.det(m) - 1) < 1e-5
+        assert len(steps) == 7
+        np.testing.assert_allclose(steps[:, 0], np.linspace(-90, 90, 7), atol=1e-4)
+        for psi, w, c, f, inside in steps:
+            assert inside == 1 and 0 <= c <= 180
+            r = omega_m(w) @ chi_m(c) @ omega_m(f)
+            np.testing.assert_allclose(r @ z64 / np.linalg.norm(z64), t, atol=5e-5)
+
+
+def test_psi_scan_second_solution_and_misses(tool):
+    z = np.float32([0.3, -0.5, 0.8])
+    _, first = scan(tool, z, 10, 0, 120, 5, WIDE)
+    # chi limited to negative values: every step takes the second solution
+    _, second = scan(tool, z, 10, 0, 120, 5, [-180, 180, -180, 0, -180, 180])
+    for f, s in zip(first, second):
+        assert s[4] == 1
+        want = [(f[1] + 180 + 180) % 360 - 180, -f[2], (f[3] + 180 + 180) % 360 - 180]
+        np.testing.assert_allclose(s[1:4], want, atol=2e-3)
+        r = omega_m(s[1]) @ chi_m(s[2]) @ omega_m(s[3])
+        t = np.array([0, math.sin(math.radians(10)), math.cos(math.radians(10))])
+        np.testing.assert_allclose(r @ z / np.linalg.norm(z), t, atol=5e-5)
+    # limits no solution meets: the first solution and psi stored, not inside
+    _, missed = scan(tool, z, 10, 0, 120, 5, [500, 600, 0, 180, -180, 180])
+    np.testing.assert_allclose(missed[:, :4], first[:, :4], atol=1e-6)
+    assert not missed[:, 4].any()
+    # one step: psi_start; none: the outputs cleared
+    _, one = scan(tool, z, 10, 33, 120, 1, WIDE)
+    assert one[0][0] == 33 and one[0][4] == 1 and one[1].tolist() == [0, 0, 0, 0, 0]
+    _, none = scan(tool, z, 10, 33, 120, 0, WIDE)
+    assert none.tolist() == [[0, 0, 0, 0, 0]] * 2
+
+
+def test_psi_scan_ignores_a_stale_flag(tool):
+    z = np.float32([0.3, -0.5, 0.8])
+    _, fresh = scan(tool, z, 10, 0, 120, 5, WIDE)
+    _, after = scan(tool, z, 10, 0, 120, 5, WIDE, stale=True)
+    np.testing.assert_array_equal(fresh, after)
+    assert after[:, 4].all()

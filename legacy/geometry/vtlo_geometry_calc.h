@@ -239,4 +239,22 @@ void Alloc_Coordination_Tables(const ATOM_LIST_TYPE& atoms, int32_t multiplicity
 // Every array released; both counts 0.
 void Free_Coordination_Tables();
 
+// ---- Distance and angle listing -------------------------------------------------
+
+// Every image (operators, centring vectors, lattice translations) of every
+// atom within dmax of each atom, into the coordination tables (count, atom,
+// distance, translation; operator and s.u. stay 0), with a listing on unit
+// when given and positive: the operators combined with the inversion (for a
+// centric group, whether or not its centre lies at the origin, whose images
+// are all searched), then per atom its distance table and, for dangl above
+// 0.001, the angles at the atom between neighbours within dangl (two
+// neighbours at one place are skipped). Positions closer than 0.001 in the
+// sum of fractional differences count once per pair of atoms. Clears the
+// error state; more neighbours than Max_Neighbours set " => Too many
+// distances around atom: " with the atom's label (5 characters) and return;
+// counts the records do not hold, and translation ranges beyond 1000 cells,
+// are refused with a message of their own.
+void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                           const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
+
 }  // namespace vtlo_legacy

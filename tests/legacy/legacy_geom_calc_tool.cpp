@@ -19,6 +19,13 @@
 //   psiscan z(3) a ps pe n lo/hi(omega) lo/hi(chi) lo/hi(phi)
 //                                   Psi_Scan_Angles_In_Limits: "m", then per step
 //                                   "step psi omega chi phi in_limits"
+//   group R centred nlat lat(3 nlat) nops (rot(9) tr(3) symbol) x nops
+//                                   the space group of later searches
+//   cell a b c alpha beta gamma     the cell of later searches (frame "AC")
+//   atoms n (label x y z) x n       the atom list of later searches
+//   search dmax dangl [FILE]        List_Distances_Angles, the listing on FILE:
+//                                   "err", "msg |...|", then per neighbour
+//                                   "nb i k d t1 t2 t3"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -77,6 +84,56 @@ LEGACY_CELL_TYPE Read_Cell(std::istringstream& in, bool with_su) {
         Legacy_Set_Crystal_Cell(c, a, cell, "AC");
     }
     return cell;
+}
+
+SPACE_GROUP_TYPE Group;
+LEGACY_CELL_TYPE Cell;
+ATOM_LIST_TYPE Atoms;
+
+void Read_Group(std::istringstream& in) {
+    SPACE_GROUP_TYPE g;
+    int32_t nops = 0;
+    in >> g.numops >> g.centred >> g.num_lat;
+    g.lat_tr.Allocate(3, g.num_lat);
+    for (int32_t v = 1; v <= g.num_lat; ++v)
+        for (int q = 1; q <= 3; ++q) in >> g.lat_tr(q, v);
+    in >> nops;
+    g.multip = nops;
+    g.symop.Allocate(nops);
+    g.symb_op.Allocate(nops);
+    for (int32_t l = 1; l <= nops; ++l) {
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) in >> g.symop(l).rot(i, j);
+        for (float& t : g.symop(l).tr) in >> t;
+        std::string text;
+        in >> text;
+        g.symb_op(l) = text;
+    }
+    Group = g;
+}
+
+void Read_Atoms(std::istringstream& in) {
+    int32_t n = 0;
+    in >> n;
+    Legacy_Allocate_Atom_List(n, Atoms);
+    for (int32_t k = 1; k <= n; ++k) {
+        std::string label;
+        in >> label;
+        Atoms.atoms(k).label = label;
+        for (float& x : Atoms.atoms(k).x) in >> x;
+    }
+}
+
+void Put_Search() {
+    Put_Err();
+    std::printf("msg |%s|\n", std::string(Geom_Calc_Message.Trimmed()).c_str());
+    const auto& t = Coordination_Tables;
+    if (!t.Neighbour_Count) return;
+    for (int32_t i = 1; i <= t.Atom_Count; ++i)
+        for (int32_t k = 1; k <= (*t.Neighbour_Count)[static_cast<std::size_t>(i - 1)]; ++k)
+            std::printf("nb %d %d %.9g %.9g %.9g %.9g\n", i, (*t.Neighbour_Atom)(k, i),
+                        static_cast<double>((*t.Neighbour_Dist)(k, i)), static_cast<double>(t.Trans(1, k, i)),
+                        static_cast<double>(t.Trans(2, k, i)), static_cast<double>(t.Trans(3, k, i)));
 }
 
 void Run(const std::string& cmd, std::istringstream& in) {
@@ -161,6 +218,28 @@ void Run(const std::string& cmd, std::istringstream& in) {
         Geom_Vec3 p[4];
         for (auto& q : p) q = Read_Vec(in);
         Put_F("angle", Legacy_Torsion_Angle(p[0], p[1], p[2], p[3]));
+    } else if (cmd == "group") {
+        Read_Group(in);
+    } else if (cmd == "cell") {
+        Cell = Read_Cell(in, false);
+    } else if (cmd == "atoms") {
+        Read_Atoms(in);
+    } else if (cmd == "search") {
+        float dmax = 0, dangl = 0;
+        std::string file;
+        in >> dmax >> dangl >> file;
+        std::optional<int32_t> unit;
+        if (!file.empty()) {
+            int32_t u = 0;
+            if (vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Overwrite, u).iostat != 0) {
+                std::printf("open failed\n");
+                return;
+            }
+            unit = u;
+        }
+        List_Distances_Angles(dmax, dangl, Cell, Group, Atoms, unit);
+        if (unit) vtlo::Close_Unit(*unit);
+        Put_Search();
     } else if (cmd == "stale") {
         Geom_Calc_Set_Error("left over");
     } else if (cmd == "psiscan") {

@@ -325,3 +325,131 @@ def test_psi_scan_ignores_a_stale_flag(tool):
     _, after = scan(tool, z, 10, 0, 120, 5, WIDE, stale=True)
     np.testing.assert_array_equal(fresh, after)
     assert after[:, 4].all()
+
+
+# ---- distance listing and coordination tables ----------------------------------------
+
+def group_line(symbol):
+    """The group record from cctbx: the reduced operators, then (centric) the
+    same combined with the inversion, the centring vectors apart."""
+    from cctbx import sgtbx
+    g = sgtbx.space_group_info(symbol).group()
+    centred = 2 if g.is_origin_centric() else (0 if g.is_centric() else 1)
+    ops = [g(0, 0, i) for i in range(g.n_smx())]
+    if g.is_centric():
+        ops += [g(0, 1, i) for i in range(g.n_smx())]
+    words = [str(g.n_smx()), str(centred), str(g.n_ltr())]
+    for i in range(g.n_ltr()):
+        words += [repr(float(v)) for v in g(i, 0, 0).t().as_double()]
+    words.append(str(len(ops)))
+    for op in ops:
+        words += [str(int(v)) for v in op.r().as_double()]
+        words += [repr(float(v)) for v in op.t().as_double()]
+        words.append(op.as_xyz().replace(" ", ""))
+    return "group " + " ".join(words), g
+
+
+STRUCTURES = [
+    ("P 1", (4.1, 4.6, 5.2, 85, 95, 101), [("Fe1_a", (0.1, 0.2, 0.3)), ("O1_b", (0.6, 0.55, 0.8))], 4.3),
+    ("P 1 21/c 1", (5.2, 6.1, 7.3, 90, 104, 90), [("Cu1", (0.1, 0.2, 0.3)), ("O2", (0.35, 0.05, 0.6))], 3.6),
+    ("C 1 2/c 1", (9.5, 6.2, 7.1, 90, 112, 90), [("Na1", (0.0, 0.12, 0.25)), ("Cl1", (0.2, 0.3, 0.1))], 3.4),
+    ("F m -3 m", (5.64, 5.64, 5.64, 90, 90, 90), [("Na", (0, 0, 0)), ("Cl", (0.5, 0.5, 0.5))], 4.1),
+    ("P 4/n :1", (6.3, 6.3, 4.9, 90, 90, 90), [("Mo1", (0.25, 0.25, 0.1)), ("O5", (0.1, 0.6, 0.3))], 3.9),
+]
+
+
+def enumerate_neighbours(g, cell, atoms, dmax):
+    """Every image of every atom within dmax of each atom, by numpy over all
+    of cctbx's operators (centring and inversion included)."""
+    m = orth(cell)
+    ops = [(np.array(op.r().as_double()).reshape(3, 3), np.array(op.t().as_double())) for op in g.all_ops()]
+    rng = [int(round(dmax / cell[q] + 2.5)) for q in range(3)]
+    shifts = np.array([(a, b, c) for a in range(-rng[0], rng[0] + 1)
+                       for b in range(-rng[1], rng[1] + 1) for c in range(-rng[2], rng[2] + 1)], dtype=float)
+    result = []
+    for i, (_, x0) in enumerate(atoms):
+        x0 = np.float32(x0).astype(np.float64)
+        found = []
+        for k, (_, xk) in enumerate(atoms):
+            xk = np.float32(xk).astype(np.float64)
+            images = np.array([r @ xk + t for r, t in ops])
+            pts = (images[:, None, :] + shifts[None, :, :]).reshape(-1, 3)
+            d = np.linalg.norm((pts - x0) @ m.T, axis=1)
+            keep = pts[(d >= 0.001) & (d <= dmax)]
+            uniq = []
+            for p in keep:
+                if not any(np.sum(np.abs(p - q)) <= 0.001 for q in uniq):
+                    uniq.append(p)
+            found += [(k + 1, float(np.linalg.norm(m @ (p - x0)))) for p in uniq]
+        result.append(sorted(found))
+    return result
+
+
+def search(tool, symbol, cell, atoms, dmax, dangl=0.0, listing=None):
+    gl, g = group_line(symbol)
+    lines = [gl, f"cell {fmt(cell)}", "atoms %d %s" % (len(atoms), " ".join(
+        f"{lab} {fmt(x)}" for lab, x in atoms)), f"search {dmax} {dangl} {listing or ''}"]
+    res = tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n")
+    rows = res.splitlines()
+    err = int(next(r for r in rows if r.startswith("err")).split()[1])
+    msg = next(r for r in rows if r.startswith("msg")).split("|")[1]
+    nb = [r.split()[1:] for r in rows if r.startswith("nb ")]
+    tables = [[] for _ in atoms]
+    for i, k, d, t1, t2, t3 in nb:
+        tables[int(i) - 1].append((int(k), float(d), (float(t1), float(t2), float(t3))))
+    return g, err, msg, tables
+
+
+def test_neighbour_sets_equal_an_enumeration_over_cctbx_operators(tool):
+    for symbol, cell, atoms, dmax in STRUCTURES:
+        g, err, msg, tables = search(tool, symbol, cell, atoms, dmax)
+        assert err == 0, (symbol, msg)
+        want = enumerate_neighbours(g, cell, atoms, dmax)
+        for i, (got, exp) in enumerate(zip(tables, want)):
+            got_kd = sorted((k, d) for k, d, _ in got)
+            assert [k for k, _ in got_kd] == [k for k, _ in exp], (symbol, i)
+            np.testing.assert_allclose([d for _, d in got_kd], [d for _, d in exp], atol=2e-5, err_msg=symbol)
+
+
+def test_table_entries_reproduce_their_neighbours(tool):
+    for symbol, cell, atoms, dmax in STRUCTURES:
+        g, err, _, tables = search(tool, symbol, cell, atoms, dmax)
+        m = orth(cell)
+        ops = [(np.array(op.r().as_double()).reshape(3, 3), np.array(op.t().as_double())) for op in g.all_ops()]
+        for i, entries in enumerate(tables):
+            x0 = np.float32(atoms[i][1]).astype(np.float64)
+            for k, d, t in entries:
+                xk = np.float32(atoms[k - 1][1]).astype(np.float64)
+                # some operator of the group with the translation gives a point at distance d
+                ok = any(abs(np.linalg.norm(m @ (r @ xk + tt + np.array(t) - x0)) - d) < 2e-4 for r, tt in ops)
+                assert ok, (symbol, i, k, d, t)
+
+
+def test_too_many_neighbours(tool):
+    g, err, msg, tables = search(tool, "P 1", (0.5, 0.5, 0.5, 90, 90, 90), [("Abcdefg", (0, 0, 0))], 1.0)
+    assert err == 1
+    assert msg == " => Too many distances around atom: Abcde"
+    assert tables == [[]]
+
+
+def test_listing_lines(tool, tmp_path):
+    symbol, cell, atoms, dmax = STRUCTURES[4]
+    out = tmp_path / "dist.lis"
+    g, err, msg, tables = search(tool, symbol, cell, atoms, dmax, dangl=3.0, listing=out)
+    lines = out.read_text().split("\n")
+    assert lines[0] == "" and lines[1] == " => Symmetry operators combined with inversion centre:"
+    # four operators combined with the inversion: two full lines, then a blank one
+    assert lines[2][:9] == " => SYMM(" and lines[2][35:44] == " => SYMM(" and lines[2][9:11] == " 5"
+    assert lines[3][9:11] == " 7" and lines[4] == " " * 80
+    assert " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op." in lines
+    dist_lines = [l for l in lines if l.startswith(" ") and l[13:16] == "  (" and l[21:24] == ")-("]
+    assert len(dist_lines) == sum(len(t) for t in tables)
+    flat = [(i + 1, k, d) for i, t in enumerate(tables) for k, d, _ in t]
+    for line, (i, k, d) in zip(dist_lines, flat):
+        assert int(line[1:5]) == i and int(line[5:9]) == k
+        assert line[16:21] == atoms[i - 1][0][:5].ljust(5)
+        assert abs(float(line[31:40]) - d) < 6e-5
+        assert line[29:31] == "):"
+        assert len(line) > 85 and line[84] in "xyz-0123456789"
+    assert any(l.startswith("   -  Angles around atom: Mo1  ") for l in lines)
+    assert any(l.startswith("     Atm-1   Atm-2   Atm-3            d12 =") for l in lines)

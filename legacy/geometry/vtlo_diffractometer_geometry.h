@@ -24,8 +24,7 @@
 // routine) and leave the module's error state alone; no routine writes a
 // non-finite value and reports success. The error state (Sxtal_Geom_Error
 // with its 150-character message) is only ever set, never cleared, by the
-// module. Nothing prints except Cell_From_UB_Matrix when given a unit and
-// Psi_Scan_Angles_In_Limits, which writes a failed decomposition's message.
+// module. Nothing prints except Cell_From_UB_Matrix when given a unit.
 //
 // State, process-wide and unguarded (no two calls may overlap): the error
 // state, the detector block (zero until Set_Detector_Block runs) and the
@@ -45,6 +44,7 @@
 namespace vtlo_legacy {
 
 struct SXTAL_NUMOR_TYPE;
+struct FILE_LIST_TYPE;
 
 using Sxtal_Vec3 = std::array<float, 3>;
 using Sxtal_Mat3 = vtlo::Col_Mat3<float>;
@@ -391,5 +391,42 @@ void Psi_Scan_Angles_In_Limits(const Sxtal_Vec3& z, float a, float psi_start, fl
                                vtlo::Mat_View<const float> limits, std::vector<float>& psi, std::vector<float>& omega,
                                std::vector<float>& chi, std::vector<float>& phi, std::vector<bool>& in_limits,
                                Sxtal_Mat3* m = nullptr);
+
+// ---- Twin laws -----------------------------------------------------------------
+
+inline constexpr int32_t Max_Twin_Domains = 48;
+
+// A twin law of up to 48 domains; domain n is entry n - 1 of the arrays.
+// Twin_Kind 1: P turns the observed (hkl) into the domain's indices; 2: the
+// indices belong to a superlattice whose direct cell the matrix relates to
+// the parent cell; 3: the rows of the matrix are the Cartesian directions of
+// the domain's a, b, c; 4: domains 2 on are rotations (axis in the
+// Busing-Levy frame, angle) of the unrotated domain 1.
+struct TWIN_LAW_TYPE {
+    vtlo::Fixed_String Law_Name{80};                        // name of the law
+    int32_t Twin_Kind = 0;                                   // 1 to 4; 0 while no type was given
+    int32_t N_Domains = 0;                                   // domains in use
+    std::array<Sxtal_Mat3, Max_Twin_Domains> Dom_Matrix{};   // matrix of each domain
+    std::array<Sxtal_Mat3, Max_Twin_Domains> Dom_Inverse{};  // its inverse
+    std::array<Sxtal_Vec3, Max_Twin_Domains> Dom_Axis{};     // rotation axis (not normalised)
+    std::array<float, Max_Twin_Domains> Dom_Angle{};         // rotation angle, degrees
+};
+
+// Fills the law from keyword lines (TWIN_nam, TWIN_typ, TWIN_rot, TWIN_uma,
+// TWIN_mat, TWIN_end in the first eight columns after the leading blanks,
+// "!" and "#" comments, the first 132 characters of each line) read on unit,
+// or else taken from lines; with neither the input is empty. The name
+// becomes " No-name ", the type 0 and every matrix the identity first.
+// TWIN_rot: axis and angle as read, the matrix their rotation; TWIN_uma:
+// Rx(a1) Ry(a2) Rz(a3) with the axis and angle of that rotation (so that
+// axis and angle rebuild the matrix as for TWIN_rot); TWIN_mat: the matrix
+// as read, its inverse zero when singular. TWIN_typ 4 restarts the domains
+// at 1. done is true when the input was read to its end. Failures set the
+// module's error state: an unreadable record (the input then ends there), an
+// item whose values do not read, a type outside 1 to 4, a 49th domain
+// (" => Error: more than 48 domains in the twin law"; these return at once
+// with N_Domains untouched), and more than one domain without a type.
+void Read_Twin_Law_Input(TWIN_LAW_TYPE& twin, bool& done, std::optional<int32_t> unit = std::nullopt,
+                         const FILE_LIST_TYPE* lines = nullptr);
 
 }  // namespace vtlo_legacy

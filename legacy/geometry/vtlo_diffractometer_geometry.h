@@ -429,4 +429,14 @@ struct TWIN_LAW_TYPE {
 void Read_Twin_Law_Input(TWIN_LAW_TYPE& twin, bool& done, std::optional<int32_t> unit = std::nullopt,
                          const FILE_LIST_TYPE* lines = nullptr);
 
+// Lists the law on unit (header, name, type and its explanation, the input
+// matrices, or for type 4 the axes and angles of domains 2 on) and, for
+// types 1 to 3, completes and lists the final matrices acting on (hkl): type
+// 1 the inverses; type 2 every matrix times the inverse of domain 1's; type 3
+// G A(n)^-1 A(1) G* with A(n) the columns of domain n's rows scaled to the
+// cell lengths (a domain with a zero row, or with domain 1 having one, gets
+// zero matrices like a singular one). Type 3 without a cell sets " => Error:
+// fow TWIN_typ=3, cell must be given!" after the input lines.
+void Write_Twin_Law_Info(TWIN_LAW_TYPE& twin, int32_t unit, const LEGACY_CELL_TYPE* cell = nullptr);
+
 }  // namespace vtlo_legacy

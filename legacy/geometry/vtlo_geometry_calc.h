@@ -257,4 +257,26 @@ void Free_Coordination_Tables();
 void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
                            const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
 
+// ---- Coordination tables from symmetry ------------------------------------------------
+// Both fill Coordination_Tables, allocated beforehand for the atom list, with
+// no listing: for each centre atom every image (all operators of the group,
+// translations up to int(dmax / a) + 1 cells along a and likewise b, c) of
+// every atom within dmax, with its atom, operator and distance; positions
+// within 0.001 (sum of fractional differences) of one already taken for the
+// same atom count once. L, the room of that working list, is only a hint: the
+// list grows. Failures set the error state (it is not cleared first): more
+// neighbours than Max_Neighbours (" => Too many distances around atom: " and
+// the label's first five characters; the atom's count then stays as the
+// tables held it), tables absent or sized for fewer atoms, an atom number
+// outside the list.
+
+// Every atom's neighbours, translations included.
+void Build_Coordination_Tables(int32_t l, float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                               const ATOM_LIST_TYPE& atoms);
+
+// After atom p moved: the neighbours of p and of every atom that was or is
+// its neighbour, recomputed once each; the translations are not rewritten.
+void Update_Coordination_Tables(int32_t p, int32_t l, float dmax, const LEGACY_CELL_TYPE& cell,
+                                const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms);
+
 }  // namespace vtlo_legacy

@@ -26,6 +26,10 @@
 //   search dmax dangl [FILE]        List_Distances_Angles, the listing on FILE:
 //                                   "err", "msg |...|", then per neighbour
 //                                   "nb i k d t1 t2 t3"
+//   build L dmax                    Alloc_Coordination_Tables and Build_Coordination_Tables:
+//                                   "err", "msg |...|", per neighbour "nb i k d t1 t2 t3 op"
+//   move p x y z                    atom p moved
+//   update p L dmax                 Update_Coordination_Tables, printed as "build"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -131,9 +135,10 @@ void Put_Search() {
     if (!t.Neighbour_Count) return;
     for (int32_t i = 1; i <= t.Atom_Count; ++i)
         for (int32_t k = 1; k <= (*t.Neighbour_Count)[static_cast<std::size_t>(i - 1)]; ++k)
-            std::printf("nb %d %d %.9g %.9g %.9g %.9g\n", i, (*t.Neighbour_Atom)(k, i),
+            std::printf("nb %d %d %.9g %.9g %.9g %.9g %d\n", i, (*t.Neighbour_Atom)(k, i),
                         static_cast<double>((*t.Neighbour_Dist)(k, i)), static_cast<double>(t.Trans(1, k, i)),
-                        static_cast<double>(t.Trans(2, k, i)), static_cast<double>(t.Trans(3, k, i)));
+                        static_cast<double>(t.Trans(2, k, i)), static_cast<double>(t.Trans(3, k, i)),
+                        (*t.Neighbour_Op)(k, i));
 }
 
 void Run(const std::string& cmd, std::istringstream& in) {
@@ -240,6 +245,24 @@ void Run(const std::string& cmd, std::istringstream& in) {
         List_Distances_Angles(dmax, dangl, Cell, Group, Atoms, unit);
         if (unit) vtlo::Close_Unit(*unit);
         Put_Search();
+    } else if (cmd == "build" || cmd == "update") {
+        int32_t p = 0, l = 0;
+        float dmax = 0;
+        if (cmd == "update") in >> p;
+        in >> l >> dmax;
+        Reset_Geom_Calc_Error();
+        if (cmd == "build") {
+            int32_t m = 0;
+            Alloc_Coordination_Tables(Atoms, Group.multip, dmax, m);
+            Build_Coordination_Tables(l, dmax, Cell, Group, Atoms);
+        } else {
+            Update_Coordination_Tables(p, l, dmax, Cell, Group, Atoms);
+        }
+        Put_Search();
+    } else if (cmd == "move") {
+        int32_t p = 0;
+        in >> p;
+        for (float& x : Atoms.atoms(p).x) in >> x;
     } else if (cmd == "stale") {
         Geom_Calc_Set_Error("left over");
     } else if (cmd == "psiscan") {

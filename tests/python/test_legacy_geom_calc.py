@@ -338,6 +338,8 @@ def group_line(symbol):
     ops = [g(0, 0, i) for i in range(g.n_smx())]
     if g.is_centric():
         ops += [g(0, 1, i) for i in range(g.n_smx())]
+    # then per centring vector a copy of all so far with it added
+    ops += [g(v, inv, i) for v in range(1, g.n_ltr()) for inv in range(g.f_inv()) for i in range(g.n_smx())]
     words = [str(g.n_smx()), str(centred), str(g.n_ltr())]
     for i in range(g.n_ltr()):
         words += [repr(float(v)) for v in g(i, 0, 0).t().as_double()]
@@ -395,7 +397,7 @@ def search(tool, symbol, cell, atoms, dmax, dangl=0.0, listing=None):
     msg = next(r for r in rows if r.startswith("msg")).split("|")[1]
     nb = [r.split()[1:] for r in rows if r.startswith("nb ")]
     tables = [[] for _ in atoms]
-    for i, k, d, t1, t2, t3 in nb:
+    for i, k, d, t1, t2, t3, _ in nb:
         tables[int(i) - 1].append((int(k), float(d), (float(t1), float(t2), float(t3))))
     return g, err, msg, tables
 
@@ -453,3 +455,82 @@ def test_listing_lines(tool, tmp_path):
         assert len(line) > 85 and line[84] in "xyz-0123456789"
     assert any(l.startswith("   -  Angles around atom: Mo1  ") for l in lines)
     assert any(l.startswith("     Atm-1   Atm-2   Atm-3            d12 =") for l in lines)
+
+
+def build(tool, symbol, cell, atoms, dmax, moves=()):
+    """Build_Coordination_Tables, then for each (p, x) of moves atom p moved
+    and the tables updated, then a fresh build of the moved structure."""
+    gl, g = group_line(symbol)
+    lines = [gl, f"cell {fmt(cell)}", "atoms %d %s" % (len(atoms), " ".join(
+        f"{lab} {fmt(x)}" for lab, x in atoms)), f"build 10 {dmax}"]
+    for p, x in moves:
+        lines += [f"move {p} {fmt(x)}", f"update {p} 10 {dmax}"]
+    if moves:
+        lines.append(f"build 10 {dmax}")
+    out = tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n").split("end\n")
+    results = []
+    for block in out:
+        rows = block.splitlines()
+        if not any(r.startswith("err") for r in rows):
+            continue
+        tables = [[] for _ in atoms]
+        for r in rows:
+            if r.startswith("nb "):
+                i, k, d, t1, t2, t3, op = r.split()[1:]
+                tables[int(i) - 1].append((int(k), float(d), (float(t1), float(t2), float(t3)), int(op)))
+        err = int(next(r for r in rows if r.startswith("err")).split()[1])
+        results.append((err, tables))
+    return g, gl, results
+
+
+def test_built_tables_reproduce_positions_and_equal_the_enumeration(tool):
+    for symbol, cell, atoms, dmax in STRUCTURES:
+        g, gl, [(err, tables)] = build(tool, symbol, cell, atoms, dmax)
+        assert err == 0
+        m = orth(cell)
+        words = gl.split()
+        nlat = int(words[3])
+        nops = int(words[4 + 3 * nlat])
+        ops = []
+        at = 5 + 3 * nlat
+        for _ in range(nops):
+            r = np.array([float(v) for v in words[at:at + 9]]).reshape(3, 3)
+            t = np.array([float(v) for v in words[at + 9:at + 12]])
+            ops.append((r, t))
+            at += 13
+        want = enumerate_neighbours(g, cell, atoms, dmax)
+        for i, entries in enumerate(tables):
+            x0 = np.float32(atoms[i][1]).astype(np.float64)
+            for k, d, t, op in entries:
+                r, tt = ops[op - 1]
+                y = r @ np.float32(atoms[k - 1][1]).astype(np.float64) + tt + np.array(t)
+                assert abs(np.linalg.norm(m @ (y - x0)) - d) < 2e-5, (symbol, i, k, op, t)
+                assert all(float(v).is_integer() for v in t)
+            got = sorted((k, round(d, 4)) for k, d, _, _ in entries)
+            assert got == sorted((k, round(d, 4)) for k, d in want[i]), symbol
+
+
+def test_cubic_p1_six_neighbours_in_order(tool):
+    _, _, [(err, tables)] = build(tool, "P 1", (4, 4, 4, 90, 90, 90), [("A", (0, 0, 0))], 4.0)
+    assert [t for _, _, t, _ in tables[0]] == [(-1, 0, 0), (0, -1, 0), (0, 0, -1), (0, 0, 1), (0, 1, 0), (1, 0, 0)]
+    assert all(abs(d - 4.0) < 1e-6 and op == 1 and k == 1 for k, d, _, op in tables[0])
+    _, _, [(err, tables)] = build(tool, "P 1", (4, 4, 4, 90, 90, 90), [("A", (0, 0, 0))], 3.9)
+    assert tables == [[]]
+
+
+def test_update_after_a_move_equals_a_fresh_build(tool):
+    cell = (6.0, 6.5, 7.0, 90, 100, 90)
+    atoms = [("Fe1", (0.1, 0.1, 0.1)), ("O1", (0.3, 0.15, 0.12)), ("O2", (0.12, 0.35, 0.2)), ("O3", (0.6, 0.6, 0.6))]
+    moves = [(2, (0.55, 0.62, 0.58)), (4, (0.05, 0.12, 0.3))]
+    g, gl, results = build(tool, "P 1 21/c 1", cell, atoms, 2.6, moves)
+    assert len(results) == 4 and all(e == 0 for e, _ in results)
+    updated, fresh = results[2][1], results[3][1]
+    strip = lambda t: [(k, round(d, 5), op) for k, d, _, op in t]
+    for i in range(len(atoms)):
+        assert strip(updated[i]) == strip(fresh[i]), i
+
+
+def test_build_refuses_more_neighbours_than_the_tables_hold(tool):
+    _, _, [(err, tables)] = build(tool, "P 1", (0.5, 0.5, 0.5, 90, 90, 90), [("Abcdefg", (0, 0, 0))], 1.0)
+    assert err == 1
+    assert tables == [[]]

@@ -279,4 +279,18 @@ void Build_Coordination_Tables(int32_t l, float dmax, const LEGACY_CELL_TYPE& ce
 void Update_Coordination_Tables(int32_t p, int32_t l, float dmax, const LEGACY_CELL_TYPE& cell,
                                 const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms);
 
+// ---- P1 neighbour search ---------------------------------------------------------------
+
+// Every image of every atom of the record under lattice and centring
+// translations only (no rotation) within dmax of each atom: neighbour
+// tables, coordination, and the distinct distances by species pair (within
+// 0.001 and matching pair, Legacy_Match_Species_Pair); with unit > 0 a table
+// per atom and the neighbour matrix (images of atom j around atom i). At
+// most 3 nint(0.74048 (dmax / 1.1)^3) neighbours per atom, capped at the
+// record's neighbour extent. Clears the error state; beyond the limit
+// "Too many connected atoms! in sub. P1_dist" and return. A record whose
+// arrays do not hold its atoms is refused with a message of its own.
+void P1_dist(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, ATM_CELL_TYPE& record,
+             std::optional<int32_t> unit = std::nullopt);
+
 }  // namespace vtlo_legacy

@@ -29,6 +29,9 @@
 //   build L dmax                    Alloc_Coordination_Tables and Build_Coordination_Tables:
 //                                   "err", "msg |...|", per neighbour "nb i k d t1 t2 t3 op"
 //   move p x y z                    atom p moved
+//   p1 dmax [FILE]                  P1_dist over the atom list as a cell record: "err", "msg",
+//                                   per atom "coord i k", per neighbour "p1 i j d t1 t2 t3",
+//                                   "nd N", per distinct distance "dd d |pair|"
 //   update p L dmax                 Update_Coordination_Tables, printed as "build"
 #include <cstdio>
 #include <iostream>
@@ -259,6 +262,38 @@ void Run(const std::string& cmd, std::istringstream& in) {
             Update_Coordination_Tables(p, l, dmax, Cell, Group, Atoms);
         }
         Put_Search();
+    } else if (cmd == "p1") {
+        float dmax = 0;
+        std::string file;
+        in >> dmax >> file;
+        ATM_CELL_TYPE record;
+        Legacy_Allocate_Atm_Cell(Atoms.num_atoms, 1, dmax, record);
+        Legacy_Atom_List_To_Atm_Cell(Atoms, record);
+        std::optional<int32_t> unit;
+        if (!file.empty()) {
+            int32_t u = 0;
+            if (vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Overwrite, u).iostat != 0) {
+                std::printf("open failed\n");
+                return;
+            }
+            unit = u;
+        }
+        P1_dist(dmax, Cell, Group, record, unit);
+        if (unit) vtlo::Close_Unit(*unit);
+        Put_Err();
+        std::printf("msg |%s|\n", std::string(Geom_Calc_Message.Trimmed()).c_str());
+        for (int32_t i = 1; i <= record.nat; ++i) {
+            std::printf("coord %d %d\n", i, record.neighb(i));
+            for (int32_t k = 1; k <= record.neighb(i); ++k)
+                std::printf("p1 %d %d %.9g %.9g %.9g %.9g\n", i, record.neighb_atom(k, i),
+                            static_cast<double>(record.distance(k, i)),
+                            static_cast<double>(record.trans(record.Trans_Index(1, k, i))),
+                            static_cast<double>(record.trans(record.Trans_Index(2, k, i))),
+                            static_cast<double>(record.trans(record.Trans_Index(3, k, i))));
+        }
+        std::printf("nd %d\n", record.ndist);
+        for (int32_t e = 1; e <= record.ndist; ++e)
+            std::printf("dd %.9g |%s|\n", static_cast<double>(record.ddist(e)), record.ddlab(e).Str().c_str());
     } else if (cmd == "move") {
         int32_t p = 0;
         in >> p;

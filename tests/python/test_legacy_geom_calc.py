@@ -534,3 +534,70 @@ def test_build_refuses_more_neighbours_than_the_tables_hold(tool):
     _, _, [(err, tables)] = build(tool, "P 1", (0.5, 0.5, 0.5, 90, 90, 90), [("Abcdefg", (0, 0, 0))], 1.0)
     assert err == 1
     assert tables == [[]]
+
+
+# ---- P1 neighbour search ------------------------------------------------------------
+
+def p1(tool, symbol, cell, atoms, dmax, listing=None):
+    gl, g = group_line(symbol)
+    lines = [gl, f"cell {fmt(cell)}", "atoms %d %s" % (len(atoms), " ".join(
+        f"{lab} {fmt(x)}" for lab, x in atoms)), f"p1 {dmax} {listing or ''}"]
+    rows = tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n").splitlines()
+    err = int(next(r for r in rows if r.startswith("err")).split()[1])
+    msg = next(r for r in rows if r.startswith("msg")).split("|")[1]
+    coord = [int(r.split()[2]) for r in rows if r.startswith("coord")]
+    nb = [[] for _ in atoms]
+    for r in rows:
+        if r.startswith("p1 "):
+            i, j, d, t1, t2, t3 = r.split()[1:]
+            nb[int(i) - 1].append((int(j), float(d), (float(t1), float(t2), float(t3))))
+    nd = int(next(r for r in rows if r.startswith("nd")).split()[1])
+    dd = [r.split("|")[1] for r in rows if r.startswith("dd")]
+    return g, err, msg, coord, nb, nd, dd
+
+
+def test_p1_dist_cases(tool, tmp_path):
+    cube = (3.0, 3.0, 3.0, 90, 90, 90)
+    g, err, msg, coord, nb, nd, dd = p1(tool, "P 1", cube, [("Fe_1", (0.1, 0.2, 0.3))], 3.5)
+    assert (err, coord, nd) == (0, [6], 1)
+    assert dd == ["Fe  Fe  " + " " * 12]
+    assert sorted(t for _, _, t in nb[0]) == sorted([(-1, 0, 0), (1, 0, 0), (0, -1, 0), (0, 1, 0), (0, 0, -1), (0, 0, 1)])
+    _, _, _, coord, _, nd, _ = p1(tool, "P 1", cube, [("Fe1", (0.1, 0.2, 0.3))], 3.5)
+    assert (coord, nd) == ([6], 6)  # labels without "_" never match a pair
+    _, err, msg, _, _, _, _ = p1(tool, "P 1", (0.9, 0.9, 0.9, 90, 90, 90), [("Fe_1", (0, 0, 0))], 0.95)
+    assert (err, msg) == (1, "Too many connected atoms! in sub. P1_dist")
+
+
+def test_p1_dist_against_numpy_and_its_matrix(tool, tmp_path):
+    cell = (5.64, 5.64, 5.64, 90, 90, 90)
+    atoms = [("Na_1", (0, 0, 0)), ("Cl_1", (0.5, 0.5, 0.5)), ("Na_2", (0.5, 0.5, 0.0))]
+    out = tmp_path / "p1.lis"
+    g, err, msg, coord, nb, nd, dd = p1(tool, "F m -3 m", cell, atoms, 4.1, out)
+    assert err == 0
+    m = orth(cell)
+    lat = [np.array(g(v, 0, 0).t().as_double()) for v in range(g.n_ltr())]
+    for i, (_, xi) in enumerate(atoms):
+        want = []
+        for j, (_, xj) in enumerate(atoms):
+            pts = []
+            for a in range(-4, 5):
+                for b in range(-4, 5):
+                    for c in range(-4, 5):
+                        for v in lat:
+                            p = np.array(xj) + v + (a, b, c)
+                            d = np.linalg.norm(m @ (p - np.array(xi)))
+                            if 0.001 <= d <= 4.1 and not any(np.sum(np.abs(p - q)) <= 0.001 for q in pts):
+                                pts.append(p)
+                                want.append((j + 1, round(d, 4)))
+        assert sorted((j, round(d, 4)) for j, d, _ in nb[i]) == sorted(want)
+        assert coord[i] == len(want)
+    lines = out.read_text().split("\n")
+    k = lines.index(" Neighbouring matrix")
+    assert lines[k + 3] == "       1  2  3"
+    rows = lines[k + 5:k + 8]
+    for i, row in enumerate(rows):
+        assert int(row[:3]) == i + 1
+        assert sum(int(row[5 + 3 * j:8 + 3 * j]) for j in range(3)) == coord[i]
+    dist = [l for l in lines if l[9:13] == "   (" and l[19:22] == ")-("]
+    assert len(dist) == sum(coord)
+    assert all(len(l) == 85 for l in dist)

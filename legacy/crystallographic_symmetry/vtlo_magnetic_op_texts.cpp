@@ -1,5 +1,6 @@
 // Magnetic operator texts written and read, symmetry codes, the equivalent
 // texts of an operator in a group and products of operator texts.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -220,9 +221,11 @@ void Legacy_Equivalent_Op_Texts(const SPACE_GROUP_TYPE& spg, std::string_view op
         for (int i = 1; i <= 3; ++i) {
             float s = op.tr[static_cast<std::size_t>(i - 1)];
             for (int j = 1; j <= 3; ++j) {
-                int32_t v = 0;
-                for (int k = 1; k <= 3; ++k) v += op.rot(i, k) * r0(k, j);
-                r(i, j) = v;
+                // in double and held to 32 bits: a group read from a damaged
+                // file may hold rotation entries of any size
+                double v = 0.0;
+                for (int k = 1; k <= 3; ++k) v += static_cast<double>(op.rot(i, k)) * static_cast<double>(r0(k, j));
+                r(i, j) = static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
                 s += static_cast<float>(op.rot(i, j)) * t0[static_cast<std::size_t>(j - 1)];
             }
             t[static_cast<std::size_t>(i - 1)] = reduce(s);

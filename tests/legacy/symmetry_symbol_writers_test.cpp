@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_legacy_symmetry_symbols.h"
 
 using namespace vtlo_legacy;
@@ -351,5 +354,32 @@ TEST(SymbolWriters, SymmetryCodes) {
             EXPECT_EQ(n, c.number);
             for (int i = 0; i < 3; ++i) EXPECT_EQ(t[i], std::round(c.t[i]));
         }
+    }
+}
+
+// The images of an operator under a group's operators; an operator whose
+// rotation holds an entry of any 32-bit size (as a damaged group file may)
+// still gives a text, and the list stays within its room.
+TEST(SymbolWriters, EquivalentOperatorTexts) {
+    SPACE_GROUP_TYPE g;
+    g.num_lat = 1;
+    g.multip = 3;
+    g.symop.Allocate(3);
+    Legacy_Read_Xsym("x,y,z", 1, g.symop(1).rot, &g.symop(1).tr);
+    Legacy_Read_Xsym("-x,-y,-z", 1, g.symop(2).rot, &g.symop(2).tr);
+    Legacy_Read_Xsym("x,y,z", 1, g.symop(3).rot, &g.symop(3).tr);
+    g.symop(3).rot(1, 1) = std::numeric_limits<int32_t>::min();
+    for (std::size_t room : {3u, 2u}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        vtlo::Fixed_String_Array list(room, 40);
+        int32_t count = 0;
+        Legacy_Equivalent_Op_Texts(g, "-x,y,z+1/2", count, list);
+        ASSERT_EQ(count, static_cast<int32_t>(room));
+        EXPECT_EQ(std::string(list(1).Trimmed()), "-x,y,z+1/2");
+        Legacy_Rot r{};
+        Legacy_Tr t{};
+        Legacy_Read_Xsym(list(2).View(), 1, r, &t);
+        EXPECT_EQ(r, Rot("x,-y,-z"));
+        EXPECT_FLOAT_EQ(t[2], 0.5f);
     }
 }

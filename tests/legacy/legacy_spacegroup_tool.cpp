@@ -27,6 +27,8 @@
 // "r11 .. r33 t1 t2 t3" separated by ";".
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +77,53 @@ std::string Op_Text(const Legacy_Rot& r, const Legacy_Tr& t) {
 }
 
 std::string Err() { return std::string(legacy_symm_error ? "1" : "0") + "|" + Trim(legacy_symm_error_mess.View()); }
+
+void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
+    auto item = [&](const char* k, const std::string& v) { out << k << "=" << v << "\t"; };
+    auto texts = [&](std::initializer_list<std::pair<const char*, const vtlo::Fixed_String*>> l) {
+        for (auto& [k, v] : l) item(k, Trim(v->View()));
+    };
+    item("error", legacy_symm_error ? "1" : "0");
+    item("message", Trim(legacy_symm_error_mess.View()));
+    item("numspg", std::to_string(g.numspg));
+    texts({{"spg_symb", &g.spg_symb}, {"hall", &g.hall}, {"generalized_hall", &g.generalized_hall},
+           {"crystalsys", &g.crystalsys}, {"laue", &g.laue}, {"pg", &g.pg}, {"info", &g.info},
+           {"setting", &g.setting}, {"spg_lat", &g.spg_lat}, {"lattice_symbol", &g.lattice_symbol},
+           {"bravais", &g.bravais}, {"centre", &g.centre}});
+    item("hexagonal", g.hexagonal ? "1" : "0");
+    item("num_lat", std::to_string(g.num_lat));
+    std::string lt = g.lat_tr.Allocated() ? "" : "absent";
+    for (int j = 1; j <= g.lat_tr.Cols(); ++j)
+        for (int i = 1; i <= 3; ++i) lt += (lt.empty() ? "" : " ") + Num(g.lat_tr(i, j));
+    item("lat_tr", lt);
+    item("centred", std::to_string(g.centred));
+    item("centre_coord", Num(g.centre_coord[0]) + " " + Num(g.centre_coord[1]) + " " + Num(g.centre_coord[2]));
+    item("numops", std::to_string(g.numops));
+    item("multip", std::to_string(g.multip));
+    item("num_gen", std::to_string(g.num_gen));
+    item("symop_size", g.symop.Allocated() ? std::to_string(g.symop.Size()) : "absent");
+    std::string ops, txt;
+    for (int32_t k = 1; g.symop.Allocated() && k <= g.symop.Size(); ++k) {
+        ops += (k > 1 ? ";" : "") + Op_Text(g.symop(k).rot, g.symop(k).tr);
+        txt += (k > 1 ? ";" : "") + Trim(g.symb_op(k).View());
+    }
+    item("symop", ops);
+    item("symb_op", txt);
+    std::string au;
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 1; i <= 3; ++i) au += (au.empty() ? "" : " ") + Num(g.asym_unit(i, j));
+    item("asym_unit", au);
+    item("num_orbit", std::to_string(g.wyckoff.num_orbit));
+    std::string orbits;
+    for (int k = 1; k <= Legacy_Max_Orbits; ++k) {
+        const ORBIT_TYPE& o = g.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
+        if (o.norb == 0 && o.orbit_text.Blank() && k > g.wyckoff.num_orbit) continue;
+        orbits += (orbits.empty() ? "" : ";") + std::to_string(o.multp) + "#" + std::to_string(o.norb) +
+                  "#" + Trim(o.orbit_text.View());
+        for (int32_t j = 1; j <= o.norb; ++j) orbits += "#" + Trim(o.str_orbit(static_cast<std::size_t>(j)).View());
+    }
+    item("orbits", orbits);
+}
 
 }  // namespace
 
@@ -208,51 +257,102 @@ int main() {
                 legacy_symm_error = false;
                 Legacy_Read_Binary_SpaceGroup(g, unit, ok);
                 vtlo::Close_Unit(unit);
-                auto item = [&](const char* k, const std::string& v) { out << k << "=" << v << "\t"; };
-                auto texts = [&](std::initializer_list<std::pair<const char*, const vtlo::Fixed_String*>> l) {
-                    for (auto& [k, v] : l) item(k, Trim(v->View()));
-                };
-                item("ok", ok ? "1" : "0");
-                item("error", legacy_symm_error ? "1" : "0");
-                item("numspg", std::to_string(g.numspg));
-                texts({{"spg_symb", &g.spg_symb}, {"hall", &g.hall}, {"generalized_hall", &g.generalized_hall},
-                       {"crystalsys", &g.crystalsys}, {"laue", &g.laue}, {"pg", &g.pg}, {"info", &g.info},
-                       {"setting", &g.setting}, {"spg_lat", &g.spg_lat}, {"lattice_symbol", &g.lattice_symbol},
-                       {"bravais", &g.bravais}, {"centre", &g.centre}});
-                item("hexagonal", g.hexagonal ? "1" : "0");
-                item("num_lat", std::to_string(g.num_lat));
-                std::string lt = g.lat_tr.Allocated() ? "" : "absent";
-                for (int j = 1; j <= g.lat_tr.Cols(); ++j)
-                    for (int i = 1; i <= 3; ++i) lt += (lt.empty() ? "" : " ") + Num(g.lat_tr(i, j));
-                item("lat_tr", lt);
-                item("centred", std::to_string(g.centred));
-                item("centre_coord", Num(g.centre_coord[0]) + " " + Num(g.centre_coord[1]) + " " + Num(g.centre_coord[2]));
-                item("numops", std::to_string(g.numops));
-                item("multip", std::to_string(g.multip));
-                item("num_gen", std::to_string(g.num_gen));
-                item("symop_size", g.symop.Allocated() ? std::to_string(g.symop.Size()) : "absent");
-                std::string ops, txt;
-                for (int32_t k = 1; g.symop.Allocated() && k <= g.symop.Size(); ++k) {
-                    ops += (k > 1 ? ";" : "") + Op_Text(g.symop(k).rot, g.symop(k).tr);
-                    txt += (k > 1 ? ";" : "") + Trim(g.symb_op(k).View());
-                }
-                item("symop", ops);
-                item("symb_op", txt);
-                std::string au;
-                for (int j = 1; j <= 2; ++j)
-                    for (int i = 1; i <= 3; ++i) au += (au.empty() ? "" : " ") + Num(g.asym_unit(i, j));
-                item("asym_unit", au);
-                item("num_orbit", std::to_string(g.wyckoff.num_orbit));
-                std::string orbits;
-                for (int k = 1; k <= Legacy_Max_Orbits; ++k) {
-                    const ORBIT_TYPE& o = g.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
-                    if (o.norb == 0 && o.orbit_text.Blank() && k > g.wyckoff.num_orbit) continue;
-                    orbits += (orbits.empty() ? "" : ";") + std::to_string(o.multp) + "#" + std::to_string(o.norb) +
-                              "#" + Trim(o.orbit_text.View());
-                    for (int32_t j = 1; j <= o.norb; ++j) orbits += "#" + Trim(o.str_orbit(static_cast<std::size_t>(j)).View());
-                }
-                item("orbits", orbits);
+                out << "ok=" << (ok ? "1" : "0") << "\t";
+                Dump_Group(g, out);
             }
+        } else if (cmd == "itsym") {
+            // itsym: the symbols of the 230 generator strings, separated by "|"
+            Set_IT_Gen_Table();
+            for (int k = 1; k <= Num_IT_Gen_Strings; ++k)
+                out << (k > 1 ? "|" : "") << Trim(IT_Gen_Strings(static_cast<std::size_t>(k)).View().substr(0, 10));
+        } else if (cmd == "settab") {
+            // settab: number#hm#hall#laue#pg#asu (6 ints)#choice per entry, separated by "|"
+            Legacy_Set_Spg_Settings_Table();
+            for (int k = 1; k <= Num_Spg_Settings; ++k) {
+                const SPG_SETTING_TYPE& e = Spg_Settings(k);
+                out << (k > 1 ? "|" : "") << e.number << "#" << Trim(e.hm.View()) << "#" << Trim(e.hall.View()) << "#"
+                    << e.laue << "#" << e.pg << "#";
+                for (int i = 0; i < 6; ++i) out << (i ? " " : "") << e.asu[static_cast<std::size_t>(i)];
+                out << "#" << Trim(e.choice.View());
+            }
+        } else if (cmd == "hallops" && f.size() >= 3) {
+            // hallops|<space_gen>|<mode or ~>[|<texts>]: the group built, then the Hall text of its operators
+            // with the record after Legacy_Hall_From_Operators
+            std::vector<std::string> texts;
+            if (f.size() >= 4 && !f[3].empty()) texts = Split(f[3], ';');
+            vtlo::Fixed_String_Array gen(texts.size(), 40);
+            for (std::size_t k = 0; k < texts.size(); ++k) gen(k + 1) = texts[k];
+            std::optional<std::string_view> mode;
+            if (f[2] != "~") mode = f[2];
+            SPACE_GROUP_TYPE g;
+            Legacy_Set_SpaceGroup(f[1], g, &gen, static_cast<int32_t>(texts.size()), mode);
+            vtlo::Fixed_String text(40);
+            legacy_symm_error = false;
+            Legacy_Hall_From_Operators(g, &text);
+            out << "[" << std::string(text.View()) << "]\t";
+            Dump_Group(g, out);
+        } else if (cmd == "setsg" && f.size() >= 5) {
+            // setsg|<space_gen>|<mode or ~>|<texts ';'-separated or ~>|<prefer_hall 0/1>[|<ngen>]
+            std::vector<std::string> texts;
+            if (f[3] != "~" && !f[3].empty()) texts = Split(f[3], ';');
+            vtlo::Fixed_String_Array gen(texts.size(), 40);
+            for (std::size_t k = 0; k < texts.size(); ++k) gen(k + 1) = texts[k];
+            std::optional<int32_t> ngen;
+            if (f[3] != "~") ngen = static_cast<int32_t>(texts.size());
+            if (f.size() >= 6) ngen = std::stoi(f[5]);
+            std::optional<std::string_view> mode;
+            if (f[2] != "~") mode = f[2];
+            std::optional<bool> prefer;
+            if (f[4] == "1") prefer = false;  // present: its value does not matter
+            SPACE_GROUP_TYPE g;
+            g.numspg = 77;  // stale values the constructor must reset
+            g.wyckoff.num_orbit = 5;
+            Legacy_Set_SpaceGroup(f[1], g, f[3] == "~" ? nullptr : &gen, ngen, mode, prefer);
+            Dump_Group(g, out);
+            out << "hexa=" << (legacy_hexa ? 1 : 0) << "\tcurrent=" << (legacy_lat_letter == 0 ? '0' : legacy_lat_letter)
+                << " " << legacy_num_lat << "\t";
+        } else if (cmd == "hms" && f.size() >= 2) {
+            std::vector<Legacy_Rot> rot(24);
+            std::vector<Legacy_Tr> tr(24);
+            int32_t system = -1, centro = -1, index = -1, n = -1;
+            vtlo::Fixed_String bravais(2);
+            Get_SO_from_HMS(system, centro, index, n, rot, tr, bravais, f[1]);
+            out << Err() << "|" << system << "|" << centro << "|" << index << "|" << n << "|"
+                << std::string(bravais.View()) << "|" << (legacy_lat_letter == 0 ? '0' : legacy_lat_letter) << "|";
+            for (int32_t k = 0; k < n; ++k) out << (k ? ";" : "") << Op_Text(rot[static_cast<std::size_t>(k)], tr[static_cast<std::size_t>(k)]);
+        } else if (cmd == "subgroups" && f.size() >= 3) {
+            // subgroups|<space_gen>|<mode or ~>: each subgroup as multip#numops#numspg#hall#symb_op(';'), then
+            // the membership table as rows of 0/1 (one row per operator of the group)
+            SPACE_GROUP_TYPE g;
+            std::optional<std::string_view> mode;
+            if (f[2] != "~") mode = f[2];
+            Legacy_Set_SpaceGroup(f[1], g, nullptr, std::nullopt, mode);
+            std::vector<SPACE_GROUP_TYPE> sub(400);
+            int32_t nsg = 0;
+            std::unique_ptr<bool[]> point(new bool[static_cast<std::size_t>(g.multip) * 400]);
+            Get_T_SubGroups(g, sub, nsg, vtlo::Mat_View<bool>(point.get(), g.multip, 400, 1, g.multip));
+            out << nsg;
+            for (int32_t j = 0; j < nsg; ++j) {
+                const SPACE_GROUP_TYPE& s = sub[static_cast<std::size_t>(j)];
+                out << "|" << s.multip << "#" << s.numops << "#" << s.numspg << "#" << Trim(s.hall.View()) << "#"
+                    << Trim(s.spg_symb.View()) << "#";
+                for (int32_t k = 1; k <= s.multip; ++k) out << (k > 1 ? ";" : "") << Trim(s.symb_op(k).View());
+            }
+            out << "|";
+            for (int32_t k = 1; k <= g.multip; ++k) {
+                out << (k > 1 ? ";" : "");
+                for (int32_t j = 1; j <= nsg; ++j) out << (point[static_cast<std::size_t>((j - 1) * g.multip + k - 1)] ? '1' : '0');
+            }
+        } else if (cmd == "common" && f.size() >= 2) {
+            // common|<description>;<description>...: the common group's operator texts and its record
+            std::vector<SPACE_GROUP_TYPE> groups;
+            for (const std::string& d : Split(f[1], ';')) {
+                groups.emplace_back();
+                Legacy_Set_SpaceGroup(d, groups.back());
+            }
+            SPACE_GROUP_TYPE c;
+            Legacy_Common_SpaceGroup(groups, c);
+            Dump_Group(c, out);
         } else {
             out << "?";
         }

@@ -1,0 +1,521 @@
+// The space-group constructor: recognition of the description (a number with
+// an optional setting suffix, a Hermann-Mauguin or Hall symbol of the table,
+// an option), one analysis on the work operators, the expansion by the
+// inversion and the centring, the texts, the table data and the special
+// positions of tabulated groups.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_math_general.h"
+#include "vtlo_space_group_tables.h"
+#include "vtlo_symmetry_internal.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+constexpr int32_t kWorkOperators = 384;
+
+struct Work_State {
+    std::vector<Legacy_Rot> rot = std::vector<Legacy_Rot>(kWorkOperators);
+    std::vector<Legacy_Tr> tr = std::vector<Legacy_Tr>(kWorkOperators);
+};
+Work_State& Work() {
+    static Work_State w;
+    return w;
+}
+
+std::string_view Left_Trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+std::string_view Trim(std::string_view s) {
+    s = Left_Trim(s);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+int32_t Num_Gen_By_Number(int32_t g) {
+    if (g <= 2) return 0;
+    if (g <= 15) return 1;
+    if (g <= 74) return 2;
+    if (g <= 88) return 1;
+    if (g <= 142) return 2;
+    if (g <= 148) return 1;
+    if (g <= 167) return 2;
+    if (g <= 176) return 1;
+    if (g <= 194) return 2;
+    return 3;
+}
+
+bool Has_Colon(const vtlo::Fixed_String& s) { return s.View().find(':') != std::string_view::npos; }
+
+// The suffix of a setting ("1", "2", "R", "H", either case) picks among the
+// entries of group number g; no suffix gives origin choice 2 or hexagonal
+// axes. 0 when the suffix names no entry of the group.
+int Pick_Entry(int32_t g, std::string_view suffix) {
+    int first = 0, last = 0;
+    for (int e = 1; e <= Num_Spg_Settings; ++e)
+        if (Spg_Settings(e).number == g) {
+            if (first == 0) first = e;
+            last = e;
+        }
+    if (first == 0) return 0;
+    const std::string s = Legacy_Upper_Case(Trim(suffix));
+    auto find_suffix = [&](std::string_view tag) {
+        for (int e = first; e <= last; ++e)
+            if (Trim(Spg_Settings(e).hm.View()).ends_with(tag)) return e;
+        return 0;
+    };
+    if (s.empty()) return Has_Colon(Spg_Settings(first).hm) && first < last ? first + 1 : first;
+    if (s == "1") return find_suffix(":1");
+    if (s == "2") {
+        const int e = find_suffix(":1");
+        return e > 0 && e < last ? e + 1 : 0;
+    }
+    if (s == "R") return find_suffix(":R");
+    if (s == "H") {
+        const int e = find_suffix(":R");
+        return e > first ? e - 1 : 0;
+    }
+    return 0;
+}
+
+// A group number read as an integer list item: nullopt when the text is no number.
+std::optional<int32_t> Read_Integer(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    std::size_t end = text.find_first_of(" ,/");
+    std::string_view item = text.substr(0, end);
+    std::size_t i = 0;
+    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
+    if (i == item.size()) return std::nullopt;
+    int64_t v = 0;
+    for (; i < item.size(); ++i) {
+        if (item[i] < '0' || item[i] > '9') return std::nullopt;
+        v = v * 10 + (item[i] - '0');
+        if (v > 1000000000) return std::nullopt;
+    }
+    if (item[0] == '-') v = -v;
+    return static_cast<int32_t>(v);
+}
+
+// The table data of entry e; an error already set stays set (the symbol
+// routines clear the state).
+void Table_Data(SPACE_GROUP_TYPE& spg, int e) {
+    const bool had_error = legacy_symm_error;
+    const std::string message(legacy_symm_error_mess.View());
+    const SPG_SETTING_TYPE& s = Spg_Settings(e);
+    spg.numspg = s.number;
+    spg.spg_symb = s.hm.View();
+    spg.hall = s.hall.View();
+    Legacy_Laue_Symbol(s.laue, spg.laue);
+    Legacy_Point_Group_Symbol(s.pg, spg.pg);
+    spg.info = s.choice.View();
+    for (int i = 1; i <= 3; ++i) {
+        spg.asym_unit(i, 1) = static_cast<float>(s.asu[static_cast<std::size_t>(i - 1)]) / 24.0f;
+        spg.asym_unit(i, 2) = static_cast<float>(s.asu[static_cast<std::size_t>(i + 2)]) / 24.0f;
+    }
+    if (had_error) Legacy_Set_Symmetry_Error(message);
+}
+
+void Fill_Wyckoff(SPACE_GROUP_TYPE& spg) {
+    const vtlo::Fixed_String key(12, spg.spg_symb.View());
+    int row = 0;
+    for (int i = 1; i <= Num_Wyckoff_Rows && Legacy_Wyckoff_Info.Allocated(); ++i)
+        if (Legacy_Wyckoff_Info(i).HM_Symbol == key) {
+            row = i;
+            break;
+        }
+    if (row == 0) return;
+    const Legacy_Wyckoff_Info_Type& w = Legacy_Wyckoff_Info(row);
+    spg.wyckoff.num_orbit = std::clamp(w.Num_Orbits, 0, Legacy_Max_Orbits);
+    const int32_t nlat = std::max(spg.num_lat, 1);
+    const int32_t nrep = std::min(spg.multip / nlat, spg.symop.Size());
+    vtlo::Fixed_String text(40), shifted(40);
+    for (int k = 1; k <= spg.wyckoff.num_orbit; ++k) {
+        ORBIT_TYPE& o = spg.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
+        for (auto& s : o.str_orbit) s.Clear();
+        o.norb = 0;
+        const std::string_view rep = Left_Trim(w.Orbits(static_cast<std::size_t>(k)).View());
+        if (Trim(rep).empty()) {
+            o.multp = 0;
+            continue;
+        }
+        o.norb = 1;
+        o.str_orbit(1) = rep;
+        Legacy_Rot wm{};
+        Legacy_Tr wt{};
+        Legacy_Read_Xsym(rep, 1, wm, &wt);
+        // A special position is a singular matrix: the determinant failure is expected.
+        legacy_symm_error = false;
+        for (int32_t j = 2; j <= nrep; ++j) {
+            const SYM_OPER_TYPE& op = spg.symop(j);
+            vtlo::Col_Mat3<float> m{};
+            Legacy_Tr u{};
+            for (int i = 1; i <= 3; ++i) {
+                for (int c = 1; c <= 3; ++c) {
+                    int32_t s = 0;
+                    for (int q = 1; q <= 3; ++q) s += op.rot(i, q) * wm(q, c);
+                    m(i, c) = static_cast<float>(s);
+                }
+                float s = 0.0f;
+                for (int q = 1; q <= 3; ++q) s += static_cast<float>(op.rot(i, q)) * wt[static_cast<std::size_t>(q - 1)];
+                u[static_cast<std::size_t>(i - 1)] = s + op.tr[static_cast<std::size_t>(i - 1)];
+            }
+            u = Legacy_Reduce_Mod_Lattice(u);
+            Legacy_Real_Op_String(m, u, text);
+            auto present = [&](const vtlo::Fixed_String& t) {
+                for (int32_t p = 1; p <= o.norb; ++p)
+                    if (o.str_orbit(static_cast<std::size_t>(p)) == t) return true;
+                return false;
+            };
+            bool found = present(text);
+            for (int32_t c = 2; c <= spg.num_lat && !found; ++c) {
+                Legacy_Tr v{};
+                for (int i = 1; i <= 3; ++i) v[static_cast<std::size_t>(i - 1)] = u[static_cast<std::size_t>(i - 1)] + spg.lat_tr(i, c);
+                Legacy_Real_Op_String(m, Legacy_Reduce_Mod_Lattice(v), shifted);
+                found = present(shifted);
+            }
+            if (!found && o.norb < Legacy_Max_Orbit_Positions) {
+                ++o.norb;
+                o.str_orbit(static_cast<std::size_t>(o.norb)) = text.View();
+            }
+        }
+        o.multp = spg.num_lat * o.norb;
+    }
+}
+
+}  // namespace
+
+void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, const vtlo::Fixed_String_Array* gen,
+                           std::optional<int32_t> ngen, std::optional<std::string_view> mode,
+                           std::optional<bool> prefer_hall) {
+    Work_State& ws = Work();
+    std::span<Legacy_Rot> rot(ws.rot);
+    std::span<Legacy_Tr> tr(ws.tr);
+
+    Legacy_Reset_SpaceGroup(spg);
+    Legacy_Clear_Symmetry_Error();
+    for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
+    spg.generalized_hall.Clear();
+    Legacy_Set_Spg_Settings_Table();
+    Legacy_Set_Wyckoff_Info();
+
+    std::string option;
+    vtlo::Fixed_String symbol(20, Left_Trim(space_gen));
+    Legacy_Upper_Case_In_Place(symbol);
+    const vtlo::Fixed_String saved = symbol;
+    int e = 0;
+    const std::string description(Trim(space_gen));
+    auto wrong_suffix = [&]() { Legacy_Set_Symmetry_Error(" Wrong setting suffix: " + description); };
+    auto find_hm = [&](const vtlo::Fixed_String& s) {
+        const vtlo::Fixed_String key(12, s.View());
+        for (int k = 1; k <= Num_Spg_Settings; ++k)
+            if (Spg_Settings(k).hm == key) return k;
+        return 0;
+    };
+    auto find_hall = [&](const vtlo::Fixed_String& s) {
+        const vtlo::Fixed_String key(16, s.View());
+        for (int k = 1; k <= Num_Spg_Settings; ++k)
+            if (vtlo::Fixed_String(16, Legacy_Upper_Case(Spg_Settings(k).hall.View())) == key) return k;
+        return 0;
+    };
+
+    if (mode) {
+        option = Legacy_Upper_Case(vtlo::Fixed_String(3, Left_Trim(*mode)).View());
+        if (option == "HMS") {
+            e = find_hm(symbol);
+        } else if (option == "ITC") {
+            const std::size_t p = symbol.View().find(':');
+            std::string suffix;
+            if (p != std::string_view::npos) {
+                suffix = std::string(symbol.View().substr(p + 1));
+                symbol = std::string(symbol.View().substr(0, p));
+            }
+            const std::optional<int32_t> number = Read_Integer(symbol.View());
+            if (!number) {
+                symbol = saved;
+                e = find_hm(symbol);
+            } else if (*number < 1 || *number > 230) {
+                Legacy_Set_Symmetry_Error(" The number of the space group should be in the interval [1,230]");
+                return;
+            } else {
+                e = Pick_Entry(*number, suffix);
+                if (e == 0) {
+                    wrong_suffix();
+                    return;
+                }
+                // The tabulated generators are those of the default setting;
+                // a suffix that picks another setting takes its Hall symbol.
+                if (e != Pick_Entry(*number, "")) {
+                    option = "HAL";
+                    symbol = Spg_Settings(e).hall.View();
+                }
+            }
+        } else if (option == "HAL") {
+            e = find_hall(symbol);
+        }
+    } else {
+        const std::size_t p = symbol.View().find(':');
+        std::string suffix;
+        std::string head(symbol.View());
+        if (p != std::string_view::npos) {
+            suffix = std::string(symbol.View().substr(p + 1));
+            head = std::string(symbol.View().substr(0, p));
+        }
+        std::array<float, 4> values{};
+        std::array<int32_t, 4> ints{};
+        int32_t count = 0;
+        GETNUM(head, vtlo::Vec_View<float>(values), vtlo::Vec_View<int32_t>(ints), count);
+        if (count == 1) {
+            const int32_t n = ints[0];
+            if (n < 1 || n > 230) {
+                Legacy_Set_Symmetry_Error(" Number of Space Group out of limits");
+                return;
+            }
+            e = Pick_Entry(n, suffix);
+            if (e == 0) {
+                wrong_suffix();
+                return;
+            }
+            symbol = Spg_Settings(e).hall.View();
+            option = "HAL";
+        } else {
+            e = find_hm(symbol);
+            if (e > 0) {
+                option = "HMS";
+                if (prefer_hall) {
+                    option = "HAL";
+                    symbol = Spg_Settings(e).hall.View();
+                }
+            }
+            if (option == "HMS" && (e == 211 || e == 213 || e == 215 || e == 375 || e == 429 || e == 457 || e == 463)) {
+                option = "HAL";
+                symbol = Spg_Settings(e).hall.View();
+            }
+            if (e == 0) {
+                e = find_hall(symbol);
+                if (e > 0) option = "HAL";
+            }
+            if (e == 0) option = gen ? "GEN" : "HAL";
+        }
+    }
+
+    int32_t system = 0, centro = 1, lat_index = 0, n = 0, generators = 0;
+    vtlo::Fixed_String bravais(2), letter(1);
+    Legacy_Tr centre{};
+    auto store = [&]() {
+        spg.spg_lat = std::string(1, legacy_lat_letter == 0 ? ' ' : legacy_lat_letter);
+        spg.lattice_symbol = bravais.View();
+        spg.num_lat = legacy_num_lat;
+        if (spg.num_lat > 0) {
+            spg.lat_tr.Allocate(3, spg.num_lat);
+            for (int32_t j = 1; j <= spg.num_lat; ++j)
+                for (int i = 1; i <= 3; ++i) spg.lat_tr(i, j) = legacy_lat_tr(i, j);
+        }
+        spg.bravais.Clear();
+        if (lat_index >= 1 && lat_index <= 8) spg.bravais = legacy_lat_texts()(static_cast<std::size_t>(lat_index)).View();
+        spg.centred = centro;
+        spg.centre.Clear();
+        if (centro >= 0 && centro <= 2) spg.centre = legacy_centro_texts()(static_cast<std::size_t>(centro + 1)).View();
+        spg.centre_coord = centre;
+        spg.numops = n;
+    };
+    auto system_name = [&]() {
+        spg.crystalsys.Clear();
+        if (system >= 1 && system <= 7) spg.crystalsys = legacy_sys_names()(static_cast<std::size_t>(system)).View();
+    };
+    auto too_many = [&](int32_t count) {
+        if (count <= kWorkOperators) return false;
+        Legacy_Set_Symmetry_Error(" Too many operators for Set_SpaceGroup");
+        return true;
+    };
+    auto given_count = [&]() -> int32_t {
+        int32_t m = ngen ? std::max(*ngen, 0) : 0;
+        return m;
+    };
+    auto short_list = [&](int32_t m) {
+        if (m <= static_cast<int32_t>(gen->Size())) return false;
+        Legacy_Set_Symmetry_Error(" Fewer operator texts than the count given to Set_SpaceGroup");
+        return true;
+    };
+
+    if (option == "FIX") {
+        if (!gen || !ngen) {
+            Legacy_Set_Symmetry_Error(" Generators should be provided if FIX option is Used");
+            return;
+        }
+        const int32_t m = given_count();
+        if (too_many(m) || short_list(m)) return;
+        for (int32_t k = 1; k <= m; ++k)
+            Legacy_Read_Xsym((*gen)(static_cast<std::size_t>(k)).View(), 1, rot[static_cast<std::size_t>(k - 1)],
+                             &tr[static_cast<std::size_t>(k - 1)]);
+        if (!legacy_symm_error) {
+            const std::string_view lead = Left_Trim(space_gen);
+            const char given = lead.empty() ? 'Z' : space_gen.front();
+            Legacy_Get_Lattice_Type(system, centro, lat_index, m, rot, tr, bravais, centre, letter, given);
+        }
+        n = m;
+        store();
+        spg.spg_symb = "unknown";
+        spg.hall = "unknown";
+        spg.info = "Fixed";
+        spg.setting = "Non-Conventional (user-given operators)";
+        spg.crystalsys.Clear();
+        spg.num_gen = std::max(m - 1, 0);
+    } else if (option == "GEN") {
+        if (!gen || !ngen) {
+            Legacy_Set_Symmetry_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
+            return;
+        }
+        const int32_t m = given_count();
+        if (too_many(m) || short_list(m)) return;
+        for (int32_t k = 1; k <= m; ++k) {
+            bool ok = false;
+            Legacy_Generator_Element((*gen)(static_cast<std::size_t>(k)).View(), ok);
+            if (!ok) return;
+        }
+        for (int32_t k = 1; k <= m; ++k)
+            Legacy_Read_Xsym((*gen)(static_cast<std::size_t>(k)).View(), 1, rot[static_cast<std::size_t>(k - 1)],
+                             &tr[static_cast<std::size_t>(k - 1)]);
+        n = m;
+        generators = m;
+        if (!legacy_symm_error)
+            Legacy_Group_From_Generators(system, centro, lat_index, n, rot, tr, bravais, centre, generators, letter);
+        store();
+        spg.spg_symb = "unknown";
+        system_name();
+        spg.setting = "Non-Conventional (user-given operators)";
+        spg.num_gen = std::max(generators, 0);
+    } else if (option == "HAL") {
+        Legacy_Operators_From_Hall(system, centro, lat_index, n, rot, tr, bravais, centre, generators, symbol.View());
+        store();
+        if (e > 0) Table_Data(spg, e);
+        else spg.hall = symbol.View().substr(0, 16);
+        system_name();
+        spg.setting = "Generated from Hall symbol";
+        spg.num_gen = std::max(generators, 0);
+    } else if (option == "HMS") {
+        const std::size_t p = space_gen.find(':');
+        centre = {0.0f, 0.0f, 0.0f};
+        if (p != std::string_view::npos && e > 0) {
+            Legacy_Operators_From_Hall(system, centro, lat_index, n, rot, tr, bravais, centre, generators,
+                                       Spg_Settings(e).hall.View());
+            store();
+            spg.setting = "Generated from Hall symbol";
+            spg.num_gen = std::max(generators, 0);
+        } else {
+            Get_SO_from_HMS(system, centro, lat_index, n, rot, tr, bravais, space_gen.substr(0, p));
+            store();
+            spg.setting = "IT (Generated from Hermann-Mauguin symbol)";
+            spg.num_gen = e > 0 ? Num_Gen_By_Number(Spg_Settings(e).number) : 0;
+        }
+        if (e > 0) Table_Data(spg, e);
+        else spg.spg_symb = space_gen.substr(0, 20);
+        system_name();
+    } else if (option == "ITC") {
+        vtlo::Fixed_String text(130);
+        Legacy_Get_IT_Generators(symbol.View(), text);
+        if (Tables_Err) {
+            Legacy_Set_Symmetry_Error(" Problems in SpaceGroup: " + std::string(symbol.Trimmed()) +
+                                      " => the HM symbol or the number is incorrect ");
+            return;
+        }
+        // The generators between the semicolons, each left-adjusted into 20
+        // characters (the last one too, so that no text loses its end).
+        std::vector<std::string> pieces;
+        const std::string_view all = text.View();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t semi = all.find(';', start);
+            const std::string_view piece =
+                all.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+            pieces.emplace_back(vtlo::Fixed_String(20, Left_Trim(piece)).View());
+            if (semi == std::string_view::npos) break;
+            start = semi + 1;
+        }
+        const int32_t m = static_cast<int32_t>(std::min<std::size_t>(pieces.size(), kWorkOperators));
+        for (int32_t k = 1; k <= m; ++k)
+            Legacy_Read_Xsym(pieces[static_cast<std::size_t>(k - 1)], 1, rot[static_cast<std::size_t>(k - 1)],
+                             &tr[static_cast<std::size_t>(k - 1)]);
+        n = m;
+        generators = m;
+        if (!legacy_symm_error)
+            Legacy_Group_From_Generators(system, centro, lat_index, n, rot, tr, bravais, centre, generators, letter);
+        store();
+        if (e > 0) {
+            Table_Data(spg, e);
+            spg.setting = "Generated from explicit IT generators";
+        } else {
+            spg.spg_symb = space_gen.substr(0, 20);
+        }
+        system_name();
+        spg.num_gen = std::max(generators, 0);
+    } else {
+        Legacy_Set_Symmetry_Error(" Problems in SpaceGroup");
+        return;
+    }
+
+    if (legacy_symm_error) {
+        if (legacy_symm_error_mess.Blank())
+            Legacy_Set_Symmetry_Error("Error in the provided symbol/number of the space group");
+        return;
+    }
+    spg.hexagonal = Legacy_Hexagonal_Axes(n, rot);
+    legacy_hexa = spg.hexagonal;
+    const bool fixed = option == "FIX";
+    if (fixed) spg.multip = n;
+    else spg.multip = (spg.centred == 1 ? 1 : 2) * n * spg.num_lat;
+    spg.symop.Allocate(spg.multip);
+    spg.symb_op.Allocate(spg.multip);
+    for (int32_t k = 1; k <= n && k <= spg.multip; ++k)
+        spg.symop(k) = SYM_OPER_TYPE{rot[static_cast<std::size_t>(k - 1)], tr[static_cast<std::size_t>(k - 1)]};
+    if (!fixed) {
+        int32_t m = n;
+        if (spg.centred == 0 || spg.centred == 2) {
+            for (int32_t k = 1; k <= n; ++k) {
+                const SYM_OPER_TYPE& op = spg.symop(k);
+                SYM_OPER_TYPE inv;
+                for (int32_t& v : inv.rot.e) v = 0;
+                for (std::size_t q = 0; q < 9; ++q) inv.rot.e[q] = -op.rot.e[q];
+                Legacy_Tr t{};
+                for (std::size_t i = 0; i < 3; ++i)
+                    t[i] = spg.centred == 0 ? 2.0f * spg.centre_coord[i] - op.tr[i] : -op.tr[i];
+                inv.tr = Legacy_Reduce_Mod_Lattice(t);
+                spg.symop(n + k) = inv;
+            }
+            m = 2 * n;
+        }
+        int32_t next = m;
+        for (int32_t c = 2; c <= spg.num_lat; ++c)
+            for (int32_t k = 1; k <= m; ++k) {
+                SYM_OPER_TYPE op = spg.symop(k);
+                for (int i = 1; i <= 3; ++i) op.tr[static_cast<std::size_t>(i - 1)] += spg.lat_tr(i, c);
+                op.tr = Legacy_Reduce_Mod_Lattice(op.tr);
+                spg.symop(++next) = op;
+            }
+    }
+    for (int32_t i = 1; i <= spg.multip; ++i) Legacy_Op_String(spg.symop(i).rot, spg.symop(i).tr, spg.symb_op(i));
+    if (e == 0) Legacy_Laue_And_Point_Group(spg, spg.laue, spg.pg);
+    if (spg.centred == 0) {
+        std::string c(spg.centre.Trimmed());
+        c += "  Gen(-1):";
+        if (n + 1 <= spg.multip) c += std::string(spg.symb_op(n + 1).Trimmed());
+        spg.centre = c;
+    }
+    if (option == "GEN") Legacy_Hall_From_Operators(spg);
+    if (spg.spg_symb.Blank()) return;
+    Fill_Wyckoff(spg);
+    std::string s(spg.spg_symb.View());
+    const std::size_t colon = s.find(':');
+    const std::size_t stop = colon == std::string::npos ? s.size() : colon;
+    for (std::size_t i = 1; i < stop; ++i)
+        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
+    spg.spg_symb = s;
+}
+
+}  // namespace vtlo_legacy

@@ -89,13 +89,13 @@ void Get_T_SubGroups(const SPACE_GROUP_TYPE& g, std::span<SPACE_GROUP_TYPE> subg
     const int32_t nrows = std::min<int32_t>(g.multip, p.rows());
 #pragma omp parallel for schedule(static) if (ncols >= legacy_subgroup_parallel_minimum)
     for (int32_t j = 1; j <= ncols; ++j) {
+        // Every operator text of the subgroup is searched: the subgroup need
+        // not list its operators in the order of g.
         const SPACE_GROUP_TYPE& s = subg[static_cast<std::size_t>(j - 1)];
-        int32_t start = 1;
         for (int32_t k = 1; k <= nrows; ++k)
-            for (int32_t u = start; u <= s.multip; ++u)
+            for (int32_t u = 1; u <= s.multip; ++u)
                 if (s.symb_op(u) == g.symb_op(k)) {
                     p(k, j) = true;
-                    start = u + 1;
                     break;
                 }
     }

@@ -265,6 +265,11 @@ int main() {
             Set_IT_Gen_Table();
             for (int k = 1; k <= Num_IT_Gen_Strings; ++k)
                 out << (k > 1 ? "|" : "") << Trim(IT_Gen_Strings(static_cast<std::size_t>(k)).View().substr(0, 10));
+        } else if (cmd == "wyctab") {
+            // wyctab: the Hermann-Mauguin symbols of the special-position table, separated by "|"
+            Legacy_Set_Wyckoff_Info();
+            for (int k = 1; k <= Num_Wyckoff_Rows; ++k)
+                out << (k > 1 ? "|" : "") << Trim(Legacy_Wyckoff_Info(k).HM_Symbol.View());
         } else if (cmd == "settab") {
             // settab: number#hm#hall#laue#pg#asu (6 ints)#choice per entry, separated by "|"
             Legacy_Set_Spg_Settings_Table();

@@ -5,6 +5,9 @@
 // tests/python/test_legacy_set_spacegroup.py.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -338,6 +341,100 @@ TEST(Hall_From_Operators, Mended_Minus_Signs) {
         EXPECT_EQ(g.g.numspg, c.numspg);
         EXPECT_EQ(S(g.g.hall), S(h.g.hall));
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Subgroups {
+    std::vector<SPACE_GROUP_TYPE> sub;
+    int32_t nsg = -1;
+    std::vector<char> point;  // column-major, multip rows
+};
+
+Subgroups T_Subgroups(const SPACE_GROUP_TYPE& g, std::size_t room, int32_t cols = 64, bool fill = false) {
+    Subgroups s;
+    s.sub.resize(room);
+    std::unique_ptr<bool[]> p(new bool[static_cast<std::size_t>(g.multip * cols)]);
+    for (int32_t i = 0; i < g.multip * cols; ++i) p[static_cast<std::size_t>(i)] = fill;
+    Get_T_SubGroups(g, s.sub, s.nsg, vtlo::Mat_View<bool>(p.get(), g.multip, cols, 1, g.multip));
+    for (int32_t i = 0; i < g.multip * cols; ++i) s.point.push_back(p[static_cast<std::size_t>(i)] ? 1 : 0);
+    return s;
+}
+
+TEST(T_SubGroups, Edge_Cases) {
+    const std::vector<std::string> id = {"x,y,z"};
+    const Built p1 = Build(" ", "GEN", &id);
+    ASSERT_EQ(p1.g.multip, 1);
+    EXPECT_EQ(T_Subgroups(p1.g, 4).nsg, 1);
+
+    const Built pm1 = Build("P -1");
+    const Subgroups s = T_Subgroups(pm1.g, 4, 2);
+    ASSERT_EQ(s.nsg, 2);
+    EXPECT_EQ(s.sub[0].multip, 1);
+    EXPECT_EQ(s.sub[1].multip, 2);
+    EXPECT_EQ(s.sub[1].numspg, 2);
+    EXPECT_EQ(s.point, (std::vector<char>{1, 0, 1, 1}));
+    // Room for fewer records than stage 1 writes: nothing beyond the array.
+    for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        const Subgroups r = T_Subgroups(pm1.g, room, 2, true);
+        EXPECT_EQ(r.nsg, static_cast<int32_t>(room));
+        EXPECT_EQ(r.point, (std::vector<char>{1, 1, 1, 1}));  // untouched when full
+    }
+    const Built pmmm = Build("P m m m");
+    const Subgroups three = T_Subgroups(pmmm.g, 3, 8, true);
+    EXPECT_EQ(three.nsg, 3);
+    EXPECT_EQ(three.point, std::vector<char>(static_cast<std::size_t>(8 * 8), 1));
+
+    // A C-centred group: the lattice subgroup holds the two centring operators.
+    const Built c2m = Build("C 2/m");
+    const Subgroups c = T_Subgroups(c2m.g, 64);
+    ASSERT_GE(c.nsg, 2);
+    EXPECT_EQ(Texts(c.sub[0]), (std::vector<std::string>{"x,y,z", "x+1/2,y+1/2,z"}));
+    EXPECT_EQ(c.sub[0].multip, 2);
+    bool has_group = false;
+    for (int32_t j = 0; j < c.nsg; ++j) has_group = has_group || Texts(c.sub[static_cast<std::size_t>(j)]).size() == 8;
+    EXPECT_TRUE(has_group);
+}
+
+TEST(T_SubGroups, Membership_Independent_Of_Threads) {
+    const int32_t saved = legacy_subgroup_parallel_minimum;
+    legacy_subgroup_parallel_minimum = 1;
+    const Built g = Build("P 4/m m m");
+    omp_set_num_threads(1);
+    const Subgroups one = T_Subgroups(g.g, 200, 200);
+    omp_set_num_threads(4);
+    const Subgroups four = T_Subgroups(g.g, 200, 200);
+    legacy_subgroup_parallel_minimum = saved;
+    EXPECT_GT(one.nsg, 20);
+    EXPECT_EQ(one.nsg, four.nsg);
+    EXPECT_EQ(one.point, four.point);
+}
+
+TEST(Common_SpaceGroup, Cases) {
+    const Built p21c = Build("P 21/c");
+    SPACE_GROUP_TYPE c;
+    std::vector<SPACE_GROUP_TYPE> one = {p21c.g};
+    Legacy_Common_SpaceGroup(one, c);
+    EXPECT_EQ(c.multip, 4);
+    EXPECT_EQ(c.numspg, 14);
+    std::vector<SPACE_GROUP_TYPE> pair = {Build("P m m m").g, Build("P 2 2 2").g};
+    Legacy_Common_SpaceGroup(pair, c);
+    EXPECT_EQ(c.multip, 4);
+    EXPECT_EQ(c.numspg, 16);
+    // Texts compared as written: x+1 is not x.
+    const std::vector<std::string> a = {"x,y,z", "-x,-y,z"}, b = {"x,y,z", "-x+1,-y,z"};
+    std::vector<SPACE_GROUP_TYPE> fixed = {Build(" ", "FIX", &a).g, Build(" ", "FIX", &b).g};
+    ASSERT_NE(S(fixed[1].symb_op(2)), "-x,-y,z");
+    Legacy_Common_SpaceGroup(fixed, c);
+    EXPECT_EQ(c.multip, 1);
+    c.numspg = 5;
+    Legacy_Common_SpaceGroup(std::span<const SPACE_GROUP_TYPE>(), c);
+    EXPECT_TRUE(legacy_symm_error);
+    EXPECT_EQ(S(legacy_symm_error_mess), " No space groups given to Legacy_Common_SpaceGroup");
+    EXPECT_EQ(c.numspg, 0);
+    EXPECT_FALSE(c.symop.Allocated());
 }
 
 }  // namespace

@@ -354,9 +354,13 @@ def test_generator_and_fixed_routes_every_setting(tool, rows, names, part):
         assert "(" in hall or first_with_hall(rows, text) is None, (hall, text)
 
 
+@pytest.mark.sweep
 def test_group_numbers_with_and_without_suffix(tool, rows, names):
     requests, want = [], []
-    for number in range(1, 231):
+    numbers = list(range(1, 231))
+    if os.environ.get("VTLO_SWEEP_SAMPLE"):
+        numbers = sorted(set(numbers[::9]) | {14, 50, 146, 166, 227})
+    for number in numbers:
         entries = [r for r in rows if r["number"] == number]
         by_suffix = {}
         for r in entries:

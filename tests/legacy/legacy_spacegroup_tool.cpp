@@ -265,6 +265,59 @@ int main() {
             Set_IT_Gen_Table();
             for (int k = 1; k <= Num_IT_Gen_Strings; ++k)
                 out << (k > 1 ? "|" : "") << Trim(IT_Gen_Strings(static_cast<std::size_t>(k)).View().substr(0, 10));
+        } else if (cmd == "magpos" && f.size() >= 4) {
+            // magpos|<ops: "r11 .. r33 t1 t2 t3 T" by ";">|<x y z>|<m1 m2 m3>: a magnetic record of those
+            // operations (moment matrix det(R) T R), then multiplicity|orbit n|points with their operator|
+            // moments|stabiliser operators with lattice translations|moment-orbit n|tolerance after the calls
+            MAGNETIC_SPACE_GROUP_TYPE g;
+            g.lattice_type = "P";
+            g.num_lattice = 1;
+            const std::vector<std::string> ops = Split(f[1], ';');
+            g.multiplicity = g.num_ops = static_cast<int32_t>(ops.size());
+            g.sym_op.Allocate(g.multiplicity);
+            g.msym_op.Allocate(g.multiplicity);
+            for (int32_t k = 1; k <= g.multiplicity; ++k) {
+                std::istringstream is(ops[static_cast<std::size_t>(k - 1)]);
+                Legacy_Rot r{};
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) is >> r(i, j);
+                Legacy_Tr t{};
+                is >> t[0] >> t[1] >> t[2];
+                int tr = 1;
+                is >> tr;
+                const int det = r(1, 1) * (r(2, 2) * r(3, 3) - r(2, 3) * r(3, 2)) -
+                                r(1, 2) * (r(2, 1) * r(3, 3) - r(2, 3) * r(3, 1)) +
+                                r(1, 3) * (r(2, 1) * r(3, 2) - r(2, 2) * r(3, 1));
+                g.sym_op(k) = SYM_OPER_TYPE{r, t};
+                Legacy_Rot m = r;
+                for (int32_t& v : m.e) v *= det * tr;
+                g.msym_op(k) = MSYM_OPER_TYPE{m, static_cast<float>(tr)};
+            }
+            Legacy_Tr x{}, mom{};
+            std::istringstream(f[2]) >> x[0] >> x[1] >> x[2];
+            std::istringstream(f[3]) >> mom[0] >> mom[1] >> mom[2];
+            out << Legacy_Get_Multip_Pos_2(x, g) << "|";
+            vtlo::Col_Matrix<float> orb(3, g.multiplicity), morb(3, g.multiplicity);
+            std::vector<int32_t> ptr(static_cast<std::size_t>(g.multiplicity));
+            int32_t n = 0;
+            Legacy_Get_Orbit(x, g, n, orb, ptr);
+            out << n << "|";
+            for (int32_t k = 1; k <= n; ++k)
+                out << (k > 1 ? ";" : "") << Num(orb(1, k)) << " " << Num(orb(2, k)) << " " << Num(orb(3, k)) << " "
+                    << ptr[static_cast<std::size_t>(k - 1)];
+            int32_t nm = 0;
+            Legacy_Get_Moment_Orbit(x, mom, g, nm, orb, morb, ptr);
+            out << "|";
+            for (int32_t k = 1; k <= nm; ++k)
+                out << (k > 1 ? ";" : "") << Num(morb(1, k)) << " " << Num(morb(2, k)) << " " << Num(morb(3, k)) << " "
+                    << ptr[static_cast<std::size_t>(k - 1)];
+            vtlo::Col_Matrix<float> atr(3, g.multiplicity);
+            Legacy_Get_Stabilizer_2(x, g, n, ptr, atr);
+            out << "|";
+            for (int32_t k = 1; k <= n; ++k)
+                out << (k > 1 ? ";" : "") << ptr[static_cast<std::size_t>(k - 1)] << " " << Num(atr(1, k)) << " "
+                    << Num(atr(2, k)) << " " << Num(atr(3, k));
+            out << "|" << nm << "|" << Num(Legacy_Get_Tolerance());
         } else if (cmd == "wyctab") {
             // wyctab: the Hermann-Mauguin symbols of the special-position table, separated by "|"
             Legacy_Set_Wyckoff_Info();

@@ -191,7 +191,9 @@ extern int32_t legacy_hm_parallel_minimum;
 // symbol; the module's current centring is set for the lattice letter.
 // Characters right after the lattice letter start the first direction
 // ("P21/c" reads as "P 21/c"); a symbol with no direction other than 1
-// ("P 1 1 1") has the identity as operator 2. Clears the error state.
+// ("P 1 1 1") has the identity as operator 2; in tetragonal, trigonal and
+// hexagonal symbols a full secondary word ("P 42/n 2/b 2/c") is read as its
+// plane letter, as in the short symbol. Clears the error state.
 // Errors: " Wrong space-group symbol: " and the symbol for a first character
 // outside PABCFIR (or a blank symbol): n 1 with the identity, lattice index
 // 0, system, bravais and the centring unchanged; the messages of the

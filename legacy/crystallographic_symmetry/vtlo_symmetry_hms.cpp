@@ -500,6 +500,18 @@ void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32
     Legacy_Check_HM_Syntax(legacy_hm_dirs);
     if (legacy_symm_error) return;
     Legacy_Set_Lattice(std::string_view(&kLatticeLetters[static_cast<std::size_t>(k - 1)], 1));
+    // The rules of the axial families read the plane letter of a secondary
+    // direction from its first position: a full word such as "2/b" or "21/m"
+    // is read as its plane letter, as the short symbol writes it.
+    if (family == 4 || family == 5)
+        for (int d = 2; d <= 3; ++d)
+            for (int p = 1; p <= 3; ++p)
+                if (S(d, p) == '/') {
+                    std::array<char, 4> word{' ', ' ', ' ', ' '};
+                    for (int q = p + 1, o = 0; q <= 4; ++q, ++o) word[static_cast<std::size_t>(o)] = S(d, q);
+                    legacy_hm_dirs[static_cast<std::size_t>(d - 1)] = word;
+                    break;
+                }
     Work w{rot, tr};
     int c = 0;
     bool doubling = false;

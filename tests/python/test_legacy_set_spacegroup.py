@@ -407,3 +407,47 @@ def test_tabulated_generators_by_symbol(tool, rows, names):
             assert rec["numspg"] == 0 and rec["spg_symb"] == sym and rec["setting"] == ""
         else:
             check_table_data(rec, row, "Generated from explicit IT generators", names)
+
+
+# Standard symbols whose rules put the origin elsewhere than gemmi's setting
+# (the same group type); filled from the comparison below.
+HM_STANDARD_SHIFTED = set()
+FULL_SYMBOLS = {"P 21/n 21/m 21/a": 62, "C 2/m 2/c 21/m": 63, "P 42/n 2/b 2/c": 133, "I 41/a 2/m 2/d": 141,
+                "P 1 21/c 1": 14, "P 2/m 2/m 2/m": 47, "P 4/n 21/m 2/m": 129, "P 42/m 2/c 2/m": 132,
+                "P -3 2/c 1": 165, "P -3 1 2/c": 163, "P 63/m 2/m 2/c": 194, "P 6/m 2/c 2/c": 192,
+                "R -3 2/c": 167, "I 4/m 2/c 2/m": 140}
+
+
+def test_standard_and_full_symbols_against_gemmi(tool):
+    """The short symbol of every type (origin choice 2 and hexagonal axes where
+    there is a choice; not the five with the letter e) and a table of full
+    symbols, read by the fixed rules: the reduced list expanded by the
+    inversion and the centring is gemmi's operation set modulo 1."""
+    from test_legacy_hall_groups import expand, parse_hall
+    by_number = {}
+    for sg in gemmi.spacegroup_table():
+        by_number.setdefault(sg.number, []).append(sg)
+    # gemmi's symbols are the older ones: none carries the letter e.
+    symbols = [(sg.hm, sg) for sg in (next((s for s in entries if s.ext in ("2", "H")), entries[0])
+                                      for _, entries in sorted(by_number.items()))]
+    assert len(symbols) == 230 and not any("e" in hm for hm, _ in symbols)
+    requests = [f"hms|{hm}" for hm, _ in symbols] + [f"hms|{s}" for s in FULL_SYMBOLS]
+    out = run(tool, requests)
+    shifted = set()
+    for (hm, sg), line in zip(symbols, out):
+        f = line.split("|")
+        res = parse_hall("|".join(f[:7] + ["0 0 0", "0", f[7], f[8]]))
+        assert not res["err"], (hm, res["message"])
+        ours = expand(res)
+        want = {(tuple(x // DEN for row in op.rot for x in row), tuple(x % DEN for x in op.tran))
+                for op in sg.operations()}
+        if ours != want:
+            found = gemmi.find_spacegroup_by_ops(gemmi.GroupOps([gemmi_op_from(r, t) for r, t in ours]))
+            assert found is not None and found.number == sg.number, hm
+            shifted.add(hm)
+    assert shifted == HM_STANDARD_SHIFTED
+    for (sym, number), line in zip(FULL_SYMBOLS.items(), out[len(symbols):]):
+        f = line.split("|")
+        res = parse_hall("|".join(f[:7] + ["0 0 0", "0", f[7], f[8]]))
+        found = gemmi.find_spacegroup_by_ops(gemmi.GroupOps([gemmi_op_from(r, t) for r, t in expand(res)]))
+        assert found is not None and found.number == number, sym

@@ -438,3 +438,35 @@ TEST(Common_SpaceGroup, Cases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Set_SpaceGroup, Generators_Of_Built_Groups) {
+    // The directional symbols of the record's own symbol find their operators.
+    struct Case {
+        const char* desc;
+        int32_t count;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"P 1 21/c 1", 2, {"-x,y+1/2,-z+1/2", "x,-y+1/2,z+1/2"}},
+        {"85:2", 2, {"-y+1/2,x,z", "x+1/2,y+1/2,-z"}},
+        {"P 1", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        const Built b = Build(c.desc);
+        ASSERT_FALSE(b.error) << b.message;
+        vtlo::Fixed_String_Array texts(6, 40);
+        std::vector<int32_t> numbers(6, -1);
+        int32_t count = -1;
+        Legacy_Generators_From_HM_Symbol(b.g, texts, numbers, count);
+        EXPECT_EQ(count, c.count);
+        for (std::size_t k = 0; k < c.texts.size(); ++k) {
+            EXPECT_EQ(std::string(texts(k + 1).Trimmed()), c.texts[k]);
+            EXPECT_EQ(S(b.g.symb_op(numbers[k])), c.texts[k]);
+        }
+    }
+}
+
+}  // namespace

@@ -104,6 +104,15 @@ def expected_num_gen(number):
     raise AssertionError(number)
 
 
+def hall_generators(hall):
+    """The matrix symbols of a Hall symbol that count as generators (a "-1"
+    with translation letters is read with the rest cut away)."""
+    words = hall.split("(")[0].split()[1:]
+    if words and words[-1].startswith("-1") and len(words[-1]) > 2:
+        words.pop()
+    return len(words)
+
+
 def first_with_hall(rows, hall):
     for r in rows:
         if r["hall"].upper() == hall.upper():
@@ -224,7 +233,7 @@ def test_symbol_routes_every_setting(tool, rows, names, part):
             if via_hall:
                 check_against_outside(rec, row["hall"], (route, r["hm"]))
                 check_table_data(rec, row, "Generated from Hall symbol", names)
-                assert rec["num_gen"] >= 0
+                assert rec["num_gen"] == hall_generators(row["hall"]), (route, r["hm"])
             else:
                 check_invariants(rec)
                 want = gemmi_ops(row["hall"])

@@ -44,8 +44,8 @@ std::string Label5(const vtlo::Fixed_String& label) { return label.Str().substr(
 
 // The operators combined with the inversion, two to a line of 80 columns
 // (odd numbers in columns 1-34, even ones in 36-70; longer entries cut).
-void List_Inversion_Operators(int32_t unit, const SPACE_GROUP_TYPE& spg, int32_t r) {
-    Write_Line(unit, "");
+void List_Inversion_Operators(int32_t unit, const SPACE_GROUP_TYPE& spg, int32_t r, bool blank_first) {
+    if (blank_first) Write_Line(unit, "");
     Write_Line(unit, " => Symmetry operators combined with inversion centre:");
     std::vector<std::string> lines(12, std::string(80, ' '));
     std::size_t u = 0;
@@ -63,15 +63,16 @@ void List_Inversion_Operators(int32_t unit, const SPACE_GROUP_TYPE& spg, int32_t
     for (std::size_t k = 0; k <= std::min<std::size_t>(u, 11); ++k) Write_Line(unit, lines[k]);
 }
 
-void Atom_Header(int32_t unit, float dmax, std::string_view label, const Geom_Vec3& x0) {
+void Atom_Header(int32_t unit, float dmax, std::string_view label, const Geom_Vec3& x0,
+                 std::string_view columns =
+                     " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.") {
     Write_Line(unit, "");
     Write_Line(unit, "");
     Write_Line(unit, Atom_Dashes);
     Write_Fmt(unit, "(a,f8.4,a,a,3f8.4)", "    Distances less than", dmax, "  to atom: ", label, x0);
     Write_Line(unit, Atom_Dashes);
     for (int k = 0; k < 4; ++k) Write_Line(unit, "");
-    Write_Line(unit,
-               " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
+    Write_Line(unit, columns);
     Write_Line(unit, "");
     Write_Line(unit, "");
 }
@@ -112,7 +113,7 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
         Geom_Calc_Set_Error(" => The space group holds fewer operators than its counts");
         return;
     }
-    if (centric && listing) List_Inversion_Operators(lun, spg, r);
+    if (centric && listing) List_Inversion_Operators(lun, spg, r, true);
 
     std::vector<Geom_Vec3> found;
     std::vector<Geom_Vec3> position(static_cast<std::size_t>(std::max(max_neighbours, 0)));
@@ -207,6 +208,70 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
                           "(\"    (\",a,\")-(\",a,\")-(\",a,\"):\",f8.3/\"    (\",a,\")-(\",a,\")-(\",a,\"):\",f8.3/"
                           "\"    (\",a,\")-(\",a,\")-(\",a,\"):\",f8.3/\"         (\",a,\") :\",3f8.4,\"  (\",a,\") :\",3f8.4)",
                           a1, li, a3, ai, li, a3, a1, ak, li, a1, a3, aj, a1, pj, a3, pk);
+            }
+        }
+    }
+}
+
+void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                             const ATOM_LIST_TYPE& atoms) {
+    const int32_t n = atoms.num_atoms;
+    if (n > 0 && (!atoms.atoms.Allocated() || atoms.atoms.Size() < n)) return;
+    std::array<float, 3> bound{};
+    std::array<int32_t, 3> range{};
+    for (std::size_t q = 0; q < 3; ++q) {
+        bound[q] = 1.0f / cell.rcell[q];
+        const float span = dmax / cell.cell[q] + 1.0f;
+        if (!std::isfinite(span) || !std::isfinite(bound[q]) || span > 1000.0f) return;
+        range[q] = static_cast<int32_t>(std::lround(span));
+    }
+    // As in the listing above: a centric group is searched through the
+    // operators combined with the inversion wherever its centre lies.
+    const int32_t r = spg.numops;
+    const bool centric = spg.centred == 0 || spg.centred == 2;
+    const int32_t nop = centric ? 2 * r : r;
+    if (nop > spg.symop.Size() || nop > spg.symb_op.Size() || spg.num_lat > spg.lat_tr.Cols()) return;
+    if (centric) List_Inversion_Operators(unit, spg, r, false);
+    const auto& c = cell.Cr_Orth_cel;
+    std::vector<Geom_Vec3> found;
+    for (int32_t i = 1; i <= n; ++i) {
+        const Geom_Vec3 x0 = atoms.atoms(i).x;
+        const std::string li = Label5(atoms.atoms(i).label);
+        Atom_Header(unit, dmax, li, x0,
+                    " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext");
+        for (int32_t k = 1; k <= n; ++k) {
+            const std::string lk = Label5(atoms.atoms(k).label);
+            found.assign(1, x0);
+            for (int32_t l = 1; l <= nop; ++l) {
+                const Geom_Vec3 y = Image(spg.symop(l), atoms.atoms(k).x);
+                for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
+                    for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
+                        for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
+                            for (int32_t v = 1; v <= spg.num_lat; ++v) {
+                                const Geom_Vec3 t{static_cast<float>(t1) + spg.lat_tr(1, v),
+                                                  static_cast<float>(t2) + spg.lat_tr(2, v),
+                                                  static_cast<float>(t3) + spg.lat_tr(3, v)};
+                                const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
+                                bool out = false;
+                                for (std::size_t q = 0; q < 3; ++q)
+                                    if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
+                                if (out) continue;
+                                bool seen = false;
+                                for (const auto& p : found)
+                                    if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <=
+                                        0.001f) {
+                                        seen = true;
+                                        break;
+                                    }
+                                if (seen) continue;
+                                const float d = Length(c, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
+                                if (d < 0.001f || d > dmax) continue;
+                                found.push_back(x);
+                                vtlo::Fixed_String text(40);
+                                Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);
+                                Write_Fmt(unit, "(a,3i4,a,a,a,a,a,f10.4,a,t66,3F8.4)", " ", i, k, l, "   (", li, ")-(",
+                                          lk, "):", d, "  " + text.Str(), x);
+                            }
             }
         }
     }

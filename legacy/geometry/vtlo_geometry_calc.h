@@ -257,6 +257,14 @@ void Free_Coordination_Tables();
 void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
                            const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
 
+// The same search printed only, over translations up to nint(dmax / a + 1)
+// cells along a (likewise b, c): the operators combined with the inversion
+// (centric groups, as above), then per atom its images within dmax, each
+// position once per pair of atoms with the first operator reaching it. No
+// table is filled and the error state is left alone.
+void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                             const ATOM_LIST_TYPE& atoms);
+
 // ---- Coordination tables from symmetry ------------------------------------------------
 // Both fill Coordination_Tables, allocated beforehand for the atom list, with
 // no listing: for each centre atom every image (all operators of the group,

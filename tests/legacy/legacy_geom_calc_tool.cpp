@@ -29,6 +29,7 @@
 //   build L dmax                    Alloc_Coordination_Tables and Build_Coordination_Tables:
 //                                   "err", "msg |...|", per neighbour "nb i k d t1 t2 t3 op"
 //   move p x y z                    atom p moved
+//   symdist dmax FILE               List_Symmetry_Distances on FILE
 //   p1 dmax [FILE]                  P1_dist over the atom list as a cell record: "err", "msg",
 //                                   per atom "coord i k", per neighbour "p1 i j d t1 t2 t3",
 //                                   "nd N", per distinct distance "dd d |pair|"
@@ -294,6 +295,17 @@ void Run(const std::string& cmd, std::istringstream& in) {
         std::printf("nd %d\n", record.ndist);
         for (int32_t e = 1; e <= record.ndist; ++e)
             std::printf("dd %.9g |%s|\n", static_cast<double>(record.ddist(e)), record.ddlab(e).Str().c_str());
+    } else if (cmd == "symdist") {
+        float dmax = 0;
+        std::string file;
+        in >> dmax >> file;
+        int32_t u = 0;
+        if (vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Overwrite, u).iostat != 0) {
+            std::printf("open failed\n");
+            return;
+        }
+        List_Symmetry_Distances(u, dmax, Cell, Group, Atoms);
+        vtlo::Close_Unit(u);
     } else if (cmd == "move") {
         int32_t p = 0;
         in >> p;

@@ -601,3 +601,26 @@ def test_p1_dist_against_numpy_and_its_matrix(tool, tmp_path):
     dist = [l for l in lines if l[9:13] == "   (" and l[19:22] == ")-("]
     assert len(dist) == sum(coord)
     assert all(len(l) == 85 for l in dist)
+
+
+def test_symmetry_distance_listing_equals_the_enumeration(tool, tmp_path):
+    for symbol, cell, atoms, dmax in STRUCTURES:
+        out = tmp_path / "sym.lis"
+        gl, g = group_line(symbol)
+        lines = [gl, f"cell {fmt(cell)}", "atoms %d %s" % (len(atoms), " ".join(
+            f"{lab} {fmt(x)}" for lab, x in atoms)), f"symdist {dmax} {out}"]
+        tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n")
+        text = out.read_text().split("\n")
+        centric = g.is_centric()
+        assert (text[0] == " => Symmetry operators combined with inversion centre:") == centric
+        rows = [l for l in text if l[13:17] == "   (" and l[22:25] == ")-("]
+        assert all(len(l) == 89 for l in rows)
+        got = [[] for _ in atoms]
+        for l in rows:
+            got[int(l[1:5]) - 1].append((int(l[5:9]), float(l[32:42])))
+        # the narrower translation range finds all images of these small cells' neighbours
+        want = enumerate_neighbours(g, cell, atoms, dmax)
+        for i in range(len(atoms)):
+            g_i, w_i = sorted(got[i]), sorted(want[i])
+            assert [k for k, _ in g_i] == [k for k, _ in w_i], (symbol, i)
+            np.testing.assert_allclose([d for _, d in g_i], [d for _, d in w_i], atol=6e-5)

@@ -156,6 +156,13 @@ void legacy_seeds() {
                           "\x04-y,x-y,z+1/3", "\x07-x,-y,-z"})
         seed("legacy_symmetry_texts_fuzz", t);
 
+    // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)
+    seed("legacy_twin_law_fuzz", "\3TWIN_nam Spinel law\nTWIN_typ 3\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
+                                 "TWIN_mat 1 0 0 0 0 0 0 0 1\n! c\nTWIN_end\n");
+    seed("legacy_twin_law_fuzz", std::string(1, '\0') + "  TWIN_typ 4\nTWIN_rot 1 1 0 180\nTWIN_uma 10 20 30\n# c\n"
+                                                        "TWIN_typ 2\nTWIN_mat 2 0 0 0 1 0 0 0 1\n");
+    seed("legacy_twin_law_fuzz", "\1TWIN_typ 1\nTWIN_rot 0 0 1 90\nTWIN_end\n");
+
     const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
     // C -1 in the space group's record layout: the scalars and centring, each
     // operator's rotation and translation then its text, the asymmetric unit

@@ -164,6 +164,54 @@ void Answer(const std::vector<std::string>& f) {
         std::string line = std::to_string(count);
         for (int32_t k = 1; k <= count; ++k) line += "|" + std::string(list(static_cast<std::size_t>(k)).Trimmed());
         std::cout << line << "\n";
+    } else if (req == "magset") {
+        MAGNETIC_SPACE_GROUP_TYPE g;
+        Legacy_Init_Magnetic_SpaceGroup(g);
+        g.mxmymz_notation = f[3] == "1";
+        const std::vector<Mag_Op> ops = Parse_Mag_Ops(f[4]);
+        const std::vector<Legacy_Tr> lat = Parse_Vectors(f[5]);
+        g.num_lattice = static_cast<int32_t>(lat.size()) + 1;
+        g.lattice_trans.Allocate(3, g.num_lattice);
+        for (std::size_t c = 0; c < lat.size(); ++c)
+            for (int i = 1; i <= 3; ++i)
+                g.lattice_trans(i, static_cast<int32_t>(c) + 2) = lat[c][static_cast<std::size_t>(i - 1)];
+        g.multiplicity = static_cast<int32_t>(ops.size());
+        g.num_ops = g.multiplicity / g.num_lattice;
+        g.sym_op.Allocate(g.multiplicity);
+        g.msym_op.Allocate(g.multiplicity);
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            g.sym_op(static_cast<int32_t>(k + 1)) = SYM_OPER_TYPE{ops[k].rot, ops[k].tr};
+            g.msym_op(static_cast<int32_t>(k + 1)).phas = static_cast<float>(ops[k].theta);
+        }
+        MAGNETIC_SPACE_GROUP_TYPE out;
+        if (f[2] == "-") Setting_Change_MagGroup(f[1], g, out);
+        else Setting_Change_MagGroup(f[1], g, out, f[2] == "1");
+        std::string line = Err() + "|" + std::to_string(out.num_lattice) + "|";
+        for (int32_t c = 1; c <= out.num_lattice && out.lattice_trans.Allocated(); ++c)
+            line += (c > 1 ? ";" : "") + Num(out.lattice_trans(1, c)) + " " + Num(out.lattice_trans(2, c)) + " " +
+                    Num(out.lattice_trans(3, c));
+        line += "|" + std::to_string(out.multiplicity) + "|" + std::to_string(out.centred) + "|" +
+                std::string(out.centre_text.Trimmed()) + "|" + Num(out.centre_coord[0]) + " " +
+                Num(out.centre_coord[1]) + " " + Num(out.centre_coord[2]) + "|" + std::to_string(out.num_anti_lattice) +
+                "|";
+        for (int32_t c = 1; c <= out.num_anti_lattice && out.anti_lattice_trans.Allocated(); ++c)
+            line += (c > 1 ? ";" : "") + Num(out.anti_lattice_trans(1, c)) + " " + Num(out.anti_lattice_trans(2, c)) +
+                    " " + Num(out.anti_lattice_trans(3, c));
+        line += "|";
+        const int32_t n = out.sym_op.Allocated() && out.msym_op.Allocated() ? out.multiplicity : 0;
+        for (int32_t k = 1; k <= n; ++k) {
+            const SYM_OPER_TYPE& op = out.sym_op(k);
+            line += (k > 1 ? ";" : "") + Rot_Text(op.rot) + " " + Num(op.tr[0]) + " " + Num(op.tr[1]) + " " +
+                    Num(op.tr[2]) + " " + Num(out.msym_op(k).phas) + " " + Rot_Text(out.msym_op(k).rot);
+        }
+        line += "|";
+        for (int32_t k = 1; k <= n && out.symop_symbol.Allocated(); ++k)
+            line += (k > 1 ? ";" : "") + std::string(out.symop_symbol(k).Trimmed());
+        line += "|";
+        for (int32_t k = 1; k <= n && out.msymop_symbol.Allocated(); ++k)
+            line += (k > 1 ? ";" : "") + std::string(out.msymop_symbol(k).Trimmed());
+        line += "|" + std::string(out.trn_to_standard.Trimmed()) + "|" + std::string(out.trn_from_standard.Trimmed());
+        std::cout << line << "\n";
     } else {
         std::cout << "unknown request\n";
     }

@@ -1,0 +1,402 @@
+// A magnetic space group described in another setting: the operators
+// conjugated by the change of basis and origin, the centring of the new cell
+// completed, operators closed modulo it, moment parts, anti-translations,
+// centrosymmetry, operator texts and the transformation texts.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_legacy_symmetry_symbols.h"
+#include "vtlo_math_general.h"
+#include "vtlo_messages.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_vector_math.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+using Mat3 = vtlo::Col_Mat3<float>;
+
+constexpr int32_t max_vectors = Legacy_Max_Centring - 1;  // besides the null translation
+constexpr std::string_view multiplicity_message = " => Error! The total multiplicity has not been recovered";
+constexpr std::string_view non_integral_message =
+    " => Wrong setting! The rotations of the group are not integral in the new setting";
+
+Mat3 Transposed(const Mat3& m) {
+    Mat3 t;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
+    return t;
+}
+
+Mat3 Product(const Mat3& a, const Mat3& b) {
+    Mat3 c;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            float s = 0.0f;
+            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
+            c(i, j) = s;
+        }
+    return c;
+}
+
+Legacy_Tr Apply(const Mat3& m, const Legacy_Tr& v) {
+    Legacy_Tr w{};
+    for (int i = 1; i <= 3; ++i) {
+        float s = 0.0f;
+        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
+        w[static_cast<std::size_t>(i - 1)] = s;
+    }
+    return w;
+}
+
+int32_t Nint(float x) { return std::fabs(x) < 2.0e9f ? static_cast<int32_t>(std::round(x)) : 0; }
+
+float Abs_Diff_Sum(const Legacy_Tr& a, const Legacy_Tr& b) {
+    return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
+}
+
+// "<source> -> det: <det as F8.4>", the source cut so that both fit in 80.
+std::string Transformation_Text(std::string_view source, float det) {
+    std::string s(source);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    std::size_t k = 0;
+    while (k < s.size() && s[k] == ' ') ++k;
+    s = s.substr(k);
+    constexpr std::size_t room = 80 - 9 - 8;
+    if (s.size() > room) s.resize(room);
+    return s + " -> det: " + vtlo::Fmt("(f8.4)", det);
+}
+
+// Modulo 1 into [0, 1); a component that rounding left just below 1 is the
+// lattice point 0, so that the images of one translation compare equal.
+Legacy_Tr Reduce(const Legacy_Tr& v) {
+    Legacy_Tr w = Legacy_Reduce_Mod_Lattice(v);
+    const float tol = Legacy_Get_Tolerance();
+    for (float& x : w)
+        if (x >= 1.0f - tol) x = 0.0f;
+    return w;
+}
+
+struct Work_Op {
+    Mat3 rot;
+    Legacy_Tr tr;
+    int32_t theta;
+};
+
+}  // namespace
+
+void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROUP_TYPE& group_in,
+                             MAGNETIC_SPACE_GROUP_TYPE& new_group, std::optional<bool> inverse) {
+    // The output is reset before the input is read: work on a copy when both
+    // name one record.
+    MAGNETIC_SPACE_GROUP_TYPE alias_copy;
+    const MAGNETIC_SPACE_GROUP_TYPE* source = &group_in;
+    if (&group_in == &new_group) {
+        alias_copy = group_in;
+        source = &alias_copy;
+    }
+    const MAGNETIC_SPACE_GROUP_TYPE& g = *source;
+    Legacy_Reset_Magnetic_SpaceGroup(new_group);
+    Legacy_Clear_Symmetry_Error();
+
+    bool blank = true;
+    for (char c : setting)
+        if (c != ' ') blank = false;
+    if (blank) {
+        Legacy_Set_Symmetry_Error(" => The string containing the setting change is empty!");
+        return;
+    }
+
+    Mat3 M{};
+    Legacy_Tr o{};
+    Legacy_Read_Setting(setting, M, o);
+    if (Legacy_Text_Error) {
+        // A setting the reader rejects ends the call with its message.
+        Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
+        return;
+    }
+    const float det = Legacy_Determ3D_R(M);
+    if (det < 0.0f) {
+        Legacy_Set_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
+        return;
+    }
+    Mat3 P = Transposed(M);
+    Mat3 Q{};
+    int32_t ifail = 0;
+    Legacy_Invert_3x3(P, Q, ifail);
+    if (ifail != 0) {
+        Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
+        return;
+    }
+    Mat3 Minv{};
+    Legacy_Invert_3x3(M, Minv, ifail);
+
+    // The inverse setting: the old basis in the new one and the old origin
+    // in new coordinates.
+    Legacy_Tr q = Apply(Q, o);
+    for (float& v : q) v = -v;
+    std::string inverse_setting;
+    {
+        vtlo::Fixed_String vec(40);
+        Legacy_Signed_Fraction_String(q, vec);
+        std::string origin_text(vec.Trimmed());
+        if (origin_text.size() >= 2) origin_text = origin_text.substr(1, origin_text.size() - 2);
+        vtlo::Fixed_String matrix_text(80);
+        Legacy_Get_Symb_From_Mat(Minv, matrix_text, Axis_Letters{'a', 'b', 'c'});
+        inverse_setting = std::string(matrix_text.Trimmed()) + ";" + origin_text;
+    }
+    const float inv_det = det != 0.0f ? 1.0f / det : 0.0f;
+    float D = det;
+    if (!inverse) {
+        new_group.trn_to_standard = Transformation_Text(inverse_setting, inv_det);
+    } else if (!*inverse) {
+        new_group.trn_to_standard = Transformation_Text(inverse_setting, inv_det);
+        new_group.trn_from_standard = Transformation_Text(setting, det);
+    } else {
+        std::swap(P, Q);
+        std::swap(o, q);
+        new_group.trn_from_standard = Transformation_Text(inverse_setting, inv_det);
+        new_group.trn_to_standard = Transformation_Text(setting, det);
+        D = inv_det;
+    }
+
+    // Centring candidates of the new cell.
+    vtlo::Col_Matrix<float> list(3, max_vectors);
+    int32_t count = 0;
+    bool overflow = false;
+    auto append = [&](const Legacy_Tr& w) {
+        if (count >= max_vectors) {
+            overflow = true;
+            return;
+        }
+        ++count;
+        for (int i = 1; i <= 3; ++i) list(i, count) = w[static_cast<std::size_t>(i - 1)];
+    };
+    auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
+    const int32_t nlat_in = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
+    for (int32_t c = 2; c <= nlat_in; ++c) {
+        const Legacy_Tr v{g.lattice_trans(1, c), g.lattice_trans(2, c), g.lattice_trans(3, c)};
+        const Legacy_Tr w = Reduce(Apply(Q, v));
+        if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
+    }
+    for (int e = 1; e <= 3; ++e) {
+        const Legacy_Tr w = Reduce(Legacy_Tr{Q(1, e), Q(2, e), Q(3, e)});
+        if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
+    }
+    // A cell of more than 192 lattice points cannot be held: the same end
+    // as a completion beyond the list.
+    if (!(D <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
+    if (D > 1.0f && !overflow) {
+        const int32_t s = Nint(D);
+        const int64_t target = static_cast<int64_t>(count) + s - 1;
+        for (int32_t i = 0; i < s && count < target && !overflow; ++i)
+            for (int32_t j = 0; j < s && count < target && !overflow; ++j)
+                for (int32_t k = 0; k < s && count < target && !overflow; ++k) {
+                    if (i == 0 && j == 0 && k == 0) continue;
+                    const Legacy_Tr w = Reduce(Apply(
+                        Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                    if (w[0] + w[1] + w[2] < 0.0002f) continue;
+                    bool known = false;
+                    for (int32_t c = 1; c <= count && !known; ++c) known = Abs_Diff_Sum(column(c), w) < 0.0002f;
+                    if (!known) append(w);
+                }
+    }
+    if (overflow) {
+        Legacy_Set_Symmetry_Error(multiplicity_message);
+        return;
+    }
+
+    // The lattice of the new cell.
+    vtlo::Fixed_String letter(1);
+    {
+        vtlo::Mat_View<float> view = vtlo::Col_View(list.data(), 3, max_vectors);
+        Legacy_Complete_Centring(count, view, letter);
+        if (legacy_symm_error) {
+            Legacy_Set_Symmetry_Error(multiplicity_message);
+            return;
+        }
+        Legacy_Set_Lattice(letter.View(), count, vtlo::Col_View<const float>(list.data(), 3, max_vectors));
+    }
+    new_group.lattice_type = letter.View();
+    new_group.lattice_symbol = letter.View();
+    new_group.num_lattice = count + 1;
+    new_group.lattice_trans.Allocate(3, count + 1);
+    for (int32_t c = 1; c <= count; ++c)
+        for (int i = 1; i <= 3; ++i) new_group.lattice_trans(i, c + 1) = list(i, c);
+
+    new_group.magnetic_point_group = g.magnetic_point_group.View();
+    const int32_t m = Nint(std::fabs(D * static_cast<float>(g.multiplicity)));
+    new_group.multiplicity = m;
+
+    // Operators closed modulo the new lattice.
+    if (m < 1) {
+        Legacy_Set_Symmetry_Error(multiplicity_message);
+        return;
+    }
+    std::vector<Work_Op> ops;
+    bool too_many = false;
+    auto retain = [&](const Work_Op& cand) {
+        for (std::size_t k = ops.size(); k-- > 0;) {
+            if (ops[k].theta == cand.theta && Legacy_Equal_Matrix_R(ops[k].rot, cand.rot, 3) &&
+                Legacy_Equal_Vector_R(ops[k].tr, cand.tr, 3))
+                return;
+        }
+        if (static_cast<int64_t>(ops.size()) >= m) {
+            too_many = true;
+            return;
+        }
+        ops.push_back(cand);
+    };
+    const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
+    if (n_in >= 1) {
+        Work_Op first{};
+        for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);
+        first.tr = g.sym_op(1).tr;
+        first.theta = Nint(g.msym_op(1).phas);
+        ops.push_back(first);
+    }
+    for (int32_t k = 2; k <= n_in && !too_many; ++k) {
+        const SYM_OPER_TYPE& op = g.sym_op(k);
+        Mat3 R{};
+        for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<float>(op.rot.e[e]);
+        Work_Op cand{};
+        cand.rot = Product(Q, Product(R, P));
+        if (!Legacy_Is_Integer_Matrix(cand.rot)) {
+            // The new cell is no cell of the group's lattice (a doubling of
+            // c in a cubic group): its operators have no integral form.
+            Legacy_Set_Symmetry_Error(non_integral_message);
+            return;
+        }
+        // t - (I - R) o
+        Legacy_Tr u{};
+        const Legacy_Tr Ro = Apply(R, o);
+        for (int i = 0; i < 3; ++i) u[static_cast<std::size_t>(i)] = op.tr[static_cast<std::size_t>(i)] -
+                                                                    (o[static_cast<std::size_t>(i)] -
+                                                                     Ro[static_cast<std::size_t>(i)]);
+        cand.tr = Reduce(Apply(Q, u));
+        cand.theta = Nint(g.msym_op(k).phas);
+        retain(cand);
+    }
+    // Every listed vector, not only those beyond the images of the old
+    // centring: the cleaned list need not keep those first, and a candidate
+    // already held is not retained twice.
+    const std::size_t n_first = ops.size();
+    for (int32_t c = 1; c <= count && !too_many; ++c) {
+        const Legacy_Tr v = column(c);
+        for (std::size_t k = 0; k < n_first && !too_many; ++k) {
+            Work_Op cand = ops[k];
+            Legacy_Tr t{};
+            for (int i = 0; i < 3; ++i)
+                t[static_cast<std::size_t>(i)] = ops[k].tr[static_cast<std::size_t>(i)] + v[static_cast<std::size_t>(i)];
+            cand.tr = Reduce(t);
+            retain(cand);
+        }
+    }
+    if (too_many || static_cast<int64_t>(ops.size()) != m) {
+        Legacy_Set_Symmetry_Error(multiplicity_message);
+        return;
+    }
+
+    // Output operators, moment parts and anti-translations.
+    new_group.sym_op.Allocate(m);
+    new_group.msym_op.Allocate(m);
+    new_group.symop_symbol.Allocate(m);
+    new_group.msymop_symbol.Allocate(m);
+    std::vector<Legacy_Tr> anti;
+    for (int32_t i = 1; i <= m; ++i) {
+        const Work_Op& w = ops[static_cast<std::size_t>(i - 1)];
+        SYM_OPER_TYPE& so = new_group.sym_op(i);
+        for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
+        so.tr = w.tr;
+        const int32_t e = Nint(Legacy_Determ3D_R(w.rot)) * w.theta;
+        MSYM_OPER_TYPE& mo = new_group.msym_op(i);
+        for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
+        mo.phas = static_cast<float>(w.theta);
+        bool identity = true;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c)
+                if (so.rot(r, c) != (r == c ? 1 : 0)) identity = false;
+        if (identity && w.theta == -1) {
+            if (static_cast<int32_t>(anti.size()) >= Legacy_Max_Centring) {
+                Legacy_Set_Symmetry_Error(multiplicity_message);
+                return;
+            }
+            anti.push_back(w.tr);
+        }
+    }
+    new_group.num_anti_lattice = static_cast<int32_t>(anti.size());
+    new_group.anti_lattice_trans.Allocate(3, new_group.num_anti_lattice);
+    for (std::size_t c = 0; c < anti.size(); ++c)
+        for (int i = 1; i <= 3; ++i)
+            new_group.anti_lattice_trans(i, static_cast<int32_t>(c) + 1) = anti[c][static_cast<std::size_t>(i - 1)];
+
+    new_group.shubnikov_number = g.shubnikov_number;
+    new_group.bns_number = g.bns_number.View();
+    new_group.og_number = g.og_number.View();
+    new_group.bns_symbol = g.bns_symbol.View();
+    new_group.og_symbol = g.og_symbol.View();
+    new_group.magnetic_type = g.magnetic_type;
+    new_group.parent_number = g.parent_number;
+    new_group.parent_symbol = g.parent_symbol.View();
+    new_group.mxmymz_notation = g.mxmymz_notation;
+    new_group.crystal_system = g.crystal_system.View();
+    new_group.num_ops = g.num_ops;
+    new_group.standard_setting = false;
+
+    // Centrosymmetry.
+    int32_t code = 1;
+    int32_t remembered = 0;
+    for (int32_t i = 1; i <= m; ++i) {
+        const SYM_OPER_TYPE& so = new_group.sym_op(i);
+        bool minus_identity = true;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c)
+                if (so.rot(r, c) != (r == c ? -1 : 0)) minus_identity = false;
+        if (!minus_identity || new_group.msym_op(i).phas <= 0.0f) continue;
+        remembered = i;
+        if (std::fabs(so.tr[0]) + std::fabs(so.tr[1]) + std::fabs(so.tr[2]) < 0.001f) {
+            code = 2;
+            break;
+        }
+        code = 0;
+    }
+    new_group.centred = code;
+    if (code == 1) {
+        new_group.centre_text = "Non-Centrosymmetric";
+    } else if (code == 0) {
+        new_group.centre_text = "Centrosymmetric, -1 not @the origin ";
+        const Legacy_Tr& t = new_group.sym_op(remembered).tr;
+        new_group.centre_coord = {0.5f * t[0], 0.5f * t[1], 0.5f * t[2]};
+    } else {
+        new_group.centre_text = "Centrosymmetric, -1@the origin ";
+    }
+
+    // Operator texts: the position part, and the moment part in mx, my, mz
+    // or in u, v, w as the group's notation says.
+    for (int32_t i = 1; i <= m; ++i) {
+        vtlo::Fixed_String text(132);
+        Legacy_Magnetic_Op_String(new_group.sym_op(i).rot, new_group.msym_op(i).rot, new_group.sym_op(i).tr, text);
+        const std::string s(text.Trimmed());
+        const std::size_t p = s.find(';');
+        const std::string position = p == std::string::npos ? std::string() : s.substr(1, p - 1);
+        std::string moment = p == std::string::npos ? std::string() : s.substr(p + 1, s.size() - p - 2);
+        if (new_group.mxmymz_notation) {
+            std::string longer;
+            for (char c : moment) {
+                if (c == 'u') longer += "mx";
+                else if (c == 'v') longer += "my";
+                else if (c == 'w') longer += "mz";
+                else longer += c;
+            }
+            moment = longer;
+        }
+        new_group.symop_symbol(i) = position;
+        new_group.msymop_symbol(i) = moment;
+    }
+}
+
+}  // namespace vtlo_legacy

@@ -125,8 +125,9 @@ void Legacy_Equivalent_Op_Texts(const SPACE_GROUP_TYPE& spg, std::string_view op
 // Operator texts: products and element symbols
 
 // The text of first times second (second applied first), translation
-// reduced into [0, 1) unless reduce is given false; product takes the length
-// of first. Errors of the reading stay in the error state.
+// reduced into [0, 1) unless reduce is given false, into product (the
+// caller's text, of the length of first). An error of either reading stays
+// in the error state.
 void Legacy_Op_Product_Text(std::string_view first, std::string_view second, vtlo::Fixed_String& product,
                             std::optional<bool> reduce = std::nullopt);
 // The symmetry-element symbol of an operator record or text.

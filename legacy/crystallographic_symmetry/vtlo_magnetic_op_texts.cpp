@@ -266,7 +266,6 @@ void Legacy_Op_Product_Text(std::string_view first, std::string_view second, vtl
         t[static_cast<std::size_t>(i - 1)] = s;
     }
     if (reduce.value_or(true)) t = Legacy_Reduce_Mod_Lattice(t);
-    product = vtlo::Fixed_String(first.size());
     Legacy_Op_String(r, t, product);
 }
 

@@ -19,6 +19,13 @@
 //                             centred|centre text|centre|num_anti|anti|
 //                             operators (9 ints, 3 reals, phase)|
 //                             position texts|moment texts|to_standard|from_standard
+//   bsym|<9 ints>             err|codes|multipliers of the displacement relations
+//   prod|<a>|<b>|<reduce -,0,1>  the product text (50 characters)
+//   binwrite|<path>|<kind>    writes one group ("empty": nothing but one
+//                             null centring column; "four": four centring
+//                             columns; "example": 2 centring vectors, 8
+//                             operators, orbits of 1, 2 and 4 positions) to a
+//                             new unformatted file; answers err|message
 // Integer matrices are given and answered row by row.
 #include <cstdio>
 #include <iostream>
@@ -27,6 +34,7 @@
 #include <vector>
 
 #include "vtlo_legacy_symmetry_symbols.h"
+#include "vtlo_units.h"
 
 using namespace vtlo_legacy;
 
@@ -212,6 +220,81 @@ void Answer(const std::vector<std::string>& f) {
             line += (k > 1 ? ";" : "") + std::string(out.msymop_symbol(k).Trimmed());
         line += "|" + std::string(out.trn_to_standard.Trimmed()) + "|" + std::string(out.trn_from_standard.Trimmed());
         std::cout << line << "\n";
+    } else if (req == "bsym") {
+        std::array<int32_t, 6> codes{};
+        std::array<float, 6> mult{};
+        Legacy_B_Symmetry_Relations(Parse_Rot(f[1]), codes, mult);
+        std::string line = legacy_symm_error ? "1|" : "0|";
+        for (int k = 0; k < 6; ++k) line += (k ? " " : "") + std::to_string(codes[static_cast<std::size_t>(k)]);
+        line += "|";
+        for (int k = 0; k < 6; ++k) line += (k ? " " : "") + Num(mult[static_cast<std::size_t>(k)]);
+        std::cout << line << "\n";
+    } else if (req == "prod") {
+        vtlo::Fixed_String product(50);
+        if (f[3] == "-") Legacy_Op_Product_Text(f[1], f[2], product);
+        else Legacy_Op_Product_Text(f[1], f[2], product, f[3] == "1");
+        std::cout << product.Trimmed() << "\n";
+    } else if (req == "binwrite") {
+        SPACE_GROUP_TYPE g;
+        g.numspg = 15;
+        g.spg_symb = "C 1 2/c 1";
+        g.hall = "-C 2yc";
+        g.crystalsys = "Monoclinic";
+        g.laue = "2/m";
+        g.pg = "2/m";
+        g.info = "b1";
+        g.setting = "Tabulated Setting";
+        g.hexagonal = false;
+        g.spg_lat = "C";
+        g.lattice_symbol = "mC";
+        g.bravais = "  C: { 000; 1/2 1/2  0  }+";
+        g.centre = "Centric (-1 at origin)";
+        g.centred = 2;
+        g.centre_coord = {0.25f, 0.5f, 0.75f};
+        g.numops = 2;
+        g.num_gen = 1;
+        g.asym_unit(1, 2) = 0.5f;
+        g.asym_unit(2, 2) = 0.25f;
+        g.asym_unit(3, 2) = 1.0f;
+        if (f[2] == "empty") {
+            g.num_lat = 1;
+            g.lat_tr.Allocate(3, 1);
+        } else if (f[2] == "four") {
+            g.num_lat = 4;
+            g.lat_tr.Allocate(3, 4);
+            for (int32_t c = 2; c <= 4; ++c) g.lat_tr(c - 1, c) = 0.5f;
+        } else {
+            g.num_lat = 2;
+            g.lat_tr.Allocate(3, 2);
+            g.lat_tr(1, 2) = g.lat_tr(2, 2) = 0.5f;
+            const char* ops[8] = {"x,y,z", "-x,y,-z+1/2", "-x,-y,-z", "x,-y,z+1/2",
+                                  "x+1/2,y+1/2,z", "-x+1/2,y+1/2,-z+1/2", "-x+1/2,-y+1/2,-z", "x+1/2,-y+1/2,z+1/2"};
+            g.multip = 8;
+            g.symop.Allocate(8);
+            g.symb_op.Allocate(8);
+            for (int32_t k = 1; k <= 8; ++k) {
+                Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
+                g.symb_op(k) = ops[k - 1];
+            }
+            g.wyckoff.num_orbit = 3;
+            const int32_t sizes[3] = {1, 2, 4};
+            for (std::size_t k = 0; k < 3; ++k) {
+                ORBIT_TYPE& o = g.wyckoff.orbit[k];
+                o.norb = sizes[k];
+                o.multp = 2 * sizes[k];
+                o.orbit_text = "orbit " + std::to_string(k + 1);
+                for (int32_t j = 1; j <= o.norb; ++j) o.str_orbit(static_cast<std::size_t>(j)) = "0,y," + std::to_string(j) + "/8";
+            }
+        }
+        int32_t unit = 0;
+        Legacy_Clear_Symmetry_Error();
+        if (vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Create, unit, vtlo::Unit_Form::Unformatted).ok()) {
+            Legacy_Write_Bin_SpaceGroup(g, unit);
+            vtlo::Close_Unit(unit);
+        } else {
+            Legacy_Set_Symmetry_Error(" the file could not be made");
+        }
+        std::cout << Err() << "\n";
     } else {
         std::cout << "unknown request\n";
     }

@@ -3,6 +3,8 @@
 // of A = T - I, where T gives the components of R^T B R, state that each
 // component is unchanged.
 #include <array>
+#include <cmath>
+#include <utility>
 #include <string_view>
 
 #include "vtlo_legacy_symmetry_symbols.h"
@@ -32,6 +34,120 @@ Mat6 Relation_Matrix(const Legacy_Rot& R) {
         }
     }
     return A;
+}
+
+// Reduced row echelon form of A with the pivots taken from the last column
+// backwards, so that the free components are the first ones. pivot_of[j]
+// is the row whose pivot lies in column j, or -1.
+struct Echelon {
+    std::array<std::array<double, 6>, 6> m{};
+    std::array<int, 6> pivot_of{-1, -1, -1, -1, -1, -1};
+    int rank = 0;
+};
+
+Echelon Reduce_Rows(const Mat6& A) {
+    Echelon e;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            e.m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    auto at = [&](int i, int j) -> double& { return e.m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+    int row = 0;
+    for (int col = 5; col >= 0 && row < 6; --col) {
+        int best = -1;
+        for (int i = row; i < 6; ++i)
+            if (std::fabs(at(i, col)) > 1e-9 && (best < 0 || std::fabs(at(i, col)) > std::fabs(at(best, col)))) best = i;
+        if (best < 0) continue;
+        std::swap(e.m[static_cast<std::size_t>(row)], e.m[static_cast<std::size_t>(best)]);
+        const double p = at(row, col);
+        for (int j = 0; j < 6; ++j) at(row, j) /= p;
+        for (int i = 0; i < 6; ++i) {
+            if (i == row || std::fabs(at(i, col)) < 1e-12) continue;
+            const double f = at(i, col);
+            for (int j = 0; j < 6; ++j) at(i, j) -= f * at(row, j);
+        }
+        e.pivot_of[static_cast<std::size_t>(col)] = row;
+        ++row;
+    }
+    e.rank = row;
+    return e;
+}
+
+// Whether the tensors the relations describe are exactly the solutions of
+// A b = 0: each free component, with the others tied to it, solves it, and
+// there are 6 - rank(A) of them.
+bool Relations_Hold(const Mat6& A, const std::array<int32_t, 6>& codes, const std::array<float, 6>& mult) {
+    // Each component as a multiple of a free root (root -1: fixed at zero).
+    std::array<int, 6> root{};
+    std::array<double, 6> factor{};
+    int free_count = 0;
+    for (int i = 0; i < 6; ++i) {
+        int k = i;
+        double f = 1.0;
+        int steps = 0;
+        while (codes[static_cast<std::size_t>(k)] - 1 != k && steps < 7) {
+            f *= mult[static_cast<std::size_t>(k)];
+            k = codes[static_cast<std::size_t>(k)] - 1;
+            if (k < 0 || k > 5) return false;
+            ++steps;
+        }
+        if (steps >= 7) return false;
+        if (mult[static_cast<std::size_t>(k)] == 0.0f) {
+            root[static_cast<std::size_t>(i)] = -1;
+        } else {
+            root[static_cast<std::size_t>(i)] = k;
+            factor[static_cast<std::size_t>(i)] = f;
+        }
+        if (k == i && mult[static_cast<std::size_t>(i)] != 0.0f) ++free_count;
+    }
+    if (free_count != 6 - Reduce_Rows(A).rank) return false;
+    for (int f = 0; f < 6; ++f) {
+        if (root[static_cast<std::size_t>(f)] != f) continue;
+        for (int i = 0; i < 6; ++i) {
+            double s = 0.0;
+            for (int j = 0; j < 6; ++j)
+                if (root[static_cast<std::size_t>(j)] == f)
+                    s += A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * factor[static_cast<std::size_t>(j)];
+            if (std::fabs(s) > 1e-4) return false;
+        }
+    }
+    return true;
+}
+
+// The relations of the solutions of A b = 0: a component that is a pivot
+// follows the one free component it depends on (or is fixed at zero); one
+// that depends on two free components cannot be written so and is left
+// unsettled.
+void Solve_Relations(const Mat6& A, std::array<int32_t, 6>& codes, std::array<float, 6>& mult) {
+    const Echelon e = Reduce_Rows(A);
+    for (int j = 0; j < 6; ++j) {
+        const int r = e.pivot_of[static_cast<std::size_t>(j)];
+        if (r < 0) {
+            codes[static_cast<std::size_t>(j)] = j + 1;
+            mult[static_cast<std::size_t>(j)] = 1.0f;
+            continue;
+        }
+        int on = -1;
+        int terms = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (k == j || e.pivot_of[static_cast<std::size_t>(k)] >= 0) continue;
+            if (std::fabs(e.m[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]) > 1e-9) {
+                on = k;
+                ++terms;
+            }
+        }
+        if (terms == 0) {
+            codes[static_cast<std::size_t>(j)] = j + 1;
+            mult[static_cast<std::size_t>(j)] = 0.0f;
+        } else if (terms == 1) {
+            codes[static_cast<std::size_t>(j)] = on + 1;
+            mult[static_cast<std::size_t>(j)] =
+                static_cast<float>(-e.m[static_cast<std::size_t>(r)][static_cast<std::size_t>(on)]);
+        } else {
+            codes[static_cast<std::size_t>(j)] = -1;
+            mult[static_cast<std::size_t>(j)] = 0.0f;
+        }
+    }
 }
 
 }  // namespace
@@ -100,6 +216,13 @@ void Legacy_B_Symmetry_Relations(const Legacy_Rot& rotation, std::array<int32_t,
             }
         }
     }
+    bool unsettled = false;
+    for (int32_t c : codes) unsettled = unsettled || c == -1;
+    // Two rows of two terms over one pair of components (the axes of order
+    // 3, 4 and 6) fix both at zero, which the pairwise ties above miss:
+    // relations the tensor does not obey are replaced by those of the
+    // solutions of A b = 0.
+    if (!unsettled && !Relations_Hold(A, codes, multipliers)) Solve_Relations(A, codes, multipliers);
     for (int32_t c : codes) {
         if (c == -1) {
             Legacy_Set_Symmetry_Error("Symmetry relations in B Factors are wrong! ");

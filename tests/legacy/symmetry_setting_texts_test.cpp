@@ -156,8 +156,16 @@ TEST(SettingTexts, DisplacementRelations) {
         {"x,y,z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1}},
         {"-x,-y,z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 0, 0}},
         {"-x,-y,-z", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1}},
-        {"-y,x,z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 0, 1, -1}},
-        {"-y,x-y,z", {1, 1, 3, 2, 5, 5}, {1, 1, 1, -0.5f, 1, -0.5f}},
+        // Axes of order 3 and 4 along c: 22 follows 11, 13 and 23 are zero
+        // (the two rows over 13 and 23 allow nothing else).
+        {"-y,x,z", {1, 1, 3, 4, 5, 6}, {1, 1, 1, 0, 0, 0}},
+        {"-y,x-y,z", {1, 1, 3, 1, 5, 6}, {1, 1, 1, -0.5f, 0, 0}},
+        {"-x,-z,y", {1, 2, 2, 4, 5, 6}, {1, 1, 1, 0, 0, 0}},
+        // The sixfold axis keeps the pairwise ties, which hold: 11 follows
+        // 22, and 13 follows 23, which is fixed at zero.
+        {"x-y,x,z", {2, 2, 3, 1, 6, 6}, {1, 1, 1, -0.5f, -1, 0}},
+        // A twofold axis along a+b ties the pairs without fixing them.
+        {"y,x,-z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 1, 1, -1}},
     };
     for (const Case& c : cases) {
         std::array<int32_t, 6> codes{};

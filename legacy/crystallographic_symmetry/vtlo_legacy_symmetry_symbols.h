@@ -181,6 +181,22 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
                              MAGNETIC_SPACE_GROUP_TYPE& new_group, std::optional<bool> inverse = std::nullopt);
 
 // ---------------------------------------------------------------------------
+// Space groups in non-conventional settings
+
+// new_spg becomes spg (a set group) in the basis mat (rows the new basis
+// vectors; columns when mat_kind begins "it" or "IT") with the new origin
+// in old coordinates: the completed centring of the new cell (letter Z when
+// unconventional, the module's current centring), the reduced operators one
+// per rotation, the inversion placed, the whole list with its texts, the
+// setting text with its determinant, "From:" symbols and the generalized
+// Hall symbol. Clears the error state; "Inversion Matrix Failed on:
+// Setting_Change_NonConv", " The space group is not set" (fewer operators
+// than numops, and the inversion, need) and " Too many centring vectors in
+// Setting_Change_NonConv" leave new_spg at its initial values.
+void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
+                            NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Listings and files
 
 // One line "   3 ::   2 ( 0, 0, z) ::  h4 :: -x,-y,z+1/2 :: {-x,-y, z|  0   0  1/2}"

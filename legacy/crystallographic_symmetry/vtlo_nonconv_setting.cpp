@@ -1,0 +1,268 @@
+// A space group re-expressed in another basis and origin: the centring of
+// the new cell completed, the reduced operators conjugated (rotations kept
+// as reals), the inversion placed, the whole operator list rebuilt with its
+// texts, and the setting, lattice, centrosymmetry and generalized Hall texts.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vtlo_format.h"
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_legacy_symmetry_symbols.h"
+#include "vtlo_math_general.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_vector_math.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+using Mat3 = vtlo::Col_Mat3<float>;
+
+Mat3 Product(const Mat3& a, const Mat3& b) {
+    Mat3 c;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            float s = 0.0f;
+            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
+            c(i, j) = s;
+        }
+    return c;
+}
+
+Legacy_Tr Apply(const Mat3& m, const Legacy_Tr& v) {
+    Legacy_Tr w{};
+    for (int i = 1; i <= 3; ++i) {
+        float s = 0.0f;
+        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
+        w[static_cast<std::size_t>(i - 1)] = s;
+    }
+    return w;
+}
+
+Mat3 Real(const Legacy_Rot& r) {
+    Mat3 m;
+    for (std::size_t k = 0; k < 9; ++k) m.e[k] = static_cast<float>(r.e[k]);
+    return m;
+}
+
+// Q (t + R o - o), reduced.
+Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& R, const Legacy_Tr& t, const Legacy_Tr& o) {
+    const Legacy_Tr Ro = Apply(Real(R), o);
+    Legacy_Tr u{};
+    for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] + Ro[i] - o[i];
+    return Legacy_Reduce_Mod_Lattice(Apply(Q, u));
+}
+
+}  // namespace
+
+void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
+                            NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind) {
+    Legacy_Reset_NS_SpaceGroup(new_spg);
+    Legacy_Clear_Symmetry_Error();
+    const int32_t centric_extra = spg.centred != 1 ? 1 : 0;
+    if (spg.numops < 1 || spg.symop.Size() < spg.numops + centric_extra) {
+        Legacy_Set_Symmetry_Error(" The space group is not set");
+        return;
+    }
+
+    vtlo::Fixed_String setting(180);
+    Legacy_Setting_String(mat, origin, setting, mat_kind);
+    const std::string packed(Legacy_Pack_String(spg.spg_symb.Trimmed()));
+    std::string packed_symbol = packed;
+    while (!packed_symbol.empty() && packed_symbol.back() == ' ') packed_symbol.pop_back();
+
+    bool columns = false;
+    if (mat_kind) {
+        const std::string_view k = mat_kind->substr(0, 2);
+        columns = k == "it" || k == "IT";
+    }
+    Mat3 P;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) P(i, j) = columns ? mat(i, j) : mat(j, i);
+
+    {
+        const std::size_t last = setting.Trimmed_Length();
+        const std::string det_label = " det:";
+        for (std::size_t k = 0; k < det_label.size(); ++k)
+            if (last + 1 + k <= setting.Length()) setting(last + 1 + k) = det_label[k];
+    }
+    const float det = Legacy_Determ3D_R(mat);
+    {
+        const std::string d = vtlo::Fmt("(f6.2)", det);
+        const std::size_t at = setting.Trimmed_Length() + 2;
+        for (std::size_t k = 0; k < d.size(); ++k)
+            if (at + k <= setting.Length()) setting(at + k) = d[k];
+    }
+    Mat3 identity;
+    identity(1, 1) = identity(2, 2) = identity(3, 3) = 1.0f;
+    const bool is_identity = Legacy_Equal_Matrix_R(P, identity, 3);
+
+    Mat3 Q{};
+    int32_t ifail = 0;
+    Legacy_Invert_3x3(P, Q, ifail);
+    if (ifail != 0) {
+        Legacy_Set_Symmetry_Error("Inversion Matrix Failed on: Setting_Change_NonConv");
+        return;
+    }
+
+    // Centring candidates of the new cell.
+    constexpr int32_t capacity = Legacy_Max_Centring - 1;
+    constexpr std::string_view too_many = " Too many centring vectors in Setting_Change_NonConv";
+    vtlo::Col_Matrix<float> list(3, capacity);
+    int32_t count = 0;
+    bool overflow = false;
+    auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
+    auto append = [&](const Legacy_Tr& v) {
+        if (count >= capacity) {
+            overflow = true;
+            return;
+        }
+        ++count;
+        for (int i = 1; i <= 3; ++i) list(i, count) = v[static_cast<std::size_t>(i - 1)];
+    };
+    auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
+    const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
+    for (int32_t c = 2; c <= nlat_in; ++c) {
+        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
+        if (!null(v)) append(v);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Tr{Q(1, k), Q(2, k), Q(3, k)});
+        if (!null(v)) append(v);
+    }
+    if (det > 1.0f) {
+        if (!(det <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
+        const int32_t N = overflow ? 0 : static_cast<int32_t>(std::round(det));
+        int32_t added = 0;
+        for (int32_t i = 0; i < N && added < N - 1 && !overflow; ++i)
+            for (int32_t j = 0; j < N && added < N - 1 && !overflow; ++j)
+                for (int32_t k = 0; k < N && added < N - 1 && !overflow; ++k) {
+                    if (i == 0 && j == 0 && k == 0) continue;
+                    const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(
+                        Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                    if (null(v)) continue;
+                    bool same = false;
+                    for (int32_t c = 1; c <= count && !same; ++c) {
+                        const Legacy_Tr w = column(c);
+                        same = std::fabs(w[0] - v[0]) + std::fabs(w[1] - v[1]) + std::fabs(w[2] - v[2]) < 0.0002f;
+                    }
+                    if (same) continue;
+                    append(v);
+                    ++added;
+                }
+    }
+    vtlo::Fixed_String letter(1);
+    if (!overflow) {
+        Legacy_Complete_Centring(count, vtlo::Col_View(list.data(), 3, capacity), letter);
+        overflow = legacy_symm_error;
+    }
+    if (overflow) {
+        Legacy_Reset_NS_SpaceGroup(new_spg);
+        Legacy_Set_Symmetry_Error(too_many);
+        return;
+    }
+    Legacy_Set_Lattice(letter.View(), count, vtlo::Col_View<const float>(list.data(), 3, capacity));
+    new_spg.spg_lat = letter.View();
+    new_spg.lattice_symbol = std::string(1, spg.lattice_symbol(1)) + letter(1);
+
+    // The reduced set, one operator per rotation.
+    std::vector<NS_SYM_OPER_TYPE> kept;
+    kept.push_back(NS_SYM_OPER_TYPE{Real(spg.symop(1).rot), spg.symop(1).tr});
+    for (int32_t j = 2; j <= spg.numops; ++j) {
+        const SYM_OPER_TYPE& op = spg.symop(j);
+        const Mat3 R = Product(Q, Product(Real(op.rot), P));
+        bool repeated = false;
+        for (const NS_SYM_OPER_TYPE& k : kept) repeated = repeated || Legacy_Equal_Matrix_R(k.rot, R, 3);
+        if (repeated) continue;
+        kept.push_back(NS_SYM_OPER_TYPE{R, New_Translation(Q, op.rot, op.tr, origin)});
+    }
+    const int32_t n = static_cast<int32_t>(kept.size());
+
+    new_spg.centred = spg.centred;
+    new_spg.centre_coord = spg.centre_coord;
+    if (spg.centred != 1) {
+        const SYM_OPER_TYPE& inv = spg.symop(spg.numops + 1);
+        const Legacy_Tr t = New_Translation(Q, inv.rot, inv.tr, origin);
+        if (std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]) > 0.0006f) {
+            new_spg.centred = 0;
+            new_spg.centre_coord = {t[0] / 2.0f, t[1] / 2.0f, t[2] / 2.0f};
+        } else {
+            new_spg.centred = 2;
+            new_spg.centre_coord = {0.0f, 0.0f, 0.0f};
+        }
+    }
+    const int32_t w = new_spg.centred == 1 ? 1 : 2;
+    const int32_t L = legacy_num_lat;
+    new_spg.multip = L * n * w;
+    new_spg.numops = n;
+    new_spg.symop.Allocate(new_spg.multip);
+    new_spg.symb_op.Allocate(new_spg.multip);
+    for (int32_t k = 1; k <= n; ++k) new_spg.symop(k) = kept[static_cast<std::size_t>(k - 1)];
+    new_spg.lat_tr.Allocate(3, L);
+    for (int32_t c = 1; c <= L; ++c)
+        for (int i = 1; i <= 3; ++i) new_spg.lat_tr(i, c) = legacy_lat_tr(i, c);
+    new_spg.num_lat = L;
+
+    new_spg.crystalsys = spg.crystalsys.View();
+    new_spg.setting = setting.View().substr(0, 90);
+    new_spg.bravais = legacy_lat_texts()(static_cast<std::size_t>(legacy_lat_index >= 1 && legacy_lat_index <= 8
+                                                                     ? legacy_lat_index
+                                                                     : 8))
+                          .View();
+    if (new_spg.centred != 0 && new_spg.centred != 2) {
+        new_spg.centre = "Acentric";
+    } else {
+        vtlo::Fixed_String v(40);
+        Legacy_Signed_Fraction_String(new_spg.centre_coord, v);
+        new_spg.centre = "Centric, -1 at " + std::string(v.Trimmed());
+    }
+    new_spg.num_gen = spg.num_gen;
+    new_spg.pg = spg.pg.View();
+    new_spg.laue = spg.laue.View();
+    new_spg.numspg = spg.numspg;
+
+    int32_t next = n;
+    if (new_spg.centred != 1) {
+        for (int32_t k = 1; k <= n; ++k) {
+            NS_SYM_OPER_TYPE op = new_spg.symop(k);
+            for (float& e : op.rot.e) e = -e;
+            Legacy_Tr t{};
+            for (std::size_t i = 0; i < 3; ++i) t[i] = 2.0f * new_spg.centre_coord[i] - new_spg.symop(k).tr[i];
+            op.tr = Legacy_Reduce_Mod_Lattice(t);
+            new_spg.symop(++next) = op;
+        }
+    }
+    for (int32_t m = 2; m <= L; ++m)
+        for (int32_t k = 1; k <= n * w; ++k) {
+            NS_SYM_OPER_TYPE op = new_spg.symop(k);
+            Legacy_Tr t{};
+            for (std::size_t i = 0; i < 3; ++i) t[i] = op.tr[i] + new_spg.lat_tr(static_cast<int32_t>(i) + 1, m);
+            op.tr = Legacy_Reduce_Mod_Lattice(t);
+            new_spg.symop(++next) = op;
+        }
+    for (int32_t k = 1; k <= new_spg.multip; ++k) Legacy_Real_Op_String(new_spg.symop(k).rot, new_spg.symop(k).tr, new_spg.symb_op(k));
+
+    new_spg.hall = "From:" + std::string(spg.hall.Trimmed());
+    new_spg.spg_symb = "From:" + std::string(spg.spg_symb.Trimmed());
+    if (is_identity) new_spg.spg_symb = packed_symbol;
+    else if (new_spg.numspg == 0) new_spg.spg_symb = "From:" + packed_symbol;
+
+    vtlo::Fixed_String_Array gens(15, 80);
+    int32_t ngen = 1;
+    gens(1) = new_spg.centred == 2 ? "-" + std::string(new_spg.spg_lat.Trimmed()) : std::string(new_spg.spg_lat.Trimmed());
+    if (new_spg.centred == 0) gens(static_cast<std::size_t>(++ngen)) = new_spg.symb_op(n + 1).View();
+    if (n >= 1 && n <= 3) {
+        // With one reduced operator, operator 2 is the inversion already
+        // listed for a centre off the origin: it is not given twice.
+        const bool listed = n == 1 && new_spg.centred == 0;
+        if (new_spg.multip >= 2 && !listed) gens(static_cast<std::size_t>(++ngen)) = new_spg.symb_op(2).View();
+    } else if (n >= 4) {
+        gens(static_cast<std::size_t>(++ngen)) = new_spg.symb_op(2).View();
+        gens(static_cast<std::size_t>(++ngen)) = new_spg.symb_op(3).View();
+    }
+    Legacy_Generalized_Hall(gens, ngen, new_spg.generalized_hall);
+}
+
+}  // namespace vtlo_legacy

@@ -199,6 +199,26 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
 // ---------------------------------------------------------------------------
 // Listings and files
 
+// The listing of a group on a text unit (6 when absent): symbols, counters,
+// asymmetric unit, the centre when off the origin; the centring vectors two
+// to a line for lattice Z or, with full given (whatever its value), always;
+// then with full every operator with its element symbol and the special
+// positions, without it the reduced set two to a line (192 lines at most).
+void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> unit = std::nullopt,
+                             std::optional<bool> full = std::nullopt);
+// The special positions, the orbit stored last first (its letter the
+// highest), ordered by their number of positions when sort is given true.
+// Nothing for a record without orbits.
+void Legacy_Write_Wyckoff(const WYCKOFF_TYPE& wyckoff, std::string_view symbol,
+                          std::optional<int32_t> unit = std::nullopt, std::optional<bool> sort = std::nullopt);
+// The listing of a magnetic group: labels, symbols, transformations,
+// counters, the paramagnetic note of type 2, centring and anti-centring
+// vectors two to a line, and the operators (all with full true, the reduced
+// set otherwise) in their long text with the element symbol, primed for
+// time reversal.
+void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::optional<int32_t> unit = std::nullopt,
+                                      std::optional<bool> full = std::nullopt);
+
 // One line "   3 ::   2 ( 0, 0, z) ::  h4 :: -x,-y,z+1/2 :: {-x,-y, z|  0   0  1/2}"
 // and, when magnetic, "      ( 3): (-Mx,-My, Mz) MPhas:       0.5000" for
 // an operator whose rotation is in the reference set of legacy_hexa. Clears

@@ -40,10 +40,11 @@ PY
 export VTLO_FUZZ_NEXUS="$run/nexus"
 # Full unwinding on every allocation: the HDF5 library has no frame pointers,
 # and a leak is only matched against the suppressions with its whole stack.
-# malloc may return null: the HDF5 library asks malloc for sizes read from a
-# damaged file and fails cleanly on a null; our own code allocates with new,
-# whose failure the sanitizer still reports.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:allocator_may_return_null=1
+# The HDF5 library asks malloc for sizes read from a damaged file (4 GB, say)
+# and fails cleanly on a null: a malloc above the 2 GB memory limit returns
+# null instead of ending the run. Our own code allocates with new, and a new
+# above the limit is still reported as a finding.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:max_allocation_size_mb=2048
 export LSAN_OPTIONS=suppressions="$root/tests/fuzz/lsan_suppressions.txt":print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

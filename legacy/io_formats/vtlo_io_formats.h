@@ -1,5 +1,6 @@
-// VTLO_IO_FORMATS (older generation): text files held as lists of lines, and
-// the module's error state.
+// VTLO_IO_FORMATS (older generation): text files held as lists of lines, the
+// module's error state, the phases of CIF and MDX files, and readers of
+// single items of job, CIF and SHELX files held as arrays of lines.
 //
 // A FILE_LIST_TYPE belongs to its caller and holds every line of a file in
 // file order, each kept whole as read (no length limit; the line end, "\n"
@@ -14,12 +15,17 @@
 // here prints or stops the program.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vtlo_arrays.h"
+#include "vtlo_cell_metrics.h"
 #include "vtlo_fixed_string.h"
+#include "vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 
@@ -45,5 +51,164 @@ struct FILE_LIST_TYPE {
 // module's message (Legacy_Text_Error_Message). After a failure the list is
 // empty; after a success io_formats_error and its message are as they were.
 void Legacy_Read_File(std::string_view filename, FILE_LIST_TYPE& file_list);
+
+// ---- Error reset and phases of CIF and MDX files -----------------------------
+
+// io_formats_error false, io_formats_message 150 blanks.
+void Clear_Format_Error();
+
+// The lines of a list as an array of texts as long as its longest line (at
+// least one character), each kept whole, for the item readers below.
+vtlo::Fixed_String_Array File_List_Lines(const FILE_LIST_TYPE& file_list);
+
+// First and last line (from 1) of each phase; element k - 1 is phase k.
+using Phase_Line_Range = std::array<int32_t, 2>;
+
+// The locators clear the error state, set n_phases to 0, blank every name and
+// zero every range, then read the file (its name without trailing blanks);
+// they never change it. Names are cut or padded to the element length the
+// caller gave phase_names; both arrays grow to the number of phases found,
+// elements the caller sized beyond it keep what each locator gives them.
+// Failures set io_formats_error with the messages:
+//   "No lines were read for " + name + " !!"  (missing or empty file)
+//   " No Phase information was found in this MDX file. Please, check it! "
+//   " Locating Phases failed in this MDX. Please, check it!"
+//   "No extension was found in the name of the file!"
+//   "Extension for this file not valid!"
+//
+// CIF: a phase opens on each line that begins with "data_" (lower case, in
+// column 1) and holds no "data_global"; its name is the rest of the line
+// without trailing blanks; it ends on the line before the next phase or on
+// the last line. No phase is no failure.
+void Locate_Phases_CIF(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                       std::vector<Phase_Line_Range>& phase_lines);
+// MDX: the declared phase count ("!Nph" then a line of two or more numbers
+// when a line not starting with "!" or a blank holds "NPATT "; else the third
+// number of the first line after line 1 that starts with neither "!" nor a
+// blank and has four or more numbers); then, after each line holding "Data
+// for PHASE", the first line not starting with "!" is the title line of the
+// next phase (its whole text, trimmed, the name). Every range starts as 1 to
+// the number of lines; a phase ends on the line before the next title line.
+// A count that disagrees with the headings found leaves n_phases at the
+// declared count with only the phases found filled in (phase_lines may then
+// hold fewer than n_phases elements).
+void Locate_Phases_MDX(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                       std::vector<Phase_Line_Range>& phase_lines);
+// By the three characters after the last "." of the base name (the text
+// after the last "/" or "\"), in upper case: "CIF" or "MDX".
+void Locate_Phases_File(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                        std::vector<Phase_Line_Range>& phase_lines);
+
+// ---- Item readers: common rules ---------------------------------------------
+// A range of lines is the array, the first and the last line to search; the
+// search stops at the smaller of last and the array's size. A keyword or tag
+// is found on the first line of the range that contains it in any letter
+// case, blank lines and lines starting with "!" passed over; the text of an
+// item is the rest of that line after the keyword's word, letter case kept.
+// Numbers are read by the rules of GETNUM, every number of the line counted
+// (a word that is not a number ends them).
+
+// ---- Keyword readers of job files --------------------------------------------
+// Each clears the error state on entry and works on copies of first and last.
+// A failure sets io_formats_error and leaves the outputs as they were.
+
+using Job_Cell_Parameters = std::array<float, 6>;  // a, b, c (angstrom), alpha, beta, gamma (degrees)
+
+// The first word must begin with "CELL" (any case): else " Error reading the
+// CELL keyword". line keeps what followed it; exactly six numbers there, else
+// " Error reading the Cell Parameters".
+void Get_Cell_From_Line(vtlo::Fixed_String& line, Job_Cell_Parameters& cell);
+// Exactly six numbers after "cell", else " Bad Cell Parameters...".
+void Job_Get_Cell(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, Job_Cell_Parameters& cell);
+// Six values with optional s.u. in brackets after "cell" (else " Bad Cell
+// Parameters..."), built with Legacy_Set_Crystal_Cell in the frame CarType
+// ("A" when absent), then scell and sang set from the s.u. A failure of the
+// cell routine stays in the metrics module's error state.
+void Job_Get_Cell_Record(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, LEGACY_CELL_TYPE& cell,
+                         std::optional<std::string_view> CarType = std::nullopt);
+// "wave": none 1.54056 twice and ratio 0; one: both lambdas; two: lambda1,
+// lambda2, ratio 0.5; three or more: the first three. Never fails.
+void Job_Get_Wavelength(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, float& lambda1,
+                        float& lambda2, float& ratio);
+// "rngsl": none 0 and 1; one: 0 and it; two or more: the first two. Never fails.
+void Job_Get_Sintl_Range(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, float& stlmin,
+                         float& stlmax);
+// The text after "spgr" ("subg" when subgroup is true), else "spaceg", else
+// "shub"; all blank: " Problems reading the Space Group symbol/number".
+void Job_Get_Space_Group(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, vtlo::Fixed_String& spg,
+                         bool subgroup = false);
+// "trans" ("#" lines passed over too): twelve numbers (three rows, then the
+// origin) or a setting text "a,b,c;0,0,0". Messages " Bad matrix/origin
+// setting in string: " + text + " -> " + the text module's message, and
+// " Bad matrix/origin setting...".
+void Job_Get_Transformation(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last,
+                            vtlo::Mat_View<float> trans, vtlo::Vec_View<float> orig);
+
+// ---- ATOM lines into a point list ---------------------------------------------
+
+// Each line of first..last (last cut to the array) whose first four
+// characters are "ATOM" in any case is checked, the error state cleared
+// first; a sound line appends its label (first 5 characters), coordinates and
+// tag 0 to the list, whose arrays are allocated or grown as needed. The state
+// afterwards tells of the last ATOM line only. Messages " Error reading the
+// ATOM keyword", " Error reading the magnetic form factor of ATOM: " + label,
+// "Error reading parameters of atom:" + label, "Error reading Coordinates of
+// atom:" + label, "Error reading magnetic moment components of atom:" + label.
+void Read_Atom_Points(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, POINT_LIST_TYPE& list);
+
+// ---- CIF item readers -----------------------------------------------------------
+// They never touch the error state; a missing or unreadable item keeps its
+// default. first moves to the tag's line (readers of numbers: only when the
+// numbers could be read). The quoted part of a text lies between its first
+// and last apostrophe, else between its first and last double quote. Arrays
+// grow to the items found; elements are cut to the caller's element length.
+
+// Defaults 1, 1, 1, 90, 90, 90 and s.u. 0; exactly one value per tag.
+void Cif_Get_Cell(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, Job_Cell_Parameters& cell,
+                  Job_Cell_Parameters* std = nullptr);
+void Cif_Get_Chemical_Name(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last,
+                           vtlo::Fixed_String& name);
+// Element kinds of "_chemical_formula_sum" between apostrophes.
+void Cif_Get_Formula(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& n_elem,
+                     vtlo::Fixed_String_Array& elem_type, std::vector<float>* n_elem_atm = nullptr);
+void Cif_Get_Hall_Symbol(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last,
+                         vtlo::Fixed_String& hall);
+// Default 0.71073 angstrom.
+void Cif_Get_Wavelength(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, float& lambda);
+// kPa read, GPa given; defaults 0 and 1.0E-5.
+void Cif_Get_Pressure(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, float& p, float& dp);
+// Defaults 298 and 1 K.
+void Cif_Get_Temperature(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, float& t, float& dt);
+// Quoted operator texts after "_symmetry_equiv_pos_as_xyz", else
+// "_space_group_symop_operation_xyz"; a blank line ends the loop.
+void Cif_Get_Symmetry_Operators(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last,
+                                int32_t& n_oper, vtlo::Fixed_String_Array& op_symb);
+void Cif_Get_Title(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, vtlo::Fixed_String& title);
+void Cif_Get_Z(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& z);
+
+// ---- SHELX item readers -----------------------------------------------------------
+// They never touch the error state. An instruction is found only on a line
+// whose first word, in upper case, begins with the instruction's name; first
+// moves to that line (for numbers only when they could be read).
+
+// CELL with seven numbers (wavelength, cell), then ZERR with seven (Z, s.u.);
+// everything 0 otherwise.
+void Shelx_Get_Cell(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, Job_Cell_Parameters& cell,
+                    Job_Cell_Parameters* std = nullptr, float* wave = nullptr, int32_t* z = nullptr);
+// The words of SFAC as symbols; the numbers of UNIT as contents (at least 15
+// elements, zeros after the numbers).
+void Shelx_Get_Content(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& n_elem,
+                       vtlo::Fixed_String_Array& elem_type, std::vector<float>* n_elem_atm = nullptr);
+// The numbers of FVAR (at least 15 elements, zeros after them); none: one
+// free variable, every value 1.
+void Shelx_Get_Free_Variables(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& n_fvar,
+                              std::vector<float>& fvar);
+// LATT with exactly one number: its integer part; else 1.
+void Shelx_Get_Lattice(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& latt);
+// The texts of the SYMM lines in order, up to one with nothing after SYMM;
+// first ends on the line after the last one read.
+void Shelx_Get_Symmetry(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& n_oper,
+                        vtlo::Fixed_String_Array& op_symb);
+void Shelx_Get_Title(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, vtlo::Fixed_String& title);
 
 }  // namespace vtlo_legacy

@@ -1,0 +1,51 @@
+// Helpers shared by the item readers of the older structure-file module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vtlo_fixed_string.h"
+
+namespace vtlo_legacy::io_formats_detail {
+
+// Sets io_formats_error and the message (cut or padded to 150).
+void Set_Format_Error(std::string_view text);
+
+// Room for every number a text of len characters can hold (numbers are
+// separated by blanks), so that counts are never cut by the storage.
+inline std::size_t Number_Room(std::size_t len) { return len / 2 + 2; }
+
+// Numbers read by GETNUM with room for all of them.
+struct Numbers {
+    std::vector<float> values;
+    std::vector<int32_t> integers;
+    int32_t count = 0;
+    explicit Numbers(std::size_t len) : values(Number_Room(len)), integers(Number_Room(len)) {}
+};
+
+// Values with their s.u., with room for all of them.
+struct Std_Numbers {
+    std::vector<float> values;
+    std::vector<float> sigmas;
+    int32_t count = 0;
+    explicit Std_Numbers(std::size_t len) : values(Number_Room(len)), sigmas(Number_Room(len)) {}
+};
+
+// A blank text as long as a line of the array (at least one character).
+inline vtlo::Fixed_String Line_Text(const vtlo::Fixed_String_Array& lines) {
+    return vtlo::Fixed_String(lines.Element_Length() > 0 ? lines.Element_Length() : 1);
+}
+
+// The quoted part: between the first and last apostrophe when they lie at two
+// places, else between the first and last double quote; found false otherwise.
+std::string Quoted_Part(std::string_view text, bool& found);
+
+// Element i of a growable array of texts, grown with blank elements first.
+inline vtlo::Fixed_String& Grown_Element(vtlo::Fixed_String_Array& a, std::size_t i) {
+    if (a.Size() < i) a.Resize(i);
+    return a(i);
+}
+
+}  // namespace vtlo_legacy::io_formats_detail

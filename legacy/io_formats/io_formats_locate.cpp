@@ -1,0 +1,192 @@
+// Error reset of the older structure-file module and the phases of CIF and
+// MDX files.
+#include <algorithm>
+#include <string>
+
+#include "io_formats_internal.h"
+#include "vtlo_io_formats.h"
+#include "vtlo_messages.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+namespace io_formats_detail {
+
+void Set_Format_Error(std::string_view text) {
+    io_formats_error = true;
+    io_formats_message = text;
+}
+
+std::string Quoted_Part(std::string_view text, bool& found) {
+    for (const char q : {'\'', '"'}) {
+        const std::size_t a = text.find(q);
+        const std::size_t b = text.rfind(q);
+        if (a != std::string_view::npos && b != a) {
+            found = true;
+            return std::string(text.substr(a + 1, b - a - 1));
+        }
+    }
+    found = false;
+    return {};
+}
+
+}  // namespace io_formats_detail
+
+using io_formats_detail::Set_Format_Error;
+
+void Clear_Format_Error() {
+    io_formats_error = false;
+    io_formats_message.Clear();
+}
+
+vtlo::Fixed_String_Array File_List_Lines(const FILE_LIST_TYPE& file_list) {
+    std::size_t len = 1;
+    for (const std::string& l : file_list.lines) len = std::max(len, l.size());
+    vtlo::Fixed_String_Array a(file_list.lines.size(), len);
+    for (std::size_t i = 0; i < file_list.lines.size(); ++i) a(i + 1) = file_list.lines[i];
+    return a;
+}
+
+namespace {
+
+void Common_Start(int32_t& n_phases, vtlo::Fixed_String_Array& phase_names, std::vector<Phase_Line_Range>& phase_lines) {
+    Clear_Format_Error();
+    n_phases = 0;
+    for (auto& n : phase_names) n.Clear();
+    for (auto& r : phase_lines) r = {0, 0};
+}
+
+// The file's lines, whole; false (with the message) when there are none.
+bool Read_Lines(std::string_view filename, std::vector<std::string>& lines) {
+    const std::string name(vtlo::Trim_Right(filename));
+    int32_t n = 0;
+    Legacy_Read_File_Lines(name, n);
+    if (n > 0) Legacy_Read_File_Lines_Checked(name, n, lines);
+    if (n <= 0 || lines.empty()) {
+        Set_Format_Error("No lines were read for " + name + " !!");
+        return false;
+    }
+    return true;
+}
+
+// Phase k's name and range slot, the arrays grown as needed.
+Phase_Line_Range& Slot(int32_t k, vtlo::Fixed_String_Array& phase_names, std::vector<Phase_Line_Range>& phase_lines,
+                       Phase_Line_Range fill) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    if (phase_names.Size() < n) phase_names.Resize(n);
+    if (phase_lines.size() < n) phase_lines.resize(n, fill);
+    return phase_lines[n - 1];
+}
+
+}  // namespace
+
+void Locate_Phases_CIF(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                       std::vector<Phase_Line_Range>& phase_lines) {
+    Common_Start(n_phases, phase_names, phase_lines);
+    std::vector<std::string> lines;
+    if (!Read_Lines(filename, lines)) return;
+    const int32_t nl = static_cast<int32_t>(lines.size());
+    for (int32_t i = 1; i <= nl; ++i) {
+        const std::string& l = lines[static_cast<std::size_t>(i - 1)];
+        if (l.compare(0, 5, "data_") != 0 || l.find("data_global") != std::string::npos) continue;
+        ++n_phases;
+        Phase_Line_Range& r = Slot(n_phases, phase_names, phase_lines, {0, 0});
+        r[0] = i;
+        phase_names(static_cast<std::size_t>(n_phases)) = vtlo::Trim_Right(std::string_view(l).substr(5));
+        if (n_phases > 1) phase_lines[static_cast<std::size_t>(n_phases - 2)][1] = i - 1;
+    }
+    if (n_phases > 0) phase_lines[static_cast<std::size_t>(n_phases - 1)][1] = nl;
+}
+
+void Locate_Phases_MDX(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                       std::vector<Phase_Line_Range>& phase_lines) {
+    Common_Start(n_phases, phase_names, phase_lines);
+    std::vector<std::string> lines;
+    if (!Read_Lines(filename, lines)) return;
+    const int32_t nl = static_cast<int32_t>(lines.size());
+    for (auto& r : phase_lines) r = {1, nl};
+    auto line = [&](int32_t i) -> const std::string& { return lines[static_cast<std::size_t>(i - 1)]; };
+    auto starts_data = [](const std::string& l) { return !l.empty() && l[0] != '!' && l[0] != ' '; };
+
+    bool keyword_layout = false;
+    for (const std::string& l : lines) {
+        // a line shorter than its fixed width is blank-padded there
+        if (starts_data(l) && (l + ' ').find("NPATT ") != std::string::npos) {
+            keyword_layout = true;
+            break;
+        }
+    }
+    int32_t count = 0;
+    bool found = false;
+    if (keyword_layout) {
+        for (int32_t i = 1; i < nl && !found; ++i) {
+            if (line(i).compare(0, 4, "!Nph") != 0) continue;
+            io_formats_detail::Numbers num(line(i + 1).size());
+            GETNUM(line(i + 1), num.values, num.integers, num.count);
+            if (num.count >= 2) {
+                count = num.integers[0];
+                found = true;
+            }
+        }
+    } else {
+        for (int32_t i = 2; i <= nl && !found; ++i) {
+            if (!starts_data(line(i))) continue;
+            io_formats_detail::Numbers num(line(i).size());
+            GETNUM(line(i), num.values, num.integers, num.count);
+            if (num.count >= 4) {
+                count = num.integers[2];
+                found = true;
+            }
+        }
+    }
+    n_phases = count;
+    if (!found || count == 0) {
+        n_phases = 0;
+        Set_Format_Error(" No Phase information was found in this MDX file. Please, check it! ");
+        return;
+    }
+    int32_t k = 0;
+    bool seeking = true;
+    for (int32_t i = 1; i <= nl; ++i) {
+        const std::string& l = line(i);
+        if (seeking) {
+            if (l.find("Data for PHASE") != std::string::npos) seeking = false;
+            continue;
+        }
+        if (!l.empty() && l[0] == '!') continue;
+        ++k;
+        Slot(k, phase_names, phase_lines, {1, nl})[0] = i;
+        phase_names(static_cast<std::size_t>(k)) = vtlo::Trim_Right(l);
+        if (k == count) break;
+        seeking = true;
+    }
+    if (k != n_phases) {
+        Set_Format_Error(" Locating Phases failed in this MDX. Please, check it!");
+        return;
+    }
+    for (int32_t j = 1; j < n_phases; ++j)
+        phase_lines[static_cast<std::size_t>(j - 1)][1] = phase_lines[static_cast<std::size_t>(j)][0] - 1;
+}
+
+void Locate_Phases_File(std::string_view filename, int32_t& n_phases, vtlo::Fixed_String_Array& phase_names,
+                        std::vector<Phase_Line_Range>& phase_lines) {
+    Common_Start(n_phases, phase_names, phase_lines);
+    const std::string_view name = vtlo::Trim_Right(filename);
+    const std::size_t sep = name.find_last_of("/\\");
+    const std::string_view base = sep == std::string_view::npos ? name : name.substr(sep + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string_view::npos) {
+        Set_Format_Error("No extension was found in the name of the file!");
+        return;
+    }
+    const std::string ext = Legacy_Upper_Case(vtlo::Fixed_Text(base.substr(dot + 1), 3));
+    if (ext == "CIF") {
+        Locate_Phases_CIF(filename, n_phases, phase_names, phase_lines);
+    } else if (ext == "MDX") {
+        Locate_Phases_MDX(filename, n_phases, phase_names, phase_lines);
+    } else {
+        Set_Format_Error("Extension for this file not valid!");
+    }
+}
+
+}  // namespace vtlo_legacy

@@ -1,5 +1,6 @@
 #include "tarvo_adapter.h"
 
+#include <cmath>
 #include <optional>
 
 #include "vtlo_arrays.h"
@@ -10,6 +11,13 @@
 #include "vtlo_sxtal_geom.h"
 
 namespace vtlo {
+
+namespace {
+
+constexpr double Pi_D = 3.14159265358979323846;
+constexpr float Deg_F = 3.14159265358979323846f / 180.0f;
+
+}  // namespace
 
 bool Tarvo_Read_Config_File(const std::string& name, std::vector<std::string>& lines, std::string& message) {
     lines.clear();
@@ -92,6 +100,14 @@ bool Tarvo_Eigen_Symm(const Tarvo_Matrix3& a, int32_t n, std::array<float, 3>& v
     Clear_Error();
     return ok;
 }
+
+// Tarvo's degree functions convert with pi / 180 in the precision of the
+// call and use the standard library's functions.
+double Tarvo_Sind(double angle) { return std::sin(angle * (Pi_D / 180.0)); }
+double Tarvo_Cosd(double angle) { return std::cos(angle * (Pi_D / 180.0)); }
+float Tarvo_Sind_Sp(float angle) { return std::sin(angle * Deg_F); }
+float Tarvo_Cosd_Sp(float angle) { return std::cos(angle * Deg_F); }
+float Tarvo_Acosd_Sp(float x) { return std::acos(x) / Deg_F; }
 
 void Tarvo_UB_Cells(const Tarvo_Matrix3& ub, std::array<float, 6>& direct, std::array<float, 6>& reciprocal) {
     const Mat3 m = ub;

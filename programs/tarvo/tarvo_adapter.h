@@ -1,8 +1,8 @@
 // The services of the library that Tarvo calls through one thin layer of its
 // own: the configuration-file reader, the numor locator and the data-folder
 // setting, the texts of the stop routines, words and letter case, the file
-// name of a path, 3 x 3 inversion, symmetric diagonalisation and the cells of
-// a UB matrix. The declarations here use no library type, so the program
+// name of a path, 3 x 3 inversion, symmetric diagonalisation, degree
+// trigonometry and the cells of a UB matrix. The declarations here use no library type, so the program
 // files that call them see no library header; every service leaves the
 // library's error record clear.
 #pragma once
@@ -121,6 +121,15 @@ bool Tarvo_Invert_Normal(int32_t n, const std::vector<float>& a, std::vector<flo
 // Eigenvalues and eigenvectors (columns) of the symmetric n x n matrix a
 // (n = 2 or 3, the leading block used); false when the routine fails.
 bool Tarvo_Eigen_Symm(const Tarvo_Matrix3& a, int32_t n, std::array<float, 3>& values, Tarvo_Matrix3& vectors);
+
+// Degree trigonometry of the build's library: the angle (or the result of
+// an arc function) in degrees. The double members take and give double
+// precision; the _Sp members single precision.
+double Tarvo_Sind(double angle);
+double Tarvo_Cosd(double angle);
+float Tarvo_Sind_Sp(float angle);
+float Tarvo_Cosd_Sp(float angle);
+float Tarvo_Acosd_Sp(float x);
 
 // The direct and reciprocal cells (a, b, c, alpha, beta, gamma) of a UB matrix.
 void Tarvo_UB_Cells(const Tarvo_Matrix3& ub, std::array<float, 6>& direct, std::array<float, 6>& reciprocal);

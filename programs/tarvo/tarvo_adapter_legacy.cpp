@@ -123,6 +123,12 @@ bool Tarvo_Eigen_Symm(const Tarvo_Matrix3& a, int32_t n, std::array<float, 3>& v
     return ok;
 }
 
+double Tarvo_Sind(double angle) { return L::Legacy_Sind(angle); }
+double Tarvo_Cosd(double angle) { return L::Legacy_Cosd(angle); }
+float Tarvo_Sind_Sp(float angle) { return L::Legacy_Sind_Sp(angle); }
+float Tarvo_Cosd_Sp(float angle) { return L::Legacy_Cosd_Sp(angle); }
+float Tarvo_Acosd_Sp(float x) { return L::Legacy_Acosd_Sp(x); }
+
 void Tarvo_UB_Cells(const Tarvo_Matrix3& ub, std::array<float, 6>& direct, std::array<float, 6>& reciprocal) {
     L::Sxtal_Mat3 m;
     for (int i = 1; i <= 3; ++i)

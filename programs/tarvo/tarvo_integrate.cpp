@@ -260,12 +260,12 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
             for (int32_t i = 1; i <= w.R1; ++i)
                 work_counts(i, j, k) = (*counts)(i + c.i_first - 1, j + c.j_first - 1, k + w.first - 1);
     // Matrices.
-    const double rad = Pi / 180.0;
-    const double ph = w.phi * rad, ch = w.chi * rad, om = w.omega * rad, ga = w.gamma * rad, nu = w.nu * rad;
-    const M3d PHI{{{std::cos(ph), std::sin(ph), 0.0}, {-std::sin(ph), std::cos(ph), 0.0}, {0.0, 0.0, 1.0}}};
-    const M3d CHI{{{std::cos(ch), 0.0, std::sin(ch)}, {0.0, 1.0, 0.0}, {-std::sin(ch), 0.0, std::cos(ch)}}};
-    const M3d OMG{{{std::cos(om), std::sin(om), 0.0}, {-std::sin(om), std::cos(om), 0.0}, {0.0, 0.0, 1.0}}};
-    const double cn = std::cos(nu), sn = std::sin(nu), cg = std::cos(ga), sg = std::sin(ga);
+    const double cp = Tarvo_Cosd(w.phi), sp = Tarvo_Sind(w.phi), cc = Tarvo_Cosd(w.chi), sc = Tarvo_Sind(w.chi);
+    const double co = Tarvo_Cosd(w.omega), so = Tarvo_Sind(w.omega);
+    const M3d PHI{{{cp, sp, 0.0}, {-sp, cp, 0.0}, {0.0, 0.0, 1.0}}};
+    const M3d CHI{{{cc, 0.0, sc}, {0.0, 1.0, 0.0}, {-sc, 0.0, cc}}};
+    const M3d OMG{{{co, so, 0.0}, {-so, co, 0.0}, {0.0, 0.0, 1.0}}};
+    const double cn = Tarvo_Cosd(w.nu), sn = Tarvo_Sind(w.nu), cg = Tarvo_Cosd(w.gamma), sg = Tarvo_Sind(w.gamma);
     const M3d J{{{cn * cg, 1.0 - cn * cg, -sg * sn}, {-cn * sg, cn * sg, -sn * cg}, {0.0, 0.0, cn}}};
     M3d Jinv{};
     if (!Invert3(J, Jinv, msg)) {
@@ -843,7 +843,7 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
                                   "(", Field_Nint(100.0 * sF), ") Of Peak Intensity");
         Ans(t);
         Debug(st, t);
-        const double dG = -(w.O2 - w.C2) * col_pixel_size / (std::cos(w.nup * Pi / 180.0) * c.sample_det_dist);
+        const double dG = -(w.O2 - w.C2) * col_pixel_size / (Tarvo_Cosd(w.nup) * c.sample_det_dist);
         const double dW = (w.OF - w.CF) * (Pi / 180.0) * w.step;
         const double dN = (w.O1 - w.C1) * row_pixel_size / c.sample_det_dist;
         if (double(c.centre_limit) < std::sqrt(dG * dG + dW * dW + dN * dN) * To_Deg) Set_F(w.flags, 6);

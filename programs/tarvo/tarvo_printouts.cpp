@@ -16,7 +16,6 @@ namespace vtlo {
 namespace {
 
 constexpr float Pi = 3.14159265358979323846f;
-constexpr float Deg = Pi / 180.0f;
 constexpr int Bins = 400;
 constexpr float Bin_Width = 0.1f;
 
@@ -36,12 +35,12 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
     const int32_t k1 = std::min({cf.k_last, k0 - 1 + work_counts.frames(), k0 - 1 + classes.frames()});
     if (i0 < 1 || j0 < 1 || k0 < 1 || i1 < i0 || j1 < j0 || k1 < k0) return;
 
-    const float tt0 = std::acos(std::cos(gamma0 * Deg) * std::cos(nu0 * Deg)) / Deg;
-    const float s2t = std::sin(tt0 * Deg);
+    const float tt0 = Tarvo_Acosd_Sp(Tarvo_Cosd_Sp(gamma0) * Tarvo_Cosd_Sp(nu0));
+    const float s2t = Tarvo_Sind_Sp(tt0);
     if (!(std::fabs(s2t) >= 1.0e-6f)) return;
-    const float F = std::sin(gamma0 * Deg) * std::cos(nu0 * Deg) / s2t;
+    const float F = Tarvo_Sind_Sp(gamma0) * Tarvo_Cosd_Sp(nu0) / s2t;
     const float to_deg = 180.0f / (Pi * cf.sample_det_dist);
-    const float v = std::cos(gamma0 * Deg) * std::sin(nu0 * Deg) / s2t * row_pixel_size * to_deg;
+    const float v = Tarvo_Cosd_Sp(gamma0) * Tarvo_Sind_Sp(nu0) / s2t * row_pixel_size * to_deg;
     const float u = col_pixel_size * to_deg;
     const float t = coupling * step;
     auto two_theta = [&](int32_t r, int32_t c, int32_t f) {

@@ -66,8 +66,7 @@ void Write_Lorentz_Intensity(int32_t numor, float h, float k, float l, float int
                              float gamma, float temperature, Tarvo_File* unit, int32_t hkl_format, float omega,
                              float chi, float phi, float step, float divisor, float factor, const Refl_Flags& flags,
                              int32_t normal_beam) {
-    const double rad = 3.14159265358979323846 / 180.0;
-    const float c = static_cast<float>(step * std::sin(gamma * rad) * std::cos(nu * rad) / divisor * factor);
+    const float c = static_cast<float>(step * Tarvo_Sind(gamma) * Tarvo_Cosd(nu) / divisor * factor);
     const float il = intensity * c, sl = sigma * c;
     const float third = normal_beam != 0 ? nu : chi;
     const char type = hkl_format > 0 ? 'R' : 'A';

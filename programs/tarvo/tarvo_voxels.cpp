@@ -24,7 +24,7 @@ void Hkl_Shift_To_Pixels(const std::array<float, 3>& shift, const Tarvo_Mat3& J,
     const double deg = 180.0 / 3.14159265358979323846;
     const float dist = config.sample_det_dist;
     offsets[0] = dist * dnu / row_pixel_size;
-    const float c = static_cast<float>(std::cos((nu + dnu * deg) / deg));
+    const float c = static_cast<float>(Tarvo_Cosd(nu + dnu * deg));
     offsets[1] = (coupling * domega - c * dgamma) * dist / col_pixel_size;
     offsets[2] = step != 0.0f ? static_cast<float>(domega * deg / step) : 0.0f;
 }

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "vtlo_arrays.h"
+#include "vtlo_atom_typedef.h"
 #include "vtlo_cell_metrics.h"
+#include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
 #include "vtlo_geometry_calc.h"
 
@@ -210,5 +212,91 @@ void Shelx_Get_Lattice(const vtlo::Fixed_String_Array& lines, int32_t& first, in
 void Shelx_Get_Symmetry(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, int32_t& n_oper,
                         vtlo::Fixed_String_Array& op_symb);
 void Shelx_Get_Title(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, vtlo::Fixed_String& title);
+
+// ---------------------------------------------------------------------------
+// Job information of job files
+
+// A closed range of reals.
+struct INTERVAL_TYPE {
+    float low = 0;   // lower end
+    float high = 0;  // upper end
+};
+
+// The job around the structures of a job file. The arrays are absent in the
+// initial state (a default-made record); after Read_Job_Description the
+// per-pattern arrays hold num_patterns entries, phase_name num_phases and
+// command_line num_commands (absent when there are none).
+struct JOB_INFO_TYPE {
+    vtlo::Fixed_String title{120};                  // title of the job
+    int32_t num_phases = 0;                         // entries of phase_name
+    int32_t num_patterns = 0;                       // number of patterns
+    int32_t num_commands = 0;                       // number of command lines
+    Legacy_Alloc_Texts pattern_kind{16};            // kind code of each pattern ("XRAY_2THE", "NEUT_TOF " ...)
+    Legacy_Alloc_Texts phase_name{128};             // name of each phase
+    Legacy_Alloc_Texts command_line{128};           // the command lines
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_sinthl;     // sin(theta)/lambda (1/angstrom)
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_q;          // Q = 4 pi sin(theta)/lambda (1/angstrom)
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_d;          // d-spacing (angstrom)
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_two_theta;  // 2-theta (degrees), angle-dispersive kinds
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_energy;     // energy, kind "XRAY_ENER"
+    Legacy_Alloc_Array<INTERVAL_TYPE> range_tof;        // time of flight, kind "NEUT_TOF "
+    Legacy_Alloc_Array<INTERVAL_TYPE> wavelength;       // first wavelength in low, second in high
+    Legacy_Alloc_Array<float> ratio;                    // ratio of the second wavelength, 0 without one
+    Legacy_Alloc_Array<float> conv_const_1;             // first conversion constant (TOF, energy)
+    Legacy_Alloc_Array<float> conv_const_2;             // second conversion constant (TOF; 0 for energy)
+    float par_u = 0, par_v = 0, par_w = 0, par_x = 0, par_y = 0;  // the "UVWXY" values
+    float step = 0;                                 // the "STEP" value
+    float background = 0;                           // the "BACKGD" value
+};
+
+// Fills job_info (reset first) from lines(first_line .. last_line), taken
+// within the array. Keyword lines, recognised after their leading blanks in
+// upper case: "TITLE" (the title from column 7, kept in upper case),
+// "PHASE_" and "CMDL" (a name or command from column 8, in its own case),
+// "PATT_" (from column 8: a kind code of at most nine characters and five
+// numbers, read through the free-format field reader), "UVWXY", "STEP" and
+// "BACKGD " (values read as a list, defaults 0.02 -0.02 0.12 0.0015 0.0465,
+// 0.05 and 20.0 when they do not read). Without "PATT_" lines one default
+// X-ray pattern (1.5405 angstrom, 2-theta 0 to 120); without "PHASE_" lines
+// one phase named by the title. Every range of a pattern is given in
+// sin(theta)/lambda, Q and d (single precision, IEEE divisions: a d range
+// from an s of 0 ends at infinity); a time-of-flight range gives d from
+// TOF = a d + b d^2 (d = TOF / a when |b| is at most 1e-6). The field reader's line counter starts
+// at first_line and grows by one per pattern line; a pattern line it rejects
+// (its error code non-zero, " => Please check your input file at line: "
+// with the counter in its message buffer) ends the patterns there, that
+// pattern and the later ones blank, while the phase names and command lines
+// are still filled. io_formats_error is not touched.
+void Read_Job_Description(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                          JOB_INFO_TYPE& job_info);
+
+// ---------------------------------------------------------------------------
+// Structures as job-file lines
+
+// The structure as the lines of a job file on an open unit: "TITLE " and the
+// title (when given), two comment lines, "Cell " with the six values and
+// their s.u. (16 columns each), the group number and "Spgr  " with the
+// 20-character symbol, the atom block with the conversion comments (the cell
+// is passed on), and with info_lines "!" and the info lines, each without
+// its trailing blanks, up to and including the first whose first 14
+// characters read "END_INFO_LINES" in upper case (a shorter line compared
+// padded with blanks), or to the last element. use_sfacsymb counts by its
+// presence. The records are only read. A unit that is not open, or a write
+// that fails, sets io_formats_error with " Error writing on unit " and the
+// number and ends the writing; the state is not cleared on entry.
+void Write_VTL(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms,
+               std::optional<std::string_view> title = std::nullopt,
+               const vtlo::Fixed_String_Array* info_lines = nullptr, std::optional<bool> use_sfacsymb = std::nullopt);
+
+// The atom block: "!  No atoms ..." for an empty list; otherwise a heading
+// and one "Atom" line per atom (label right-justified in one column more
+// than the longest label, at least 5; chem_symb, or sfac_symb when
+// use_sfacsymb is given; x, y, z, B and occupancy with their s.u. in 14
+// columns each; moment and charge in F8.2; "# " and the info text), each
+// anisotropic atom of kind "beta" or "u_ij" followed by its "Beta" or
+// "U_ij" line and, with a cell, a comment line with the values converted to
+// the other kind. Unit 6 when absent. Write failures as Write_VTL.
+void Write_VTL_Atom_Block(const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt,
+                          const LEGACY_CELL_TYPE* cell = nullptr, std::optional<bool> use_sfacsymb = std::nullopt);
 
 }  // namespace vtlo_legacy

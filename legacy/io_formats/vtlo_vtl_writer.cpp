@@ -1,0 +1,112 @@
+// Crystal structures written as the structure lines of a job file.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "vtlo_format.h"
+#include "vtlo_io_formats.h"
+#include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+// One record; false (and the module's error state set) when it cannot be
+// written.
+bool Put(int32_t unit, std::string_view line) {
+    if (vtlo::Write_Line(unit, line).ok()) return true;
+    io_formats_error = true;
+    io_formats_message = " Error writing on unit " + std::to_string(unit);
+    return false;
+}
+
+// The value with its s.u. as SetNum_Std writes it into 30 characters.
+std::string Number_Text(float value, float sigma) {
+    vtlo::Fixed_String t(30);
+    SetNum_Std(value, sigma, t);
+    return t.Str();
+}
+
+// The six values of an anisotropic line, each text in 14 columns.
+std::string Six_Fields(const Legacy_Aniso6& v, const Legacy_Aniso6& s) {
+    std::string out;
+    for (std::size_t k = 0; k < 6; ++k) out += Number_Text(v[k], s[k]).substr(0, 14);
+    return out;
+}
+
+bool Aniso_Lines(int32_t unit, const ATOM_TYPE& a, const LEGACY_CELL_TYPE* cell) {
+    if (!(a.th_type.View() == "aniso")) return true;
+    if (a.u_type.View() == "beta") {
+        if (!Put(unit, "Beta   " + Six_Fields(a.u, a.u_std))) return false;
+        if (cell)
+            return Put(unit, "!U_ij  " + Six_Fields(Legacy_Convert_Betas_U(a.u, *cell), Legacy_Convert_Betas_U(a.u_std, *cell)));
+    } else if (a.u_type.View() == "u_ij") {
+        if (!Put(unit, "U_ij  " + Six_Fields(a.u, a.u_std))) return false;
+        if (cell)
+            return Put(unit, "!Beta  " + Six_Fields(Legacy_Convert_U_Betas(a.u, *cell), Legacy_Convert_U_Betas(a.u_std, *cell)));
+    }
+    return true;
+}
+
+// The atom block; false after a failed write.
+bool Atom_Block(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_TYPE* cell, bool use_sfacsymb) {
+    // never past the atoms the list holds
+    const int32_t n = atoms.atoms.Allocated() ? std::min(atoms.num_atoms, atoms.atoms.Size()) : 0;
+    if (n <= 0) return Put(u, "!  No atoms ...");
+    std::size_t longest = 0;
+    for (int32_t i = 1; i <= n; ++i) longest = std::max(longest, atoms.atoms(i).label.Trimmed_Length());
+    const int32_t w = std::max<int32_t>(static_cast<int32_t>(longest) + 1, 5);
+    const int32_t m = w - 1;
+    const std::string heading_format = "(a,tr" + std::to_string(m - 3) + ",a)";
+    const std::string atom_format = "(a,a" + std::to_string(w) + ",tr2,a,tr3,5a14,2f8.2,tr3,a)";
+    if (!Put(u, vtlo::Fmt(heading_format, "!     ",
+                          "Atom  Type     x/a           y/b           z/c           Biso          Occ           "
+                          "Spin    Charge    Info")))
+        return false;
+    for (int32_t i = 1; i <= n; ++i) {
+        const ATOM_TYPE& a = atoms.atoms(i);
+        const std::string type = use_sfacsymb ? a.sfac_symb.Str() : a.chem_symb.Str();
+        const std::string line =
+            vtlo::Fmt(atom_format, "Atom   ", a.label.Trimmed(), type, Number_Text(a.x[0], a.x_std[0]),
+                      Number_Text(a.x[1], a.x_std[1]), Number_Text(a.x[2], a.x_std[2]), Number_Text(a.biso, a.biso_std),
+                      Number_Text(a.occ, a.occ_std), a.moment, a.charge, "# " + a.info.Str());
+        if (!Put(u, line) || !Aniso_Lines(u, a, cell)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Write_VTL_Atom_Block(const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit, const LEGACY_CELL_TYPE* cell,
+                          std::optional<bool> use_sfacsymb) {
+    (void)Atom_Block(atoms, unit.value_or(6), cell, use_sfacsymb.has_value());
+}
+
+void Write_VTL(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms,
+               std::optional<std::string_view> title, const vtlo::Fixed_String_Array* info_lines,
+               std::optional<bool> use_sfacsymb) {
+    if (title && !Put(unit, "TITLE " + std::string(vtlo::Trim_Right(*title)))) return;
+    if (!Put(unit, "!  Automatically generated VTL file (Write_VTL)")) return;
+    if (!Put(unit, "!         a               b               c            alpha           beta            gamma"))
+        return;
+    std::string cell_line = "Cell ";
+    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.cell[k], cell.scell[k]).substr(0, 16);
+    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.ang[k], cell.sang[k]).substr(0, 16);
+    if (!Put(unit, cell_line)) return;
+    if (!Put(unit, vtlo::Fmt("(a,i3)", "!     Space Group # ", spg.numspg))) return;
+    if (!Put(unit, "Spgr  " + spg.spg_symb.Str())) return;
+    if (!Atom_Block(atoms, unit, &cell, use_sfacsymb.has_value())) return;
+    if (!info_lines) return;
+    if (!Put(unit, "!")) return;
+    for (std::size_t i = 1; i <= info_lines->Size(); ++i) {
+        const vtlo::Fixed_String& l = (*info_lines)(i);
+        if (!Put(unit, l.Trimmed())) return;
+        std::string head = Legacy_Upper_Case(l.View().substr(0, std::min<std::size_t>(14, l.Length())));
+        head.resize(14, ' ');
+        if (head == "END_INFO_LINES") break;
+    }
+}
+
+}  // namespace vtlo_legacy

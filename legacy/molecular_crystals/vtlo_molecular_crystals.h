@@ -195,4 +195,34 @@ void Fix_Orient_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullp
 void Legacy_Read_Molecule(const vtlo::Fixed_String_Array& lines, int32_t& current, const int32_t& last,
                           MOLECULE_TYPE& molecule);
 
+// --- Chemical formulas -------------------------------------------------------------
+
+// The chemical formula of the atoms: the elements found, in the element
+// table's record order (atomic number, then "BS", "ZE", "D "), each as its
+// symbol (second letter small) followed by its count, 1 included, without
+// separators ("H12C6O6"); cut at the length of formula, blank when no atom
+// names an element. weight (when given) receives the sum of the atomic
+// weights (single precision, summed in record order), 0 for no element.
+// Symbols: an atom's chem_symb for atom lists and free atoms, the chemical
+// symbol Legacy_Get_Chem_Info makes of the species for molecule atoms
+// ("Fe3+", "O2-", " fe" count as Fe and O). Every molecule of a crystal is
+// counted, placed or not. A record without atoms leaves the element table
+// alone; otherwise the table is loaded for the call and released at its end
+// only when it was not loaded before. Nothing is reported and the error state
+// is not touched.
+void Formula_of_Atom_List(const ATOM_LIST_TYPE& list, vtlo::Fixed_String& formula, float* weight = nullptr);
+void Formula_of_Molecular_Crystal(const MOLECULAR_CRYSTAL_TYPE& crystal, vtlo::Fixed_String& formula,
+                                  float* weight = nullptr);
+void Formula_of_Molecule(const MOLECULE_TYPE& molecule, vtlo::Fixed_String& formula, float* weight = nullptr);
+inline void Formula_of_Atom_List(const ATOM_LIST_TYPE& list, vtlo::Fixed_String& formula, float& weight) {
+    Formula_of_Atom_List(list, formula, &weight);
+}
+inline void Formula_of_Molecular_Crystal(const MOLECULAR_CRYSTAL_TYPE& crystal, vtlo::Fixed_String& formula,
+                                         float& weight) {
+    Formula_of_Molecular_Crystal(crystal, formula, &weight);
+}
+inline void Formula_of_Molecule(const MOLECULE_TYPE& molecule, vtlo::Fixed_String& formula, float& weight) {
+    Formula_of_Molecule(molecule, formula, &weight);
+}
+
 }  // namespace vtlo_legacy

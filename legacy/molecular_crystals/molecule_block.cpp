@@ -1,6 +1,8 @@
-// The molecule block of a job file held in memory ("MOLE" / "MOLEX").
+// The molecule block of a job file ("MOLE" / "MOLEX"), from lines held in
+// memory or from an open file.
 //
-// Every line looked at is left-adjusted and cut or padded to 150 characters;
+// Every line looked at is left-adjusted and cut or padded to 150 characters
+// (lines in memory are left-adjusted first, lines of a file cut first);
 // keywords are matched upper-cased; after the header, lines beginning with
 // "!" are passed over and on every line read a comment starts at its first
 // "!". Words are split by Legacy_Get_Words into ten places of 20 characters;
@@ -14,6 +16,7 @@
 #include "vtlo_listread.h"
 #include "vtlo_molecular_crystals.h"
 #include "vtlo_text_utilities.h"
+#include "vtlo_units.h"
 
 namespace vtlo_legacy {
 
@@ -38,12 +41,141 @@ constexpr std::string_view Bad_Atom = "Error reading the atoms in the molecule: 
 constexpr std::string_view Bad_Zmatrix = "The Z-matrix connectivity is wrong: ";
 constexpr std::string_view Bad_Codes = "Error reading the refinement codes of atoms in the molecule: ";
 
-// The working copy of a line: left-adjusted, then cut or padded to 150.
+constexpr std::string_view Not_Found_File = "Molecule not found in file! ";
+constexpr std::string_view Bad_Header_File =
+    "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! ";
+
+// The working copy of a line in memory: left-adjusted, then cut or padded to 150.
 std::string Working_Line(std::string_view raw) {
     const std::size_t p = raw.find_first_not_of(' ');
     std::string s = p == std::string_view::npos ? std::string() : std::string(raw.substr(p));
     s.resize(Line_Width, ' ');
     return s;
+}
+
+// The working copy of a line of a file: cut or padded to 150, then left-adjusted.
+std::string File_Working_Line(std::string_view raw) { return Working_Line(raw.substr(0, Line_Width)); }
+
+bool Is_Header(std::string_view line) { return Legacy_Upper_Case(line.substr(0, 4)) == "MOLE"; }
+
+// Where the lines of a block come from.
+class Line_Source {
+public:
+    virtual ~Line_Source() = default;
+    // The next line as a working copy; false when there is none.
+    virtual bool Next(std::string& line) = 0;
+    // The first header line from the current one on; false when there is none.
+    virtual bool Find_Header(std::string& line) = 0;
+    // Atoms to size the record for on the header: no more than can be read.
+    virtual int32_t Room(int32_t natoms) const = 0;
+    // A file's block: its own two messages and torsion angles folded into
+    // -180 to 180 once.
+    virtual bool From_File() const = 0;
+};
+
+// Lines(current) on, no further than lines(last); current follows the lines taken.
+class Array_Source final : public Line_Source {
+public:
+    Array_Source(const vtlo::Fixed_String_Array& lines, int32_t& current, int32_t last)
+        : lines_(lines), current_(current), last_(last) {}
+    bool Next(std::string& line) override {
+        if (current_ > last_) return false;
+        ++current_;
+        if (current_ > last_) return false;
+        line = Working_Line(lines_(static_cast<std::size_t>(current_)).View());
+        return true;
+    }
+    bool Find_Header(std::string& line) override {
+        for (; current_ <= last_; ++current_) {
+            line = Working_Line(lines_(static_cast<std::size_t>(current_)).View());
+            if (Is_Header(line)) return true;
+        }
+        return false;
+    }
+    // Each atom takes at least one line: a count beyond the lines left cannot
+    // be met, and the record is sized for no more atoms than can be read.
+    int32_t Room(int32_t natoms) const override { return std::min(natoms, last_ - current_); }
+    bool From_File() const override { return false; }
+
+private:
+    const vtlo::Fixed_String_Array& lines_;
+    int32_t& current_;
+    const int32_t last_;
+};
+
+// The lines of an open formatted unit, read forward; an input error ends
+// them as the end of the file does.
+class File_Source final : public Line_Source {
+public:
+    explicit File_Source(int32_t unit) : unit_(unit) {}
+    bool Next(std::string& line) override {
+        std::string raw;
+        if (!vtlo::Read_Line(unit_, raw).ok()) return false;
+        line = File_Working_Line(raw);
+        return true;
+    }
+    bool Find_Header(std::string& line) override {
+        while (Next(line))
+            if (Is_Header(line)) return true;
+        return false;
+    }
+    // The lines left are not known: the record starts at a modest size and
+    // grows with the atoms actually read (Block_Reader::Atom).
+    int32_t Room(int32_t natoms) const override { return std::min(natoms, File_First_Room); }
+    bool From_File() const override { return true; }
+
+    static constexpr int32_t File_First_Room = 1024;
+
+private:
+    int32_t unit_;
+};
+
+// The per-atom arrays of m enlarged to n atoms (n above natoms), atoms 1 to
+// natoms kept.
+void Grow_Atoms(MOLECULE_TYPE& m, int32_t n) {
+    MOLECULE_TYPE g;
+    Legacy_Reset_Molecule(g, n);
+    for (int32_t i = 1; i <= m.natoms; ++i) {
+        g.lab(i) = m.lab(i);
+        g.species(i) = m.species(i);
+        g.z(i) = m.z(i);
+        g.biso(i) = m.biso(i);
+        g.m_biso(i) = m.m_biso(i);
+        g.l_biso(i) = m.l_biso(i);
+        g.occ(i) = m.occ(i);
+        g.m_occ(i) = m.m_occ(i);
+        g.l_occ(i) = m.l_occ(i);
+        g.aux_count(i) = m.aux_count(i);
+        for (int32_t r = 1; r <= 2; ++r) g.tags(r, i) = m.tags(r, i);
+        for (int32_t r = 1; r <= 3; ++r) {
+            g.coord(r, i) = m.coord(r, i);
+            g.m_coord(r, i) = m.m_coord(r, i);
+            g.l_coord(r, i) = m.l_coord(r, i);
+            g.conn_refs(r, i) = m.conn_refs(r, i);
+        }
+        for (int32_t r = 1; r <= 10; ++r) {
+            g.aux_list_a(r, i) = m.aux_list_a(r, i);
+            g.aux_list_b(r, i) = m.aux_list_b(r, i);
+        }
+    }
+    m.natoms = n;
+    m.lab = std::move(g.lab);
+    m.species = std::move(g.species);
+    m.z = std::move(g.z);
+    m.tags = std::move(g.tags);
+    m.coord = std::move(g.coord);
+    m.m_coord = std::move(g.m_coord);
+    m.l_coord = std::move(g.l_coord);
+    m.biso = std::move(g.biso);
+    m.m_biso = std::move(g.m_biso);
+    m.l_biso = std::move(g.l_biso);
+    m.occ = std::move(g.occ);
+    m.m_occ = std::move(g.m_occ);
+    m.l_occ = std::move(g.l_occ);
+    m.aux_count = std::move(g.aux_count);
+    m.aux_list_a = std::move(g.aux_list_a);
+    m.aux_list_b = std::move(g.aux_list_b);
+    m.conn_refs = std::move(g.conn_refs);
 }
 
 // Blanks from the first "!" on.
@@ -73,20 +205,16 @@ struct Numbers {
 
 class Block_Reader {
 public:
-    Block_Reader(const vtlo::Fixed_String_Array& lines, int32_t& current, int32_t last, MOLECULE_TYPE& m)
-        : lines_(lines), current_(current), last_(last), m_(m) {}
+    Block_Reader(Line_Source& source, MOLECULE_TYPE& m) : source_(source), m_(m) {}
 
     void Run();
 
 private:
     // The next data line into line_ (comment lines passed over, the comment
-    // cut); false when the last line is passed.
+    // cut); false when the lines run out.
     bool Next_Line() {
         for (;;) {
-            if (current_ > last_) return false;
-            ++current_;
-            if (current_ > last_) return false;
-            line_ = Working_Line(lines_(static_cast<std::size_t>(current_)).View());
+            if (!source_.Next(line_)) return false;
             if (line_[0] != '!') break;
         }
         Cut_Comment(line_);
@@ -98,10 +226,9 @@ private:
                 float* codes, bool by_rows);
     bool Atom(int32_t i);
 
-    const vtlo::Fixed_String_Array& lines_;
-    int32_t& current_;
-    const int32_t last_;
+    Line_Source& source_;
     MOLECULE_TYPE& m_;
+    int32_t declared_atoms_ = 0;
     std::string line_;
     vtlo::Fixed_String_Array words_{static_cast<std::size_t>(Word_Places), Word_Length};
     int32_t nwords_ = 0;
@@ -183,6 +310,7 @@ bool Block_Reader::Atom(int32_t i) {
         Set_Error(Lines_Out);
         return false;
     }
+    if (i > m_.natoms) Grow_Atoms(m_, std::min(declared_atoms_, std::max(2 * m_.natoms, i)));
     vtlo::Fixed_String rest(Line_Width, line_);
     vtlo::Fixed_String label(20);
     vtlo::Fixed_String species(4);
@@ -221,6 +349,11 @@ bool Block_Reader::Atom(int32_t i) {
     const bool zmatrix = m_.coord_kind == "Z";
     if (zmatrix && i == 2 && m_.conn_refs(1, i) == 0 && m_.conn_refs(2, i) == 0 && m_.conn_refs(3, i) == 0)
         m_.conn_refs(1, i) = 1;
+    if (zmatrix && source_.From_File()) {
+        float& torsion = m_.coord(3, i);
+        if (torsion > 180.0f) torsion -= 360.0f;
+        if (torsion < -180.0f) torsion += 360.0f;
+    }
     const int32_t c1 = m_.conn_refs(1, i), c2 = m_.conn_refs(2, i), c3 = m_.conn_refs(3, i);
     const bool invalid = c1 >= i || c2 >= i || c3 >= i || (i == 3 && (c1 == 0 || c2 == 0)) ||
                          (i >= 4 && (c1 == 0 || c2 == 0 || c3 == 0));
@@ -254,20 +387,15 @@ bool Block_Reader::Atom(int32_t i) {
 }
 
 void Block_Reader::Run() {
-    // Header search.
-    for (; current_ <= last_; ++current_) {
-        line_ = Working_Line(lines_(static_cast<std::size_t>(current_)).View());
-        if (Legacy_Upper_Case(std::string_view(line_).substr(0, 4)) == "MOLE") break;
-    }
-    if (current_ > last_) {
-        Set_Error(Not_Found);
+    if (!source_.Find_Header(line_)) {
+        Set_Error(source_.From_File() ? Not_Found_File : Not_Found);
         return;
     }
     const bool extended = Legacy_Upper_Case(std::string_view(line_).substr(0, 5)) == "MOLEX";
     Cut_Comment(line_);
     Legacy_Get_Words(line_, words_, nwords_);
     if (nwords_ != 4) {
-        Set_Error(Bad_Header);
+        Set_Error(source_.From_File() ? Bad_Header_File : Bad_Header);
         return;
     }
     int32_t natoms = 0;
@@ -275,10 +403,8 @@ void Block_Reader::Run() {
         Set_Error(std::string(Bad_Count) + std::string(Trimmed(line_)));
         return;
     }
-    // Each atom takes at least one line: a count beyond the lines left cannot
-    // be met, and the record is sized for no more atoms than can be read.
-    const int32_t lines_left = last_ - current_;
-    Legacy_Reset_Molecule(m_, std::min(natoms, lines_left));
+    declared_atoms_ = natoms;
+    Legacy_Reset_Molecule(m_, source_.Room(natoms));
     m_.name = words_(3).View();
     const char kind = Legacy_Upper_Case(words_(4).View().substr(0, 1))[0];
     if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') {
@@ -317,7 +443,15 @@ void Legacy_Read_Molecule(const vtlo::Fixed_String_Array& lines, int32_t& curren
     Legacy_Clear_Molecule_Errors();
     if (current < 1) current = 1;
     const int32_t size = static_cast<int32_t>(std::min<std::size_t>(lines.Size(), INT32_MAX - 1));
-    Block_Reader(lines, current, std::min(last, size), molecule).Run();
+    Array_Source source(lines, current, std::min(last, size));
+    Block_Reader(source, molecule).Run();
+}
+
+void Legacy_Read_Molecule_File(const int32_t& unit, MOLECULE_TYPE& molecule) {
+    Legacy_Reset_Molecule(molecule);
+    Legacy_Clear_Molecule_Errors();
+    File_Source source(unit);
+    Block_Reader(source, molecule).Run();
 }
 
 }  // namespace vtlo_legacy

@@ -195,6 +195,41 @@ void Fix_Orient_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullp
 void Legacy_Read_Molecule(const vtlo::Fixed_String_Array& lines, int32_t& current, const int32_t& last,
                           MOLECULE_TYPE& molecule);
 
+// --- Molecule and free-atom blocks of an open file -------------------------------
+
+// The first "MOLE"/"MOLEX" block from the current line of the open formatted
+// unit on, read as Legacy_Read_Molecule reads it, into molecule (whatever it
+// held is released). Differences: lines come from the file (each cut or
+// padded to 150 characters, then left-adjusted), the end of the file or an
+// input error failing the step that needed the line; "Molecule not found in
+// file! " when no header comes, "Instruction: MOLE[X] N_Atoms Molecule_Name
+// Coordinates_Type, not found in file! " for a header of other than four
+// words; in the Z-matrix form each torsion angle folded once (above 180:
+// -360, then below -180: +360). The record grows with the atoms read, so a
+// count beyond the file's lines allocates no more than the lines give.
+// Clears the error state first. The unit stands after the last line read.
+void Legacy_Read_Molecule_File(const int32_t& unit, MOLECULE_TYPE& molecule);
+
+// A block of free atoms from the current line of the open formatted unit on:
+//   ATOM[...] n                                  [! comment]
+//   per atom: label symbol x y z [B [occ]] [vary]  (80 columns)
+//   (after a marked atom, "!" lines passed over) codes of x y z [B occ]
+// Lines are read in 80 columns. Label and symbol keep their first six and
+// two characters; the numbers before any "VARY" (either case, anywhere) give
+// x, y, z (0 for fewer than three), B (0) and occupancy (1.0). Atom i of the
+// block fills label, chem_symb, x, biso and occ of atoms(i), and its
+// x_multiplier (and biso_multiplier, occ_multiplier from five codes) when it
+// is marked; every other field, and the codes of an unmarked atom, keep
+// their values. count is 0 on entry and n from the keyword line on; a count
+// of 0 or below returns without error. Clears the error state first;
+// failures ("Atoms Information not found in file! ", "Number of Free atoms
+// not found in file! ", "Free atoms Information was incomplete ", "Error
+// reading the refinement codes of free atoms ", and "The atom array holds
+// fewer atoms than the free atoms of the file" with count 0 and nothing
+// stored) return at once, keeping the atoms stored before. The unit stands
+// after the last line read.
+void Legacy_Read_Free_Atoms_File(const int32_t& unit, Legacy_Alloc_Array<ATOM_TYPE>& atoms, int32_t& count);
+
 // --- Chemical formulas -------------------------------------------------------------
 
 // The chemical formula of the atoms: the elements found, in the element

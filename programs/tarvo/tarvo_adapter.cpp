@@ -5,6 +5,7 @@
 
 #include "vtlo_arrays.h"
 #include "vtlo_globals.h"
+#include "vtlo_listread.h"
 #include "vtlo_maths.h"
 #include "vtlo_oxn_instrm_data.h"
 #include "vtlo_strings.h"
@@ -65,6 +66,13 @@ int32_t Tarvo_Words(std::string_view text, std::vector<std::string>& words, std:
     Get_Words(text, words, n);
     Clear_Error();
     return n;
+}
+
+bool Tarvo_Word_Integer(std::string_view word, int32_t& value) {
+    int32_t v = 0;
+    if (!List_Read(word, v).ok()) return false;
+    value = v;
+    return true;
 }
 
 std::string Tarvo_Upper(std::string_view text) { return Upper_Case(text); }

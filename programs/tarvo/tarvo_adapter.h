@@ -105,6 +105,14 @@ bool Tarvo_Reads_Nexus();
 // max_words + 1 when there were more.
 int32_t Tarvo_Words(std::string_view text, std::vector<std::string>& words, std::size_t max_words);
 
+// The integer of a word that holds one number, read by the build's number
+// reader; false (value untouched) when the word is no such number. Tarvo
+// reads it list-directed: an integer with an optional sign, no point or
+// exponent, a comma ending it. TarvoLegacy reads it with the older number
+// reader: digits, ".", "-" and "E" (a "+" only after the "E"), the integer
+// being the digits before the point, with the sign.
+bool Tarvo_Word_Integer(std::string_view word, int32_t& value);
+
 std::string Tarvo_Upper(std::string_view text);
 std::string Tarvo_Lower(std::string_view text);
 

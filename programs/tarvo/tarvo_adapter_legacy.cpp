@@ -2,6 +2,7 @@
 // build TarvoLegacy. Each service leaves the older modules' error records
 // clear (io_formats_error, Instrm_Error, the text module's record).
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "tarvo_adapter.h"
@@ -83,6 +84,18 @@ int32_t Tarvo_Words(std::string_view text, std::vector<std::string>& words, std:
     words.assign(max_words, std::string());
     for (std::size_t i = 1; i <= max_words; ++i) words[i - 1] = std::string(w(i).Trimmed());
     return n;
+}
+
+bool Tarvo_Word_Integer(std::string_view word, int32_t& value) {
+    // Room for two numbers, so that a quoted word of two is told from one.
+    std::array<float, 2> values{};
+    std::array<int32_t, 2> integers{};
+    int32_t count = 0;
+    L::GETNUM(word, Vec_View<float>(values.data(), 2), Vec_View<int32_t>(integers.data(), 2), count);
+    const bool ok = count == 1 && !L::Legacy_Text_Error;
+    L::Legacy_Clear_String_Error();
+    if (ok) value = integers[0];
+    return ok;
 }
 
 std::string Tarvo_Upper(std::string_view text) { return L::Legacy_Upper_Case(text); }

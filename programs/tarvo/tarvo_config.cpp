@@ -453,7 +453,7 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.data_dir = End_Folder(w[1]);
             if (legacy ? nw == 3 : nw >= 3) {
                 int32_t v = 0;
-                if (List_Read(w[2], v).ok() && !Holds_Separator(w[2])) c.year_cycle = v;
+                if (!Holds_Separator(w[2]) && Tarvo_Word_Integer(w[2], v)) c.year_cycle = v;
             }
             if (!legacy && nw >= 4) c.nexus_numors = true;
         } else {

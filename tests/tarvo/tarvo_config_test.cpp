@@ -267,7 +267,10 @@ TEST(TarvoFixedReader, Table) {
              e.wavelength = 1.0f;
              e.instrument = "488.0";  // 0.0 is no integer: split into words
              e.data_dir = "k12/";     // the folder line ends the intervals at once
-         }},
+         },
+         "",
+         // The older number reader takes word 3, 0.0, as the integer 0.
+         [](auto& e) { e.year_cycle = 0; }},
         {"line 1 short", Fixed(Tail, "0.3 2000"),
          [](auto& e) {
              K12(e);
@@ -362,6 +365,46 @@ TEST(TarvoFixedReader, Table) {
         {"instrument line, folder and cycle", Fixed("488\nK12 /data 231\n1000 1010\n"),
          [](auto& e) {
              K12(e);
+             e.data_dir = "/data/";
+         }},
+        // Word 3 goes through the build's number reader: list-directed in
+        // Tarvo, the older number reader in TarvoLegacy.
+        {"instrument line, cycle with a point", Fixed("488\nK12 /data 231.7\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -1;
+             e.data_dir = "/data/";
+         },
+         "", [](auto& e) { e.year_cycle = 231; }},
+        {"instrument line, cycle with a plus sign", Fixed("488\nK12 /data +231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "/data/";
+         },
+         "", [](auto& e) { e.year_cycle = -1; }},
+        {"instrument line, cycle and a comma", Fixed("488\nK12 /data 231,5\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.data_dir = "/data/";
+         },
+         "", [](auto& e) { e.year_cycle = -1; }},
+        {"instrument line, cycle in exponent form", Fixed("488\nK12 /data 2.31E2\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -1;
+             e.data_dir = "/data/";
+         },
+         "", [](auto& e) { e.year_cycle = 2; }},
+        {"instrument line, cycle with a letter", Fixed("488\nK12 /data 23a\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -1;
+             e.data_dir = "/data/";
+         }},
+        {"instrument line, negative cycle", Fixed("488\nK12 /data -231\n1000 1010\n"),
+         [](auto& e) {
+             K12(e);
+             e.year_cycle = -231;
              e.data_dir = "/data/";
          }},
         {"instrument line, folder only", Fixed("488\nk12 /data\n1000 1010\n"),

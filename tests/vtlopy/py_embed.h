@@ -132,10 +132,14 @@ inline void expect_flat_memory(const std::function<void(int)>& round) {
         OBJECT b = eval("_blocks");
         return PyLong_AsLong(b.get());
     };
+    // Under the sanitizers every allocation is unwound, and the leak checker
+    // reports each lost object at exit on its own: a quarter of the rounds
+    // still shows a leak of one block in 25 rounds.
+    const int rounds = VTLO_TEST_ASAN ? 25000 : 100000;
     round(2000);
     long b0 = blocks();
     long r0 = resident_bytes();
-    round(100000);
+    round(rounds);
     long b1 = blocks();
     long r1 = resident_bytes();
     EXPECT_LT(b1 - b0, 1000) << "allocated blocks grew";

@@ -257,6 +257,36 @@ void Free_Coordination_Tables();
 void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
                            const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
 
+// The same search through the full operator list (centring and inversion
+// included, the operator number kept in the tables), with the s.u. of the
+// positions (x_std, not rotated) and of the cell propagated into every
+// distance (Distance_With_Sigma, derivatives of the frame "A") and angle;
+// labels shown as 6-character display labels (a label of 1 character after
+// two blanks, of 2 to 5 after one). Outputs, each when its unit is given:
+// - the listing (unit > 0), values as "1.2345(6)";
+// - the soft-restraints file, opened on restraint_unit with the name given
+//   (trailing blanks dropped) or "VTLO_Restraints.tmdx" in the working
+//   folder, replaced: its header, per atom a help line and the angles of at
+//   least ramax (default 45) degrees, then the distinct distances up to
+//   rdmax (default dmax) as a table and as DFIX lines, and the distinct
+//   angle restraints as AFIX lines; closed at the end. Every distinct entry
+//   is kept, however many;
+// - the CIF symmetry block at once and, after a complete search, the loops
+//   of every bond and of every angle above 45 degrees at the central atom,
+//   on cif_unit, which stays open.
+// Clears the error state. More neighbours than Max_Neighbours set " => Too
+// many distances around atom: " and the display label and return: the
+// restraints file is closed without its lists, the CIF text has no loops. A
+// restraints file that cannot be opened or written sets " => The restraints
+// file could not be written: " and its name, and the call returns with the
+// file closed (it keeps what was written).
+void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                               const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt,
+                               std::optional<int32_t> restraint_unit = std::nullopt,
+                               std::optional<int32_t> cif_unit = std::nullopt,
+                               std::optional<std::string_view> restraint_file = std::nullopt,
+                               std::optional<float> rdmax = std::nullopt, std::optional<float> ramax = std::nullopt);
+
 // The same search printed only, over translations up to nint(dmax / a + 1)
 // cells along a (likewise b, c): the operators combined with the inversion
 // (centric groups, as above), then per atom its images within dmax, each

@@ -34,6 +34,13 @@
 //                                   per atom "coord i k", per neighbour "p1 i j d t1 t2 t3",
 //                                   "nd N", per distinct distance "dd d |pair|"
 //   update p L dmax                 Update_Coordination_Tables, printed as "build"
+//   setgroup SYMBOL                 the space group of later searches from its symbol: "multip N centred"
+//   cellsu cell(6) su(6)            the cell of later searches with its s.u.
+//   atomsu n (label x(3) su(3)) x n   the atom list of later searches with s.u.
+//   restr dmax dangl LIST RFILE CIF [rdmax [ramax]]
+//                                   List_Distances_Restraints, "-" for an absent file
+//                                   ("=" for RFILE: the default name): "err", "msg |...|",
+//                                   per neighbour "nbs i k d sig t1 t2 t3 op"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -41,6 +48,7 @@
 
 #include "vtlo_diffractometer_geometry.h"
 #include "vtlo_geometry_calc.h"
+#include "vtlo_legacy_space_groups.h"
 #include "vtlo_units.h"
 
 using namespace vtlo_legacy;
@@ -97,6 +105,7 @@ LEGACY_CELL_TYPE Read_Cell(std::istringstream& in, bool with_su) {
 SPACE_GROUP_TYPE Group;
 LEGACY_CELL_TYPE Cell;
 ATOM_LIST_TYPE Atoms;
+
 
 void Read_Group(std::istringstream& in) {
     SPACE_GROUP_TYPE g;
@@ -306,6 +315,62 @@ void Run(const std::string& cmd, std::istringstream& in) {
         }
         List_Symmetry_Distances(u, dmax, Cell, Group, Atoms);
         vtlo::Close_Unit(u);
+    } else if (cmd == "setgroup") {
+        std::string symbol;
+        std::getline(in, symbol);
+        Legacy_Set_SpaceGroup(symbol, Group);
+        std::printf("multip %d %d\n", Group.multip, Group.centred);
+    } else if (cmd == "cellsu") {
+        Cell = Read_Cell(in, true);
+    } else if (cmd == "atomsu") {
+        int32_t n = 0;
+        in >> n;
+        Legacy_Allocate_Atom_List(n, Atoms);
+        for (int32_t k = 1; k <= n; ++k) {
+            std::string label;
+            in >> label;
+            Atoms.atoms(k).label = label;
+            for (float& x : Atoms.atoms(k).x) in >> x;
+            for (float& x : Atoms.atoms(k).x_std) in >> x;
+        }
+    } else if (cmd == "restr") {
+        float dmax = 0, dangl = 0;
+        std::string list, rfile, cif;
+        in >> dmax >> dangl >> list >> rfile >> cif;
+        std::optional<float> rdmax, ramax;
+        float v = 0;
+        if (in >> v) rdmax = v;
+        if (in >> v) ramax = v;
+        std::optional<int32_t> unit, cunit, runit;
+        for (auto [name, target] : {std::pair{&list, &unit}, std::pair{&cif, &cunit}}) {
+            if (*name == "-") continue;
+            int32_t u = 0;
+            if (vtlo::Open_Free_Unit(*name, vtlo::Unit_Action::Overwrite, u).iostat != 0) {
+                std::printf("open failed\n");
+                return;
+            }
+            *target = u;
+        }
+        std::optional<std::string_view> rname;
+        if (rfile != "-") {
+            runit = vtlo::Free_Unit();
+            if (rfile != "=") rname = rfile;
+        }
+        List_Distances_Restraints(dmax, dangl, Cell, Group, Atoms, unit, runit, cunit, rname, rdmax, ramax);
+        if (unit) vtlo::Close_Unit(*unit);
+        if (cunit) vtlo::Close_Unit(*cunit);
+        std::printf("open %d\n", runit && vtlo::Unit_Connected(*runit) ? 1 : 0);
+        Put_Err();
+        std::printf("msg |%s|\n", std::string(Geom_Calc_Message.Trimmed()).c_str());
+        const auto& t = Coordination_Tables;
+        if (!t.Neighbour_Count) return;
+        for (int32_t i = 1; i <= t.Atom_Count; ++i)
+            for (int32_t k = 1; k <= (*t.Neighbour_Count)[static_cast<std::size_t>(i - 1)]; ++k)
+                std::printf("nbs %d %d %.9g %.9g %.9g %.9g %.9g %d\n", i, (*t.Neighbour_Atom)(k, i),
+                            static_cast<double>((*t.Neighbour_Dist)(k, i)),
+                            static_cast<double>((*t.Neighbour_Dist_Std)(k, i)), static_cast<double>(t.Trans(1, k, i)),
+                            static_cast<double>(t.Trans(2, k, i)), static_cast<double>(t.Trans(3, k, i)),
+                            (*t.Neighbour_Op)(k, i));
     } else if (cmd == "move") {
         int32_t p = 0;
         in >> p;

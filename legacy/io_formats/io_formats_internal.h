@@ -42,6 +42,14 @@ inline vtlo::Fixed_String Line_Text(const vtlo::Fixed_String_Array& lines) {
 // places, else between the first and last double quote; found false otherwise.
 std::string Quoted_Part(std::string_view text, bool& found);
 
+// The last line of a range: last, cut to the array (0 when below 1).
+int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);
+
+// Whether a keyword reader called with first = before (and left at after)
+// found the key: it moved, or the line it began with holds the key.
+bool Key_Found(const vtlo::Fixed_String_Array& lines, int32_t before, int32_t after, int32_t last,
+               std::string_view key);
+
 // Element i of a growable array of texts, grown with blank elements first.
 inline vtlo::Fixed_String& Grown_Element(vtlo::Fixed_String_Array& a, std::size_t i) {
     if (a.Size() < i) a.Resize(i);

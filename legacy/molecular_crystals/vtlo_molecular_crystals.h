@@ -230,6 +230,27 @@ void Legacy_Read_Molecule_File(const int32_t& unit, MOLECULE_TYPE& molecule);
 // after the last line read.
 void Legacy_Read_Free_Atoms_File(const int32_t& unit, Legacy_Alloc_Array<ATOM_TYPE>& atoms, int32_t& count);
 
+// --- Listings ------------------------------------------------------------------------
+
+// Readable listings on a text unit (6, the standard output, when absent);
+// they only read their records and report nothing. A value too wide for its
+// field prints asterisks.
+// The table of atoms 1 to count (no more than the array holds): label from
+// column 5, chemical symbol over it from column 16, then x, occupancy and B
+// from column 21 (F11.4).
+void Legacy_List_Free_Atoms(const Legacy_Alloc_Array<ATOM_TYPE>& atoms, const int32_t& count,
+                            std::optional<int32_t> unit = std::nullopt);
+// Name, coordinate form, atom count; with in_crystal the centre, angles,
+// tensors in use and their codes; one line per atom (label cut at column 36,
+// species, coordinates, references, and with in_crystal B, occupancy and a
+// line of codes when any code exceeds 1e-5 in magnitude); for the forms C
+// and F the mean of the atoms other than "ZE" (in a crystal) or "DU" (not
+// placed), when there is one; the orientation matrix.
+void Legacy_List_Molecule(const MOLECULE_TYPE& molecule, std::optional<int32_t> unit = std::nullopt);
+// Title, cell listing, space-group listing, the free atoms when there are
+// any, and every molecule.
+void Legacy_List_Molecular_Crystal(const MOLECULAR_CRYSTAL_TYPE& crystal, std::optional<int32_t> unit = std::nullopt);
+
 // --- Chemical formulas -------------------------------------------------------------
 
 // The chemical formula of the atoms: the elements found, in the element

@@ -46,10 +46,14 @@ const Legacy_Mol_Mat3& Euler_Of(MOLECULE_TYPE& w) {
     return w.euler_matrix;
 }
 
+}  // namespace
+
+namespace molecule_detail {
+
 // Steps common to every conversion before the work: the output emptied, the
 // code and the atom count checked. False (with the message set) on failure.
-bool Begin(const MOLECULE_TYPE& molecule, MOLECULE_TYPE*& output, std::string_view code,
-           std::string_view wrong_code, std::string_view no_atoms) {
+bool Begin_Conversion(const MOLECULE_TYPE& molecule, MOLECULE_TYPE*& output, std::string_view code,
+                      std::string_view wrong_code, std::string_view no_atoms) {
     if (output == &molecule) output = nullptr;
     if (output) Legacy_Reset_Molecule(*output);
     if (!(molecule.coord_kind.View() == code)) {
@@ -63,17 +67,17 @@ bool Begin(const MOLECULE_TYPE& molecule, MOLECULE_TYPE*& output, std::string_vi
     return true;
 }
 
-void Store(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output, MOLECULE_TYPE& w) {
+void Store_Conversion(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output, MOLECULE_TYPE& w) {
     if (output)
         *output = std::move(w);
     else
         molecule = std::move(w);
 }
 
-bool C_To_F(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "C",
-               "Error in Cartesian_to_Fractional: the input molecule is not in Cartesian coordinates",
-               "Error in Cartesian_to_Fractional: No atoms are defined on molecule variable"))
+bool Cartesian_to_Fractional_Run(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "C",
+                          "Error in Cartesian_to_Fractional: the input molecule is not in Cartesian coordinates",
+                          "Error in Cartesian_to_Fractional: No atoms are defined on molecule variable"))
         return false;
     if (!molecule.in_crystal) {
         Set_Error("Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
@@ -87,14 +91,14 @@ bool C_To_F(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE
         Put_Column(w, i, f);
     }
     w.coord_kind = "F";
-    Store(molecule, output, w);
+    Store_Conversion(molecule, output, w);
     return true;
 }
 
-bool F_To_C(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "F",
-               "Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates",
-               "Error in Fractional_to_Cartesian: No atoms are defined"))
+bool Fractional_to_Cartesian_Run(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "F",
+                          "Error in Fractional_to_Cartesian: the input molecule is not in fractional coordinates",
+                          "Error in Fractional_to_Cartesian: No atoms are defined"))
         return false;
     MOLECULE_TYPE w = molecule;
     if (molecule.in_crystal) {
@@ -109,14 +113,14 @@ bool F_To_C(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE
         if (!molecule_detail::Fix_Orient_Run(w, nullptr, 1, 2, 3, nullptr)) return false;
     }
     w.coord_kind = "C";
-    Store(molecule, output, w);
+    Store_Conversion(molecule, output, w);
     return true;
 }
 
-bool C_To_S(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "C",
-               "Error in Cartesian_to_Spherical: the input molecule is not in Cartesian coordinates",
-               "Error in Cartesian_to_Spherical: No atoms are defined"))
+bool Cartesian_to_Spherical_Run(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "C",
+                          "Error in Cartesian_to_Spherical: the input molecule is not in Cartesian coordinates",
+                          "Error in Cartesian_to_Spherical: No atoms are defined"))
         return false;
     MOLECULE_TYPE w = molecule;
     for (int32_t i = 1; i <= w.natoms; ++i) {
@@ -125,14 +129,14 @@ bool C_To_S(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
         Put_Column(w, i, s);
     }
     w.coord_kind = "S";
-    Store(molecule, output, w);
+    Store_Conversion(molecule, output, w);
     return true;
 }
 
-bool S_To_C(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "S",
-               "Error in Spherical_to_Cartesian: the input molecule is not in Spherical coordinates",
-               "Error in Spherical_to_Cartesian: No atoms are defined"))
+bool Spherical_to_Cartesian_Run(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "S",
+                          "Error in Spherical_to_Cartesian: the input molecule is not in Spherical coordinates",
+                          "Error in Spherical_to_Cartesian: No atoms are defined"))
         return false;
     MOLECULE_TYPE w = molecule;
     for (int32_t i = 1; i <= w.natoms; ++i) {
@@ -144,11 +148,47 @@ bool S_To_C(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
         Put_Column(w, i, {st * cp * s[0], st * sp * s[0], ct * s[0]});
     }
     w.coord_kind = "C";
-    Store(molecule, output, w);
+    Store_Conversion(molecule, output, w);
     return true;
 }
 
-}  // namespace
+bool Fractional_to_Spherical_Run(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "F",
+                          "Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
+                          "Error in Fractional_to_Spherical: No atoms are defined"))
+        return false;
+    MOLECULE_TYPE w = molecule;
+    if (!Fractional_to_Cartesian_Run(w, cell, nullptr)) {
+        Set_Error("Error in Fractional_to_Spherical: Intermediate procedure fail (I)!");
+        return false;
+    }
+    if (!Cartesian_to_Spherical_Run(w, nullptr)) {
+        Set_Error("Error in Fractional_to_Spherical: Intermediate procedure fail (II)!");
+        return false;
+    }
+    Store_Conversion(molecule, output, w);
+    return true;
+}
+
+bool Spherical_to_Fractional_Run(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
+    if (!Begin_Conversion(molecule, output, "S",
+                          "Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
+                          "Error in Spherical_to_Fractional: No atoms are defined"))
+        return false;
+    MOLECULE_TYPE w = molecule;
+    if (!Spherical_to_Cartesian_Run(w, nullptr)) {
+        Set_Error("Error in Spherical_to_Fractional: Intermediate procedure fail (I)!");
+        return false;
+    }
+    if (!Cartesian_to_Fractional_Run(w, cell, nullptr)) {
+        Set_Error("Error in Spherical_to_Fractional: Intermediate procedure fail (II)!");
+        return false;
+    }
+    Store_Conversion(molecule, output, w);
+    return true;
+}
+
+}  // namespace molecule_detail
 
 void Legacy_Euler_Matrix(std::string_view kind, const float& a1, const float& a2, const float& a3,
                          Legacy_Mol_Mat3& matrix) {
@@ -173,49 +213,27 @@ void Legacy_Euler_Matrix(std::string_view kind, const float& a1, const float& a2
 }
 
 void Cartesian_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    C_To_F(molecule, cell, output);
+    molecule_detail::Cartesian_to_Fractional_Run(molecule, cell, output);
 }
 
 void Fractional_to_Cartesian(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    F_To_C(molecule, cell, output);
+    molecule_detail::Fractional_to_Cartesian_Run(molecule, cell, output);
 }
 
-void Cartesian_to_Spherical(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) { C_To_S(molecule, output); }
+void Cartesian_to_Spherical(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
+    molecule_detail::Cartesian_to_Spherical_Run(molecule, output);
+}
 
-void Spherical_to_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) { S_To_C(molecule, output); }
+void Spherical_to_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output) {
+    molecule_detail::Spherical_to_Cartesian_Run(molecule, output);
+}
 
 void Fractional_to_Spherical(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "F",
-               "Error in Fractional_to_Spherical: the input molecule is not in Fractional coordinates",
-               "Error in Fractional_to_Spherical: No atoms are defined"))
-        return;
-    MOLECULE_TYPE w = molecule;
-    if (!F_To_C(w, cell, nullptr)) {
-        Set_Error("Error in Fractional_to_Spherical: Intermediate procedure fail (I)!");
-        return;
-    }
-    if (!C_To_S(w, nullptr)) {
-        Set_Error("Error in Fractional_to_Spherical: Intermediate procedure fail (II)!");
-        return;
-    }
-    Store(molecule, output, w);
+    molecule_detail::Fractional_to_Spherical_Run(molecule, cell, output);
 }
 
 void Spherical_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output) {
-    if (!Begin(molecule, output, "S",
-               "Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
-               "Error in Spherical_to_Fractional: No atoms are defined"))
-        return;
-    MOLECULE_TYPE w = molecule;
-    if (!S_To_C(w, nullptr)) {
-        Set_Error("Error in Spherical_to_Fractional: Intermediate procedure fail (I)!");
-        return;
-    }
-    if (!C_To_F(w, cell, nullptr)) {
-        Set_Error("Error in Spherical_to_Fractional: Intermediate procedure fail (II)!");
-        return;
-    }
-    Store(molecule, output, w);
+    molecule_detail::Spherical_to_Fractional_Run(molecule, cell, output);
 }
 
 }  // namespace vtlo_legacy

@@ -178,6 +178,69 @@ void Fix_Orient_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullp
                           std::optional<int32_t> xy_plane_atom = std::nullopt,
                           Legacy_Mol_Mat3* axes_matrix = nullptr);
 
+// --- Connectivity and Z-matrices -------------------------------------------------
+
+// Bonds by distance and the three reference atoms of every atom of a
+// Cartesian molecule. Two atoms are bonded when min_distance <= d <=
+// max_distance (defaults 0.6 and 3.0) and they are not both hydrogen
+// (species "H", leading blanks ignored, case kept). When some atom has no
+// bonded partner numbered before it, the atoms are renumbered in the order
+// atom 1, then the partners of atoms 1, 2, ... N in turn (atoms bonded to
+// nothing after them, in their old order), every per-atom array moving with
+// its atom, and the bonds found again. Then atom i gets in conn_refs its
+// nearest earlier partner N1, a second atom N2 (an earlier partner of N1, or
+// of i, else the lowest free number) and a third N3 likewise: atom 1 (0, 0,
+// 0), atom 2 (1, 0, 0), atom 3 (N1, N2, 0) from {1, 2}, every later atom three
+// distinct numbers below its own. conn_set is left to the caller. Failures:
+// a molecule not in Cartesian form (left unchanged); an atom without an
+// earlier partner after the renumbering ("Some Index are zeros"), conn_refs
+// then not written.
+void Connectivity(MOLECULE_TYPE& molecule, std::optional<float> min_distance = std::nullopt,
+                  std::optional<float> max_distance = std::nullopt);
+
+// The position of an atom from its Z-matrix triple (distance d to P1, bond
+// angle theta at P1 towards P2, torsion tau) and the positions of its three
+// references: P1 + d cos(theta) u + d sin(theta) (cos(tau) w + sin(tau) n),
+// u along P2 - P1, n along (P2 - P1) x (P3 - P2), w = n x u. A positive tau
+// turns towards n, the opposite of the usual sign of the chain atom-P1-P2-P3.
+// False, the position untouched, when P1 = P2 or P3 lies on the line P1-P2.
+bool Position_From_Zmatrix(const Legacy_Mol_Vec3& triple, Legacy_Mol_Vec3& position, const Legacy_Mol_Vec3& p1,
+                           const Legacy_Mol_Vec3& p2, const Legacy_Mol_Vec3& p3);
+
+// The Z-matrix triple of an atom at x from the positions of its references:
+// |x - P1|, the angle x-P1-P2, and Legacy_Torsion_Angle(x, P1, P2, P3) with a
+// torsion within 0.001 of -180 given as 180. False, the triple untouched,
+// when x = P1, P1 = P2 or P3 lies on the line P1-P2.
+bool Zmatrix_From_Position(Legacy_Mol_Vec3& triple, const Legacy_Mol_Vec3& x, const Legacy_Mol_Vec3& p1,
+                           const Legacy_Mol_Vec3& p2, const Legacy_Mol_Vec3& p3);
+
+// The conversions to and from the Z-matrix form, in the frame of the other
+// conversions (output emptied first, nothing stored on failure, the error
+// state only set). Each step of a composite conversion is judged by its own
+// outcome.
+//   Z -> C: atom 1 at the origin, atom 2 on +x, atom 3 in the xy plane (from
+//           atom 1 when its N1 is 1, else from atom 2), later atoms placed
+//           from their references, which must be numbers 1 to i - 1.
+//   C -> Z: Connectivity first unless conn_set (the input then keeps its new
+//           numbering, references and conn_set even when the rest fails).
+//           With in_crystal the turn of the frame of atoms 1 to 3 goes into
+//           the orientation: euler_matrix becomes E R, angles its polar
+//           angles (angle_kind "P"), and with a cell the centre moves to the
+//           crystal position of atom 1 (without one atom 1 must lie at the
+//           origin), so the molecule stays where it was.
+//   F -> Z, S -> Z, Z -> F, Z -> S: through the Cartesian form.
+// Degenerate references (coincident atoms, three on one line) fail with
+// "Error in <operation>: degenerate reference atoms for atom: " and the label.
+void Zmatrix_to_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr);
+void Cartesian_to_Zmatrix(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr,
+                          const LEGACY_CELL_TYPE* cell = nullptr, std::optional<float> min_distance = std::nullopt,
+                          std::optional<float> max_distance = std::nullopt);
+void Fractional_to_Zmatrix(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output = nullptr);
+void Spherical_to_ZMatrix(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr,
+                          const LEGACY_CELL_TYPE* cell = nullptr);
+void Zmatrix_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output = nullptr);
+void Zmatrix_to_Spherical(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr);
+
 // --- Molecule blocks --------------------------------------------------------------
 
 // Reads the first "MOLE"/"MOLEX" block from lines(current) on, no further than

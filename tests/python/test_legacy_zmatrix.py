@@ -1,0 +1,281 @@
+"""Connectivity and Z-matrix conversions of the older molecular-crystal module
+against scipy's neighbour search, numpy placements and gemmi's angles,
+through the legacy_zmatrix_tool program (4-byte reals). The module's torsion
+sign is the opposite of the usual one, so gemmi's dihedrals are negated."""
+import math
+
+import gemmi
+import numpy as np
+from scipy.spatial import cKDTree
+
+TRICLINIC = (5.0, 6.0, 7.0, 80.0, 95.0, 100.0)
+SPECIES = ["C", "O", "N", "H", "_H", "h", "H_", "Fe"]  # "_" is a blank
+
+
+class Answer:
+    def __init__(self, line):
+        err, msg, vals = line.split("|", 2)
+        self.error = err == "1"
+        self.msg = msg
+        self.words = vals.split()
+
+
+def run(tool, name, lines):
+    out = tool(name, input_text="\n".join(lines) + "\n")
+    answers = [Answer(line) for line in out.splitlines()]
+    assert len(answers) == len(lines)
+    return answers
+
+
+def fmt(values):
+    return " ".join(repr(float(np.float32(v))) for v in np.ravel(values))
+
+
+def floats(words):
+    return np.array([float(w) for w in words], dtype=np.float64)
+
+
+def is_hydrogen(species):
+    # leading blanks ignored, trailing ones allowed, the case kept
+    return species.replace("_", " ").strip(" ") == "H"
+
+
+def random_walk(rng, n, lo, hi):
+    """n atoms, each placed lo..hi from a random earlier atom."""
+    pos = [np.zeros(3)]
+    while len(pos) < n:
+        base = pos[int(rng.integers(0, len(pos)))]
+        step = rng.normal(size=3)
+        step *= rng.uniform(lo, hi) / np.linalg.norm(step)
+        pos.append(base + step)
+    return np.array(pos, dtype=np.float32)
+
+
+def distances(pos):
+    p = pos.astype(np.float64)
+    return np.linalg.norm(p[:, None, :] - p[None, :, :], axis=2)
+
+
+def molecule_words(species, pos):
+    return " ".join(f"{s} {fmt(p)}" for s, p in zip(species, pos))
+
+
+def connectivity_cases(rng, count):
+    cases = []
+    while len(cases) < count:
+        n = int(rng.integers(2, 16))
+        pos = random_walk(rng, n, 0.3, 3.3)
+        species = [SPECIES[int(k)] for k in rng.integers(0, len(SPECIES), n)]
+        if rng.uniform() < 0.5:
+            lo, hi = None, None
+        else:
+            lo, hi = float(np.float32(rng.uniform(0.4, 1.0))), float(np.float32(rng.uniform(1.6, 3.0)))
+        d = distances(pos)
+        limits = [0.6 if lo is None else lo, 3.0 if hi is None else hi]
+        # keep clear of the limits, where 4-byte and 8-byte distances may
+        # fall on different sides
+        if any(np.abs(d[np.triu_indices(n, 1)] - lim).min() < 1e-4 for lim in limits):
+            continue
+        cases.append((species, pos, lo, hi))
+    return cases
+
+
+def limit_words(lo, hi):
+    return f"{'-' if lo is None else repr(lo)} {'-' if hi is None else repr(hi)}"
+
+
+def expected_pairs(species, pos, lo, hi):
+    lo = 0.6 if lo is None else lo
+    hi = 3.0 if hi is None else hi
+    d = distances(pos)
+    pairs = cKDTree(pos.astype(np.float64)).query_pairs(hi)
+    return sorted((i + 1, j + 1) for i, j in pairs
+                  if d[i, j] >= lo and not (is_hydrogen(species[i]) and is_hydrogen(species[j])))
+
+
+def test_bonds_equal_the_neighbour_pairs_of_scipy(tool):
+    rng = np.random.default_rng(29104)
+    cases = connectivity_cases(rng, 80)
+    got = run(tool, "legacy_zmatrix_tool",
+              [f"bonds {len(p)} {limit_words(lo, hi)} {molecule_words(s, p)}" for s, p, lo, hi in cases])
+    hydrogen_pairs = 0
+    for (species, pos, lo, hi), ans in zip(cases, got):
+        assert not ans.error, ans.msg
+        ints = [int(w) for w in ans.words]
+        pairs = list(zip(ints[0::2], ints[1::2]))
+        assert pairs == expected_pairs(species, pos, lo, hi), (species, pos.tolist(), lo, hi)
+        hydrogen_pairs += sum(1 for i in range(len(pos)) for j in range(i)
+                              if is_hydrogen(species[i]) and is_hydrogen(species[j]))
+    assert hydrogen_pairs > 0
+
+
+def test_reference_atoms_of_random_molecules(tool):
+    rng = np.random.default_rng(29105)
+    cases = connectivity_cases(rng, 120)
+    lines = []
+    for s, p, lo, hi in cases:
+        lines.append(f"connect {len(p)} {limit_words(lo, hi)} {molecule_words(s, p)}")
+        lines.append(f"bonds {len(p)} {limit_words(lo, hi)} {molecule_words(s, p)}")
+    got = run(tool, "legacy_zmatrix_tool", lines)
+    done = 0
+    for k, (species, pos, lo, hi) in enumerate(cases):
+        ans, bonds = got[2 * k], got[2 * k + 1]
+        n = len(pos)
+        ints = [int(w) for w in ans.words]
+        order, refs = ints[:n], np.array(ints[n:]).reshape(n, 3)
+        assert sorted(order) == list(range(1, n + 1)) and order[0] == 1
+        if ans.error:
+            assert ans.msg == "Error in Connectivity: Some Index are zeros"
+            continue
+        done += 1
+        # the bonds of the new numbering
+        new_of = {old: new for new, old in enumerate(order, start=1)}
+        b = [int(w) for w in bonds.words]
+        bonded = {frozenset((new_of[i], new_of[j])) for i, j in zip(b[0::2], b[1::2])}
+        d = distances(pos[[o - 1 for o in order]])
+        assert list(refs[0]) == [0, 0, 0]
+        if n >= 2:
+            assert list(refs[1]) == [1, 0, 0]
+        if n >= 3:
+            assert sorted(refs[2][:2]) == [1, 2] and refs[2][2] == 0
+        for i in range(1, n + 1):
+            if i >= 4:
+                r = list(refs[i - 1])
+                assert len(set(r)) == 3 and all(1 <= x < i for x in r), (i, r)
+            if i >= 2:
+                # N1 is the nearest earlier partner (the lowest number on ties)
+                partners = [k for k in range(1, i) if frozenset((i, k)) in bonded]
+                assert partners, i
+                best = min(partners, key=lambda k: (np.float32(d[i - 1, k - 1]), k))
+                assert refs[i - 1][0] == best
+    assert done > 40
+
+
+def random_frames(rng, count):
+    frames = []
+    while len(frames) < count:
+        p = rng.uniform(-4, 4, (3, 3)).astype(np.float32)
+        a, b = p[1] - p[0], p[2] - p[1]
+        if np.linalg.norm(a) < 0.5 or np.linalg.norm(b) < 0.5:
+            continue
+        if np.linalg.norm(np.cross(a, b)) < 0.2 * np.linalg.norm(a) * np.linalg.norm(b):
+            continue
+        frames.append(p)
+    return frames
+
+
+def test_placement_equals_numpy(tool):
+    rng = np.random.default_rng(29103)
+    frames = random_frames(rng, 150)
+    triples = [np.float32([rng.uniform(0.5, 3.0), rng.uniform(2, 178), rng.uniform(-179.9, 180)]) for _ in frames]
+    got = run(tool, "legacy_zmatrix_tool", [f"place {fmt(t)} {fmt(p)}" for t, p in zip(triples, frames)])
+    for t, p, ans in zip(triples, frames, got):
+        assert ans.words[0] == "1"
+        x = floats(ans.words[1:])
+        p1, p2, p3 = p.astype(np.float64)
+        d, th, tau = float(t[0]), math.radians(t[1]), math.radians(t[2])
+        u = (p2 - p1) / np.linalg.norm(p2 - p1)
+        nn = np.cross(p2 - p1, p3 - p2)
+        nn /= np.linalg.norm(nn)
+        w = np.cross(nn, u)
+        want = p1 + d * math.cos(th) * u + d * math.sin(th) * (math.cos(tau) * w + math.sin(tau) * nn)
+        np.testing.assert_allclose(x, want, atol=3e-5 * 8)
+
+
+def test_measured_triples_equal_gemmi(tool):
+    rng = np.random.default_rng(29106)
+    frames = random_frames(rng, 150)
+    atoms = [rng.uniform(-4, 4, 3).astype(np.float32) for _ in frames]
+    got = run(tool, "legacy_zmatrix_tool", [f"measure {fmt(x)} {fmt(p)}" for x, p in zip(atoms, frames)])
+    for x, p, ans in zip(atoms, frames, got):
+        assert ans.words[0] == "1"
+        d, th, tau = floats(ans.words[1:])
+        gx, g1, g2, g3 = (gemmi.Position(*map(float, v)) for v in (x, *p))
+        assert abs(d - gx.dist(g1)) < 1e-5 * 8
+        assert abs(th - math.degrees(gemmi.calculate_angle(gx, g1, g2))) < 2e-3
+        want = -math.degrees(gemmi.calculate_dihedral(gx, g1, g2, g3))
+        assert abs((tau - want + 180.0) % 360.0 - 180.0) < 2e-3, (tau, want)
+        assert -180.0 < tau <= 180.0
+
+
+def cell_words(cell):
+    return " ".join(repr(float(v)) for v in cell)
+
+
+def zmat_answer(ans, n, in_crystal):
+    w = ans.words
+    k = 0
+
+    def take(count):
+        nonlocal k
+        part = w[k:k + count]
+        k += count
+        return part
+
+    out = {"order": [int(v) for v in take(n)],
+           "refs": np.array([int(v) for v in take(3 * n)]).reshape(n, 3),
+           "triples": floats(take(3 * n)).reshape(n, 3),
+           "kind": take(1)[0],
+           "angles": floats(take(3)),
+           "euler": floats(take(9)).reshape(3, 3),
+           "centre": floats(take(3)),
+           "back": floats(take(3 * n)).reshape(n, 3)}
+    if in_crystal:
+        out["frac"] = floats(take(3 * n)).reshape(n, 3)
+        out["orig_frac"] = floats(take(3 * n)).reshape(n, 3)
+    assert k == len(w)
+    return out
+
+
+def bonded_molecules(rng, count):
+    mols = []
+    while len(mols) < count:
+        n = int(rng.integers(3, 12))
+        pos = random_walk(rng, n, 1.0, 1.6)
+        d = distances(pos)
+        off = d[np.triu_indices(n, 1)]
+        if off.min() < 0.8:
+            continue
+        mols.append(pos)
+    return mols
+
+
+def test_cartesian_zmatrix_round_trips(tool):
+    rng = np.random.default_rng(29107)
+    mols = bonded_molecules(rng, 40)
+    lines, plans = [], []
+    for k, pos in enumerate(mols):
+        mode = k % 3  # 0: no crystal; 1: crystal, no cell, atom 1 at the origin; 2: crystal and cell
+        pos = pos - pos[0] if mode == 1 else pos + np.float32(rng.uniform(-2, 2, 3))
+        pos = pos.astype(np.float32)
+        angles = np.float32(rng.uniform([-180, 20, -180], [180, 160, 180]))
+        kind = "E" if k % 2 else "P"
+        centre = np.float32(rng.uniform(0, 1, 3))
+        lines.append(f"zmat {cell_words(TRICLINIC)} {int(mode > 0)} {kind} {fmt(angles)} {fmt(centre)} "
+                     f"{int(mode == 2)} {len(pos)} {fmt(pos)}")
+        plans.append((pos, mode))
+    got = run(tool, "legacy_zmatrix_tool", lines)
+    euler_lines, euler_want = [], []
+    for (pos, mode), ans in zip(plans, got):
+        if ans.error:
+            # a frame of three atoms on one line, the only refusal expected here
+            assert "degenerate reference atoms for atom: " in ans.msg, ans.msg
+            continue
+        n = len(pos)
+        z = zmat_answer(ans, n, mode > 0)
+        old = pos[[o - 1 for o in z["order"]]].astype(np.float64)
+        back = z["back"]
+        scale = max(1.0, np.abs(old).max())
+        np.testing.assert_allclose(distances(back), distances(old), atol=2e-5 * scale * 4)
+        # the frame of the first three atoms
+        assert np.all(back[0] == 0) and back[1][1] == 0 and back[1][2] == 0 and back[1][0] > 0
+        assert back[2][2] == 0 and back[2][1] >= 0
+        if mode > 0:
+            assert z["kind"] == "P"
+            np.testing.assert_allclose(z["frac"], z["orig_frac"][[o - 1 for o in z["order"]]], atol=2e-5 * scale)
+            if 1.0 < z["angles"][1] < 179.0:
+                euler_lines.append(f"euler P {fmt(z['angles'])}")
+                euler_want.append(z["euler"])
+    assert len(euler_want) > 10
+    for ans, want in zip(run(tool, "legacy_molecule_tool", euler_lines), euler_want):
+        np.testing.assert_allclose(floats(ans.words).reshape(3, 3), want, atol=2e-5)

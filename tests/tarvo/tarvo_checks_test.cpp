@@ -1,5 +1,8 @@
 // The configuration checks: refusals, the numor list, the pixel window, and
-// the data-folder search in a small data tree.
+// the data-folder search in a small data tree. The same tests run against
+// TarvoLegacy's build (tests/tarvo_legacy, with TARVO_TEST_LEGACY defined):
+// there the older instrument module locates the numors and sets the folder,
+// and its error record is the one that must be left clear.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,25 +10,42 @@
 #include <filesystem>
 #include <functional>
 
-#include "numor_tree.h"
+#include "tarvo_adapter.h"
 #include "tarvo_checks.h"
 #include "tarvo_test_support.h"
 #include "tarvo_vtlo_mod.h"
+#include "vtlo_platform.h"
+
+#ifdef TARVO_TEST_LEGACY
+#include "legacy_numor_tree.h"
+#include "vtlo_oxn_instrm_data.h"
+
+namespace {
+void Clear_Library_Error() { vtlo_legacy::Legacy_Init_Err_Instrm_Data(); }
+bool Library_Error_Clear() { return !vtlo_legacy::Instrm_Error; }
+const std::string& Instrument_Folder() { return vtlo_legacy::Instrm_Directory; }
+}  // namespace
+#else
+#include "numor_tree.h"
 #include "vtlo_globals.h"
 #include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
+
+namespace {
+void Clear_Library_Error() { vtlo::Clear_Error(); }
+bool Library_Error_Clear() { return vtlo::Lib_Error.ierr == 0; }
+const std::string& Instrument_Folder() { return vtlo::Instrm_Directory; }
+}  // namespace
+#endif
 
 using namespace vtlo;
 namespace fs = std::filesystem;
 using tarvo_test::Put;
 
-namespace {
-
 class TarvoChecks : public test_support::Numor_Tree_Test {
 protected:
     void SetUp() override {
         Reset_Tarvo_State();
-        Clear_Error();
+        Clear_Library_Error();
         Make_Tree("tarvo_checks_");
         setenv("OXNDATA", root.c_str(), 1);
         setenv("TEMP", tmp.c_str(), 1);
@@ -45,8 +65,6 @@ protected:
         return c;
     }
 };
-
-}  // namespace
 
 TEST_F(TarvoChecks, Refusals) {
     struct Row {
@@ -102,7 +120,7 @@ TEST_F(TarvoChecks, Refusals) {
         Check_Config(c);
         EXPECT_TRUE(err_prog);
         EXPECT_EQ(err_prog_mess, r.message);
-        EXPECT_EQ(Lib_Error.ierr, 0);
+        EXPECT_TRUE(Library_Error_Clear());
     }
 }
 
@@ -119,10 +137,17 @@ TEST_F(TarvoChecks, NumorListAndWindow) {
     EXPECT_FALSE(err_prog) << err_prog_mess;
     EXPECT_EQ(numor_list, (std::vector<int32_t>{1000, 1001, 1002, 1005}));
     EXPECT_EQ(c.data_dir, tmp);
-    EXPECT_EQ(Instrm_Directory, tmp);
-    EXPECT_EQ((std::array<int32_t, 8>{c.i_first, c.i_last, c.j_first, c.j_last, c.k_first, c.k_last,
-                                      c.k_first_saved, c.k_last_saved}),
-              (std::array<int32_t, 8>{1, 16, 1, 32, 1, 128, 1, 128}));
+    EXPECT_EQ(Instrument_Folder(), tmp);
+    EXPECT_EQ((std::array<int32_t, 6>{c.i_first, c.i_last, c.j_first, c.j_last, c.k_first, c.k_last}),
+              (std::array<int32_t, 6>{1, 16, 1, 32, 1, 128}));
+    // The frame range restored before each numor: kept outside the record
+    // in both builds, and copied into the record's saved pair in Tarvo only
+    // (TarvoLegacy's record has no use for it).
+    EXPECT_EQ(configured_frames, (std::array<int32_t, 2>{1, 128}));
+    const TARVO_CONFIG_TYPE d;
+    const std::array<int32_t, 2> saved =
+        Tarvo_Legacy_Build() ? std::array<int32_t, 2>{d.k_first_saved, d.k_last_saved} : std::array<int32_t, 2>{1, 128};
+    EXPECT_EQ((std::array<int32_t, 2>{c.k_first_saved, c.k_last_saved}), saved);
 }
 
 TEST_F(TarvoChecks, DataFolderSearch) {
@@ -165,9 +190,9 @@ TEST_F(TarvoChecks, DataFolderSearch) {
         } else {
             EXPECT_FALSE(err_prog) << err_prog_mess;
             EXPECT_EQ(c.data_dir, r.folder);
-            EXPECT_EQ(Instrm_Directory, r.folder);
+            EXPECT_EQ(Instrument_Folder(), r.folder);
         }
-        EXPECT_EQ(Lib_Error.ierr, 0);
+        EXPECT_TRUE(Library_Error_Clear());
     }
 }
 

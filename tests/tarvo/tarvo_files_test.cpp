@@ -1,9 +1,18 @@
 // The stop routines, the opening modes of the output files and the pixel
-// mask file.
+// mask file. The same tests run against TarvoLegacy's build
+// (tests/tarvo_legacy), with its report lines and its prompt at the normal
+// end; a fatal stop on the console ends the process in both builds, so that
+// case runs in a child process of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
+#include "tarvo_adapter.h"
 #include "tarvo_files.h"
 #include "tarvo_test_support.h"
 #include "tarvo_vtlo_mod.h"
@@ -12,6 +21,33 @@ using namespace vtlo;
 using tarvo_test::Put;
 using tarvo_test::Slurp;
 using tarvo_test::Work_Folder;
+
+namespace {
+
+// The first line of a report that names its routine.
+std::string Error_In() { return Tarvo_Legacy_Build() ? " => Error in Subroutine: " : " => Error in: "; }
+
+// Standard input from /dev/null while it lives, so that no stop waits for a
+// console line, whatever the tests were started from.
+class Stdin_At_End {
+public:
+    Stdin_At_End() : saved_(::dup(STDIN_FILENO)) {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    }
+    ~Stdin_At_End() {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    Stdin_At_End(const Stdin_At_End&) = delete;
+    Stdin_At_End& operator=(const Stdin_At_End&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
 
 TEST(TarvoStop, ReportLines) {
     struct Row {
@@ -22,19 +58,45 @@ TEST(TarvoStop, ReportLines) {
     };
     for (const Row& r : std::vector<Row>{
              {"No Configuration File", "Tarvo_Setup", std::nullopt,
-              " => Error in: Tarvo_Setup\n => Message Error: No Configuration File\n"},
+              "Tarvo_Setup\n => Message Error: No Configuration File\n"},
              {"text   ", std::nullopt, std::nullopt, " => Message Error: text\n"},
              {"   ", std::nullopt, std::nullopt, " => Message Error: \n"},
-             {"text", "R  ", false, " => Error in: R\n => Message Error: text\n"},
+             {"text", "R  ", false, "R\n => Message Error: text\n"},
          }) {
         testing::internal::CaptureStdout();
         Fatal_Error_Stop(r.message, nullptr, r.routine, r.stop_now);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), (r.routine ? Error_In() : std::string()) + r.out);
     }
+}
+
+TEST(TarvoStop, FatalStopOnTheConsoleEndsTheProcess) {
+    Work_Folder w("console_stop");
+    const std::string console = std::filesystem::absolute("console.txt").string();
+    // In the child: standard input at its end, standard output to a file; the
+    // exit status is the stop's (Tarvo's stop ends through Tarvo_Exit, which
+    // its main turns into the status).
+    auto child = [&] {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0) std::_Exit(4);
+        try {
+            Fatal_Error_Stop("No Configuration File   ", nullptr, "Tarvo_Setup", true);
+        } catch (const Tarvo_Exit& e) {
+            std::cout.flush();
+            std::fflush(nullptr);
+            std::_Exit(e.status);
+        }
+        std::_Exit(3);  // the stop returned
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Slurp(console), Error_In() +
+                                  "Tarvo_Setup\n => Message Error: No Configuration File\n"
+                                  " => Fatal error: the program stops here.\n\n => Press <enter> to finish \n");
 }
 
 TEST(TarvoStop, StopNowToAFileEndsTheRun) {
     Work_Folder w("stop");
+    Stdin_At_End at_end;
     Reset_Tarvo_State();
     ASSERT_TRUE(Open_File_Ext("s", ".ans", "Unknown"));
     testing::internal::CaptureStdout();
@@ -48,13 +110,18 @@ TEST(TarvoStop, StopNowToAFileEndsTheRun) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "\n => Press <enter> to finish \n");
     ASSERT_TRUE(Close_Output_File(".ans"));
-    EXPECT_EQ(Slurp("s.ans"), " => Error in: Here\n => Message Error: bad\n => Fatal error: the program stops here.\n");
+    EXPECT_EQ(Slurp("s.ans"), Error_In() + "Here\n => Message Error: bad\n => Fatal error: the program stops here.\n");
+    // The normal end: silent in Tarvo; TarvoLegacy writes an empty line and
+    // its prompt, and reads no line from a standard input that is no
+    // terminal.
     status = -1;
+    testing::internal::CaptureStdout();
     try {
         End_Program();
     } catch (const Tarvo_Exit& e) {
         status = e.status;
     }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), Tarvo_Legacy_Build() ? "\n => Press <enter> to finish \n" : "");
     EXPECT_EQ(status, 0);
 }
 

@@ -299,4 +299,69 @@ void Write_VTL(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYP
 void Write_VTL_Atom_Block(const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt,
                           const LEGACY_CELL_TYPE* cell = nullptr, std::optional<bool> use_sfacsymb = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// Crystal structures of job files
+
+// One ATOM line into atom (reset first; the error state cleared on entry):
+// "ATOM" (any case), the label (first 5 characters), the species (first 5:
+// a chemical symbol with an optional charge such as Fe3+ or O2-, or with a
+// moment part a form-factor name beginning with M or J, such as MFE3), then
+// x y z [B [occupancy [moment [charge]]]], each number with an optional s.u.
+// in brackets; a moment part "Moment:" mx my mz after the numbers; a comment
+// after the first "#" into info (80 characters). chem_symb and sfac_symb
+// come from the species, a charge not given (or 0) from its sign and digit,
+// a moment not given from the largest moment component. Messages:
+// " Error reading the ATOM keyword", " Error reading the magnetic form
+// factor of ATOM: " + label, "Error reading parameters of atom:" + label,
+// "Error reading Coordinates of atom:" + label, "Error reading magnetic
+// moment components of atom:" + label (the 20-character label). The text is
+// kept whole; the atom is left as far as it was filled.
+void Read_VTL_Atom_Line(std::string_view line, ATOM_TYPE& atom);
+
+// The anisotropic line of the atom just read: u_type := key ("u_ij", "b_ij"
+// or "beta") in any case; after the first word exactly six values 11 22 33
+// 12 13 23 with their s.u. into u and u_std and th_type "aniso", else
+// "  Error reading the anisotropic thermal parameters of atom:" + label with
+// u, u_std and th_type as they were. Clears the error state on entry.
+void Read_VTL_Aniso_Line(std::string_view line, ATOM_TYPE& atom, std::string_view key);
+
+// The atoms of the lines first_line..last_line (within the array) that begin
+// in column 1 with "ATOM" (any case), each with the "U_IJ", "B_IJ" or "BETA"
+// line that may follow it (left-adjusted, any case; looked for also past
+// last_line). An atom whose line or anisotropic line fails is dropped; the
+// error state is that of the last ATOM line handled. The atoms fill
+// atom_list.atoms(1..num_atoms) in file order; the array the caller gave is
+// grown when it is too small, elements after num_atoms left as they were.
+void Read_VTL_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                    ATOM_LIST_TYPE& atom_list);
+
+// The "cell" line of the range as Job_Get_Cell_Record reads it; a cell that
+// the metrics module refuses (Cell_Error) also sets io_formats_error, with
+// the metrics module's message.
+void Read_VTL_Cell(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                   LEGACY_CELL_TYPE& cell, std::optional<std::string_view> car_type = std::nullopt);
+
+// One phase of a job file: lines 1..line_count (within the array). Phase p
+// (1 when absent) runs from the p-th line whose text begins with "phase_"
+// (after leading blanks, any case) to the next such line, both included, the
+// last phase to the last line; without such lines phase 1 is the whole
+// file, and a phase beyond those found is the last line alone. space_group,
+// atom_list and job_info (when given) are reset; cell only when the "cell"
+// line reads. Then: the job information of the range; the cell (frame
+// car_type, "A" when absent); the group from the text after "spgr", "spaceg"
+// or "shub", else from the "gen" lines (generators) or the "symm" lines (the
+// whole list), their texts from columns 5 and 6 cut to 40 characters; the
+// ATOM lines; and for each atom mult from the group, occ = mult / multip
+// when below 1e-5, and anisotropic u_ij or b_ij values turned into betas
+// (u_type "beta"). A failure ends the read with io_formats_error set:
+// " Phase number out of range: " + p (p below 1, nothing read),
+// " Bad Cell Parameters...", the metrics module's message for a refused
+// cell, " Problems reading the Space Group symbol/number" (no symbol and no
+// operator lines), the symmetry module's message for a refused group, or
+// the message of the last ATOM line; the atoms are then not completed.
+void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                        SPACE_GROUP_TYPE& space_group, ATOM_LIST_TYPE& atom_list,
+                        std::optional<std::string_view> car_type = std::nullopt,
+                        std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr);
+
 }  // namespace vtlo_legacy

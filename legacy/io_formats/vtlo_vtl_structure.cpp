@@ -1,0 +1,129 @@
+// The crystal structure of one phase of a job file: phases, cell, group,
+// atoms and their completion against the group and the cell.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io_formats_internal.h"
+#include "vtlo_io_formats.h"
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+using io_formats_detail::Set_Format_Error;
+
+namespace {
+
+// The line without its leading blanks, lower-cased.
+std::string Lower_Adjusted(std::string_view line) {
+    const std::size_t b = line.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
+}
+
+bool Starts(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
+
+// A group that the symmetry module refused ends the read with its message.
+bool Group_Refused(const SPACE_GROUP_TYPE& g) {
+    if (!legacy_symm_error && g.multip > 0) return false;
+    Set_Format_Error(legacy_symm_error_mess.Blank() ? std::string_view(" Problems in SpaceGroup")
+                                                    : std::string_view(legacy_symm_error_mess.Trimmed()));
+    return true;
+}
+
+// The group of the "gen" lines (generators) or, without them, of the "symm"
+// lines (the whole list); false when the range holds neither.
+bool Group_From_Operators(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last,
+                          SPACE_GROUP_TYPE& space_group) {
+    std::vector<std::string> gen, symm;
+    for (int32_t n = first; n <= last; ++n) {
+        const std::string l = Lower_Adjusted(lines(static_cast<std::size_t>(n)).View());
+        if (Starts(l, "symm")) symm.push_back(l.size() > 5 ? l.substr(5) : std::string());
+        if (Starts(l, "gen")) gen.push_back(l.size() > 4 ? l.substr(4) : std::string());
+    }
+    const std::vector<std::string>& ops = gen.empty() ? symm : gen;
+    if (ops.empty()) return false;
+    vtlo::Fixed_String_Array table(ops.size(), 40);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const std::size_t b = ops[k].find_first_not_of(' ');
+        table(k + 1) = b == std::string::npos ? std::string_view() : std::string_view(ops[k]).substr(b);
+    }
+    Legacy_Set_SpaceGroup(" ", space_group, &table, static_cast<int32_t>(ops.size()), gen.empty() ? "fix" : "gen");
+    return true;
+}
+
+}  // namespace
+
+void Read_VTL_Cell(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                   LEGACY_CELL_TYPE& cell, std::optional<std::string_view> car_type) {
+    Job_Get_Cell_Record(lines, first_line, last_line, cell, car_type);
+    if (io_formats_error) return;
+    // a cell the metrics refuse (no volume) has no metric to build atoms on
+    if (Cell_Error) Set_Format_Error(Cell_Error_Message.Trimmed());
+}
+
+void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                        SPACE_GROUP_TYPE& space_group, ATOM_LIST_TYPE& atom_list,
+                        std::optional<std::string_view> car_type, std::optional<int32_t> phase,
+                        JOB_INFO_TYPE* job_info) {
+    if (job_info) *job_info = JOB_INFO_TYPE{};
+    atom_list = ATOM_LIST_TYPE{};
+    space_group = SPACE_GROUP_TYPE{};
+    const int32_t n_lines = std::clamp<int32_t>(line_count, 0, static_cast<int32_t>(lines.Size()));
+
+    // phase k starts on the k-th "phase_" line and ends on the next one
+    std::vector<int32_t> starts;
+    for (int32_t n = 1; n <= n_lines; ++n)
+        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "phase_")) starts.push_back(n);
+    const int32_t p = phase.value_or(1);
+    if (p < 1) {
+        Set_Format_Error(" Phase number out of range: " + std::to_string(p));
+        return;
+    }
+    auto entry = [&](int64_t k) -> int32_t {
+        if (k <= static_cast<int64_t>(starts.size())) return starts[static_cast<std::size_t>(k - 1)];
+        return (k == 1) ? 1 : n_lines;
+    };
+    const int32_t first = entry(p);
+    const int32_t last = entry(static_cast<int64_t>(p) + 1);
+
+    if (job_info) Read_Job_Description(lines, first, last, *job_info);
+
+    Read_VTL_Cell(lines, first, last, cell, car_type);
+    if (io_formats_error) return;
+
+    vtlo::Fixed_String symbol(20);
+    Job_Get_Space_Group(lines, first, last, symbol);
+    if (!symbol.Blank()) {
+        Legacy_Set_SpaceGroup(symbol.View(), space_group);
+        if (Group_Refused(space_group)) return;
+    } else {
+        if (last < first) return;
+        if (!Group_From_Operators(lines, first, last, space_group)) return;
+        if (Group_Refused(space_group)) return;
+        Clear_Format_Error();  // the group was built from its operator lines
+    }
+
+    if (first > last) return;
+    int32_t n_atoms = 0;
+    for (int32_t n = first; n <= last; ++n)
+        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
+    if (n_atoms == 0) return;
+    Legacy_Allocate_Atom_List(n_atoms, atom_list);
+    Read_VTL_Atoms(lines, first, last, atom_list);
+    if (io_formats_error) return;
+
+    for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {
+        ATOM_TYPE& a = atom_list.atoms(i);
+        a.mult = Legacy_Get_Multip_Pos(a.x, space_group);
+        if (a.occ < 1.0e-5f) a.occ = static_cast<float>(a.mult) / static_cast<float>(space_group.multip);
+        if (a.th_type.View() == "aniso") {
+            if (a.u_type.View() == "u_ij") a.u = Legacy_Convert_U_Betas(a.u, cell);
+            else if (a.u_type.View() == "b_ij") a.u = Legacy_Convert_B_Betas(a.u, cell);
+            a.u_type = "beta";
+        }
+    }
+}
+
+}  // namespace vtlo_legacy

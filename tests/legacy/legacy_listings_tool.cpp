@@ -5,14 +5,17 @@
 //          <numops>|<operator texts ";">|<centring vectors "a b c;...">
 //   maglist|<path>|<full 0/1>|<type>|<operators "r11..r33 t1 t2 t3 theta;...">|
 //          <centring vectors>
-// The space group holds the whole operator list in its order; the magnetic
-// group is the one given, rebuilt by the setting change "a,b,c;0,0,0".
+//   built|<path>|<full 0/1>|<group description>|<constructor mode or ->
+// The space group holds the whole operator list in its order (for "built"
+// the group the constructor makes of the description); the magnetic group
+// is the one given, rebuilt by the setting change "a,b,c;0,0,0".
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "vtlo_legacy_space_groups.h"
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_units.h"
 
@@ -76,6 +79,17 @@ void Space_Group_Listing(const std::vector<std::string>& f) {
     vtlo::Close_Unit(unit);
 }
 
+void Built_Listing(const std::vector<std::string>& f) {
+    SPACE_GROUP_TYPE g;
+    if (f[4] == "-") Legacy_Set_SpaceGroup(f[3], g);
+    else Legacy_Set_SpaceGroup(f[3], g, nullptr, std::nullopt, f[4]);
+    int32_t unit = 0;
+    if (!vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Create, unit).ok()) return;
+    if (f[2] == "1") Legacy_Write_SpaceGroup(g, unit, true);
+    else Legacy_Write_SpaceGroup(g, unit);
+    vtlo::Close_Unit(unit);
+}
+
 void Magnetic_Listing(const std::vector<std::string>& f) {
     MAGNETIC_SPACE_GROUP_TYPE g;
     Legacy_Init_Magnetic_SpaceGroup(g);
@@ -118,6 +132,7 @@ int main() {
         const std::vector<std::string> f = Split(line, '|');
         if (f[0] == "splist" && f.size() >= 10) Space_Group_Listing(f);
         else if (f[0] == "maglist" && f.size() >= 6) Magnetic_Listing(f);
+        else if (f[0] == "built" && f.size() >= 5) Built_Listing(f);
         std::cout << "done\n";
         std::cout.flush();
     }

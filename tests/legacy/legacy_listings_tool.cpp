@@ -18,25 +18,13 @@
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_units.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
 
 std::vector<float> Reals(const std::string& s) {
     std::istringstream in(s);
@@ -56,7 +44,7 @@ void Space_Group_Listing(const std::vector<std::string>& f) {
     g.centre_coord = {c[0], c[1], c[2]};
     g.centre = g.centred == 1 ? "Acentric" : "Centric";
     g.numops = std::stoi(f[7]);
-    const std::vector<std::string> ops = f[8].empty() ? std::vector<std::string>{} : Split(f[8], ';');
+    const std::vector<std::string> ops = f[8].empty() ? std::vector<std::string>{} : Split_Fields(f[8], ';');
     g.multip = static_cast<int32_t>(ops.size());
     g.symop.Allocate(g.multip);
     g.symb_op.Allocate(g.multip);
@@ -64,7 +52,7 @@ void Space_Group_Listing(const std::vector<std::string>& f) {
         Legacy_Read_Xsym(ops[static_cast<std::size_t>(k - 1)], 1, g.symop(k).rot, &g.symop(k).tr);
         Legacy_Op_String(g.symop(k).rot, g.symop(k).tr, g.symb_op(k));
     }
-    const std::vector<std::string> lat = f[9].empty() ? std::vector<std::string>{} : Split(f[9], ';');
+    const std::vector<std::string> lat = f[9].empty() ? std::vector<std::string>{} : Split_Fields(f[9], ';');
     g.num_lat = static_cast<int32_t>(lat.size()) + 1;
     g.lat_tr.Allocate(3, g.num_lat);
     for (std::size_t k = 0; k < lat.size(); ++k) {
@@ -97,8 +85,8 @@ void Magnetic_Listing(const std::vector<std::string>& f) {
     g.shubnikov_number = 1000 + g.magnetic_type;
     g.bns_number = "1.2";
     g.crystal_system = "Cubic";
-    std::vector<std::string> ops = Split(f[4], ';');
-    const std::vector<std::string> lat = f[5].empty() ? std::vector<std::string>{} : Split(f[5], ';');
+    std::vector<std::string> ops = Split_Fields(f[4], ';');
+    const std::vector<std::string> lat = f[5].empty() ? std::vector<std::string>{} : Split_Fields(f[5], ';');
     g.num_lattice = static_cast<int32_t>(lat.size()) + 1;
     g.lattice_trans.Allocate(3, g.num_lattice);
     for (std::size_t k = 0; k < lat.size(); ++k) {
@@ -129,7 +117,7 @@ void Magnetic_Listing(const std::vector<std::string>& f) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::vector<std::string> f = Split(line, '|');
+        const std::vector<std::string> f = Split_Fields(line, '|');
         if (f[0] == "splist" && f.size() >= 10) Space_Group_Listing(f);
         else if (f[0] == "maglist" && f.size() >= 6) Magnetic_Listing(f);
         else if (f[0] == "built" && f.size() >= 5) Built_Listing(f);

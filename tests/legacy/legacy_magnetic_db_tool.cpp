@@ -27,6 +27,9 @@
 #include "vtlo_units.h"
 
 #include "vtlo_magnetic_database.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
 
 using namespace vtlo_legacy;
 
@@ -138,24 +141,9 @@ void Beyond() {
     }
 }
 
-std::vector<std::string> Split(std::string_view s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
 std::vector<float> Numbers(const std::string& s) {
     std::vector<float> v;
-    for (const std::string& f : Split(s, ',')) v.push_back(std::strtof(f.c_str(), nullptr));
+    for (const std::string& f : Split_Fields(s, ',')) v.push_back(std::strtof(f.c_str(), nullptr));
     return v;
 }
 
@@ -212,13 +200,13 @@ int main(int argc, char** argv) {
         } else if (a.rfind("hexa:", 0) == 0) {
             legacy_hexa = a.substr(5) == "1";
         } else if (a.rfind("list:", 0) == 0) {
-            Listing(Split(a, ':'));
+            Listing(Split_Fields(a, ':'));
             State("list");
         } else if (a.rfind("compact:", 0) == 0) {
             Legacy_Write_Magnetic_Data_Compact(std::atoi(std::string(a.substr(8)).c_str()), 6);
             State("compact");
         } else if (a.rfind("binary:", 0) == 0) {
-            const std::vector<std::string> f = Split(a, ':');
+            const std::vector<std::string> f = Split_Fields(a, ':');
             int32_t unit = -1;
             vtlo::Open_Free_Unit(f[2], vtlo::Unit_Action::Overwrite, unit,
                                  f[3] == "s" ? vtlo::Unit_Form::Stream : vtlo::Unit_Form::Unformatted);

@@ -16,31 +16,14 @@
 #include <vector>
 
 #include "vtlo_legacy_symmetry_symbols.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
+using vtlo_test::Float_Text;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
-}
 
 std::vector<float> Reals(const std::string& s) {
     std::istringstream in(s);
@@ -66,7 +49,7 @@ void Nonconv(const std::vector<std::string>& f) {
     const std::vector<float> c = Reals(f[10]);
     g.centre_coord = {c[0], c[1], c[2]};
     g.numops = std::stoi(f[11]);
-    const std::vector<std::string> ops = f[12].empty() ? std::vector<std::string>{} : Split(f[12], ';');
+    const std::vector<std::string> ops = f[12].empty() ? std::vector<std::string>{} : Split_Fields(f[12], ';');
     g.multip = static_cast<int32_t>(ops.size());
     g.symop.Allocate(g.multip);
     g.symb_op.Allocate(g.multip);
@@ -74,7 +57,7 @@ void Nonconv(const std::vector<std::string>& f) {
         Legacy_Read_Xsym(ops[static_cast<std::size_t>(k - 1)], 1, g.symop(k).rot, &g.symop(k).tr);
         g.symb_op(k) = ops[static_cast<std::size_t>(k - 1)];
     }
-    const std::vector<std::string> lat = f[13].empty() ? std::vector<std::string>{} : Split(f[13], ';');
+    const std::vector<std::string> lat = f[13].empty() ? std::vector<std::string>{} : Split_Fields(f[13], ';');
     g.num_lat = static_cast<int32_t>(lat.size()) + 1;
     g.lat_tr.Allocate(3, g.num_lat);
     for (std::size_t k = 0; k < lat.size(); ++k) {
@@ -93,16 +76,16 @@ void Nonconv(const std::vector<std::string>& f) {
     line += "|" + std::string(out.spg_lat.Trimmed()) + "|" + std::string(out.lattice_symbol.Trimmed()) + "|" +
             std::to_string(out.num_lat) + "|";
     for (int32_t k = 1; k <= out.num_lat && out.lat_tr.Allocated(); ++k)
-        line += (k > 1 ? ";" : "") + Num(out.lat_tr(1, k)) + " " + Num(out.lat_tr(2, k)) + " " + Num(out.lat_tr(3, k));
-    line += "|" + std::to_string(out.centred) + "|" + Num(out.centre_coord[0]) + " " + Num(out.centre_coord[1]) + " " +
-            Num(out.centre_coord[2]) + "|" + std::string(out.centre.Trimmed()) + "|" + std::to_string(out.numops) +
+        line += (k > 1 ? ";" : "") + Float_Text(out.lat_tr(1, k)) + " " + Float_Text(out.lat_tr(2, k)) + " " + Float_Text(out.lat_tr(3, k));
+    line += "|" + std::to_string(out.centred) + "|" + Float_Text(out.centre_coord[0]) + " " + Float_Text(out.centre_coord[1]) + " " +
+            Float_Text(out.centre_coord[2]) + "|" + std::string(out.centre.Trimmed()) + "|" + std::to_string(out.numops) +
             "|" + std::to_string(out.multip) + "|";
     const int32_t n = out.symop.Allocated() ? out.multip : 0;
     for (int32_t k = 1; k <= n; ++k) {
         std::string s;
         for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + Num(out.symop(k).rot(i, j));
-        for (float t : out.symop(k).tr) s += " " + Num(t);
+            for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + Float_Text(out.symop(k).rot(i, j));
+        for (float t : out.symop(k).tr) s += " " + Float_Text(t);
         line += (k > 1 ? ";" : "") + s;
     }
     line += "|";
@@ -118,7 +101,7 @@ void Nonconv(const std::vector<std::string>& f) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::vector<std::string> f = Split(line, '|');
+        const std::vector<std::string> f = Split_Fields(line, '|');
         if (f[0] == "nonconv" && f.size() >= 14) Nonconv(f);
         else std::cout << "unknown request\n";
         std::cout.flush();

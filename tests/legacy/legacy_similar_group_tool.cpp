@@ -18,31 +18,14 @@
 
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_legacy_symmetry_symbols.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
+using vtlo_test::Float_Text;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
-}
 
 std::vector<float> Reals(const std::string& s) {
     std::istringstream in(s);
@@ -75,15 +58,15 @@ void Similar(const std::vector<std::string>& f) {
     std::string line = std::string(legacy_symm_error ? "1" : "0") + "|" + std::string(legacy_symm_error_mess.Trimmed());
     line += "|" + std::string(out.spg_lat.Trimmed()) + "|" + std::to_string(out.num_lat) + "|";
     for (int32_t k = 1; k <= out.num_lat && out.lat_tr.Allocated() && k <= out.lat_tr.Cols(); ++k)
-        line += (k > 1 ? ";" : "") + Num(out.lat_tr(1, k)) + " " + Num(out.lat_tr(2, k)) + " " + Num(out.lat_tr(3, k));
-    line += "|" + std::to_string(out.centred) + "|" + Num(out.centre_coord[0]) + " " + Num(out.centre_coord[1]) + " " +
-            Num(out.centre_coord[2]) + "|" + std::to_string(out.numops) + "|" + std::to_string(out.multip) + "|";
+        line += (k > 1 ? ";" : "") + Float_Text(out.lat_tr(1, k)) + " " + Float_Text(out.lat_tr(2, k)) + " " + Float_Text(out.lat_tr(3, k));
+    line += "|" + std::to_string(out.centred) + "|" + Float_Text(out.centre_coord[0]) + " " + Float_Text(out.centre_coord[1]) + " " +
+            Float_Text(out.centre_coord[2]) + "|" + std::to_string(out.numops) + "|" + std::to_string(out.multip) + "|";
     const int32_t n = out.symop.Allocated() ? out.symop.Size() : 0;
     for (int32_t k = 1; k <= n; ++k) {
         std::string s;
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + std::to_string(out.symop(k).rot(i, j));
-        for (float t : out.symop(k).tr) s += " " + Num(t);
+        for (float t : out.symop(k).tr) s += " " + Float_Text(t);
         line += (k > 1 ? ";" : "") + s;
     }
     line += "|" + std::to_string(out.numspg) + "|" + std::string(out.spg_symb.Trimmed()) + "|" +
@@ -111,7 +94,7 @@ void Similar(const std::vector<std::string>& f) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::vector<std::string> f = Split(line, '|');
+        const std::vector<std::string> f = Split_Fields(line, '|');
         if (f[0] == "similar" && f.size() >= 7) {
             Similar(f);
         } else if (f[0] == "lookup" && f.size() >= 2) {

@@ -37,31 +37,14 @@
 #include "vtlo_space_group_tables.h"
 #include "vtlo_math_general.h"
 #include "vtlo_units.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
+using vtlo_test::Float_Text;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
-}
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -72,7 +55,7 @@ std::string Op_Text(const Legacy_Rot& r, const Legacy_Tr& t) {
     std::string s;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) s += (s.empty() ? "" : " ") + std::to_string(r(i, j));
-    for (float x : t) s += " " + Num(x);
+    for (float x : t) s += " " + Float_Text(x);
     return s;
 }
 
@@ -94,10 +77,10 @@ void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
     item("num_lat", std::to_string(g.num_lat));
     std::string lt = g.lat_tr.Allocated() ? "" : "absent";
     for (int j = 1; j <= g.lat_tr.Cols(); ++j)
-        for (int i = 1; i <= 3; ++i) lt += (lt.empty() ? "" : " ") + Num(g.lat_tr(i, j));
+        for (int i = 1; i <= 3; ++i) lt += (lt.empty() ? "" : " ") + Float_Text(g.lat_tr(i, j));
     item("lat_tr", lt);
     item("centred", std::to_string(g.centred));
-    item("centre_coord", Num(g.centre_coord[0]) + " " + Num(g.centre_coord[1]) + " " + Num(g.centre_coord[2]));
+    item("centre_coord", Float_Text(g.centre_coord[0]) + " " + Float_Text(g.centre_coord[1]) + " " + Float_Text(g.centre_coord[2]));
     item("numops", std::to_string(g.numops));
     item("multip", std::to_string(g.multip));
     item("num_gen", std::to_string(g.num_gen));
@@ -111,7 +94,7 @@ void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
     item("symb_op", txt);
     std::string au;
     for (int j = 1; j <= 2; ++j)
-        for (int i = 1; i <= 3; ++i) au += (au.empty() ? "" : " ") + Num(g.asym_unit(i, j));
+        for (int i = 1; i <= 3; ++i) au += (au.empty() ? "" : " ") + Float_Text(g.asym_unit(i, j));
     item("asym_unit", au);
     item("num_orbit", std::to_string(g.wyckoff.num_orbit));
     std::string orbits;
@@ -130,7 +113,7 @@ void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::vector<std::string> f = Split(line, '|');
+        const std::vector<std::string> f = Split_Fields(line, '|');
         const std::string& cmd = f[0];
         std::ostringstream out;
         if (cmd == "hall" && f.size() >= 2) {
@@ -141,8 +124,8 @@ int main() {
             Legacy_Tr centre{};
             Legacy_Operators_From_Hall(system, centro, index, n, rot, tr, bravais, centre, gens, f[1]);
             out << Err() << "|" << system << "|" << centro << "|" << index << "|" << n << "|"
-                << std::string(bravais.View()) << "|" << Num(centre[0]) << " " << Num(centre[1]) << " "
-                << Num(centre[2]) << "|" << gens << "|" << (legacy_lat_letter == 0 ? '0' : legacy_lat_letter)
+                << std::string(bravais.View()) << "|" << Float_Text(centre[0]) << " " << Float_Text(centre[1]) << " "
+                << Float_Text(centre[2]) << "|" << gens << "|" << (legacy_lat_letter == 0 ? '0' : legacy_lat_letter)
                 << "|";
             for (int32_t k = 0; k < n; ++k) out << (k ? ";" : "") << Op_Text(rot[k], tr[k]);
         } else if (cmd == "halltab") {
@@ -152,7 +135,7 @@ int main() {
             std::vector<float> v;
             int32_t n = 0;
             if (!f[1].empty())
-                for (const std::string& t : Split(f[1], ';')) {
+                for (const std::string& t : Split_Fields(f[1], ';')) {
                     std::istringstream is(t);
                     float x = 0, y = 0, z = 0;
                     is >> x >> y >> z;
@@ -168,7 +151,7 @@ int main() {
             g.spg_symb = "Test group";
             g.centred = std::stoi(f[3]);
             g.numops = std::stoi(f[4]);
-            const std::vector<std::string> ops = Split(f[5], ';');
+            const std::vector<std::string> ops = Split_Fields(f[5], ';');
             g.multip = static_cast<int32_t>(ops.size());
             g.symop.Allocate(g.multip);
             for (int32_t k = 1; k <= g.multip; ++k) Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
@@ -186,7 +169,7 @@ int main() {
             SPACE_GROUP_TYPE g;
             g.numspg = std::stoi(f[3]);
             g.setting = "as built";
-            const std::vector<std::string> ops = f[4].empty() ? std::vector<std::string>{} : Split(f[4], ';');
+            const std::vector<std::string> ops = f[4].empty() ? std::vector<std::string>{} : Split_Fields(f[4], ';');
             g.multip = static_cast<int32_t>(ops.size());
             g.symop.Allocate(g.multip);
             g.symb_op.Allocate(g.multip);
@@ -215,19 +198,19 @@ int main() {
             SPACE_GROUP_TYPE g;
             g.spg_lat = f[1];
             g.num_lat = std::stoi(f[2]);
-            const std::vector<std::string> ops = Split(f[3], ';');
+            const std::vector<std::string> ops = Split_Fields(f[3], ';');
             g.multip = static_cast<int32_t>(ops.size());
             g.symop.Allocate(g.multip);
             for (int32_t k = 1; k <= g.multip; ++k) Legacy_Read_Xsym(ops[k - 1], 1, g.symop(k).rot, &g.symop(k).tr);
             std::istringstream is(f[4]);
             Legacy_Tr x{};
             is >> x[0] >> x[1] >> x[2];
-            out << Legacy_Get_Multip_Pos(x, g) << "|" << Num(Legacy_Site_Occupancy_Factor(x, g)) << "|";
+            out << Legacy_Get_Multip_Pos(x, g) << "|" << Float_Text(Legacy_Site_Occupancy_Factor(x, g)) << "|";
             vtlo::Col_Matrix<float> orb(3, g.multip);
             int32_t n = 0;
             Legacy_Get_Orbit_2(x, g, n, orb);
             out << n << "|";
-            for (int32_t k = 1; k <= n; ++k) out << (k > 1 ? ";" : "") << Num(orb(1, k)) << " " << Num(orb(2, k)) << " " << Num(orb(3, k));
+            for (int32_t k = 1; k <= n; ++k) out << (k > 1 ? ";" : "") << Float_Text(orb(1, k)) << " " << Float_Text(orb(2, k)) << " " << Float_Text(orb(3, k));
             Legacy_Get_Orbit_2(x, g, n, orb, std::nullopt, true);
             out << "|" << n << "|";
             std::vector<int32_t> ptr(static_cast<std::size_t>(g.multip));
@@ -238,7 +221,7 @@ int main() {
                 for (int i = 0; i < 3; ++i) op.tr[static_cast<std::size_t>(i)] += atr(i + 1, k);
                 out << (k > 1 ? ";" : "") << Op_Text(op.rot, op.tr);
             }
-            out << "|" << Num(Legacy_Get_Tolerance());
+            out << "|" << Float_Text(Legacy_Get_Tolerance());
         } else if (cmd == "elemsym" && f.size() >= 2) {
             SYM_OPER_TYPE op;
             Legacy_Read_Xsym(f[1], 1, op.rot, &op.tr);
@@ -272,7 +255,7 @@ int main() {
             MAGNETIC_SPACE_GROUP_TYPE g;
             g.lattice_type = "P";
             g.num_lattice = 1;
-            const std::vector<std::string> ops = Split(f[1], ';');
+            const std::vector<std::string> ops = Split_Fields(f[1], ';');
             g.multiplicity = g.num_ops = static_cast<int32_t>(ops.size());
             g.sym_op.Allocate(g.multiplicity);
             g.msym_op.Allocate(g.multiplicity);
@@ -303,21 +286,21 @@ int main() {
             Legacy_Get_Orbit(x, g, n, orb, ptr);
             out << n << "|";
             for (int32_t k = 1; k <= n; ++k)
-                out << (k > 1 ? ";" : "") << Num(orb(1, k)) << " " << Num(orb(2, k)) << " " << Num(orb(3, k)) << " "
+                out << (k > 1 ? ";" : "") << Float_Text(orb(1, k)) << " " << Float_Text(orb(2, k)) << " " << Float_Text(orb(3, k)) << " "
                     << ptr[static_cast<std::size_t>(k - 1)];
             int32_t nm = 0;
             Legacy_Get_Moment_Orbit(x, mom, g, nm, orb, morb, ptr);
             out << "|";
             for (int32_t k = 1; k <= nm; ++k)
-                out << (k > 1 ? ";" : "") << Num(morb(1, k)) << " " << Num(morb(2, k)) << " " << Num(morb(3, k)) << " "
+                out << (k > 1 ? ";" : "") << Float_Text(morb(1, k)) << " " << Float_Text(morb(2, k)) << " " << Float_Text(morb(3, k)) << " "
                     << ptr[static_cast<std::size_t>(k - 1)];
             vtlo::Col_Matrix<float> atr(3, g.multiplicity);
             Legacy_Get_Stabilizer_2(x, g, n, ptr, atr);
             out << "|";
             for (int32_t k = 1; k <= n; ++k)
-                out << (k > 1 ? ";" : "") << ptr[static_cast<std::size_t>(k - 1)] << " " << Num(atr(1, k)) << " "
-                    << Num(atr(2, k)) << " " << Num(atr(3, k));
-            out << "|" << nm << "|" << Num(Legacy_Get_Tolerance());
+                out << (k > 1 ? ";" : "") << ptr[static_cast<std::size_t>(k - 1)] << " " << Float_Text(atr(1, k)) << " "
+                    << Float_Text(atr(2, k)) << " " << Float_Text(atr(3, k));
+            out << "|" << nm << "|" << Float_Text(Legacy_Get_Tolerance());
         } else if (cmd == "wyctab") {
             // wyctab: the Hermann-Mauguin symbols of the special-position table, separated by "|"
             Legacy_Set_Wyckoff_Info();
@@ -337,7 +320,7 @@ int main() {
             // hallops|<space_gen>|<mode or ~>[|<texts>]: the group built, then the Hall text of its operators
             // with the record after Legacy_Hall_From_Operators
             std::vector<std::string> texts;
-            if (f.size() >= 4 && !f[3].empty()) texts = Split(f[3], ';');
+            if (f.size() >= 4 && !f[3].empty()) texts = Split_Fields(f[3], ';');
             vtlo::Fixed_String_Array gen(texts.size(), 40);
             for (std::size_t k = 0; k < texts.size(); ++k) gen(k + 1) = texts[k];
             std::optional<std::string_view> mode;
@@ -352,7 +335,7 @@ int main() {
         } else if (cmd == "setsg" && f.size() >= 5) {
             // setsg|<space_gen>|<mode or ~>|<texts ';'-separated or ~>|<prefer_hall 0/1>[|<ngen>]
             std::vector<std::string> texts;
-            if (f[3] != "~" && !f[3].empty()) texts = Split(f[3], ';');
+            if (f[3] != "~" && !f[3].empty()) texts = Split_Fields(f[3], ';');
             vtlo::Fixed_String_Array gen(texts.size(), 40);
             for (std::size_t k = 0; k < texts.size(); ++k) gen(k + 1) = texts[k];
             std::optional<int32_t> ngen;
@@ -404,7 +387,7 @@ int main() {
         } else if (cmd == "common" && f.size() >= 2) {
             // common|<description>;<description>...: the common group's operator texts and its record
             std::vector<SPACE_GROUP_TYPE> groups;
-            for (const std::string& d : Split(f[1], ';')) {
+            for (const std::string& d : Split_Fields(f[1], ';')) {
                 groups.emplace_back();
                 Legacy_Set_SpaceGroup(d, groups.back());
             }

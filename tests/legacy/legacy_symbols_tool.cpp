@@ -35,31 +35,14 @@
 
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_units.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
+using vtlo_test::Float_Text;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
-}
 
 std::string Rot_Text(const Legacy_Rot& r) {
     std::string s;
@@ -95,7 +78,7 @@ struct Mag_Op {
 };
 std::vector<Mag_Op> Parse_Mag_Ops(const std::string& s) {
     std::vector<Mag_Op> out;
-    for (const std::string& item : Split(s, ';')) {
+    for (const std::string& item : Split_Fields(s, ';')) {
         std::istringstream in(item);
         Mag_Op op{};
         for (int i = 1; i <= 3; ++i)
@@ -110,7 +93,7 @@ std::vector<Mag_Op> Parse_Mag_Ops(const std::string& s) {
 std::vector<Legacy_Tr> Parse_Vectors(const std::string& s) {
     std::vector<Legacy_Tr> out;
     if (s.empty()) return out;
-    for (const std::string& item : Split(s, ';')) out.push_back(Parse_Tr(item));
+    for (const std::string& item : Split_Fields(s, ';')) out.push_back(Parse_Tr(item));
     return out;
 }
 
@@ -151,7 +134,7 @@ void Answer(const std::vector<std::string>& f) {
         std::cout << short_form.Trimmed() << "|" << long_form.Trimmed() << "|" << tr << "\n";
     } else if (req == "equiv") {
         SPACE_GROUP_TYPE g;
-        const std::vector<std::string> ops = Split(f[1], ';');
+        const std::vector<std::string> ops = Split_Fields(f[1], ';');
         const std::vector<Legacy_Tr> lat = Parse_Vectors(f[2]);
         g.num_lat = static_cast<int32_t>(lat.size()) + 1;
         g.lat_tr.Allocate(3, g.num_lat);
@@ -196,21 +179,21 @@ void Answer(const std::vector<std::string>& f) {
         else Setting_Change_MagGroup(f[1], g, out, f[2] == "1");
         std::string line = Err() + "|" + std::to_string(out.num_lattice) + "|";
         for (int32_t c = 1; c <= out.num_lattice && out.lattice_trans.Allocated(); ++c)
-            line += (c > 1 ? ";" : "") + Num(out.lattice_trans(1, c)) + " " + Num(out.lattice_trans(2, c)) + " " +
-                    Num(out.lattice_trans(3, c));
+            line += (c > 1 ? ";" : "") + Float_Text(out.lattice_trans(1, c)) + " " + Float_Text(out.lattice_trans(2, c)) + " " +
+                    Float_Text(out.lattice_trans(3, c));
         line += "|" + std::to_string(out.multiplicity) + "|" + std::to_string(out.centred) + "|" +
-                std::string(out.centre_text.Trimmed()) + "|" + Num(out.centre_coord[0]) + " " +
-                Num(out.centre_coord[1]) + " " + Num(out.centre_coord[2]) + "|" + std::to_string(out.num_anti_lattice) +
+                std::string(out.centre_text.Trimmed()) + "|" + Float_Text(out.centre_coord[0]) + " " +
+                Float_Text(out.centre_coord[1]) + " " + Float_Text(out.centre_coord[2]) + "|" + std::to_string(out.num_anti_lattice) +
                 "|";
         for (int32_t c = 1; c <= out.num_anti_lattice && out.anti_lattice_trans.Allocated(); ++c)
-            line += (c > 1 ? ";" : "") + Num(out.anti_lattice_trans(1, c)) + " " + Num(out.anti_lattice_trans(2, c)) +
-                    " " + Num(out.anti_lattice_trans(3, c));
+            line += (c > 1 ? ";" : "") + Float_Text(out.anti_lattice_trans(1, c)) + " " + Float_Text(out.anti_lattice_trans(2, c)) +
+                    " " + Float_Text(out.anti_lattice_trans(3, c));
         line += "|";
         const int32_t n = out.sym_op.Allocated() && out.msym_op.Allocated() ? out.multiplicity : 0;
         for (int32_t k = 1; k <= n; ++k) {
             const SYM_OPER_TYPE& op = out.sym_op(k);
-            line += (k > 1 ? ";" : "") + Rot_Text(op.rot) + " " + Num(op.tr[0]) + " " + Num(op.tr[1]) + " " +
-                    Num(op.tr[2]) + " " + Num(out.msym_op(k).phas) + " " + Rot_Text(out.msym_op(k).rot);
+            line += (k > 1 ? ";" : "") + Rot_Text(op.rot) + " " + Float_Text(op.tr[0]) + " " + Float_Text(op.tr[1]) + " " +
+                    Float_Text(op.tr[2]) + " " + Float_Text(out.msym_op(k).phas) + " " + Rot_Text(out.msym_op(k).rot);
         }
         line += "|";
         for (int32_t k = 1; k <= n && out.symop_symbol.Allocated(); ++k)
@@ -227,7 +210,7 @@ void Answer(const std::vector<std::string>& f) {
         std::string line = legacy_symm_error ? "1|" : "0|";
         for (int k = 0; k < 6; ++k) line += (k ? " " : "") + std::to_string(codes[static_cast<std::size_t>(k)]);
         line += "|";
-        for (int k = 0; k < 6; ++k) line += (k ? " " : "") + Num(mult[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 6; ++k) line += (k ? " " : "") + Float_Text(mult[static_cast<std::size_t>(k)]);
         std::cout << line << "\n";
     } else if (req == "prod") {
         vtlo::Fixed_String product(50);
@@ -305,7 +288,7 @@ void Answer(const std::vector<std::string>& f) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        Answer(Split(line, '|'));
+        Answer(Split_Fields(line, '|'));
         std::cout.flush();
     }
     return 0;

@@ -25,31 +25,14 @@
 #include <vector>
 
 #include "vtlo_crystallographic_symmetry.h"
+#include "split_text.h"
+
+using vtlo_test::Split_Fields;
+using vtlo_test::Float_Text;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
-}
 
 std::string Rot_Text(const Legacy_Rot& r) {
     std::string s;
@@ -58,7 +41,7 @@ std::string Rot_Text(const Legacy_Rot& r) {
     return s;
 }
 
-std::string Tr_Text(const Legacy_Tr& t) { return Num(t[0]) + " " + Num(t[1]) + " " + Num(t[2]); }
+std::string Tr_Text(const Legacy_Tr& t) { return Float_Text(t[0]) + " " + Float_Text(t[1]) + " " + Float_Text(t[2]); }
 
 std::string Error() {
     return std::string(legacy_symm_error ? "1" : "0") + "|" + std::string(legacy_symm_error_mess.Trimmed());
@@ -78,7 +61,7 @@ void Read_Ops(const std::string& field, std::vector<Legacy_Rot>& rot, std::vecto
     rot.clear();
     tr.clear();
     if (field.empty()) return;
-    for (const std::string& t : Split(field, ';')) {
+    for (const std::string& t : Split_Fields(field, ';')) {
         Legacy_Rot r{};
         Legacy_Tr v{};
         Legacy_Read_Xsym(t, 1, r, &v, false);
@@ -101,7 +84,7 @@ std::string Centring() {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        const std::vector<std::string> f = Split(line, '|');
+        const std::vector<std::string> f = Split_Fields(line, '|');
         const std::string& cmd = f[0];
         if (cmd == "xsym" && f.size() >= 2) {
             Legacy_Rot r{};

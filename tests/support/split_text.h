@@ -1,22 +1,32 @@
-// Splitting of the one-line records that the test tools and benchmarks read
-// (fields separated by '|' or ';'): every field, empty ones included.
+// The one-line records that the test tools and benchmarks read and write:
+// splitting at a separator ('|', ';', ',': every field, empty ones included)
+// and single-precision numbers written to read back unchanged.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtlo_test {
 
-inline std::vector<std::string> Split_Fields(const std::string& s, char c) {
+inline std::vector<std::string> Split_Fields(std::string_view s, char c) {
     std::vector<std::string> out;
     std::size_t a = 0;
     for (;;) {
         const std::size_t b = s.find(c, a);
-        out.push_back(s.substr(a, b == std::string::npos ? std::string::npos : b - a));
-        if (b == std::string::npos) break;
+        out.emplace_back(s.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+        if (b == std::string_view::npos) break;
         a = b + 1;
     }
     return out;
+}
+
+// Nine significant digits: the text reads back as the same float.
+inline std::string Float_Text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
+    return b;
 }
 
 }  // namespace vtlo_test

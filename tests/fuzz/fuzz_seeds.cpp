@@ -95,6 +95,11 @@ void legacy_seeds() {
     seed("legacy_molecule_fuzz", bytes(128 + 20, 1) + "MOLECULE 2 m s\nC1 C 1 90 0\nC2 C 2 45 45 0 0 0 1.0\n");
     seed("legacy_molecule_fuzz", bytes(40, 1) + "MOLEX 1 m f\n0 0 0 0 0 0 polar T\n0 0 0 0 0 0\n" + t6 + "\n" + c6 +
                                      "\nC1 C 0.1 0.2 0.3\n");
+    // molecule and free-atom blocks of one open file
+    seed("legacy_molecule_file_fuzz", "\3title\nMOLE 3 m Z\nC1 C 0 0 0\nC2 C 1.5 0 0\nC3 C 1.5 109 400 2 1 0 vary\n"
+                                      "1 2 3\nATOM 2 ! x\nFe1 FE3+ 0.1 0.2 0.3 1 0.5 vary\n! c\n1 2 3 4 5\nO1 O 1 2\n");
+    seed("legacy_molecule_file_fuzz", "\1MOLEX 1 q c\n0 0 0 10 20 30 e TLS\n0 0 0 0 0 0\n" + t6 + "\n" + c6 + "\n" + t6 +
+                                          "\n" + c6 + "\n" + s9 + "\n" + s9 + "\nA C 1 2 3\natoms 1\nA C 1 2 3 VARY 4\n1 2\n");
 
     // the older database's own test databases: the synthetic one whole and
     // cut, a damaged copy, and the cache the older reader saves of the whole

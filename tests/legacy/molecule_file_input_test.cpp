@@ -378,3 +378,22 @@ TEST(FreeAtomsFileInput, BlocksOfAFileReadInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoleculeFileInput, AUnitWithoutAFileHoldsNoBlock) {
+    const int32_t unit = vtlo::Free_Unit();
+    ASSERT_FALSE(vtlo::Unit_Connected(unit));
+    MOLECULE_TYPE m = Filled_Molecule(1);
+    Legacy_Read_Molecule_File(unit, m);
+    EXPECT_EQ(Message(), Not_Found);
+    EXPECT_TRUE(Is_Empty(m));
+    Legacy_Alloc_Array<ATOM_TYPE> atoms;
+    atoms.Allocate(1);
+    int32_t count = 5;
+    Legacy_Read_Free_Atoms_File(unit, atoms, count);
+    EXPECT_EQ(Message(), No_Atoms);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace

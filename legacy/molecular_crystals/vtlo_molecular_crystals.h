@@ -241,6 +241,31 @@ void Spherical_to_ZMatrix(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullp
 void Zmatrix_to_Fractional(MOLECULE_TYPE& molecule, const LEGACY_CELL_TYPE& cell, MOLECULE_TYPE* output = nullptr);
 void Zmatrix_to_Spherical(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullptr);
 
+// --- Atom lists ---------------------------------------------------------------------
+
+// One atom of the list for each atom of the molecule, after a working copy
+// was brought into the form of the target's first non-blank character ("F"
+// without a target; "C", "F", "S" or "Z", compared exactly; any other target
+// or molecule code takes the coordinates as they are). Each atom is the
+// initial atom with label, sfac_symb (the species), chem_symb (from it),
+// species_code (z), mult 1, x with its multipliers and codes, occ and biso
+// with theirs. The list is emptied first and stays empty for a molecule
+// without atoms and on failure: a conversion that needs the cell without one
+// ("You need the Cell_Type on this routine", checked before the
+// conversion), a failed conversion (its message), a list that cannot be
+// allocated. The molecule is only read; the error state is only set.
+void Molecule_to_Atom_List(const MOLECULE_TYPE& molecule, ATOM_LIST_TYPE& list,
+                           std::optional<std::string_view> target = std::nullopt,
+                           const LEGACY_CELL_TYPE* cell = nullptr);
+
+// The free atoms of the crystal, then the atoms of each molecule with
+// crystal information in fractional coordinates of the crystal's cell, in
+// molecule order. num_atoms counts the free atoms and the atoms of every
+// molecule; the places of molecules that were skipped or came after a
+// failed conversion (which ends the list there, its message set) hold
+// initial atoms.
+void Molecular_Crystal_to_Atom_List(const MOLECULAR_CRYSTAL_TYPE& crystal, ATOM_LIST_TYPE& list);
+
 // --- Molecule blocks --------------------------------------------------------------
 
 // Reads the first "MOLE"/"MOLEX" block from lines(current) on, no further than

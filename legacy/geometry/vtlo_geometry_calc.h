@@ -331,4 +331,48 @@ void Update_Coordination_Tables(int32_t p, int32_t l, float dmax, const LEGACY_C
 void P1_dist(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, ATM_CELL_TYPE& record,
              std::optional<int32_t> unit = std::nullopt);
 
+// ---- Point lists under symmetry and cell change ----------------------------------------
+// Groups of any setting (real rotations); all multip operators are used in
+// list order, operator 1 the identity. Points are fractional.
+
+// Tags (the whole array) cleared, then the orbit number of each point 1 ..
+// Num_Points: orbits numbered 1, 2, ... in the order of their first point;
+// point m joins the orbit of point k when it differs from an image of k,
+// brought into [0, 1), by a lattice translation of the group's centring
+// letter (whole-cell translations included). Labels, coordinates and count
+// are untouched; a list whose arrays do not hold its points only has its
+// tags cleared. The error state is untouched.
+void Assign_Orbit_Numbers(const NS_SPACE_GROUP_TYPE& spg, POINT_LIST_TYPE& list);
+
+// The points of in inside the new cell whose edges are the rows of mat (old
+// fractional units) with the origin at origin: each lattice-translated image
+// that the new cell can contain, x' = (mat^T)^-1 (x + t - origin) brought
+// into [0, 1), kept unless it equals a point already made modulo whole-cell
+// translations. Output point n is labelled "<label>_<n>" without blanks (the
+// input label cut so that the number fits 20 characters); the output list
+// grows as needed and its tags are not written. ier 0; 1 for a singular (or
+// not finite) mat, the output then untouched. The error state is untouched.
+void Get_Points_In_New_Cell(const Geom_Mat3& mat, const Geom_Vec3& origin, const POINT_LIST_TYPE& in,
+                            POINT_LIST_TYPE& out, int32_t& ier);
+
+// The independent atoms of the structure equiv (all positions of each atom
+// in the old cell; the first label read) in the new setting of spg: the new
+// cell's edges are the rows of mat (its columns when mat_kind begins "it" or
+// "IT") in old fractional units, origin the new origin. Each old position and
+// its lattice-translated copies (a larger cell) go into the new cell; the
+// positions of one old atom divide into orbits of spg, each a new atom: the
+// first with the old label up to its first "_", the next ones with "a", "b",
+// ... appended (after "z" again "a"). Multiplicity: positions of the orbit in
+// the new cell; occupancy: multiplicity / multip. With debug the file
+// "morvane_debug.lis" in the working folder (unit 93) records every position
+// transformed. Out is emptied first. Failures set the error state (never
+// cleared here) and leave Out empty: "Inversion Matrix Failed on:
+// Change_Setting_SG" (singular or not finite matrix), " Error allocating PL
+// for " K (8 columns) " values" (no atoms, or 2 mmax |det| below 1), a debug
+// file that cannot be written (or unit 93 in use), lists or a group that do
+// not hold their counts. The working lists grow as the positions need.
+void Change_Setting_SG(const NS_SPACE_GROUP_TYPE& spg, const ATOM_EQUIV_LIST_TYPE& equiv, const Geom_Mat3& mat,
+                       const Geom_Vec3& origin, ATOM_LIST_TYPE& out,
+                       std::optional<std::string_view> mat_kind = std::nullopt, bool debug = false);
+
 }  // namespace vtlo_legacy

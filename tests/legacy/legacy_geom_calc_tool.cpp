@@ -41,14 +41,27 @@
 //                                   List_Distances_Restraints, "-" for an absent file
 //                                   ("=" for RFILE: the default name): "err", "msg |...|",
 //                                   per neighbour "nbs i k d sig t1 t2 t3 op"
+//   nsgroup SYMBOL | m(9) o(3)      the group of later point commands: SYMBOL in the setting
+//                                   whose cell edges are the rows of m, origin o: "ns multip |lat|"
+//   points n (label x y z) x n      the point list of later point commands
+//   orbits                          Assign_Orbit_Numbers: "tags t1 .. tn"
+//   newcell m(9) o(3) cap           Get_Points_In_New_Cell into a list made for cap points
+//                                   holding one point "keep": "ier", "np N", per point
+//                                   "pt label x y z"
+//   equivlist na (label m x(3 m)) x na   the equivalent-atom list of "change"
+//   change m(9) o(3) KIND DEBUG     Change_Setting_SG (KIND "-" absent, DEBUG 0 or 1): "err",
+//                                   "msg |...|", per atom "atom label x y z mult occ"
+//   cd DIR                          working folder
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "vtlo_diffractometer_geometry.h"
 #include "vtlo_geometry_calc.h"
 #include "vtlo_legacy_space_groups.h"
+#include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_units.h"
 
 using namespace vtlo_legacy;
@@ -105,7 +118,9 @@ LEGACY_CELL_TYPE Read_Cell(std::istringstream& in, bool with_su) {
 SPACE_GROUP_TYPE Group;
 LEGACY_CELL_TYPE Cell;
 ATOM_LIST_TYPE Atoms;
-
+NS_SPACE_GROUP_TYPE NS_Group;
+POINT_LIST_TYPE Points;
+ATOM_EQUIV_LIST_TYPE Equiv;
 
 void Read_Group(std::istringstream& in) {
     SPACE_GROUP_TYPE g;
@@ -371,6 +386,88 @@ void Run(const std::string& cmd, std::istringstream& in) {
                             static_cast<double>((*t.Neighbour_Dist_Std)(k, i)), static_cast<double>(t.Trans(1, k, i)),
                             static_cast<double>(t.Trans(2, k, i)), static_cast<double>(t.Trans(3, k, i)),
                             (*t.Neighbour_Op)(k, i));
+    } else if (cmd == "nsgroup") {
+        std::string rest;
+        std::getline(in, rest);
+        const std::size_t bar = rest.find('|');
+        std::istringstream nums(rest.substr(bar + 1));
+        const Geom_Mat3 m = Read_Mat(nums);
+        const Geom_Vec3 o = Read_Vec(nums);
+        SPACE_GROUP_TYPE g;
+        Legacy_Set_SpaceGroup(rest.substr(0, bar), g);
+        Setting_Change_NonConv(m, o, g, NS_Group);
+        std::printf("ns %d |%s|\n", NS_Group.multip, NS_Group.spg_lat.Str().c_str());
+    } else if (cmd == "points") {
+        int32_t n = 0, status = 0;
+        in >> n;
+        Free_Point_List(Points);
+        Make_Point_List(std::max(n, 1), Points, status);
+        for (int32_t k = 1; k <= n; ++k) {
+            std::string label;
+            in >> label;
+            (*Points.Labels)(static_cast<std::size_t>(k)) = label;
+            for (int q = 1; q <= 3; ++q) in >> (*Points.Coords)(q, k);
+        }
+        Points.Num_Points = n;
+    } else if (cmd == "orbits") {
+        Assign_Orbit_Numbers(NS_Group, Points);
+        std::printf("tags");
+        for (int32_t t : *Points.Tags) std::printf(" %d", t);
+        std::printf("\n");
+    } else if (cmd == "newcell") {
+        const Geom_Mat3 m = Read_Mat(in);
+        const Geom_Vec3 o = Read_Vec(in);
+        int32_t cap = 1, status = 0, ier = -1;
+        in >> cap;
+        POINT_LIST_TYPE out;
+        Make_Point_List(cap, out, status);
+        out.Num_Points = 1;
+        (*out.Labels)(1) = "keep";
+        for (int q = 1; q <= 3; ++q) (*out.Coords)(q, 1) = 9.0f;
+        Get_Points_In_New_Cell(m, o, Points, out, ier);
+        std::printf("ier %d\nnp %d\n", ier, out.Num_Points);
+        for (int32_t k = 1; k <= out.Num_Points; ++k)
+            std::printf("pt %s %.9g %.9g %.9g\n", std::string((*out.Labels)(static_cast<std::size_t>(k)).Trimmed()).c_str(),
+                        static_cast<double>((*out.Coords)(1, k)), static_cast<double>((*out.Coords)(2, k)),
+                        static_cast<double>((*out.Coords)(3, k)));
+    } else if (cmd == "equivlist") {
+        int32_t na = 0;
+        in >> na;
+        Equiv = ATOM_EQUIV_LIST_TYPE();
+        Equiv.num_atoms = na;
+        Equiv.atoms.Allocate(na);
+        for (int32_t i = 1; i <= na; ++i) {
+            ATOM_EQUIV_TYPE& a = Equiv.atoms(i);
+            std::string label;
+            in >> label >> a.mult;
+            a.labels.Allocate(std::max(a.mult, 1));
+            a.labels(1) = label;
+            a.positions.Allocate(3, a.mult);
+            for (int32_t j = 1; j <= a.mult; ++j)
+                for (int q = 1; q <= 3; ++q) in >> a.positions(q, j);
+        }
+    } else if (cmd == "change") {
+        const Geom_Mat3 m = Read_Mat(in);
+        const Geom_Vec3 o = Read_Vec(in);
+        std::string kind;
+        int debug = 0;
+        in >> kind >> debug;
+        ATOM_LIST_TYPE out;
+        Reset_Geom_Calc_Error();
+        Change_Setting_SG(NS_Group, Equiv, m, o, out,
+                          kind == "-" ? std::nullopt : std::optional<std::string_view>(kind), debug != 0);
+        Put_Err();
+        std::printf("msg |%s|\n", std::string(Geom_Calc_Message.Trimmed()).c_str());
+        for (int32_t k = 1; k <= out.num_atoms; ++k) {
+            const ATOM_TYPE& a = out.atoms(k);
+            std::printf("atom %s %.9g %.9g %.9g %d %.9g\n", std::string(a.label.Trimmed()).c_str(),
+                        static_cast<double>(a.x[0]), static_cast<double>(a.x[1]), static_cast<double>(a.x[2]), a.mult,
+                        static_cast<double>(a.occ));
+        }
+    } else if (cmd == "cd") {
+        std::string dir;
+        in >> dir;
+        if (chdir(dir.c_str()) != 0) std::printf("cd failed\n");
     } else if (cmd == "move") {
         int32_t p = 0;
         in >> p;

@@ -1,8 +1,9 @@
-// Groups made by the older space-group constructor through the routines that
-// take a whole group: the binary writer read back by its reader field by
-// field (special positions included), and the description in a new basis
-// (its error state and working lists). The comparisons with cctbx and gemmi
-// are in tests/python/test_legacy_similar_group.py.
+// Groups made by the older space-group constructor, through the routines
+// that take a whole group: the binary writer read back by its reader field
+// by field (special positions included), the description in a new basis
+// (its error state and working lists), and the symbol tables that follow
+// the last group built. The comparisons of the new basis with cctbx and
+// gemmi are in tests/python/test_legacy_similar_group.py.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,4 +133,31 @@ TEST(BuiltGroups, NewBasisStateAndWorkingLists) {
     similar_SG(unit_matrix, {0, 0, 0}, cut, out);
     EXPECT_EQ(out.multip, 1);
     EXPECT_EQ(legacy_similar_ngen, 0);
+}
+
+TEST(BuiltGroups, SymbolTablesFollowTheLastGroupBuilt) {
+    Legacy_Rot six{}, four{};
+    Legacy_Read_Xsym("x-y,x,z", 1, six);
+    Legacy_Read_Xsym("-y,x,z", 1, four);
+    const std::string hexagonal_table =
+        " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P 6/m m m";
+    const std::string cubic_table =
+        " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m";
+    struct Case {
+        const char* group;
+        bool hexagonal;
+    };
+    for (const Case& c : {Case{"P 63/m m c", true}, Case{"F d -3 m", false}, Case{"R -3 m", true}, Case{"P 4/n:1", false}}) {
+        SCOPED_TRACE(c.group);
+        const SPACE_GROUP_TYPE g = Built(c.group);
+        EXPECT_EQ(legacy_hexa, c.hexagonal);
+        vtlo::Fixed_String found(14), missing(14);
+        Legacy_Rotation_Symbol(c.hexagonal ? six : four, found);
+        EXPECT_FALSE(legacy_symm_error) << Message();
+        EXPECT_FALSE(found.Blank());
+        Legacy_Rotation_Symbol(c.hexagonal ? four : six, missing);
+        EXPECT_TRUE(legacy_symm_error);
+        EXPECT_EQ(Message(), c.hexagonal ? hexagonal_table : cubic_table);
+        EXPECT_TRUE(missing.Blank());
+    }
 }

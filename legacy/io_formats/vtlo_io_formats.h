@@ -364,4 +364,34 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
                         std::optional<std::string_view> car_type = std::nullopt,
                         std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr);
 
+// ---------------------------------------------------------------------------
+// Structures written to files by name: SHELX instruction files and CIF files
+//
+// These writers open the file themselves: the lines go to a new file in the
+// same folder, on the unit the named file is connected to (that connection
+// closed first) or on unit 61, and the new file is renamed over the name only
+// when complete, so an existing file is replaced whole and no half-written
+// file is left. A file that cannot be created or written sets
+// io_formats_error with "Error writing the file: " + name; the state is not
+// cleared on entry. The records are only read.
+
+// TITL, CELL (wavelength F8.5, cell 3F9.4 and 3F7.3), ZERR (formula units
+// I3, five blanks, the s.u. 3F8.4 and 3F7.3), LATT (P 1, I 2, R 3, F 4, A 5,
+// B 6, C 7, any other letter 1; negative for an acentric group), one SYMM per
+// operator 2 to numops (upper case, 55 characters), SFAC with the distinct
+// chemical symbols of the atoms in order of first appearance, UNIT with the
+// atoms of each species in the cell (occupancy times multip summed, at most
+// two decimals), the keywords of run_code (0 "PATT ", 1 "TREF ", 2 "L.S. 10",
+// "FVAR 1.0", "WGHT 0.2", "FMAP 2" and one line per atom: the first four
+// characters of the label, the species' place in SFAC as I3, x, y, z and
+// 10 + occupancy as 4F11.5, then U as F11.5: B / 8 pi^2, or U_eq of an
+// anisotropic atom's values; other codes none), "HKLF 4" and "END ". A number
+// that fills its field is written one column narrower after a blank, and one
+// too wide in the most precise form that fits. A group whose inversion centre
+// lies off the origin (centred 0) gets " ERROR: Origin not at -1 " after ZERR
+// as the file's last line and sets io_formats_error with that text.
+void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_view title, float wavelength,
+                      int32_t formula_units, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                      const ATOM_LIST_TYPE& atoms);
+
 }  // namespace vtlo_legacy

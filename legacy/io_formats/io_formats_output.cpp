@@ -1,0 +1,90 @@
+// Files written by name: a temporary file beside the target, renamed over it
+// only when complete.
+#include "io_formats_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "io_formats_internal.h"
+#include "vtlo_text.h"
+#include "vtlo_units.h"
+
+namespace vtlo_legacy::io_formats_detail {
+
+namespace {
+constexpr int32_t Default_Unit = 61;
+}
+
+Format_Output_File::Format_Output_File(std::string_view filename) : name_(vtlo::Trim_Right(filename)) {
+    namespace fs = std::filesystem;
+    int32_t unit = vtlo::Unit_Of_File(name_);
+    if (unit > 0 && unit != vtlo::Unit_Stdout) {
+        (void)vtlo::Close_Unit(unit);
+    } else {
+        unit = Default_Unit;
+    }
+    const fs::path target(name_);
+    const fs::path dir = target.parent_path();
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && tmp_.empty() && !name_.empty(); ++attempt) {
+        const std::string base =
+            "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string path = (dir.empty() ? fs::path(base) : dir / base).string();
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            tmp_ = path;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (tmp_.empty()) return;
+    if (!vtlo::Open_Unit(unit, tmp_, vtlo::Unit_Action::Overwrite).ok()) {
+        Remove();
+        return;
+    }
+    unit_ = unit;
+    ok_ = true;
+}
+
+Format_Output_File::~Format_Output_File() {
+    if (!done_) Remove();
+}
+
+void Format_Output_File::Line(std::string_view text) {
+    if (ok_ && !vtlo::Write_Line(unit_, text).ok()) ok_ = false;
+}
+
+bool Format_Output_File::Finish() {
+    if (done_) return true;
+    if (unit_ >= 0) {
+        if (!vtlo::Close_Unit(unit_).ok()) ok_ = false;
+        unit_ = -1;
+    }
+    if (ok_) {
+        std::error_code ec;
+        std::filesystem::rename(tmp_, name_, ec);
+        if (!ec) {
+            done_ = true;
+            return true;
+        }
+    }
+    Remove();
+    Set_Format_Error("Error writing the file: " + name_);
+    return false;
+}
+
+void Format_Output_File::Remove() {
+    if (unit_ >= 0) (void)vtlo::Close_Unit(unit_);
+    unit_ = -1;
+    ok_ = false;
+    std::error_code ec;
+    if (!tmp_.empty()) std::filesystem::remove(tmp_, ec);
+    tmp_.clear();
+}
+
+}  // namespace vtlo_legacy::io_formats_detail

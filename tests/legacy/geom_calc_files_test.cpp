@@ -1,14 +1,17 @@
 // Files that the older structure-geometry module names itself, in the
-// working folder: the default soft-restraints file.
+// working folder: the default soft-restraints file and the debug file of the
+// setting change on unit 93.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "vtlo_geometry_calc.h"
 #include "vtlo_legacy_space_groups.h"
+#include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_units.h"
 
 using namespace vtlo_legacy;
@@ -79,6 +82,71 @@ TEST_F(GeomCalcFiles, RestraintFileNames) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("old text"), std::string::npos);
     EXPECT_NE(text.find("DFIX   2.00000  0.00000  Fe1  O1_1.455\n"), std::string::npos);
+}
+
+// One atom of P 1 at the origin, carried into the cell doubled along a.
+struct Setting {
+    NS_SPACE_GROUP_TYPE spg;
+    ATOM_EQUIV_LIST_TYPE equiv;
+    Geom_Mat3 mat;
+};
+
+Setting Doubled() {
+    Setting s;
+    SPACE_GROUP_TYPE p1;
+    Legacy_Set_SpaceGroup("P 1", p1);
+    for (int i = 1; i <= 3; ++i) s.mat(i, i) = i == 1 ? 2.0f : 1.0f;
+    Setting_Change_NonConv(s.mat, {0.0f, 0.0f, 0.0f}, p1, s.spg);
+    s.equiv.num_atoms = 1;
+    s.equiv.atoms.Allocate(1);
+    ATOM_EQUIV_TYPE& a = s.equiv.atoms(1);
+    a.mult = 1;
+    a.labels.Allocate(1);
+    a.labels(1) = "Fe1_1";
+    a.positions.Allocate(3, 1);
+    return s;
+}
+
+TEST_F(GeomCalcFiles, DebugFileReplacedAndClosed) {
+    { std::ofstream("morvane_debug.lis") << "old text\n"; }
+    Setting s = Doubled();
+    ATOM_LIST_TYPE out;
+    Reset_Geom_Calc_Error();
+    Change_Setting_SG(s.spg, s.equiv, s.mat, {0.0f, 0.0f, 0.0f}, out, std::nullopt, true);
+    EXPECT_FALSE(Geom_Calc_Error);
+    EXPECT_FALSE(vtlo::Unit_Connected(93));
+    ASSERT_EQ(out.num_atoms, 1);
+    EXPECT_EQ(out.atoms(1).label.Trimmed(), "Fe1");
+    EXPECT_EQ(out.atoms(1).mult, 2);
+    std::ifstream in("morvane_debug.lis");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "  Debugging MORVANE calculations  ");
+    EXPECT_EQ(lines[3], "   1  Atom: Fe1                  at (  0.0000  0.0000  0.0000) trasform to (  0.0000  0.0000  0.0000)");
+    EXPECT_EQ(lines[4], "   2  Atom: Fe1                  at (  0.0000  0.0000  0.0000) trasform to (  0.5000  0.0000  0.0000)");
+}
+
+TEST_F(GeomCalcFiles, DebugUnitInUseIsNotTakenOver) {
+    ASSERT_TRUE(vtlo::Open_Unit(93, "mine.txt", vtlo::Unit_Action::Overwrite).ok());
+    Setting s = Doubled();
+    ATOM_LIST_TYPE out;
+    Reset_Geom_Calc_Error();
+    Change_Setting_SG(s.spg, s.equiv, s.mat, {0.0f, 0.0f, 0.0f}, out, std::nullopt, true);
+    EXPECT_TRUE(Geom_Calc_Error);
+    EXPECT_EQ(Geom_Calc_Message.Trimmed(), " => The debug file could not be written: morvane_debug.lis");
+    EXPECT_EQ(out.num_atoms, 0);
+    EXPECT_EQ(vtlo::Unit_File_Name(93), "mine.txt");
+    EXPECT_FALSE(std::filesystem::exists("morvane_debug.lis"));
+    vtlo::Close_Unit(93);
+    // without the switch no file is made and the unit is not needed
+    ASSERT_TRUE(vtlo::Open_Unit(93, "mine.txt", vtlo::Unit_Action::Overwrite).ok());
+    Reset_Geom_Calc_Error();
+    Change_Setting_SG(s.spg, s.equiv, s.mat, {0.0f, 0.0f, 0.0f}, out);
+    EXPECT_FALSE(Geom_Calc_Error);
+    EXPECT_EQ(out.num_atoms, 1);
+    EXPECT_FALSE(std::filesystem::exists("morvane_debug.lis"));
+    vtlo::Close_Unit(93);
 }
 
 }  // namespace

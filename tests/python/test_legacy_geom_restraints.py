@@ -244,7 +244,9 @@ def test_restraint_duplicate_rules(tool, tmp_path):
         lines = rfile.read_text().split("\n")
         assert err == 0 and len(t[0]) == 6
         assert sum(l.startswith("DFIX ") for l in lines) == count
-        assert sum(" ( Na1  )-( Na1  ): " in l for l in lst.read_text().split("\n")) == 6
+        shown = [l for l in lst.read_text().split("\n") if " ( Na1  )-( Na1  ): " in l]
+        # no s.u. anywhere: the plain value
+        assert len(shown) == 6 and all("(" not in l[33:45] and float(l[33:45]) == 3.0 for l in shown)
     # two atoms whose labels agree in four characters, at one distance: one
     # pair; the identity without translation gives no symmetry code
     cell = (5.0, 5.0, 5.0, 90, 90, 90)

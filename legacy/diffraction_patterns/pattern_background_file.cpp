@@ -1,9 +1,7 @@
 // Backgrounds from a file of points (polynomial coefficients or points to
 // interpolate between) and polynomial backgrounds.
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "pattern_internal.h"
@@ -72,17 +70,8 @@ void Set_Background_Poly(DIFFRACTION_PATTERN_TYPE& pat, float origin, vtlo::Vec_
 void Read_Background_File(std::string_view filename, std::string_view mode, DIFFRACTION_PATTERN_TYPE& pat) {
     Clear_Pattern_Error();
     const std::string name(vtlo::Trim_Right(filename));
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) {
-        Set_Pattern_Error(" The file " + name + " doesn't exist");
-        return;
-    }
     int32_t unit = -1;
-    Legacy_Get_Free_Unit(unit);
-    if (unit < 0 || !vtlo::Open_Unit(unit, name, vtlo::Unit_Action::Read).ok()) {
-        Set_Pattern_Error(" Error opening the file: " + name);
-        return;
-    }
+    if (!Open_Pattern_Input(name, " Error opening the file: ", unit)) return;
     auto fail = [&](const std::string& text) {
         (void)vtlo::Close_Unit(unit);
         Set_Pattern_Error(text);

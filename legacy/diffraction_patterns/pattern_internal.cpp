@@ -10,6 +10,7 @@
 
 #include "vtlo_numor_fields.h"
 #include "vtlo_text.h"
+#include "vtlo_text_utilities.h"
 #include "vtlo_units.h"
 
 namespace vtlo_legacy {
@@ -122,6 +123,21 @@ bool Count_From_Real(double value, int64_t& count) {
 }
 
 bool Count_Fits_File(int64_t count, int32_t unit) { return count >= 1 && count <= Unit_File_Bytes(unit); }
+
+bool Open_Pattern_Input(const std::string& name, std::string_view open_message, int32_t& unit) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        Set_Pattern_Error(" The file " + name + " doesn't exist");
+        return false;
+    }
+    unit = -1;
+    Legacy_Get_Free_Unit(unit);
+    if (unit < 0 || !vtlo::Open_Unit(unit, name, vtlo::Unit_Action::Read).ok()) {
+        Set_Pattern_Error(std::string(open_message) + name);
+        return false;
+    }
+    return true;
+}
 
 bool Allocate_Range_Points(DIFFRACTION_PATTERN_TYPE& pat, int32_t unit, std::string_view text, float offset,
                            int64_t least) {

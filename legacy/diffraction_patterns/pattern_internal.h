@@ -79,6 +79,11 @@ bool Count_Fits_File(int64_t count, int32_t unit);
 bool Allocate_Range_Points(DIFFRACTION_PATTERN_TYPE& pat, int32_t unit, std::string_view text,
                            float offset = 1.5f, int64_t least = 1);
 
+// Opens the pattern file `name` for reading on a free unit. Returns false
+// with Pattern_Error set when the file does not exist (" The file <name>
+// doesn't exist") or cannot be opened (open_message + name).
+bool Open_Pattern_Input(const std::string& name, std::string_view open_message, int32_t& unit);
+
 // Y_Min and Y_Max over Y(1..n); with n < 1 the largest real and its negative.
 void Set_Y_Range(DIFFRACTION_PATTERN_TYPE& pat, int32_t n);
 

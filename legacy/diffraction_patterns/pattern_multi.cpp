@@ -1,8 +1,6 @@
 // Several patterns from one file: the banks of an ISIS profile file.
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "pattern_internal.h"
@@ -162,17 +160,8 @@ void Read_Pattern_File_Multi(std::string_view filename, std::vector<DIFFRACTION_
                              std::optional<std::string_view> mode) {
     Clear_Pattern_Error();
     const std::string name(vtlo::Trim_Right(filename));
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) {
-        Set_Pattern_Error(" The file " + name + " doesn't exist");
-        return;
-    }
     int32_t unit = -1;
-    Legacy_Get_Free_Unit(unit);
-    if (unit < 0 || !vtlo::Open_Unit(unit, name, vtlo::Unit_Action::Read).ok()) {
-        Set_Pattern_Error(" Error opening the file " + name);
-        return;
-    }
+    if (!Open_Pattern_Input(name, " Error opening the file ", unit)) return;
     std::string folder, base;
     Split_Pattern_Path(name, folder, base);
     for (auto& p : pats) {

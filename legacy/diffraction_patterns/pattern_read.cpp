@@ -2,9 +2,7 @@
 // (and for two modes by the file's extension), the descriptive texts of the
 // mode set around it, the variances turned into deviations on request.
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "pattern_internal.h"
 #include "vtlo_text.h"
@@ -72,17 +70,8 @@ void Read_Pattern_File(std::string_view filename, DIFFRACTION_PATTERN_TYPE& pat,
                        vtlo::Fixed_String* header_text, std::optional<bool> deviation) {
     Clear_Pattern_Error();
     const std::string name(vtlo::Trim_Right(filename));
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) {
-        Set_Pattern_Error(" The file " + name + " doesn't exist");
-        return;
-    }
     int32_t unit = -1;
-    Legacy_Get_Free_Unit(unit);
-    if (unit < 0 || !vtlo::Open_Unit(unit, name, vtlo::Unit_Action::Read).ok()) {
-        Set_Pattern_Error(" Error opening the file: " + name);
-        return;
-    }
+    if (!Open_Pattern_Input(name, " Error opening the file: ", unit)) return;
     std::string folder, base;
     Split_Pattern_Path(name, folder, base);
     pat.File_Name = base;

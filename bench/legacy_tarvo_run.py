@@ -18,10 +18,8 @@ build/bench-cache/legacy_tarvo_run) by the generator of the tests and reused.
   /usr/bin/python3 bench/legacy_tarvo_run.py [--build build] [--numors 2000]
 """
 import argparse
-import json
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,32 +28,10 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "tarvo" / "synth"))
 import legacy_numors as gen  # noqa: E402
+from tarvo_bench_data import bench_setup, make_data  # noqa: E402
 
 
-class Bench(gen.Setup):
-    rows = 32
-    cols = 32
-    p1 = 2.0
-    p2 = 2.0
-    cell = (9.2, 10.2, 11.4, 90.0, 97.0, 90.0)  # enough reflections for 2000 distinct numors
-    delta_deg = 0.05  # small enough for peaks of large indices to stay near the centre
-    strain = 0.0005
-
-
-def make_data(cache, numors):
-    stamp = cache / "made.json"
-    want = {"numors": numors, "version": 1}
-    if stamp.exists() and json.loads(stamp.read_text()) == want:
-        return json.loads((cache / "data" / "truth.json").read_text())
-    shutil.rmtree(cache, ignore_errors=True)
-    (cache / "data").mkdir(parents=True)
-    t0 = time.time()
-    n_weak = numors // 4
-    truth = gen.write_run(str(cache / "data"), n_strong=numors - n_weak, n_weak=n_weak, seed=2026, poisson=True,
-                          s=Bench, index_limit=16)
-    stamp.write_text(json.dumps(want))
-    print(f"  data made in {time.time() - t0:.1f} s", flush=True)
-    return truth
+Bench = bench_setup(gen.Setup)
 
 
 def run_program(exe, data, numors):
@@ -86,7 +62,7 @@ def main():
         if not prog.exists():
             print(f"  {prog.name} not built ({prog}): no figures")
             return 1
-    truth = make_data(cache, args.numors)
+    truth = make_data(cache, args.numors, gen, Bench)
     data = cache / "data"
     numors = [n["numor"] for n in truth["numors"]]
     wall, written = run_program(legacy, data, numors)

@@ -16,10 +16,8 @@ build/bench-cache/tarvo_run) by the generator of the tests and reused.
   /usr/bin/python3 bench/tarvo_run.py [--build build] [--numors 2000]
 """
 import argparse
-import json
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,33 +27,11 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from synth import tarvo as gen  # noqa: E402
+from tarvo_bench_data import bench_setup, make_data  # noqa: E402
 from nexus_ref import read_nexus_reference  # noqa: E402
 
 
-class Bench(gen.Setup):
-    rows = 32
-    cols = 32
-    p1 = 2.0
-    p2 = 2.0
-    cell = (9.2, 10.2, 11.4, 90.0, 97.0, 90.0)  # enough reflections for 2000 distinct numors
-    delta_deg = 0.05  # small enough for peaks of large indices to stay near the centre
-    strain = 0.0005
-
-
-def make_data(cache, numors):
-    stamp = cache / "made.json"
-    want = {"numors": numors, "version": 1}
-    if stamp.exists() and json.loads(stamp.read_text()) == want:
-        return json.loads((cache / "data" / "truth.json").read_text())
-    shutil.rmtree(cache, ignore_errors=True)
-    (cache / "data").mkdir(parents=True)
-    t0 = time.time()
-    n_weak = numors // 4
-    truth = gen.write_run(str(cache / "data"), n_strong=numors - n_weak, n_weak=n_weak, seed=2026, poisson=True,
-                          s=Bench, index_limit=16)
-    stamp.write_text(json.dumps(want))
-    print(f"  data made in {time.time() - t0:.1f} s", flush=True)
-    return truth
+Bench = bench_setup(gen.Setup)
 
 
 def main():
@@ -68,7 +44,7 @@ def main():
     nexus_tool = build / "test-tools" / "nexus_tool"
     cache = pathlib.Path(os.environ.get("VTLO_BENCH_CACHE", build / "bench-cache")).resolve() / "tarvo_run"
     print(f"Tarvo: a whole run over {args.numors} NeXus numors of 32 x 32 pixels x 40 frames")
-    truth = make_data(cache, args.numors)
+    truth = make_data(cache, args.numors, gen, Bench)
     for prog in (exe, nexus_tool):
         if not prog.exists():
             print(f"  {prog.name} not built ({prog}): no figures")

@@ -1,6 +1,7 @@
 // The distance and angle listing: every image of every atom within a limit
 // of each atom, recorded in the coordination tables and listed per atom
 // with the angles its close neighbours make.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,6 +62,48 @@ void List_Inversion_Operators(int32_t unit, const SPACE_GROUP_TYPE& spg, int32_t
         }
     }
     for (std::size_t k = 0; k <= std::min<std::size_t>(u, 11); ++k) Write_Line(unit, lines[k]);
+}
+
+// The images x = op_l(xk) + t of an atom at xk around an atom at x0, for the
+// operators 1..nop, the lattice translations within `range` cells and the
+// centring vectors: an image is visited, visit(l, t, x, d), when it lies
+// within dmax of x0 along each axis and in distance d (0.001 < d <= dmax),
+// and is not within 0.001 (sum of the coordinate differences) of x0 or of an
+// image visited before (`found`, which starts as x0 alone). A visit returning
+// false ends the search, and the routine then returns false.
+template <class Visit>
+bool For_Each_Image(const SPACE_GROUP_TYPE& spg, int32_t nop, const std::array<int32_t, 3>& range,
+                    const std::array<float, 3>& bound, float dmax, const Geom_Mat3& c, const Geom_Vec3& x0,
+                    const Geom_Vec3& xk, std::vector<Geom_Vec3>& found, Visit visit) {
+    found.assign(1, x0);
+    for (int32_t l = 1; l <= nop; ++l) {
+        const Geom_Vec3 y = Image(spg.symop(l), xk);
+        for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
+            for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
+                for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
+                    for (int32_t v = 1; v <= spg.num_lat; ++v) {
+                        const Geom_Vec3 t{static_cast<float>(t1) + spg.lat_tr(1, v),
+                                          static_cast<float>(t2) + spg.lat_tr(2, v),
+                                          static_cast<float>(t3) + spg.lat_tr(3, v)};
+                        const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
+                        bool out = false;
+                        for (std::size_t q = 0; q < 3; ++q)
+                            if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
+                        if (out) continue;
+                        bool seen = false;
+                        for (const auto& p : found)
+                            if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <= 0.001f) {
+                                seen = true;
+                                break;
+                            }
+                        if (seen) continue;
+                        const float d = Length(c, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
+                        if (d < 0.001f || d > dmax) continue;
+                        if (!visit(l, t, x, d)) return false;
+                        found.push_back(x);
+                    }
+    }
+    return true;
 }
 
 void Atom_Header(int32_t unit, float dmax, std::string_view label, const Geom_Vec3& x0,
@@ -127,51 +170,28 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
         int32_t m = 0;
         for (int32_t k = 1; k <= n; ++k) {
             const ATOM_TYPE& other = atoms.atoms(k);
-            found.assign(1, x0);
-            for (int32_t l = 1; l <= nop; ++l) {
-                const Geom_Vec3 y = Image(spg.symop(l), other.x);
-                for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
-                    for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
-                        for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
-                            for (int32_t v = 1; v <= spg.num_lat; ++v) {
-                                const Geom_Vec3 t{static_cast<float>(t1) + spg.lat_tr(1, v),
-                                                  static_cast<float>(t2) + spg.lat_tr(2, v),
-                                                  static_cast<float>(t3) + spg.lat_tr(3, v)};
-                                const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
-                                bool out = false;
-                                for (std::size_t q = 0; q < 3; ++q)
-                                    if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
-                                if (out) continue;
-                                bool seen = false;
-                                for (const auto& p : found)
-                                    if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <=
-                                        0.001f) {
-                                        seen = true;
-                                        break;
-                                    }
-                                if (seen) continue;
-                                const float d = Length(c, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
-                                if (d < 0.001f || d > dmax) continue;
-                                ++m;
-                                if (m > max_neighbours) {
-                                    Geom_Calc_Set_Error(" => Too many distances around atom: " + li);
-                                    return;
-                                }
-                                found.push_back(x);
-                                (*tables.Neighbour_Dist)(m, i) = d;
-                                (*tables.Neighbour_Atom)(m, i) = k;
-                                position[static_cast<std::size_t>(m - 1)] = x;
-                                for (int32_t q = 1; q <= 3; ++q)
-                                    tables.Trans(q, m, i) = t[static_cast<std::size_t>(q - 1)];
-                                if (listing) {
-                                    vtlo::Fixed_String text(40);
-                                    Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);
-                                    Write_Fmt(lun, "(a,3I4,a,a,a,a,a,f9.4,a,3F8.4,a,t85,a)", " ", i, k, l, "  (",
-                                              li, ")-(", Label5(other.label), "):", d, "   ", x,
-                                              "  " + text.Str(), std::string(spg.symb_op(l).Trimmed()));
-                                }
-                            }
-            }
+            const bool complete = For_Each_Image(
+                spg, nop, range, bound, dmax, c, x0, other.x, found,
+                [&](int32_t l, const Geom_Vec3& t, const Geom_Vec3& x, float d) {
+                    ++m;
+                    if (m > max_neighbours) {
+                        Geom_Calc_Set_Error(" => Too many distances around atom: " + li);
+                        return false;
+                    }
+                    (*tables.Neighbour_Dist)(m, i) = d;
+                    (*tables.Neighbour_Atom)(m, i) = k;
+                    position[static_cast<std::size_t>(m - 1)] = x;
+                    for (int32_t q = 1; q <= 3; ++q) tables.Trans(q, m, i) = t[static_cast<std::size_t>(q - 1)];
+                    if (listing) {
+                        vtlo::Fixed_String text(40);
+                        Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);
+                        Write_Fmt(lun, "(a,3I4,a,a,a,a,a,f9.4,a,3F8.4,a,t85,a)", " ", i, k, l, "  (", li, ")-(",
+                                  Label5(other.label), "):", d, "   ", x, "  " + text.Str(),
+                                  std::string(spg.symb_op(l).Trimmed()));
+                    }
+                    return true;
+                });
+            if (!complete) return;
         }
         (*tables.Neighbour_Count)[static_cast<std::size_t>(i - 1)] = m;
         if (!(dangl > 0.001f) || !listing) continue;
@@ -241,38 +261,14 @@ void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& c
                     " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext");
         for (int32_t k = 1; k <= n; ++k) {
             const std::string lk = Label5(atoms.atoms(k).label);
-            found.assign(1, x0);
-            for (int32_t l = 1; l <= nop; ++l) {
-                const Geom_Vec3 y = Image(spg.symop(l), atoms.atoms(k).x);
-                for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
-                    for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
-                        for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
-                            for (int32_t v = 1; v <= spg.num_lat; ++v) {
-                                const Geom_Vec3 t{static_cast<float>(t1) + spg.lat_tr(1, v),
-                                                  static_cast<float>(t2) + spg.lat_tr(2, v),
-                                                  static_cast<float>(t3) + spg.lat_tr(3, v)};
-                                const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
-                                bool out = false;
-                                for (std::size_t q = 0; q < 3; ++q)
-                                    if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
-                                if (out) continue;
-                                bool seen = false;
-                                for (const auto& p : found)
-                                    if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <=
-                                        0.001f) {
-                                        seen = true;
-                                        break;
-                                    }
-                                if (seen) continue;
-                                const float d = Length(c, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
-                                if (d < 0.001f || d > dmax) continue;
-                                found.push_back(x);
-                                vtlo::Fixed_String text(40);
-                                Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);
-                                Write_Fmt(unit, "(a,3i4,a,a,a,a,a,f10.4,a,t66,3F8.4)", " ", i, k, l, "   (", li, ")-(",
-                                          lk, "):", d, "  " + text.Str(), x);
-                            }
-            }
+            For_Each_Image(spg, nop, range, bound, dmax, c, x0, atoms.atoms(k).x, found,
+                           [&](int32_t l, const Geom_Vec3& t, const Geom_Vec3& x, float d) {
+                               vtlo::Fixed_String text(40);
+                               Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);
+                               Write_Fmt(unit, "(a,3i4,a,a,a,a,a,f10.4,a,t66,3F8.4)", " ", i, k, l, "   (", li,
+                                         ")-(", lk, "):", d, "  " + text.Str(), x);
+                               return true;
+                           });
         }
     }
 }

@@ -394,4 +394,25 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
                       int32_t formula_units, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
                       const ATOM_LIST_TYPE& atoms);
 
+// A CIF file of the structure. form_kind 0 the single-crystal submission
+// form, 1 the powder form (any value below 2 the form, without the items of
+// either kind when negative), 2 or more the structural CIF ("# 6. CRYSTAL
+// DATA" only for 0 and 2). The form holds the publication sections with
+// every item "?", the chemical data, the crystal data, the experimental and
+// refinement sections, the atom sites, the geometry loops and the
+// character-set test lines; the structural CIF the crystal data and the
+// atom sites. Blank lines are one blank character, rules "#" and 77 "=".
+// The data block is "data_" + block_name without its outer blanks, blanks
+// inside it turned into "_" ("data_?" when blank). Crystal data: the H-M and Hall symbols, every one of the
+// multip operator texts, the cell with its s.u. and the volume. Atom sites:
+// label, type symbol (sfac_symb), x, y, z, U (B / 8 pi^2 for "isotr", U_eq of
+// the cell and the U set for "aniso", "?" otherwise), the chemical occupancy
+// relative to the first atom's (to the first two atoms' sum when they stand
+// within 0.001 of each other; a zero divisor leaves a value unscaled), the
+// displacement type ("Uiso", "Uani", ".") and sfac_symb again
+// (_atom_site_label_component_0); then the U_ij loop of the anisotropic
+// atoms (betas and B_ij converted to U).
+void Write_CIF_Form(std::string_view filename, int32_t form_kind, std::string_view block_name,
+                    const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms);
+
 }  // namespace vtlo_legacy

@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     io_formats_error = false;
     if (what == "shelx" && argc >= 7) {
         Write_SHELX_File(file, std::stoi(argv[3]), argv[4], std::stof(argv[5]), std::stoi(argv[6]), cell, spg, list);
+    } else if (what == "cif") {
+        Write_CIF_Form(file, std::stoi(argv[3]), argv[4], cell, spg, list);
     } else {
         return 2;
     }

@@ -2,8 +2,9 @@
 (SHELX instruction files) and gemmi (CIF files)."""
 import math
 
+import gemmi
 import numpy as np
-from cctbx import adptbx, sgtbx, xray
+from cctbx import adptbx, sgtbx, uctbx, xray
 
 TOOL = "legacy_structure_writers_tool"
 
@@ -16,7 +17,7 @@ atom Fe1 Fe 0.1 0.2 0.3 1 0.7895684
 atom Ni1 Ni 0 0 0 1 0.5
 atom O1 O 0.3 0.1 0.2 0.5 1.2
 atom O2 O 0.35 0.15 0.45 1 1.0
-aniso u_ij 0.01 0.015 0.012 0 0.002 0
+aniso u_ij 0.01 0.015 0.012 0 0.008 0
 """,
     "centred acentric": """cell 6.5 6.5 8.25 90 90 120
 spg R 3 m
@@ -83,7 +84,7 @@ def test_shelx_displacement_and_contents(tool, tmp_path):
     assert math.isclose(iso["Fe1"], 0.7895684 / (8 * math.pi ** 2), abs_tol=1e-5)
     assert math.isclose(iso["O1"], 1.2 / (8 * math.pi ** 2), abs_tol=1e-5)
     # U_eq of the anisotropic atom: a third of the trace of its Cartesian U
-    u_cart = adptbx.u_cif_as_u_cart(uc, (0.01, 0.015, 0.012, 0, 0.002, 0))
+    u_cart = adptbx.u_cif_as_u_cart(uc, (0.01, 0.015, 0.012, 0, 0.008, 0))
     assert math.isclose(iso["O2"], adptbx.u_cart_as_u_iso(u_cart), abs_tol=1e-5)
     lines = path.read_text().splitlines()
     sfac = [l for l in lines if l.startswith("SFAC")][0].split()[1:]
@@ -97,3 +98,69 @@ def test_shelx_displacement_and_contents(tool, tmp_path):
     for sc in expanded.scatterers():
         counts[sc.scattering_type] = counts.get(sc.scattering_type, 0) + sc.occupancy
     assert [round(counts[s], 4) for s in sfac] == unit
+
+
+def write_cif(tool, tmp_path, name, text, kind, block="FeO"):
+    path = tmp_path / f"{name.replace(' ', '_')}_{kind}.cif"
+    out = tool(TOOL, "cif", path, kind, block, input_text=text)
+    assert out.split()[:2] == ["error", "0"], out
+    return path
+
+
+def test_every_cif_form_parses_with_gemmi(tool, tmp_path):
+
+    for kind in (-1, 0, 1, 2, 3):
+        path = write_cif(tool, tmp_path, "monoclinic", STRUCTURES["monoclinic"], kind, "  iron oxide ")
+        doc = gemmi.cif.read_file(str(path))
+        names = [b.name for b in doc]
+        assert names == (["global", "iron_oxide"] if kind < 2 else ["iron_oxide"]), kind
+        block = doc.find_block("iron_oxide")
+        assert block.find_value("_cell_length_b") == "7.6543(5)"
+        assert block.find_value("_symmetry_space_group_name_Hall") == "'-P 2ybc'"
+        assert len(block.find_loop("_atom_site_label")) == 4
+        if kind < 2:
+            assert block.find_value("_journal_year") is None  # global block only
+            assert doc.find_block("global").find_value("_journal_year") == "?"
+            assert len(block.find_loop("_geom_hbond_atom_site_label_D")) == 1
+
+
+def test_structural_cif_read_by_gemmi(tool, tmp_path):
+
+    for name, text in STRUCTURES.items():
+        path = write_cif(tool, tmp_path, name, text, 2)
+        small = gemmi.make_small_structure_from_block(gemmi.cif.read_file(str(path)).sole_block())
+        cell_line = [l for l in text.splitlines() if l.startswith("cell")][0].split()
+        assert np.allclose(small.cell.parameters, [float(v) for v in cell_line[1:7]], atol=1e-4), name
+        symbol = [l for l in text.splitlines() if l.startswith("spg")][0][4:]
+        ops = gemmi.cif.read_file(str(path)).sole_block().find_loop("_symmetry_equiv_pos_as_xyz")
+        written = {gemmi.Op(o.strip("'")).wrap() for o in ops}
+        expected = {op.wrap() for op in gemmi.find_spacegroup_by_name(symbol).operations()}
+        assert {o.triplet() for o in written} == {o.triplet() for o in expected}, name
+        atoms = structure_atoms(text)
+        assert len(small.sites) == len(atoms)
+        for site, (label, chem, x, occ) in zip(small.sites, atoms):
+            assert site.label == label
+            assert site.type_symbol == chem
+            assert np.allclose(site.fract.tolist(), x, atol=1e-5)
+        # occupancies relative to the first atom's (fully occupied here)
+        assert [round(s.occ, 5) for s in small.sites] == [round(a[3], 5) for a in atoms]
+
+
+def test_structural_cif_u_values(tool, tmp_path):
+
+    text = STRUCTURES["monoclinic"]
+    path = write_cif(tool, tmp_path, "monoclinic", text, 2)
+    small = gemmi.make_small_structure_from_block(gemmi.cif.read_file(str(path)).sole_block())
+    sites = {s.label: s for s in small.sites}
+    assert math.isclose(sites["Fe1"].u_iso, 0.7895684 / (8 * math.pi ** 2), abs_tol=1e-5)
+    assert math.isclose(sites["O1"].u_iso, 1.2 / (8 * math.pi ** 2), abs_tol=1e-5)
+    aniso = sites["O2"].aniso
+    assert np.allclose([aniso.u11, aniso.u22, aniso.u33, aniso.u12, aniso.u13, aniso.u23],
+                       [0.01, 0.015, 0.012, 0, 0.008, 0], atol=1e-6)
+    # U_eq of the oblique cell: a third of the trace of the Cartesian U,
+    # not the mean of the diagonal of U_ij
+
+    uc = uctbx.unit_cell((5.4321, 7.6543, 9.8765, 90, 101.25, 90))
+    u_eq = sum(adptbx.u_cif_as_u_cart(uc, (0.01, 0.015, 0.012, 0, 0.008, 0))[:3]) / 3
+    assert math.isclose(sites["O2"].u_iso, u_eq, abs_tol=1e-5)
+    assert abs(sites["O2"].u_iso - (0.01 + 0.015 + 0.012) / 3) > 1e-4

@@ -11,6 +11,7 @@
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_math_general.h"
 #include "vtlo_messages.h"
+#include "vtlo_symmetry_internal.h"
 #include "vtlo_text_utilities.h"
 #include "vtlo_vector_math.h"
 
@@ -30,27 +31,6 @@ Mat3 Transposed(const Mat3& m) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
     return t;
-}
-
-Mat3 Product(const Mat3& a, const Mat3& b) {
-    Mat3 c;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            float s = 0.0f;
-            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
-            c(i, j) = s;
-        }
-    return c;
-}
-
-Legacy_Tr Apply(const Mat3& m, const Legacy_Tr& v) {
-    Legacy_Tr w{};
-    for (int i = 1; i <= 3; ++i) {
-        float s = 0.0f;
-        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
-        w[static_cast<std::size_t>(i - 1)] = s;
-    }
-    return w;
 }
 
 int32_t Nint(float x) { return std::fabs(x) < 2.0e9f ? static_cast<int32_t>(std::round(x)) : 0; }
@@ -137,7 +117,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 
     // The inverse setting: the old basis in the new one and the old origin
     // in new coordinates.
-    Legacy_Tr q = Apply(Q, o);
+    Legacy_Tr q = Legacy_Mat3_Apply(Q, o);
     for (float& v : q) v = -v;
     std::string inverse_setting;
     {
@@ -180,7 +160,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     const int32_t nlat_in = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
     for (int32_t c = 2; c <= nlat_in; ++c) {
         const Legacy_Tr v{g.lattice_trans(1, c), g.lattice_trans(2, c), g.lattice_trans(3, c)};
-        const Legacy_Tr w = Reduce(Apply(Q, v));
+        const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(Q, v));
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
     for (int e = 1; e <= 3; ++e) {
@@ -197,7 +177,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
             for (int32_t j = 0; j < s && count < target && !overflow; ++j)
                 for (int32_t k = 0; k < s && count < target && !overflow; ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr w = Reduce(Apply(
+                    const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(
                         Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
                     if (w[0] + w[1] + w[2] < 0.0002f) continue;
                     bool known = false;
@@ -264,7 +244,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Mat3 R{};
         for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<float>(op.rot.e[e]);
         Work_Op cand{};
-        cand.rot = Product(Q, Product(R, P));
+        cand.rot = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(R, P));
         if (!Legacy_Is_Integer_Matrix(cand.rot)) {
             // The new cell is no cell of the group's lattice (a doubling of
             // c in a cubic group): its operators have no integral form.
@@ -273,11 +253,11 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         }
         // t - (I - R) o
         Legacy_Tr u{};
-        const Legacy_Tr Ro = Apply(R, o);
+        const Legacy_Tr Ro = Legacy_Mat3_Apply(R, o);
         for (int i = 0; i < 3; ++i) u[static_cast<std::size_t>(i)] = op.tr[static_cast<std::size_t>(i)] -
                                                                     (o[static_cast<std::size_t>(i)] -
                                                                      Ro[static_cast<std::size_t>(i)]);
-        cand.tr = Reduce(Apply(Q, u));
+        cand.tr = Reduce(Legacy_Mat3_Apply(Q, u));
         cand.theta = Nint(g.msym_op(k).phas);
         retain(cand);
     }

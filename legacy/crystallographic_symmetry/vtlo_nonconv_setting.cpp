@@ -11,6 +11,7 @@
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "vtlo_math_general.h"
+#include "vtlo_symmetry_internal.h"
 #include "vtlo_text_utilities.h"
 #include "vtlo_vector_math.h"
 
@@ -20,27 +21,6 @@ namespace {
 
 using Mat3 = vtlo::Col_Mat3<float>;
 
-Mat3 Product(const Mat3& a, const Mat3& b) {
-    Mat3 c;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            float s = 0.0f;
-            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
-            c(i, j) = s;
-        }
-    return c;
-}
-
-Legacy_Tr Apply(const Mat3& m, const Legacy_Tr& v) {
-    Legacy_Tr w{};
-    for (int i = 1; i <= 3; ++i) {
-        float s = 0.0f;
-        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
-        w[static_cast<std::size_t>(i - 1)] = s;
-    }
-    return w;
-}
-
 Mat3 Real(const Legacy_Rot& r) {
     Mat3 m;
     for (std::size_t k = 0; k < 9; ++k) m.e[k] = static_cast<float>(r.e[k]);
@@ -49,10 +29,10 @@ Mat3 Real(const Legacy_Rot& r) {
 
 // Q (t + R o - o), reduced.
 Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& R, const Legacy_Tr& t, const Legacy_Tr& o) {
-    const Legacy_Tr Ro = Apply(Real(R), o);
+    const Legacy_Tr Ro = Legacy_Mat3_Apply(Real(R), o);
     Legacy_Tr u{};
     for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] + Ro[i] - o[i];
-    return Legacy_Reduce_Mod_Lattice(Apply(Q, u));
+    return Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, u));
 }
 
 }  // namespace
@@ -125,7 +105,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
     const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
     for (int32_t c = 2; c <= nlat_in; ++c) {
-        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
+        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
         if (!null(v)) append(v);
     }
     for (int k = 1; k <= 3; ++k) {
@@ -141,7 +121,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
                 for (int32_t k = 0; k < N && added < N - 1 && !overflow; ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
                     const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(
-                        Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                        Legacy_Mat3_Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
                     if (null(v)) continue;
                     bool same = false;
                     for (int32_t c = 1; c <= count && !same; ++c) {
@@ -172,7 +152,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     kept.push_back(NS_SYM_OPER_TYPE{Real(spg.symop(1).rot), spg.symop(1).tr});
     for (int32_t j = 2; j <= spg.numops; ++j) {
         const SYM_OPER_TYPE& op = spg.symop(j);
-        const Mat3 R = Product(Q, Product(Real(op.rot), P));
+        const Mat3 R = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(Real(op.rot), P));
         bool repeated = false;
         for (const NS_SYM_OPER_TYPE& k : kept) repeated = repeated || Legacy_Equal_Matrix_R(k.rot, R, 3);
         if (repeated) continue;

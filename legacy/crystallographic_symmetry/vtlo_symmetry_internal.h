@@ -1,12 +1,14 @@
 // Shared steps of the symmetry module's own sources (not for its callers):
-// twelfths, the centring patterns, identity tests and the lattice setter
-// with its optional arguments.
+// twelfths, the centring patterns, identity tests, the lattice setter with
+// its optional arguments and the single-precision 3x3 products of the
+// setting changes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "vtlo_colmajor.h"
 #include "vtlo_crystallographic_symmetry.h"
 
 namespace vtlo_legacy {
@@ -39,6 +41,28 @@ inline int32_t Legacy_Clamp_Count(int32_t n, std::size_t a, std::size_t b) {
     if (static_cast<int64_t>(a) < m) m = static_cast<int64_t>(a);
     if (static_cast<int64_t>(b) < m) m = static_cast<int64_t>(b);
     return m > 0 ? static_cast<int32_t>(m) : 0;
+}
+
+// a * b and m * v in single precision, each sum taken in index order.
+inline vtlo::Col_Mat3<float> Legacy_Mat3_Product(const vtlo::Col_Mat3<float>& a, const vtlo::Col_Mat3<float>& b) {
+    vtlo::Col_Mat3<float> c;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            float s = 0.0f;
+            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
+            c(i, j) = s;
+        }
+    return c;
+}
+
+inline Legacy_Tr Legacy_Mat3_Apply(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& v) {
+    Legacy_Tr w{};
+    for (int i = 1; i <= 3; ++i) {
+        float s = 0.0f;
+        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
+        w[static_cast<std::size_t>(i - 1)] = s;
+    }
+    return w;
 }
 
 }  // namespace vtlo_legacy

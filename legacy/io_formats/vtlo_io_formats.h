@@ -214,6 +214,44 @@ void Shelx_Get_Symmetry(const vtlo::Fixed_String_Array& lines, int32_t& first, i
 void Shelx_Get_Title(const vtlo::Fixed_String_Array& lines, int32_t& first, int32_t last, vtlo::Fixed_String& title);
 
 // ---------------------------------------------------------------------------
+// Crystal structures from CIF files
+
+// The atom-site loop of lines(first_line .. last_line) into atom_list (reset
+// first): the header starts after the nearest "loop_" above the line holding
+// "_atom_site_label"; label, type symbol, fract_x/y/z, occupancy (1 when
+// absent), U_iso_or_equiv (or B_iso_or_equiv) columns; a row of fewer
+// words than the named columns ends the loop, a missing word reads blank (0).
+// Rows of the anisotropic loop ("_atom_site_aniso_label" and U_11 .. U_23)
+// go to the first atom of that label not yet anisotropic. Occupancies are
+// divided by the largest (when it is above 0) and the first atom with
+// occupancy 1 is moved to the front. No x, y or z column: " Error reading
+// atoms". first_line is a search cursor; the error state is not cleared.
+void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_line, int32_t last_line,
+                         int32_t& atom_count, ATOM_LIST_TYPE& atom_list);
+// The quoted value of "_symmetry_space_group_name_H-M", else of
+// "_space_group_name_H-M_alt" (its next line when alone on its line), with
+// the setting suffix in normal form ("R -3 :H" -> "R -3", "R -3 R" -> "R
+// -3:R", "F d -3 m Z" -> "F d -3 m", "P n n n :1" -> "P n n n:1"); blank
+// for an unquoted value, "?" or "#". first_line is a search cursor.
+void Find_CIF_Group_Symbol(const vtlo::Fixed_String_Array& lines, int32_t& first_line, int32_t last_line,
+                           vtlo::Fixed_String& symbol);
+// Data block `phase` (1 when absent; blocks open at "data_" lines in any
+// case, counted from the first one that is not "data_global"; at most 249)
+// into cell (frame car_type, "A" when absent), space_group (from the H-M
+// symbol, else the Hall symbol, else the operators) and atom_list with
+// multiplicities, occupancies scaled by mult / multip, B from U for
+// isotropic atoms and betas for anisotropic ones. The error state is not
+// cleared; messages " Phase number out of range: " + phase (below 1 or
+// above 249), " => Too many phases in this file ", " => No Space Group/No
+// Symmetry information in this file ", " Error reading atoms", and the
+// message of the metrics or symmetry module when it refuses the cell or
+// the group (the atoms are then not completed).
+void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                        SPACE_GROUP_TYPE& space_group, ATOM_LIST_TYPE& atom_list,
+                        std::optional<std::string_view> car_type = std::nullopt,
+                        std::optional<int32_t> phase = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Job information of job files
 
 // A closed range of reals.

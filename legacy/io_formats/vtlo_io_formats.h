@@ -252,6 +252,35 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
                         std::optional<int32_t> phase = std::nullopt);
 
 // ---------------------------------------------------------------------------
+// Crystal structures from SHELX instruction files
+
+// The atom lines of lines(first_line .. last_line) into atom_list (reset
+// first), each line cut to 80 characters and known by its word count: 5
+// (label cut to 4, species, x, y, z), 6 (and occupancy), 7 or 8 (and U),
+// 9 (and U11, U22, then U33 U23 U13 U12 on the next line). A line whose
+// first word is an instruction (TITL, CELL, ZERR, LATT, SYMM, SFAC, UNIT,
+// FVAR, L.S., WGHT, FMAP, PATT, TREF, HKLF, END, REM) is never an atom. The
+// species number picks the SFAC name (blank symbol outside the names).
+// Coordinates of 10 or more lose 10; occupancies decode 10 < v < 20 to
+// v - 10 and 10m < |v| < 10m + 10 (m from 2 to fvar_count) to p fv(m), or
+// p (1 - fv(m)) for negative v; a U of -w (0.5 <= w <= 5) rides on the
+// nearest preceding atom that is not a hydrogen.
+void Read_Shelx_Atom_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                           int32_t fvar_count, const std::vector<float>& free_variables,
+                           const vtlo::Fixed_String_Array& species, const LEGACY_CELL_TYPE& cell,
+                           ATOM_LIST_TYPE& atom_list);
+// CELL and ZERR into cell (frame car_type, "A" when absent), LATT and the
+// SYMM lines (with the inversion of a positive LATT and the centring
+// translations of |LATT|) into space_group, SFAC and FVAR, then the atom
+// lines from the last instruction found, completed with multiplicities, B
+// and betas. The error state is not cleared; a cell or group that the
+// metrics or symmetry module refuses (a file without CELL) ends the call
+// with that module's message, the atoms not read.
+void Read_Shelx_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                          SPACE_GROUP_TYPE& space_group, ATOM_LIST_TYPE& atom_list,
+                          std::optional<std::string_view> car_type = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Job information of job files
 
 // A closed range of reals.

@@ -1,12 +1,13 @@
 // Prints the crystal structure that a reader of the older structure-file
 // module makes of a file:
 //   legacy_structure_readers_tool cif <file> [phase]
+//   legacy_structure_readers_tool shx <file>
 //   legacy_structure_readers_tool symbol <file>   "symbol <text>" of the
 //       Hermann-Mauguin symbol found in the whole file, then the structure
 // Lines: "error <0|1> <message>", "cell a b c alpha beta gamma",
 // "cell_su ...", "group <multip> <symbol>", one "op r11 .. r33 t1 t2 t3"
 // per operator (rotation by rows), then one line per atom:
-// "atom label chem sfac x y z x_su y_su z_su occ occ_su mult th_type u_type
+// "atom label chem sfac ("-" for a blank text) x y z x_su y_su z_su occ occ_su mult th_type u_type
 //  biso biso_su ueq u11 u22 u33 u12 u13 u23". Numbers with 9 significant digits.
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ using namespace vtlo_legacy;
 namespace {
 
 std::string T(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
+// A text field of a printed line: "-" when blank.
+std::string W(const vtlo::Fixed_String& s) { return s.Blank() ? std::string("-") : T(s); }
 double D(float v) { return static_cast<double>(v); }
 
 void Print(const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& g, const ATOM_LIST_TYPE& atoms) {
@@ -38,7 +41,7 @@ void Print(const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& g, const ATOM_L
     }
     for (int32_t i = 1; i <= atoms.num_atoms; ++i) {
         const ATOM_TYPE& a = atoms.atoms(i);
-        std::printf("atom %s %s %s", T(a.label).c_str(), T(a.chem_symb).c_str(), T(a.sfac_symb).c_str());
+        std::printf("atom %s %s %s", W(a.label).c_str(), W(a.chem_symb).c_str(), W(a.sfac_symb).c_str());
         for (float v : a.x) std::printf(" %.9g", D(v));
         for (float v : a.x_std) std::printf(" %.9g", D(v));
         std::printf(" %.9g %.9g %d %s %s %.9g %.9g %.9g", D(a.occ), D(a.occ_std), a.mult, T(a.th_type).c_str(),
@@ -73,6 +76,8 @@ int main(int argc, char** argv) {
         std::optional<int32_t> phase;
         if (argc > 3) phase = std::atoi(argv[3]);
         Read_CIF_Structure(lines, file.line_count, cell, group, atoms, std::nullopt, phase);
+    } else if (mode == "shx") {
+        Read_Shelx_Structure(lines, file.line_count, cell, group, atoms);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;

@@ -281,6 +281,31 @@ void Read_Shelx_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_co
                           std::optional<std::string_view> car_type = std::nullopt);
 
 // ---------------------------------------------------------------------------
+// Crystal phases of Meridex control files
+
+// Phase `phase` (1 when absent) of a control file: the number of phases
+// (after "!Nph" in a file with "NPATT ", else the third number of the first
+// data line from line 2 with four numbers), the phase starts (the first
+// line not starting with "!" after each "Data for PHASE"), then within the
+// phase the cell (the data line after a line holding "alpha" and "gamma";
+// frame car_type, the cell builder's default when absent), the group (the
+// text before "<--Space"), the atom count (the first five characters of the
+// data line after "!Nat") and the atom lines after the "!Atom ... Typ"
+// header, each followed by a codes line; an eighth number 2 takes the betas
+// from the line two below. A phase above those of the file reads the last
+// line alone. The error state is not cleared; messages " Phase number out
+// of range: " + phase, " No Phase information was found in this MDX file.
+// Please, check it! ", " Locating Phases failed in this MDX. Please, check
+// it!", " => Problems reading Cell Parameters on MDX file ", " => Problems
+// reading Space group on MDX file ", " => Betas line missing for atom " +
+// label + " on MDX file ", and the message of the metrics or symmetry
+// module when it refuses the cell or the group.
+void Read_MDX_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                    SPACE_GROUP_TYPE& space_group, ATOM_LIST_TYPE& atom_list,
+                    std::optional<std::string_view> car_type = std::nullopt,
+                    std::optional<int32_t> phase = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Job information of job files
 
 // A closed range of reals.

@@ -168,6 +168,71 @@ void legacy_seeds() {
                                                         "TWIN_typ 2\nTWIN_mat 2 0 0 0 1 0 0 0 1\n");
     seed("legacy_twin_law_fuzz", "\1TWIN_typ 1\nTWIN_rot 0 0 1 90\nTWIN_end\n");
 
+    // job files (byte 0: reader and choices, bytes 1-2: first and last line)
+    {
+        const auto job = [&](int reader, int more, int first, int last, const std::string& body) {
+            seed("legacy_job_file_fuzz", std::string{static_cast<char>(reader + 6 * more), static_cast<char>(first),
+                                                     static_cast<char>(last)} + body);
+        };
+        const std::string cells = "Cell 5.43 5.43 5.43 90 90 90\n  CELLS 1 2 3 80 85 95\ncell 1 2 x 90 90 90\n"
+                                  "CELL 5.4321(3) 6.1(12) 7.25(2) 90 95.5 90\n";
+        const std::string atoms = "ATOM Fe1_site2 Fe3+ 0.1 0.2 0.3\natom o1 O2- 0.25(2) 0.5 0.125(13) 0.5(1) 1.0\n"
+                                  "ATOM Mn1 MMN2 0 0.5 0.25 0.4 1 Moment: 3 -4 0\nU_IJ 0.01 0.02 0.03 0.001 0.002 0.003\n"
+                                  "ATOM Fe3 JFE3 0.5 0.5 0 Moment: 1.5(1) 0 0 # a note\nb_ij 0.5 0.6 0.7 0.01 0.02\n"
+                                  "ATOM C2 C 0.1 0.2 ! 0.3\nATOM C4 C\nbeta 0.001 0.002 0.003 0 0 0\n";
+        job(0, 0, 1, 192, cells + atoms);
+        job(1, 1, 1, 192, "title\n! cell 9 9 9 9 9 9\nCELL 4 5 6 90 100 120\nwave 1.5406 1.5444 0.48\nRngsl 0.1 0.6\n"
+                          "Spgr  P 21/c\nsubg C 2\n# trans 2 0 0 0 2 0 0 0 2 0 0 0\nTRANS a-b,a+b,c;1/2,0,1/4\n");
+        job(1, 2, 2, 192, "spgr\nspaceg F d -3 m\nshub P_C 2'\nwave 0.7\nrngsl 0.6\ntrans 0 1 0 -1 0 0 0 0 2 0.5 0 0.25\n");
+        job(2, 0, 1, 192, atoms + atoms);
+        job(2, 0, -3, 5, atoms);
+        job(3, 0, 1, 192, "Title  a small test\n  phase_1  Iron oxide\nCMDL   -fst  run\nUVWXY 0.1 -0.2 0.3 0.004 0.05\n"
+                          "STEP 0.025\nBACKGD 150.5\nPATT_1 XRAY_2THE 1.5406 1.5444 0.5 10 150\n"
+                          "PATT_2 NEUT_TOF 5000 2 1000 9000\npatt_3 neut_2the 1.2 0 0.5 20 10\nPATT_4 XRAY_ENER\n"
+                          "PATT_5 XRAY_2THE 1.54 abc\nPhase_2 Hematite (low T)\ncmdl x\n");
+        job(3, 0, 2, 192, "PATT_1 NEUT_TOF 5000 0 -3000 -4000\nPATT_2 ELEC_2THE 1 2 3 4 5\n");
+        job(4, 1, 1, 192, atoms);
+        job(4, 0, 2, 3, atoms);
+        const std::string two = "cell 9 9 9 90 90 90\n! filler\nPhase_1 first\ncell 4 4 4 90 90 90\nspgr F m -3 m\n"
+                                "ATOM Cu1 Cu 0 0 0\n  PHASE_2 second\ncell 5 6 7 90 100 90\nspgr C 1 2/m 1\n"
+                                "ATOM Na1 Na 0 0.3 0\nATOM Na2 Na 0 0 0.5 0.5 0\nATOM O1 O 0.1 0.2 0.3 0.5 0.7\n"
+                                "ATOM Fe1 Fe 0.2 0 0.1\nU_IJ 0.01 0.02 0.03 0.001 0.002 0.003\nATOM Fe2 Fe 0.3 0 0.2\n"
+                                "b_ij 0.5 0.6 0.7 0.01 0.02 0.03\nATOM Fe3 Fe 0.4 0 0.3\nbeta 0.001 0.002 0.003 0 0 0\n";
+        job(5, 3, 2, 192, two);
+        job(5, 1, 1, 192, two);
+        job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nGEN -x,-y,z\n  gen  x,-y,-z\nsymm x,y,z\nATOM Fe1 Fe 0.1 0.2 0.3\n");
+        job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nsymm x,y,z\nSYMM -x,-y,-z\nATOM Fe1 Fe 0.1 0.2 0.3\nATOM Fe2 Fe 0 0\n");
+    }
+    // CIF, SHELX and MDX files (byte 0: locator and file name, name length,
+    // room of the arrays)
+    {
+        const auto cif = [&](int which, int len, int room, const std::string& body) {
+            seed("legacy_cif_shelx_fuzz", std::string(1, static_cast<char>(which | len << 3 | room << 5)) + body);
+        };
+        const std::string block =
+            "_cell_length_a 5.4321(3)\n_cell_length_b 6.2(12)\n_cell_length_c 7.01(2)\n_cell_angle_alpha 90\n"
+            "_cell_angle_beta 101.5\n_cell_angle_gamma 90\n_chemical_name_common 'iron oxide'\n"
+            "_chemical_formula_sum 'Se Te2.5 Ce K0.5'\n_symmetry_space_group_name_Hall '-P 2ybc'\n"
+            "_diffrn_radiation_wavelength 0.71073(2)\n_cell_formula_units_Z 4\n_diffrn_ambient_pressure 2.5(3)\n"
+            "_diffrn_ambient_temperature 100(1)\n_publ_section_title\n;\nThe title line\n;\nloop_\n"
+            "_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n# comment 'no'\n'-x, -y, -z'\n\n";
+        cif(0, 1, 2, "data_global\n_x 1\ndata_first\n" + block + "data_  second  \n_space_group_name_Hall\n'P 2c -2'\n"
+                                                           "loop_\n_space_group_symop_operation_xyz\nx,y,z\n'x,y,-z'\n");
+        cif(2, 0, 0, "data_a\n" + block);
+        cif(6, 1, 1, "data_a\n_cell_length_a 1\n");
+        const std::string shelx = "TITL Fe2O3 in R-3c, cell from the literature\nREM symmetry x,y,z and a cell 1 2 3 4 5 6 7\n"
+                                  "CELL 0.71073 5.0356 5.0356 13.7489 90 90 120\nZERR 6 0.0002 0.0002 0.0005 0 0 0\n"
+                                  "LATT -3\nSYMM -Y, X-Y, Z\nsymm -x+y, -x, z\nSYMM\nSYMM Y, X, -Z+1/2\nSFAC Fe O\n"
+                                  "UNIT 12 18\nFVAR 0.5 0.25 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\nHKLF 4\n";
+        cif(4, 1, 3, shelx);
+        cif(5, 1, 7, shelx);
+        cif(1, 1, 2, "Title\nNPATT 1\n!Nph\n5\n!Nph\n2 0 1 0\n!\nData for PHASE 1\n! note\nFirst\nx\n! Data for PHASE 2\n"
+                     "Second\ny\n");
+        cif(3, 2, 0, "1 2 3 4 5\n!c\n 9 9 9 9\n3 4 1 0 0\nData for PHASE\nOnly\nz\n");
+        cif(1, 1, 1, "t\n0 0 3 0\nData for PHASE\nA\nData for PHASE\nB\n");
+        cif(7, 1, 1, "t\n0 0 -1 0\nData for PHASE\nA\n");
+    }
+
     const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
     // C -1 in the space group's record layout: the scalars and centring, each
     // operator's rotation and translation then its text, the asymmetric unit

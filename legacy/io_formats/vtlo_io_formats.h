@@ -508,3 +508,6 @@ void Write_CIF_Form(std::string_view filename, int32_t form_kind, std::string_vi
                     const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms);
 
 }  // namespace vtlo_legacy
+
+// Magnetic structures (moment constraints, magnetic groups).
+#include "vtlo_magnetic_formats.h"

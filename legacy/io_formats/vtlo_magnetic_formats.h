@@ -1,5 +1,37 @@
-// Magnetic structures of the older structure-file module: the symmetry
-// constraints of a magnetic moment at a site of a magnetic space group.
+// Magnetic structures of the older structure-file module: magnetic space
+// groups from the magnetic database and the symmetry constraints of a
+// magnetic moment at a site of a magnetic space group.
+//
+// Set_Shubnikov_Group builds a magnetic group from one database entry,
+// named by its sequence number 1..1651 (shub_text read as an integer: blanks
+// skipped, a sign and digits ended by a blank, a comma or the end) or else
+// by its BNS or OG symbol (compared exactly, trailing blanks dropped; the
+// first entry whose BNS or OG symbol matches). The group is reset and the
+// error state cleared on entry. The database (MERIDEX) is read on the first
+// call and kept for later calls; Legacy_Free_Magnetic_DB releases it, and a
+// database that cannot be read fails with the database module's message.
+// The record holds the entry's numbers, symbols and type, the magnetic
+// point group (from the BNS symbol), the parent group (from parent_text:
+// symbol, optional number, transformation from the parent; else from the
+// BNS or, for type 4, the OG number and symbol), the crystal system by
+// number, the lattice and anti-lattice translations, the V positions of the
+// entry's general position followed by their copies shifted by each further
+// lattice translation (multiplicity operators), each with its time reversal
+// (phas +1 or -1; +1 throughout a grey group, whose primed copies the
+// type implies) and its two texts, and the centrosymmetry (centred 2 with
+// -1 at the origin and num_ops V / 2, 0 with -1 elsewhere and centre_coord
+// half its translation, 1 without -1 or with -1'). With mcif_flag true the
+// texts of the first V operators are taken from the magnetic CIF form: its
+// first word in symop_symbol and its second (mx, my, mz) in msymop_symbol.
+// A setting_text that is not blank and, without its trailing blanks, not
+// "a,b,c;0,0,0" hands the record to Setting_Change_MagGroup (to_standard as
+// its inverse flag), whose failure is reported in the symmetry module's
+// error state. keep_db is accepted and does nothing: the tables are kept.
+// Messages: " => The number of the Shubnikov group: " + I4 + " is
+// illegal!", " => The BNS symbol: " + text + " is illegal! ", " =>
+// Inconsistent database entry: " + number (fewer than 3 lattice vectors or a
+// multiplicity below V times the lattice count); a failed call leaves the
+// group reset.
 //
 // Derive_Free_Parameters takes a real n x n matrix that projects onto an
 // allowed subspace and a vector of that subspace. The eigenvectors of
@@ -46,12 +78,19 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "vtlo_arrays.h"
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
+
+void Set_Shubnikov_Group(std::string_view shub_text, std::string_view setting_text,
+                         MAGNETIC_SPACE_GROUP_TYPE& mag_group,
+                         std::optional<std::string_view> parent_text = std::nullopt,
+                         std::optional<bool> mcif_flag = std::nullopt, std::optional<bool> keep_db = std::nullopt,
+                         std::optional<bool> to_standard = std::nullopt);
 
 void Derive_Free_Parameters(int32_t n, vtlo::Vec_View<const float> vector, vtlo::Mat_View<double> matrix,
                             int32_t& count, vtlo::Vec_View<float> multipliers, vtlo::Fixed_String_Array& letters,

@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
+#include "vtlo_atom_typedef.h"
+#include "vtlo_cell_metrics.h"
+#include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
 
 namespace vtlo_legacy::io_formats_detail {
@@ -55,5 +60,16 @@ inline vtlo::Fixed_String& Grown_Element(vtlo::Fixed_String_Array& a, std::size_
     if (a.Size() < i) a.Resize(i);
     return a(i);
 }
+
+// ---- Job-file writers on a caller's unit ----
+// One record; false (and io_formats_error set with " Error writing on unit "
+// and the number) when it cannot be written.
+bool Put_VTL_Line(int32_t unit, std::string_view line);
+// The header lines of Write_VTL (title, comments, cell, group); false after a
+// failed write.
+bool Write_VTL_Header(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                      std::optional<std::string_view> title);
+// The atom block of Write_VTL_Atom_Block; false after a failed write.
+bool Write_VTL_Atoms(const ATOM_LIST_TYPE& atoms, int32_t unit, const LEGACY_CELL_TYPE* cell, bool use_sfacsymb);
 
 }  // namespace vtlo_legacy::io_formats_detail

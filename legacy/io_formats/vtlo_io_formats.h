@@ -28,6 +28,7 @@
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
 #include "vtlo_geometry_calc.h"
+#include "vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 
@@ -390,6 +391,25 @@ void Write_VTL(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYP
 // the other kind. Unit 6 when absent. Write failures as Write_VTL.
 void Write_VTL_Atom_Block(const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt,
                           const LEGACY_CELL_TYPE* cell = nullptr, std::optional<bool> use_sfacsymb = std::nullopt);
+
+// ---- Molecular crystals as job-file lines ----
+// On a caller's unit (6 when absent), write failures as Write_VTL. The free
+// atoms are the atom block above with chem_symb and the crystal's cell;
+// each molecule is an empty line, "MOLEX", the atom count (I3), the name and
+// coord_kind, a comment line, centre and angles (6F11.5) with angle_kind and
+// tls_kind, the codes m_centre and m_angles rounded to the nearest integer
+// (6I10) with " ! Refinemencodes", the atom heading of coord_kind and one
+// line per atom (label in its 20 columns, species, coordinates 3F12.5,
+// conn_refs 3I4, B and occupancy 2F12.5); only atoms every per-atom array
+// holds are written.
+
+// The header lines of Write_VTL, then Write_VTL_Molecular_Block.
+void Write_VTL(int32_t unit, const MOLECULAR_CRYSTAL_TYPE& molcrys,
+               std::optional<std::string_view> title = std::nullopt);
+// The free atoms (nothing when there are none), then the molecule blocks.
+void Write_VTL_Molecular_Block(const MOLECULAR_CRYSTAL_TYPE& molcrys, std::optional<int32_t> unit = std::nullopt);
+// The free atoms alone ("!  No atoms ..." when there are none).
+void Write_VTL_Free_Atom_Block(const MOLECULAR_CRYSTAL_TYPE& molcrys, std::optional<int32_t> unit = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Crystal structures of job files

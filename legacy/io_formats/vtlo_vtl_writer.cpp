@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "io_formats_internal.h"
 #include "vtlo_format.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_text.h"
@@ -11,16 +12,22 @@
 
 namespace vtlo_legacy {
 
-namespace {
+namespace io_formats_detail {
 
-// One record; false (and the module's error state set) when it cannot be
-// written.
-bool Put(int32_t unit, std::string_view line) {
+bool Put_VTL_Line(int32_t unit, std::string_view line) {
     if (vtlo::Write_Line(unit, line).ok()) return true;
     io_formats_error = true;
     io_formats_message = " Error writing on unit " + std::to_string(unit);
     return false;
 }
+
+}  // namespace io_formats_detail
+
+namespace {
+
+using io_formats_detail::Put_VTL_Line;
+
+bool Put(int32_t unit, std::string_view line) { return Put_VTL_Line(unit, line); }
 
 // The value with its s.u. as SetNum_Std writes it into 30 characters.
 std::string Number_Text(float value, float sigma) {
@@ -50,8 +57,11 @@ bool Aniso_Lines(int32_t unit, const ATOM_TYPE& a, const LEGACY_CELL_TYPE* cell)
     return true;
 }
 
-// The atom block; false after a failed write.
-bool Atom_Block(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_TYPE* cell, bool use_sfacsymb) {
+}  // namespace
+
+namespace io_formats_detail {
+
+bool Write_VTL_Atoms(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_TYPE* cell, bool use_sfacsymb) {
     // never past the atoms the list holds
     const int32_t n = atoms.atoms.Allocated() ? std::min(atoms.num_atoms, atoms.atoms.Size()) : 0;
     if (n <= 0) return Put(u, "!  No atoms ...");
@@ -77,27 +87,35 @@ bool Atom_Block(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_TYPE* 
     return true;
 }
 
-}  // namespace
+bool Write_VTL_Header(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
+                      std::optional<std::string_view> title) {
+    if (title && !Put(unit, "TITLE " + std::string(vtlo::Trim_Right(*title)))) return false;
+    if (!Put(unit, "!  Automatically generated VTL file (Write_VTL)")) return false;
+    if (!Put(unit, "!         a               b               c            alpha           beta            gamma"))
+        return false;
+    std::string cell_line = "Cell ";
+    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.cell[k], cell.scell[k]).substr(0, 16);
+    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.ang[k], cell.sang[k]).substr(0, 16);
+    if (!Put(unit, cell_line)) return false;
+    if (!Put(unit, vtlo::Fmt("(a,i3)", "!     Space Group # ", spg.numspg))) return false;
+    return Put(unit, "Spgr  " + spg.spg_symb.Str());
+}
+
+}  // namespace io_formats_detail
+
+using io_formats_detail::Write_VTL_Atoms;
+using io_formats_detail::Write_VTL_Header;
 
 void Write_VTL_Atom_Block(const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit, const LEGACY_CELL_TYPE* cell,
                           std::optional<bool> use_sfacsymb) {
-    (void)Atom_Block(atoms, unit.value_or(6), cell, use_sfacsymb.has_value());
+    (void)Write_VTL_Atoms(atoms, unit.value_or(6), cell, use_sfacsymb.has_value());
 }
 
 void Write_VTL(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms,
                std::optional<std::string_view> title, const vtlo::Fixed_String_Array* info_lines,
                std::optional<bool> use_sfacsymb) {
-    if (title && !Put(unit, "TITLE " + std::string(vtlo::Trim_Right(*title)))) return;
-    if (!Put(unit, "!  Automatically generated VTL file (Write_VTL)")) return;
-    if (!Put(unit, "!         a               b               c            alpha           beta            gamma"))
-        return;
-    std::string cell_line = "Cell ";
-    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.cell[k], cell.scell[k]).substr(0, 16);
-    for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.ang[k], cell.sang[k]).substr(0, 16);
-    if (!Put(unit, cell_line)) return;
-    if (!Put(unit, vtlo::Fmt("(a,i3)", "!     Space Group # ", spg.numspg))) return;
-    if (!Put(unit, "Spgr  " + spg.spg_symb.Str())) return;
-    if (!Atom_Block(atoms, unit, &cell, use_sfacsymb.has_value())) return;
+    if (!Write_VTL_Header(unit, cell, spg, title)) return;
+    if (!Write_VTL_Atoms(atoms, unit, &cell, use_sfacsymb.has_value())) return;
     if (!info_lines) return;
     if (!Put(unit, "!")) return;
     for (std::size_t i = 1; i <= info_lines->Size(); ++i) {

@@ -21,15 +21,9 @@ namespace {
 
 using Mat3 = vtlo::Col_Mat3<float>;
 
-Mat3 Real(const Legacy_Rot& r) {
-    Mat3 m;
-    for (std::size_t k = 0; k < 9; ++k) m.e[k] = static_cast<float>(r.e[k]);
-    return m;
-}
-
 // Q (t + R o - o), reduced.
 Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& R, const Legacy_Tr& t, const Legacy_Tr& o) {
-    const Legacy_Tr Ro = Legacy_Mat3_Apply(Real(R), o);
+    const Legacy_Tr Ro = Legacy_Mat3_Apply(Legacy_Mat3_Real(R), o);
     Legacy_Tr u{};
     for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] + Ro[i] - o[i];
     return Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, u));
@@ -149,10 +143,10 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
 
     // The reduced set, one operator per rotation.
     std::vector<NS_SYM_OPER_TYPE> kept;
-    kept.push_back(NS_SYM_OPER_TYPE{Real(spg.symop(1).rot), spg.symop(1).tr});
+    kept.push_back(NS_SYM_OPER_TYPE{Legacy_Mat3_Real(spg.symop(1).rot), spg.symop(1).tr});
     for (int32_t j = 2; j <= spg.numops; ++j) {
         const SYM_OPER_TYPE& op = spg.symop(j);
-        const Mat3 R = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(Real(op.rot), P));
+        const Mat3 R = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(Legacy_Mat3_Real(op.rot), P));
         bool repeated = false;
         for (const NS_SYM_OPER_TYPE& k : kept) repeated = repeated || Legacy_Equal_Matrix_R(k.rot, R, 3);
         if (repeated) continue;

@@ -24,39 +24,12 @@ namespace {
 
 using Mat3 = vtlo::Col_Mat3<float>;
 
-Mat3 Product(const Mat3& a, const Mat3& b) {
-    Mat3 c;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            float s = 0.0f;
-            for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
-            c(i, j) = s;
-        }
-    return c;
-}
-
-Legacy_Tr Apply(const Mat3& m, const Legacy_Tr& v) {
-    Legacy_Tr w{};
-    for (int i = 1; i <= 3; ++i) {
-        float s = 0.0f;
-        for (int k = 1; k <= 3; ++k) s += m(i, k) * v[static_cast<std::size_t>(k - 1)];
-        w[static_cast<std::size_t>(i - 1)] = s;
-    }
-    return w;
-}
-
-Mat3 Real(const Legacy_Rot& r) {
-    Mat3 m;
-    for (std::size_t k = 0; k < 9; ++k) m.e[k] = static_cast<float>(r.e[k]);
-    return m;
-}
-
 // Q (t - (I - W) o), reduced into [0, 1).
 Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& W, const Legacy_Tr& t, const Legacy_Tr& o) {
-    const Legacy_Tr Wo = Apply(Real(W), o);
+    const Legacy_Tr Wo = Legacy_Mat3_Apply(Legacy_Mat3_Real(W), o);
     Legacy_Tr u{};
     for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] - (o[i] - Wo[i]);
-    return Legacy_Reduce_Mod_Lattice(Apply(Q, u));
+    return Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, u));
 }
 
 struct Window {
@@ -171,7 +144,7 @@ void similar_SG(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const
         const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
         for (int32_t c = 2; c <= nlat_in; ++c) {
             const Legacy_Tr v =
-                Legacy_Reduce_Mod_Lattice(Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
+                Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
             if (counts(v)) append(v);
         }
         for (int k = 1; k <= 3; ++k) {
@@ -187,7 +160,7 @@ void similar_SG(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const
                     for (int32_t k = 0; k < d && !overflow && count < stop; ++k) {
                         if (i == 0 && j == 0 && k == 0) continue;
                         const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(
-                            Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                            Legacy_Mat3_Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
                         if (!counts(v)) continue;
                         bool listed = false;
                         for (int32_t c = 1; c <= count && !listed; ++c) {
@@ -265,7 +238,7 @@ void similar_SG(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const
     vtlo::Fixed_String text(80);
     for (int32_t k = 2; k <= nops; ++k) {
         const SYM_OPER_TYPE& op = spg.symop(k);
-        const Mat3 W = Product(Q, Product(Real(op.rot), P));
+        const Mat3 W = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(Legacy_Mat3_Real(op.rot), P));
         Legacy_Rot Wi{};
         bool unit = true;
         for (std::size_t q = 0; q < 9; ++q) {

@@ -55,6 +55,13 @@ inline vtlo::Col_Mat3<float> Legacy_Mat3_Product(const vtlo::Col_Mat3<float>& a,
     return c;
 }
 
+// An integer rotation as a real matrix.
+inline vtlo::Col_Mat3<float> Legacy_Mat3_Real(const Legacy_Rot& r) {
+    vtlo::Col_Mat3<float> m;
+    for (std::size_t k = 0; k < 9; ++k) m.e[k] = static_cast<float>(r.e[k]);
+    return m;
+}
+
 inline Legacy_Tr Legacy_Mat3_Apply(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& v) {
     Legacy_Tr w{};
     for (int i = 1; i <= 3; ++i) {

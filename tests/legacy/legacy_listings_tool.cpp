@@ -20,18 +20,12 @@
 #include "vtlo_units.h"
 #include "split_text.h"
 
+using vtlo_test::Read_Floats;
 using vtlo_test::Split_Fields;
 
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<float> Reals(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<float> v;
-    for (float x; in >> x;) v.push_back(x);
-    return v;
-}
 
 void Space_Group_Listing(const std::vector<std::string>& f) {
     SPACE_GROUP_TYPE g;
@@ -40,7 +34,7 @@ void Space_Group_Listing(const std::vector<std::string>& f) {
     g.spg_lat = f[4];
     g.lattice_symbol = "x" + f[4];
     g.centred = std::stoi(f[5]);
-    const std::vector<float> c = Reals(f[6]);
+    const std::vector<float> c = Read_Floats(f[6]);
     g.centre_coord = {c[0], c[1], c[2]};
     g.centre = g.centred == 1 ? "Acentric" : "Centric";
     g.numops = std::stoi(f[7]);
@@ -56,7 +50,7 @@ void Space_Group_Listing(const std::vector<std::string>& f) {
     g.num_lat = static_cast<int32_t>(lat.size()) + 1;
     g.lat_tr.Allocate(3, g.num_lat);
     for (std::size_t k = 0; k < lat.size(); ++k) {
-        const std::vector<float> v = Reals(lat[k]);
+        const std::vector<float> v = Read_Floats(lat[k]);
         for (int i = 1; i <= 3; ++i) g.lat_tr(i, static_cast<int32_t>(k) + 2) = v[static_cast<std::size_t>(i - 1)];
     }
     for (int i = 1; i <= 3; ++i) g.asym_unit(i, 2) = 1.0f;
@@ -90,7 +84,7 @@ void Magnetic_Listing(const std::vector<std::string>& f) {
     g.num_lattice = static_cast<int32_t>(lat.size()) + 1;
     g.lattice_trans.Allocate(3, g.num_lattice);
     for (std::size_t k = 0; k < lat.size(); ++k) {
-        const std::vector<float> v = Reals(lat[k]);
+        const std::vector<float> v = Read_Floats(lat[k]);
         for (int i = 1; i <= 3; ++i) g.lattice_trans(i, static_cast<int32_t>(k) + 2) = v[static_cast<std::size_t>(i - 1)];
     }
     g.multiplicity = static_cast<int32_t>(ops.size());
@@ -98,7 +92,7 @@ void Magnetic_Listing(const std::vector<std::string>& f) {
     g.sym_op.Allocate(g.multiplicity);
     g.msym_op.Allocate(g.multiplicity);
     for (int32_t k = 1; k <= g.multiplicity; ++k) {
-        const std::vector<float> v = Reals(ops[static_cast<std::size_t>(k - 1)]);
+        const std::vector<float> v = Read_Floats(ops[static_cast<std::size_t>(k - 1)]);
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) g.sym_op(k).rot(i, j) = static_cast<int32_t>(v[static_cast<std::size_t>((i - 1) * 3 + j - 1)]);
         g.sym_op(k).tr = {v[9], v[10], v[11]};

@@ -18,6 +18,7 @@
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "split_text.h"
 
+using vtlo_test::Read_Floats;
 using vtlo_test::Split_Fields;
 using vtlo_test::Float_Text;
 
@@ -25,16 +26,9 @@ using namespace vtlo_legacy;
 
 namespace {
 
-std::vector<float> Reals(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<float> v;
-    for (float x; in >> x;) v.push_back(x);
-    return v;
-}
-
 void Nonconv(const std::vector<std::string>& f) {
-    const std::vector<float> m = Reals(f[1]);
-    const std::vector<float> o = Reals(f[2]);
+    const std::vector<float> m = Read_Floats(f[1]);
+    const std::vector<float> o = Read_Floats(f[2]);
     vtlo::Col_Mat3<float> mat;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) mat(i, j) = m[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
@@ -46,7 +40,7 @@ void Nonconv(const std::vector<std::string>& f) {
     g.spg_lat = f[7];
     g.lattice_symbol = f[8];
     g.centred = std::stoi(f[9]);
-    const std::vector<float> c = Reals(f[10]);
+    const std::vector<float> c = Read_Floats(f[10]);
     g.centre_coord = {c[0], c[1], c[2]};
     g.numops = std::stoi(f[11]);
     const std::vector<std::string> ops = f[12].empty() ? std::vector<std::string>{} : Split_Fields(f[12], ';');
@@ -61,7 +55,7 @@ void Nonconv(const std::vector<std::string>& f) {
     g.num_lat = static_cast<int32_t>(lat.size()) + 1;
     g.lat_tr.Allocate(3, g.num_lat);
     for (std::size_t k = 0; k < lat.size(); ++k) {
-        const std::vector<float> v = Reals(lat[k]);
+        const std::vector<float> v = Read_Floats(lat[k]);
         for (int i = 1; i <= 3; ++i) g.lat_tr(i, static_cast<int32_t>(k) + 2) = v[static_cast<std::size_t>(i - 1)];
     }
     g.crystalsys = "Cubic";

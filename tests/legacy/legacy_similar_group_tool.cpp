@@ -20,6 +20,7 @@
 #include "vtlo_legacy_symmetry_symbols.h"
 #include "split_text.h"
 
+using vtlo_test::Read_Floats;
 using vtlo_test::Split_Fields;
 using vtlo_test::Float_Text;
 
@@ -27,16 +28,9 @@ using namespace vtlo_legacy;
 
 namespace {
 
-std::vector<float> Reals(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<float> v;
-    for (float x; in >> x;) v.push_back(x);
-    return v;
-}
-
 void Similar(const std::vector<std::string>& f) {
-    const std::vector<float> m = Reals(f[1]);
-    const std::vector<float> o = Reals(f[2]);
+    const std::vector<float> m = Read_Floats(f[1]);
+    const std::vector<float> o = Read_Floats(f[2]);
     if (m.size() != 9 || o.size() != 3) {
         std::cout << "bad request\n";
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,15 @@ inline std::vector<std::string> Split_Fields(std::string_view s, char c) {
         a = b + 1;
     }
     return out;
+}
+
+// The numbers of a text separated by blanks, up to the first that does not
+// read.
+inline std::vector<float> Read_Floats(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<float> v;
+    for (float x; in >> x;) v.push_back(x);
+    return v;
 }
 
 // Nine significant digits: the text reads back as the same float.

@@ -477,6 +477,26 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
                         std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr);
 
 // ---------------------------------------------------------------------------
+// Structure files by kind
+
+// Resets job_info (when given), space_group and atom_list, clears the error
+// state, takes the lines of file_list when its count is not 0 (the lines it
+// holds, when it holds fewer), else reads the file (trailing blanks of the
+// name ignored; a missing or empty file: "The file " + name + " contains
+// nothing") and gives file_list its lines. Every line reaches the reader
+// whole. The first three characters of file_kind in lower case choose the
+// reader: "cif" Read_CIF_Structure, "mdx" Read_MDX_Phase, "shx"
+// Read_Shelx_Structure (no phase), anything else or none the job-file
+// reader Read_VTL_Structure, the only one that fills job_info. cell is not
+// reset; the caller tests io_formats_error.
+void Read_Structure_File_Atom_List(std::string_view file_name, LEGACY_CELL_TYPE& cell, SPACE_GROUP_TYPE& space_group,
+                                   ATOM_LIST_TYPE& atom_list, std::optional<std::string_view> file_kind = std::nullopt,
+                                   std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr,
+                                   FILE_LIST_TYPE* file_list = nullptr,
+                                   std::optional<std::string_view> car_type = std::nullopt);
+
+
+// ---------------------------------------------------------------------------
 // Structures written to files by name: SHELX instruction files and CIF files
 //
 // These writers open the file themselves: the lines go to a new file in the

@@ -1,75 +1,31 @@
-// The fixture of numor_tree.h over the older generation: a folder
-// "<prefix><process id>" of its own holding the data tree (root) and the
-// temporary folder (tmp), the older instrument module pointed at both with
-// the default unpack command and the cycle clock at 2024; PATH, the clock and
-// the folder are put back after each test.
+// The numor-tree fixture (numor_tree_fixture.h) over the older generation:
+// its instrument module pointed at the tree with the default unpack command,
+// its error state cleared before and after each test.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "numor_tree_fixture.h"
 #include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
 
 namespace test_support {
 
-// Writes text to the file p byte for byte, making its folder.
-inline void Put_File(const std::string& p, const std::string& text) {
-    const std::filesystem::path path(p);
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-class Numor_Tree_Test : public testing::Test {
-protected:
-    std::string base, root, tmp, saved_path;
-
-    // Called first by SetUp.
-    void Make_Tree(const std::string& prefix) {
-        namespace fs = std::filesystem;
-        base = (fs::temp_directory_path() / (prefix + std::to_string(::getpid()))).string();
-        fs::remove_all(base);
-        root = base + "/tree/";
-        tmp = base + "/tmp/";
-        fs::create_directories(root);
-        fs::create_directories(tmp);
+struct Legacy_Numor_Library {
+    static void Point(const std::string& root, const std::string& tmp) {
         vtlo_legacy::Legacy_Set_OXN_Directory(root);
         vtlo_legacy::Temp_Directory = tmp;
         vtlo_legacy::Temp_Dir_Exists = true;
         vtlo_legacy::Legacy_Set_Uncompress_Command("");
         vtlo_legacy::Legacy_Set_Cycle_Clock_Year(2024);
         vtlo_legacy::Legacy_Init_Err_Instrm_Data();
-        saved_path = vtlo::Get_Env("PATH").value_or("/usr/bin:/bin");
     }
-    // Called by TearDown.
-    void Drop_Tree() {
-        setenv("PATH", saved_path.c_str(), 1);
+    static void Reset() {
         vtlo_legacy::Legacy_Set_Cycle_Clock_Year(std::nullopt);
         vtlo_legacy::Legacy_Init_Err_Instrm_Data();
-        std::error_code ec;
-        std::filesystem::remove_all(base, ec);
-    }
-    // The plain file compressed by compress(1) into z.
-    void Compress_Into(const std::string& plain, const std::string& z) {
-        std::filesystem::create_directories(std::filesystem::path(z).parent_path());
-        ASSERT_EQ(vtlo::Run_Program({"compress", "-c", plain}, z), 0);
-    }
-    // A 7z of its own first on PATH: a shell script of the given body.
-    void Fake_7z(const std::string& body) {
-        const std::string bin = base + "/bin";
-        std::filesystem::create_directories(bin);
-        const std::string p = bin + "/7z";
-        Put_File(p, "#!/bin/sh\n" + body + "\n");
-        ::chmod(p.c_str(), 0755);
-        setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
     }
 };
+
+using Numor_Tree_Test = Numor_Tree_Fixture<Legacy_Numor_Library>;
 
 }  // namespace test_support

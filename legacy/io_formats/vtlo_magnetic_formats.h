@@ -33,6 +33,46 @@
 // multiplicity below V times the lattice count); a failed call leaves the
 // group reset.
 //
+// Read_Magnetic_Group_Lines reads a magnetic group from lines first_line..
+// last_line (cut to the array) of kind "vtl", "mdx" or "database" (its first
+// 8 characters, left-adjusted, any case); a range holding "transform to
+// standard:" and "<--nonmagnetic" (any case) is read as "database"
+// whatever the kind. The group is reset and initialised first.
+// - vtl: the first line from line 1 on holding "shubnikov" (any case): the
+//   symbol runs from after the keyword to "setting:", "!" or the end of the
+//   line, the setting from after "setting:" to "!" or the end (both without
+//   their surrounding blanks; no "setting:" means the database setting);
+//   Set_Shubnikov_Group builds it (mcif_flag when moment_letters holds
+//   "mx"), to_standard true.
+// - database: "SYMBOL ... Magnetic Space ...", "Transform to standard:"
+//   (the setting up to "<--", else its first word), optional "Parent space
+//   group: ... IT_number: ... <--" and "Transform from Parent: ... <--"
+//   lines giving the parent text; built by Set_Shubnikov_Group.
+// - mdx: "SYMBOL number: BNS ... Magnetic Space" then labelled lines up to
+//   the "N_Clat" header, whose next line holds N, the centring code (0..2),
+//   the centring and anti-centring counts; "Centring vectors" and
+//   "Anti-Centring vectors" headings each followed by their translations;
+//   then N operator lines (after "!" a comment; a line beginning with "!"
+//   skipped) of a label and "x,y,z,t", "x,y,z u,v,w" or "x,y,z mx,my,mz t"
+//   (the form and letters chosen on the first one). The list is expanded:
+//   the N read, their inversion partners (code 2), the centring blocks and
+//   the anti-centring blocks with reversed time, generated translations in
+//   [0, 1). The error state is cleared on entry.
+// Messages: those of Set_Shubnikov_Group; " Error reading the keyword
+// SHUBNIKOV: the keyword is not found! "; " The Magnetic Space Group symbol
+// is not provided in the MDX/VTL file! " (database) or "... in the MDX
+// file! " (mdx); " The transformation to standard is needed even if it is:
+// a,b,c;0,0,0 "; " The number of symmetry operators is not provided in the
+// MDX file! " (no header, no readable count line, N 0); " Wrong operator
+// counts in the MDX file " (N or a count negative, a code above 2, more
+// than a million operators); " 'Centring vectors' line is not provided in
+// the MDX file! ", " 'Anti-Centring vectors' line is not provided in the
+// MDX file! "; " Error reading a centring translation in line: " + line;
+// " Error in Shubnikov operator: " + line (not 2 to 4 words, or a form
+// without its moment part or time reversal); " Error reading the time
+// inversion in line: " + line; " The MDX file gives fewer operators than
+// announced "; " Unknown kind of magnetic group lines: " + kind.
+//
 // Derive_Free_Parameters takes a real n x n matrix that projects onto an
 // allowed subspace and a vector of that subspace. The eigenvectors of
 // eigenvalue 1 (real part within 1e-6 of 1, imaginary part below 1e-6, in
@@ -91,6 +131,10 @@ void Set_Shubnikov_Group(std::string_view shub_text, std::string_view setting_te
                          std::optional<std::string_view> parent_text = std::nullopt,
                          std::optional<bool> mcif_flag = std::nullopt, std::optional<bool> keep_db = std::nullopt,
                          std::optional<bool> to_standard = std::nullopt);
+
+void Read_Magnetic_Group_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
+                               MAGNETIC_SPACE_GROUP_TYPE& mag_group, std::string_view kind,
+                               std::optional<std::string_view> moment_letters = std::nullopt);
 
 void Derive_Free_Parameters(int32_t n, vtlo::Vec_View<const float> vector, vtlo::Mat_View<double> matrix,
                             int32_t& count, vtlo::Vec_View<float> multipliers, vtlo::Fixed_String_Array& letters,

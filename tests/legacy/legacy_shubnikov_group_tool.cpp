@@ -1,7 +1,8 @@
 // Drives Set_Shubnikov_Group. Each line of standard input is a request:
 // shub_text TAB setting TAB parent TAB mcif TAB to_standard, where a parent
 // of "-" is absent, mcif and to_standard "" absent, "0" false, "1" true.
-// "!unset" removes MERIDEX, "!meridex PATH" sets it, "!free" releases the
+// "!lines PATH FIRST LAST KIND [LETTERS]" reads the lines of PATH with
+// Read_Magnetic_Group_Lines instead. "!unset" removes MERIDEX, "!meridex PATH" sets it, "!free" releases the
 // database. Each request writes, tab-separated: "E", the module's flag and
 // message, the symmetry module's flag and message; "H" and the group's
 // scalar fields; an "L" line per lattice translation, an "A" line per
@@ -9,6 +10,8 @@
 // translation, phas, moment matrix row by row, both texts).
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -90,6 +93,33 @@ int main() {
         }
         if (line.rfind("!meridex ", 0) == 0) {
             setenv("MERIDEX", line.substr(9).c_str(), 1);
+            continue;
+        }
+        if (line.rfind("!lines ", 0) == 0) {
+            std::vector<std::string> w;
+            for (std::size_t i = 7, j; i < line.size(); i = j + 1) {
+                j = line.find(' ', i);
+                if (j == std::string::npos) j = line.size();
+                w.push_back(line.substr(i, j - i));
+            }
+            std::ifstream in(w.at(0));
+            std::vector<std::string> text;
+            std::size_t width = 1;
+            for (std::string l; std::getline(in, l);) {
+                text.push_back(l);
+                width = std::max(width, l.size());
+            }
+            vtlo::Fixed_String_Array lines(text.size(), width);
+            for (std::size_t i = 0; i < text.size(); ++i) lines(i + 1) = text[i];
+            MAGNETIC_SPACE_GROUP_TYPE g;
+            const std::string kind = w.size() > 3 ? w[3] : "";
+            if (w.size() > 4) Read_Magnetic_Group_Lines(lines, std::stoi(w[1]), std::stoi(w[2]), g, kind, w[4]);
+            else Read_Magnetic_Group_Lines(lines, std::stoi(w[1]), std::stoi(w[2]), g, kind);
+            Dump(g);
+            continue;
+        }
+        if (line == "!fail") {  // leaves the module's error flag set
+            io_formats_error = true;
             continue;
         }
         if (line == "!free") {

@@ -160,7 +160,9 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
     vtlo::Fixed_String text(std::max<std::size_t>(lines.Element_Length(), 1));
     Legacy_Read_Key_Str(lines, first_line, last, "_atom_site_label", text);
     int32_t start = std::max(first_line, 1);
-    for (int32_t i = start; i >= std::max(entry, 1); --i) {
+    // the search looks upwards from the label's line, never past the array
+    // (an empty array, or a cursor beyond its end when no label was found)
+    for (int32_t i = std::min<int32_t>(start, static_cast<int32_t>(lines.Size())); i >= std::max(entry, 1); --i) {
         if (vtlo::Trim_Right(Left(lines, i)) == "loop_") {
             start = i + 1;
             break;

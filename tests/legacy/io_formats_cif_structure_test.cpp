@@ -187,6 +187,22 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(r.atoms.num_atoms, 0);
         EXPECT_EQ(r.group.multip, 0);
     }
+    {  // an empty file: no atom loop, and no line looked at outside the array
+        const Read r({});
+        EXPECT_TRUE(io_formats_error);
+        EXPECT_EQ(r.Message(), " Error reading atoms");
+        EXPECT_EQ(r.atoms.num_atoms, 0);
+    }
+    {  // the loop reader from a cursor beyond the last line
+        Clear_Format_Error();
+        const auto lines = Lines(Xyz_Loop);
+        int32_t first = 40, n = -1;
+        ATOM_LIST_TYPE atoms;
+        Read_CIF_Atom_Loops(lines, first, 60, n, atoms);
+        EXPECT_TRUE(io_formats_error);
+        EXPECT_EQ(std::string(io_formats_message.Trimmed()), " Error reading atoms");
+        EXPECT_EQ(n, 0);
+    }
 }
 
 TEST(CifStructure, OccupancyAndDisplacementCompletion) {

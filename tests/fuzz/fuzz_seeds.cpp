@@ -233,6 +233,73 @@ void legacy_seeds() {
         cif(7, 1, 1, "t\n0 0 -1 0\nData for PHASE\nA\n");
     }
 
+    // whole structures of CIF, SHELX and control files (byte 0: reader and
+    // choices, byte 1: phase)
+    {
+        const auto structure = [&](int reader, int more, int phase, const std::string& body) {
+            seed("legacy_structure_files_fuzz",
+                 std::string{static_cast<char>(reader + 5 * more), static_cast<char>(phase)} + body);
+        };
+        const std::string cif =
+            "data_global\n_cell_length_a 9.0\n  DATA_first\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+            "_cell_angle_beta 100\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_atom_site_label\n"
+            "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+            "_atom_site_U_iso_or_equiv\n_atom_site_occupancy\nFe1 Fe3+ 0.1(2) 0.2 0.3 0.01 1\nFe2 Fe 0 0 0 0.01 1\n"
+            "O1 O2- 0.3 0.1 0.2 0.02 ?\n# a comment row\nO2 O 0.4 0.1 0.2 0.02 1\nloop_\n_atom_site_aniso_label\n"
+            "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+            "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nO2 0.01 0.02 0.03 0 0.004 0\n"
+            "data_second\n_space_group_name_H-M_alt\n'R -3 :H'\n_cell_length_a 4\nloop_\n_atom_site_label\n"
+            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\nO1 0 0 0 1.0(2)\n"
+            "Cu12 0.5 0.5 0.5 2.0\n";
+        structure(0, 0, 1, cif);
+        structure(0, 3, 2, cif);
+        structure(0, 1, 1, "data_x\n_symmetry_space_group_name_H-M P-1\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
+                           "'-x,-y,-z'\n\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                           "_atom_site_fract_z\n_atom_site_calc_flag\n_atom_site_occupancy\nA1 0.1 0.2 0.3 d 1\n"
+                           "B1 0.4 0.5 0.6 d\n");
+        structure(1, 0, 1, cif);
+        const std::string shelx = "TITL a cell 1 2 3 4 5\nCELL 0.71073 5 6 7 90 100 90\nZERR 4 0.001 0.001 0.001 0 0.01 0\n"
+                                  "LATT -1\nSYMM -X, Y+1/2, -Z\nREM symmetry x,y,z 1\nSFAC C H N O\nUNIT 4 5 6 7\n"
+                                  "L.S. 4 0 0 0\nWGHT 0.1 0.2 0.3 0.4\nFVAR 1.0 0.5 0.5 0.5\nO1 4 0.1 0.2 0.3 11.00000 0.05\n"
+                                  "Fe123 2 0.1 0.2 0.3\nX1 1 10.5 -10.5 0.3 10.5\nC9 1 0.1 0.2 0.3 21 0.01 0.02 =\n"
+                                  "  0.03 0.004 0.005 0.006\nH0 2 0.1 0.1 0.1 -31 -1.2\nC8 1 0.1 0.2 0.3 11 0.01 0.02 =\n"
+                                  "  0.03 0.004 0.005\nH4 2 0.1 0.2 0.5 11 -5.5\nHKLF 4 1 0 0 0\nEND\n";
+        structure(2, 0, 0, shelx);
+        structure(2, 2, 0, "CELL 1 5 6 7 90 90 90\nLATT 5\nSYMM x,-y,z\nSFAC C\nC1 1 0.1 0.2 0.3\n");
+        structure(3, 1, 1, shelx);
+        structure(3, 0, 2, shelx);
+        const std::string codes = "                 0.00     0.00     0.00     0.00      0.00\n";
+        const auto phase = [&](int number, const std::string& nat, const std::string& group, const std::string& atoms,
+                               const std::string& cell) {
+            return "!-------------------------------------------------------------------\n"
+                   "!  Data for PHASE number:   " + std::to_string(number) + "  ==> Current R_Bragg:     3.23\n"
+                   "!-------------------------------------------------------------------\nPhase " +
+                   std::to_string(number) + " name\n!\n"
+                   "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n" + nat +
+                   "   0   0 0.0 0.0 1.0   0   0   0   0   0     123.4     0   5   0\n!\n" + group +
+                   "                 <--Space group symbol\n"
+                   "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n" + atoms +
+                   "!-------> Profile Parameters for Pattern #  1\n"
+                   "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+                   "  1.0 0.0 0.1 0.2 0.3 0.4 0.5 0\n     0.00000     0.000     0.000     0.000     0.000     0.000\n"
+                   "!     a          b         c        alpha      beta       gamma      #Cell Info\n" + cell +
+                   "\n    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
+        };
+        const std::string atoms1 =
+            "Fe1    FE+3   0.00000  0.00000  0.00000  0.50000  0.08333   0   0   0    0  # on the axis\n" + codes +
+            "O1     O2-    0.30000  0.00000  0.25000  0.70000  0.25000   0   0   2    0\n" + codes +
+            "  0.001 0.002 0.003 0.0001 0.0002 0.0003      <-- betas\n" + codes +
+            "C1     C      0.10000  0.20000  0.30000  1.00000  1.00000   0   0   0    0\n" + codes;
+        const std::string phases =
+            phase(1, "   3", "P 63/m m c", atoms1, "   5.0000   5.0000  13.0000  90.0000  90.0000 120.0000   # the cell") +
+            phase(2, "   1", "F d -3 m", "Si1    SI     0.12500  0.12500  0.12500  0.40000  1.00000   0   0   0    0\n" + codes,
+                  "   5.4300   5.4300   5.4300  90.0000  90.0000  90.0000");
+        structure(4, 1, 1, "COMM two phases\n! Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+                           "   0   5   2   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1\n" + phases);
+        structure(4, 3, 2, "COMM two phases, two patterns\nNPATT   2   1   1\n!Nph Dum Ias Nre Cry Opt Aut\n"
+                           "   2   0   0   0   0   0   1\n" + phases);
+    }
+
     const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
     // C -1 in the space group's record layout: the scalars and centring, each
     // operator's rotation and translation then its text, the asymmetric unit

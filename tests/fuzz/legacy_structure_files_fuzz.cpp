@@ -1,0 +1,98 @@
+// The older structure-file module's readers of whole structures on arbitrary
+// lines: byte 0 chooses the reader (its value modulo 5) and, above that, the
+// frame code and whether the phase is given; byte 1 is the phase (a signed
+// number). The rest is the file, held in memory as the module's array of
+// lines.
+//   0  a CIF data block into cell, group and atoms
+//   1  the atom loops and the H-M symbol of a CIF file, from line 1
+//   2  a SHELX instruction file into cell, group and atoms
+//   3  SHELX atom lines with the SFAC names and FVAR values of the file
+//   4  a phase of a control file into cell, group and atoms
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "vtlo_io_formats.h"
+
+using namespace vtlo_legacy;
+
+namespace {
+
+vtlo::Fixed_String_Array Lines_Of(std::string_view text) {
+    FILE_LIST_TYPE list;
+    std::size_t a = 0;
+    while (a < text.size()) {
+        std::size_t b = text.find('\n', a);
+        if (b == std::string_view::npos) b = text.size();
+        std::string_view l = text.substr(a, b - a);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        list.lines.emplace_back(l);
+        a = b + 1;
+    }
+    list.line_count = static_cast<int32_t>(list.lines.size());
+    return File_List_Lines(list);
+}
+
+void Check_Atoms(const ATOM_LIST_TYPE& atoms) {
+    if (atoms.num_atoms < 0 || atoms.num_atoms > atoms.atoms.Size()) __builtin_trap();
+}
+
+const char* const car_types[] = {"A", "BA", "CA", "AC", "BC", "Q"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vtlo_fuzz::Work_Dir();
+    if (size < 2) return 0;
+    const int reader = data[0] % 5;
+    const int more = data[0] / 5;
+    const vtlo::Fixed_String_Array lines = Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2));
+    const int32_t n = static_cast<int32_t>(lines.Size());
+    const std::optional<int32_t> phase =
+        more & 1 ? std::optional<int32_t>(static_cast<int8_t>(data[1])) : std::nullopt;
+    const std::optional<std::string_view> car =
+        more & 2 ? std::optional<std::string_view>(car_types[(more >> 2) % 6]) : std::nullopt;
+    LEGACY_CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Clear_Format_Error();
+    switch (reader) {
+        case 0:
+            Read_CIF_Structure(lines, n, cell, group, atoms, car, phase);
+            break;
+        case 1: {
+            int32_t first = 1, count = -1;
+            Read_CIF_Atom_Loops(lines, first, n, count, atoms);
+            if (count != atoms.num_atoms) __builtin_trap();
+            vtlo::Fixed_String symbol(more & 1 ? 4 : 20);
+            first = 1;
+            Find_CIF_Group_Symbol(lines, first, n, symbol);
+            break;
+        }
+        case 2:
+            Read_Shelx_Structure(lines, n, cell, group, atoms, car);
+            break;
+        case 3: {
+            int32_t first = 1, count = 0;
+            vtlo::Fixed_String_Array species(0, 4);
+            Shelx_Get_Content(lines, first, n, count, species);
+            std::vector<float> fvar;
+            int32_t n_fvar = 0;
+            first = 1;
+            Shelx_Get_Free_Variables(lines, first, n, n_fvar, fvar);
+            Legacy_Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell);
+            // the count of free variables as read, or any other (more than the
+            // values given too)
+            const int32_t given = more & 1 ? n_fvar : static_cast<int32_t>(data[1] % 40);
+            Read_Shelx_Atom_Lines(lines, static_cast<int8_t>(data[1]) % 8, n, given, fvar, species, cell, atoms);
+            break;
+        }
+        case 4:
+            Read_MDX_Phase(lines, n, cell, group, atoms, car, phase);
+            break;
+    }
+    Check_Atoms(atoms);
+    return 0;
+}

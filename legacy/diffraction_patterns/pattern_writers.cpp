@@ -1,7 +1,5 @@
 // The pattern writers: the free-format, INSTRM5 and "XYDATA" layouts, each
 // written completely under a temporary name and then renamed over the target.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "pattern_internal.h"
 #include "pattern_testing.h"
 #include "vtlo_format.h"
+#include "vtlo_platform.h"
 #include "vtlo_text.h"
 #include "vtlo_text_utilities.h"
 #include "vtlo_units.h"
@@ -30,22 +29,7 @@ public:
     explicit Pattern_Output(std::string name) : name_(std::move(name)) {
         fail_ = fail_write;
         fail_write = -1;
-        namespace fs = std::filesystem;
-        const fs::path target(name_);
-        const fs::path dir = target.parent_path();
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100 && tmp_.empty(); ++attempt) {
-            const std::string base = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                                     std::to_string(++counter);
-            const std::string path = (dir.empty() ? fs::path(base) : dir / base).string();
-            const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                tmp_ = path;
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
+        tmp_ = vtlo::Create_Temp_Beside(name_);
         if (tmp_.empty()) return;
         Legacy_Get_Free_Unit(unit_);
         if (unit_ < 0 || !vtlo::Open_Unit(unit_, tmp_, vtlo::Unit_Action::Overwrite).ok()) {

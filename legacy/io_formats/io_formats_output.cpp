@@ -2,14 +2,11 @@
 // only when complete.
 #include "io_formats_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "io_formats_internal.h"
+#include "vtlo_platform.h"
 #include "vtlo_text.h"
 #include "vtlo_units.h"
 
@@ -20,28 +17,13 @@ constexpr int32_t Default_Unit = 61;
 }
 
 Format_Output_File::Format_Output_File(std::string_view filename) : name_(vtlo::Trim_Right(filename)) {
-    namespace fs = std::filesystem;
     int32_t unit = vtlo::Unit_Of_File(name_);
     if (unit > 0 && unit != vtlo::Unit_Stdout) {
         (void)vtlo::Close_Unit(unit);
     } else {
         unit = Default_Unit;
     }
-    const fs::path target(name_);
-    const fs::path dir = target.parent_path();
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100 && tmp_.empty() && !name_.empty(); ++attempt) {
-        const std::string base =
-            "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        const std::string path = (dir.empty() ? fs::path(base) : dir / base).string();
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            tmp_ = path;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
+    tmp_ = vtlo::Create_Temp_Beside(name_);
     if (tmp_.empty()) return;
     if (!vtlo::Open_Unit(unit, tmp_, vtlo::Unit_Action::Overwrite).ok()) {
         Remove();

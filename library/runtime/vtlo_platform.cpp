@@ -108,6 +108,25 @@ bool Make_Directories(std::string_view path) {
     return std::filesystem::is_directory(std::string(p), ec);
 }
 
+std::string Create_Temp_Beside(std::string_view target) {
+    namespace fs = std::filesystem;
+    const fs::path path(std::string{target});
+    const fs::path dir = path.parent_path();
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && !target.empty(); ++attempt) {
+        const std::string base =
+            "." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string name = (dir.empty() ? fs::path(base) : dir / base).string();
+        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    return "";
+}
+
 bool Is_Safe_Basename(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)

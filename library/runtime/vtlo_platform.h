@@ -39,6 +39,12 @@ bool Folder_Exists(std::string_view path);
 // True when the folder exists afterwards; an empty name gives false.
 bool Make_Directories(std::string_view path);
 
+// Creates a new empty file in the folder of `target`, under a hidden name of
+// its own ("." + the target's name + ".tmp" + the process id + "_" + a
+// count; never a name that exists), for a writer that renames it over the
+// target once complete. Returns its path, or "" when no file can be made.
+std::string Create_Temp_Beside(std::string_view target);
+
 // True when the name can be used as it stands as a file name inside a folder:
 // not empty, not "." or "..", no "/", "\" or NUL in it.
 bool Is_Safe_Basename(std::string_view name);

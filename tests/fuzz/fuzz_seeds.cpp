@@ -300,6 +300,14 @@ void legacy_seeds() {
                            "   2   0   0   0   0   0   1\n" + phases);
     }
 
+    // magnetic groups by number or symbol, with settings and parent texts
+    // (byte 0: parent given, magnetic CIF form, direction of the change)
+    for (const std::string& t : {std::string("\0" "1\n\n", 4), std::string("\1Pnma\n\nPnma 62 a,b,c;0,0,0"),
+                                 std::string("\x13P4/mmm\na-b,a+b,c;0,0,0\n"), std::string("\4 1651 \n 2a,b,c;1/2,0,0\n"),
+                                 std::string("\x0dPnma\na,b,c;0,0,0   \n  Pnma  a,b,c;0,0,0"),
+                                 std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4)})
+        seed("legacy_shubnikov_fuzz", t);
+
     const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
     // C -1 in the space group's record layout: the scalars and centring, each
     // operator's rotation and translation then its text, the asymmetric unit

@@ -1,7 +1,14 @@
 """Polvex's powder patterns against pyFAI's integration of the same frames:
 noise-free Debye-Scherrer rings on a vertical-cylinder detector of 640 x 256
 cells, Polvex run as a process on NeXus scans, pyFAI given a cylindrical
-detector of the same cells."""
+detector of the same cells.
+
+pyFAI runs in an interpreter of its own: in a process that has imported
+cctbx.xray or iotbx (as other test modules of a pytest process do), Debian's
+pyFAI gives wrong two-theta values (72 to 87 deg where 14.7 is right)."""
+import pathlib
+import subprocess
+import sys
 import types
 
 import numpy as np
@@ -78,9 +85,33 @@ def peaks(x, y):
     return np.array(out)
 
 
-def test_pyfai_geometry_guard():
+def pyfai_results(tmp_path, task, **inputs):
+    """The arrays of a pyFAI step of this module (`task` "tth" or
+    "integrate"), computed by /usr/bin/python3 running this file."""
+    np.savez(tmp_path / f"{task}_in.npz", **inputs)
+    r = subprocess.run(["/usr/bin/python3", __file__, task, str(tmp_path)], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return np.load(tmp_path / f"{task}_out.npz")
+
+
+def pyfai_step(task, folder):
+    folder = pathlib.Path(folder)
+    inputs = np.load(folder / f"{task}_in.npz")
     ai = integrator()
-    tth = np.degrees(ai.twoThetaArray())
+    if task == "tth":
+        out = {"tth": np.degrees(ai.twoThetaArray())}
+    else:
+        x = inputs["x"]
+        step = x[1] - x[0]
+        res = ai.integrate1d(inputs["img"].T.astype(np.float64), len(x), unit="2th_deg", mask=band_mask(),
+                             radial_range=(x[0] - step / 2, x[-1] + step / 2), correctSolidAngle=False,
+                             polarization_factor=None, method="splitpixel")
+        out = {"radial": res.radial, "intensity": res.intensity}
+    np.savez(folder / f"{task}_out.npz", **out)
+
+
+def test_pyfai_geometry_guard(tmp_path):
+    tth = pyfai_results(tmp_path, "tth")["tth"]
     want = pf.cell_tth(DET, GAMMA).T  # [z][x]
     for j, i in ((0, 0), (0, -1), (-1, 0), (-1, -1), (128, 320), (27, 100)):
         assert abs(tth[j, i] - want[j, i]) < 1e-3, (j, i, tth[j, i], want[j, i])
@@ -97,14 +128,15 @@ def test_patterns_against_pyfai(tmp_path):
     _, x, y, _ = pf.read_xys(tmp_path / "000001.xys")
     step = x[1] - x[0]
 
-    ai = integrator()
-    res = ai.integrate1d(img.T.astype(np.float64), len(x), unit="2th_deg", mask=band_mask(),
-                         radial_range=(x[0] - step / 2, x[-1] + step / 2), correctSolidAngle=False,
-                         polarization_factor=None, method="splitpixel")
-    np.testing.assert_allclose(res.radial, x, atol=1e-3 * step)
-    mine, theirs = peaks(x, y), peaks(res.radial, res.intensity)
+    res = pyfai_results(tmp_path, "integrate", img=img, x=x)
+    radial, intensity = res["radial"], res["intensity"]
+    np.testing.assert_allclose(radial, x, atol=1e-3 * step)
+    mine, theirs = peaks(x, y), peaks(radial, intensity)
     np.testing.assert_allclose(mine[:, 0], theirs[:, 0], atol=0.1 * step)
     np.testing.assert_allclose(mine[:, 1], theirs[:, 1], rtol=0.01)
     np.testing.assert_allclose(mine[:, 0], CENTRES, atol=0.1 * step)
     np.testing.assert_allclose(theirs[:, 0], CENTRES, atol=0.1 * step)
 
+
+if __name__ == "__main__":
+    pyfai_step(sys.argv[1], sys.argv[2])

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geom_calc_internal.h"
 #include "vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
@@ -56,17 +57,7 @@ bool Sphere(int32_t i, bool with_trans, float dmax, const LEGACY_CELL_TYPE& cell
                     for (int32_t t3 = -s.range[2]; t3 <= s.range[2]; ++t3) {
                         const Geom_Vec3 y{xp[0] + static_cast<float>(t1), xp[1] + static_cast<float>(t2),
                                           xp[2] + static_cast<float>(t3)};
-                        bool out = false;
-                        for (std::size_t q = 0; q < 3 && !out; ++q)
-                            if (std::fabs(y[q] - x0[q]) * s.spacing[q] > dmax) out = true;
-                        if (out) continue;
-                        bool seen = false;
-                        for (const auto& w : work)
-                            if (std::fabs(y[0] - w[0]) + std::fabs(y[1] - w[1]) + std::fabs(y[2] - w[2]) <= 0.001f) {
-                                seen = true;
-                                break;
-                            }
-                        if (seen) continue;
+                        if (Geom_Outside_Box(y, x0, s.spacing, dmax) || Geom_Seen_Before(work, y)) continue;
                         const Geom_Vec3 dx{y[0] - x0[0], y[1] - x0[1], y[2] - x0[2]};
                         float sum = 0.0f;
                         for (int r = 1; r <= 3; ++r) {

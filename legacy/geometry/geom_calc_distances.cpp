@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geom_calc_internal.h"
 #include "vtlo_format.h"
 #include "vtlo_geometry_calc.h"
 #include "vtlo_math_general.h"
@@ -86,17 +87,7 @@ bool For_Each_Image(const SPACE_GROUP_TYPE& spg, int32_t nop, const std::array<i
                                           static_cast<float>(t2) + spg.lat_tr(2, v),
                                           static_cast<float>(t3) + spg.lat_tr(3, v)};
                         const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
-                        bool out = false;
-                        for (std::size_t q = 0; q < 3; ++q)
-                            if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
-                        if (out) continue;
-                        bool seen = false;
-                        for (const auto& p : found)
-                            if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <= 0.001f) {
-                                seen = true;
-                                break;
-                            }
-                        if (seen) continue;
+                        if (Geom_Outside_Box(x, x0, bound, dmax) || Geom_Seen_Before(found, x)) continue;
                         const float d = Length(c, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
                         if (d < 0.001f || d > dmax) continue;
                         if (!visit(l, t, x, d)) return false;

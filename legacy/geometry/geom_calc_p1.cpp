@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geom_calc_internal.h"
 #include "vtlo_format.h"
 #include "vtlo_geometry_calc.h"
 #include "vtlo_text_utilities.h"
@@ -79,17 +80,7 @@ void P1_dist(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& s
                                                          spg.lat_tr(3, v) + static_cast<float>(t3)};
                             const std::array<float, 3> x{record.xyz(1, j) + t[0], record.xyz(2, j) + t[1],
                                                          record.xyz(3, j) + t[2]};
-                            bool out = false;
-                            for (std::size_t q = 0; q < 3; ++q)
-                                if (std::fabs(x[q] - xi[q]) * bound[q] > dmax) out = true;
-                            if (out) continue;
-                            bool seen = false;
-                            for (const auto& p : found)
-                                if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <= 0.001f) {
-                                    seen = true;
-                                    break;
-                                }
-                            if (seen) continue;
+                            if (Geom_Outside_Box(x, xi, bound, dmax) || Geom_Seen_Before(found, x)) continue;
                             float s = 0.0f;
                             for (int r = 1; r <= 3; ++r) {
                                 const float w = c(r, 1) * (x[0] - xi[0]) + c(r, 2) * (x[1] - xi[1]) + c(r, 3) * (x[2] - xi[2]);

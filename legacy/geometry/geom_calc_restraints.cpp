@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geom_calc_internal.h"
 #include "vtlo_format.h"
 #include "vtlo_geometry_calc.h"
 #include "vtlo_legacy_symmetry_symbols.h"
@@ -344,18 +345,7 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
                         for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3) {
                             const Geom_Vec3 t{static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
                             const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
-                            bool out = false;
-                            for (std::size_t q = 0; q < 3; ++q)
-                                if (std::fabs(x[q] - x0[q]) * bound[q] > dmax) out = true;
-                            if (out) continue;
-                            bool seen = false;
-                            for (const auto& p : found)
-                                if (std::fabs(p[0] - x[0]) + std::fabs(p[1] - x[1]) + std::fabs(p[2] - x[2]) <=
-                                    0.001f) {
-                                    seen = true;
-                                    break;
-                                }
-                            if (seen) continue;
+                            if (Geom_Outside_Box(x, x0, bound, dmax) || Geom_Seen_Before(found, x)) continue;
                             float d = 0.0f, sig = 0.0f;
                             Distance_With_Sigma(cell, deriv, x0, x, s0, other.x_std, d, sig);
                             if (d < 0.001f || d > dmax) continue;

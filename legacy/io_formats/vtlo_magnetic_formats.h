@@ -121,6 +121,8 @@
 #include <string_view>
 
 #include "vtlo_arrays.h"
+#include "vtlo_atom_typedef.h"
+#include "vtlo_cell_metrics.h"
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
 
@@ -145,5 +147,14 @@ void Derive_Moment_Constraints(const Legacy_Tr& position, Legacy_Tr& moment, con
                                std::optional<std::span<const int32_t>> stabiliser_ops = std::nullopt,
                                std::optional<vtlo::Mat_View<const float>> stabiliser_trans = std::nullopt,
                                std::optional<int32_t> listing = std::nullopt);
+
+// Read_Magnetic_CIF reads a magnetic structure from the magnetic CIF file
+// file_name (trailing blanks ignored) into the cell, the magnetic group and
+// the atom list with moments. The atom list is emptied and the group reset
+// and initialised on entry, the error state cleared; the cell is rebuilt
+// only when the file gives the magnetic cell length a. Failures set
+// io_formats_error and its message; nothing is written to any unit.
+void Read_Magnetic_CIF(std::string_view file_name, LEGACY_CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& mag_group,
+                       ATOM_LIST_TYPE& atom_list);
 
 }  // namespace vtlo_legacy

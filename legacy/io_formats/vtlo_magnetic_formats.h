@@ -113,6 +113,31 @@
 // With a listing unit the derivation is written to it; a write that fails
 // sets io_formats_error with " Error writing on unit " and the number and
 // ends the listing. The error state is not cleared on entry.
+//
+// Complete_MagGroup_From_MCIF completes a group whose multiplicity operators
+// (both texts, sym_op, msym_op) a magnetic CIF listed in full. The operators
+// are sorted by the size of their translation (Legacy_SORT_R's order); the
+// first of rotation I, null translation (component magnitudes adding up to
+// less than 1e-4) and time reversal +1 moves to position 1 as the exact
+// identity, the first -1' at the origin to position 2. Pure translations
+// give lattice_trans (column 1 null, the others as read) and
+// anti_lattice_trans (time-reversed ones); magnetic_type is 1, 3 with any
+// time reversal, 4 with anti-translations and 2 when one of them is null (a
+// grey group). The inversions give centred, centre_text ("Centric (-1 at
+// origin)", "Centric (-1 not at origin)" with centre_coord half the first
+// inversion's translation, "Acentric"). Operators equal to an earlier one up
+// to a centring, an anti-centring or the inversion at the origin leave the
+// reduced set (num_ops, positions 1..num_ops); the list is then rebuilt:
+// the reduced set, its inversion images (-1 at the origin), one block per
+// anti-translation (moment part and time reversal negated), one block per
+// further centring, generated translations in [0, 1), and every text
+// written again ("x,-y,z+1/2" and "mx,-my,mz"). Messages: "The identity
+// operator is not provided in the mCIF file"; " Warning! Multip=" + I4 +
+// " Calculated Multip: " + I4 when the count the group implies differs
+// from multiplicity (the record partly updated); " Wrong number of
+// operators in the magnetic group: " + number when multiplicity is below 1
+// or a list holds fewer entries. The error state is not cleared on entry;
+// it is cleared once the identity is found.
 #pragma once
 
 #include <cstdint>
@@ -156,5 +181,7 @@ void Derive_Moment_Constraints(const Legacy_Tr& position, Legacy_Tr& moment, con
 // io_formats_error and its message; nothing is written to any unit.
 void Read_Magnetic_CIF(std::string_view file_name, LEGACY_CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& mag_group,
                        ATOM_LIST_TYPE& atom_list);
+
+void Complete_MagGroup_From_MCIF(MAGNETIC_SPACE_GROUP_TYPE& group);
 
 }  // namespace vtlo_legacy

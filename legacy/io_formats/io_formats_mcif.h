@@ -53,6 +53,11 @@ struct MCIF_SCAN_STATE {
     std::array<float, 6> cell_sus{};
 };
 
+// The scan of a file's lines (TABs already made blanks): the scalar fields
+// of the group from single items and the rows of the recognised loops into
+// scan (rebuilt). False after a failure (io_formats_error set).
+bool Mcif_Scan(const std::vector<std::string>& lines, MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& mag_group);
+
 // The cell (when the file gave the magnetic cell length a), the operator
 // count check, the operator lists with their centrings, the completion of
 // the group, the irreducible representations and the propagation vectors,

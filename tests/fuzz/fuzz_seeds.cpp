@@ -308,6 +308,37 @@ void legacy_seeds() {
                                  std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4)})
         seed("legacy_shubnikov_fuzz", t);
 
+    // magnetic CIF files: dotted names with operators, centrings, vectors,
+    // irreps, sites, moments, constraints and atom types; the older names
+    // with the four-column centring form
+    seed("legacy_magnetic_cif_fuzz",
+         "data_m\n_space_group_magn.number_BNS 14.79\n_space_group_magn.name_BNS 'P_c 2_1/c'\n"
+         "_parent_space_group.name_H-M \"P 21/c\"\n_parent_space_group.IT_number 14\n"
+         "_magnetic_space_group.standard_setting 'yes'\n_cell_length_a 5.1(2)\n_cell_length_b 6\n"
+         "_cell_length_c 7\n_cell_angle_beta 101.5\nloop_\n_space_group_symop_magn_operation.id\n"
+         "_space_group_symop_magn_operation.xyz\n_space_group_symop_magn_operation.mxmymz\n1 x,y,z,+1 mx,my,mz\n"
+         "2 -x,-y,-z,+1 mx,my,mz\nloop_\n_space_group_symop_magn_centering.id\n"
+         "_space_group_symop_magn_centering.xyz\n1 x,y,z,+1\n2 x,y,z+1/2,-1\n# note\n"
+         "loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\nk1 [0,0,1/2]\n"
+         "loop_\n_irrep_id\n_irrep_dimension\n_small_irrep_dimension\n_irrep_direction_type\n_irrep_action\n"
+         "_irrep_modes_number\nmGM1+ 1 1 (a) primary 1\n\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_adp_type\n"
+         "_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n_atom_site_symmetry_multiplicity\nFe1 Fe3+ 0.25 0 0.5 "
+         "Uiso 0.0100(5) 1 ?\nO1 O 0 0 0 Uiso 0.01 0.5 1\nloop_\n_atom_site_moment.label\n"
+         "_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n_atom_site_moment.crystalaxis_z\n"
+         "_atom_site_moment.spherical_modulus\nFe1 1 0 2(1) 2.2\nloop_\n"
+         "_magnetic_atom_site_moment_symmetry_constraints_label\n"
+         "_atom_site_magnetic_moment_symmetry_constraints_mxmymz\nFe1 mx,0,mz\nloop_\n_atom_type_symbol\n"
+         "_atom_type_symbol_a\n_atom_type_symbol_b\n_atom_type_symbol_c\nFe Fe3+ . .\n");
+    seed("legacy_magnetic_cif_fuzz",
+         "_magnetic_space_group_BNS_number 2.4\n_magnetic_cell_length_a 4.0\nloop_\n"
+         "_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n1 x,y,z,+1\n2 -x,-y,-z,-1\n\n"
+         "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+         "1 x,y,z,+1 mx,my,mz\n2 x+1/2,y,z,-1 -mx,-my,-mz\n\nloop_\n_magnetic_atom_site_label\n"
+         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n\tMn1 0.1 0.2 0.3\n\nloop_\n"
+         "_magnetic_atom_site_moment_label\n_magnetic_atom_site_moment_crystalaxis_mx\n"
+         "_magnetic_atom_site_moment_crystalaxis_my\n_magnetic_atom_site_moment_crystalaxis_mz\nMn1 1 2 3\n");
+
     const fs::path tmp = fs::temp_directory_path() / ("legacy_bin_seed_" + std::to_string(::getpid()) + ".bin");
     // C -1 in the space group's record layout: the scalars and centring, each
     // operator's rotation and translation then its text, the asymmetric unit

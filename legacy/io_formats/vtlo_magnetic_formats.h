@@ -138,6 +138,26 @@
 // operators in the magnetic group: " + number when multiplicity is below 1
 // or a list holds fewer entries. The error state is not cleared on entry;
 // it is cleared once the identity is found.
+//
+// Read_VTL_Magnetic_Structure reads one phase of a job file, lines
+// 1..line_count (within the array): phases as Read_VTL_Structure takes them
+// (" Phase number out of range: " + p for p below 1), the job information
+// when job_info is given, the cell (Read_VTL_Cell), the group text after
+// "spgr", "spaceg" or "shub" (" Problems reading the Space Group
+// symbol/number"): the symbol before a "{", the setting between the "{" and
+// the text's last character, for Set_Shubnikov_Group, whose message ends
+// the read, as does the symmetry module's after a refused setting change;
+// then the ATOM lines with their moments (Read_VTL_Atoms) and, for each
+// atom, mult from the magnetic group, occ = mult / multiplicity when below
+// 1e-5, and u_ij or b_ij values turned into betas (u_type "beta"). mag_group,
+// atom_list and job_info are reset on entry; cell only when its line reads.
+//
+// Read_Magnetic_Structure_File resets the same outputs, clears the error
+// state and takes the lines of file_list when its count is not 0 (the lines
+// it holds, when it holds fewer), else reads the file (a missing or empty
+// file: "The file " + name + " contains nothing") and gives file_list its
+// lines. file_kind "cif" (its first three characters, any case) reads the
+// file with Read_Magnetic_CIF; any other kind, or none, the job-file reader.
 #pragma once
 
 #include <cstdint>
@@ -150,6 +170,7 @@
 #include "vtlo_cell_metrics.h"
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
+#include "vtlo_io_formats.h"
 
 namespace vtlo_legacy {
 
@@ -183,5 +204,17 @@ void Read_Magnetic_CIF(std::string_view file_name, LEGACY_CELL_TYPE& cell, MAGNE
                        ATOM_LIST_TYPE& atom_list);
 
 void Complete_MagGroup_From_MCIF(MAGNETIC_SPACE_GROUP_TYPE& group);
+
+void Read_VTL_Magnetic_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                                 MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list,
+                                 std::optional<std::string_view> car_type = std::nullopt,
+                                 std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr);
+
+void Read_Magnetic_Structure_File(std::string_view file_name, LEGACY_CELL_TYPE& cell,
+                                  MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list,
+                                  std::optional<std::string_view> file_kind = std::nullopt,
+                                  std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr,
+                                  FILE_LIST_TYPE* file_list = nullptr,
+                                  std::optional<std::string_view> car_type = std::nullopt);
 
 }  // namespace vtlo_legacy

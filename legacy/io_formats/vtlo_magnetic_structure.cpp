@@ -1,0 +1,143 @@
+// Magnetic structures from files: the dispatch by file kind and the job-file
+// reader (cell, magnetic group from the database, atoms with moments and
+// their completion against the group and the cell).
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io_formats_internal.h"
+#include "vtlo_io_formats.h"
+#include "vtlo_legacy_space_groups.h"
+#include "vtlo_magnetic_formats.h"
+#include "vtlo_text_utilities.h"
+
+namespace vtlo_legacy {
+
+using io_formats_detail::Set_Format_Error;
+
+namespace {
+
+// The line without its leading blanks, lower-cased.
+std::string Lower_Adjusted(std::string_view line) {
+    const std::size_t b = line.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
+}
+
+bool Starts(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
+
+void Reset_Outputs(MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list, JOB_INFO_TYPE* job_info) {
+    if (job_info) *job_info = JOB_INFO_TYPE{};
+    Legacy_Allocate_Atom_List(0, atom_list);
+    Legacy_Reset_Magnetic_SpaceGroup(mag_group);
+}
+
+}  // namespace
+
+void Read_VTL_Magnetic_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
+                                 MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list,
+                                 std::optional<std::string_view> car_type, std::optional<int32_t> phase,
+                                 JOB_INFO_TYPE* job_info) {
+    Reset_Outputs(mag_group, atom_list, job_info);
+    const int32_t n_lines = std::clamp<int32_t>(line_count, 0, static_cast<int32_t>(lines.Size()));
+
+    // phase k starts on the k-th "phase_" line and ends on the next one
+    std::vector<int32_t> starts;
+    for (int32_t n = 1; n <= n_lines; ++n)
+        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "phase_")) starts.push_back(n);
+    const int32_t p = phase.value_or(1);
+    if (p < 1) {
+        Set_Format_Error(" Phase number out of range: " + std::to_string(p));
+        return;
+    }
+    auto entry = [&](int64_t k) -> int32_t {
+        if (k <= static_cast<int64_t>(starts.size())) return starts[static_cast<std::size_t>(k - 1)];
+        return (k == 1) ? 1 : n_lines;
+    };
+    const int32_t first = entry(p);
+    const int32_t last = entry(static_cast<int64_t>(p) + 1);
+
+    if (job_info) Read_Job_Description(lines, first, last, *job_info);
+
+    Clear_Format_Error();
+    Read_VTL_Cell(lines, first, last, cell, car_type);
+    if (io_formats_error) return;
+
+    // the group text, kept whole; a setting in curly brackets after it
+    vtlo::Fixed_String text = io_formats_detail::Line_Text(lines);
+    Job_Get_Space_Group(lines, first, last, text);
+    if (io_formats_error) return;
+    std::string symbol(text.Trimmed());
+    std::string setting;
+    if (const std::size_t h = symbol.find('{'); h != std::string::npos) {
+        // up to the character before the last: the contents of "{...}"
+        const std::size_t t = symbol.size();
+        if (t >= h + 3) setting = symbol.substr(h + 1, t - h - 2);
+        symbol.resize(h);
+    }
+    Legacy_Clear_Symmetry_Error();
+    Set_Shubnikov_Group(symbol, setting, mag_group);
+    if (io_formats_error) return;
+    if (legacy_symm_error) {
+        // a setting change that the symmetry module refused
+        Set_Format_Error(legacy_symm_error_mess.Trimmed());
+        return;
+    }
+
+    if (first > last) return;
+    int32_t n_atoms = 0;
+    for (int32_t n = first; n <= last; ++n)
+        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
+    if (n_atoms == 0) return;
+    Legacy_Allocate_Atom_List(n_atoms, atom_list);
+    Read_VTL_Atoms(lines, first, last, atom_list);
+    if (io_formats_error) return;
+
+    for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {
+        ATOM_TYPE& a = atom_list.atoms(i);
+        a.mult = Legacy_Get_Multip_Pos_2(a.x, mag_group);
+        if (a.occ < 1.0e-5f && mag_group.multiplicity > 0)
+            a.occ = static_cast<float>(a.mult) / static_cast<float>(mag_group.multiplicity);
+        if (a.th_type.View() == "aniso") {
+            if (a.u_type.View() == "u_ij") a.u = Legacy_Convert_U_Betas(a.u, cell);
+            else if (a.u_type.View() == "b_ij") a.u = Legacy_Convert_B_Betas(a.u, cell);
+            a.u_type = "beta";
+        }
+    }
+}
+
+void Read_Magnetic_Structure_File(std::string_view file_name, LEGACY_CELL_TYPE& cell,
+                                  MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list,
+                                  std::optional<std::string_view> file_kind, std::optional<int32_t> phase,
+                                  JOB_INFO_TYPE* job_info, FILE_LIST_TYPE* file_list,
+                                  std::optional<std::string_view> car_type) {
+    Reset_Outputs(mag_group, atom_list, job_info);
+    Clear_Format_Error();
+
+    // a cached list counts the lines it holds; one holding none reads the file
+    FILE_LIST_TYPE work;
+    if (file_list && file_list->line_count != 0) {
+        const auto held = static_cast<int32_t>(std::min<std::size_t>(file_list->lines.size(), INT32_MAX));
+        const int32_t n = std::clamp<int32_t>(file_list->line_count, 0, held);
+        work.line_count = n;
+        work.lines.assign(file_list->lines.begin(), file_list->lines.begin() + n);
+    }
+    if (work.line_count == 0) {
+        Legacy_Read_File(file_name, work);
+        if (io_formats_error) return;
+        if (file_list) *file_list = work;
+    }
+
+    std::string code(file_kind.value_or("").substr(0, 3));
+    code.resize(3, ' ');
+    code = Legacy_Lower_Case(code);
+    if (code == "cif") {
+        Read_Magnetic_CIF(file_name, cell, mag_group, atom_list);
+        return;
+    }
+    const vtlo::Fixed_String_Array lines = File_List_Lines(work);
+    Read_VTL_Magnetic_Structure(lines, work.line_count, cell, mag_group, atom_list, car_type, phase, job_info);
+}
+
+}  // namespace vtlo_legacy

@@ -307,6 +307,25 @@ void legacy_seeds() {
                                  std::string("\x0dPnma\na,b,c;0,0,0   \n  Pnma  a,b,c;0,0,0"),
                                  std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4)})
         seed("legacy_shubnikov_fuzz", t);
+    // magnetic structures of job files (byte 0 bit 5, bits 6-7 the reader;
+    // byte 1 the phase or count) and operator lists of a magnetic CIF
+    {
+        const std::string job = "TITLE two magnetic phases\nphase_1\ncell 5.5(1) 6.5 7.5 90 90 90\nspgr Pn'ma\n"
+                                "ATOM Mn1 MMN3 0.1 0.25 0.3 0.5 0 Moment: 1 0 2\nATOM O1 O 0.2 0.3 0.4 0.5 0.5\n"
+                                "U_IJ 0.01 0.02 0.03 0 0 0\nphase_2\ncell 4 4 6 90 90 90\n"
+                                "spgr P4/mmm {a-b,a+b,c;0,0,0}\nATOM Fe1 MFE3 0 0 0 0.3 0 Moment: 0 0 3\n";
+        seed("legacy_shubnikov_fuzz", std::string("\x20\0", 2) + job);
+        seed("legacy_shubnikov_fuzz", std::string("\x60\x02") + job);
+        seed("legacy_shubnikov_fuzz", std::string("\xa0\x07") + job);
+        seed("legacy_shubnikov_fuzz", std::string("\x20\0", 2) + "cell 5 5 5 90 90 90\nshub 541\n");
+        seed("legacy_shubnikov_fuzz", std::string("\xe0\0", 2) +
+                                          "x,y,z x,y,z +1\n-x,y+1/2,-z+1/2 -x,y,-z +1\n-x,-y,-z x,y,z +1\n"
+                                          "x,-y+1/2,z+1/2 -x,y,-z +1\nx,y,z+1/2 -x,-y,-z -1\n"
+                                          "-x,y+1/2,-z -x,y,-z -1\n-x,-y,-z+1/2 -x,-y,-z -1\nx,-y+1/2,z x,-y,z -1\n");
+        seed("legacy_shubnikov_fuzz", std::string("\xe0\0", 2) +
+                                          "x,y,z x,y,z -1\nx,y,z x,y,z +1\n-x,-y,-z x,y,z +1\n-x,-y,-z -x,-y,-z -1\n"
+                                          "x+1/2,y+1/2,z x,y,z +1\n");
+    }
 
     // magnetic CIF files: dotted names with operators, centrings, vectors,
     // irreps, sites, moments, constraints and atom types; the older names

@@ -5,11 +5,22 @@
 // true), bits 3-4 the direction of the setting change (absent, false, true).
 // The rest: the group's number or symbol, the setting and the parent text,
 // one to a line.
+// With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
+// from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
+//   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
+//   1  the same with kind "vtl", the phase byte 1 (signed) modulo 5 and
+//      the job information
+//   2  Read_VTL_Magnetic_Structure with line count byte 1 (signed)
+//   3  Complete_MagGroup_From_MCIF on one operator a line: the spatial
+//      text, the moment matrix written in x, y, z, and the time reversal
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_util.h"
 #include "vtlo_io_formats.h"
@@ -25,6 +36,89 @@ std::optional<bool> Flag(int bits) {
     return bits % 3 == 2;
 }
 
+std::vector<std::string> Lines_Of(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t a = 0;
+    while (a < text.size()) {
+        std::size_t b = text.find('\n', a);
+        if (b == std::string_view::npos) b = text.size();
+        out.emplace_back(text.substr(a, b - a));
+        a = b + 1;
+    }
+    return out;
+}
+
+void Check_Group(const MAGNETIC_SPACE_GROUP_TYPE& g) {
+    if (g.num_lattice < 0 || g.num_anti_lattice < 0 || g.multiplicity < 0 || g.num_ops < 0) __builtin_trap();
+    if (g.lattice_trans.Cols() < (g.num_lattice > 0 ? g.num_lattice : 0)) __builtin_trap();
+    if (g.anti_lattice_trans.Cols() < g.num_anti_lattice) __builtin_trap();
+}
+
+void Check_Atoms(const ATOM_LIST_TYPE& atoms) {
+    if (atoms.num_atoms < 0 || atoms.num_atoms > atoms.atoms.Size()) __builtin_trap();
+}
+
+// One operator a line: "x,-y,z+1/2 x,-y,z -1" (spatial part, moment matrix
+// written in x, y, z, time reversal); missing words read as empty texts.
+void Complete_From_Lines(const std::vector<std::string>& lines) {
+    const auto n = static_cast<int32_t>(lines.size());
+    if (n < 1) return;
+    MAGNETIC_SPACE_GROUP_TYPE g;
+    g.multiplicity = n;
+    g.sym_op.Allocate(n);
+    g.msym_op.Allocate(n);
+    g.symop_symbol.Allocate(n);
+    g.msymop_symbol.Allocate(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::string& l = lines[static_cast<std::size_t>(i - 1)];
+        std::string w[3];
+        std::size_t a = 0;
+        for (std::string& word : w) {
+            a = l.find_first_not_of(' ', a);
+            if (a == std::string::npos) break;
+            const std::size_t b = std::min(l.find(' ', a), l.size());
+            word = l.substr(a, b - a);
+            a = b;
+        }
+        Legacy_Read_Xsym(w[0], 1, g.sym_op(i).rot, &g.sym_op(i).tr, false);
+        Legacy_Read_Xsym(w[1], 1, g.msym_op(i).rot, nullptr, false);
+        g.msym_op(i).phas = std::strtof(w[2].c_str(), nullptr);
+        g.symop_symbol(i) = w[0];
+        g.msymop_symbol(i) = w[1];
+    }
+    Complete_MagGroup_From_MCIF(g);
+    Check_Group(g);
+    if (g.multiplicity != n || g.sym_op.Size() != n || g.msym_op.Size() != n || g.symop_symbol.Size() != n ||
+        g.msymop_symbol.Size() != n)
+        __builtin_trap();
+    if (!io_formats_error && (g.num_ops < 1 || g.num_ops > n)) __builtin_trap();
+}
+
+void Read_Structure(int mode, int8_t byte1, std::string_view text) {
+    FILE_LIST_TYPE list;
+    for (std::string& l : Lines_Of(text)) list.lines.push_back(std::move(l));
+    list.line_count = static_cast<int32_t>(list.lines.size());
+    if (mode == 3) {
+        Complete_From_Lines(list.lines);
+        return;
+    }
+    if (list.line_count == 0) return;  // the file would be read by its name
+    LEGACY_CELL_TYPE cell;
+    MAGNETIC_SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    JOB_INFO_TYPE job;
+    if (mode == 0) {
+        Read_Magnetic_Structure_File("fuzz.vtl", cell, group, atoms, std::nullopt, std::nullopt, nullptr, &list);
+    } else if (mode == 1) {
+        Read_Magnetic_Structure_File("fuzz.vtl", cell, group, atoms, "vtl", byte1 % 5, &job, &list, "BA");
+    } else {
+        const vtlo::Fixed_String_Array lines = File_List_Lines(list);
+        Read_VTL_Magnetic_Structure(lines, byte1, cell, group, atoms, std::nullopt, std::nullopt, &job);
+    }
+    Check_Group(group);
+    Check_Atoms(atoms);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     if (size < 1) return 0;
+    if (data[0] & 0x20) {
+        if (size < 2) return 0;
+        Read_Structure(data[0] >> 6, static_cast<int8_t>(data[1]), vtlo_fuzz::As_Text(data + 2, size - 2));
+        return 0;
+    }
     std::string_view rest = vtlo_fuzz::As_Text(data + 1, size - 1);
     std::string_view texts[3];
     for (auto& t : texts) {

@@ -132,3 +132,95 @@ def test_propagation_vectors_and_irreps(tool):
     assert g[0]["kvec"] == [("k1", (0.0, 0.5, 0.0)), ("k2", (0.333333, 0.333333, 0.0)), ("k3", (0.5, 0.0, 0.0))]
     assert g[1]["kvec"] == [("k1", (0.0, 0.0, 0.5)), ("k2", (0.5, -0.5, 0.0))]
     assert g[0]["num_kvec"] == 3 and g[1]["num_kvec"] == 2
+
+
+def loop(names, rows):
+    return "\n".join(["loop_", *names, *rows, ""])
+
+
+CELL = "\n".join(["_cell_length_a 5.0", "_cell_length_b 5.0", "_cell_length_c 7.5",
+                  "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90", ""])
+ATOMS = loop(["_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+              "_atom_site_fract_z"], ["Fe1 Fe 0.1 0.2 0.3"])
+
+
+def mcif(op_names, op_rows, cent_names=(), cent_rows=(), extra=""):
+    text = "data_test\n" + CELL + loop(op_names, op_rows) + "\n"
+    if cent_names:
+        text += loop(cent_names, cent_rows) + "\n"
+    return text + extra + "\n" + ATOMS
+
+
+DOT_OPS = ["_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz"]
+DOT_CENT = ["_space_group_symop_magn_centering.id", "_space_group_symop_magn_centering.xyz"]
+UND_OPS = ["_space_group_symop.magn_id", "_space_group_symop.magn_operation_xyz",
+           "_space_group_symop.magn_operation_mxmymz"]
+UND_CENT = ["_space_group_symop.magn_centering_id", "_space_group_symop.magn_centering_xyz",
+            "_space_group_symop.magn_centering_mxmymz"]
+OLD_OPS = ["_magnetic_space_group_symop_id", "_magnetic_space_group_symop_operation_xyz",
+           "_magnetic_space_group_symop_operation_mxmymz", "_magnetic_space_group_symop_operation_timereversal"]
+OLD_CENT = ["_space_group_symop.magn_centering_id", "_space_group_symop.magn_centering_xyz"]
+
+
+@pytest.mark.parametrize("generation", ["dotted", "underscored", "four"])
+def test_spglib_groups_read_from_magnetic_cif_files(tool, tmp_path, generation):
+    requests = []
+    for uni in SAMPLE[::3]:
+        ops = spglib_ops(uni)
+        if generation == "dotted":
+            op_rows, cent_rows = rows_of(ops, "plain", seed=uni)
+            text = mcif(DOT_OPS, op_rows, DOT_CENT, cent_rows)
+        elif generation == "underscored":
+            op_rows, cent_rows = rows_of(ops, "moments", seed=uni)
+            text = mcif(UND_OPS, op_rows, UND_CENT, cent_rows)
+        else:
+            # old files: all operators in four columns; a centring loop
+            # without its moment line (only the identity) selects the form
+            op_rows, _ = rows_of(ops, "four", seed=uni)
+            text = mcif(OLD_OPS, op_rows, OLD_CENT, ["1 x,y,z,+1"])
+        path = tmp_path / f"g{uni}.mcif"
+        path.write_text(text)
+        requests.append([f"CIF\t{path}"])
+    for uni, g in zip(SAMPLE[::3], run(tool, requests)):
+        assert not g["error"], (uni, g["message"])
+        theirs = spglib_ops(uni)
+        ours = [(o["rot"], t24(o["tr"]), int(round(o["phas"]))) for o in g["ops"]]
+        assert len(ours) == len(theirs) and set(ours) == set(theirs), uni
+        assert g["type"] == spglib.get_magnetic_spacegroup_type(uni)["type"], uni
+
+
+def test_magnetic_cif_operators_vectors_and_failures(tool, tmp_path):
+    two = ["1 x,y,z,+1", "2 -x,-y,-z,+1"]
+    kvec_old = loop(["_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kx",
+                     "_magnetic_propagation_vector_ky", "_magnetic_propagation_vector_kz"],
+                    ["k1 0 0 1/2", "k2  1/2  0  0"])
+    kvec_new = loop(["_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz"],
+                    ["k1 [0,0,1/2]"])
+    files = {
+        "centring": mcif(DOT_OPS, two, DOT_CENT, ["1 x,y,z,+1", "2 x+1/2,y+1/2,z,-1"], kvec_old),
+        "identity_centring": mcif(DOT_OPS, two, DOT_CENT, ["1 x,y,z,+1"], kvec_new),
+        "no_time_inversion": mcif(DOT_OPS, ["1 x,y,z"]),
+        "no_operators": "data_x\n" + CELL + ATOMS,
+        "no_identity": mcif(DOT_OPS, ["1 -x,-y,-z,+1"]),
+        "refused_cell": mcif(DOT_OPS, two).replace("_cell_length_b 5.0", "_cell_length_b 0"),
+    }
+    paths = {}
+    for name, text in files.items():
+        paths[name] = tmp_path / f"{name}.mcif"
+        paths[name].write_text(text)
+    got = dict(zip(files, run(tool, [[f"CIF\t{p}"] for p in paths.values()])))
+    g = got["centring"]
+    assert not g["error"], g["message"]
+    assert g["multiplicity"] == 4 and g["type"] == 4 and g["num_alat"] == 1
+    assert {(o["rot"], t24(o["tr"]), int(o["phas"])) for o in g["ops"]} == {
+        (ID, (0, 0, 0), 1), (tuple(-v for v in ID), (0, 0, 0), 1),
+        (ID, (12, 12, 0), -1), (tuple(-v for v in ID), (12, 12, 0), -1)}
+    assert g["kvec"] == [("k1", (0.0, 0.0, 0.5)), ("k2", (0.5, 0.0, 0.0))]
+    g = got["identity_centring"]
+    assert not g["error"] and g["multiplicity"] == 2 and g["kvec"] == [("k1", (0.0, 0.0, 0.5))]
+    assert got["no_time_inversion"]["message"] == " Error reading the time inversion in line: 1 x,y,z"
+    assert got["no_operators"]["message"] == \
+        " No symmetry operators have been provided in the MCIF file " + str(paths["no_operators"])
+    assert got["no_identity"]["message"] == "The identity operator is not provided in the mCIF file"
+    assert got["refused_cell"]["error"] and got["refused_cell"]["message"] == " Bad cell parameters"
+    assert got["refused_cell"]["ops"] == []

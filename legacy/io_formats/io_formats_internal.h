@@ -1,6 +1,7 @@
 // Helpers shared by the item readers of the older structure-file module.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);
 // found the key: it moved, or the line it began with holds the key.
 bool Key_Found(const vtlo::Fixed_String_Array& lines, int32_t before, int32_t after, int32_t last,
                std::string_view key);
+
+// First and last line of phase p (at least 1) of a job file's lines
+// 1..n_lines: phase k runs from the k-th line whose text, after its leading
+// blanks, begins with "phase_" in any case to the next such line, both
+// included, the last phase to line n_lines; without such lines phase 1 is
+// lines 1..n_lines, and a phase beyond those found is line n_lines alone.
+std::array<int32_t, 2> Job_Phase_Range(const vtlo::Fixed_String_Array& lines, int32_t n_lines, int64_t p);
 
 // Element i of a growable array of texts, grown with blank elements first.
 inline vtlo::Fixed_String& Grown_Element(vtlo::Fixed_String_Array& a, std::size_t i) {

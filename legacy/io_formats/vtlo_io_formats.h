@@ -476,6 +476,31 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
                         std::optional<std::string_view> car_type = std::nullopt,
                         std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr);
 
+// The molecules of phase p (1 when absent; phases as Read_VTL_Structure
+// cuts them) into mol_crystal. Every line of the range that is neither
+// blank nor a "!" comment and holds "MOLE" anywhere (any case) counts as
+// one molecule; none: nothing changes, not even the error state. Otherwise
+// molecules is replaced by that many default molecules, and each is read in
+// turn by Legacy_Read_Molecule from where the last one ended; the molecule
+// module's error state is copied into io_formats_error and its message
+// after each block, and a failed block ends the read with mol_count cut to
+// the molecules before it. Molecules for which no block is left keep their
+// default. An "XYZ_FRAME" line (after leading blanks, any case) that follows
+// a block before the next line beginning with "MOLE" places that molecule
+// by its nine numbers, the points P1, P2, P3 (fractional): centre P3,
+// angles (degrees) of the frame with z from P3 towards P1 and y along z x
+// (P2 - P3), the differences made Cartesian by the cell's Cr_Orth_cel
+// (Legacy_Angles_From_Matrix); euler_matrix of angle_kind and the angles;
+// euler_set and in_crystal set. A frame line whose numbers do not read, or
+// whose points coincide or lie on one line, leaves the molecule as its block
+// gave it. Lines are kept whole. A phase below 1: " Phase number out of
+// range: " + p, nothing read. Only mol_count and molecules change.
+void Read_VTL_Molecules_In_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count,
+                                 MOLECULAR_CRYSTAL_TYPE& mol_crystal, std::optional<int32_t> phase = std::nullopt);
+// The same for phase 1.
+void Read_VTL_Molecules_First_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count,
+                                    MOLECULAR_CRYSTAL_TYPE& mol_crystal);
+
 // ---------------------------------------------------------------------------
 // Structure files by kind
 
@@ -494,6 +519,19 @@ void Read_Structure_File_Atom_List(std::string_view file_name, LEGACY_CELL_TYPE&
                                    std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr,
                                    FILE_LIST_TYPE* file_list = nullptr,
                                    std::optional<std::string_view> car_type = std::nullopt);
+
+// The same dispatch into a molecular crystal (reset first; lines read as
+// above): the reader fills the crystal's cell and space group and a list of
+// its own. For a job file, and only when its reader succeeded, the
+// molecules of the phase follow (Read_VTL_Molecules_In_Phase with phase,
+// Read_VTL_Molecules_First_Phase without). When everything succeeded the
+// atoms become the free atoms and, with cell lengths all above 0, every
+// molecule is marked in_crystal.
+void Read_Structure_File_Mol_Crystal(std::string_view file_name, MOLECULAR_CRYSTAL_TYPE& mol_crystal,
+                                     std::optional<std::string_view> file_kind = std::nullopt,
+                                     std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr,
+                                     FILE_LIST_TYPE* file_list = nullptr,
+                                     std::optional<std::string_view> car_type = std::nullopt);
 
 
 // ---------------------------------------------------------------------------

@@ -50,10 +50,32 @@ bool Sound_Frame(const Geom_Mat3& r) {
     return s <= 5.0e-5f;
 }
 
+// Whether the points span a plane: P1 and P2 apart from P3 and the angle
+// between their directions from it, in the cell's Cartesian frame, not
+// within rounding of 0 or 180 degrees (its sine above 1e-5), so that a line
+// of points written in decimals is taken for the line it is.
+bool Spans_Plane(const std::array<Geom_Vec3, 3>& pts, const LEGACY_CELL_TYPE& cell) {
+    std::array<std::array<double, 3>, 2> u{};
+    for (std::size_t k = 0; k < 2; ++k)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                u[k][static_cast<std::size_t>(i - 1)] +=
+                    static_cast<double>(cell.Cr_Orth_cel(i, j)) *
+                    (static_cast<double>(pts[k][static_cast<std::size_t>(j - 1)]) -
+                     static_cast<double>(pts[2][static_cast<std::size_t>(j - 1)]));
+    const auto& [a, b] = u;
+    const std::array<double, 3> n{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const auto norm = [](const std::array<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    const double la = norm(a), lb = norm(b), ln = norm(n);
+    return std::isfinite(la) && std::isfinite(lb) && std::isfinite(ln) && la > 0 && lb > 0 && ln > 1.0e-5 * la * lb;
+}
+
 // Places the molecule by its frame points: origin P3, z from P3 towards P1,
 // y along z x (P2 - P3), x = y x z, the differences made Cartesian by the
-// cell's Cr_Orth_cel. Points that fix no frame leave the molecule as it is.
+// cell's Cr_Orth_cel. Points that fix no frame (coincident or on one line,
+// or a cell without its matrix) leave the molecule as it is.
 void Place_Molecule(MOLECULE_TYPE& m, const std::array<Geom_Vec3, 3>& pts, const LEGACY_CELL_TYPE& cell) {
+    if (!Spans_Plane(pts, cell)) return;
     float phi = 0.0f, theta = 0.0f, chi = 0.0f;
     Geom_Mat3 frame;
     // the geometry module reports a refused frame on its own state, which the

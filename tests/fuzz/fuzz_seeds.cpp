@@ -238,7 +238,7 @@ void legacy_seeds() {
     {
         const auto structure = [&](int reader, int more, int phase, const std::string& body) {
             seed("legacy_structure_files_fuzz",
-                 std::string{static_cast<char>(reader + 5 * more), static_cast<char>(phase)} + body);
+                 std::string{static_cast<char>(reader + 6 * more), static_cast<char>(phase)} + body);
         };
         const std::string cif =
             "data_global\n_cell_length_a 9.0\n  DATA_first\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
@@ -298,6 +298,20 @@ void legacy_seeds() {
                            "   0   5   2   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1\n" + phases);
         structure(4, 3, 2, "COMM two phases, two patterns\nNPATT   2   1   1\n!Nph Dum Ias Nre Cry Opt Aut\n"
                            "   2   0   0   0   0   0   1\n" + phases);
+        // molecular crystals (reader 5; kind code: more >> 2 of 0 none, 1 vtl, 2 cif)
+        const std::string mols =
+            "TITLE a MOLECULE title\ncell 6 7 8 90 95 90\nspgr P 1 21/c 1\nATOM Fe1 Fe 0.1 0.2 0.3 0.5\n"
+            "MOLE 3 water C\nO1 O 0 0 0\nH1 H 0.96 0 0\nH2 H -0.24 0.93 0\n  xyz_frame 0.1 0.2 0.5, 0.3 0.2 0.3, 0.1 0.2 0.3\n"
+            "! MOLE comment\nMOLEX 2 pair z\n0.5 0.5 0.5 10 20 30 Euler TLS\n0 0 0 0 0 0\n"
+            "0.01 0.01 0.01 0 0 0\n0 0 0 0 0 0\n0.001 0.001 0.001 0 0 0\n0 0 0 0 0 0\n"
+            "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\nC1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\n"
+            "XYZ_FRAME 0 0 1 0 0 2 0 0 0\nXYZ_FRAME 0 0 1 1 0 0 0 0 0\n";
+        structure(5, 0, 1, mols);
+        structure(5, 5, 1, "phase_1 one\n" + mols + "PHASE_2 two\ncell 4 4 4 90 90 90\nspgr P m -3 m\n"
+                           "MOLE 1 m F\nC1 C 0.5 0.5 0.5\nXYZ_FRAME 0 0 1 1 0 0 0 0 0\n");
+        structure(5, 7, 2, "phase_1 one\n" + mols + "PHASE_2 two\ncell 4 4 4 90 90 90\nspgr P m -3 m\n");
+        structure(5, 2, 1, "cell 6 0 8 90 90 90\nspgr P 1\nMOLE 1 m F\nC1 C 0 0 0\nMOLE 1 n Q\nC1 C 0 0 0\n");
+        structure(5, 8, 1, cif);
     }
 
     // magnetic groups by number or symbol, with settings and parent texts

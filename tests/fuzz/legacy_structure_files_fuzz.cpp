@@ -1,5 +1,5 @@
 // The older structure-file module's readers of whole structures on arbitrary
-// lines: byte 0 chooses the reader (its value modulo 5) and, above that, the
+// lines: byte 0 chooses the reader (its value modulo 6) and, above that, the
 // frame code and whether the phase is given; byte 1 is the phase (a signed
 // number). The rest is the file, held in memory as the module's array of
 // lines.
@@ -8,6 +8,10 @@
 //   2  a SHELX instruction file into cell, group and atoms
 //   3  SHELX atom lines with the SFAC names and FVAR values of the file
 //   4  a phase of a control file into cell, group and atoms
+//   5  the file as the caller's lines through the dispatch into a molecular
+//      crystal (the kind code from the bits above the frame choice: none,
+//      "vtl", "cif", "shx", "mdx"), then the molecules of the phase into a
+//      crystal of a monoclinic cell, or of no cell when the frame is given
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +43,24 @@ void Check_Atoms(const ATOM_LIST_TYPE& atoms) {
     if (atoms.num_atoms < 0 || atoms.num_atoms > atoms.atoms.Size()) __builtin_trap();
 }
 
+void Check_Crystal(const MOLECULAR_CRYSTAL_TYPE& c) {
+    if (c.free_count < 0 || c.free_count > c.free_atoms.Size()) __builtin_trap();
+    if (c.mol_count < 0 || c.mol_count > c.molecules.Size()) __builtin_trap();
+    for (int32_t j = 1; j <= c.mol_count; ++j) {
+        const MOLECULE_TYPE& m = c.molecules(j);
+        if (m.euler_set && !m.in_crystal) __builtin_trap();
+        if (m.natoms < 0 || (m.natoms > 0 && m.coord.Cols() < m.natoms)) __builtin_trap();
+    }
+}
+
+std::vector<std::string> Texts_Of(const vtlo::Fixed_String_Array& lines) {
+    std::vector<std::string> t;
+    for (const vtlo::Fixed_String& l : lines) t.emplace_back(l.Trimmed());
+    return t;
+}
+
+const char* const kind_codes[] = {"vtl", "cif", "shx", "mdx"};
+
 const char* const car_types[] = {"A", "BA", "CA", "AC", "BC", "Q"};
 
 }  // namespace
@@ -46,8 +68,8 @@ const char* const car_types[] = {"A", "BA", "CA", "AC", "BC", "Q"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vtlo_fuzz::Work_Dir();
     if (size < 2) return 0;
-    const int reader = data[0] % 5;
-    const int more = data[0] / 5;
+    const int reader = data[0] % 6;
+    const int more = data[0] / 6;
     const vtlo::Fixed_String_Array lines = Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2));
     const int32_t n = static_cast<int32_t>(lines.Size());
     const std::optional<int32_t> phase =
@@ -92,6 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
             Read_MDX_Phase(lines, n, cell, group, atoms, car, phase);
             break;
+        case 5: {
+            FILE_LIST_TYPE list;
+            list.lines = Texts_Of(lines);
+            list.line_count = n;
+            const int k = (more >> 2) % 5;
+            const std::optional<std::string_view> kind =
+                k == 0 ? std::nullopt : std::optional<std::string_view>(kind_codes[k - 1]);
+            MOLECULAR_CRYSTAL_TYPE c;
+            JOB_INFO_TYPE info;
+            Read_Structure_File_Mol_Crystal("", c, kind, phase, &info, n > 0 ? &list : nullptr, car);
+            Check_Crystal(c);
+            MOLECULAR_CRYSTAL_TYPE m;
+            if (!(more & 2)) Legacy_Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, m.cell);
+            Clear_Format_Error();
+            Read_VTL_Molecules_In_Phase(lines, n, m, phase);
+            Check_Crystal(m);
+            break;
+        }
     }
     Check_Atoms(atoms);
     return 0;

@@ -203,10 +203,13 @@ TEST(VtlMolecules, FrameLines) {
         {"eight numbers", Join({Block("m"), {"XYZ_FRAME 0 0 1 1 0 0 0 0"}}), false},
         {"a word", Join({Block("m"), {"XYZ_FRAME 0 0 1 1 0 0 0 0 x"}}), false},
         {"no blank after the keyword", Join({Block("m"), {"XYZ_FRAME0 0 1 1 0 0 0 0 0"}}), true},
+        {"P2 a thousandth off the z axis", Join({Block("m"), {"XYZ_FRAME 0 0 1  0.001 0 1  0 0 0"}}), true},
         // points that fix no frame
         {"P1 on P3", Join({Block("m"), {"XYZ_FRAME 0 0 0  1 0 0  0 0 0"}}), false},
         {"P2 on P3", Join({Block("m"), {"XYZ_FRAME 0 0 1  0 0 0  0 0 0"}}), false},
         {"collinear", Join({Block("m"), {"XYZ_FRAME 0 0 1  0 0 2  0 0 0"}}), false},
+        {"collinear in decimals", Join({Block("m"), {"XYZ_FRAME 0.4 0.1 0.5  0.7 0.0 0.7  0.1 0.2 0.3"}}), false},
+        {"within rounding of a line", Join({Block("m"), {"XYZ_FRAME 0 0 1  0.000004 0 1  0 0 0"}}), false},
         {"all one point", Join({Block("m"), {"XYZ_FRAME .5 .5 .5 .5 .5 .5 .5 .5 .5"}}), false},
         {"not a number", Join({Block("m"), {"XYZ_FRAME 0 0 NaN 1 0 0 0 0 0"}}), false},
     };

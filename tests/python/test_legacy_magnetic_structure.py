@@ -245,3 +245,56 @@ def test_failures(tmp_path, meridex):
                                        "ATOM Fe1 MFE3 0 0 0\n")
     (late,) = run([("late.vtl",)], meridex, tmp_path)
     assert not late["error"] and list(late["atoms"]) == ["Fe1"] and late["atoms"]["Fe1"]["mult"] == 4
+
+
+MCIF = """\
+data_
+_space_group_magn.number_BNS 2.6
+_space_group_magn.name_BNS "P-1'"
+_cell_length_a 5.0
+_cell_length_b 6.0(1)
+_cell_length_c 7.0
+_cell_angle_alpha 90
+_cell_angle_beta 95
+_cell_angle_gamma 90
+
+loop_
+_space_group_symop_magn_operation.id
+_space_group_symop_magn_operation.xyz
+1 x,y,z,+1
+2 -x,-y,-z,-1
+
+loop_
+_space_group_symop_magn_centering.id
+_space_group_symop_magn_centering.xyz
+1 x,y,z,+1
+
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+_atom_site_occupancy
+Fe1 Fe3+ 0.1 0.2 0.3 1.0
+
+loop_
+_atom_site_moment.label
+_atom_site_moment.crystalaxis_x
+_atom_site_moment.crystalaxis_y
+_atom_site_moment.crystalaxis_z
+Fe1 1.0 2.0 3.0
+"""
+
+
+def test_magnetic_cif_through_the_dispatch(tmp_path, meridex):
+    (tmp_path / "p.mcif").write_text(MCIF)
+    (tmp_path / "job.vtl").write_text("cell 9 9 9 90 90 90\nspgr Pn'ma\nATOM Mn1 MMN3 0 0 0 0.5 0 Moment: 1 2 3\n")
+    # the CIF reader reads the file by its name, also when a line list is given
+    plain, listed = run([("p.mcif", "CIF"), ("p.mcif", "cif", "3", "-", "job.vtl:3")], meridex, tmp_path)
+    for r in (plain, listed):
+        assert not r["error"], r["message"]
+        assert r["cell"] == [5, 6, 7, 90, 95, 90] and r["cell_su"][1] == pytest.approx(0.1)
+        assert r["multiplicity"] == 2 and r["type"] == 3
+        assert list(r["atoms"]) == ["Fe1"] and r["atoms"]["Fe1"]["m"] == [1, 2, 3]
+    assert listed["list"] == (3, 3)

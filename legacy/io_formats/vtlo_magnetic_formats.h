@@ -217,4 +217,34 @@ void Read_Magnetic_Structure_File(std::string_view file_name, LEGACY_CELL_TYPE& 
                                   FILE_LIST_TYPE* file_list = nullptr,
                                   std::optional<std::string_view> car_type = std::nullopt);
 
+// ---- Magnetic CIF text ----
+// Write_Magnetic_CIF writes one magnetic structure on a caller's open unit:
+// a banner (the date from the local clock), the block "data_" with its
+// placeholder items, the group (standard setting 'yes'/'no', parent symbol
+// and number I3, the two transformations, the BNS and OG numbers and
+// symbols that are not blank), the representation loop (a placeholder row
+// when num_irreps is 0; the small-dimension and modes columns only when an
+// entry of their list is positive, and then every row carries a value
+// there, "?" when it is not positive), the cell (magnetic_cell when
+// cell_given, else cell when given, else none), the propagation vectors
+// (label and 'kx,ky,kz' as fractions), the constraint rows (each atom's
+// info of at least 8 characters, when moment_constraints), the operators
+// (_space_group_symop_magn_operation.id, .xyz with ",+1" or ",-1" and
+// .mxmymz), the atom sites (label, type symbol, x, y, z, U = B / 8 pi^2,
+// occupancy times multiplicity / mult, unscaled when mult is not positive,
+// mult, Wyckoff letter) and the moments of atoms whose moment is not below
+// 0.01, then an empty line. Values with their s.u. are SetNum_Std's texts.
+// Every loop row holds one value per data name: labels are written whole
+// (the label fields are one column wider than the longest label, at least 6
+// in the site loop and 8 in the moment loop), a text that is too long for
+// its field is written whole and fields never run together, a blank text or
+// a blank value text is written "?", a text with blanks is quoted, and a
+// constraint row of more than two words after its label has them joined by
+// commas. Rows are written only for the entries the lists hold. The records
+// are only read. A write that fails sets io_formats_error with " Error
+// writing on unit " and the number and ends the writing; the state is not
+// cleared on entry.
+void Write_Magnetic_CIF(int32_t unit, const LEGACY_CELL_TYPE& magnetic_cell, const MAGNETIC_SPACE_GROUP_TYPE& group,
+                        const ATOM_LIST_TYPE& atoms, const LEGACY_CELL_TYPE* cell = nullptr);
+
 }  // namespace vtlo_legacy

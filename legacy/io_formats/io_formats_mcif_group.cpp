@@ -4,7 +4,8 @@
 //
 // Operator rows are "id x,y,z,t" with an optional moment word
 // "mx,my,mz" (the standard form) or "id x,y,z mx,my,mz t" (the four-column
-// form of old files whose centring loop had no mxmymz header line). Rows,
+// form of old files whose centring loop had no mxmymz header line); a time
+// inversion other than +1 or -1 does not read. Rows,
 // words and values are read whole; the operator lists are sized to what the
 // rows give.
 #include <cmath>
@@ -68,6 +69,10 @@ bool Read_Int(std::string_view s, int32_t& v) {
     return true;
 }
 
+// A time inversion: one integer, +1 or -1 (any other value would scale the
+// moment matrices of the group).
+bool Read_Time_Inversion(std::string_view s, int32_t& t) { return Read_Int(s, t) && (t == 1 || t == -1); }
+
 // The words of a text, kept whole however many there are.
 std::vector<std::string> Words(std::string_view s) {
     vtlo::Fixed_String_Array words(Number_Room(s.size()), s.empty() ? 1 : s.size());
@@ -121,7 +126,7 @@ bool Four_Column_Operators(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYP
         rest = Drop_First_Word(rest);
         const std::string mxyz = First_Word(rest);
         int32_t t = 0;
-        if (!Read_Int(Drop_First_Word(rest), t)) return Time_Inversion_Error(row);
+        if (!Read_Time_Inversion(Drop_First_Word(rest), t)) return Time_Inversion_Error(row);
         g.symop_symbol(k) = xyz;
         g.msymop_symbol(k) = mxyz;
         g.msym_op(k).phas = static_cast<float>(t);
@@ -136,7 +141,7 @@ bool Four_Column_Operators(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYP
 bool Split_Time_Inversion(const std::string& word, std::string& xyz, int32_t& t) {
     const std::size_t c = word.rfind(',');
     const std::string after = c == std::string::npos ? word : word.substr(c + 1);
-    if (!Read_Int(after, t)) return false;
+    if (!Read_Time_Inversion(after, t)) return false;
     xyz = c == std::string::npos ? std::string() : word.substr(0, c);
     return true;
 }

@@ -127,7 +127,8 @@
 // origin)", "Centric (-1 not at origin)" with centre_coord half the first
 // inversion's translation, "Acentric"). Operators equal to an earlier one up
 // to a centring, an anti-centring or the inversion at the origin leave the
-// reduced set (num_ops, positions 1..num_ops); the list is then rebuilt:
+// reduced set (num_ops, positions 1..num_ops), and so does -1' at the
+// origin of a grey group (-1 followed by 1'); the list is then rebuilt:
 // the reduced set, its inversion images (-1 at the origin), one block per
 // anti-translation (moment part and time reversal negated), one block per
 // further centring, generated translations in [0, 1), and every text
@@ -137,7 +138,7 @@
 // from multiplicity (the record partly updated); " Wrong number of
 // operators in the magnetic group: " + number when multiplicity is below 1
 // or a list holds fewer entries. The error state is not cleared on entry;
-// it is cleared once the identity is found.
+// its flag (not the message) is cleared once the identity is found.
 //
 // Read_VTL_Magnetic_Structure reads one phase of a job file, lines
 // 1..line_count (within the array): phases as Read_VTL_Structure takes them

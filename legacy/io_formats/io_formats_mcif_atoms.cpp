@@ -126,7 +126,7 @@ void Atom(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TYPE& group, c
     if (group.multiplicity > 0)
         a.occ = static_cast<float>(a.mult) * a.occ / static_cast<float>(group.multiplicity);
     if (scan.atom_columns[9] != 0) {
-        const std::string_view wy = vtlo::Trim_Left(col(9));
+        const std::string wy(vtlo::Trim_Left(col(9)));
         if (!wy.empty()) a.wyck = wy.substr(0, 1);
     }
 }

@@ -76,11 +76,11 @@ def write_document(path, generation, style, quote_setting):
 
 
 def read(tool, path):
-    out = {"A": []}
+    out = {"A": [], "O": []}
     for line in tool("legacy_mcif_reader_tool", str(path)).splitlines():
         tag, *fields = line.split("\t")
-        if tag == "A":
-            out["A"].append(fields)
+        if tag in ("A", "O"):
+            out[tag].append(fields)
         else:
             out[tag] = fields
     return out
@@ -114,6 +114,15 @@ def test_gemmi_documents_read_as_gemmi_reads_them(tool, tmp_path, generation, st
     assert g[8] == "1"  # the cell length a was given
     assert g[11] == packed(text(block, names[8]))
     assert g[12] == packed(text(block, names[9]))
+
+    cell = names[10]
+    expected_cell = [cif.as_number(block.find_value(cell + k)) for k in
+                     ("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma")]
+    assert [float(v) for v in got["C"][:6]] == pytest.approx(expected_cell, rel=1e-6)
+    assert [float(v) for v in got["C"][6:]] == pytest.approx([0.2, 0, 0.1, 0, 0.3, 0], abs=1e-6)
+    assert int(g[13]) == 2
+    assert {tuple(o[:9]) for o in got["O"]} == {("1", "0", "0", "0", "1", "0", "0", "0", "1"),
+                                               ("-1", "0", "0", "0", "-1", "0", "0", "0", "-1")}
 
     sites = block.find("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z",
                                        "U_iso_or_equiv", "occupancy", "symmetry_multiplicity", "Wyckoff_label"])

@@ -32,6 +32,8 @@
 
 namespace vtlo_legacy {
 
+struct DIFFRACTION_PATTERN_TYPE;  // vtlo_diffraction_patterns.h
+
 inline constexpr std::size_t IO_Formats_Message_Len = 150;
 
 extern bool io_formats_error;                    // true after a failure of a routine of the module
@@ -584,6 +586,37 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
 // atoms (betas and B_ij converted to U).
 void Write_CIF_Form(std::string_view filename, int32_t form_kind, std::string_view block_name,
                     const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms);
+
+
+// ---------------------------------------------------------------------------
+// A powder diffraction pattern as a CIF data block
+//
+// Appends the block to the file when it exists (reopened for appending on the
+// unit that holds it, that unit closed first, or on a free unit), else makes
+// the file on unit 61; the file stays open on that unit, flushed, after the
+// call. The block is "data_profile", or "data_profile_2", "_3"... when the
+// file already holds a block of that name (case ignored). It carries the
+// creation date, a template of instrument and specimen items for the author,
+// the probe (Pattern_Kind, "?" when blank, quoted when it is no plain CIF
+// value), the wavelength Conversion(1) when Scattering_Variable is "2theta"
+// as stored, the four rfactors (rp, rwp, rexp, chi2) when given, the
+// placeholder descriptions, and a loop of the points whose Point_Status is
+// nonzero: index, x by the lower-case Scattering_Variable ("2theta" X as
+// F8.4 with the range items; "tof" the d-spacing X / Conversion(1), "?" when
+// that is 0; "energy" X * 1000 as F11.3, the value text then one column
+// later when it begins with "-"; none for any other), Y with its
+// uncertainty in brackets (the root of Sigma while Sigma_Is_Variance, else
+// Sigma; Y alone when that is negative or not finite), Ycalc and Background
+// (F18.4); then the number of lines written (with none, the loop's header is
+// left out, since a CIF loop holds at least one row). Points past the size of any of
+// the arrays read are not written. No field is ever filled with asterisks or
+// touches the field before it: a value too wide takes the most precise form
+// that fits. A file that cannot be opened or written sets io_formats_error
+// with "Error writing the file: " + name and is put back at its length
+// before the call (removed when the call made it); the unit is then closed.
+// The error state is not cleared on entry; the pattern is only read.
+void Write_CIF_Powder_Pattern(std::string_view filename, const DIFFRACTION_PATTERN_TYPE& pattern,
+                              std::optional<std::array<float, 4>> rfactors = std::nullopt);
 
 }  // namespace vtlo_legacy
 

@@ -151,7 +151,7 @@ TEST(McifAtoms, SpeciesDisplacementOccupancyMultiplicityWyckoff) {
 TEST(McifAtoms, Moments) {
     Rows loop = Site_Header;
     loop.insert(loop.end(), {"Fe1 Fe 0 0 0 0.01", "Fe1 Fe 0.5 0.5 0.5 0.01", "Fe_site_with_a_long_label_30ch Fe 0.1 0 0 0",
-                             "Mn1 Mn 0.2 0 0 0"});
+                             "Mn1 Mn 0.2 0 0 0", "Fe_site_with_a_long_label_other Fe 0.3 0 0 0"});
     const Rows moments = {"loop_",
                           "_atom_site_moment.label",
                           "_atom_site_moment.crystalaxis_x",
@@ -176,6 +176,9 @@ TEST(McifAtoms, Moments) {
     EXPECT_FLOAT_EQ(b.Atom(3).m_xyz[2], 4.1f);  // labels compared whole
     EXPECT_FLOAT_EQ(b.Atom(3).m_xyz[0], 0.0f);
     EXPECT_FLOAT_EQ(b.Atom(4).moment, 0.0f);
+    // a label that shares its first 20 characters with another gets nothing
+    EXPECT_EQ(b.Atom(5).m_xyz, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_FLOAT_EQ(b.Atom(5).moment, 0.0f);
 
     // the spherical modulus is the moment
     const Rows spherical = {"loop_",

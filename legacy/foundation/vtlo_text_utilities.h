@@ -88,6 +88,13 @@ void Legacy_Cut_Word(vtlo::Fixed_String& line, int32_t* rest_len = nullptr, vtlo
 // DIRE exceeded" (count one above the capacity) for more words than room.
 void Legacy_Get_Words(std::string_view line, vtlo::Fixed_String_Array& words, int32_t& count);
 
+// An array with room for every word Legacy_Get_Words finds in the line, each
+// whole: as many elements as it has words (at least one), each as long as
+// the longest (at least one character). Only a line that would need more
+// than 64 Mi characters so (many words beside one very long quoted word)
+// has its longest words cut, to no fewer than 20 characters.
+vtlo::Fixed_String_Array Legacy_Word_Room(std::string_view line);
+
 // Every word of the line as a number: values(k) and its integer part
 // integers(k) (fraction and exponent ignored; saturating). Clears the error
 // record and both arrays. A word of characters other than digits, ".", "-",

@@ -172,37 +172,68 @@ void Legacy_Cut_Word(vtlo::Fixed_String& line, int32_t* rest_len, vtlo::Fixed_St
     if (rest_len) *rest_len = static_cast<int32_t>(line.Trimmed_Length());
 }
 
+namespace {
+
+// The next word of line from pos on, as Legacy_Get_Words takes it: blanks
+// skipped; a word opened by a double quote runs to the next double quote
+// (leading blanks kept, trailing ones dropped), any other word to the next
+// blank. pos moves past the word. False at the end of the words (a blank
+// rest or an empty quoted word) and, with unbalanced set, at a quote that
+// is never closed. One pass over the line: a long line costs its length.
+bool Next_Word(std::string_view line, std::size_t& pos, std::string_view& word, bool& unbalanced) {
+    unbalanced = false;
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+        const std::size_t close = line.find('"', pos + 1);
+        if (close == std::string_view::npos) {
+            unbalanced = true;
+            return false;
+        }
+        word = vtlo::Trim_Right(line.substr(pos + 1, close - pos - 1));
+        pos = close + 1;
+    } else {
+        const std::size_t b = std::min(line.find(' ', pos), line.size());
+        word = line.substr(pos, b - pos);
+        pos = b;
+    }
+    return !word.empty();
+}
+
+}  // namespace
+
 void Legacy_Get_Words(std::string_view line, vtlo::Fixed_String_Array& words, int32_t& count) {
     Legacy_Clear_String_Error();
     count = 0;
     const std::size_t capacity = words.Size();
-    vtlo::Fixed_String copy(line.size(), line);
-    for (;;) {
-        Shift_Left(copy);
-        std::string word;
-        int32_t len = 0;
-        if (copy.Length() > 0 && copy(1) == '"') {
-            const std::size_t close = copy.Str().find('"', 1);
-            if (close == std::string::npos) {
-                Legacy_Set_String_Error("Non balanced quotes!");
-                return;
-            }
-            word = copy.Str().substr(1, close - 1);
-            len = static_cast<int32_t>(vtlo::Len_Trim(word));
-            copy = std::string(copy.Str().substr(close + 1));
-        } else {
-            vtlo::Fixed_String w(copy.Length());
-            Legacy_Cut_Word(copy, nullptr, &w, &len);
-            word = w.Str();
-        }
-        if (len == 0) return;
+    std::size_t pos = 0;
+    std::string_view word;
+    bool unbalanced = false;
+    while (Next_Word(line, pos, word, unbalanced)) {
         ++count;
         if (static_cast<std::size_t>(count) > capacity) {
             Legacy_Set_String_Error("Dimension of DIRE exceeded");
             return;
         }
-        words(static_cast<std::size_t>(count)) = std::string_view(word).substr(0, static_cast<std::size_t>(len));
+        words(static_cast<std::size_t>(count)) = word;
     }
+    if (unbalanced) Legacy_Set_String_Error("Non balanced quotes!");
+}
+
+vtlo::Fixed_String_Array Legacy_Word_Room(std::string_view line) {
+    std::size_t n = 0, longest = 1;
+    std::size_t pos = 0;
+    std::string_view word;
+    bool unbalanced = false;
+    while (Next_Word(line, pos, word, unbalanced)) {
+        ++n;
+        longest = std::max(longest, word.size());
+    }
+    n = std::max<std::size_t>(n, 1);
+    // a line of many words and one very long quoted word would need n times
+    // that length: such a word is cut to what the bound leaves it
+    constexpr std::size_t bound = std::size_t{1} << 26;
+    const std::size_t limit = std::max<std::size_t>(bound / n, 20);
+    return vtlo::Fixed_String_Array(n, std::min(longest, limit));
 }
 
 void GETNUM(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<int32_t> integers, int32_t& count) {
@@ -211,15 +242,18 @@ void GETNUM(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<
     Zero(values);
     Zero(integers);
     const int room = std::min(values.size(), integers.size());
-    vtlo::Fixed_String copy(line.size(), Legacy_Upper_Case(line));
-    vtlo::Fixed_String word(line.size());
-    while (!copy.Blank()) {
+    const std::string upper = Legacy_Upper_Case(line);
+    const std::string_view text(upper);
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos >= text.size()) return;
         if (count >= room) return;  // no room for more numbers: they are not kept
-        int32_t len = 0;
-        Legacy_Cut_Word(copy, nullptr, &word, &len);
+        const std::size_t b = std::min(text.find(' ', pos), text.size());
         float v = 0.0f;
         int32_t iv = 0;
-        if (!Word_Number(word.View().substr(0, static_cast<std::size_t>(len)), v, iv)) return;
+        if (!Word_Number(text.substr(pos, b - pos), v, iv)) return;
+        pos = b;
         ++count;
         values(count) = v;
         integers(count) = iv;

@@ -112,7 +112,7 @@ void Cif_Get_Formula(const vtlo::Fixed_String_Array& lines, int32_t& first, int3
     const std::size_t b = text.rfind('\'');
     if (a == std::string::npos || a == b) return;
     const std::string inner = text.substr(a + 1, b - a - 1);
-    vtlo::Fixed_String_Array words(io_formats_detail::Number_Room(inner.size()), std::max<std::size_t>(inner.size(), 1));
+    vtlo::Fixed_String_Array words = Legacy_Word_Room(inner);
     int32_t count = 0;
     Legacy_Get_Words(inner, words, count);
     count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(words.Size()));

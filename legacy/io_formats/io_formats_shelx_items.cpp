@@ -88,7 +88,7 @@ void Shelx_Get_Content(const vtlo::Fixed_String_Array& lines, int32_t& first, in
     bool found = false;
     const std::string text = Instruction_Text(lines, first, last, "SFAC", found);
     if (!vtlo::Is_Blank(text)) {
-        vtlo::Fixed_String_Array words(io_formats_detail::Number_Room(text.size()), std::max<std::size_t>(text.size(), 1));
+        vtlo::Fixed_String_Array words = Legacy_Word_Room(text);
         int32_t count = 0;
         Legacy_Get_Words(text, words, count);
         n_elem = std::clamp<int32_t>(count, 0, static_cast<int32_t>(words.Size()));

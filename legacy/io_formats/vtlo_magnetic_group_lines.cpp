@@ -128,7 +128,7 @@ std::string Without_Comment(const std::string& s) {
 
 // The words of a text, kept whole however many there are.
 std::vector<std::string> Words(const std::string& s, int32_t& count) {
-    vtlo::Fixed_String_Array words(io_formats_detail::Number_Room(s.size()), std::max<std::size_t>(s.size(), 1));
+    vtlo::Fixed_String_Array words = Legacy_Word_Room(s);
     Legacy_Get_Words(s, words, count);
     std::vector<std::string> out;
     for (int32_t i = 1; i <= count; ++i) out.push_back(Trimmed(words(static_cast<std::size_t>(i)).View()));

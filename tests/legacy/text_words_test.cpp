@@ -121,6 +121,59 @@ TEST(LegacyWords, GetWords) {
     }
 }
 
+// The room for the words of a line holds each whole and no more elements
+// than the line has words, and a long line splits in one pass (a line of a
+// file without line ends holds the whole file).
+TEST(LegacyWords, WordRoomAndLongLines) {
+    struct Case {
+        std::string line;
+        std::size_t elements, length;
+    };
+    const Case cases[] = {
+        {"", 1, 1},
+        {"    ", 1, 1},
+        {"a bb ccc", 3, 3},
+        {"x \"a quoted name\" y", 3, 13},
+        {"one \"never closed", 1, 3},
+        {"a \"\" b", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Fixed_String_Array room = Legacy_Word_Room(c.line);
+        EXPECT_EQ(room.Size(), c.elements);
+        EXPECT_EQ(room.Element_Length(), c.length);
+    }
+
+    // 400 000 words of up to six characters: every one stored whole
+    std::string line;
+    for (int i = 0; i < 400000; ++i) line += std::to_string(i) + ' ';
+    line += " \"last  word\"";
+    Fixed_String_Array words = Legacy_Word_Room(line);
+    ASSERT_EQ(words.Size(), 400001u);
+    EXPECT_EQ(words.Element_Length(), 10u);
+    int32_t count = 0;
+    Legacy_Get_Words(line, words, count);
+    EXPECT_FALSE(Legacy_Text_Error);
+    ASSERT_EQ(count, 400001);
+    EXPECT_EQ(words(1).Trimmed(), "0");
+    EXPECT_EQ(words(400000).Trimmed(), "399999");
+    EXPECT_EQ(words(400001).Trimmed(), "last  word");
+
+    std::vector<float> v(400002);
+    std::vector<int32_t> iv(v.size());
+    GETNUM(std::string_view(line).substr(0, line.size() - 13), v, iv, count);
+    EXPECT_FALSE(Legacy_Text_Error);
+    ASSERT_EQ(count, 400000);
+    EXPECT_EQ(iv[399999], 399999);
+    EXPECT_FLOAT_EQ(v[123456], 123456.0f);
+
+    // many words beside one very long quoted word: the room stays bounded
+    const std::string wide = "\"" + std::string(200000, 'q') + "\" " + line.substr(0, 200000);
+    const Fixed_String_Array bounded = Legacy_Word_Room(wide);
+    EXPECT_LE(bounded.Size() * bounded.Element_Length(), std::size_t{1} << 26);
+    EXPECT_GE(bounded.Element_Length(), 20u);
+}
+
 TEST(LegacyWords, GetnumWordsAndErrors) {
     struct Case {
         std::string line;

@@ -1,9 +1,10 @@
 """Magnetic CIF files written by the older structure-file module, read by
 gemmi: every loop holds as many values as names, the operators of groups
 built from the published magnetic database (tools/make_legacy_magnetic_db.py
-writes it for MERIDEX) equal spglib 2.0.2's magnetic operations, and the
-cell, sites, occupancies, moments, representations and propagation vectors
-read back within the written precision."""
+writes it for MERIDEX) equal spglib 2.0.2's magnetic operations and read
+back through the module's magnetic CIF reader, and the cell, sites,
+occupancies, moments, representations and propagation vectors read back
+within the written precision."""
 import math
 import subprocess
 
@@ -119,6 +120,51 @@ def test_group_operators_equal_spglib(meridex, by_bns, tmp_path):
             assert M2.spatial(ours) == M2.spatial(theirs), serial
         else:
             assert ours == theirs, (serial, bns)
+
+
+# a cell of each crystal system, by the database's sequence numbers
+SYSTEM_CELLS = [(7, "5.1 6.2 7.3 81 97 103"), (98, "5.1 6.2 7.3 90 97 90"), (660, "5.1 6.2 7.3 90 90 90"),
+                (1230, "5.1 5.1 7.3 90 90 90"), (1502, "5.1 5.1 7.3 90 90 120"), (1651, "5.1 5.1 5.1 90 90 90")]
+
+
+def read_back(tool, path):
+    """What Read_Magnetic_CIF gives for a file: E, G, C fields and the operators."""
+    out = {"O": []}
+    for line in tool("legacy_mcif_reader_tool", str(path)).splitlines():
+        tag, *f = line.split("\t")
+        if tag == "O":
+            out["O"].append(((tuple(int(v) for v in f[0:9]), t24(float(v) for v in f[9:12]), int(f[21])),
+                             tuple(int(v) for v in f[12:21])))
+        else:
+            out[tag] = f
+    return out
+
+
+def test_database_groups_read_back(meridex, by_bns, tool, tmp_path):
+    # each group written with a cell of its system and read again: numbers,
+    # symbols, parent, cell and the operators with their moment parts
+    for serial in SAMPLE:
+        cell = next(c for top, c in SYSTEM_CELLS if serial <= top)
+        path = tmp_path / f"r{serial}.mcif"
+        block = write(path, [f"group {serial}", f"mcell {cell}"], meridex)
+        back = read_back(tool, path)
+        assert back["E"] == ["0", ""], (serial, back["E"])
+        g = back["G"]
+        assert g[0] == value(block, "_space_group.magn_number_BNS") and g[2] == value(block, "_space_group.magn_number_OG")
+        assert g[1] == value(block, "_space_group.magn_name_BNS") and g[3] == value(block, "_space_group.magn_name_OG")
+        assert g[5] == value(block, "_parent_space_group.name_H-M") and g[6] == value(block, "_parent_space_group.IT_number")
+        assert g[7] == "1" and g[8] == "1", serial
+        assert np.allclose([float(v) for v in back["C"][:6]], [float(v) for v in cell.split()])
+        written = written_operators(block)
+        assert int(g[13]) == len(written) == len(back["O"]), serial
+        t = spglib.get_magnetic_spacegroup_type(by_bns[g[0]])["type"]
+        if t == 2:
+            # a grey group is listed without its primed copies (and with no
+            # moment parts): it reads back as its colourless group, with the
+            # same operators
+            assert g[16] == "1" and {op for op, _ in back["O"]} == {op for op, _ in written}, serial
+        else:
+            assert int(g[16]) == t and set(back["O"]) == set(written), serial
 
 
 STRUCTURE = [

@@ -48,6 +48,10 @@ inline vtlo::Fixed_String Line_Text(const vtlo::Fixed_String_Array& lines) {
 // places, else between the first and last double quote; found false otherwise.
 std::string Quoted_Part(std::string_view text, bool& found);
 
+// The words of a text as the older word splitter takes them (a text
+// between double quotes one word), each whole and without trailing blanks.
+std::vector<std::string> Text_Words(std::string_view text);
+
 // The last line of a range: last, cut to the array (0 when below 1).
 int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);
 

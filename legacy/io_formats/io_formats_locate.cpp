@@ -17,6 +17,16 @@ void Set_Format_Error(std::string_view text) {
     io_formats_message = text;
 }
 
+std::vector<std::string> Text_Words(std::string_view text) {
+    vtlo::Fixed_String_Array room = Legacy_Word_Room(text);
+    int32_t count = 0;
+    Legacy_Get_Words(text, room, count);
+    std::vector<std::string> out;
+    for (int32_t k = 1; k <= count && static_cast<std::size_t>(k) <= room.Size(); ++k)
+        out.emplace_back(room(static_cast<std::size_t>(k)).Trimmed());
+    return out;
+}
+
 std::string Quoted_Part(std::string_view text, bool& found) {
     for (const char q : {'\'', '"'}) {
         const std::size_t a = text.find(q);

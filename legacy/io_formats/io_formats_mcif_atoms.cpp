@@ -34,13 +34,7 @@ constexpr float Moment_Marker = 99.0f;
 // empty.
 struct Row_Words {
     std::vector<std::string> words;
-    explicit Row_Words(std::string_view row) {
-        vtlo::Fixed_String_Array w(Number_Room(row.size()), std::max<std::size_t>(row.size(), 1));
-        int32_t count = 0;
-        Legacy_Get_Words(row, w, count);
-        count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(w.Size()));
-        for (int32_t k = 1; k <= count; ++k) words.emplace_back(w(static_cast<std::size_t>(k)).Trimmed());
-    }
+    explicit Row_Words(std::string_view row) : words(Text_Words(row)) {}
     int32_t Count() const { return static_cast<int32_t>(words.size()); }
     std::string Word(int32_t pos) const {
         return pos >= 1 && pos <= Count() ? words[static_cast<std::size_t>(pos - 1)] : std::string();

@@ -73,17 +73,6 @@ bool Read_Int(std::string_view s, int32_t& v) {
 // moment matrices of the group).
 bool Read_Time_Inversion(std::string_view s, int32_t& t) { return Read_Int(s, t) && (t == 1 || t == -1); }
 
-// The words of a text, kept whole however many there are.
-std::vector<std::string> Words(std::string_view s) {
-    vtlo::Fixed_String_Array words(Number_Room(s.size()), s.empty() ? 1 : s.size());
-    int32_t count = 0;
-    Legacy_Get_Words(s, words, count);
-    std::vector<std::string> out;
-    for (int32_t i = 1; i <= count && static_cast<std::size_t>(i) <= words.Size(); ++i)
-        out.push_back(Trimmed(words(static_cast<std::size_t>(i)).View()));
-    return out;
-}
-
 // A moment text with its letters m removed: "mx,-my,mz" reads as "x,-y,z".
 std::string Unpacked_Moment(std::string_view s) {
     std::string t(s);
@@ -225,7 +214,7 @@ void Irreps(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& g) {
     g.irrep_action.Allocate(nr);
     const auto& col = scan.irrep_columns;
     for (int32_t r = 1; r <= nr; ++r) {
-        const std::vector<std::string> w = Words(Row(scan.irrep_rows, r));
+        const std::vector<std::string> w = Text_Words(Row(scan.irrep_rows, r));
         auto word = [&](int32_t c) {
             return c >= 1 && static_cast<std::size_t>(c) <= w.size() ? w[static_cast<std::size_t>(c - 1)]
                                                                      : std::string();

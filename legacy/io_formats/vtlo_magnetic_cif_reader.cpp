@@ -43,17 +43,6 @@ std::string Unquoted(const std::string& value) {
     return Left_Trimmed(std::string_view(value).substr(1, value.size() - 2));
 }
 
-// The words of a text as the word splitter gives them, each whole.
-std::vector<std::string> Words_Of(std::string_view text) {
-    vtlo::Fixed_String_Array w(Number_Room(text.size()), std::max<std::size_t>(text.size(), 1));
-    int32_t count = 0;
-    Legacy_Get_Words(text, w, count);
-    count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(w.Size()));
-    std::vector<std::string> out;
-    for (int32_t k = 1; k <= count; ++k) out.emplace_back(w(static_cast<std::size_t>(k)).Trimmed());
-    return out;
-}
-
 enum class Value_Form { Unquoted, Packed };
 
 struct Text_Item {
@@ -248,7 +237,7 @@ private:
             if (!Has(h + 1, {"_space_group_magn_transforms"}) || !Has(h + 2, {"_space_group_magn_transforms"}))
                 return Fail(" Error reading _space_group_magn_transforms in loop");
             if (h + 3 < lines_.size()) {
-                const std::vector<std::string> w = Words_Of(Left_Trimmed(lines_[h + 3]));
+                const std::vector<std::string> w = io_formats_detail::Text_Words(Left_Trimmed(lines_[h + 3]));
                 if (w.size() >= 3 && Starts(w[2], "BNS")) g_.trn_to_standard = w[1];
             }
             next = h + 5;

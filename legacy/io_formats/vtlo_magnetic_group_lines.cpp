@@ -126,12 +126,10 @@ std::string Without_Comment(const std::string& s) {
     return p == std::string::npos || p == 0 ? s : s.substr(0, p);
 }
 
-// The words of a text, kept whole however many there are.
+// The words of a text and their number.
 std::vector<std::string> Words(const std::string& s, int32_t& count) {
-    vtlo::Fixed_String_Array words = Legacy_Word_Room(s);
-    Legacy_Get_Words(s, words, count);
-    std::vector<std::string> out;
-    for (int32_t i = 1; i <= count; ++i) out.push_back(Trimmed(words(static_cast<std::size_t>(i)).View()));
+    std::vector<std::string> out = io_formats_detail::Text_Words(s);
+    count = static_cast<int32_t>(out.size());
     return out;
 }
 

@@ -102,6 +102,41 @@ _atom_site_magnetic_moment_symmetry_constraints_mxmymz
 Mn1_long_label 0,my,0
 )";
 
+// A grey group in the newer names with its moment columns: its operators
+// and its time-reversed centring.
+const char* Fixture_Grey = R"(data_grey
+_parent_space_group.name_H-M_alt  'P -1'
+_parent_space_group.IT_number  2
+_space_group_magn.number_BNS  2.5
+_space_group_magn.name_BNS  "P-11'"
+_cell_length_a  4.1
+_cell_length_b  5.2
+_cell_length_c  6.3
+_cell_angle_alpha  80
+_cell_angle_beta  95.5(2)
+_cell_angle_gamma  101
+loop_
+_space_group_symop_magn_operation.id
+_space_group_symop_magn_operation.xyz
+_space_group_symop_magn_operation.mxmymz
+1 x,y,z,+1 mx,my,mz
+2 -x,-y,-z,+1 mx,my,mz
+loop_
+_space_group_symop_magn_centering.id
+_space_group_symop_magn_centering.xyz
+_space_group_symop_magn_centering.mxmymz
+1 x,y,z,+1 mx,my,mz
+2 x,y,z,-1 -mx,-my,-mz
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+Cu1 Cu2+ 0.1 0.2 0.3
+Cu2 Cu2+ 0 0 0
+)";
+
 std::string Write_Text(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
     return path;
@@ -225,6 +260,16 @@ void Expect_Same(const Structure& a, const Structure& b) {
 }
 
 }  // namespace
+
+TEST(McifRoundTrip, GreyGroup) {
+    test_support::Temp_Dir dir("vtlo_mcifrt_");
+    const Structure first = Read(Write_Text(dir.file("first.mcif"), Fixture_Grey));
+    EXPECT_EQ(first.group.magnetic_type, 2);
+    EXPECT_EQ(first.group.multiplicity, 4);
+    Write(dir.file("second.mcif"), first);
+    const Structure second = Read(dir.file("second.mcif"));
+    Expect_Same(first, second);
+}
 
 TEST(McifRoundTrip, FixtureReadWrittenAndReadAgain) {
     test_support::Temp_Dir dir("vtlo_mcifrt_");

@@ -3,38 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "io_formats_internal.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_legacy_space_groups.h"
 #include "vtlo_text_utilities.h"
 
 namespace vtlo_legacy {
 
+using io_formats_detail::Array_Holds_Lines;
+using io_formats_detail::Kind_Code;
+using io_formats_detail::Obtain_Lines;
+
 namespace {
-
-// The lines of a cached list (its count, or the lines it holds when it
-// holds fewer), else of the file, which the list then receives; false (the
-// error state set) for a missing or empty file.
-bool Obtain_Lines(std::string_view file_name, FILE_LIST_TYPE* file_list, FILE_LIST_TYPE& work) {
-    if (file_list && file_list->line_count != 0) {
-        const auto held = static_cast<int32_t>(std::min<std::size_t>(file_list->lines.size(), INT32_MAX));
-        const int32_t n = std::clamp<int32_t>(file_list->line_count, 0, held);
-        work.line_count = n;
-        work.lines.assign(file_list->lines.begin(), file_list->lines.begin() + n);
-    }
-    if (work.line_count == 0) {
-        Legacy_Read_File(file_name, work);
-        if (io_formats_error) return false;
-        if (file_list) *file_list = work;
-    }
-    return true;
-}
-
-// The first three characters of file_kind, blank-padded, in lower case.
-std::string Kind_Code(std::optional<std::string_view> file_kind) {
-    std::string code(file_kind.value_or("").substr(0, 3));
-    code.resize(3, ' ');
-    return Legacy_Lower_Case(code);
-}
 
 // The reader of the code on the lines; true when it was the job-file reader.
 bool Run_Reader(const std::string& code, const vtlo::Fixed_String_Array& lines, int32_t n, LEGACY_CELL_TYPE& cell,
@@ -65,7 +45,7 @@ void Read_Structure_File_Atom_List(std::string_view file_name, LEGACY_CELL_TYPE&
     Clear_Format_Error();
 
     FILE_LIST_TYPE work;
-    if (!Obtain_Lines(file_name, file_list, work)) return;
+    if (!Obtain_Lines(file_name, file_list, work) || !Array_Holds_Lines(work)) return;
     const vtlo::Fixed_String_Array lines = File_List_Lines(work);
     Run_Reader(Kind_Code(file_kind), lines, work.line_count, cell, space_group, atom_list, car_type, phase, job_info);
 }
@@ -80,7 +60,7 @@ void Read_Structure_File_Mol_Crystal(std::string_view file_name, MOLECULAR_CRYST
     Clear_Format_Error();
 
     FILE_LIST_TYPE work;
-    if (!Obtain_Lines(file_name, file_list, work)) return;
+    if (!Obtain_Lines(file_name, file_list, work) || !Array_Holds_Lines(work)) return;
     const vtlo::Fixed_String_Array lines = File_List_Lines(work);
     const bool job_file = Run_Reader(Kind_Code(file_kind), lines, work.line_count, mol_crystal.cell,
                                      mol_crystal.space_group, atoms, car_type, phase, job_info);

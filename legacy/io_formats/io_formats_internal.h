@@ -13,6 +13,7 @@
 #include "vtlo_cell_metrics.h"
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_fixed_string.h"
+#include "vtlo_io_formats.h"
 
 namespace vtlo_legacy::io_formats_detail {
 
@@ -51,6 +52,21 @@ std::string Quoted_Part(std::string_view text, bool& found);
 // The words of a text as the older word splitter takes them (a text
 // between double quotes one word), each whole and without trailing blanks.
 std::vector<std::string> Text_Words(std::string_view text);
+
+// The lines of a cached list (its count, or the lines it holds when it
+// holds fewer), else of the file, which the list then receives. False (the
+// error state set) for a missing or empty file.
+bool Obtain_Lines(std::string_view file_name, FILE_LIST_TYPE* file_list, FILE_LIST_TYPE& work);
+
+// Whether File_List_Lines can hold the lines: an array of texts as long as
+// the longest line, 1 Gi characters at most (a file of many lines and one
+// very long line would need the product of the two). False with the error
+// " The lines of the file cannot be held: " + their number and the longest
+// length.
+bool Array_Holds_Lines(const FILE_LIST_TYPE& work);
+
+// The first three characters of file_kind, blank-padded, in lower case.
+std::string Kind_Code(std::optional<std::string_view> file_kind);
 
 // The last line of a range: last, cut to the array (0 when below 1).
 int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);

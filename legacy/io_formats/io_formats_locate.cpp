@@ -17,6 +17,37 @@ void Set_Format_Error(std::string_view text) {
     io_formats_message = text;
 }
 
+bool Obtain_Lines(std::string_view file_name, FILE_LIST_TYPE* file_list, FILE_LIST_TYPE& work) {
+    if (file_list && file_list->line_count != 0) {
+        const auto held = static_cast<int32_t>(std::min<std::size_t>(file_list->lines.size(), INT32_MAX));
+        const int32_t n = std::clamp<int32_t>(file_list->line_count, 0, held);
+        work.line_count = n;
+        work.lines.assign(file_list->lines.begin(), file_list->lines.begin() + n);
+    }
+    if (work.line_count == 0) {
+        Legacy_Read_File(file_name, work);
+        if (io_formats_error) return false;
+        if (file_list) *file_list = work;
+    }
+    return true;
+}
+
+bool Array_Holds_Lines(const FILE_LIST_TYPE& work) {
+    std::size_t longest = 1;
+    for (const std::string& l : work.lines) longest = std::max(longest, l.size());
+    constexpr std::size_t bound = std::size_t{1} << 30;
+    if (work.lines.size() <= bound / longest) return true;
+    Set_Format_Error(" The lines of the file cannot be held: " + std::to_string(work.lines.size()) +
+                     " lines, the longest of " + std::to_string(longest) + " characters");
+    return false;
+}
+
+std::string Kind_Code(std::optional<std::string_view> file_kind) {
+    std::string code(file_kind.value_or("").substr(0, 3));
+    code.resize(3, ' ');
+    return Legacy_Lower_Case(code);
+}
+
 std::vector<std::string> Text_Words(std::string_view text) {
     vtlo::Fixed_String_Array room = Legacy_Word_Room(text);
     int32_t count = 0;

@@ -514,8 +514,12 @@ void Read_VTL_Molecules_First_Phase(const vtlo::Fixed_String_Array& lines, int32
 // whole. The first three characters of file_kind in lower case choose the
 // reader: "cif" Read_CIF_Structure, "mdx" Read_MDX_Phase, "shx"
 // Read_Shelx_Structure (no phase), anything else or none the job-file
-// reader Read_VTL_Structure, the only one that fills job_info. cell is not
-// reset; the caller tests io_formats_error.
+// reader Read_VTL_Structure, the only one that fills job_info. The readers
+// take the lines as one array of texts as long as the longest; lines that
+// would need more than 1 Gi characters so (many lines beside one very long
+// one) are refused with " The lines of the file cannot be held: " + their
+// number + " lines, the longest of " + its length + " characters". cell is
+// not reset; the caller tests io_formats_error.
 void Read_Structure_File_Atom_List(std::string_view file_name, LEGACY_CELL_TYPE& cell, SPACE_GROUP_TYPE& space_group,
                                    ATOM_LIST_TYPE& atom_list, std::optional<std::string_view> file_kind = std::nullopt,
                                    std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job_info = nullptr,

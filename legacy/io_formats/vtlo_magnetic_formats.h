@@ -158,7 +158,9 @@
 // it holds, when it holds fewer), else reads the file (a missing or empty
 // file: "The file " + name + " contains nothing") and gives file_list its
 // lines. file_kind "cif" (its first three characters, any case) reads the
-// file with Read_Magnetic_CIF; any other kind, or none, the job-file reader.
+// file with Read_Magnetic_CIF; any other kind, or none, the job-file reader,
+// whose lines are refused as Read_Structure_File_Atom_List refuses them when
+// one array could not hold them.
 #pragma once
 
 #include <cstdint>

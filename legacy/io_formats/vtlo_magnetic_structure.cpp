@@ -117,25 +117,12 @@ void Read_Magnetic_Structure_File(std::string_view file_name, LEGACY_CELL_TYPE& 
 
     // a cached list counts the lines it holds; one holding none reads the file
     FILE_LIST_TYPE work;
-    if (file_list && file_list->line_count != 0) {
-        const auto held = static_cast<int32_t>(std::min<std::size_t>(file_list->lines.size(), INT32_MAX));
-        const int32_t n = std::clamp<int32_t>(file_list->line_count, 0, held);
-        work.line_count = n;
-        work.lines.assign(file_list->lines.begin(), file_list->lines.begin() + n);
-    }
-    if (work.line_count == 0) {
-        Legacy_Read_File(file_name, work);
-        if (io_formats_error) return;
-        if (file_list) *file_list = work;
-    }
-
-    std::string code(file_kind.value_or("").substr(0, 3));
-    code.resize(3, ' ');
-    code = Legacy_Lower_Case(code);
-    if (code == "cif") {
+    if (!io_formats_detail::Obtain_Lines(file_name, file_list, work)) return;
+    if (io_formats_detail::Kind_Code(file_kind) == "cif") {
         Read_Magnetic_CIF(file_name, cell, mag_group, atom_list);
         return;
     }
+    if (!io_formats_detail::Array_Holds_Lines(work)) return;
     const vtlo::Fixed_String_Array lines = File_List_Lines(work);
     Read_VTL_Magnetic_Structure(lines, work.line_count, cell, mag_group, atom_list, car_type, phase, job_info);
 }

@@ -115,6 +115,29 @@ TEST(StructureDispatch, LinesFromTheListOrTheFile) {
     }
 }
 
+// The readers take the lines as one array of texts as long as the longest:
+// many lines beside one very long line are refused, not allocated.
+TEST(StructureDispatch, LinesTooLongToHoldTogether) {
+    FILE_LIST_TYPE list;
+    list.lines.assign(std::size_t{1} << 20, std::string());
+    list.lines.push_back(std::string(1024, 'x'));
+    list.line_count = static_cast<int32_t>(list.lines.size());
+    const std::string text = " The lines of the file cannot be held: 1048577 lines, the longest of 1024 characters";
+    for (const char* kind : {"cif", "vtl"}) {
+        const Read r("no_such_file", kind, &list);
+        EXPECT_TRUE(io_formats_error) << kind;
+        EXPECT_EQ(r.Message(), text) << kind;
+    }
+    MOLECULAR_CRYSTAL_TYPE crystal;
+    Read_Structure_File_Mol_Crystal("no_such_file", crystal, std::nullopt, std::nullopt, nullptr, &list);
+    EXPECT_EQ(std::string(io_formats_message.Trimmed()), text);
+    LEGACY_CELL_TYPE cell;
+    MAGNETIC_SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Read_Magnetic_Structure_File("no_such_file", cell, group, atoms, std::nullopt, std::nullopt, nullptr, &list);
+    EXPECT_EQ(std::string(io_formats_message.Trimmed()), text);
+}
+
 TEST(StructureDispatch, JobInformationFromJobFilesOnly) {
     test_support::Temp_Dir dir("vtlo_dispatch_job_");
     const std::string vtl = Write(dir, "job.vtl", Vtl), cif = Write(dir, "s.cif", Cif);

@@ -1,8 +1,8 @@
 // Magnetic CIF reader: the atoms and their moments.
 //
 // The atom-site rows give the atoms (label, species, coordinates, U or B,
-// occupancy scaled by the site multiplicity over the group's operator
-// count, Wyckoff letter); the moment rows their moment components, the
+// occupancy and its s.u. scaled by the site multiplicity over the group's
+// operator count, Wyckoff letter); the moment rows their moment components, the
 // constraint rows a constraint matrix applied to them, the atom-type rows
 // their scattering-factor symbols; last each symbol is looked up in the
 // magnetic form-factor table. Labels are compared whole, as the rows give
@@ -116,9 +116,14 @@ void Atom(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TYPE& group, c
         Legacy_Get_Orbit(a.x, group, n, vtlo::Col_View(orbit.data(), 3, std::max<int32_t>(group.multiplicity, 1)));
         a.mult = n;
     }
-    // a group without operators leaves the occupancy as read
-    if (group.multiplicity > 0)
+    // a group without operators leaves the occupancy as read; the s.u.
+    // takes the same scale, so that a file written from the atom gives back
+    // the s.u. it was read with
+    if (group.multiplicity > 0) {
+        const float scale = static_cast<float>(a.mult) / static_cast<float>(group.multiplicity);
         a.occ = static_cast<float>(a.mult) * a.occ / static_cast<float>(group.multiplicity);
+        a.occ_std *= scale;
+    }
     if (scan.atom_columns[9] != 0) {
         const std::string wy(vtlo::Trim_Left(col(9)));
         if (!wy.empty()) a.wyck = wy.substr(0, 1);

@@ -139,7 +139,7 @@ TEST(McifAtoms, SpeciesDisplacementOccupancyMultiplicityWyckoff) {
     EXPECT_FLOAT_EQ(a.u_equiv, 0.8f / 78.95683f);
     EXPECT_EQ(a.mult, 4);
     EXPECT_FLOAT_EQ(a.occ, 4 * 0.5f / 2);
-    EXPECT_NEAR(a.occ_std, 0.1f, 1e-6);
+    EXPECT_NEAR(a.occ_std, 4 * 0.1f / 2, 1e-6);  // the s.u. takes the occupancy's scale
     EXPECT_EQ(T(a.wyck), "i");
     EXPECT_EQ(f.Atom(2).mult, 2);  // "?": the orbit
     EXPECT_EQ(f.Atom(3).mult, 1);  // 2.5: the orbit

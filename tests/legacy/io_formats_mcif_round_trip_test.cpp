@@ -246,12 +246,9 @@ void Expect_Same(const Structure& a, const Structure& b) {
             EXPECT_NEAR(p.m_xyz_std[k], q.m_xyz_std[k], 1e-5) << i;
         }
         EXPECT_NEAR(p.occ, q.occ, 1e-5) << i;
-        // the reader scales the occupancy by mult / operators but keeps the
-        // s.u. of the chemical one, which the writer scales back with it:
-        // the s.u. comes back only where that scale is 1
-        if (p.mult == g.multiplicity) {
-            EXPECT_NEAR(p.occ_std, q.occ_std, 1e-5) << i;
-        }
+        // the reader scales occupancy and s.u. by mult / operators, the
+        // writer scales both back
+        EXPECT_NEAR(p.occ_std, q.occ_std, 1e-5) << i;
         EXPECT_NEAR(p.biso, q.biso, 78.95683 * 1e-5) << i;  // U written with five decimals
         EXPECT_NEAR(p.biso_std, q.biso_std, 78.95683 * 1e-5) << i;
         EXPECT_EQ(p.moment, q.moment) << i;

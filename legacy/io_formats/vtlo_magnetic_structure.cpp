@@ -42,21 +42,12 @@ void Read_VTL_Magnetic_Structure(const vtlo::Fixed_String_Array& lines, int32_t 
     Reset_Outputs(mag_group, atom_list, job_info);
     const int32_t n_lines = std::clamp<int32_t>(line_count, 0, static_cast<int32_t>(lines.Size()));
 
-    // phase k starts on the k-th "phase_" line and ends on the next one
-    std::vector<int32_t> starts;
-    for (int32_t n = 1; n <= n_lines; ++n)
-        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "phase_")) starts.push_back(n);
     const int32_t p = phase.value_or(1);
     if (p < 1) {
         Set_Format_Error(" Phase number out of range: " + std::to_string(p));
         return;
     }
-    auto entry = [&](int64_t k) -> int32_t {
-        if (k <= static_cast<int64_t>(starts.size())) return starts[static_cast<std::size_t>(k - 1)];
-        return (k == 1) ? 1 : n_lines;
-    };
-    const int32_t first = entry(p);
-    const int32_t last = entry(static_cast<int64_t>(p) + 1);
+    const auto [first, last] = io_formats_detail::Job_Phase_Range(lines, n_lines, p);
 
     if (job_info) Read_Job_Description(lines, first, last, *job_info);
 

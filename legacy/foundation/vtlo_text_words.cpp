@@ -272,15 +272,17 @@ void Legacy_Get_Num_Std(std::string_view line, vtlo::Vec_View<float> values, vtl
     }
     std::size_t cut = line.find('!');
     if (cut == std::string_view::npos) cut = line.find('#');
-    vtlo::Fixed_String rest(line.size(), line.substr(0, cut));
-    Shift_Left(rest);
+    // the blank-separated words in one pass: a long line costs its length
+    const std::string_view body = line.substr(0, cut);
     const int room = std::min(values.size(), sigmas.size());
-    vtlo::Fixed_String word(line.size());
-    while (!rest.Blank()) {
+    std::size_t pos = 0;
+    while (true) {
+        while (pos < body.size() && body[pos] == ' ') ++pos;
+        if (pos >= body.size()) return;
         if (count >= room) return;
-        int32_t len = 0;
-        Legacy_Cut_Word(rest, nullptr, &word, &len);
-        const std::string w(word.View().substr(0, static_cast<std::size_t>(len)));
+        const std::size_t end = std::min(body.find(' ', pos), body.size());
+        const std::string w(body.substr(pos, end - pos));
+        pos = end;
         const std::size_t a0 = w.find('('), b0 = w.find(')');
         const long a = a0 == std::string::npos ? 0 : static_cast<long>(a0) + 1;
         const long b = b0 == std::string::npos ? 0 : static_cast<long>(b0) + 1;

@@ -101,8 +101,14 @@ void Read_MDX_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count, L
         return;
     }
 
+    // every phase starts after a line of its own: more phases than lines
+    // cannot all be found (and size no table)
+    if (nph > nl) {
+        Set_Format_Error(" Locating Phases failed in this MDX. Please, check it!");
+        return;
+    }
     // phase starts; a phase beyond those of the file is the last line alone
-    std::vector<int32_t> start(static_cast<std::size_t>(std::max(nph, p)) + 2, nl);
+    std::vector<int32_t> start(static_cast<std::size_t>(nph) + 2, nl);
     start[1] = 1;
     int32_t k = 0;
     for (int32_t i = 1; i <= nl && k < nph; ++i) {
@@ -117,8 +123,8 @@ void Read_MDX_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count, L
         Set_Format_Error(" Locating Phases failed in this MDX. Please, check it!");
         return;
     }
-    const int32_t first = start[static_cast<std::size_t>(p)];
-    const int32_t last = start[static_cast<std::size_t>(p + 1)];
+    const int32_t first = p <= nph ? start[static_cast<std::size_t>(p)] : nl;
+    const int32_t last = p < nph ? start[static_cast<std::size_t>(p) + 1] : nl;
 
     // cell: the data line after the heading that names alpha and gamma
     for (int32_t i = first; i <= last; ++i) {

@@ -179,6 +179,19 @@ TEST(MdxPhase, Failures) {
     }
     const Read r(Join(One_Head, Phase(1, "   1", "P 1", Atoms2)), 0);
     EXPECT_EQ(r.Message(), " Phase number out of range: 0");
+
+    // a header that announces more phases than the file has lines sizes no
+    // table: the phases are not found
+    for (const std::string count : {"2147483647", "99999999"}) {
+        const Read huge(Join({"COMM x", "   0   5 " + count + "   0"}, Phase(1, "   1", "P 1", Atoms2)));
+        EXPECT_EQ(huge.Message(), " Locating Phases failed in this MDX. Please, check it!") << count;
+        const Read multi(Join({"COMM x", "NPATT 2 1 1", "!Nph Dum", count + " 0 0"}, Phase(1, "   1", "P 1", Atoms2)));
+        EXPECT_EQ(multi.Message(), " Locating Phases failed in this MDX. Please, check it!") << count;
+    }
+    // a phase far beyond those of the file is its last line alone: no atoms
+    const Read beyond(Join(One_Head, Phase(1, "   1", "P 1", Atoms2)), 2147483647);
+    EXPECT_FALSE(io_formats_error) << beyond.Message();
+    EXPECT_EQ(beyond.atoms.num_atoms, 0);
 }
 
 TEST(MdxPhase, CellHeadingOnTheLastLineIsNotRead) {

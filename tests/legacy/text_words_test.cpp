@@ -270,6 +270,18 @@ TEST(LegacyWords, GetNumStd) {
     Legacy_Get_Num_Std("1(1) 2(2)", v, s, n);
     EXPECT_EQ(n, 1);
     EXPECT_FALSE(Legacy_Text_Error);
+
+    // a line of 300 000 numbers (a job-file atom line of a file without line
+    // ends) is read in one pass, each number in its place
+    std::string line = "  ";
+    for (int i = 0; i < 300000; ++i) line += std::to_string(i % 97) + (i % 2 ? "(3)  " : " ");
+    std::vector<float> lv(300001), ls(300001);
+    Legacy_Get_Num_Std(line, lv, ls, n);
+    EXPECT_FALSE(Legacy_Text_Error) << Text_Message();
+    ASSERT_EQ(n, 300000);
+    EXPECT_FLOAT_EQ(lv[299998], static_cast<float>(299998 % 97));
+    EXPECT_FLOAT_EQ(ls[299999], 3.0f);
+    EXPECT_FLOAT_EQ(ls[299998], 0.0f);
 }
 
 TEST(LegacyFiles, CountAndReadLines) {

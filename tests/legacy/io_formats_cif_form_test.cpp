@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_atom_list.h"
 #include "temp_dir.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_legacy_space_groups.h"
@@ -19,12 +20,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines Lines_Of(const std::string& path) {
-    std::ifstream in(path);
-    Lines out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using test_support::Read_Lines;
 
 ATOM_TYPE Atom(const std::string& label, const std::string& sfac, std::array<float, 3> x, float occ, int32_t mult,
                float biso) {
@@ -46,12 +42,7 @@ ATOM_TYPE Aniso(ATOM_TYPE a, const std::string& kind, Legacy_Aniso6 u) {
     return a;
 }
 
-ATOM_LIST_TYPE List(const std::vector<ATOM_TYPE>& atoms) {
-    ATOM_LIST_TYPE l;
-    Legacy_Allocate_Atom_List(static_cast<int32_t>(atoms.size()), l);
-    for (std::size_t i = 0; i < atoms.size(); ++i) l.atoms(static_cast<int32_t>(i + 1)) = atoms[i];
-    return l;
-}
+using test_support::Atom_List;
 
 LEGACY_CELL_TYPE Cell(Legacy_Cell_Vec3 c, Legacy_Cell_Vec3 a, Legacy_Cell_Vec3 sc = {}, Legacy_Cell_Vec3 sa = {}) {
     LEGACY_CELL_TYPE cell;
@@ -69,7 +60,7 @@ struct Structure {
     LEGACY_CELL_TYPE cell = Cell({5.4321f, 7.6543f, 9.8765f}, {90, 101.25f, 90}, {0.0004f, 0.0005f, 0.0012f},
                                  {0, 0.015f, 0});
     SPACE_GROUP_TYPE spg = Group("P 1 21/c 1");
-    ATOM_LIST_TYPE atoms = List({Atom("Fe1", "Fe3+", {0.1f, 0.2f, 0.3f}, 1.0f, 4, 0.7895684f),
+    ATOM_LIST_TYPE atoms = Atom_List({Atom("Fe1", "Fe3+", {0.1f, 0.2f, 0.3f}, 1.0f, 4, 0.7895684f),
                                  Atom("O1", "O2-", {-0.3f, 0.1f, 0.2f}, 0.5f, 4, 1.2f),
                                  Aniso(Atom("O2", "O", {0.35f, 0.15f, 0.45f}, 1.0f, 4, 0),
                                        "u_ij", {0.01f, 0.015f, 0.012f, 0, 0.002f, 0})});
@@ -79,7 +70,7 @@ Lines Written(int32_t kind, const Structure& s = Structure(), const std::string&
     test_support::Temp_Dir dir("vtlo_cifw_");
     const std::string path = dir.file("out.cif");
     Write_CIF_Form(path, kind, block, s.cell, s.spg, s.atoms);
-    return Lines_Of(path);
+    return Read_Lines(path);
 }
 
 std::size_t Index_Of(const Lines& l, const std::string& text) {
@@ -290,7 +281,7 @@ TEST(LegacyWriteCifForm, OccupanciesRelativeToTheFirstSite) {
     };
     for (const Case& c : cases) {
         Structure s;
-        s.atoms = List(c.atoms);
+        s.atoms = Atom_List(c.atoms);
         const Lines l = Written(2, s);
         const std::size_t first = Index_Of(l, "    _atom_site_label_component_0") + 1;
         ASSERT_EQ(l.size(), first + c.atoms.size());
@@ -313,7 +304,7 @@ TEST(LegacyWriteCifForm, DisplacementColumns) {
     const float a2 = 1.0f / 16, b2 = 1.0f / 25, c2 = 1.0f / 36;
     ATOM_TYPE upper = Atom("D", "Ni", {0.4f, 0, 0}, 1, 4, 0.5f);
     upper.th_type = "ANISO";
-    s.atoms = List({Atom("A", "Fe", {0, 0, 0}, 1, 4, 0.7895684f),
+    s.atoms = Atom_List({Atom("A", "Fe", {0, 0, 0}, 1, 4, 0.7895684f),
                     Aniso(Atom("B", "Fe", {0.1f, 0, 0}, 1, 4, 0), "u_ij", {0.01f, 0.02f, 0.03f, 0, 0, 0}),
                     Aniso(Atom("C", "Co", {0.2f, 0, 0}, 1, 4, 0), "beta", {c * 0.01f * a2, c * 0.02f * b2, c * 0.03f * c2, 0, 0, 0}),
                     Aniso(Atom("E", "Mn", {0.3f, 0, 0}, 1, 4, 0), "b_ij", {0.7895684f, 1.579137f, 2.368705f, 0, 0, 0}),
@@ -343,7 +334,7 @@ TEST(LegacyWriteCifForm, DisplacementColumns) {
     EXPECT_EQ(Lines(l.begin() + static_cast<std::ptrdiff_t>(aniso), l.end()), expected);
 
     // no anisotropic atom: no anisotropic loop; no atom: no row
-    s.atoms = List({Atom("A", "Fe", {0, 0, 0}, 1, 4, 0.5f)});
+    s.atoms = Atom_List({Atom("A", "Fe", {0, 0, 0}, 1, 4, 0.5f)});
     EXPECT_EQ(Written(2, s).back().substr(0, 4), " A  ");
     s.atoms = ATOM_LIST_TYPE{};
     EXPECT_EQ(Written(2, s).back(), "    _atom_site_label_component_0");
@@ -370,7 +361,7 @@ TEST(LegacyWriteCifForm, OperatorsBlockNamesAndFiles) {
     const std::string path = dir.file("old.cif");
     test_support::Write_Text(path, std::string(100000, 'x') + "\n");
     Write_CIF_Form(path, 3, "new", s.cell, s.spg, s.atoms);
-    l = Lines_Of(path);
+    l = Read_Lines(path);
     EXPECT_EQ(l.front(), std::string(66, '#'));
     EXPECT_EQ(l.back().substr(0, 4), " O2 ");
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_atom_list.h"
 #include "io_formats_testing.h"
 #include "temp_dir.h"
 #include "vtlo_io_formats.h"
@@ -86,12 +87,7 @@ ATOM_TYPE Atom(const std::string& label, const std::string& sfac, std::array<flo
     return a;
 }
 
-ATOM_LIST_TYPE List(const std::vector<ATOM_TYPE>& atoms) {
-    ATOM_LIST_TYPE l;
-    Legacy_Allocate_Atom_List(static_cast<int32_t>(atoms.size()), l);
-    for (std::size_t i = 0; i < atoms.size(); ++i) l.atoms(static_cast<int32_t>(i + 1)) = atoms[i];
-    return l;
-}
+using test_support::Atom_List;
 
 // Records 1 to 29: the banner and the block's placeholder items.
 const std::vector<std::string> Banner{
@@ -242,7 +238,7 @@ TEST_F(McifWriter, FullStructure) {
     const LEGACY_CELL_TYPE mcell = Cell({10.5f, 5.25f, 7.125f}, {90, 101.5f, 90}, {0.001f, 0.0005f, 0.002f}, {0, 0.03f, 0});
     const LEGACY_CELL_TYPE other = Cell({4, 4, 4}, {90, 90, 90});
     Legacy_Clear_String_Error();
-    const std::vector<std::string> out = Written(mcell, g, List(atoms), &other);
+    const std::vector<std::string> out = Written(mcell, g, Atom_List(atoms), &other);
     EXPECT_TRUE(Legacy_Text_Error);  // the negative s.u., reported by SetNum_Std alone
     EXPECT_FALSE(io_formats_error);
 
@@ -365,7 +361,7 @@ TEST_F(McifWriter, ShortLabelsAndIrrepColumns) {
         ATOM_TYPE a = Atom(c.label, "Co", {0, 0, 0}, 1, 1);
         a.moment = 1.0f;
         a.m_xyz = {-1.0f, 0, 0};
-        const std::vector<std::string> out = Written(Cell({5, 5, 5}, {90, 90, 90}), g, List({a}));
+        const std::vector<std::string> out = Written(Cell({5, 5, 5}, {90, 90, 90}), g, Atom_List({a}));
         const auto irreps = Between(out, "_irrep_id", "");
         EXPECT_EQ(irreps, (std::vector<std::string>{"_irrep_id", "_irrep_dimension", "_irrep_direction_type",
                                                     "_irrep_action", "mX1     2   general  primary"}));

@@ -27,12 +27,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines Lines_Of(const std::string& path) {
-    std::ifstream in(path);
-    Lines out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using test_support::Read_Lines;
 
 std::string Text_Of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -218,7 +213,7 @@ TEST_F(LegacyPowderCif, GoldenTextOfEachScatteringVariable) {
             if (rf) Write_CIF_Powder_Pattern(path, Pattern(c.scat_var), R_Factors);
             else Write_CIF_Powder_Pattern(path, Pattern(c.scat_var));
             EXPECT_FALSE(io_formats_error);
-            Expect_Lines(Without_Template(Lines_Of(path)), Expected(c, rf),
+            Expect_Lines(Without_Template(Read_Lines(path)), Expected(c, rf),
                          "scat_var \"" + c.scat_var + "\"" + (rf ? " with R factors" : ""));
             vtlo::Close_All_Units();
         }
@@ -229,7 +224,7 @@ TEST_F(LegacyPowderCif, GoldenTextOfEachScatteringVariable) {
 TEST_F(LegacyPowderCif, InstrumentTemplateColumns) {
     const std::string path = dir.file("template.cif");
     Write_CIF_Powder_Pattern(path, Pattern("2theta"));
-    const Lines all = Lines_Of(path);
+    const Lines all = Read_Lines(path);
     ASSERT_GT(all.size(), Template_First + Template_Lines);
     const Lines t(all.begin() + Template_First - 1, all.begin() + Template_First - 1 + Template_Lines);
     for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].size(), 92u) << "template line " << k + 1;
@@ -333,7 +328,7 @@ TEST_F(LegacyPowderCif, DataLineColumns) {
     p.Y(5) = 5.0f;
     const std::string path = dir.file("columns.cif");
     Write_CIF_Powder_Pattern(path, p);
-    const Lines l = Lines_Of(path);
+    const Lines l = Read_Lines(path);
     const auto line = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("     5", 0) == 0; });
     ASSERT_NE(line, l.end());
     EXPECT_EQ(line->size(), 180u);
@@ -365,7 +360,7 @@ TEST_F(LegacyPowderCif, UncertaintyOfEachPoint) {
         std::filesystem::remove(path);
         Legacy_Clear_String_Error();
         Write_CIF_Powder_Pattern(path, p);
-        const Lines l = Lines_Of(path);
+        const Lines l = Read_Lines(path);
         const auto line =
             std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("     4", 0) == 0; });
         ASSERT_NE(line, l.end());
@@ -400,7 +395,7 @@ TEST_F(LegacyPowderCif, NoPointsAndShortArrays) {
         const std::string path = dir.file("points" + std::to_string(n++) + ".cif");
         Write_CIF_Powder_Pattern(path, *p);
         EXPECT_FALSE(io_formats_error);
-        const Lines l = Lines_Of(path);
+        const Lines l = Read_Lines(path);
         // After the range items: the loop, or two blank lines when it has no row.
         const auto loop = std::find(l.begin(), l.end(), "_pd_meas_2theta_range_inc       9.375000");
         const std::string count = std::to_string(data.size());
@@ -436,7 +431,7 @@ TEST_F(LegacyPowderCif, WideValuesStayWordsOfTheirOwn) {
     p.Background(1) = -4.0e13f;
     const std::string path = dir.file("wide.cif");
     Write_CIF_Powder_Pattern(path, p);
-    const Lines l = Lines_Of(path);
+    const Lines l = Read_Lines(path);
     const auto line = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("     1", 0) == 0; });
     ASSERT_NE(line, l.end());
     EXPECT_EQ(line->find('*'), std::string::npos) << *line;
@@ -456,7 +451,7 @@ TEST_F(LegacyPowderCif, WideValuesStayWordsOfTheirOwn) {
     vtlo::Close_All_Units();
     std::filesystem::remove(path);
     Write_CIF_Powder_Pattern(path, p);
-    const Lines again = Lines_Of(path);
+    const Lines again = Read_Lines(path);
     const auto row1 = std::find_if(again.begin(), again.end(), [](const std::string& s) { return s.rfind("     1", 0) == 0; });
     ASSERT_NE(row1, again.end());
     EXPECT_EQ(row1->substr(0, 29), "     1     12500.000 -5.5(5) ");
@@ -466,7 +461,7 @@ TEST_F(LegacyPowderCif, WideValuesStayWordsOfTheirOwn) {
     tof.Conversion(1) = 0.0f;
     const std::string tof_path = dir.file("tof0.cif");
     Write_CIF_Powder_Pattern(tof_path, tof);
-    const Lines t = Lines_Of(tof_path);
+    const Lines t = Read_Lines(tof_path);
     const auto row = std::find_if(t.begin(), t.end(), [](const std::string& s) { return s.rfind("     1", 0) == 0; });
     ASSERT_NE(row, t.end());
     EXPECT_EQ(row->substr(9, 8), "       ?");
@@ -484,7 +479,7 @@ TEST_F(LegacyPowderCif, ProbeValue) {
         const std::string path = dir.file("probe.cif");
         std::filesystem::remove(path);
         Write_CIF_Powder_Pattern(path, Pattern("2theta", kind));
-        const Lines l = Lines_Of(path);
+        const Lines l = Read_Lines(path);
         EXPECT_EQ(std::count(l.begin(), l.end(), "_diffrn_radiation_probe   " + value), 1) << kind;
         vtlo::Close_All_Units();
     }
@@ -496,12 +491,12 @@ TEST_F(LegacyPowderCif, RepeatedCallsAppendBlocksOfNewNames) {
     const std::string path = dir.file("two.cif");
     Write_CIF_Powder_Pattern(path, Pattern("2theta"), R_Factors);
     EXPECT_EQ(vtlo::Unit_Of_File(path), 61);
-    const Lines first = Lines_Of(path);  // readable while open: the unit is flushed
+    const Lines first = Read_Lines(path);  // readable while open: the unit is flushed
     Write_CIF_Powder_Pattern(path, Pattern("tof"));
     EXPECT_EQ(vtlo::Unit_Of_File(path), 61);
     Write_CIF_Powder_Pattern(path, Pattern("2theta"));
     EXPECT_FALSE(io_formats_error);
-    const Lines all = Lines_Of(path);
+    const Lines all = Read_Lines(path);
     ASSERT_GT(all.size(), first.size());
     EXPECT_EQ(Lines(all.begin(), all.begin() + static_cast<long>(first.size())), first);
     EXPECT_EQ(Block_Count(all, "data_profile"), 1);
@@ -541,7 +536,7 @@ TEST_F(LegacyPowderCif, ExistingFileKeepsItsContent) {
         EXPECT_EQ(vtlo::Unit_Of_File(path), 8) << "the first free unit";
         const std::string text = Text_Of(path);
         EXPECT_EQ(text.substr(0, c.content.size()), c.content);
-        const Lines l = Lines_Of(path);
+        const Lines l = Read_Lines(path);
         EXPECT_EQ(Block_Count(l, c.block), 1) << c.content;
         vtlo::Close_All_Units();
     }
@@ -556,7 +551,7 @@ TEST_F(LegacyPowderCif, FileHeldOnAUnitIsReopenedThere) {
     EXPECT_FALSE(io_formats_error);
     EXPECT_EQ(vtlo::Unit_Of_File(path), 123);
     EXPECT_EQ(Text_Of(path).substr(0, 15), "data_held\n_a 1\n");
-    EXPECT_EQ(Block_Count(Lines_Of(path), "data_profile"), 1);
+    EXPECT_EQ(Block_Count(Read_Lines(path), "data_profile"), 1);
 }
 
 // Files that cannot be opened: the error, nothing made, nothing changed; an

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_atom_list.h"
 #include "temp_dir.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_legacy_space_groups.h"
@@ -34,12 +35,7 @@ ATOM_TYPE Atom(const std::string& label, const std::string& chem, std::array<flo
     return a;
 }
 
-ATOM_LIST_TYPE List(const std::vector<ATOM_TYPE>& atoms) {
-    ATOM_LIST_TYPE l;
-    Legacy_Allocate_Atom_List(static_cast<int32_t>(atoms.size()), l);
-    for (std::size_t i = 0; i < atoms.size(); ++i) l.atoms(static_cast<int32_t>(i + 1)) = atoms[i];
-    return l;
-}
+using test_support::Atom_List;
 
 LEGACY_CELL_TYPE Cell(Legacy_Cell_Vec3 c, Legacy_Cell_Vec3 a, Legacy_Cell_Vec3 sc = {}, Legacy_Cell_Vec3 sa = {}) {
     LEGACY_CELL_TYPE cell;
@@ -78,7 +74,7 @@ struct Fixture {
     SPACE_GROUP_TYPE spg = Group("P 1 21/c 1");
     // U of 0.01 and 0.025 as B; U_ij (0.01, 0.015, 0.012, 0, 0.002, 0), whose
     // U_eq in this cell is 0.012353 (a third of the trace of its Cartesian U).
-    ATOM_LIST_TYPE atoms = List({With_B(Atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, 1.0f), 0.7895684f),
+    ATOM_LIST_TYPE atoms = Atom_List({With_B(Atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, 1.0f), 0.7895684f),
                                  With_B(Atom("O12345", "O", {0.25f, 0.5f, 0.75f}, 1.0f), 1.973921f),
                                  With_U(Atom("Fe2x", "Fe", {-0.125f, 0.0625f, 0.5f}, 0.5f), "u_ij",
                                         {0.01f, 0.015f, 0.012f, 0, 0.002f, 0})});
@@ -177,7 +173,7 @@ TEST(LegacyWriteShelx, NumbersThatFillOrOverflowTheirFields) {
     // from the one before it.
     const LEGACY_CELL_TYPE cell = Cell({1000, 10000, 5}, {90, 90, 90});
     const SPACE_GROUP_TYPE spg = Group("P 1");
-    const ATOM_LIST_TYPE atoms = List({Atom("C1", "C", {123.5f, -10.25f, 0}, 1.0f)});
+    const ATOM_LIST_TYPE atoms = Atom_List({Atom("C1", "C", {123.5f, -10.25f, 0}, 1.0f)});
     test_support::Temp_Dir dir("vtlo_shxn_");
     const std::string path = dir.file("wide.ins");
     Write_SHELX_File(path, 2, "wide", 10.0f, 1000, cell, spg, atoms);
@@ -196,7 +192,7 @@ TEST(LegacyWriteShelx, SpeciesAndCellContents) {
     // multiplicity 2 in P 21/c (4 general positions) holds 0.5; half of
     // that site 0.25. An atom without a chemical symbol has species 0.
     const Fixture f;
-    const ATOM_LIST_TYPE atoms = List({Atom("Ni1", "Ni", {0, 0, 0}, 0.5f), Atom("O1", "O", {0.1f, 0.1f, 0.1f}, 1.0f),
+    const ATOM_LIST_TYPE atoms = Atom_List({Atom("Ni1", "Ni", {0, 0, 0}, 0.5f), Atom("O1", "O", {0.1f, 0.1f, 0.1f}, 1.0f),
                                        Atom("Co1", "Co", {0, 0, 0}, 0.125f), Atom("Ni2", "Ni", {0.5f, 0, 0}, 0.25f),
                                        Atom("Q1", "", {0.3f, 0.3f, 0.3f}, 1.0f)});
     test_support::Temp_Dir dir("vtlo_shxs_");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_atom_list.h"
 #include "temp_dir.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_legacy_space_groups.h"
@@ -43,12 +44,7 @@ ATOM_TYPE Atom(const std::string& label, const std::string& chem, const std::str
     return a;
 }
 
-ATOM_LIST_TYPE List(const std::vector<ATOM_TYPE>& atoms) {
-    ATOM_LIST_TYPE l;
-    Legacy_Allocate_Atom_List(static_cast<int32_t>(atoms.size()), l);
-    for (std::size_t i = 0; i < atoms.size(); ++i) l.atoms(static_cast<int32_t>(i + 1)) = atoms[i];
-    return l;
-}
+using test_support::Atom_List;
 
 LEGACY_CELL_TYPE Cell(Legacy_Cell_Vec3 c, Legacy_Cell_Vec3 a, Legacy_Cell_Vec3 sc = {}, Legacy_Cell_Vec3 sa = {}) {
     LEGACY_CELL_TYPE cell;
@@ -119,7 +115,7 @@ TEST(LegacyWriteVtl, AtomBlockLines) {
     ATOM_TYPE bij = uij;
     bij.label = "B1";
     bij.u_type = "b_ij";
-    const ATOM_LIST_TYPE l = List({iso, beta, uij, bij});
+    const ATOM_LIST_TYPE l = Atom_List({iso, beta, uij, bij});
     const std::string site2a = "site 2a" + std::string(73, ' ');
     // with a cell: conversion comment lines; "Beta" one blank further right than "U_ij";
     // a zero s.u. gives the value alone, a moment of 100000 asterisks, "b_ij" no line
@@ -157,7 +153,7 @@ TEST(LegacyWriteVtl, LabelWidthSetsTheColumns) {
     for (std::size_t len : {1u, 4u, 9u, 10u, 12u, 13u, 20u}) {
         SCOPED_TRACE(len);
         const std::string label(len, 'L');
-        const ATOM_LIST_TYPE l = List({Atom("O1", "O", "O", {0, 0, 0}, 0, 0), Atom(label, "Fe", "Fe", {0, 0, 0}, 0, 0)});
+        const ATOM_LIST_TYPE l = Atom_List({Atom("O1", "O", "O", {0, 0, 0}, 0, 0), Atom(label, "Fe", "Fe", {0, 0, 0}, 0, 0)});
         const auto out = Written([&](int32_t u) { Write_VTL_Atom_Block(l, u); });
         const std::size_t w = std::max<std::size_t>(len + 1, 5);
         ASSERT_EQ(out.size(), 3u);
@@ -172,7 +168,7 @@ TEST(LegacyWriteVtl, FailedWritesAreReported) {
     const LEGACY_CELL_TYPE cell = Cell({5, 5, 5}, {90, 90, 90});
     SPACE_GROUP_TYPE spg;
     Legacy_Set_SpaceGroup("P m -3 m", spg);
-    const ATOM_LIST_TYPE l = List({Atom("O1", "O", "O", {0, 0, 0}, 0, 0)});
+    const ATOM_LIST_TYPE l = Atom_List({Atom("O1", "O", "O", {0, 0, 0}, 0, 0)});
     ASSERT_FALSE(vtlo::Unit_Connected(77));
     io_formats_error = false;
     io_formats_message.Clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -51,6 +52,14 @@ struct Temp_Dir_Cleanup : testing::Environment {
 inline void Write_Text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// The lines of the file path, without their line ends.
+inline std::vector<std::string> Read_Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
 }
 
 }  // namespace test_support

@@ -152,6 +152,26 @@ TEST(CifStructure, GroupSources) {
         }
         EXPECT_EQ(r.Atom(1).mult, c.multip);
     }
+
+    // an operator loop of more texts than a group holds: every text is kept,
+    // so the inversion after 200 repeats of the identity still counts; an
+    // absurd number of texts gets the group builder's refusal
+    for (int repeats : {200, 20000}) {
+        std::vector<std::string> l = {"data_x", "loop_", "_symmetry_equiv_pos_as_xyz"};
+        l.insert(l.end(), static_cast<std::size_t>(repeats), "'x,y,z'");
+        l.push_back("'-x,-y,-z'");
+        l.push_back("");
+        const Read r(Join(l, Xyz_Loop));
+        if (repeats == 200) {
+            ASSERT_FALSE(io_formats_error) << r.Message();
+            EXPECT_EQ(r.group.multip, 2);
+            EXPECT_EQ(r.Atom(1).mult, 2);
+        } else {
+            EXPECT_TRUE(io_formats_error);
+            EXPECT_EQ(r.Message(), " Too many operators for Set_SpaceGroup");
+            EXPECT_EQ(r.Atom(1).mult, 0);
+        }
+    }
 }
 
 TEST(CifStructure, FailuresLeaveWhatWasRead) {

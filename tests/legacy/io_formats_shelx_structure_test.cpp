@@ -128,6 +128,26 @@ TEST(ShelxStructure, LatticeCodes) {
         EXPECT_EQ(r.group.centred == 1, c.centred == 1) << c.latt;
         EXPECT_EQ(r.Atom(1).mult, c.multip) << c.latt;
     }
+
+    // more SYMM lines than a group holds: every text is kept, so the mirror
+    // after 200 repeats of the two-fold axis still counts; an absurd number
+    // of lines gets the group builder's refusal
+    for (int repeats : {200, 20000}) {
+        std::vector<std::string> l = {"CELL 1 5 6 7 90 90 90", "LATT -1"};
+        l.insert(l.end(), static_cast<std::size_t>(repeats), "SYMM -X, -Y, Z");
+        l.push_back("SYMM X, Y, -Z");
+        l.push_back("C1 1 0.1 0.2 0.3");
+        const Read r(l);
+        if (repeats == 200) {
+            ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+            EXPECT_EQ(r.group.multip, 4);
+            EXPECT_EQ(r.Atom(1).mult, 4);
+        } else {
+            EXPECT_TRUE(io_formats_error);
+            EXPECT_EQ(std::string(io_formats_message.Trimmed()), " Too many operators for Set_SpaceGroup");
+            EXPECT_EQ(r.atoms.num_atoms, 0);
+        }
+    }
 }
 
 TEST(ShelxStructure, RefusedCellOrGroup) {

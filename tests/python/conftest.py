@@ -60,6 +60,16 @@ def tool():
     return run_tool
 
 
+@pytest.fixture(scope="session")
+def meridex(tmp_path_factory):
+    """The folder of the published magnetic database in the older layout, as
+    tools/make_legacy_magnetic_db.py writes it, for MERIDEX."""
+    out = tmp_path_factory.mktemp("mdb")
+    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
+                   check=True)
+    return out / "published"
+
+
 def shared_value(tmp_path_factory, name, compute):
     """compute() made once for the whole run. In a parallel run the workers
     share it: the first one to ask computes and stores it in the run's own

@@ -10,17 +10,9 @@ import numpy as np
 import pytest
 import spglib
 
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import build_dir, tool_env
 
 TOOL = "legacy_magnetic_structure_tool"
-
-
-@pytest.fixture(scope="module")
-def meridex(tmp_path_factory):
-    out = tmp_path_factory.mktemp("mdb")
-    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
-                   check=True)
-    return out / "published"
 
 
 def run(requests, meridex, cwd):

@@ -14,20 +14,12 @@ import pytest
 import spglib
 
 import magnetic_reference as M2
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import build_dir, tool_env
 
 # one group of each type, centred and grey ones, every crystal system, two
 # origins, and groups where spglib's time reversal differs from the symbol
 SAMPLE = [1, 2, 3, 4, 7, 13, 31, 101, 118, 139, 235, 500, 661, 700, 1230, 1242, 1300, 1338, 1402, 1450, 1502,
           1600, 1651]
-
-
-@pytest.fixture(scope="module")
-def meridex(tmp_path_factory):
-    out = tmp_path_factory.mktemp("mdb")
-    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
-                   check=True)
-    return out / "published"
 
 
 @pytest.fixture(scope="module")

@@ -10,7 +10,7 @@ import pytest
 import spglib
 
 import magnetic_reference as M2
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import build_dir, tool_env
 
 DEN = M2.DEN
 ID = (1, 0, 0, 0, 1, 0, 0, 0, 1)
@@ -21,14 +21,6 @@ ENV_MESSAGE = (" => The MERIDEX environment variable is not defined! \\r\\n"
 HEAD = ["shub", "bns_num", "og_num", "bns_symb", "og_symb", "pg", "type", "parent_num", "parent_symb", "std",
         "mcif", "cell", "constr", "trn_from_parent", "trn_to_std", "trn_from_std", "system", "lattice_type",
         "lattice_symbol", "num_lat", "num_alat", "centred", "centre_text", "centre", "num_ops", "multiplicity"]
-
-
-@pytest.fixture(scope="module")
-def meridex(tmp_path_factory):
-    out = tmp_path_factory.mktemp("mdb")
-    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
-                   check=True)
-    return out / "published"
 
 
 def run(lines, meridex=None):

@@ -29,10 +29,12 @@ namespace vtlo_legacy::io_formats_detail {
 
 namespace {
 
-// Operators a group read from a file may hold: far above any magnetic cell
-// a file describes, low enough that a hostile pair of loops cannot ask for
-// an allocation of gigabytes.
-constexpr int64_t Max_Operators = 1000000;
+// Operators a group read from a file may hold: eight times the largest
+// group of the database (a magnetic cell of 64 pure translations in a
+// parent's setting), low enough that a short file of two long
+// loops cannot ask for an allocation of hundreds of megabytes, nor the
+// completion, which compares the operators pair by pair, run for minutes.
+constexpr int64_t Max_Operators = 3072;
 
 std::string Adjusted(std::string_view s) {
     const std::size_t i = s.find_first_not_of(' ');
@@ -106,6 +108,10 @@ bool Time_Inversion_Error(std::string_view row) {
 // inversion; no centring is applied.
 bool Four_Column_Operators(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& g) {
     const int32_t n = scan.op_count_a;
+    if (n < 0 || n > Max_Operators) {
+        Set_Format_Error(" The MCIF file gives more symmetry operators than can be held: " + std::to_string(n));
+        return false;
+    }
     Allocate_Operators(g, n);
     g.multiplicity = n;
     for (int32_t k = 1; k <= n; ++k) {

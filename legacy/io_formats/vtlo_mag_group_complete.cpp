@@ -1,7 +1,9 @@
 // A magnetic space group completed from the flat operator list a magnetic CIF
 // gives: ordering, lattice and anti-lattice translations, centre of
 // symmetry, reduced set, count check and the rebuilt operator list.
+#include <array>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -108,6 +110,33 @@ void Place_Exact(MAGNETIC_SPACE_GROUP_TYPE& g, int32_t target, int32_t j, int32_
     e.symbol = symbol;
     e.msymbol = msymbol;
     Put(g, target, e);
+}
+
+// Vector tests the pairwise search may make: a group of 3072 operators, 48
+// rotations in a cell of 64 pure translations, needs about 12 million.
+constexpr int64_t Max_Pair_Search_Work = 20000000;
+
+// Pairs i < j (i from 2) the search tests for a live operator j: those of
+// equal rotation and, with -1 at the origin, of opposite rotation.
+int64_t Pair_Search_Work(const MAGNETIC_SPACE_GROUP_TYPE& g, int32_t n, const std::vector<bool>& eliminated,
+                         bool at_origin) {
+    std::map<std::array<int32_t, 9>, int64_t> earlier;
+    int64_t pairs = 0;
+    for (int32_t j = 2; j <= n; ++j) {
+        const std::array<int32_t, 9>& key = g.sym_op(j).rot.e;
+        if (!eliminated[static_cast<std::size_t>(j)]) {
+            auto same = earlier.find(key);
+            if (same != earlier.end()) pairs += same->second;
+            if (at_origin) {
+                std::array<int32_t, 9> minus{};
+                for (std::size_t k = 0; k < 9; ++k) minus[k] = -key[k];
+                auto opposite = earlier.find(minus);
+                if (opposite != earlier.end()) pairs += opposite->second;
+            }
+        }
+        ++earlier[key];
+    }
+    return pairs;
 }
 
 }  // namespace
@@ -239,7 +268,15 @@ void Complete_MagGroup_From_MCIF(MAGNETIC_SPACE_GROUP_TYPE& group) {
     }
 
     // Operators equivalent to an earlier one by a centring, an anti-centring
-    // or the inversion at the origin.
+    // or the inversion at the origin. Each pair of equal (or, with -1 at the
+    // origin, opposite) rotations costs a search of the pure translations; a
+    // list that would need more vector tests than any group's is refused
+    // before the search.
+    if (Pair_Search_Work(g, n, eliminated, at_origin) * (centrings.Count() + anti_centrings.Count()) >
+        Max_Pair_Search_Work) {
+        Set_Format_Error(" Too many operators to complete the magnetic group: " + vtlo::Fmt("(i0)", n));
+        return;
+    }
     for (int32_t i = 2; i <= n - 1; ++i) {
         const SYM_OPER_TYPE& oi = g.sym_op(i);
         const Legacy_Rot minus_i = Negated(oi.rot);

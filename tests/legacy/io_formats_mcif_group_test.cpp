@@ -224,6 +224,79 @@ TEST(McifGroup, TooManyOperatorsAreRefusedBeforeAllocating) {
     EXPECT_FALSE(g.sym_op.Allocated());
 }
 
+// The 48 signed permutations of x, y, z (the rotations of m-3m) as operator
+// rows "id xyz,+1", the identity first.
+std::vector<std::string> Cubic_Rows() {
+    std::vector<std::string> rows;
+    const std::array<std::array<int, 3>, 6> perms = {{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+    for (const auto& p : perms)
+        for (int signs = 0; signs < 8; ++signs) {
+            std::string xyz;
+            for (int c = 0; c < 3; ++c) {
+                if (c > 0) xyz += ",";
+                if (signs & (1 << c)) xyz += "-";
+                xyz += "xyz"[p[static_cast<std::size_t>(c)]];
+            }
+            rows.push_back(std::to_string(rows.size() + 1) + " " + xyz + ",+1");
+        }
+    return rows;
+}
+
+TEST(McifGroup, LargeGroupsCompleteAndHostileListsAreRefusedQuickly) {
+    // P m -3 m in a 4x4x4 cell: 48 rotations times 64 centrings, the largest
+    // list a file may give, rebuilt as 24 operators, -1 at the origin and the
+    // 64 lattice translations.
+    std::vector<std::string> cent;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                cent.push_back(std::to_string(cent.size() + 1) + " x+" + std::to_string(i) + "/4,y+" +
+                               std::to_string(j) + "/4,z+" + std::to_string(k) + "/4,+1");
+    MAGNETIC_SPACE_GROUP_TYPE g;
+    ASSERT_TRUE(Build(Standard(Cubic_Rows(), cent), g)) << Message();
+    EXPECT_EQ(g.multiplicity, 3072);
+    EXPECT_EQ(g.num_lattice, 64);
+    EXPECT_EQ(g.num_anti_lattice, 0);
+    EXPECT_EQ(g.num_ops, 24);
+    EXPECT_EQ(g.centred, 2);
+    EXPECT_EQ(g.magnetic_type, 1);
+    EXPECT_EQ(Ops(g).size(), 3072u);
+
+    struct Case {
+        const char* what;
+        MCIF_SCAN_STATE scan;
+        std::string message;
+    };
+    // Half the rows pure translations, half one rotation at translations
+    // none of them relates: every pair of the second half would be tested
+    // against every translation.
+    auto unrelated = [](int n) {
+        std::vector<std::string> rows = {"1 x,y,z,+1"};
+        for (int i = 1; i < n / 2; ++i) rows.push_back("0 x+" + std::to_string(i) + "/9973,y,z,+1");
+        for (int i = 0; i < n / 2; ++i)
+            rows.push_back("0 -x+" + std::to_string(i) + "/9967,y+" + std::to_string(i) + "/9949,z,+1");
+        return rows;
+    };
+    MCIF_SCAN_STATE four = Standard(std::vector<std::string>(3073, "1 x,y,z mx,my,mz +1"));
+    four.four_column_ops = true;
+    const std::vector<Case> cases = {
+        {"rows times centrings over the limit", Standard(std::vector<std::string>(1000, "1 x,y,z,+1"),
+                                                         std::vector<std::string>(1000, "1 x,y,z,+1")),
+         " The MCIF file gives more symmetry operators than can be held: 1000000"},
+        {"one row more than the limit", Standard(std::vector<std::string>(3073, "1 x,y,z,+1")),
+         " The MCIF file gives more symmetry operators than can be held: 3073"},
+        {"four-column rows over the limit", four,
+         " The MCIF file gives more symmetry operators than can be held: 3073"},
+        {"pairs of unrelated operators", Standard(unrelated(3072)),
+         " Too many operators to complete the magnetic group: 3072"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Build(c.scan, g));
+        EXPECT_EQ(Message(), c.message);
+    }
+}
+
 TEST(McifGroup, CellFromTheScanAndARefusedCell) {
     MCIF_SCAN_STATE s = Standard({"1 x,y,z,+1"});
     s.cell_values = {5.4321f, 6.0f, 7.0f, 90.0f, 100.5f, 0.0f};

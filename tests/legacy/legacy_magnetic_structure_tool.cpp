@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "split_text.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_magnetic_formats.h"
 #include "vtlo_text.h"
@@ -25,15 +26,6 @@
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s) {
-    std::vector<std::string> out(1);
-    for (char c : s) {
-        if (c == '\t') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
 
 std::string T(const vtlo::Fixed_String& s) { return std::string(vtlo::Trim_Right(s.View())); }
 
@@ -46,7 +38,7 @@ void Values(const std::array<float, N>& v) {
 
 int main() {
     for (std::string line; std::getline(std::cin, line);) {
-        const std::vector<std::string> w = Split(line);
+        const std::vector<std::string> w = vtlo_test::Split_Fields(line, '\t');
         auto arg = [&](std::size_t k) { return k < w.size() ? w[k] : std::string("-"); };
         const std::string kind = arg(1), phase = arg(2), job = arg(3), list = arg(4), car = arg(5);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "split_text.h"
 #include "vtlo_crystallographic_symmetry.h"
 #include "vtlo_io_formats.h"
 #include "vtlo_magnetic_database.h"
@@ -24,15 +25,6 @@
 using namespace vtlo_legacy;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s) {
-    std::vector<std::string> out(1);
-    for (char c : s) {
-        if (c == '\t') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
 
 std::optional<bool> Flag(const std::string& s) {
     if (s.empty()) return std::nullopt;
@@ -126,7 +118,7 @@ int main() {
             Legacy_Free_Magnetic_DB();
             continue;
         }
-        std::vector<std::string> f = Split(line);
+        std::vector<std::string> f = vtlo_test::Split_Fields(line, '\t');
         f.resize(5);
         MAGNETIC_SPACE_GROUP_TYPE g;
         if (f[2] == "-") Set_Shubnikov_Group(f[0], f[1], g, std::nullopt, Flag(f[3]), std::nullopt, Flag(f[4]));

@@ -1,5 +1,5 @@
 // The one-line records that the test tools and benchmarks read and write:
-// splitting at a separator ('|', ';', ',': every field, empty ones included)
+// splitting at a separator ('|', ';', ',', a tab: every field, empty ones included)
 // and single-precision numbers written to read back unchanged.
 #pragma once
 

@@ -121,7 +121,8 @@ void Legacy_Get_Num_Std(std::string_view line, vtlo::Vec_View<float> values, vtl
 // n := the number of lines of the file, or of those before the first line
 // (left-aligned) whose start equals the trimmed stop text, letters compared
 // in upper case (only the first 256 characters of a line take part). A
-// missing file, or no free unit, gives 0 without an error.
+// missing file, a name that is no regular file (a device or a pipe, which
+// may never end), or no free unit, gives 0 without an error.
 void Legacy_Read_File_Lines(std::string_view filename, int32_t& n,
                             std::optional<std::string_view> stop = std::nullopt);
 

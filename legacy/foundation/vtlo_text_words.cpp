@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "vtlo_messages.h"
@@ -322,6 +323,10 @@ void Legacy_Read_File_Lines(std::string_view filename, int32_t& n, std::optional
     n = 0;
     const std::string name(vtlo::Trim_Right(filename));
     if (!vtlo::File_Exists(name)) return;
+    {  // a device or a pipe may never end and cannot be read twice: no lines
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(name, ec)) return;
+    }
     bool was_open = false;
     const int32_t unit = Open_For_Lines(name, was_open);
     if (unit < 0) return;

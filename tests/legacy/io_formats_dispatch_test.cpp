@@ -2,6 +2,7 @@
 // list or from the file, missing and empty files, whole long lines and the
 // job information of the job-file reader only.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -104,9 +105,11 @@ TEST(StructureDispatch, LinesFromTheListOrTheFile) {
         ASSERT_EQ(list.line_count, static_cast<int32_t>(l.size()));
         EXPECT_EQ(list.lines, l);
     }
-    // missing and empty files: one message
-    const std::string empty = Write(dir, "empty.cif", {});
-    for (const std::string& name : {empty, dir.file("missing.cif")}) {
+    // missing and empty files: one message; so for a device that never ends
+    // and a pipe nobody writes to (read, either would never return)
+    const std::string empty = Write(dir, "empty.cif", {}), pipe = dir.file("pipe.cif");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {empty, dir.file("missing.cif"), std::string("/dev/zero"), pipe}) {
         FILE_LIST_TYPE list;
         const Read r(name + "   ", "cif", &list);
         EXPECT_TRUE(io_formats_error);

@@ -71,6 +71,20 @@ TEST(ShelxStructure, AtomLineShapes) {
     const auto beta = Legacy_Convert_U_Betas({0.01f, 0.02f, 0.03f, 0.006f, 0.005f, 0.004f}, r.cell);
     for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(c9.u[k], beta[k]) << k;
     EXPECT_FLOAT_EQ(c9.u_equiv, Legacy_U_Equiv(r.cell, {0.01f, 0.02f, 0.03f, 0.006f, 0.005f, 0.004f}));
+
+    // a Q-peak line (its eighth word the peak height) is an atom of the
+    // seven-word shape; an atom line is read in its first 80 columns, so a
+    // U beyond them is not seen (the line reads as six words)
+    const std::string wide = "N1 3 0.1 0.2 0.3 11" + std::string(61, ' ') + "0.07";
+    const Read q(Join(Head, {"Q1 1 0.15 0.25 0.35 11 0.05 1.23", wide}));
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    ASSERT_EQ(q.Labels(), (std::vector<std::string>{"Q1", "N1"}));
+    EXPECT_FLOAT_EQ(q.Atom(1).x[2], 0.35f);
+    EXPECT_FLOAT_EQ(q.Atom(1).u_equiv, 0.05f);
+    EXPECT_EQ(T(q.Atom(1).th_type), "isotr");
+    EXPECT_EQ(T(q.Atom(2).chem_symb), "N");
+    EXPECT_FLOAT_EQ(q.Atom(2).occ, 1.0f);
+    EXPECT_FLOAT_EQ(q.Atom(2).u_equiv, 0.0f);
 }
 
 TEST(ShelxStructure, FreeVariablesAndRiding) {

@@ -122,6 +122,11 @@ def test_every_cif_form_parses_with_gemmi(tool, tmp_path):
             assert block.find_value("_journal_year") is None  # global block only
             assert doc.find_block("global").find_value("_journal_year") == "?"
             assert len(block.find_loop("_geom_hbond_atom_site_label_D")) == 1
+    # a blank block name is written as the unknown value, which gemmi reads
+    for kind in (0, 2):
+        doc = gemmi.cif.read_file(str(write_cif(tool, tmp_path, "blank", STRUCTURES["monoclinic"], kind, "   ")))
+        assert [b.name for b in doc] == (["global", "?"] if kind < 2 else ["?"]), kind
+        assert len(doc.find_block("?").find_loop("_atom_site_label")) == 4
 
 
 def test_structural_cif_read_by_gemmi(tool, tmp_path):

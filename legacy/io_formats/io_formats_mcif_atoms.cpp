@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "io_formats_internal.h"
@@ -130,7 +131,23 @@ void Atom(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TYPE& group, c
     }
 }
 
-bool Moments(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const std::vector<std::string>& labels) {
+// The atoms of each label, in list order: rows find their atoms by label
+// without a pass over the whole list for every row.
+using Label_Index = std::unordered_map<std::string, std::vector<int32_t>>;
+
+Label_Index Index_Of(const std::vector<std::string>& labels) {
+    Label_Index index;
+    for (std::size_t i = 0; i < labels.size(); ++i) index[labels[i]].push_back(static_cast<int32_t>(i + 1));
+    return index;
+}
+
+const std::vector<int32_t>& Atoms_Of(const Label_Index& index, const std::string& label) {
+    static const std::vector<int32_t> none;
+    const auto found = index.find(label);
+    return found == index.end() ? none : found->second;
+}
+
+bool Moments(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const Label_Index& labels) {
     const int32_t expected = 4 + (scan.spherical_column ? 1 : 0) + (scan.symmform_column ? 1 : 0);
     const std::size_t rows = static_cast<std::size_t>(std::max(scan.moment_count, 0));
     for (std::size_t r = 0; r < std::min(rows, scan.moment_rows.size()); ++r) {
@@ -143,9 +160,7 @@ bool Moments(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const std::vect
                              std::string(vtlo::Trim_Right(row)));
             return false;
         }
-        const std::string label = w.Word(1);
-        for (int32_t i = 1; i <= atoms.num_atoms; ++i) {
-            if (labels[static_cast<std::size_t>(i - 1)] != label) continue;
+        for (const int32_t i : Atoms_Of(labels, w.Word(1))) {
             ATOM_TYPE& a = atoms.atoms(i);
             for (std::size_t j = 0; j < 3; ++j)
                 Number(w.Word(static_cast<int32_t>(j) + 2), a.m_xyz[j], a.m_xyz_std[j]);
@@ -160,7 +175,7 @@ bool Moments(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const std::vect
     return true;
 }
 
-void Constraints(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const std::vector<std::string>& labels) {
+void Constraints(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const Label_Index& labels) {
     for (const std::string& row : scan.constraint_rows) {
         std::string label, rest;
         Cut_First(row, label, rest);
@@ -181,27 +196,32 @@ void Constraints(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const std::
         rest = Legacy_Pack_String(rest);
         vtlo::Col_Mat3<float> c{};
         Legacy_Get_Mat_From_Symb(vtlo::Trim_Right(rest), c, {'x', 'y', 'z'});
-        for (int32_t i = 1; i <= atoms.num_atoms; ++i) {
-            if (labels[static_cast<std::size_t>(i - 1)] != label) continue;
-            ATOM_TYPE& a = atoms.atoms(i);
+        // the first atom of the label
+        const std::vector<int32_t>& of_label = Atoms_Of(labels, label);
+        if (!of_label.empty()) {
+            ATOM_TYPE& a = atoms.atoms(of_label.front());
             const std::array<float, 3> m = a.m_xyz;
             for (int j = 1; j <= 3; ++j)
                 a.m_xyz[static_cast<std::size_t>(j - 1)] = c(j, 1) * m[0] + c(j, 2) * m[1] + c(j, 3) * m[2];
             a.info = vtlo::Trim_Right(row);
             a.moment = Moment_Marker;
-            break;
         }
     }
 }
 
 void Atom_Types(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms) {
+    // chemical symbols compared as blank-padded texts: without their
+    // trailing blanks
+    std::vector<std::string> symbols(static_cast<std::size_t>(std::max(atoms.num_atoms, 0)));
+    for (int32_t i = 1; i <= atoms.num_atoms; ++i)
+        symbols[static_cast<std::size_t>(i - 1)] = vtlo::Trim_Right(atoms.atoms(i).chem_symb.View());
+    const Label_Index by_symbol = Index_Of(symbols);
     for (const std::string& row : scan.atype_rows) {
         const Row_Words w(row);
-        const std::string symbol = w.Word(1);
+        const std::string symbol(vtlo::Trim_Right(w.Word(1)));
         const std::string sfac = w.Word(2);
-        for (int32_t i = 1; i <= atoms.num_atoms; ++i) {
+        for (const int32_t i : Atoms_Of(by_symbol, symbol)) {
             ATOM_TYPE& a = atoms.atoms(i);
-            if (!vtlo::Equal_Padded(a.chem_symb.View(), symbol)) continue;
             a.sfac_symb = sfac;
             if (sfac != ".") a.moment = Moment_Marker;
         }
@@ -237,8 +257,9 @@ bool Mcif_Build_Atoms(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TY
     for (int32_t i = 1; i <= n; ++i)
         Atom(scan, mag_group, scan.atom_rows[static_cast<std::size_t>(i - 1)], atom_list.atoms(i),
              labels[static_cast<std::size_t>(i - 1)]);
-    if (scan.moment_count != 0 && !Moments(scan, atom_list, labels)) return false;
-    if (scan.constraint_count != 0) Constraints(scan, atom_list, labels);
+    const Label_Index by_label = Index_Of(labels);
+    if (scan.moment_count != 0 && !Moments(scan, atom_list, by_label)) return false;
+    if (scan.constraint_count != 0) Constraints(scan, atom_list, by_label);
     if (scan.atype_count != 0) Atom_Types(scan, atom_list);
     Form_Factor_Positions(atom_list);
     return true;

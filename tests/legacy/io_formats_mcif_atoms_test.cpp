@@ -263,3 +263,27 @@ TEST(McifAtoms, NoSiteLoopReadsNothingElse) {
     EXPECT_TRUE(b.ok);  // the bad moment row is not read
     EXPECT_EQ(b.atoms.num_atoms, 0);
 }
+
+TEST(McifAtoms, ManyAtomsEachFindTheirRows) {
+    // Rows in the reverse order of the sites, every label twice in the site
+    // loop: moments reach both atoms of a label, a constraint the first.
+    const int n = 2000;
+    Rows loop = Site_Header;
+    for (int i = 0; i < n; ++i) loop.push_back("A" + std::to_string(i % (n / 2)) + " Fe 0 0 0 0");
+    Rows moments = {"loop_", "_atom_site_moment.label", "_atom_site_moment.crystalaxis_x",
+                    "_atom_site_moment.crystalaxis_y", "_atom_site_moment.crystalaxis_z"};
+    Rows constraints = {"loop_", "_magnetic_atom_site_moment_symmetry_constraints_label",
+                        "_atom_site_magnetic_moment_symmetry_constraints_mxmymz"};
+    for (int i = n / 2 - 1; i >= 0; --i) {
+        moments.push_back("A" + std::to_string(i) + " " + std::to_string(i) + " 1 2");
+        constraints.push_back("A" + std::to_string(i) + " mx,mx,0");
+    }
+    const Built b({loop, moments, constraints});
+    ASSERT_TRUE(b.ok);
+    for (int i = 0; i < n; ++i) {
+        const ATOM_TYPE& a = b.Atom(i + 1);
+        const float m = static_cast<float>(i % (n / 2));
+        const std::array<float, 3> expected = i < n / 2 ? std::array<float, 3>{m, m, 0} : std::array<float, 3>{m, 1, 2};
+        ASSERT_EQ(a.m_xyz, expected) << i;
+    }
+}

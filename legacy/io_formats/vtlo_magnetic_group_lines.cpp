@@ -199,8 +199,13 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
         return;
     }
     const int32_t centred = code > 0 ? code : 1;
-    const long long multip = static_cast<long long>(centred) * nops * (static_cast<long long>(nc) + 1 + na);
-    if (nops < 0 || code > 2 || nc < 0 || na < 0 || multip > 1000000) {
+    // each count within the operator limit first: their product then fits
+    constexpr long long max_multip = 1000000;
+    const bool counts_fit = nops >= 0 && nc >= 0 && na >= 0 && nops <= max_multip && nc <= max_multip &&
+                            na <= max_multip;
+    const long long multip =
+        counts_fit ? static_cast<long long>(centred) * nops * (static_cast<long long>(nc) + 1 + na) : 0;
+    if (!counts_fit || code > 2 || multip > max_multip) {
         Set_Format_Error(" Wrong operator counts in the MDX file ");
         return;
     }

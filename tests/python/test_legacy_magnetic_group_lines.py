@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 import spglib
 
-from test_legacy_shubnikov_group import DEN, ID, MINUS_ID, meridex, our_set, request, run, t24  # noqa: F401
+from test_legacy_shubnikov_group import DEN, ID, MINUS_ID, our_set, request, run, t24  # noqa: F401
 
 
 def read(tmp_path, meridex, blocks):
@@ -233,6 +233,9 @@ def test_mdx_messages(tmp_path, meridex):
         (ok[:-1] + ["SYMM x,y,z +1"], " Error in Shubnikov operator: SYMM x,y,z +1"),
         (ok[:-1] + ["SYMM x,y,z,+1,u"], " Error in Shubnikov operator: SYMM x,y,z,+1,u"),
         (ok[:5] + ["2000000 1 0 0"] + ok[6:], " Wrong operator counts in the MDX file"),
+        # counts whose product passes the 64-bit range: refused, nothing allocated
+        (ok[:5] + ["2000000000 2 2000000000 2000000000"] + ok[6:], " Wrong operator counts in the MDX file"),
+        (ok[:5] + ["1 1 2147483647 0"] + ok[6:], " Wrong operator counts in the MDX file"),
         (ok[:-1] + ["SYMM x,y,z,u"], " Error in Shubnikov operator: SYMM x,y,z,u"),
         (bad_t, " Error reading the time inversion in line: SYMM -x,-y,z,q"),
         (mdx_block(["SYMM x,y,z,+1"], 1, [], [])[:-1], " The MDX file gives fewer operators than announced"),

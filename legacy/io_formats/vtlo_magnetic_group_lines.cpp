@@ -219,11 +219,6 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
     }
     g.centred = centred;
     g.num_ops = nops;
-    g.multiplicity = static_cast<int32_t>(multip);
-    g.sym_op.Allocate(g.multiplicity);
-    g.msym_op.Allocate(g.multiplicity);
-    g.symop_symbol.Allocate(g.multiplicity);
-    g.msymop_symbol.Allocate(g.multiplicity);
 
     // Translations under their heading lines.
     auto translations = [&](std::string_view head, int32_t count, Legacy_Alloc_Matrix<float>& m, int32_t col0,
@@ -255,6 +250,20 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
     if (na > 0 && !translations("Anti-Centring vectors", na, g.anti_lattice_trans, 0,
                                 " 'Anti-Centring vectors' line is not provided in the MDX file! "))
         return;
+
+    // The operator arrays, once the translations are read. Lines that
+    // cannot hold the announced operators end in the count message below
+    // after what they hold is read: the arrays then take only that many.
+    int32_t room = 0;
+    for (int32_t i = cur; i <= r.last; ++i) {
+        const std::string w = r.Work(i);
+        if (w.empty() || w[0] != '!') ++room;
+    }
+    g.multiplicity = nops <= room ? static_cast<int32_t>(multip) : room;
+    g.sym_op.Allocate(g.multiplicity);
+    g.msym_op.Allocate(g.multiplicity);
+    g.symop_symbol.Allocate(g.multiplicity);
+    g.msymop_symbol.Allocate(g.multiplicity);
 
     // The form of the operator lines, from the first one.
     int32_t form_words = 0;

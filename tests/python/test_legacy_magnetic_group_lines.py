@@ -236,6 +236,11 @@ def test_mdx_messages(tmp_path, meridex):
         # counts whose product passes the 64-bit range: refused, nothing allocated
         (ok[:5] + ["2000000000 2 2000000000 2000000000"] + ok[6:], " Wrong operator counts in the MDX file"),
         (ok[:5] + ["1 1 2147483647 0"] + ok[6:], " Wrong operator counts in the MDX file"),
+        # a million operators announced by a few lines: the messages of what
+        # the lines lack (the operator arrays are sized by the lines there are)
+        (ok[:5] + ["1000 2 249 250"] + ok[6:], " 'Centring vectors' line is not provided in the MDX file!"),
+        (ok[:5] + ["250000 2 1 0", "Centring vectors", "0.5 0.5 0"] + ok[6:],
+         " The MDX file gives fewer operators than announced"),
         (ok[:-1] + ["SYMM x,y,z,u"], " Error in Shubnikov operator: SYMM x,y,z,u"),
         (bad_t, " Error reading the time inversion in line: SYMM -x,-y,z,q"),
         (mdx_block(["SYMM x,y,z,+1"], 1, [], [])[:-1], " The MDX file gives fewer operators than announced"),

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "io_formats_internal.h"
@@ -226,6 +228,12 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
     const bool all = acol[A_Label] > 0 && std::all_of(acol.begin() + A_U11, acol.end(), [](int32_t p) { return p > 0; });
     if (all) {
         const int32_t m = acol[A_Type] > 0 ? 8 : 7;
+        // the atoms of each label not yet anisotropic, in their order: a row
+        // takes the first of its label (one look-up a row, not a search of
+        // every atom)
+        std::unordered_map<std::string, std::deque<std::size_t>> waiting;
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (work[i].th_type.Trimmed() != "aniso") waiting[std::string(work[i].label.Trimmed())].push_back(i);
         for (; row <= last; ++row) {
             const std::string l = Left(lines, row);
             if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;
@@ -233,10 +241,10 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
             const Row words(l);
             if (words.count < m) break;
             const std::string label = words.Word(acol[A_Label]);
-            auto it = std::find_if(work.begin(), work.end(), [&](const ATOM_TYPE& a) {
-                return a.th_type.Trimmed() != "aniso" && a.label.Trimmed() == vtlo::Trim_Right(label);
-            });
-            if (it == work.end()) continue;
+            const auto found = waiting.find(std::string(vtlo::Trim_Right(label)));
+            if (found == waiting.end() || found->second.empty()) continue;
+            ATOM_TYPE* const it = &work[found->second.front()];
+            found->second.pop_front();
             for (int k = 0; k < 6; ++k)
                 Number(words.Word(acol[static_cast<std::size_t>(A_U11 + k)]), it->u[static_cast<std::size_t>(k)],
                        it->u_std[static_cast<std::size_t>(k)]);

@@ -343,4 +343,25 @@ TEST(CifAtomLoops, AnisotropicRows) {
                                     "_atom_site_fract_z"});
     EXPECT_FALSE(io_formats_error);
     EXPECT_EQ(c.num_atoms, 0);
+
+    // a large structure with its anisotropic rows in the reverse order, the
+    // label of the first two atoms repeated: each row finds its atom at once
+    // (a search of every atom for each row took minutes)
+    const int n = 20000;
+    std::vector<std::string> big = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                    "_atom_site_fract_z", "A 0.1 0.1 0.1", "A 0.2 0.2 0.2"};
+    for (int i = 3; i <= n; ++i) big.push_back("A" + std::to_string(i) + " 0.3 0.3 0.3");
+    big.push_back("");
+    big.insert(big.end(), head.begin(), head.end());
+    for (int i = n; i >= 3; --i) big.push_back("A" + std::to_string(i) + " 0." + std::to_string(i) + " 0 0 0 0 0");
+    big.push_back("A 0.01 0 0 0 0 0");
+    big.push_back("A 0.02 0 0 0 0 0");
+    const ATOM_LIST_TYPE d = Loops(big);
+    ASSERT_EQ(d.num_atoms, n);
+    for (int i = 1; i <= n; ++i) {
+        const ATOM_TYPE& at = d.atoms(i);
+        ASSERT_EQ(T(at.th_type), "aniso") << i;
+        const float u11 = i == 1 ? 0.01f : i == 2 ? 0.02f : std::stof("0." + std::to_string(i));
+        ASSERT_FLOAT_EQ(at.u[0], u11) << i;
+    }
 }

@@ -104,6 +104,7 @@ void Read_Shelx_Atom_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_
     }
     const float* fv = free_variables.data();
     const auto m_max = std::min<int32_t>(fvar_count, static_cast<int32_t>(free_variables.size()));
+    int32_t heavy = 0;  // the nearest atom so far that is no hydrogen
     for (int32_t j = 1; j <= n; ++j) {
         ATOM_TYPE& a = work[static_cast<std::size_t>(j - 1)];
         for (float& x : a.x)
@@ -126,16 +127,12 @@ void Read_Shelx_Atom_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_
             a.biso = Eight_Pi2 * a.u_equiv;
         } else if (a.u_equiv < 0.0f) {
             const float w = -a.u_equiv;
-            if (w >= 0.5f && w <= 5.0f && j >= 2) {
-                for (int32_t k = j - 1; k >= 1; --k) {
-                    const ATOM_TYPE& r = work[static_cast<std::size_t>(k - 1)];
-                    if (r.chem_symb.View() == "H ") continue;
-                    a.u_equiv = w * r.u_equiv;
-                    a.biso = Eight_Pi2 * a.u_equiv;
-                    break;
-                }
+            if (w >= 0.5f && w <= 5.0f && heavy >= 1) {
+                a.u_equiv = w * work[static_cast<std::size_t>(heavy - 1)].u_equiv;
+                a.biso = Eight_Pi2 * a.u_equiv;
             }
         }
+        if (a.chem_symb.View() != "H ") heavy = j;
         atom_list.atoms(j) = a;
     }
 }

@@ -108,6 +108,18 @@ TEST(ShelxStructure, FreeVariablesAndRiding) {
     EXPECT_FLOAT_EQ(h.Atom(5).u_equiv, -0.4f);
     EXPECT_FLOAT_EQ(h.Atom(6).u_equiv, -5.5f);
     EXPECT_LT(h.Atom(6).biso, 0.0f);
+
+    // a long run of riding hydrogens after one atom each ride on it, and the
+    // next atom starts a new run (a walk back over the run for each took
+    // minutes on a large structure)
+    std::vector<std::string> run = {"CELL 0.71073 5 6 7 90 90 90", "SFAC C H", "C1 1 0.1 0.2 0.3 11 0.02"};
+    for (int i = 0; i < 20000; ++i) run.push_back("H" + std::to_string(i) + " 2 0.1 0.2 0.3 11 -1.5");
+    run.push_back("C2 1 0.3 0.2 0.1 11 0.04");
+    run.push_back("H9 2 0.1 0.2 0.3 11 -1.2");
+    const Read many(run);
+    ASSERT_EQ(many.atoms.num_atoms, 20003);
+    for (int32_t i = 2; i <= 20001; ++i) ASSERT_NEAR(many.Atom(i).u_equiv, 0.03f, 1e-7) << i;
+    EXPECT_NEAR(many.Atom(20003).u_equiv, 0.048f, 1e-7);
 }
 
 TEST(ShelxStructure, InstructionLinesAreNeverAtoms) {

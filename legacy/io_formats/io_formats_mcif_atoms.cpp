@@ -101,12 +101,12 @@ void Atom(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TYPE& group, c
         a.occ = 1.0f;
         a.occ_std = 0.0f;
     }
-    // a multiplicity word that is not an integer counts as missing
+    // a multiplicity word that is not a positive integer counts as missing
     bool have_mult = false;
     if (scan.atom_columns[8] != 0) {
         int32_t m = 0;
         const vtlo::List_Result r = vtlo::List_Read(col(8), m);
-        if (r.ok() && r.values == 1) {
+        if (r.ok() && r.values == 1 && m > 0) {
             a.mult = m;
             have_mult = true;
         }

@@ -130,9 +130,11 @@ TEST(McifAtoms, SpeciesDisplacementOccupancyMultiplicityWyckoff) {
                        "Co1 0.1 0.2 0.3 Biso 0.8(1) 0.5(1) 4 i",
                        "Co2 0.1 0.2 0.3 Biso 0.8 1 ? i",
                        "Co3 0 0 0 Biso 0.8 1 2.5 a",
-                       "Co4 0 0 0 Biso 0.8 1 . ."};
+                       "Co4 0 0 0 Biso 0.8 1 . .",
+                       "Co5 0 0 0 Biso 0.8 1 -5 a",
+                       "Co6 0 0 0 Biso 0.8 1 0 a"};
     const Built f({full});
-    ASSERT_EQ(f.atoms.num_atoms, 4);
+    ASSERT_EQ(f.atoms.num_atoms, 6);
     const ATOM_TYPE& a = f.Atom(1);
     EXPECT_FLOAT_EQ(a.biso, 0.8f);
     EXPECT_NEAR(a.biso_std, 0.1f, 1e-6);
@@ -146,6 +148,10 @@ TEST(McifAtoms, SpeciesDisplacementOccupancyMultiplicityWyckoff) {
     EXPECT_FLOAT_EQ(f.Atom(3).occ, 0.5f);
     EXPECT_EQ(f.Atom(4).mult, 1);
     EXPECT_EQ(T(f.Atom(4).wyck), ".");
+    for (int32_t k : {5, 6}) {  // -5 and 0: the orbit, never a negative occupancy
+        EXPECT_EQ(f.Atom(k).mult, 1) << k;
+        EXPECT_FLOAT_EQ(f.Atom(k).occ, 0.5f) << k;
+    }
 }
 
 TEST(McifAtoms, Moments) {

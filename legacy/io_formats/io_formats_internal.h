@@ -68,6 +68,12 @@ bool Array_Holds_Lines(const FILE_LIST_TYPE& work);
 // The first three characters of file_kind, blank-padded, in lower case.
 std::string Kind_Code(std::optional<std::string_view> file_kind);
 
+// The line without its leading blanks, lower-cased.
+std::string Lower_Adjusted(std::string_view line);
+
+// Whether text begins with key.
+inline bool Line_Starts(std::string_view text, std::string_view key) { return text.starts_with(key); }
+
 // The last line of a range: last, cut to the array (0 when below 1).
 int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);
 

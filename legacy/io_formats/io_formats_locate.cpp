@@ -42,6 +42,11 @@ bool Array_Holds_Lines(const FILE_LIST_TYPE& work) {
     return false;
 }
 
+std::string Lower_Adjusted(std::string_view line) {
+    const std::size_t b = line.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
+}
+
 std::string Kind_Code(std::optional<std::string_view> file_kind) {
     std::string code(file_kind.value_or("").substr(0, 3));
     code.resize(3, ' ');

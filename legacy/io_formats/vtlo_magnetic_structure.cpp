@@ -15,17 +15,11 @@
 
 namespace vtlo_legacy {
 
+using io_formats_detail::Line_Starts;
+using io_formats_detail::Lower_Adjusted;
 using io_formats_detail::Set_Format_Error;
 
 namespace {
-
-// The line without its leading blanks, lower-cased.
-std::string Lower_Adjusted(std::string_view line) {
-    const std::size_t b = line.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
-}
-
-bool Starts(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
 
 void Reset_Outputs(MAGNETIC_SPACE_GROUP_TYPE& mag_group, ATOM_LIST_TYPE& atom_list, JOB_INFO_TYPE* job_info) {
     if (job_info) *job_info = JOB_INFO_TYPE{};
@@ -79,7 +73,7 @@ void Read_VTL_Magnetic_Structure(const vtlo::Fixed_String_Array& lines, int32_t 
     if (first > last) return;
     int32_t n_atoms = 0;
     for (int32_t n = first; n <= last; ++n)
-        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
+        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
     if (n_atoms == 0) return;
     Legacy_Allocate_Atom_List(n_atoms, atom_list);
     Read_VTL_Atoms(lines, first, last, atom_list);

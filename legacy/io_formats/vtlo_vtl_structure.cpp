@@ -12,17 +12,11 @@
 
 namespace vtlo_legacy {
 
+using io_formats_detail::Line_Starts;
+using io_formats_detail::Lower_Adjusted;
 using io_formats_detail::Set_Format_Error;
 
 namespace {
-
-// The line without its leading blanks, lower-cased.
-std::string Lower_Adjusted(std::string_view line) {
-    const std::size_t b = line.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
-}
-
-bool Starts(std::string_view text, std::string_view key) { return text.substr(0, key.size()) == key; }
 
 // A group that the symmetry module refused ends the read with its message.
 bool Group_Refused(const SPACE_GROUP_TYPE& g) {
@@ -39,8 +33,8 @@ bool Group_From_Operators(const vtlo::Fixed_String_Array& lines, int32_t first, 
     std::vector<std::string> gen, symm;
     for (int32_t n = first; n <= last; ++n) {
         const std::string l = Lower_Adjusted(lines(static_cast<std::size_t>(n)).View());
-        if (Starts(l, "symm")) symm.push_back(l.size() > 5 ? l.substr(5) : std::string());
-        if (Starts(l, "gen")) gen.push_back(l.size() > 4 ? l.substr(4) : std::string());
+        if (Line_Starts(l, "symm")) symm.push_back(l.size() > 5 ? l.substr(5) : std::string());
+        if (Line_Starts(l, "gen")) gen.push_back(l.size() > 4 ? l.substr(4) : std::string());
     }
     const std::vector<std::string>& ops = gen.empty() ? symm : gen;
     if (ops.empty()) return false;
@@ -61,7 +55,7 @@ std::array<int32_t, 2> Job_Phase_Range(const vtlo::Fixed_String_Array& lines, in
     // phase k starts on the k-th "phase_" line and ends on the next one
     std::vector<int32_t> starts;
     for (int32_t n = 1; n <= n_lines; ++n)
-        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "phase_")) starts.push_back(n);
+        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "phase_")) starts.push_back(n);
     auto entry = [&](int64_t k) -> int32_t {
         if (k <= static_cast<int64_t>(starts.size())) return starts[static_cast<std::size_t>(k - 1)];
         return (k == 1) ? 1 : n_lines;
@@ -115,7 +109,7 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     if (first > last) return;
     int32_t n_atoms = 0;
     for (int32_t n = first; n <= last; ++n)
-        if (Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
+        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
     if (n_atoms == 0) return;
     Legacy_Allocate_Atom_List(n_atoms, atom_list);
     Read_VTL_Atoms(lines, first, last, atom_list);

@@ -33,6 +33,7 @@ namespace {
 using io_formats_detail::Key_Found;
 using io_formats_detail::Line_Text;
 using io_formats_detail::Numbers;
+using io_formats_detail::One_Number;
 using io_formats_detail::Quoted_Part;
 using io_formats_detail::Range_End;
 using io_formats_detail::Std_Numbers;
@@ -59,13 +60,6 @@ std::string Quoted_Or_Whole(const std::string& text) {
     return q ? part : text;
 }
 
-// True when GETNUM finds exactly one number in the text; its value in v.
-bool One_Number(std::string_view text, float& v) {
-    Numbers num(text.size());
-    GETNUM(text, num.values, num.integers, num.count);
-    v = num.values[0];
-    return num.count == 1;
-}
 
 }  // namespace
 

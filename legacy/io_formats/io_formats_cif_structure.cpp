@@ -19,12 +19,15 @@ namespace vtlo_legacy {
 
 namespace {
 
+using io_formats_detail::Cell_Refused;
+using io_formats_detail::Eight_Pi2;
+using io_formats_detail::Isotropic_From_Word;
 using io_formats_detail::Key_Found;
 using io_formats_detail::Quoted_Part;
 using io_formats_detail::Range_End;
 using io_formats_detail::Set_Format_Error;
+using io_formats_detail::Word_Value;
 
-constexpr float Eight_Pi2 = 78.95683f;
 constexpr std::size_t Row_Words = 15;  // words kept of a loop row
 constexpr std::size_t Word_Len = 20;   // characters kept of a word
 constexpr int32_t Max_Blocks = 250;    // entries of the data-block table
@@ -49,15 +52,6 @@ struct Row {
         return pos >= 1 && pos <= count ? words[static_cast<std::size_t>(pos - 1)] : std::string();
     }
 };
-
-// Value and s.u. of a word; 0 and 0 when it does not read as a number.
-void Number(const std::string& word, float& v, float& s) {
-    std::vector<float> values(io_formats_detail::Number_Room(word.size())), sigmas(values.size());
-    int32_t n = 0;
-    Legacy_Get_Num_Std(word, values, sigmas, n);
-    v = n >= 1 ? values[0] : 0.0f;
-    s = n >= 1 ? sigmas[0] : 0.0f;
-}
 
 // The chemical symbol of a label or type word.
 std::string Species(const std::string& word) {
@@ -195,28 +189,16 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
             a.chem_symb = Species(label);
             a.sfac_symb = a.chem_symb.Trimmed();
         }
-        for (int k = 0; k < 3; ++k) Number(words.Word(col[C_X + k]), a.x[static_cast<std::size_t>(k)], a.x_std[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 3; ++k) Word_Value(words.Word(col[C_X + k]), a.x[static_cast<std::size_t>(k)], a.x_std[static_cast<std::size_t>(k)]);
         if (col[C_Occ] > 0) {
-            Number(words.Word(col[C_Occ]), a.occ, a.occ_std);
+            Word_Value(words.Word(col[C_Occ]), a.occ, a.occ_std);
         } else {
             a.occ = 1.0f;
             a.occ_std = 0.0f;
         }
-        float v = 0, s = 0;
-        if (col[C_U] > 0) {
-            Number(words.Word(col[C_U]), v, s);
-            a.u_equiv = v;
-            a.biso = Eight_Pi2 * v;
-            a.biso_std = Eight_Pi2 * s;
-        } else if (col[C_B] > 0) {
-            Number(words.Word(col[C_B]), v, s);
-            a.u_equiv = v / Eight_Pi2;
-            a.biso = v;
-            a.biso_std = s;
-        } else {
-            a.u_equiv = a.biso = a.biso_std = 0.0f;
-        }
-        a.u_type = "u_ij";
+        if (col[C_U] > 0) Isotropic_From_Word(a, 'U', words.Word(col[C_U]));
+        else if (col[C_B] > 0) Isotropic_From_Word(a, 'B', words.Word(col[C_B]));
+        else Isotropic_From_Word(a, 0, "");
     }
     atom_count = static_cast<int32_t>(work.size());
 
@@ -246,7 +228,7 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
             ATOM_TYPE* const it = &work[found->second.front()];
             found->second.pop_front();
             for (int k = 0; k < 6; ++k)
-                Number(words.Word(acol[static_cast<std::size_t>(A_U11 + k)]), it->u[static_cast<std::size_t>(k)],
+                Word_Value(words.Word(acol[static_cast<std::size_t>(A_U11 + k)]), it->u[static_cast<std::size_t>(k)],
                        it->u_std[static_cast<std::size_t>(k)]);
             it->th_type = "aniso";
             it->biso = 0.0f;
@@ -338,10 +320,7 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     Legacy_Set_Crystal_Cell({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                             car_type.value_or("A"), Legacy_Cell_Vec3{su[0], su[1], su[2]},
                             Legacy_Cell_Vec3{su[3], su[4], su[5]});
-    if (Cell_Error) {
-        Set_Format_Error(Cell_Error_Message.Trimmed());
-        return;
-    }
+    if (Cell_Refused()) return;
 
     int32_t count = 0;
     f = b_first;

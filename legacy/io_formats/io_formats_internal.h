@@ -74,6 +74,33 @@ std::string Lower_Adjusted(std::string_view line);
 // Whether text begins with key.
 inline bool Line_Starts(std::string_view text, std::string_view key) { return text.starts_with(key); }
 
+// 8 pi squared in single precision: B = Eight_Pi2 U.
+inline constexpr float Eight_Pi2 = 78.95683f;
+
+// Value and s.u. of a word; 0 and 0 when it does not read as a number.
+void Word_Value(std::string_view word, float& v, float& s);
+
+// The value when GETNUM reads the text as exactly one number, with its
+// integer part in *integer when asked.
+bool One_Number(std::string_view text, float& v, int32_t* integer = nullptr);
+
+// The isotropic displacement of an atom from the word of a U column (kind
+// 'U') or of a B column (kind 'B'), with its s.u.; any other kind gives 0.
+// u_type becomes "u_ij".
+void Isotropic_From_Word(ATOM_TYPE& a, char kind, std::string_view word);
+
+// True, with the cell module's message as the error, when the cell module
+// refused the cell just built.
+bool Cell_Refused();
+
+// The ATOM lines of lines first..last read into atom_list, sized to their
+// count; false when there is none or the read failed.
+bool Read_Phase_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, ATOM_LIST_TYPE& atom_list);
+
+// The u_ij or b_ij values of an anisotropic atom as betas of the cell
+// (u_type "beta").
+void Job_Betas(ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell);
+
 // The last line of a range: last, cut to the array (0 when below 1).
 int32_t Range_End(const vtlo::Fixed_String_Array& lines, int32_t last);
 

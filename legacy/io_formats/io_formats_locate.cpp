@@ -42,6 +42,45 @@ bool Array_Holds_Lines(const FILE_LIST_TYPE& work) {
     return false;
 }
 
+void Word_Value(std::string_view word, float& v, float& s) {
+    Std_Numbers num(word.size());
+    Legacy_Get_Num_Std(word, num.values, num.sigmas, num.count);
+    v = num.count >= 1 ? num.values[0] : 0.0f;
+    s = num.count >= 1 ? num.sigmas[0] : 0.0f;
+}
+
+bool One_Number(std::string_view text, float& v, int32_t* integer) {
+    Numbers num(text.size());
+    GETNUM(text, num.values, num.integers, num.count);
+    v = num.values[0];
+    if (integer) *integer = num.integers[0];
+    return num.count == 1;
+}
+
+void Isotropic_From_Word(ATOM_TYPE& a, char kind, std::string_view word) {
+    float v = 0.0f, s = 0.0f;
+    if (kind == 'U') {
+        Word_Value(word, v, s);
+        a.u_equiv = v;
+        a.biso = Eight_Pi2 * v;
+        a.biso_std = Eight_Pi2 * s;
+    } else if (kind == 'B') {
+        Word_Value(word, v, s);
+        a.u_equiv = v / Eight_Pi2;
+        a.biso = v;
+        a.biso_std = s;
+    } else {
+        a.u_equiv = a.biso = a.biso_std = 0.0f;
+    }
+    a.u_type = "u_ij";
+}
+
+bool Cell_Refused() {
+    if (!Cell_Error) return false;
+    Set_Format_Error(Cell_Error_Message.Trimmed());
+    return true;
+}
+
 std::string Lower_Adjusted(std::string_view line) {
     const std::size_t b = line.find_first_not_of(' ');
     return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));

@@ -28,7 +28,6 @@ namespace vtlo_legacy::io_formats_detail {
 
 namespace {
 
-constexpr float Eight_Pi2 = 78.95683f;
 constexpr float Moment_Marker = 99.0f;
 
 // The words of a row, 1-based; a word beyond those read (or column 0) is
@@ -41,14 +40,6 @@ struct Row_Words {
         return pos >= 1 && pos <= Count() ? words[static_cast<std::size_t>(pos - 1)] : std::string();
     }
 };
-
-// Value and s.u. of a word; 0 and 0 when it does not read as a number.
-void Number(const std::string& word, float& v, float& s) {
-    Std_Numbers num(word.size());
-    Legacy_Get_Num_Std(word, num.values, num.sigmas, num.count);
-    v = num.count >= 1 ? num.values[0] : 0.0f;
-    s = num.count >= 1 ? num.sigmas[0] : 0.0f;
-}
 
 // The chemical symbol of a type symbol or label.
 std::string Species(const std::string& s) {
@@ -79,24 +70,12 @@ void Atom(const MCIF_SCAN_STATE& scan, const MAGNETIC_SPACE_GROUP_TYPE& group, c
     }
     a.chem_symb = Species(s);
     if (scan.atom_columns[1] == 0) a.sfac_symb = a.chem_symb.View();
-    for (std::size_t j = 0; j < 3; ++j) Number(col(2 + j), a.x[j], a.x_std[j]);
-    float v = 0, su = 0;
-    if (scan.atom_columns[5] != 0) {
-        Number(col(5), v, su);
-        a.u_equiv = v;
-        a.biso = Eight_Pi2 * v;
-        a.biso_std = Eight_Pi2 * su;
-    } else if (scan.atom_columns[6] != 0) {
-        Number(col(6), v, su);
-        a.u_equiv = v / Eight_Pi2;
-        a.biso = v;
-        a.biso_std = su;
-    } else {
-        a.u_equiv = a.biso = a.biso_std = 0.0f;
-    }
-    a.u_type = "u_ij";
+    for (std::size_t j = 0; j < 3; ++j) Word_Value(col(2 + j), a.x[j], a.x_std[j]);
+    if (scan.atom_columns[5] != 0) Isotropic_From_Word(a, 'U', col(5));
+    else if (scan.atom_columns[6] != 0) Isotropic_From_Word(a, 'B', col(6));
+    else Isotropic_From_Word(a, 0, "");
     if (scan.atom_columns[7] != 0) {
-        Number(col(7), a.occ, a.occ_std);
+        Word_Value(col(7), a.occ, a.occ_std);
     } else {
         a.occ = 1.0f;
         a.occ_std = 0.0f;
@@ -163,10 +142,10 @@ bool Moments(const MCIF_SCAN_STATE& scan, ATOM_LIST_TYPE& atoms, const Label_Ind
         for (const int32_t i : Atoms_Of(labels, w.Word(1))) {
             ATOM_TYPE& a = atoms.atoms(i);
             for (std::size_t j = 0; j < 3; ++j)
-                Number(w.Word(static_cast<int32_t>(j) + 2), a.m_xyz[j], a.m_xyz_std[j]);
+                Word_Value(w.Word(static_cast<int32_t>(j) + 2), a.m_xyz[j], a.m_xyz_std[j]);
             if (scan.spherical_column) {
                 float su = 0;
-                Number(w.Word(5), a.moment, su);
+                Word_Value(w.Word(5), a.moment, su);
             } else {
                 a.moment = Moment_Marker;
             }

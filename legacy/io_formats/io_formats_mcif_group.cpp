@@ -309,10 +309,7 @@ bool Mcif_Build_Group(const MCIF_SCAN_STATE& scan, std::string_view file_name, L
         Legacy_Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell);
         cell.scell = {scan.cell_sus[0], scan.cell_sus[1], scan.cell_sus[2]};
         cell.sang = {scan.cell_sus[3], scan.cell_sus[4], scan.cell_sus[5]};
-        if (Cell_Error) {
-            Set_Format_Error(Cell_Error_Message.Trimmed());
-            return false;
-        }
+        if (Cell_Refused()) return false;
     }
     // The four-column form reads only its own family of rows: with only the
     // other family given it has no operator either.

@@ -140,10 +140,7 @@ void Read_MDX_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count, L
             }
             Legacy_Set_Crystal_Cell({n.values[0], n.values[1], n.values[2]}, {n.values[3], n.values[4], n.values[5]},
                                     cell, car_type);
-            if (Cell_Error) {
-                Set_Format_Error(Cell_Error_Message.Trimmed());
-                return;
-            }
+            if (io_formats_detail::Cell_Refused()) return;
         }
         break;
     }

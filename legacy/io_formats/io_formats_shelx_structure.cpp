@@ -17,11 +17,13 @@ namespace vtlo_legacy {
 
 namespace {
 
+using io_formats_detail::Cell_Refused;
+using io_formats_detail::Eight_Pi2;
 using io_formats_detail::Numbers;
+using io_formats_detail::One_Number;
 using io_formats_detail::Range_End;
 using io_formats_detail::Set_Format_Error;
 
-constexpr float Eight_Pi2 = 78.95683f;
 constexpr std::size_t Atom_Line_Len = 80;  // SHELX lines; longer ones continue with "="
 constexpr std::size_t Line_Words = 15;
 constexpr std::size_t Word_Len = 30;
@@ -31,14 +33,6 @@ constexpr std::array<std::string_view, 16> Instructions = {"TITL", "CELL", "ZERR
                                                            "UNIT", "FVAR", "L.S.", "WGHT", "FMAP", "PATT",
                                                            "TREF", "HKLF", "END",  "REM"};
 
-// The value when GETNUM reads the text as exactly one number.
-bool One_Number(std::string_view text, float& v, int32_t* integer = nullptr) {
-    Numbers num(text.size());
-    GETNUM(text, num.values, num.integers, num.count);
-    v = num.values[0];
-    if (integer) *integer = num.integers[0];
-    return num.count == 1;
-}
 
 }  // namespace
 
@@ -150,10 +144,7 @@ void Read_Shelx_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_co
     Legacy_Set_Crystal_Cell({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                             car_type.value_or("A"), Legacy_Cell_Vec3{su[0], su[1], su[2]},
                             Legacy_Cell_Vec3{su[3], su[4], su[5]});
-    if (Cell_Error) {
-        Set_Format_Error(Cell_Error_Message.Trimmed());
-        return;
-    }
+    if (Cell_Refused()) return;
 
     int32_t latt = 1;
     Shelx_Get_Lattice(lines, at, last, latt);

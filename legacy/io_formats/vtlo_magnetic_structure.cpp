@@ -15,8 +15,6 @@
 
 namespace vtlo_legacy {
 
-using io_formats_detail::Line_Starts;
-using io_formats_detail::Lower_Adjusted;
 using io_formats_detail::Set_Format_Error;
 
 namespace {
@@ -70,25 +68,14 @@ void Read_VTL_Magnetic_Structure(const vtlo::Fixed_String_Array& lines, int32_t 
         return;
     }
 
-    if (first > last) return;
-    int32_t n_atoms = 0;
-    for (int32_t n = first; n <= last; ++n)
-        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
-    if (n_atoms == 0) return;
-    Legacy_Allocate_Atom_List(n_atoms, atom_list);
-    Read_VTL_Atoms(lines, first, last, atom_list);
-    if (io_formats_error) return;
+    if (!io_formats_detail::Read_Phase_Atoms(lines, first, last, atom_list)) return;
 
     for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {
         ATOM_TYPE& a = atom_list.atoms(i);
         a.mult = Legacy_Get_Multip_Pos_2(a.x, mag_group);
         if (a.occ < 1.0e-5f && mag_group.multiplicity > 0)
             a.occ = static_cast<float>(a.mult) / static_cast<float>(mag_group.multiplicity);
-        if (a.th_type.View() == "aniso") {
-            if (a.u_type.View() == "u_ij") a.u = Legacy_Convert_U_Betas(a.u, cell);
-            else if (a.u_type.View() == "b_ij") a.u = Legacy_Convert_B_Betas(a.u, cell);
-            a.u_type = "beta";
-        }
+        io_formats_detail::Job_Betas(a, cell);
     }
 }
 

@@ -63,6 +63,24 @@ std::array<int32_t, 2> Job_Phase_Range(const vtlo::Fixed_String_Array& lines, in
     return {entry(p), entry(p + 1)};
 }
 
+bool Read_Phase_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first, int32_t last, ATOM_LIST_TYPE& atom_list) {
+    if (first > last) return false;
+    int32_t n_atoms = 0;
+    for (int32_t n = first; n <= last; ++n)
+        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
+    if (n_atoms == 0) return false;
+    Legacy_Allocate_Atom_List(n_atoms, atom_list);
+    Read_VTL_Atoms(lines, first, last, atom_list);
+    return !io_formats_error;
+}
+
+void Job_Betas(ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell) {
+    if (a.th_type.View() != "aniso") return;
+    if (a.u_type.View() == "u_ij") a.u = Legacy_Convert_U_Betas(a.u, cell);
+    else if (a.u_type.View() == "b_ij") a.u = Legacy_Convert_B_Betas(a.u, cell);
+    a.u_type = "beta";
+}
+
 }  // namespace io_formats_detail
 
 void Read_VTL_Cell(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,
@@ -70,7 +88,7 @@ void Read_VTL_Cell(const vtlo::Fixed_String_Array& lines, int32_t first_line, in
     Job_Get_Cell_Record(lines, first_line, last_line, cell, car_type);
     if (io_formats_error) return;
     // a cell the metrics refuse (no volume) has no metric to build atoms on
-    if (Cell_Error) Set_Format_Error(Cell_Error_Message.Trimmed());
+    io_formats_detail::Cell_Refused();
 }
 
 void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_count, LEGACY_CELL_TYPE& cell,
@@ -106,24 +124,13 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
         Clear_Format_Error();  // the group was built from its operator lines
     }
 
-    if (first > last) return;
-    int32_t n_atoms = 0;
-    for (int32_t n = first; n <= last; ++n)
-        if (Line_Starts(Lower_Adjusted(lines(static_cast<std::size_t>(n)).View()), "atom")) ++n_atoms;
-    if (n_atoms == 0) return;
-    Legacy_Allocate_Atom_List(n_atoms, atom_list);
-    Read_VTL_Atoms(lines, first, last, atom_list);
-    if (io_formats_error) return;
+    if (!io_formats_detail::Read_Phase_Atoms(lines, first, last, atom_list)) return;
 
     for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {
         ATOM_TYPE& a = atom_list.atoms(i);
         a.mult = Legacy_Get_Multip_Pos(a.x, space_group);
         if (a.occ < 1.0e-5f) a.occ = static_cast<float>(a.mult) / static_cast<float>(space_group.multip);
-        if (a.th_type.View() == "aniso") {
-            if (a.u_type.View() == "u_ij") a.u = Legacy_Convert_U_Betas(a.u, cell);
-            else if (a.u_type.View() == "b_ij") a.u = Legacy_Convert_B_Betas(a.u, cell);
-            a.u_type = "beta";
-        }
+        io_formats_detail::Job_Betas(a, cell);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
+#include "runtime/vtlo_format.h"
 
 int main() {
     const int n = 1000000;

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "vtlo_sxtal_geom.h"
+#include "geometry/vtlo_sxtal_geom.h"
 
 namespace {
 

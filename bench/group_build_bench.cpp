@@ -19,10 +19,10 @@
 
 #include <unistd.h>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_platform.h"
-#include "split_text.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "tests/support/split_text.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;

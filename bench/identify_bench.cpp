@@ -20,12 +20,12 @@
 
 #include <unistd.h>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_platform.h"
-#include "vtlo_spg_tables.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;

@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "bench_support.h"
-#include "vtlo_colmajor.h"
-#include "vtlo_eispack.h"
-#include "vtlo_platform.h"
+#include "bench/bench_support.h"
+#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_platform.h"
 
 using namespace vtlo_legacy;
 

@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_math_general.h"
-#include "vtlo_platform.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_platform.h"
 
 using namespace vtlo_legacy;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_listread.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_platform.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 using namespace vtlo_legacy;
 

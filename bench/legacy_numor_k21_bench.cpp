@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "numor_writer.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "bench/bench_support.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/numor_writer.h"
 
 using namespace vtlo_legacy;
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "bench_support.h"
-#include "vtlo_math_general.h"
+#include "bench/bench_support.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 using namespace vtlo_legacy;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_listread.h"
+#include "runtime/vtlo_listread.h"
 
 using namespace vtlo;
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_optimization_lsq.h"
-#include "vtlo_platform.h"
+#include "optimization/vtlo_optimization_lsq.h"
+#include "runtime/vtlo_platform.h"
 
 using namespace vtlo;
 

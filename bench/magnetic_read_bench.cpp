@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_magnetic_database.h"
 
 using namespace vtlo;
 

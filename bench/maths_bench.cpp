@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "bench_support.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "bench/bench_support.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 
 using namespace vtlo;
 using M3 = std::array<std::array<float, 3>, 3>;

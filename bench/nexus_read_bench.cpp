@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "bench_support.h"
-#include "nexus_mod.h"
-#include "vtlo_platform.h"
+#include "HDF5/nexus_mod.h"
+#include "bench/bench_support.h"
+#include "runtime/vtlo_platform.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "../tests/support/numor_writer.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/numor_writer.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

@@ -18,9 +18,9 @@
 #include <random>
 #include <streambuf>
 
-#include "ombrix_first_pass.h"
-#include "ombrix_library.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_library.h"
 
 using namespace vtlo;
 

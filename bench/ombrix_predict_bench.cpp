@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "ombrix_phases.h"
-#include "ombrix_predict.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_reflections.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "programs/ombrix/ombrix_predict.h"
+#include "reflections/vtlo_reflections.h"
 
 using namespace vtlo;
 

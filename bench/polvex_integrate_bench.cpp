@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "polvex_integration.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_integration.h"
 
 using namespace vtlo;
 

@@ -18,6 +18,7 @@ import numpy as np  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
+sys.path.insert(0, str(ROOT / "tests" / "python" / "polvex"))
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 import polvex_files as pf  # noqa: E402
 from test_polvex_pyfai import DET, GAMMA, band_mask, integrator  # noqa: E402

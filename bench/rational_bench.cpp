@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "vtlo_gspacegroups.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

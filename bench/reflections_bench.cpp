@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_metrics.h"
-#include "vtlo_platform.h"
-#include "vtlo_reflections.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_reflections.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 
-#include "../tests/support/ssg_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_platform.h"
-#include "vtlo_ssg_database.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_ssg_database.h"
+#include "tests/support/ssg_fixture.h"
 
 namespace fs = std::filesystem;
 namespace sf = ssg_fixture;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lumeth.h"
-#include "vtlo_platform.h"
+#include "programs/tools/lumeth/lumeth.h"
+#include "runtime/vtlo_platform.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "soltren.h"
-#include "vtlo_platform.h"
+#include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_platform.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaly.h"
-#include "vtlo_platform.h"
+#include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_platform.h"
 
 namespace {
 

@@ -6,8 +6,9 @@ set(VTLO_ALL_LIBS "" CACHE INTERNAL "")
 
 # vtlo_library(name folder [deps...])
 # One static library per library folder, made of every .cpp in it. Headers live
-# beside the sources; the folder is the include directory. A folder without
-# sources yet makes no target.
+# beside the sources and are included by their folder from library/
+# ("symmetry/vtlo_gspacegroups.h"): library/ is the one include root every
+# library target gives. A folder without sources yet makes no target.
 function(vtlo_library name folder)
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
   if(NOT EXISTS ${dir})
@@ -19,7 +20,7 @@ function(vtlo_library name folder)
   endif()
   set(target vtlo_${name})
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${dir})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/library)
   foreach(dep ${ARGN})
     if(TARGET vtlo_${dep})
       target_link_libraries(${target} PUBLIC vtlo_${dep})

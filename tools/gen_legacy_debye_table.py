@@ -66,7 +66,7 @@ def main():
         "// Written by tools/gen_legacy_debye_table.py (mpmath " + mp.__version__ + f", {DIGITS} digits,",
         f"// {NODES} Gauss-Chebyshev nodes): the Chebyshev coefficients of D_n(x) plus the",
         "// order's linear term in t = ((0.125 x x) - 0.5) - 0.5 on 0 <= x <= 4, orders 1 to 4.",
-        '#include "vtlo_math_general.h"',
+        '#include "legacy/foundation/vtlo_math_general.h"',
         "",
         "namespace vtlo_legacy {",
         "",

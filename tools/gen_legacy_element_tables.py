@@ -90,7 +90,7 @@ def header(name, inputs, packages):
              "// " + name, "// Inputs:"]
     lines += ["//   " + i for i in inputs]
     lines += ["//   Debian %s %s" % (p, v) for p, v in packages]
-    lines += ['#include "element_tables_data.h"', "", "namespace vtlo_legacy::element_tables_data {", ""]
+    lines += ['#include "legacy/element_tables/element_tables_data.h"', "", "namespace vtlo_legacy::element_tables_data {", ""]
     return lines
 
 

@@ -557,7 +557,7 @@ def write(credit, rows, order, out):
     lines.append("// Credit notice shipped with the data:")
     for ln in credit.rstrip("\n").split("\n"):
         lines.append(("// " + ln).rstrip())
-    lines.append("#include \"vtlo_magnetic_spg_table.h\"")
+    lines.append("#include \"symmetry/vtlo_magnetic_spg_table.h\"")
     lines.append("")
     lines.append("namespace vtlo {")
     lines.append("namespace magnetic_spg_detail {")

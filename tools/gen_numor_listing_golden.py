@@ -11,7 +11,7 @@ formatter. The records below are the test's fixtures, value for value.
 
 Run:  /usr/bin/python3 tools/gen_numor_listing_golden.py [output]
 (default output: tests/instruments/numor_listing_golden.inc;
-tests/python/test_numor_listing_golden.py checks the committed file is what
+tests/python/instruments/test_numor_listing_golden.py checks the committed file is what
 this script writes)
 """
 import math

@@ -5,7 +5,7 @@ Writes tests/data/format_gfortran.txt: every (format, value) case below is
 written by a small Fortran program compiled with gfortran (Debian's gfortran
 12.2.0 made the committed table), with round-half-away-from-zero ("RC",
 compatible rounding, which is the suite's rounding). The table is read by
-tests/foundation/format_test.cpp.
+tests/runtime/format_test.cpp.
 
 Run:  /usr/bin/python3 tools/make_format_table.py   (needs Debian's gfortran; the
 tests only read the committed table, so the build does not need it)

@@ -23,7 +23,7 @@ FOLDER is what MERIDEX names:
                         and 96, type-4 groups whose OG counts differ from the BNS ones
   synthetic_expected.tsv
                         the tables the reader must hold after reading synthetic/, in the
-                        dump layout of tests/legacy/legacy_magnetic_db_tool.cpp
+                        dump layout of tests/legacy/atoms/legacy_magnetic_db_tool.cpp
   defects/NAME/         damaged copies of synthetic/
   defects.tsv           NAME, then the expected mag_db_error_message with {path}
                         standing for the file read

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <algorithm>
 
-#include "vtlo_atom_typedef.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
 
 namespace vtlo_legacy {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "vtlo_atom_typedef.h"
-#include "vtlo_units.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_atom_typedef.h"
-#include "vtlo_format.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_listread.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_platform.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_format.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_math_general.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

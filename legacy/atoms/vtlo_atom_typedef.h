@@ -28,9 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_fixed_string.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

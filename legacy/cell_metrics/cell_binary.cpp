@@ -2,9 +2,9 @@
 #include <bit>
 #include <cstring>
 
-#include "cell_metrics_internal.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_units.h"
+#include "legacy/cell_metrics/cell_metrics_internal.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -1,9 +1,9 @@
 // The 30-line listing of a cell record.
 #include <string>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_format.h"
-#include "vtlo_units.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_cell_metrics.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
 
 namespace vtlo_legacy::cell_detail {
 

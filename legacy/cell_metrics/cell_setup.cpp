@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
-#include "cell_metrics_internal.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/cell_metrics/cell_metrics_internal.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

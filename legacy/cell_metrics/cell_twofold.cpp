@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
 
 namespace vtlo_legacy {
 

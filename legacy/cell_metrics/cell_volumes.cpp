@@ -2,8 +2,8 @@
 // an isotropic B.
 #include <cmath>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_math_general.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cell_metrics_internal.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_math_general.h"
+#include "legacy/cell_metrics/cell_metrics_internal.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

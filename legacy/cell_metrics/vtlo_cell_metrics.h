@@ -38,8 +38,8 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_fixed_string.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <string_view>
 
-#include "vtlo_legacy_symmetry_symbols.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
 
 namespace vtlo_legacy {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

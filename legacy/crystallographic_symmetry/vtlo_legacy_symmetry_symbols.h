@@ -26,7 +26,7 @@
 #include <span>
 #include <string_view>
 
-#include "vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 
 namespace vtlo_legacy {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_format.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_listread.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

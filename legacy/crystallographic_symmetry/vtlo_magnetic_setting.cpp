@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_math_general.h"
-#include "vtlo_messages.h"
-#include "vtlo_symmetry_internal.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

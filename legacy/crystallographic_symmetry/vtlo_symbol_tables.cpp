@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "vtlo_legacy_symmetry_symbols.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
 
 namespace vtlo_legacy {
 

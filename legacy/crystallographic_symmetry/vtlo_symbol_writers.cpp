@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_format.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

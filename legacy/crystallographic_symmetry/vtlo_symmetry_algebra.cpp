@@ -3,9 +3,9 @@
 // group equality by operator texts and the centring record.
 #include <cmath>
 
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
 
 namespace vtlo_legacy {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

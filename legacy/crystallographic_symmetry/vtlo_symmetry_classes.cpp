@@ -3,9 +3,9 @@
 // number.
 #include <string>
 
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

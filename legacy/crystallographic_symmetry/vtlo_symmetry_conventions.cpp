@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_space_group_tables.h"
-#include "vtlo_symmetry_internal.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 namespace vtlo_legacy {
 

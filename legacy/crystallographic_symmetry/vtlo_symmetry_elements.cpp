@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

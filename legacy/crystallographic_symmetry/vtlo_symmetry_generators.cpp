@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_format.h"
-#include "vtlo_symmetry_internal.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

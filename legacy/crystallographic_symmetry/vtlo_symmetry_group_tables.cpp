@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
-#include "vtlo_symmetry_internal.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

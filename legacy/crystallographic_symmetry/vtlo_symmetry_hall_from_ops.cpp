@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_space_group_tables.h"
-#include "vtlo_symmetry_internal.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 namespace vtlo_legacy {
 

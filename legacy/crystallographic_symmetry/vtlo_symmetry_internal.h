@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/runtime/vtlo_colmajor.h"
 
 namespace vtlo_legacy {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_convert.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_symmetry_internal.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "runtime/vtlo_convert.h"
 
 namespace vtlo_legacy {
 

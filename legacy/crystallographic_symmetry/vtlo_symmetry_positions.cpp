@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

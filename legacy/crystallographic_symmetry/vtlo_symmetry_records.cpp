@@ -2,7 +2,7 @@
 // tables, and the copy of a non-conventional group.
 #include <cmath>
 
-#include "vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 
 namespace vtlo_legacy {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
-#include "vtlo_space_group_tables.h"
-#include "vtlo_symmetry_internal.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 namespace vtlo_legacy {
 

@@ -3,8 +3,8 @@
 // centring vectors.
 #include <string>
 
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_symmetry_internal.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 
 namespace vtlo_legacy {
 

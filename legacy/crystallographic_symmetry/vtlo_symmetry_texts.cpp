@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_convert.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_format.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

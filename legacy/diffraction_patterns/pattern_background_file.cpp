@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "pattern_internal.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pattern_internal.h"
-#include "vtlo_text.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -1,6 +1,6 @@
 // Line, list and fixed-column reading from units, and the point-count checks
 // shared by the pattern readers.
-#include "pattern_internal.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
 
 #include <cmath>
 #include <deque>
@@ -8,10 +8,10 @@
 #include <limits>
 #include <system_error>
 
-#include "vtlo_numor_fields.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_numor_fields.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_listread.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

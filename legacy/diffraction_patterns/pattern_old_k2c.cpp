@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pattern_internal.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
 
 namespace vtlo_legacy {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pattern_internal.h"
-#include "vtlo_math_general.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

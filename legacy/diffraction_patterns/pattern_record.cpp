@@ -1,11 +1,11 @@
 // The pattern record's allocation and release, and the module's error state.
 #include <new>
 
-#include "pattern_internal.h"
-#include "pattern_testing.h"
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/diffraction_patterns/pattern_testing.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

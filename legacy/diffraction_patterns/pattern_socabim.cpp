@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "pattern_internal.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <vector>
 
-#include "pattern_internal.h"
-#include "pattern_testing.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/diffraction_patterns/pattern_testing.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "pattern_internal.h"
-#include "vtlo_formread.h"
-#include "vtlo_math_general.h"
-#include "vtlo_messages.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/diffraction_patterns/pattern_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_formread.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

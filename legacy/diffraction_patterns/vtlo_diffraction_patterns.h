@@ -35,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "eispack_internal.h"
+#include "legacy/eigen_complex/eispack_internal.h"
 
 namespace vtlo_legacy {
 

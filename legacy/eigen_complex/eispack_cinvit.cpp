@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "eispack_internal.h"
+#include "legacy/eigen_complex/eispack_internal.h"
 
 namespace vtlo_legacy {
 

@@ -1,8 +1,8 @@
 // The module record, the argument check and the scalar routines.
 #include <string>
 
-#include "eispack_internal.h"
-#include "eispack_testing.h"
+#include "legacy/eigen_complex/eispack_internal.h"
+#include "legacy/eigen_complex/eispack_testing.h"
 
 namespace vtlo_legacy {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vtlo_eispack.h"
+#include "legacy/eigen_complex/vtlo_eispack.h"
 
 #ifdef _OPENMP
 #include <omp.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "eispack_hessenberg_common.h"
+#include "legacy/eigen_complex/eispack_hessenberg_common.h"
 
 namespace vtlo_legacy {
 

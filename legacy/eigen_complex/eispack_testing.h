@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy::eispack_testing {
 

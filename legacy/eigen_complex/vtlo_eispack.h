@@ -39,8 +39,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vtlo_arrays.h"
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

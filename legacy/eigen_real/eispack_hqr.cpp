@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "eispack_hessenberg_common.h"
+#include "legacy/eigen_complex/eispack_hessenberg_common.h"
 
 namespace vtlo_legacy {
 

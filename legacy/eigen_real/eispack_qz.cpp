@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "eispack_internal.h"
+#include "legacy/eigen_complex/eispack_internal.h"
 
 namespace vtlo_legacy {
 

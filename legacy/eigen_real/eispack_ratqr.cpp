@@ -3,8 +3,8 @@
 // submatrix numbers.
 #include <cmath>
 
-#include "eispack_internal.h"
-#include "eispack_testing.h"
+#include "legacy/eigen_complex/eispack_internal.h"
+#include "legacy/eigen_complex/eispack_testing.h"
 
 namespace vtlo_legacy {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "eispack_testing.h"
-#include "vtlo_eispack.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_units.h"
+#include "legacy/eigen_complex/eispack_testing.h"
+#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy {
 

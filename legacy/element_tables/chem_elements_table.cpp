@@ -6,7 +6,7 @@
 //   Debian python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1
 //   Debian python3-gemmi 0.5.7+ds-2+b1
 //   Debian python3-pymatgen 2022.11.7+dfsg1-11+deb12u2
-#include "element_tables_data.h"
+#include "legacy/element_tables/element_tables_data.h"
 
 namespace vtlo_legacy::element_tables_data {
 

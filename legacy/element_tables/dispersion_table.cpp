@@ -4,7 +4,7 @@
 //   tools/data/legacy_dispersion.tsv
 //   Debian python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1
 //   Debian python3-gemmi 0.5.7+ds-2+b1
-#include "element_tables_data.h"
+#include "legacy/element_tables/element_tables_data.h"
 
 namespace vtlo_legacy::element_tables_data {
 

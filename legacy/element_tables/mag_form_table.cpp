@@ -2,7 +2,7 @@
 // The magnetic form-factor tables <j0>, <j2>, <j4> and <j6>: label and A, a, B, b, C, c, D.
 // Inputs:
 //   tools/data/legacy_mag_form.tsv
-#include "element_tables_data.h"
+#include "legacy/element_tables/element_tables_data.h"
 
 namespace vtlo_legacy::element_tables_data {
 

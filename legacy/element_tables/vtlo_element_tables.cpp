@@ -1,14 +1,14 @@
 // The element-table module of the older generation: storage, fillers,
 // removers, lookups by symbol and the labels of magnetic species.
-#include "vtlo_element_tables.h"
+#include "legacy/element_tables/vtlo_element_tables.h"
 
 #include <cstdlib>
 #include <optional>
 
-#include "element_tables_data.h"
-#include "vtlo_listread.h"
-#include "vtlo_messages.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/element_tables/element_tables_data.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

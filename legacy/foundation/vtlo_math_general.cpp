@@ -1,5 +1,5 @@
 // The maths module's state and the trigonometric functions in degrees.
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 #include <cmath>
 

@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_colmajor.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_arrays.h"
 
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

@@ -1,7 +1,7 @@
 // Written by tools/gen_legacy_debye_table.py (mpmath 1.2.1, 40 digits,
 // 48 Gauss-Chebyshev nodes): the Chebyshev coefficients of D_n(x) plus the
 // order's linear term in t = ((0.125 x x) - 0.5) - 0.5 on 0 <= x <= 4, orders 1 to 4.
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

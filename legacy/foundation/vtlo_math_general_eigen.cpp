@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/runtime/vtlo_colmajor.h"
 
 namespace vtlo_legacy {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/runtime/vtlo_colmajor.h"
 
 namespace vtlo_legacy {
 

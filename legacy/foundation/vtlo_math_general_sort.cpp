@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

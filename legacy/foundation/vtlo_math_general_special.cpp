@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

@@ -1,5 +1,5 @@
 // Console messages, the fatal stop and the text module's state.
-#include "vtlo_messages.h"
+#include "legacy/foundation/vtlo_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "vtlo_units.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

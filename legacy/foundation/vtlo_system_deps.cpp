@@ -1,9 +1,9 @@
-#include "vtlo_system_deps.h"
+#include "legacy/foundation/vtlo_system_deps.h"
 
 #include <cstdio>
 #include <string>
 
-#include "vtlo_units.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_fixed_string.h"
-#include "vtlo_platform.h"
+#include "runtime/vtlo_fixed_string.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy {
 

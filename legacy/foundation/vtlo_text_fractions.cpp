@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_messages.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

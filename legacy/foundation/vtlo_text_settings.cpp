@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_listread.h"
-#include "vtlo_messages.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
 
 namespace vtlo_legacy {
 

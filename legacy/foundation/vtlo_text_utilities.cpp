@@ -1,11 +1,11 @@
 // Case, packing, string searches and the parts of a text around a separator.
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "vtlo_messages.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -19,10 +19,21 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
+
+// A text file held as its lines: the structure-file module reads whole files
+// into it (Legacy_Read_File) and the readers of several modules take their
+// input from it.
+struct FILE_LIST_TYPE {
+    int32_t line_count = 0;          // number of lines held
+    std::vector<std::string> lines;  // line i is lines[i - 1]; empty when line_count is 0
+
+    // Line i, 1 <= i <= line_count.
+    const std::string& line(int32_t i) const { return lines[static_cast<std::size_t>(i - 1)]; }
+};
 
 // Inclusion test of the first na texts of a in the first nb of b: false when
 // na /= nb or the element lengths differ; true when na <= 0; else true when

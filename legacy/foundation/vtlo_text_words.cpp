@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "vtlo_messages.h"
-#include "vtlo_platform.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy {
 

@@ -1,4 +1,4 @@
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
 
 namespace vtlo_legacy {
 

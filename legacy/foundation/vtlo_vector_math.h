@@ -27,9 +27,9 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_arrays.h"
-#include "vtlo_colmajor.h"
-#include "vtlo_fixed_string.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

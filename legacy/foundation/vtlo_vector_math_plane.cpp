@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 
 namespace vtlo_legacy {
 

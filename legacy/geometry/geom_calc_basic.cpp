@@ -2,9 +2,9 @@
 // the structure geometry.
 #include <cmath>
 
-#include "vtlo_geometry_calc.h"
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 

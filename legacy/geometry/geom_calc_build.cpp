@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "geom_calc_internal.h"
-#include "vtlo_geometry_calc.h"
+#include "legacy/geometry/geom_calc_internal.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 

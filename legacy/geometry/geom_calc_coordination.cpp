@@ -3,7 +3,7 @@
 #include <limits>
 #include <new>
 
-#include "vtlo_geometry_calc.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 

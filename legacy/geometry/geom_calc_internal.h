@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "vtlo_geometry_calc.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

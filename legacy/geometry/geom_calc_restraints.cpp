@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "geom_calc_internal.h"
-#include "vtlo_format.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/geometry/geom_calc_internal.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -2,7 +2,7 @@
 // lists' lifecycle.
 #include <new>
 
-#include "vtlo_geometry_calc.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
 
 namespace vtlo_legacy {
 

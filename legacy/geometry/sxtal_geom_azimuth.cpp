@@ -3,9 +3,9 @@
 // lattice direction horizontal across the diffracted beam.
 #include <cmath>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
 
 namespace vtlo_legacy {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_format.h"
-#include "vtlo_math_general.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

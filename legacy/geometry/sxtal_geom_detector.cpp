@@ -3,8 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
 
 namespace vtlo_legacy {
 

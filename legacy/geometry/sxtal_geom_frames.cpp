@@ -3,9 +3,9 @@
 // angle of a reflection.
 #include <cmath>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
 
 namespace vtlo_legacy {
 

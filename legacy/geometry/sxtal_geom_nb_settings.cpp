@@ -2,8 +2,8 @@
 // small vector and rotation routines.
 #include <cmath>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
 
 namespace vtlo_legacy {
 

@@ -1,8 +1,8 @@
 // The azimuthal scan of setting angles within the instrument's limits.
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_math_general.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

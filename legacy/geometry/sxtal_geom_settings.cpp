@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

@@ -1,7 +1,7 @@
 // Module state of the diffractometer geometry: the error state and the
 // detector block with its setter.
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

@@ -2,8 +2,8 @@
 // beam direction with wavelength and detector position with time.
 #include <cmath>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
 
 namespace vtlo_legacy {
 

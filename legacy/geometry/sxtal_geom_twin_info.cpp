@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -1,13 +1,13 @@
 // The twin-law reader: keyword lines from a unit or from lines in memory.
 #include <string>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_format.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_listread.h"
-#include "vtlo_units.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_format.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

@@ -37,9 +37,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_cell_metrics.h"
-#include "vtlo_colmajor.h"
-#include "vtlo_fixed_string.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_numor_fields.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_numor_fields.h"
 
 namespace vtlo_legacy {
 

@@ -1,11 +1,11 @@
 // The data root, temporary, instrument and geometry folders.
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_system_deps.h"
-#include "vtlo_text.h"
+#include "legacy/foundation/vtlo_system_deps.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "vtlo_numor_fields.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_numor_fields.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

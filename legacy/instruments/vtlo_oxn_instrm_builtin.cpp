@@ -1,7 +1,7 @@
 // The two built-in instruments: a Laue diffractometer with a large flat
 // detector and a four-circle one with a small flat detector, each with a
 // built-in orientation.
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

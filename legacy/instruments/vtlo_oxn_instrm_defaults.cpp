@@ -1,7 +1,7 @@
 // The defaults of the current instrument.
 #include <utility>
 
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

@@ -3,8 +3,8 @@
 // initialisers of numor records and the orientation setter.
 #include <string>
 
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 #ifndef VTLO_OXNDATA_DEFAULT
 #define VTLO_OXNDATA_DEFAULT "/srv/oxndata/"

@@ -10,11 +10,11 @@
 #include <system_error>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

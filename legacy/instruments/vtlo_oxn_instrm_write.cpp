@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_oxn_unit_lines.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_oxn_unit_lines.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

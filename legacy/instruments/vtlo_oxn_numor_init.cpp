@@ -1,5 +1,5 @@
 // Resetting one numor record, and clearing the module's error state.
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

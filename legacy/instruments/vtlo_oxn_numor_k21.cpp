@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_numor_fields.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_numor_fields.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

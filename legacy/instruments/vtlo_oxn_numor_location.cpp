@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "vtlo_numor_fields.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_numor_fields.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

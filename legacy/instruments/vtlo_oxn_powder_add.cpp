@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_format.h"
-#include "vtlo_math_general.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

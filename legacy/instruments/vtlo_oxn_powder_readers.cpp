@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_math_general.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

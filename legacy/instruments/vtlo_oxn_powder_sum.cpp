@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 namespace vtlo_legacy {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_units.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

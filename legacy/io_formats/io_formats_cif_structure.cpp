@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_atom_typedef.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_crystallographic_symmetry.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 
 namespace vtlo_legacy::io_formats_detail {
 

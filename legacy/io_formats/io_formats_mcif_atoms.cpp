@@ -14,15 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "io_formats_mcif.h"
-#include "vtlo_colmajor.h"
-#include "vtlo_element_tables.h"
-#include "vtlo_format.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_listread.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/element_tables/vtlo_element_tables.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/io_formats_mcif.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy::io_formats_detail {
 

@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "io_formats_mcif.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_listread.h"
-#include "vtlo_magnetic_formats.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_vector_math.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/io_formats_mcif.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy::io_formats_detail {
 

@@ -1,14 +1,14 @@
 // Files written by name: a temporary file beside the target, renamed over it
 // only when complete.
-#include "io_formats_output.h"
+#include "legacy/io_formats/io_formats_output.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "io_formats_internal.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
-#include "vtlo_units.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy::io_formats_detail {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "io_formats_internal.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_messages.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
 
 namespace vtlo_legacy {
 

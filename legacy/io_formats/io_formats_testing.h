@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy::io_formats_testing {
 

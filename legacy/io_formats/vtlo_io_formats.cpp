@@ -1,10 +1,10 @@
 // Line lists of text files and the error state of the older structure-file
 // module.
-#include "vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
 
-#include "io_formats_testing.h"
-#include "vtlo_messages.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_testing.h"
 
 namespace vtlo_legacy {
 

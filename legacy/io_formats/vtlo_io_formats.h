@@ -22,13 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_atom_typedef.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_molecular_crystals.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 
@@ -39,13 +40,8 @@ inline constexpr std::size_t IO_Formats_Message_Len = 150;
 extern bool io_formats_error;                    // true after a failure of a routine of the module
 extern vtlo::Fixed_String io_formats_message;  // 150 characters, blank-padded
 
-struct FILE_LIST_TYPE {
-    int32_t line_count = 0;          // number of lines held
-    std::vector<std::string> lines;  // line i is lines[i - 1]; empty when line_count is 0
-
-    // Line i, 1 <= i <= line_count.
-    const std::string& line(int32_t i) const { return lines[static_cast<std::size_t>(i - 1)]; }
-};
+// FILE_LIST_TYPE, a file held as its lines, is defined with the text files of
+// vtlo_text_utilities.h, so that the modules below this one can take it.
 
 // Reads the file (its name without trailing blanks) into file_list, which is
 // emptied first. The lines are counted, then read in a second pass through
@@ -625,4 +621,4 @@ void Write_CIF_Powder_Pattern(std::string_view filename, const DIFFRACTION_PATTE
 }  // namespace vtlo_legacy
 
 // Magnetic structures (moment constraints, magnetic groups).
-#include "vtlo_magnetic_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_formread.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_listread.h"
-#include "vtlo_math_general.h"
-#include "vtlo_messages.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_formread.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

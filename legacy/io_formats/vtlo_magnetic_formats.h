@@ -168,12 +168,12 @@
 #include <span>
 #include <string_view>
 
-#include "vtlo_arrays.h"
-#include "vtlo_atom_typedef.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_io_formats.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

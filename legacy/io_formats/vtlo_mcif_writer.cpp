@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "io_formats_testing.h"
-#include "vtlo_format.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_magnetic_formats.h"
-#include "vtlo_system_deps.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_system_deps.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/io_formats_testing.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_colmajor.h"
-#include "vtlo_text.h"
-#include "vtlo_eispack.h"
-#include "vtlo_format.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_magnetic_formats.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

@@ -12,17 +12,17 @@
 #include <system_error>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "io_formats_testing.h"
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_format.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_platform.h"
-#include "vtlo_system_deps.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "legacy/foundation/vtlo_system_deps.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/io_formats_testing.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_fixed_string.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

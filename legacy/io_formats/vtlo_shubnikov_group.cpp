@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_format.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_magnetic_formats.h"
-#include "vtlo_math_general.h"
-#include "vtlo_text.h"
-#include "vtlo_vector_math.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 

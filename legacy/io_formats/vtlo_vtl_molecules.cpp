@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "io_formats_internal.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_listread.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

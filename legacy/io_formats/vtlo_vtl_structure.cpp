@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "io_formats_internal.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/io_formats/io_formats_internal.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
 
 namespace vtlo_legacy {
 

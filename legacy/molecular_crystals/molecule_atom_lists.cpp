@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "molecule_internal.h"
-#include "molecule_zmatrix_detail.h"
-#include "vtlo_element_tables.h"
-#include "vtlo_molecular_crystals.h"
+#include "legacy/element_tables/vtlo_element_tables.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/molecule_zmatrix_detail.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

@@ -12,11 +12,11 @@
 #include <array>
 #include <string>
 
-#include "molecule_internal.h"
-#include "vtlo_listread.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo_legacy {
 

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "molecule_internal.h"
-#include "molecule_zmatrix_detail.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_molecular_crystals.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/molecule_zmatrix_detail.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

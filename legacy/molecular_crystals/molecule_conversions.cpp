@@ -7,10 +7,10 @@
 // composite conversions run the direct ones in place on their copy and judge
 // each step by that step's own outcome, so an error flag left set by an
 // earlier call does not make a successful conversion fail.
-#include "molecule_internal.h"
-#include "vtlo_math_general.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

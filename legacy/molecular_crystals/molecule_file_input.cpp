@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "molecule_internal.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_text_utilities.h"
-#include "vtlo_units.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

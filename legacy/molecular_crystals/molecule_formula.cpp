@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_element_tables.h"
-#include "vtlo_format.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/element_tables/vtlo_element_tables.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "molecule_internal.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_molecular_crystals.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy::molecule_detail {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_units.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "legacy/runtime/vtlo_units.h"
 
 namespace vtlo_legacy {
 

@@ -1,6 +1,6 @@
 // Molecule and molecular-crystal records: resets and the module's error state.
-#include "molecule_internal.h"
-#include "vtlo_molecular_crystals.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

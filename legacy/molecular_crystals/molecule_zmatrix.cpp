@@ -10,12 +10,12 @@
 #include <cmath>
 #include <string>
 
-#include "molecule_internal.h"
-#include "molecule_zmatrix_detail.h"
-#include "vtlo_geometry_calc.h"
-#include "vtlo_math_general.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_vector_math.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_vector_math.h"
+#include "legacy/geometry/vtlo_geometry_calc.h"
+#include "legacy/molecular_crystals/molecule_internal.h"
+#include "legacy/molecular_crystals/molecule_zmatrix_detail.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vtlo_molecular_crystals.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 
 namespace vtlo_legacy::molecule_detail {
 

@@ -35,11 +35,11 @@
 #include <optional>
 #include <string_view>
 
-#include "vtlo_atom_typedef.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_colmajor.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_fixed_string.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/runtime/vtlo_colmajor.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -5,7 +5,7 @@
 // The older generation's 612 space-group settings: number, Hermann-Mauguin
 // symbol, Hall symbol, Laue-class code, point-group code, asymmetric-unit box
 // (24ths of the edges) and setting code.
-#include "vtlo_space_group_tables_data.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables_data.h"
 
 namespace vtlo_legacy {
 

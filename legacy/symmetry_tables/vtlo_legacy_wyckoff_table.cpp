@@ -5,7 +5,7 @@
 //
 // The older generation's 273 Wyckoff rows: key, number of special positions and
 // one representative triplet per position in letter order a, b, c, ...
-#include "vtlo_space_group_tables_data.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables_data.h"
 
 namespace vtlo_legacy {
 

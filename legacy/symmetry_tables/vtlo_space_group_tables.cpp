@@ -1,11 +1,12 @@
 // VTLO_Space_Group_Tables: fillers, removal and the generator lookup.
-#include "vtlo_space_group_tables.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 #include <string>
 
-#include "vtlo_listread.h"
-#include "vtlo_space_group_tables_data.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables_data.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_spg_texts.h"
 
 namespace vtlo_legacy {
 
@@ -74,18 +75,21 @@ void Legacy_Set_Wyckoff_Info() {
 void Legacy_Set_Schoenflies_Info() {
     if (!Legacy_Schoenflies_Info.Allocated()) Legacy_Schoenflies_Info.Allocate(Num_Schoenflies_Rows);
     for (int i = 1; i <= Num_Schoenflies_Rows; ++i) {
-        const std::string_view c = Schoenflies_Constants[i - 1];
+        const std::string_view c = vtlo::Schoenflies_Rows[i - 1];
         Legacy_Schoenflies_Info_Type& r = Legacy_Schoenflies_Info(i);
         r.Schoenflies = c.substr(0, 6);
         r.ML = c.substr(6, 17);
-        r.KO = c.substr(23, 18);
+        // The KO entries of groups 38 to 41 and 57 stand one place further
+        // right in this generation's table: a blank, then their minus sign.
+        const bool shifted_ko = (i >= 38 && i <= 41) || i == 57;
+        r.KO = shifted_ko ? " " + std::string(c.substr(23, 17)) : std::string(c.substr(23, 18));
         r.BC = c.substr(41, 32);
         r.ZA = c.substr(73, 18);
     }
 }
 
 void Set_IT_Gen_Table() {
-    for (int n = 1; n <= Num_IT_Gen_Strings; ++n) IT_Gen_Strings(static_cast<std::size_t>(n)) = IT_Gen_Constants[n - 1];
+    for (int n = 1; n <= Num_IT_Gen_Strings; ++n) IT_Gen_Strings(static_cast<std::size_t>(n)) = vtlo::IT_Generator_Rows[n - 1];
 }
 
 void Legacy_Remove_Spg_Settings_Table() { Spg_Settings.Deallocate(); }

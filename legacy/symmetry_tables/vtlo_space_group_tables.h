@@ -35,7 +35,7 @@
 #include <memory>
 #include <string_view>
 
-#include "vtlo_fixed_string.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo_legacy {
 

@@ -1,11 +1,13 @@
 // The compiled constants of the older generation's space-group tables, written
 // by the generators under tools/ (see each ..._table.cpp) and copied into the
-// unit's tables by their fillers.
+// unit's tables by their fillers. The generator strings and the Schoenflies
+// records are the run-time layer's (runtime/vtlo_spg_texts.h), read by both
+// generations.
 #pragma once
 
 #include <cstdint>
 
-#include "vtlo_space_group_tables.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 namespace vtlo_legacy {
 
@@ -27,7 +29,5 @@ struct Wyckoff_Constant {
 
 extern const Spg_Setting_Constant Spg_Settings_Constants[Num_Spg_Settings];
 extern const Wyckoff_Constant Wyckoff_Constants[Num_Wyckoff_Rows];
-extern const char* const Schoenflies_Constants[Num_Schoenflies_Rows];  // 91 characters each
-extern const char* const IT_Gen_Constants[Num_IT_Gen_Strings];         // 120 characters each
 
 }  // namespace vtlo_legacy

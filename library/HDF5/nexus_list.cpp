@@ -4,9 +4,9 @@
 #include <climits>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "vtlo_format.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -1,12 +1,12 @@
 // The scan record, its initialiser, the module's error state, the data-ordering
 // rule and the classification of a scan by its moving motors.
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
 
 #include <cmath>
 #include <new>
 #include <stdexcept>
 
-#include "vtlo_hdf5.h"
+#include "HDF5/vtlo_hdf5.h"
 
 namespace vtlo {
 

@@ -42,8 +42,8 @@
 #include <utility>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

@@ -7,8 +7,8 @@
 // or pixels leave the numor's rows at 0.
 #include <algorithm>
 
-#include "nexus_mod.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

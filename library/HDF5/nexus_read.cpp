@@ -18,10 +18,10 @@
 #include <omp.h>
 #endif
 
-#include "nexus_mod.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "vtlo_hdf5.h"
+#include "HDF5/vtlo_hdf5.h"
 
 #include <unistd.h>
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "vtlo_hdf5.h"
-#include "vtlo_platform.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

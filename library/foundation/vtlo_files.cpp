@@ -1,8 +1,8 @@
 // Text files read whole into memory. Each routine opens its own read stream
 // and closes it before it returns, so a stream the caller holds on the same
 // file is never moved.
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

@@ -1,6 +1,6 @@
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

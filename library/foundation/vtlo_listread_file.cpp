@@ -2,8 +2,8 @@
 // text files of vtlo_strings.h, so the reader itself needs none of them.
 #include <algorithm>
 
-#include "vtlo_listread.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
 
 namespace vtlo {
 

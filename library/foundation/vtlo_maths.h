@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "vtlo_convert.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "runtime/vtlo_convert.h"
 
 namespace vtlo {
 

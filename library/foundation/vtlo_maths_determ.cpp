@@ -2,8 +2,8 @@
 // the pseudo-determinant and the triple products.
 #include <cmath>
 
-#include "vtlo_maths.h"
-#include "vtlo_maths_work.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_maths_work.h"
 
 namespace vtlo {
 

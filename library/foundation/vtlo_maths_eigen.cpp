@@ -4,8 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "vtlo_maths.h"
-#include "vtlo_maths_work.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_maths_work.h"
 
 namespace vtlo {
 

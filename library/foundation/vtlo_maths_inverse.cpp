@@ -3,8 +3,8 @@
 // Inverse_Matrix and the scale-aware 3x3 inverse.
 #include <cmath>
 
-#include "vtlo_maths.h"
-#include "vtlo_maths_work.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_maths_work.h"
 
 namespace vtlo {
 

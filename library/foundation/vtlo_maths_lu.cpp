@@ -3,8 +3,8 @@
 // and the swap family.
 #include <cmath>
 
-#include "vtlo_maths.h"
-#include "vtlo_maths_work.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_maths_work.h"
 
 namespace vtlo {
 

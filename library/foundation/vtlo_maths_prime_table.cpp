@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
 
 namespace vtlo {
 

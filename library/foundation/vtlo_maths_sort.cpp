@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "vtlo_maths.h"
-#include "vtlo_maths_work.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_maths_work.h"
 
 namespace vtlo {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 
 namespace vtlo {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
 
 namespace vtlo {
 

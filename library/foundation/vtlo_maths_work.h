@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo::maths_detail {
 

@@ -1,9 +1,9 @@
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
 
 namespace vtlo {
 

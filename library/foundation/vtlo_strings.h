@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

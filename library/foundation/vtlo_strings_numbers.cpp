@@ -9,11 +9,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

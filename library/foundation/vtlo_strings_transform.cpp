@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

@@ -1,5 +1,5 @@
 // Circle matrices, frames of the scattering vector and angle folding.
-#include "vtlo_geom_work.h"
+#include "geometry/vtlo_geom_work.h"
 
 namespace vtlo {
 using namespace geom_work;

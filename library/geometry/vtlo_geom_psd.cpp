@@ -1,8 +1,8 @@
 // Area-detector pixel <-> angle conversion for flat detectors and detectors
 // curved about the vertical axis.
-#include "vtlo_convert.h"
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_geom_work.h"
+#include "runtime/vtlo_convert.h"
 
 namespace vtlo {
 using namespace geom_work;

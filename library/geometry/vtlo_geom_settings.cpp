@@ -3,8 +3,8 @@
 // conversions between four-circle and normal-beam angle sets.
 #include <algorithm>
 
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_geom_work.h"
 
 namespace vtlo {
 using namespace geom_work;

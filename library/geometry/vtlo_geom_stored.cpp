@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_geom_work.h"
 
 namespace vtlo {
 using namespace geom_work;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "geometry/vtlo_geom_work.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 using namespace geom_work;

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_maths.h"
-#include "vtlo_reflections.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_geom_work.h"
+#include "reflections/vtlo_reflections.h"
+#include "runtime/vtlo_format.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 using namespace geom_work;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
 
 namespace vtlo::geom_work {
 

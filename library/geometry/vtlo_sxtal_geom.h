@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_metrics.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "reflections/vtlo_metrics.h"
 
 namespace vtlo {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_instrm_text.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_instrm_text.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_platform.h"
 
 #ifndef VTLO_OXNDATA_DEFAULT
 #define VTLO_OXNDATA_DEFAULT "/srv/oxndata/"

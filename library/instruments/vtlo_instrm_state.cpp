@@ -2,8 +2,8 @@
 // instruments and the storing of an orientation.
 #include <algorithm>
 
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_maths.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

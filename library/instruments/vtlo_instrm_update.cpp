@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_instrm_text.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_instrm_text.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_instrm_text.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_instrm_text.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_diffpatt.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "reflections/vtlo_diffpatt.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

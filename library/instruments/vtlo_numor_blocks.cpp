@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_numor_work.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_numor_work.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

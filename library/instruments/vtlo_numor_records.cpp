@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

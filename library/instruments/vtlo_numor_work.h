@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_numor_fields.h"
+#include "runtime/vtlo_numor_fields.h"
 
 namespace vtlo::numor_detail {
 

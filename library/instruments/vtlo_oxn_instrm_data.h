@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_diffpatt.h"
+#include "reflections/vtlo_diffpatt.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo::lsq_detail {
 

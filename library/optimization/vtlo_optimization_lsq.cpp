@@ -1,16 +1,16 @@
 // The float form of the least-squares kernels, the drivers LM_DIF and
 // LM_DIFV, and the small package routines.
-#include "vtlo_optimization_lsq.h"
+#include "optimization/vtlo_optimization_lsq.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_lsq_kernels.h"
-#include "vtlo_maths.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "optimization/vtlo_lsq_kernels.h"
+#include "runtime/vtlo_format.h"
 
 #ifdef _OPENMP
 #include <omp.h>

@@ -1,10 +1,10 @@
 // Diffraction-pattern records: sizing and trimming.
-#include "vtlo_diffpatt.h"
+#include "reflections/vtlo_diffpatt.h"
 
 #include <typeinfo>
 
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

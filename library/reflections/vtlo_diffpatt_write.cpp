@@ -5,11 +5,11 @@
 #include <string>
 #include <typeinfo>
 
-#include "vtlo_convert.h"
-#include "vtlo_diffpatt.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_diffpatt.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -2,10 +2,10 @@
 // the metric steps it is made of.
 #include <cmath>
 
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
 
 namespace vtlo {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

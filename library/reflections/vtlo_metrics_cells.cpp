@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
 
 namespace vtlo {
 

@@ -1,9 +1,9 @@
 // Crystal family of a cell and the derivatives of its Cartesian matrix.
 #include <cmath>
 
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
 
 namespace vtlo {
 

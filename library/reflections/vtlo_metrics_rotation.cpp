@@ -1,9 +1,9 @@
 // Rotation about an axis and strain tensors from two matrices.
 #include <cmath>
 
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
 
 namespace vtlo {
 

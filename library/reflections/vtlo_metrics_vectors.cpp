@@ -2,9 +2,9 @@
 // Cartesian directions.
 #include <cmath>
 
-#include "vtlo_metrics.h"
-#include "vtlo_metrics_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_metrics_work.h"
 
 namespace vtlo {
 

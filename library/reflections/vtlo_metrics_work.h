@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_globals.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
 
 namespace vtlo::metrics_detail {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vtlo_convert.h"
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_metrics.h"
+#include "runtime/vtlo_convert.h"
 
 namespace vtlo {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vtlo_convert.h"
-#include "vtlo_maths.h"
-#include "vtlo_rational.h"
-#include "vtlo_reflections.h"
-#include "vtlo_reflections_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_reflections.h"
+#include "reflections/vtlo_reflections_work.h"
+#include "runtime/vtlo_convert.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

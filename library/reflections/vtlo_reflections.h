@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_metrics.h"
+#include "reflections/vtlo_metrics.h"
+#include "runtime/vtlo_arrays.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

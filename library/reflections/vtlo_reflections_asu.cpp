@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "vtlo_rational.h"
-#include "vtlo_reflections.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "reflections/vtlo_reflections.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -6,11 +6,11 @@
 #include <omp.h>
 #endif
 
-#include "vtlo_convert.h"
-#include "vtlo_maths.h"
-#include "vtlo_rational.h"
-#include "vtlo_reflections.h"
-#include "vtlo_reflections_work.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_reflections.h"
+#include "reflections/vtlo_reflections_work.h"
+#include "runtime/vtlo_convert.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vtlo_reflections.h"
+#include "reflections/vtlo_reflections.h"
 
 namespace vtlo::refl_detail {
 

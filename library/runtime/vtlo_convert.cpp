@@ -1,5 +1,5 @@
 // Checked real-to-integer conversions.
-#include "vtlo_convert.h"
+#include "runtime/vtlo_convert.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_text.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

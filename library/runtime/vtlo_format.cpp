@@ -8,7 +8,7 @@
 // A format text is compiled once into a flat list of nodes (groups as
 // open/close pairs) and kept in a small per-thread cache; the writer walks
 // the nodes with a stack of group repeat counters.
-#include "vtlo_format.h"
+#include "runtime/vtlo_format.h"
 
 #include <cmath>
 #include <cstring>

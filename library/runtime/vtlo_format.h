@@ -66,7 +66,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

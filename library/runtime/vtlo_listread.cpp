@@ -6,7 +6,7 @@
 // repeat "r*c" / "r*", a quoted text or an unquoted token, and converts it
 // to the item's kind. Repeats are spent on the following items before the
 // next value is looked for.
-#include "vtlo_listread.h"
+#include "runtime/vtlo_listread.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "vtlo_text.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 namespace listread_detail {

@@ -58,7 +58,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

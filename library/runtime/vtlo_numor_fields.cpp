@@ -1,5 +1,5 @@
 // Fixed fields of the raw numor files and the unpacker of compressed numors.
-#include "vtlo_numor_fields.h"
+#include "runtime/vtlo_numor_fields.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Fixed-length text helpers and the reader of whole text files.
-#include "vtlo_text.h"
+#include "runtime/vtlo_text.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_identify_work.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_identify_work.h"
 
 namespace vtlo {
 

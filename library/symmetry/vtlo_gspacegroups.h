@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_rational.h"
+#include "runtime/vtlo_arrays.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -3,8 +3,8 @@
 // tables.
 #include <algorithm>
 
-#include "vtlo_gspacegroups.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_arrays.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_identify_work.h"
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_arrays.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_identify_work.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_format.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_identify_work.h"
-#include "vtlo_spg_tables.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_identify_work.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 

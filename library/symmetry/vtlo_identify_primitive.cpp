@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_identify_work.h"
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_format.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_identify_work.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_identify_work.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_identify_work.h"
 
 namespace vtlo {
 

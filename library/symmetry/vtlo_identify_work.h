@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "vtlo_gspacegroups.h"
-#include "vtlo_rational.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo::identify_detail {
 

@@ -1,6 +1,6 @@
 // The magnetic space-group database: storage sized to what is read, the
 // folder lookup and the two readers (text and binary form).
-#include "vtlo_magnetic_database.h"
+#include "symmetry/vtlo_magnetic_database.h"
 
 #include <array>
 #include <filesystem>
@@ -13,10 +13,10 @@
 #include <malloc.h>
 #endif
 
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,7 +1,7 @@
 // Access to the built-in magnetic space-group table: records, fields, the
 // BNS-order index and the two key searches. The records themselves are the
 // generated constant block of vtlo_magnetic_spg_table.cpp.
-#include "vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
 
 namespace vtlo {
 

@@ -24,7 +24,7 @@
 // Daniel B. Litvin, Magnetic Group Tables (International Union of Crystallography, 2013) www.iucr.org/publ/978-0-9553602-2-0.
 //
 // C. J. Bradley and A. P. Cracknell, The Mathematical Theory of Symmetry in Solids (Clarendon Press, Oxford, 1972).
-#include "vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
 
 namespace vtlo {
 namespace magnetic_spg_detail {

@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_spg_tables.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 

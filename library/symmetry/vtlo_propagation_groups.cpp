@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_propagation_vectors.h"
-#include "vtlo_propagation_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_propagation_vectors.h"
+#include "symmetry/vtlo_propagation_work.h"
 
 namespace vtlo {
 

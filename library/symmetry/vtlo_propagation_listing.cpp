@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_propagation_vectors.h"
-#include "vtlo_propagation_work.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "symmetry/vtlo_propagation_vectors.h"
+#include "symmetry/vtlo_propagation_work.h"
 
 namespace vtlo {
 

@@ -1,11 +1,11 @@
 // Equivalence tests of propagation vectors.
-#include "vtlo_propagation_vectors.h"
+#include "symmetry/vtlo_propagation_vectors.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "vtlo_convert.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
+#include "runtime/vtlo_convert.h"
 
 namespace vtlo {
 

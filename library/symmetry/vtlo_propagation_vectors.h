@@ -46,7 +46,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_gspacegroups.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

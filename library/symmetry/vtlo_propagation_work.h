@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vtlo_gspacegroups.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo::kvec_work {
 

@@ -1,15 +1,15 @@
 // Rational numbers: reduction, arithmetic and comparisons in 128-bit
 // intermediates, conversions and the text form.
-#include "vtlo_rational.h"
+#include "symmetry/vtlo_rational.h"
 
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <string>
 
-#include "vtlo_convert.h"
-#include "vtlo_globals.h"
-#include "vtlo_rational_work.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_convert.h"
+#include "symmetry/vtlo_rational_work.h"
 
 namespace vtlo {
 

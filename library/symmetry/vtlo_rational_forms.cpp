@@ -2,9 +2,9 @@
 // row and column eliminations, all exact.
 #include <algorithm>
 
-#include "vtlo_globals.h"
-#include "vtlo_rational.h"
-#include "vtlo_rational_work.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_rational.h"
+#include "symmetry/vtlo_rational_work.h"
 
 namespace vtlo {
 

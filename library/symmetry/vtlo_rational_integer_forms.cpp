@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vtlo_rational.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_rational.h"
-#include "vtlo_rational_work.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_rational.h"
+#include "symmetry/vtlo_rational_work.h"
 
 namespace vtlo {
 

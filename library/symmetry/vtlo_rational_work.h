@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vtlo_rational.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo::rational_detail {
 

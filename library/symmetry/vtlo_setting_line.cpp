@@ -5,10 +5,10 @@
 #include <iostream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_listread.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_listread.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

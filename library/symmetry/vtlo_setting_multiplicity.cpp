@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "vtlo_gspacegroups.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

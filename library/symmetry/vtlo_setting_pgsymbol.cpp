@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_gspacegroups.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_listread.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_spg_tables.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 

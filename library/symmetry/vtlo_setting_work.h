@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo::setting_detail {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_listread.h"
-#include "vtlo_spg_tables.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_listread.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 

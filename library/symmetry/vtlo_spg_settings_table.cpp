@@ -4,7 +4,7 @@
 // The 612 space-group settings: number, Hermann-Mauguin symbol, Hall symbol,
 // Laue-class code, point-group code, asymmetric-unit box (1/24 of the edges)
 // and setting label.
-#include "vtlo_spg_tables.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 namespace {

@@ -1,9 +1,19 @@
 // Fill routines of the built-in space-group tables. The tables themselves are
-// constant data (the generated ..._table.cpp files); a fill only records that
-// it has run, so the flags keep their meaning for the readers that test them.
-#include "vtlo_spg_tables.h"
+// constant data (the generated ..._table.cpp files; the generator strings and
+// the Schoenflies records are the run-time layer's, shared with the older
+// generation); a fill only records that it has run, so the flags keep their
+// meaning for the readers that test them.
+#include "symmetry/vtlo_spg_tables.h"
+
+#include "runtime/vtlo_spg_texts.h"
 
 namespace vtlo {
+
+static_assert(Num_IT_Gen_Rows == Num_Space_Group_Types && Num_Schoenflies_Rows == Num_Space_Group_Types);
+static_assert(Schoenflies_Rec_Len == Schoenflies_Row_Len);
+
+constinit const Const_Table<std::string_view> IT_Spg_Gen{IT_Generator_Rows, Num_IT_Gen_Rows};
+constinit const Const_Table<std::string_view> Schoenflies_Table{Schoenflies_Rows, Num_Schoenflies_Rows};
 
 std::atomic<bool> Spg_Settings_Filled{false};
 std::atomic<bool> Schoenflies_Table_Set{false};

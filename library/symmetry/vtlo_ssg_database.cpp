@@ -1,5 +1,5 @@
 // Superspace-group database: the store, its accessors and its two readers.
-#include "vtlo_ssg_database.h"
+#include "symmetry/vtlo_ssg_database.h"
 
 #include <array>
 #include <initializer_list>
@@ -17,11 +17,11 @@
 #include <omp.h>
 #endif
 
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "vtlo_format.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -4,7 +4,7 @@
 //
 // Per setting: its key, the number of special positions and their
 // representative triplets in letter order a, b, c, ...
-#include "vtlo_spg_tables.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
 namespace {

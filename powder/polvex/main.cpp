@@ -1,5 +1,5 @@
 // Polvex: powder patterns from the first frame of 2D NeXus scans, driven by
 // "polvex.vtl" in the working folder.
-#include "polvex_run.h"
+#include "powder/polvex/polvex_run.h"
 
 int main() { return vtlo::Polvex_Main(); }

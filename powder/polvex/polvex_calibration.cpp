@@ -1,13 +1,13 @@
 // The inverse-efficiency array, the program error text and the ombrix
 // calibration reader.
-#include "polvex_calibration.h"
+#include "powder/polvex/polvex_calibration.h"
 
 #include <cstdint>
 #include <string>
 
-#include "vtlo_listread.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

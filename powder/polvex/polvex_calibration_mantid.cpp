@@ -3,11 +3,11 @@
 #include <limits>
 #include <string>
 
-#include "polvex_calibration.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,12 +1,12 @@
 // Common two-theta axis, powder integration of frame 1 and pattern names.
-#include "polvex_integration.h"
+#include "powder/polvex/polvex_integration.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

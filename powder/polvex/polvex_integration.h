@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "polvex_job.h"
-#include "vtlo_diffpatt.h"
+#include "HDF5/nexus_mod.h"
+#include "powder/polvex/polvex_job.h"
+#include "reflections/vtlo_diffpatt.h"
 
 namespace vtlo {
 

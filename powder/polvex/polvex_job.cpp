@@ -1,17 +1,17 @@
 // Reading of "polvex.vtl" into the job record.
-#include "polvex_job.h"
+#include "powder/polvex/polvex_job.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "polvex_calibration.h"
-#include "vtlo_convert.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

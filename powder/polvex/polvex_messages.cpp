@@ -1,12 +1,12 @@
 // Banner, fatal stop and warning line of Polvex.
-#include "polvex_messages.h"
+#include "powder/polvex/polvex_messages.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "polvex_calibration.h"
+#include "powder/polvex/polvex_calibration.h"
 
 namespace vtlo {
 

@@ -1,5 +1,5 @@
 // The road of one Polvex run.
-#include "polvex_run.h"
+#include "powder/polvex/polvex_run.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "polvex_calibration.h"
-#include "polvex_integration.h"
-#include "polvex_job.h"
-#include "polvex_messages.h"
-#include "vtlo_convert.h"
-#include "vtlo_diffpatt.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "powder/polvex/polvex_integration.h"
+#include "powder/polvex/polvex_job.h"
+#include "powder/polvex/polvex_messages.h"
+#include "reflections/vtlo_diffpatt.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_run.h"
+#include "programs/ombrix/ombrix_run.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

@@ -1,5 +1,5 @@
 // Boxes, overlaps and masks of Ombrix.
-#include "ombrix_boxes.h"
+#include "programs/ombrix/ombrix_boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "vtlo_format.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_types.h"
-#include "vtlo_platform.h"
+#include "programs/ombrix/ombrix_types.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

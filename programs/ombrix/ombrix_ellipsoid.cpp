@@ -1,11 +1,11 @@
 // Peak ellipsoid of Ombrix.
-#include "ombrix_ellipsoid.h"
+#include "programs/ombrix/ombrix_ellipsoid.h"
 
 #include <cmath>
 
-#include "ombrix_boxes.h"
-#include "vtlo_format.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <ostream>
 
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,5 +1,5 @@
 // First pass and strong test of Ombrix.
-#include "ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_first_pass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_boxes.h"
-#include "ombrix_ellipsoid.h"
-#include "ombrix_reports.h"
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_ellipsoid.h"
+#include "programs/ombrix/ombrix_reports.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

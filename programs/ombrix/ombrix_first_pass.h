@@ -7,8 +7,8 @@
 
 #include <ostream>
 
-#include "ombrix_library.h"
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_library.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,9 +1,9 @@
 // The space group of a phase from its generator line.
-#include "ombrix_group.h"
+#include "programs/ombrix/ombrix_group.h"
 
-#include "ombrix_phases.h"
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ombrix/ombrix_phases.h"
 
 namespace vtlo {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,8 +1,8 @@
 // The library's group setting for a decoded generator line: symbols,
 // numbers and generator texts through Set_SpaceGroup, groups of the magnetic
 // and superspace databases through Set_SpaceGroup_DBase.
-#include "ombrix_group.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/ombrix/ombrix_group.h"
 
 namespace vtlo {
 

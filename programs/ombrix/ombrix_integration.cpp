@@ -1,5 +1,5 @@
 // Integration pass of Ombrix.
-#include "ombrix_integration.h"
+#include "programs/ombrix/ombrix_integration.h"
 
 #include <cmath>
 #include <filesystem>
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_boxes.h"
-#include "ombrix_first_pass.h"
-#include "ombrix_reports.h"
-#include "ombrix_results.h"
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_reports.h"
+#include "programs/ombrix/ombrix_results.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -12,9 +12,9 @@
 #include <ostream>
 #include <vector>
 
-#include "ombrix_kept.h"
-#include "ombrix_library.h"
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_kept.h"
+#include "programs/ombrix/ombrix_library.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,19 +1,19 @@
 // Job file of Ombrix: <name>.vtl into the job record. Every reader runs over
 // all lines of the job file and acts on its own keywords only, so keywords
 // may stand in any order; a line no reader knows is ignored.
-#include "ombrix_job.h"
+#include "programs/ombrix/ombrix_job.h"
 
 #include <cmath>
 #include <iostream>
 #include <map>
 
-#include "ombrix_phases.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ombrix_types.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,12 +1,12 @@
 // Counts of a scan kept from the first pass for the integration pass.
-#include "ombrix_kept.h"
+#include "programs/ombrix/ombrix_kept.h"
 
 #include <algorithm>
 #include <string>
 
-#include "ombrix_boxes.h"
-#include "ombrix_first_pass.h"
-#include "ombrix_integration.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_integration.h"
 
 namespace vtlo {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ombrix_library.h"
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_library.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,6 +1,6 @@
 // Peak library of Ombrix: slots, replacement of the weakest peak, averaging,
 // and the library file.
-#include "ombrix_library.h"
+#include "programs/ombrix/ombrix_library.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_listread.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,13 +1,13 @@
 // User reflection list ("user.hkl") and marker files of Ombrix.
-#include "ombrix_markers.h"
+#include "programs/ombrix/ombrix_markers.h"
 
 #include <fstream>
 #include <iostream>
 
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_listread.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,22 +1,22 @@
 // Crystal file of Ombrix: phase blocks, their UB matrices, groups, k-vectors
 // and q-coefficient sets, the cell and propagation vectors of each phase, and
 // the phase block of the log.
-#include "ombrix_phases.h"
+#include "programs/ombrix/ombrix_phases.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "ombrix_group.h"
-#include "ombrix_job.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_propagation_vectors.h"
-#include "vtlo_rational.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "programs/ombrix/ombrix_group.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_propagation_vectors.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

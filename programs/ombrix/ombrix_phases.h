@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "ombrix_types.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,13 +1,13 @@
 // Reflection prediction of Ombrix.
-#include "ombrix_predict.h"
+#include "programs/ombrix/ombrix_predict.h"
 
 #include <cmath>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

@@ -1,12 +1,12 @@
 // Scan and reflection reports of Ombrix.
-#include "ombrix_reports.h"
+#include "programs/ombrix/ombrix_reports.h"
 
 #include <cmath>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -1,13 +1,13 @@
 // Result files of Ombrix.
-#include "ombrix_results.h"
+#include "programs/ombrix/ombrix_results.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

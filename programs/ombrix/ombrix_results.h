@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ombrix_boxes.h"
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

@@ -1,26 +1,26 @@
 // The run of Ombrix: banner, log header, job echo, the run's files and
 // folders, the fatal stop and the driver of the passes over the scans.
-#include "ombrix_run.h"
+#include "programs/ombrix/ombrix_run.h"
 
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "ombrix_first_pass.h"
-#include "ombrix_integration.h"
-#include "ombrix_job.h"
-#include "ombrix_kept.h"
-#include "ombrix_library.h"
-#include "ombrix_markers.h"
-#include "ombrix_phases.h"
-#include "ombrix_predict.h"
-#include "ombrix_scan.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_integration.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "programs/ombrix/ombrix_kept.h"
+#include "programs/ombrix/ombrix_library.h"
+#include "programs/ombrix/ombrix_markers.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "programs/ombrix/ombrix_predict.h"
+#include "programs/ombrix/ombrix_scan.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

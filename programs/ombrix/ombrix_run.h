@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace vtlo {
 

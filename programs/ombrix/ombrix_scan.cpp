@@ -1,15 +1,15 @@
 // Scan loading of Ombrix: the NeXus scan into the program's scan record, its
 // counts reoriented to the program's pixel convention, the motor offsets.
-#include "ombrix_scan.h"
+#include "programs/ombrix/ombrix_scan.h"
 
 #include <cmath>
 #include <iostream>
 #include <utility>
 
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,11 +1,11 @@
 // Program-wide state of Ombrix and the per-scan output paths.
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

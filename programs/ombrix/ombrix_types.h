@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_metrics.h"
-#include "vtlo_platform.h"
-#include "vtlo_reflections.h"
+#include "HDF5/nexus_mod.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_reflections.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ortel_run.h"
+#include "programs/ortel/ortel_run.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

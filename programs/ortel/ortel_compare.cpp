@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "ortel_geometry.h"
-#include "ortel_refine.h"
-#include "vtlo_format.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "programs/ortel/ortel_refine.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -1,10 +1,10 @@
-#include "ortel_final.h"
+#include "programs/ortel/ortel_final.h"
 
 #include <cstdio>
 
-#include "ortel_listings.h"
-#include "vtlo_format.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ortel/ortel_listings.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

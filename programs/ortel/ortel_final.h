@@ -7,7 +7,7 @@
 // asterisks there is written in the most precise form that fits its field.
 #pragma once
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "ortel_geometry.h"
+#include "programs/ortel/ortel_geometry.h"
 
 #include <cmath>
 

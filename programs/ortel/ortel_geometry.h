@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

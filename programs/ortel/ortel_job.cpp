@@ -1,13 +1,13 @@
-#include "ortel_job.h"
+#include "programs/ortel/ortel_job.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "ortel_geometry.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

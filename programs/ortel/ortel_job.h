@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

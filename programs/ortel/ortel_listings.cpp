@@ -1,9 +1,9 @@
-#include "ortel_listings.h"
+#include "programs/ortel/ortel_listings.h"
 
 #include <algorithm>
 
-#include "ortel_geometry.h"
-#include "vtlo_format.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

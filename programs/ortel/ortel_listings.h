@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

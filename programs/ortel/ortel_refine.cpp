@@ -1,12 +1,12 @@
-#include "ortel_refine.h"
+#include "programs/ortel/ortel_refine.h"
 
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 
-#include "ortel_geometry.h"
-#include "ortel_job.h"
-#include "vtlo_format.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "programs/ortel/ortel_job.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

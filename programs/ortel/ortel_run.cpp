@@ -1,4 +1,4 @@
-#include "ortel_run.h"
+#include "programs/ortel/ortel_run.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,11 +6,11 @@
 #include <iostream>
 #include <memory>
 
-#include "ortel_final.h"
-#include "ortel_job.h"
-#include "ortel_refine.h"
-#include "vtlo_format.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ortel/ortel_final.h"
+#include "programs/ortel/ortel_job.h"
+#include "programs/ortel/ortel_refine.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

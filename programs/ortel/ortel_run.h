@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

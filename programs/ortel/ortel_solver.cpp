@@ -1,7 +1,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ortel_refine.h"
+#include "programs/ortel/ortel_refine.h"
 
 namespace vtlo {
 

@@ -1,9 +1,9 @@
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 #include <cstdio>
 
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_setup.h"
+#include "programs/tarvo/tarvo_setup.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

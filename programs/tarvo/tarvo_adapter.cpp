@@ -1,15 +1,15 @@
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
 
 #include <cmath>
 #include <optional>
 
-#include "vtlo_arrays.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

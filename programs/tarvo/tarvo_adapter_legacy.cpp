@@ -5,16 +5,16 @@
 #include <array>
 #include <optional>
 
-#include "tarvo_adapter.h"
-#include "tarvo_numor_detail.h"
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_math_general.h"
-#include "vtlo_messages.h"
-#include "vtlo_numor_fields.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_text.h"
-#include "vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_numor_detail.h"
+#include "runtime/vtlo_numor_fields.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

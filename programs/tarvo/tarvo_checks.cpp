@@ -1,13 +1,13 @@
-#include "tarvo_checks.h"
+#include "programs/tarvo/tarvo_checks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "tarvo_adapter.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

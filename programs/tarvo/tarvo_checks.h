@@ -6,7 +6,7 @@
 // err_prog_mess and print nothing; on success they are left untouched.
 #pragma once
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

@@ -1,13 +1,13 @@
-#include "tarvo_config.h"
+#include "programs/tarvo/tarvo_config.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_checks.h"
-#include "vtlo_format.h"
-#include "vtlo_listread.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_checks.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

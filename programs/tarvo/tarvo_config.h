@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

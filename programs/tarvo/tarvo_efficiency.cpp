@@ -1,7 +1,7 @@
-#include "tarvo_efficiency.h"
+#include "programs/tarvo/tarvo_efficiency.h"
 
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_listread.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "tarvo_files.h"
+#include "programs/tarvo/tarvo_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_listing.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_listing.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

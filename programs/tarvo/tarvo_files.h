@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

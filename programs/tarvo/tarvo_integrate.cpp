@@ -1,14 +1,14 @@
-#include "tarvo_integrate.h"
+#include "programs/tarvo/tarvo_integrate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
 
-#include "tarvo_reflection.h"
-#include "tarvo_ubsolve.h"
-#include "vtlo_format.h"
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_reflection.h"
+#include "programs/tarvo/tarvo_ubsolve.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_library.h"
-#include "tarvo_voxels.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_library.h"
+#include "programs/tarvo/tarvo_voxels.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

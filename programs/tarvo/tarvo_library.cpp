@@ -1,4 +1,4 @@
-#include "tarvo_library.h"
+#include "programs/tarvo/tarvo_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "vtlo_format.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_voxels.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_voxels.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

@@ -1,11 +1,11 @@
-#include "tarvo_listing.h"
+#include "programs/tarvo/tarvo_listing.h"
 
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_files.h"
-#include "vtlo_format.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

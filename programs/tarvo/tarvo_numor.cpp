@@ -1,4 +1,4 @@
-#include "tarvo_numor.h"
+#include "programs/tarvo/tarvo_numor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "tarvo_adapter.h"
-#include "tarvo_numor_detail.h"
-#include "vtlo_format.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_numor_detail.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -35,8 +35,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tarvo_vtlo_mod.h"
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nexus_mod.h"
-#include "tarvo_adapter.h"
-#include "tarvo_numor.h"
-#include "tarvo_numor_detail.h"
+#include "HDF5/nexus_mod.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "programs/tarvo/tarvo_numor_detail.h"
 
 namespace vtlo {
 

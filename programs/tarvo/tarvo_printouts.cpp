@@ -1,15 +1,15 @@
-#include "tarvo_printouts.h"
+#include "programs/tarvo/tarvo_printouts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_numor.h"
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

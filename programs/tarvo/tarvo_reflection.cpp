@@ -1,11 +1,11 @@
-#include "tarvo_reflection.h"
+#include "programs/tarvo/tarvo_reflection.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "vtlo_convert.h"
-#include "vtlo_format.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

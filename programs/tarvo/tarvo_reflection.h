@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tarvo_voxels.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_voxels.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

@@ -1,15 +1,15 @@
-#include "tarvo_run.h"
+#include "programs/tarvo/tarvo_run.h"
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
-#include "tarvo_adapter.h"
-#include "tarvo_files.h"
-#include "tarvo_printouts.h"
-#include "tarvo_reflection.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_printouts.h"
+#include "programs/tarvo/tarvo_reflection.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_integrate.h"
-#include "tarvo_numor.h"
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_integrate.h"
+#include "programs/tarvo/tarvo_numor.h"
 
 namespace vtlo {
 

@@ -1,16 +1,16 @@
-#include "tarvo_setup.h"
+#include "programs/tarvo/tarvo_setup.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_config.h"
-#include "tarvo_efficiency.h"
-#include "tarvo_files.h"
-#include "tarvo_listing.h"
-#include "tarvo_run.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_text.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_config.h"
+#include "programs/tarvo/tarvo_efficiency.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_listing.h"
+#include "programs/tarvo/tarvo_run.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -1,10 +1,10 @@
-#include "tarvo_ubsolve.h"
+#include "programs/tarvo/tarvo_ubsolve.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "vtlo_format.h"
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

@@ -1,11 +1,11 @@
-#include "tarvo_voxels.h"
+#include "programs/tarvo/tarvo_voxels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "vtlo_format.h"
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

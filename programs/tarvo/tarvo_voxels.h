@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
 

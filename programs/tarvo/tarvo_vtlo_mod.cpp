@@ -1,6 +1,6 @@
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
 
 namespace vtlo {
 

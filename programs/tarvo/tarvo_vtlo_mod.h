@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

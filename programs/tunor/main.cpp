@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tunor_main.h"
+#include "programs/tunor/tunor_main.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

@@ -1,15 +1,15 @@
 // Tunor's spot prediction and cost function.
-#include "tunor_cost.h"
+#include "programs/tunor/tunor_cost.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "tunor_crystal.h"
-#include "tunor_listings.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "programs/tunor/tunor_crystal.h"
+#include "programs/tunor/tunor_listings.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

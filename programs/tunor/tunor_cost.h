@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tunor_records.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tunor/tunor_records.h"
 
 namespace vtlo {
 

@@ -1,12 +1,12 @@
 // Tunor's crystal model.
-#include "tunor_crystal.h"
+#include "programs/tunor/tunor_crystal.h"
 
 #include <cmath>
 
-#include "tunor_records.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "programs/tunor/tunor_records.h"
 
 namespace vtlo {
 

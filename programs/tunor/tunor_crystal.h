@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "vtlo_metrics.h"
+#include "reflections/vtlo_metrics.h"
 
 namespace vtlo {
 

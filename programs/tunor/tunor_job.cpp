@@ -1,14 +1,14 @@
 // Tunor's job-file parser and reflection-file reader.
-#include "tunor_job.h"
+#include "programs/tunor/tunor_job.h"
 
 #include <filesystem>
 
-#include "tunor_records.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tunor/tunor_records.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -1,10 +1,10 @@
 // Tunor's listings.
-#include "tunor_listings.h"
+#include "programs/tunor/tunor_listings.h"
 
-#include "tunor_records.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tunor/tunor_records.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

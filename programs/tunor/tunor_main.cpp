@@ -1,19 +1,19 @@
 // The run of Tunor.
-#include "tunor_main.h"
+#include "programs/tunor/tunor_main.h"
 
 #include <iostream>
 #include <sstream>
 
-#include "tunor_cost.h"
-#include "tunor_crystal.h"
-#include "tunor_job.h"
-#include "tunor_listings.h"
-#include "tunor_records.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tunor/tunor_cost.h"
+#include "programs/tunor/tunor_crystal.h"
+#include "programs/tunor/tunor_job.h"
+#include "programs/tunor/tunor_listings.h"
+#include "programs/tunor/tunor_records.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,10 +1,10 @@
 // Tunor's records, its state vector and the output of the run.
-#include "tunor_records.h"
+#include "programs/tunor/tunor_records.h"
 
 #include <cmath>
 #include <iostream>
 
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

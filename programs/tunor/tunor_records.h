@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
-#include "vtlo_metrics.h"
-#include "vtlo_optimization_lsq.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "optimization/vtlo_optimization_lsq.h"
+#include "reflections/vtlo_metrics.h"
 
 namespace vtlo {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_gspacegroups.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
 

@@ -1,7 +1,7 @@
 // The argument getters and the method-call convention of the Python API layer.
-#include "vtlo_pyapi.h"
+#include "python/api/vtlo_pyapi.h"
 
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 #include <new>
 

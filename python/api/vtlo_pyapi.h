@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_atoms.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_globals.h"
-#include "vtlo_rational.h"
-#include "vtlo_reflections.h"
-#include "vtlopy_mod.h"
+#include "foundation/vtlo_globals.h"
+#include "python/api/vtlo_atoms.h"
+#include "python/vtlopy/vtlopy_mod.h"
+#include "reflections/vtlo_reflections.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_fixed_string.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 

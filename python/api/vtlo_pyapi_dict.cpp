@@ -1,7 +1,7 @@
 // The dict-item getters and the list builders of the Python API layer.
-#include "vtlo_pyapi.h"
+#include "python/api/vtlo_pyapi.h"
 
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

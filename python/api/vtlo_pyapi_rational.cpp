@@ -1,5 +1,5 @@
 // Kind Q of the copies: single-precision values turned into rationals.
-#include "vtlo_pyapi.h"
+#include "python/api/vtlo_pyapi.h"
 
 namespace vtlo::pyapi_detail {
 

@@ -1,8 +1,8 @@
 // The record toolkit of the Python API layer: atoms, reflections, operators
 // and groups as dicts and back, and the lists of records.
-#include "vtlo_pyapi.h"
+#include "python/api/vtlo_pyapi.h"
 
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <tuple>
 
-#include "vtlo_pyapi.h"
-#include "vtlo_sxtal_geom.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "python/api/vtlo_pyapi.h"
 
 using namespace vtlo;
 

@@ -4,9 +4,9 @@
 // (scan_arrays, on any counts array) or reciprocal space (scan_to_reciprocal,
 // on the loaded scan). Every function takes positional arguments only and
 // answers (code, message, results...); scan_instrm answers None.
-#include "vtlo_pyapi.h"
-#include "vtlo_pyvtk.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "python/api/vtlo_pyapi.h"
+#include "python/vtk/vtlo_pyvtk.h"
 
 using namespace vtlo;
 

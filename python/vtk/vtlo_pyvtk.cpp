@@ -1,5 +1,5 @@
 // Scan state, thresholds, detector-space and reciprocal-space point clouds.
-#include "vtlo_pyvtk.h"
+#include "python/vtk/vtlo_pyvtk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "vtlo_geom_work.h"
-#include "vtlo_globals.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_geom_work.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "nexus_mod.h"
-#include "vtlo_fixed_string.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "HDF5/nexus_mod.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_fixed_string.h"
 
 namespace vtlo {
 

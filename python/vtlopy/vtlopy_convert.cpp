@@ -1,6 +1,6 @@
 // Type tests, conversions between plain values and Python objects, and the
 // casts of one handle to another kind or to a value.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 #include <climits>
 

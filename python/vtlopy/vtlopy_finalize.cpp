@@ -1,6 +1,6 @@
 // The end of an embedded interpreter. Only programs that start Python
 // themselves link this; an extension module never does.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 namespace vtlo {
 

@@ -1,6 +1,6 @@
 // Handles: attributes, sequences, lists, tuples, mappings and dicts, texts,
 // modules, calls and the interpreter services.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 namespace vtlo {
 

@@ -1,6 +1,6 @@
 // Start-up of the binding layer: the cache of None, True, False, the builtin
 // types, the builtin exception classes and numpy; the error indicator.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 namespace vtlo {
 

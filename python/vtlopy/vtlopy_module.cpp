@@ -1,5 +1,5 @@
 // Method tables and extension-module objects.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 namespace vtlo {
 

@@ -1,6 +1,6 @@
 // Numpy arrays: typed views of their data, creation from library arrays and by
 // numpy's factories, and the questions asked of an array's attributes.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-// Runs the h5py comparison of the NeXus readers (tests/python/test_nexus_read.py)
+// Runs the h5py comparison of the NeXus readers (tests/python/HDF5/test_nexus_read.py)
 // from CTest, against the test tools of this build, so that the sanitizer
 // build reads every good, malformed and hostile fixture too.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 TEST(NexusH5py, FixturesReadAsH5pyReadsThem) {
     namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ TEST(NexusH5py, FixturesReadAsH5pyReadsThem) {
     fs::create_directories(build / "test-data");
     std::string error;
     int status = vtlo::Run_Program({"/usr/bin/python3", "-m", "pytest", "-q", "-p", "no:cacheprovider",
-                                    source + "/tests/python/test_nexus_read.py"},
+                                    source + "/tests/python/HDF5/test_nexus_read.py"},
                                    log, &error);
     std::ifstream in(log);
     std::stringstream text;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
 
 using namespace vtlo;
 

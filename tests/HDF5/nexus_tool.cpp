@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "nexus_json.h"
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
+#include "tests/support/nexus_json.h"
 
 namespace {
 

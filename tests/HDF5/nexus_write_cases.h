@@ -27,8 +27,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "nexus_mod.h"
-#include "vtlo_strings.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo_test {
 

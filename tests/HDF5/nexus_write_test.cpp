@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "nexus_write_cases.h"
-#include "vtlo_hdf5.h"
+#include "HDF5/nexus_mod.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "tests/HDF5/nexus_write_cases.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "nexus_json.h"
-#include "nexus_mod.h"
-#include "nexus_write_cases.h"
-#include "split_text.h"
-#include "vtlo_hdf5.h"
+#include "HDF5/nexus_mod.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "tests/HDF5/nexus_write_cases.h"
+#include "tests/support/nexus_json.h"
+#include "tests/support/split_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
 
 int main() {
     std::string line;

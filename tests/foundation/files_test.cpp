@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

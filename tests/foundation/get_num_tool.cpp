@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 int main() {
     std::string line;

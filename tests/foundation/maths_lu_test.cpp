@@ -2,7 +2,7 @@
 // permutation factorisation, the outer product and the swap family.
 #include <limits>
 
-#include "maths_test_util.h"
+#include "tests/foundation/maths_test_util.h"
 
 using namespace vtlo;
 using namespace maths_test;

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "maths_test_util.h"
+#include "tests/foundation/maths_test_util.h"
 
 using namespace vtlo;
 using namespace maths_test;

@@ -1,7 +1,7 @@
 // RESOLV_SIST_*: parametric solutions of small integer systems.
 #include <string>
 
-#include "maths_test_util.h"
+#include "tests/foundation/maths_test_util.h"
 
 using namespace vtlo;
 using namespace maths_test;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_arrays.h"
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace maths_test {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 
 using namespace vtlo;
 using cf = std::complex<float>;

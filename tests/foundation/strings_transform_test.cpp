@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 
 using namespace vtlo;
 

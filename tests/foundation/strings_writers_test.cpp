@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 using namespace vtlo;
 

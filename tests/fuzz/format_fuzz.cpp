@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_format.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

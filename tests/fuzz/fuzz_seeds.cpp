@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "mdb_fixture.h"
-#include "vtlo_atom_typedef.h"
-#include "vtlo_platform.h"
-#include "vtlo_units.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/support/mdb_fixture.h"
 // the older generation's magnetic database, beside the current one of the same file name
-#include "../../legacy/atoms/vtlo_magnetic_database.h"
-#include "numor_writer.h"
-#include "ombrix_test_files.h"
-#include "ssg_groups_fixture.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "tests/ombrix/ombrix_test_files.h"
+#include "tests/support/numor_writer.h"
+#include "tests/support/ssg_groups_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_diffraction_patterns.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

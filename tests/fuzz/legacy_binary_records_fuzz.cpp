@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_atom_typedef.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_legacy_space_groups.h"
-#include "vtlo_legacy_symmetry_symbols.h"
-#include "vtlo_units.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -4,8 +4,8 @@
 // successful read the record's arrays hold its counts.
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

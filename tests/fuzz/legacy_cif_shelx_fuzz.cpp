@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -5,8 +5,8 @@
 // current first where the file made none) and is read again.
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -3,8 +3,8 @@
 // first).
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_util.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_magnetic_formats.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

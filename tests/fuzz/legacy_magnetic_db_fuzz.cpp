@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_magnetic_database.h"
+#include "legacy/atoms/vtlo_legacy_magnetic_database.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

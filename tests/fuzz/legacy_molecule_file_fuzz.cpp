@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_util.h"
-#include "vtlo_molecular_crystals.h"
-#include "vtlo_units.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_util.h"
-#include "vtlo_molecular_crystals.h"
+#include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

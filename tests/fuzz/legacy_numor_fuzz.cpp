@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_diffraction_patterns.h"
-#include "vtlo_units.h"
+#include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

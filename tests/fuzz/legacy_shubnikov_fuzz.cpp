@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_magnetic_formats.h"
-#include "vtlo_platform.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

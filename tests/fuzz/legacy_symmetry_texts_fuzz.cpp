@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_util.h"
-#include "vtlo_crystallographic_symmetry.h"
-#include "vtlo_legacy_symmetry_symbols.h"
+#include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

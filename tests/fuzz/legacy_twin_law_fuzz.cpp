@@ -3,11 +3,11 @@
 // law is listed, for bit 1 with a cell (the final matrices of type 3).
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_cell_metrics.h"
-#include "vtlo_diffractometer_geometry.h"
-#include "vtlo_io_formats.h"
-#include "vtlo_units.h"
+#include "legacy/cell_metrics/vtlo_cell_metrics.h"
+#include "legacy/geometry/vtlo_diffractometer_geometry.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_arrays.h"
-#include "vtlo_listread.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_listread.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -3,9 +3,9 @@
 // form ("magnetic_data.bin") of the rest.
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

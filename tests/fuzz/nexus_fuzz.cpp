@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "nexus_mod.h"
-#include "vtlo_globals.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_globals.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_arrays.h"
-#include "vtlo_globals.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_arrays.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

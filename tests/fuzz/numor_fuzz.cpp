@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

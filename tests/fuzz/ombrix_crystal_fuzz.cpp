@@ -1,12 +1,12 @@
 // The Ombrix crystal file: get_phase on an arbitrary "cry.txt".
 #include <string>
 
-#include "ombrix_job.h"
-#include "ombrix_phases.h"
-#include "ombrix_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_rational.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "symmetry/vtlo_rational.h"
+#include "tests/fuzz/ombrix_util.h"
 
 using namespace vtlo;
 

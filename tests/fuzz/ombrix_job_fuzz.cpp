@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_job.h"
-#include "ombrix_test_files.h"
-#include "ombrix_util.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "tests/fuzz/ombrix_util.h"
+#include "tests/ombrix/ombrix_test_files.h"
 
 using namespace vtlo;
 

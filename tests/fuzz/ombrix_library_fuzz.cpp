@@ -2,9 +2,9 @@
 // read without error written back.
 #include <string>
 
-#include "ombrix_library.h"
-#include "ombrix_util.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/ombrix/ombrix_library.h"
+#include "tests/fuzz/ombrix_util.h"
 
 using namespace vtlo;
 

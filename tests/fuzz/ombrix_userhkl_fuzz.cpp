@@ -1,9 +1,9 @@
 // The Ombrix user reflection list: read_user_hkl on an arbitrary "user.hkl".
 #include <string>
 
-#include "ombrix_markers.h"
-#include "ombrix_util.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/ombrix/ombrix_markers.h"
+#include "tests/fuzz/ombrix_util.h"
 
 using namespace vtlo;
 

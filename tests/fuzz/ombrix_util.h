@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz_util.h"
-#include "ombrix_types.h"
+#include "programs/ombrix/ombrix_types.h"
+#include "tests/fuzz/fuzz_util.h"
 
 namespace vtlo_fuzz {
 

@@ -3,9 +3,9 @@
 // "entry/calibration"), the rest is the file.
 #include <string>
 
-#include "fuzz_util.h"
-#include "polvex_calibration.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -2,8 +2,8 @@
 // exists beside it).
 #include <string>
 
-#include "fuzz_util.h"
-#include "polvex_job.h"
+#include "powder/polvex/polvex_job.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -1,9 +1,9 @@
 // The superspace-group database reader on an arbitrary "ssg_datafile.txt".
 #include <string>
 
-#include "fuzz_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_ssg_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_ssg_database.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_rational.h"
-#include "vtlo_spg_tables.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_rational.h"
+#include "symmetry/vtlo_spg_tables.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

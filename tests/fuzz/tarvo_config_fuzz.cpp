@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "tarvo_checks.h"
-#include "tarvo_config.h"
-#include "tarvo_efficiency.h"
-#include "tarvo_files.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/tarvo/tarvo_checks.h"
+#include "programs/tarvo/tarvo_config.h"
+#include "programs/tarvo/tarvo_efficiency.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -6,10 +6,10 @@
 // with a message, and nothing is read outside the frame arrays.
 #include <string>
 
-#include "fuzz_util.h"
-#include "tarvo_numor.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

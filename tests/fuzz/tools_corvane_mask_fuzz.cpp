@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane.h"
-#include "fuzz_util.h"
+#include "programs/tools/corvane/corvane.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

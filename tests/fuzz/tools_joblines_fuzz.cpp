@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "brethil.h"
-#include "fuzz_util.h"
-#include "tools_joblines.h"
+#include "programs/tools/brethil/brethil.h"
+#include "programs/tools/joblines/tools_joblines.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "lumeth.h"
+#include "programs/tools/lumeth/lumeth.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

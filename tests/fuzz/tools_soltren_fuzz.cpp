@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_util.h"
-#include "soltren.h"
-#include "vtlo_listread.h"
+#include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_listread.h"
+#include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
 
 using namespace vtlo;
 

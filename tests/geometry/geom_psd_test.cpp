@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
 
 using namespace vtlo;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
 
 using namespace vtlo;
 

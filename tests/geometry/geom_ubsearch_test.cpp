@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_metrics.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "reflections/vtlo_metrics.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

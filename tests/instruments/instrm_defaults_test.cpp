@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "instrm_fixture.h"
-#include "vtlo_maths.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_maths.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/instruments/instrm_fixture.h"
 
 using namespace vtlo;
 using instrm_test::Identity;

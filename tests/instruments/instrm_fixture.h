@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace instrm_test {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "instrm_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/instruments/instrm_fixture.h"
 
 using namespace vtlo;
 using instrm_test::Instrm_Test;

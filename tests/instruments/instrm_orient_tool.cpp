@@ -5,9 +5,9 @@
 #include <iostream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_listread.h"
 
 int main() {
     std::string line;

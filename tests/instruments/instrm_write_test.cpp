@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "instrm_fixture.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
+#include "tests/instruments/instrm_fixture.h"
 
 using namespace vtlo;
 using instrm_test::Instrm_Test;

@@ -4,14 +4,14 @@
 #include <sstream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 using namespace vtlo;
 
 namespace {
 
-#include "numor_listing_golden.inc"
+#include "tests/instruments/numor_listing_golden.inc"
 
 POWDER_NUMOR_TYPE powder(bool with_counts) {
     POWDER_NUMOR_TYPE p;

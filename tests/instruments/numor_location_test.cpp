@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "numor_tree.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/support/numor_tree.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "numor_writer.h"
-#include "temp_dir.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/numor_writer.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 using numor_test::header_int;

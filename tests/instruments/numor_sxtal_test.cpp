@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "numor_writer.h"
-#include "temp_dir.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/numor_writer.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 using numor_test::header_int;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 using namespace vtlo;
 

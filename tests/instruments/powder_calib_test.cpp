@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

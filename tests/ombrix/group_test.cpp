@@ -2,7 +2,7 @@
 // mode, setting), and the fatal messages of lines that make none.
 #include <gtest/gtest.h>
 
-#include "ombrix_group.h"
+#include "programs/ombrix/ombrix_group.h"
 
 using namespace vtlo;
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <sstream>
 
-#include "ombrix_job.h"
-#include "ombrix_test_files.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "tests/ombrix/ombrix_test_files.h"
 
 using namespace vtlo;
 using ombrix_test::Temp_Folder_Guard;

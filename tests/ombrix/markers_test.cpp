@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ombrix_markers.h"
-#include "ombrix_test_files.h"
+#include "programs/ombrix/ombrix_markers.h"
+#include "tests/ombrix/ombrix_test_files.h"
 
 using namespace vtlo;
 using ombrix_test::Temp_Folder_Guard;

@@ -1,7 +1,7 @@
 // Boxes, overlaps and masks: set_box's clipping and EDGE codes, overlaps at
 // the distance, the masking of neighbours against a cell-by-cell reference,
 // the scan mask, and the report lines.
-#include "ombrix_boxes.h"
+#include "programs/ombrix/ombrix_boxes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Peak ellipsoid: a solid ellipsoid of cells gives its semi-axes back, the
 // frame scale, the warnings, the containment test.
-#include "ombrix_ellipsoid.h"
+#include "programs/ombrix/ombrix_ellipsoid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "ombrix_boxes.h"
-#include "ombrix_fixtures.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "tests/ombrix/ombrix_fixtures.h"
 
 using namespace vtlo;
 using namespace ombrix_test;

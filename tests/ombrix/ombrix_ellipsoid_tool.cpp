@@ -8,9 +8,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "ombrix_boxes.h"
-#include "ombrix_ellipsoid.h"
-#include "vtlo_format.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_ellipsoid.h"
+#include "runtime/vtlo_format.h"
 
 using namespace vtlo;
 

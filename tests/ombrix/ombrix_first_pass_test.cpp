@@ -1,6 +1,6 @@
 // First pass and strong test on small in-memory scans: a flat background and
 // top-hat blocks give closed-form backgrounds, peak points, boxes and S/N.
-#include "ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_first_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 #include <sstream>
 
-#include "ombrix_boxes.h"
-#include "ombrix_fixtures.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "tests/ombrix/ombrix_fixtures.h"
 
 using namespace vtlo;
 using namespace ombrix_test;

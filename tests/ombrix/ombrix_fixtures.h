@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ombrix_types.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_types.h"
 
 namespace ombrix_test {
 

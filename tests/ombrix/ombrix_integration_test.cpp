@@ -1,7 +1,7 @@
 // Integration pass, result files and reports: closed-form integrals of
 // noise-free top hats, box growth, normalisation, failures, EDGE handling,
 // the .hkl/.qev/box/mask lines and the report layouts.
-#include "ombrix_integration.h"
+#include "programs/ombrix/ombrix_integration.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "ombrix_boxes.h"
-#include "ombrix_first_pass.h"
-#include "ombrix_fixtures.h"
-#include "ombrix_reports.h"
-#include "ombrix_results.h"
+#include "programs/ombrix/ombrix_boxes.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_reports.h"
+#include "programs/ombrix/ombrix_results.h"
+#include "tests/ombrix/ombrix_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;

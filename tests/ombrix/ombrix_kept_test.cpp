@@ -2,16 +2,16 @@
 // form, what it covers; an integration from kept boxes gives the same
 // report, .hkl and .qev text as one from the scan's counts; a library grown
 // after the first pass beyond the kept boxes is noticed; the budget.
-#include "ombrix_kept.h"
+#include "programs/ombrix/ombrix_kept.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 
-#include "ombrix_first_pass.h"
-#include "ombrix_fixtures.h"
-#include "ombrix_integration.h"
+#include "programs/ombrix/ombrix_first_pass.h"
+#include "programs/ombrix/ombrix_integration.h"
+#include "tests/ombrix/ombrix_fixtures.h"
 
 using namespace vtlo;
 using namespace ombrix_test;

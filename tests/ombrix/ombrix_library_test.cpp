@@ -1,5 +1,5 @@
 // Peak library: slots, replacement, averaging, the file and its reading.
-#include "ombrix_library.h"
+#include "programs/ombrix/ombrix_library.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_job.h"
-#include "ombrix_phases.h"
-#include "ombrix_predict.h"
-#include "ombrix_scan.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "programs/ombrix/ombrix_predict.h"
+#include "programs/ombrix/ombrix_scan.h"
 
 using namespace vtlo;
 

@@ -5,10 +5,10 @@
 
 #include <sstream>
 
-#include "ombrix_job.h"
-#include "ombrix_phases.h"
-#include "ombrix_test_files.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "programs/ombrix/ombrix_job.h"
+#include "programs/ombrix/ombrix_phases.h"
+#include "tests/ombrix/ombrix_test_files.h"
 
 using namespace vtlo;
 using ombrix_test::Temp_Folder_Guard;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <set>
 
-#include "ombrix_predict.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_predict.h"
 
 using namespace vtlo;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_arrays.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace lsq_test {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "lsq_problems.h"
-#include "vtlo_globals.h"
-#include "vtlo_lsq_kernels.h"
-#include "vtlo_maths.h"
-#include "vtlo_optimization_lsq.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "optimization/vtlo_lsq_kernels.h"
+#include "optimization/vtlo_optimization_lsq.h"
+#include "tests/optimization/lsq_problems.h"
 
 using namespace vtlo;
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "ortel_geometry.h"
-#include "ortel_job.h"
-#include "ortel_listings.h"
-#include "ortel_test_job.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "programs/ortel/ortel_job.h"
+#include "programs/ortel/ortel_listings.h"
+#include "tests/ortel/ortel_test_job.h"
 
 namespace vtlo {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "ortel_job.h"
-#include "ortel_test_job.h"
+#include "programs/ortel/ortel_job.h"
+#include "tests/ortel/ortel_test_job.h"
 
 namespace vtlo {
 namespace {

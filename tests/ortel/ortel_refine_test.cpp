@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "ortel_geometry.h"
-#include "ortel_final.h"
-#include "ortel_refine.h"
-#include "ortel_test_job.h"
+#include "programs/ortel/ortel_final.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "programs/ortel/ortel_refine.h"
+#include "tests/ortel/ortel_test_job.h"
 
 namespace vtlo {
 namespace {

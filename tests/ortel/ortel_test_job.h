@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ortel_state.h"
+#include "programs/ortel/ortel_state.h"
 
 namespace vtlo {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "ortel_geometry.h"
-#include "ortel_refine.h"
+#include "programs/ortel/ortel_geometry.h"
+#include "programs/ortel/ortel_refine.h"
 
 using namespace vtlo;
 

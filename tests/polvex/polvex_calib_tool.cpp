@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "polvex_calibration.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

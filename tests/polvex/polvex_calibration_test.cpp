@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "polvex_calibration.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "temp_dir.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 using test_support::Temp_Dir;

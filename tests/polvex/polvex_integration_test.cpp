@@ -9,8 +9,8 @@
 #include <functional>
 #include <span>
 
-#include "polvex_integration.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "powder/polvex/polvex_integration.h"
 
 using namespace vtlo;
 

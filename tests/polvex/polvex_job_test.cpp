@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "polvex_integration.h"
-#include "polvex_job.h"
-#include "polvex_messages.h"
-#include "polvex_run.h"
-#include "temp_dir.h"
+#include "powder/polvex/polvex_integration.h"
+#include "powder/polvex/polvex_job.h"
+#include "powder/polvex/polvex_messages.h"
+#include "powder/polvex/polvex_run.h"
+#include "tests/support/temp_dir.h"
 #include <cmath>
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_platform.h"
 #include <functional>
 #include <sstream>
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "records_fixture.h"
-#include "vtlo_pyapi.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "python/api/vtlo_pyapi.h"
+#include "tests/pyapi/records_fixture.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

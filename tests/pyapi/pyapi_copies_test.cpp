@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "py_embed.h"
-#include "vtlo_pyapi.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "python/api/vtlo_pyapi.h"
+#include "tests/vtlopy/py_embed.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "py_embed.h"
-#include "records_schema.h"
-#include "vtlo_pyapi.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "python/api/vtlo_pyapi.h"
+#include "tests/pyapi/records_schema.h"
+#include "tests/vtlopy/py_embed.h"
 
 namespace vtlo_test {
 

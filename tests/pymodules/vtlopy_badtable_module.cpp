@@ -1,6 +1,6 @@
 // A test-only module whose method table is one record too small: its import
 // fails with the table's ImportError.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 using namespace vtlo;
 

@@ -1,6 +1,6 @@
 // A test-only extension module built like the suite's own: its functions
 // drive the binding layer's interpreter services from Python.
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 using namespace vtlo;
 

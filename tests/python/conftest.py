@@ -25,6 +25,15 @@ def build_dir() -> pathlib.Path:
 for _sub in ("test-modules", "python"):
     sys.path.insert(0, str(build_dir() / _sub))
 
+# The tests lie in one folder per area of the code (tests/python/symmetry,
+# tests/python/legacy/io_formats, ...) and the helpers they share here. Every
+# one of those folders is on the import path, so that a test module can use
+# the helpers of another area's module whatever order they are collected in.
+_HERE = pathlib.Path(__file__).resolve().parent
+for _dir in sorted(d for d in _HERE.rglob("*") if d.is_dir() and d.name != "__pycache__"):
+    if str(_dir) not in sys.path:
+        sys.path.append(str(_dir))
+
 
 def tool_env():
     """The environment of a test tool. In the sanitizer pass the interpreter

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_pyvtk.h"
-#include "vtlo_sxtal_geom.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "python/vtk/vtlo_pyvtk.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo;
 

@@ -2,8 +2,8 @@
 // each record kind.
 #include <gtest/gtest.h>
 
-#include "vtlo_diffpatt.h"
-#include "vtlo_globals.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_diffpatt.h"
 
 using namespace vtlo;
 

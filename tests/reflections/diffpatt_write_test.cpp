@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_diffpatt.h"
-#include "vtlo_globals.h"
-#include "temp_dir.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_diffpatt.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 using test_support::Temp_Dir;

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "metrics_test_util.h"
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_metrics.h"
+#include "tests/reflections/metrics_test_util.h"
 
 using namespace vtlo;
 using namespace metrics_test;

@@ -6,9 +6,9 @@
 #include <limits>
 #include <random>
 
-#include "metrics_test_util.h"
-#include "vtlo_globals.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
+#include "tests/reflections/metrics_test_util.h"
 
 using namespace vtlo;
 using namespace metrics_test;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "metrics_test_util.h"
-#include "vtlo_metrics.h"
+#include "reflections/vtlo_metrics.h"
+#include "tests/reflections/metrics_test_util.h"
 
 using namespace vtlo;
 using namespace metrics_test;

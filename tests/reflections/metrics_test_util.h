@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
 
 namespace metrics_test {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_metrics.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "reflections/vtlo_metrics.h"
 
 using namespace vtlo;
 

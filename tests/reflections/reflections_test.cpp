@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_metrics.h"
-#include "vtlo_reflections.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_reflections.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

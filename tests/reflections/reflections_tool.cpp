@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_metrics.h"
-#include "vtlo_reflections.h"
-#include "split_text.h"
+#include "foundation/vtlo_globals.h"
+#include "reflections/vtlo_metrics.h"
+#include "reflections/vtlo_reflections.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "tests/support/split_text.h"
 
 using namespace vtlo;
 

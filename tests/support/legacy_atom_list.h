@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vtlo_atom_typedef.h"
+#include "legacy/atoms/vtlo_atom_typedef.h"
 
 namespace test_support {
 

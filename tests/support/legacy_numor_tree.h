@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "numor_tree_fixture.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/numor_tree_fixture.h"
 
 namespace test_support {
 

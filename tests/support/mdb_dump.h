@@ -17,7 +17,7 @@
 #include <ostream>
 #include <string>
 
-#include "vtlo_magnetic_database.h"
+#include "symmetry/vtlo_magnetic_database.h"
 
 namespace vtlo_test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo_test {
 

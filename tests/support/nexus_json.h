@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
 
 namespace vtlo_test {
 

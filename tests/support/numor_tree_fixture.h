@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "vtlo_platform.h"
+#include "runtime/vtlo_platform.h"
 
 namespace test_support {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ssg_fixture.h"
+#include "tests/support/ssg_fixture.h"
 
 namespace ssg_groups_detail {
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
 
 using namespace vtlo;
 

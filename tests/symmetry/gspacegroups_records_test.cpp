@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

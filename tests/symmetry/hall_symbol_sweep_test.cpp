@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_platform.h"
-#include "vtlo_spg_tables.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
 

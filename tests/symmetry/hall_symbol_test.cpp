@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "group_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "tests/support/group_fixture.h"
 
 using namespace vtlo;
 using vtlo_test::Gen_String_Group;

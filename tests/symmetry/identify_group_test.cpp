@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_rational.h"
-#include "group_fixture.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_rational.h"
+#include "tests/support/group_fixture.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

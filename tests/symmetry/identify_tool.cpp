@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_spg_tables.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
 

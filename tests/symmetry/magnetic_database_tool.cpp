@@ -9,9 +9,9 @@
 // read the error message goes to standard error and the exit status is 1.
 #include <iostream>
 
-#include "../support/mdb_dump.h"
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "tests/support/mdb_dump.h"
 
 int main(int argc, char** argv) {
     if (argc > 2) {

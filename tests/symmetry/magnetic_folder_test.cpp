@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_magnetic_database.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

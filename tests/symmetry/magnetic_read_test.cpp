@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "mdb_dump.h"
-#include "mdb_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_platform.h"
+#include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_platform.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "tests/support/mdb_dump.h"
+#include "tests/support/mdb_fixture.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

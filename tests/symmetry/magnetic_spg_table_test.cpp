@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_magnetic_spg_table.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
 
 using namespace vtlo;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
 
 using namespace vtlo;
 

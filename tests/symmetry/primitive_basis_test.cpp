@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_rational.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_rational.h"
 
 using namespace vtlo;
 

@@ -1,7 +1,7 @@
 // Groups of propagation vectors: the record's edge cases, the inversion of
 // database groups, the size limit, the lattice of a group whose letter does
 // not name its centrings, the little group as a space group and the listing.
-// The settings of gemmi's table are swept in tests/python/test_propagation_groups.py.
+// The settings of gemmi's table are swept in tests/python/symmetry/test_propagation_groups.py.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_propagation_vectors.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_propagation_vectors.h"
 
 using namespace vtlo;
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "vtlo_maths.h"
-#include "vtlo_propagation_vectors.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_propagation_vectors.h"
 
 using namespace vtlo;
 

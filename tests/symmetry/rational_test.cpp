@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_maths.h"
-#include "vtlo_rational.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
 // gtest printing

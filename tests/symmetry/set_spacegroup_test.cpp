@@ -3,7 +3,7 @@
 // spg_symb of each path, identification failures, generator texts and lists
 // (long ones, superspace ones) and the Hall suffix case. The comparisons with
 // gemmi and spglib over whole tables are in
-// tests/python/test_set_spacegroup_outside.py.
+// tests/python/symmetry/test_set_spacegroup_outside.py.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_spg_tables.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
 

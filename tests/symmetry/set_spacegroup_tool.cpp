@@ -39,11 +39,11 @@
 #include <string>
 #include <vector>
 
-#include "split_text.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_propagation_vectors.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_propagation_vectors.h"
+#include "tests/support/split_text.h"
 
 using namespace vtlo;
 

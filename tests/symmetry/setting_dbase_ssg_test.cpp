@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ssg_groups_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_ssg_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_ssg_database.h"
+#include "tests/support/ssg_groups_fixture.h"
 
 using namespace vtlo;
 

@@ -3,7 +3,7 @@
 // setting texts, KeepDB, and, from copies of the shipped file with a few
 // groups changed, the centre texts, the count check and the UNI warning.
 // Every group of the shipped file is compared with spglib in
-// tests/python/test_dbase_groups.py.
+// tests/python/symmetry/test_dbase_groups.py.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_database.h"
-#include "vtlo_magnetic_spg_table.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_database.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

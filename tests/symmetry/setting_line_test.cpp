@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "ssg_groups_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "tests/support/ssg_groups_fixture.h"
 
 using namespace vtlo;
 

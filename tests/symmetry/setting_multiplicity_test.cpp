@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

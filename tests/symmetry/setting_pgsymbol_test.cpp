@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vtlo_gspacegroups.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
-#include "vtlo_magnetic_spg_table.h"
-#include "vtlo_propagation_vectors.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
+#include "symmetry/vtlo_magnetic_spg_table.h"
+#include "symmetry/vtlo_propagation_vectors.h"
 
 using namespace vtlo;
 

@@ -1,6 +1,6 @@
 // Setting transformations of groups (Transform_SpaceGroup) and of symbol
 // lists (Transform_Operator_Symbols). The whole set of gemmi's settings is
-// compared in tests/python/test_setting_transform_gemmi.py; these are the
+// compared in tests/python/symmetry/test_setting_transform_gemmi.py; these are the
 // identities, the edge cases and the texts.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

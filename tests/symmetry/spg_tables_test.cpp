@@ -1,6 +1,6 @@
 // Built-in space-group tables: fill flags, pinned rows and the lookups by
 // number and symbol. Whole-table checks against gemmi, spglib and cctbx are
-// in tests/python/test_spg_tables.py.
+// in tests/python/symmetry/test_spg_tables.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_spg_tables.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
 

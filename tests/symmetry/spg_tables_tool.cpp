@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_spg_tables.h"
+#include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
 

@@ -18,9 +18,9 @@
 #include <omp.h>
 #endif
 
-#include "ssg_fixture.h"
-#include "vtlo_globals.h"
-#include "vtlo_ssg_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_ssg_database.h"
+#include "tests/support/ssg_fixture.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_globals.h"
-#include "vtlo_ssg_database.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_ssg_database.h"
 
 using namespace vtlo;
 

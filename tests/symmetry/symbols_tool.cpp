@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "vtlo_globals.h"
-#include "vtlo_gspacegroups.h"
+#include "foundation/vtlo_globals.h"
+#include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
 

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <functional>
 
-#include "tarvo_adapter.h"
-#include "tarvo_checks.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_platform.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_checks.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 #ifdef TARVO_TEST_LEGACY
-#include "legacy_numor_tree.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/legacy_numor_tree.h"
 
 namespace {
 void Clear_Library_Error() { vtlo_legacy::Legacy_Init_Err_Instrm_Data(); }
@@ -26,9 +26,9 @@ bool Library_Error_Clear() { return !vtlo_legacy::Instrm_Error; }
 const std::string& Instrument_Folder() { return vtlo_legacy::Instrm_Directory; }
 }  // namespace
 #else
-#include "numor_tree.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/numor_tree.h"
 
 namespace {
 void Clear_Library_Error() { vtlo::Clear_Error(); }

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "tarvo_adapter.h"
-#include "tarvo_config.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_config.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Describe;

@@ -2,9 +2,9 @@
 // failures, after which every pixel has efficiency 1.
 #include <gtest/gtest.h>
 
-#include "tarvo_efficiency.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_efficiency.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Put;

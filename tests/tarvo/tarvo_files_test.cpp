@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tarvo_adapter.h"
-#include "tarvo_files.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Put;

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <string>
 
-#include "tarvo_files.h"
-#include "tarvo_integrate.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_integrate.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 namespace tarvo_test {
 

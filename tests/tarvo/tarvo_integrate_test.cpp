@@ -7,12 +7,12 @@
 #include <random>
 #include <sstream>
 
-#include "tarvo_integrate.h"
-#include "tarvo_library.h"
-#include "tarvo_integrate_fixture.h"
-#include "tarvo_ubsolve.h"
-#include "vtlo_format.h"
-#include "vtlo_maths.h"
+#include "foundation/vtlo_maths.h"
+#include "programs/tarvo/tarvo_integrate.h"
+#include "programs/tarvo/tarvo_library.h"
+#include "programs/tarvo/tarvo_ubsolve.h"
+#include "runtime/vtlo_format.h"
+#include "tests/tarvo/tarvo_integrate_fixture.h"
 
 using namespace vtlo;
 using tarvo_test::Lines;

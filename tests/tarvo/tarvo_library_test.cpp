@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <random>
 
-#include "tarvo_integrate_fixture.h"
-#include "tarvo_adapter.h"
-#include "tarvo_library.h"
-#include "tarvo_run.h"
-#include "tarvo_test_support.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_library.h"
+#include "programs/tarvo/tarvo_run.h"
+#include "tests/tarvo/tarvo_integrate_fixture.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Lines;

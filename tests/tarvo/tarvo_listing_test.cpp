@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "tarvo_adapter.h"
-#include "tarvo_listing.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_listing.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
 
 using namespace vtlo;
 

@@ -1,20 +1,20 @@
 // Loading of raw numors: pixel order by measuring period, efficiency
 // weighting, the angles of the frames, dead time, the frame limit, the
 // detector size and compressed numors under a data folder. NeXus numors are
-// loaded in tests/python/test_tarvo_numor.py, from files h5py writes.
+// loaded in tests/python/tarvo/test_tarvo_numor.py, from files h5py writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "numor_writer.h"
-#include "tarvo_numor.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
+#include "foundation/vtlo_globals.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/support/numor_writer.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using numor_test::Sxtal_Numor_Spec;

@@ -1,16 +1,16 @@
 // The listings of a reflection (frames of a box, count map, omega plot), the
 // ellipse file and the edge cases of the two-theta flattening. The values of
 // the ellipse sections and of the flattening are compared with numpy in
-// tests/python/test_tarvo_reflection_numpy.py.
+// tests/python/tarvo/test_tarvo_reflection_numpy.py.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
-#include "tarvo_numor.h"
-#include "tarvo_printouts.h"
-#include "tarvo_test_support.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "programs/tarvo/tarvo_printouts.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Lines;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "numor_writer.h"
+#include "tests/support/numor_writer.h"
 
 int main() {
     std::string path, code;

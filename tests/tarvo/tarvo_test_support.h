@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_format.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_format.h"
 
 namespace tarvo_test {
 

@@ -46,16 +46,16 @@
 #include <string>
 #include <vector>
 
-#include "tarvo_adapter.h"
-#include "tarvo_efficiency.h"
-#include "tarvo_integrate.h"
-#include "tarvo_numor.h"
-#include "tarvo_printouts.h"
-#include "tarvo_test_support.h"
-#include "tarvo_ubsolve.h"
-#include "tarvo_voxels.h"
-#include "tarvo_vtlo_mod.h"
-#include "vtlo_platform.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_efficiency.h"
+#include "programs/tarvo/tarvo_integrate.h"
+#include "programs/tarvo/tarvo_numor.h"
+#include "programs/tarvo/tarvo_printouts.h"
+#include "programs/tarvo/tarvo_ubsolve.h"
+#include "programs/tarvo/tarvo_voxels.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_platform.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 

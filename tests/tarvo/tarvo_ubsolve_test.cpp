@@ -6,11 +6,11 @@
 #include <cmath>
 #include <random>
 
-#include "tarvo_adapter.h"
-#include "tarvo_files.h"
-#include "tarvo_test_support.h"
-#include "tarvo_ubsolve.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_ubsolve.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Lines;

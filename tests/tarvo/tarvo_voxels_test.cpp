@@ -5,10 +5,10 @@
 #include <cmath>
 #include <random>
 
-#include "tarvo_files.h"
-#include "tarvo_test_support.h"
-#include "tarvo_voxels.h"
-#include "tarvo_vtlo_mod.h"
+#include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_voxels.h"
+#include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
 using tarvo_test::Slurp;

@@ -3,4 +3,4 @@
 // module's error record) under a suite name of its own.
 #define TARVO_TEST_LEGACY 1
 #define TarvoChecks TarvoLegacyChecks
-#include "../tarvo/tarvo_checks_test.cpp"
+#include "tests/tarvo/tarvo_checks_test.cpp"

@@ -3,7 +3,7 @@
 // rules differ), under suite names of their own.
 #include <gtest/gtest.h>
 
-#include "tarvo_adapter.h"
+#include "programs/tarvo/tarvo_adapter.h"
 
 TEST(TarvoLegacyBuildSwitch, IsTheOlderBuild) {
     EXPECT_TRUE(vtlo::Tarvo_Legacy_Build());
@@ -12,4 +12,4 @@ TEST(TarvoLegacyBuildSwitch, IsTheOlderBuild) {
 
 #define TarvoKeywordReader TarvoLegacyKeywordReader
 #define TarvoFixedReader TarvoLegacyFixedReader
-#include "../tarvo/tarvo_config_test.cpp"
+#include "tests/tarvo/tarvo_config_test.cpp"

@@ -1,4 +1,4 @@
 // The tests of tests/tarvo/tarvo_efficiency_test.cpp, run against TarvoLegacy's build
 // under suite names of their own.
 #define TarvoEfficiency TarvoLegacyEfficiency
-#include "../tarvo/tarvo_efficiency_test.cpp"
+#include "tests/tarvo/tarvo_efficiency_test.cpp"

@@ -4,4 +4,4 @@
 #define TarvoStop TarvoLegacyStop
 #define TarvoFiles TarvoLegacyFiles
 #define TarvoMask TarvoLegacyMask
-#include "../tarvo/tarvo_files_test.cpp"
+#include "tests/tarvo/tarvo_files_test.cpp"

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "../tarvo/tarvo_integrate_fixture.h"
-#include "tarvo_adapter.h"
-#include "tarvo_integrate.h"
+#include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_integrate.h"
+#include "tests/tarvo/tarvo_integrate_fixture.h"
 
 using namespace vtlo;
 using tarvo_test::Lines;

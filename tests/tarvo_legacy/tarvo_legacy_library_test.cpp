@@ -3,4 +3,4 @@
 #define TarvoLibrary TarvoLegacyLibrary
 #define TarvoListings TarvoLegacyListings
 #define TarvoRunFromMemory TarvoLegacyRunFromMemory
-#include "../tarvo/tarvo_library_test.cpp"
+#include "tests/tarvo/tarvo_library_test.cpp"

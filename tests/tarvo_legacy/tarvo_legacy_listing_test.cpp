@@ -1,4 +1,4 @@
 // The tests of tests/tarvo/tarvo_listing_test.cpp, run against TarvoLegacy's build
 // under suite names of their own.
 #define TarvoListing TarvoLegacyListing
-#include "../tarvo/tarvo_listing_test.cpp"
+#include "tests/tarvo/tarvo_listing_test.cpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_oxn_instrm_data.h"
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

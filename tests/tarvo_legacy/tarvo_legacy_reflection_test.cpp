@@ -2,4 +2,4 @@
 // under suite names of their own.
 #define TarvoFlags TarvoLegacyFlags
 #define TarvoReflectionLine TarvoLegacyReflectionLine
-#include "../tarvo/tarvo_reflection_test.cpp"
+#include "tests/tarvo/tarvo_reflection_test.cpp"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "tarvo_adapter.h"
-#include "vtlo_math_general.h"
+#include "legacy/foundation/vtlo_math_general.h"
+#include "programs/tarvo/tarvo_adapter.h"
 
 using namespace vtlo;
 namespace L = vtlo_legacy;

@@ -1,3 +1,3 @@
 // The commands of tests/tarvo/tarvo_tool.cpp over TarvoLegacy's build, for the
 // Python tests of that build.
-#include "../tarvo/tarvo_tool.cpp"
+#include "tests/tarvo/tarvo_tool.cpp"

@@ -2,4 +2,4 @@
 // under suite names of their own.
 #define TarvoSolver TarvoLegacySolver
 #define TarvoUBSolution TarvoLegacyUBSolution
-#include "../tarvo/tarvo_ubsolve_test.cpp"
+#include "tests/tarvo/tarvo_ubsolve_test.cpp"

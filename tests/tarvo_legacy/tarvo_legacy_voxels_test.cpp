@@ -5,4 +5,4 @@
 #define TarvoClasses TarvoLegacyClasses
 #define TarvoLibrary TarvoLegacyLibrary
 #define TarvoOffsets TarvoLegacyOffsets
-#include "../tarvo/tarvo_voxels_test.cpp"
+#include "tests/tarvo/tarvo_voxels_test.cpp"

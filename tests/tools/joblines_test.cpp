@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "tools_joblines.h"
+#include "programs/tools/joblines/tools_joblines.h"
 
 using namespace vtlo;
 

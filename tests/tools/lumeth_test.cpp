@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lumeth.h"
+#include "programs/tools/lumeth/lumeth.h"
 
 using namespace vtlo;
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "soltren.h"
+#include "programs/tools/soltren/soltren.h"
 
 using namespace vtlo;
 

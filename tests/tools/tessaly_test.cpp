@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "tessaly.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "HDF5/nexus_mod.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tools/tessaly/tessaly.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "vorlin.h"
+#include "programs/tools/vorlin/vorlin.h"
 
 using namespace vtlo;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tunor_cost.h"
-#include "tunor_crystal.h"
-#include "tunor_job.h"
-#include "tunor_listings.h"
-#include "tunor_main.h"
-#include "tunor_records.h"
-#include "vtlo_globals.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_sxtal_geom.h"
+#include "foundation/vtlo_globals.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tunor/tunor_cost.h"
+#include "programs/tunor/tunor_crystal.h"
+#include "programs/tunor/tunor_job.h"
+#include "programs/tunor/tunor_listings.h"
+#include "programs/tunor/tunor_main.h"
+#include "programs/tunor/tunor_records.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "tunor_crystal.h"
-#include "vtlo_metrics.h"
-#include "vtlo_sxtal_geom.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "programs/tunor/tunor_crystal.h"
+#include "reflections/vtlo_metrics.h"
 
 using namespace vtlo;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "vtlopy_mod.h"
+#include "python/vtlopy/vtlopy_mod.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VTLO_TEST_ASAN 1

@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "py_embed.h"
+#include "tests/vtlopy/py_embed.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

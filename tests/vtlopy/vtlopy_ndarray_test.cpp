@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "py_embed.h"
+#include "tests/vtlopy/py_embed.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

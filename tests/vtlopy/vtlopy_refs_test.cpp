@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "py_embed.h"
+#include "tests/vtlopy/py_embed.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

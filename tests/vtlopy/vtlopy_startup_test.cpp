@@ -2,7 +2,7 @@
 // without numpy the array operations fail cleanly; the end empties the cache.
 #include <gtest/gtest.h>
 
-#include "py_embed.h"
+#include "tests/vtlopy/py_embed.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

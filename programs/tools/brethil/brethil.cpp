@@ -1,15 +1,15 @@
-#include "brethil.h"
+#include "programs/tools/brethil/brethil.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "nexus_mod.h"
-#include "tools_joblines.h"
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "HDF5/nexus_mod.h"
+#include "programs/tools/joblines/tools_joblines.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "brethil.h"
+#include "programs/tools/brethil/brethil.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

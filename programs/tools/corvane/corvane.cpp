@@ -1,8 +1,8 @@
-#include "corvane.h"
+#include "programs/tools/corvane/corvane.h"
 
-#include "tools_frames.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "programs/tools/joblines/tools_frames.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "vtlo_listread.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane.h"
+#include "programs/tools/corvane/corvane.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

@@ -1,10 +1,10 @@
-#include "tools_frames.h"
+#include "programs/tools/joblines/tools_frames.h"
 
 #include <limits>
 
-#include "nexus_mod.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "HDF5/nexus_mod.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools_joblines.h"
+#include "programs/tools/joblines/tools_joblines.h"
 
 namespace vtlo {
 

@@ -1,4 +1,4 @@
-#include "tools_instrument.h"
+#include "programs/tools/joblines/tools_instrument.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vtlo_oxn_instrm_data.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
 

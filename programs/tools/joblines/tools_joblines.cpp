@@ -1,6 +1,6 @@
-#include "tools_joblines.h"
+#include "programs/tools/joblines/tools_joblines.h"
 
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 

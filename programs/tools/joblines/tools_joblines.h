@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vtlo_listread.h"
+#include "runtime/vtlo_listread.h"
 
 namespace vtlo {
 

@@ -1,11 +1,11 @@
-#include "lumeth.h"
+#include "programs/tools/lumeth/lumeth.h"
 
 #include <cmath>
 
-#include "tools_frames.h"
-#include "vtlo_listread.h"
-#include "vtlo_platform.h"
-#include "vtlo_text.h"
+#include "programs/tools/joblines/tools_frames.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lumeth.h"
+#include "programs/tools/lumeth/lumeth.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

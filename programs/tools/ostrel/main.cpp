@@ -2,6 +2,6 @@
 //   Ostrel            (no argument; reads ostrel.inp in the working folder)
 #include <iostream>
 
-#include "ostrel.h"
+#include "programs/tools/ostrel/ostrel.h"
 
 int main() { return vtlo::Ostrel_Main(std::cout); }

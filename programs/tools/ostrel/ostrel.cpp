@@ -1,18 +1,18 @@
-#include "ostrel.h"
+#include "programs/tools/ostrel/ostrel.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "vtlo_arrays.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_maths.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "HDF5/nexus_mod.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

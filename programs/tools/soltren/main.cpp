@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "soltren.h"
+#include "programs/tools/soltren/soltren.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

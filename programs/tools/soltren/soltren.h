@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
+#include "HDF5/nexus_mod.h"
 
 namespace vtlo {
 

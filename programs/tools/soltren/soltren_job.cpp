@@ -3,15 +3,15 @@
 #include <fstream>
 #include <limits>
 
-#include "soltren.h"
-#include "tools_instrument.h"
-#include "tools_joblines.h"
-#include "vtlo_globals.h"
-#include "vtlo_listread.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tools/joblines/tools_instrument.h"
+#include "programs/tools/joblines/tools_joblines.h"
+#include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -2,12 +2,12 @@
 // vectors, the peak records and the rows of the peak list and marker files.
 #include <cmath>
 
-#include "soltren.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -2,11 +2,11 @@
 // data ordering and user peaks.
 #include <cmath>
 
-#include "soltren.h"
-#include "vtlo_format.h"
-#include "vtlo_oxn_instrm_data.h"
-#include "vtlo_strings.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_strings.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

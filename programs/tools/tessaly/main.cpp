@@ -2,6 +2,6 @@
 //   Tessaly    (reads "tessaly.vtl" in the working folder)
 #include <iostream>
 
-#include "tessaly.h"
+#include "programs/tools/tessaly/tessaly.h"
 
 int main() { return vtlo::Tessaly_Main(std::cout); }

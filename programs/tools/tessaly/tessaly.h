@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "nexus_mod.h"
-#include "vtlo_arrays.h"
-#include "vtlo_oxn_instrm_data.h"
+#include "HDF5/nexus_mod.h"
+#include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 

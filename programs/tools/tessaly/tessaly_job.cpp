@@ -2,16 +2,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "polvex_calibration.h"
-#include "tessaly.h"
-#include "tools_instrument.h"
-#include "tools_joblines.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
-#include "vtlo_text.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "powder/polvex/polvex_calibration.h"
+#include "programs/tools/joblines/tools_instrument.h"
+#include "programs/tools/joblines/tools_joblines.h"
+#include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -4,12 +4,12 @@
 #include <limits>
 #include <new>
 
-#include "tessaly.h"
-#include "vtlo_format.h"
-#include "vtlo_globals.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_strings.h"
-#include "vtlo_sxtal_geom.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
+#include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

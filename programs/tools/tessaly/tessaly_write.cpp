@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "tessaly.h"
-#include "vtlo_hdf5.h"
-#include "vtlo_strings.h"
-#include "vtlo_text.h"
+#include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_strings.h"
+#include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 

@@ -1,5 +1,5 @@
 // Vorlin: banner of the reciprocal-space reconstruction program.
 //   Vorlin            (no argument)
-#include "vorlin.h"
+#include "programs/tools/vorlin/vorlin.h"
 
 int main() { return vtlo::Vorlin_Main(); }

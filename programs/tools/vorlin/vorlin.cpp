@@ -1,11 +1,11 @@
-#include "vorlin.h"
+#include "programs/tools/vorlin/vorlin.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "vtlo_format.h"
-#include "vtlo_platform.h"
-#include "vtlo_strings.h"
+#include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 

@@ -1,0 +1,178 @@
+// The in-place update of an instrument file: the WAVE and UBMAT lines found
+// or appended, the backup, the stored orientation, and failures that leave
+// the file and the orientation as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/temp_dir.h"
+
+using namespace vtlo_legacy;
+
+namespace {
+
+std::string msg() { return std::string(Instrm_Error_Message.Trimmed()); }
+
+std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines, each padded to 120 characters (longer ones whole), as the file holds them.
+std::string padded(const std::vector<std::string>& lines) {
+    std::string s;
+    for (std::string l : lines) {
+        if (l.size() < 120) l.resize(120, ' ');
+        s += l + "\n";
+    }
+    return s;
+}
+
+const vtlo::Col_Mat3<float> New_UB =
+    vtlo::Col_Mat3<float>::Rows({{{0.1f, -0.02f, 0.0f}, {0.0125f, 0.2f, 0.01f}, {-0.03f, 0.0f, 0.3f}}});
+const std::string Row1 = "     0.100000001    -0.020000000     0.000000000";
+const std::string Row2 = "     0.012500000     0.200000003     0.010000000";
+const std::string Row3 = "    -0.029999999     0.000000000     0.300000012";
+const std::string Wave_Line = "WAVE    0.71000";
+
+struct Update : testing::Test {
+    test_support::Temp_Dir tmp{"oxn_update_"};
+    std::string path = tmp.file("inst.geom");
+    void SetUp() override {
+        Legacy_Init_Current_Instrm();
+        Current_Instrm_Set = true;
+        Current_Orient = ORIENTATION_TYPE{};
+        Legacy_Init_Err_Instrm_Data();
+    }
+    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void update() { Legacy_Update_Current_Instrm_File(path + "   ", New_UB, 0.71f); }
+};
+
+}  // namespace
+
+TEST_F(Update, RewritesOrAppendsTheLines) {
+    const std::string long_line = "INFO " + std::string(150, 'x') + " end";
+    struct Case {
+        const char* what;
+        std::vector<std::string> in, out;
+    };
+    const Case cases[] = {
+        {"both keywords",
+         {"NAME D9", "WAVE 0.84 ! the old value", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "SETTING 1 0 0 0 1 0 0 0 1"},
+         {"NAME D9", Wave_Line, "UBMAT", Row1, Row2, Row3, "SETTING 1 0 0 0 1 0 0 0 1"}},
+        {"neither keyword", {"NAME D9", "WAVE_LIMITS 1 2"},
+         {"NAME D9", "WAVE_LIMITS 1 2", Wave_Line, "UBMAT", Row1, Row2, Row3}},
+        {"lower case", {"wave   0.84", "ubmat", "1 0 0", "0 1 0", "0 0 1"},
+         {"wave " + std::string(10, ' ').replace(3, 7, "0.71000"), "ubmat", Row1, Row2, Row3}},
+        {"comments and indented lines", {"! WAVE 1.0", "# UBMAT", " WAVE 2.0", "  UBMAT", "1 0 0"},
+         {"! WAVE 1.0", "# UBMAT", " WAVE 2.0", "  UBMAT", "1 0 0", Wave_Line, "UBMAT", Row1, Row2, Row3}},
+        {"two WAVE lines before UBMAT, one after",
+         {"WAVE 1.1", "WAVE 1.2", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE 1.3"},
+         {"WAVE 1.1", Wave_Line, "UBMAT", Row1, Row2, Row3, "WAVE 1.3"}},
+        {"a line longer than 120 characters", {long_line, "WAVE 0.5"}, {long_line, Wave_Line, "UBMAT", Row1, Row2, Row3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string in;
+        for (const std::string& l : k.in) in += l + "\n";
+        write(in);
+        // an earlier backup is replaced
+        std::ofstream(path + ".bak") << "stale\n";
+        Legacy_Init_Err_Instrm_Data();
+        update();
+        ASSERT_FALSE(Instrm_Error) << msg();
+        EXPECT_EQ(slurp(path), padded(k.out));
+        EXPECT_EQ(slurp(path + ".bak"), padded(k.in));
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    }
+    // the WAVE value stands in columns 6 to 15
+    write("WAVE 0.84\n");
+    update();
+    const std::string first = slurp(path).substr(0, 16);
+    EXPECT_EQ(first, "WAVE    0.71000 ");
+}
+
+TEST_F(Update, StoresTheOrientationWithTheSetting) {
+    Current_Instrm.e1 = {0, 1, 0};
+    Current_Instrm.e2 = {-1, 0, 0};
+    Current_Instrm.wave = 1.5f;
+    write("WAVE 1\n");
+    update();
+    ASSERT_FALSE(Instrm_Error) << msg();
+    const ORIENTATION_TYPE& o = Current_Orient;
+    EXPECT_TRUE(o.orient_set);
+    EXPECT_EQ(o.wave, 0.71f);
+    EXPECT_EQ(Current_Instrm.wave, 1.5f);
+    const vtlo::Col_Mat3<float> s = vtlo::Col_Mat3<float>::Rows({{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}});
+    EXPECT_EQ(o.setting, s);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            float want = 0;
+            for (int k = 1; k <= 3; ++k) want += s(i, k) * New_UB(k, j);
+            EXPECT_FLOAT_EQ(o.ub(i, j), want);
+        }
+    EXPECT_NE(o.ubinv, vtlo::Col_Mat3<float>{});
+    // the defaults: S the identity, the UB as given
+    Current_Instrm.e1 = {1, 0, 0};
+    Current_Instrm.e2 = {0, 1, 0};
+    update();
+    EXPECT_EQ(Current_Orient.ub, New_UB);
+}
+
+TEST_F(Update, FailuresLeaveFileAndOrientation) {
+    const std::string content = "NAME D9\nWAVE 0.84\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n";
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::string message;
+        bool backup;  // the backup holds the old content
+    };
+    const Case cases[] = {
+        {"no current instrument", [] { Current_Instrm_Set = false; },
+         " Current Instrument not set! (call subroutine: Read_Current_Instrm) ", false},
+        {"missing file", [&] { std::filesystem::remove(path); },
+         "Error opening the file: " + path + " => ZERO lines found!", false},
+        {"empty file", [&] { write(""); }, "Error opening the file: " + path + " => ZERO lines found!", false},
+        {"UBMAT block incomplete", [&] { write("WAVE 1\nUBMAT\n1 0 0\n0 1 0\n"); },
+         "Error updating the file: " + path + " => UBMAT block incomplete", false},
+        {"backup cannot be made", [&] { std::filesystem::create_directory(path + ".bak"); },
+         "Error opening the backup file: " + path + ".bak", false},
+        {"the new file cannot be made", [&] { std::filesystem::create_directory(path + ".tmp"); },
+         "Error updating the file: " + path, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        std::filesystem::remove_all(path + ".bak");
+        std::filesystem::remove_all(path + ".tmp");
+        write(content);
+        k.setup();
+        const bool existed = std::filesystem::exists(path);
+        const std::string before = existed ? slurp(path) : "";
+        Legacy_Set_Current_Orient(2.5f, vtlo::Col_Mat3<float>::Rows({{{1, 0, 0}, {0, 2, 0}, {0, 0, 4}}}));
+        const ORIENTATION_TYPE orient = Current_Orient;
+        update();
+        EXPECT_TRUE(Instrm_Error);
+        EXPECT_EQ(msg(), vtlo::Trim_Right(k.message.substr(0, 150)));
+        EXPECT_EQ(std::filesystem::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(slurp(path), before);
+        }
+        EXPECT_EQ(Current_Orient.ub, orient.ub);
+        EXPECT_EQ(Current_Orient.wave, orient.wave);
+        EXPECT_EQ(Current_Orient.setting, orient.setting);
+        if (k.backup) {
+            EXPECT_EQ(slurp(path + ".bak"), padded({"NAME D9", "WAVE 0.84", "UBMAT", "1 0 0", "0 1 0", "0 0 1"}));
+        } else if (!std::filesystem::is_directory(path + ".bak")) {
+            EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+        }
+    }
+}

@@ -1,0 +1,260 @@
+// SHELX instruction files: golden files of each kind of run, the lattice
+// codes, the refused group, numbers that fill their fields, species, and the
+// file handling (overwritten whole, a file open on a unit, a file that cannot
+// be written).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_units.h"
+#include "tests/support/legacy_atom_list.h"
+#include "tests/support/temp_dir.h"
+
+using namespace vtlo_legacy;
+
+namespace {
+
+std::vector<std::string> Lines_Of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+ATOM_TYPE Atom(const std::string& label, const std::string& chem, std::array<float, 3> x, float occ) {
+    ATOM_TYPE a;
+    a.label = label;
+    a.chem_symb = chem;
+    a.x = x;
+    a.occ = occ;
+    return a;
+}
+
+using test_support::Atom_List;
+
+LEGACY_CELL_TYPE Cell(Legacy_Cell_Vec3 c, Legacy_Cell_Vec3 a, Legacy_Cell_Vec3 sc = {}, Legacy_Cell_Vec3 sa = {}) {
+    LEGACY_CELL_TYPE cell;
+    Legacy_Set_Crystal_Cell(c, a, cell, std::nullopt, sc, sa);
+    return cell;
+}
+
+SPACE_GROUP_TYPE Group(const std::string& symbol) {
+    SPACE_GROUP_TYPE spg;
+    Legacy_Set_SpaceGroup(symbol, spg);
+    return spg;
+}
+
+std::string Padded(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+// A monoclinic structure in P 21/c: two species, a label longer than four
+// characters and one shorter, an atom on a half-occupied general position.
+ATOM_TYPE With_B(ATOM_TYPE a, float b) {
+    a.biso = b;
+    return a;
+}
+
+ATOM_TYPE With_U(ATOM_TYPE a, const std::string& kind, Legacy_Aniso6 u) {
+    a.th_type = "aniso";
+    a.u_type = kind;
+    a.u = u;
+    return a;
+}
+
+struct Fixture {
+    LEGACY_CELL_TYPE cell = Cell({5.4321f, 7.6543f, 9.8765f}, {90, 101.25f, 90}, {0.0004f, 0.0005f, 0.0012f},
+                                 {0, 0.015f, 0});
+    SPACE_GROUP_TYPE spg = Group("P 1 21/c 1");
+    // U of 0.01 and 0.025 as B; U_ij (0.01, 0.015, 0.012, 0, 0.002, 0), whose
+    // U_eq in this cell is 0.012353 (a third of the trace of its Cartesian U).
+    ATOM_LIST_TYPE atoms = Atom_List({With_B(Atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, 1.0f), 0.7895684f),
+                                 With_B(Atom("O12345", "O", {0.25f, 0.5f, 0.75f}, 1.0f), 1.973921f),
+                                 With_U(Atom("Fe2x", "Fe", {-0.125f, 0.0625f, 0.5f}, 0.5f), "u_ij",
+                                        {0.01f, 0.015f, 0.012f, 0, 0.002f, 0})});
+};
+
+const std::vector<std::string> Head{
+    "TITL Iron oxide",
+    "CELL  0.71073   5.4321   7.6543   9.8765 90.000 101.25 90.000",
+    "ZERR   4       0.0004  0.0005  0.0012  0.000  0.015  0.000",
+    "LATT  1",
+    Padded("SYMM -X,Y+1/2,-Z+1/2", 55),
+    "SFAC Fe O",
+    "UNIT 6 4",
+};
+
+}  // namespace
+
+TEST(LegacyWriteShelx, GoldenFileOfEachRunCode) {
+    const Fixture f;
+    const std::vector<std::string> atoms_block{
+        "L.S. 10",
+        "FVAR 1.0",
+        "WGHT 0.2",
+        "FMAP 2",
+        "Fe1   1    0.10000    0.20000    0.30000   11.00000    0.01000",
+        "O123  2    0.25000    0.50000    0.75000   11.00000    0.02500",
+        "Fe2x  1   -0.12500    0.06250    0.50000   10.50000    0.01235",
+    };
+    const std::vector<std::pair<int32_t, std::vector<std::string>>> cases{
+        {0, {"PATT "}}, {1, {"TREF "}}, {2, atoms_block}, {3, {}}, {-1, {}}};
+    test_support::Temp_Dir dir("vtlo_shxw_");
+    for (const auto& [code, run] : cases) {
+        const std::string path = dir.file("run" + std::to_string(code + 1) + ".ins");
+        io_formats_error = false;
+        Write_SHELX_File(path, code, "Iron oxide   ", 0.71073f, 4, f.cell, f.spg, f.atoms);
+        EXPECT_FALSE(io_formats_error) << code;
+        std::vector<std::string> expected = Head;
+        expected.insert(expected.end(), run.begin(), run.end());
+        expected.push_back("HKLF 4");
+        expected.push_back("END ");
+        EXPECT_EQ(Lines_Of(path), expected) << "run code " << code;
+    }
+}
+
+TEST(LegacyWriteShelx, LatticeCodes) {
+    struct Case {
+        std::string lat;
+        int32_t centred;
+        std::string latt;
+    };
+    const std::vector<Case> cases{
+        {"P", 1, "LATT -1"}, {"P", 2, "LATT  1"}, {"I", 1, "LATT -2"}, {"I", 2, "LATT  2"}, {"R", 1, "LATT -3"},
+        {"R", 2, "LATT  3"}, {"F", 1, "LATT -4"}, {"F", 2, "LATT  4"}, {"A", 1, "LATT -5"}, {"A", 2, "LATT  5"},
+        {"B", 1, "LATT -6"}, {"B", 2, "LATT  6"}, {"C", 1, "LATT -7"}, {"C", 2, "LATT  7"}, {"Z", 1, "LATT -1"},
+        {"Z", 2, "LATT  1"}, {"C", 5, "LATT  7"},
+    };
+    const LEGACY_CELL_TYPE cell = Cell({4, 4, 4}, {90, 90, 90});
+    const ATOM_LIST_TYPE none;
+    test_support::Temp_Dir dir("vtlo_shxl_");
+    const std::string path = dir.file("latt.ins");
+    for (const Case& c : cases) {
+        SPACE_GROUP_TYPE spg;
+        spg.spg_lat = c.lat;
+        spg.centred = c.centred;
+        spg.numops = 1;
+        spg.multip = 1;
+        io_formats_error = false;
+        Write_SHELX_File(path, 3, "", 1.5f, 1, cell, spg, none);
+        const std::vector<std::string> lines = Lines_Of(path);
+        ASSERT_EQ(lines.size(), 8u) << c.lat << c.centred;
+        EXPECT_EQ(lines[0], "TITL ");
+        EXPECT_EQ(lines[3], c.latt) << c.lat << " " << c.centred;
+        EXPECT_EQ(lines[4], "SFAC ");
+        EXPECT_EQ(lines[5], "UNIT ");
+        EXPECT_FALSE(io_formats_error);
+    }
+}
+
+TEST(LegacyWriteShelx, GroupWithInversionOffTheOriginIsRefused) {
+    const Fixture f;
+    SPACE_GROUP_TYPE spg = f.spg;
+    spg.centred = 0;
+    test_support::Temp_Dir dir("vtlo_shxr_");
+    const std::string path = dir.file("refused.ins");
+    io_formats_error = false;
+    Write_SHELX_File(path, 2, "Iron oxide", 0.71073f, 4, f.cell, spg, f.atoms);
+    const std::vector<std::string> expected{Head[0], Head[1], Head[2], " ERROR: Origin not at -1 "};
+    EXPECT_EQ(Lines_Of(path), expected);
+    EXPECT_TRUE(io_formats_error);
+    EXPECT_EQ(io_formats_message.Trimmed(), " ERROR: Origin not at -1");
+}
+
+TEST(LegacyWriteShelx, NumbersThatFillOrOverflowTheirFields) {
+    // 1000 A fills F9.4 and 10000 A overflows it; a wavelength of 10 A fills
+    // F8.5; a Z of 1000 overflows I3. Each stays readable as a number apart
+    // from the one before it.
+    const LEGACY_CELL_TYPE cell = Cell({1000, 10000, 5}, {90, 90, 90});
+    const SPACE_GROUP_TYPE spg = Group("P 1");
+    const ATOM_LIST_TYPE atoms = Atom_List({Atom("C1", "C", {123.5f, -10.25f, 0}, 1.0f)});
+    test_support::Temp_Dir dir("vtlo_shxn_");
+    const std::string path = dir.file("wide.ins");
+    Write_SHELX_File(path, 2, "wide", 10.0f, 1000, cell, spg, atoms);
+    const std::vector<std::string> lines = Lines_Of(path);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "CELL  10.0000 1000.000 10000.00   5.0000 90.000 90.000 90.000");
+    EXPECT_EQ(lines[2], "ZERR  1000       0.0000  0.0000  0.0000  0.000  0.000  0.000");
+    EXPECT_EQ(lines[3], "LATT -1");
+    EXPECT_EQ(lines[4], "SFAC C");
+    EXPECT_EQ(lines[5], "UNIT 1");
+    EXPECT_EQ(lines[10], "C1    1  123.50000  -10.25000    0.00000   11.00000    0.00000");
+}
+
+TEST(LegacyWriteShelx, SpeciesAndCellContents) {
+    // Occupancies in the library's convention: an atom on a special position of
+    // multiplicity 2 in P 21/c (4 general positions) holds 0.5; half of
+    // that site 0.25. An atom without a chemical symbol has species 0.
+    const Fixture f;
+    const ATOM_LIST_TYPE atoms = Atom_List({Atom("Ni1", "Ni", {0, 0, 0}, 0.5f), Atom("O1", "O", {0.1f, 0.1f, 0.1f}, 1.0f),
+                                       Atom("Co1", "Co", {0, 0, 0}, 0.125f), Atom("Ni2", "Ni", {0.5f, 0, 0}, 0.25f),
+                                       Atom("Q1", "", {0.3f, 0.3f, 0.3f}, 1.0f)});
+    test_support::Temp_Dir dir("vtlo_shxs_");
+    const std::string path = dir.file("species.ins");
+    Write_SHELX_File(path, 2, "species", 1.0f, 2, f.cell, f.spg, atoms);
+    const std::vector<std::string> lines = Lines_Of(path);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[5], "SFAC Ni O Co");
+    EXPECT_EQ(lines[6], "UNIT 3 4 0.5");
+    EXPECT_EQ(lines[11].substr(0, 7), "Ni1   1");
+    EXPECT_EQ(lines[12].substr(0, 7), "O1    2");
+    EXPECT_EQ(lines[13].substr(0, 7), "Co1   3");
+    EXPECT_EQ(lines[14].substr(0, 7), "Ni2   1");
+    EXPECT_EQ(lines[15].substr(0, 7), "Q1    0");
+}
+
+TEST(LegacyWriteShelx, ExistingFileAndFileOpenOnAUnitAreOverwrittenFromTheStart) {
+    const Fixture f;
+    test_support::Temp_Dir dir("vtlo_shxo_");
+    const std::string path = dir.file("old.ins");
+    test_support::Write_Text(path, std::string(5000, 'x') + "\n");
+    Write_SHELX_File(path, 1, "Iron oxide", 0.71073f, 4, f.cell, f.spg, f.atoms);
+    EXPECT_EQ(Lines_Of(path).front(), "TITL Iron oxide");
+    EXPECT_EQ(Lines_Of(path).size(), 10u);
+
+    // The same file still connected to unit 77, and another file held on 61.
+    ASSERT_TRUE(vtlo::Open_Unit(77, path, vtlo::Unit_Action::Append).ok());
+    ASSERT_TRUE(vtlo::Write_Line(77, "a line left by an earlier writer").ok());
+    const std::string other = dir.file("other.txt");
+    ASSERT_TRUE(vtlo::Open_Unit(61, other, vtlo::Unit_Action::Overwrite).ok());
+    io_formats_error = false;
+    Write_SHELX_File(path, 0, "again", 0.71073f, 4, f.cell, f.spg, f.atoms);
+    EXPECT_FALSE(io_formats_error);
+    EXPECT_FALSE(vtlo::Unit_Connected(77));
+    EXPECT_TRUE(vtlo::Unit_Connected(61));
+    const std::vector<std::string> lines = Lines_Of(path);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines.front(), "TITL again");
+    EXPECT_EQ(lines.back(), "END ");
+    (void)vtlo::Close_Unit(61);
+    // Nothing but the two files is left in the folder.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST(LegacyWriteShelx, FileThatCannotBeWrittenLeavesNothing) {
+    const Fixture f;
+    test_support::Temp_Dir dir("vtlo_shxf_");
+    const std::string missing = dir.file("no_such_folder/a.ins");
+    const std::string folder = dir.file("a_folder");
+    std::filesystem::create_directory(folder);
+    for (const std::string& name : {missing, folder}) {
+        io_formats_error = false;
+        Write_SHELX_File(name, 2, "x", 0.71073f, 4, f.cell, f.spg, f.atoms);
+        EXPECT_TRUE(io_formats_error) << name;
+        EXPECT_EQ(io_formats_message.Trimmed(), "Error writing the file: " + name);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no_such_folder")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) ++entries;
+    EXPECT_EQ(entries, 1u);
+}

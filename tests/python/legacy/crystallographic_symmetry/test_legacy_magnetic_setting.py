@@ -1,0 +1,233 @@
+"""The magnetic space-group setting change of the older symmetry module
+against a numpy conjugation of spglib's magnetic groups: for every UNI
+number the identity setting, an origin shift, a doubling of c and, where
+the group has a conventional centring, the primitive cell, each also with
+its inverse (which restores the starting operators). Operators (rotation,
+translation modulo 1, time reversal), centring and anti-centring
+translations, multiplicity and centrosymmetry equal the reference; the
+position and moment texts read back through gemmi in both notations. With
+VTLO_SWEEP_SAMPLE set, every 25th group. The driver is
+tests/legacy/crystallographic_symmetry/legacy_symbols_tool.cpp.
+"""
+import os
+import re
+from fractions import Fraction
+
+import gemmi
+import numpy as np
+import pytest
+import spglib
+
+TOOL = "legacy_symbols_tool"
+NON_INTEGRAL = " => Wrong setting! The rotations of the group are not integral in the new setting"
+DEN = 96
+
+# Primitive cells of the conventional centrings: (vectors, setting, det).
+PRIMITIVE = [
+    ({(0, 48, 48)}, "a,b/2-c/2,b/2+c/2;0,0,0"),
+    ({(48, 0, 48)}, "a/2-c/2,b,a/2+c/2;0,0,0"),
+    ({(48, 48, 0)}, "a/2-b/2,a/2+b/2,c;0,0,0"),
+    ({(48, 48, 48)}, "-a/2+b/2+c/2,a/2-b/2+c/2,a/2+b/2-c/2;0,0,0"),
+    ({(0, 48, 48), (48, 0, 48), (48, 48, 0)}, "b/2+c/2,a/2+c/2,a/2+b/2;0,0,0"),
+    ({(64, 32, 32), (32, 64, 64)}, "2a/3+b/3+c/3,-a/3+b/3+c/3,-a/3-2b/3+c/3;0,0,0"),
+]
+
+
+def key_t(t):
+    k = np.round(np.asarray(t, dtype=float) * DEN).astype(int) % DEN
+    return tuple(int(v) for v in k)
+
+
+def group_of(uni):
+    """spglib's operations: the identity first, centring and anti-centring."""
+    d = spglib.get_magnetic_symmetry_from_database(uni)
+    ops = []
+    for r, t, theta in zip(d["rotations"], d["translations"], d["time_reversals"]):
+        ops.append((np.array(r, dtype=int), np.mod(np.array(t, dtype=float), 1.0), -1 if theta else 1))
+    ops.sort(key=lambda o: not ((o[0] == np.eye(3)).all() and key_t(o[1]) == (0, 0, 0) and o[2] == 1))
+    assert (ops[0][0] == np.eye(3)).all() and key_t(ops[0][1]) == (0, 0, 0) and ops[0][2] == 1
+    lattice = [o[1] for o in ops[1:] if (o[0] == np.eye(3)).all() and o[2] == 1]
+    return ops, lattice
+
+
+def request(setting, inverse, notation, ops, lattice):
+    text = ";".join(" ".join(str(int(v)) for v in r.reshape(-1)) + " " + " ".join(repr(float(v)) for v in t) +
+                    f" {theta}" for r, t, theta in ops)
+    lat = ";".join(" ".join(repr(float(v)) for v in t) for t in lattice)
+    return f"magset|{setting}|{inverse}|{notation}|{text}|{lat}\n"
+
+
+def parse_answer(line):
+    f = line.split("|")
+    out = {"err": f[0], "message": f[1], "num_lattice": int(f[2]), "multiplicity": int(f[4]),
+           "centred": int(f[5]), "centre_text": f[6], "centre": np.array([float(v) for v in f[7].split()]),
+           "num_anti": int(f[8]), "to_standard": f[13], "from_standard": f[14]}
+    out["lattice"] = [np.array([float(v) for v in c.split()]) for c in f[3].split(";")] if f[3] else []
+    out["anti"] = [np.array([float(v) for v in c.split()]) for c in f[9].split(";")] if f[9] else []
+    ops = []
+    for item in f[10].split(";") if f[10] else []:
+        v = item.split()
+        ops.append((np.array([int(x) for x in v[:9]]).reshape(3, 3), np.array([float(x) for x in v[9:12]]),
+                    int(float(v[12])), np.array([int(x) for x in v[13:22]]).reshape(3, 3)))
+    out["ops"] = ops
+    out["positions"] = f[11].split(";") if f[11] else []
+    out["moments"] = f[12].split(";") if f[12] else []
+    return out
+
+
+def setting_matrix(setting):
+    """Rows of M (the new basis vectors in the old ones) and the origin."""
+    basis, origin = setting.split(";")
+    m = np.zeros((3, 3))
+    for i, comp in enumerate(basis.split(",")):
+        for sign, num, letter, den in re.findall(r"([+-]?)(\d*)([abc])(?:/(\d+))?", comp):
+            value = Fraction(int(num or 1), int(den or 1))
+            m[i, "abc".index(letter)] += float(-value if sign == "-" else value)
+    return m, np.array([float(Fraction(v)) for v in origin.split(",")])
+
+
+def reference(setting, inverse, ops, lattice):
+    """The operators conjugated by numpy and closed modulo the new lattice."""
+    m, o = setting_matrix(setting)
+    P = m.T
+    Q = np.linalg.inv(P)
+    if inverse:
+        P, Q, o = Q, P, -Q @ o
+    span = np.arange(-4, 5)
+    grid = np.array(np.meshgrid(span, span, span)).T.reshape(-1, 3).astype(float)
+    shifts = np.concatenate([grid + c for c in [np.zeros(3)] + list(lattice)])
+    lattice_keys = np.unique(np.round((shifts @ Q.T) * DEN).astype(int) % DEN, axis=0)
+    points = {tuple(int(v) for v in k) for k in lattice_keys}
+    conj = set()
+    for r, t, theta in ops:
+        rr = Q @ r @ P
+        if np.abs(rr - np.round(rr)).max() > 1e-6:
+            return None, None  # the new cell is not one of the group's lattice
+        rn = tuple(int(v) for v in np.round(rr).astype(int).reshape(-1))
+        tn = np.round((Q @ (t - (np.eye(3) - r) @ o)) * DEN).astype(int)
+        for k in (lattice_keys + tn) % DEN:
+            conj.add((rn, (int(k[0]), int(k[1]), int(k[2])), theta))
+    return conj, points
+
+
+def op_set(answer):
+    return {(tuple(r.reshape(-1)), key_t(t), theta) for r, t, theta, _ in answer["ops"]}
+
+
+def check_answer(ans, conj, points, notation):
+    assert (ans["err"], ans["message"]) == ("0", "")
+    assert ans["multiplicity"] == len(ans["ops"]) == len(conj)
+    assert op_set(ans) == conj
+    assert {key_t(t) for t in ans["lattice"]} == points and ans["num_lattice"] == len(points)
+    anti = {k[1] for k in conj if k[0] == (1, 0, 0, 0, 1, 0, 0, 0, 1) and k[2] == -1}
+    assert {key_t(t) for t in ans["anti"]} == anti and ans["num_anti"] == len(anti)
+    inversions = [k for k in conj if k[0] == (-1, 0, 0, 0, -1, 0, 0, 0, -1) and k[2] == 1]
+    if not inversions:
+        assert ans["centred"] == 1 and ans["centre_text"] == "Non-Centrosymmetric"
+    elif any(k[1] == (0, 0, 0) for k in inversions):
+        assert ans["centred"] == 2 and ans["centre_text"] == "Centrosymmetric, -1@the origin"
+    else:
+        assert ans["centred"] == 0 and ans["centre_text"] == "Centrosymmetric, -1 not @the origin"
+        assert key_t(2 * ans["centre"]) in {k[1] for k in inversions}
+    # The texts: the position part and the moment part in the group's notation.
+    assert len(ans["positions"]) == len(ans["moments"]) == len(ans["ops"])
+    for (r, t, theta, mr), pos, mom in zip(ans["ops"], ans["positions"], ans["moments"]):
+        assert (mr == theta * round(np.linalg.det(r)) * r).all()
+        op = gemmi.Op(pos)
+        assert (np.array(op.rot) // gemmi.Op.DEN == r).all() and key_t(np.array(op.tran) / gemmi.Op.DEN) == key_t(t)
+        if notation:
+            assert "m" in mom and not set("uvw") & set(mom)
+            letters = mom.replace("mx", "x").replace("my", "y").replace("mz", "z")
+        else:
+            assert not set("m") & set(mom)
+            letters = mom.replace("u", "x").replace("v", "y").replace("w", "z")
+        assert (np.array(gemmi.Op(letters).rot) // gemmi.Op.DEN == mr).all()
+
+
+def settings_of(lattice):
+    out = ["a,b,c;0,0,0", "a,b,c;1/4,1/8,1/2", "a,b,2c;0,0,0"]
+    keys = {key_t(t) for t in lattice}
+    for vectors, setting in PRIMITIVE:
+        if keys == vectors:
+            out.append(setting)
+    return out
+
+
+def groups():
+    numbers = list(range(1, 1652))
+    return numbers[::25] if os.environ.get("VTLO_SWEEP_SAMPLE") else numbers
+
+
+CHUNKS = 8
+
+
+@pytest.mark.sweep
+@pytest.mark.parametrize("chunk", range(CHUNKS))
+def test_setting_changes_of_every_magnetic_group(tool, chunk):
+    cases, requests = [], []
+    for uni in groups()[chunk::CHUNKS]:
+        ops, lattice = group_of(uni)
+        for setting in settings_of(lattice):
+            notation = uni % 2
+            cases.append((uni, setting, notation, ops, lattice))
+            requests.append(request(setting, "-", notation, ops, lattice))
+    answers = [parse_answer(line) for line in tool(TOOL, input_text="".join(requests)).splitlines()]
+    assert len(answers) == len(cases)
+    back, kept = [], []
+    for (uni, setting, notation, ops, lattice), ans in zip(cases, answers):
+        conj, points = reference(setting, False, ops, lattice)
+        if conj is None:
+            assert setting == "a,b,2c;0,0,0", (uni, setting)
+            assert (ans["err"], ans["message"]) == ("1", NON_INTEGRAL), (uni, setting)
+            continue
+        check_answer(ans, conj, points, notation)
+        # The group in the new setting, taken back by the inverse.
+        new_ops = [(r, t, theta) for r, t, theta, _ in ans["ops"]]
+        new_lattice = ans["lattice"][1:]
+        back.append(request(setting, "1", notation, new_ops, new_lattice))
+        kept.append((uni, setting, notation, ops, lattice))
+    returned = [parse_answer(line) for line in tool(TOOL, input_text="".join(back)).splitlines()]
+    assert len(returned) == len(kept)
+    for (uni, setting, notation, ops, lattice), ans in zip(kept, returned):
+        start = {(tuple(r.reshape(-1)), key_t(t), theta) for r, t, theta in ops}
+        assert (ans["err"], ans["message"]) == ("0", ""), (uni, setting)
+        assert op_set(ans) == start, (uni, setting)
+        assert {key_t(t) for t in ans["lattice"]} == {key_t(np.zeros(3))} | {key_t(t) for t in lattice}
+
+
+def test_transformation_texts_and_failures(tool):
+    p_1, _ = group_of(1)
+    ops_2, _ = group_of(4)  # P-1
+    cases = [
+        ("a,b,2c;0,0,0", "-", p_1, "a,b,c/2;0,0,0 -> det:   0.5000", ""),
+        ("a,b,2c;0,0,0", "0", p_1, "a,b,c/2;0,0,0 -> det:   0.5000", "a,b,2c;0,0,0 -> det:   2.0000"),
+        ("a,b,2c;0,0,0", "1", p_1, "a,b,2c;0,0,0 -> det:   2.0000", "a,b,c/2;0,0,0 -> det:   0.5000"),
+        ("a,b,c;1/2,0,0", "0", ops_2, "a,b,c;-1/2,0,0 -> det:   1.0000", "a,b,c;1/2,0,0 -> det:   1.0000"),
+    ]
+    out = tool(TOOL, input_text="".join(request(s, inv, 0, o, []) for s, inv, o, _, _ in cases)).splitlines()
+    for (s, inv, o, to_std, from_std), line in zip(cases, out):
+        ans = parse_answer(line)
+        assert (ans["err"], ans["to_standard"], ans["from_standard"]) == ("0", to_std, from_std), s
+    # A long setting is cut so that the determinant still fits the 80 columns.
+    long_setting = "a,b,c;" + ",".join(["0.5" + "0" * 30, "0." + "0" * 30, "0"])
+    ans = parse_answer(tool(TOOL, input_text=request(long_setting, "0", 0, ops_2, [])).splitlines()[0])
+    assert len(ans["from_standard"]) == 80 and ans["from_standard"].endswith(" -> det:   1.0000")
+
+    failures = [
+        ("   ", p_1, " => The string containing the setting change is empty!"),
+        ("a,b,-c;0,0,0", p_1, " => The transformation matrix should have a positive determinant!"),
+        ("a,b,a+b;0,0,0", p_1, " => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!"),
+        ("a+b/3,b,c;0,0,0", p_1, " => Error! The total multiplicity has not been recovered"),
+        ("8a,8b,8c;0,0,0", p_1, " => Error! The total multiplicity has not been recovered"),
+        ("a,b,2c;0,0,0", group_of(1651)[0], NON_INTEGRAL),
+        ("a,b,c 0,0,0", p_1, " No appropriate separator (;) is present in the input string:a,b,c 0,0,0"),
+        ("a,b,c;0,0", p_1, " Bad origin setting...: 0,0"),
+        ("a,b,c;x,0,0", p_1, " Bad origing setting...:  The provided symbol is illegal: x :: x,0,0"),
+    ]
+    out = tool(TOOL, input_text="".join(request(s, "-", 0, o, []) for s, o, _ in failures)).splitlines()
+    for (s, o, message), line in zip(failures, out):
+        ans = parse_answer(line)
+        assert (ans["err"], ans["message"]) == ("1", message), s
+        if "multiplicity" not in message and message != NON_INTEGRAL:
+            # A fresh record: nothing but the defaults.
+            assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], ""), s

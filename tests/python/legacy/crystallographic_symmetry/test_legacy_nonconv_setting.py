@@ -1,0 +1,188 @@
+"""The change of a space group of the older symmetry module to a
+non-conventional setting against cctbx: for a table of groups and of
+transformations, given as rows of the matrix and, transposed, with the kinds
+"IT" and "it" ("It" reads rows), the operators modulo the new lattice equal
+those of cctbx's change_basis, and so do the lattice letter, the
+centrosymmetry and the centre. The driver is
+tests/legacy/crystallographic_symmetry/legacy_nonconv_setting_tool.cpp.
+"""
+from fractions import Fraction
+
+import gemmi
+import numpy as np
+from cctbx import sgtbx
+
+TOOL = "legacy_nonconv_setting_tool"
+DEN = 48
+
+GROUPS = ["P 1 21/c 1", "C 1 2/c 1", "P m m m", "I 41/a m d :1", "I 41/a m d :2", "R -3 m :H",
+          "F d -3 m :1", "F d -3 m :2", "P 63/m m c", "P 4/n :1", "P -1"]
+
+# Rows of the matrix (new basis vectors in the old ones) and the origin.
+TRANSFORMS = [
+    ("identity", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0]),
+    ("origin", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [Fraction(1, 4), 0, Fraction(1, 2)]),
+    ("a+b,-a+b,c", [[1, 1, 0], [-1, 1, 0], [0, 0, 1]], [0, 0, 0]),
+    ("doubling", None, [0, 0, 0]),
+    ("I primitive", [[-Fraction(1, 2), Fraction(1, 2), Fraction(1, 2)], [Fraction(1, 2), -Fraction(1, 2), Fraction(1, 2)],
+                     [Fraction(1, 2), Fraction(1, 2), -Fraction(1, 2)]], [0, 0, 0]),
+    ("R rhombohedral", [[Fraction(2, 3), Fraction(1, 3), Fraction(1, 3)], [-Fraction(1, 3), Fraction(1, 3), Fraction(1, 3)],
+                        [-Fraction(1, 3), -Fraction(2, 3), Fraction(1, 3)]], [0, 0, 0]),
+]
+
+
+def key(rot, tr):
+    r = tuple(int(v) for v in np.round(np.asarray(rot, dtype=float)).astype(int).reshape(-1))
+    t = tuple(int(v) for v in np.round(np.asarray(tr, dtype=float) * DEN).astype(int) % DEN)
+    return r, t
+
+
+def group_request(symbol, rows, origin, kind):
+    """The group as the module holds it: reduced set (identity first, proper
+    rotations of a centric group), inverted half, centred copies."""
+    sg = gemmi.SpaceGroup(symbol)
+    go = sg.operations()
+    ops = [op for op in go.sym_ops]
+    inversion = [op for op in ops if np.array_equal(np.array(op.rot) // gemmi.Op.DEN, -np.eye(3, dtype=int))]
+    if inversion:
+        t0 = np.array(inversion[0].tran) / gemmi.Op.DEN
+        reduced = [op for op in ops if round(np.linalg.det(np.array(op.rot) / gemmi.Op.DEN)) == 1]
+        centred = 2 if not t0.any() else 0
+        centre = t0 / 2
+    else:
+        reduced, centred, centre = ops, 1, np.zeros(3)
+    reduced.sort(key=lambda op: op.triplet() != "x,y,z")
+    full = list(reduced)
+    if inversion:
+        full += [inversion[0] * op for op in reduced]
+    cen = [c for c in go.cen_ops[1:]]
+    full += [op.translated(c).wrap() for c in cen for op in list(full)]
+    lattice = ";".join(" ".join(str(v / gemmi.Op.DEN) for v in c) for c in cen)
+    letter = symbol[0]
+    m = np.array(rows, dtype=float)
+    if kind in ("IT", "it", "It"):
+        m = m.T
+    fields = ["nonconv", " ".join(repr(float(v)) for v in m.reshape(-1)),
+              " ".join(repr(float(v)) for v in origin), kind or "-", str(sg.number), sg.xhm(), sg.hall.strip(),
+              letter, "x" + letter, str(centred), " ".join(repr(float(v)) for v in centre), str(len(reduced)),
+              ";".join(op.triplet() for op in full), lattice]
+    return "|".join(fields) + "\n"
+
+
+def cctbx_group(symbol, rows, origin):
+    P = np.array(rows, dtype=float).T
+    Q = np.linalg.inv(P)
+    o = np.array([float(v) for v in origin])
+    r = sgtbx.rot_mx([int(v) for v in np.round(Q * 12).astype(int).reshape(-1)], 12)
+    t = sgtbx.tr_vec([int(v) for v in np.round(-Q @ o * 144).astype(int)], 144)
+    cb = sgtbx.change_of_basis_op(sgtbx.rt_mx(r, t).new_denominators(12, 144))
+    hall = sgtbx.space_group_symbols(symbol.replace(" :", ":")).hall()
+    return sgtbx.space_group(hall, t_den=144).change_basis(cb)
+
+
+def parse(line):
+    f = line.split("|")
+    ops = []
+    for item in f[11].split(";") if f[11] else []:
+        v = [float(x) for x in item.split()]
+        ops.append((np.array(v[:9]).reshape(3, 3), np.array(v[9:12])))
+    return {"err": f[0], "message": f[1], "letter": f[2], "lattice_symbol": f[3], "num_lat": int(f[4]),
+            "lattice": f[5], "centred": int(f[6]), "centre": np.array([float(v) for v in f[7].split()]),
+            "centre_text": f[8], "numops": int(f[9]), "multip": int(f[10]), "ops": ops,
+            "texts": f[12].split(";") if f[12] else [], "setting": f[13], "hall": f[14], "symbol": f[15],
+            "ghall": f[16]}
+
+
+DOUBLINGS = [[[2, 0, 0], [0, 1, 0], [0, 0, 1]], [[1, 0, 0], [0, 1, 0], [0, 0, 2]], [[2, 0, 0], [0, 2, 0], [0, 0, 2]]]
+
+
+def integral(symbol, rows):
+    """Whether the group's rotations stay integral in the new cell."""
+    P = np.array(rows, dtype=float).T
+    Q = np.linalg.inv(P)
+    rots = [np.array(op.rot) / gemmi.Op.DEN for op in gemmi.SpaceGroup(symbol).operations().sym_ops]
+    return all(np.allclose(Q @ r @ P, np.round(Q @ r @ P)) for r in rots)
+
+
+def doubling_of(symbol):
+    """The first doubled cell in which the group's rotations stay integral."""
+    for rows in DOUBLINGS:
+        if integral(symbol, rows):
+            return rows
+    raise AssertionError(symbol)
+
+
+def test_settings_agree_with_cctbx(tool):
+    cases, requests = [], []
+    for symbol in GROUPS:
+        for name, rows, origin in TRANSFORMS:
+            if name == "I primitive" and not symbol.startswith("I"):
+                continue
+            if name == "R rhombohedral" and not symbol.startswith("R"):
+                continue
+            if name == "doubling":
+                rows = doubling_of(symbol)
+            if not integral(symbol, rows):
+                continue  # no cell of the group's lattice (a+b,-a+b,c of a hexagonal group)
+            for kind in (None, "IT", "it", "It"):
+                if kind == "It" and name != "a+b,-a+b,c":
+                    continue
+                cases.append((symbol, name, rows, origin, kind))
+                requests.append(group_request(symbol, rows, origin, kind))
+    out = tool(TOOL, input_text="".join(requests)).splitlines()
+    assert len(out) == len(cases)
+    for (symbol, name, rows, origin, kind), line in zip(cases, out):
+        ans = parse(line)
+        label = (symbol, name, kind)
+        # "It" is no kind: the transposed rows are read as rows.
+        used = np.array(rows, dtype=float).T.tolist() if kind == "It" else rows
+        ref = cctbx_group(symbol, used, origin)
+        assert (ans["err"], ans["message"]) == ("0", ""), label
+        got = {key(r, t) for r, t in ans["ops"]}
+        want = {key(np.array(op.r().as_double()).reshape(3, 3), op.t().as_double()) for op in ref.all_ops()}
+        assert ans["multip"] == len(ans["ops"]) == ref.order_z(), label
+        assert got == want, label
+        assert ans["num_lat"] == ref.n_ltr(), label
+        conventional = ref.conventional_centring_type_symbol().strip("\x00") or "Z"
+        if ref.n_ltr() == 1:
+            conventional = "P"
+        assert ans["letter"] == conventional, label
+        assert ans["lattice_symbol"] == "x" + conventional
+        if not ref.is_centric():
+            assert ans["centred"] == 1 and ans["centre_text"] == "Acentric", label
+        elif ref.is_origin_centric():
+            assert ans["centred"] == 2 and not ans["centre"].any(), label
+            assert ans["centre_text"] == "Centric, -1 at (0,0,0)"
+        else:
+            assert ans["centred"] == 0, label
+            inversions = {key(r, t)[1] for r, t in ans["ops"] if np.allclose(r, -np.eye(3))}
+            assert key(np.eye(3), 2 * ans["centre"])[1] in inversions, label
+            assert ans["centre_text"].startswith("Centric, -1 at (")
+        # The texts read back as the operators.
+        for (r, t), text in zip(ans["ops"], ans["texts"]):
+            assert key(r, t) == key(np.array(gemmi.Op(text).rot) / gemmi.Op.DEN,
+                                    np.array(gemmi.Op(text).tran) / gemmi.Op.DEN), (label, text)
+        assert ans["setting"].startswith("a'=") and " det:" in ans["setting"]
+        assert ans["hall"].startswith("From:")
+        assert ans["ghall"].split()[0].lstrip("-") == ans["letter"], (label, ans["ghall"])
+
+
+def test_edge_cases(tool):
+    identity = [[1, 0, 0], [0, 1, 0], [0, 0, 1]]
+    out = tool(TOOL, input_text="".join([
+        group_request("P -1", identity, [0, 0, 0], None),
+        group_request("P -1", identity, [Fraction(1, 4), Fraction(1, 4), Fraction(1, 4)], None),
+        group_request("P 1 21/c 1", [[1, 0, 0], [0, 1, 0], [0, 0, 2]], [0, 0, 0], None),
+        group_request("P m m m", [[1, 0, 0], [0, 1, 0], [1, 0, 0]], [0, 0, 0], None),
+        group_request("P m m m", [[1, 0, 0], [0, -1, 0], [0, 0, 1]], [0, 0, 0], None),
+    ])).splitlines()
+    a, b, c, d, e = (parse(line) for line in out)
+    assert (a["symbol"], a["hall"], a["ghall"], a["centred"]) == ("P-1", "From:-P 1", "-P", 2)
+    assert a["setting"] == "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00"
+    assert (b["centred"], b["centre_text"], b["ghall"]) == (0, "Centric, -1 at (1/4,1/4,1/4)", "P -1(1/4,1/4,1/4)")
+    assert np.allclose(b["centre"], [0.25, 0.25, 0.25])
+    assert (c["letter"], c["num_lat"], c["multip"], c["lattice"]) == ("Z", 2, 8, "0 0 0;0 0 0.5")
+    assert c["setting"].endswith(" det:   2.00")
+    assert (d["err"], d["message"], d["multip"], d["ops"]) == ("1", "Inversion Matrix Failed on: Setting_Change_NonConv", 0, [])
+    # A negative determinant skips the search of new centring vectors.
+    assert (e["err"], e["letter"], e["num_lat"], e["multip"]) == ("0", "P", 1, 8)

@@ -1,0 +1,223 @@
+"""Tarvo run as a process on numors from the synthetic generator (known UB
+and intensities; NeXus scans of both layouts and raw numors): the strong intensities against the injected counts times
+the Lorentz and scale factors, the flags, the library in 2theta order, the
+refined UB and offsets against the truth, the weak peaks of a second run
+with the saved library and the refined UB, Poisson statistics, the
+end-of-run warning with 12 strong reflections, and the numors that are
+skipped."""
+import json
+import math
+import os
+import pathlib
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+from conftest import build_dir, tool_env
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
+from synth import model  # noqa: E402
+from synth import nexus as synth_nexus  # noqa: E402
+from synth import tarvo as gen  # noqa: E402
+
+import nexus_files as nx  # noqa: E402
+
+
+def tarvo(cwd, code="r"):
+    exe = build_dir() / "bin" / "Tarvo"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    # The NeXus reader's per-frame threads only cost time on frames this small.
+    env["OMP_NUM_THREADS"] = "1"
+    res = subprocess.run([str(exe), code], cwd=cwd, capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=300, env=env)
+    return res.returncode, res.stdout
+
+
+def col_lines(path):
+    """numor -> (h, k, l, I, sigma, flag) of an integer-index .col file."""
+    out = {}
+    for line in pathlib.Path(path).read_text().splitlines():
+        # I6, 3I4, 2F10.2 (a large value in fewer decimals), angles, temperature, kind.
+        out[int(line[:6])] = (int(line[6:10]), int(line[10:14]), int(line[14:18]), float(line[18:28]),
+                              float(line[28:38]), line[-1])
+    return out
+
+
+def flag_lines(text):
+    """numor -> the 17 flag marks of the flag lines."""
+    out = {}
+    for line in text.splitlines():
+        w = line.split()
+        if len(w) == 19 and w[0].isdigit() and w[1] in "SW":
+            out[int(w[0])] = w[1:18]
+    return out
+
+
+def ubm_solution(path):
+    """The last block of .ubm: distance and offsets, UB', direct cell."""
+    lines = pathlib.Path(path).read_text().splitlines()
+    i = max(k for k, l in enumerate(lines) if "! Dist. sample-detector" in l)
+    d = [float(v) for v in lines[i][:40].split()]
+    ub = np.array([[float(v) for v in lines[i + r][:45].split()] for r in (1, 2, 3)])
+    cell = [float(v) for v in lines[i + 4][:60].split()]
+    return d, ub, cell
+
+
+def lorentz(n, truth, scale, true_angles=False):
+    """The Lorentz and scale factor at the measurement's angles, or (a run
+    with the refined UB) at the angles where the peak lies."""
+    s = truth["setup"]
+    g, nu = (n["gamma_true"], n["nu_true"]) if true_angles else (n["gamma"], n["nu"])
+    return s["step"] * math.sin(math.radians(g)) * math.cos(math.radians(nu)) / 0.05 * scale
+
+
+def make_run(tmp_path, **kw):
+    data = tmp_path / "data"
+    data.mkdir()
+    raw_tool = build_dir() / "test-tools" / "tarvo_raw_tool"
+    if kw.get("layout") == "raw" and not raw_tool.exists():
+        pytest.fail(f"{raw_tool} was not built")
+    truth = gen.write_run(str(data), raw_tool=raw_tool, **kw)
+    return data, truth
+
+
+def write_config(tmp_path, data, truth, **kw):
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    kw.setdefault("extra", "DIF 2.0")
+    kw.setdefault("nexus", truth["layout"] != "raw")
+    (tmp_path / "r.usr").write_text(gen.config_text(str(data), first, last, **kw))
+
+
+@pytest.mark.parametrize("layout", ["oxn", "zebra", "raw"])
+def test_two_runs_recover_intensities_and_ub(tmp_path, layout):
+    data, truth = make_run(tmp_path, layout=layout, n_strong=16, n_weak=6, seed=3)
+    scale = 1000.0 if layout == "zebra" else 1.0  # no monitor: by time, 1 s per frame
+    write_config(tmp_path, data, truth, add=1, ref=-1)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    col = col_lines(tmp_path / "r.col")
+    strong = [n for n in truth["numors"] if n["kind"] == "strong"]
+    assert sorted(col) == sorted(n["numor"] for n in strong)
+    for n in strong:
+        h, k, l, i, s, _ = col[n["numor"]]
+        assert (h, k, l) == tuple(int(v) for v in n["hkl"])
+        want = n["counts"] * lorentz(n, truth, scale)
+        # printed to 0.01, computed in 4-byte reals (a few units in 10^7)
+        assert i == pytest.approx(want, rel=1e-5, abs=0.011), n
+        assert math.isfinite(s) and s > 0
+    flags = flag_lines(out)
+    for n in strong:
+        f = flags[n["numor"]]
+        assert f[0] == "S" and f[7] == "*", (n["numor"], f)
+        assert all(v == "." for j, v in enumerate(f) if j not in (0, 7)), (n["numor"], f)
+    lib = [l for l in (tmp_path / "r.lib").read_text().splitlines()]
+    assert len(lib) == len(strong)
+    two_theta = [float(l[7:16]) for l in lib]
+    assert two_theta == sorted(two_theta)
+    assert sorted(int(float(l[:7])) for l in lib) == sorted(n["numor"] for n in strong)
+
+    ub_true, ub_meas = np.array(truth["ub_true"]), np.array(truth["ub_meas"])
+    (dist, yoff, xoff, zoff), ub, cell = ubm_solution(tmp_path / "r.ubm")
+    delta = np.linalg.norm(ub_meas - ub_true)
+    assert np.linalg.norm(ub - ub_true) < 0.1 * delta
+    s = truth["setup"]
+    assert abs(yoff) < 0.1 * s["p2"] and abs(xoff) < 0.1 * s["p1"] and abs(zoff) < 0.1 * s["step"]
+    # The cell to the same relative precision: a tenth of |delta| / |UB|
+    # on the lengths and (in radians) on the angles.
+    rel = 0.1 * delta / np.linalg.norm(ub_true)
+    want_cell = model.cell_from_ub(ub_true)
+    for got, w in zip(cell[:3], want_cell[:3]):
+        assert abs(got - w) < rel * w, (cell, want_cell)
+    for got, w in zip(cell[3:], want_cell[3:]):
+        assert abs(math.radians(got - w)) < rel, (cell, want_cell)
+
+    # Second run: the saved library, the refined UB, weak peaks modelled.
+    (tmp_path / "r.col").unlink()
+    write_config(tmp_path, data, truth, add=0, ref=-1, ub=ub)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    col = col_lines(tmp_path / "r.col")
+    assert sorted(col) == sorted(n["numor"] for n in truth["numors"])
+    for n in truth["numors"]:
+        h, k, l, i, s, _ = col[n["numor"]]
+        want = n["counts"] * lorentz(n, truth, scale, true_angles=True)
+        if n["kind"] == "strong":
+            # the angles of the refined UB, not the truth: a tenth of delta
+            assert i == pytest.approx(want, rel=5e-4), n
+        else:
+            assert abs(i - want) <= max(s, 0.01), (n, i, s)
+    assert (tmp_path / "r.lib").read_text().splitlines() == lib
+    assert "!  All numors have been used for UB-refinement" in (tmp_path / "r.ubm").read_text()
+
+
+def test_twelve_strong_reflections_give_the_warning(tmp_path):
+    data, truth = make_run(tmp_path, n_strong=12, n_weak=0, seed=5)
+    write_config(tmp_path, data, truth, add=1, ref=-1)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    assert (tmp_path / "r.ubm").read_text() == (
+        " *****  WARNING: the number of strong reflections is 12, which is less than 12 !\n"
+        " *****  NO REFINEMENT of the UB-matrix and offsets is possible!\n")
+
+
+def test_bad_numors_are_skipped(tmp_path):
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    first = truth["numors"][0]["numor"]
+    last = truth["numors"][-1]["numor"]
+    s = truth["setup"]
+    img = np.ones((1, s["cols"], s["rows"]), dtype=np.int32)
+    common = dict(gamma=40.0, nu=0.0, monitor=1000.0, time=1.0, chi=10.0, phi=5.0, mode=1, wave=s["wave"],
+                  hkl=(1.0, 1.0, 0.0), ub=truth["ub_meas"])
+    synth_nexus.write_scan(str(data / f"{last + 2:06d}.nxs"), np.repeat(img, 129, axis=0),
+                           omega=np.linspace(10, 22.8, 129), numor=last + 2, **common)
+    synth_nexus.write_scan(str(data / f"{last + 3:06d}.nxs"), np.repeat(img, 40, axis=0),
+                           omega=np.full(40, 10.0), numor=last + 3, **common)
+    synth_nexus.write_scan(str(data / f"{last + 4:06d}.nxs"), np.repeat(img, 40, axis=0),
+                           omega=np.linspace(14.0, 10.1, 40), numor=last + 4, **common)
+    (tmp_path / "r.usr").write_text(gen.config_text(str(data), first, last + 4, add=1, ref=-1))
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    assert f" !!! The file {data}/{last + 1:06d}.nxs does not exist Numor {last + 1:06d} Skipped !!!" in lines \
+        or any(l.startswith(" !!! ") and f"Numor {last + 1:06d} Skipped !!!" in l for l in lines), out
+    assert (f" !!! Too Many Points In Numor :   129Points (Max =   128). Numor {last + 2:06d} Skipped !!!"
+            in lines), out
+    assert f"   {last + 3:4d} **** The scan has no Step, Skipped" in lines, out
+    assert f"   {last + 4:4d} **** The scan has no Step, Skipped" in lines, out
+    col = col_lines(tmp_path / "r.col")
+    assert sorted(col) == [n["numor"] for n in truth["numors"]]
+    assert " => Cpu-Time: " in out
+
+
+def test_poisson_statistics(tmp_path):
+    n_strong, n_weak = (150, 60) if not os.environ.get("VTLO_SWEEP_SAMPLE") else (40, 16)
+    data, truth = make_run(tmp_path, n_strong=n_strong, n_weak=n_weak, seed=11, poisson=True)
+    write_config(tmp_path, data, truth, add=1, ref=-1)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    _, ub, _ = ubm_solution(tmp_path / "r.ubm")
+    ub_true, ub_meas = np.array(truth["ub_true"]), np.array(truth["ub_meas"])
+    assert np.linalg.norm(ub - ub_true) < 0.1 * np.linalg.norm(ub_meas - ub_true)
+    (tmp_path / "r.col").unlink()
+    write_config(tmp_path, data, truth, add=0, ref=-1, ub=ub)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    col = col_lines(tmp_path / "r.col")
+    pulls = {"strong": [], "weak": []}
+    for n in truth["numors"]:
+        if n["numor"] not in col:
+            continue
+        _, _, _, i, s, _ = col[n["numor"]]
+        pulls[n["kind"]].append((i - n["counts"] * lorentz(n, truth, 1.0, true_angles=True)) / s)
+    strong, weak = np.array(pulls["strong"]), np.array(pulls["weak"])
+    assert len(strong) >= 0.95 * n_strong and len(weak) >= 0.9 * n_weak
+    assert abs(strong.mean()) < 3 / math.sqrt(len(strong)), strong.mean()
+    # 0.15 on the full sample; the small one's deviation scatters by 1/sqrt(2n).
+    assert abs(strong.std() - 1.0) < max(0.15, 3 / math.sqrt(2 * len(strong))), strong.std()
+    assert abs(weak.mean()) < 3 / math.sqrt(len(weak)), weak.mean()
+    print(f"strong pulls: mean {strong.mean():.3f} sd {strong.std():.3f} (n={len(strong)}); "
+          f"weak pulls: mean {weak.mean():.3f} sd {weak.std():.3f} (n={len(weak)})")

@@ -1,0 +1,193 @@
+"""TarvoLegacy end to end on synthetic raw numors of the older instruments
+(tests/tarvo/synth/legacy_numors.py: K5 and K21 numors in their block
+format, the draws and the forward model of the Tarvo generator): the
+intensities against the injected counts times the Lorentz and scale
+factors, the flags, the library in 2theta order, the refined UB and offsets
+against the truth, its cells against cctbx, a second run of all numors with
+the library and the refined UB; both configuration modes, both pixel orders,
+K21 numors, the numors that are skipped, and numors found through OXNDATA.
+"""
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from cctbx import uctbx
+
+from conftest import build_dir, tool_env
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tarvo" / "synth"))
+import legacy_numors as gen  # noqa: E402
+
+from test_tarvo_run import col_lines, flag_lines, lorentz, ubm_solution  # noqa: E402
+
+
+def tarvo_legacy(cwd, code="r", env_extra=None):
+    exe = build_dir() / "bin" / "TarvoLegacy"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(env_extra or {})
+    res = subprocess.run([str(exe), code], cwd=cwd, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                         timeout=300, env=env)
+    return res.returncode, res.stdout
+
+
+def config(tmp_path, data, truth, mode, **kw):
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    year_cycle = kw.pop("year_cycle", None)
+    if mode == "keyword":
+        if year_cycle is not None:
+            kw["extra"] = f"YEA {year_cycle // 10}\nCYC {year_cycle % 10}"
+        text = gen.keyword_config(str(data), first, last, **kw)
+    else:
+        text = gen.fixed_config(str(data), first, last, year_cycle=year_cycle, **kw)
+    (tmp_path / "r.usr").write_text(text)
+
+
+def check_cells(ub, cell_lines):
+    """The direct and reciprocal cells of the .ubm block against cctbx's
+    unit cell of UB' (its reciprocal metric tensor UB'^T UB')."""
+    g = ub.T @ ub
+    reciprocal = uctbx.unit_cell(metrical_matrix=(g[0, 0], g[1, 1], g[2, 2], g[0, 1], g[0, 2], g[1, 2]))
+    direct = reciprocal.reciprocal()
+    for got, want in ((cell_lines[0], direct.parameters()), (cell_lines[1], reciprocal.parameters())):
+        assert got[:3] == pytest.approx(want[:3], rel=2e-5), (got, want)
+        assert got[3:] == pytest.approx(want[3:], abs=2e-3), (got, want)
+
+
+def ubm_cells(path):
+    lines = pathlib.Path(path).read_text().splitlines()
+    i = max(k for k, l in enumerate(lines) if "! Direct     cell parameters" in l)
+    return [float(v) for v in lines[i][:60].split()], [float(v) for v in lines[i + 1][:60].split()]
+
+
+@pytest.mark.parametrize("mode,order", [("keyword", "rows"), ("fixed", "rows"), ("keyword", "columns"),
+                                        ("fixed", "columns")])
+def test_two_runs_recover_intensities_and_ub(tmp_path, mode, order):
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), order=order, n_strong=16, n_weak=6, seed=3)
+    gen.write_alphas(tmp_path / "alphas.dat")
+    # The pixel layout of the measuring periods 702 to 990: the column fastest.
+    year_cycle = 985 if order == "columns" else 171
+    config(tmp_path, data, truth, mode, add=1, ref=-1, year_cycle=year_cycle)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    assert out.splitlines()[-2:] == ["", " => Press <enter> to finish "]
+    assert not (tmp_path / "Ellipsoids").exists()
+    col = col_lines(tmp_path / "r.col")
+    strong = [n for n in truth["numors"] if n["kind"] == "strong"]
+    assert sorted(col) == sorted(n["numor"] for n in strong)
+    for n in strong:
+        h, k, l, i, s, _ = col[n["numor"]]
+        assert (h, k, l) == tuple(int(v) for v in n["hkl"])
+        assert i == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011), n
+        assert math.isfinite(s) and s > 0
+    flags = flag_lines(out)
+    for n in strong:
+        f = flags[n["numor"]]
+        assert f[0] == "S" and f[7] == "*", (n["numor"], f)
+        assert all(v == "." for j, v in enumerate(f) if j not in (0, 7)), (n["numor"], f)
+    lib = (tmp_path / "r.lib").read_text().splitlines()
+    assert len(lib) == len(strong)
+    two_theta = [float(l[7:16]) for l in lib]
+    assert two_theta == sorted(two_theta)
+
+    ub_true, ub_meas = np.array(truth["ub_true"]), np.array(truth["ub_meas"])
+    (dist, yoff, xoff, zoff), ub, _ = ubm_solution(tmp_path / "r.ubm")
+    delta = np.linalg.norm(ub_meas - ub_true)
+    assert np.linalg.norm(ub - ub_true) < 0.1 * delta
+    s = truth["setup"]
+    assert abs(yoff) < 0.1 * s["p2"] and abs(xoff) < 0.1 * s["p1"] and abs(zoff) < 0.1 * s["step"]
+    check_cells(ub, ubm_cells(tmp_path / "r.ubm"))
+
+    # Second run: every numor, the saved library and the refined UB.
+    (tmp_path / "r.col").unlink()
+    config(tmp_path, data, truth, mode, add=0, ref=-1, ub=ub, year_cycle=year_cycle)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    col = col_lines(tmp_path / "r.col")
+    assert sorted(col) == sorted(n["numor"] for n in truth["numors"])
+    for n in truth["numors"]:
+        _, _, _, i, s, _ = col[n["numor"]]
+        want = n["counts"] * lorentz(n, truth, 1.0, true_angles=True)
+        if n["kind"] == "strong":
+            assert i == pytest.approx(want, rel=5e-4), n
+        else:
+            assert abs(i - want) <= max(s, 0.01), (n, i, s)
+    assert (tmp_path / "r.lib").read_text().splitlines() == lib
+
+
+def test_k21_numors(tmp_path):
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), code="K21", n_strong=3, n_weak=0, seed=9)
+    config(tmp_path, data, truth, "keyword", instrument="k21", add=1, ref=-1)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    assert out.count(" => Reading ASCII files") == 3
+    col = col_lines(tmp_path / "r.col")
+    for n in truth["numors"]:
+        assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)
+
+
+def bad_numor(path, numor, nframes, step, s=gen.Setup):
+    frame = np.ones((s.cols, s.rows), dtype=np.int64)
+    reals = gen.header_reals((1.0, 1.0, 0.0), 5.0, 10.0, 12.0, 40.0, np.eye(3) * 0.2, s.wave, 10.0, step, nframes)
+    frames = [([1000.0, 1000.0, int(frame.sum()), 1000.0 * (10.0 + k * step), 40000.0], frame.ravel())
+              for k in range(nframes)]
+    path.write_text(gen.numor_text("K5", numor, (reals, (nframes, s.rows * s.cols, 2)), frames))
+
+
+def test_numors_that_are_skipped(tmp_path):
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=3, n_weak=0, seed=7)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    bad_numor(data / f"{last + 1:06d}", last + 1, 129, 0.1)
+    bad_numor(data / f"{last + 2:06d}", last + 2, 1, 0.1)
+    bad_numor(data / f"{last + 3:06d}", last + 3, 40, 0.0)
+    (data / f"{last + 4:06d}").write_text("not a numor\n")
+    # The numor before the first is missing; the good ones come after it.
+    (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 1, last + 4))
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    k5 = " !!!  Problems trying to read the Numor for K5 Instrument in file "
+    assert f"{k5}{data}/{first - 1:06d} Numor {first - 1:06d} Skipped !!!" in lines, out
+    assert f" !!! Too Many Points In Numor :   129Points (Max =   128). Numor {last + 1:06d} Skipped !!!" in lines
+    assert f" !!! The Number of Frames is < 2. Numor   {last + 2} Skipped !!!" in lines, out
+    assert f" !!! The scan has no Step. Numor   {last + 3} Skipped !!!" in lines, out
+    assert any(l.startswith(" !!! ") and l.endswith(f"Numor {last + 4:06d} Skipped !!!") for l in lines), out
+    assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
+    assert not (tmp_path / "Ellipsoids").exists()
+
+
+def test_numors_found_through_oxndata(tmp_path):
+    """No DAT: the data folder is the first numor's that the locator finds
+    under OXNDATA (one found nowhere is passed over); a numor kept only as a
+    compressed ".Z" file is unpacked by 7z on the way."""
+    root = tmp_path / "root"
+    folder = root / "data" / "k5" / "k5_0"
+    folder.mkdir(parents=True)
+    truth = gen.write_run(str(folder), n_strong=3, n_weak=0, seed=7)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    target = folder / f"{last:06d}"
+    subprocess.run(["compress", "-f", str(target)], check=True)
+    assert not target.exists() and (folder / f"{last:06d}.Z").exists()
+    text = gen.keyword_config("", first - 1, last).replace("DAT \n", "")
+    (tmp_path / "r.usr").write_text(text)
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    rc, out = tarvo_legacy(tmp_path, env_extra={"OXNDATA": str(root) + "/", "TMP": str(tmp), "TEMP": str(tmp)})
+    assert rc == 0, out
+    assert f" Treating Data from Directory {folder}/" in out
+    col = col_lines(tmp_path / "r.col")
+    assert sorted(col) == [n["numor"] for n in truth["numors"]]
+    for n in truth["numors"]:
+        assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)

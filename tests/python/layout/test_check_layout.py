@@ -1,0 +1,72 @@
+"""The layout check (tools/check_layout.py) on small trees with one planted
+fault each: it names every kind of fault, and passes the clean tree."""
+import pathlib
+import subprocess
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+CHECK = ROOT / "tools" / "check_layout.py"
+
+CLEAN = {
+    "library/runtime/vtlo_text.h": "#pragma once\n",
+    "library/runtime/vtlo_text.cpp": '#include "runtime/vtlo_text.h"\n',
+    "library/foundation/vtlo_globals.h": '#pragma once\n#include "runtime/vtlo_text.h"\n',
+    "library/symmetry/vtlo_groups.h": '#pragma once\n#include "foundation/vtlo_globals.h"\n',
+    "legacy/foundation/vtlo_words.h": '#pragma once\n#include "runtime/vtlo_text.h"\n',
+    "legacy/atoms/vtlo_atoms.h": '#pragma once\n#include "legacy/foundation/vtlo_words.h"\n',
+    "programs/prog/main.cpp": '#include "symmetry/vtlo_groups.h"\n#include "legacy/atoms/vtlo_atoms.h"\n',
+    "tests/support/support.h": "#pragma once\n",
+    "tests/area/a_test.cpp": '#include "tests/support/support.h"\n#include <vector>\n',
+}
+
+# (what is planted, files changed or added, the text the report must hold)
+FAULTS = [
+    ("bare include", {"programs/prog/main.cpp": '#include "vtlo_groups.h"\n'}, '"vtlo_groups.h" names no folder'),
+    ("relative include", {"tests/area/a_test.cpp": '#include "../support/support.h"\n'}, "is relative"),
+    ("include of no file", {"programs/prog/main.cpp": '#include "symmetry/vtlo_none.h"\n'}, "names no file"),
+    ("header name twice", {"legacy/atoms/vtlo_text.h": "#pragma once\n"}, "header name vtlo_text.h is used twice"),
+    ("name under both roots", {"symmetry/vtlo_groups.h": "#pragma once\n",
+                               "programs/prog/x.cpp": '#include "symmetry/vtlo_groups.h"\n'}, "can mean"),
+    ("older generation includes the library",
+     {"legacy/atoms/vtlo_atoms.h": '#pragma once\n#include "symmetry/vtlo_groups.h"\n'},
+     "the older generation includes the current library"),
+    ("library includes the older generation",
+     {"library/symmetry/vtlo_groups.h": '#pragma once\n#include "legacy/atoms/vtlo_atoms.h"\n'},
+     "the library includes a file outside it"),
+    ("shared layer includes the library",
+     {"library/runtime/vtlo_text.cpp": '#include "foundation/vtlo_globals.h"\n'},
+     "the shared run-time layer includes"),
+    ("loop between library folders",
+     {"library/foundation/vtlo_more.cpp": '#include "symmetry/vtlo_groups.h"\n'},
+     "folders include each other: library/foundation -> library/symmetry -> library/foundation"),
+    ("loop between older folders",
+     {"legacy/foundation/vtlo_words.cpp": '#include "legacy/atoms/vtlo_atoms.h"\n'},
+     "folders include each other: legacy/atoms -> legacy/foundation -> legacy/atoms"),
+]
+
+
+def run_check(tmp_path, files):
+    for name, text in files.items():
+        p = tmp_path / name
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_text(text)
+    return subprocess.run(["/usr/bin/python3", str(CHECK), str(tmp_path)], capture_output=True, text=True)
+
+
+def test_clean_tree_passes(tmp_path):
+    r = run_check(tmp_path, CLEAN)
+    assert (r.returncode, r.stdout) == (0, "")
+
+
+@pytest.mark.parametrize("what,changes,report", FAULTS, ids=[f[0] for f in FAULTS])
+def test_planted_fault_is_reported(tmp_path, what, changes, report):
+    r = run_check(tmp_path, {**CLEAN, **changes})
+    assert r.returncode == 1, what
+    assert report in r.stdout, r.stdout
+    assert r.stdout.rstrip().endswith("layout fault(s)")
+
+
+def test_build_folders_are_not_sources(tmp_path):
+    r = run_check(tmp_path, {**CLEAN, "build-x/gen/vtlo_text.h": '#include "bare.h"\n'})
+    assert r.returncode == 0, r.stdout

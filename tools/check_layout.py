@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""Checks the source layout: every include line names one file, and the
+layers include only what lies below them.
+
+Usage: /usr/bin/python3 tools/check_layout.py [SOURCE_DIR]
+Prints one line per fault and exits 1 when there is any, 0 otherwise.
+
+The rules (docs/DEVELOPING.md, "Layout and include lines"):
+- No two headers of the tree share a file name.
+- Every quoted include names its folder from one of the two roots: library/
+  for the current library and the shared run-time layer
+  ("symmetry/vtlo_gspacegroups.h"), the repository for everything else
+  ("legacy/atoms/vtlo_atom_typedef.h", "programs/ombrix/ombrix_job.h"). The
+  name resolves to exactly one file; no "..", no bare file names.
+- legacy/ includes nothing of library/ but the shared layer library/runtime;
+  library/ includes nothing of legacy/, nor of the programs, the Python modules
+  or the tests; library/runtime includes only itself.
+- No loop between the folders of library/, nor between those of legacy/.
+"""
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+HEADER_SUFFIXES = (".h", ".hpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]*)"', re.M)
+
+
+def tree_files(root):
+    """Every source file of the tree, as a path relative to root."""
+    out = []
+    for d, dirs, files in os.walk(root):
+        rel = os.path.relpath(d, root)
+        if rel == ".":
+            # build folders and the repository's own data are not sources
+            dirs[:] = [x for x in dirs if not (x.startswith("build") or x.startswith("."))]
+        for f in files:
+            if f.endswith(SOURCE_SUFFIXES):
+                out.append(os.path.normpath(os.path.join(rel, f)))
+    return sorted(out)
+
+
+def folder_of(path):
+    """The layer folder a file belongs to: library/<x>, legacy/<x>, or its top folder."""
+    parts = path.split(os.sep)
+    if parts[0] in ("library", "legacy") and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
+    return parts[0]
+
+
+def resolve(root, name):
+    """The files an include name can mean, from the two roots."""
+    hits = []
+    for base in ("library", ""):
+        p = os.path.normpath(os.path.join(base, name))
+        if os.path.isfile(os.path.join(root, p)):
+            hits.append(p)
+    return hits
+
+
+def find_loops(edges):
+    """Folder loops of a directed graph {a: {b, ...}}, each as a list a -> ... -> a."""
+    loops, state, stack = [], {}, []
+
+    def visit(a):
+        state[a] = 1
+        stack.append(a)
+        for b in sorted(edges.get(a, ())):
+            if state.get(b) == 1:
+                loops.append(stack[stack.index(b):] + [b])
+            elif b not in state:
+                visit(b)
+        stack.pop()
+        state[a] = 2
+
+    for a in sorted(edges):
+        if a not in state:
+            visit(a)
+    return loops
+
+
+def check(root):
+    faults = []
+    files = tree_files(root)
+    seen = {}
+    for p in files:
+        if p.endswith(HEADER_SUFFIXES):
+            seen.setdefault(os.path.basename(p), []).append(p)
+    for name, paths in sorted(seen.items()):
+        if len(paths) > 1:
+            faults.append(f"header name {name} is used twice: {', '.join(paths)}")
+
+    edges = {}
+    for p in files:
+        with open(os.path.join(root, p), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        src = folder_of(p)
+        for m in INCLUDE.finditer(text):
+            name = m.group(1)
+            line = text.count("\n", 0, m.start()) + 1
+            where = f"{p}:{line}"
+            if "/" not in name:
+                faults.append(f'{where}: #include "{name}" names no folder')
+                continue
+            if name.startswith(("./", "../")) or "/../" in name or "/./" in name:
+                faults.append(f'{where}: #include "{name}" is relative; name it from its root')
+                continue
+            hits = resolve(root, name)
+            if not hits:
+                faults.append(f'{where}: #include "{name}" names no file of the tree')
+                continue
+            if len(hits) > 1:
+                faults.append(f'{where}: #include "{name}" can mean {" and ".join(hits)}')
+                continue
+            dst = folder_of(hits[0])
+            if src.startswith("legacy/") and dst.startswith("library/") and dst != "library/runtime":
+                faults.append(f'{where}: the older generation includes the current library ("{name}")')
+            if src.startswith("library/") and not dst.startswith("library/"):
+                faults.append(f'{where}: the library includes a file outside it ("{name}")')
+            if src == "library/runtime" and dst != "library/runtime":
+                faults.append(f'{where}: the shared run-time layer includes "{name}"')
+            if src != dst and src.split("/")[0] == dst.split("/")[0] and src.split("/")[0] in ("library", "legacy"):
+                edges.setdefault(src, set()).add(dst)
+    for loop in find_loops(edges):
+        faults.append("folders include each other: " + " -> ".join(loop))
+    return faults
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faults = check(root)
+    for f in faults:
+        print(f)
+    if faults:
+        print(f"{len(faults)} layout fault(s)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -308,13 +308,14 @@ std::string Convergence_Text(int info, bool regularised, float first_value, floa
 using lsq_detail::Convergence_Text;
 
 void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vector& sv, float& chi2,
-            std::string& info_text, Vec_View<float> residuals, std::ostream* unit) {
+            std::string& info_text, Vec_View<float> residuals, std::ostream* unit, int32_t components) {
     const int32_t n = cond.nfree;
     const float tol = cond.tol;
     cond.converged = false;
     chi2 = 1.0e35f;
     info_text.clear();
-    if (n < 1 || m < n || !(tol >= 0.0f) || !State_Is_Proper(sv, n)) {
+    if (n < 1 || m < n || !(tol >= 0.0f) || !State_Is_Proper(sv, n) || components < 1 ||
+        m > std::numeric_limits<int32_t>::max() / components) {
         info_text = Improper_Text(n, m, tol);
         return;
     }
@@ -341,7 +342,7 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
         x0 = xs;
     }
     Vec_View<float> x(xs);
-    LM_Run run(m, n);
+    LM_Run run(m * components, n);
     run.Minimise(model, x, cond);
     const float chi2_start = Chi2_Of(run.start_cost, m, n);
     const Mat_View<float> fjac = run.fjac();

@@ -118,12 +118,19 @@ void LM_DIF_SIMPLE(const LM_Model& model, int32_t m, int32_t n, Vec_View<float> 
 void FD_JACOBIAN(const LM_Model& model, int32_t m, int32_t n, Vec_View<float> x, Vec_View<const float> fvec,
                  Mat_View<float> fjac, int32_t& iflag, float epsfcn);
 
-// Fits the free parameters of sv. chi2 = |f|^2 / max(1, m - n) of the final
-// point (|f| itself from 1e15 up). info_text: the convergence text, the
-// improper-input text, or blank. residuals (when not empty): the final
-// residuals. unit: a diagnostic listing.
+// Fits the free parameters of sv to m observations. chi2 = |f|^2 / max(1,
+// m - n) of the final point (|f| itself from 1e15 up). info_text: the
+// convergence text, the improper-input text, or blank. residuals (when not
+// empty): the final residuals. unit: a diagnostic listing.
+// components: the number of residuals the model gives for each observation
+// (m times components in all, m and the model's first argument then differ);
+// the minimiser and the standard deviations work on all of them, the input
+// check and the two costs (chi2 and the text's start cost) count
+// observations. Below 1, or more residuals than an int32_t holds, is
+// improper input.
 void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vector& sv, float& chi2,
-            std::string& info_text, Vec_View<float> residuals = {}, std::ostream* unit = nullptr);
+            std::string& info_text, Vec_View<float> residuals = {}, std::ostream* unit = nullptr,
+            int32_t components = 1);
 
 // Fits x(1..nfree); sx(1..n) the standard deviations scaled by max(chi2, 1),
 // zero beyond n.

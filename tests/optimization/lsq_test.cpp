@@ -461,6 +461,88 @@ TEST(LMDif, ModelStoppingAtTheStartPoint) {
     }
 }
 
+TEST(LMDif, SeveralResidualsPerObservation) {
+    // 20 observations of two residuals each against the same 40 residuals
+    // given as 40 observations: the same fit, the same standard deviations
+    // (one Jacobian), costs over 20 - 3 and 40 - 3
+    const int nobs = 20, n = 3;
+    Linear lin(2 * nobs, n, 0.05f);
+    std::vector<int32_t> seen;
+    const LM_Model inner = lin.model();
+    LM_Model model = [&](int32_t m, int32_t nn, Vec_View<const float> b, Vec_View<float> f, int32_t& iflag) {
+        seen.push_back(m);
+        inner(m, nn, b, f, iflag);
+    };
+    struct Run {
+        LM_State_Vector sv;
+        LM_Conditions cond;
+        float chi2 = 0;
+        std::string text;
+        std::vector<float> res;
+    };
+    auto fit = [&](int32_t m, int32_t components) {
+        Run r{Free_State(n), Conditions(n), 0.0f, "", std::vector<float>(2 * nobs, -1.0f)};
+        seen.clear();
+        LM_DIF(model, m, r.cond, r.sv, r.chi2, r.text, Vec_View<float>(r.res), nullptr, components);
+        for (int32_t v : seen) EXPECT_EQ(v, 2 * nobs);
+        EXPECT_FALSE(seen.empty());
+        return r;
+    };
+    const Run flat = fit(2 * nobs, 1), pairs = fit(nobs, 2);
+    ASSERT_TRUE(pairs.cond.converged) << pairs.text;
+    EXPECT_EQ(Bits(pairs.sv.value), Bits(flat.sv.value));
+    EXPECT_EQ(Bits(pairs.sv.sigma), Bits(flat.sv.sigma));
+    EXPECT_EQ(Bits(pairs.res), Bits(flat.res));
+    double s = 0, s0 = 0;
+    std::vector<float> f0(2 * nobs);
+    std::vector<float> start(n, 0.5f);
+    int32_t iflag = 1;
+    inner(2 * nobs, n, Vec_View<const float>(start), Vec_View<float>(f0), iflag);
+    for (int i = 0; i < 2 * nobs; ++i) {
+        s += double(pairs.res[i]) * pairs.res[i];
+        s0 += double(f0[i]) * f0[i];
+    }
+    EXPECT_NEAR(pairs.chi2, s / (nobs - n), 1e-5 * s / (nobs - n));
+    EXPECT_NEAR(flat.chi2, s / (2 * nobs - n), 1e-5 * s / (2 * nobs - n));
+    // the start cost of the text counts observations as well
+    auto start_cost = [](const std::string& text) { return std::stod(text.substr(13, 12)); };
+    ASSERT_EQ(pairs.text.rfind("Initial Chi2:", 0), 0u) << pairs.text;
+    EXPECT_NEAR(start_cost(pairs.text), s0 / (nobs - n), 1e-4 * s0 / (nobs - n)) << pairs.text;
+    EXPECT_NEAR(start_cost(flat.text), s0 / (2 * nobs - n), 1e-4 * s0 / (2 * nobs - n)) << flat.text;
+    EXPECT_EQ(pairs.text.substr(25), flat.text.substr(25));
+
+    // improper: fewer observations than parameters (even with enough
+    // residuals), no residual per observation, more residuals than an
+    // int32_t counts; the model is never called
+    struct Case {
+        int32_t m, components;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 2,
+         "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     3, number of "
+         "observations:     2, tolerance:  0.0000010"},
+        {20, 0,
+         "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     3, number of "
+         "observations:    20, tolerance:  0.0000010"},
+        {1 << 30, 4,
+         "Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters:     3, number of "
+         "observations: *****, tolerance:  0.0000010"},
+    };
+    for (const Case& c : cases) {
+        LM_State_Vector sv = Free_State(n);
+        LM_Conditions cond = Conditions(n);
+        float chi2 = 0;
+        std::string text;
+        seen.clear();
+        LM_DIF(model, c.m, cond, sv, chi2, text, {}, nullptr, c.components);
+        EXPECT_EQ(text, c.text) << c.m << " " << c.components;
+        EXPECT_EQ(chi2, 1.0e35f);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(sv.value, std::vector<float>(n, 0.5f));
+    }
+}
+
 TEST(LMDif, TiedParametersWithFactors) {
     // p1 = v1, p2 = 2 v1 (factor 2 of the same free variable), p3 fixed, p4 = v2
     Linear lin(30, 2);

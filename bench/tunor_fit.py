@@ -4,9 +4,12 @@ detector) with 12 free parameters, from a fixed seed.
 
 Reference, measured in the same run: scipy.optimize.least_squares
 (method "lm", x_scale "jac") on the same numpy forward model (the one of the
-end-to-end tests, tests/python/tunor_synth.py, vectorised) from the same
-start. Printed: both wall times, both numbers of evaluations and the ratio
-Tunor / scipy (goal: at most 1).
+end-to-end tests, tests/python/tunor_synth.py, vectorised) and the same
+objective, the residuals 4 dx, 4 dz and 4 domega of every reflection, from
+the same start. Printed: both wall times, both numbers of evaluations, the
+time ratio Tunor / scipy (goal: at most 1), both chi2 (the sum of squares
+over nref - n) and their ratio Tunor / scipy (goal: at most 1.01, Tunor
+reaches the minimum).
 
   /usr/bin/python3 bench/tunor_fit.py [--build build] [--n 10000]
 """
@@ -63,14 +66,16 @@ def main():
     def fun(pf):
         p = start.copy()
         p[free] = pf
-        return ts.residual(p, setup, data)
+        return ts.residuals(p, setup, data)
 
     t0 = time.perf_counter()
     ls = least_squares(fun, start[free], method="lm", x_scale="jac", ftol=1e-6, xtol=1e-6)
     t_ref = time.perf_counter() - t0
+    chi2_ref = 2 * ls.cost / (len(data.x) - len(VARY))
     print(f"Tunor {len(data.x)} reflections x {len(VARY)} parameters: {t_tunor:.3f} s, {final['nfev']} evaluations, "
           f"chi2 {final['chi2']:.6g} | scipy least_squares lm: {t_ref:.3f} s, {ls.nfev} evaluations, "
-          f"chi2 {2 * ls.cost / (len(data.x) - len(VARY)):.6g} | ratio {t_tunor / t_ref:.3f} (goal <= 1)")
+          f"chi2 {chi2_ref:.6g} | time ratio {t_tunor / t_ref:.3f} (goal <= 1) | chi2 ratio "
+          f"{final['chi2'] / chi2_ref:.4f} (goal <= 1.01)")
     return 0
 
 

@@ -210,20 +210,22 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
         Predict_All();
     };
     auto fill = [&](double* sd, double* sw, double* s) {
-        const int32_t k = std::min(m, Tunor_Nref);
+        const int32_t k = std::min(m / Tunor_Components, Tunor_Nref);
         for (int32_t i = 0; i < k; ++i) {
             const Tunor_Reflection& r = Tunor_Reflections[i];
             const std::array<float, 3>& c = Tunor_Spot_Calc[i];
             const float dx = r.x - c[0], dz = r.z - c[1], dw = r.ang[1] - c[2];
             const float d2 = dx * dx + dz * dz;
-            fvec(i + 1) = 4.0f * std::sqrt(d2 + dw * dw);
+            fvec(3 * i + 1) = 4.0f * dx;
+            fvec(3 * i + 2) = 4.0f * dz;
+            fvec(3 * i + 3) = 4.0f * dw;
             if (sd) {
                 *sd += std::sqrt(d2);
                 *sw += std::fabs(dw);
                 *s += std::sqrt(d2 + dw * dw);
             }
         }
-        for (int32_t i = k + 1; i <= m; ++i) fvec(i) = 0.0f;
+        for (int32_t i = Tunor_Components * k + 1; i <= m; ++i) fvec(i) = 0.0f;
     };
     if (refused != 0) {
         // A trial cell the library refuses: the fit ends at its last accepted point.

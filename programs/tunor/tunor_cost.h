@@ -5,8 +5,13 @@
 // the four-circle); the detector position follows from the angles relative
 // to the detector arm: flat (kind 2) x = D tan(dg) - ox, z = D tan(dn) /
 // cos(dg) - oz; curved (kind 3) x = D dg pi/180 - ox, z = D tan(dn) - oz,
-// D = distance + oy; omega = omega - omega offset. The residual of a
-// reflection is 4 sqrt(dx^2 + dz^2 + domega^2) (millimetres and degrees).
+// D = distance + oy; omega = omega - omega offset. A reflection gives the
+// minimiser three residuals, 4 dx, 4 dz and 4 domega (millimetres and
+// degrees), so that its share of the sum of squares is that of its distance
+// 4 sqrt(dx^2 + dz^2 + domega^2); the listings and the progress lines show
+// distances. (The distance itself as one residual would leave the minimiser
+// a Jacobian by forward differences of a square root, which is biased near
+// small distances by more than the noise, and the fit would stop short.)
 #pragma once
 
 #include <cstdint>
@@ -29,7 +34,11 @@ extern int32_t Tunor_Evaluations;
 
 void Reset_Tunor_Cost();
 
-// The cost routine of LM_DIF.
+// Residuals of one reflection: (4 dx, 4 dz, 4 domega).
+inline constexpr int32_t Tunor_Components = 3;
+
+// The cost routine of LM_DIF: m = Tunor_Components residuals a reflection,
+// reflection by reflection.
 void Tunor_Cost(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> fvec, int32_t& iflag);
 // Build_Cells_And_UB, then the prediction of every reflection.
 void Predict_Spots();

@@ -135,7 +135,8 @@ int Tunor_Main(const std::vector<std::string>& args) {
     float chi2 = 0.0f;
     std::string info_text;
     Clear_Error();
-    LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text);
+    LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text, {}, nullptr,
+           Tunor_Components);
 
     // The final values, and the predictions that belong to them.
     State_To_Instrument();

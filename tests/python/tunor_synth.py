@@ -125,14 +125,17 @@ def predict(p, setup, data):
     return xc, zc, omega - oome, ok
 
 
-def residual(p, setup, data):
-    xc, zc, wc, _ = predict(p, setup, data)
-    return 4.0 * np.sqrt((data.x - xc) ** 2 + (data.z - zc) ** 2 + (data.w - wc) ** 2)
-
-
 def stacked(p, setup, data):
+    """The differences dx, dz, domega of every reflection, by component."""
     xc, zc, wc, _ = predict(p, setup, data)
     return np.concatenate([data.x - xc, data.z - zc, data.w - wc])
+
+
+def residuals(p, setup, data):
+    """The residuals Tunor minimises, 4 dx, 4 dz and 4 domega of every
+    reflection (here by component): their sum of squares is the sum over
+    the reflections of 16 (dx^2 + dz^2 + domega^2)."""
+    return 4.0 * stacked(p, setup, data)
 
 
 def make_data(truth, setup, n, rng, hmax=6):

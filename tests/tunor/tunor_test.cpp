@@ -355,19 +355,30 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     Tunor_Reflections[1].x = Tunor_Spot_Calc[1][0];
     Tunor_Reflections[1].z = Tunor_Spot_Calc[1][1];
     Tunor_Reflections[1].ang[1] = Tunor_Spot_Calc[1][2] + 0.5f;
-    std::vector<float> fv(2);
+    // three residuals a reflection, 4 dx, 4 dz and 4 domega: the norm of a
+    // reflection's three is its distance 4 sqrt(dx^2 + dz^2 + domega^2)
+    ASSERT_EQ(Tunor_Components, 3);
+    std::vector<float> fv(6, -1.0f);
     std::vector<float> x = {Tunor_State.value[0]};
     std::streambuf* old = std::cout.rdbuf();
     std::ostringstream screen;
     std::cout.rdbuf(screen.rdbuf());
     int32_t iflag = 2;
-    Tunor_Cost(2, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    Tunor_Cost(6, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
     EXPECT_EQ(screen.str(), "");  // iflag 2 never prints
     EXPECT_EQ(Tunor_Cond.cycle, 0);
-    EXPECT_NEAR(fv[0], 20.0f, 1e-3f);
-    EXPECT_NEAR(fv[1], 2.0f, 1e-3f);
+    const float expected[6] = {12.0f, 16.0f, 0.0f, 0.0f, 0.0f, 2.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(fv[i], expected[i], 1e-3f) << i;
+    EXPECT_NEAR(std::hypot(fv[0], fv[1], fv[2]), 20.0f, 1e-3f);
+    EXPECT_NEAR(std::hypot(fv[3], fv[4], fv[5]), 2.0f, 1e-3f);
+    // a view longer than three per reflection: the rest is 0
+    std::vector<float> longer(8, -1.0f);
+    Tunor_Cost(8, 1, Vec_View<const float>(x), Vec_View<float>(longer), iflag);
+    EXPECT_EQ(std::vector<float>(longer.begin(), longer.begin() + 6), fv);
+    EXPECT_EQ(longer[6], 0.0f);
+    EXPECT_EQ(longer[7], 0.0f);
     iflag = 1;
-    Tunor_Cost(2, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    Tunor_Cost(6, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
     EXPECT_EQ(Tunor_Cond.cycle, 1);
     EXPECT_NE(screen.str().find("    Iteration number:     1\n"), std::string::npos) << screen.str();
     EXPECT_NE(screen.str().find("        Average distance (detector):        2.5000 mm\n"), std::string::npos);
@@ -378,11 +389,11 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     const float wave = Tunor_State.value[0];
     std::vector<float> x2 = {wave * 1.0f};
     Tunor_State.value[0] = wave;
-    Tunor_Cost(2, 1, Vec_View<const float>(x2), Vec_View<float>(fv), iflag);
+    Tunor_Cost(6, 1, Vec_View<const float>(x2), Vec_View<float>(fv), iflag);
     EXPECT_EQ(screen.str(), before);
     std::vector<float> x3 = {wave * 1.01f};
     iflag = 2;
-    Tunor_Cost(2, 1, Vec_View<const float>(x3), Vec_View<float>(fv), iflag);
+    Tunor_Cost(6, 1, Vec_View<const float>(x3), Vec_View<float>(fv), iflag);
     std::cout.rdbuf(old);
     EXPECT_EQ(Tunor_State.value[0], wave);
     EXPECT_EQ(Current_Instrm.wave, wave);
@@ -426,9 +437,9 @@ TEST(TunorCost, RefusedTrialCellStopsTheFit) {
     Predict_Spots();
     const std::vector<float> before = Tunor_State.value;
     // alpha = beta = gamma = 120 degrees: a cell of zero volume
-    std::vector<float> x = {120.0f, 120.0f, 120.0f}, fv(2);
+    std::vector<float> x = {120.0f, 120.0f, 120.0f}, fv(6);
     int32_t iflag = 1;
-    Tunor_Cost(2, 3, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+    Tunor_Cost(6, 3, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
     EXPECT_EQ(iflag, -1);
     EXPECT_EQ(Tunor_Refused_Phase, 1);
     EXPECT_EQ(Tunor_Refused_Msg.rfind("SET_CRYSTAL_CELL@METRICS:", 0), 0u) << Tunor_Refused_Msg;

@@ -14,7 +14,7 @@ import subprocess
 
 import numpy as np
 import pytest
-from scipy.optimize import least_squares, leastsq
+from scipy.optimize import least_squares
 
 import tunor_synth as ts
 from conftest import build_dir
@@ -50,16 +50,14 @@ def vary_for(setup):
     return v
 
 
-# Noise-free data: the fit comes back to the truth within these bounds. The
-# residual is a square root, whose forward difference with the 4-byte step
-# (sqrt(2^-23) = 3.5e-4 of each parameter: 0.014 degrees for phiz = 40, that is
-# 0.1 mm on a detector 400 mm away) is poor near a zero residual, so the
-# minimum is reached only to about one step: angles to 0.02 degrees, the
-# detector offsets to a few 0.01 mm (offset_y, along the beam, is the weakest),
-# the cell and the wavelength to 2e-4 relative.
-NOISE_FREE_TOL = {"wave": 2e-4, "offset_x": 0.05, "offset_y": 0.2, "offset_z": 0.05, "offset_ome": 0.02,
-                  "offset_chi": 0.02, "b_1": 2e-3, "c_1": 2e-3, "beta_1": 0.04, "phix_1_1": 0.02,
-                  "phiy_1_1": 0.02, "phiz_1_1": 0.02}
+# Noise-free data: the fit comes back to the truth. The wavelength, the cell
+# and the orientation within 1e-5 of their values. The offsets are zero
+# points, for which a relative bound means nothing; they come within the
+# resolution of a prediction in 4-byte reals: a gamma near 100 degrees is held
+# to 7.6e-6 degrees, 5e-5 mm on a detector 400 mm away, and offset_y, along
+# the beam, moves a spot by only tan(gamma) of its own shift.
+NOISE_FREE_REL = 1e-5
+NOISE_FREE_ABS = {"offset_x": 5e-5, "offset_y": 3e-4, "offset_z": 5e-5, "offset_ome": 5e-5, "offset_chi": 5e-5}
 
 
 @pytest.mark.parametrize("seed,geom,ipsd,frame", [(11, "nb", 2, "z-up"), (12, "nb", 3, "z-up"), (13, "4c", 2, "z-up"),
@@ -67,7 +65,7 @@ NOISE_FREE_TOL = {"wave": 2e-4, "offset_x": 0.05, "offset_y": 0.2, "offset_z": 0
 def test_noise_free_fit_returns_to_the_truth(tmp_path, seed, geom, ipsd, frame):
     setup = ts.Setup(geom=geom, ipsd=ipsd, frame=frame)
     rng = np.random.default_rng(seed)
-    data = ts.make_data(TRUTH, setup, 300, rng)
+    data = ts.make_data(TRUTH, setup, 500, rng)
     vary = vary_for(setup)
     start = start_of(TRUTH, vary)
     ts.write_job(tmp_path, TRUTH, start, setup, data, vary, given=(0, 4), tol=1e-7)
@@ -78,10 +76,12 @@ def test_noise_free_fit_returns_to_the_truth(tmp_path, seed, geom, ipsd, frame):
     final = ts.parse_final(res.stdout)
     assert "Convergence" in final["text"], final["text"]
     assert final["unreachable"] == 0
+    # what is left is the 4-byte rounding of the predictions (5e-5 mm a spot)
+    assert final["chi2"] < 1e-6
     for name in vary:
         got = final["params"][name][0]
         true = TRUTH[NAMES.index(name)]
-        tol = NOISE_FREE_TOL[name] * (abs(true) if name in ("wave", "b_1", "c_1") else 1.0)
+        tol = NOISE_FREE_ABS.get(name, NOISE_FREE_REL * abs(true))
         assert abs(got - true) <= tol, (name, got, true)
 
 
@@ -90,74 +90,112 @@ def sandwich_errors(p, setup, data, free, sig):
     stacked differences (dx, dz, domega) at the truth, by the sandwich
     formula with the noise covariance diag(sx^2, sz^2, sw^2)."""
     n = len(data.x)
-    base = ts.stacked(p, setup, data)
-    jac = np.empty((3 * n, len(free)))
-    for k, i in enumerate(free):
-        h = 1e-6 * max(1.0, abs(p[i]))
-        q = np.array(p, dtype=float)
-        q[i] += h
-        jac[:, k] = (ts.stacked(q, setup, data) - base) / h
+    jac = stacked_jacobian(p, setup, data, free)
     s2 = np.concatenate([np.full(n, sig[0] ** 2), np.full(n, sig[1] ** 2), np.full(n, sig[2] ** 2)])
     bread = np.linalg.inv(jac.T @ jac)
     return np.sqrt(np.diag(bread @ (jac.T * s2) @ jac @ bread))
 
 
-@pytest.mark.parametrize("geom,ipsd", [("nb", 2), ("4c", 3)])
-def test_noisy_fit(tmp_path, geom, ipsd):
-    """Gaussian noise of known sigma on x, z and omega.
+def stacked_jacobian(p, setup, data, free):
+    """Jacobian of the stacked differences (dx, dz, domega) of the numpy
+    model at p (double precision, forward differences of 1e-6)."""
+    base = ts.stacked(p, setup, data)
+    jac = np.empty((len(base), len(free)))
+    for k, i in enumerate(free):
+        h = 1e-6 * max(1.0, abs(p[i]))
+        q = np.array(p, dtype=float)
+        q[i] += h
+        jac[:, k] = (ts.stacked(q, setup, data) - base) / h
+    return jac
 
-    What holds: the exact-Jacobian minimum of the numpy residual
-    (least_squares, method "lm", x_scale "jac") lies within 4 standard errors
-    of the truth (the errors are right); Tunor's chi2 is 2 cost / (m - n) of
-    the numpy residual at Tunor's own final values (the two models agree);
-    for normal beam, Tunor ends where scipy's MINPACK driver (leastsq) ends
-    when it is given the same forward-difference step (epsfcn 2^-23, the
-    4-byte machine precision), within half a standard error.
 
-    What does not: Tunor's values are not within half a standard error of the
-    exact-Jacobian minimum, nor always within 4 of the truth. The step of
-    3.5e-4 of each parameter (0.014 degrees for phiz = 40) moves the
-    residuals by more than the noise, and the square-root residual is far
-    from linear on that scale, so the differenced Jacobian is biased and the
-    fit stops where the biased gradient vanishes: several standard errors
-    away for the parameters whose error is small against their step, with a
-    cost a few per cent above the minimum. leastsq in double with the same
-    step stops in the same region; the test states the size of the effect.
-    """
-    setup = ts.Setup(geom=geom, ipsd=ipsd)
-    rng = np.random.default_rng(39 + ipsd)
-    data = ts.make_data(TRUTH, setup, 400, rng)
-    sig = (0.05, 0.05, 0.02)
+def noisy_fit(tmp_path, setup, seed, sig, nref=500):
+    """Tunor and scipy's tight least_squares minimum of the same objective,
+    the sum over the reflections of 16 (dx^2 + dz^2 + domega^2), from the
+    same start, on data with Gaussian noise of sig on x, z and omega."""
+    rng = np.random.default_rng(seed)
+    data = ts.make_data(TRUTH, setup, nref, rng)
     data.x = data.x + rng.normal(0, sig[0], len(data.x))
     data.z = data.z + rng.normal(0, sig[1], len(data.z))
     data.w = data.w + rng.normal(0, sig[2], len(data.w))
     vary = vary_for(setup)
     start = start_of(TRUTH, vary)
     free = [NAMES.index(v) for v in vary]
-    ts.write_job(tmp_path, TRUTH, start, setup, data, vary, given=(0, 1), tol=1e-7)
+    ts.write_job(tmp_path, TRUTH, start, setup, data, vary, given=(0, 1), tol=1e-6)
     res = tunor(tmp_path, "job.vtl")
     assert res.returncode == 0, res.stdout[-3000:]
     final = ts.parse_final(res.stdout)
-    got = np.array([final["params"][v][0] for v in vary])
-    err = sandwich_errors(TRUTH, setup, data, free, sig)
+    assert "Convergence reached" in final["text"], final["text"]
 
-    def fun(pf):
+    def components(pf):
         p = np.array(start, dtype=float)
         p[free] = pf
-        return ts.residual(p, setup, data)
+        return ts.residuals(p, setup, data)
 
+    ls = least_squares(components, start[free], method="lm", x_scale="jac", ftol=1e-15, xtol=1e-15, gtol=1e-15)
+    return data, vary, free, start, final, ls, components
+
+
+@pytest.mark.parametrize("seed,geom,ipsd", [(41, "nb", 2), (42, "nb", 3), (43, "4c", 2), (44, "4c", 3)])
+def test_noisy_fit_reaches_the_minimum(tmp_path, seed, geom, ipsd):
+    """500 reflections with noise of 0.04 mm (x), 0.06 mm (z) and 0.03
+    degrees (omega), a start a few tenths of a millimetre and a degree away.
+    Tunor's chi2 is within 1 % of scipy's minimum of the same objective and
+    its values within one sampling error of scipy's; scipy's lie within 4
+    sampling errors of the truth (the errors are right), and Tunor's chi2 is
+    the objective over the reflections, 16 sum(dx^2 + dz^2 + domega^2) /
+    (nref - n), at its own printed values (the two models agree), as is the
+    start cost of its convergence text at the start values."""
+    setup = ts.Setup(geom=geom, ipsd=ipsd)
+    sig = (0.04, 0.06, 0.03)
+    data, vary, free, start, final, ls, components = noisy_fit(tmp_path, setup, seed, sig)
+    got = np.array([final["params"][v][0] for v in vary])
+    err = sandwich_errors(TRUTH, setup, data, free, sig)
     m, n = len(data.x), len(free)
-    ls = least_squares(fun, start[free], method="lm", x_scale="jac", ftol=1e-15, xtol=1e-15, gtol=1e-15)
+    chi2_scipy = np.sum(ls.fun ** 2) / (m - n)
     assert np.all(np.abs(ls.x - TRUTH[free]) <= 4 * err), list(zip(vary, ls.x, TRUTH[free], err))
-    cost_tunor = 0.5 * np.sum(fun(got) ** 2)
-    assert final["chi2"] == pytest.approx(2 * cost_tunor / (m - n), rel=1e-3)
-    assert ls.cost <= cost_tunor <= 1.15 * ls.cost
-    if geom == "nb":
-        same_step, *_ = leastsq(fun, start[free], full_output=True, ftol=1e-7, xtol=1e-7, gtol=0.0,
-                                epsfcn=2.0 ** -23, factor=100)
-        assert np.all(np.abs(got - same_step) <= 0.5 * err), list(zip(vary, got, same_step, err))
-    # the size of the displacement from the exact-Jacobian minimum
-    assert np.max(np.abs(got - ls.x) / err) < 15
+    assert final["chi2"] == pytest.approx(np.sum(components(got) ** 2) / (m - n), rel=1e-3)
+    # the start cost of the convergence text counts reflections as well
+    assert final["text"].startswith("Initial Chi2:"), final["text"]
+    chi2_start = float(final["text"][len("Initial Chi2:"):].split()[0])
+    assert chi2_start == pytest.approx(np.sum(components(start[free]) ** 2) / (m - n), rel=1e-4)
+    assert abs(final["chi2"] / chi2_scipy - 1) <= 0.01, (final["chi2"], chi2_scipy)
+    assert np.all(np.abs(got - ls.x) <= err), list(zip(vary, got, ls.x, err))
+
+
+@pytest.mark.parametrize("seed,geom,ipsd", [(45, "nb", 2), (46, "4c", 3)])
+def test_standard_deviations(tmp_path, seed, geom, ipsd):
+    """The standard deviations are those of the Jacobian J of the minimised
+    residuals (4 dx, 4 dz, 4 domega): the square roots of the diagonal of
+    (J^T J)^-1, formed through the correlation matrix whose diagonal is
+    1.0001, not scaled by the cost. Times the root of chi2 (nref - n) /
+    (3 nref - n) they are the sampling errors when x, z and omega scatter
+    alike (0.05 mm and degrees here).
+
+    J in 4 bytes is differenced with a step of 3.5e-4 of each value, which for
+    an offset of a few tenths moves a spot by about the 4-byte resolution of
+    a prediction: the offsets' deviations are good to a quarter, the others
+    to 2 %."""
+    setup = ts.Setup(geom=geom, ipsd=ipsd)
+    sig = (0.05, 0.05, 0.05)
+    data, vary, free, start, final, ls, components = noisy_fit(tmp_path, setup, seed, sig)
+    got = np.array(start, dtype=float)
+    got[free] = [final["params"][v][0] for v in vary]
+    sigma = np.array([final["params"][v][1] for v in vary])
+    jac = 4.0 * stacked_jacobian(got, setup, data, free)  # of ts.residuals
+    c = jac.T @ jac
+    d = np.sqrt(np.diag(c))
+    k = c / np.outer(d, d)
+    np.fill_diagonal(k, 1.0001)
+    formula = np.sqrt(np.diag(np.linalg.inv(k))) / d
+    tol = np.array([0.25 if v.startswith("offset") else 0.02 for v in vary])
+    # the printed deviations have 6 decimals
+    assert np.all(np.abs(sigma - formula) <= tol * formula + 1e-6), list(zip(vary, sigma, formula))
+    m, n = len(data.x), len(free)
+    scale = np.sqrt(final["chi2"] * (m - n) / (3 * m - n))
+    err = sandwich_errors(TRUTH, setup, data, free, sig)
+    assert np.all(np.abs(sigma * scale - err) <= (tol + 0.05) * err + 1e-6 * scale), \
+        list(zip(vary, sigma * scale, err))
 
 
 def test_propagation_vector_component_is_recovered(tmp_path):

@@ -14,7 +14,7 @@ namespace {
 
 struct Sphere_Setup {
     std::array<float, 3> spacing{};
-    std::array<int32_t, 3> range{};
+    std::array<double, 3> reach{};
 };
 
 bool Setup(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms,
@@ -29,14 +29,15 @@ bool Setup(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg
         Geom_Calc_Set_Error(" => The space group holds fewer operators than its multiplicity");
         return false;
     }
+    bool usable = Geom_Reach(dmax, cell.rcell, s.reach);
     for (std::size_t q = 0; q < 3; ++q) {
         s.spacing[q] = 1.0f / cell.rcell[q];
         const float span = dmax / cell.cell[q];
-        if (!std::isfinite(span) || !std::isfinite(s.spacing[q]) || span > 1000.0f || span < -1000.0f) {
-            Geom_Calc_Set_Error(" => Translation range out of bounds for the coordination tables");
-            return false;
-        }
-        s.range[q] = static_cast<int32_t>(span) + 1;
+        usable = usable && std::isfinite(span) && std::isfinite(s.spacing[q]) && span <= 1000.0f && span >= -1000.0f;
+    }
+    if (!usable) {
+        Geom_Calc_Set_Error(" => Translation range out of bounds for the coordination tables");
+        return false;
     }
     return true;
 }
@@ -52,9 +53,13 @@ bool Sphere(int32_t i, bool with_trans, float dmax, const LEGACY_CELL_TYPE& cell
         work.assign(1, x0);
         for (int32_t j = 1; j <= spg.multip; ++j) {
             const Geom_Vec3 xp = Legacy_Apply_Op(spg.symop(j), atoms.atoms(k).x);
-            for (int32_t t1 = -s.range[0]; t1 <= s.range[0]; ++t1)
-                for (int32_t t2 = -s.range[1]; t2 <= s.range[1]; ++t2)
-                    for (int32_t t3 = -s.range[2]; t3 <= s.range[2]; ++t3) {
+            // Every translation that can bring the image within Dmax, also
+            // where the operator puts it outside the cell.
+            const Geom_Window win = Geom_Translations(xp, x0, s.reach);
+            if (win.empty) continue;
+            for (int32_t t1 = win.lo[0]; t1 <= win.hi[0]; ++t1)
+                for (int32_t t2 = win.lo[1]; t2 <= win.hi[1]; ++t2)
+                    for (int32_t t3 = win.lo[2]; t3 <= win.hi[2]; ++t3) {
                         const Geom_Vec3 y{xp[0] + static_cast<float>(t1), xp[1] + static_cast<float>(t2),
                                           xp[2] + static_cast<float>(t3)};
                         if (Geom_Outside_Box(y, x0, s.spacing, dmax) || Geom_Seen_Before(work, y)) continue;

@@ -66,22 +66,33 @@ void List_Inversion_Operators(int32_t unit, const SPACE_GROUP_TYPE& spg, int32_t
 }
 
 // The images x = op_l(xk) + t of an atom at xk around an atom at x0, for the
-// operators 1..nop, the lattice translations within `range` cells and the
-// centring vectors: an image is visited, visit(l, t, x, d), when it lies
-// within dmax of x0 along each axis and in distance d (0.001 < d <= dmax),
-// and is not within 0.001 (sum of the coordinate differences) of x0 or of an
-// image visited before (`found`, which starts as x0 alone). A visit returning
-// false ends the search, and the routine then returns false.
+// operators 1..nop, the lattice translations that can bring the image
+// within `reach` of x0 (Geom_Translations) and the centring vectors: an
+// image is visited, visit(l, t, x, d), when it lies within dmax of x0 along
+// each axis and in distance d (0.001 < d <= dmax), and is not within 0.001
+// (sum of the coordinate differences) of x0 or of an image visited before
+// (`found`, which starts as x0 alone). A visit returning false ends the
+// search, and the routine then returns false.
 template <class Visit>
-bool For_Each_Image(const SPACE_GROUP_TYPE& spg, int32_t nop, const std::array<int32_t, 3>& range,
+bool For_Each_Image(const SPACE_GROUP_TYPE& spg, int32_t nop, const std::array<double, 3>& reach,
                     const std::array<float, 3>& bound, float dmax, const Geom_Mat3& c, const Geom_Vec3& x0,
                     const Geom_Vec3& xk, std::vector<Geom_Vec3>& found, Visit visit) {
     found.assign(1, x0);
+    // The spread of the centring vectors, which the window of each image covers.
+    Geom_Vec3 v_lo{}, v_hi{};
+    for (int32_t v = 1; v <= spg.num_lat; ++v)
+        for (std::size_t q = 0; q < 3; ++q) {
+            const float e = spg.lat_tr(static_cast<int32_t>(q) + 1, v);
+            v_lo[q] = v == 1 ? e : std::min(v_lo[q], e);
+            v_hi[q] = v == 1 ? e : std::max(v_hi[q], e);
+        }
     for (int32_t l = 1; l <= nop; ++l) {
         const Geom_Vec3 y = Image(spg.symop(l), xk);
-        for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
-            for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
-                for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
+        const Geom_Window win = Geom_Translations(y, x0, reach, v_lo, v_hi);
+        if (win.empty) continue;
+        for (int32_t t1 = win.lo[0]; t1 <= win.hi[0]; ++t1)
+            for (int32_t t2 = win.lo[1]; t2 <= win.hi[1]; ++t2)
+                for (int32_t t3 = win.lo[2]; t3 <= win.hi[2]; ++t3)
                     for (int32_t v = 1; v <= spg.num_lat; ++v) {
                         const Geom_Vec3 t{static_cast<float>(t1) + spg.lat_tr(1, v),
                                           static_cast<float>(t2) + spg.lat_tr(2, v),
@@ -128,15 +139,16 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
         return;
     }
     std::array<float, 3> bound{};
-    std::array<int32_t, 3> range{};
+    std::array<double, 3> reach{};
+    bool usable = Geom_Reach(dmax, cell.rcell, reach);
     for (std::size_t q = 0; q < 3; ++q) {
         bound[q] = 1.0f / cell.rcell[q];
         const float span = dmax / cell.cell[q] + 2.5f;
-        if (!std::isfinite(span) || !std::isfinite(bound[q]) || span > 1000.0f) {
-            Geom_Calc_Set_Error(" => Translation range out of bounds in List_Distances_Angles");
-            return;
-        }
-        range[q] = static_cast<int32_t>(std::lround(span));
+        usable = usable && std::isfinite(span) && std::isfinite(bound[q]) && span <= 1000.0f;
+    }
+    if (!usable) {
+        Geom_Calc_Set_Error(" => Translation range out of bounds in List_Distances_Angles");
+        return;
     }
     // A centric group is searched with the operators combined with the
     // inversion as well, wherever its centre lies.
@@ -162,7 +174,7 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
         for (int32_t k = 1; k <= n; ++k) {
             const ATOM_TYPE& other = atoms.atoms(k);
             const bool complete = For_Each_Image(
-                spg, nop, range, bound, dmax, c, x0, other.x, found,
+                spg, nop, reach, bound, dmax, c, x0, other.x, found,
                 [&](int32_t l, const Geom_Vec3& t, const Geom_Vec3& x, float d) {
                     ++m;
                     if (m > max_neighbours) {
@@ -229,12 +241,12 @@ void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& c
     const int32_t n = atoms.num_atoms;
     if (n > 0 && (!atoms.atoms.Allocated() || atoms.atoms.Size() < n)) return;
     std::array<float, 3> bound{};
-    std::array<int32_t, 3> range{};
+    std::array<double, 3> reach{};
+    if (!Geom_Reach(dmax, cell.rcell, reach)) return;
     for (std::size_t q = 0; q < 3; ++q) {
         bound[q] = 1.0f / cell.rcell[q];
         const float span = dmax / cell.cell[q] + 1.0f;
         if (!std::isfinite(span) || !std::isfinite(bound[q]) || span > 1000.0f) return;
-        range[q] = static_cast<int32_t>(std::lround(span));
     }
     // As in the listing above: a centric group is searched through the
     // operators combined with the inversion wherever its centre lies.
@@ -252,7 +264,7 @@ void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& c
                     " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext");
         for (int32_t k = 1; k <= n; ++k) {
             const std::string lk = Label5(atoms.atoms(k).label);
-            For_Each_Image(spg, nop, range, bound, dmax, c, x0, atoms.atoms(k).x, found,
+            For_Each_Image(spg, nop, reach, bound, dmax, c, x0, atoms.atoms(k).x, found,
                            [&](int32_t l, const Geom_Vec3& t, const Geom_Vec3& x, float d) {
                                vtlo::Fixed_String text(40);
                                Legacy_Vector_String(vtlo::Vec_View<const float>(t), text);

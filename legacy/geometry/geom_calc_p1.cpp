@@ -39,16 +39,29 @@ void P1_dist(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& s
     else limit = capacity;
     limit = std::min(limit, capacity);
     std::array<float, 3> bound{};
-    std::array<int32_t, 3> range{};
+    std::array<double, 3> reach{};
+    bool usable = Geom_Reach(dmax, cell.rcell, reach);
     for (std::size_t q = 0; q < 3; ++q) {
         bound[q] = 1.0f / cell.rcell[q];
         const float span = dmax / cell.cell[q] + 3.0f;
-        if (!std::isfinite(span) || !std::isfinite(bound[q]) || span > 1000.0f) {
-            Geom_Calc_Set_Error(" => Translation range out of bounds in P1_dist");
-            return;
-        }
-        range[q] = static_cast<int32_t>(std::lround(span));
+        usable = usable && std::isfinite(span) && std::isfinite(bound[q]) && span <= 1000.0f;
     }
+    if (!usable) {
+        Geom_Calc_Set_Error(" => Translation range out of bounds in P1_dist");
+        return;
+    }
+    if (spg.num_lat > spg.lat_tr.Cols()) {
+        Geom_Calc_Set_Error(" => The space group holds fewer operators than its counts");
+        return;
+    }
+    // The spread of the centring vectors, which the window of each atom covers.
+    std::array<float, 3> v_lo{}, v_hi{};
+    for (int32_t v = 1; v <= spg.num_lat; ++v)
+        for (std::size_t q = 0; q < 3; ++q) {
+            const float e = spg.lat_tr(static_cast<int32_t>(q) + 1, v);
+            v_lo[q] = v == 1 ? e : std::min(v_lo[q], e);
+            v_hi[q] = v == 1 ? e : std::max(v_hi[q], e);
+        }
     vtlo::Col_Matrix<int32_t> contacts(std::max(n, 1), std::max(n, 1), 0);
     int32_t nd = 0;
     std::vector<std::array<float, 3>> found;
@@ -71,9 +84,12 @@ void P1_dist(float dmax, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& s
         for (int32_t j = 1; j <= n; ++j) {
             const std::string lj = record.lab(j).Str().substr(0, 6);
             found.assign(1, xi);
-            for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
-                for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
-                    for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3)
+            const Geom_Window win =
+                Geom_Translations({record.xyz(1, j), record.xyz(2, j), record.xyz(3, j)}, xi, reach, v_lo, v_hi);
+            if (win.empty) continue;
+            for (int32_t t1 = win.lo[0]; t1 <= win.hi[0]; ++t1)
+                for (int32_t t2 = win.lo[1]; t2 <= win.hi[1]; ++t2)
+                    for (int32_t t3 = win.lo[2]; t3 <= win.hi[2]; ++t3)
                         for (int32_t v = 1; v <= spg.num_lat; ++v) {
                             const std::array<float, 3> t{spg.lat_tr(1, v) + static_cast<float>(t1),
                                                          spg.lat_tr(2, v) + static_cast<float>(t2),

@@ -277,15 +277,16 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
         return;
     }
     std::array<float, 3> bound{};
-    std::array<int32_t, 3> range{};
+    std::array<double, 3> reach{};
+    bool usable = Geom_Reach(dmax, cell.rcell, reach);
     for (std::size_t q = 0; q < 3; ++q) {
         bound[q] = 1.0f / cell.rcell[q];
         const float span = dmax / cell.cell[q] + 2.5f;
-        if (!std::isfinite(span) || !std::isfinite(bound[q]) || span > 1000.0f) {
-            Geom_Calc_Set_Error(" => Translation range out of bounds in List_Distances_Restraints");
-            return;
-        }
-        range[q] = static_cast<int32_t>(std::lround(span));
+        usable = usable && std::isfinite(span) && std::isfinite(bound[q]) && span <= 1000.0f;
+    }
+    if (!usable) {
+        Geom_Calc_Set_Error(" => Translation range out of bounds in List_Distances_Restraints");
+        return;
     }
     Legacy_Orth_Derivs deriv{};
     Get_Deriv_Orth_Cell(cell, deriv, "A");
@@ -340,9 +341,11 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
             found.assign(1, x0);
             for (int32_t l = 1; l <= spg.multip; ++l) {
                 const Geom_Vec3 y = Legacy_Apply_Op(spg.symop(l), other.x);
-                for (int32_t t1 = -range[0]; t1 <= range[0]; ++t1)
-                    for (int32_t t2 = -range[1]; t2 <= range[1]; ++t2)
-                        for (int32_t t3 = -range[2]; t3 <= range[2]; ++t3) {
+                const Geom_Window win = Geom_Translations(y, x0, reach);
+                if (win.empty) continue;
+                for (int32_t t1 = win.lo[0]; t1 <= win.hi[0]; ++t1)
+                    for (int32_t t2 = win.lo[1]; t2 <= win.hi[1]; ++t2)
+                        for (int32_t t3 = win.lo[2]; t3 <= win.hi[2]; ++t3) {
                             const Geom_Vec3 t{static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
                             const Geom_Vec3 x{y[0] + t[0], y[1] + t[1], y[2] + t[2]};
                             if (Geom_Outside_Box(x, x0, bound, dmax) || Geom_Seen_Before(found, x)) continue;

@@ -253,7 +253,12 @@ void Free_Coordination_Tables();
 // error state; more neighbours than Max_Neighbours set " => Too many
 // distances around atom: " with the atom's label (5 characters) and return;
 // counts the records do not hold, and translation ranges beyond 1000 cells,
-// are refused with a message of their own.
+// are refused with a message of their own. Like every neighbour search of
+// the module, it tries each image with every lattice translation that can
+// bring it within dmax (dmax times the reciprocal length along each axis,
+// from where the operator put it), so that no neighbour is missed wherever
+// the atoms lie and however oblique the cell; where a fixed range of a few
+// cells reaches every neighbour, it finds them in the same order.
 void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
                            const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
 
@@ -287,8 +292,7 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
                                std::optional<std::string_view> restraint_file = std::nullopt,
                                std::optional<float> rdmax = std::nullopt, std::optional<float> ramax = std::nullopt);
 
-// The same search printed only, over translations up to nint(dmax / a + 1)
-// cells along a (likewise b, c): the operators combined with the inversion
+// The same search printed only: the operators combined with the inversion
 // (centric groups, as above), then per atom its images within dmax, each
 // position once per pair of atoms with the first operator reaching it. No
 // table is filled and the error state is left alone.
@@ -298,10 +302,10 @@ void List_Symmetry_Distances(int32_t unit, float dmax, const LEGACY_CELL_TYPE& c
 // ---- Coordination tables from symmetry ------------------------------------------------
 // Both fill Coordination_Tables, allocated beforehand for the atom list, with
 // no listing: for each centre atom every image (all operators of the group,
-// translations up to int(dmax / a) + 1 cells along a and likewise b, c) of
-// every atom within dmax, with its atom, operator and distance; positions
-// within 0.001 (sum of fractional differences) of one already taken for the
-// same atom count once. L, the room of that working list, is only a hint: the
+// every lattice translation that can bring the image within dmax, as in the
+// listings) of every atom within dmax, with its atom, operator and
+// distance; positions within 0.001 (sum of fractional differences) of one
+// already taken for the same atom count once. L, the room of that working list, is only a hint: the
 // list grows. Failures set the error state (it is not cleared first): more
 // neighbours than Max_Neighbours (" => Too many distances around atom: " and
 // the label's first five characters; the atom's count then stays as the

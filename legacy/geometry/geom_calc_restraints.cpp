@@ -68,6 +68,42 @@ std::string Site_Symmetry(int32_t op, const Geom_Vec3& t, bool flag) {
     return Padded(s, 12);
 }
 
+// The derivatives of the crystal-to-Cartesian matrix that the distances are
+// measured with, the cell's own (Cr_Orth_cel, in the frame CarType): of that
+// frame where the cell module gives them ("CA", "AC"); for the other frames
+// those of "AC" turned into the cell's frame by the rotation that takes the
+// matrix of "AC" into the cell's. The cell's error state is not touched
+// (neither call fails with these codes).
+Legacy_Orth_Derivs Cell_Frame_Derivatives(const LEGACY_CELL_TYPE& cell) {
+    Legacy_Orth_Derivs deriv{};
+    const std::string frame(vtlo::Trim_Right(cell.CarType.View()));
+    if (frame == "CA" || frame == "AC") {
+        Get_Deriv_Orth_Cell(cell, deriv, frame);
+        return deriv;
+    }
+    Legacy_Orth_Derivs ac{};
+    Get_Deriv_Orth_Cell(cell, ac, "AC");
+    Legacy_Cell_Mat3 m_ac;
+    Get_Cryst_Orthog_Matrix(cell.cell, cell.ang, m_ac, "AC");
+    // The rotation R with Cr_Orth_cel = R M_AC is orthogonal:
+    // R = (R^-1)^T = (M_AC Orth_Cr_cel)^T.
+    double r[3][3];
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            double sum = 0.0;
+            for (int k = 1; k <= 3; ++k) sum += double(m_ac(j, k)) * double(cell.Orth_Cr_cel(k, i));
+            r[i - 1][j - 1] = sum;
+        }
+    for (std::size_t p = 0; p < deriv.size(); ++p)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                double sum = 0.0;
+                for (int k = 1; k <= 3; ++k) sum += r[i - 1][k - 1] * double(ac[p](k, j));
+                deriv[p](i, j) = static_cast<float>(sum);
+            }
+    return deriv;
+}
+
 // Writes on a unit and remembers the first failure.
 struct Output {
     int32_t unit = 0;
@@ -288,8 +324,8 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
         Geom_Calc_Set_Error(" => Translation range out of bounds in List_Distances_Restraints");
         return;
     }
-    Legacy_Orth_Derivs deriv{};
-    Get_Deriv_Orth_Cell(cell, deriv, "A");
+    // The derivatives in the frame of the matrix the distances are measured with.
+    const Legacy_Orth_Derivs deriv = Cell_Frame_Derivatives(cell);
 
     Restraints restraints;
     const bool with_restraints = restraint_unit.has_value();

@@ -265,7 +265,9 @@ void List_Distances_Angles(float dmax, float dangl, const LEGACY_CELL_TYPE& cell
 // The same search through the full operator list (centring and inversion
 // included, the operator number kept in the tables), with the s.u. of the
 // positions (x_std, not rotated) and of the cell propagated into every
-// distance (Distance_With_Sigma, derivatives of the frame "A") and angle;
+// distance (Distance_With_Sigma, with the derivatives of the cell's own
+// frame, the one of Cr_Orth_cel: Get_Deriv_Orth_Cell for "CA" and "AC",
+// those of "AC" turned into the frame for the others) and angle;
 // labels shown as 6-character display labels (a label of 1 character after
 // two blanks, of 2 to 5 after one). Outputs, each when its unit is given:
 // - the listing (unit > 0), values as "1.2345(6)";

@@ -35,7 +35,8 @@
 //                                   "nd N", per distinct distance "dd d |pair|"
 //   update p L dmax                 Update_Coordination_Tables, printed as "build"
 //   setgroup SYMBOL                 the space group of later searches from its symbol: "multip N centred"
-//   cellsu cell(6) su(6)            the cell of later searches with its s.u.
+//   cellsu cell(6) su(6) [FRAME]    the cell of later searches with its s.u., in the frame
+//                                   FRAME ("-": the set-up's default; absent: "AC")
 //   atomsu n (label x(3) su(3)) x n   the atom list of later searches with s.u.
 //   restr dmax dangl LIST RFILE CIF [rdmax [ramax]]
 //                                   List_Distances_Restraints, "-" for an absent file
@@ -103,12 +104,17 @@ std::optional<std::string_view> View(const std::optional<std::string>& s) {
     return std::nullopt;
 }
 
-LEGACY_CELL_TYPE Read_Cell(std::istringstream& in, bool with_su) {
+// The cell in the frame "AC"; with framed, in the frame a last word names
+// when there is one ("-": none given, the set-up's default).
+LEGACY_CELL_TYPE Read_Cell(std::istringstream& in, bool with_su, bool framed = false) {
     Legacy_Cell_Vec3 c = Read_Vec(in), a = Read_Vec(in);
     LEGACY_CELL_TYPE cell;
     if (with_su) {
         Legacy_Cell_Vec3 sc = Read_Vec(in), sa = Read_Vec(in);
-        Legacy_Set_Crystal_Cell(c, a, cell, "AC", sc, sa);
+        std::optional<std::string> frame = "AC";
+        std::string word;
+        if (framed && in >> word) frame = word == "-" ? std::nullopt : std::optional<std::string>(word);
+        Legacy_Set_Crystal_Cell(c, a, cell, View(frame), sc, sa);
     } else {
         Legacy_Set_Crystal_Cell(c, a, cell, "AC");
     }
@@ -336,7 +342,7 @@ void Run(const std::string& cmd, std::istringstream& in) {
         Legacy_Set_SpaceGroup(symbol, Group);
         std::printf("multip %d %d\n", Group.multip, Group.centred);
     } else if (cmd == "cellsu") {
-        Cell = Read_Cell(in, true);
+        Cell = Read_Cell(in, true, true);
     } else if (cmd == "atomsu") {
         int32_t n = 0;
         in >> n;

@@ -8,6 +8,7 @@ import re
 
 import gemmi
 import numpy as np
+import pytest
 
 from test_legacy_geom_calc import STRUCTURES, central, enumerate_neighbours, fmt, orth
 from cctbx import sgtbx
@@ -29,10 +30,13 @@ RESTRAINT_HEADER = [
 ]
 
 
-def restr(tool, symbol, cell, atoms, dmax, dangl=0.0, listing="-", rfile="-", cif="-", extra="", su=CELL_SU):
-    """atoms: (label, x, s.u. of x). Returns err, msg, whether the restraint
-    unit is still open, and per atom its neighbours (k, d, sig, t, op)."""
-    lines = [f"setgroup {symbol}", f"cellsu {fmt(cell)} {fmt(su)}",
+def restr(tool, symbol, cell, atoms, dmax, dangl=0.0, listing="-", rfile="-", cif="-", extra="", su=CELL_SU,
+          frame=None):
+    """atoms: (label, x, s.u. of x); frame: the Cartesian frame of the cell
+    ("-" the set-up's default, None "AC"). Returns err, msg, whether the
+    restraint unit is still open, and per atom its neighbours (k, d, sig, t,
+    op)."""
+    lines = [f"setgroup {symbol}", f"cellsu {fmt(cell)} {fmt(su)} {frame or ''}",
              "atomsu %d %s" % (len(atoms), " ".join(f"{lab} {fmt(x)} {fmt(s)}" for lab, x, s in atoms)),
              f"restr {dmax} {dangl} {listing} {rfile} {cif} {extra}"]
     rows = tool("legacy_geom_calc_tool", input_text="\n".join(lines) + "\n").splitlines()
@@ -134,6 +138,58 @@ def test_neighbours_sigmas_and_cif_operators(tool, tmp_path):
             assert abs(s - s_want) < 2e-4 * s_want + 1e-7, (symbol, i, k)
             v, vs, unit = value_su(row[2])
             assert abs(v - d) <= 0.5 * unit + 1e-6 and abs(vs - s) <= 0.5 * unit + 1e-6
+
+
+def test_distance_sigma_in_every_frame_equals_first_order_propagation(tool):
+    """The listing's s.u. of every distance against first-order propagation
+    (central differences through gemmi's orthogonalisation) of the s.u. of
+    the cell's lengths and angles and of both positions, in monoclinic,
+    triclinic and hexagonal cells set up in each Cartesian frame, the
+    set-up's default among them: the s.u. does not depend on the frame."""
+    rng = np.random.default_rng(2420)
+    ops = [gemmi.Op("x,y,z"), gemmi.Op("-x,-y,-z")]
+    checked = 0
+    for kind in ("monoclinic", "triclinic", "hexagonal"):
+        for frame in ("-", "CA", "AC", "BC", "BA", "CB"):
+            a, b, c = rng.uniform(4, 8, 3)
+            angles = {"monoclinic": (90, rng.uniform(95, 125), 90),
+                      "triclinic": tuple(rng.uniform(70, 115, 3)), "hexagonal": (90, 90, 120)}[kind]
+            if kind == "hexagonal":
+                b = a
+            cell = np.float32([a, b, c, *angles]).astype(np.float64)
+            su = np.float32(np.concatenate([rng.uniform(0.001, 0.01, 3), rng.uniform(0.01, 0.1, 3)])).astype(np.float64)
+            atoms = with_su([(f"A{j}", tuple(rng.uniform(0, 1, 3))) for j in range(3)], int(rng.integers(1 << 30)))
+            err, msg, _, tables = restr(tool, "P -1", cell, atoms, 3.4, su=su, frame=frame)
+            assert err == 0, msg
+            for i, entries in enumerate(tables):
+                x0, s0 = (np.float32(v).astype(np.float64) for v in atoms[i][1:])
+                for k, d, sig, t, op in entries:
+                    xk, sk = (np.float32(v).astype(np.float64) for v in atoms[k - 1][1:])
+                    x = np.array(ops[op - 1].apply_to_xyz(list(xk))) + np.array(t)
+                    d_want, s_want = sigma_by_differences(cell, su, x0, s0, x, sk)
+                    assert abs(d - d_want) < 2e-5 * d_want, (kind, frame, i, k)
+                    assert abs(sig - s_want) < 1e-3 * s_want, (kind, frame, i, k, sig, s_want)
+                    checked += 1
+    assert checked > 50
+
+
+def test_distance_sigma_with_an_angle_su_alone(tool):
+    """Cell 5 6 7 90 110 90 with an s.u. of 0.05 on beta alone: the distance
+    2.206201 of (0.1, 0.2, 0.3) and (0.35, -0.05, 0.52) has the s.u.
+    0.000715515 of first-order propagation, whatever the cell's frame."""
+    atoms = [("A", (0.1, 0.2, 0.3), (0, 0, 0)), ("B", (0.35, -0.05, 0.52), (0, 0, 0))]
+    for frame in ("-", "CA", "AC", "BC", "BA", "CB"):
+        err, msg, _, tables = restr(tool, "P 1", (5, 6, 7, 90, 110, 90), atoms, 2.3, su=(0, 0, 0, 0, 0.05, 0),
+                                    frame=frame)
+        assert err == 0, msg
+        assert [(k, t, op) for k, _, _, t, op in tables[0]] == [(2, (0, 0, 0), 1)]
+        _, d, sig, _, _ = tables[0][0]
+        assert d == pytest.approx(2.206201, abs=2e-6)
+        assert sig == pytest.approx(0.000715515, rel=1e-5), frame
+        _, s_want = sigma_by_differences(np.array([5, 6, 7, 90, 110, 90.0]), np.array([0, 0, 0, 0, 0.05, 0]),
+                                         np.array([0.1, 0.2, 0.3]), np.zeros(3),
+                                         np.float32([0.35, -0.05, 0.52]).astype(np.float64), np.zeros(3))
+        assert s_want == pytest.approx(0.000715515, rel=1e-5)
 
 
 def angle_at(m, a, b, c):

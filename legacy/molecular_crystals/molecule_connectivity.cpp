@@ -91,22 +91,48 @@ void Copy_Atom(MOLECULE_TYPE& dst, int32_t place, const MOLECULE_TYPE& src, int3
     }
 }
 
-// Atom 1 first, then the partners of atoms 1, 2, ... N (in the current
-// numbering) as they are met; atoms bonded to nothing follow in their old
-// order, so that every place gets one atom.
-std::vector<int32_t> New_Order(const Bond_Lists& bonds, int32_t n) {
+// Atom 1 first, then the partners of the atoms as they are met. The rows are
+// those of atoms 1, 2, ... N in the current numbering (rows_in_order false),
+// or those of the atoms in the order the walk has listed them, which is a
+// walk breadth first from atom 1 (true). Atoms bonded to nothing follow in
+// their old order, so that every place gets one atom.
+std::vector<int32_t> New_Order(const Bond_Lists& bonds, int32_t n, bool rows_in_order) {
     std::vector<int32_t> order{1};
+    order.reserve(static_cast<std::size_t>(n));
     std::vector<char> listed(static_cast<std::size_t>(n) + 1, 0);
     listed[1] = 1;
-    for (int32_t a = 1; a <= n; ++a)
+    const auto visit = [&](int32_t a) {
         for (const Partner& p : Row(bonds, a))
             if (!listed[static_cast<std::size_t>(p.atom)]) {
                 listed[static_cast<std::size_t>(p.atom)] = 1;
                 order.push_back(p.atom);
             }
+    };
+    if (rows_in_order) {
+        for (std::size_t k = 0; k < order.size(); ++k) visit(order[k]);
+    } else {
+        for (int32_t a = 1; a <= n; ++a) visit(a);
+    }
     for (int32_t a = 2; a <= n; ++a)
         if (!listed[static_cast<std::size_t>(a)]) order.push_back(a);
     return order;
+}
+
+// Whether every atom after the first of the order is bonded to one listed
+// before it.
+bool Each_Bonded_Before(const Bond_Lists& bonds, const std::vector<int32_t>& order) {
+    std::vector<int32_t> place(order.size() + 1, 0);
+    for (std::size_t k = 0; k < order.size(); ++k) place[static_cast<std::size_t>(order[k])] = static_cast<int32_t>(k);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        bool before = false;
+        for (const Partner& p : Row(bonds, order[k]))
+            if (place[static_cast<std::size_t>(p.atom)] < static_cast<int32_t>(k)) {
+                before = true;
+                break;
+            }
+        if (!before) return false;
+    }
+    return true;
 }
 
 // Among the partners k < limit of atom row that are not excluded, the
@@ -176,7 +202,15 @@ bool Connectivity_Run(MOLECULE_TYPE& molecule, std::optional<float> min_distance
         ordered = !row.empty() && row.front().atom < i;
     }
     if (!ordered) {
-        const std::vector<int32_t> order = New_Order(bonds, n);
+        // The walk over the rows in the current numbering can list an atom
+        // before any of its partners: a molecule whose every atom is bonded
+        // then gets the walk in the order the atoms are reached instead,
+        // which lists each atom after the partner it was reached from.
+        std::vector<int32_t> order = New_Order(bonds, n, false);
+        if (!Each_Bonded_Before(bonds, order)) {
+            std::vector<int32_t> reached = New_Order(bonds, n, true);
+            if (Each_Bonded_Before(bonds, reached)) order = std::move(reached);
+        }
         MOLECULE_TYPE scratch = molecule;
         for (int32_t k = 2; k <= n; ++k) Copy_Atom(scratch, k, molecule, order[static_cast<std::size_t>(k - 1)]);
         molecule = std::move(scratch);

@@ -186,8 +186,11 @@ void Fix_Orient_Cartesian(MOLECULE_TYPE& molecule, MOLECULE_TYPE* output = nullp
 // (species "H", leading blanks ignored, case kept). When some atom has no
 // bonded partner numbered before it, the atoms are renumbered in the order
 // atom 1, then the partners of atoms 1, 2, ... N in turn (atoms bonded to
-// nothing after them, in their old order), every per-atom array moving with
-// its atom, and the bonds found again. Then atom i gets in conn_refs its
+// nothing after them, in their old order); when that order lists some atom
+// before all its partners (a chain numbered 1-4-5-3-2 gives 1, 4, 3, 2, 5),
+// in the order a walk breadth first from atom 1 reaches them instead, so
+// that every connected molecule gets an order. Every per-atom array moves
+// with its atom, and the bonds are found again. Then atom i gets in conn_refs its
 // nearest earlier partner N1, a second atom N2 (an earlier partner of N1, or
 // of i, else the lowest free number) and a third N3 likewise: atom 1 (0, 0,
 // 0), atom 2 (1, 0, 0), atom 3 (N1, N2, 0) from {1, 2}, every later atom three

@@ -279,3 +279,154 @@ def test_cartesian_zmatrix_round_trips(tool):
     assert len(euler_want) > 10
     for ans, want in zip(run(tool, "legacy_molecule_tool", euler_lines), euler_want):
         np.testing.assert_allclose(floats(ans.words).reshape(3, 3), want, atol=2e-5)
+
+
+# ---- Molecules in any atom order ----
+
+def chain(rng, n):
+    """A chain of n atoms, bonds 1.3 to 1.6, bond angles 100 to 130 degrees,
+    random torsions, no two atoms that are not neighbours in the chain
+    closer than 2.0."""
+    while True:
+        pos = [np.zeros(3), np.array([1.5, 0.0, 0.0])]
+        prev = np.array([0.0, 1.0, 0.0])
+        for _ in range(n - 2):
+            a = pos[-1] - pos[-2]
+            a /= np.linalg.norm(a)
+            side = prev - np.dot(prev, a) * a
+            side /= np.linalg.norm(side)
+            theta = math.radians(rng.uniform(100, 130))
+            tau = rng.uniform(-math.pi, math.pi)
+            turn = math.cos(tau) * side + math.sin(tau) * np.cross(a, side)
+            pos.append(pos[-1] + rng.uniform(1.3, 1.6) * (-math.cos(theta) * a + math.sin(theta) * turn))
+            prev = -a
+        p = np.array(pos)
+        d = distances(p)
+        if n < 3 or d[np.triu_indices(n, 2)].min() > 2.0:
+            return p
+
+
+def ring(rng, n):
+    """A puckered ring of n atoms, bonds about 1.45."""
+    while True:
+        radius = 1.45 / (2 * math.sin(math.pi / n))
+        phi = 2 * math.pi * np.arange(n) / n + rng.uniform(-0.08, 0.08, n)
+        r = radius * rng.uniform(0.96, 1.04, n)
+        p = np.column_stack([r * np.cos(phi), r * np.sin(phi), rng.uniform(-0.35, 0.35, n)])
+        bonds = np.linalg.norm(p - np.roll(p, 1, axis=0), axis=1)
+        if bonds.min() > 1.25 and bonds.max() < 1.7:
+            rot, _ = np.linalg.qr(rng.normal(size=(3, 3)))
+            return p @ rot.T + rng.uniform(-3, 3, 3)
+
+
+def rebuild(triples, refs):
+    """Cartesian positions from a Z-matrix, in double precision, by the
+    module's convention: atom 1 at the origin, atom 2 on +x, atom 3 in the xy
+    plane on the +y side, then X = P1 + d cos(theta) u + d sin(theta)
+    (cos(tau) w + sin(tau) n) with u along P1->P2, n along (P2 - P1) x
+    (P3 - P2) and w = n x u."""
+    n = len(triples)
+    x = np.zeros((n, 3))
+    x[1] = [triples[1][0], 0, 0]
+    d, th = triples[2][0], math.radians(triples[2][1])
+    x[2] = [d * math.cos(th), d * math.sin(th), 0] if refs[2][0] == 1 else \
+        [x[1][0] - d * math.cos(th), d * math.sin(th), 0]
+    for i in range(3, n):
+        d, th, tau = triples[i][0], math.radians(triples[i][1]), math.radians(triples[i][2])
+        p1, p2, p3 = (x[r - 1] for r in refs[i])
+        u = (p2 - p1) / np.linalg.norm(p2 - p1)
+        nn = np.cross(p2 - p1, p3 - p2)
+        nn /= np.linalg.norm(nn)
+        w = np.cross(nn, u)
+        x[i] = p1 + d * math.cos(th) * u + d * math.sin(th) * (math.cos(tau) * w + math.sin(tau) * nn)
+    return x
+
+
+def aligned_deviation(a, b):
+    """The largest distance between the points of a, turned and moved onto b
+    by a proper rotation (Kabsch), and those of b."""
+    ca, cb = a - a.mean(axis=0), b - b.mean(axis=0)
+    u, _, vt = np.linalg.svd(ca.T @ cb)
+    s = np.diag([1, 1, np.sign(np.linalg.det(u @ vt))])
+    r = u @ s @ vt
+    return np.linalg.norm(ca @ r - cb, axis=1).max()
+
+
+def test_shuffled_chains_and_rings_all_convert_and_rebuild(tool):
+    """Chains and rings given with their atoms in random order: every one
+    converts, and the Z-matrix rebuilt with numpy gives the molecule back
+    (the same shape and hand) to single precision."""
+    rng = np.random.default_rng(29108)
+    mols = [chain(rng, int(rng.integers(4, 31))) for _ in range(60)] + \
+           [ring(rng, int(rng.integers(5, 13))) for _ in range(30)]
+    mols = [np.float32(m[rng.permutation(len(m))]) for m in mols]
+    got = run(tool, "legacy_zmatrix_tool",
+              [f"zmat {cell_words(TRICLINIC)} 0 E 0 0 0 0 0 0 0 {len(p)} {fmt(p)}" for p in mols])
+    for pos, ans in zip(mols, got):
+        assert not ans.error, (ans.msg, pos.tolist())
+        n = len(pos)
+        z = zmat_answer(ans, n, False)
+        old = pos[[o - 1 for o in z["order"]]].astype(np.float64)
+        built = rebuild(z["triples"], z["refs"])
+        # single precision, its rounding carried along chains of up to 30 atoms
+        scale = max(1.0, np.abs(old - old.mean(axis=0)).max())
+        assert aligned_deviation(built, old) < 5e-5 * scale, n
+        np.testing.assert_allclose(z["back"], built, atol=5e-5 * scale)
+
+
+def part_walk(bonded, n, reached_order):
+    """The renumbering walk: atom 1, then the partners of each row, the rows
+    in the current numbering or (reached_order) in the order listed; atoms
+    never reached follow in their old order."""
+    order, listed = [1], {1}
+    rows = order if reached_order else range(1, n + 1)
+    for a in rows:
+        for j in range(1, n + 1):
+            if j not in listed and frozenset((a, j)) in bonded:
+                listed.add(j)
+                order.append(j)
+    return order + [a for a in range(2, n + 1) if a not in listed]
+
+
+def each_bonded_before(order, bonded):
+    return all(any(frozenset((order[k], e)) in bonded for e in order[:k]) for k in range(1, len(order)))
+
+
+def test_renumbering_keeps_the_walk_over_the_rows_where_it_works(tool):
+    """Where atoms need renumbering, the walk over the rows in the current
+    numbering decides whenever it lists every atom after a partner (those
+    molecules keep the numbering they had); where it does not, a walk in the
+    order the atoms are reached, which always does for a connected molecule.
+    Bonds 1-3 and 2-3 give 1, 3, 2; the chain 1-4-5-3-2 gives 1, 4, 5, 3, 2
+    (the walk over the rows would list 3 before 5)."""
+    rng = np.random.default_rng(29109)
+    cases = [chain(rng, int(rng.integers(4, 16))) for _ in range(60)]
+    cases = [np.float32(m[rng.permutation(len(m))]) for m in cases]
+    # a zigzag a-b-c-d-e (bonds 1.44, the next atoms 2.4 apart) numbered so
+    # that the chain runs 1-4-5-3-2
+    a, b, c, d, e = ([1.2 * k, 0.8 * (k % 2), 0] for k in range(5))
+    zig = np.float32([a, e, d, b, c])
+    lines = [f"connect 3 - 1.7 C {fmt([0, 0, 0])} C {fmt([3.0, 0, 0])} C {fmt([1.5, 0.3, 0])}",
+             "connect 5 - 1.7 " + " ".join(f"C {fmt(p)}" for p in zig)]
+    lines += [f"connect {len(p)} - - " + " ".join(f"C {fmt(q)}" for q in p) for p in cases]
+    lines += [f"bonds {len(p)} - - " + " ".join(f"C {fmt(q)}" for q in p) for p in cases]
+    got = run(tool, "legacy_zmatrix_tool", lines)
+    assert not got[0].error and [int(w) for w in got[0].words[:3]] == [1, 3, 2]
+    assert not got[1].error and [int(w) for w in got[1].words[:5]] == [1, 4, 5, 3, 2]
+    by_rows = 0
+    for k, pos in enumerate(cases):
+        n = len(pos)
+        ans, bonds = got[2 + k], got[2 + len(cases) + k]
+        b = [int(w) for w in bonds.words]
+        bonded = {frozenset(p) for p in zip(b[0::2], b[1::2])}
+        assert not ans.error, ans.msg
+        order = [int(w) for w in ans.words[:n]]
+        if each_bonded_before(list(range(1, n + 1)), bonded):
+            assert order == list(range(1, n + 1))
+        elif each_bonded_before(part_walk(bonded, n, False), bonded):
+            assert order == part_walk(bonded, n, False)
+            by_rows += 1
+        else:
+            assert order == part_walk(bonded, n, True)
+        assert each_bonded_before(order, bonded)
+    assert by_rows > 5

@@ -13,6 +13,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
@@ -87,15 +88,57 @@ std::string Value(double v, int w, int d) {
     return !text.empty() && text[0] != ' ' ? " " + text : text;
 }
 
+// Whether a text reads back, as a list item, as the record's single-
+// precision value v.
+bool Reads_Back(const std::string& text, double v) {
+    float back = 0.0f;
+    return vtlo::List_Read(text, back).ok() && back == static_cast<float>(v);
+}
+
+// A value of a layout whose reader takes a list of values (the free-format
+// intensities) and not columns: as Value gives it where that text reads back
+// as the value, else the formatter's lossless form in the narrowest wider
+// field whose text does (an intensity of 102507216 is " 102507216", not
+// "1.03E+08" in the eight columns of its field).
+std::string List_Value(double v, int w, int d) {
+    const std::string text = Value(v, w, d);
+    if (!std::isfinite(v) || Reads_Back(text, v)) return text;
+    for (int wide = w + 1; wide <= w + 24; ++wide) {
+        const std::string t = Value(v, wide, d);
+        if (Reads_Back(t, v)) return t;
+    }
+    return text;
+}
+
+// The step in a field of w columns: with the layout's d decimals where that
+// text reads back as the step, else with the fewest more decimals that do,
+// within the same field (the reader rebuilds every abscissa from the step,
+// so a step cut to d decimals moves the last ones by many steps); with the
+// most decimals that fit when none does, and in the formatter's lossless
+// form when not even d decimals fit.
+std::string Step_Text(double step, int w, int d) {
+    std::string best = vtlo::Fmt_F_Lossless(step, w, d);
+    if (!std::isfinite(step) || Reads_Back(best, step)) return best;
+    for (int more = d + 1; more < w; ++more) {
+        const std::string t = vtlo::Fmt_F(step, w, more);
+        if (t.find('*') != std::string::npos) break;
+        if (Reads_Back(t, step)) return t;
+        best = t;
+    }
+    return best;
+}
+
 // Lines of values, per_line to a line; one empty line when there is none.
-void Value_Lines(Pattern_Output& out, const std::vector<double>& v, int per_line, int w, int d, bool empty_line) {
+// A reader of the values as a list takes them as List_Value writes them.
+void Value_Lines(Pattern_Output& out, const std::vector<double>& v, int per_line, int w, int d, bool empty_line,
+                 bool as_list = false) {
     if (v.empty()) {
         if (empty_line) out.Line("");
         return;
     }
     std::string line;
     for (std::size_t k = 0; k < v.size(); ++k) {
-        line += Value(v[k], w, d);
+        line += as_list ? List_Value(v[k], w, d) : Value(v[k], w, d);
         if ((k + 1) % static_cast<std::size_t>(per_line) == 0 || k + 1 == v.size()) {
             out.Line(line);
             line.clear();
@@ -188,11 +231,11 @@ void Legacy_Write_Pattern_FreeFormat(std::string_view filename, DIFFRACTION_PATT
     int32_t i1 = 1, n = 0;
     Point_Range(pat, lower, upper, i1, n);
     Smooth_Excluded(pat, excluded, i1, n);
-    out.Line(" " + vtlo::Fmt_F_Lossless(X_At(pat, i1), 14, 6) + " " + vtlo::Fmt_F_Lossless(pat.Step, 14, 6) + " " +
+    out.Line(" " + vtlo::Fmt_F_Lossless(X_At(pat, i1), 14, 6) + " " + Step_Text(pat.Step, 14, 6) + " " +
              vtlo::Fmt_F_Lossless(X_At(pat, n), 14, 6) + "  " + std::string(pat.Title.Trimmed()));
     std::vector<double> y;
     for (int32_t i = i1; i <= n; ++i) y.push_back(std::round(double(pat.Y(i))));
-    Value_Lines(out, y, 10, 8, -1, false);
+    Value_Lines(out, y, 10, 8, -1, false, true);
     if (!out.Finish()) Write_Error(name);
 }
 
@@ -220,7 +263,8 @@ void Legacy_Write_Pattern_INSTRM5(std::string_view filename, DIFFRACTION_PATTERN
     }
     out.Line(vtlo::Fmt("(I6,1X,2F10.3,I5,2F18.1)", m, pat.Sample_Temperature, pat.Setpoint_Temperature,
                        sigma_request ? 1 : 0, pat.Norm_Monitor, pat.Monitor));
-    out.Line(Value(X_At(pat, i1), 12, 5) + Value(pat.Step, 12, 5) + Value(X_At(pat, n), 12, 5));
+    const std::string step = Step_Text(pat.Step, 12, 5);
+    out.Line(Value(X_At(pat, i1), 12, 5) + (step[0] != ' ' ? " " + step : step) + Value(X_At(pat, n), 12, 5));
     std::vector<double> y, s;
     for (int32_t i = i1; i <= n; ++i) {
         y.push_back(pat.Y(i));
@@ -268,8 +312,10 @@ void Legacy_Write_Pattern_XYSig(std::string_view filename, const DIFFRACTION_PAT
         out.Line("FILE: " + name);
     }
     out.Line("TEMP" + vtlo::Fmt("(2F10.3)", pat.Sample_Temperature, pat.Setpoint_Temperature));
-    out.Line("INTER " + vtlo::Fmt("(2F8.4,I3,F8.5)", 1.0, 1.0, pat.Constant_Step ? 2 : 0,
-                                  pat.Constant_Step ? pat.Step : 0.0f) +
+    // A step of 10 or more fills its field and gets a blank before it, so
+    // that it does not run into the interpolation code.
+    out.Line("INTER " + vtlo::Fmt("(2F8.4,I3)", 1.0, 1.0, pat.Constant_Step ? 2 : 0) +
+             Value(pat.Constant_Step ? pat.Step : 0.0f, 8, 5) +
              " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
     out.Line("! MONITOR & N POINTS " + vtlo::Fmt("(F12.2,I8)", pat.Monitor, m - e));
     out.Line("! Scatt. Var., Profile Intensity, Standard Deviation ");

@@ -262,6 +262,11 @@ void Split_Pattern_Path(std::string_view path, std::string& folder, std::string&
 // (x, intensities, deviations) never print as asterisks: a value too wide
 // for its field is written in the most precise form that fits it, and a
 // value that fills its field is set apart from the one before by a blank.
+// The step, from which the free-format and G41 readers rebuild every
+// abscissa, is written with as many more decimals as its field holds where
+// the layout's own do not give it back; an intensity of the free format,
+// which its reader takes as a list, that no form of its eight columns gives
+// back is written whole in a wider field.
 // (*excluded)[i - 1] true excludes point i; points past the end of a shorter
 // list are not excluded. The first two writers replace the intensity of an
 // excluded point by the mean of its nearest kept neighbours, in pat.Y.

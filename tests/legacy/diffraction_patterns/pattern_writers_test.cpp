@@ -3,14 +3,19 @@
 // the readers, and failed writes that leave no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "legacy/diffraction_patterns/pattern_testing.h"
+#include "runtime/vtlo_format.h"
 #include "tests/legacy/diffraction_patterns/pattern_files.h"
 
 using namespace vtlo_legacy;
@@ -292,6 +297,210 @@ TEST_F(Writers, RoundTripsThroughTheReaders) {
             EXPECT_FLOAT_EQ(r.Y(i), p.Y(i)) << i;
             EXPECT_NEAR(std::sqrt(r.Sigma(i)), std::sqrt(p.Sigma(i)), 5e-5 * (1 + std::sqrt(p.Sigma(i)))) << i;
         }
+    }
+}
+
+// ---- Round trips of random patterns ----
+
+// A fixed sequence of uniform numbers in [0, 1) (the engine's output is the
+// same everywhere; the library's distributions need not be).
+struct Uniform {
+    std::mt19937 engine;
+    explicit Uniform(uint32_t seed) : engine(seed) {}
+    double operator()() { return double(engine()) / 4294967296.0; }
+    double Log(double lo, double hi) { return lo * std::pow(hi / lo, (*this)()); }
+};
+
+// n points from x0 in steps of step (the abscissae as the readers rebuild
+// them), intensities log-uniform from 1 to 1e10 with some negative ones,
+// variances |Y| + 1.
+DIFFRACTION_PATTERN_TYPE Random_Pattern(Uniform& u, int n, float x0, float step) {
+    DIFFRACTION_PATTERN_TYPE p;
+    Legacy_Allocate_Diffraction_Pattern(p, n);
+    p.Y_Max = -3.4e38f;
+    for (int i = 1; i <= n; ++i) {
+        p.X(i) = float(i - 1) * step + x0;
+        p.Y(i) = float(u.Log(1.0, 1.0e10) * (u() < 0.1 ? -1.0 : 1.0));
+        p.Sigma(i) = std::fabs(p.Y(i)) + 1.0f;
+        p.Y_Max = std::max(p.Y_Max, p.Y(i));
+    }
+    p.Title = "Random";
+    p.Pattern_Kind = "neutrons_cw";
+    p.Scattering_Variable = "2theta";
+    p.Step = step;
+    p.Constant_Step = true;
+    p.Sigma_Is_Variance = true;
+    p.Sample_Temperature = 10.0f;
+    return p;
+}
+
+double Ulp(double v) {
+    const float f = static_cast<float>(std::fabs(v));
+    return double(std::nextafter(f, std::numeric_limits<float>::infinity()) - f);
+}
+
+TEST_F(Writers, RandomPatternsRoundTripThroughEveryWriterAndItsReader) {
+    // Steps from 1e-4 to 100, up to 20000 points, values up to 1e10: each
+    // writer's file read back by its reader gives every abscissa, intensity
+    // and deviation within what the file holds (the decimals written, the
+    // single precision of the record and of the readers' arithmetic).
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        Uniform u(seed);
+        const int n = int(u.Log(11.0, 20000.0));
+        const float step = float(u.Log(1e-4, 100.0));
+        const float x0 = float(u() * 100.0);
+        const DIFFRACTION_PATTERN_TYPE p = Random_Pattern(u, n, x0, step);
+        const std::string name = "r" + std::to_string(seed);
+        // The free format: the abscissae from the first x and the step, the
+        // intensities as whole numbers.
+        {
+            DIFFRACTION_PATTERN_TYPE w = p;
+            const std::string f = dir.file(name + ".dat");
+            Legacy_Write_Pattern_FreeFormat(f, w);
+            Expect_No_Error();
+            DIFFRACTION_PATTERN_TYPE r;
+            Read_Free_Pattern(Open(Slurp(f), name + "_free.dat"), r);
+            Expect_No_Error();
+            ASSERT_EQ(r.Npoints, n);
+            for (int i = 1; i <= n; ++i) {
+                // 6 decimals of the first x; the reader's digit sums (a few
+                // units of the last place of x and step)
+                ASSERT_NEAR(r.X(i), p.X(i), 1e-6 + 1e-6 * std::fabs(p.X(i))) << i;
+                ASSERT_EQ(r.Y(i), float(std::round(double(p.Y(i))))) << i;
+            }
+        }
+        // INSTRM5 with its deviations, read as G41.
+        {
+            DIFFRACTION_PATTERN_TYPE w = p;
+            const std::string f = dir.file(name + ".g41");
+            Legacy_Write_Pattern_INSTRM5(f, w, nullptr, std::nullopt, std::nullopt, true);
+            if (p.Y_Max > 1.0e9f) {
+                Expect_Error((" Too high counts ... format error in the file: " + f + " at writing!").c_str());
+            } else {
+                Expect_No_Error();
+            }
+            DIFFRACTION_PATTERN_TYPE r;
+            Read_G41_Pattern(Open(Slurp(f), name + "_g41.dat"), r);
+            Expect_No_Error();
+            ASSERT_EQ(r.Npoints, n);
+            for (int i = 1; i <= n; ++i) {
+                // 5 decimals of the first x
+                ASSERT_NEAR(r.X(i), p.X(i), 5e-6 + 1e-6 * std::fabs(p.X(i))) << i;
+                ASSERT_NEAR(r.Y(i), p.Y(i), 0.005 + Ulp(p.Y(i))) << i;
+                const double s = std::sqrt(double(p.Sigma(i)));
+                ASSERT_NEAR(std::sqrt(double(r.Sigma(i))), s, 0.005 + 2 * Ulp(s)) << i;
+            }
+        }
+        // XYDATA: every point on its line.
+        {
+            DIFFRACTION_PATTERN_TYPE w = p;
+            const std::string f = dir.file(name + ".xy");
+            Legacy_Write_Pattern_XYSig(f, w);
+            Expect_No_Error();
+            DIFFRACTION_PATTERN_TYPE r;
+            Read_XYSigma_Pattern(Open(Slurp(f), name + "_xy.dat"), r);
+            Expect_No_Error();
+            ASSERT_EQ(r.Npoints, n);
+            EXPECT_TRUE(r.Constant_Step);
+            for (int i = 1; i <= n; ++i) {
+                ASSERT_NEAR(r.X(i), p.X(i), 5e-6 + Ulp(p.X(i))) << i;
+                ASSERT_NEAR(r.Y(i), p.Y(i), 5e-6 + Ulp(p.Y(i))) << i;
+                const double s = std::sqrt(double(p.Sigma(i)));
+                ASSERT_NEAR(std::sqrt(double(r.Sigma(i))), s, 5e-6 + 2 * Ulp(s)) << i;
+            }
+        }
+    }
+}
+
+TEST_F(Writers, WideIntensitiesAndFineStepsReadBack) {
+    // Intensities beyond the eight columns of the free format: the whole
+    // number in a wider field where no form of eight columns reads back as
+    // the value.
+    DIFFRACTION_PATTERN_TYPE p = Small(11);
+    p.Y(1) = 102507216.0f;
+    p.Y(2) = 99999999.0f;  // 100000000 in single precision: "1.00E+08" holds it
+    p.Y(3) = 9999998976.0f;
+    p.Y(4) = -12345678.0f;
+    p.Y(5) = 99999992.0f;  // fills the field: as before
+    const std::string f = dir.file("f.dat");
+    Legacy_Write_Pattern_FreeFormat(f, p);
+    Expect_No_Error();
+    EXPECT_EQ(Slurp(f),
+              "      10.000000       0.500000      15.000000  Golden\n"
+              " 102507216 1.00E+08 9999998976 -12345678 99999992     600     700     800     900    1000\n"
+              "    1100\n");
+    DIFFRACTION_PATTERN_TYPE r;
+    Read_Free_Pattern(Open(Slurp(f), "f_copy.dat"), r);
+    Expect_No_Error();
+    ASSERT_EQ(r.Npoints, 11);
+    for (float want : {102507216.0f, 100000000.0f, 9999998976.0f, -12345678.0f, 99999992.0f})
+        EXPECT_NE(std::find(&r.Y(1), &r.Y(1) + 11, want), &r.Y(1) + 11) << want;
+
+    // 500 and 1800 points from 10.0 in steps of 0.0012345: the step with the
+    // decimals that give it back, in the same field; the last abscissa as
+    // written (10.616015 and 12.2208...), and the count of points right.
+    for (int n : {500, 1800}) {
+        SCOPED_TRACE(n);
+        DIFFRACTION_PATTERN_TYPE q;
+        Legacy_Allocate_Diffraction_Pattern(q, n);
+        for (int i = 1; i <= n; ++i) {
+            q.X(i) = float(i - 1) * 0.0012345f + 10.0f;
+            q.Y(i) = float(i);
+            q.Sigma(i) = 1.0f;
+        }
+        q.Step = 0.0012345f;
+        q.Title = "fine";
+        const std::string ff = dir.file("fine.dat"), fg = dir.file("fine.g41");
+        Legacy_Write_Pattern_FreeFormat(ff, q);
+        Legacy_Write_Pattern_INSTRM5(fg, q);
+        const std::string free_text = Slurp(ff), g41_text = Slurp(fg);
+        EXPECT_EQ(free_text.substr(0, 45), "      10.000000      0.0012345" + vtlo::Fmt_F(q.X(n), 15, 6));
+        EXPECT_NE(g41_text.find("\n    10.00000   0.0012345" + vtlo::Fmt_F(q.X(n), 12, 5) + "\n"), std::string::npos);
+        DIFFRACTION_PATTERN_TYPE a, b;
+        Read_Free_Pattern(Open(free_text, "fine_free.dat"), a);
+        Expect_No_Error();
+        Read_G41_Pattern(Open(g41_text, "fine_g41.dat"), b);
+        Expect_No_Error();
+        ASSERT_EQ(a.Npoints, n);
+        ASSERT_EQ(b.Npoints, n);
+        EXPECT_NEAR(a.X(n), q.X(n), 2e-5);
+        EXPECT_NEAR(b.X(n), q.X(n), 2e-5);
+        if (n == 500) {
+            EXPECT_NEAR(a.X(n), 10.616015, 2e-5);
+        }
+    }
+}
+
+TEST_F(Writers, InterLineStepsOfTenAndMore) {
+    // A step that fills the field of StepIn gets a blank before it, one too
+    // wide for it the most decimals that fit; the reader takes the line.
+    struct Case {
+        float step;
+        const char* fields;
+    };
+    for (const Case& c : {Case{0.5f, "  1.0000  1.0000  2 0.50000"}, Case{9.99999f, "  1.0000  1.0000  2 9.99999"},
+                          Case{10.0f, "  1.0000  1.0000  2 10.00000"}, Case{100.0f, "  1.0000  1.0000  2 100.0000"},
+                          Case{12345.678f, "  1.0000  1.0000  2 12345.68"}}) {
+        SCOPED_TRACE(c.step);
+        DIFFRACTION_PATTERN_TYPE p = Small(12);
+        for (int i = 1; i <= 12; ++i) p.X(i) = 10.0f + c.step * float(i - 1);
+        p.Step = c.step;
+        const std::string xy = dir.file("x.dat");
+        Legacy_Write_Pattern_XYSig(xy, p);
+        Expect_No_Error();
+        const std::string text = Slurp(xy);
+        EXPECT_NE(text.find("\nINTER " + std::string(c.fields) +
+                            " <- internal multipliers for X, Y-Sigma, Interpol, StepIn\n"),
+                  std::string::npos)
+            << text;
+        DIFFRACTION_PATTERN_TYPE r;
+        Read_XYSigma_Pattern(Open(text, "x_copy.dat"), r);
+        Expect_No_Error();
+        ASSERT_EQ(r.Npoints, 12);
+        EXPECT_TRUE(r.Constant_Step);
+        EXPECT_NEAR(r.Step, c.step, 1e-5 * c.step);
+        EXPECT_NEAR(r.X(12), p.X(12), 1e-5 * p.X(12));
     }
 }
 

@@ -261,8 +261,10 @@ void Legacy_Write_Pattern_INSTRM5(std::string_view filename, DIFFRACTION_PATTERN
         out.Line("!  Warning! Maximum number of counts above the allowed format " + vtlo::Fmt_F(pat.Y_Max, 16, 1));
         Set_Pattern_Error(" Too high counts ... format error in the file: " + name + " at writing!");
     }
-    out.Line(vtlo::Fmt("(I6,1X,2F10.3,I5,2F18.1)", m, pat.Sample_Temperature, pat.Setpoint_Temperature,
-                       sigma_request ? 1 : 0, pat.Norm_Monitor, pat.Monitor));
+    // (I6,1X,2F10.3,I5,2F18.1); the reader takes the six values as a list.
+    out.Line(vtlo::Fmt_I(m, 6) + " " + vtlo::Fmt_F_Lossless(pat.Sample_Temperature, 10, 3) +
+             Value(pat.Setpoint_Temperature, 10, 3) + vtlo::Fmt_I(sigma_request ? 1 : 0, 5) +
+             Value(pat.Norm_Monitor, 18, 1) + Value(pat.Monitor, 18, 1));
     const std::string step = Step_Text(pat.Step, 12, 5);
     out.Line(Value(X_At(pat, i1), 12, 5) + (step[0] != ' ' ? " " + step : step) + Value(X_At(pat, n), 12, 5));
     std::vector<double> y, s;
@@ -311,7 +313,7 @@ void Legacy_Write_Pattern_XYSig(std::string_view filename, const DIFFRACTION_PAT
     } else {
         out.Line("FILE: " + name);
     }
-    out.Line("TEMP" + vtlo::Fmt("(2F10.3)", pat.Sample_Temperature, pat.Setpoint_Temperature));
+    out.Line("TEMP" + Value(pat.Sample_Temperature, 10, 3) + Value(pat.Setpoint_Temperature, 10, 3));
     // A step of 10 or more fills its field and gets a blank before it, so
     // that it does not run into the interpolation code.
     out.Line("INTER " + vtlo::Fmt("(2F8.4,I3)", 1.0, 1.0, pat.Constant_Step ? 2 : 0) +

@@ -504,6 +504,38 @@ TEST_F(Writers, InterLineStepsOfTenAndMore) {
     }
 }
 
+TEST_F(Writers, HeaderValuesTooWideForTheirFields) {
+    // Temperatures and monitors beyond their fields: the most precise form
+    // that fits, set apart from the value before; the readers take them.
+    DIFFRACTION_PATTERN_TYPE p = Small(12);
+    p.Sample_Temperature = 1234567.5f;
+    p.Setpoint_Temperature = 98765432.0f;
+    p.Norm_Monitor = 1.5e17f;
+    p.Monitor = 2.5e9f;
+    const std::string i5 = dir.file("i.dat"), xy = dir.file("x.dat");
+    Legacy_Write_Pattern_INSTRM5(i5, p);
+    Expect_No_Error();
+    const std::string text = Slurp(i5);
+    EXPECT_NE(text.find("\n    12 1234567.50 98765432.0    0 1.499999976460E+17      2500000000.0\n"), std::string::npos)
+        << text;
+    DIFFRACTION_PATTERN_TYPE r;
+    Read_G41_Pattern(Open(text, "i_copy.dat"), r);
+    Expect_No_Error();
+    EXPECT_EQ(r.Sample_Temperature, p.Sample_Temperature);
+    EXPECT_EQ(r.Setpoint_Temperature, p.Setpoint_Temperature);
+    EXPECT_EQ(r.Monitor, p.Norm_Monitor);
+    ASSERT_EQ(r.Npoints, 12);
+    Legacy_Write_Pattern_XYSig(xy, p);
+    Expect_No_Error();
+    const std::string x = Slurp(xy);
+    EXPECT_NE(x.find("\nTEMP 1234567.50 98765432.0\n"), std::string::npos) << x;
+    DIFFRACTION_PATTERN_TYPE q;
+    Read_XYSigma_Pattern(Open(x, "x_copy.dat"), q);
+    Expect_No_Error();
+    EXPECT_EQ(q.Sample_Temperature, p.Sample_Temperature);
+    ASSERT_EQ(q.Npoints, 12);
+}
+
 // ---- Failed writes ----
 
 std::vector<std::string> Folder_Entries(const fs::path& d) {

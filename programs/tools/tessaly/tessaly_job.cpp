@@ -151,6 +151,15 @@ void Prepare_Gamma_Row(const Tessaly_State& st, NEXUS_TYPE& scan) {
     }
 }
 
+// A data-ordering text in the form the NeXus reader leaves a scan's
+// ("bottom-left col-major" and "Bottom-Left Column-Major" both become
+// "bottomleftcolmajor"), so that an instrument's text and a scan's compare;
+// "unknown" (no ordering given) stays itself.
+std::string Ordering_Key(std::string_view text) {
+    const std::string low(Trim_Both(Lower_Case(text)));
+    return low == "unknown" ? low : SET_DATA_ORDERING(low);
+}
+
 // Why a scan that was read cannot be put, or empty.
 std::string Scan_Problem(const NEXUS_TYPE& scan, const std::string& name) {
     if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx)
@@ -309,7 +318,7 @@ int Tessaly_Main(std::ostream& out) {
             out << "        Wavelength: " << Fmt("(f6.4)", E) << '\n';
         }
         const std::string iord(Trim_Right(Current_Instrm.data_ordering));
-        if (!Equal_Padded(iord, scan.data_ordering)) {
+        if (Ordering_Key(iord) != Ordering_Key(scan.data_ordering)) {
             out << "        Warning! Data ordering from instrument and nexus differ! Instrument data ordering will be "
                    "used\n"
                 << "        Data ordering (instrument): " << iord << '\n'

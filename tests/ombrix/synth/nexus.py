@@ -30,7 +30,8 @@ def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.
     frame f (counted from 0) as an int32 array [x][z]. omega, gamma, nu,
     monitor, time: one value per frame (or one value for all frames); chi, phi:
     the fixed motor positions, stored under the instrument group since they are
-    not logged.
+    not logged. data_ordering: the detector's text, or None for a scan without
+    a data_ordering dataset.
     """
     if frames is None:
         counts = np.ascontiguousarray(counts, dtype=np.int32)
@@ -56,7 +57,8 @@ def write_scan(path, counts, *, omega, gamma, nu, monitor, time, chi=0.0, phi=0.
         ins["SingleCrystalSettings/actual_reflection"] = np.asarray(hkl, dtype=np.float32)
         if ub is not None:
             ins["SingleCrystalSettings/orientation_matrix"] = np.asarray(ub, dtype=np.float32)
-        ins["Detector/data_ordering"] = fixed_text(data_ordering, 30)
+        if data_ordering is not None:
+            ins["Detector/data_ordering"] = fixed_text(data_ordering, 30)
         ins["chi/value"] = np.float32(chi)
         ins["phi/value"] = np.float32(phi)
         d = e.create_group("data_scan")

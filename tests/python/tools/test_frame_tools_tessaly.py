@@ -72,13 +72,40 @@ def test_two_scans_two_files(tmp_path):
     assert rc == 0
     assert lines[:3] == ["     => Reading vtl file tessaly.vtl", "     => Reading nexus file a.nxs",
                          "        Wavelength: 1.2000"]
-    assert lines[3:6] == ["        Warning! Data ordering from instrument and nexus differ! Instrument data "
-                          "ordering will be used", "        Data ordering (instrument): bottom-left col-major",
-                          "        Data ordering (nexus)     : bottomleftcolmajor"]
+    assert lines[3] == "        Data ordering: bottomleftcolmajor"
     assert "        Warning! Wavelengths from instrument and nexus differ! Instrument wavelength will be used" in lines
     assert "        Wavelength (instrument): 1.2000" in lines and "        Wavelength (nexus): 1.0000" in lines
     assert lines[-1] == "     => Writing nexus file b_tsy.nxs"
     assert (tmp_path / "a_tsy.nxs").exists() and (tmp_path / "b_tsy.nxs").exists()
+
+
+ORDERINGS = [  # instrument file, scan (None: no data_ordering dataset), the scan's text as read, warned
+    ("bottom-left col-major", "Bottom-Left Column-Major", "bottomleftcolmajor", False),
+    ("BOTTOM-LEFT COL-MAJOR", "bottom-left col-major", "bottomleftcolmajor", False),
+    ("top-right row-major", "TopRightRowMajor", "toprightrowmajor", False),
+    ("top-left row-major", "bottom-left col-major", "bottomleftcolmajor", True),
+    ("bottom-left col-major", "bottom-left row-major", "bottomleftrowmajor", True),
+    ("unknown", None, "unknown", False),
+    ("bottom-right col-major", None, "unknown", True),
+]
+
+
+@pytest.mark.parametrize("instrument,stored,read,warned", ORDERINGS)
+def test_ordering_comparison_of_normalised_texts(tmp_path, instrument, stored, read, warned):
+    # The instrument's text and the scan's compare in the NeXus reader's form;
+    # only orderings that differ are warned about.
+    det, c = basic(tmp_path, ordering=instrument)
+    scan(tmp_path / "a.nxs", c, np.linspace(20, 21.5, 4), ordering=stored)
+    rc, out = run(tmp_path, job(["a.nxs"]))
+    lines = body(out)
+    assert rc == 0
+    if warned:
+        assert lines[3:6] == ["        Warning! Data ordering from instrument and nexus differ! Instrument data "
+                              "ordering will be used", f"        Data ordering (instrument): {instrument}",
+                              f"        Data ordering (nexus)     : {read}"]
+    else:
+        assert lines[3] == f"        Data ordering: {read}"
+        assert not any("Data ordering from instrument and nexus differ" in l for l in lines)
 
 
 @pytest.mark.parametrize("line,name", [("combine", "tsy.nxs"), ("combine merged.nxs", "merged.nxs"),

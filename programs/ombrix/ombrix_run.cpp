@@ -54,11 +54,14 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
     write_phase_info(out, phases, vtl.nphases);
     out << Fmt("(4x,a)", "Integration parameters:") << '\n';
     out << Fmt("(6x,a,1x,a)", "Method:", Fixed_Text(vtl.method, 20)) << '\n';
-    out << Fmt("(6x,a,1x,f5.2)", "Dmask:", vtl.dmask) << '\n';
-    out << Fmt("(6x,a,1x,f5.2)", "Fex_b:", vtl.fex_b) << '\n';
-    out << Fmt("(6x,a,1x,f5.2)", "Fex_p:", vtl.fex_p) << '\n';
-    out << Fmt("(6x,a,1x,f8.2)", "Monitor:", vtl.monitor) << '\n';
-    out << Fmt("(6x,a,1x,f6.2)", "Overlap:", std::sqrt(vtl.overlap)) << '\n';
+    // A value of a one-value line too wide for its field is written in the
+    // most precise form that fits it (a monitor of 100000.0 does not fit F8.2).
+    const auto L = [](float v) { return Fmt_Lossless(v); };
+    out << Fmt("(6x,a,1x,f5.2)", "Dmask:", L(vtl.dmask)) << '\n';
+    out << Fmt("(6x,a,1x,f5.2)", "Fex_b:", L(vtl.fex_b)) << '\n';
+    out << Fmt("(6x,a,1x,f5.2)", "Fex_p:", L(vtl.fex_p)) << '\n';
+    out << Fmt("(6x,a,1x,f8.2)", "Monitor:", L(vtl.monitor)) << '\n';
+    out << Fmt("(6x,a,1x,f6.2)", "Overlap:", L(std::sqrt(vtl.overlap))) << '\n';
     out << Fmt("(6x,17x,4x,2(7x,a3))", "Min", "Max") << '\n';
     out << Fmt("(6x,a17,4x,3f10.2)", "Sin(th) / lambda:", vtl.srang[0], vtl.srang[1]) << '\n';
     out << Fmt("(6x,14x,7x,4(6x,a4))", "Zmin", "Zmax", "Xmin", "Xmax") << '\n';

@@ -99,7 +99,7 @@ def test_run_golden(tmp_path):
             "      Dmask: 50.00\n"
             "      Fex_b:  1.20\n"
             "      Fex_p:  1.10\n"
-            "      Monitor: ********\n"
+            "      Monitor: 100000.0\n"
             "      Overlap:   2.50\n"
             "                                  Min       Max\n"
             "      Sin(th) / lambda:          0.00      1.00\n"
@@ -109,6 +109,49 @@ def test_run_golden(tmp_path):
             "      Strong parameters:         5.00        20      2.00\n"
             "\n Generating list of accesible reflections\n")
     assert log == want
+
+
+# Job values too wide for their field in the log's echo: written in the
+# formatter's lossless form of the same width, never as asterisks; values that
+# fit are written as before.
+WIDE_VALUES = [
+    ("monitor 5000", "      Monitor:  5000.00"),
+    ("monitor 100000.0", "      Monitor: 100000.0"),
+    ("monitor 12345678.9", "      Monitor: 1.23E+07"),
+    ("monitor -2e7", "      Monitor: -2.0E+07"),
+    ("dmask 123.5", "      Dmask: 123.5"),
+    ("fex_b 1000", "      Fex_b: 1000."),
+    ("fex_p 0.5", "      Fex_p:  0.50"),
+    ("overlap 400", "      Overlap: 400.00"),
+    ("overlap 12345", "      Overlap: 12345."),
+]
+
+
+@pytest.mark.parametrize("line,echo", WIDE_VALUES)
+def test_log_echo_of_wide_values(tmp_path, line, echo):
+    setup_files(tmp_path, [], extra=("nolib", line))
+    rc, _ = ombrix(tmp_path, "run.vtl")
+    assert rc == 0
+    log = (tmp_path / "run.log").read_text().splitlines()
+    key = echo.split(":")[0] + ":"
+    assert [l for l in log if l.startswith(key)] == [echo]
+    assert not any("*" in l for l in log)
+
+
+@pytest.mark.parametrize("extra,passes", [(("nolib",), 1), (("integrate",), 2), (("integrate", "nolib"), 2)])
+def test_missing_scan_reported_once_per_pass(tmp_path, extra, passes):
+    scan(tmp_path / "s1.nxs")
+    setup_files(tmp_path, ["s1.nxs", "gone.nxs", "s1copy.nxs"], extra=extra)
+    (tmp_path / "s1copy.nxs").write_bytes((tmp_path / "s1.nxs").read_bytes())
+    rc, out = ombrix(tmp_path, "run.vtl")
+    assert rc == 0
+    lines = out.splitlines()
+    assert lines.count("    File gone.nxs not found") == passes
+    assert lines.count("    Loading nexus file gone.nxs") == passes
+    # each message right after its scan's loading line
+    for k, l in enumerate(lines):
+        if l == "    File gone.nxs not found":
+            assert lines[k - 1] == "    Loading nexus file gone.nxs"
 
 
 def test_test_box_echo_and_user_hkl(tmp_path):

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark under bench/: each bench/*_bench.cpp program,
-# then each whole-run benchmark bench/*.py (bench/*_ref.py are references that
-# a benchmark runs or imports itself, not benchmarks). Stops with the status of
-# the first benchmark that fails.
+# then each whole-run benchmark bench/*.py: a script with a __main__ entry
+# that is no reference (bench/*_ref.py are references that a benchmark runs
+# or imports itself; a module without a __main__ entry, such as
+# bench/tarvo_bench_data.py, is a helper the benchmarks import). Stops with
+# the status of the first benchmark that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -23,6 +25,7 @@ cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel Tarvo nexus_tool p
 for b in bench/*.py; do
   [ -f "$b" ] || continue
   case "$b" in *_ref.py) continue ;; esac
+  grep -Eq '^if __name__ == .__main__.:' "$b" || continue
   echo "== $(basename "$b" .py)"
   /usr/bin/python3 "$b" --build build
 done

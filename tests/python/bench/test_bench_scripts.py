@@ -33,8 +33,11 @@ def test_bench_sh_runs_only_benchmarks(tmp_path):
     _script(tree / "build" / "bench" / "cmake_install.cmake", "")
     (tree / "build" / "bench" / "Makefile").write_text("all:\n")
     _script(tree / "bench" / "whole_run.py",
-            f"import sys\nopen('{log}', 'a').write('whole_run ' + ' '.join(sys.argv[1:]) + '\\n')\n")
-    _script(tree / "bench" / "thing_ref.py", "import sys\nsys.exit(3)\n")
+            f"import sys\n\n\ndef main():\n    open('{log}', 'a').write('whole_run ' + ' '.join(sys.argv[1:]) + '\\n')\n"
+            "\n\nif __name__ == \"__main__\":\n    main()\n")
+    # a reference and a helper module the benchmarks import: neither is run
+    _script(tree / "bench" / "thing_ref.py", "import sys\nif __name__ == '__main__':\n    sys.exit(3)\n")
+    _script(tree / "bench" / "thing_data.py", f"open('{log}', 'a').write('helper ran\\n')\nraise SystemExit(3)\n")
     stub = tmp_path / "stubs"
     _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
     env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
@@ -43,7 +46,7 @@ def test_bench_sh_runs_only_benchmarks(tmp_path):
     assert res.returncode == 0, res.stdout + res.stderr
     assert log.read_text().splitlines() == ["alpha_bench", "beta_bench", "whole_run --build build"]
     assert "== alpha_bench" in res.stdout and "== whole_run" in res.stdout
-    assert "thing_ref" not in res.stdout and "CMakeFiles" not in res.stdout
+    assert "thing_ref" not in res.stdout and "thing_data" not in res.stdout and "CMakeFiles" not in res.stdout
 
 
 def test_bench_sh_stops_on_a_failing_benchmark(tmp_path):

@@ -651,6 +651,38 @@ int main(int argc, char** argv) {
                                   "231/k12/\n");
     seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
     seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
+    // Tunor: a normal-beam and a four-circle job over the fixed instrument
+    // file, with their reflection files after "%%"; a job alone.
+    {
+        const std::string phase = "PHASE 0 1 T\n5.0 5.0 5.0 90 90 90\n0.2 0.0 0.0\n0.0 0.2 0.0\n0.0 0.0 0.2\n";
+        const std::string files = "INSTRUMENT_FILE inst.txt\nREFLECTION_FILE refl.txt\n";
+        seed("tunor_input_fuzz", "GEOMETRY nb\n" + files + phase + "VARY WAVE\nVARY OFFSET_X\nTOL 1e-5\n%%\ntitle\n" +
+                                     "1 0 0 10.0 5.0 1.0 20.0 0.0\n0 1 0 -3.0 2.0 1.0 30.0 0.0\n"
+                                     "0 0 1 4.0 -6.0 2.0 -20.0 0.0\n1 1 0 -8.0 1.0 3.0 45.0 0.0\n");
+        seed("tunor_input_fuzz", "GEOMETRY 4c\n" + files + "OFFSET_OME 0.1\nWAVE 1.1\n" + phase +
+                                     "VARY CELL_A_1\nBOXP 1 0.5 1.5\nCORRMAX 40\nMAXFUN 30\n%%\nt\n"
+                                     "1 0 0 10.0 5.0 1.0 20.0 0.0 5.0\n0 1 0 -3.0 2.0 1.0 30.0 0.0 -5.0\n");
+        seed("tunor_input_fuzz", "GEOMETRY nb\n" + files + "PHASE 1 2 F\n5 6 7 90 100 90\n0.5 0 0\n");
+    }
+    // Ortel: a four-circle point job and a flat-detector job with their
+    // reflections inline, and a job whose reflections are in j.hkl.
+    seed("ortel_job_fuzz", "synthetic p0d-4c job\n1 1 0 0 30.0 3.0 20 0 0.005 0\n0 1.170000\n"
+                           "1 0.00000 1 0.00000 1 0.00000\n1 5.430000 1 6.710000 1 8.020000 1 85.300000 1 98.700000 "
+                           "1 103.100000\n1 -2 -5 46.41450 -19.59616 -42.33340 -77.82966\n"
+                           "-4 -2 3 65.59314 19.21529 50.85484 169.80839\n5 4 -4 99.32664 -101.37548 113.94965 34.91558\n"
+                           "-2 5 6 73.49290 -111.73254 -12.34351 -152.24983\n-5 0 1 67.27610 70.09536 151.63896 2.18337\n"
+                           "-3 4 6 70.08167 91.69721 39.40301 9.22663\n");
+    seed("ortel_job_fuzz", "synthetic f2d-4c job\n1 1 0 30.0 3.0 20 0 0.005 0\n20.0 15.0 600.0 1 1\n0 1.170000\n"
+                           "1 0.00000 1 0.00000 1 0.00000 1 0.00000 1 0.00000\n1 5.430000 1 6.710000 1 8.020000 "
+                           "1 85.300000 1 98.700000 1 103.100000\n"
+                           "0 0 3 104.4006 42.2005 22.00904 -138.63437 -35.58404 161.51380\n"
+                           "-1 5 3 -71.5119 -17.3472 59.55779 148.50810 3.81433 -61.29658\n"
+                           "3 -4 -2 34.0914 3.2818 53.37117 76.56833 1.60686 -138.28838\n"
+                           "4 -3 -2 -64.4800 -12.9143 58.54785 -47.18391 0.94959 3.92000\n"
+                           "-2 5 4 66.4319 -2.9618 63.71992 -90.60388 8.95021 -171.18336\n");
+    seed("ortel_job_fuzz", "x p0d-4c\n1 0 0 0 0 0 0 0 0 0\n0 1\n0 0 0 0 0 0\n1 5 1 5 1 5 1 90 1 90 1 90\n\n%%\n"
+                           "1 -2 -5 46.41450 -19.59616 -42.33340 -77.82966\n"
+                           "-4 -2 3 65.59314 19.21529 50.85484 169.80839\n");
     // The older generation's K21 reader: a numor of the writer with every
     // selection, its header alone, and a file cut inside its second frame.
     {

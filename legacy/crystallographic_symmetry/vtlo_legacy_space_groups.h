@@ -193,7 +193,13 @@ extern int32_t legacy_hm_parallel_minimum;
 // ("P21/c" reads as "P 21/c"); a symbol with no direction other than 1
 // ("P 1 1 1") has the identity as operator 2; in tetragonal, trigonal and
 // hexagonal symbols a full secondary word ("P 42/n 2/b 2/c") is read as its
-// plane letter, as in the short symbol. Clears the error state.
+// plane letter, as in the short symbol. A tetragonal symbol on a C or F
+// cell is read as the P or I symbol of the cell a = (a' + b')/2,
+// b = (b' - a')/2 (second and third directions exchanged; normal to c a
+// glide a or b of C is the n of P, an n of C a mirror, a d of F the a of I;
+// a d of C in the other directions the b of P: C 4 2 21 is P 4 21 2,
+// C -4 2 b P -4 b 2, F -4 d 2 I -4 2 d) and its operators are taken to the
+// C or F cell. Clears the error state.
 // Errors: " Wrong space-group symbol: " and the symbol for a first character
 // outside PABCFIR (or a blank symbol): n 1 with the identity, lattice index
 // 0, system, bravais and the centring unchanged; the messages of the

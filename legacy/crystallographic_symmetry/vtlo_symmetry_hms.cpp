@@ -398,6 +398,22 @@ bool Cubic(Work& w, int32_t& n, int32_t& acentric, int k, int wc, int& c) {
     return true;
 }
 
+// Operators 1 to n of the cell a, b, c taken to the cell a' = a - b,
+// b' = a + b, c: W' = P^-1 W P and t' = P^-1 t with P = (1 1 0 / -1 1 0 /
+// 0 0 1), exact in integers for the tetragonal rotations.
+void To_Doubled_Base(Work& w, int32_t n) {
+    const Legacy_Rot p = Rows({{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}});
+    const Legacy_Rot q = Rows({{{1, -1, 0}, {1, 1, 0}, {0, 0, 2}}});  // 2 P^-1
+    for (int k = 1; k <= n; ++k) {
+        Legacy_Rot m = Mul(q, Mul(w.R(k), p));
+        for (int32_t& e : m.e) e /= 2;
+        w.R(k) = m;
+        const float t1 = w.T(k, 1), t2 = w.T(k, 2);
+        w.T(k, 1) = 0.5f * (t1 - t2);
+        w.T(k, 2) = 0.5f * (t1 + t2);
+    }
+}
+
 }  // namespace
 
 void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n, std::span<Legacy_Rot> rot,
@@ -515,6 +531,7 @@ void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32
     Work w{rot, tr};
     int c = 0;
     bool doubling = false;
+    bool base_cell = false;
     switch (family) {
         case 1:
             if (S(1, 1) == '-') acentric = 0;
@@ -526,7 +543,33 @@ void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32
             Orthorhombic(w, n, acentric, k);
             break;
         case 4:
-            doubling = Tetragonal(w, n, acentric, k, wc, c);
+            if (k == 4 || k == 5) {
+                // A C or F cell of twice the base: its symbol is the P or I
+                // symbol of the cell a = (a' + b')/2, b = (b' - a')/2 with the
+                // second and third directions exchanged (C 4 2 21 is
+                // P 4 21 2, F -4 d 2 is I -4 2 d) and the plane normal to c
+                // named in the base cell: a glide a' or b' of C is the n of
+                // P and its n a mirror, the d of F is the a of I; a d glide
+                // (a' - b')/4 of C normal to [110] is the b of P normal to
+                // [100] (C -4 2 d is C -4 2 b, P -4 b 2). The rules read that
+                // symbol; the direction array is left as read.
+                const Legacy_HM_Directions read = legacy_hm_dirs;
+                std::swap(legacy_hm_dirs[1], legacy_hm_dirs[2]);
+                for (int p = 2; p <= 4; ++p) {
+                    char& l = Sw(1, p);
+                    if (k == 4 && (l == 'A' || l == 'B')) l = 'N';
+                    else if (k == 4 && l == 'N') l = 'M';
+                    else if (k == 5 && l == 'D') l = 'A';
+                }
+                for (int d = 2; d <= 3 && k == 4; ++d)
+                    for (int p = 1; p <= 4; ++p)
+                        if (S(d, p) == 'D') Sw(d, p) = 'B';
+                doubling = Tetragonal(w, n, acentric, k == 4 ? 1 : 6, wc, c);
+                legacy_hm_dirs = read;
+                base_cell = true;
+            } else {
+                doubling = Tetragonal(w, n, acentric, k, wc, c);
+            }
             break;
         case 5:
             doubling = Hexagonal(w, n, acentric, wc, c);
@@ -543,6 +586,7 @@ void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32
             Product(g, gt, rot[static_cast<std::size_t>(i - 1)], tr[static_cast<std::size_t>(i - 1)],
                     rot[static_cast<std::size_t>(c + i - 1)], tr[static_cast<std::size_t>(c + i - 1)]);
     }
+    if (base_cell) To_Doubled_Base(w, n);
     Legacy_Reduce_Translations(n, acentric, tr, &centro);
 }
 

@@ -220,6 +220,50 @@ TEST(HM_Symbol_Operators, Pinned_Lists) {
     EXPECT_EQ(Text(m6c2, 6), "-x+y,-x,-z+1/2");
 }
 
+TEST(HM_Symbol_Operators, Tetragonal_C_And_F_Cells) {
+    // Read as the P or I symbol of the cell of half the base (C 4 2 21 is
+    // P 4 21 2, C -4 2 b and C -4 2 d are P -4 b 2, F -4 d 2 is I -4 2 d,
+    // C 4/a m b is P 4/n b m), the operators taken to the cell a - b, a + b, c:
+    // the reduced lists of gemmi's and cctbx's groups.
+    struct Case {
+        const char* symbol;
+        int32_t centro;
+        const char* bravais;
+        std::vector<std::string> ops;
+    };
+    const std::vector<std::string> c42b = {"x,y,z",      "y,-x,-z",    "-x,-y,z",     "-y,x,-z",
+                                           "-y,-x+1/2,z", "x,-y+1/2,-z", "y,x+1/2,z", "-x,y+1/2,-z"};
+    const std::vector<Case> cases = {
+        {"C 4 2 21", 1, "tC",
+         {"x,y,z", "-y,x+1/2,z", "-x+1/2,-y+1/2,z", "y+1/2,-x,z", "-x,y,-z", "y,x+1/2,-z", "x+1/2,-y+1/2,-z",
+          "-y+1/2,-x,-z"}},
+        {"C -4 2 b", 1, "tC", c42b},
+        {"c -4 2 d", 1, "tC", c42b},
+        {"F -4 d 2", 1, "tF",
+         {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "y+3/4,x+1/4,-z+1/4", "-x+3/4,y+1/4,z+1/4",
+          "-y+3/4,-x+1/4,-z+1/4", "x+3/4,-y+1/4,z+1/4"}},
+        {"C 4/a m b", 2, "tC",
+         {"x,y,z", "-y+1/4,x+1/4,z", "-x,-y+1/2,z", "y+3/4,-x+1/4,z", "-y+1/4,-x+3/4,z", "-x,y+1/2,z",
+          "y+3/4,x+3/4,z", "x,-y,z"}},
+        {"C 4 2 2", 1, "tC", {"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z", "-x,y,-z", "y,x,-z", "x,-y,-z", "-y,-x,-z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const HMS r = Read_HM(c.symbol);
+        ASSERT_FALSE(r.error) << r.message;
+        EXPECT_EQ(r.system, 4);
+        EXPECT_EQ(r.centro, c.centro);
+        EXPECT_EQ(r.bravais, c.bravais);
+        EXPECT_EQ(Texts(r), c.ops);
+    }
+    // The direction array is left as the symbol reads.
+    Read_HM("C 4 2 21");
+    EXPECT_EQ(Dirs(), "4   |2   |21  |");
+    EXPECT_EQ(legacy_lat_letter, 'C');
+    Read_HM("C 4/a m b");
+    EXPECT_EQ(Dirs(), "4/A |M   |B   |");
+}
+
 TEST(HM_Symbol_Operators, Failures) {
     struct Case {
         const char* symbol;

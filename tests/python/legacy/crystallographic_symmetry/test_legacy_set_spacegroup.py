@@ -26,9 +26,10 @@ TOOL = "legacy_spacegroup_tool"
 FAMILY = {"triclinic": "a", "monoclinic": "m", "orthorhombic": "o", "tetragonal": "t", "trigonal": "h",
           "hexagonal": "h", "cubic": "c"}
 FORCED_HALL = {211, 213, 215, 375, 429, 457, 463}
-# Of these, the fixed rules read every one but entry 375 into a list that is
-# no group (option "HMS" keeps the rules).
-HM_NO_GROUP = FORCED_HALL - {375}
+# Of these, the fixed rules read the three settings of group 31 into a list
+# that is no group (option "HMS" keeps the rules); B B M B and the tetragonal
+# C and F cells (C 4 2 21, C -4 2 D, F -4 D 2) they read right.
+HM_NO_GROUP = FORCED_HALL - {375, 429, 457, 463}
 CHUNKS = 8
 NUM_GEN = [(2, 0), (15, 1), (74, 2), (88, 1), (142, 2), (148, 1), (167, 2), (176, 1), (194, 2), (230, 3)]
 # Tabulated symbols whose operators, read from the Hermann-Mauguin symbol by

@@ -267,6 +267,9 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // interval [1,230]", " Number of Space Group out of limits", " Problems in
 // SpaceGroup: <symbol> => the HM symbol or the number is incorrect ",
 // " Problems in SpaceGroup" (other options), " Wrong setting suffix: ...",
+// " Translation of the operator <text> is not a whole number of twelfths:
+// space groups hold translations in twelfths" ("GEN": a translation farther
+// than 0.0005 from a twelfth; nothing is built),
 // and those of the analysis ("Error in the provided symbol/number of the
 // space group" when they leave no message): then multip is 0 and no
 // operators are held. The message may still hold a failure that the

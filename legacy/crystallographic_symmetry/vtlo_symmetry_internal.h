@@ -26,6 +26,11 @@ extern const Legacy_Twelfths_Pattern Legacy_Centring_Patterns[6];
 int32_t Legacy_Nint(float x);
 // The nearest integers to 12 t (not reduced), held within +-10^6.
 Legacy_Vec3I Legacy_To_Twelfths(const Legacy_Tr& t);
+// Whether every component of t is a whole number of twelfths of a period,
+// within the reading precision of an operator text (half a unit of the
+// third decimal: 0.333 and 0.1667 are thirds and sixths, 1/8 and 0.001 are
+// refused). A value that is not finite is never one.
+bool Legacy_In_Twelfths(const Legacy_Tr& t);
 // (v + 48) mod 12 as a value 0 to 11 for every v.
 inline int32_t Legacy_Mod12(int32_t v) { return ((v % 12) + 12) % 12; }
 

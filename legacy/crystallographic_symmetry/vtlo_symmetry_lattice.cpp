@@ -57,6 +57,15 @@ Legacy_Vec3I Legacy_To_Twelfths(const Legacy_Tr& t) {
     return v;
 }
 
+bool Legacy_In_Twelfths(const Legacy_Tr& t) {
+    for (float x : t) {
+        if (!std::isfinite(x)) return false;
+        const double v = 12.0 * static_cast<double>(x);
+        if (std::fabs(v) > 1.0e6 || std::fabs(v - std::nearbyint(v)) > 12.0 * 0.0005) return false;
+    }
+    return true;
+}
+
 bool Legacy_Is_Identity(const Legacy_Rot& r) {
     static const Legacy_Rot id = Legacy_Rot::Rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
     return r == id;

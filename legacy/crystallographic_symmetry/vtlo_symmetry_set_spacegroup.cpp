@@ -382,6 +382,16 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         for (int32_t k = 1; k <= m; ++k)
             Legacy_Read_Xsym((*gen)(static_cast<std::size_t>(k)).View(), 1, rot[static_cast<std::size_t>(k - 1)],
                              &tr[static_cast<std::size_t>(k - 1)]);
+        // The group is closed in twelfths: a translation of 1/8 or 1/1000
+        // would be rounded into another group without a word.
+        for (int32_t k = 1; k <= m && !legacy_symm_error; ++k)
+            if (!Legacy_In_Twelfths(tr[static_cast<std::size_t>(k - 1)])) {
+                Legacy_Set_Symmetry_Error(" Translation of the operator " +
+                                          std::string(Trim((*gen)(static_cast<std::size_t>(k)).View())) +
+                                          " is not a whole number of twelfths: space groups hold translations "
+                                          "in twelfths");
+                return;
+            }
         n = m;
         generators = m;
         if (!legacy_symm_error)

@@ -215,6 +215,43 @@ TEST(Set_SpaceGroup, Fixed_And_Generated_Operators) {
     EXPECT_EQ(Texts(a.g), Texts(b.g));
 }
 
+TEST(Set_SpaceGroup, Generators_Off_The_Twelfths_Refused) {
+    // The group is closed in twelfths: a translation that is none is refused
+    // at the first operator holding one, and nothing is built.
+    const std::string tail = " is not a whole number of twelfths: space groups hold translations in twelfths";
+    struct Case {
+        std::vector<std::string> gens;
+        const char* named;
+    };
+    const Case cases[] = {
+        // P -3 with its origin at (3/4,3/8,1/8): 1/8 turned into 1/12 gave 144
+        // centring vectors.
+        {{"x,y,z", "-y+1/8,x-y,z", "-x+y+3/4,-x+3/8,z", "-x+1/2,-y+3/4,-z+1/4", "y+3/8,-x+y+3/8,-z+1/4",
+          "x-y+3/4,x+3/8,-z+1/4"},
+         "-y+1/8,x-y,z"},
+        {{"x,y,z", "x+1/1000,y,z", "-x,-y,-z"}, "x+1/1000,y,z"},
+        {{"-x,-y,-z", "-y,x,z+0.125"}, "-y,x,z+0.125"},
+        {{"-x+1/24,-y,-z"}, "-x+1/24,-y,-z"},
+        {{"x,y,z", "-x,-y,z+0.34"}, "-x,-y,z+0.34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const Built b = Build(" ", "GEN", &c.gens);
+        EXPECT_TRUE(b.error);
+        EXPECT_EQ(b.message, " Translation of the operator " + std::string(c.named) + tail);
+        Expect_Initial(b.g);
+    }
+    // Three decimals and more read as the twelfth they round to.
+    for (const char* third : {"-y,x-y,z+0.333", "-y,x-y,z+0.3333", "-y,x-y,z+1/3"}) {
+        SCOPED_TRACE(third);
+        const std::vector<std::string> gens = {third};
+        const Built b = Build(" ", "GEN", &gens);
+        ASSERT_FALSE(b.error) << b.message;
+        EXPECT_EQ(b.g.numspg, 144);
+        EXPECT_EQ(Texts(b.g), (std::vector<std::string>{"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3"}));
+    }
+}
+
 TEST(Set_SpaceGroup, Special_Positions) {
     const Built p1 = Build("P -1");
     ASSERT_EQ(p1.g.wyckoff.num_orbit, 8);

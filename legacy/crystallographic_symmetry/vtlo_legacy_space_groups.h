@@ -227,7 +227,8 @@ namespace vtlo_legacy {
 // recognised, at most four generators chosen by crystal family with their
 // translation symbols, the text written (" P 4w 2c", "-P 2ybc"; a blank in
 // front unless it begins with "-"; in a text that begins with "-" every
-// later minus sign is dropped). When its first 16 characters are the Hall
+// later minus sign is dropped; on rhombohedral axes -y,-x,-z is the one
+// face-diagonal two-fold taken). When its first 16 characters are the Hall
 // symbol of a table entry (the first such entry) whose block needs numops
 // operators, the record receives numspg, spg_symb (upper case), hall, laue,
 // pg, info, asym_unit and setting "Tabulated Setting"; otherwise spg_symb

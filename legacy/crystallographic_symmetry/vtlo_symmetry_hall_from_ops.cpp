@@ -236,7 +236,13 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
         }
         if (count[3] >= 1 && count[4] == 0) {
             if (a == 3 && (ax1 == 'z' || ax1 == '*') && !add(ax1, ' ')) return;
-            if (a == 2 && (ax1 == 'z' || ax1 == 'x' || ax1 == '\'' || ax1 == '"') && !add(ax1, ax2)) return;
+            // Of the face-diagonal two-folds only those perpendicular to z
+            // are generators: on rhombohedral axes the three-fold along the
+            // body diagonal makes the other two of -y,-x,-z, and taking them
+            // as well gave a symbol naming no group (or, with an inversion
+            // off the origin, a fifth generator and no group at all).
+            const bool face_diagonal = ax1 == '\'' || ax1 == '"';
+            if (a == 2 && (ax1 == 'z' || ax1 == 'x' || (face_diagonal && ax2 == 'z')) && !add(ax1, ax2)) return;
         }
         if (count[2] >= 1 && count[3] == 0 && count[4] == 0 && count[6] == 0) {
             if (a == 2 && (ax1 == 'z' || ax1 == 'x') && !add(ax1, ' ')) return;

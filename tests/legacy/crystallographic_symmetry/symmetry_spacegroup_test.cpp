@@ -327,6 +327,18 @@ TEST(Hall_From_Operators, Texts_And_Identification) {
         {"P", 1, {"x,y,z", "-y,x-y,-z", "-x+y,-x,z", "x,y,-z", "-y,x-y,z", "-x+y,-x,-z"}, {}, " P -6", 174},
         {"P", 2, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "x,-y,-z", "-x,y,-z", "-y,-x,-z", "y,x,-z"}, {},
          "-P 4 2", 123},
+        // Rhombohedral axes: of the three face-diagonal two-folds only -y,-x,-z
+        // is a generator.
+        {"P", 1, {"x,y,z", "z,x,y", "y,z,x", "-y,-x,-z", "-x,-z,-y", "-z,-y,-x"}, {}, " P 3* 2", 155},
+        {"P", 2,
+         {"x,y,z", "z,x,y", "y,z,x", "-y+1/2,-x+1/2,-z+1/2", "-x+1/2,-z+1/2,-y+1/2", "-z+1/2,-y+1/2,-x+1/2"}, {},
+         "-P 3* 2n", 167},
+        // R -3 m:R with its origin moved by (5/6,1/3,1/3): an inversion entry
+        // and two generators, no fifth; a setting of no table entry.
+        {"P", 0,
+         {"x,y,z", "z+1/2,x+1/2,y", "y+1/2,z,x+1/2", "-y+1/6,-x+1/6,-z+2/3", "-x+2/3,-z+2/3,-y+2/3",
+          "-z+1/6,-y+2/3,-x+1/6"},
+         {1.0f / 3, 1.0f / 3, 1.0f / 3}, " P 3*ab 2c -1n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -230,12 +230,16 @@ namespace vtlo_legacy {
 // later minus sign is dropped; on rhombohedral axes -y,-x,-z is the one
 // face-diagonal two-fold taken). When its first 16 characters are the Hall
 // symbol of a table entry (the first such entry) whose block needs numops
-// operators, the record receives numspg, spg_symb (upper case), hall, laue,
-// pg, info, asym_unit and setting "Tabulated Setting"; otherwise spg_symb
-// "Unknown", info "Gen. " and setting "Non-standard Setting". hall_text,
-// when given, receives the text. Does not clear the error state; a fifth
-// generator fails with " Error in generators" and leaves the record as it
-// was. The settings table must be filled (the constructor fills it).
+// operators and whose operators are the group's (the list expanded by the
+// inversion and the centring of spg_lat), that entry is the group's
+// setting; when the text names none, the first entry of the group's
+// operators is, and the text becomes that entry's Hall symbol. The record
+// then receives numspg, spg_symb (upper case), hall, laue, pg, info,
+// asym_unit and setting "Tabulated Setting"; otherwise spg_symb "Unknown",
+// info "Gen. " and setting "Non-standard Setting". hall_text, when given,
+// receives the text. Does not clear the error state; a fifth generator
+// fails with " Error in generators" and leaves the record as it was. The
+// settings table must be filled (the constructor fills it).
 void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_text = nullptr);
 
 // Fills spg from a description. Options (mode, any case, first three
@@ -246,7 +250,8 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // description is recognised: a group number (the Hall symbol of its entry),
 // a table Hermann-Mauguin symbol (prefer_hall present: its Hall symbol), a
 // table Hall symbol, otherwise "GEN" when gen is given, else a Hall symbol
-// outside the table. A number takes a setting suffix: ":1" and ":2" the
+// outside the table, which is the tabulated setting of the group's
+// operators when there is one. A number takes a setting suffix: ":1" and ":2" the
 // origin choices, ":H" and ":R" hexagonal and rhombohedral axes (either
 // case); without it origin choice 2 and hexagonal axes; a suffix that names
 // no setting of that group fails with " Wrong setting suffix: " and the
@@ -258,7 +263,8 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // (reduced list, inversion images, centring copies; multip = numops for
 // "FIX"), their texts, the centring, centrosymmetry, crystal system, Laue
 // class, point group, setting texts, for tabulated settings the table data
-// and the special positions, and spg_symb with all but its first character
+// and the special positions (the table's row of the setting, or of another
+// setting of the same operators), and spg_symb with all but its first character
 // (up to a colon) in lower case; legacy_hexa and the current centring are
 // those of the group. Clears the error state on entry; errors: " Generators
 // should be provided if FIX option is Used", " Generators should be provided

@@ -326,6 +326,22 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
         const int32_t need = Block_Numops(found);
         if (need != 0 && spg.numops != need) found = 0;
     }
+    // The text keeps no translation it cannot spell (a component of 1/12, an
+    // origin shift), so a group away from a setting's origin can write the
+    // setting's symbol: a setting found by its text is the group's only when
+    // their operators agree. Another spelling of a tabulated setting's symbol
+    // is found by the operators alone, and the table's symbol is then the
+    // group's own.
+    const char letter = spg.spg_lat.Length() > 0 ? spg.spg_lat(1) : ' ';
+    const std::vector<Legacy_Op_Key> ops = Legacy_Operator_Set(spg);
+    if (!ops.empty()) {
+        const std::vector<int> same = Legacy_Settings_Of_Operators(ops, letter);
+        if (found > 0 && std::find(same.begin(), same.end(), found) == same.end()) found = 0;
+        if (found == 0 && !same.empty()) {
+            found = same.front();
+            text = std::string(Spg_Settings(found).hall.Trimmed());
+        }
+    }
     if (text.empty() || text[0] != '-') text.insert(text.begin(), ' ');
     if (found > 0) {
         const SPG_SETTING_TYPE& s = Spg_Settings(found);

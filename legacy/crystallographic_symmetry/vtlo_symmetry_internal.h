@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 #include "legacy/runtime/vtlo_colmajor.h"
@@ -36,6 +37,22 @@ inline int32_t Legacy_Mod12(int32_t v) { return ((v % 12) + 12) % 12; }
 
 bool Legacy_Is_Identity(const Legacy_Rot& r);
 bool Legacy_Is_Minus_Identity(const Legacy_Rot& r);
+
+// An operator modulo lattice translations: the rotation by rows, then the
+// translation in twelfths, each component 0 to 11.
+using Legacy_Op_Key = std::array<int32_t, 12>;
+// The operator set of a record as sorted, distinct keys: its reduced list
+// (operators 1 to numops) with the inversion its centred and centre_coord
+// give and the centring of its lattice letter spg_lat. Empty when a
+// translation is not a whole number of twelfths or the letter is not one of
+// P, A, B, C, I, R, F.
+std::vector<Legacy_Op_Key> Legacy_Operator_Set(const SPACE_GROUP_TYPE& spg);
+// The entries of the settings table, in table order, whose operator set (the
+// reduced list of their Hall symbol expanded by the inversion and the
+// centring of their lattice letter) is ops, on that lattice letter. The sets
+// are built on first use; the module's current centring and error state are
+// left as they were.
+std::vector<int> Legacy_Settings_Of_Operators(const std::vector<Legacy_Op_Key>& ops, char lattice);
 
 // Legacy_Set_Lattice with its optional count and vectors (null when absent).
 void Legacy_Set_Lattice_Impl(std::string_view symbol, const int32_t* count, const vtlo::Mat_View<const float>* vectors);

@@ -130,6 +130,18 @@ void Fill_Wyckoff(SPACE_GROUP_TYPE& spg) {
             row = i;
             break;
         }
+    // A tabulated setting whose own symbol has no row takes the row of a
+    // setting of the same operators (P 1 21/C 1 that of P 21/C), however
+    // the group was set up.
+    if (row == 0 && spg.numspg > 0) {
+        const char letter = spg.spg_lat.Length() > 0 ? spg.spg_lat(1) : ' ';
+        for (int s : Legacy_Settings_Of_Operators(Legacy_Operator_Set(spg), letter)) {
+            const vtlo::Fixed_String hm(12, Spg_Settings(s).hm.View());
+            for (int i = 1; i <= Num_Wyckoff_Rows && row == 0; ++i)
+                if (Legacy_Wyckoff_Info(i).HM_Symbol == hm) row = i;
+            if (row != 0) break;
+        }
+    }
     if (row == 0) return;
     const Legacy_Wyckoff_Info_Type& w = Legacy_Wyckoff_Info(row);
     spg.wyckoff.num_orbit = std::clamp(w.Num_Orbits, 0, Legacy_Max_Orbits);
@@ -510,6 +522,17 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             }
     }
     for (int32_t i = 1; i <= spg.multip; ++i) Legacy_Op_String(spg.symop(i).rot, spg.symop(i).tr, spg.symb_op(i));
+    // A Hall symbol the table does not hold can be another spelling of a
+    // tabulated setting ("-C 2ac 2" for "-C 2bc 2"): the group is that
+    // setting when its operators are the setting's.
+    if (option == "HAL" && e == 0) {
+        const std::vector<int> same =
+            Legacy_Settings_Of_Operators(Legacy_Operator_Set(spg), spg.spg_lat.Length() > 0 ? spg.spg_lat(1) : ' ');
+        if (!same.empty()) {
+            e = same.front();
+            Table_Data(spg, e);
+        }
+    }
     if (e == 0) Legacy_Laue_And_Point_Group(spg, spg.laue, spg.pg);
     if (spg.centred == 0) {
         std::string c(spg.centre.Trimmed());

@@ -252,6 +252,54 @@ TEST(Set_SpaceGroup, Generators_Off_The_Twelfths_Refused) {
     }
 }
 
+TEST(Set_SpaceGroup, Settings_Known_By_Their_Operators) {
+    // Another spelling of a tabulated Hall symbol is that setting, with the
+    // table's symbol and its special positions.
+    struct Case {
+        const char* desc;
+        std::optional<std::string> mode;
+        int32_t numspg;
+        const char* hall;
+        const char* spg_symb;
+        int32_t num_orbit;
+    };
+    const Case cases[] = {
+        {"-C 2ac 2", "HAL", 64, "-C 2bc 2", "C m c a", 6},
+        {"-C 2ac 2", std::nullopt, 64, "-C 2bc 2", "C m c a", 6},
+        {"P 61 2 (0 0 5)", "HAL", 178, "P 61 2 (0 0 -1)", "P 61 2 2", 2},
+        {"-P 2ybc", "HAL", 14, "-P 2ybc", "P 1 21/c 1", 4},
+        {"14", std::nullopt, 14, "-P 2ybc", "P 1 21/c 1", 4},
+        {"P 21/c", std::nullopt, 14, "-P 2ybc", "P 21/c", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        const Built b = Build(c.desc, c.mode);
+        ASSERT_FALSE(b.error) << b.message;
+        EXPECT_EQ(b.g.numspg, c.numspg);
+        EXPECT_EQ(S(b.g.hall), c.hall);
+        EXPECT_EQ(S(b.g.spg_symb), c.spg_symb);
+        EXPECT_EQ(b.g.wyckoff.num_orbit, c.num_orbit);
+    }
+    // The same orbits whatever the route.
+    const Built a = Build("-P 2ybc", "HAL"), h = Build("P 21/c");
+    for (int k = 0; k < 4; ++k) {
+        const ORBIT_TYPE &x = a.g.wyckoff.orbit[static_cast<std::size_t>(k)], &y = h.g.wyckoff.orbit[static_cast<std::size_t>(k)];
+        EXPECT_EQ(x.norb, y.norb);
+        EXPECT_EQ(x.multp, y.multp);
+        for (int32_t j = 1; j <= x.norb; ++j) EXPECT_EQ(S(x.str_orbit(static_cast<std::size_t>(j))), S(y.str_orbit(static_cast<std::size_t>(j))));
+    }
+    // A Hall symbol of no tabulated setting stays unnamed, without positions.
+    const Built n = Build("C 4 2", "HAL");
+    ASSERT_FALSE(n.error) << n.message;
+    EXPECT_EQ(n.g.numspg, 0);
+    EXPECT_EQ(S(n.g.hall), "C 4 2");
+    EXPECT_TRUE(n.g.spg_symb.Blank());
+    EXPECT_EQ(n.g.wyckoff.num_orbit, 0);
+    // The module's centring is the group's, not the last setting compared.
+    EXPECT_EQ(legacy_lat_letter, 'C');
+    EXPECT_EQ(legacy_num_lat, 2);
+}
+
 TEST(Set_SpaceGroup, Special_Positions) {
     const Built p1 = Build("P -1");
     ASSERT_EQ(p1.g.wyckoff.num_orbit, 8);
@@ -310,8 +358,10 @@ TEST(Hall_From_Operators, Texts_And_Identification) {
         {"P", 1, {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3"}, {}, " P 31", 144},
         {"P", 1, {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3"}, {}, " P 32", 145},
         {"P", 1, {"x,y,z", "x-y,x,z+1/2", "-y,x-y,z", "-x,-y,z+1/2", "-x+y,-x,z", "y,-x+y,z+1/2"}, {}, " P 6c", 173},
-        // Both face-diagonal two-folds perpendicular to z: the double quote goes.
-        {"P", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,-z", "y,x,-z"}, {}, " P 3 2", 149},
+        // Both face-diagonal two-folds perpendicular to z: the double quote
+        // goes. The list is no group (the two make a six-fold), so the text
+        // names P 3 1 2 but the operators are not its own: not identified.
+        {"P", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,-z", "y,x,-z"}, {}, " P 3 2", 0},
         {"P", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,-z", "-x+y,y,-z", "x,x-y,-z"}, {}, " P 3 2", 149},
         // An improper four-fold about x.
         {"P", 1, {"x,y,z", "-x,z,-y"}, {}, " P -4x", 0},
@@ -320,10 +370,16 @@ TEST(Hall_From_Operators, Texts_And_Identification) {
         {"C", 1, {"x,y,z", "-x+1/2,y+1/2,-z+1/2"}, {}, " C 2yc", 0},
         {"P", 1, {"x,y,z", "-x,y,-z"}, {}, " P 2y", 3},
         // Signs kept in acentric texts, all later ones dropped after a leading one.
-        {"P", 1, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "-x,y,z", "x,-y,z", "-y,-x,z", "y,x,z"}, {},
+        {"P", 1, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "-x,y,z", "-y,-x,-z", "x,-y,z", "y,x,-z"}, {},
          " P -4 -2", 115},
+        {"P", 1, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "-x,y,z+1/2", "-y,-x,-z+1/2", "x,-y,z+1/2", "y,x,-z+1/2"},
+         {}, " P -4 -2c", 116},
+        // The same texts from lists that are no group (diagonal mirrors where
+        // the two-folds belong): the symbols are tabulated, the operators not.
+        {"P", 1, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "-x,y,z", "x,-y,z", "-y,-x,z", "y,x,z"}, {},
+         " P -4 -2", 0},
         {"P", 1, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "-x,y,z+1/2", "x,-y,z+1/2", "-y,-x,z+1/2", "y,x,z+1/2"}, {},
-         " P -4 -2c", 116},
+         " P -4 -2c", 0},
         {"P", 1, {"x,y,z", "-y,x-y,-z", "-x+y,-x,z", "x,y,-z", "-y,x-y,z", "-x+y,-x,-z"}, {}, " P -6", 174},
         {"P", 2, {"x,y,z", "y,-x,-z", "-x,-y,z", "-y,x,-z", "x,-y,-z", "-x,y,-z", "-y,-x,-z", "y,x,-z"}, {},
          "-P 4 2", 123},
@@ -339,6 +395,9 @@ TEST(Hall_From_Operators, Texts_And_Identification) {
          {"x,y,z", "z+1/2,x+1/2,y", "y+1/2,z,x+1/2", "-y+1/6,-x+1/6,-z+2/3", "-x+2/3,-z+2/3,-y+2/3",
           "-z+1/6,-y+2/3,-x+1/6"},
          {1.0f / 3, 1.0f / 3, 1.0f / 3}, " P 3*ab 2c -1n", 0},
+        // A text that is tabulated from operators away from its origin: the
+        // translations of 1/12 have no symbol, the operators are not P 2 2 2's.
+        {"P", 1, {"x,y,z", "x,-y+1/6,-z", "-x+1/6,y,-z", "-x+1/6,-y+1/6,z"}, {}, " P 2 2", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -321,33 +321,20 @@ def test_generator_and_fixed_routes_every_setting(tool, rows, names, part):
         requests += [f"setsg| |GEN|{';'.join(gens)}|0", f"setsg| |FIX|{';'.join(full)}|0",
                      f"hallops| |GEN|{';'.join(gens)}"]
     out = run(tool, requests)
-    unidentified = {}
     for k, r in enumerate(todo):
         gen = parse_group(out[3 * k])
         fix = parse_group(out[3 * k + 1])
         text = out[3 * k + 2].split("\t")[0][1:-1].strip()
         check_against_outside(gen, r["hall"], ("GEN", r["hm"]))
-        # The Hall text of the operators reads back to the same group; a Hall
-        # text has no origin shift, so a shifted setting reads back as its
-        # group type at the unshifted origin.
-        if "(" in r["hall"]:
-            # A Hall text has no origin shift: a shifted setting is never named.
-            assert gen["setting"] == "Non-standard Setting", (r["hm"], text)
-        elif gen["setting"] == "Non-standard Setting" and "*" in r["hall"]:
-            # Rhombohedral axes with two-folds: all three face-diagonal
-            # two-folds are taken, and the text names no group.
-            assert text.count("'") == 2, (r["hm"], text)
-        else:
-            assert gemmi_ops(text) == full_set(gen), (r["hm"], text)
-        if gen["setting"] == "Tabulated Setting":
-            row = first_with_hall(rows, gen["hall"])
-            assert row["hall"] == text
-            check_table_data(gen, row, "Tabulated Setting", names)
-        else:
-            assert (gen["setting"], gen["spg_symb"], gen["info"], gen["numspg"]) == \
-                ("Non-standard Setting", "Unknown", "Gen.", 0)
-            unidentified[r["entry"]] = text
-        assert gen["num_orbit"] == (0 if gen["numspg"] == 0 else gen["num_orbit"])
+        # Every tabulated setting is named, by the Hall text of its
+        # operators or, where that text is another spelling (an origin
+        # shift, rhombohedral axes), by its operators: the record then holds
+        # the table's own Hall text, of an entry whose operators are gemmi's.
+        assert gen["setting"] == "Tabulated Setting", (r["hm"], text)
+        row = first_with_hall(rows, gen["hall"])
+        assert row["hall"] == text and row["number"] == r["number"], (r["hm"], text)
+        assert gemmi_ops(text) == full_set(gen), (r["hm"], text)
+        check_table_data(gen, row, "Tabulated Setting", names)
         # Fixed operators: taken as given, in their order.
         vectors = check_invariants(fix, fixed=True)
         assert fix["texts"] == lists[k] or [gemmi.Op(t).triplet() for t in fix["texts"]] == lists[k]
@@ -357,11 +344,6 @@ def test_generator_and_fixed_routes_every_setting(tool, rows, names, part):
         pure = [t for rr, t in ordered_ops(r["hall"]) if rr == (1, 0, 0, 0, 1, 0, 0, 0, 1)]
         assert sorted(vectors) == sorted(pure)
         assert fix["spg_lat"] == ("Z" if len(pure) > 1 else "P")
-    # Settings the operators cannot name: Hall symbols with an origin shift,
-    # and those whose generators read differently from the table's symbol.
-    for entry, text in unidentified.items():
-        hall = rows[entry - 1]["hall"]
-        assert "(" in hall or first_with_hall(rows, text) is None, (hall, text)
 
 
 @pytest.mark.sweep

@@ -437,6 +437,48 @@ TEST(SymmetryGenerators, GroupsFromGenerators) {
     EXPECT_GT(z.count, 3);
 }
 
+TEST(SymmetryGenerators, InversionFromAPairOfOppositeRotations) {
+    // g_j g_i^-1 of (R, t_i) and (-R, t_j) is the inversion with translation
+    // t_i + t_j, whatever their order: its centre is (t_i + t_j)/2, and one
+    // that differs from the origin by a centring vector is at the origin.
+    struct Case {
+        std::string name;
+        std::vector<std::string> gens;
+        int32_t centro, n;
+        Legacy_Tr centre;
+        std::set<std::string> full;
+    };
+    const float s = 1.0f / 6, tw = 1.0f / 12, q = 0.25f;
+    const Case cases[] = {
+        // P 2/m with its origin at (1/6,1/12,1/3): the difference of the
+        // translations would put the centre at (1/6,5/12,1/3).
+        {"2 and m", {"-x+1/3,y,-z+2/3", "x,-y+1/6,z"}, 0, 2, {s, tw, T1},
+         {"x,y,z", "-x+1/3,y,-z+2/3", "-x+1/3,-y+1/6,-z+2/3", "x,-y+1/6,z"}},
+        {"m and 2", {"x,-y+1/6,z", "-x+1/3,y,-z+2/3"}, 0, 2, {s, tw, T1},
+         {"x,y,z", "-x+1/3,y,-z+2/3", "-x+1/3,-y+1/6,-z+2/3", "x,-y+1/6,z"}},
+        // P 21/c with its origin at (1/6,1/4,1/12).
+        {"21 and c", {"-x+1/3,y+1/2,-z+2/3", "x,-y,z+1/2"}, 0, 2, {s, q, tw},
+         {"x,y,z", "-x+1/3,y+1/2,-z+2/3", "-x+1/3,-y+1/2,-z+1/6", "x,-y,z+1/2"}},
+        // Equal translations that are no halves: the sum, not zero.
+        {"4 and -4", {"-y+1/4,x+1/4,z", "y+1/4,-x+1/4,-z"}, 0, 4, {q, q, 0},
+         {"x,y,z", "-y+1/4,x+1/4,z", "-x,-y+1/2,z", "y+3/4,-x+1/4,z", "-x+1/2,-y+1/2,-z", "y+1/4,-x+1/4,-z",
+          "x+1/2,y,-z", "-y+3/4,x+1/4,-z"}},
+        // C: the sum (1/2,1/2,0) is a centring vector, the centre the origin.
+        {"C, 2 and m", {"x+1/2,y+1/2,z", "-x+1/4,-y+1/4,z", "x+1/4,y+1/4,-z"}, 2, 2, {0, 0, 0},
+         {"x,y,z", "-x+1/4,-y+1/4,z", "-x,-y,-z", "x+3/4,y+3/4,-z", "x+1/2,y+1/2,z", "-x+3/4,-y+3/4,z",
+          "-x+1/2,-y+1/2,-z", "x+1/4,y+1/4,-z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Generated g = From_Generators(c.gens);
+        ASSERT_FALSE(g.error) << g.message;
+        EXPECT_EQ(g.centro, c.centro);
+        EXPECT_EQ(g.n, c.n);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(g.centre[i], c.centre[i], 1e-6) << i;
+        EXPECT_EQ(Expanded(g), c.full);
+    }
+}
+
 TEST(SymmetryGenerators, InversionArisingOnlyByClosure) {
     // P 4/m from a 4-fold and a mirror: the reduced list is the proper half.
     const Generated g = From_Generators({"-y,x,z", "x,y,-z"});

@@ -22,7 +22,7 @@ import re
 
 import gemmi
 import pytest
-from cctbx import crystal, sgtbx
+from cctbx import sgtbx
 
 from test_legacy_hall_groups import DEN, outside
 from cctbx.sgtbx import subgroups as cctbx_subgroups
@@ -54,6 +54,31 @@ def wyckoff_rows(tool):
     return run(tool, ["wyctab"])[0].split("|")
 
 
+def check_special_positions(rec, hall, rng, label):
+    """The orbits of a record against cctbx's Wyckoff positions of the group
+    of a Hall symbol: one per position but the general one, each orbit's texts
+    evaluated at seeded values of its free parameters being cctbx's orbit of
+    that point modulo the centring, with multp cctbx's multiplicity."""
+    sgi = sgtbx.space_group_info("Hall: " + hall)
+    group = sgi.group()
+    cell = sgi.any_compatible_unit_cell(volume=1000)
+    orbits = [o.split("#") for o in rec["orbits"].split(";")] if rec["orbits"] else []
+    # Every Wyckoff position of cctbx's table but the general one.
+    assert rec["num_orbit"] == len(orbits) == sgi.wyckoff_table().size() - 1, label
+    centring = [tuple(float(x) / t.den() for x in t.num()) for t in group.ltr()]
+    for o in orbits:
+        multp, norb, texts = int(o[0]), int(o[1]), o[3:]
+        assert norb == len(texts)
+        values = [generic(rng) for _ in range(3)]
+        points = [evaluate(t, values) for t in texts]
+        site = sgtbx.site_symmetry(cell, group, points[0], min_distance_sym_equiv=0.01)
+        assert multp == site.multiplicity() == norb * rec["num_lat"], (label, texts[0])
+        equiv = sgtbx.sym_equiv_sites(site)
+        theirs = {reduce(p) for p in equiv.coordinates()}
+        ours = {reduce([p[i] + c[i] for i in range(3)]) for p in points for c in centring}
+        assert ours == theirs, (label, texts[0])
+
+
 @pytest.mark.sweep
 @pytest.mark.parametrize("part", range(CHUNKS))
 def test_special_positions_against_cctbx(tool, part):
@@ -67,25 +92,7 @@ def test_special_positions_against_cctbx(tool, part):
     out = [parse_group(x) for x in run(tool, [f"setsg|{s}|~|~|0" for s in todo])]
     for sym, rec in zip(todo, out):
         row = next(r for r in rows if r["hm"] == sym)
-        sgi = sgtbx.space_group_info("Hall: " + row["hall"])
-        group = sgi.group()
-        cell = sgi.any_compatible_unit_cell(volume=1000)
-        sym_obj = crystal.symmetry(unit_cell=cell, space_group=group)
-        orbits = [o.split("#") for o in rec["orbits"].split(";")] if rec["orbits"] else []
-        # Every Wyckoff position of cctbx's table but the general one.
-        assert rec["num_orbit"] == len(orbits) == sgi.wyckoff_table().size() - 1, sym
-        centring = [tuple(float(x) / t.den() for x in t.num()) for t in group.ltr()]
-        for o in orbits:
-            multp, norb, texts = int(o[0]), int(o[1]), o[3:]
-            assert norb == len(texts)
-            values = [generic(rng) for _ in range(3)]
-            points = [evaluate(t, values) for t in texts]
-            site = sgtbx.site_symmetry(cell, group, points[0], min_distance_sym_equiv=0.01)
-            assert multp == site.multiplicity() == norb * rec["num_lat"], (sym, texts[0])
-            equiv = sgtbx.sym_equiv_sites(site)
-            theirs = {reduce(p) for p in equiv.coordinates()}
-            ours = {reduce([p[i] + c[i] for i in range(3)]) for p in points for c in centring}
-            assert ours == theirs, (sym, texts[0])
+        check_special_positions(rec, row["hall"], rng, sym)
 
 
 def cctbx_ops(group):

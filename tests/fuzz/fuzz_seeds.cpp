@@ -161,6 +161,13 @@ void legacy_seeds() {
                           "\x04-y,x-y,z+1/3", "\x07-x,-y,-z"})
         seed("legacy_symmetry_texts_fuzz", t);
 
+    // space groups by option (low three bits), description "|" generator texts
+    for (const char* t : {"\x00P 21/c", "\x01C 4 2 21", "\x01c -4 2 b", "\x02-C 2ac 2", "\x02P 61 2 (0 0 5)",
+                          "\x03" "227:1", "\x04 |x,y,z;-y+1/8,x-y,z", "\x04 |z,x,y;-y,-x,-z;-x,-y,-z",
+                          "\x05 |x,y,z;-x,-y,z;x+1/2,y+1/2,z", "\x06not a symbol|-x,y,-z", "\x07R -3 c:R",
+                          "\x04 |-x+1/3,y,-z+2/3;x,-y+1/6,z"})
+        seed("legacy_space_group_fuzz", t);
+
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)
     seed("legacy_twin_law_fuzz", "\3TWIN_nam Spinel law\nTWIN_typ 3\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
                                  "TWIN_mat 1 0 0 0 0 0 0 0 1\n! c\nTWIN_end\n");

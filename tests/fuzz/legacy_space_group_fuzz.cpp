@@ -1,0 +1,52 @@
+// The older space-group constructor on arbitrary descriptions: the low three
+// bits of the first byte choose the option (none, "HMS", "HAL", "ITC",
+// "GEN", "FIX", none with generators, none preferring the Hall symbol); the
+// rest is the description, then after a "|" the operator texts separated by
+// ";". A group built without error keeps the constructor's invariants, and
+// the Hall symbol of its operators can be asked for again.
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "tests/fuzz/fuzz_util.h"
+
+using namespace vtlo_legacy;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 4096) return 0;
+    const std::string_view text = vtlo_fuzz::As_Text(data + 1, size - 1);
+    const std::size_t bar = text.find('|');
+    const std::string_view desc = text.substr(0, bar);
+    std::vector<std::string> texts;
+    if (bar != std::string_view::npos) {
+        std::string_view rest = text.substr(bar + 1);
+        while (texts.size() < 400) {
+            const std::size_t semi = rest.find(';');
+            texts.emplace_back(rest.substr(0, semi));
+            if (semi == std::string_view::npos) break;
+            rest = rest.substr(semi + 1);
+        }
+    }
+    vtlo::Fixed_String_Array gen(texts.size(), 40);
+    for (std::size_t k = 0; k < texts.size(); ++k) gen(k + 1) = texts[k];
+    static const char* const modes[8] = {nullptr, "HMS", "HAL", "ITC", "GEN", "FIX", nullptr, nullptr};
+    const int choice = data[0] & 7;
+    std::optional<std::string_view> mode;
+    if (modes[choice]) mode = modes[choice];
+    const bool with_gen = choice == 4 || choice == 5 || choice == 6;
+    SPACE_GROUP_TYPE g;
+    Legacy_Set_SpaceGroup(desc, g, with_gen ? &gen : nullptr,
+                          with_gen ? std::optional<int32_t>(static_cast<int32_t>(texts.size())) : std::nullopt, mode,
+                          choice == 7 ? std::optional<bool>(true) : std::nullopt);
+    if (legacy_symm_error) return 0;
+    const int32_t factor = choice == 5 ? 1 : (g.centred == 1 ? 1 : 2) * g.num_lat;
+    if (g.multip != g.numops * factor || (g.multip > 0 && g.symop.Size() != g.multip)) std::abort();
+    if (g.wyckoff.num_orbit < 0 || g.wyckoff.num_orbit > Legacy_Max_Orbits) std::abort();
+    if (choice != 5) {
+        vtlo::Fixed_String hall(40);
+        Legacy_Hall_From_Operators(g, &hall);
+    }
+    return 0;
+}

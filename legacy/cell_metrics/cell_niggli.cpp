@@ -1,6 +1,7 @@
 // Niggli reduction of a lattice given by its Niggli matrix, six parameters, a
 // cell record or three basis vectors. Working values live in each call.
 #include <cmath>
+#include <limits>
 
 #include "legacy/cell_metrics/cell_metrics_internal.h"
 #include "legacy/cell_metrics/vtlo_cell_metrics.h"
@@ -12,6 +13,97 @@ namespace vtlo_legacy {
 namespace {
 
 constexpr int Max_Passes = 100;
+
+// The working form: A, B, C the squared lengths, xi, eta, zeta the doubled
+// products b.c, a.c, a.b. The passes run in double: in single precision the
+// sums of a long cell (c.c near 1E5, floats 0.01 apart against a tolerance
+// of 0.002) and the cancellations of a flat one lose more than the tolerance.
+struct Form {
+    double A, B, C, xi, eta, zeta;
+};
+
+// How many times a reduction step takes the shorter vector off the longer one:
+// as often as single steps, pass after pass, would take to bring |x| within
+// the tolerance of len (once while |x| is within it of 3 len), so that a long
+// cell does not spend a pass on each.
+double Step_Count(double x, double len, double eps) {
+    const double k = std::ceil((std::abs(x) - len - eps) / (2 * len));
+    return std::isfinite(k) && k > 1 ? k : 1.0;
+}
+
+// The passes of the reduction on f with tolerance eps; false when a 101st pass
+// would begin (f then holds the form reached).
+bool Reduce(Form& f, double eps) {
+    double &A = f.A, &B = f.B, &C = f.C, &xi = f.xi, &eta = f.eta, &zeta = f.zeta;
+    auto gt = [eps](double x, double y) { return x - eps > y; };  // x clearly above y
+    auto eq = [eps](double x, double y) { return !(x - eps > y) && !(y - eps > x); };
+    auto sgn = [eps](double x) { return x < -eps ? -1.0 : 1.0; };
+    auto s3 = [eps](double x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
+
+    int passes = 0;
+    for (;;) {
+        if (++passes > Max_Passes) return false;
+        if (gt(A, B) || (eq(A, B) && std::abs(xi) - eps > std::abs(eta))) {
+            Legacy_Swap(A, B);
+            Legacy_Swap(xi, eta);
+        }
+        if (gt(B, C) || (eq(B, C) && std::abs(eta) - eps > std::abs(zeta))) {
+            Legacy_Swap(B, C);
+            Legacy_Swap(eta, zeta);
+            continue;
+        }
+        if (s3(xi) * s3(eta) * s3(zeta) > 0) {
+            xi = std::abs(xi);
+            eta = std::abs(eta);
+            zeta = std::abs(zeta);
+        } else {
+            xi = -std::abs(xi);
+            eta = -std::abs(eta);
+            zeta = -std::abs(zeta);
+        }
+        // c - j b, c - j a and b - j a with j = s k: C + j^2 B - j xi for the
+        // new c.c and so on (k = 1 is the single step).
+        if (std::abs(xi) - eps > B || (eq(xi, B) && zeta - eps > 2 * eta) || (eq(xi, -B) && zeta < -eps)) {
+            const double j = sgn(xi) * Step_Count(xi, B, eps);
+            C = C + j * j * B - j * xi;
+            eta = eta - j * zeta;
+            xi = xi - 2 * j * B;
+            continue;
+        }
+        if (std::abs(eta) - eps > A || (eq(eta, A) && zeta - eps > 2 * xi) || (eq(eta, -A) && zeta < -eps)) {
+            const double j = sgn(eta) * Step_Count(eta, A, eps);
+            C = C + j * j * A - j * eta;
+            xi = xi - j * zeta;
+            eta = eta - 2 * j * A;
+            continue;
+        }
+        if (std::abs(zeta) - eps > A || (eq(zeta, A) && eta - eps > 2 * xi) || (eq(zeta, -A) && eta < -eps)) {
+            const double j = sgn(zeta) * Step_Count(zeta, A, eps);
+            B = B + j * j * A - j * zeta;
+            xi = xi - j * eta;
+            zeta = zeta - 2 * j * A;
+            continue;
+        }
+        const double S = B + xi + eta + zeta + A;
+        if (S < -eps || (std::abs(S) < eps && 2 * (A + eta) + zeta > eps)) {
+            C = C + B + xi + eta + zeta + A;
+            const double nxi = 2 * B + xi + zeta;
+            const double neta = eta + zeta + 2 * A;
+            xi = nxi;
+            eta = neta;
+            continue;
+        }
+        return true;
+    }
+}
+
+// The reduced value in the record's kind; beyond the range of a float (a
+// matrix that is no metric can grow without end) it is an infinity.
+float To_Float(double x) {
+    constexpr double top = std::numeric_limits<float>::max();
+    if (std::abs(x) > top) return static_cast<float>(x > 0 ? HUGE_VAL : -HUGE_VAL);
+    return static_cast<float>(x);
+}
 
 // The cell of a Niggli form (xi, eta, zeta the doubled products).
 void Set_Up_Form(float A, float B, float C, float xi, float eta, float zeta, LEGACY_CELL_TYPE& cell) {
@@ -37,65 +129,14 @@ void Niggli_Cell_NiggliMat(Legacy_Niggli_Mat& n_mat, Legacy_Niggli_Form* form, L
     LEGACY_CELL_TYPE given;
     if (trans) Set_Up_Form(A, B, C, xi, eta, zeta, given);
 
-    auto gt = [eps](float x, float y) { return x - eps > y; };           // x clearly above y
-    auto eq = [eps](float x, float y) { return !(x - eps > y) && !(y - eps > x); };
-    auto sgn = [eps](float x) { return x < -eps ? -1.0f : 1.0f; };
-    auto s3 = [eps](float x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
-
-    bool done = false;
-    int passes = 0;
-    while (!done) {
-        if (++passes > Max_Passes) break;
-        if (gt(A, B) || (eq(A, B) && std::abs(xi) - eps > std::abs(eta))) {
-            Legacy_Swap(A, B);
-            Legacy_Swap(xi, eta);
-        }
-        if (gt(B, C) || (eq(B, C) && std::abs(eta) - eps > std::abs(zeta))) {
-            Legacy_Swap(B, C);
-            Legacy_Swap(eta, zeta);
-            continue;
-        }
-        if (s3(xi) * s3(eta) * s3(zeta) > 0) {
-            xi = std::abs(xi);
-            eta = std::abs(eta);
-            zeta = std::abs(zeta);
-        } else {
-            xi = -std::abs(xi);
-            eta = -std::abs(eta);
-            zeta = -std::abs(zeta);
-        }
-        if (std::abs(xi) - eps > B || (eq(xi, B) && zeta - eps > 2.0f * eta) || (eq(xi, -B) && zeta < -eps)) {
-            const float s = sgn(xi);
-            C = C + B - s * xi;
-            eta = eta - s * zeta;
-            xi = xi - 2.0f * s * B;
-            continue;
-        }
-        if (std::abs(eta) - eps > A || (eq(eta, A) && zeta - eps > 2.0f * xi) || (eq(eta, -A) && zeta < -eps)) {
-            const float s = sgn(eta);
-            C = C + A - s * eta;
-            xi = xi - s * zeta;
-            eta = eta - 2.0f * s * A;
-            continue;
-        }
-        if (std::abs(zeta) - eps > A || (eq(zeta, A) && eta - eps > 2.0f * xi) || (eq(zeta, -A) && eta < -eps)) {
-            const float s = sgn(zeta);
-            B = B + A - s * zeta;
-            xi = xi - s * eta;
-            zeta = zeta - 2.0f * s * A;
-            continue;
-        }
-        const float S = B + xi + eta + zeta + A;
-        if (S < -eps || (std::abs(S) < eps && 2.0f * (A + eta) + zeta > eps)) {
-            C = C + B + xi + eta + zeta + A;
-            const float nxi = 2.0f * B + xi + zeta;
-            const float neta = eta + zeta + 2.0f * A;
-            xi = nxi;
-            eta = neta;
-            continue;
-        }
-        done = true;
-    }
+    Form d{A, B, C, xi, eta, zeta};
+    const bool done = Reduce(d, static_cast<double>(eps));
+    A = To_Float(d.A);
+    B = To_Float(d.B);
+    C = To_Float(d.C);
+    xi = To_Float(d.xi);
+    eta = To_Float(d.eta);
+    zeta = To_Float(d.zeta);
 
     n_mat = {A, xi / 2.0f, B, eta / 2.0f, C, zeta / 2.0f};
     if (!done) {
@@ -106,12 +147,20 @@ void Niggli_Cell_NiggliMat(Legacy_Niggli_Mat& n_mat, Legacy_Niggli_Form* form, L
     if (!cell) return;
     Set_Up_Form(A, B, C, xi, eta, zeta, *cell);
     if (trans) {
+        // The candidates of the search are working cells: one that cannot be
+        // set up (a long cell turned by a matrix of twos is nearly flat) does
+        // not make the reduced cell a failure. The state stays as the reduced
+        // cell's set-up left it.
+        const bool error = Cell_Error;
+        const vtlo::Fixed_String message = Cell_Error_Message;
         const LEGACY_CELL_TYPE target = *cell;
         Legacy_Cell_Mat3 m;
         if (cell_detail::Search_Transformation(given.GD, target, 0.3f, m, nullptr))
             *trans = m;
         else
             *trans = Legacy_Cell_Mat3::Rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+        Cell_Error = error;
+        Cell_Error_Message = message;
     }
 }
 

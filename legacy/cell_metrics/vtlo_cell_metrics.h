@@ -228,6 +228,10 @@ void Legacy_Get_Transf_Matrix(const LEGACY_CELL_TYPE& cell1, const LEGACY_CELL_T
 // The transformation has rows of the reduced basis in the given one, elements
 // in -2..2 with determinant +1, or the identity when no such matrix maps the
 // given cell on the reduced one (no error then). Working storage is per call.
+// The passes run in double and take a vector off another as many times as it
+// takes at one step; the results are floats. The cells the search tries do
+// not leave their set-up's error: with a cell argument the error state is
+// that of the reduced cell's set-up.
 // A reduction unfinished after 100 passes sets " The limit of iterations in
 // Niggli_Cell_NiggliMat has been reached!": the matrix holds the form reached
 // and nothing else is written. The entry routines return at once, their

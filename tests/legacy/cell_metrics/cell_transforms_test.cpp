@@ -369,25 +369,119 @@ TEST(Niggli, Vectors) {
 }
 
 TEST(Niggli, PassLimit) {
-    // Each pass takes one a off the long vector: about a thousand passes.
+    // Three 150-degree angles give no cell (the array routine does not test
+    // its parameters): the form is indefinite and its values grow pass after
+    // pass. The error, and the arguments untouched.
     Legacy_Init_Err_Cell();
+    Legacy_Cell_Params p{1, 1, 1, 150, 150, 150};
     Niggli_Out o;
     o.cell.vol = 123;
     o.trans = M({{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}});
-    Legacy_Niggli_Cell_From_Vectors({1, 0, 0}, {0, 1, 0}, {1000, 0, 1}, &o.form, &o.cell, &o.trans);
+    o.form = {9, 9, 9, 9, 9};
+    Legacy_Niggli_Cell_From_Param_Array(p, &o.form, &o.cell, &o.trans);
     EXPECT_TRUE(Cell_Error);
     EXPECT_EQ(Cell_Error_Message.Trimmed(), " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+    EXPECT_EQ(p, (Legacy_Cell_Params{1, 1, 1, 150, 150, 150}));
     EXPECT_EQ(o.cell.vol, 123.0f);
     EXPECT_EQ(o.trans(1, 1), 7.0f);
-    EXPECT_EQ(o.form, (Legacy_Niggli_Form{}));
-    // The matrix holds the form reached: still far from reduced.
-    Legacy_Niggli_Mat n{1, 0, 1, 1000, 1000001, 0};
+    EXPECT_EQ(o.form, (Legacy_Niggli_Form{9, 9, 9, 9, 9}));
+    // The matrix holds the form reached: far from the one given.
+    Legacy_Niggli_Mat n{1, -0.9f, 1, -0.9f, 1, -0.9f};
     Legacy_Niggli_Form f{9, 9, 9, 9, 9};
+    Legacy_Init_Err_Cell();
     Niggli_Cell_NiggliMat(n, &f);
     EXPECT_TRUE(Cell_Error);
-    EXPECT_GT(n[4], 100.0f);
-    EXPECT_LT(n[4], 1000001.0f);
+    EXPECT_GT(std::abs(n[4]), 1000.0f);
     EXPECT_EQ(f, (Legacy_Niggli_Form{9, 9, 9, 9, 9}));
+}
+
+namespace {
+
+// The Niggli conditions on a form (xi, eta, zeta the doubled products) within
+// eps: the names of those broken.
+std::vector<std::string> Broken_Conditions(const std::array<double, 6>& form, double eps) {
+    const auto [A, B, C, x, y, z] = form;
+    auto gt = [eps](double u, double v) { return u - eps > v; };
+    auto eq = [&](double u, double v) { return !gt(u, v) && !gt(v, u); };
+    std::vector<std::string> out;
+    auto need = [&out](bool ok, const char* name) {
+        if (!ok) out.emplace_back(name);
+    };
+    need(!gt(A, B), "A <= B");
+    need(!gt(B, C), "B <= C");
+    need(!eq(A, B) || !gt(std::abs(x), std::abs(y)), "A = B: |xi| <= |eta|");
+    need(!eq(B, C) || !gt(std::abs(y), std::abs(z)), "B = C: |eta| <= |zeta|");
+    const bool pos = x > eps && y > eps && z > eps;
+    need(pos || (x <= eps && y <= eps && z <= eps), "signs");
+    need(!gt(std::abs(x), B), "|xi| <= B");
+    need(!gt(std::abs(y), A), "|eta| <= A");
+    need(!gt(std::abs(z), A), "|zeta| <= A");
+    if (pos) {
+        need(!eq(x, B) || !gt(z, 2 * y), "xi = B: zeta <= 2 eta");
+        need(!eq(y, A) || !gt(z, 2 * x), "eta = A: zeta <= 2 xi");
+        need(!eq(z, A) || !gt(y, 2 * x), "zeta = A: eta <= 2 xi");
+    } else {
+        need(!eq(x, -B) || !gt(std::abs(z), 0), "xi = -B: zeta = 0");
+        need(!eq(y, -A) || !gt(std::abs(z), 0), "eta = -A: zeta = 0");
+        need(!eq(z, -A) || !gt(std::abs(y), 0), "zeta = -A: eta = 0");
+        const double S = A + B + x + y + z;
+        need(S >= -eps, "A + B + xi + eta + zeta >= 0");
+        need(!eq(S, 0) || !gt(2 * (A + y) + z, 0), "sum = 0: 2 (A + eta) + zeta <= 0");
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Niggli, LongAndNearTiedCells) {
+    struct Case {
+        const char* name;
+        Legacy_Cell_Params par;
+        Legacy_Cell_Vec3 c, a;
+        Rows trans;
+    };
+    const Case cases[] = {
+        // c fifty times a: once refused as " Bad cell parameters " (a
+        // candidate of the transformation search that cannot be set up),
+        // and far more than 100 single steps. The reduction needs elements
+        // beyond 2: the identity.
+        {"long", {7.71278f, 3.60627f, 385.639f, 61.4752f, 110.347f, 87.9782f}, {3.60627f, 7.71278f, 308.25397f},
+         {90.34840f, 90.28429f, 92.02180f}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        // a, b and c within 1E-6 of each other, b and c of the result too.
+        {"near ties", {8.1214826f, 8.1214826f, 8.1214718f, 120, 109.47f, 109.47f}, {6.63156f, 8.121477f, 8.121483f},
+         {59.99994f, 78.22099f, 65.90366f}, {{{-1, -1, -1}, {0, -1, -1}, {0, -1, 0}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        float a = k.par[0], b = k.par[1], c = k.par[2], al = k.par[3], be = k.par[4], ga = k.par[5];
+        LEGACY_CELL_TYPE given = Set_Up({a, b, c}, {al, be, ga});
+        ASSERT_FALSE(Cell_Error);
+        Niggli_Out o;
+        Cell_Error = true;
+        Legacy_Niggli_Cell_From_Params(a, b, c, al, be, ga, &o.form, &o.cell, &o.trans);
+        EXPECT_EQ(Message(), "");
+        EXPECT_FALSE(Cell_Error);
+        Expect_Params(o.cell, k.c, k.a, 2e-5f * k.c[2], 2e-4f);
+        EXPECT_EQ(o.trans, M(k.trans));
+        EXPECT_NEAR(o.cell.vol, given.vol, 1e-5f * given.vol);
+        // The form given back in the matrix meets every condition within
+        // the reduction's tolerance.
+        Legacy_Niggli_Mat n{given.GD(1, 1), given.GD(2, 3), given.GD(2, 2),
+                            given.GD(1, 3), given.GD(3, 3), given.GD(1, 2)};
+        const double eps = 1e-4 * std::pow(double(n[0]) * n[2] * n[4], 1.0 / 6);
+        Niggli_Cell_NiggliMat(n);
+        EXPECT_FALSE(Cell_Error);
+        EXPECT_EQ(Broken_Conditions({n[0], n[2], n[4], 2.0 * n[1], 2.0 * n[3], 2.0 * n[5]}, eps),
+                  std::vector<std::string>{});
+    }
+    // A thousand a along c: the same cell as the unit vectors, the search
+    // (elements -2..2) finds no matrix.
+    Niggli_Out o;
+    Legacy_Init_Err_Cell();
+    Legacy_Niggli_Cell_From_Vectors({1, 0, 0}, {0, 1, 0}, {1000, 0, 1}, &o.form, &o.cell, &o.trans);
+    EXPECT_FALSE(Cell_Error);
+    Expect_Params(o.cell, {1, 1, 1}, {90, 90, 90});
+    EXPECT_EQ(o.trans, Identity);
 }
 
 TEST(Niggli, AngleTestAndRefusedCells) {

@@ -1,7 +1,11 @@
 // Drives the older lattice routines for the Python tests. Each line of
 // standard input is one command; its output ends with a line "end".
 //
-//   niggli a b c al be ga          reduced record and transformation
+//   niggli a b c al be ga          reduced record and transformation; the
+//                                  set-up of the cell ("setup" its error
+//                                  flag, "form_in" its Niggli matrix) and
+//                                  that matrix reduced alone ("form_out",
+//                                  "form_err")
 //   twofold a b c al be ga tol     the two-fold axes (count, rows, lengths)
 //   conv a b c al be ga tol        conventional cell from the axes at tol
 //   cart code h k l a b c al be ga the Cartesian vector of the components
@@ -61,6 +65,15 @@ int main() {
             Put_Cell(r);
             Put_Mat("GD", r.GD);
             Put_Mat("trans", t);
+            LEGACY_CELL_TYPE g;
+            Legacy_Set_Crystal_Cell(c, a, g);
+            std::printf("setup %d\n", Cell_Error ? 1 : 0);
+            Legacy_Niggli_Mat n{g.GD(1, 1), g.GD(2, 3), g.GD(2, 2), g.GD(1, 3), g.GD(3, 3), g.GD(1, 2)};
+            Put("form_in", n.data(), 6);
+            Legacy_Init_Err_Cell();
+            Niggli_Cell_NiggliMat(n);
+            Put("form_out", n.data(), 6);
+            std::printf("form_err %d\n", Cell_Error ? 1 : 0);
         } else if (cmd == "twofold" && Read6(in, c, a)) {
             float tol = 3;
             in >> tol;

@@ -1,7 +1,14 @@
 #!/usr/bin/python3
-"""Test databases for the older magnetic database reader (standard library only).
+"""The older magnetic database of the suite, and test databases for its reader
+(standard library only).
 
 Usage: /usr/bin/python3 tools/make_legacy_magnetic_db.py OUTDIR
+       /usr/bin/python3 tools/make_legacy_magnetic_db.py --published FILE
+
+The second form writes only the published database in the older layout, to
+FILE (its folders made as needed, the file replaced whole): the build makes
+<build>/share/vantelo08/Databases/magnetic_data.txt so, and installs it beside
+the other data.
 
 Inputs: data/magnetic_data.txt of this repository (the published database as the
 current generation reads it, with a UNI symbol in every group header); a fixed
@@ -71,7 +78,7 @@ class Walker:
 
 
 def published(src):
-    text = src.read_text(encoding="latin-1")
+    text = src.read_bytes().decode("latin-1")  # line ends as they stand
     lines = text.split("\n")
     w = Walker(lines)
     for _ in range(72):
@@ -358,14 +365,22 @@ def write_db(folder, lines):
     (p / "magnetic_data.txt").write_text("\n".join(lines) + "\n", encoding="latin-1")
 
 
+def write_published(path):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    part = path.with_name(path.name + ".part")
+    part.write_bytes(published(ROOT / "data" / "magnetic_data.txt").encode("latin-1"))
+    part.replace(path)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--published":
+        write_published(pathlib.Path(sys.argv[2]))
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = pathlib.Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
-    pub = out / "published" / "Databases"
-    pub.mkdir(parents=True, exist_ok=True)
-    (pub / "magnetic_data.txt").write_text(published(ROOT / "data" / "magnetic_data.txt"), encoding="latin-1")
+    write_published(out / "published" / "Databases" / "magnetic_data.txt")
 
     rnd = random.Random(SEED)
     lines, points, groups = synthetic(rnd)

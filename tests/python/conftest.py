@@ -69,14 +69,30 @@ def tool():
     return run_tool
 
 
+def built_meridex() -> pathlib.Path:
+    """What MERIDEX names after a build: <build>/share/vantelo08, whose
+    Databases/magnetic_data.txt is the older magnetic database the build
+    writes from data/magnetic_data.txt."""
+    folder = build_dir() / "share" / "vantelo08"
+    if not (folder / "Databases" / "magnetic_data.txt").is_file():
+        pytest.fail(f"the build made no older magnetic database under {folder}")
+    return folder
+
+
 @pytest.fixture(scope="session")
-def meridex(tmp_path_factory):
-    """The folder of the published magnetic database in the older layout, as
-    tools/make_legacy_magnetic_db.py writes it, for MERIDEX."""
+def meridex():
+    """The folder of the suite's older magnetic database, for MERIDEX."""
+    return built_meridex()
+
+
+@pytest.fixture(scope="session")
+def legacy_test_databases(tmp_path_factory):
+    """The test databases of the older magnetic database reader that
+    tools/make_legacy_magnetic_db.py writes (synthetic/, defects/, ...)."""
     out = tmp_path_factory.mktemp("mdb")
     subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
                    check=True)
-    return out / "published"
+    return out
 
 
 def shared_value(tmp_path_factory, name, compute):

@@ -1,20 +1,27 @@
 """The older magnetic database: tables, text reader and binary cache.
 
-legacy_magnetic_db_tool runs the module's routines and dumps the tables; the
-databases come from tools/make_legacy_magnetic_db.py: the published database
-(data/magnetic_data.txt without its UNI symbols), checked against spglib 2.0.2
-and the current generation's built-in table, a seeded synthetic database with
-the dump it must give, and damaged copies of it.
+legacy_magnetic_db_tool runs the module's routines and dumps the tables. The
+suite's database is the one the build makes (data/magnetic_data.txt without
+its UNI symbols, in <build>/share/vantelo08/Databases, installed beside the
+other data), read with MERIDEX as the README gives it and checked against
+spglib 2.0.2 and the current generation's built-in table; the routines that
+use it run on it. tools/make_legacy_magnetic_db.py, the generator of that
+database, also makes a seeded synthetic database with the dump it must give,
+and damaged copies of it.
 """
+import re
 import shutil
 import struct
 import subprocess
+import tempfile
 
 import pytest
 import spglib
 
 import magnetic_reference as M2
-from conftest import SOURCE_DIR, build_dir, tool_env
+import test_legacy_magnetic_structure as MS
+import test_legacy_shubnikov_group as SG
+from conftest import SOURCE_DIR, build_dir, built_meridex, tool_env
 
 DEN = M2.DEN
 ENV_MESSAGE = (" => The MERIDEX environment variable is not defined! \\r\\n"
@@ -23,11 +30,8 @@ ENV_MESSAGE = (" => The MERIDEX environment variable is not defined! \\r\\n"
 
 
 @pytest.fixture(scope="module")
-def dbs(tmp_path_factory):
-    out = tmp_path_factory.mktemp("mdb")
-    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
-                   check=True)
-    return out
+def dbs(legacy_test_databases):
+    return legacy_test_databases
 
 
 def run(*actions, meridex=None, cwd=None):
@@ -191,6 +195,62 @@ def test_the_layout_with_uni_symbols_is_refused(tmp_path):
         ("read", "1", "1", " Error reading the data base: %s, line 73" % db_path(tmp_path))]
 
 
+# --- the suite's database: made by the build, installed ------------------------
+
+def test_built_database_is_the_shipped_one_without_uni_symbols():
+    built = (built_meridex() / "Databases" / "magnetic_data.txt").read_bytes()
+    shipped = (SOURCE_DIR / "data" / "magnetic_data.txt").read_bytes()
+    ours, theirs = built.split(b"\n"), shipped.split(b"\n")
+    assert len(ours) == len(theirs)
+    changed = [k for k, (a, b) in enumerate(zip(ours, theirs)) if a != b]
+    assert len(changed) == 1651
+    value = re.compile(rb'\s+("[^"]*"|\S+)')
+    for k in changed:
+        # a group header: the fourth value (the UNI symbol) and the blanks
+        # before it are gone, every other byte stands
+        spans = [m.span() for m in value.finditer(b" " + theirs[k])]
+        assert len(spans) == 10, theirs[k]
+        (a, _), (_, b) = spans[3], spans[3]
+        line = b" " + theirs[k]
+        assert ours[k] == (line[:a] + line[b:])[1:], k
+
+
+def test_installed_database_reads_as_the_built_one(tmp_path):
+    res = subprocess.run(["cmake", "--install", str(build_dir()), "--prefix", str(tmp_path)], capture_output=True,
+                         text=True)
+    assert res.returncode == 0, res.stderr
+    share = tmp_path / "share" / "vantelo08"
+    # beside the other data: the current generation's database in its own layout
+    assert (share / "magnetic_data.txt").read_bytes() == (SOURCE_DIR / "data" / "magnetic_data.txt").read_bytes()
+    installed = share / "Databases" / "magnetic_data.txt"
+    assert installed.read_bytes() == (built_meridex() / "Databases" / "magnetic_data.txt").read_bytes()
+    # MERIDEX as the README gives it after an install: <prefix>/share/vantelo08
+    out = run("read", "heads", meridex=share)
+    assert states(out) == [("read", "1", "0", "")]
+    assert out == run("read", "heads", meridex=built_meridex())
+    assert current_generation_group(5, MERIDEX=share, VANTELO_DB=share) == "0"
+
+
+def current_generation_group(serial, **variables):
+    """The error flag of the current generation's group serial from its own
+    database, found with these variables (the others unset)."""
+    env = {k: v for k, v in tool_env().items() if k not in ("MERIDEX", "VANTELO_DB")}
+    env.update({k: str(v) for k, v in variables.items()})
+    with tempfile.TemporaryDirectory() as empty:  # no database in the working folder
+        res = subprocess.run([str(build_dir() / "test-tools" / "dbase_group_tool")], input=f"D {serial}\n",
+                             capture_output=True, text=True, env=env, cwd=empty, check=False)
+    assert res.returncode == 0, res.stderr
+    return res.stdout.split("|")[0]
+
+
+def test_both_generations_read_their_own_database_as_the_readme_says():
+    # MERIDEX alone leads the current generation to the older layout, which
+    # it refuses; with VANTELO_DB beside it each reads its own
+    assert current_generation_group(5, MERIDEX=built_meridex()) == "1"
+    assert current_generation_group(5, MERIDEX=built_meridex(), VANTELO_DB=SOURCE_DIR / "data") == "0"
+    assert states(run("read", meridex=built_meridex())) == [("read", "1", "0", "")]
+
+
 # --- the binary cache -----------------------------------------------------------
 
 def layout_bytes(dump):
@@ -234,8 +294,8 @@ def test_cache_layout_and_read_back(dbs, tmp_path):
     assert dumps(back)[0] == want
 
 
-def test_published_cache_reads_back_equal(dbs, tmp_path):
-    text = run("read", "save", "dump", meridex=dbs / "published", cwd=tmp_path)
+def test_published_cache_reads_back_equal(meridex, tmp_path):
+    text = run("read", "save", "dump", meridex=meridex, cwd=tmp_path)
     back = run("alloc", "readbin", "dump", cwd=tmp_path)
     assert states(back)[1] == ("readbin", "1", "0", "")
     assert dumps(back)[0] == dumps(text)[0]
@@ -275,10 +335,11 @@ def test_cache_failures_are_reported(dbs, tmp_path):
 # --- the published database against spglib ----------------------------------------
 
 @pytest.fixture(scope="module")
-def published(dbs):
+def published():
     groups = {}
     points = {"N": {}, "H": {}}
-    for l in run("read", "heads", meridex=dbs / "published"):
+    # MERIDEX as the README gives it after a build: <build>/share/vantelo08
+    for l in run("read", "heads", meridex=built_meridex()):
         f = l.split("\t")
         if f[0] == "R":
             assert f[1:] == ["read", "1", "0", ""]
@@ -343,3 +404,59 @@ def test_published_groups_equal_spglib(published, table, chunk):
             assert M2.spatial(theirs) == M2.spatial(ours) and theirs != ours, g
         else:
             assert theirs == ours, (g, gr["bns_symb"])
+
+
+# --- the routines that use the database, on the suite's own ----------------------
+
+def test_database_users_run_on_the_built_database(tmp_path):
+    """Set_Shubnikov_Group by number, BNS and OG symbol, the SHUBNIKOV line of
+    a job file and a database description block of a control file
+    (Read_Magnetic_Group_Lines) and a job file's magnetic structure
+    (Read_Magnetic_Structure_File), all with MERIDEX as the README gives it
+    after a build; the groups against spglib's."""
+    folder = built_meridex()
+    by_bns = {spglib.get_magnetic_spacegroup_type(u)["bns_number"]: u for u in range(1, 1652)}
+
+    def spglib_set(g):
+        uni = by_bns[g["bns_num"]]
+        theirs = SG.spglib_set(uni)
+        parent = int(g["bns_num"].split(".")[0])
+        if parent in M2.TWO_ORIGINS:
+            theirs = M2.shifted(theirs, M2.origin_1_to_2(parent))
+        if g["type"] == 2:  # listed without the primed copies
+            theirs = frozenset(o for o in theirs if o[2] == 1)
+        return uni, theirs
+
+    # by number first, for the OG symbol of a group whose symbols differ
+    serials = [5, 541, 1023, 1230, 1651]
+    by_number = SG.run([SG.request(str(n)) for n in serials], folder)
+    og = next(g for g in by_number if g["og_symb"] != g["bns_symb"])
+    (tmp_path / "job.txt").write_text("title\nSHUBNIKOV 1023 ! the cell as given\n")
+    (tmp_path / "control.txt").write_text("\n".join(["Pnma1'   Magnetic Space Group (BNS)",
+                                                    "Transform to standard: a,b,c;0,0,0  <--nonmagnetic setting"]))
+    more = SG.run([SG.request("Pn'ma"), SG.request(og["og_symb"]), f"!lines {tmp_path / 'job.txt'} 1 2 vtl",
+                   f"!lines {tmp_path / 'control.txt'} 1 2 database"], folder)
+    groups = by_number + more
+    for g in groups:
+        assert not g["error"] and not g["symm_error"], (g["message"], g["symm_message"])
+        uni, theirs = spglib_set(g)
+        ours = SG.our_set(g)
+        if uni in M2.SPGLIB_TIME_REVERSAL_DIFFERS:
+            assert M2.spatial(ours) == M2.spatial(theirs), g["shub"]
+        else:
+            assert ours == theirs, g["shub"]
+    assert [g["shub"] for g in groups] == serials + [541, og["shub"], 1023, groups[-1]["shub"]]
+    assert groups[-1]["bns_symb"] == "Pnma1'" and groups[-1]["type"] == 2
+
+    # a job file's phase: the group from the database, the atoms' multiplicities
+    # from its operators
+    (tmp_path / "mag.vtl").write_text("cell 5.5 6.5 7.5 90 90 90\nspgr Pn'ma\n"
+                                      "ATOM Mn1 MMN3 0.1 0.25 0.3 0.5 0 Moment: 1 0 2\n"
+                                      "ATOM Mn2 MMN3 0.11 0.12 0.13 0.5 -1 Moment: 0.5 0.5 0.5\n")
+    (structure,) = MS.run([("mag.vtl",)], folder, tmp_path)
+    assert not structure["error"], structure["message"]
+    assert (structure["bns_symb"], structure["shub"]) == ("Pn'ma", 541)
+    ops = MS.spatial_ops(by_bns[structure["bns_num"]])
+    assert structure["multiplicity"] == len(ops)
+    assert [a["mult"] for a in structure["atoms"].values()] == [MS.orbit_size(ops, a["x"])
+                                                               for a in structure["atoms"].values()] == [4, 8]

@@ -1,6 +1,5 @@
-"""Listings of one group of the older magnetic database, on the published
-database (data/magnetic_data.txt without its UNI symbols, made by
-tools/make_legacy_magnetic_db.py): the report in the standard setting, in a
+"""Listings of one group of the older magnetic database, on the database the
+build makes (data/magnetic_data.txt without its UNI symbols): the report in the standard setting, in a
 non-standard setting (numpy transformation of the tabulated positions), the
 compact form line by line and the unformatted records decoded with struct.
 Literal texts are compared exactly; the operator, translation and position
@@ -13,7 +12,7 @@ from fractions import Fraction
 import numpy as np
 import pytest
 
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import build_dir, tool_env
 
 ENTRY_OP = re.compile(r"   #(.{3}): (.{25})")
 ENTRY_LAT = re.compile(r"   #(.{3}): (.{20})")
@@ -21,13 +20,8 @@ ENTRY_POS = re.compile(r"   #(.{3}): (.{35})")
 
 
 @pytest.fixture(scope="module")
-def pub(tmp_path_factory):
-    out = tmp_path_factory.mktemp("mdbl")
-    subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "tools" / "make_legacy_magnetic_db.py"), str(out)],
-                   check=True)
-    folder = out / "published"
-    db = Tables(run(folder, "read", "dump"))
-    return folder, db
+def pub(meridex):
+    return meridex, Tables(run(meridex, "read", "dump"))
 
 
 def run(folder, *actions, cwd=None):

@@ -1,7 +1,7 @@
 """Magnetic structures read from job files through the older structure-file
-module's dispatch: phases, the magnetic group from the published database
-(tools/make_legacy_magnetic_db.py) with and without a setting, atoms with
-moments and their completion. Site multiplicities are checked against an
+module's dispatch: phases, the magnetic group from the older magnetic
+database the build makes, with and without a setting, atoms with moments
+and their completion. Site multiplicities are checked against an
 orbit enumeration in numpy under spglib 2.0.2's operations of the group
 (matched by BNS number), betas against the cell's reciprocal lengths."""
 import subprocess

@@ -1,7 +1,7 @@
 """Magnetic space groups built from the older magnetic database by number or
 symbol, checked against spglib 2.0.2's magnetic groups (matched by BNS
 number) and, for a change of setting, against numpy. The database is the
-published one that tools/make_legacy_magnetic_db.py writes for MERIDEX."""
+one the build makes (<build>/share/vantelo08 for MERIDEX)."""
 import subprocess
 from fractions import Fraction
 
@@ -203,12 +203,12 @@ def test_database_read_once_and_missing(meridex):
     assert g[2]["ops"] == [] and g[2]["cell"] == "1"
 
 
-def test_entries_that_do_not_fit_fail_cleanly(meridex):
+def test_entries_that_do_not_fit_fail_cleanly(legacy_test_databases):
     # The seeded synthetic database holds entries whose general position
     # has fewer operators than its positions times its lattice points, or no
     # positions at all: each such entry fails and nothing is written past the
     # operators allocated; every other entry has its operators whole.
-    synthetic = meridex.parent / "synthetic"
+    synthetic = legacy_test_databases / "synthetic"
     groups = run([request(str(f)) for f in range(1, 1652)], synthetic)
     failed = 0
     for f, g in enumerate(groups, start=1):

@@ -3,6 +3,8 @@
 values), read by the older structure-file module's magnetic CIF reader:
 the group's items and the atoms with their moments agree with gemmi's own
 reading of the same files."""
+import re
+
 import gemmi
 from gemmi import cif
 import pytest
@@ -172,3 +174,62 @@ def test_unquoted_yes_and_unquoted_parent(tool, tmp_path, style):
     assert got["G"][1] == "P_I4/mmm"
     assert got["G"][8] == "0"  # no cell length a
     assert got["A"] == []
+
+
+def constrained(text, m):
+    """The moment m under a constraint text such as "mx,2mx,mz": each
+    component's expression evaluated at m (blanks or commas between the
+    three)."""
+    parts = [p for p in re.split(r"[,\s]+", text.strip()) if p]
+    assert len(parts) == 3, text
+    values = dict(zip(("mx", "my", "mz"), m))
+    return [eval(re.sub(r"(\d)(m[xyz])", r"\1*\2", p), {"__builtins__": {}}, values) for p in parts]
+
+
+# label, moment row, constraint text (None: no constraint row)
+CONSTRAINED = [
+    ("Fe1", (1.5, -0.5, 2.0), "mx,2mx,mz"),      # not symmetric: applied transposed it gives (0.5, 0, 2)
+    ("Fe2", (0.25, 1.0, -3.0), "2mz, mx, -my"),  # blanks inside: a quoted value
+    ("Fe3", (1.0, 2.0, 4.0), "-my mx+mz 0"),     # three words, no commas
+    ("Fe4", (1.0, 2.0, 3.0), "0,0,mz"),
+    ("Fe5", (0.5, 0.5, 0.5), None),
+]
+
+
+@pytest.mark.parametrize("style", sorted(STYLES))
+def test_moment_constraints_as_an_independent_transform_gives_them(tool, tmp_path, style):
+    doc = cif.Document()
+    b = doc.add_new_block("constrained")
+    for k, v in (("length_a", "5"), ("length_b", "6"), ("length_c", "7"), ("angle_alpha", "90"),
+                 ("angle_beta", "90"), ("angle_gamma", "90")):
+        b.set_pair("_cell_" + k, v)
+    ops = b.init_loop("_space_group_symop_magn_operation.", ["id", "xyz"])
+    ops.add_row(["1", "x,y,z,+1"])
+    ops.add_row(["2", "-x,-y,-z,+1"])  # two rows: one would be written as a pair in some layouts
+    # (a loop is filled before the next is made: making one moves the others)
+    sites = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z"])
+    for k, (label, _, _) in enumerate(CONSTRAINED):
+        sites.add_row([label, "Fe", str(0.1 * k), "0", "0"])
+    moments = b.init_loop("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])
+    for label, m, _ in CONSTRAINED:
+        moments.add_row([label] + [repr(v) for v in m])
+    rows = b.init_loop("_", ["magnetic_atom_site_moment_symmetry_constraints_label",
+                             "atom_site_magnetic_moment_symmetry_constraints_mxmymz"])
+    for label, _, text in CONSTRAINED:
+        if text is not None:
+            rows.add_row([label, cif.quote(text)])
+    path = tmp_path / "c.mcif"
+    doc.write_file(str(path), STYLES[style])
+    got = read(tool, path)
+    assert got["E"][0] == "0", got["E"]
+    assert got["G"][9] == "1"  # the group has moment constraints
+    back = cif.read_file(str(path)).sole_block()
+    texts = dict(zip(back.find_values("_magnetic_atom_site_moment_symmetry_constraints_label"),
+                     (cif.as_string(v) for v in back.find_values(
+                         "_atom_site_magnetic_moment_symmetry_constraints_mxmymz"))))
+    for (label, m, text), a in zip(CONSTRAINED, got["A"]):
+        assert a[0] == label
+        want = constrained(texts[label], m) if text is not None else list(m)
+        assert [float(v) for v in a[17:20]] == pytest.approx(want, abs=1e-6), label
+        if text is not None:
+            assert a[24] == f"{label} {cif.quote(text)}", label  # the row as read

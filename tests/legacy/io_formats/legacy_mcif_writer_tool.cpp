@@ -3,6 +3,9 @@
 // inside a text word, "-" for an empty text); "write" writes it to the file named by the first
 // argument and prints "error", the module's flag and its message.
 //   group TEXT              Set_Shubnikov_Group(TEXT) in the magnetic CIF form
+//   read FILE               Read_Magnetic_CIF(FILE): its cell as the magnetic
+//                           cell, its group and its atoms (prints "read",
+//                           the flag and the message)
 //   set FIELD VALUE         cell_given, moment_constraints, standard_setting (0/1)
 //   mcell|cell a b c alpha beta gamma [six s.u.]   the magnetic cell, the optional cell
 //   irrep ID DIM SMALL DIRECTION ACTION MODES
@@ -68,6 +71,14 @@ int main(int argc, char** argv) {
             in >> t;
             Set_Shubnikov_Group(Text(t), "", g, std::nullopt, true);
             if (io_formats_error) std::printf("group error %s\n", std::string(io_formats_message.Trimmed()).c_str());
+        } else if (cmd == "read") {
+            std::string file;
+            in >> file;
+            ATOM_LIST_TYPE list;
+            Read_Magnetic_CIF(file, mcell, g, list);
+            std::printf("read %d %s\n", io_formats_error ? 1 : 0, std::string(io_formats_message.Trimmed()).c_str());
+            atoms.clear();
+            for (int32_t i = 1; i <= list.num_atoms; ++i) atoms.push_back(list.atoms(i));
         } else if (cmd == "set") {
             std::string f;
             int v = 0;

@@ -1,7 +1,7 @@
 """Magnetic CIF files written by the older structure-file module, read by
 gemmi: every loop holds as many values as names, the operators of groups
-built from the published magnetic database (tools/make_legacy_magnetic_db.py
-writes it for MERIDEX) equal spglib 2.0.2's magnetic operations and read
+built from the older magnetic database the build makes (<build>/share/vantelo08
+for MERIDEX) equal spglib 2.0.2's magnetic operations and read
 back through the module's magnetic CIF reader, and the cell, sites,
 occupancies, moments, representations and propagation vectors read back
 within the written precision."""
@@ -14,6 +14,7 @@ import pytest
 import spglib
 
 import magnetic_reference as M2
+import test_legacy_mcif_group as MG
 from conftest import build_dir, tool_env
 
 # one group of each type, centred and grey ones, every crystal system, two
@@ -260,3 +261,68 @@ def test_edge_structures_parse(tmp_path):
     # a negative s.u. leaves no value text: "?"
     cell = blocks["cell only"]
     assert list(cell.find_values("_cell_length_a")) == ["?"] and numbers(cell, "_cell_length_b") == [4.0]
+
+
+# spglib groups of every type (700 grey, 101 and 1651 with time-reversed
+# operators, 118, 1242 and 1338 with anti-translations)
+ROUND_TRIP = [101, 118, 661, 700, 1242, 1338, 1600, 1651]
+ROUND_TRIP_ATOMS = [("Fe1", (0.1, 0.2, 0.3), (1.5, -0.25, 2.0)), ("Mn_site_2", (0.5, 0.0, 0.25), (0.0, 3.0, 0.0)),
+                    ("O1", (0.3, 0.15, 0.05), None)]
+
+
+def gemmi_mcif(path, uni):
+    """A magnetic CIF of spglib's group uni written by gemmi: the operators
+    up to the centrings, the centring loop, a cell, sites and moments."""
+    ops = MG.spglib_ops(uni)
+    cents = sorted({(t, s) for r, t, s in ops if r == MG.ID}, key=lambda c: (c != ((0, 0, 0), 1), c))
+    reps, covered = [], set()
+    for r, t, s in sorted(ops, key=lambda o: (o[0] != MG.ID, o[1], o[2] != 1)):
+        if (r, t, s) not in covered:
+            reps.append((r, t, s))
+            covered |= {(r, tuple((a + b) % M2.DEN for a, b in zip(t, tc)), s * sc) for tc, sc in cents}
+    doc = gemmi.cif.Document()
+    b = doc.add_new_block(f"g{uni}")
+    # (each loop filled before the next is made: making one moves the others)
+    for k, v in zip(("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"),
+                    SYSTEM_CELLS[-1][1].split()):
+        b.set_pair("_cell_" + k, v)
+    for loop, rows in (("_space_group_symop_magn_operation.", reps), ("_space_group_symop_magn_centering.",
+                                                                    [(MG.ID, t, s) for t, s in cents])):
+        lp = b.init_loop(loop, ["id", "xyz", "mxmymz"])
+        for k, (r, t, s) in enumerate(rows, 1):
+            lp.add_row([str(k), f"{MG.op_text(r, t)},{s:+d}", MG.op_text(MG.moment_rot(r, s), prefix="m")])
+    sites = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z"])
+    for label, x, _ in ROUND_TRIP_ATOMS:
+        sites.add_row([label, label[:2].rstrip("_"), *map(repr, x)])
+    moments = b.init_loop("_atom_site_moment.", ["label", "crystalaxis_x", "crystalaxis_y", "crystalaxis_z"])
+    for label, _, m in ROUND_TRIP_ATOMS:
+        if m is not None:
+            moments.add_row([label, *map(repr, m)])
+    doc.write_file(str(path))
+    return frozenset(ops)
+
+
+@pytest.mark.parametrize("uni", ROUND_TRIP)
+def test_magnetic_cif_read_written_and_read_by_gemmi(uni, tmp_path):
+    given = gemmi_mcif(tmp_path / "in.mcif", uni)
+    block = write(tmp_path / "out.mcif", [f"read {tmp_path / 'in.mcif'}"])
+    grey = spglib.get_magnetic_spacegroup_type(uni)["type"] == 2
+    ops = written_operators(block)
+    written = frozenset(op for op, _ in ops)
+    assert len(written) == len(ops), uni
+    # every operator written is one of the group's, each spatial operation is
+    # there; a group that is not grey comes back whole (a grey one may be
+    # written without its time-reversed copies)
+    assert written <= given and M2.spatial(written) == M2.spatial(given), uni
+    if not grey:
+        assert written == given, uni
+        for (r, _, s), m in ops:
+            rot = np.array(r).reshape(3, 3)
+            assert m == tuple((s * round(np.linalg.det(rot)) * rot).flatten()), (uni, r, s)
+    assert column(block, "_atom_site_label") == [label for label, _, _ in ROUND_TRIP_ATOMS]
+    xyz = np.array([numbers(block, f"_atom_site_fract_{c}") for c in "xyz"]).T
+    assert np.allclose(xyz, [x for _, x, _ in ROUND_TRIP_ATOMS], atol=1e-6)
+    with_moment = [(label, m) for label, _, m in ROUND_TRIP_ATOMS if m is not None]
+    assert column(block, "_atom_site_moment_label") == [label for label, _ in with_moment]
+    m = np.array([numbers(block, f"_atom_site_moment_crystalaxis_{c}") for c in "xyz"]).T
+    assert np.allclose(m, [v for _, v in with_moment], atol=1e-6)

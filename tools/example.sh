@@ -5,12 +5,14 @@
 # files made and a short summary, and checks the outcome against the known
 # answer. Exit status 0 only when every example run succeeded and agreed.
 #
-#   tools/example.sh [--keep] [PROGRAM | all]
+#   tools/example.sh [--keep] [--build DIR] [PROGRAM | all]
 #
 # Without PROGRAM: the Ombrix example (the main job: the job, instrument and
 # crystal files under examples/ and three scans made from them). PROGRAM is
 # one of the names below; all runs every example in turn. The folders are
-# removed at the end unless --keep is given.
+# removed at the end unless --keep is given. --build DIR takes the programs
+# of an existing build folder and builds nothing (the machine is not set up
+# either).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,20 +21,23 @@ PROGRAMS=(Ombrix Ortel Tunor Tarvo TarvoLegacy Polvex Ostrel Brethil Lumeth Corv
           py_vtlo_sxtal_geom py_vtlo_vtk)
 
 usage() {
-  echo "usage: tools/example.sh [--keep] [PROGRAM | all]" >&2
+  echo "usage: tools/example.sh [--keep] [--build DIR] [PROGRAM | all]" >&2
   echo "PROGRAM: ${PROGRAMS[*]}" >&2
   exit 2
 }
 
 keep=0
 what=Ombrix
-for arg in "$@"; do
-  case $arg in
+build=
+while [ $# -gt 0 ]; do
+  case $1 in
     --keep) keep=1 ;;
+    --build) [ $# -ge 2 ] || usage; build=$(cd "$2" && pwd); shift ;;
     -h|--help) usage ;;
     -*) usage ;;
-    *) what=$arg ;;
+    *) what=$1 ;;
   esac
+  shift
 done
 if [ "$what" = all ]; then
   chosen=("${PROGRAMS[@]}")
@@ -43,14 +48,27 @@ else
   chosen=("$what")
 fi
 
-bash tools/setup.sh
-# New build folders use Ninja (it compiles a target's sources while the
-# libraries it links still build); a folder configured before keeps its own.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target "${chosen[@]}"
-bin=$root/build/bin
+if [ -z "$build" ]; then
+  bash tools/setup.sh
+  # New build folders use Ninja (it compiles a target's sources while the
+  # libraries it links still build); a folder configured before keeps its own.
+  export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$(nproc)" --target "${chosen[@]}"
+  build=$root/build
+fi
+bin=$build/bin
 export PYTHONPATH=$root/tools:$root/tests/ombrix
+
+# The README's snippets run from the top folder, where build/ is the build;
+# for another build folder, from a scratch folder whose build/ links to it.
+snippet_dir() {
+  if [ "$build" = "$root/build" ]; then
+    echo "$root"
+  else
+    mkdir -p "$1/.top" && ln -sfn "$build" "$1/.top/build" && echo "$1/.top"
+  fi
+}
 
 # The command line of each example, run in its folder as the README gives it.
 command_of() {
@@ -85,14 +103,14 @@ run_example() {
       py_vtlo_sxtal_geom)
         echo "example: running the README's snippet, then index.py in $out"
         set +e
-        { (cd "$root" && bash "$out/snippet.sh") && (cd "$out" && PYTHONPATH=$root/build/python /usr/bin/python3 index.py); } \
-          > "$out/$prog.out" 2>&1
+        { (cd "$(snippet_dir "$out")" && bash "$out/snippet.sh") &&
+          (cd "$out" && PYTHONPATH=$build/python /usr/bin/python3 index.py); } > "$out/$prog.out" 2>&1
         rc=$?
         set -e ;;
       py_vtlo_vtk)
         echo "example: running the README's snippet with SCAN=$out/scan.nxs"
         set +e
-        (cd "$root" && SCAN=$out/scan.nxs bash "$out/snippet.sh") > "$out/$prog.out" 2>&1
+        (cd "$(snippet_dir "$out")" && SCAN=$out/scan.nxs bash "$out/snippet.sh") > "$out/$prog.out" 2>&1
         rc=$?
         set -e ;;
       *)

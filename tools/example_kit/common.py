@@ -34,7 +34,7 @@ def list_files(folder, before):
     """Prints the files of the folder: those the example made as inputs, then
     those the run made."""
     folder = pathlib.Path(folder)
-    made = sorted(p.name for p in folder.iterdir())
+    made = sorted(p.name for p in folder.iterdir() if not p.name.startswith("."))
     print(f"example: folder {folder}")
     for title, names in (("inputs made", [n for n in made if n in before]),
                          ("files the run made", [n for n in made if n not in before])):

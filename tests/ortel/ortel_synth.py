@@ -277,6 +277,19 @@ def job_text(truth, refl, start_cell=None, start_wave=None, wave_flag=0, cell_fl
     return "\n".join(lines) + "\n"
 
 
+def orthogonal(u):
+    w, _, vt = np.linalg.svd(u)
+    return w @ vt
+
+
+def rotation_angle(a, b):
+    """Angle (degrees) of the rotation between two orientations, from the
+    antisymmetric part of a b^T (exact for small angles)."""
+    r = orthogonal(a) @ orthogonal(b).T
+    w = 0.5 * np.array([r[2, 1] - r[1, 2], r[0, 2] - r[2, 0], r[1, 0] - r[0, 1]])
+    return np.degrees(np.arcsin(min(1.0, np.linalg.norm(w))))
+
+
 def read_ubfrom(path):
     lines = pathlib.Path(path).read_text().splitlines()
     f = lambda l, a, b: float(l[a:b])  # noqa: E731

@@ -12,7 +12,6 @@ import numpy as np
 from . import common  # noqa: F401 (the generators' folders on the import path)
 
 import ortel_synth as osy  # noqa: E402
-from synth import model  # noqa: E402
 
 GEOMETRY = 3
 SEED = 20261227
@@ -34,17 +33,6 @@ def make(folder):
                 ub=truth.ub.tolist(), wave=truth.wave)
 
 
-def _rotation_angle(a, b):
-    """Degrees of the rotation between the orientations of two UB matrices
-    of nearly the same cell."""
-    def orth(u):
-        w, _, vt = np.linalg.svd(u)
-        return w @ vt
-    r = orth(a) @ orth(b).T
-    w = 0.5 * np.array([r[2, 1] - r[1, 2], r[0, 2] - r[2, 0], r[1, 0] - r[0, 1]])
-    return float(np.degrees(np.arcsin(min(1.0, np.linalg.norm(w)))))
-
-
 def check(folder, out, rc, v, answer):
     v.check(rc == 0, f"Ortel exit status {rc}")
     listing = folder / "example.lpt"
@@ -63,7 +51,7 @@ def check(folder, out, rc, v, answer):
                                     f"{z:.1f} standard deviations")
     res = osy.read_ubfrom(folder / "ubfrom.qev")
     ub = res["ub"]
-    angle = _rotation_angle(ub, np.array(answer["ub"]))
+    angle = float(osy.rotation_angle(ub, np.array(answer["ub"])))
     limit = 4 * np.sqrt(3) * sig[9:].max()
     v.check(angle <= limit, f"orientation turned {angle:.5f} degrees from the truth (limit {limit:.5f})")
     v.note(f"ubfrom.qev: cell {' '.join(f'{c:.4f}' for c in res['cell'])}, {res['count']} reflections, "

@@ -27,36 +27,13 @@ def make(folder, layout="oxn"):
     return dict(inputs=["r.usr", "data"], truth=truth)
 
 
-def col_lines(path):
-    """numor -> (h, k, l, I, sigma) of a .col file with integer indices
-    (I6, 3I4, 2F10.2, ...)."""
-    out = {}
-    for line in path.read_text().splitlines():
-        out[int(line[:6])] = (int(line[6:10]), int(line[10:14]), int(line[14:18]), float(line[18:28]),
-                              float(line[28:38]))
-    return out
-
-
-def refined_ub(path):
-    """The UB matrix of the last solution block of a .ubm file."""
-    lines = path.read_text().splitlines()
-    i = max(k for k, l in enumerate(lines) if "! Dist. sample-detector" in l)
-    return np.array([[float(v) for v in lines[i + r][:45].split()] for r in (1, 2, 3)])
-
-
-def lorentz(n, setup):
-    """The Lorentz and scale factor at the measurement's angles (monitor of
-    the scan equal to the configuration's, steps of `step` degrees)."""
-    return setup["step"] * np.sin(np.radians(n["gamma"])) * np.cos(np.radians(n["nu"])) / 0.05
-
-
 def check_run(folder, rc, v, answer, program):
     v.check(rc == 0, f"{program} exit status {rc}")
     truth = answer["truth"]
     for ext in ("ans", "col", "lib", "ubm", "flg"):
         if not v.check((folder / f"r.{ext}").exists(), f"r.{ext} written"):
             return
-    col = col_lines(folder / "r.col")
+    col = gen.col_lines(folder / "r.col")
     strong = [n for n in truth["numors"] if n["kind"] == "strong"]
     v.check(sorted(col) == sorted(n["numor"] for n in strong),
             f"r.col holds the {len(strong)} strong numors ({len(col)} lines)")
@@ -64,8 +41,8 @@ def check_run(folder, rc, v, answer, program):
     for n in strong:
         if n["numor"] not in col:
             continue
-        h, k, l, i, s = col[n["numor"]]
-        want = n["counts"] * lorentz(n, truth["setup"])
+        h, k, l, i, s, _ = col[n["numor"]]
+        want = n["counts"] * gen.lorentz(n, truth, 1.0)
         rel = abs(i - want) / want
         worst = max(worst, rel)
         ok = (h, k, l) == tuple(int(x) for x in n["hkl"]) and abs(i - want) <= max(1e-5 * want, 0.011) and s > 0
@@ -75,7 +52,7 @@ def check_run(folder, rc, v, answer, program):
                            f"{tuple(int(x) for x in n['hkl'])} I {want:.2f}")
     v.check(agree == len(strong), f"{agree} of {len(strong)} strong intensities equal the injected counts times "
                                   f"the Lorentz factor (largest relative difference {worst:.1e})")
-    ub = refined_ub(folder / "r.ubm")
+    _, ub, _ = gen.ubm_solution(folder / "r.ubm")
     ub_true, ub_meas = np.array(truth["ub_true"]), np.array(truth["ub_meas"])
     d, d0 = np.linalg.norm(ub - ub_true), np.linalg.norm(ub_meas - ub_true)
     v.check(d < 0.1 * d0, f"refined UB {d:.2e} from the true one (the scans' UB {d0:.2e})")

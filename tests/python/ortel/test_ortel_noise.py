@@ -25,19 +25,6 @@ EPS = 0.05
 GEOMETRIES = {1: {}, 3: {}, 4: {}, 5: dict(ipsd=3)}
 
 
-def orthogonal(u):
-    w, _, vt = np.linalg.svd(u)
-    return w @ vt
-
-
-def rotation_angle(a, b):
-    """Angle (degrees) of the rotation between two orientations, from the
-    antisymmetric part of a b^T (exact for small angles)."""
-    r = orthogonal(a) @ orthogonal(b).T
-    w = 0.5 * np.array([r[2, 1] - r[1, 2], r[0, 2] - r[2, 0], r[1, 0] - r[0, 1]])
-    return np.degrees(np.arcsin(min(1.0, np.linalg.norm(w))))
-
-
 def one_seed(tmp_path, geometry, seed):
     rng = np.random.default_rng(1000 * geometry + seed)
     truth = osy.make_truth(geometry, **GEOMETRIES[geometry])
@@ -72,8 +59,8 @@ def one_seed(tmp_path, geometry, seed):
     s_vals = np.concatenate([zeros[rz], cell])
     t_vals = np.concatenate([np.array(truth.zeros)[rz], truth.cell])
     dial_sigma = sig[-3:].max()
-    return dict(o=o_vals, s=s_vals, t=t_vals, sig=o_sig, dial=dial_sigma, rot_os=rotation_angle(u_or, u_sc),
-                rot_ot=rotation_angle(u_or, u_true))
+    return dict(o=o_vals, s=s_vals, t=t_vals, sig=o_sig, dial=dial_sigma, rot_os=osy.rotation_angle(u_or, u_sc),
+                rot_ot=osy.rotation_angle(u_or, u_true))
 
 
 @pytest.mark.parametrize("geometry", sorted(GEOMETRIES))

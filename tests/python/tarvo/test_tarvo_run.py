@@ -21,6 +21,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
 from synth import model  # noqa: E402
 from synth import nexus as synth_nexus  # noqa: E402
 from synth import tarvo as gen  # noqa: E402
+from synth.tarvo import col_lines, flag_lines, lorentz, ubm_solution  # noqa: E402,F401
 
 import nexus_files as nx  # noqa: E402
 
@@ -35,44 +36,6 @@ def tarvo(cwd, code="r"):
     res = subprocess.run([str(exe), code], cwd=cwd, capture_output=True, text=True,
                          stdin=subprocess.DEVNULL, timeout=300, env=env)
     return res.returncode, res.stdout
-
-
-def col_lines(path):
-    """numor -> (h, k, l, I, sigma, flag) of an integer-index .col file."""
-    out = {}
-    for line in pathlib.Path(path).read_text().splitlines():
-        # I6, 3I4, 2F10.2 (a large value in fewer decimals), angles, temperature, kind.
-        out[int(line[:6])] = (int(line[6:10]), int(line[10:14]), int(line[14:18]), float(line[18:28]),
-                              float(line[28:38]), line[-1])
-    return out
-
-
-def flag_lines(text):
-    """numor -> the 17 flag marks of the flag lines."""
-    out = {}
-    for line in text.splitlines():
-        w = line.split()
-        if len(w) == 19 and w[0].isdigit() and w[1] in "SW":
-            out[int(w[0])] = w[1:18]
-    return out
-
-
-def ubm_solution(path):
-    """The last block of .ubm: distance and offsets, UB', direct cell."""
-    lines = pathlib.Path(path).read_text().splitlines()
-    i = max(k for k, l in enumerate(lines) if "! Dist. sample-detector" in l)
-    d = [float(v) for v in lines[i][:40].split()]
-    ub = np.array([[float(v) for v in lines[i + r][:45].split()] for r in (1, 2, 3)])
-    cell = [float(v) for v in lines[i + 4][:60].split()]
-    return d, ub, cell
-
-
-def lorentz(n, truth, scale, true_angles=False):
-    """The Lorentz and scale factor at the measurement's angles, or (a run
-    with the refined UB) at the angles where the peak lies."""
-    s = truth["setup"]
-    g, nu = (n["gamma_true"], n["nu_true"]) if true_angles else (n["gamma"], n["nu"])
-    return s["step"] * math.sin(math.radians(g)) * math.cos(math.radians(nu)) / 0.05 * scale
 
 
 def make_run(tmp_path, **kw):

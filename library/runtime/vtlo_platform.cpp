@@ -108,6 +108,13 @@ bool Make_Directories(std::string_view path) {
     return std::filesystem::is_directory(std::string(p), ec);
 }
 
+bool Is_Regular_File(std::string_view path) {
+    std::string_view p = trim_blanks_right(path);
+    if (p.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::string(p), ec);
+}
+
 std::string Create_Temp_Beside(std::string_view target) {
     namespace fs = std::filesystem;
     const fs::path path(std::string{target});

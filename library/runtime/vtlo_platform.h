@@ -35,6 +35,10 @@ bool File_Exists(std::string_view path);
 // name. A blank name gives false.
 bool Folder_Exists(std::string_view path);
 
+// True when the name is an existing regular file: no folder, device or pipe
+// (a link counts as what it leads to). Trailing blanks are ignored.
+bool Is_Regular_File(std::string_view path);
+
 // Makes the folder and every missing parent (std::filesystem::create_directories).
 // True when the folder exists afterwards; an empty name gives false.
 bool Make_Directories(std::string_view path);

@@ -62,10 +62,11 @@ bool Read_Text(std::string_view path, std::string& text) {
     text.clear();
     std::string name(path);
     std::error_code ec;
-    if (name.empty() || std::filesystem::is_directory(name, ec)) return false;
+    // A device or a pipe may never end: only a regular file is read.
+    if (name.empty() || !std::filesystem::is_regular_file(name, ec)) return false;
     std::ifstream in(name, std::ios::in | std::ios::binary);
     if (!in) return false;
-    // The size is a hint only (the file may grow, or be a pipe).
+    // The size is a hint only (the file may grow while it is read).
     const auto hint = std::filesystem::file_size(name, ec);
     std::size_t cap = ec ? std::size_t(1) << 16 : static_cast<std::size_t>(hint) + 1;
     std::size_t got = 0;

@@ -50,12 +50,14 @@ inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compar
 // The one reader of text files: every line of the file, whole, in order,
 // without its end-of-line characters ("\n", or "\r\n"); a last line without
 // "\n" counts. False when the file cannot be opened for reading (missing, a
-// folder, no permission); lines is then empty. Never touches Lib_Error.
+// folder, no permission) or the name is no regular file (a device or a pipe,
+// which may never end: nothing is read from it); lines is then empty. Never
+// touches Lib_Error.
 bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
 
 // The whole content of a text file, as its bytes. False when the file cannot
-// be opened for reading (as above); text is then empty. Never touches
-// Lib_Error.
+// be opened for reading or is no regular file (as above); text is then
+// empty. Never touches Lib_Error.
 bool Read_Text(std::string_view path, std::string& text);
 
 }  // namespace vtlo

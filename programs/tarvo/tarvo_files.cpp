@@ -1,6 +1,7 @@
 #include "programs/tarvo/tarvo_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,22 +96,20 @@ bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view
 bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
     std::FILE* fp = mask.stream();
     if (!fp) return false;
-    // Reading: line k into row k, up to the first line that does not read.
-    std::rewind(fp);
-    std::string line;
+    // Reading, by the one reader of text files: line k into row k, up to the
+    // first line that does not read. A name that is no regular file (a
+    // device that never ends, a pipe) gives no lines.
+    std::vector<std::string> lines;
+    if (existing && !Read_Text_Lines(mask.name(), lines)) {
+        std::cout << "  -> Cannot Read " << mask.name()
+                  << (Is_Regular_File(mask.name()) ? "" : ": it is no regular file") << '\n';
+    }
     int32_t row = 0;
-    bool reading = existing;
-    while (reading && row < det_rows) {
-        line.clear();
-        int ch = 0;
-        bool any = false;
-        while ((ch = std::fgetc(fp)) != EOF && ch != '\n') {
-            line.push_back(static_cast<char>(ch));
-            any = true;
-        }
-        if (ch == EOF && !any) break;  // end of file
+    for (std::string& line : lines) {
+        if (row >= det_rows) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<int32_t> values(static_cast<std::size_t>(det_cols), 0);
+        bool reading = true;
         for (int32_t c = 1; c <= det_cols; ++c) {
             const std::size_t p = static_cast<std::size_t>(c);  // after the leading blank
             if (p >= line.size() || line[p] == ' ') continue;
@@ -123,7 +122,6 @@ bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
         if (!reading) break;
         ++row;
         for (int32_t c = 1; c <= det_cols; ++c) pixel_mask(row, c) = values[static_cast<std::size_t>(c - 1)];
-        if (ch == EOF) break;
     }
     int64_t sum = 0;
     for (int32_t r = 1; r <= det_rows; ++r)
@@ -144,8 +142,13 @@ bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
         mask.Write_Line(out);
     }
     if (std::fflush(fp) != 0) ok = false;
-    const long end = std::ftell(fp);
-    if (end < 0 || ::ftruncate(::fileno(fp), end) != 0) ok = false;
+    // A regular file loses what the old content had beyond the new; a device
+    // has no length to cut.
+    struct stat st {};
+    if (::fstat(::fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+        const long end = std::ftell(fp);
+        if (end < 0 || ::ftruncate(::fileno(fp), end) != 0) ok = false;
+    }
     return mask.Close() && ok;
 }
 

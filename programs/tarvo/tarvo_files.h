@@ -49,7 +49,9 @@ bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view
 void Open_Output_Set();
 
 // The mask file part of the set: pixel_mask (all 0 before) from the open file
-// when it existed (rows before the first unreadable line; the others stay 0),
+// when it existed (rows before the first unreadable line; the others stay 0;
+// a name that is no regular file, which may never end, is not read and is
+// reported on standard output),
 // all 1 when it sums to 0, then the file rewritten from its start and closed.
 // False when the rewrite failed.
 bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing);

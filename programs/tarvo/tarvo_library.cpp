@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -63,11 +64,19 @@ bool Parse_Library_Line(const std::string& line, Library_Record& r) {
 
 void Read_Library(const std::string& file, Tarvo_Library& lib) {
     lib.count = 0;
-    std::ifstream in(file);
-    if (!in) return;
-    std::string line;
+    if (!File_Exists(file)) return;
+    // The one reader of text files: a name that is no regular file (a device
+    // that never ends, a pipe) gives no lines.
+    std::vector<std::string> lines;
+    if (!Read_Text_Lines(file, lines)) {
+        std::cout << " ****Warning... The library " << file
+                  << (Is_Regular_File(file) ? " cannot be read" : " is no regular file") << " and is not used ****"
+                  << '\n';
+        return;
+    }
     int32_t n = 0;
-    while (lib.count < Library_Rows && std::getline(in, line)) {
+    for (const std::string& line : lines) {
+        if (lib.count >= Library_Rows) break;
         ++n;
         Library_Record r{};
         if (!Parse_Library_Line(line, r)) {

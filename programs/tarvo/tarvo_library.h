@@ -42,7 +42,8 @@ bool Parse_Library_Line(const std::string& line, Library_Record& r);
 
 // Reads the file into lib (count 0 when it is missing or empty); a line that
 // does not read is skipped with a warning on standard output. At most 1000
-// entries are taken.
+// entries are taken. A name that is no regular file (a device, a pipe) or a
+// file that cannot be read gives count 0 with a warning; nothing is read.
 void Read_Library(const std::string& file, Tarvo_Library& lib);
 
 // Writes entries 1..count to a temporary file beside `file`, then renames it

@@ -5,6 +5,7 @@
 // case runs in a child process of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -238,4 +239,41 @@ TEST(TarvoMask, WideDetector) {
     EXPECT_EQ(m(2, 600), 0);
     EXPECT_EQ(m(2, 1200), 0);
     EXPECT_EQ(m(2, 1199), 1);
+}
+
+// A mask file that is no regular file is not read: a device that never ends
+// (NUL bytes) or a pipe nobody writes to gave a line without end, read into
+// memory for ever. The mask is then all ones and written to the name as to
+// any file: the device takes it, a full one fails the write.
+TEST(TarvoMask, NoRegularFileIsNotRead) {
+    Work_Folder w("mask_device");
+    struct Case {
+        const char* name;
+        const char* target;  // the link's target; nullptr: a pipe
+        bool written;
+    };
+    const Case cases[] = {{"endless NUL bytes", "/dev/zero", true},
+                          {"a pipe", nullptr, true},
+                          {"a full disk", "/dev/full", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset_Tarvo_State();
+        det_rows = 3;
+        det_cols = 4;
+        Allocate_Pixel_Arrays();
+        std::filesystem::remove("m.msk");
+        if (c.target)
+            std::filesystem::create_symlink(c.target, "m.msk");
+        else
+            ASSERT_EQ(::mkfifo("m.msk", 0600), 0);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Open_File_Ext("m", ".msk", "Old"));
+        EXPECT_EQ(Read_Write_Pixel_Mask(*Output_File(".msk"), true), c.written);
+        Close_Output_File(".msk");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "  -> m.msk Opened as Mode: Old\n  -> Cannot Read m.msk: it is no regular file\n");
+        for (int r = 1; r <= 3; ++r)
+            for (int k = 1; k <= 4; ++k) EXPECT_EQ(pixel_mask(r, k), 1);
+    }
+    std::filesystem::remove("m.msk");
 }

@@ -2,6 +2,7 @@
 // freezing, weak-peak models, the file) and the lines a run writes once:
 // twin block, flag legend and header; and a whole run from memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -152,6 +153,23 @@ TEST(TarvoLibrary, FileRoundTripDamagedLineAndFailedRewrite) {
     std::filesystem::create_directory("t.lib.tmp");
     EXPECT_FALSE(Write_Library("t.lib", part));
     EXPECT_EQ(Lines(Slurp("t.lib")), lines);
+    // A name that is no regular file is not read: a device that never ends
+    // (NUL bytes) or a pipe nobody writes to gave one line without end.
+    std::filesystem::create_symlink("/dev/zero", "z.lib");
+    ASSERT_EQ(::mkfifo("p.lib", 0600), 0);
+    for (const char* name : {"z.lib", "p.lib"}) {
+        Tarvo_Library none = lib;
+        testing::internal::CaptureStdout();
+        Read_Library(name, none);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string(" ****Warning... The library ") + name + " is no regular file and is not used ****\n");
+        EXPECT_EQ(none.count, 0);
+    }
+    // A missing file is an empty library, without a word.
+    testing::internal::CaptureStdout();
+    Read_Library("missing.lib", part);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(part.count, 0);
 }
 
 TEST(TarvoListings, TwinBlockLegendAndHeader) {

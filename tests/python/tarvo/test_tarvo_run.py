@@ -184,3 +184,30 @@ def test_poisson_statistics(tmp_path):
     assert abs(weak.mean()) < 3 / math.sqrt(len(weak)), weak.mean()
     print(f"strong pulls: mean {strong.mean():.3f} sd {strong.std():.3f} (n={len(strong)}); "
           f"weak pulls: mean {weak.mean():.3f} sd {weak.std():.3f} (n={len(weak)})")
+
+
+@pytest.mark.parametrize("name,message", [
+    ("r.lib", " ****Warning... The library r.lib is no regular file and is not used ****"),
+    ("r.msk", "  -> Cannot Read r.msk: it is no regular file"),
+])
+def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
+    """The library or the mask a link to a device of endless NUL bytes (read
+    whole, it took 3.4 GB in 5 s and never ended): not read, with the
+    message; the run ends as one without the file, the library then written
+    as a new file in the link's place."""
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=1, seed=3)
+    runs = {}
+    for case in ("plain", "device"):
+        folder = tmp_path / case
+        folder.mkdir()
+        write_config(folder, data, truth, add=1, ref=-1)
+        if case == "device":
+            (folder / name).symlink_to("/dev/zero")
+        rc, out = tarvo(folder)
+        assert rc == 0, out
+        runs[case] = (out, (folder / "r.col").read_text(), (folder / "r.lib").read_text())
+    assert message in runs["device"][0].splitlines()
+    assert message not in runs["plain"][0]
+    assert runs["device"][1:] == runs["plain"][1:] and runs["plain"][2]
+    assert not (tmp_path / "device" / "r.lib").is_symlink()
+    assert (tmp_path / "device" / "r.msk").is_symlink() == (name == "r.msk")

@@ -191,3 +191,31 @@ def test_numors_found_through_oxndata(tmp_path):
     assert sorted(col) == [n["numor"] for n in truth["numors"]]
     for n in truth["numors"]:
         assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)
+
+
+@pytest.mark.parametrize("name,message", [
+    ("r.lib", " ****Warning... The library r.lib is no regular file and is not used ****"),
+    ("r.msk", "  -> Cannot Read r.msk: it is no regular file"),
+])
+def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
+    """The library or the mask a link to a device of endless NUL bytes: not
+    read, with the message; the run ends as one without the file, the
+    library then written as a new file in the link's place."""
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=3, n_weak=1, seed=3)
+    runs = {}
+    for case in ("plain", "device"):
+        folder = tmp_path / case
+        folder.mkdir()
+        gen.write_alphas(folder / "alphas.dat")
+        config(folder, data, truth, "keyword", add=1, ref=-1)
+        if case == "device":
+            (folder / name).symlink_to("/dev/zero")
+        rc, out = tarvo_legacy(folder)
+        assert rc == 0, out
+        runs[case] = (out, (folder / "r.col").read_text(), (folder / "r.lib").read_text())
+    assert message in runs["device"][0].splitlines()
+    assert message not in runs["plain"][0]
+    assert runs["device"][1:] == runs["plain"][1:] and runs["plain"][2]
+    assert not (tmp_path / "device" / "r.lib").is_symlink()

@@ -73,7 +73,8 @@ struct Tessaly_State {
 inline constexpr std::size_t Tessaly_Max_Samples = 1000;
 
 // Reads the job file's lines into vtl (state: instrument flags and error
-// text). 0 on success, 1 on failure with the reason in Tessaly_Error_Text.
+// text). 0 on success, 1 on failure with the reason in Tessaly_Error_Text;
+// lines without any keyword are a failure too.
 int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out);
 
 // Ordering code (0 top-left, 1 top, 2 neither, 3 left) of a data-ordering

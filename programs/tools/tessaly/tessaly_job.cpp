@@ -42,7 +42,7 @@ std::string Calibration_Name(std::string_view gen) { return std::string(Trim_Rig
 int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out) {
     vtl = VTL_TYPE{};
     Clear_Error();
-    bool file_given = false, path_given = false, instrument_read = false, scans_seen = false;
+    bool file_given = false, path_given = false, instrument_read = false, scans_seen = false, keyword_read = false;
     Job_Line jl;
     const Job_Line_Options opt{true, true};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -118,7 +118,15 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             vtl.nscans = n;
         } else if (k == "threshold") {
             if (!Read_Job_Values(jl.values, vtl.threshold)) vtl.threshold = -1;
+        } else {
+            continue;
         }
+        keyword_read = true;
+    }
+    // A file of no keyword at all (random bytes, say) is no job.
+    if (!keyword_read) {
+        st.Tessaly_Error_Text = "read_vtl: no keyword found in tessaly.vtl";
+        return 1;
     }
     if (vtl.nscans > 0 && !instrument_read) {
         st.Tessaly_Error_Text = "read_vtl: no instrument file given";

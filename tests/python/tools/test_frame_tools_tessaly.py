@@ -222,13 +222,22 @@ STOPS = [
     ("second scan list", "instrument_file i.instr\nscans 1\na.nxs\nscans 1\na.nxs\n",
      "read_vtl: error reading scan list"),
     ("unreadable count", "instrument_file i.instr\nscans two\n", "read_vtl: error reading scan list"),
+    # a job of no keyword reads nothing and writes nothing: refused
+    ("random bytes", np.random.default_rng(85).bytes(3000), "read_vtl: no keyword found in tessaly.vtl"),
+    ("words only", "merge these scans\n  a.nxs\n", "read_vtl: no keyword found in tessaly.vtl"),
+    # a device that never ends is not read
+    ("a device", pathlib.Path("/dev/zero"), "The file: tessaly.vtl cannot be read"),
 ]
 
 
 @pytest.mark.parametrize("what,text,message", STOPS, ids=[s[0] for s in STOPS])
 def test_stops(tmp_path, what, text, message):
     basic(tmp_path)
-    if text is not None:
+    if isinstance(text, pathlib.Path):
+        (tmp_path / "tessaly.vtl").symlink_to(text)
+    elif isinstance(text, bytes):
+        (tmp_path / "tessaly.vtl").write_bytes(text)
+    elif text is not None:
         (tmp_path / "tessaly.vtl").write_text(text)
     rc, out = ft.run("Tessaly", tmp_path)
     assert (rc, body(out)) == (1, ["     => Reading vtl file tessaly.vtl", "     => Error reading vtl file",

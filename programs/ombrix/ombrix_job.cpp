@@ -323,8 +323,13 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
 void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {
     get_vtl_filecod(args, vtl);
     if (Ombrix_Program_Error.flag) return;
+    const std::string job = std::string(Trim_Right(vtl.filecod)) + ".vtl";
+    if (!File_Exists(job)) {
+        Ombrix_Program_Error.set("read_vtl: VTL file " + job + " not found");
+        return;
+    }
     Clear_Error();
-    Ombrix_Job_File = Read_File(std::string(Trim_Right(vtl.filecod)) + ".vtl");
+    Ombrix_Job_File = Read_File(job);
     Clear_Error();
     get_instrument(vtl);
     if (Ombrix_Program_Error.flag) return;

@@ -213,8 +213,11 @@ TEST_F(JobFile, FatalErrors) {
         write_file("run7.vtl", body);
         EXPECT_EQ(read_job({"run7"}).error, msg);
     }
-    // no job file at all: no instrument
+    // no job file at all: said so; an empty one gives no lines, so no instrument
     std::filesystem::remove("run7.vtl");
+    EXPECT_EQ(read_job({"run7"}).error, "read_vtl: VTL file run7.vtl not found");
+    EXPECT_EQ(read_job({"run7.vtl"}).error, "read_vtl: VTL file run7.vtl not found");
+    write_file("run7.vtl", "");
     EXPECT_EQ(read_job({"run7"}).error, "get_instrument: No instrument file specified in the VTL file");
 }
 

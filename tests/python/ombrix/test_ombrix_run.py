@@ -184,9 +184,12 @@ def test_fatal_stops(tmp_path):
     scan(tmp_path / "s1.nxs")
     setup_files(tmp_path, ["s1.nxs"])
     (tmp_path / "bad.vtl").write_text("instrument_file inst.txt\ncrystal_file none.txt\n")
+    (tmp_path / "empty.vtl").write_text("")
     cases = [
         ((), " => Ombrix stopped!: get_vtl_filecod: Ombrix requires the name of a VTL file as argument."),
-        (("nothing",), " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file"),
+        (("nothing",), " => Ombrix stopped!: read_vtl: VTL file nothing.vtl not found"),
+        (("nothing.vtl",), " => Ombrix stopped!: read_vtl: VTL file nothing.vtl not found"),
+        (("empty",), " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file"),
         (("bad",), " => Ombrix stopped!: get_phase: Crystal file none.txt not found"),
     ]
     for args, msg in cases:

@@ -1,10 +1,12 @@
 #include "runtime/vtlo_platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -277,6 +279,15 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 }
 
 // ---- Clock ----
+
+int Program_Exit_Status(int status) {
+    std::cout.flush();
+    // cout writes through stdout: a failed write shows in either.
+    const bool failed = !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (!failed) return status;
+    std::cerr << " => Error writing standard output" << std::endl;
+    return 1;
+}
 
 double Cpu_Time() {
     timespec ts{};

@@ -84,6 +84,14 @@ std::string Temp_Folder();
 int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_file = "",
                 std::string* error = nullptr);
 
+// ---- Standard output ----
+
+// The exit status of a program whose run ended with `status`, standard
+// output being the run's output too: it is flushed, and when a write to it
+// failed (a full disk behind a redirection, say) " => Error writing standard
+// output" goes to standard error and the status is 1. main() returns it.
+int Program_Exit_Status(int status);
+
 // ---- Clock ----
 
 // CPU seconds used by the process so far.

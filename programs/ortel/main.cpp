@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "programs/ortel/ortel_run.h"
+#include "runtime/vtlo_platform.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return vtlo::Ortel_Main(args);
+    return vtlo::Program_Exit_Status(vtlo::Ortel_Main(args));
 }

@@ -173,7 +173,10 @@ void Open_Output_Set() {
     Tarvo_File* mask = Output_File(".msk");
     const bool ok = Read_Write_Pixel_Mask(*mask, existing);
     Close_Output_File(".msk");
-    if (!ok) std::cout << "  -> Cannot Write " << code << ".msk" << '\n';
+    if (!ok) {
+        std::cout << "  -> Cannot Write " << code << ".msk" << '\n';
+        output_failed = true;
+    }
 }
 
 }  // namespace vtlo

@@ -24,6 +24,8 @@ bool ellipse_failure_reported = false;
 
 }  // namespace
 
+void Reset_Ellipse_Files() { ellipse_failure_reported = false; }
+
 void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gamma0, float nu0, float r0, float c0,
                                   float f0, float coupling, float step) {
     const TARVO_CONFIG_TYPE& cf = config;
@@ -124,6 +126,7 @@ void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat
     const std::string name = Join_Path("Ellipsoids", Numor_Six(numor) + "_2d.elp");
     std::FILE* fp = std::fopen(name.c_str(), "w");
     if (!fp) {
+        output_failed = true;
         if (!ellipse_failure_reported)
             std::cout << " => The ellipse file " << name << " could not be written; no ellipse files in this run\n";
         ellipse_failure_reported = true;
@@ -165,8 +168,10 @@ void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat
                                 row0 + drow(s), ev[0], ev[1], V[0][0], V[1][0], V[0][1], V[1][1], type[lv]));
         }
     }
-    if (!file.Close() && !ellipse_failure_reported) {
-        std::cout << " => The ellipse file " << name << " could not be written; no ellipse files in this run\n";
+    if (!file.Close()) {
+        output_failed = true;
+        if (!ellipse_failure_reported)
+            std::cout << " => The ellipse file " << name << " could not be written; no ellipse files in this run\n";
         ellipse_failure_reported = true;
     }
 }

@@ -48,6 +48,11 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
 void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat3& M, float col0, float row0,
                        float f0, float q1, float q2, float q3);
 
+// A failure to write an ellipse file also sets output_failed, so that the
+// run ends with status 1. Tarvo_Run calls Reset_Ellipse_Files at its start:
+// the failure is then reported again.
+void Reset_Ellipse_Files();
+
 // Counts and classes of every frame of the box on ".ans".
 void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 3>& upper,
                  const Tarvo_Stack<int32_t>& classes);

@@ -129,6 +129,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     const bool legacy = Tarvo_Legacy_Build();
     if (!legacy && !Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
     const double t0 = Cpu_Time();
+    Reset_Ellipse_Files();
     Tarvo_Run_State st;
     st.hooks = hooks;
     std::unique_ptr<Tarvo_File> debug = Open_Replacing("debug.inf");
@@ -199,18 +200,25 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
         Process_Numor(num, st, w);
     }
 
-    if (ell && !ell->Close()) std::cout << " => Error writing " << ell->name() << '\n';
+    // A file that was not written whole makes the run fail.
+    int status = 0;
+    if (ell && !ell->Close()) {
+        std::cout << " => Error writing " << ell->name() << '\n';
+        status = 1;
+    }
     ell.reset();
     st.ell = nullptr;
     End_Refinement(st.sums);
-    int status = 0;
     Close_Output_File(".lib");
     if (!Write_Library(lib_file, st.library)) {
         std::cout << " => The library file " << lib_file << " could not be written; the old one is kept" << '\n';
         status = 1;
     }
     std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';
-    if (debug && !debug->Close()) std::cout << " => Error writing " << debug->name() << '\n';
+    if (debug && !debug->Close()) {
+        std::cout << " => Error writing " << debug->name() << '\n';
+        status = 1;
+    }
     c.k_first = Configured_First_Frame();
     c.k_last = Configured_Last_Frame();
     return status;

@@ -81,6 +81,7 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
 int Tarvo_Main(const std::vector<std::string>& args) {
     int status = 0;
     bool finished = false;
+    output_failed = false;
     try {
         Tarvo_Setup(args);
         status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks());
@@ -95,6 +96,7 @@ int Tarvo_Main(const std::vector<std::string>& args) {
         }
     }
     output_files.clear();
+    if (output_failed) status = 1;
     std::cout.flush();
     // TarvoLegacy's end of a run, once its files are closed: the prompt.
     if (finished && Tarvo_Legacy_Build()) {

@@ -18,6 +18,7 @@ float row_pixel_size = 0.0f, col_pixel_size = 0.0f;
 Matrix<int32_t> pixel_mask;
 Matrix<float> det_efficiency;
 bool err_eff = false;
+bool output_failed = false;
 std::string err_eff_mess;
 Tarvo_Stack<float> frame_counts;
 Tarvo_Stack<float> oriented_counts;
@@ -90,6 +91,7 @@ void Reset_Tarvo_State() {
     err_prog = false;
     err_prog_mess.clear();
     err_eff = false;
+    output_failed = false;
     err_eff_mess.clear();
     numor_list.clear();
     config_file.clear();

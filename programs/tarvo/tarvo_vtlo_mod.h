@@ -142,6 +142,9 @@ extern TARVO_CONFIG_TYPE default_config;
 extern TARVO_CONFIG_TYPE config;
 extern bool err_prog;
 extern std::string err_prog_mess;  // at most 512 characters
+// A file of the run that could not be written whole (the mask, an ellipse
+// file): the run goes on and ends with status 1.
+extern bool output_failed;
 extern std::vector<int32_t> numor_list;
 extern std::string config_file;
 extern std::string file_code;

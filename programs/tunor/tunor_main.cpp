@@ -19,6 +19,18 @@ namespace vtlo {
 
 namespace {
 double Start_Cpu = 0.0;
+// The log file's name once it is open ("" before).
+std::string Log_Name;
+
+// False, with the run's error set, when a write to the log failed (a full
+// disk, say): what was written is flushed first, so the failure shows.
+bool Log_Written() {
+    if (!Tunor_Log.is_open()) return true;
+    Tunor_Log.flush();
+    if (Tunor_Log.good()) return true;
+    if (Tunor_Error.ierr == 0) Tunor_Error.set("Error! The log file " + Log_Name + " cannot be written");
+    return false;
+}
 }
 
 std::string Tunor_Job_Name(const std::string& arg) {
@@ -65,8 +77,17 @@ int Stop_Tunor() {
         Both("\n" + cpu);
     }
     std::cout.flush();
-    if (Tunor_Log.is_open()) Tunor_Log.close();
-    return failed ? 1 : 0;
+    // The log's last lines: a failure to write them shows at its closing.
+    bool log_failed = false;
+    if (Tunor_Log.is_open()) {
+        Tunor_Log.close();
+        log_failed = Tunor_Log.fail();
+    }
+    if (log_failed && !failed) {
+        std::cout << " => Error! The log file " << Log_Name << " cannot be written\n";
+        std::cout.flush();
+    }
+    return failed || log_failed ? 1 : 0;
 }
 
 void Write_Final_Block(std::ostream& out, const std::string& info_text, float chi2) {
@@ -94,6 +115,7 @@ int Tunor_Main(const std::vector<std::string>& args) {
     Reset_Tunor_Cost();
     Clear_Error();
     if (Tunor_Log.is_open()) Tunor_Log.close();
+    Log_Name.clear();
     write_banner_tunor(std::cout);
     std::string job_name;
     Get_Tunor_Job(args, job_name);
@@ -102,6 +124,7 @@ int Tunor_Main(const std::vector<std::string>& args) {
         Tunor_Error.set("Error! The log file " + job_name + ".log cannot be created");
         return Stop_Tunor();
     }
+    Log_Name = job_name + ".log";
     write_banner_tunor(Tunor_Log);
     Read_Tunor_Input();
     if (Tunor_Error.ierr > 0) return Stop_Tunor();
@@ -131,6 +154,8 @@ int Tunor_Main(const std::vector<std::string>& args) {
     Write_Phases(Tunor_Log);
     Write_Reflections(Tunor_Log);
     std::cout.flush();
+    // No fit for a log that cannot take its lines.
+    if (!Log_Written()) return Stop_Tunor();
 
     float chi2 = 0.0f;
     std::string info_text;
@@ -145,6 +170,7 @@ int Tunor_Main(const std::vector<std::string>& args) {
     Write_Final_Block(Tunor_Log, info_text, chi2);
     Write_Reflections(Tunor_Log);
     Tunor_Error = Tunor_Error_Type();
+    Log_Written();
     return Stop_Tunor();
 }
 

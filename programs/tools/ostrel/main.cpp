@@ -3,5 +3,6 @@
 #include <iostream>
 
 #include "programs/tools/ostrel/ostrel.h"
+#include "runtime/vtlo_platform.h"
 
-int main() { return vtlo::Ostrel_Main(std::cout); }
+int main() { return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout)); }

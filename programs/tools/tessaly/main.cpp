@@ -3,5 +3,6 @@
 #include <iostream>
 
 #include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_platform.h"
 
-int main() { return vtlo::Tessaly_Main(std::cout); }
+int main() { return vtlo::Program_Exit_Status(vtlo::Tessaly_Main(std::cout)); }

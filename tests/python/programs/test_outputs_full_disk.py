@@ -1,0 +1,300 @@
+"""Every program with its outputs on a full disk: each file that a good run
+of a small job writes is, in a fresh folder, made a link to /dev/full before
+the run (a write to it fails with "no space left"; the open succeeds); the
+run must end with exit status 1 and a message naming that file. Standard
+output on /dev/full likewise ends the run with status 1 and a message on
+standard error. A run of the same job without the link writes exactly the
+files of the table, so an output added later must join it."""
+import os
+import pathlib
+import resource
+import signal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import frame_tools as ft
+import nexus_files as nf
+import ombrix_files as omf
+import ortel_files as orf
+import polvex_files as pf
+import tunor_synth as ts
+from conftest import build_dir, tool_env
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tarvo" / "synth"))
+from synth import dataset as ombrix_dataset  # noqa: E402
+from synth import nexus as synth_nexus  # noqa: E402
+from synth import tarvo as tarvo_gen  # noqa: E402
+import legacy_numors  # noqa: E402
+
+
+# ---------------------------------------------------------------- the jobs
+# Each makes the inputs of one small run in the folder and returns the
+# command-line arguments.
+
+def ombrix_job(d):
+    ds = ombrix_dataset.build(ombrix_dataset.Spec(seed=3, nscans=1, min_blocks=3))
+    ombrix_dataset.write(ds, d)
+    (d / "truth.json").unlink()
+    return ["synth"]
+
+
+def ortel_job(d):
+    (d / "j.dat").write_text(orf.job("Test p0d-4c crystal", 3, ["1 0 0 11.4783 5.7392 0 0",
+                                                              "0 1 0 11.4783 5.7392 0 90",
+                                                              "0 0 1 11.4783 5.7392 90 0"], disk=2))
+    return ["j.dat"]
+
+
+def polvex_job(d):
+    pf.write_instrument(d / "k3e.instr")
+    rng = np.random.default_rng(4)
+    for k in (1, 2):
+        pf.write_scan(d / f"00000{k}.nxs", rng.poisson(50, size=(640, 256)).astype(np.int32))
+    (d / "polvex.vtl").write_text(pf.job_text(["000001.nxs", "000002.nxs"], extra=["single", "sum"]))
+    return []
+
+
+def tunor_job(d):
+    truth = np.array([1.2, 0.3, -0.5, 0.4, 0.2, -0.15, 5.4, 6.1, 7.3, 90.0, 101.0, 90.0, 25.0, -15.0, 40.0])
+    setup = ts.Setup(geom="nb", ipsd=2, frame="z-up")
+    data = ts.make_data(truth, setup, 40, np.random.default_rng(11))
+    start = truth.copy()
+    start[1] += 0.2
+    ts.write_job(d, truth, start, setup, data, ["offset_x", "phiz_1_1"], tol=1e-5, extra=("MAXFUN 30",))
+    return ["job.vtl"]
+
+
+def tarvo_job(d):
+    data = d / "data"
+    data.mkdir()
+    t = tarvo_gen.write_run(str(data), raw_tool=None, layout="oxn", n_strong=3, n_weak=1, seed=3)
+    (data / "truth.json").unlink()
+    first, last = t["numors"][0]["numor"], t["numors"][-1]["numor"]
+    (d / "r.usr").write_text(tarvo_gen.config_text(str(data), first, last, extra="DIF 2.0", add=1, ref=-1))
+    return ["r"]
+
+
+def tarvo_legacy_job(d):
+    data = d / "data"
+    data.mkdir()
+    t = legacy_numors.write_run(str(data), n_strong=3, n_weak=1, seed=3)
+    (data / "truth.json").unlink()
+    legacy_numors.write_alphas(d / "alphas.dat")
+    first, last = t["numors"][0]["numor"], t["numors"][-1]["numor"]
+    (d / "r.usr").write_text(legacy_numors.keyword_config(str(data), first, last, add=1, ref=-1))
+    return ["r"]
+
+
+def soltren_job(d):
+    ft.write_instrument(d / "i.instr", nx=16, nz=12)
+    c = np.zeros((6, 16, 12), np.int32)
+    c[2:4, 5:7, 3:7] = 20
+    synth_nexus.write_scan(d / "s1.nxs", c, omega=np.linspace(10, 15, 6), gamma=30.0, nu=0.0, monitor=1000.0,
+                           time=1.0, mode=1)
+    (d / "run1.vtl").write_text("instrument_file i.instr\nscans 1\ns1.nxs\n")
+    return ["run1.vtl"]
+
+
+def tessaly_job(d):
+    ft.write_instrument(d / "i.instr", nx=24, nz=6)
+    c = np.random.default_rng(1).poisson(40, size=(4, 24, 6)).astype(np.int32)
+    for name, g0 in (("a.nxs", 20.0), ("b.nxs", 30.0)):
+        synth_nexus.write_scan(d / name, c, omega=0.0, gamma=np.linspace(g0, g0 + 1.5, 4), nu=0.0, monitor=1000.0,
+                               time=1.0, wave=1.2)
+    (d / "tessaly.vtl").write_text("instrument_file i.instr\nscans 2\na.nxs\nb.nxs\n")
+    return []
+
+
+def tessaly_combined_job(d):
+    tessaly_job(d)
+    (d / "tessaly.vtl").write_text("instrument_file i.instr\ncombine all\nscans 2\na.nxs\nb.nxs\n")
+    return []
+
+
+def brethil_job(d):
+    c = np.random.default_rng(5).integers(50, 3000, size=(1, 864, 128), dtype=np.int32)
+    ft.calbrin_scan(d / "vana.nxs", c)
+    (d / "job.vtl").write_text("FILE_VANA vana.nxs\n")
+    return ["job.vtl"]
+
+
+def lumeth_job(d):
+    ft.detector_scan(d / "a.nxs", ft.sparse_counts(1, 5))
+    ft.detector_scan(d / "b.nxs", ft.sparse_counts(1, 6))
+    (d / "cols.fit").write_text(ft.fit_text([[0, 0, 0, 0, 1, 0]] * ft.NX_L))
+    (d / "job.vtl").write_text("fit cols.fit\nscans 2\na.nxs\nb.nxs\n")
+    return ["job.vtl"]
+
+
+def corvane_job(d):
+    ft.detector_scan(d / "a.nxs", ft.sparse_counts(1, 5))
+    ft.detector_scan(d / "b.nxs", ft.sparse_counts(1, 6))
+    b = np.tile(np.array([0] + list(range(14, 14 * 18, 14)) + [257]), (ft.NX_L, 1))
+    (d / "rows.msk").write_text(ft.mask_text(b[0].astype(np.float32), b))
+    (d / "job.vtl").write_text("mask rows.msk\nscans 2\na.nxs\nb.nxs\n")
+    return ["job.vtl"]
+
+
+def ostrel_job(d):
+    ft.angle_scan(d / "s.nxs", np.array([12.0, -30.0]), np.array([40.0, 5.0]), np.array([100.0, -60.0]),
+                  np.array([30.0, 75.0]))
+    (d / "ostrel.inp").write_text("s.nxs\n1.5\n1 0 0\n0 1 0\n0 0 1\n")
+    return []
+
+
+# A case: the program, its job, every file the good run writes, the files
+# that are linked to /dev/full in turn (those the run writes something
+# into) with the line by which the run names each as not written, the name
+# each is written through when that is a temporary file of a fixed name
+# (renamed over it at the end), and the files that a run in which no file
+# can grow names as not written.
+def case(program, job, written, linked=None, through=None, unwritable=None):
+    return dict(program=program, job=job, written=written, linked=linked or {}, through=through or {},
+                unwritable=unwritable or [])
+
+
+def tarvo_linked(legacy):
+    lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans", "r.col", "r.flg", "r.fly", "r.qev", "r.ubm")}
+    lines["r.lib"] = " => The library file r.lib could not be written; the old one is kept"
+    lines["r.msk"] = "  -> Cannot Write r.msk"
+    if not legacy:
+        for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
+            lines[f] = f" => The ellipse file {f} could not be written; no ellipse files in this run"
+    return lines
+
+
+TARVO_FILES = ["debug.inf", "r.ans", "r.col", "r.ell", "r.flg", "r.fly", "r.lib", "r.msk", "r.qev", "r.ubm"]
+TARVO_UNWRITABLE = [f for f in TARVO_FILES if f != "r.ell"]
+ELLIPSES = ["Ellipsoids/001002_2d.elp", "Ellipsoids/001003_2d.elp", "Ellipsoids/001004_2d.elp"]
+OMBRIX_LINKED = {
+    "Boxes/scan_01.bxb": " => Ombrix stopped!: write_boxes: cannot write the file Boxes/scan_01.bxb",
+    "Boxes/scan_01.bxp": " => Ombrix stopped!: write_boxes: cannot write the file Boxes/scan_01.bxp",
+    "Info/scan_01_first_pass.dat":
+        " => Ombrix stopped!: first_pass: cannot write the file Info/scan_01_first_pass.dat",
+    "Info/scan_01_integration.dat":
+        " => Ombrix stopped!: integrate_scan: cannot write the file Info/scan_01_integration.dat",
+    "Markers/scan_01.mrk": " => Ombrix stopped!: write_markers: cannot write the file Markers/scan_01.mrk",
+    "Masks/scan_01.msk": " => Ombrix stopped!: write_mask_file: cannot write the file Masks/scan_01.msk",
+    "synth.hkl": " => Ombrix stopped!: cannot write the file synth.hkl",
+    "synth.lib": " => Ombrix stopped!: write_library: cannot write the library file synth.lib",
+    "synth.log": " => Ombrix stopped!: cannot write the file synth.log",
+}
+POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
+
+# The NeXus files are written under a temporary name of their own, made
+# anew by each run: a link in their place is replaced, so they are shown
+# unwritable by the run in which no file can grow. Files that a run leaves
+# empty (Ombrix's <job>.mrk, closed by the first scan's marker file, and its
+# .qev, of the instruments that have one; Soltren's user.hkl; r.ell of the
+# weak reflections that a library models) are not linked.
+CASES = {
+    "Ombrix": case("Ombrix", ombrix_job, list(OMBRIX_LINKED) + ["synth.mrk", "synth.qev"], OMBRIX_LINKED,
+                   {"synth.lib": "synth.lib.tmp"}, ["synth.log"]),
+    "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
+                  {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev")},
+                  {"ubfrom.qev": "ubfrom.qev.tmp"}, ["PROGRAM_QEV_UB.tmp", "j.lpt"]),
+    "Polvex": case("Polvex", polvex_job, POLVEX_FILES,
+                   {f: f"    Write_Pattern_XYSig@DIFFPATT: Problems writing the file: {f}" for f in POLVEX_FILES},
+                   unwritable=POLVEX_FILES),
+    "Tunor": case("Tunor", tunor_job, ["job.log"],
+                  {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
+                  unwritable=["job.log"]),
+    "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), {"r.lib": "r.lib.tmp"},
+                  ELLIPSES[:1] + TARVO_UNWRITABLE),
+    "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), {"r.lib": "r.lib.tmp"},
+                        TARVO_UNWRITABLE),
+    "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"],
+                    {"run1.xyz": " => Fatal error: Error writing the peak list run1.xyz",
+                     "s1.mrk": " => Fatal error: Error writing the marker file s1.mrk"}, unwritable=["s1.mrk"]),
+    "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"]),
+    "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"]),
+    "Brethil": case("Brethil", brethil_job, ["vana.eff"], {"vana.eff": " => Brethil: Error writing vana.eff"},
+                    {"vana.eff": "vana.eff.brethil-part"}, ["vana.eff"]),
+    "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs", "b_align.nxs"]),
+    "Corvane": case("Corvane", corvane_job, ["a_zcorr.nxs", "b_zcorr.nxs"],
+                    unwritable=["a_zcorr.nxs", "b_zcorr.nxs"]),
+    # Standard output is the whole output of these two.
+    "Ostrel": case("Ostrel", ostrel_job, []),
+    "Vorlin": case("Vorlin", lambda d: [], []),
+}
+
+
+def no_file_can_grow():
+    """In the child before the program starts: no file may grow by a byte
+    (a write fails with EFBIG instead of the signal)."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+
+def run(program, folder, args, stdout=subprocess.PIPE, preexec_fn=None):
+    exe = build_dir() / "bin" / program
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env["OMP_NUM_THREADS"] = "1"
+    res = subprocess.run([str(exe), *args], cwd=folder, stdout=stdout, stderr=subprocess.PIPE, text=True,
+                         stdin=subprocess.DEVNULL, timeout=120, env=env, preexec_fn=preexec_fn)
+    return res.returncode, (res.stdout or "") + res.stderr
+
+
+def files_of(folder):
+    return {str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file() or p.is_symlink()}
+
+
+def names_as_failed(text, output):
+    """A line of the run names the file (by its base name) as not written."""
+    base = pathlib.Path(output).name
+    words = ("rror", "annot", "roblems", "could not", "failed")
+    return any(base in line and any(w in line for w in words) for line in text.splitlines())
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_good_run_writes_the_files_of_the_table(tmp_path, name):
+    c = CASES[name]
+    args = c["job"](tmp_path)
+    inputs = files_of(tmp_path)
+    rc, out = run(c["program"], tmp_path, args)
+    assert rc == 0, out[-3000:]
+    assert sorted(files_of(tmp_path) - inputs) == sorted(c["written"])
+    for f in list(c["linked"]) + c["unwritable"]:
+        assert (tmp_path / f).stat().st_size > 0, f
+
+
+LINKS = [(name, f) for name in sorted(CASES) for f in CASES[name]["linked"]]
+
+
+@pytest.mark.parametrize("name,output", LINKS, ids=[f"{n}:{f}" for n, f in LINKS])
+def test_output_on_a_full_disk(tmp_path, name, output):
+    c = CASES[name]
+    args = c["job"](tmp_path)
+    link = tmp_path / c["through"].get(output, output)
+    link.parent.mkdir(parents=True, exist_ok=True)
+    link.symlink_to("/dev/full")
+    rc, out = run(c["program"], tmp_path, args)
+    assert rc == 1, out[-3000:]
+    assert c["linked"][output] in out.splitlines(), out[-3000:]
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_no_file_can_grow(tmp_path, name):
+    """Every file the run writes fails at its first byte: the run names
+    exactly these files as not written."""
+    c = CASES[name]
+    args = c["job"](tmp_path)
+    rc, out = run(c["program"], tmp_path, args, preexec_fn=no_file_can_grow)
+    assert rc == (1 if c["written"] else 0), out[-3000:]
+    assert [f for f in c["written"] if names_as_failed(out, f)] == c["unwritable"], out[-3000:]
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_standard_output_on_a_full_disk(tmp_path, name):
+    c = CASES[name]
+    args = c["job"](tmp_path)
+    with open("/dev/full", "w") as full:
+        rc, err = run(c["program"], tmp_path, args, stdout=full)
+    assert rc == 1, err
+    assert err.splitlines()[-1:] == [" => Error writing standard output"], err

@@ -1,5 +1,6 @@
 // UB search from observed scattering vectors of a crystal of known cell and
 // space group, with its optional step-by-step listing.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -55,6 +56,10 @@ void Fail(Listing& out, std::string_view text, std::string_view listing_line) {
     Set_Error_Flag(-1, "ubfrqcel: " + std::string(text));
     out << "    " + std::string(listing_line);
 }
+
+// Whether a count (a real, from products that an integer might not hold)
+// passes its bound; an infinite count does, a NaN (no count) does not.
+bool Beyond(double count, int64_t bound) { return !std::isnan(count) && !(count <= double(bound)); }
 
 // A failure of a routine the search calls: its error stays, the listing gets
 // "Error: " and its message.
@@ -195,6 +200,29 @@ void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array
         Fail_Keep(out);
         return;
     }
+    // The list of the window and the walk that builds it, bounded before
+    // either is made.
+    {
+        const double lo = std::max(0.0, 2.0 * double(smin)), hi = 2.0 * double(smax);
+        const double shell = 4.0 / 3.0 * 3.141592653589793 * (hi * hi * hi - lo * lo * lo) * double(cel.vol) /
+                             double(std::max(spg->num_lat, 0) + 1);
+        if (Beyond(shell, Ubfrqcel_Max_Reflections)) {
+            const std::string text = "The reflection list of the search window would hold more than " +
+                                     std::to_string(Ubfrqcel_Max_Reflections) +
+                                     " reflections: reduce rtol or use shorter vectors";
+            Fail(out, text, "Error: " + text);
+            return;
+        }
+        double walk = 1.0;
+        for (int i = 0; i < 3; ++i) walk *= 2.0 * std::floor(2.0 * double(cel.cell[i]) * double(smax) + 1.5) + 1.0;
+        if (Beyond(walk, Ubfrqcel_Max_Walk)) {
+            const std::string text = "The reflection list of the search window would take more than " +
+                                     std::to_string(Ubfrqcel_Max_Walk) +
+                                     " index triples to build: reduce rtol or use shorter vectors";
+            Fail(out, text, "Error: " + text);
+            return;
+        }
+    }
     REFLIST_TYPE list;
     Gen_SRefl_List(cel, *spg, smin, smax, list);
     if (Lib_Error.ierr != 0) {
@@ -205,45 +233,62 @@ void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array
     out << "    Space group: " + std::string(Trim_Right(spg->spg_symb));
     out << Fmt("(4x,a,1x,i6)", "Number of generated reflections:", nref);
 
-    // Candidates of each kept vector, in list order.
+    // Candidates of each kept vector: the list elements j with |s(k) - s(j)|
+    // <= rtol, in list order. Among the elements in ascending order of s they
+    // form one run, found by two bisections; the lists themselves are made
+    // only where they are used.
     out << "" << " => Setting candidates";
-    std::vector<std::vector<int32_t>> cand(static_cast<std::size_t>(nq));
+    std::vector<int32_t> by_s(static_cast<std::size_t>(std::max(nref, 0)));
+    for (int j = 1; j <= nref; ++j) by_s[static_cast<std::size_t>(j - 1)] = j;
+    auto s_of = [&](int32_t j) { return double(list.ref(j).s); };
+    std::stable_sort(by_s.begin(), by_s.end(), [&](int32_t a, int32_t b) {
+        const double x = s_of(a), y = s_of(b);
+        return x < y || (!std::isnan(x) && std::isnan(y));
+    });
+    std::vector<std::array<std::size_t, 2>> run(static_cast<std::size_t>(nq), {0, 0});
     int indexed = 0;
-    for (int k = 0; k < nq; ++k) {
-        auto& c = cand[static_cast<std::size_t>(k)];
-        const double sk = sv[static_cast<std::size_t>(k)];
-        for (int j = 1; j <= nref; ++j)
-            if (std::fabs(sk - double(list.ref(j).s)) <= double(rtol)) c.push_back(j);
-        if (!c.empty()) ++indexed;
+    if (rtol >= 0.0f) {
+        const double tol = double(rtol);
+        for (int k = 0; k < nq; ++k) {
+            const double sk = sv[static_cast<std::size_t>(k)];
+            auto near = [&](double x) { return std::fabs(sk - x) <= tol; };
+            const auto first = std::partition_point(by_s.begin(), by_s.end(), [&](int32_t j) {
+                const double x = s_of(j);
+                return x < sk && !near(x);
+            });
+            const auto last = std::partition_point(first, by_s.end(), [&](int32_t j) {
+                const double x = s_of(j);
+                return x <= sk || near(x);
+            });
+            run[static_cast<std::size_t>(k)] = {static_cast<std::size_t>(first - by_s.begin()),
+                                                static_cast<std::size_t>(last - by_s.begin())};
+            if (last > first) ++indexed;
+        }
     }
+    auto count = [&](int k) {
+        const auto& r = run[static_cast<std::size_t>(k)];
+        return r[1] - r[0];
+    };
+    auto candidates = [&](int k) {
+        const auto& r = run[static_cast<std::size_t>(k)];
+        std::vector<int32_t> c(by_s.begin() + std::ptrdiff_t(r[0]), by_s.begin() + std::ptrdiff_t(r[1]));
+        std::sort(c.begin(), c.end());
+        return c;
+    };
     if (nq < 1 || indexed < 2) {
         Fail(out, "Number of indexed reflections is less than two. UB matrix cannot be determined.",
              "Error: Number of indexed reflections is less than two. UB matrix cannot be determined.");
         return;
     }
-    if (out) {
-        out << "    List of reflections that can be indexed: ";
-        out << Fmt("(4x,a6,4a12,3a6,a12)", "N", "q_x", "q_y", "q_z", "s", "H", "K", "L", "s");
-        for (int k = 0; k < nq; ++k) {
-            const auto& c = cand[static_cast<std::size_t>(k)];
-            if (c.empty()) continue;
-            const Vec3& v = qv[static_cast<std::size_t>(k)];
-            out << Fmt("(4x,i6,4f12.6)", k + 1, v[0], v[1], v[2], sv[static_cast<std::size_t>(k)]);
-            for (const int32_t j : c) {
-                const REFL_TYPE& r = list.ref(j);
-                out << Fmt("(58x,3i6,f12.6)", r.h[0], r.h[1], r.h[2], r.s);
-            }
-        }
-    }
 
     // Pairs: each vector with candidates takes its nearest later partner (in
     // s order) with candidates and more than angle_min away.
-    out << "" << " => Selecting pairs";
     std::vector<std::array<int, 2>> pairs;
+    bool pairs_full = false;
     for (int i = 0; i < nq; ++i) {
-        if (cand[static_cast<std::size_t>(i)].empty()) continue;
+        if (count(i) == 0) continue;
         for (int j = i + 1; j < nq; ++j) {
-            if (cand[static_cast<std::size_t>(j)].empty()) continue;
+            if (count(j) == 0) continue;
             const double c = Dot(qv[static_cast<std::size_t>(i)], qv[static_cast<std::size_t>(j)]) /
                              (4.0 * double(sv[static_cast<std::size_t>(i)]) * sv[static_cast<std::size_t>(j)]);
             if (acosd(std::clamp(c, -1.0, 1.0)) > double(angle_min)) {
@@ -252,10 +297,41 @@ void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array
             }
         }
         if (int(pairs.size()) == npairs_max) {
-            out << "    Maximum number of pairs reached.";
+            pairs_full = true;
             break;
         }
     }
+
+    // The work left, bounded before it is done: every candidate listed, and
+    // every kept vector scored against every UB a pair gives.
+    double steps = 0.0;
+    if (out)
+        for (int k = 0; k < nq; ++k) steps += double(count(k));
+    for (const auto& [i, j] : pairs) steps += double(count(i)) * double(count(j)) * double(nq);
+    if (Beyond(steps, Ubfrqcel_Max_Steps)) {
+        const std::string text = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
+                                 " steps (candidates listed and vectors scored against the UB matrices of the "
+                                 "pairs): reduce rtol, nqmax or npairs_max";
+        Fail(out, text, "Error: " + text);
+        return;
+    }
+
+    if (out) {
+        out << "    List of reflections that can be indexed: ";
+        out << Fmt("(4x,a6,4a12,3a6,a12)", "N", "q_x", "q_y", "q_z", "s", "H", "K", "L", "s");
+        for (int k = 0; k < nq; ++k) {
+            if (count(k) == 0) continue;
+            const Vec3& v = qv[static_cast<std::size_t>(k)];
+            out << Fmt("(4x,i6,4f12.6)", k + 1, v[0], v[1], v[2], sv[static_cast<std::size_t>(k)]);
+            for (const int32_t j : candidates(k)) {
+                const REFL_TYPE& r = list.ref(j);
+                out << Fmt("(58x,3i6,f12.6)", r.h[0], r.h[1], r.h[2], r.s);
+            }
+        }
+    }
+
+    out << "" << " => Selecting pairs";
+    if (pairs_full) out << "    Maximum number of pairs reached.";
     if (pairs.empty()) {
         Fail(out, "No valid pair found for testing cell", "Error: No valid pair found for testing cell.");
         return;
@@ -270,10 +346,11 @@ void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array
         out << Fmt("(4x,a,i3,1x,i3)", "Pair", i + 1, j + 1);
         const Vec3& qi = qv[static_cast<std::size_t>(i)];
         const Vec3& qj = qv[static_cast<std::size_t>(j)];
-        for (const int32_t a : cand[static_cast<std::size_t>(i)]) {
+        const std::vector<int32_t> cand_i = candidates(i), cand_j = candidates(j);
+        for (const int32_t a : cand_i) {
             const REFL_TYPE& ra = list.ref(a);
             const Vec3 ha{float(ra.h[0]), float(ra.h[1]), float(ra.h[2])};
-            for (const int32_t b : cand[static_cast<std::size_t>(j)]) {
+            for (const int32_t b : cand_j) {
                 const REFL_TYPE& rb = list.ref(b);
                 const Vec3 hb{float(rb.h[0]), float(rb.h[1]), float(rb.h[2])};
                 const Mat3 ub = Get_UB_From_Pair(B, ha, hb, qi, qj);

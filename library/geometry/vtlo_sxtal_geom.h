@@ -97,6 +97,18 @@ void Write_UB_Info(const Mat3& ub, std::ostream* lun = nullptr, std::array<float
 // (created or replaced) or, for "stdout", to standard output, which stays
 // open; no listing at all without it. Defaults: nqmax 20, npairs_max 3,
 // nubs_max 20, angle_min 40, rtol 0.2, rfac_max 0.2.
+// The work of one call is bounded: a search is refused (ierr -1, the
+// message naming the bound) before the step that would pass a bound:
+//   - the reflection list of the window [smin, smax] would hold more than
+//     Ubfrqcel_Max_Reflections reflections (the number of lattice points of
+//     the window's shell, from the cell volume and the centring);
+//   - building it would walk more than Ubfrqcel_Max_Walk index triples;
+//   - the candidates listed (with a listing) and the scorings of the pair
+//     test (UB matrices tried times the kept vectors each is scored on)
+//     would be more than Ubfrqcel_Max_Steps.
+inline constexpr int64_t Ubfrqcel_Max_Reflections = 2'000'000;
+inline constexpr int64_t Ubfrqcel_Max_Walk = 200'000'000;
+inline constexpr int64_t Ubfrqcel_Max_Steps = 1'000'000'000;
 void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
               std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax = std::nullopt,
               std::optional<int32_t> npairs_max = std::nullopt, std::optional<int32_t> nubs_max = std::nullopt,

@@ -1,6 +1,7 @@
 // py_vtlo_sxtal_geom: single-crystal geometry for Python. Each function takes
 // positional arguments only and answers (code, message, results...).
 #include <array>
+#include <mutex>
 #include <optional>
 #include <tuple>
 
@@ -13,6 +14,22 @@ namespace {
 
 PYTHONMETHODTABLE table;
 PYTHONMODULE module;
+
+// The library's error record and its other process-wide state serve one
+// call at a time: each method waits for its turn with the interpreter lock
+// released, so that the search of ubfrqcel, which runs without the lock, and
+// a method called meanwhile by another thread never meet in the library.
+std::mutex library_turn;
+
+template <PyCFunction F>
+PyObject* in_turn(PyObject* self, PyObject* args) {
+    PyThreadState* save = PyEval_SaveThread();
+    library_turn.lock();
+    PyEval_RestoreThread(save);
+    PyObject* result = F(self, args);
+    library_turn.unlock();
+    return result;
+}
 
 // ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist_samp_detector,
 //              det_offsets, origin) -> (code, message, gamma, nu)
@@ -87,7 +104,10 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
             std::vector<float> rfacs;
             std::optional<std::string_view> fn;
             if (filename) fn = *filename;
+            // The search touches no Python object: other threads run meanwhile.
+            PyThreadState* save = PyEval_SaveThread();
             ubfrqcel(spg, qv, cell, ubs, rfacs, nrefs_max, npairs_max, std::nullopt, angle_min, rtol, rfac_max, fn);
+            PyEval_RestoreThread(save);
             if (Lib_Error.ierr != 0) return;
             LIBRARY_ARRAY<float, 3> u;
             u.data = ubs.empty() ? nullptr : &ubs[0][0][0];
@@ -129,10 +149,10 @@ PyObject* py_z1frnb(PyObject*, PyObject* args) {
 }
 
 const METHOD_SPEC methods[] = {
-    {"ganu_from_xz", "py_ganu_from_xz", py_ganu_from_xz},
-    {"ubfrqcel", "py_ubfrqcel", py_ubfrqcel},
-    {"z1frmd", "py_z1frmd", py_z1frmd},
-    {"z1frnb", "py_z1frnb", py_z1frnb},
+    {"ganu_from_xz", "py_ganu_from_xz", in_turn<py_ganu_from_xz>},
+    {"ubfrqcel", "py_ubfrqcel", in_turn<py_ubfrqcel>},
+    {"z1frmd", "py_z1frmd", in_turn<py_z1frmd>},
+    {"z1frnb", "py_z1frnb", in_turn<py_z1frnb>},
 };
 
 }  // namespace

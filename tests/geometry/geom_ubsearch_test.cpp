@@ -159,6 +159,59 @@ TEST(UbSearch, FailureRows) {
     }
 }
 
+// A search beyond a bound of its work is refused before that work: the list
+// of the window is neither built nor walked, no candidate is listed and no
+// pair is tested; the listing ends with the bound's line after the stage
+// that found it.
+TEST(UbSearch, BoundsRefuseBeforeTheirWork) {
+    Temp_Dir dir;
+    struct Case {
+        const char* name;
+        float a, rtol, length;
+        std::string text, stage;
+    };
+    const std::string list_bound = "The reflection list of the search window would hold more than " +
+                                   std::to_string(Ubfrqcel_Max_Reflections) +
+                                   " reflections: reduce rtol or use shorter vectors";
+    const std::string walk_bound = "The reflection list of the search window would take more than " +
+                                   std::to_string(Ubfrqcel_Max_Walk) +
+                                   " index triples to build: reduce rtol or use shorter vectors";
+    const std::string step_bound = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
+                                   " steps (candidates listed and vectors scored against the UB matrices of the "
+                                   "pairs): reduce rtol, nqmax or npairs_max";
+    const std::vector<Case> cases = {
+        {"a large cell", 100, 0.1f, 1.6f, list_bound, " => Generating reflections"},
+        {"a very large cell", 1000, 0.1f, 1.6f, list_bound, " => Generating reflections"},
+        {"a thin shell of a large cell", 1000, 1e-6f, 1.6f, walk_bound, " => Generating reflections"},
+        {"a wide tolerance", 20, 0.2f, 0.6f, step_bound, " => Setting candidates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search_Args a;
+        a.spg = "1";
+        a.cell = {c.a, c.a, c.a, 90, 90, 90};
+        a.rtol = c.rtol;
+        const fs::path file = dir / "bound.lis";
+        const Result r = Search(a, Vectors{{c.length, 0, 0}, {0, c.length, 0}}, file.string());
+        EXPECT_EQ(Lib_Error.ierr, -1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + c.text);
+        EXPECT_TRUE(r.ubs.empty() && r.rfacs.empty());
+        const auto lines = Lines(Read_Text(file));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.stage);
+        EXPECT_EQ(lines.back(), "    Error: " + c.text);
+    }
+    // Without a listing the same bounds hold: no candidate is listed, the
+    // pairs alone are counted.
+    Search_Args a;
+    a.spg = "1";
+    a.cell = {20, 20, 20, 90, 90, 90};
+    a.rtol = 0.2f;
+    Search(a, Vectors{{0.6f, 0, 0}, {0, 0.6f, 0}});
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + step_bound);
+}
+
 TEST(UbSearch, OneVectorListsTheEchoThenTheError) {
     Temp_Dir dir;
     const fs::path file = dir / "one.lis";

@@ -6,6 +6,8 @@ import os
 import pathlib
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -214,6 +216,112 @@ def test_ubfrqcel_options_and_listing(tmp_path, capfd):
     nan_q[0, 0] = np.nan
     r = g.ubfrqcel(*([args[0], nan_q] + args[2:]))
     assert isinstance(r[1], str) and len(r) == 4
+
+
+def random_vectors(n, length, seed):
+    """n random scattering vectors of about the given length, column-major (3, n)."""
+    rng = np.random.default_rng(seed)
+    v = rng.normal(size=(n, 3))
+    v *= (length * (1 + 0.01 * rng.normal(size=(n, 1)))) / np.linalg.norm(v, axis=1)[:, None]
+    return np.asfortranarray(v.T.astype(F32))
+
+
+LIST_BOUND = ("ubfrqcel: The reflection list of the search window would hold more than 2000000 reflections: "
+              "reduce rtol or use shorter vectors")
+WALK_BOUND = ("ubfrqcel: The reflection list of the search window would take more than 200000000 index triples "
+              "to build: reduce rtol or use shorter vectors")
+STEP_BOUND = ("ubfrqcel: The search would take more than 1000000000 steps (candidates listed and vectors scored "
+              "against the UB matrices of the pairs): reduce rtol, nqmax or npairs_max")
+BOUNDS = [
+    # cubic cell (angstrom), space group, vector length, rtol, number of vectors, message
+    (100.0, "P 1", 1.6, 0.1, 8, LIST_BOUND),  # 60 s and 2.4 GB before it was bounded
+    (300.0, "P 1", 1.6, 0.1, 8, LIST_BOUND),  # 8.4 GB, then out of memory
+    (1000.0, "P 1", 1.6, 0.1, 8, LIST_BOUND),  # 14.7 GB
+    (1000.0, "P 1", [1.6, 1.6], 1e-6, 2, WALK_BOUND),  # a thin shell of a large cell: a short list, a long walk
+    (45.0, "F m -3 m", 1.6, 0.1, 8, STEP_BOUND),  # centred: a quarter of the lattice points count
+    (20.0, "P 1", 0.6, 0.2, 8, STEP_BOUND),
+    (30.0, "P 1", 1.6, 0.02, 8, STEP_BOUND),
+]
+
+
+@pytest.mark.parametrize("a,spg,length,rtol,n,message", BOUNDS)
+def test_ubfrqcel_bounded_work(a, spg, length, rtol, n, message):
+    """A search beyond a bound is refused before that work is done, in a
+    second at most, with the bound in its message (the README names them)."""
+    q = random_vectors(n, length, 85) if np.isscalar(length) else two_vectors(*length)
+    start = time.monotonic()
+    r = g.ubfrqcel(spg, q, np.array([a, a, a, 90, 90, 90], dtype=F32), 20, 3, 40.0, rtol, 0.2)
+    assert r[:2] == (-1, message)
+    assert zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
+    assert time.monotonic() - start < 10.0
+    bound = message.split("more than ")[1].split()[0]
+    assert bound in (SOURCE_DIR / "README.md").read_text()
+
+
+def two_vectors(a, b):
+    """Two perpendicular scattering vectors of the given lengths, (3, 2)."""
+    return np.asfortranarray(np.array([[a, 0, 0], [0, b, 0]], dtype=F32).T)
+
+
+def test_ubfrqcel_just_inside_the_bounds():
+    """A window of 1.9 million reflections (a wide window of an F-centred
+    cell of 80 angstrom: about 1.95 million lattice points in its shell are
+    allowed) is built and searched: the vectors' candidates are few."""
+    r = g.ubfrqcel("F m -3 m", two_vectors(0.8, 1.6), np.array([70, 70, 70, 90, 90, 90], dtype=F32), 20, 1, 0.0,
+                   1e-4, 1e-9)
+    assert r[:2] == (-1, "ubfrqcel: No UB-matrix found. Increase rtol or rfac.")
+
+
+def test_ubfrqcel_lets_other_threads_run():
+    """The search runs without the interpreter lock: another thread does its
+    own work before the search ends."""
+    q = random_vectors(8, 0.6, 85)
+    cell = np.array([10, 10, 10, 90, 90, 90], dtype=F32)
+    started, ended = threading.Event(), []
+
+    def search():
+        started.set()
+        g.ubfrqcel("P 1", q, cell, 20, 3, 40.0, 0.03, 0.2)
+        ended.append(time.monotonic())
+
+    worker = threading.Thread(target=search)
+    worker.start()
+    started.wait()
+    total = sum(i * i for i in range(200000))
+    done = time.monotonic()
+    worker.join()
+    assert total > 0 and done < ended[0]
+
+
+def test_functions_take_turns_across_threads():
+    """Failing and succeeding calls in one thread while another searches:
+    every result is the one of the same call made alone."""
+    cell_par = (10, 10, 10, 90, 90, 90)
+    _, _, q = synthetic(cell_par, 206, 0.25, 12, 20261219)
+    args = ["I a -3", np.asfortranarray(q.T), np.array(cell_par, dtype=F32), 20, 3, 40.0, 0.01, 0.2]
+    base = g.ubfrqcel(*args)
+    assert base[0] == 0
+    good, bad = g.z1frmd(1.5, 10.0, 20.0, 30.0, 40.0, 5.0), g.z1frnb(1.0, 0.0, "x", 0.0)
+    assert good[0] == 0 and bad[:2] == (-1, "py_z1frnb: om must be a number")
+    results, running = [], [True]
+
+    def searches():
+        for _ in range(30):
+            results.append(g.ubfrqcel(*args))
+        running[0] = False
+
+    worker = threading.Thread(target=searches)
+    worker.start()
+    calls = 0
+    while running[0]:
+        r = g.z1frmd(1.5, 10.0, 20.0, 30.0, 40.0, 5.0)
+        assert r[:2] == good[:2] and np.array_equal(r[2], good[2])
+        assert g.z1frnb(1.0, 0.0, "x", 0.0)[:2] == bad[:2]
+        calls += 1
+    worker.join()
+    assert calls > 0 and len(results) == 30
+    for r in results:
+        assert r[:2] == base[:2] and np.array_equal(r[2], base[2]) and np.array_equal(r[3], base[3])
 
 
 def test_message_cut_inside_a_character(tmp_path):

@@ -232,6 +232,12 @@ void Legacy_Get_Numor_Frames(std::string_view file_name, int32_t& header_lines, 
     header_lines = 0;
     frame_lines = 1;
     const std::string name(vtlo::Trim_Right(file_name));
+    // A device or a pipe may never end (its first line neither): only a
+    // regular file is read.
+    if (vtlo::File_Exists(name) && !vtlo::Is_Regular_File(name)) {
+        Legacy_Set_Instrm_Error(" The file " + name + " is no regular file.");
+        return;
+    }
     std::FILE* fp = vtlo::File_Exists(name) ? std::fopen(name.c_str(), "rb") : nullptr;
     if (!fp) {
         Legacy_Set_Instrm_Error(" The file " + name + " does not exist.");

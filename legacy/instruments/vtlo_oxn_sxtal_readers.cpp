@@ -68,19 +68,14 @@ std::string chars(const vtlo::Fixed_String& t, std::size_t from, std::size_t to)
     return s.substr(from - 1, std::min(to, s.size()) - from + 1);
 }
 
-// The text of a file in one read and its lines as views into it, whole (a
-// carriage return before the line end dropped); none for a file that
-// cannot be read or is no file.
+// The text of a file, by the one reader of text files, and its lines as
+// views into it, whole (a carriage return before the line end dropped); none
+// for a file that cannot be read or is no regular file (a device that never
+// ends, a pipe).
 void read_lines(const std::string& path, std::string& text, std::vector<std::string_view>& lines) {
     text.clear();
     lines.clear();
-    if (!vtlo::File_Exists(path)) return;
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return;
-    char buf[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-    std::fclose(fp);
+    if (!vtlo::Read_Text(path, text)) return;
     for (std::size_t a = 0; a < text.size();) {
         std::size_t e = text.find('\n', a);
         const std::size_t next = e == std::string::npos ? text.size() : e + 1;

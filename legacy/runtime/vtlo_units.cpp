@@ -187,7 +187,10 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
         case Unit_Action::Append: mode = "a+b"; break;
     }
     struct stat sb {};
-    if (::stat(name.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) return fail(EISDIR, unit, "cannot open " + name);
+    const bool there = ::stat(name.c_str(), &sb) == 0;
+    if (there && S_ISDIR(sb.st_mode)) return fail(EISDIR, unit, "cannot open " + name);
+    if (there && action == Unit_Action::Read && !S_ISREG(sb.st_mode))
+        return fail(Unit_Err_Not_Regular, unit, "cannot read " + name + ": no regular file");
     errno = 0;
     std::FILE* f = std::fopen(name.c_str(), mode);
     if (!f) return fail_errno(unit, "cannot open " + name);

@@ -39,6 +39,7 @@ inline constexpr int32_t Unit_Err_Wrong_Form = 9003;     // operation not of the
 inline constexpr int32_t Unit_Err_Bad_Record = 9004;     // damaged record frame, or short read
 inline constexpr int32_t Unit_Err_No_Free_Unit = 9005;   // units 7..499 all connected
 inline constexpr int32_t Unit_Err_Read_Only = 9006;      // write to a file opened to read
+inline constexpr int32_t Unit_Err_Not_Regular = 9007;    // read from a device or a pipe
 
 struct Unit_Status {
     int32_t iostat = 0;   // 0, Unit_End_Of_File or an error number
@@ -61,6 +62,9 @@ enum class Unit_Form { Formatted, Unformatted, Stream };
 int32_t Free_Unit();
 
 // Connects the file to the unit (7..499), closing what the unit held first.
+// Only a regular file is connected to be read: a device or a pipe, which may
+// never end (or, a pipe without a writer, hold the open itself), is refused
+// with Unit_Err_Not_Regular.
 Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action,
                       Unit_Form form = Unit_Form::Formatted);
 // The same on the first free unit; unit is set on success, -1 otherwise.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "legacy/runtime/vtlo_units.h"
@@ -133,6 +134,24 @@ TEST_F(Units, ActionsOnExistingAndMissingFiles) {
     EXPECT_EQ(file_text("old.txt"), "no end 12  1.50\nx\n");
     ASSERT_TRUE(Open_Unit(8, path("fresh.txt"), Unit_Action::Create).ok());
     EXPECT_TRUE(fs::exists(path("fresh.txt")));
+}
+
+// Only a regular file is read: a device that never ends (NUL bytes without
+// a line end) or a pipe (whose opening waits for a writer) is refused, also
+// through a link; a device may still be written.
+TEST_F(Units, DevicesAndPipesAreNotRead) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", path("zero"));
+    for (const std::string& name : {std::string("/dev/zero"), path("zero"), path("pipe")}) {
+        SCOPED_TRACE(name);
+        const Unit_Status st = Open_Unit(9, name, Unit_Action::Read);
+        EXPECT_EQ(st.iostat, Unit_Err_Not_Regular);
+        EXPECT_EQ(st.message, "Unit 9: cannot read " + name + ": no regular file");
+        EXPECT_FALSE(Unit_Connected(9));
+    }
+    ASSERT_TRUE(Open_Unit(9, "/dev/null", Unit_Action::Overwrite).ok());
+    EXPECT_TRUE(Write_Line(9, "gone").ok());
+    EXPECT_TRUE(Close_Unit(9).ok());
 }
 
 TEST_F(Units, WriteAfterReadAndReadAfterWriteOnOneUnit) {

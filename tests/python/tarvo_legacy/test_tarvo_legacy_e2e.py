@@ -219,3 +219,26 @@ def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
     assert message not in runs["plain"][0]
     assert runs["device"][1:] == runs["plain"][1:] and runs["plain"][2]
     assert not (tmp_path / "device" / "r.lib").is_symlink()
+
+
+@pytest.mark.parametrize("code,message", [
+    ("K5", " !!!  Problems trying to read the Numor for K5 Instrument in file {path} Numor {numor} Skipped !!!"),
+    ("K21", " !!!  The file {path} is no regular file. Numor {numor} Skipped !!!"),
+])
+def test_numor_on_an_endless_device(tmp_path, code, message):
+    """A numor that is a link to a device of endless NUL bytes (read whole,
+    it filled the memory) is not read: skipped with the reader's message,
+    the others integrated."""
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), code=code, n_strong=3, n_weak=0, seed=9)
+    gen.write_alphas(tmp_path / "alphas.dat")
+    config(tmp_path, data, truth, "keyword", instrument=code.lower(), add=1, ref=-1)
+    numor = truth["numors"][1]["numor"]
+    path = data / f"{numor:06d}"
+    path.unlink()
+    path.symlink_to("/dev/zero")
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    assert message.format(path=path, numor=f"{numor:06d}") in out.splitlines(), out
+    assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"] if n["numor"] != numor]

@@ -658,6 +658,10 @@ int main(int argc, char** argv) {
                                   "231/k12/\n");
     seed("tarvo_config_fuzz", std::string(1, '\2') + " 1111111\n 1 1 0\n 0000000\n 1x11\n");
     seed("tarvo_config_fuzz", std::string(1, '\3') + "1 2 3 4 5\n2*0.5, 6\n" + std::string(64, '1') + "\n");
+    seed("tarvo_config_fuzz", std::string(1, '\4') +
+                                  "   1002   35.125    5.000   -3.250  0.120E-01 0.340E-02 0.560E-01 0.100E-03"
+                                  "-0.200E-03 0.300E-03    0.800    3.500    0.010\n"
+                                  "   1003   36.000    x\n\n");
     // Tunor: a normal-beam and a four-circle job over the fixed instrument
     // file, with their reflection files after "%%"; a job alone.
     {

@@ -2,7 +2,7 @@
 // rest is the file. 0: the configuration in keyword mode, 1: in fixed-order
 // mode (each then checked, with a data folder given so that no data tree is
 // searched), 2: the pixel mask file of a 5 x 7 detector, 3: the detector
-// efficiency file of that detector.
+// efficiency file of that detector, 4: the peak library.
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_config.h"
 #include "programs/tarvo/tarvo_efficiency.h"
 #include "programs/tarvo/tarvo_files.h"
+#include "programs/tarvo/tarvo_library.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 #include "tests/fuzz/fuzz_util.h"
 
@@ -38,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = vtlo_fuzz::As_Text(data + 1, size - 1);
     Reset_Tarvo_State();
     Clear_Error();
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
         case 1: {
             config = default_config;
             const std::vector<std::string> lines = Lines_Of(body);
-            if (data[0] % 4 == 0)
+            if (data[0] % 5 == 0)
                 Parse_Config_Keywords(lines, config);
             else
                 Parse_Config_Fixed(lines, config);
@@ -60,12 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Close_Output_File(".msk");
             break;
         }
-        default: {
+        case 3: {
             det_rows = 5;
             det_cols = 7;
             Allocate_Pixel_Arrays();
             vtlo_fuzz::Write_File(dir + "/alphas.dat", body);
             Read_Detector_Efficiency_Matrix(dir + "/alphas.dat");
+            break;
+        }
+        default: {
+            vtlo_fuzz::Write_File(dir + "/f.lib", body);
+            Tarvo_Library library;
+            Read_Library(dir + "/f.lib", library);
             break;
         }
     }

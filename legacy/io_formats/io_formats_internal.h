@@ -49,6 +49,47 @@ inline vtlo::Fixed_String Line_Text(const vtlo::Fixed_String_Array& lines) {
 // places, else between the first and last double quote; found false otherwise.
 std::string Quoted_Part(std::string_view text, bool& found);
 
+// A value of a CIF line: its text, and whether it was quoted.
+struct Cif_Word {
+    std::string text;
+    bool quoted = false;
+};
+
+// The values of a CIF line as CIF reads them: words between blanks and
+// tabs; a word that begins with a quote (' or ") runs to the same quote
+// followed by a blank, a tab or the line's end, and loses both quotes; a word
+// that begins with "#" is a comment to the line's end. A quote that is not
+// closed ends the words there (complete false; the words before it kept).
+std::vector<Cif_Word> Cif_Line_Words(std::string_view line, bool* complete = nullptr);
+
+// Whether a word is CIF's unknown ("?") or inapplicable (".") value: a bare
+// "?" or ".".
+bool Cif_Null(const Cif_Word& w);
+
+// A text (its trailing blanks dropped) as one value of a CIF line: blank
+// when empty; quoted when CIF would read it as something else (a blank or
+// tab in it; a first character of ' " _ # $ ; [ ]; a word beginning with
+// data_, save_, loop_, stop_ or global_ in any case; "?" or "." alone): in
+// apostrophes when it holds none, else in double quotes when it holds none,
+// else in the quote that CIF reads as its end only at its end (none of it
+// followed by a blank or tab, none last); bare when neither quote can.
+std::string Cif_Value(std::string_view text, std::string_view blank = "?");
+
+// The six U values of an atom and their s.u. from its u and u_std by its
+// u_type ("beta", "u_ij" or "b_ij"); false for any other kind.
+bool Atom_U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6& u, Legacy_Aniso6& s);
+
+// The Hermann-Mauguin symbol of a group of the tables, with its setting
+// suffix where the group has more than one setting of that symbol (":1" or
+// ":2" for the origin choices, ":H" or ":R" for the axes of a rhombohedral
+// group); blank for a group outside the tables (no number 1 to 230, or a
+// blank or "unknown" symbol).
+std::string Table_Symbol(const SPACE_GROUP_TYPE& g);
+
+// Whether two groups hold the same operators (rotations equal, translations
+// equal modulo lattice translations), in any order.
+bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b);
+
 // The words of a text as the older word splitter takes them (a text
 // between double quotes one word), each whole and without trailing blanks.
 std::vector<std::string> Text_Words(std::string_view text);

@@ -1,6 +1,7 @@
 // Error reset of the older structure-file module and the phases of CIF and
 // MDX files.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "legacy/foundation/vtlo_messages.h"
@@ -90,6 +91,65 @@ std::string Kind_Code(std::optional<std::string_view> file_kind) {
     std::string code(file_kind.value_or("").substr(0, 3));
     code.resize(3, ' ');
     return Legacy_Lower_Case(code);
+}
+
+bool Atom_U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6& u, Legacy_Aniso6& s) {
+    const std::string_view kind = a.u_type.View();
+    if (kind == "beta") {
+        u = Legacy_Convert_Betas_U(a.u, cell);
+        s = Legacy_Convert_Betas_U(a.u_std, cell);
+    } else if (kind == "u_ij") {
+        u = a.u;
+        s = a.u_std;
+    } else if (kind == "b_ij") {
+        u = Legacy_Convert_B_U(a.u);
+        s = Legacy_Convert_B_U(a.u_std);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string Table_Symbol(const SPACE_GROUP_TYPE& g) {
+    const std::string s(vtlo::Trim_Both(g.spg_symb.View()));
+    if (g.numspg < 1 || g.numspg > 230 || s.empty() || Legacy_Lower_Case(s) == "unknown") return std::string();
+    if (s.find(':') != std::string::npos) return s;
+    const std::string_view info = vtlo::Trim_Both(g.info.View());
+    if (info.empty()) return s;
+    switch (info[0]) {
+        case '1':
+        case '2':
+        case 'H':
+        case 'R':
+            return s + ":" + info[0];
+        default:
+            return s;
+    }
+}
+
+bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b) {
+    if (a.multip != b.multip || a.multip < 0) return false;
+    const int32_t n = a.multip;
+    if (!a.symop.Allocated() || !b.symop.Allocated() || a.symop.Size() < n || b.symop.Size() < n) return n == 0;
+    auto same = [](const SYM_OPER_TYPE& p, const SYM_OPER_TYPE& q) {
+        if (!(p.rot == q.rot)) return false;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double d = static_cast<double>(p.tr[k]) - static_cast<double>(q.tr[k]);
+            if (!(std::fabs(d - std::round(d)) < 1.0e-3)) return false;
+        }
+        return true;
+    };
+    std::vector<bool> used(static_cast<std::size_t>(n), false);
+    for (int32_t i = 1; i <= n; ++i) {
+        bool found = false;
+        for (int32_t j = 1; j <= n && !found; ++j) {
+            if (used[static_cast<std::size_t>(j - 1)] || !same(a.symop(i), b.symop(j))) continue;
+            used[static_cast<std::size_t>(j - 1)] = true;
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
 }
 
 std::vector<std::string> Text_Words(std::string_view text) {

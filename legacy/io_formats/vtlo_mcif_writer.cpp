@@ -30,27 +30,11 @@ std::string Trim_Both(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-std::string Lower(std::string_view s) {
-    std::string t(s);
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return t;
-}
-
-// A free text as one value of a loop row: "?" when blank; quoted when it
-// holds a blank or would read as something other than a value (a leading
-// quote, "_", "#", "$", ";", "[" or "]", or a reserved word).
+// A free text as one value of a loop row: "?" when blank, quoted where CIF
+// would read it as something else; "?" and "." stay CIF's own values.
 std::string Word(std::string_view text) {
     const std::string t = Trim_Both(text);
-    if (t.empty()) return "?";
-    const std::string low = Lower(t);
-    bool quote = t.find_first_of(" \t") != std::string::npos || std::string_view("'\"_#$;[]").find(t[0]) != std::string_view::npos ||
-                 low == "loop_" || low == "stop_" || low == "global_" || low.rfind("data_", 0) == 0 ||
-                 low.rfind("save_", 0) == 0;
-    if (!quote) return t;
-    if (t.find('\'') == std::string::npos) return "'" + t + "'";
-    if (t.find('"') == std::string::npos) return "\"" + t + "\"";
-    return t;
+    return t == "?" || t == "." ? t : io_formats_detail::Cif_Value(t);
 }
 
 // An operator text with its blanks removed ("?" when nothing is left).

@@ -30,6 +30,9 @@ bool Key_Found(const vtlo::Fixed_String_Array& lines, int32_t before, int32_t af
 
 namespace {
 
+using io_formats_detail::Cif_Line_Words;
+using io_formats_detail::Cif_Null;
+using io_formats_detail::Cif_Word;
 using io_formats_detail::Key_Found;
 using io_formats_detail::Line_Text;
 using io_formats_detail::Numbers;
@@ -184,23 +187,69 @@ void Cif_Get_Symmetry_Operators(const vtlo::Fixed_String_Array& lines, int32_t& 
         text = Tag_Text(lines, first, last, "_space_group_symop_operation_xyz", false, found);
     }
     auto add = [&](const std::string& t) {
-        bool q = false;
-        const std::string part = Quoted_Part(t, q);
-        if (!q) return;
         ++n_oper;
-        io_formats_detail::Grown_Element(op_symb, static_cast<std::size_t>(n_oper)) = part;
+        io_formats_detail::Grown_Element(op_symb, static_cast<std::size_t>(n_oper)) = t;
     };
-    if (!text.empty() && text[0] != '#' && text[0] != '?') add(text);
+    // a value on the data name's line: a quoted text or a bare word
+    {
+        const std::vector<Cif_Word> w = Cif_Line_Words(text);
+        if (!w.empty() && !Cif_Null(w[0]) && !vtlo::Is_Blank(w[0].text)) add(w[0].text);
+    }
     if (!found) return;
     const int32_t end = Range_End(lines, last);
+    auto left = [&](int32_t j) { return vtlo::Adjust_Left(lines(static_cast<std::size_t>(j)).View()); };
+    auto header_line = [&](int32_t j) {
+        const std::string l = left(j);
+        return !l.empty() && l[0] == '_';
+    };
+
+    // the data name in a loop: "loop_" and the names before it, the names
+    // after it; each row gives the value in the data name's column
+    int32_t top = first;
+    while (top - 1 >= 1 && top - 1 <= end && header_line(top - 1)) --top;
+    const bool in_loop =
+        top - 1 >= 1 && top - 1 <= end && Legacy_Lower_Case(vtlo::Trim_Right(left(top - 1))) == "loop_";
+    if (in_loop) {
+        int32_t bottom = first;
+        while (bottom + 1 <= end && header_line(bottom + 1)) ++bottom;
+        const auto column = static_cast<std::size_t>(first - top);
+        const auto width = static_cast<std::size_t>(bottom - top + 1);
+        std::vector<Cif_Word> pending;
+        for (int32_t j = bottom + 1; j <= end; ++j) {
+            const std::string l = left(j);
+            if (vtlo::Is_Blank(l)) {
+                first = j + 1;
+                break;
+            }
+            if (l[0] == '#') continue;
+            const std::string low = Legacy_Lower_Case(l.substr(0, 7));
+            if (l[0] == '_' || low.starts_with("loop_") || low.starts_with("data_") || low.starts_with("save_") ||
+                low.starts_with("global_") || low.starts_with("stop_"))
+                break;
+            // a row may run over several lines: the values are taken in
+            // turn, one row per width of values
+            for (Cif_Word& w : Cif_Line_Words(l)) pending.push_back(std::move(w));
+            std::size_t used = 0;
+            for (; pending.size() - used >= width; used += width) {
+                const Cif_Word& w = pending[used + column];
+                if (!Cif_Null(w) && !vtlo::Is_Blank(w.text)) add(w.text);
+            }
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+        return;
+    }
+
+    // a single item: the quoted texts of the lines after it, to a blank line
     for (int32_t j = first + 1; j <= end; ++j) {
-        const std::string l = vtlo::Adjust_Left(lines(static_cast<std::size_t>(j)).View());
+        const std::string l = left(j);
         if (vtlo::Is_Blank(l)) {
             first = j + 1;
             break;
         }
         if (l[0] == '#' || l[0] == '?') continue;
-        add(l);
+        bool q = false;
+        const std::string part = Quoted_Part(l, q);
+        if (q) add(part);
     }
 }
 

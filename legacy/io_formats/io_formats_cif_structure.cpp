@@ -28,8 +28,6 @@ using io_formats_detail::Range_End;
 using io_formats_detail::Set_Format_Error;
 using io_formats_detail::Word_Value;
 
-constexpr std::size_t Row_Words = 15;  // words kept of a loop row
-constexpr std::size_t Word_Len = 20;   // characters kept of a word
 constexpr int32_t Max_Blocks = 250;    // entries of the data-block table
 
 std::string Left(const vtlo::Fixed_String_Array& lines, int32_t i) {
@@ -38,18 +36,21 @@ std::string Left(const vtlo::Fixed_String_Array& lines, int32_t i) {
 
 bool Starts(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
-// The words of a row, 1-based; a word beyond those read is blank.
+// The values of a row as CIF reads them (bare or quoted words), 1-based; a
+// value beyond those read is blank. A text column's "?" or "." is no text.
 struct Row {
-    std::vector<std::string> words;
+    std::vector<io_formats_detail::Cif_Word> words;
     int32_t count = 0;
-    explicit Row(std::string_view line) {
-        vtlo::Fixed_String_Array w(Row_Words, Word_Len);
-        Legacy_Get_Words(line, w, count);
-        count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(Row_Words));
-        for (int32_t k = 1; k <= count; ++k) words.emplace_back(w(static_cast<std::size_t>(k)).Trimmed());
+    explicit Row(std::string_view line) : words(io_formats_detail::Cif_Line_Words(line)) {
+        count = static_cast<int32_t>(std::min<std::size_t>(words.size(), INT32_MAX));
     }
     std::string Word(int32_t pos) const {
-        return pos >= 1 && pos <= count ? words[static_cast<std::size_t>(pos - 1)] : std::string();
+        return pos >= 1 && pos <= count ? words[static_cast<std::size_t>(pos - 1)].text : std::string();
+    }
+    std::string Text(int32_t pos) const {
+        if (pos < 1 || pos > count) return std::string();
+        const io_formats_detail::Cif_Word& w = words[static_cast<std::size_t>(pos - 1)];
+        return io_formats_detail::Cif_Null(w) ? std::string() : w.text;
     }
 };
 
@@ -128,6 +129,10 @@ std::string Normal_Suffix(const std::string& symbol) {
         case 'H':
             if (p == ':') return cut(t - 2);
             return cut(t - 1);
+        case '2':
+            // origin choice 2 is the one a bare symbol gives
+            if (p == ':') return cut(t - 2);
+            return s;
         default:
             return s;
     }
@@ -179,10 +184,10 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
         const Row words(l);
         if (words.count < n) break;
         ATOM_TYPE& a = work.emplace_back();
-        const std::string label = words.Word(col[C_Label]);
+        const std::string label = words.Text(col[C_Label]);
         a.label = label;
         if (col[C_Type] > 0) {
-            const std::string type = words.Word(col[C_Type]);
+            const std::string type = words.Text(col[C_Type]);
             a.sfac_symb = type;
             a.chem_symb = Species(type);
         } else {
@@ -222,7 +227,7 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
             if (vtlo::Is_Blank(l)) break;
             const Row words(l);
             if (words.count < m) break;
-            const std::string label = words.Word(acol[A_Label]);
+            const std::string label = words.Text(acol[A_Label]);
             const auto found = waiting.find(std::string(vtlo::Trim_Right(label)));
             if (found == waiting.end() || found->second.empty()) continue;
             ATOM_TYPE* const it = &work[found->second.front()];
@@ -236,17 +241,7 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
         }
     }
 
-    // occupancies relative to the largest, the first full one moved to the front
-    float top = 0.0f;
-    for (const ATOM_TYPE& a : work) top = std::max(top, a.occ);
-    if (top > 0.0f)
-        for (ATOM_TYPE& a : work) a.occ /= top;
-    for (std::size_t i = 0; i < work.size(); ++i) {
-        if (std::fabs(work[i].occ - 1.0f) <= 1.0e-4f) {
-            if (i > 0) std::swap(work[0], work[i]);
-            break;
-        }
-    }
+    // the file's occupancies and atom order are kept
     if (atom_count > 0) {
         Legacy_Allocate_Atom_List(atom_count, atom_list);
         atom_list.num_atoms = atom_count;
@@ -327,30 +322,51 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     Read_CIF_Atom_Loops(lines, f, b_last, count, atom_list);
     if (io_formats_error) return;
 
+    // The group: from the Hermann-Mauguin symbol, else (none, "unknown" or
+    // refused) from the Hall symbol, else from the operator texts. When the
+    // block also lists operators that make another group than the symbol's
+    // (a symbol read by another convention, a bare symbol of a group with
+    // two origins), the operators hold.
+    int32_t n_oper = 0;
+    vtlo::Fixed_String_Array ops(0, 60);
+    f = b_first;
+    Cif_Get_Symmetry_Operators(lines, f, b_last, n_oper, ops);
+    std::string refusal;
+    bool built = false;
+    auto from_symbol = [&](const vtlo::Fixed_String& s) {
+        if (built || s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown") return;
+        Legacy_Clear_Symmetry_Error();
+        Legacy_Reset_SpaceGroup(space_group);
+        Legacy_Set_SpaceGroup(s.View(), space_group);
+        if (legacy_symm_error || space_group.multip < 1) refusal = legacy_symm_error_mess.Trimmed();
+        else built = true;
+    };
     vtlo::Fixed_String symbol(20);
     f = b_first;
     Find_CIF_Group_Symbol(lines, f, b_last, symbol);
-    if (symbol.Blank()) {
+    from_symbol(symbol);
+    if (!built) {
         f = b_first;
         Cif_Get_Hall_Symbol(lines, f, b_last, symbol);
+        from_symbol(symbol);
     }
-    if (!symbol.Blank()) {
-        Legacy_Set_SpaceGroup(symbol.View(), space_group);
-    } else {
-        int32_t n_oper = 0;
-        vtlo::Fixed_String_Array ops(0, 60);
-        f = b_first;
-        Cif_Get_Symmetry_Operators(lines, f, b_last, n_oper, ops);
-        if (n_oper <= 0) {
-            Set_Format_Error(" => No Space Group/No Symmetry information in this file ");
-            return;
+    if (n_oper > 0) {
+        SPACE_GROUP_TYPE listed;
+        Legacy_Clear_Symmetry_Error();
+        Legacy_Set_SpaceGroup("  ", listed, &ops, n_oper, "GEN");
+        const bool listed_ok = !legacy_symm_error && listed.multip >= 1;
+        if (!built || (listed_ok && !io_formats_detail::Same_Operators(space_group, listed))) {
+            if (!listed_ok) refusal = legacy_symm_error_mess.Trimmed();
+            space_group = std::move(listed);
+            built = listed_ok;
         }
-        Legacy_Set_SpaceGroup("  ", space_group, &ops, n_oper, "GEN");
     }
-    if (legacy_symm_error) {
-        Set_Format_Error(legacy_symm_error_mess.Trimmed());
+    if (!built) {
+        Set_Format_Error(refusal.empty() ? std::string(" => No Space Group/No Symmetry information in this file ")
+                                         : refusal);
         return;
     }
+    Legacy_Clear_Symmetry_Error();
 
     const float fm = std::max(1.0f, static_cast<float>(space_group.multip));
     for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {

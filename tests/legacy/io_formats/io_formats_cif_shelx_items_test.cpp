@@ -173,7 +173,22 @@ TEST(CifItems, SymmetryOperators) {
           "'-x, -y, -z'", "'x, -y+1/2, z+1/2'", "", "_cell_length_a 5"},
          {"x, y, z", "-x, y+1/2, -z+1/2", "-x, -y, -z", "x, -y+1/2, z+1/2"},
          9},
-        {{"loop_", "_space_group_symop_operation_xyz", "x,y,z", "-x,-y,-z", "'x,y,-z'"}, {"x,y,-z"}, 2},
+        // bare words are values as much as quoted texts (formerly skipped)
+        {{"loop_", "_space_group_symop_operation_xyz", "x,y,z", "-x,-y,-z", "'x,y,-z'"},
+         {"x,y,z", "-x,-y,-z", "x,y,-z"},
+         2},
+        {{"loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z", "-x+1/2,y+1/2,-z+1/2", ""}, {"x,y,z", "-x+1/2,y+1/2,-z+1/2"}, 6},
+        // the column of the data name in a loop of several: an id before it
+        // (bare or quoted, as gemmi and pymatgen write them), a row over two
+        // lines, "?" values and a trailing comment
+        {{"loop_", "_space_group_symop_id", "_space_group_symop_operation_xyz", "1 x,y,z", "2 '-x, y+1/2, -z'",
+          "3", "x,-y,z # a mirror", "4 ?", "_cell_length_a 5"},
+         {"x,y,z", "-x, y+1/2, -z", "x,-y,z"},
+         3},
+        {{"loop_", "_symmetry_equiv_pos_site_id", "_symmetry_equiv_pos_as_xyz", "_symmetry_equiv_pos_note",
+          "1 'x, y, z' a", "2 '-x, -y, -z' b", "loop_", "_atom_site_label"},
+         {"x, y, z", "-x, -y, -z"},
+         3},
         {{"_symmetry_equiv_pos_as_xyz 'x,y,z'", "? ", "'-x,-y,z'", ""}, {"x,y,z", "-x,-y,z"}, 5},
         {{"_cell_length_a 5", "nothing"}, {}, 1},
     };

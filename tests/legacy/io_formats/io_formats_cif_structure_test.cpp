@@ -2,9 +2,12 @@
 // the atom-site and anisotropic loops, occupancy scaling and the failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 
 using namespace vtlo_legacy;
@@ -174,6 +177,83 @@ TEST(CifStructure, GroupSources) {
     }
 }
 
+namespace {
+
+// The operators of a group as texts of its symop, translations in [0, 1).
+std::set<std::string> Op_Set(const SPACE_GROUP_TYPE& g) {
+    std::set<std::string> out;
+    for (int32_t i = 1; i <= g.multip; ++i) {
+        const SYM_OPER_TYPE& op = g.symop(i);
+        std::string t;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) t += std::to_string(op.rot(r, c)) + " ";
+        for (float v : op.tr) t += std::to_string(static_cast<int>(std::lround((v - std::floor(v)) * 24.0)) % 24) + " ";
+        out.insert(t);
+    }
+    return out;
+}
+
+SPACE_GROUP_TYPE Group_Of(const std::string& symbol) {
+    SPACE_GROUP_TYPE g;
+    Legacy_Set_SpaceGroup(symbol, g);
+    return g;
+}
+
+std::vector<std::string> Operator_Loop(const SPACE_GROUP_TYPE& g, bool quoted) {
+    std::vector<std::string> l = {"loop_", "_space_group_symop_operation_xyz"};
+    for (int32_t i = 1; i <= g.multip; ++i) {
+        const std::string t(g.symb_op(i).Trimmed());
+        l.push_back(quoted ? "'" + t + "'" : t);
+    }
+    return l;
+}
+
+}  // namespace
+
+TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
+    // 'F d -3 m:2' and 'I 41/a m d:2' ended the read with " Error in the
+    // provided symbol/number of the space group", even beside their Hall
+    // symbol and operators: ":2" is the origin a bare symbol gives here.
+    const SPACE_GROUP_TYPE fd2 = Group_Of("F d -3 m"), fd1 = Group_Of("F d -3 m:1"), i2 = Group_Of("I 41/a m d"),
+                           p2 = Group_Of("P n n n"), r_h = Group_Of("R -3");
+    const std::vector<std::string> loop_r_h = Operator_Loop(r_h, false);
+    const std::vector<std::string> rows_r_h(loop_r_h.begin() + 2, loop_r_h.end());
+    struct Case {
+        std::vector<std::string> items;
+        const SPACE_GROUP_TYPE* group;
+    };
+    const std::vector<Case> cases{
+        {{"_symmetry_space_group_name_H-M 'F d -3 m:2'", "_symmetry_space_group_name_Hall '-F 4vw 2vw 3'"}, &fd2},
+        {Join({"_symmetry_space_group_name_H-M 'I 41/a m d:2'", "_symmetry_space_group_name_Hall '-I 4bd 2'"},
+              Operator_Loop(i2, true)),
+         &i2},
+        {{"_space_group_name_H-M_alt 'P n n n :2'"}, &p2},
+        {{"_symmetry_space_group_name_H-M 'F d -3 m:1'"}, &fd1},
+        {{"_symmetry_space_group_name_H-M 'R -3:H'"}, &r_h},
+        // a bare symbol of two origins beside the operators of origin 1 (the
+        // origin other programs give it): the operators hold
+        {Join({"_symmetry_space_group_name_H-M 'F d -3 m'"}, Operator_Loop(fd1, false)), &fd1},
+        // a refused symbol: the Hall symbol, then the operators
+        {{"_symmetry_space_group_name_H-M 'F d -3 m:3'", "_symmetry_space_group_name_Hall '-F 4vw 2vw 3'"}, &fd2},
+        {Join({"_symmetry_space_group_name_H-M 'Fd-3m'", "_symmetry_space_group_name_Hall 'unknown'"},
+              Operator_Loop(fd1, true)),
+         &fd1},
+        // bare operators under either name (formerly " => No Space
+        // Group/No Symmetry information in this file")
+        {Operator_Loop(i2, false), &i2},
+        {Join({"loop_", "_symmetry_equiv_pos_as_xyz"}, rows_r_h), &r_h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items[0]);
+        const Read r(Join(Join({"data_x", "_cell_length_a 10", "_cell_length_b 10", "_cell_length_c 10"}, c.items),
+                          Join({""}, Xyz_Loop)));
+        ASSERT_FALSE(io_formats_error) << r.Message();
+        EXPECT_EQ(r.group.multip, c.group->multip);
+        EXPECT_EQ(Op_Set(r.group), Op_Set(*c.group));
+    }
+    ASSERT_NE(Op_Set(fd1), Op_Set(fd2));
+}
+
 TEST(CifStructure, FailuresLeaveWhatWasRead) {
     {  // no group at all: cell and atoms read, atoms not completed
         const Read r(Join({"data_x", "_cell_length_a 4"}, Xyz_Loop));
@@ -184,11 +264,18 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(r.Atom(1).mult, 0);
         EXPECT_EQ(T(r.Atom(1).u_type), "u_ij");
     }
-    {  // a symbol the group builder refuses: its message, atoms not completed
-        const Read r(Join({"data_x", "_symmetry_space_group_name_H-M 'P n n n :2'"}, Xyz_Loop));
+    {  // a symbol the group builder refuses, and no Hall symbol or operators:
+       // its message, atoms not completed
+        const Read r(Join({"data_x", "_symmetry_space_group_name_H-M 'P n n n :3'"}, Xyz_Loop));
         EXPECT_TRUE(io_formats_error);
         EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group");
         EXPECT_EQ(r.group.multip, 0);
+        EXPECT_EQ(r.Atom(1).mult, 0);
+    }
+    {  // operators the group builder refuses, no symbol: its message
+        const Read r(Join({"data_x", "loop_", "_symmetry_equiv_pos_as_xyz", "'x,y,z'", "'-x,q,z'", ""}, Xyz_Loop));
+        EXPECT_TRUE(io_formats_error);
+        EXPECT_FALSE(r.Message().empty());
         EXPECT_EQ(r.Atom(1).mult, 0);
     }
     {  // a cell the metrics module refuses
@@ -285,25 +372,32 @@ TEST(CifAtomLoops, Columns) {
     EXPECT_FLOAT_EQ(b.atoms(1).occ, 1.0f);
 }
 
-TEST(CifAtomLoops, OccupancyScaling) {
+TEST(CifAtomLoops, OccupanciesAndOrderAsInTheFile) {
     auto occ_loop = [](const std::vector<std::string>& rows) {
         return Loops(Join({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                            "_atom_site_fract_z", "_atom_site_occupancy"},
                           rows));
     };
-    {  // divided by the largest; the full one moved to the front
-        const ATOM_LIST_TYPE a = occ_loop({"A1 0 0 0 0.25", "B1 0 0 0 0.5"});
-        ASSERT_EQ(a.num_atoms, 2);
-        EXPECT_EQ(T(a.atoms(1).label), "B1");
-        EXPECT_FLOAT_EQ(a.atoms(1).occ, 1.0f);
-        EXPECT_EQ(T(a.atoms(2).label), "A1");
-        EXPECT_FLOAT_EQ(a.atoms(2).occ, 0.5f);
-    }
-    {  // every occupancy 0: nothing divided
-        const ATOM_LIST_TYPE a = occ_loop({"A1 0 0 0 0", "B1 0 0 0 ?"});
-        ASSERT_EQ(a.num_atoms, 2);
-        EXPECT_FLOAT_EQ(a.atoms(1).occ, 0.0f);
-        EXPECT_FLOAT_EQ(a.atoms(2).occ, 0.0f);
+    struct Case {
+        std::vector<std::string> rows;
+        std::vector<std::string> labels;
+        std::vector<float> occ;
+    };
+    const std::vector<Case> cases{
+        // every occupancy below 1 (formerly divided by the largest, the
+        // full one moved to the front)
+        {{"A1 0 0 0 0.25", "B1 0 0 0 0.5"}, {"A1", "B1"}, {0.25f, 0.5f}},
+        {{"N1 0 0 0 0.3229", "C2 0 0 0 1.0", "H1 0 0 0 0.5"}, {"N1", "C2", "H1"}, {0.3229f, 1.0f, 0.5f}},
+        // above 1 as written; "?" reads 0
+        {{"A1 0 0 0 3.10(3)", "B1 0 0 0 ?"}, {"A1", "B1"}, {3.1f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        const ATOM_LIST_TYPE a = occ_loop(c.rows);
+        ASSERT_EQ(a.num_atoms, static_cast<int32_t>(c.labels.size())) << c.rows[0];
+        for (int32_t i = 1; i <= a.num_atoms; ++i) {
+            EXPECT_EQ(T(a.atoms(i).label), c.labels[static_cast<std::size_t>(i - 1)]) << c.rows[0];
+            EXPECT_FLOAT_EQ(a.atoms(i).occ, c.occ[static_cast<std::size_t>(i - 1)]) << c.rows[0];
+        }
     }
     {  // a row shorter than the highest column used: the missing word is 0,
        // not the word of the row before

@@ -217,13 +217,32 @@ std::string Value_Text(float value, float sigma) {
     return t.Str();
 }
 
+// The Hall symbol of a tabulated group in its usual letter case (the lattice
+// letter upper case, the rest lower case); blank when it has none.
+std::string Hall_Text(const SPACE_GROUP_TYPE& spg) {
+    std::string h(vtlo::Trim_Both(spg.hall.View()));
+    if (h.empty() || Legacy_Lower_Case(h) == "unknown") return std::string();
+    h = Legacy_Lower_Case(h);
+    for (char& c : h) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            break;
+        }
+    }
+    return h;
+}
+
 void Crystal_Data(Cif_Lines& w, int32_t form_kind, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg) {
     if (form_kind == 0 || form_kind == 2) w.Line("# 6. CRYSTAL DATA");
     if (form_kind == 1) w.Line("# 6. POWDER SPECIMEN AND CRYSTAL DATA");
     w.Blank();
     w.Placeholder("_symmetry_cell_setting");
-    w.Line("_symmetry_space_group_name_H-M       '" + std::string(vtlo::Trim_Right(spg.spg_symb.View())) + "'");
-    w.Line("_symmetry_space_group_name_Hall      '" + std::string(vtlo::Trim_Right(spg.hall.View())) + "'");
+    // a group outside the tables has "?" for its symbols: the operators
+    // below are the group
+    const std::string hm = io_formats_detail::Table_Symbol(spg);
+    const std::string hall = hm.empty() ? std::string() : Hall_Text(spg);
+    w.Line("_symmetry_space_group_name_H-M       " + (hm.empty() ? std::string("?") : "'" + hm + "'"));
+    w.Line("_symmetry_space_group_name_Hall      " + (hall.empty() ? std::string("?") : "'" + hall + "'"));
     w.Blank();
     w.Line("loop_");
     w.Line("    _symmetry_equiv_pos_as_xyz");
@@ -415,23 +434,11 @@ void Append(std::string& line, std::string_view text) {
     line += vtlo::Trim_Right(text);
 }
 
-// The six U values of an atom and their s.u.; false when its kind is none
-// of "beta", "u_ij" and "b_ij".
-bool U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6& u, Legacy_Aniso6& s) {
-    const std::string_view kind = a.u_type.View();
-    if (kind == "beta") {
-        u = Legacy_Convert_Betas_U(a.u, cell);
-        s = Legacy_Convert_Betas_U(a.u_std, cell);
-    } else if (kind == "u_ij") {
-        u = a.u;
-        s = a.u_std;
-    } else if (kind == "b_ij") {
-        u = Legacy_Convert_B_U(a.u);
-        s = Legacy_Convert_B_U(a.u_std);
-    } else {
-        return false;
-    }
-    return true;
+// The label as a value of a row ('' when blank) and the type symbol: the
+// scattering-factor symbol, else the chemical symbol, else "?".
+std::string Label_Value(const ATOM_TYPE& a) { return io_formats_detail::Cif_Value(a.label.View(), "''"); }
+std::string Type_Value(const ATOM_TYPE& a) {
+    return io_formats_detail::Cif_Value(a.sfac_symb.Blank() ? a.chem_symb.View() : a.sfac_symb.View());
 }
 
 void Atom_Sites(Cif_Lines& w, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg, const ATOM_LIST_TYPE& atoms) {
@@ -444,8 +451,8 @@ void Atom_Sites(Cif_Lines& w, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TY
     const int32_t n = atoms.atoms.Allocated() ? std::min(atoms.num_atoms, atoms.atoms.Size()) : 0;
     if (n < 1) return;
 
-    // Chemical occupancies, relative to the first atom (or to the first two
-    // when they share a place); a zero divisor leaves the value as it is.
+    // Chemical occupancies: the library's occupancy over the site's share of
+    // the general positions (a zero divisor leaves the value as it is).
     std::vector<float> occ(static_cast<std::size_t>(n)), occ_s(static_cast<std::size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
         const ATOM_TYPE& a = atoms.atoms(i);
@@ -458,41 +465,29 @@ void Atom_Sites(Cif_Lines& w, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TY
         occ[static_cast<std::size_t>(i - 1)] = o;
         occ_s[static_cast<std::size_t>(i - 1)] = s;
     }
-    float reference = occ[0];
-    if (n >= 2) {
-        const ATOM_TYPE& a1 = atoms.atoms(1);
-        const ATOM_TYPE& a2 = atoms.atoms(2);
-        const float d = std::fabs(a1.x[0] - a2.x[0]) + std::fabs(a1.x[1] - a2.x[1]) + std::fabs(a1.x[2] - a2.x[2]);
-        if (d < 0.001f) reference = occ[0] + occ[1];
-    }
-    if (reference != 0.0f) {
-        for (std::size_t k = 0; k < occ.size(); ++k) {
-            occ[k] /= reference;
-            occ_s[k] /= reference;
-        }
-    }
 
     constexpr double eight_pi2 = 78.95683520871486;
     bool any_aniso = false;
     for (int32_t i = 1; i <= n; ++i) {
         const ATOM_TYPE& a = atoms.atoms(i);
-        std::string line = " " + Pad(a.label.View(), 20) + "  " + a.sfac_symb.Str();
+        const std::string type = Type_Value(a);
+        std::string line = " " + Pad(Label_Value(a), 20) + "  " + Pad(type, 4);
         for (std::size_t k = 0; k < 3; ++k) Append(line, Value_Text(a.x[k], a.x_std[k]));
-        std::string type = ".";
+        std::string adp = ".";
         if (a.th_type.View() == "isotr") {
             Append(line, Value_Text(static_cast<float>(a.biso / eight_pi2), static_cast<float>(a.biso_std / eight_pi2)));
-            type = "Uiso";
+            adp = "Uiso";
         } else if (a.th_type.View() == "aniso") {
             any_aniso = true;
             Legacy_Aniso6 u{}, s{};
-            Append(line, U_Set(a, cell, u, s) ? Value_Text(Legacy_U_Equiv(cell, u), 0.0f) : std::string(" ?"));
-            type = "Uani";
+            Append(line, io_formats_detail::Atom_U_Set(a, cell, u, s) ? Value_Text(Legacy_U_Equiv(cell, u), 0.0f) : std::string(" ?"));
+            adp = "Uani";
         } else {
             Append(line, " ?");
         }
         Append(line, Value_Text(occ[static_cast<std::size_t>(i - 1)], occ_s[static_cast<std::size_t>(i - 1)]));
         line.resize(vtlo::Len_Trim(line));
-        w.Line(line + " " + type + " " + a.sfac_symb.Str());
+        w.Line(line + " " + adp + " " + Pad(type, 4));
     }
     if (!any_aniso) return;
     w.Blank();
@@ -503,12 +498,12 @@ void Atom_Sites(Cif_Lines& w, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TY
     for (int32_t i = 1; i <= n; ++i) {
         const ATOM_TYPE& a = atoms.atoms(i);
         if (!(a.th_type.View() == "aniso")) continue;
-        std::string line = " " + a.label.Str();
+        std::string line = " " + Label_Value(a);
         Legacy_Aniso6 u{}, s{};
-        const bool known = U_Set(a, cell, u, s);
+        const bool known = io_formats_detail::Atom_U_Set(a, cell, u, s);
         for (std::size_t k = 0; k < 6; ++k) Append(line, known ? Value_Text(u[k], s[k]) : std::string(" ?"));
         line.resize(vtlo::Len_Trim(line));
-        w.Line(line + "  " + a.sfac_symb.Str());
+        w.Line(line + "  " + Pad(Type_Value(a), 4));
     }
 }
 

@@ -253,29 +253,36 @@ TEST(LegacyWriteCifForm, StructuralCifGoldenText) {
     Expect_Lines(Written(3), three);
 }
 
-TEST(LegacyWriteCifForm, OccupanciesRelativeToTheFirstSite) {
-    // Chemical occupancies (occ over mult / multip, multip 4 here) relative to
-    // the first atom, or to the first two when they share a place.
+TEST(LegacyWriteCifForm, OccupanciesAreChemical) {
+    // Each atom's chemical occupancy (occ over mult / multip, multip 4 here)
+    // and its s.u., whatever the first atom holds: outside readers take the
+    // column as the chemical occupancy.
     struct Case {
         std::vector<ATOM_TYPE> atoms;
         std::vector<std::string> occupancies;
     };
     ATOM_TYPE one = Atom("A", "Fe", {0.1f, 0.1f, 0.1f}, 0.3f, 4, 0);
     one.occ_std = 0.03f;
+    // a partly occupied first atom: N1 0.3229, C2 1.00(1) (formerly "1.00000"
+    // and "3.10(3)"); Fe1 0.75(1), H1 0.5 (formerly "1.000(13)" and "0.66667")
+    ATOM_TYPE c2 = Atom("C2", "C", {0.4f, 0.1f, 0.2f}, 1.0f, 4, 0);
+    c2.occ_std = 0.01f;
+    ATOM_TYPE fe1 = Atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, 0.75f, 4, 0);
+    fe1.occ_std = 0.01f;
     const std::vector<Case> cases{
-        {{one}, {"1.00(10)"}},
+        {{one}, {"0.30(3)"}},
+        {{Atom("N1", "N", {0.1f, 0.2f, 0.3f}, 0.3229f, 4, 0), c2}, {"0.32290", "1.000(10)"}},
+        {{fe1, Atom("H1", "H", {0.3f, 0.1f, 0.2f}, 0.5f, 4, 0)}, {"0.750(10)", "0.50000"}},
+        // a special position: the site's share of the general positions
         {{Atom("A", "Fe", {0, 0, 0}, 0.5f, 2, 0), Atom("B", "O", {0.2f, 0.2f, 0.2f}, 0.25f, 4, 0)}, {"1.00000", "0.25000"}},
+        {{Atom("A", "Fe", {0, 0, 0}, 0.125f, 2, 0), Atom("B", "O", {0.2f, 0.2f, 0.2f}, 0.125f, 4, 0)},
+         {"0.25000", "0.12500"}},
+        // two atoms sharing a place keep their own occupancies
         {{Atom("A", "Fe", {0.1f, 0.2f, 0.3f}, 0.6f, 4, 0), Atom("B", "Co", {0.1f, 0.2f, 0.3f}, 0.4f, 4, 0)},
          {"0.60000", "0.40000"}},
-        {{Atom("A", "Fe", {0.5f, 0.25f, 0.25f}, 0.6f, 4, 0), Atom("B", "Co", {0.5f, 0.25f, 0.2509f}, 0.4f, 4, 0)},
-         {"0.60000", "0.40000"}},
-        // 0.001 apart (summed over the three coordinates) is another place
-        {{Atom("A", "Fe", {0.5f, 0.25f, 0.25f}, 0.6f, 4, 0), Atom("B", "Co", {0.5004f, 0.25f, 0.2506f}, 0.4f, 4, 0)},
-         {"1.00000", "0.66667"}},
-        // a zero multiplicity leaves the value as it is; a zero reference
-        // divides nothing
+        // a zero multiplicity leaves the value as it is
         {{Atom("A", "Fe", {0.1f, 0.2f, 0.3f}, 0.5f, 4, 0), Atom("B", "Co", {0.5f, 0.2f, 0.3f}, 0.4f, 0, 0)},
-         {"1.00000", "0.80000"}},
+         {"0.50000", "0.40000"}},
         {{Atom("A", "Fe", {0.1f, 0.2f, 0.3f}, 0.0f, 4, 0), Atom("B", "Co", {0.5f, 0.2f, 0.3f}, 0.4f, 4, 0)},
          {"0.00000", "0.40000"}},
     };

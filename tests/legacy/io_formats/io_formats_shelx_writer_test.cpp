@@ -82,7 +82,7 @@ struct Fixture {
 
 const std::vector<std::string> Head{
     "TITL Iron oxide",
-    "CELL  0.71073   5.4321   7.6543   9.8765 90.000 101.25 90.000",
+    "CELL  0.71073   5.4321   7.6543   9.8765 90.000 101.250 90.000",
     "ZERR   4       0.0004  0.0005  0.0012  0.000  0.015  0.000",
     "LATT  1",
     Padded("SYMM -X,Y+1/2,-Z+1/2", 55),
@@ -101,7 +101,9 @@ TEST(LegacyWriteShelx, GoldenFileOfEachRunCode) {
         "FMAP 2",
         "Fe1   1    0.10000    0.20000    0.30000   11.00000    0.01000",
         "O123  2    0.25000    0.50000    0.75000   11.00000    0.02500",
-        "Fe2x  1   -0.12500    0.06250    0.50000   10.50000    0.01235",
+        // anisotropic: U11 U22 and U33 U23 U13 U12 on the continuation line
+        "Fe2x  1   -0.12500    0.06250    0.50000   10.50000    0.01000    0.01500 =",
+        "        0.01200    0.00000    0.00200    0.00000",
     };
     const std::vector<std::pair<int32_t, std::vector<std::string>>> cases{
         {0, {"PATT "}}, {1, {"TREF "}}, {2, atoms_block}, {3, {}}, {-1, {}}};
@@ -170,7 +172,7 @@ TEST(LegacyWriteShelx, GroupWithInversionOffTheOriginIsRefused) {
 TEST(LegacyWriteShelx, NumbersThatFillOrOverflowTheirFields) {
     // 1000 A fills F9.4 and 10000 A overflows it; a wavelength of 10 A fills
     // F8.5; a Z of 1000 overflows I3. Each stays readable as a number apart
-    // from the one before it.
+    // from the one before it, with all the decimals of its field.
     const LEGACY_CELL_TYPE cell = Cell({1000, 10000, 5}, {90, 90, 90});
     const SPACE_GROUP_TYPE spg = Group("P 1");
     const ATOM_LIST_TYPE atoms = Atom_List({Atom("C1", "C", {123.5f, -10.25f, 0}, 1.0f)});
@@ -179,7 +181,7 @@ TEST(LegacyWriteShelx, NumbersThatFillOrOverflowTheirFields) {
     Write_SHELX_File(path, 2, "wide", 10.0f, 1000, cell, spg, atoms);
     const std::vector<std::string> lines = Lines_Of(path);
     ASSERT_GE(lines.size(), 10u);
-    EXPECT_EQ(lines[1], "CELL  10.0000 1000.000 10000.00   5.0000 90.000 90.000 90.000");
+    EXPECT_EQ(lines[1], "CELL  10.00000 1000.0000 10000.0000   5.0000 90.000 90.000 90.000");
     EXPECT_EQ(lines[2], "ZERR  1000       0.0000  0.0000  0.0000  0.000  0.000  0.000");
     EXPECT_EQ(lines[3], "LATT -1");
     EXPECT_EQ(lines[4], "SFAC C");
@@ -190,7 +192,9 @@ TEST(LegacyWriteShelx, NumbersThatFillOrOverflowTheirFields) {
 TEST(LegacyWriteShelx, SpeciesAndCellContents) {
     // Occupancies in the library's convention: an atom on a special position of
     // multiplicity 2 in P 21/c (4 general positions) holds 0.5; half of
-    // that site 0.25. An atom without a chemical symbol has species 0.
+    // that site 0.25. An atom without a chemical symbol has species 0; its
+    // label Q1 is no atom name (Q names the peaks of a difference map), so it
+    // is written XQ1 and a REM line says so.
     const Fixture f;
     const ATOM_LIST_TYPE atoms = Atom_List({Atom("Ni1", "Ni", {0, 0, 0}, 0.5f), Atom("O1", "O", {0.1f, 0.1f, 0.1f}, 1.0f),
                                        Atom("Co1", "Co", {0, 0, 0}, 0.125f), Atom("Ni2", "Ni", {0.5f, 0, 0}, 0.25f),
@@ -199,14 +203,16 @@ TEST(LegacyWriteShelx, SpeciesAndCellContents) {
     const std::string path = dir.file("species.ins");
     Write_SHELX_File(path, 2, "species", 1.0f, 2, f.cell, f.spg, atoms);
     const std::vector<std::string> lines = Lines_Of(path);
-    ASSERT_EQ(lines.size(), 18u);
-    EXPECT_EQ(lines[5], "SFAC Ni O Co");
-    EXPECT_EQ(lines[6], "UNIT 3 4 0.5");
-    EXPECT_EQ(lines[11].substr(0, 7), "Ni1   1");
-    EXPECT_EQ(lines[12].substr(0, 7), "O1    2");
-    EXPECT_EQ(lines[13].substr(0, 7), "Co1   3");
-    EXPECT_EQ(lines[14].substr(0, 7), "Ni2   1");
-    EXPECT_EQ(lines[15].substr(0, 7), "Q1    0");
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[1], "REM Atoms whose labels are no SHELX names, or the names of atoms before them:");
+    EXPECT_EQ(lines[2], "REM   XQ1 is Q1");
+    EXPECT_EQ(lines[7], "SFAC Ni O Co");
+    EXPECT_EQ(lines[8], "UNIT 3 4 0.5");
+    EXPECT_EQ(lines[13].substr(0, 7), "Ni1   1");
+    EXPECT_EQ(lines[14].substr(0, 7), "O1    2");
+    EXPECT_EQ(lines[15].substr(0, 7), "Co1   3");
+    EXPECT_EQ(lines[16].substr(0, 7), "Ni2   1");
+    EXPECT_EQ(lines[17].substr(0, 7), "XQ1   0");
 }
 
 TEST(LegacyWriteShelx, ExistingFileAndFileOpenOnAUnitAreOverwrittenFromTheStart) {
@@ -257,4 +263,52 @@ TEST(LegacyWriteShelx, FileThatCannotBeWrittenLeavesNothing) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST(LegacyWriteShelx, AtomNamesUniqueAndLegal) {
+    // Labels cut to 4 characters collided (Fe1a_x and Fe1a_y both Fe1a, two
+    // atoms of one name): a later one gets a counter in its last characters.
+    // A label that gives no SHELX name (a blank, characters SHELX does not
+    // take, a leading digit, a Q of the difference peaks, an instruction
+    // name) is made one. REM lines after the title list every atom renamed.
+    struct Case {
+        std::vector<std::string> labels, names, notes;
+    };
+    const std::vector<Case> cases{
+        {{"Fe1a_x", "Fe1a_y", "Fe1a_z"}, {"Fe1a", "Fe10", "Fe11"}, {"REM   Fe10 is Fe1a_y", "REM   Fe11 is Fe1a_z"}},
+        // names differ in their letter case only: one name to SHELX
+        {{"C1", "c1", "C1"}, {"C1", "c10", "C11"}, {"REM   c10 is c1", "REM   C11 is C1"}},
+        {{"", "1C", "Q1", "C 1", "END", "Symm", "O1!"},
+         {"X", "X1C", "XQ1", "C1", "END0", "Sym0", "O1"},
+         {"REM   X is an atom without label", "REM   X1C is 1C", "REM   XQ1 is Q1", "REM   C1 is C 1",
+          "REM   END0 is END", "REM   Sym0 is Symm", "REM   O1 is O1!"}},
+        // a label holding "cell" is not repeated above the CELL line (a reader
+        // takes the first line holding it as the cell)
+        {{"Cell", "Cellx"}, {"Cel0", "Cel1"}, {"REM   Cel0 is an atom of a longer label", "REM   Cel1 is an atom of a longer label"}},
+        {{"O12345", "O1"}, {"O123", "O1"}, {}},
+    };
+    const LEGACY_CELL_TYPE cell = Cell({5, 6, 7}, {90, 108.139f, 90});
+    const SPACE_GROUP_TYPE spg = Group("P 1 21/c 1");
+    test_support::Temp_Dir dir("vtlo_shxa_");
+    const std::string path = dir.file("names.ins");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels[0]);
+        std::vector<ATOM_TYPE> list;
+        for (std::size_t k = 0; k < c.labels.size(); ++k)
+            list.push_back(Atom(c.labels[k], "C", {0.1f * static_cast<float>(k), 0.2f, 0.3f}, 1.0f));
+        Write_SHELX_File(path, 2, "names", 0.71073f, 4, cell, spg, Atom_List(list));
+        const std::vector<std::string> lines = Lines_Of(path);
+        // an angle of 100 degrees or more keeps its three decimals
+        EXPECT_EQ(lines[1 + (c.notes.empty() ? 0 : c.notes.size() + 1)],
+                  "CELL  0.71073   5.0000   6.0000   7.0000 90.000 108.139 90.000");
+        if (!c.notes.empty()) {
+            EXPECT_EQ(lines[1], "REM Atoms whose labels are no SHELX names, or the names of atoms before them:");
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + static_cast<std::ptrdiff_t>(c.notes.size())),
+                      c.notes);
+        }
+        const std::size_t first = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "FMAP 2") - lines.begin()) + 1;
+        ASSERT_GE(lines.size(), first + c.names.size());
+        for (std::size_t k = 0; k < c.names.size(); ++k)
+            EXPECT_EQ(lines[first + k].substr(0, 4), Padded(c.names[k], 4)) << k;
+    }
 }

@@ -80,12 +80,12 @@ def test_shelx_displacement_and_contents(tool, tmp_path):
     path = write_shelx(tool, tmp_path, "monoclinic", text)
     xs = xray.structure.from_shelx(filename=str(path))
     uc = xs.unit_cell()
-    iso = {sc.label.capitalize(): sc.u_iso for sc in xs.scatterers()}
-    assert math.isclose(iso["Fe1"], 0.7895684 / (8 * math.pi ** 2), abs_tol=1e-5)
-    assert math.isclose(iso["O1"], 1.2 / (8 * math.pi ** 2), abs_tol=1e-5)
-    # U_eq of the anisotropic atom: a third of the trace of its Cartesian U
-    u_cart = adptbx.u_cif_as_u_cart(uc, (0.01, 0.015, 0.012, 0, 0.008, 0))
-    assert math.isclose(iso["O2"], adptbx.u_cart_as_u_iso(u_cart), abs_tol=1e-5)
+    sc = {sc.label.capitalize(): sc for sc in xs.scatterers()}
+    assert math.isclose(sc["Fe1"].u_iso, 0.7895684 / (8 * math.pi ** 2), abs_tol=1e-5)
+    assert math.isclose(sc["O1"].u_iso, 1.2 / (8 * math.pi ** 2), abs_tol=1e-5)
+    # the anisotropic atom in SHELX's anisotropic form: its six U
+    assert sc["O2"].flags.use_u_aniso() and not sc["O2"].flags.use_u_iso()
+    assert np.allclose(adptbx.u_star_as_u_cif(uc, sc["O2"].u_star), (0.01, 0.015, 0.012, 0, 0.008, 0), atol=1e-6)
     lines = path.read_text().splitlines()
     sfac = [l for l in lines if l.startswith("SFAC")][0].split()[1:]
     unit = [float(v) for v in [l for l in lines if l.startswith("UNIT")][0].split()[1:]]

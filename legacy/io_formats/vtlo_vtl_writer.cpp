@@ -36,6 +36,18 @@ std::string Number_Text(float value, float sigma) {
     return t.Str();
 }
 
+// A label or species as one word of an ATOM line: "?" when blank; a blank,
+// tab or "#" (which would split the line or end it in a comment) becomes
+// "_", and so does the colon of a "Moment:" in it.
+std::string Job_Word(std::string_view text) {
+    std::string t(vtlo::Trim_Right(text));
+    if (t.empty()) return "?";
+    for (char& c : t)
+        if (c == ' ' || c == '\t' || c == '#') c = '_';
+    for (std::size_t at = t.find("Moment:"); at != std::string::npos; at = t.find("Moment:", at)) t[at + 6] = '_';
+    return t;
+}
+
 // The six values of an anisotropic line, each text in 14 columns.
 std::string Six_Fields(const Legacy_Aniso6& v, const Legacy_Aniso6& s) {
     std::string out;
@@ -66,7 +78,7 @@ bool Write_VTL_Atoms(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_T
     const int32_t n = atoms.atoms.Allocated() ? std::min(atoms.num_atoms, atoms.atoms.Size()) : 0;
     if (n <= 0) return Put(u, "!  No atoms ...");
     std::size_t longest = 0;
-    for (int32_t i = 1; i <= n; ++i) longest = std::max(longest, atoms.atoms(i).label.Trimmed_Length());
+    for (int32_t i = 1; i <= n; ++i) longest = std::max(longest, Job_Word(atoms.atoms(i).label.View()).size());
     const int32_t w = std::max<int32_t>(static_cast<int32_t>(longest) + 1, 5);
     const int32_t m = w - 1;
     const std::string heading_format = "(a,tr" + std::to_string(m - 3) + ",a)";
@@ -77,9 +89,13 @@ bool Write_VTL_Atoms(const ATOM_LIST_TYPE& atoms, int32_t u, const LEGACY_CELL_T
         return false;
     for (int32_t i = 1; i <= n; ++i) {
         const ATOM_TYPE& a = atoms.atoms(i);
-        const std::string type = use_sfacsymb ? a.sfac_symb.Str() : a.chem_symb.Str();
+        // the species as written when it is one word, else its placeholder
+        const std::string raw = use_sfacsymb ? a.sfac_symb.Str() : a.chem_symb.Str();
+        std::string type = Job_Word(raw);
+        if (type == vtlo::Trim_Right(raw)) type = raw;
+        else type.resize(std::max(type.size(), raw.size()), ' ');
         const std::string line =
-            vtlo::Fmt(atom_format, "Atom   ", a.label.Trimmed(), type, Number_Text(a.x[0], a.x_std[0]),
+            vtlo::Fmt(atom_format, "Atom   ", Job_Word(a.label.View()), type, Number_Text(a.x[0], a.x_std[0]),
                       Number_Text(a.x[1], a.x_std[1]), Number_Text(a.x[2], a.x_std[2]), Number_Text(a.biso, a.biso_std),
                       Number_Text(a.occ, a.occ_std), a.moment, a.charge, "# " + a.info.Str());
         if (!Put(u, line) || !Aniso_Lines(u, a, cell)) return false;
@@ -98,7 +114,13 @@ bool Write_VTL_Header(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GR
     for (std::size_t k = 0; k < 3; ++k) cell_line += Number_Text(cell.ang[k], cell.sang[k]).substr(0, 16);
     if (!Put(unit, cell_line)) return false;
     if (!Put(unit, vtlo::Fmt("(a,i3)", "!     Space Group # ", spg.numspg))) return false;
-    return Put(unit, "Spgr  " + spg.spg_symb.Str());
+    if (!Table_Symbol(spg).empty()) return Put(unit, "Spgr  " + spg.spg_symb.Str());
+    // a group outside the tables: its operators, the group they generate
+    if (!Put(unit, "!     Space group given by its operators")) return false;
+    const int32_t nops = spg.symb_op.Allocated() ? std::min(spg.multip, spg.symb_op.Size()) : 0;
+    for (int32_t i = 1; i <= nops; ++i)
+        if (!Put(unit, "Gen  " + std::string(vtlo::Trim_Both(spg.symb_op(i).View())))) return false;
+    return true;
 }
 
 }  // namespace io_formats_detail

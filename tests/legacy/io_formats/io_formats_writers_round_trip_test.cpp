@@ -1,14 +1,18 @@
-// Structures written as SHELX and structural CIF files and read back by the
-// module's readers: the same cell, group and atoms within the written
-// precision.
+// Structures written as SHELX, structural CIF and job files and read back by
+// the module's readers: the same cell, group and atoms within the written
+// precision; structures whose texts are blank or would read as something
+// else, and groups outside the tables, as each writer writes them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_units.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
@@ -50,7 +54,8 @@ Structure Make() {
     ATOM_TYPE& o2 = s.atoms.atoms(4);
     o2.th_type = "aniso";
     o2.u_type = "u_ij";
-    o2.u = {0.01f, 0.015f, 0.012f, 0, 0.008f, 0};
+    // all six components non-zero
+    o2.u = {0.01f, 0.015f, 0.012f, 0.0021f, 0.008f, -0.0017f};
     return s;
 }
 
@@ -99,9 +104,15 @@ TEST(LegacyWritersRoundTrip, ShelxFileReadBack) {
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(b.x[k], a.x[k], 5e-6f) << i;
         EXPECT_NEAR(b.occ, a.occ, 5e-6f) << i;
         EXPECT_EQ(b.mult, a.mult) << i;
-        // the file holds U; an anisotropic atom goes as its U_eq
-        const float u = a.th_type.View() == "aniso" ? Legacy_U_Equiv(w.cell, a.u) : a.biso / eight_pi2;
-        EXPECT_NEAR(b.biso, u * eight_pi2, 5e-6f * eight_pi2) << i;
+        if (a.th_type.View() == "aniso") {
+            // the six U of SHELX's anisotropic form, read back as betas
+            EXPECT_EQ(b.th_type.Trimmed(), "aniso");
+            const Legacy_Aniso6 betas = Legacy_Convert_U_Betas(a.u, w.cell);
+            const Legacy_Aniso6 su = Legacy_Convert_U_Betas({5e-6f, 5e-6f, 5e-6f, 5e-6f, 5e-6f, 5e-6f}, w.cell);
+            for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(b.u[k], betas[k], su[k] * 1.01f) << i << " " << k;
+        } else {
+            EXPECT_NEAR(b.biso, a.biso, 5e-6f * eight_pi2) << i;
+        }
     }
 }
 
@@ -131,6 +142,224 @@ TEST(LegacyWritersRoundTrip, StructuralCifReadBack) {
             for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(b.u[k], betas[k], 1e-5f) << i << " " << k;
         } else {
             EXPECT_NEAR(b.biso, a.biso, 5e-6f * eight_pi2) << i;
+        }
+    }
+}
+
+namespace {
+
+// The structure a reader makes of lines of the given kind ("cif", "shx",
+// "vtl", "mdx").
+Structure From_Lines(const std::vector<std::string>& lines, const std::string& kind) {
+    FILE_LIST_TYPE f;
+    f.lines = lines;
+    f.line_count = static_cast<int32_t>(lines.size());
+    Structure s;
+    Read_Structure_File_Atom_List("", s.cell, s.spg, s.atoms, kind, std::nullopt, nullptr, &f);
+    return s;
+}
+
+std::vector<std::string> Lines_Of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The file a writer makes of a structure: "cif" (the structural CIF), "shx"
+// (a least-squares run) or "vtl" (a job file).
+std::vector<std::string> Written(const Structure& s, const std::string& kind) {
+    test_support::Temp_Dir dir("vtlo_rtin_");
+    const std::string path = dir.file("s." + kind);
+    Clear_Format_Error();
+    if (kind == "cif") {
+        Write_CIF_Form(path, 2, "round_trip", s.cell, s.spg, s.atoms);
+    } else if (kind == "shx") {
+        Write_SHELX_File(path, 2, "round trip", 0.71073f, 4, s.cell, s.spg, s.atoms);
+    } else {
+        EXPECT_TRUE(vtlo::Open_Unit(44, path, vtlo::Unit_Action::Overwrite).ok());
+        Write_VTL(44, s.cell, s.spg, s.atoms, "round trip");
+        vtlo::Close_Unit(44);
+    }
+    EXPECT_FALSE(io_formats_error) << kind << ": " << io_formats_message.Trimmed();
+    return Lines_Of(path);
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string T(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
+
+bool Has_Line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+TEST(LegacyWritersRoundTrip, BlankTypeSymbolWrittenAsAValue) {
+    // The SHELX reader leaves the type symbol blank: the CIF row held 8
+    // values under 9 names and read back with x := y, y := z, z := U. The
+    // chemical symbol stands for it now.
+    const Structure first = From_Lines(
+        {"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT -1", "SFAC C", "C1 1 0.1 0.2 0.3", "END"}, "shx");
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    ASSERT_EQ(first.atoms.num_atoms, 1);
+    ASSERT_TRUE(first.atoms.atoms(1).sfac_symb.Blank());
+    const std::vector<std::string> cif = Written(first, "cif");
+    const Structure back = From_Lines(cif, "cif");
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    ASSERT_EQ(back.atoms.num_atoms, 1);
+    const ATOM_TYPE& c1 = back.atoms.atoms(1);
+    EXPECT_EQ(T(c1.label), "C1");
+    EXPECT_EQ(T(c1.chem_symb), "C");
+    EXPECT_FLOAT_EQ(c1.x[0], 0.1f);
+    EXPECT_FLOAT_EQ(c1.x[1], 0.2f);
+    EXPECT_FLOAT_EQ(c1.x[2], 0.3f);
+
+    // neither symbol: "?", CIF's unknown value, read back as no symbol
+    Structure none = first;
+    none.atoms.atoms(1).chem_symb.Clear();
+    const Structure back2 = From_Lines(Written(none, "cif"), "cif");
+    ASSERT_EQ(back2.atoms.num_atoms, 1);
+    EXPECT_TRUE(back2.atoms.atoms(1).sfac_symb.Blank());
+    EXPECT_TRUE(back2.atoms.atoms(1).chem_symb.Blank());
+    EXPECT_FLOAT_EQ(back2.atoms.atoms(1).x[2], 0.3f);
+}
+
+TEST(LegacyWritersRoundTrip, SpeciesBeyondTheSfacNamesInAJobFile) {
+    // species number 2 of one SFAC name: no chemical symbol. The job file
+    // held a blank species word and read x as the species; "?" stands for it.
+    const Structure first = From_Lines(
+        {"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT -1", "SFAC C", "C1 2 0.1 0.2 0.3 11 0.01", "END"}, "shx");
+    ASSERT_EQ(first.atoms.num_atoms, 1);
+    ASSERT_TRUE(first.atoms.atoms(1).chem_symb.Blank());
+    const std::vector<std::string> vtl = Written(first, "vtl");
+    const Structure back = From_Lines(vtl, "vtl");
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    ASSERT_EQ(back.atoms.num_atoms, 1);
+    const ATOM_TYPE& c1 = back.atoms.atoms(1);
+    EXPECT_EQ(T(c1.label), "C1");
+    EXPECT_EQ(T(c1.chem_symb), "?");
+    EXPECT_EQ(T(c1.sfac_symb), "?");
+    EXPECT_FLOAT_EQ(c1.x[0], 0.1f);
+    EXPECT_FLOAT_EQ(c1.x[1], 0.2f);
+    EXPECT_FLOAT_EQ(c1.x[2], 0.3f);
+    EXPECT_NEAR(c1.biso, 0.01f * 78.95683f, 1e-4f);
+    EXPECT_FLOAT_EQ(c1.occ, 1.0f);
+}
+
+TEST(LegacyWritersRoundTrip, TextsCifWouldReadAsSomethingElse) {
+    // Labels (and type symbols) that CIF reads as a data name, a comment, a
+    // quoted text, an unknown or inapplicable value, a reserved word or two
+    // values: written quoted, read back whole. "_C1" was written bare and
+    // read back as a data name, and the atom was lost.
+    struct Case {
+        std::string label, written;
+    };
+    const std::vector<Case> cases{
+        {"_C1", "'_C1'"},     {"#C1", "'#C1'"},       {"'C1", "\"'C1\""},       {"\"C1", "'\"C1'"},
+        {"?", "'?'"},         {".", "'.'"},           {"$C1", "'$C1'"},         {"[C1", "'[C1'"},
+        {";C1", "';C1'"},     {"loop_", "'loop_'"},   {"DATA_x", "'DATA_x'"},   {"Fe 1", "'Fe 1'"},
+        {"Fe' 1", "\"Fe' 1\""}, {"C'1", "C'1"},       {"", "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Structure first = Make();
+        first.atoms.atoms(1).label = c.label;
+        first.atoms.atoms(1).sfac_symb = c.label.substr(0, 4);
+        const std::vector<std::string> cif = Written(first, "cif");
+        bool row = false;
+        for (const std::string& l : cif) row = row || l.rfind(" " + c.written + " ", 0) == 0;
+        EXPECT_TRUE(row) << "no row of " << c.written;
+        const Structure back = From_Lines(cif, "cif");
+        ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+        ASSERT_EQ(back.atoms.num_atoms, 4);
+        EXPECT_EQ(T(back.atoms.atoms(1).label), c.label);
+        EXPECT_EQ(T(back.atoms.atoms(2).label), "Ni1");
+        EXPECT_NEAR(back.atoms.atoms(1).x[2], 0.3f, 5e-6f);
+        const std::string sfac(vtlo::Trim_Right(c.label.substr(0, 4)));
+        EXPECT_EQ(T(back.atoms.atoms(1).sfac_symb), sfac.empty() ? "Fe" : sfac);
+    }
+}
+
+TEST(LegacyWritersRoundTrip, GroupsOutsideTheTablesWrittenByTheirOperators) {
+    // A Hall symbol the table lacks, and a group from a generator: the job
+    // file held only "Spgr" and its symbol, read back with " Problems reading
+    // the Space Group symbol/number"; the CIF held 'unknown' before the
+    // operators and read back with " IBRAVL is Equal Zero".
+    for (const std::string& group : {std::string("Spgr P 2yb (0 0 3)"), std::string("Gen -x+1/4,y,-z")}) {
+        SCOPED_TRACE(group);
+        const Structure first =
+            From_Lines({"Cell 5 6 7 90 100 90", group, "Atom C1 C 0.1 0.2 0.3 0.5 1.0", "Atom O1 O 0 0.25 0 0.5 0"},
+                       "vtl");
+        ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+        ASSERT_EQ(first.spg.multip, 2);
+        const std::vector<std::string> vtl = Written(first, "vtl");
+        EXPECT_TRUE(Has_Line(vtl, "!     Space group given by its operators"));
+        EXPECT_TRUE(Has_Line(vtl, "Gen  x,y,z"));
+        const std::vector<std::string> cif = Written(first, "cif");
+        EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_H-M       ?"));
+        EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_Hall      ?"));
+        for (const auto& [kind, lines] : {std::pair{"vtl", vtl}, std::pair{"cif", cif}}) {
+            const Structure back = From_Lines(lines, kind);
+            ASSERT_FALSE(io_formats_error) << kind << ": " << io_formats_message.Trimmed();
+            EXPECT_EQ(Operators(back.spg), Operators(first.spg)) << kind;
+            ASSERT_EQ(back.atoms.num_atoms, 2) << kind;
+            EXPECT_EQ(back.atoms.atoms(2).mult, first.atoms.atoms(2).mult) << kind;
+            EXPECT_FLOAT_EQ(back.atoms.atoms(2).occ, first.atoms.atoms(2).occ) << kind;
+        }
+    }
+    // a CIF of the older writers: 'unknown' symbols before the operators
+    const Structure older = From_Lines({"data_x", "_symmetry_space_group_name_H-M       'unknown'",
+                                        "_symmetry_space_group_name_Hall      'unknown'", "loop_",
+                                        "    _symmetry_equiv_pos_as_xyz", "'x,y,z'", "'-x+1/4,y,-z'", " ", "loop_",
+                                        "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                        "_atom_site_fract_z", "C1 0.1 0.2 0.3"},
+                                       "cif");
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    EXPECT_EQ(older.spg.multip, 2);
+    EXPECT_EQ(Operators(older.spg), (std::set<std::string>{"x,y,z", "-x+1/4,y,-z"}));
+}
+
+TEST(LegacyWritersRoundTrip, GroupSymbolsWithTheirSettingWritten) {
+    // The Hermann-Mauguin symbol with its setting where the symbol has more
+    // than one: a bare symbol of a group with two origins reads as origin 1
+    // in other programs, as origin 2 here. Outside the tables, "?" for both.
+    struct Case {
+        std::string set_from, hm, hall;
+    };
+    const std::vector<Case> cases{
+        {"P 1 21/c 1", "'P 1 21/c 1'", "'-P 2ybc'"},     {"F d -3 m", "'F d -3 m:2'", "'-F 4vw 2vw 3'"},
+        {"F d -3 m:1", "'F d -3 m:1'", "'F 4d 2 3 -1d'"}, {"P 4/n", "'P 4/n:2'", "'-P 4a'"},
+        {"I 41/a m d", "'I 41/a m d:2'", "'-I 4bd 2'"},   {"P n n n:1", "'P n n n:1'", "'P 2 2 -1n'"},
+        {"P c n a", "'P c n a:2'", "'-P 2a 2c'"},       {"R -3", "'R -3:H'", "'-R 3'"},
+        {"R -3:R", "'R -3:R'", "'-P 3*'"},               {"227", "'F d -3 m:2'", "'-F 4vw 2vw 3'"},
+        {"P 2yb (0 0 3)", "?", "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set_from);
+        Structure s = Make();
+        Legacy_Reset_SpaceGroup(s.spg);
+        Legacy_Set_SpaceGroup(c.set_from, s.spg);
+        ASSERT_GT(s.spg.multip, 0);
+        const std::vector<std::string> cif = Written(s, "cif");
+        EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_H-M       " + c.hm));
+        EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_Hall      " + c.hall));
+        const Structure back = From_Lines(cif, "cif");
+        ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+        EXPECT_EQ(Operators(back.spg), Operators(s.spg));
+        // the symbol alone, without the operators, gives the group too
+        std::vector<std::string> symbol_only;
+        for (const std::string& l : cif)
+            if (l.empty() || l[0] != '\'') symbol_only.push_back(l);
+        if (c.hm != "?") {
+            const Structure alone = From_Lines(symbol_only, "cif");
+            ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+            EXPECT_EQ(Operators(alone.spg), Operators(s.spg));
         }
     }
 }

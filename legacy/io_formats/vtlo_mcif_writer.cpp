@@ -253,6 +253,35 @@ void Constraint_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g, const
     }
 }
 
+// A moment text with every component negated ("mx,-my,0" gives "-mx,my,0").
+std::string Negated_Moment(const std::string& text) {
+    std::string out, part;
+    auto flush = [&] {
+        std::string p;
+        for (char c : part)
+            if (!Is_Space(c)) p += c;
+        if (p.empty() || p == "0") {
+            out += p.empty() ? "0" : p;
+        } else {
+            std::string n = (p[0] == '+' || p[0] == '-') ? p : "+" + p;
+            for (char& c : n) c = c == '+' ? '-' : c == '-' ? '+' : c;
+            if (n[0] == '+') n.erase(0, 1);
+            out += n;
+        }
+        part.clear();
+    };
+    for (char c : text) {
+        if (c == ',') {
+            flush();
+            out += ',';
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 void Operator_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g) {
     out.Line("");
     out.Line("loop_");
@@ -261,12 +290,23 @@ void Operator_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g) {
     out.Line("_space_group_symop_magn_operation.mxmymz");
     // never past the operators the lists hold
     const int32_t n = std::min({g.multiplicity, g.symop_symbol.Size(), g.msymop_symbol.Size(), g.msym_op.Size()});
-    for (int32_t l = 1; l <= n; ++l) {
-        char id[16];
-        std::snprintf(id, sizeof id, "%3d", l);
-        out.Line(std::string(id) + " " + Op_Text(g.symop_symbol(l).View()) + "," + Sign_Text(g.msym_op(l).phas) +
-                 " " + Op_Text(g.msymop_symbol(l).View()));
-    }
+    // a grey group whose list holds no time-reversed operator (the
+    // database's records list each operator once) is written whole: each
+    // operator, then each again with the time reversal
+    bool reversed = false;
+    for (int32_t l = 1; l <= n; ++l) reversed = reversed || g.msym_op(l).phas < 0.0f;
+    const bool add_reversed = g.magnetic_type == 2 && !reversed;
+    int32_t id = 0;
+    auto row = [&](int32_t l, float time_inv, const std::string& moment) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%3d", ++id);
+        out.Line(std::string(text) + " " + Op_Text(g.symop_symbol(l).View()) + "," + Sign_Text(time_inv) + " " + moment);
+    };
+    for (int32_t l = 1; l <= n; ++l) row(l, g.msym_op(l).phas, Op_Text(g.msymop_symbol(l).View()));
+    if (add_reversed)
+        for (int32_t l = 1; l <= n; ++l)
+            row(l, g.msym_op(l).phas == 0.0f ? -1.0f : -g.msym_op(l).phas,
+                Negated_Moment(Op_Text(g.msymop_symbol(l).View())));
 }
 
 void Atom_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g, const ATOM_LIST_TYPE& atoms, int32_t n) {

@@ -106,9 +106,6 @@ def test_group_operators_equal_spglib(meridex, by_bns, tmp_path):
         parent = int(bns.split(".")[0])
         if parent in M2.TWO_ORIGINS:
             theirs = M2.shifted(theirs, M2.origin_1_to_2(parent))
-        if t["type"] == 2:
-            # a grey group lists its operators once, without time reversal
-            theirs = frozenset(o for o in theirs if o[2] == 1)
         if uni in M2.SPGLIB_TIME_REVERSAL_DIFFERS:
             assert M2.spatial(ours) == M2.spatial(theirs), serial
         else:
@@ -151,13 +148,14 @@ def test_database_groups_read_back(meridex, by_bns, tool, tmp_path):
         written = written_operators(block)
         assert int(g[13]) == len(written) == len(back["O"]), serial
         t = spglib.get_magnetic_spacegroup_type(by_bns[g[0]])["type"]
+        assert int(g[16]) == t, serial
         if t == 2:
-            # a grey group is listed without its primed copies (and with no
-            # moment parts): it reads back as its colourless group, with the
-            # same operators
-            assert g[16] == "1" and {op for op, _ in back["O"]} == {op for op, _ in written}, serial
+            # a grey group is written whole, each operator also with the time
+            # reversal; its moment parts, zero in the file as in the
+            # database, are made again by the reader
+            assert {op for op, _ in back["O"]} == {op for op, _ in written}, serial
         else:
-            assert int(g[16]) == t and set(back["O"]) == set(written), serial
+            assert set(back["O"]) == set(written), serial
 
 
 STRUCTURE = [

@@ -2,11 +2,13 @@
 // writers:
 //   legacy_structure_writers_tool shelx <file> <run_code> <title> <wavelength> <z>
 //   legacy_structure_writers_tool cif <file> <form_kind> <block_name>
+//   legacy_structure_writers_tool vtl <file> <title>
 // Input lines:
 //   cell a b c alpha beta gamma [s.u. of the six]
 //   spg <symbol>                       (Legacy_Set_SpaceGroup)
 //   atom <label> <chem> x y z occ biso [sx sy sz socc sbiso]
 //   aniso <kind> u11 u22 u33 u12 u13 u23   (the last atom: th_type "aniso")
+//   type <symbol>                      (the last atom's sfac_symb; "-" blank)
 // The occupancy is the chemical one; the atom gets mult from the group and
 // the library's occupancy occ * mult / multip. Prints "error <0|1> <message>".
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/runtime/vtlo_units.h"
 
 using namespace vtlo_legacy;
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
             at.occ = occ * f;
             at.occ_std = socc * f;
             atoms.push_back(at);
+        } else if (key == "type" && !atoms.empty()) {
+            std::string symbol;
+            in >> symbol;
+            atoms.back().sfac_symb = symbol == "-" ? std::string() : symbol;
         } else if (key == "aniso" && !atoms.empty()) {
             std::string kind;
             in >> kind;
@@ -72,6 +79,10 @@ int main(int argc, char** argv) {
         Write_SHELX_File(file, std::stoi(argv[3]), argv[4], std::stof(argv[5]), std::stoi(argv[6]), cell, spg, list);
     } else if (what == "cif") {
         Write_CIF_Form(file, std::stoi(argv[3]), argv[4], cell, spg, list);
+    } else if (what == "vtl") {
+        if (!vtlo::Open_Unit(30, file, vtlo::Unit_Action::Overwrite).ok()) return 2;
+        Write_VTL(30, cell, spg, list, argv[3]);
+        vtlo::Close_Unit(30);
     } else {
         return 2;
     }

@@ -8,6 +8,8 @@ import numpy as np
 import pytest
 from cctbx import adptbx, uctbx
 
+import legacy_structure_files as L
+
 TWO_PI2 = 2 * math.pi ** 2
 EIGHT_PI2 = 78.95683
 
@@ -17,32 +19,14 @@ def pytest_approx(v):
 
 
 def read(tool, path, mode="cif", *extra):
-    out = {"op": [], "atom": []}
-    for line in tool("legacy_structure_readers_tool", mode, path, *extra).splitlines():
-        key, _, rest = line.partition(" ")
-        if key in ("op", "atom"):
-            out[key].append(rest.split())
-        else:
-            out[key] = rest
-    return out
+    return L.read_structure(tool, path, mode, *extra)
 
 
-def op_set_ours(rows):
-    ops = set()
-    for r in rows:
-        rot = tuple(int(v) for v in r[:9])
-        tr = tuple(round((float(v) % 1) * 24) % 24 for v in r[9:12])
-        ops.add((rot, tr))
-    return ops
+op_set_ours = L.op_set_ours
 
 
 def op_set_gemmi(sg):
-    ops = set()
-    for op in sg.operations():
-        rot = tuple(v // op.DEN for row in op.rot for v in row)
-        tr = tuple((v % op.DEN) * 24 // op.DEN for v in op.tran)
-        ops.add((rot, tr))
-    return ops
+    return L.op_set(sg.operations())
 
 
 def write_block(path, name, items, loops):

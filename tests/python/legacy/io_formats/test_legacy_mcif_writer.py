@@ -102,6 +102,10 @@ def test_group_operators_equal_spglib(meridex, by_bns, tmp_path):
             assert tuple(want.flatten()) == m, (serial, r, s, m)
         ours = frozenset(op for op, _ in ops)
         assert len(ours) == len(ops), serial
+        if serial == 1300:
+            # R3c1' (BNS 161.70), a grey group: its 18 operators and their
+            # 18 time-reversed copies (the 18 alone were written before)
+            assert bns == "161.70" and len(ops) == 36 == len(spglib_set(uni))
         theirs = spglib_set(uni)
         parent = int(bns.split(".")[0])
         if parent in M2.TWO_ORIGINS:

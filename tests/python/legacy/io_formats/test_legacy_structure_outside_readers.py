@@ -6,6 +6,7 @@ outside the tables), special positions, all six U, partial occupancies, long
 labels and hydrogens. Cell, operator set, sites, occupancies, U, labels and
 atom order agree within the written precision."""
 import math
+import os
 import re
 
 import gemmi
@@ -304,3 +305,39 @@ def test_pymatgen_written_files_read_by_the_module(tool, tmp_path, index):
             ours_against_gemmi(got, path, file_ops, f"{symbol} #{k}: pymatgen {what}")
             if what == "P 1":
                 assert len(got["atom"]) == len(s), (symbol, k)
+
+
+def table_settings(tool):
+    halls = [h for h in tool("legacy_spacegroup_tool", input_text="halltab\n").strip().split("|") if h]
+    if os.environ.get("VTLO_SWEEP_SAMPLE"):
+        halls = halls[::20]
+    return halls
+
+
+@pytest.mark.sweep
+def test_every_setting_of_the_tables_named_for_other_readers(tool, tmp_path):
+    # Each setting of the module's tables written as CIF: its H-M symbol
+    # names the operators written in gemmi's tables too, wherever gemmi knows
+    # the name, and the module reads the symbol alone back to the same group.
+    halls = table_settings(tool)
+    assert len(halls) > 25
+    known = 0
+    for i, hall in enumerate(halls):
+        text = f"cell 7 8 9 90 90 90\nspg {hall}\natom C1 C 0.1 0.2 0.3 1 1\n"
+        path = tmp_path / f"t{i}.cif"
+        out = tool(WRITERS, "cif", path, 2, "t", input_text=text)
+        assert out.split()[:2] == ["error", "0"], (hall, out)
+        block = gemmi.cif.read_file(str(path)).sole_block()
+        written = L.op_set_of_triplets(gemmi.cif.as_string(v) for v in block.find_values("_symmetry_equiv_pos_as_xyz"))
+        hm = gemmi.cif.as_string(block.find_value("_symmetry_space_group_name_H-M"))
+        sg = gemmi.find_spacegroup_by_name(hm)
+        if sg is not None:
+            known += 1
+            assert L.op_set(sg.operations()) == written, (hall, hm, sg.xhm())
+        lines = [l for l in path.read_text().splitlines() if not l.startswith("'")]
+        alone = tmp_path / f"a{i}.cif"
+        alone.write_text("\n".join(lines) + "\n")
+        got = L.read_structure(tool, alone)
+        assert got["error"].startswith("0"), (hall, hm, got["error"])
+        assert L.op_set_ours(got["op"]) == written, (hall, hm)
+    assert known > 0.9 * len(halls)

@@ -21,7 +21,12 @@ void Real_Vectors(int32_t n, int32_t low, int32_t igh, Eis_Mat& h, const Eis_Vec
         const int32_t na = en - 1;
         if (q > 0.0) continue;
         double g = 0.0, s = 0.0, r = 0.0;
-        if (q == 0.0) {
+        // A complex vector takes columns na and en, so only a negative
+        // imaginary part below the first row starts one. Anything else (a
+        // NaN, which every test of the iteration passed by) is taken as a
+        // real value: the columns na = 0 of a pair there would lie before
+        // the matrix.
+        if (!(q < 0.0 && en >= 2)) {
             int32_t m = en;
             h(en, en) = 1.0;
             for (int32_t i = na; i >= 1; --i) {

@@ -470,7 +470,10 @@ void Qzvec_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi
     const double epsb = b(n, 1);
     for (int32_t en = n; en >= 1; --en) {
         const int32_t na = en - 1;
-        if (alfi(en) == 0.0) {
+        // A pair's second index is never the first row (column na = 0 of
+        // a pair there would lie before the matrix): a value there that is
+        // not real (a NaN, or a caller's inconsistent alfi) is taken as real.
+        if (alfi(en) == 0.0 || en == 1) {
             b(en, en) = 1.0;
             if (en == 1) continue;
             const double alfm = alfr(en), betm = beta(en);

@@ -1,4 +1,6 @@
 // The module record, the argument check and the scalar routines.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "legacy/eigen_complex/eispack_internal.h"
@@ -11,7 +13,8 @@ vtlo::Fixed_String Legacy_Eispack_Message(Eispack_Message_Len);
 
 namespace eispack_detail {
 
-int32_t Tql2_Iteration_Limit = 30;
+int32_t Ql_Iteration_Limit = 30;
+int32_t Iteration_Budget_Per_Order = 30;
 
 void Record_Failure(std::string_view message) {
     Legacy_Eispack_Error = true;
@@ -76,11 +79,42 @@ bool Bad_Bounds(std::string_view routine, int32_t n, int32_t low, int32_t igh) {
     return false;
 }
 
+void Record_Nonfinite(std::string_view routine, std::string_view arg) {
+    std::string text = " ";
+    text.append(routine).append(" - Fatal error!: ").append(arg).append(" holds a non-finite value");
+    Record_Failure(text);
+}
+
+bool Nonfinite_Mat(std::string_view routine, std::string_view arg, const Eis_Mat& a, int32_t rows, int32_t cols,
+                   Stored part) {
+    for (int32_t j = 1; j <= cols; ++j) {
+        const int32_t first = part == Stored::Lower ? j : 1;
+        const int32_t last = part == Stored::Upper ? std::min(j, rows) : rows;
+        for (int32_t i = first; i <= last; ++i)
+            if (!std::isfinite(a(i, j))) {
+                Record_Nonfinite(routine, arg);
+                return true;
+            }
+    }
+    return false;
+}
+
+bool Nonfinite_Vec(std::string_view routine, std::string_view arg, const Eis_Vec& v, int32_t first, int32_t last) {
+    for (int32_t i = first < 1 ? 1 : first; i <= last; ++i)
+        if (!std::isfinite(v(i))) {
+            Record_Nonfinite(routine, arg);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace eispack_detail
 
 namespace eispack_testing {
-void Set_Tql2_Iteration_Limit(int32_t limit) { eispack_detail::Tql2_Iteration_Limit = limit; }
-void Reset_Tql2_Iteration_Limit() { eispack_detail::Tql2_Iteration_Limit = 30; }
+void Set_Ql_Iteration_Limit(int32_t limit) { eispack_detail::Ql_Iteration_Limit = limit; }
+void Reset_Ql_Iteration_Limit() { eispack_detail::Ql_Iteration_Limit = 30; }
+void Set_Iteration_Budget(int32_t per_order) { eispack_detail::Iteration_Budget_Per_Order = per_order; }
+void Reset_Iteration_Budget() { eispack_detail::Iteration_Budget_Per_Order = 30; }
 }  // namespace eispack_testing
 
 void COMPLEX_DIVIDE(double ar, double ai, double br, double bi, double& cr, double& ci) {

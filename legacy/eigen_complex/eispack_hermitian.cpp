@@ -285,6 +285,11 @@ void CH(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec w, bool matz, Eis_Mat zr, Eis
         ierr = Eispack_Argument_Error;
         return;
     }
+    // The lower triangles, the diagonal of ai included (it is read as given).
+    if (Nonfinite_Mat(R, "AR", ar, n, n, Stored::Lower) || Nonfinite_Mat(R, "AI", ai, n, n, Stored::Lower)) {
+        ierr = Eispack_Nonfinite_Error;
+        return;
+    }
     std::vector<double> e(n), e2(n), tau(2 * static_cast<std::size_t>(n));
     Eis_Mat tv = vtlo::Mat_View<double>(tau.data(), 2, n, 1, 2);
     HTRIDI(n, ar, ai, w, e, e2, tv);
@@ -301,6 +306,10 @@ void CH3(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat zr, Eis_Mat zi, int
     if (Short_Mat(R, "A", a, n, n) || Short_Vec(R, "W", w, n) ||
         (matz && (Short_Mat(R, "ZR", zr, n, n) || Short_Mat(R, "ZI", zi, n, n)))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat(R, "A", a, n, n)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     std::vector<double> e(n), e2(n), tau(2 * static_cast<std::size_t>(n));

@@ -30,6 +30,19 @@ void Out_Of_Range(std::string_view routine, std::string_view arg);
 // True (and recorded) when low..igh is a non-empty block not inside 1..n.
 bool Bad_Bounds(std::string_view routine, int32_t n, int32_t low, int32_t igh);
 
+// The drivers' refusal of input that is not finite: each returns true, and
+// records " <routine> - Fatal error!: <arg> holds a non-finite value", when
+// an element that the routine reads is a NaN or an infinity. Only the
+// elements named are looked at: a triangle the routine never reads may hold
+// anything. Rows or columns below 1 ask for nothing.
+enum class Stored { Full, Lower, Upper };
+bool Nonfinite_Mat(std::string_view routine, std::string_view arg, const Eis_Mat& a, int32_t rows, int32_t cols,
+                   Stored part = Stored::Full);
+// Elements first..last of v.
+bool Nonfinite_Vec(std::string_view routine, std::string_view arg, const Eis_Vec& v, int32_t first, int32_t last);
+// Records the refusal for an array whose elements the caller has looked at.
+void Record_Nonfinite(std::string_view routine, std::string_view arg);
+
 // The overflow-safe modulus of a + ib, by the iteration with u = 1 + 2s. A
 // NaN part gives NaN and an infinite one infinity (the iteration would not
 // end on them).
@@ -100,7 +113,10 @@ void Sort_Values_Vectors(int32_t n, Eis_Vec& d, Eis_Mat& z);
 // the transformation accumulated in z when matz. Arguments already checked.
 void Band_Reduce(int32_t n, int32_t mb, Eis_Mat& a, Eis_Vec& d, Eis_Vec& e, Eis_Vec& e2, bool matz, Eis_Mat& z);
 
-// Iteration limit of TQL2 per eigenvalue (30; lowered only by tests).
-extern int32_t Tql2_Iteration_Limit;
+// Iteration limit per eigenvalue of the QL routines (TQL2, TQLRAT, TQL1 and
+// the implicit QL routines), and the steps per order of the one budget of a
+// call of the LR, QR and QZ iterations (30 each; lowered only by tests).
+extern int32_t Ql_Iteration_Limit;
+extern int32_t Iteration_Budget_Per_Order;
 
 }  // namespace vtlo_legacy::eispack_detail

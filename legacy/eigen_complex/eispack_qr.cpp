@@ -116,7 +116,7 @@ bool QR_Iterate(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, E
         }
     int32_t en = igh;
     double tr = 0.0, ti = 0.0;
-    int32_t itn = 30 * n;
+    int32_t itn = Iteration_Budget_Per_Order * n;
     while (en >= low) {
         int32_t its = 0;
         const int32_t enm1 = en - 1;
@@ -365,6 +365,10 @@ void CG_QR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz,
     if (Short_Mat(R, "AR", ar, n, n) || Short_Mat(R, "AI", ai, n, n) || Short_Vec(R, "WR", wr, n) ||
         Short_Vec(R, "WI", wi, n) || (matz && (Short_Mat(R, "ZR", zr, n, n) || Short_Mat(R, "ZI", zi, n, n)))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat(R, "AR", ar, n, n) || Nonfinite_Mat(R, "AI", ai, n, n)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     ierr = 0;

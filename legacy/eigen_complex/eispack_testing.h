@@ -1,6 +1,6 @@
-// Test-only control of VTLO_EISPACK: lowers TQL2's iteration limit and
+// Test-only control of VTLO_EISPACK: lowers the iteration limits and
 // RATQR's Newton limit so that tests can reach their failure returns, which
-// no input reaches reliably.
+// no finite input reaches reliably.
 // Not part of the module's interface; never called by library code.
 #pragma once
 
@@ -10,10 +10,16 @@
 
 namespace vtlo_legacy::eispack_testing {
 
-// Sets the limit of QL iterations per eigenvalue (30 normally).
-void Set_Tql2_Iteration_Limit(int32_t limit);
+// Sets the limit of iterations per eigenvalue (30 normally) of the QL
+// routines: TQL2, TQLRAT, TQL1, IMTQL1, IMTQL2 and IMTQLV.
+void Set_Ql_Iteration_Limit(int32_t limit);
 // Back to 30.
-void Reset_Tql2_Iteration_Limit();
+void Reset_Ql_Iteration_Limit();
+// Sets the steps per order of the budget that one call of the LR and QR
+// iterations (COMLR, COMLR2, COMQR, COMQR2, HQR, HQR2) or of QZIT shares
+// (30 normally: 30 n).
+void Set_Iteration_Budget(int32_t per_order);
+void Reset_Iteration_Budget();
 // Sets the Newton transformations RATQR spends on one eigenvalue before its
 // iteration counts as ended irregularly (5n + k).
 void Set_Ratqr_Newton_Limit(int32_t limit);

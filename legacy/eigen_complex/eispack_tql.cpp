@@ -45,7 +45,7 @@ void TQL2(int32_t n, Eis_Vec d, Eis_Vec e, Eis_Mat z, int32_t& ierr) {
     }
     ierr = 0;
     if (n <= 1) return;
-    const int32_t limit = Tql2_Iteration_Limit;
+    const int32_t limit = Ql_Iteration_Limit;
     for (int32_t i = 2; i <= n; ++i) e(i - 1) = e(i);
     e(n) = 0.0;
     double f = 0.0, tst1 = 0.0;
@@ -138,7 +138,7 @@ void TQLRAT(int32_t n, Eis_Vec d, Eis_Vec e2, int32_t& ierr) {
             if (e2(m) <= c) break;
         if (m != l) {
             for (;;) {
-                if (j == 30) {
+                if (j == Ql_Iteration_Limit) {
                     ierr = l;
                     return;
                 }

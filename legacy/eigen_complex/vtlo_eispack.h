@@ -15,13 +15,22 @@
 //   " <ROUTINE> - Fatal error!: <ARGUMENT> too small for the order" (or
 //   "... out of range for the order" for a bound or a record index) and,
 //   where it has an ierr, returns Eispack_Argument_Error there.
+// - The drivers (CG_LR, CG_QR, CH, CH3, RG_ELM, RG_ORT, RGG, RS, RSM, RSP,
+//   RSPP, RSB, RST, RT, RSG, RSGAB, RSGBA) then look once at every input
+//   element they read: a NaN or an infinity there changes no output,
+//   returns Eispack_Nonfinite_Error and records
+//   " <ROUTINE> - Fatal error!: <ARGUMENT> holds a non-finite value".
+//   Elements a routine does not read (the triangle a symmetric driver leaves
+//   alone, the corner of a band array outside the matrix) are not looked at.
+//   The steps (reductions, iterations, back transformations) take what they
+//   are given and keep every index inside its array whatever the values.
 // - ierr is 0 on success. The iterative steps return the index of the
 //   eigenvalue being sought when their budget ran out (30 per eigenvalue in
 //   TQL2 and TQLRAT, 30*n per call in the LR and QR iterations); CINVIT and
 //   NONSYMMETRIC_TRIDIAGONAL_BACK_TRANSFORM have codes of their own.
-// - Only the drivers (CG_LR, CG_QR, CH, CH3) and the argument check write the
-//   record Legacy_Eispack_Error / Legacy_Eispack_Message. Nothing in the
-//   module ever clears it: a caller resets it before a call or tests ierr.
+// - Only the drivers, REDUC, REDUC2 and the argument check write the record
+//   Legacy_Eispack_Error / Legacy_Eispack_Message. Nothing in the module
+//   ever clears it: a caller resets it before a call or tests ierr.
 //   After a failure no later step of the driver runs (no back transformation,
 //   the balancing not undone) and the outputs are partly written.
 // - Work storage is taken per call. The O(n^2)-per-step updates of the
@@ -53,6 +62,9 @@ inline constexpr std::size_t Eispack_Message_Len = 150;
 // The ierr of a routine whose arguments failed the shape check; no other
 // code of the module can take this value.
 inline constexpr int32_t Eispack_Argument_Error = INT32_MIN;
+// The ierr of a driver that refused input holding a NaN or an infinity
+// (nothing else of the module takes this value either).
+inline constexpr int32_t Eispack_Nonfinite_Error = INT32_MIN + 1;
 
 extern bool Legacy_Eispack_Error;                 // true once a failure is recorded
 extern vtlo::Fixed_String Legacy_Eispack_Message;  // 150 characters, blank-padded

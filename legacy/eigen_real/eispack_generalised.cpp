@@ -149,6 +149,11 @@ void Generalised(Problem kind, int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& w, bo
         ierr = Eispack_Argument_Error;
         return;
     }
+    // The reductions read the upper triangles of both.
+    if (Nonfinite_Mat(r, "A", a, n, n, Stored::Upper) || Nonfinite_Mat(r, "B", b, n, n, Stored::Upper)) {
+        ierr = Eispack_Nonfinite_Error;
+        return;
+    }
     ierr = 0;
     std::vector<double> fv1v(Work_Len(n)), fv2v(Work_Len(n));
     Eis_Vec fv1(fv1v), fv2(fv2v);

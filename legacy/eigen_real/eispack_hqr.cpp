@@ -136,7 +136,7 @@ void Hqr_Core(int32_t n, int32_t low, int32_t igh, Eis_Mat& h, Eis_Vec& wr, Eis_
     }
     int32_t en = igh;
     double t = 0.0;
-    int32_t itn = 30 * n;
+    int32_t itn = Iteration_Budget_Per_Order * n;
     while (en >= low) {
         int32_t its = 0;
         const int32_t na = en - 1, enm2 = na - 1;
@@ -363,6 +363,10 @@ void Real_General(std::string_view r, int32_t n, Eis_Mat& a, Eis_Vec& wr, Eis_Ve
     if (Short_Mat(r, "A", a, n, n) || Short_Vec(r, "WR", wr, n) || Short_Vec(r, "WI", wi, n) ||
         (matz && Short_Mat(r, "Z", z, n, n))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat(r, "A", a, n, n)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     ierr = 0;

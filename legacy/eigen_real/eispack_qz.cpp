@@ -165,7 +165,7 @@ void Qzit_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, double eps1, bool matz, Eis_M
         if (n == 2) b(2, 1) = epsb;
         return;
     }
-    int32_t en = n, enorn = n, lor1 = 1, itn = 30 * n;
+    int32_t en = n, enorn = n, lor1 = 1, itn = Iteration_Budget_Per_Order * n;
     int32_t its = 0, na = 0, enm2 = 0, l = 0, ld = 0, ish = 2;
     double a1 = 0.0, a2 = 0.0, a3 = 0.0, a11 = 0.0, a21 = 0.0, sh = 0.0;
 new_value:
@@ -631,6 +631,10 @@ void RGG(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec alfr, Eis_Vec alfi, Eis_Vec be
     if (n < 1) return;
     if (Bad_Qz("RGG", n, a, b, matz, z) || Bad_Values("RGG", n, alfr, alfi, beta)) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat("RGG", "A", a, n, n) || Nonfinite_Mat("RGG", "B", b, n, n)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     Qzhes_Steps(n, a, b, matz, z);

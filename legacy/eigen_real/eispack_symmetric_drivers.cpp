@@ -2,6 +2,7 @@
 // RSPP) storage, and for tridiagonal matrices (RST, RT). Each reduces to
 // tridiagonal form, iterates, carries the vectors back and records the
 // failing step in the module record.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,11 @@ bool Short_Packed(std::string_view r, const Eis_Vec& a, int32_t n) {
     return true;
 }
 
+// The packed lower triangle, n(n+1)/2 reals (the length already checked).
+bool Nonfinite_Packed(std::string_view r, const Eis_Vec& a, int32_t n) {
+    return Nonfinite_Vec(r, "A", a, 1, static_cast<int32_t>(Packed_Len(n)));
+}
+
 // m above n is refused; a negative m asks for nothing.
 bool Bad_Count(std::string_view r, int32_t n, int32_t m) {
     if (m <= n || m <= 0) return false;
@@ -40,6 +46,10 @@ void RS(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr) {
     static constexpr std::string_view R = "RS";
     if (Short_Mat(R, "A", a, n, n) || Short_Vec(R, "W", w, n) || (matz && Short_Mat(R, "Z", z, n, n))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat(R, "A", a, n, n, Stored::Lower)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
@@ -60,6 +70,10 @@ void RSM(int32_t n, Eis_Mat a, Eis_Vec w, int32_t m, Eis_Mat z, int32_t& ierr) {
     if (Bad_Count(R, n, m) || Short_Mat(R, "A", a, n, n) || Short_Vec(R, "W", w, n) ||
         (m > 0 && Short_Mat(R, "Z", z, n, m))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Mat(R, "A", a, n, n, Stored::Lower)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     const std::size_t len = Work_Len(n);
@@ -100,6 +114,10 @@ void RSP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int3
         ierr = Eispack_Argument_Error;
         return;
     }
+    if (Nonfinite_Packed(R, a, n)) {
+        ierr = Eispack_Nonfinite_Error;
+        return;
+    }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
     Eis_Vec e(ev), e2(e2v);
     TRED3(n, nv, a, w, e, e2);
@@ -122,6 +140,10 @@ void RSPP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int
     if (Bad_Count(R, n, m) || Short_Packed(R, a, n) || Short_Vec(R, "W", w, n) ||
         (matz && m > 0 && Short_Mat(R, "Z", z, n, m))) {
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    if (Nonfinite_Packed(R, a, n)) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     const std::size_t len = Work_Len(n);
@@ -162,6 +184,14 @@ void RSB(int32_t n, int32_t mb, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int3
         ierr = Eispack_Argument_Error;
         return;
     }
+    // a(i, c) with i + c <= mb lies outside the matrix and is not read.
+    for (int32_t c = 1; c <= mb; ++c)
+        for (int32_t i = mb - c + 1; i <= n; ++i)
+            if (!std::isfinite(a(i, c))) {
+                Record_Nonfinite(R, "A");
+                ierr = Eispack_Nonfinite_Error;
+                return;
+            }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
     Eis_Vec e(ev), e2(e2v);
     Band_Reduce(n, mb, a, w, e, e2, matz, z);
@@ -180,6 +210,11 @@ void RST(int32_t n, Eis_Vec w, Eis_Vec e, bool matz, Eis_Mat z, int32_t& ierr) {
         ierr = Eispack_Argument_Error;
         return;
     }
+    // e(1) is not read.
+    if (Nonfinite_Vec(R, "W", w, 1, n) || Nonfinite_Vec(R, "E", e, 2, n)) {
+        ierr = Eispack_Nonfinite_Error;
+        return;
+    }
     if (matz) {
         IDENTITY_MATRIX(n, z);
         IMTQL2(n, w, e, z, ierr);
@@ -196,6 +231,13 @@ void RT(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr) {
         ierr = Eispack_Argument_Error;
         return;
     }
+    // a(1, 1) and a(n, 3) are not read.
+    for (int32_t i = 1; i <= n; ++i)
+        if ((i > 1 && !std::isfinite(a(i, 1))) || !std::isfinite(a(i, 2)) || (i < n && !std::isfinite(a(i, 3)))) {
+            Record_Nonfinite(R, "A");
+            ierr = Eispack_Nonfinite_Error;
+            return;
+        }
     // f: the subdiagonal of the symmetrised matrix.
     std::vector<double> fv(Work_Len(n));
     Eis_Vec f(fv);

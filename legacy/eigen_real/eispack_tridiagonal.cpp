@@ -304,7 +304,7 @@ bool Implicit_QL(int32_t n, Eis_Vec& d, Eis_Vec& e, Eis_Mat* z, bool insert, Eis
                 }
                 break;
             }
-            if (j == 30) {
+            if (j >= Ql_Iteration_Limit) {
                 ierr = l;
                 return false;
             }
@@ -415,7 +415,7 @@ void TQL1(int32_t n, Eis_Vec d, Eis_Vec e, int32_t& ierr) {
             if (tst1 + std::fabs(e(m)) == tst1) break;
         if (m != l) {
             do {
-                if (j == 30) {
+                if (j >= Ql_Iteration_Limit) {
                     ierr = l;
                     return;
                 }

@@ -89,7 +89,8 @@ protected:
     }
     void TearDown() override {
         omp_set_num_threads(saved_);
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
+        eispack_testing::Reset_Iteration_Budget();
     }
     int saved_ = omp_get_max_threads();
 };
@@ -450,8 +451,7 @@ TEST_F(Eispack, HermitianDiagonalGivesPermutation) {
 
 TEST_F(Eispack, HermitianDriverFailuresKeepTheRecord) {
     const int n = 4;
-    Cmat h = Random_Hermitian(n, 5);
-    h.set(3, 2, {kNaN, 0});
+    const Cmat h = Random_Hermitian(n, 5);
     struct Case {
         bool packed, matz;
         std::string message;
@@ -462,8 +462,8 @@ TEST_F(Eispack, HermitianDriverFailuresKeepTheRecord) {
         {true, true, " CH3 - Fatal error!: Nonzero error return from TQL2."},
     };
     for (const auto& c : cases) {
-        // No input reaches TQL2's limit reliably: the test lowers it.
-        eispack_testing::Set_Tql2_Iteration_Limit(c.matz ? 0 : 30);
+        // No finite input reaches the QL limit reliably: the test lowers it.
+        eispack_testing::Set_Ql_Iteration_Limit(0);
         Cmat in = h;
         Col_Matrix<double> a = Packed(h), zr(n, n, 7.0), zi(n, n, 7.0);
         std::vector<double> w(n);
@@ -478,7 +478,7 @@ TEST_F(Eispack, HermitianDriverFailuresKeepTheRecord) {
         EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
         for (int k = 0; k < n * n; ++k) EXPECT_EQ(zi.data()[k], 7.0);  // no back transformation
         // A later success leaves flag and message as they are.
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
         Cmat good = Random_Hermitian(n, 6);
         CH(n, good.re, good.im, w, true, zr, zi, ierr);
         EXPECT_EQ(ierr, 0);
@@ -498,9 +498,11 @@ TEST_F(Eispack, GeneralDriverFailuresExhaustTheBudget) {
         {true, true, " CG_QR - Fatal error!: Nonzero error return from COMQR2."},
         {true, false, " CG_QR - Fatal error!: Nonzero error return from COMQR."},
     };
+    // No finite input exhausts the budget reliably: the test lowers it to
+    // nothing, so the first eigenvalue sought fails.
+    eispack_testing::Set_Iteration_Budget(0);
     for (const auto& c : cases) {
         Cmat a = Random_Complex(n, 7);
-        a.set(4, 2, {kNaN, 0});
         std::vector<double> wr(n), wi(n);
         Col_Matrix<double> zr(n, n, 7.0), zi(n, n, 7.0);
         int32_t ierr = 0;
@@ -515,6 +517,7 @@ TEST_F(Eispack, GeneralDriverFailuresExhaustTheBudget) {
             for (int k = 0; k < n * n; ++k) EXPECT_EQ(zr.data()[k], 7.0);
         }
     }
+    eispack_testing::Reset_Iteration_Budget();
     // The message of the second of two failures leaves nothing of the first.
     EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(" CG_QR - Fatal error!: Nonzero error return from COMQR."));
     // Flag reset by the caller: true afterwards exactly when ierr != 0.

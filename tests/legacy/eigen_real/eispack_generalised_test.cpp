@@ -68,7 +68,8 @@ protected:
         Legacy_Eispack_Message = "";
     }
     void TearDown() override {
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
+        eispack_testing::Reset_Iteration_Budget();
         omp_set_num_threads(saved_);
     }
     int saved_ = omp_get_max_threads();
@@ -208,8 +209,6 @@ TEST_F(EispackGeneralised, NotPositiveDefinite) {
 TEST_F(EispackGeneralised, DriverIterationFailures) {
     const int n = 5;
     const Col_Matrix<double> a0 = Symmetric(n, 8), b0 = Definite(n, 9);
-    Col_Matrix<double> nan_a = a0;
-    nan_a(2, 3) = nan_a(3, 2) = kNaN;
     struct Case {
         Driver f;
         bool matz;
@@ -223,13 +222,13 @@ TEST_F(EispackGeneralised, DriverIterationFailures) {
         {RSGBA, true, " RSGBA - Fatal error!: Error return from TQL2"},
     };
     for (const auto& c : cases) {
-        Col_Matrix<double> a = c.matz ? a0 : nan_a, b = b0, z(n, n);
+        Col_Matrix<double> a = a0, b = b0, z(n, n);
         std::vector<double> w(n);
         int32_t ierr = 0;
         Legacy_Eispack_Error = false;
-        if (c.matz) eispack_testing::Set_Tql2_Iteration_Limit(0);
+        eispack_testing::Set_Ql_Iteration_Limit(0);
         c.f(n, a, b, w, c.matz, z, ierr);
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
         EXPECT_EQ(ierr, 1) << c.message;
         EXPECT_TRUE(Legacy_Eispack_Error);
         EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
@@ -354,11 +353,12 @@ TEST_F(EispackGeneralised, QzSmallCases) {
 TEST_F(EispackGeneralised, QzIterationFailure) {
     const int n = 4;
     Col_Matrix<double> a = Random(n, n, 10), b = Random(n, n, 11), z(n, n);
-    a(3, 2) = kNaN;
     std::vector<double> alfr(n, 7.0), alfi(n, 7.0), beta(n, 7.0);
     int32_t ierr = 0;
+    eispack_testing::Set_Iteration_Budget(0);  // no finite input fails reliably
     RGG(n, a, b, alfr, alfi, beta, true, z, ierr);
-    EXPECT_EQ(ierr, n);  // the NaN spreads over the pair: the whole block is unfinished
+    eispack_testing::Reset_Iteration_Budget();
+    EXPECT_EQ(ierr, n);  // no step taken: the whole matrix is unfinished
     EXPECT_TRUE(Legacy_Eispack_Error);
     EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(" RGG - Fatal error!: Error return from QZIT"));
     EXPECT_EQ(alfr, std::vector<double>(n, 7.0));

@@ -1,23 +1,271 @@
-// Input that is not finite, across the eigen-solver module: the QR steps
-// under the real general drivers and the QZ vectors keep their indices
-// inside the matrix on a NaN (they wrote before it).
+// Input that is not finite, across the eigen-solver module: every driver
+// refuses a NaN or an infinity in any element it reads, with its own code
+// and message and every argument left as it was, and takes anything in the
+// elements it never reads; the QR steps under the real general drivers keep
+// their indices inside the matrix on a NaN (they wrote before it).
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "legacy/eigen_complex/vtlo_eispack.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 
 using namespace vtlo_legacy;
+using vtlo::Col_Matrix;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+std::string Padded(const std::string& text) { return text + std::string(150 - text.size(), ' '); }
+
+// The arguments of one call, matrices and vectors alike (a vector is a
+// matrix of one column), filled with values that give a good result.
+using Arrays = std::vector<Col_Matrix<double>>;
+
+Col_Matrix<double> Random(int rows, int cols, unsigned seed) {
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> nd;
+    Col_Matrix<double> a(rows, cols);
+    for (std::size_t k = 0; k < a.size(); ++k) a.data()[k] = nd(gen);
+    return a;
+}
+
+Col_Matrix<double> Symmetric(int n, unsigned seed) {
+    Col_Matrix<double> a = Random(n, n, seed);
+    for (int j = 1; j <= n; ++j)
+        for (int i = j + 1; i <= n; ++i) a(j, i) = a(i, j);
+    return a;
+}
+
+Col_Matrix<double> Definite(int n, unsigned seed) {
+    const Col_Matrix<double> r = Random(n, n, seed);
+    Col_Matrix<double> b(n, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            double s = i == j ? n : 0.0;
+            for (int k = 1; k <= n; ++k) s += r(k, i) * r(k, j);
+            b(i, j) = s;
+        }
+    return b;
+}
+
+Col_Matrix<double> Filled(int rows, int cols) { return Col_Matrix<double>(rows, cols, 7.0); }
+
+// An element of argument `array`.
+struct Element {
+    int array, i, j;
+};
+
+struct Driver_Case {
+    const char* driver;
+    std::function<Arrays()> make;
+    std::function<void(Arrays&, int32_t&)> call;
+    // Elements read, each with the argument name of the message (first,
+    // last and some between), and elements that are not read.
+    std::vector<std::pair<Element, const char*>> read;
+    std::vector<Element> unread;
+};
+
+constexpr int n = 4;
+
+std::vector<Driver_Case> Cases() {
+    using A = Arrays;
+    // Band storage of a symmetric matrix with mb diagonals (a(i, c) =
+    // A(i, i - mb + c)); the corner outside the matrix holds 7.
+    auto band = [](const Col_Matrix<double>& s, int mb) {
+        Col_Matrix<double> a(n, mb, 7.0);
+        for (int i = 1; i <= n; ++i)
+            for (int c = 1; c <= mb; ++c)
+                if (i - mb + c >= 1) a(i, c) = s(i, i - mb + c);
+        return a;
+    };
+    auto packed = [](const Col_Matrix<double>& s) {
+        Col_Matrix<double> p(n * (n + 1) / 2, 1);
+        int k = 1;
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= i; ++j) p(k++, 1) = s(i, j);
+        return p;
+    };
+    auto tri = [] {
+        Col_Matrix<double> t(n, 3, 1.0);
+        for (int i = 1; i <= n; ++i) t(i, 2) = i;
+        return t;
+    };
+    const int np = n * (n + 1) / 2;
+    std::vector<Driver_Case> cases;
+    for (bool matz : {false, true}) {
+        cases.push_back({"CG_LR", [] { return A{Random(n, n, 1), Random(n, n, 2), Filled(n, 1), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { CG_LR(n, x[0], x[1], x[2].col(1), x[3].col(1), matz, x[4], x[5], ierr); },
+                         {{{0, 1, 1}, "AR"}, {{0, n, n}, "AR"}, {{1, 3, 2}, "AI"}, {{1, n, n}, "AI"}}, {}});
+        cases.push_back({"CG_QR", [] { return A{Random(n, n, 1), Random(n, n, 2), Filled(n, 1), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { CG_QR(n, x[0], x[1], x[2].col(1), x[3].col(1), matz, x[4], x[5], ierr); },
+                         {{{0, 1, n}, "AR"}, {{0, n, 1}, "AR"}, {{1, 1, 1}, "AI"}, {{1, 2, 3}, "AI"}}, {}});
+        // Lower triangles of ar and ai, the diagonal of ai included.
+        cases.push_back({"CH", [] { return A{Symmetric(n, 3), Random(n, n, 4), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { CH(n, x[0], x[1], x[2].col(1), matz, x[3], x[4], ierr); },
+                         {{{0, 1, 1}, "AR"}, {{0, n, 1}, "AR"}, {{0, n, n}, "AR"}, {{1, 2, 2}, "AI"}, {{1, n, 1}, "AI"}},
+                         {{0, 1, n}, {1, 1, 2}, {1, 2, n}}});
+        cases.push_back({"CH3", [] { return A{Symmetric(n, 3), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { CH3(n, x[0], x[1].col(1), matz, x[2], x[3], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, 1, n}, "A"}, {{0, n, 1}, "A"}, {{0, n, n}, "A"}}, {}});
+        cases.push_back({"RG_ELM", [] { return A{Random(n, n, 5), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RG_ELM(n, x[0], x[1].col(1), x[2].col(1), matz, x[3], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, 3, 2}, "A"}, {{0, n, n}, "A"}}, {}});
+        cases.push_back({"RG_ORT", [] { return A{Random(n, n, 5), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RG_ORT(n, x[0], x[1].col(1), x[2].col(1), matz, x[3], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, 1, n}, "A"}, {{0, n, n}, "A"}}, {}});
+        cases.push_back({"RGG", [] { return A{Random(n, n, 6), Random(n, n, 7), Filled(n, 1), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) {
+                             RGG(n, x[0], x[1], x[2].col(1), x[3].col(1), x[4].col(1), matz, x[5], ierr);
+                         },
+                         {{{0, 1, 1}, "A"}, {{0, n, 1}, "A"}, {{1, 1, n}, "B"}, {{1, n, n}, "B"}}, {}});
+        // The symmetric drivers read the lower triangle only.
+        cases.push_back({"RS", [] { return A{Symmetric(n, 8), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RS(n, x[0], x[1].col(1), matz, x[2], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, n, 1}, "A"}, {{0, n, n}, "A"}}, {{0, 1, 2}, {0, 1, n}}});
+        cases.push_back({"RSP", [packed] { return A{packed(Symmetric(n, 8)), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RSP(n, np, x[0].col(1), x[1].col(1), matz, x[2], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, np, 1}, "A"}}, {}});
+        cases.push_back({"RSPP", [packed] { return A{packed(Symmetric(n, 8)), Filled(n, 1), Filled(n, 2)}; },
+                         [matz](A& x, int32_t& ierr) { RSPP(n, np, x[0].col(1), x[1].col(1), matz, x[2], 2, true, ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, 5, 1}, "A"}, {{0, np, 1}, "A"}}, {}});
+        // Three diagonals: a(1, 1), a(1, 2) and a(2, 1) lie outside the matrix.
+        cases.push_back({"RSB", [band] { return A{band(Symmetric(n, 9), 3), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RSB(n, 3, x[0], x[1].col(1), matz, x[2], ierr); },
+                         {{{0, 3, 1}, "A"}, {{0, n, 1}, "A"}, {{0, 2, 2}, "A"}, {{0, 1, 3}, "A"}, {{0, n, 3}, "A"}},
+                         {{0, 1, 1}, {0, 1, 2}, {0, 2, 1}}});
+        // e(1) is not read.
+        cases.push_back({"RST", [] { return A{Random(n, 1, 10), Random(n, 1, 11), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RST(n, x[0].col(1), x[1].col(1), matz, x[2], ierr); },
+                         {{{0, 1, 1}, "W"}, {{0, n, 1}, "W"}, {{1, 2, 1}, "E"}, {{1, n, 1}, "E"}}, {{1, 1, 1}}});
+        // a(1, 1) and a(n, 3) are not read.
+        cases.push_back({"RT", [tri] { return A{tri(), Filled(n, 1), Filled(n, n)}; },
+                         [matz](A& x, int32_t& ierr) { RT(n, x[0], x[1].col(1), matz, x[2], ierr); },
+                         {{{0, 2, 1}, "A"}, {{0, n, 1}, "A"}, {{0, 1, 2}, "A"}, {{0, n, 2}, "A"}, {{0, 1, 3}, "A"},
+                          {{0, n - 1, 3}, "A"}},
+                         {{0, 1, 1}, {0, n, 3}}});
+        // The generalised drivers read the upper triangles of a and b.
+        for (auto [name, f] : {std::pair{"RSG", &RSG}, std::pair{"RSGAB", &RSGAB}, std::pair{"RSGBA", &RSGBA}})
+            cases.push_back({name, [] { return A{Symmetric(n, 12), Definite(n, 13), Filled(n, 1), Filled(n, n)}; },
+                             [matz, f = f](A& x, int32_t& ierr) { f(n, x[0], x[1], x[2].col(1), matz, x[3], ierr); },
+                             {{{0, 1, 1}, "A"}, {{0, 1, n}, "A"}, {{0, n, n}, "A"}, {{1, 2, 3}, "B"}, {{1, n, n}, "B"}},
+                             {{0, n, 1}, {1, n, 1}, {1, 3, 2}}});
+    }
+    // RSM with and without vectors.
+    for (int m : {0, 2})
+        cases.push_back({"RSM", [] { return A{Symmetric(n, 8), Filled(n, 1), Filled(n, 2)}; },
+                         [m](A& x, int32_t& ierr) { RSM(n, x[0], x[1].col(1), m, x[2], ierr); },
+                         {{{0, 1, 1}, "A"}, {{0, n, 2}, "A"}}, {{0, 2, n}}});
+    return cases;
+}
+
+bool Same_Bits(const Arrays& x, const Arrays& y) {
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::memcmp(x[k].data(), y[k].data(), x[k].size() * sizeof(double)) != 0) return false;
+    return true;
+}
+
+class EispackNonfinite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        omp_set_num_threads(1);
+        Reset();
+    }
+    void TearDown() override { omp_set_num_threads(saved_); }
+    static void Reset() {
+        Legacy_Eispack_Error = false;
+        Legacy_Eispack_Message = "";
+    }
+    int saved_ = omp_get_max_threads();
+};
 
 }  // namespace
 
-TEST(EispackNonfinite, QrStepsStayInsideTheMatrixOnANaN) {
+TEST_F(EispackNonfinite, EveryDriverRefusesAndChangesNothing) {
+    for (const Driver_Case& c : Cases()) {
+        for (const auto& [at, arg] : c.read)
+            for (double bad : {kNaN, kInf, -kInf}) {
+                Arrays x = c.make();
+                x[at.array](at.i, at.j) = bad;
+                const Arrays before = x;
+                Reset();
+                int32_t ierr = 0;
+                c.call(x, ierr);
+                const std::string where = std::string(c.driver) + " " + arg + "(" + std::to_string(at.i) + "," +
+                                          std::to_string(at.j) + ") = " + std::to_string(bad);
+                EXPECT_EQ(ierr, Eispack_Nonfinite_Error) << where;
+                EXPECT_TRUE(Legacy_Eispack_Error) << where;
+                EXPECT_EQ(Legacy_Eispack_Message.Str(),
+                          Padded(std::string(" ") + c.driver + " - Fatal error!: " + arg + " holds a non-finite value"))
+                    << where;
+                EXPECT_TRUE(Same_Bits(x, before)) << where << ": an argument changed";
+            }
+        // Elements the driver never reads may hold anything.
+        for (const Element& at : c.unread) {
+            Arrays x = c.make();
+            x[at.array](at.i, at.j) = kNaN;
+            Reset();
+            int32_t ierr = -1;
+            c.call(x, ierr);
+            EXPECT_EQ(ierr, 0) << c.driver << " (" << at.i << "," << at.j << ")";
+            EXPECT_FALSE(Legacy_Eispack_Error) << c.driver;
+        }
+    }
+}
+
+TEST_F(EispackNonfinite, BandMatrixWithAnInfinityIsRefused) {
+    // A = [[1, 1, Inf], [1, 2, 2], [Inf, 2, 3]] in three band columns: it
+    // gave the diagonal (1, 2, 3) as eigenvalues, ierr 0, all finite.
+    Col_Matrix<double> a(3, 3, 0.0), z(3, 3, 7.0);
+    const double rows[3][3] = {{0, 0, 1}, {0, 1, 2}, {kInf, 2, 3}};
+    for (int i = 1; i <= 3; ++i)
+        for (int c = 1; c <= 3; ++c) a(i, c) = rows[i - 1][c - 1];
+    for (bool matz : {false, true}) {
+        Col_Matrix<double> ab = a;
+        std::vector<double> w(3, 7.0);
+        int32_t ierr = 0;
+        Reset();
+        RSB(3, 3, ab, w, matz, z, ierr);
+        EXPECT_EQ(ierr, Eispack_Nonfinite_Error);
+        EXPECT_TRUE(Legacy_Eispack_Error);
+        EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(" RSB - Fatal error!: A holds a non-finite value"));
+        EXPECT_EQ(w, std::vector<double>(3, 7.0));
+        EXPECT_TRUE(std::memcmp(ab.data(), a.data(), a.size() * sizeof(double)) == 0);
+    }
+    EXPECT_TRUE(z == Col_Matrix<double>(3, 3, 7.0));
+}
+
+TEST_F(EispackNonfinite, RealGeneralDriversRefuseTheNaNThatCorruptedMemory) {
+    // With vectors, this matrix made the QR step write 8 to 24 bytes before
+    // the matrix.
+    for (bool ort : {false, true}) {
+        Col_Matrix<double> a(2, 2, 1.0), z(2, 2, 7.0);
+        a(1, 1) = kNaN;
+        std::vector<double> wr(2, 7.0), wi(2, 7.0);
+        int32_t ierr = 0;
+        Reset();
+        if (ort)
+            RG_ORT(2, a, wr, wi, true, z, ierr);
+        else
+            RG_ELM(2, a, wr, wi, true, z, ierr);
+        EXPECT_EQ(ierr, Eispack_Nonfinite_Error);
+        EXPECT_EQ(Legacy_Eispack_Message.Str(),
+                  Padded(ort ? " RG_ORT - Fatal error!: A holds a non-finite value"
+                             : " RG_ELM - Fatal error!: A holds a non-finite value"));
+        EXPECT_TRUE(z == Col_Matrix<double>(2, 2, 7.0));
+    }
+}
+
+TEST_F(EispackNonfinite, QrStepsStayInsideTheMatrixOnANaN) {
     // The steps take NaN as given. The matrix sits inside a larger buffer
     // whose guard values must survive. A leading block [[NaN, 1], [1, 1]]
     // (split off below, as the reduction of the all-ones matrix with a NaN

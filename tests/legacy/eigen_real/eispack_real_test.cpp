@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy/eigen_complex/eispack_testing.h"
 #include "legacy/eigen_complex/vtlo_eispack.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 
@@ -60,7 +61,10 @@ protected:
         Legacy_Eispack_Error = false;
         Legacy_Eispack_Message = "";
     }
-    void TearDown() override { omp_set_num_threads(saved_); }
+    void TearDown() override {
+        omp_set_num_threads(saved_);
+        eispack_testing::Reset_Iteration_Budget();
+    }
     int saved_ = omp_get_max_threads();
 };
 
@@ -239,13 +243,16 @@ TEST_F(EispackReal, DriverFailuresKeepTheRecord) {
     };
     for (const auto& c : cases) {
         Col_Matrix<double> a = Random(n, 4), z(n, n, 7.0);
-        a(4, 2) = kNaN;
         std::vector<double> wr(n), wi(n);
         int32_t ierr = 0;
+        // No finite input exhausts the budget reliably: the test lowers it
+        // to nothing, so the first eigenvalue sought fails.
+        eispack_testing::Set_Iteration_Budget(0);
         if (c.ort)
             RG_ORT(n, a, wr, wi, c.matz, z, ierr);
         else
             RG_ELM(n, a, wr, wi, c.matz, z, ierr);
+        eispack_testing::Reset_Iteration_Budget();
         EXPECT_EQ(ierr, n) << c.message;
         EXPECT_TRUE(Legacy_Eispack_Error);
         EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
@@ -258,15 +265,16 @@ TEST_F(EispackReal, DriverFailuresKeepTheRecord) {
     // HQR2 failing: z is what the steps before BALBAK left, bit for bit.
     Col_Matrix<double> a = Random(n, 10);
     for (int j = 1; j <= n; ++j) a(1, j) *= 4096.0;  // something to balance
-    a(4, 2) = kNaN;
     Col_Matrix<double> steps = a, z(n, n), zs(n, n);
     std::vector<double> wr(n), wi(n), scale(n), ort(n);
     int32_t ierr = 0, serr = 0, low = 0, igh = 0;
+    eispack_testing::Set_Iteration_Budget(1);  // some steps, then the failure
     RG_ORT(n, a, wr, wi, true, z, ierr);
     BALANC(n, steps, low, igh, scale);
     ORTHES(n, low, igh, steps, ort);
     ORTRAN(n, low, igh, steps, ort, zs);
     HQR2(n, low, igh, steps, wr, wi, zs, serr);
+    eispack_testing::Reset_Iteration_Budget();
     EXPECT_EQ(ierr, serr);
     EXPECT_NE(ierr, 0);
     EXPECT_EQ(std::memcmp(z.data(), zs.data(), z.size() * sizeof(double)), 0);

@@ -59,7 +59,7 @@ protected:
         Legacy_Eispack_Message = "";
     }
     void TearDown() override {
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
         eispack_testing::Reset_Ratqr_Newton_Limit();
         omp_set_num_threads(saved_);
     }
@@ -319,8 +319,6 @@ Col_Matrix<double> Rspp_Tinvit_Failure_Matrix() {
 TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
     const int n = 5;
     const Col_Matrix<double> good = Symmetric(n, 3);
-    Col_Matrix<double> nan_a = good;
-    nan_a(3, 2) = nan_a(2, 3) = kNaN;
     struct Case {
         std::string message;
         int32_t ierr;
@@ -363,9 +361,8 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
     };
     auto tri = [](bool rt, bool matz) {
         const int m = 4;
-        std::vector<double> d{1, 2, 3, 4}, e{0, 1, kNaN, 1};
+        std::vector<double> d{1, 2, 3, 4}, e{0, 1, 1, 1};
         Col_Matrix<double> t(m, 3, 1.0), z(m, m);
-        t(3, 1) = t(2, 3) = kNaN;
         std::vector<double> w(m);
         int32_t ierr = 0;
         if (rt)
@@ -374,27 +371,23 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
             RST(m, d, e, matz, z, ierr);
         return ierr;
     };
+    // No finite input reaches the QL routines' limit reliably: these cases
+    // lower it to nothing, so the first eigenvalue fails.
+    auto at_limit = [](std::function<int32_t()> run) {
+        return [run] {
+            eispack_testing::Set_Ql_Iteration_Limit(0);
+            return run();
+        };
+    };
     const std::vector<Case> cases = {
-        {" RS - Fatal error!: Error return from TQLRAT", 1, [&] { return rs(nan_a, false); }},
-        {" RS - Fatal error!: Error return from TQL2", 1,
-         [&] {
-             eispack_testing::Set_Tql2_Iteration_Limit(0);
-             return rs(good, true);
-         }},
-        {" RSP - Fatal error!: Error return from TQLRAT", 1, [&] { return rsp(nan_a, false); }},
-        {" RSP - Fatal error!: Error return from TQL2", 1,
-         [&] {
-             eispack_testing::Set_Tql2_Iteration_Limit(0);
-             return rsp(good, true);
-         }},
-        {" RSB - Fatal error!: Error return from TQLRAT", 1, [&] { return rsb(nan_a, 3, false); }},
-        {" RSB - Fatal error!: Error return from TQL2", 1,
-         [&] {
-             eispack_testing::Set_Tql2_Iteration_Limit(0);
-             return rsb(good, 3, true);
-         }},
-        {" RSM - Fatal error!: Error return from TQLRAT", 1, [&] { return rsm(nan_a, 0); }},
-        {" RSM - Fatal error!: Error return from IMTQLV", 1, [&] { return rsm(nan_a, 2); }},
+        {" RS - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rs(good, false); })},
+        {" RS - Fatal error!: Error return from TQL2", 1, at_limit([&] { return rs(good, true); })},
+        {" RSP - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rsp(good, false); })},
+        {" RSP - Fatal error!: Error return from TQL2", 1, at_limit([&] { return rsp(good, true); })},
+        {" RSB - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rsb(good, 3, false); })},
+        {" RSB - Fatal error!: Error return from TQL2", 1, at_limit([&] { return rsb(good, 3, true); })},
+        {" RSM - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rsm(good, 0); })},
+        {" RSM - Fatal error!: Error return from IMTQLV", 1, at_limit([&] { return rsm(good, 2); })},
         {" RSM - Fatal error!: Error return from TINVIT", -4, [&] { return rsm(Tinvit_Failure_Matrix(), 5); }},
         {" RSPP - Fatal error!: Error return from RATQR", 5 * n + 2,
          [&] {
@@ -402,16 +395,16 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
              return rspp(good, 2);
          }},
         {" RSPP - Fatal error!: Error return from TINVIT", -4, [&] { return rspp(Rspp_Tinvit_Failure_Matrix(), 4); }},
-        {" RST - Fatal error!: Error return from IMTQL1", 1, [&] { return tri(false, false); }},
-        {" RST - Fatal error!: Error return from IMTQL2", 1, [&] { return tri(false, true); }},
-        {" RT - Fatal error!: Error return from IMTQL1", 1, [&] { return tri(true, false); }},
-        {" RT - Fatal error!: Error return from IMTQL2", 1, [&] { return tri(true, true); }},
+        {" RST - Fatal error!: Error return from IMTQL1", 1, at_limit([&] { return tri(false, false); })},
+        {" RST - Fatal error!: Error return from IMTQL2", 1, at_limit([&] { return tri(false, true); })},
+        {" RT - Fatal error!: Error return from IMTQL1", 1, at_limit([&] { return tri(true, false); })},
+        {" RT - Fatal error!: Error return from IMTQL2", 1, at_limit([&] { return tri(true, true); })},
     };
     for (const auto& c : cases) {
         Legacy_Eispack_Error = false;
         Legacy_Eispack_Message = "";
         EXPECT_EQ(c.run(), c.ierr) << c.message;
-        eispack_testing::Reset_Tql2_Iteration_Limit();
+        eispack_testing::Reset_Ql_Iteration_Limit();
         eispack_testing::Reset_Ratqr_Newton_Limit();
         EXPECT_TRUE(Legacy_Eispack_Error) << c.message;
         EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));

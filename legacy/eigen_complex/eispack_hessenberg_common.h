@@ -51,9 +51,14 @@ inline double Tiny_Against(double norm) {
 
 // Back substitution on the triangular form for en = n..2, then the rows of
 // isolated roots and the product with the accumulated transformations. The
-// caller has found norm > 0 and n > 1. first_col is the last column of the
-// product (low + 1 for the LR form, low for the QR form); diagonal_from is
-// the first column that a row of an isolated root copies (i + 1 or i).
+// caller has found norm > 0 and n > 1. A row of an isolated root copies its
+// row of the triangular vectors from the diagonal on: the diagonal element
+// is 1, or what the overflow control divided it to, and the rest of the
+// column was divided with it (a row that kept the identity's 1 there made,
+// for a Jordan block, a vector along the wrong axis). Element (1,1) is the
+// one exception: the LR form leaves the norm there, so row 1 of that form
+// keeps its 1. For the same reason the LR form's product starts at column
+// low + 1 when low = 1, and at column low, as the QR form's does, otherwise.
 inline void Triangular_Vectors(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, const Eis_Vec& wr,
                                const Eis_Vec& wi, Eis_Mat& zr, Eis_Mat& zi, double norm, bool qr_form) {
     for (int32_t en = n; en >= 2; --en) {
@@ -90,12 +95,12 @@ inline void Triangular_Vectors(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr,
     }
     for (int32_t i = 1; i <= n; ++i) {
         if (i >= low && i <= igh) continue;
-        for (int32_t j = qr_form ? i : i + 1; j <= n; ++j) {
+        for (int32_t j = qr_form || i > 1 ? i : i + 1; j <= n; ++j) {
             zr(i, j) = hr(i, j);
             zi(i, j) = hi(i, j);
         }
     }
-    const int32_t last = qr_form ? low : low + 1;
+    const int32_t last = qr_form || low > 1 ? low : low + 1;
     for (int32_t j = n; j >= last; --j) {
         const int32_t m = j < igh ? j : igh;
         for (int32_t i = low; i <= igh; ++i) {

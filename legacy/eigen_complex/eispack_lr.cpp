@@ -2,6 +2,7 @@
 // reduction to Hessenberg form and its back transformation, the modified LR
 // iteration for eigenvalues (COMLR) and eigenvectors (COMLR2), and the
 // driver CG_LR.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -194,9 +195,203 @@ bool LR_Iterate(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, E
     return true;
 }
 
+// The repair of the LR vectors by inverse iteration. The LR transformations
+// are not unitary, and their product grows with the order: for random
+// matrices of order 100 the accumulated transformation reaches norms of
+// 1e4 to 1e5 and the triangular form elements of 1e8, so the vectors that
+// the back substitution gives carry residuals of 1e-6 to 1e-4 however
+// exactly each step is done. Each vector whose residual against the
+// Hessenberg matrix h0 it belongs to (the input, kept) exceeds eps |h0|
+// (sums of |re| + |im|, |h0| the largest column sum) is carried back through
+// the reduction's transformation, improved by at most three steps of
+// inverse iteration with its own eigenvalue on h0 (the factor's zero pivots
+// replaced by eps |h0|), as long as each step lowers the residual, and
+// carried forward again. A vector within the bound stays exactly as the
+// back substitution made it.
+class LR_Repair {
+public:
+    LR_Repair(int32_t n, int32_t low, int32_t igh, const Eis_Ivec& interchanges, const Eis_Mat& hr,
+              const Eis_Mat& hi)
+        : n_(n), low_(low), igh_(igh), inter_(interchanges), h0r_(Square(n)), h0i_(Square(n)), fr_(Square(n)),
+          fi_(Square(n)), mr_(n + 1), mi_(n + 1), swapped_(n + 1), ur_(n + 1), ui_(n + 1), yr_(n + 1), yi_(n + 1) {
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                H0r(i, j) = hr(i, j);
+                H0i(i, j) = hi(i, j);
+            }
+        for (int32_t j = 1; j <= n; ++j) {
+            double col = 0.0;
+            for (int32_t i = 1; i <= std::min(j + 1, n); ++i) col += Size1(H0r(i, j), H0i(i, j));
+            norm_ = std::max(norm_, col);
+        }
+    }
+
+    void Repair(const Eis_Vec& wr, const Eis_Vec& wi, Eis_Mat& zr, Eis_Mat& zi) {
+        if (!(norm_ > 0.0) || !std::isfinite(norm_)) return;
+        const double tol = kEps * norm_;
+        for (int32_t j = 1; j <= n_; ++j) {
+            for (int32_t i = 1; i <= n_; ++i) {
+                ur_[i] = zr(i, j);
+                ui_[i] = zi(i, j);
+            }
+            To_Hessenberg(ur_, ui_);
+            const double lr = wr(j), li = wi(j);
+            double best = Residual(lr, li, ur_, ui_);
+            if (!(best > tol)) continue;
+            Factor(lr, li);
+            bool improved = false;
+            for (int32_t step = 0; step < 3; ++step) {
+                yr_ = ur_;
+                yi_ = ui_;
+                if (!Solve(yr_, yi_)) break;
+                const double res = Residual(lr, li, yr_, yi_);
+                if (!(res < best)) break;
+                best = res;
+                ur_ = yr_;
+                ui_ = yi_;
+                improved = true;
+            }
+            if (!improved) continue;
+            From_Hessenberg(ur_, ui_);
+            for (int32_t i = 1; i <= n_; ++i) {
+                zr(i, j) = ur_[i];
+                zi(i, j) = ui_[i];
+            }
+        }
+    }
+
+private:
+    static constexpr double kEps = 2.220446049250313e-16;
+    static std::size_t Square(int32_t n) { return static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
+    std::size_t At(int32_t i, int32_t j) const { return static_cast<std::size_t>(j - 1) * n_ + (i - 1); }
+    double& H0r(int32_t i, int32_t j) { return h0r_[At(i, j)]; }
+    double& H0i(int32_t i, int32_t j) { return h0i_[At(i, j)]; }
+    double& Fr(int32_t i, int32_t j) { return fr_[At(i, j)]; }
+    double& Fi(int32_t i, int32_t j) { return fi_[At(i, j)]; }
+
+    // u := T^-1 u, T the reduction's transformation (the interchange of
+    // step i, then its multipliers, for i = low+1..igh-1).
+    void To_Hessenberg(std::vector<double>& ur, std::vector<double>& ui) {
+        for (int32_t i = low_ + 1; i <= igh_ - 1; ++i) {
+            const int32_t p = inter_(i);
+            if (p != i) {
+                std::swap(ur[i], ur[p]);
+                std::swap(ui[i], ui[p]);
+            }
+            for (int32_t k = i + 1; k <= igh_; ++k) {
+                const double xr = H0r(k, i - 1), xi = H0i(k, i - 1);
+                ur[k] = ur[k] - xr * ur[i] + xi * ui[i];
+                ui[k] = ui[k] - xr * ui[i] - xi * ur[i];
+            }
+        }
+    }
+
+    // u := T u.
+    void From_Hessenberg(std::vector<double>& ur, std::vector<double>& ui) {
+        for (int32_t i = igh_ - 1; i >= low_ + 1; --i) {
+            for (int32_t k = i + 1; k <= igh_; ++k) {
+                const double xr = H0r(k, i - 1), xi = H0i(k, i - 1);
+                ur[k] = ur[k] + xr * ur[i] - xi * ui[i];
+                ui[k] = ui[k] + xr * ui[i] + xi * ur[i];
+            }
+            const int32_t p = inter_(i);
+            if (p != i) {
+                std::swap(ur[i], ur[p]);
+                std::swap(ui[i], ui[p]);
+            }
+        }
+    }
+
+    // |h0 u - l u| / |u| (sums of |re| + |im|); infinity for a zero or
+    // non-finite u.
+    double Residual(double lr, double li, const std::vector<double>& ur, const std::vector<double>& ui) {
+        double res = 0.0, len = 0.0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            double sr = -(lr * ur[i] - li * ui[i]), si = -(lr * ui[i] + li * ur[i]);
+            for (int32_t k = i > 1 ? i - 1 : 1; k <= n_; ++k) {
+                sr = sr + H0r(i, k) * ur[k] - H0i(i, k) * ui[k];
+                si = si + H0r(i, k) * ui[k] + H0i(i, k) * ur[k];
+            }
+            res += Size1(sr, si);
+            len += Size1(ur[i], ui[i]);
+        }
+        if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(res)) return HUGE_VAL;
+        return res / len;
+    }
+
+    // The triangular decomposition of h0 - l with interchanges of
+    // neighbouring rows; a zero pivot becomes eps |h0|.
+    void Factor(double lr, double li) {
+        const double eps3 = kEps * norm_;
+        for (int32_t j = 1; j <= n_; ++j)
+            for (int32_t i = 1; i <= std::min(j + 1, n_); ++i) {
+                Fr(i, j) = H0r(i, j);
+                Fi(i, j) = H0i(i, j);
+            }
+        for (int32_t i = 1; i <= n_; ++i) {
+            Fr(i, i) -= lr;
+            Fi(i, i) -= li;
+        }
+        for (int32_t i = 2; i <= n_; ++i) {
+            const int32_t p = i - 1;
+            swapped_[i] = Size1(Fr(i, p), Fi(i, p)) > Size1(Fr(p, p), Fi(p, p));
+            if (swapped_[i])
+                for (int32_t j = p; j <= n_; ++j) {
+                    std::swap(Fr(i, j), Fr(p, j));
+                    std::swap(Fi(i, j), Fi(p, j));
+                }
+            if (Fr(p, p) == 0.0 && Fi(p, p) == 0.0) Fr(p, p) = eps3;
+            Cdiv(Fr(i, p), Fi(i, p), Fr(p, p), Fi(p, p), mr_[i], mi_[i]);
+            for (int32_t j = i; j <= n_; ++j) {
+                Fr(i, j) = Fr(i, j) - mr_[i] * Fr(p, j) + mi_[i] * Fi(p, j);
+                Fi(i, j) = Fi(i, j) - mr_[i] * Fi(p, j) - mi_[i] * Fr(p, j);
+            }
+        }
+        if (Fr(n_, n_) == 0.0 && Fi(n_, n_) == 0.0) Fr(n_, n_) = eps3;
+    }
+
+    // y := (h0 - l)^-1 y, then divided by its largest |re| + |im|; false
+    // when the solution is not finite.
+    bool Solve(std::vector<double>& yr, std::vector<double>& yi) {
+        for (int32_t i = 2; i <= n_; ++i) {
+            if (swapped_[i]) {
+                std::swap(yr[i], yr[i - 1]);
+                std::swap(yi[i], yi[i - 1]);
+            }
+            yr[i] = yr[i] - mr_[i] * yr[i - 1] + mi_[i] * yi[i - 1];
+            yi[i] = yi[i] - mr_[i] * yi[i - 1] - mi_[i] * yr[i - 1];
+        }
+        double big = 0.0;
+        for (int32_t i = n_; i >= 1; --i) {
+            double sr = yr[i], si = yi[i];
+            for (int32_t j = i + 1; j <= n_; ++j) {
+                sr = sr - Fr(i, j) * yr[j] + Fi(i, j) * yi[j];
+                si = si - Fr(i, j) * yi[j] - Fi(i, j) * yr[j];
+            }
+            Cdiv(sr, si, Fr(i, i), Fi(i, i), yr[i], yi[i]);
+            if (!std::isfinite(yr[i]) || !std::isfinite(yi[i])) return false;
+            big = std::max(big, Size1(yr[i], yi[i]));
+        }
+        if (!(big > 0.0)) return false;
+        for (int32_t i = 1; i <= n_; ++i) {
+            yr[i] /= big;
+            yi[i] /= big;
+        }
+        return true;
+    }
+
+    int32_t n_, low_, igh_;
+    const Eis_Ivec& inter_;
+    std::vector<double> h0r_, h0i_, fr_, fi_, mr_, mi_;
+    std::vector<char> swapped_;
+    std::vector<double> ur_, ui_, yr_, yi_;
+    double norm_ = 0.0;
+};
+
 void LR_Vectors(int32_t n, int32_t low, int32_t igh, const Eis_Ivec& interchanges, Eis_Mat& hr, Eis_Mat& hi,
                 Eis_Vec& wr, Eis_Vec& wi, Eis_Mat& zr, Eis_Mat& zi, int32_t& ierr) {
     ierr = 0;
+    LR_Repair repair(n, low, igh, interchanges, hr, hi);
     for (int32_t j = 1; j <= n; ++j)
         for (int32_t i = 1; i <= n; ++i) {
             zr(i, j) = i == j ? 1.0 : 0.0;
@@ -223,6 +418,7 @@ void LR_Vectors(int32_t n, int32_t low, int32_t igh, const Eis_Ivec& interchange
     hr(1, 1) = norm;
     if (n == 1 || norm == 0.0) return;
     Triangular_Vectors(n, low, igh, hr, hi, wr, wi, zr, zi, norm, false);
+    repair.Repair(wr, wi, zr, zi);
 }
 
 }  // namespace

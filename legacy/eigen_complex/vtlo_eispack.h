@@ -141,7 +141,12 @@ void CORTB(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai, Eis_Vec 
 void COMLR(int32_t n, int32_t low, int32_t igh, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr, Eis_Vec wi, int32_t& ierr);
 void COMQR(int32_t n, int32_t low, int32_t igh, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr, Eis_Vec wi, int32_t& ierr);
 // Eigenvalues and eigenvectors, from the output of the elimination
-// reduction (COMLR2) or of CORTH (COMQR2).
+// reduction (COMLR2) or of CORTH (COMQR2). The LR transformations are not
+// unitary and grow with the order, so COMLR2 (and CG_LR with it) improves
+// each vector whose residual against its input matrix exceeds eps times the
+// matrix's largest column sum by up to three steps of inverse iteration on
+// that matrix (a copy of it is taken per call, 2 n^2 reals, and one more for
+// the factor); the others stay as the back substitution made them.
 void COMLR2(int32_t n, int32_t low, int32_t igh, Eis_Ivec interchanges, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr,
             Eis_Vec wi, Eis_Mat zr, Eis_Mat zi, int32_t& ierr);
 void COMQR2(int32_t n, int32_t low, int32_t igh, Eis_Vec ortr, Eis_Vec orti, Eis_Mat hr, Eis_Mat hi, Eis_Vec wr,

@@ -742,6 +742,100 @@ TEST_F(Eispack, QrVectorsOfZeroEigenvalueAtTheTop) {
     }
 }
 
+TEST_F(Eispack, LrVectorsOfJordanBlocksAndIsolatedRows) {
+    // [[2, 1], [0, 2]]: the balancing isolates both rows, and the back
+    // substitution divides the second vector by the tiny replacement of the
+    // zero difference, then scales it down to (1, tiny). CG_LR kept the
+    // identity's 1 in row 2 and gave (1, 1), residual 0.28; it now gives
+    // CG_QR's vector bit for bit. Larger blocks and a triangular matrix of
+    // order 40 (whose vectors the overflow control scales) likewise.
+    for (int n : {2, 3, 5, 40}) {
+        Cmat a(n);
+        if (n == 40) {
+            a = Random_Complex(n, 41);
+            for (int j = 1; j <= n; ++j)
+                for (int i = j + 1; i <= n; ++i) a.set(i, j, 0);
+        } else {
+            for (int i = 1; i <= n; ++i) {
+                a.set(i, i, 2);
+                if (i > 1) a.set(i - 1, i, 1);
+            }
+        }
+        Cmat lr = a, qr = a;
+        std::vector<double> wr(n), wi(n), wr2(n), wi2(n);
+        Col_Matrix<double> zr(n, n), zi(n, n), zr2(n, n), zi2(n, n);
+        int32_t ierr = -1, ierr2 = -1;
+        CG_LR(n, lr.re, lr.im, wr, wi, true, zr, zi, ierr);
+        CG_QR(n, qr.re, qr.im, wr2, wi2, true, zr2, zi2, ierr2);
+        ASSERT_EQ(ierr, 0);
+        ASSERT_EQ(ierr2, 0);
+        EXPECT_EQ(wr, wr2);
+        EXPECT_EQ(wi, wi2);
+        EXPECT_TRUE(zr == zr2) << n;
+        EXPECT_TRUE(zi == zi2) << n;
+        if (n == 2) {
+            EXPECT_EQ(zr(1, 2), 1.0);
+            EXPECT_GT(zr(2, 2), 0.0);
+            EXPECT_LE(zr(2, 2), 2.5e-16);
+        }
+        for (int j = 1; j <= n; ++j) {
+            double norm = 0, res = 0;
+            for (int i = 1; i <= n; ++i) {
+                norm += std::norm(cplx(zr(i, j), zi(i, j)));
+                cplx r = -cplx(wr[j - 1], wi[j - 1]) * cplx(zr(i, j), zi(i, j));
+                for (int k = 1; k <= n; ++k) r += a(i, k) * cplx(zr(k, j), zi(k, j));
+                res += std::norm(r);
+            }
+            EXPECT_LT(std::sqrt(res), 1e-13 * std::sqrt(norm) * Max_Abs(a)) << n << " column " << j;
+        }
+    }
+}
+
+TEST_F(Eispack, LrVectorsOfLargeMatricesReachRoundingLevel) {
+    // The LR transformations grow with the order: at n = 100 the vectors of
+    // the back substitution alone had residuals of 1e-6 to 1e-4 (random
+    // entries, a matrix scaled by 1e150, a companion matrix); each is now
+    // improved by inverse iteration on the Hessenberg matrix.
+    const int n = 100;
+    for (int kind = 0; kind < 3; ++kind) {
+        Cmat a = Random_Complex(n, 50 + kind);
+        if (kind == 1)
+            for (int j = 1; j <= n; ++j)
+                for (int i = 1; i <= n; ++i) a.set(i, j, 1e150 * a(i, j));
+        if (kind == 2) {
+            Cmat c(n);
+            for (int j = 1; j <= n; ++j) c.set(1, j, a(1, j));
+            for (int i = 2; i <= n; ++i) c.set(i, i - 1, 1.0);
+            a = c;
+        }
+        // Residuals of the matrix scaled to its largest element 1 (in place
+        // of |A|, which is larger), vectors to theirs.
+        const double big = Max_Abs(a);
+        Cmat h = a;
+        std::vector<double> wr(n), wi(n);
+        Col_Matrix<double> zr(n, n), zi(n, n);
+        int32_t ierr = -1;
+        CG_LR(n, h.re, h.im, wr, wi, true, zr, zi, ierr);
+        ASSERT_EQ(ierr, 0);
+        double worst = 0;
+        for (int j = 1; j <= n; ++j) {
+            double vbig = 0;
+            for (int i = 1; i <= n; ++i) vbig = std::max(vbig, std::abs(cplx(zr(i, j), zi(i, j))));
+            double norm = 0, res = 0;
+            const cplx w = cplx(wr[j - 1], wi[j - 1]) / big;
+            for (int i = 1; i <= n; ++i) {
+                const cplx v = cplx(zr(i, j), zi(i, j)) / vbig;
+                norm += std::norm(v);
+                cplx r = -w * v;
+                for (int k = 1; k <= n; ++k) r += a(i, k) / big * cplx(zr(k, j), zi(k, j)) / vbig;
+                res += std::norm(r);
+            }
+            worst = std::max(worst, std::sqrt(res / norm));
+        }
+        EXPECT_LT(worst, 1e-12) << kind;  // relative to max |a(i, j)| <= |A|
+    }
+}
+
 // ---- inverse iteration ---------------------------------------------------------------
 
 TEST_F(Eispack, CinvitCodes) {

@@ -165,7 +165,14 @@ void TQLRAT(int32_t n, Eis_Vec d, Eis_Vec e2, int32_t& ierr) {
                     d(i + 1) = h + s * (h + d(i));
                     g = d(i) - e2(i) / g;
                     if (g == 0.0) g = b;
-                    h = g * p / r;
+                    // g p is of the order of the cube of the matrix's
+                    // elements: beyond about 1e100 it overflowed (ierr, NaN)
+                    // and below 1e-100 it underflowed to a zero h that ended
+                    // the sweep as converged (eigenvalues off by their own
+                    // size, ierr 0). Where it leaves the normal numbers, p / r
+                    // is formed first; elsewhere the product as before.
+                    const double gp = g * p;
+                    h = std::isnormal(gp) || p == 0.0 ? gp / r : g * (p / r);
                 }
                 e2(l) = s * g;
                 d(l) = h;

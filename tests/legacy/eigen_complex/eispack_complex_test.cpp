@@ -309,6 +309,29 @@ TEST_F(Eispack, TqlratZeroPivotAndNaN) {
     EXPECT_EQ(ierr, 1);
 }
 
+TEST_F(Eispack, TqlratOfScaledMatrices) {
+    // The rational QL works on squares, and its sweep formed a product of
+    // the order of the cube of the elements: at 1e140 and beyond it
+    // overflowed (ierr 1), at 1e-100 and below it underflowed to a zero
+    // that ended the sweep (values wrong by their own size, ierr 0).
+    const std::vector<double> d0{1, 2, 3, 4, 5}, e0{0, 1, 0.5, 2, 1};
+    std::vector<double> ref = d0, e2(5);
+    for (int i = 0; i < 5; ++i) e2[i] = e0[i] * e0[i];
+    int32_t ierr = -1;
+    TQLRAT(5, ref, e2, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (double s : {1e-150, 1e-140, 1e-100, 1e100, 1e140, 1e150}) {
+        std::vector<double> d(5), e2s(5);
+        for (int i = 0; i < 5; ++i) {
+            d[i] = d0[i] * s;
+            e2s[i] = (e0[i] * s) * (e0[i] * s);
+        }
+        TQLRAT(5, d, e2s, ierr);
+        EXPECT_EQ(ierr, 0) << s;
+        for (int i = 0; i < 5; ++i) EXPECT_NEAR(d[i] / s, ref[i], 1e-14 * 8) << s;
+    }
+}
+
 // ---- Hermitian reductions and drivers ---------------------------------------------
 
 TEST_F(Eispack, HermitianReductionsOfOrderOneAndTwo) {

@@ -163,7 +163,15 @@ bool LR_Iterate(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, E
                 }
             }
             // Composition R.L.
-            const int32_t col_start = vectors ? 1 : l;
+            // Without vectors the column operations start at row low, not at
+            // l: a subdiagonal element found negligible is not set to zero,
+            // and once the diagonal has moved under the shifts it may count
+            // again, making the block reach above l. Rows low..l-1 of its
+            // columns must then be those of the transformed matrix (left
+            // behind, they gave a double eigenvalue 2 of a normal matrix of
+            // order 5 as 2 +- 2.7e-9 i); the eigenvalues are now those of
+            // the iteration with vectors, bit for bit.
+            const int32_t col_start = vectors ? 1 : low;
             for (int32_t j = m + 1; j <= en; ++j) {
                 const double x_r = hr(j, j - 1), x_i = hi(j, j - 1);
                 hr(j, j - 1) = 0.0;

@@ -197,7 +197,15 @@ bool QR_Iterate(int32_t n, int32_t low, int32_t igh, Eis_Mat& hr, Eis_Mat& hi, E
                     }
             }
             // Inverse operation on the columns.
-            const int32_t col_start = vectors ? 1 : l;
+            // Without vectors the column operations start at row low, not at
+            // l: a subdiagonal element found negligible is not set to zero,
+            // and once the diagonal has moved under the shifts it may count
+            // again, making the block reach above l. Rows low..l-1 of its
+            // columns must then be those of the transformed matrix (left
+            // behind, they gave a double eigenvalue 2 of a normal matrix of
+            // order 5 as 2 +- 2.7e-9 i); the eigenvalues are now those of
+            // the iteration with vectors, bit for bit.
+            const int32_t col_start = vectors ? 1 : low;
             for (int32_t j = l + 1; j <= en; ++j) {
                 const double xr = wr(j - 1), xi = wi(j - 1);
                 const double c = hi(j, j - 1);

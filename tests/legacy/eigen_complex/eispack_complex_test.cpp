@@ -765,6 +765,51 @@ TEST_F(Eispack, QrVectorsOfZeroEigenvalueAtTheTop) {
     }
 }
 
+TEST_F(Eispack, ValuesWithoutVectorsAreThoseWithVectors) {
+    // A negligible subdiagonal element found once may count again after the
+    // shifts have moved the diagonal; without vectors the column operations
+    // then had left rows above it behind. This normal matrix of eigenvalues
+    // (1, 1, 1, 2, 2) gave 2 +- 2.7e-9 i by CG_LR without vectors.
+    const double v[25] = {
+        1.6633503367897156,    -0.010440918536981106, -0.22119453421342139, -0.38991586974999271,
+        0.14915175909792422,   -0.010440918536981106, 1.0058652105578962,   -0.034647612264219273,
+        0.046932287395195935,  0.048152886178864727,  -0.22119453421342139, -0.034647612264219273,
+        1.3287764970678171,    -0.14283237327982132,  -0.38749702732457525, -0.38991586974999271,
+        0.046932287395195935,  -0.14283237327982132,  1.5211194463759632,   0.27370761232561303,
+        0.14915175909792422,   0.048152886178864727,  -0.38749702732457525, 0.27370761232561303,
+        1.4808885092086082};
+    std::vector<Cmat> cases;
+    Cmat normal(5);
+    for (int k = 0; k < 25; ++k) normal.re.data()[k] = v[k];
+    cases.push_back(normal);
+    for (unsigned seed : {60, 61, 62}) cases.push_back(Random_Complex(20, seed));
+    for (const Cmat& a : cases) {
+        const int n = a.re.rows();
+        for (bool qr : {false, true}) {
+            std::vector<double> wr(n), wi(n), vr(n), vi(n);
+            Col_Matrix<double> zr(n, n), zi(n, n);
+            int32_t ierr = -1, verr = -1;
+            Cmat values = a, vectors = a;
+            if (qr) {
+                CG_QR(n, values.re, values.im, wr, wi, false, zr, zi, ierr);
+                CG_QR(n, vectors.re, vectors.im, vr, vi, true, zr, zi, verr);
+            } else {
+                CG_LR(n, values.re, values.im, wr, wi, false, zr, zi, ierr);
+                CG_LR(n, vectors.re, vectors.im, vr, vi, true, zr, zi, verr);
+            }
+            ASSERT_EQ(ierr, 0);
+            ASSERT_EQ(verr, 0);
+            EXPECT_EQ(wr, vr) << n << qr;
+            EXPECT_EQ(wi, vi) << n << qr;
+            if (n == 5)
+                for (int i = 0; i < n; ++i) {
+                    EXPECT_LT(std::min(std::abs(cplx(wr[i] - 1, wi[i])), std::abs(cplx(wr[i] - 2, wi[i]))), 1e-14)
+                        << qr;
+                }
+        }
+    }
+}
+
 TEST_F(Eispack, LrVectorsOfJordanBlocksAndIsolatedRows) {
     // [[2, 1], [0, 2]]: the balancing isolates both rows, and the back
     // substitution divides the second vector by the tiny replacement of the

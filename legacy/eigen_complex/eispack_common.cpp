@@ -15,6 +15,7 @@ namespace eispack_detail {
 
 int32_t Ql_Iteration_Limit = 30;
 int32_t Iteration_Budget_Per_Order = 30;
+double Last_Solve_Growth = 0.125;
 
 void Record_Failure(std::string_view message) {
     Legacy_Eispack_Error = true;
@@ -115,6 +116,8 @@ void Set_Ql_Iteration_Limit(int32_t limit) { eispack_detail::Ql_Iteration_Limit 
 void Reset_Ql_Iteration_Limit() { eispack_detail::Ql_Iteration_Limit = 30; }
 void Set_Iteration_Budget(int32_t per_order) { eispack_detail::Iteration_Budget_Per_Order = per_order; }
 void Reset_Iteration_Budget() { eispack_detail::Iteration_Budget_Per_Order = 30; }
+void Set_Last_Solve_Growth(double growth) { eispack_detail::Last_Solve_Growth = growth; }
+void Reset_Last_Solve_Growth() { eispack_detail::Last_Solve_Growth = 0.125; }
 }  // namespace eispack_testing
 
 void COMPLEX_DIVIDE(double ar, double ai, double br, double bi, double& cr, double& ci) {

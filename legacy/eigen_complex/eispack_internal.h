@@ -118,5 +118,8 @@ void Band_Reduce(int32_t n, int32_t mb, Eis_Mat& a, Eis_Vec& d, Eis_Vec& e, Eis_
 // call of the LR, QR and QZ iterations (30 each; lowered only by tests).
 extern int32_t Ql_Iteration_Limit;
 extern int32_t Iteration_Budget_Per_Order;
+// The growth that the fifth solve of the tridiagonal inverse iteration
+// (TINVIT, TSTURM) must reach (1/8; raised only by tests).
+extern double Last_Solve_Growth;
 
 }  // namespace vtlo_legacy::eispack_detail

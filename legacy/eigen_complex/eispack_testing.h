@@ -20,6 +20,11 @@ void Reset_Ql_Iteration_Limit();
 // (30 normally: 30 n).
 void Set_Iteration_Budget(int32_t per_order);
 void Reset_Iteration_Budget();
+// Sets the growth that the fifth and last solve of TINVIT's and TSTURM's
+// inverse iteration must reach (1/8 normally; 1 holds it to the growth of
+// the four before, so that a vector of an eigenvalue a little off fails).
+void Set_Last_Solve_Growth(double growth);
+void Reset_Last_Solve_Growth();
 // Sets the Newton transformations RATQR spends on one eigenvalue before its
 // iteration counts as ended irregularly (5n + k).
 void Set_Ratqr_Newton_Limit(int32_t limit);

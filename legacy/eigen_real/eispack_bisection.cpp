@@ -166,6 +166,13 @@ struct Inverse_Iteration {
             double g = 0.0;
             for (int32_t i = p; i <= q; ++i) g += std::fabs(y[i]);
             if (g >= 1.0) break;
+            // After the fifth solve a vector that grew to 1/8 is taken: its
+            // residual is at most 8 eps4, 8 (q - p + 1) eps |T|. An
+            // eigenvalue a few units of the last place from the exact one
+            // (the implicit QL's and the rational QR's are) leaves every
+            // solve of a small block just short of 1, and 3 to 14 in a
+            // hundred random matrices of orders 2 to 8 lost a vector.
+            if (its == 5 && g >= Last_Solve_Growth) break;
             if (its == 5) return false;
             if (g == 0.0) {
                 y[s] = eps4;

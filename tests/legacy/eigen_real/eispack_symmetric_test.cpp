@@ -61,6 +61,7 @@ protected:
     void TearDown() override {
         eispack_testing::Reset_Ql_Iteration_Limit();
         eispack_testing::Reset_Ratqr_Newton_Limit();
+        eispack_testing::Reset_Last_Solve_Growth();
         omp_set_num_threads(saved_);
     }
     int saved_ = omp_get_max_threads();
@@ -288,7 +289,7 @@ TEST_F(EispackSymmetric, RsbArgumentCodes) {
 
 // A 5 x 5 matrix whose fourth eigenvalue, as the implicit QL finds it, lies
 // just too far from the tridiagonal's for inverse iteration to grow a
-// vector in five solves.
+// vector to 1 in five solves (each grows it to 0.9967).
 Col_Matrix<double> Tinvit_Failure_Matrix() {
     const double v[25] = {
 1.4724420829721343, 0.88512635465103, 0.2813702967765573, -2.352639045448722,
@@ -379,6 +380,14 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
             return run();
         };
     };
+    // Their fourth vectors fail only when the last solve must grow as far
+    // as the others (see Lost_Vectors_Are_Found).
+    auto strict_growth = [](std::function<int32_t()> run) {
+        return [run] {
+            eispack_testing::Set_Last_Solve_Growth(1.0);
+            return run();
+        };
+    };
     const std::vector<Case> cases = {
         {" RS - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rs(good, false); })},
         {" RS - Fatal error!: Error return from TQL2", 1, at_limit([&] { return rs(good, true); })},
@@ -388,13 +397,14 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
         {" RSB - Fatal error!: Error return from TQL2", 1, at_limit([&] { return rsb(good, 3, true); })},
         {" RSM - Fatal error!: Error return from TQLRAT", 1, at_limit([&] { return rsm(good, 0); })},
         {" RSM - Fatal error!: Error return from IMTQLV", 1, at_limit([&] { return rsm(good, 2); })},
-        {" RSM - Fatal error!: Error return from TINVIT", -4, [&] { return rsm(Tinvit_Failure_Matrix(), 5); }},
+        {" RSM - Fatal error!: Error return from TINVIT", -4, strict_growth([&] { return rsm(Tinvit_Failure_Matrix(), 5); })},
         {" RSPP - Fatal error!: Error return from RATQR", 5 * n + 2,
          [&] {
              eispack_testing::Set_Ratqr_Newton_Limit(1);
              return rspp(good, 2);
          }},
-        {" RSPP - Fatal error!: Error return from TINVIT", -4, [&] { return rspp(Rspp_Tinvit_Failure_Matrix(), 4); }},
+        {" RSPP - Fatal error!: Error return from TINVIT", -4,
+         strict_growth([&] { return rspp(Rspp_Tinvit_Failure_Matrix(), 4); })},
         {" RST - Fatal error!: Error return from IMTQL1", 1, at_limit([&] { return tri(false, false); })},
         {" RST - Fatal error!: Error return from IMTQL2", 1, at_limit([&] { return tri(false, true); })},
         {" RT - Fatal error!: Error return from IMTQL1", 1, at_limit([&] { return tri(true, false); })},
@@ -406,6 +416,7 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
         EXPECT_EQ(c.run(), c.ierr) << c.message;
         eispack_testing::Reset_Ql_Iteration_Limit();
         eispack_testing::Reset_Ratqr_Newton_Limit();
+        eispack_testing::Reset_Last_Solve_Growth();
         EXPECT_TRUE(Legacy_Eispack_Error) << c.message;
         EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
         // A later success changes neither the flag nor the message.
@@ -416,13 +427,49 @@ TEST_F(EispackSymmetric, EveryFailureKindWithItsCodeAndMessage) {
     }
 }
 
+TEST_F(EispackSymmetric, LostVectorsAreFound) {
+    // The vector whose solves grew it just short of the target is taken
+    // after the fifth: RSM and RSPP give every vector of these matrices,
+    // as RS does (these lost their fourth).
+    for (int n : {5, 4}) {
+        const Col_Matrix<double> a = n == 5 ? Tinvit_Failure_Matrix() : Rspp_Tinvit_Failure_Matrix();
+        Col_Matrix<double> z(n, n, 7.0), zs(n, n), work = a;
+        std::vector<double> w(n), ws(n);
+        int32_t ierr = -1;
+        if (n == 5) {
+            RSM(n, work, w, n, z, ierr);
+        } else {
+            std::vector<double> p = Packed(a);
+            RSPP(n, static_cast<int32_t>(p.size()), p, w, true, z, n, true, ierr);
+        }
+        ASSERT_EQ(ierr, 0) << n;
+        Col_Matrix<double> full = a;
+        RS(n, full, ws, true, zs, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_NEAR(w[j - 1], ws[j - 1], 1e-14 * 8) << n;
+            double res = 0, len = 0;
+            for (int i = 1; i <= n; ++i) {
+                double r = -w[j - 1] * z(i, j);
+                for (int k = 1; k <= n; ++k) r += a(i, k) * z(k, j);
+                res += r * r;
+                len += z(i, j) * z(i, j);
+            }
+            EXPECT_NEAR(len, 1.0, 1e-14) << n << " " << j;
+            EXPECT_LT(std::sqrt(res), 1e-14 * 8) << n << " " << j;
+        }
+    }
+}
+
 TEST_F(EispackSymmetric, RsmStopsBeforeTheBackTransformation) {
     // After the TINVIT failure z holds the tridiagonal's vectors, the
     // failed one a zero column.
     Col_Matrix<double> a = Tinvit_Failure_Matrix(), z(5, 5, 7.0);
     std::vector<double> w(5);
     int32_t ierr = 0;
+    eispack_testing::Set_Last_Solve_Growth(1.0);
     RSM(5, a, w, 5, z, ierr);
+    eispack_testing::Reset_Last_Solve_Growth();
     ASSERT_EQ(ierr, -4);
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(z(i, 4), 0.0);
     for (int j : {1, 2, 3, 5}) {

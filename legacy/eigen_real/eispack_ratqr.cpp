@@ -48,6 +48,16 @@ void RATQR(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m,
         jdef = -jdef;
     }
     double err = 0.0, s = 0.0, tot = w(1), q = 0.0;
+    // The squared off-diagonal elements set to zero below are those under
+    // eps^2, or under (eps |T|)^2 when |T| (the largest |d(i)| + |e(i)| +
+    // |e(i+1)|) is below 1: eps^2 itself took every element of a matrix of
+    // size 1e-17 or less for zero, and gave its diagonal as the eigenvalues
+    // (ierr 0).
+    double tnorm = 0.0;
+    for (int32_t i = 1; i <= n; ++i)
+        tnorm = std::fmax(tnorm, std::fabs(d(i)) + (i > 1 ? std::fabs(e(i)) : 0.0) +
+                                     (i < n ? std::fabs(e(i + 1)) : 0.0));
+    const double negligible = tnorm < 1.0 ? (eps * tnorm) * (eps * tnorm) : eps_sq;
     int32_t j = 0;
     for (int32_t i = 1; i <= n; ++i) {
         const double p = q;
@@ -83,7 +93,7 @@ void RATQR(int32_t n, double& eps1, Eis_Vec d, Eis_Vec e, Eis_Vec e2, int32_t m,
             if (!converged) {
                 if (k < n)
                     for (int32_t jj = k + 1; jj <= n; ++jj)
-                        if (bd(jj) <= eps_sq) bd(jj) = 0.0;
+                        if (bd(jj) <= negligible) bd(jj) = 0.0;
                 f = bd(n) / delta;
                 qp = delta + f;
                 double p = 1.0;

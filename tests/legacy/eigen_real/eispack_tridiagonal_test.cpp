@@ -276,6 +276,35 @@ TEST(EispackTridiagonal, RatqrPinnedCasesAndCodes) {
     EXPECT_LE(w4[0], w4[1]);
 }
 
+TEST(EispackTridiagonal, RatqrOfScaledMatrices) {
+    // Squared off-diagonal elements under eps^2 were set to zero whatever the
+    // matrix's size: below about 1e-17 every one was, and the diagonal came
+    // back as the eigenvalues with ierr 0.
+    const std::vector<double> d0{1, 2, 3, 4, 5}, e0{0, 1, 0.5, 2, 1};
+    auto values = [&](double s, bool type) {
+        std::vector<double> d(5), e(5), e2(5), w(5), bd(5);
+        std::vector<int32_t> ind(5);
+        for (int i = 0; i < 5; ++i) {
+            d[i] = d0[i] * s;
+            e[i] = e0[i] * s;
+            e2[i] = e[i] * e[i];
+        }
+        double eps1 = 0;
+        int32_t ierr = -1;
+        RATQR(5, eps1, d, e, e2, 5, w, ind, bd, type, 0, ierr);
+        EXPECT_EQ(ierr, 0) << s;
+        for (double& x : w) x /= s;
+        return w;
+    };
+    for (bool type : {true, false}) {
+        const std::vector<double> ref = values(1.0, type);
+        for (double s : {1e-150, 1e-50, 1e-17, 1e-3, 1e150}) {
+            const std::vector<double> w = values(s, type);
+            for (int i = 0; i < 5; ++i) EXPECT_NEAR(w[i], ref[i], 1e-14 * 16) << s << " " << type;
+        }
+    }
+}
+
 TEST(EispackTridiagonal, BisectionAndInverseIterationEdges) {
     // The zero matrix: every eigenvalue 0, found (the interval is moved just
     // past 0 so that it holds them).

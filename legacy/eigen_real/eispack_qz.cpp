@@ -3,6 +3,7 @@
 // eigenvalue numerators and denominators (QZVAL), the eigenvectors (QZVEC)
 // and the driver RGG. The tolerance epsb travels from QZIT to QZVAL and
 // QZVEC in b(n, 1).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -466,6 +467,23 @@ void Qzval_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi
     b(n, 1) = epsb;
 }
 
+// The back substitution divides by epsb where a diagonal difference is
+// zero, and an exactly defective pencil (a Jordan block of order 100 with
+// B = I) grew its vector by 1/epsb a row until it overflowed and the final
+// normalisation made it NaN. A component of rows i and i + 1 (those just
+// formed) beyond 2^400 brings rows i..en of the columns being formed down by
+// that power of two: exact, and the same vector after the normalisation,
+// where nothing had overflowed.
+void Tame_Growth(Eis_Mat& b, int32_t i, int32_t en, int32_t first_col) {
+    constexpr double big = 0x1p400, down = 0x1p-400;
+    double top = 0.0;
+    for (int32_t c = first_col; c <= en; ++c)
+        for (int32_t j = i; j <= std::min(i + 1, en); ++j) top = std::fmax(top, std::fabs(b(j, c)));
+    if (!(top > big)) return;
+    for (int32_t c = first_col; c <= en; ++c)
+        for (int32_t j = i; j <= en; ++j) b(j, c) *= down;
+}
+
 void Qzvec_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi, Eis_Vec& beta, Eis_Mat& z) {
     const double epsb = b(n, 1);
     for (int32_t en = n; en >= 1; --en) {
@@ -503,6 +521,7 @@ void Qzvec_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi
                     const double t = w == 0.0 ? epsb : w;
                     b(i, en) = -r / t;
                 }
+                Tame_Growth(b, i, en, en);
             }
             continue;
         }
@@ -564,6 +583,7 @@ void Qzvec_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& alfr, Eis_Vec& alfi
             }
             b(i, na) = t1;
             b(i, en) = t2;
+            Tame_Growth(b, i, en, na);
         }
         --en;
     }

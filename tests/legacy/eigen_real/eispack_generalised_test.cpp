@@ -350,6 +350,40 @@ TEST_F(EispackGeneralised, QzSmallCases) {
     EXPECT_EQ(v[0], 8.0);
 }
 
+TEST_F(EispackGeneralised, QzVectorsOfALongJordanBlockStayFinite) {
+    // A Jordan block (2 on the diagonal, 1 above) with B = I: every
+    // diagonal difference of the back substitution is zero and replaced by
+    // epsb, so the vector grows by 1/epsb a row. At order 100 it overflowed
+    // and came out NaN with ierr 0; now every vector is finite, of largest
+    // element 1, and an eigenvector to rounding (the first axis, nearly).
+    for (int n : {20, 100}) {
+        Col_Matrix<double> a(n, n), b(n, n), z(n, n);
+        for (int i = 1; i <= n; ++i) {
+            a(i, i) = 2.0;
+            b(i, i) = 1.0;
+            if (i > 1) a(i - 1, i) = 1.0;
+        }
+        const Col_Matrix<double> a0 = a;
+        std::vector<double> alfr(n), alfi(n), beta(n);
+        int32_t ierr = -1;
+        RGG(n, a, b, alfr, alfi, beta, true, z, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_EQ(alfi[j - 1], 0.0);
+            double big = 0.0, res = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                ASSERT_TRUE(std::isfinite(z(i, j))) << n << " column " << j;
+                big = std::max(big, std::fabs(z(i, j)));
+                double r = -alfr[j - 1] * z(i, j);
+                for (int k = 1; k <= n; ++k) r += beta[j - 1] * a0(i, k) * z(k, j);
+                res = std::max(res, std::fabs(r));
+            }
+            EXPECT_EQ(big, 1.0) << n << " column " << j;
+            EXPECT_LT(res, 1e-8) << n << " column " << j;
+        }
+    }
+}
+
 TEST_F(EispackGeneralised, QzIterationFailure) {
     const int n = 4;
     Col_Matrix<double> a = Random(n, n, 10), b = Random(n, n, 11), z(n, n);

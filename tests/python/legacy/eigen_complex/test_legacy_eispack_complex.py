@@ -9,6 +9,8 @@ import pytest
 import scipy.linalg as sla
 from scipy.optimize import linear_sum_assignment
 
+import eigen_kinds
+
 EPS = 2.0 ** -52
 
 
@@ -134,6 +136,26 @@ def test_general_drivers_match_lapack(tool, cmd, n):
                 assert np.all(out["zr"] == 7.0) and np.all(out["zi"] == 7.0), kind
 
 
+@pytest.mark.parametrize("cmd", ["cg_lr", "cg_qr"])
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_general_drivers_over_the_kinds(tool, cmd, n):
+    """Every kind, real and complex: relative residuals at most 1e-12 (1e-8
+    for the exact Jordan block), eigenvalues within the condition-based
+    bound. CG_LR's vectors of order 100 had residuals up to 1e-4, those of a
+    Jordan block 0.28."""
+    rng = np.random.default_rng(150 + n)
+    for complex_ in (False, True):
+        for kind, a in eigen_kinds.general_kinds(n, rng, complex_).items():
+            a = a.astype(complex)
+            for matz in (0, 1):
+                out = run(tool, cmd, n, [matz], a.real, a.imag)
+                assert out["ierr"][0] == 0, kind
+                w = out["wr"] + 1j * out["wi"]
+                eigen_kinds.assert_eigenvalues(w, a, kind)
+                if matz:
+                    eigen_kinds.assert_vectors(a, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), kind)
+
+
 @pytest.mark.parametrize("cmd", ["comlr", "comqr"])
 @pytest.mark.parametrize("n", ORDERS)
 def test_hessenberg_iterations_match_lapack(tool, cmd, n):
@@ -187,6 +209,24 @@ def test_hermitian_drivers_match_eigh(tool, n):
         gaps = np.minimum(np.abs(np.diff(w1, prepend=-np.inf)), np.abs(np.diff(w1, append=np.inf)))
         for j in np.nonzero(gaps > 1e-3 * norm)[0]:
             assert abs(abs(np.vdot(z1[:, j], z3[:, j])) - 1) <= 1e3 * n * EPS, (kind, j)
+
+
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_hermitian_drivers_over_the_kinds(tool, n):
+    rng = np.random.default_rng(350 + n)
+    for complex_ in (False, True):
+        for kind, h in eigen_kinds.hermitian_kinds(n, rng, complex_).items():
+            h = h.astype(complex)
+            ref = np.linalg.eigvalsh(h / eigen_kinds.scale_of(h)) * eigen_kinds.scale_of(h)
+            for cmd, arrays in (("ch", (np.tril(h.real), np.tril(h.imag))), ("ch3", (packed(h),))):
+                for matz in (0, 1):
+                    out = run(tool, cmd, n, [matz], *arrays)
+                    assert out["ierr"][0] == 0, (cmd, kind)
+                    assert np.all(np.diff(out["w"]) >= 0), (cmd, kind)
+                    eigen_kinds.assert_close_values(out["w"], ref, h, (cmd, kind))
+                    if matz:
+                        z = mat(out["zr"], n) + 1j * mat(out["zi"], n)
+                        eigen_kinds.assert_vectors(h, out["w"], z, kind, bound=eigen_kinds.RESIDUAL)
 
 
 @pytest.mark.parametrize("n", ORDERS)

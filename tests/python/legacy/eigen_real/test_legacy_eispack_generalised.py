@@ -11,6 +11,8 @@ import pytest
 import scipy.linalg as sla
 from scipy.optimize import linear_sum_assignment
 
+import eigen_kinds
+
 EPS = 2.0 ** -52
 ORDERS = (1, 2, 5, 10, 50, 200)
 C = 50.0
@@ -98,6 +100,48 @@ def test_generalised_drivers_against_eigh(tool, n, cmd, kind):
             assert np.max(rel) <= C * n * EPS * cb, label
 
 
+def _definite(n, rng):
+    """B of the definite problems: the identity and a random matrix of
+    condition 10."""
+    return {"b_identity": np.eye(n), "b_random": spd(n, rng, 10.0)}
+
+
+@pytest.mark.parametrize("cmd,kind", [("rsg", 1), ("rsgab", 2), ("rsgba", 3)])
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_generalised_drivers_over_the_kinds(tool, cmd, kind, n):
+    """Every kind of A with two matrices B: values within c n eps of scipy's
+    (on the scale of the problem), relative residuals at most 1e-12."""
+    rng = np.random.default_rng(3150 + n)
+    for label, a in eigen_kinds.hermitian_kinds(n, rng).items():
+        for blabel, b in _definite(n, rng).items():
+            s = eigen_kinds.scale_of(a)
+            ref = sla.eigh(a / s, b, type=kind, eigvals_only=True) * s
+            for matz in (0, 1):
+                out = run(tool, cmd, n=n, matz=matz, a=a, b=b)
+                assert out["ierr"][0] == 0, (label, blabel)
+                w = out["w"]
+                assert np.all(np.diff(w) >= 0), (label, blabel)
+                na, nb = eigen_kinds.norm2(a / s), np.linalg.norm(b, 2)
+                scale = na * nb if kind != 1 else na * np.linalg.norm(np.linalg.inv(b), 2)
+                assert np.max(np.abs(w - ref) / s) <= 50 * n * EPS * scale, (label, blabel)
+                if not matz:
+                    continue
+                x = out["z"].reshape((n, n), order="F")
+                x = x / np.max(np.abs(x), axis=0)
+                ws = w / s
+                if kind == 1:
+                    res = (a / s) @ x - b @ x * ws
+                    size = na + np.abs(ws) * nb
+                elif kind == 2:
+                    res = (a / s) @ (b @ x) - x * ws
+                    size = na * nb + np.abs(ws)
+                else:
+                    res = b @ ((a / s) @ x) - x * ws
+                    size = na * nb + np.abs(ws)
+                rel = np.linalg.norm(res, axis=0) / (size * np.linalg.norm(x, axis=0))
+                assert np.max(rel) <= eigen_kinds.RESIDUAL, (label, blabel, np.max(rel))
+
+
 def match_pairs(alpha, beta, ra, rb):
     """Matches (alpha, beta) to the reference pairs by |a_i b_j - a_j b_i| on
     normalised pairs, so that infinite eigenvalues (beta = 0) match too."""
@@ -168,6 +212,35 @@ def test_rgg_against_scipy_eig(tool, n):
                 assert np.linalg.norm(r) <= C * n * EPS * scale * 10, (label, j)
 
 
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_rgg_over_the_kinds(tool, n):
+    """Every kind of A, with B the identity and a diagonal of powers of two
+    (so that the pencil's values are those of B^-1 A exactly, with their
+    conditions): values within the condition-based bound, residuals
+    |beta A v - alpha B v| / ((|beta| |A| + |alpha| |B|) |v|) at most 1e-12
+    (1e-8 for the exact Jordan block)."""
+    rng = np.random.default_rng(3250 + n)
+    for label, a in eigen_kinds.general_kinds(n, rng).items():
+        for b in (np.eye(n), np.diag(2.0 ** rng.integers(-3, 4, n))):
+            for matz in (0, 1):
+                out = run(tool, "rgg", n=n, matz=matz, a=a, b=b)
+                assert out["ierr"][0] == 0, label
+                alpha, beta = out["alfr"] + 1j * out["alfi"], out["beta"]
+                assert np.all(beta > 0), label
+                eigen_kinds.assert_eigenvalues(alpha / beta, np.linalg.solve(b, a), label)
+                if not matz:
+                    continue
+                v = complex_vectors(out["alfi"], out["z"].reshape((n, n), order="F"))
+                s = eigen_kinds.scale_of(a)
+                na, nb = eigen_kinds.norm2(a / s), np.linalg.norm(b, 2)
+                bound = eigen_kinds.RESIDUAL_DEFECTIVE if label == "jordan" else eigen_kinds.RESIDUAL
+                for j in range(n):
+                    vj = eigen_kinds.unit(v[:, j])
+                    r = beta[j] * ((a / s) @ vj) - (alpha[j] / s) * (b @ vj)
+                    size = (abs(beta[j]) * na + abs(alpha[j] / s) * nb) * np.linalg.norm(vj)
+                    assert np.linalg.norm(r) <= bound * size, (label, j)
+
+
 def test_qzit_leaves_a_quasi_triangular_pair(tool):
     n = 10
     rng = np.random.default_rng(3300)
@@ -228,6 +301,29 @@ def test_svd_against_numpy(tool, m, n):
         np.testing.assert_allclose(np.sort(bare["w"]), np.sort(w), rtol=0, atol=C * max(m, n) * EPS * norm)
         assert np.all(bare["v"] == 7.0)
         assert not np.any(bare["u"] == 7.0)  # u is the working storage all the same
+
+
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_svd_over_the_kinds(tool, n):
+    """Every kind, square and with two rows more: values within c m eps |A|
+    of numpy's, |A v - s u| and |A^T u - s v| at most 1e-12 |A|."""
+    rng = np.random.default_rng(3450 + n)
+    for label, sq in eigen_kinds.general_kinds(n, rng).items():
+        for a in (sq, np.vstack([sq, sq[:2] if n >= 2 else sq])):
+            m = a.shape[0]
+            out = run(tool, "svd", m=m, n=n, matu=1, matv=1, a=a)
+            assert out["ierr"][0] == 0, label
+            s = eigen_kinds.scale_of(a)
+            w = out["w"] / s
+            u = out["u"].reshape((m, n), order="F")
+            v = out["v"].reshape((n, n), order="F")
+            norm = eigen_kinds.norm2(a / s)
+            ref = np.linalg.svd(a / s, compute_uv=False)
+            assert np.all(w >= 0), label
+            assert np.max(np.abs(np.sort(w)[::-1] - ref)) <= C * m * EPS * norm, label
+            for j in range(n):
+                assert np.linalg.norm((a / s) @ v[:, j] - w[j] * u[:, j]) <= eigen_kinds.RESIDUAL * norm, (label, j)
+                assert np.linalg.norm((a / s).T @ u[:, j] - w[j] * v[:, j]) <= eigen_kinds.RESIDUAL * norm, (label, j)
 
 
 @pytest.mark.parametrize("m,n,ip", [(1, 1, 1), (5, 3, 2), (10, 10, 3), (50, 20, 4), (200, 60, 5), (3, 5, 2)])

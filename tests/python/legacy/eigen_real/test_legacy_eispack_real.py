@@ -8,6 +8,8 @@ import pytest
 import scipy.linalg as sla
 from scipy.optimize import linear_sum_assignment
 
+import eigen_kinds
+
 EPS = 2.0 ** -52
 ORDERS = (1, 2, 3, 5, 10, 40)
 
@@ -106,6 +108,23 @@ def test_real_general_solvers_match_lapack(tool, cmd, n):
                 assert np.linalg.norm(v[:, j]) > 0, (kind, j)
                 res = np.linalg.norm(a @ v[:, j] - w[j] * v[:, j])
                 assert res <= c * n * EPS * max(norm, 1e-300) * np.linalg.norm(v[:, j]), (kind, j, res)
+
+
+@pytest.mark.parametrize("cmd", ["rg_elm", "rg_ort"])
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_real_general_drivers_over_the_kinds(tool, cmd, n):
+    """Every kind: relative residuals at most 1e-12 (1e-8 for the exact
+    Jordan block), eigenvalues within the condition-based bound."""
+    rng = np.random.default_rng(850 + n)
+    for kind, a in eigen_kinds.general_kinds(n, rng).items():
+        for matz in (0, 1):
+            out = run(tool, cmd, n, matz, a)
+            assert out["ierr"][0] == 0, kind
+            w = out["wr"] + 1j * out["wi"]
+            eigen_kinds.assert_eigenvalues(w, a, kind)
+            if matz:
+                v = complex_vectors(out["wr"], out["wi"], out["z"].reshape((n, n), order="F"))
+                eigen_kinds.assert_vectors(a, w, v, kind)
 
 
 def test_eigenvalue_one_of_a_rotation_for_the_moment_constraints(tool):

@@ -9,6 +9,8 @@ import numpy as np
 import pytest
 import scipy.linalg as sla
 
+import eigen_kinds
+
 EPS = 2.0 ** -52
 ORDERS = (1, 2, 5, 10, 50, 200)
 C = 50.0
@@ -187,6 +189,92 @@ def test_rt_nonsymmetric_tridiagonal(tool, n):
     rt = run(tool, "rt", n=n, matz=0, a=sym)
     rst = run(tool, "rst", n=n, matz=0, d=diag, e=np.concatenate([[0.0], sub[1:]]))
     np.testing.assert_allclose(rt["w"], rst["w"], rtol=0, atol=4 * n * EPS * norm)
+
+
+def _tridiagonal_of(a):
+    """d, e (e[0] = 0) of a tridiagonal matrix similar to the symmetric a."""
+    t = sla.hessenberg(a) if a.shape[0] > 2 else a
+    return np.diag(t).copy(), np.concatenate([[0.0], np.diag(t, -1)])
+
+
+def _kinds_rs(tool, n, a, kind):
+    for matz in (0, 1):
+        out = run(tool, "rs", n=n, matz=matz, a=np.tril(a))
+        yield out, a, matz, n
+
+
+def _kinds_rsp(tool, n, a, kind):
+    for matz in (0, 1):
+        yield run(tool, "rsp", n=n, matz=matz, a=packed(a)), a, matz, n
+
+
+def _kinds_rsm(tool, n, a, kind):
+    for m in (0, n):
+        yield run(tool, "rsm", n=n, m=m, a=np.tril(a)), a, m > 0, m
+
+
+def _kinds_rspp(tool, n, a, kind):
+    # the n smallest ascending, the larger half descending
+    for m, typ in ((n, 1), (max(1, n // 2), 0)):
+        out = run(tool, "rspp", n=n, m=m, matz=1, type=typ, a=packed(a))
+        if not typ:  # turned ascending, to compare with the top of numpy's
+            out["w"] = out["w"][:m][::-1]
+            out["z"] = out["z"].reshape((n, m), order="F")[:, ::-1].ravel(order="F")
+            out["largest"] = True
+        yield out, a, True, m
+
+
+def _kinds_rsb(tool, n, a, kind):
+    for mb in sorted({min(n, 3), n}):
+        banded = np.where(np.abs(np.subtract.outer(np.arange(n), np.arange(n))) < mb, a, 0.0)
+        for matz in (0, 1):
+            yield run(tool, "rsb", n=n, mb=mb, matz=matz, a=band_of(banded, mb)), banded, matz, n
+
+
+def _kinds_rst(tool, n, a, kind):
+    d, e = _tridiagonal_of(a)
+    t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+    for matz in (0, 1):
+        yield run(tool, "rst", n=n, matz=matz, d=d, e=e), t, matz, n
+
+
+def _kinds_rt(tool, n, a, kind):
+    # T with its off-diagonal pairs scaled by powers of two f and 1/f: the
+    # products stay e^2 exactly, the values those of the symmetric T
+    d, e = _tridiagonal_of(a)
+    f = 2.0 ** np.arange(-1, n - 1)[np.arange(n) % 3]
+    sub, sup = e * f, np.concatenate([e[1:] / f[1:], [0.0]])
+    t = np.diag(d) + np.diag(sub[1:], -1) + np.diag(sup[:-1], 1)
+    for matz in (0, 1):
+        out = run(tool, "rt", n=n, matz=matz, a=np.column_stack([sub, d, sup]))
+        out["reference"] = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+        yield out, t, matz, n
+
+
+SYMMETRIC_DRIVERS = {"rs": _kinds_rs, "rsm": _kinds_rsm, "rsp": _kinds_rsp, "rspp": _kinds_rspp,
+                     "rsb": _kinds_rsb, "rst": _kinds_rst, "rt": _kinds_rt}
+
+
+@pytest.mark.parametrize("cmd", sorted(SYMMETRIC_DRIVERS))
+@pytest.mark.parametrize("n", eigen_kinds.SIZES)
+def test_symmetric_drivers_over_the_kinds(tool, cmd, n):
+    """Every kind, through every storage form: eigenvalues within c n eps |A|
+    of numpy's, relative residuals at most 1e-12. The values-only drivers of
+    matrices scaled by 1e150 failed (TQLRAT's ierr 1), those scaled by
+    1e-150 gave values off by their own size with ierr 0; RSM and RSPP lost
+    a vector of a few random matrices in a hundred."""
+    rng = np.random.default_rng(2700 + n)
+    for kind, a in eigen_kinds.hermitian_kinds(n, rng).items():
+        for out, mat_, vectors, m in SYMMETRIC_DRIVERS[cmd](tool, n, a, kind):
+            assert out["ierr"][0] == 0, (cmd, kind)
+            s = eigen_kinds.scale_of(mat_)
+            ref = np.linalg.eigvalsh(out.get("reference", mat_) / s) * s
+            w = out["w"][:m] if m else out["w"]
+            want = ref[len(ref) - len(w):] if out.get("largest") else ref[: len(w)]
+            eigen_kinds.assert_close_values(w, want, mat_, (cmd, kind))
+            if vectors and m:
+                z = out["z"].reshape((n, -1), order="F")[:, :m]
+                eigen_kinds.assert_vectors(mat_, w, z, kind, bound=eigen_kinds.RESIDUAL)
 
 
 def band_of(a, mb):

@@ -12,6 +12,7 @@
 #include <set>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -566,6 +567,27 @@ int main(int argc, char** argv) {
                      "UBMAT\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\nGAM+_LIMITS 0 100\nNU_LIMITS -1 1\n"
                      "X_LIMITS 0 1\nZ_LIMITS 0 1\nALPHA_FILE eff\n") +
              std::string(1, '\0') + "1 2 3\n4 5 6\n");
+    // the older eigen-solvers' general drivers: order byte, switches byte,
+    // then the elements of A, the imaginary part and B as raw doubles; the
+    // NaN matrices that made HQR2 write before its matrix among them
+    {
+        auto matrices = [](int n, unsigned which, std::vector<double> v) {
+            std::string s{static_cast<char>(n - 1), static_cast<char>(which)};
+            v.resize(3 * static_cast<std::size_t>(n) * n, 0.0);
+            for (double x : v) s += std::string(reinterpret_cast<const char*>(&x), 8);
+            return s;
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        seed("legacy_eigen_general_fuzz", matrices(2, 3, {nan, 1, 1, 1}));
+        seed("legacy_eigen_general_fuzz", matrices(3, 3, {nan, 1, 1, 1, 1, 1, 1, 1, 1}));
+        seed("legacy_eigen_general_fuzz", matrices(3, 255, {2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            1, 0, 0, 0, 1, 0, 0, 0, 1}));
+        seed("legacy_eigen_general_fuzz", matrices(4, 2, {1e308, -1e308, 4.9e-324, 1, inf, 2, 3, -0.0, 5, 6, 7, 8,
+                                                          9, 10, 11, 12}));
+        seed("legacy_eigen_general_fuzz",
+             matrices(5, 63, {0.3, -1.2, 2.5, 0.7, -0.4, 1.1, 0.9, -2.2, 0.1, 1.6, -0.8, 0.5, 1.3, -1.7, 0.2,
+                              2.1, -0.6, 0.4, -1.1, 0.8, 1.4, -0.3, 0.6, 1.9, -2.4, 0.5, 0.1, -0.2, 0.3, -0.4}));
+    }
     // numors: a K21 file of the writer and its header alone
     {
         numor_test::Sxtal_Numor_Spec s;

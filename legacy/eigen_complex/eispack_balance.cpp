@@ -98,10 +98,15 @@ void COMPLEX_BALANCE(int32_t n, Eis_Mat ar, Eis_Mat ai, int32_t& low, int32_t& i
                 c *= b2;
             }
             const double g2 = r * radix;
-            while (c >= g2) {
+            while (c >= g2 && std::isfinite(c)) {
                 f /= radix;
                 c /= b2;
             }
+            // Norms near the largest number: the scaled norm or 16 r
+            // overflowed, and the loop above divided an infinity forever
+            // (a finite matrix with one element 1.5e307). Such a row, or one
+            // whose factor left the range of the numbers, is left alone.
+            if (!std::isfinite(c) || !std::isfinite(f) || !(f > 0.0) || !std::isfinite(1.0 / f)) continue;
             if ((c + r) / f < 0.95 * s) {
                 const double gi = 1.0 / f;
                 scale(i) *= f;

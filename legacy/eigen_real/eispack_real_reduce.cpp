@@ -98,10 +98,15 @@ void BALANC(int32_t n, Eis_Mat a, int32_t& low, int32_t& igh, Eis_Vec scale) {
                 c *= b2;
             }
             g = r * radix;
-            while (c >= g) {
+            while (c >= g && std::isfinite(c)) {
                 f /= radix;
                 c /= b2;
             }
+            // Norms near the largest number: the scaled norm or 16 r
+            // overflowed, and the loop above divided an infinity forever
+            // (a finite matrix with one element 1.5e307). Such a row, or one
+            // whose factor left the range of the numbers, is left alone.
+            if (!std::isfinite(c) || !std::isfinite(f) || !(f > 0.0) || !std::isfinite(1.0 / f)) continue;
             if ((c + r) / f < 0.95 * s) {
                 g = 1.0 / f;
                 scale(i) *= f;

@@ -245,6 +245,35 @@ TEST_F(Eispack, BalanceOfInfiniteOrNaNEntriesEnds) {
     EXPECT_LE(low, igh);
 }
 
+TEST_F(Eispack, BalanceOfElementsNearTheLargestNumberEnds) {
+    // Finite, but a scaled norm or 16 times a row norm overflowed and the
+    // scaling loop divided an infinity forever: [[0, 1.5e307], [8e305, 0]],
+    // and the order-4 matrix the fuzz target found (1e308 beside denormals).
+    // The row that cannot be scaled is left alone, the other balanced.
+    Cmat a(2);
+    a.set(1, 2, 1.5e307);
+    a.set(2, 1, 8e305);
+    std::vector<double> scale(2);
+    int32_t low = 0, igh = 0;
+    COMPLEX_BALANCE(2, a.re, a.im, low, igh, scale);
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(igh, 2);
+    EXPECT_EQ(scale, (std::vector<double>{1.0, 0.0625}));
+    EXPECT_EQ(a.re(1, 2), 1.5e307 * 0.0625);
+    EXPECT_EQ(a.re(2, 1), 8e305 * 16);
+    Cmat f(4);
+    f.set(1, 1, 1e308);
+    f.set(2, 1, -1e308);
+    f.set(3, 1, 1.36122714372493e-312);
+    f.set(4, 1, 3.48516588768847e-310);
+    f.set(2, 3, 2.02566914794911e-322);
+    f.set(1, 2, {0, 1.1125369292536007e-308});
+    f.set(4, 2, {0, 5.2233941802752339e-315});
+    std::vector<double> scale4(4);
+    COMPLEX_BALANCE(4, f.re, f.im, low, igh, scale4);
+    EXPECT_LE(low, igh);
+}
+
 // ---- tridiagonal QL ------------------------------------------------------------
 
 TEST_F(Eispack, Tql2PinnedCases) {

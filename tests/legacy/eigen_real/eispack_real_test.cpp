@@ -93,6 +93,10 @@ TEST_F(EispackReal, BalancPinnedCases) {
         {3, Rows(3, {1, 0, 0, 2, 3, 4, 5, 6, 7}), Rows(3, {7, 6, 5, 4, 3, 2, 0, 0, 1}), 1, 2, {1, 1, 1}},
         {3, Rows(3, {1, 2, 3, 0, 4, 5, 0, 0, 6}), Rows(3, {1, 2, 3, 0, 4, 5, 0, 0, 6}), 1, 1, {1, 2, 3}},
         {2, Rows(2, {1, 2, 3, 4}), Rows(2, {1, 2, 3, 4}), 1, 2, {1, 1}},
+        // Row 1's scaled norm and 16 times its norm overflow (the loop that
+        // divided that infinity never ended): row 1 is left alone, row 2
+        // balanced.
+        {2, Rows(2, {0, 1.5e307, 8e305, 0}), Rows(2, {0, 1.5e307 / 16, 8e305 * 16, 0}), 1, 2, {1, 0.0625}},
     };
     for (auto& c : cases) {
         std::vector<double> scale(c.n, -1);

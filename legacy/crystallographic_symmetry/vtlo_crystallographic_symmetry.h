@@ -451,8 +451,9 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
 // vectors, when both given, receive the centring vectors besides the null
 // one. Fails with the error state (the outputs as they stood) on more than
 // 191 pure translations, a full generator table, a closed table that holds
-// a pure translation (a centring the list implies but does not give), or a
-// group larger than the arrays.
+// a pure translation or that an inversion taken out of the generators does
+// not take onto itself (a centring the list implies but does not give), or
+// a group larger than the arrays.
 void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
                                   std::span<Legacy_Rot> rot, std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais,
                                   Legacy_Tr& centre, int32_t& num_gen, vtlo::Fixed_String& lattice_symbol,

@@ -489,6 +489,32 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
             return;
         }
     }
+    // The inversion (-1, c) taken out of the generators must take the closed
+    // list onto itself: (-1, c)(R, t)(-1, c) = (R, c - R c - t) is the entry
+    // of R only when c - R c - 2 t is a centring vector, and an inversion
+    // the closing produced, (-1, t), is the same one only when c - t is.
+    // Otherwise the generators imply a centring vector they do not give (a
+    // 4-fold screw through an inversion centre implies half the screw's
+    // translation), and the list closed without it would be no group.
+    if (centro != 1) {
+        const Legacy_Vec3I c = centro == 2 ? Legacy_Vec3I{0, 0, 0}
+                                           : Legacy_To_Twelfths({2.0f * centre[0], 2.0f * centre[1], 2.0f * centre[2]});
+        for (int32_t m = 1; m <= table.count; ++m) {
+            const Seitz& s = table.entry[static_cast<std::size_t>(m - 1)];
+            const bool inverse = Legacy_Is_Minus_Identity(Rotation_Of(s));
+            Legacy_Tr d{};
+            for (int i = 1; i <= 3; ++i) {
+                int32_t v = c[static_cast<std::size_t>(i - 1)] - (inverse ? 1 : 2) * At(s, i, 4);
+                for (int j = 1; j <= 3 && !inverse; ++j) v -= At(s, i, j) * c[static_cast<std::size_t>(j - 1)];
+                d[static_cast<std::size_t>(i - 1)] = static_cast<float>(v) / 12.0f;
+            }
+            if (!at_origin(d)) {
+                Legacy_Set_Symmetry_Error(
+                    " Legacy_Group_From_Generators: the generators imply a centring translation not given among them");
+                return;
+            }
+        }
+    }
     if (table.count > static_cast<int32_t>(rot.size()) || table.count > static_cast<int32_t>(tr.size())) {
         Legacy_Set_Symmetry_Error(" Legacy_Group_From_Generators: the group has more operators than the arrays hold");
         return;

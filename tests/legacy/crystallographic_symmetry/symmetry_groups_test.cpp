@@ -459,10 +459,13 @@ TEST(SymmetryGenerators, InversionFromAPairOfOppositeRotations) {
         // P 21/c with its origin at (1/6,1/4,1/12).
         {"21 and c", {"-x+1/3,y+1/2,-z+2/3", "x,-y,z+1/2"}, 0, 2, {s, q, tw},
          {"x,y,z", "-x+1/3,y+1/2,-z+2/3", "-x+1/3,-y+1/2,-z+1/6", "x,-y,z+1/2"}},
-        // Equal translations that are no halves: the sum, not zero.
-        {"4 and -4", {"-y+1/4,x+1/4,z", "y+1/4,-x+1/4,-z"}, 0, 4, {q, q, 0},
+        // Equal translations that are no halves: the sum (1/2,1/2,0), which
+        // a group holds only as a centring vector (without it the list is
+        // refused, below), so the centre is the origin.
+        {"C, 4 and -4", {"x+1/2,y+1/2,z", "-y+1/4,x+1/4,z", "y+1/4,-x+1/4,-z"}, 2, 4, {0, 0, 0},
          {"x,y,z", "-y+1/4,x+1/4,z", "-x,-y+1/2,z", "y+3/4,-x+1/4,z", "-x+1/2,-y+1/2,-z", "y+1/4,-x+1/4,-z",
-          "x+1/2,y,-z", "-y+3/4,x+1/4,-z"}},
+          "x+1/2,y,-z", "-y+3/4,x+1/4,-z", "x+1/2,y+1/2,z", "-y+3/4,x+3/4,z", "-x+1/2,-y,z", "y+1/4,-x+3/4,z",
+          "-x,-y,-z", "y+3/4,-x+3/4,-z", "x,y+1/2,-z", "-y+1/4,x+3/4,-z"}},
         // C: the sum (1/2,1/2,0) is a centring vector, the centre the origin.
         {"C, 2 and m", {"x+1/2,y+1/2,z", "-x+1/4,-y+1/4,z", "x+1/4,y+1/4,-z"}, 2, 2, {0, 0, 0},
          {"x,y,z", "-x+1/4,-y+1/4,z", "-x,-y,-z", "x+3/4,y+3/4,-z", "x+1/2,y+1/2,z", "-x+3/4,-y+3/4,z",
@@ -536,9 +539,18 @@ TEST(SymmetryGenerators, CapacitiesAndErrors) {
     EXPECT_TRUE(g.error);
     EXPECT_EQ(g.message, " Legacy_Group_From_Generators: more than 191 pure translations");
 
-    // Centring translations that only products of the generators give.
+    // Centring translations that only products of the generators give: also
+    // through an inversion taken out of them, which must take the closed
+    // list onto itself (a 4-fold screw or the 4 of (1/4,1/4,0) through the
+    // centre, I 41/a and B m m b at other origins without their centring)
+    // and be the inversion the closing produces, if it produces one.
     for (const std::vector<std::string>& gens : std::vector<std::vector<std::string>>{
-             {"-x,-y,z+1/3"}, {"-x+1/2,-y,z+1/2", "-x,y+1/2,-z+1/2", "x,-y,-z"}}) {
+             {"-x,-y,z+1/3"},
+             {"-x+1/2,-y,z+1/2", "-x,y+1/2,-z+1/2", "x,-y,-z"},
+             {"-y,x,z+1/4", "-x,-y,-z"},
+             {"-y+1/4,x+1/4,z", "y+1/4,-x+1/4,-z"},
+             {"-x,-y+1/3,-z+7/12", "y+7/12,-x+11/12,z+1/4"},
+             {"-x+2/3,y,z+1/2", "-x+2/3,-y+1/6,z+1/2", "-x+2/3,y+1/2,-z+1/6", "x+1/2,-y+1/6,z+1/2"}}) {
         g = From_Generators(gens);
         EXPECT_TRUE(g.error) << gens[0];
         EXPECT_EQ(g.message,

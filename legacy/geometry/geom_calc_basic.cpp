@@ -36,7 +36,10 @@ float Dihedral_Of_Vectors(const Geom_Vec3& u, const Geom_Vec3& v, const Geom_Vec
     const float l1 = Norm(n1);
     const float l2 = Norm(n2);
     if (l1 < 1.0e-5f || l2 < 1.0e-5f) return 0.0f;
-    return -s * Legacy_Acosd_Sp(Dot(n1, n2) / l1 / l2);
+    // The angle whose cosine is n1 . n2 / |n1| / |n2|, taken with its sine
+    // |n1 x n2| / |n1| / |n2| as well: the arc cosine of a 4-byte cosine
+    // alone is no closer than 0.02 degrees to 0 or 180.
+    return -s * Legacy_Atan2d_Sp(Norm(m), Dot(n1, n2));
 }
 
 float Legacy_Torsion_Angle(const Geom_Vec3& p1, const Geom_Vec3& p2, const Geom_Vec3& p3, const Geom_Vec3& p4) {

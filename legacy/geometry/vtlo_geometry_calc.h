@@ -79,7 +79,10 @@ void Free_Point_List(POINT_LIST_TYPE& list);
 // The angle in degrees, in [-180, 180], between the planes (u, v) and (v, w):
 // -s arccosd(n1 . n2 / |n1| / |n2|) with n1 = u x v, n2 = v x w and s the
 // sign of (n1 x n2) . v (+1 when 0); 0 when |n1| or |n2| is below 1e-5. The
-// sign is the opposite of the usual one (that of Torsion_With_Sigma).
+// sign is the opposite of the usual one (that of Torsion_With_Sigma). The
+// angle is taken from its cosine and its sine |n1 x n2| / |n1| / |n2|
+// together, so that it keeps the precision of the positions next to 0 and
+// 180 as well.
 float Dihedral_Of_Vectors(const Geom_Vec3& u, const Geom_Vec3& v, const Geom_Vec3& w);
 
 // Dihedral_Of_Vectors of p2 - p1, p3 - p2, p4 - p3: -90 for (1, 0, 0),

@@ -108,7 +108,10 @@ bool Zmatrix_From_Position(Vec& triple, const Vec& x, const Vec& p1, const Vec& 
     const Vec a = Minus(x, p1);
     const Vec b = Minus(p2, p1);
     triple[0] = d;
-    triple[1] = Legacy_Acosd_Sp(Dot(a, b) / d / Norm(b));
+    // The arc cosine of (a . b) / |a| / |b| taken with the sine as well, as
+    // in the torsion: a 4-byte cosine alone gives no angle closer than 0.02
+    // degrees to 0 or 180.
+    triple[1] = Legacy_Atan2d_Sp(Norm(Legacy_Cross_Product_R(a, b)), Dot(a, b));
     triple[2] = molecule_detail::Fold_Zmatrix_Torsion(Legacy_Torsion_Angle(x, p1, p2, p3));
     return true;
 }

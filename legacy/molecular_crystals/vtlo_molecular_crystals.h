@@ -211,7 +211,8 @@ bool Position_From_Zmatrix(const Legacy_Mol_Vec3& triple, Legacy_Mol_Vec3& posit
                            const Legacy_Mol_Vec3& p2, const Legacy_Mol_Vec3& p3);
 
 // The Z-matrix triple of an atom at x from the positions of its references:
-// |x - P1|, the angle x-P1-P2, and Legacy_Torsion_Angle(x, P1, P2, P3) with a
+// |x - P1|, the angle x-P1-P2 (from its cosine and sine together, precise next
+// to 0 and 180 as well), and Legacy_Torsion_Angle(x, P1, P2, P3) with a
 // torsion within 0.001 of -180 given as 180. False, the triple untouched,
 // when x = P1, P1 = P2 or P3 lies on the line P1-P2.
 bool Zmatrix_From_Position(Legacy_Mol_Vec3& triple, const Legacy_Mol_Vec3& x, const Legacy_Mol_Vec3& p1,

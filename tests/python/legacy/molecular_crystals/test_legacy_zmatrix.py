@@ -198,6 +198,38 @@ def test_measured_triples_equal_gemmi(tool):
         assert -180.0 < tau <= 180.0
 
 
+def test_measured_triples_near_0_and_180_equal_gemmi(tool):
+    """Atoms placed at torsions and bond angles at and next to 0 and 180
+    degrees (planar rings, trans chains, linear groups): the measured angles
+    are gemmi's to the precision of the 4-byte positions, where the arc
+    cosine of a 4-byte cosine alone is no closer than 0.02 degrees to 0 or
+    180."""
+    rng = np.random.default_rng(29110)
+    frames = random_frames(rng, 96)
+    angles = [(t, tau) for t in (109.5, 179.99, 180.0) for tau in (0.0, 1e-3, -1e-3, 0.05, 180.0, 179.999, -179.999,
+                                                                    -179.95)] + [(0.01, 60.0), (0.05, -120.0)]
+    atoms = []
+    for k, p in enumerate(frames):
+        th, tau = (math.radians(v) for v in angles[k % len(angles)])
+        p1, p2, p3 = p.astype(np.float64)
+        u = (p2 - p1) / np.linalg.norm(p2 - p1)
+        nn = np.cross(p2 - p1, p3 - p2)
+        nn /= np.linalg.norm(nn)
+        w = np.cross(nn, u)
+        atoms.append(np.float32(p1 + 1.5 * math.cos(th) * u + 1.5 * math.sin(th) * (math.cos(tau) * w +
+                                                                                 math.sin(tau) * nn)))
+    got = run(tool, "legacy_zmatrix_tool", [f"measure {fmt(x)} {fmt(p)}" for x, p in zip(atoms, frames)])
+    for k, (x, p, ans) in enumerate(zip(atoms, frames, got)):
+        assert ans.words[0] == "1"
+        d, th, tau = floats(ans.words[1:])
+        gx, g1, g2, g3 = (gemmi.Position(*map(float, v)) for v in (x, *p))
+        assert abs(th - math.degrees(gemmi.calculate_angle(gx, g1, g2))) < 2e-4, angles[k % len(angles)]
+        if abs(math.sin(math.radians(angles[k % len(angles)][0]))) > 1e-3:
+            want = -math.degrees(gemmi.calculate_dihedral(gx, g1, g2, g3))
+            assert abs((tau - want + 180.0) % 360.0 - 180.0) < 2e-4, (angles[k % len(angles)], tau, want)
+            assert -180.0 < tau <= 180.0
+
+
 def cell_words(cell):
     return " ".join(repr(float(v)) for v in cell)
 
@@ -283,10 +315,10 @@ def test_cartesian_zmatrix_round_trips(tool):
 
 # ---- Molecules in any atom order ----
 
-def chain(rng, n):
+def chain(rng, n, trans=False):
     """A chain of n atoms, bonds 1.3 to 1.6, bond angles 100 to 130 degrees,
-    random torsions, no two atoms that are not neighbours in the chain
-    closer than 2.0."""
+    random torsions (trans: all 180, a planar zigzag), no two atoms that are
+    not neighbours in the chain closer than 2.0."""
     while True:
         pos = [np.zeros(3), np.array([1.5, 0.0, 0.0])]
         prev = np.array([0.0, 1.0, 0.0])
@@ -296,7 +328,7 @@ def chain(rng, n):
             side = prev - np.dot(prev, a) * a
             side /= np.linalg.norm(side)
             theta = math.radians(rng.uniform(100, 130))
-            tau = rng.uniform(-math.pi, math.pi)
+            tau = math.pi if trans else rng.uniform(-math.pi, math.pi)
             turn = math.cos(tau) * side + math.sin(tau) * np.cross(a, side)
             pos.append(pos[-1] + rng.uniform(1.3, 1.6) * (-math.cos(theta) * a + math.sin(theta) * turn))
             prev = -a
@@ -306,13 +338,14 @@ def chain(rng, n):
             return p
 
 
-def ring(rng, n):
-    """A puckered ring of n atoms, bonds about 1.45."""
+def ring(rng, n, pucker=0.35):
+    """A ring of n atoms, bonds about 1.45, puckered by up to pucker out of
+    its plane (0: a planar ring)."""
     while True:
         radius = 1.45 / (2 * math.sin(math.pi / n))
         phi = 2 * math.pi * np.arange(n) / n + rng.uniform(-0.08, 0.08, n)
         r = radius * rng.uniform(0.96, 1.04, n)
-        p = np.column_stack([r * np.cos(phi), r * np.sin(phi), rng.uniform(-0.35, 0.35, n)])
+        p = np.column_stack([r * np.cos(phi), r * np.sin(phi), rng.uniform(-pucker, pucker, n)])
         bonds = np.linalg.norm(p - np.roll(p, 1, axis=0), axis=1)
         if bonds.min() > 1.25 and bonds.max() < 1.7:
             rot, _ = np.linalg.qr(rng.normal(size=(3, 3)))
@@ -355,10 +388,13 @@ def aligned_deviation(a, b):
 def test_shuffled_chains_and_rings_all_convert_and_rebuild(tool):
     """Chains and rings given with their atoms in random order: every one
     converts, and the Z-matrix rebuilt with numpy gives the molecule back
-    (the same shape and hand) to single precision."""
+    (the same shape and hand) to single precision; planar rings and trans
+    chains too, whose torsions are 0 and 180."""
     rng = np.random.default_rng(29108)
     mols = [chain(rng, int(rng.integers(4, 31))) for _ in range(60)] + \
-           [ring(rng, int(rng.integers(5, 13))) for _ in range(30)]
+           [ring(rng, int(rng.integers(5, 13))) for _ in range(30)] + \
+           [chain(rng, int(rng.integers(4, 31)), trans=True) for _ in range(15)] + \
+           [ring(rng, int(rng.integers(5, 13)), pucker=0.0) for _ in range(15)]
     mols = [np.float32(m[rng.permutation(len(m))]) for m in mols]
     got = run(tool, "legacy_zmatrix_tool",
               [f"zmat {cell_words(TRICLINIC)} 0 E 0 0 0 0 0 0 0 {len(p)} {fmt(p)}" for p in mols])

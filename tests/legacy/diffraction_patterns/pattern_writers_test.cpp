@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -343,13 +344,27 @@ TEST_F(Writers, RandomPatternsRoundTripThroughEveryWriterAndItsReader) {
     // Steps from 1e-4 to 100, up to 20000 points, values up to 1e10: each
     // writer's file read back by its reader gives every abscissa, intensity
     // and deviation within what the file holds (the decimals written, the
-    // single precision of the record and of the readers' arithmetic).
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
+    // single precision of the record and of the readers' arithmetic). After
+    // the random ones the corners: 20000 points in the finest and the
+    // coarsest step (x up to 2e6, wider than the fields' decimals).
+    struct Corner {
+        int n;
+        float step, x0;
+    };
+    const Corner corners[] = {{20000, 1e-4f, 99.99f}, {20000, 100.0f, 0.0f}, {20000, 99.9999f, 12.3456f}};
+    const uint32_t random_count = 24;
+    for (uint32_t seed = 1; seed <= random_count + std::size(corners); ++seed) {
         SCOPED_TRACE(seed);
         Uniform u(seed);
-        const int n = int(u.Log(11.0, 20000.0));
-        const float step = float(u.Log(1e-4, 100.0));
-        const float x0 = float(u() * 100.0);
+        int n = int(u.Log(11.0, 20000.0));
+        float step = float(u.Log(1e-4, 100.0));
+        float x0 = float(u() * 100.0);
+        if (seed > random_count) {
+            const Corner& c = corners[seed - random_count - 1];
+            n = c.n;
+            step = c.step;
+            x0 = c.x0;
+        }
         const DIFFRACTION_PATTERN_TYPE p = Random_Pattern(u, n, x0, step);
         const std::string name = "r" + std::to_string(seed);
         // The free format: the abscissae from the first x and the step, the

@@ -301,7 +301,8 @@ extern int32_t legacy_subgroup_parallel_minimum;
 // least multip rows and nsg columns) cleared, then point(k, j) true when
 // operator k of g is in subgroup j (a parallel loop over the subgroups,
 // static schedule, when there are at least legacy_subgroup_parallel_minimum
-// of them: 16; the result does not depend on the number of threads).
+// of them, 16, and their comparisons repay a team; the result does not
+// depend on the number of threads).
 void Get_T_SubGroups(const SPACE_GROUP_TYPE& g, std::span<SPACE_GROUP_TYPE> subg, int32_t& nsg,
                      std::optional<vtlo::Mat_View<bool>> point = std::nullopt);
 

@@ -9,6 +9,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo_legacy {
 
@@ -87,7 +88,14 @@ void Get_T_SubGroups(const SPACE_GROUP_TYPE& g, std::span<SPACE_GROUP_TYPE> subg
         for (int r = 1; r <= p.rows(); ++r) p(r, c) = false;
     const int32_t ncols = std::min<int32_t>(nsg, p.cols());
     const int32_t nrows = std::min<int32_t>(g.multip, p.rows());
-#pragma omp parallel for schedule(static) if (ncols >= legacy_subgroup_parallel_minimum)
+    // A comparison of two operator texts costs about 20 ns on one thread of
+    // this machine: a team only where the comparisons repay it
+    // (runtime/vtlo_threads.h).
+    double compares = 0;
+    for (int32_t j = 1; j <= ncols; ++j)
+        compares += static_cast<double>(nrows) * subg[static_cast<std::size_t>(j - 1)].multip;
+    const int team = ncols >= legacy_subgroup_parallel_minimum ? vtlo::Team_Size(ncols, 20.0 * compares) : 1;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t j = 1; j <= ncols; ++j) {
         // Every operator text of the subgroup is searched: the subgroup need
         // not list its operators in the order of g.

@@ -1,5 +1,6 @@
 // Backgrounds from a file of points (polynomial coefficients or points to
 // interpolate between) and polynomial backgrounds.
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_text.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo_legacy {
 
@@ -23,12 +25,14 @@ bool Data_Line(std::string_view line) {
 }
 
 // Background(i) = sum of c(k + 1) t^k, t = X(i) / origin - 1, over i = 1..n
-// in parallel; each point is written by one thread only.
+// in parallel where the points repay it (a term costs about a nanosecond on
+// one thread, runtime/vtlo_threads.h); each point is written by one thread
+// only.
 void Fill_Poly(DIFFRACTION_PATTERN_TYPE& pat, float origin, vtlo::Vec_View<const float> c, int32_t nc) {
     const int32_t n = pat.Background.Size();
     const float* x = pat.X.Data().data();
     float* b = pat.Background.Data().data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(vtlo::Team_Size(n, double(n) * std::max(nc, 1)))
     for (int32_t i = 0; i < n; ++i) {
         const float t = x[i] / origin - 1.0f;
         float sum = 0.0f;

@@ -44,7 +44,7 @@ void CINVIT(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, Eis_Sel s
             // keeps its own maximum and merges it under the loop's lock.
             double norm = -std::numeric_limits<double>::infinity();
             const int32_t rows = uk;
-#pragma omp parallel if (Team_Allowed())
+#pragma omp parallel num_threads(Eis_Team(rows, 5 * static_cast<int64_t>(rows)))
             {
                 double mine = -std::numeric_limits<double>::infinity();
 #pragma omp for schedule(static)

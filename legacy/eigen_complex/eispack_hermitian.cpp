@@ -58,7 +58,7 @@ void Reduce(int32_t n, Form& A, Eis_Vec d, Eis_Vec e, Eis_Vec e2, Eis_Mat tau) {
                 }
                 if (update) {
                     // Elements of A.u and p: each j written by one thread.
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(l, 4 * l))
                     for (int32_t j = 1; j <= l; ++j) {
                         double gj, gij;
                         A.Row_Products(i, j, l, gj, gij);
@@ -174,7 +174,7 @@ void Back_Transform(int32_t n, Form& A, const Eis_Mat& tau, int32_t m, Eis_Mat z
         const int32_t l = i - 1;
         const double h = A.Sigma(i);
         if (h == 0.0) continue;
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(m, 8 * l))
         for (int32_t j = 1; j <= m; ++j) {
             double s = 0.0, si = 0.0;
             for (int32_t k = 1; k <= l; ++k) {

@@ -3,15 +3,13 @@
 // arithmetic of the iterative routines and the parallel-loop gate.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 
 #include "legacy/eigen_complex/vtlo_eispack.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo_legacy::eispack_detail {
 
@@ -89,14 +87,14 @@ inline void Csqrt(double xr, double xi, double& yr, double& yi) {
         yi = 0.5 * (ti / yr);
 }
 
-// Whether the loops of this call may start a thread team: not from inside
-// a team that is already running.
-inline bool Team_Allowed() {
-#ifdef _OPENMP
-    return !omp_in_parallel();
-#else
-    return false;
-#endif
+// The team of a loop of `iterations` iterations of about `inner`
+// multiply-adds each (a nanosecond apiece on one thread of this machine):
+// one thread inside a running team and wherever the loop is too small to
+// repay more (runtime/vtlo_threads.h), which for these reductions means
+// matrices of order about 3000 and more.
+inline int Eis_Team(int64_t iterations, int64_t inner) {
+    return vtlo::Team_Size(iterations,
+                           static_cast<double>(iterations) * static_cast<double>(std::max<int64_t>(inner, 1)));
 }
 
 // A driver's message built on the one a failed step left in the record:

@@ -38,7 +38,7 @@ void Reduce_Unitary(int32_t n, int32_t low, int32_t igh, Eis_Mat& ar, Eis_Mat& a
             ar(m, m - 1) = scale;
         }
         // From the left, one column per iteration.
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(n - m + 1, 8 * (igh - m + 1)))
         for (int32_t j = m; j <= n; ++j) {
             double fr = 0.0, fi = 0.0;
             for (int32_t i = igh; i >= m; --i) {
@@ -53,7 +53,7 @@ void Reduce_Unitary(int32_t n, int32_t low, int32_t igh, Eis_Mat& ar, Eis_Mat& a
             }
         }
         // From the right, one row per iteration.
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(igh, 8 * (igh - m + 1)))
         for (int32_t i = 1; i <= igh; ++i) {
             double fr = 0.0, fi = 0.0;
             for (int32_t j = igh; j >= m; --j) {
@@ -265,7 +265,7 @@ void QR_Vectors(int32_t n, int32_t low, int32_t igh, Eis_Vec& ortr, Eis_Vec& ort
                 ortr(k) = hr(k, i - 1);
                 orti(k) = hi(k, i - 1);
             }
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(igh - i + 1, 8 * (igh - i + 1)))
             for (int32_t j = i; j <= igh; ++j) {
                 double sr = 0.0, si = 0.0;
                 for (int32_t k = i; k <= igh; ++k) {
@@ -320,7 +320,7 @@ void CORTB(int32_t n, int32_t low, int32_t igh, Eis_Mat ar, Eis_Mat ai, Eis_Vec 
             ortr(i) = ar(i, mp - 1);
             orti(i) = ai(i, mp - 1);
         }
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(m, 8 * (igh - mp + 1)))
         for (int32_t j = 1; j <= m; ++j) {
             double gr = 0.0, gi = 0.0;
             for (int32_t i = mp; i <= igh; ++i) {

@@ -45,7 +45,7 @@ bool Bad_Pair(std::string_view r, int32_t order, const Eis_Mat& a, const Eis_Mat
 
 // x = L^-T y on columns 1..m (one column per iteration).
 void Rebak_Steps(int32_t n, const Eis_Mat& b, const Eis_Vec& dl, int32_t m, Eis_Mat& z) {
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(m, static_cast<int64_t>(n) * n / 2))
     for (int32_t j = 1; j <= m; ++j)
         for (int32_t i = n; i >= 1; --i) {
             double x = z(i, j);
@@ -56,7 +56,7 @@ void Rebak_Steps(int32_t n, const Eis_Mat& b, const Eis_Vec& dl, int32_t m, Eis_
 
 // y = L u on columns 1..m.
 void Rebakb_Steps(int32_t n, const Eis_Mat& b, const Eis_Vec& dl, int32_t m, Eis_Mat& z) {
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(m, static_cast<int64_t>(n) * n / 2))
     for (int32_t j = 1; j <= m; ++j)
         for (int32_t i = n; i >= 1; --i) {
             double x = dl(i) * z(i, j);

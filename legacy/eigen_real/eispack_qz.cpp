@@ -113,13 +113,13 @@ void Qzhes_Steps(int32_t n, Eis_Mat& a, Eis_Mat& b, bool matz, Eis_Mat& z) {
         b(l, l) = b(l, l) + r;
         const double rho = r * b(l, l);
         // Each column's product and update by one thread.
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(n - l, 2 * (n - l + 1)))
         for (int32_t j = l + 1; j <= n; ++j) {
             double t = 0.0;
             for (int32_t i = l; i <= n; ++i) t += b(i, l) * b(i, j);
             for (int32_t i = l; i <= n; ++i) b(i, j) = b(i, j) - t * b(i, l) / rho;
         }
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(n, 2 * (n - l + 1)))
         for (int32_t j = 1; j <= n; ++j) {
             double t = 0.0;
             for (int32_t i = l; i <= n; ++i) t += b(i, l) * a(i, j);

@@ -210,7 +210,7 @@ void Orthes_Steps(int32_t n, int32_t low, int32_t igh, Eis_Mat& a, Eis_Vec& ort)
             for (int32_t i = m; i <= igh; ++i) a(i, j) -= f * ort(i);
         }
         // The right update, one row per iteration.
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(igh, 2 * (igh - m + 1)))
         for (int32_t i = 1; i <= igh; ++i) {
             double f = 0.0;
             for (int32_t j = igh; j >= m; --j) f += ort(j) * a(i, j);

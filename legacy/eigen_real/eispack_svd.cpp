@@ -76,7 +76,7 @@ void Svd_Core(Svd_Job& job, Eis_Vec& w, int32_t& ierr) {
                 h = f * g - s;
                 u(i, i) = f - g;
                 if (!minfit) {
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(n - i, 2 * (m - i + 1)))
                     for (int32_t j = i + 1; j <= n; ++j) {
                         double sj = 0.0;
                         for (int32_t k = i; k <= m; ++k) sj += u(k, i) * u(k, j);
@@ -89,7 +89,7 @@ void Svd_Core(Svd_Job& job, Eis_Vec& w, int32_t& ierr) {
                         const double fj = sj / h;
                         for (int32_t k = i; k <= m; ++k) u(k, j) = u(k, j) + fj * u(k, i);
                     }
-#pragma omp parallel for schedule(static) if (Team_Allowed())
+#pragma omp parallel for schedule(static) num_threads(Eis_Team(ip, 2 * (m - i + 1)))
                     for (int32_t j = 1; j <= ip; ++j) {
                         double sj = 0.0;
                         for (int32_t k = i; k <= m; ++k) sj += u(k, i) * b(k, j);

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "legacy/foundation/vtlo_math_general.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo_legacy {
 
@@ -48,11 +45,9 @@ void Polynomial_Fit(vtlo::Vec_View<float> coefficients, vtlo::Vec_View<const flo
         c[static_cast<std::size_t>(k)] = sum;
     }
     for (int p = 0; p < deg; ++p) {
-        // each row is one thread's: the same result for any team size
-#ifdef _OPENMP
-        const bool nested = omp_in_parallel() != 0;
-#pragma omp parallel for schedule(static) if (!nested)
-#endif
+        // each row is one thread's: the same result for any team size (a
+        // team only for a degree in the thousands, runtime/vtlo_threads.h)
+#pragma omp parallel for schedule(static) num_threads(vtlo::Team_Size(deg - p, double(deg - p) * (deg - p)))
         for (int r = p + 1; r <= deg; ++r) {
             const float f = M(r, p) / M(p, p);
             for (int j = p + 1; j <= deg; ++j) M(r, j) = M(r, j) - f * M(p, j);

@@ -14,6 +14,7 @@
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_text.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo_legacy {
 
@@ -208,10 +209,12 @@ void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, 
     }
 
     // Compaction of the cells in use, one numor an iteration; the smallest and
-    // the largest angle copied, per thread, merged at the end.
+    // the largest angle copied, per thread, merged at the end. A cell costs
+    // about 2 ns on one thread of this machine: threads only for millions of
+    // cells (runtime/vtlo_threads.h).
     float lo_all = std::numeric_limits<float>::infinity();
     float hi_all = -std::numeric_limits<float>::infinity();
-#pragma omp parallel
+#pragma omp parallel num_threads(vtlo::Team_Size(nact, 2.0 * static_cast<double>(cells)))
     {
         float lo_t = std::numeric_limits<float>::infinity();
         float hi_t = -std::numeric_limits<float>::infinity();
@@ -369,7 +372,7 @@ void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors,
             for (int d = 1; d <= nc; ++d) c(r, d) = p.counts(nc + 1 - d, r);
         }
         if (calib) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(vtlo::Team_Size(F, 2.0 * F * nc))
             for (int r = 1; r <= F; ++r) {
                 const float frame_monitor = p.tmc_ang(2, r);
                 for (int d = 1; d <= nc; ++d) {

@@ -14,14 +14,11 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "HDF5/nexus_mod.h"
 #include "HDF5/vtlo_hdf5.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -119,20 +116,23 @@ bool Inflate_Frame(const unsigned char* packed, std::size_t size, unsigned char*
     return ok;
 }
 
+// Time zlib takes to inflate one byte of a frame of counts on one thread of
+// this machine (1.6 to 2.1 ns measured, on frames of 32 x 32 to 640 x 256
+// Poisson counts deflated at level 6): the frames of a batch are inflated on
+// several threads only when they are worth it (runtime/vtlo_threads.h), that
+// is frames of about 10 MB and more per thread; the numors of a few frames of
+// a small detector are read on this thread alone.
+constexpr double Inflate_Ns_Per_Byte = 2.0;
+
 // Reads the frames of a dataset that Deflated_Frames accepts: the stored
 // chunks are read in batches (HDF5 is called from this thread only) and
-// inflated on several threads, each frame straight into its place in dest,
-// without HDF5's chunk cache and its copy. False on anything unusual (a chunk
+// inflated on the threads their size repays, each frame straight into its
+// place in dest, without HDF5's chunk cache and its copy. False on anything unusual (a chunk
 // not written, a filter skipped, a stream that does not give one frame
 // exactly): the caller then reads the dataset through H5Dread, which has the
 // last word on such data.
 bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame_values) {
     const std::size_t frame_bytes = static_cast<std::size_t>(frame_values) * sizeof(int32_t);
-#ifdef _OPENMP
-    const int team = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(omp_get_max_threads(), nf)));
-#else
-    const int team = 1;
-#endif
     // A batch holds the stored chunks of as many frames as fit in this many
     // bytes (a few batches for a scan of the institute, so the threads are
     // started a few times per scan, and the stored bytes held at once stay
@@ -163,8 +163,10 @@ bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame
                 ++f;
             }
             const int64_t nb = static_cast<int64_t>(f - f0);
+            const int team =
+                Team_Size(nb, static_cast<double>(nb) * static_cast<double>(frame_bytes) * Inflate_Ns_Per_Byte);
             int failed = 0;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team) reduction(| : failed) if (team > 1 && nb > 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) reduction(| : failed) if (team > 1)
             for (int64_t k = 0; k < nb; ++k) {
                 const std::size_t i = static_cast<std::size_t>(k);
                 unsigned char* out =

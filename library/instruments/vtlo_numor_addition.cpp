@@ -2,8 +2,6 @@
 // at one detector position, the pattern of one numor, the spline addition of
 // K8 and K2C numors, the K24S addition with outlier rejection, and the
 // dispatcher by instrument.
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "reflections/vtlo_diffpatt.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -142,8 +141,10 @@ void finish_point(DIFFPAT_E_TYPE& p, std::size_t i, int n) {
     }
 }
 
-// Threads for a loop of n iterations.
-int team_size(int64_t n) { return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(n, omp_get_max_threads()))); }
+// Threads for a loop of n iterations over `cells` detector cells in all
+// (runtime/vtlo_threads.h): a cell's scaling costs about 2 ns on one thread
+// of this machine, so only additions of millions of cells are split.
+int team_size(int64_t n, int64_t cells) { return Team_Size(n, static_cast<double>(cells) * 2.0); }
 
 // Sizes the pattern to npoints and sets its header and grid; false when the
 // sizing failed (the y limits are then set and the error stands).
@@ -379,7 +380,8 @@ void Adding_Numors_K8_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, 
     for (std::size_t j = 0; j < J; ++j) count_time += numor(j).time;
     float lo_all = std::numeric_limits<float>::infinity(), hi_all = -std::numeric_limits<float>::infinity();
     const int64_t nj = static_cast<int64_t>(J);
-#pragma omp parallel for schedule(static) num_threads(team_size(nj)) reduction(min : lo_all) reduction(max : hi_all)
+#pragma omp parallel for schedule(static) num_threads(team_size(nj, nj * 576)) reduction(min : lo_all) \
+    reduction(max : hi_all)
     for (int64_t jj = 0; jj < nj; ++jj) {
         const std::size_t j = static_cast<std::size_t>(jj);
         const auto& n = numor(j);
@@ -576,7 +578,7 @@ void Adding_Numors_K2C_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors,
         }
         if (cal) {
             const int nf = n.nframes;
-#pragma omp parallel for schedule(static) num_threads(team_size(nf))
+#pragma omp parallel for schedule(static) num_threads(team_size(nf, static_cast<int64_t>(nf) * C))
             for (int f = 1; f <= nf; ++f) {
                 const float mon = n.tmc_ang(2, f);
                 for (int c = 1; c <= C; ++c) {
@@ -689,7 +691,7 @@ void Adding_Numors_K24S_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors
             }
             const int nf = n.nframes;
             const float sj = s;
-#pragma omp parallel for schedule(static) num_threads(team_size(nf))
+#pragma omp parallel for schedule(static) num_threads(team_size(nf, static_cast<int64_t>(nf) * C))
             for (int f = 1; f <= nf; ++f) {
                 const float mon = n.tmc_ang(2, f);
                 for (int c = 1; c <= C; ++c) {

@@ -11,10 +11,8 @@
 #include "foundation/vtlo_strings.h"
 #include "optimization/vtlo_lsq_kernels.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_threads.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace vtlo {
 
@@ -104,12 +102,12 @@ Matrix<int32_t> UPPER_TRIANGLE_I(Mat_View<const int32_t> a, int32_t n) {
 
 namespace {
 
-#ifdef _OPENMP
-// A region is forked only outside an enclosing one and for matrices large
-// enough to repay the team's start; the results are the same either way.
-constexpr int32_t Fork_Min_Order = 32;
-bool May_Fork(int32_t order) { return order >= Fork_Min_Order && !omp_in_parallel(); }
-#endif
+// Threads of the loops over a matrix of order n (runtime/vtlo_threads.h):
+// about a nanosecond an element, or an element's n multiply-adds for the
+// products, on one thread of this machine; the results are the same for any
+// team.
+int Team_Square(int32_t n) { return Team_Size(n, static_cast<double>(n) * n); }
+int Team_Cubic(int32_t n) { return Team_Size(n, static_cast<double>(n) * n * n); }
 
 std::string Improper_Text(int32_t n, int32_t m, float tol) {
     return Fmt("(2A,I5,A,I5,A,F10.7)", "Improper input parameters in LM-optimization (n,m,tol):",
@@ -169,8 +167,9 @@ struct LM_Run {
 void Extrema(const Matrix<float>& k, int32_t n, float& mx, float& mn) {
     mx = -std::numeric_limits<float>::infinity();
     mn = std::numeric_limits<float>::infinity();
+    const int team = Team_Square(n);
 #ifdef _OPENMP
-#pragma omp parallel if (May_Fork(n))
+#pragma omp parallel num_threads(team) if (team > 1)
 #endif
     {
         float lmx = -std::numeric_limits<float>::infinity();
@@ -198,7 +197,7 @@ Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt
     const Matrix<float> u = UPPER_TRIANGLE_R(fjac, n);
     Matrix<float> a(n, n, 0.0f);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork(n))
+#pragma omp parallel for schedule(static) num_threads(Team_Cubic(n))
 #endif
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i) {
@@ -214,7 +213,7 @@ Matrix<float> Curvature(Mat_View<const float> fjac, Vec_View<const int32_t> ipvt
     // C = P T: row ipvt(r) of C is row r of T.
     Matrix<float> c(n, n, 0.0f);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork(n))
+#pragma omp parallel for schedule(static) num_threads(Team_Square(n))
 #endif
     for (int j = 1; j <= n; ++j)
         for (int r = 1; r <= n; ++r) c(ipvt(r), j) = t(r, j);
@@ -497,7 +496,7 @@ void LM_DIFV(const LM_Model& model, int32_t m, LM_Conditions& cond, Vec_View<flo
                     for (int k = 1; k <= n; ++k) uw(i, k) = a(i, k) * w[k - 1];
                 Matrix<float>& c = CURVATURE_MATRIX;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (May_Fork(n))
+#pragma omp parallel for schedule(static) num_threads(Team_Cubic(n))
 #endif
                 for (int j = 1; j <= n; ++j)
                     for (int i = 1; i <= n; ++i) {

@@ -2,10 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "foundation/vtlo_maths.h"
 #include "reflections/vtlo_reflections.h"
 #include "reflections/vtlo_reflections_work.h"
@@ -32,14 +28,6 @@ float phase_of(const std::vector<int32_t>& h, const float* t, int n) {
     return s;
 }
 
-int team_size(int n) {
-#ifdef _OPENMP
-    return std::max(1, std::min(n, omp_get_max_threads()));
-#else
-    return std::max(1, n);
-#endif
-}
-
 }  // namespace
 
 namespace refl_detail {
@@ -59,9 +47,7 @@ bool Mh_Absent(const Op_Table& T, const SPG_TYPE& spg, const int32_t* h, int nve
                 const int32_t m = phase_sign(phase_of(v, T.tr(k), n));
                 const int32_t* R = T.rot(k);
                 int32_t* w = W.data();
-                // W = m R, whole columns per thread (no more threads than
-                // columns); nothing is shared but R and m.
-#pragma omp parallel for schedule(static) num_threads(team_size(n))
+                // W = m R (a few dozen products: never worth a thread)
                 for (int j = 0; j < n; ++j)
                     for (int i = 0; i < n; ++i) w[i * n + j] = m * R[i * n + j];
                 S += Trace_I(W);

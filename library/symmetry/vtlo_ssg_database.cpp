@@ -13,15 +13,12 @@
 #include <fstream>
 #include <limits>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -791,15 +788,12 @@ std::string Group_Range_Message(int64_t number) {
            std::to_string(SSG_Max_Groups) + " of the database!";
 }
 
-// Threads of the whole-file reader: the OpenMP default (OMP_NUM_THREADS when
-// set); the scan and the group entries take fewer when there is less to do.
-int Team_Size() {
-#ifdef _OPENMP
-    return std::max(1, omp_get_max_threads());
-#else
-    return 1;
-#endif
-}
+// Threads of the whole-file reader (runtime/vtlo_threads.h): costs on one
+// thread of this machine, a byte of the file looked through for line ends
+// 0.1 ns, a byte of the group entries read 6 ns (the whole file: 3 ms and
+// 0.17 s).
+constexpr double Scan_Ns_Per_Byte = 0.1;
+constexpr double Read_Ns_Per_Byte = 6.0;
 
 // Entry scan of the data file: a line with a double quote in column 1 is the
 // second line of an entry; the entry begins on the line before it. Class
@@ -870,13 +864,12 @@ void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, R
     }
 }
 
-// Bytes a scanning thread takes at least, and the most threads the scan
-// takes: reading the file's cached pages from more threads at once is no
-// faster (they wait on one another in the system), it only keeps cores busy.
-constexpr std::uint64_t Min_Scan_Range = 64 * 1024;
+// The most threads the scan takes: reading the file's cached pages from more
+// threads at once is no faster (they wait on one another in the system), it
+// only keeps cores busy. Fewer where the file is too small to repay them.
 constexpr int Max_Scan_Threads = 4;
 
-bool Scan_Entries(const std::string& path, int team, int32_t& nclass_lines, std::vector<Entry_Start>& groups) {
+bool Scan_Entries(const std::string& path, int32_t& nclass_lines, std::vector<Entry_Start>& groups) {
     nclass_lines = 0;
     groups.clear();
     std::error_code ec;
@@ -885,8 +878,7 @@ bool Scan_Entries(const std::string& path, int team, int32_t& nclass_lines, std:
         Set_Error_Msg(1, "Error opening the database file: " + path);
         return false;
     }
-    const int nrange = static_cast<int>(std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::clamp(team, 1, Max_Scan_Threads)), size / Min_Scan_Range)));
+    const int nrange = Team_Size(Max_Scan_Threads, static_cast<double>(size) * Scan_Ns_Per_Byte);
     std::vector<Range_Scan> ranges(static_cast<std::size_t>(nrange));
 #pragma omp parallel for schedule(static, 1) num_threads(nrange) if (nrange > 1)
     for (int r = 0; r < nrange; ++r) {
@@ -1055,10 +1047,9 @@ void Read_SSG_DBase(std::optional<std::string_view> folder, std::optional<std::s
         Set_Error_Msg(1, "Error opening the database file: " + path);
         return;
     }
-    const int team = Team_Size();
     int32_t nclass_lines = 0;
     std::vector<Entry_Start> groups;
-    if (!Scan_Entries(path, team, nclass_lines, groups)) return;
+    if (!Scan_Entries(path, nclass_lines, groups)) return;
     const int32_t ngroup_lines = static_cast<int32_t>(groups.size());
 
     Data_Reader rd(in, path);
@@ -1081,7 +1072,11 @@ void Read_SSG_DBase(std::optional<std::string_view> folder, std::optional<std::s
                                  " group entries in lines 2527 to 300000");
         return rd.Report();
     }
-    if (!Read_Groups(in, rd, path, std::min<int>(team, ng), ng, nc, Stored_Class_Nmods(), groups)) return;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    const std::uint64_t entries = ec || groups.empty() || size < groups.front().offset ? 0 : size - groups.front().offset;
+    const int team = Team_Size(ng, static_cast<double>(entries) * Read_Ns_Per_Byte);
+    if (!Read_Groups(in, rd, path, team, ng, nc, Stored_Class_Nmods(), groups)) return;
     g_allocated = true;
 }
 

@@ -17,8 +17,24 @@
 #include "programs/ombrix/ombrix_reports.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
+
+namespace {
+
+// The threads of the first pass (runtime/vtlo_threads.h). A test box whose
+// frames hold this many cells or more is split frame by frame inside the
+// strong test; smaller boxes are examined a reflection per thread. Costs on
+// one thread of this machine, measured with bench/ombrix_first_pass_bench:
+// a whole-scan box 0.4 ns a cell (the strong test alone), a reflection under
+// the 40 x 40 x 40 box about 0.7 ms with its overlaps, masks and report
+// (10 ns a cell of its test box).
+constexpr int64_t Split_Frame_Cells = 16384;
+constexpr double Strong_Test_Ns_Per_Cell = 0.4;
+constexpr double Examine_Ns_Per_Cell = 10.0;
+
+}  // namespace
 
 bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
     for (int a = 0; a < 3; ++a)
@@ -62,8 +78,9 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     // each frame's sums in cell order by one thread, then combined and
     // reported in frame order below, so the result is the same for any
     // number of threads. Workers only read the scan and the box mask. Only
-    // boxes with large frames (the whole-scan boxes) are split: for small
-    // boxes a parallel region per reflection costs more than it saves.
+    // boxes with large frames (the whole-scan boxes) are split, on as many
+    // threads as their cells repay: for small boxes a parallel region per
+    // reflection costs more than it saves.
     struct Frame_Stats {
         int64_t n = 0, K = 0, L = 0;
         double b = 0, s = 0, M = 0, O = 0, wz = 0, wx = 0;
@@ -72,8 +89,9 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     };
     const int32_t nf = fhi >= flo ? fhi - flo + 1 : 0;
     std::vector<Frame_Stats> stats(static_cast<std::size_t>(nf));
-    const bool split = nf > 1 && static_cast<int64_t>(sz) * static_cast<int64_t>(sx) >= 16384;
-#pragma omp parallel for schedule(dynamic, 1) if (split)
+    const bool split = nf > 1 && static_cast<int64_t>(sz) * static_cast<int64_t>(sx) >= Split_Frame_Cells;
+    const int team = split ? Team_Size(nf, static_cast<double>(sz) * sx * nf * Strong_Test_Ns_Per_Cell) : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
     for (int32_t f = flo; f <= fhi; ++f) {
         Frame_Stats& fs = stats[static_cast<std::size_t>(f - flo)];
         std::vector<int32_t> vals;
@@ -303,7 +321,9 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
     // every output is the same for any number of threads. Test boxes of large
     // frames (whole-scan boxes) are instead split frame by frame inside the
     // strong test, one reflection at a time.
-    const bool per_reflection = static_cast<int64_t>(std::max(sizes[0], 0)) * std::max(sizes[1], 0) < 16384;
+    const int64_t frame_cells = static_cast<int64_t>(std::max(sizes[0], 0)) * std::max(sizes[1], 0);
+    const bool per_reflection = frame_cells < Split_Frame_Cells;
+    const double reflection_ns = static_cast<double>(frame_cells) * std::max(sizes[2], 0) * Examine_Ns_Per_Cell;
     constexpr std::size_t block = 512;
     std::vector<std::string> text;
     std::vector<char> strong;
@@ -312,7 +332,8 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
         text.assign(k1 - k0, std::string());
         strong.assign(k1 - k0, 0);
         const int64_t n0 = static_cast<int64_t>(k0), n1 = static_cast<int64_t>(k1);
-#pragma omp parallel for schedule(dynamic, 1) if (per_reflection)
+        const int team = per_reflection ? Team_Size(n1 - n0, static_cast<double>(n1 - n0) * reflection_ns) : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
         for (int64_t k = n0; k < n1; ++k) {
             std::ostringstream one;
             strong[static_cast<std::size_t>(k - n0)] =

@@ -1,6 +1,8 @@
 // Integration pass of Ombrix.
 #include "programs/ombrix/ombrix_integration.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "programs/ombrix/ombrix_results.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -116,6 +119,31 @@ void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_
     r.norm_factor = F;
     r.norm_intensity = r.intensity * F;
     r.norm_sigma = r.sigma * F;
+}
+
+// The threads of the integration pass (runtime/vtlo_threads.h): the work of
+// a reflection is its background box, at most the largest box its peak box
+// request can give (clipped to the scan), at this cost a cell on one thread
+// of this machine with its mask, sums and report, measured with
+// bench/ombrix_b1.py; and a reflection not integrated costs its report only.
+constexpr double Integrate_Ns_Per_Cell = 6.0;
+constexpr double Integrate_Ns_Per_Reflection = 20000.0;
+
+// The work of integrating reflection r, in nanoseconds of one thread.
+double integration_ns(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, const NEXUS_TYPE& scan,
+                      const TYPE_OMBRIX_REFLECTION& r, bool box) {
+    if (r.status != 0 || !box) return Integrate_Ns_Per_Reflection;
+    std::array<int32_t, 3> centre{}, size{};
+    bool ok = true;
+    peak_box_request(vtl, library, r, centre, size, ok);
+    if (!ok) return Integrate_Ns_Per_Reflection;
+    const int32_t extent[3] = {scan.nz, scan.nx, scan.nframes};
+    double cells = 1;
+    for (int a = 0; a < 3; ++a) {
+        const int64_t grown = grown_size(std::max(size[static_cast<std::size_t>(a)], 0), vtl.fex_b);
+        cells *= static_cast<double>(std::clamp<int64_t>(grown, 1, std::max(extent[a], 1)));
+    }
+    return Integrate_Ns_Per_Reflection + cells * Integrate_Ns_Per_Cell;
 }
 
 // What the integration of one reflection came to, for the counters and the
@@ -237,7 +265,10 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
         text.assign(k1 - k0, std::string());
         outcome.assign(k1 - k0, Outcome::none);
         const int64_t n0 = static_cast<int64_t>(k0), n1 = static_cast<int64_t>(k1);
-#pragma omp parallel for schedule(dynamic, 1)
+        double work = 0;
+        for (std::size_t k = k0; k < k1; ++k) work += integration_ns(vtl, library, scan, list[k], box);
+        const int team = Team_Size(n1 - n0, work);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
         for (int64_t k = n0; k < n1; ++k) {
             const std::size_t j = static_cast<std::size_t>(k);
             const OMBRIX_KEPT_BOX* kb = kept != nullptr && j < kept->size() ? &(*kept)[j] : nullptr;

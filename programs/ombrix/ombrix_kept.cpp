@@ -7,6 +7,7 @@
 #include "programs/ombrix/ombrix_boxes.h"
 #include "programs/ombrix/ombrix_first_pass.h"
 #include "programs/ombrix/ombrix_integration.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -72,6 +73,8 @@ std::array<int32_t, 3> weak_request_bound(const OMBRIX_VTL_TYPE& vtl, const TYPE
     return s;
 }
 
+constexpr double Keep_Ns_Per_Cell = 1.0;
+
 }  // namespace
 
 void keep_scan(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, NEXUS_TYPE& scan,
@@ -115,9 +118,12 @@ void keep_scan(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, NEXUS_TY
             return;
         }
     }
-    // The copies, independent of each other, on the threads.
+    // The copies, independent of each other, on the threads their cells
+    // repay (runtime/vtlo_threads.h; a cell costs about 1 ns on one thread of
+    // this machine).
     const int64_t n = static_cast<int64_t>(list.size());
-#pragma omp parallel for schedule(dynamic, 16)
+    const int team = Team_Size(n, static_cast<double>(least / 2) * Keep_Ns_Per_Cell);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
     for (int64_t k = 0; k < n; ++k)
         keep_box(scan, wanted[static_cast<std::size_t>(k)], kept.boxes[static_cast<std::size_t>(k)]);
     int64_t used = 0;

@@ -12,6 +12,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo;
 
@@ -769,6 +770,8 @@ TEST(Parallel_Addition, One_Thread_And_Several_Give_The_Same_Pattern) {
         EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
         return out;
     };
+    // The loops split however little they hold (a share of 0).
+    const vtlo_test::Thread_Share_Scope share(0);
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
     const auto serial = run_all();

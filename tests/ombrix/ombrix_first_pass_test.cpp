@@ -14,6 +14,7 @@
 
 #include "programs/ombrix/ombrix_boxes.h"
 #include "tests/ombrix/ombrix_fixtures.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo;
 using namespace ombrix_test;
@@ -253,6 +254,8 @@ TEST(OmbrixFirstPass, LargeFramesGiveTheSameResultOnAnyThreadCount) {
     const int before = omp_get_max_threads();
     // The report's time stamps come from a fixed clock, so only the work differs.
     ::setenv("OMBRIX_CLOCK", "2026 12 19 6 5 4 321", 1);
+    // Each frame a thread's share, however few cells it has.
+    const vtlo_test::Thread_Share_Scope share(0);
     std::vector<Outcome> got;
     for (int threads : {1, 2, 8, 16}) {
         omp_set_num_threads(threads);

@@ -16,6 +16,7 @@
 #include "optimization/vtlo_lsq_kernels.h"
 #include "optimization/vtlo_optimization_lsq.h"
 #include "tests/optimization/lsq_problems.h"
+#include "tests/support/thread_share.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -623,6 +624,8 @@ TEST(LMDrivers, ResultsDoNotDependOnThreads) {
         EXPECT_EQ(std::bit_cast<uint32_t>(a.chi2), std::bit_cast<uint32_t>(b.chi2));
         EXPECT_EQ(a.text, b.text);
     };
+    // Every loop that can split does, however small (a share of 0).
+    const vtlo_test::Thread_Share_Scope share(0);
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
     const Out d1 = dif(), v1 = difv();

@@ -21,6 +21,7 @@
 #include "foundation/vtlo_globals.h"
 #include "symmetry/vtlo_ssg_database.h"
 #include "tests/support/ssg_fixture.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -586,6 +587,8 @@ TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
     }
     before.Save();
 
+    // The scan and the reading split however small the file (a share of 0).
+    const vtlo_test::Thread_Share_Scope share(0);
     const int default_threads = omp_get_max_threads();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
 #include "tests/legacy/diffraction_patterns/pattern_files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo_legacy;
 using pattern_test::Expect_Error;
@@ -522,6 +523,7 @@ TEST_F(In_Scratch, PolynomialLoopsGiveTheOneThreadResult) {
     std::vector<float> poly[2], file[2];
     const int threads[] = {1, 4};
     const int saved = omp_get_max_threads();
+    const vtlo_test::Thread_Share_Scope share(0);  // the points split however few
     for (int k = 0; k < 2; ++k) {
         omp_set_num_threads(threads[k]);
         Set_Background_Poly(p, 37.5f, vtlo::Vec_View<const float>(c), 6);

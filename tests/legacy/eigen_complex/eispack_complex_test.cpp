@@ -18,6 +18,7 @@
 #include "legacy/eigen_complex/eispack_testing.h"
 #include "legacy/eigen_complex/vtlo_eispack.h"
 #include "legacy/runtime/vtlo_colmajor.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo_legacy;
 using vtlo::Col_Matrix;
@@ -93,6 +94,9 @@ protected:
         eispack_testing::Reset_Iteration_Budget();
     }
     int saved_ = omp_get_max_threads();
+    // The loops split however small the matrix (a share of 0), so that the
+    // tests on several threads reach the parallel paths.
+    vtlo_test::Thread_Share_Scope share_{0};
 };
 
 // ---- scalar routines ----------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "legacy/eigen_complex/eispack_testing.h"
 #include "legacy/eigen_complex/vtlo_eispack.h"
 #include "legacy/runtime/vtlo_colmajor.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo_legacy;
 using vtlo::Col_Matrix;
@@ -65,6 +66,9 @@ protected:
         omp_set_num_threads(saved_);
     }
     int saved_ = omp_get_max_threads();
+    // The loops split however small the matrix (a share of 0), so that the
+    // tests on several threads reach the parallel paths.
+    vtlo_test::Thread_Share_Scope share_{0};
 };
 
 TEST_F(EispackSymmetric, OrderOneAndZero) {

@@ -13,6 +13,7 @@
 
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/runtime/vtlo_colmajor.h"
+#include "tests/support/thread_share.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -255,6 +256,7 @@ TEST(MathPolynomialFit, SameCoefficientsForOneAndFourThreads) {
         y[static_cast<std::size_t>(i)] = 1.0f - 2.0f * t + 0.5f * t * t * t + noise(gen);
     }
     const int before = omp_get_max_threads();
+    const vtlo_test::Thread_Share_Scope share(0);  // the elimination splits however small
     std::vector<float> c1(degree + 1), c4(degree + 1);
     omp_set_num_threads(1);
     Polynomial_Fit(c1, x, y, n, degree);

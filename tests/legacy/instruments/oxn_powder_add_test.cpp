@@ -13,6 +13,7 @@
 
 #include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/thread_share.h"
 
 using namespace vtlo_legacy;
 
@@ -489,6 +490,7 @@ TEST(NumorAddition, ParallelLoopsGiveTheOneThreadPattern) {
         c2.effic(1, d) = 0.8f + 0.4f * u(rng);
     }
     const std::vector<bool> all(200, true);
+    const vtlo_test::Thread_Share_Scope share(0);  // the loops split however small
     auto run = [&](int threads, bool k8_case) {
         omp_set_num_threads(threads);
         DIFFRACTION_PATTERN_TYPE p;

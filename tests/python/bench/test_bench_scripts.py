@@ -82,3 +82,46 @@ def test_ombrix_b1_with_a_relative_build_folder(tmp_path):
     out = res.stdout
     assert "Ombrix wall time" in out and "(goal <= 0.5)" in out and "(goal <= 3)" in out, out
     assert (work / "cache" / "ombrix_b1" / "made.json").exists()
+
+
+def test_thread_runs_compare_the_default_threads_with_one(tmp_path, capsys, monkeypatch):
+    # The helper of the thread benchmarks: the default run sees neither
+    # OMP_NUM_THREADS nor OMP_WAIT_POLICY (nor the share of the tests), the
+    # other OMP_NUM_THREADS=1; the runs take turns; the ratios are printed
+    # with their goals and the marker of a figure over its goal.
+    import sys
+    sys.path.insert(0, str(SOURCE_DIR / "bench"))
+    import thread_runs
+
+    monkeypatch.setenv("OMP_NUM_THREADS", "7")
+    monkeypatch.setenv("OMP_WAIT_POLICY", "passive")
+    monkeypatch.setenv("VTLO_THREAD_SHARE", "0")
+    log = tmp_path / "env.log"
+    probe = ("import os\nopen('env.log', 'a').write(repr((os.environ.get('OMP_NUM_THREADS'), "
+             "os.environ.get('OMP_WAIT_POLICY'), os.environ.get('VTLO_THREAD_SHARE'))) + '\\n')\n")
+    figures = thread_runs.compare(["/usr/bin/python3", "-c", probe], tmp_path, runs=2)
+    assert log.read_text().splitlines() == ["(None, None, None)", "('1', None, None)"] * 2
+    for kind in ("default", "one"):
+        wall, cpu = figures[kind]
+        assert wall > 0 and cpu > 0
+    with pytest.raises(RuntimeError):
+        thread_runs.timed_run(["/usr/bin/python3", "-c", "raise SystemExit(3)"], tmp_path, False)
+
+    cases = [
+        ({"default": (1.0, 1.0), "one": (1.0, 1.0)}, True,
+         "wall     1.00 (goal <= 1.1)   cpu     1.00 (goal <= 1.5)", ""),
+        ({"default": (1.2, 1.0), "one": (1.0, 1.0)}, True, "wall     1.20", "ABOVE TARGET (wall)"),
+        ({"default": (1.0, 1.6), "one": (1.0, 1.0)}, True, "cpu     1.60", "ABOVE TARGET (cpu)"),
+        ({"default": (1.2, 2.0), "one": (1.0, 1.0)}, True, "wall     1.20", "ABOVE TARGET (wall, cpu)"),
+        ({"default": (0.5, 3.0), "one": (1.0, 1.0)}, False, "wall     0.50 (goal < 1)", ""),
+        ({"default": (1.0, 1.0), "one": (1.0, 1.0)}, False, "wall     1.00 (goal < 1)", "ABOVE TARGET (wall)"),
+    ]
+    for figures, small, ratios, over in cases:
+        thread_runs.report("a case", figures, small)
+        out = capsys.readouterr().out
+        line = [l for l in out.splitlines() if "ratio default / one" in l]
+        assert len(line) == 1 and ratios in line[0], out
+        if over:
+            assert line[0].endswith(over), out
+        else:
+            assert "ABOVE TARGET" not in out, out

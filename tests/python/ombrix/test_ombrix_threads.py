@@ -2,8 +2,11 @@
 OpenMP threads: the end-to-end synthetic runs (noise-free exact run, crowded
 library slots, twin domain and satellites, close pairs with overlaps and
 masks, the Poisson run) made with OMP_NUM_THREADS 1, 2, 8 and 16, every file
-the run leaves compared with the one-thread run's. Only the clock is left
-out: the date and time stamps of the reports and the lines of CPU time."""
+the run leaves compared with the one-thread run's. The runs on several
+threads split every parallel region however small its work
+(VTLO_THREAD_SHARE=0), so that these small scans reach the parallel paths.
+Only the clock is left out: the date and time stamps of the reports and the
+lines of CPU time."""
 import os
 import pathlib
 import re
@@ -32,7 +35,7 @@ def start(folder, threads):
     exe = build_dir() / "bin" / "Ombrix"
     if not exe.exists():
         pytest.fail(f"the Ombrix executable {exe} is not built")
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), VTLO_THREAD_SHARE="0")
     with open(f"{folder}.out", "wb") as out, open(f"{folder}.err", "wb") as err:
         return subprocess.Popen([str(exe), "synth"], cwd=folder, env=env, stdout=out, stderr=err)
 

@@ -31,8 +31,6 @@ def tarvo(cwd, code="r"):
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
     env = tool_env()
-    # The NeXus reader's per-frame threads only cost time on frames this small.
-    env["OMP_NUM_THREADS"] = "1"
     res = subprocess.run([str(exe), code], cwd=cwd, capture_output=True, text=True,
                          stdin=subprocess.DEVNULL, timeout=300, env=env)
     return res.returncode, res.stdout

@@ -14,11 +14,6 @@ import eigen_kinds
 EPS = 2.0 ** -52
 
 
-@pytest.fixture(autouse=True)
-def passive_threads(monkeypatch):
-    """The module starts a thread team for every step of its reductions;
-    idle threads that spin between them would swamp a loaded machine."""
-    monkeypatch.setenv("OMP_WAIT_POLICY", "passive")
 ORDERS = (1, 2, 3, 5, 10, 40)
 
 

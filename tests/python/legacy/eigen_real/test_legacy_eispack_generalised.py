@@ -18,11 +18,6 @@ ORDERS = (1, 2, 5, 10, 50, 200)
 C = 50.0
 
 
-@pytest.fixture(autouse=True)
-def passive_threads(monkeypatch):
-    monkeypatch.setenv("OMP_WAIT_POLICY", "passive")
-
-
 def run(tool, cmd, **arrays):
     parts = [cmd]
     for k, v in arrays.items():

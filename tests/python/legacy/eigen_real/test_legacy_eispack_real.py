@@ -14,13 +14,6 @@ EPS = 2.0 ** -52
 ORDERS = (1, 2, 3, 5, 10, 40)
 
 
-@pytest.fixture(autouse=True)
-def passive_threads(monkeypatch):
-    """RG_ORT starts a thread team for every reduction step; idle threads that
-    spin between them would swamp a loaded machine."""
-    monkeypatch.setenv("OMP_WAIT_POLICY", "passive")
-
-
 def run(tool, cmd, n, matz, a):
     text = f"{cmd} {n} {matz}\n" + " ".join(repr(float(x)) for x in a.ravel(order="F")) + "\n"
     out = {}

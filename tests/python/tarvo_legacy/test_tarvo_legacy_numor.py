@@ -83,3 +83,29 @@ def test_read_failure_message(tool, tmp_path):
     rec = load(tool, tmp_path, 9, rows=2, cols=2, instrument="k5")
     assert rec["mess"] == (f" !!!  Problems trying to read the Numor for K5 Instrument in file {tmp_path}/000009"
                            " Numor 000009 Skipped !!!")
+
+
+def test_counts_row_of_each_instrument(tool, tmp_path):
+    """The row of time, monitor and total counts of every frame, and the
+    counts, of a K5, a K12 and a K18 numor: time and angles are written in
+    thousandths and read back in units, monitor and counts as written (a
+    count row scaled like the time went unseen while only the K21 reader's
+    row was checked)."""
+    nf, nx, nz = 3, 4, 5
+    counts = np.random.default_rng(3).integers(0, 9000, size=(nf, nx, nz))
+    times = [1250.0, 2500.0, 750.0]
+    monitors = [98765.0, 1000.0, 54321.0]
+    totals = [int(c.sum()) for c in counts]
+    assert len(set(totals)) == nf and min(totals) > 10000
+    for code in ("K5", "K12", "K18"):
+        reals = gen.header_reals((1.0, 2.0, 3.0), 5.0, 10.0, 12.0, 40.0, np.eye(3) * 0.2, 1.2, 11.0, 0.1, nf)
+        frames = [([times[f], monitors[f], totals[f], 1000.0 * (11.0 + 0.1 * f), 40000.0],
+                   gen.frame_pixels(counts[f], "rows")) for f in range(nf)]
+        (tmp_path / "000031").write_text(gen.numor_text(code, 31, (reals, (nf, nx * nz, 2)), frames))
+        rec = load(tool, tmp_path, 31, rows=nz, cols=nx, instrument=code.lower())
+        assert rec["err"] == 0, (code, rec["mess"])
+        assert np.array_equal(rec["tmc1"].astype(np.float32), np.float32(times) * np.float32(0.001)), code
+        assert np.array_equal(rec["tmc2"], monitors), code
+        assert np.array_equal(rec["tmc3"], totals), code
+        assert np.allclose(rec["tmc4"], 11.0 + 0.1 * np.arange(nf), atol=1e-5), code
+        assert np.array_equal(rec["frame_counts"].reshape(nf, nz, nx), counts.transpose(0, 2, 1).astype(np.float64))

@@ -90,6 +90,43 @@ def test_argument_faults(name, args, code, msg):
         assert len(r) == 3 and zeros_like_failure(r[2], 3)
 
 
+I32_MIN, I32_MAX = -2**31, 2**31 - 1
+
+
+def test_int32_arguments_at_their_limits():
+    """Every integer argument at the ends of the 32-bit range reaches the
+    routine as given (its own answer follows), and one beyond either end is
+    refused as a parse failure: never wrapped round, never cut."""
+    cell_par = (10, 10, 10, 90, 90, 90)
+    _, _, q = synthetic(cell_par, 206, 0.25, 12, 20261219)
+    ub = ["I a -3", np.asfortranarray(q.T), np.array(cell_par, dtype=F32), 20, 3, 40.0, 0.01, 0.2]
+    base = g.ubfrqcel(*ub)
+    all_pairs = g.ubfrqcel(*(ub[:4] + [1000] + ub[5:]))
+    assert base[0] == 0 and all_pairs[0] == 0
+    other_origin = g.ganu_from_xz(*ganu_args(origin=4))
+    assert other_origin[0] == 0
+    unknown = (-1, "Unknown detector", 0.0, 0.0)
+    below = "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1"
+    cases = [
+        # function, arguments, what a value at the limits gives: (at -2^31, at 2^31 - 1)
+        ("ganu_from_xz", lambda k: ganu_args(ipsd=k), (unknown, unknown)),
+        ("ganu_from_xz", lambda k: ganu_args(origin=k), (other_origin, other_origin)),
+        ("ubfrqcel", lambda k: ub[:3] + [k] + ub[4:], ((-1, below), base)),
+        ("ubfrqcel", lambda k: ub[:4] + [k] + ub[5:], ((-1, below), all_pairs)),
+    ]
+    for name, args, (at_min, at_max) in cases:
+        f = getattr(g, name)
+        for k, want in ((I32_MIN, at_min), (I32_MAX, at_max)):
+            r = f(*args(k))
+            if name == "ubfrqcel" and r[0] == 0:
+                assert r[:2] == want[:2] and np.array_equal(r[2], want[2]) and np.array_equal(r[3], want[3])
+            else:
+                assert r[:len(want)] == want, (name, k, r)
+        for k in (I32_MIN - 1, I32_MAX + 1):
+            r = f(*args(k))
+            assert r[:2] == (-1, f"py_{name}: error parsing arguments"), (name, k, r)
+
+
 def test_lenient_and_ignored_arguments():
     base = g.ganu_from_xz(*ganu_args(px=512.0))
     assert base[0] == 0

@@ -173,6 +173,42 @@ def test_scan_instrm_stores_and_prints(tmp_path, capfd):
     assert v.scan_load(path)[:2] == (0, "")
 
 
+I32_MIN, I32_MAX = -2**31, 2**31 - 1
+
+
+def test_int32_arguments_at_their_limits(tmp_path):
+    """The integer arguments and dict items at the ends of the 32-bit range
+    reach the routine as given, and one beyond either end is refused (an
+    argument) or leaves the field as it was (a dict item): never wrapped
+    round, never cut."""
+    # thresholds: a voxel at each end of the range is selected exactly
+    c = np.array([I32_MIN, -3, 0, 7, I32_MAX - 1, I32_MAX], dtype=I32).reshape((3, 2, 1), order="F")
+    for th in (I32_MIN, I32_MAX):
+        pts, cells, vals = vm.detector_arrays(c, th)
+        assert len(vals) == (6 if th == I32_MIN else 1)
+        p, ce, n = outputs(len(vals), I32)
+        assert v.scan_arrays(c, th, p, ce, n) == (0, "")
+        assert np.array_equal(p, pts) and np.array_equal(ce, cells) and np.array_equal(n, vals)
+    for th in (I32_MIN - 1, I32_MAX + 1):
+        assert v.scan_arrays(c, th, *outputs(6, I32)) == (-1, "py_scan_arrays: error parsing arguments")
+    path = write(tmp_path / "s.nxs", distinct_counts(2))
+    v.scan_instrm(inst())
+    assert v.scan_load(path)[:2] == (0, "")
+    assert v.scan_to_reciprocal("d19", I32_MAX, *outputs(1)) == (0, "")
+    assert v.scan_to_reciprocal("d19", I32_MAX + 1, *outputs(1)) == (
+        -1, "py_scan_to_reciprocal: error parsing arguments")
+    assert v.scan_to_reciprocal("d19", I32_MIN - 1, *outputs(1)) == (
+        -1, "py_scan_to_reciprocal: error parsing arguments")
+    # pixel counts in the dict: stored at the limits, kept beyond them
+    for key, k, stored in (("nx", I32_MIN, True), ("nx", I32_MAX, True), ("nz", I32_MAX, True),
+                           ("nx", I32_MIN - 1, False), ("nz", I32_MAX + 1, False)):
+        v.scan_instrm(inst(pixel_origin="topright"))
+        v.scan_instrm(inst(pixel_origin="topright", **{key: k}))
+        nx, nz = (k, NZ) if key == "nx" else (NX, k)
+        want = (-1, f"py_scan_load: instrument pixel counts {nz} x {nx} differ from the scan's {NZ} x {NX}")
+        assert v.scan_load(path)[:2] == (want if stored else (0, "")), (key, k)
+
+
 def test_missing_key_then_a_real_of_minus_one(tmp_path):
     counts = distinct_counts(1)
     path = write(tmp_path / "s.nxs", counts, angles={"omega": 0.0})

@@ -1,7 +1,7 @@
-"""Polvex's powder patterns against pyFAI's integration of the same frames:
-noise-free Debye-Scherrer rings on a vertical-cylinder detector of 640 x 256
-cells, Polvex run as a process on NeXus scans, pyFAI given a cylindrical
-detector of the same cells.
+"""Polvex's powder patterns and their standard deviations against pyFAI's
+integration of the same frames: noise-free Debye-Scherrer rings on a
+vertical-cylinder detector of 640 x 256 cells, Polvex run as a process on
+NeXus scans, pyFAI given a cylindrical detector of the same cells.
 
 pyFAI runs in an interpreter of its own: in a process that has imported
 cctbx.xray or iotbx (as other test modules of a pytest process do), Debian's
@@ -106,8 +106,8 @@ def pyfai_step(task, folder):
         step = x[1] - x[0]
         res = ai.integrate1d(inputs["img"].T.astype(np.float64), len(x), unit="2th_deg", mask=band_mask(),
                              radial_range=(x[0] - step / 2, x[-1] + step / 2), correctSolidAngle=False,
-                             polarization_factor=None, method="splitpixel")
-        out = {"radial": res.radial, "intensity": res.intensity}
+                             polarization_factor=None, method="splitpixel", error_model="poisson")
+        out = {"radial": res.radial, "intensity": res.intensity, "sigma": res.sigma}
     np.savez(folder / f"{task}_out.npz", **out)
 
 
@@ -126,7 +126,7 @@ def test_patterns_against_pyfai(tmp_path):
     (tmp_path / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], rectangle=BAND, extra=["single"]))
     r = pf.run(tmp_path)
     assert r.returncode == 0, r.stdout
-    _, x, y, _ = pf.read_xys(tmp_path / "000001.xys")
+    _, x, y, sd = pf.read_xys(tmp_path / "000001.xys")
     step = x[1] - x[0]
 
     res = pyfai_results(tmp_path, "integrate", img=img, x=x)
@@ -137,6 +137,13 @@ def test_patterns_against_pyfai(tmp_path):
     np.testing.assert_allclose(mine[:, 1], theirs[:, 1], rtol=0.01)
     np.testing.assert_allclose(mine[:, 0], CENTRES, atol=0.1 * step)
     np.testing.assert_allclose(theirs[:, 0], CENTRES, atol=0.1 * step)
+    # The standard deviations, point by point: Poisson counts in both, each
+    # cell's share of a point weighing its variance squared. Both split a
+    # cell between the two points it straddles, so they agree to a few
+    # parts in a thousand, except at the last point, which only half of the
+    # last column reaches and which the two share out differently.
+    assert np.all(sd > 0) and np.all(res["sigma"] > 0)
+    np.testing.assert_allclose(sd[:-1], res["sigma"][:-1], rtol=0.01)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 //                                      curvature (row-major) | singular converged | ierr | msg
 //   difv <problem> <tol> <x0...>       LM_DIFV: text | chi2 | x | sx | singular | ierr | msg
 //   linfit m n <X row-major> <y>       LM_DIF on y = X b: x | curvature | chi2
+//   linfitv m n <X row-major> <y>      LM_DIFV on y = X b from b = 0: x | sx | chi2 | singular
 //   qr m n pivot <A row-major>         ipvt | rdiag | acnorm | A after
 //   solve m n <A> <b> <d>              QR of A, qtb, QR_SOLVE: x | sdiag | r (n x n) before | r after | ipvt
 //   lmpar m n delta par <A> <b> <d>    par | x | solves
@@ -127,16 +128,13 @@ int main() {
                 std::cout << text << '|' << Join(std::vector<float>{chi2}) << '|' << Join(x) << '|' << Join(sx) << '|'
                           << cond.singular << '|' << Lib_Error.ierr << '|' << Lib_Error.msg << '\n';
             }
-        } else if (cmd == "linfit") {
+        } else if (cmd == "linfit" || cmd == "linfitv") {
             int m, n;
             in >> m >> n;
             std::vector<float> X = Read<float>(in, static_cast<std::size_t>(m * n)), y = Read<float>(in, m);
             LM_Conditions cond;
             cond.nfree = n;
             cond.tol = 1.0e-6f;
-            LM_State_Vector sv;
-            sv.Resize(n);
-            for (int k = 0; k < n; ++k) sv.code[k] = 1;
             LM_Model model = [&](int32_t mm, int32_t nn, Vec_View<const float> b, Vec_View<float> f, int32_t&) {
                 for (int i = 1; i <= mm; ++i) {
                     float s = 0;
@@ -146,9 +144,19 @@ int main() {
             };
             float chi2 = 0;
             std::string text;
-            LM_DIF(model, m, cond, sv, chi2, text);
-            std::cout << Join(sv.value) << '|' << Join(Block(CURVATURE_MATRIX)) << '|'
-                      << Join(std::vector<float>{chi2}) << '\n';
+            if (cmd == "linfit") {
+                LM_State_Vector sv;
+                sv.Resize(n);
+                for (int k = 0; k < n; ++k) sv.code[k] = 1;
+                LM_DIF(model, m, cond, sv, chi2, text);
+                std::cout << Join(sv.value) << '|' << Join(Block(CURVATURE_MATRIX)) << '|'
+                          << Join(std::vector<float>{chi2}) << '\n';
+            } else {
+                std::vector<float> b(static_cast<std::size_t>(n), 0.0f), sb(static_cast<std::size_t>(n), 0.0f);
+                LM_DIFV(model, m, cond, Vec_View<float>(b), Vec_View<float>(sb), chi2, text);
+                std::cout << Join(b) << '|' << Join(sb) << '|' << Join(std::vector<float>{chi2}) << '|'
+                          << cond.singular << '\n';
+            }
         } else if (cmd == "qr") {
             int m, n, piv;
             in >> m >> n >> piv;

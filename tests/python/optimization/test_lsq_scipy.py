@@ -204,3 +204,50 @@ def test_linear_model_matches_lstsq(tool):
     curv = nums(ans[1]).reshape(n, n)
     xtx = X.astype(np.float64).T @ X.astype(np.float64)
     assert np.max(np.abs(curv - xtx)) <= 2e-3 * np.max(np.abs(xtx))
+
+
+def curve_fit_errors(f, x, m, scaled):
+    """scipy's standard errors at the minimum x of the residual f: curve_fit
+    over the residual ("ydata" 0), scaled by the residual variance or not
+    (absolute_sigma)."""
+    from scipy.optimize import curve_fit
+    _, pcov = curve_fit(lambda _, *p: f(np.array(p)), np.zeros(m), np.zeros(m), p0=x, absolute_sigma=not scaled,
+                        method="lm", ftol=TOL, xtol=TOL, gtol=0.0, epsfcn=np.finfo(float).eps, factor=100)
+    return np.sqrt(np.diag(pcov))
+
+
+def test_lm_difv_sigma_against_scipy(tool):
+    """LM_DIFV's standard deviations against scipy's of the same minimum:
+    scaled by the cost when it is above 1 (curve_fit's errors scaled by the
+    residual variance), unscaled when it is below 1 (curve_fit's errors with
+    absolute_sigma): a small cost never shrinks them. MINPACK problems whose
+    minimum costs less than 1, and straight-line fits of little and much
+    noise (their Jacobian exact, the covariance also numpy's (X^T X)^-1)."""
+    names = ["bard", "kowalik"]
+    for name, ans in zip(names, run(tool, [f"difv {name} {FTOL!r} {start(name)}" for name in names])):
+        f, x0, _, _ = PROBLEMS[name]
+        n, m = len(x0), len(f(np.array(x0)))
+        chi2, sx = float(ans[1]), nums(ans[3])
+        assert ans[4:6] == ["0", "0"], (name, ans)
+        xs = leastsq(f, x0, ftol=TOL, xtol=TOL, gtol=0.0, epsfcn=np.finfo(float).eps, factor=100)[0]
+        cost = float(np.sum(f(xs) ** 2)) / (m - n)
+        assert chi2 == pytest.approx(cost, rel=1e-3) and chi2 < 1.0, (name, chi2, cost)
+        assert sx == pytest.approx(curve_fit_errors(f, xs, m, scaled=False), rel=2e-2), name
+    rng = np.random.default_rng(85)
+    m, n = 30, 2
+    t = np.linspace(-1, 1, m)
+    X = np.stack([np.ones(m), t], axis=1).astype(np.float32)
+    for noise in (0.05, 4.0):
+        y = (X.astype(np.float64) @ [2.0, -1.5] + noise * rng.standard_normal(m)).astype(np.float32)
+        ans = run(tool, [f"linfitv {m} {n} " + " ".join(map(repr, X.astype(float).ravel())) + " "
+                         + " ".join(map(repr, y.astype(float)))])[0]
+        b, sb, chi2 = nums(ans[0]), nums(ans[1]), float(ans[2])
+        assert ans[3] == "0"
+        Xd, yd = X.astype(np.float64), y.astype(np.float64)
+        bs = np.linalg.lstsq(Xd, yd, rcond=None)[0]
+        cost = float(np.sum((Xd @ bs - yd) ** 2)) / (m - n)
+        assert (chi2 < 1.0) == (noise < 1.0) and chi2 == pytest.approx(cost, rel=1e-3), (noise, chi2, cost)
+        np.testing.assert_allclose(b, bs, rtol=0, atol=0.01 * float(np.min(sb)))  # well inside the errors
+        want = curve_fit_errors(lambda p: Xd @ p - yd, bs, m, scaled=chi2 > 1.0)
+        np.testing.assert_allclose(want, np.sqrt(np.diag(np.linalg.inv(Xd.T @ Xd)) * max(cost, 1.0)), rtol=1e-6)
+        np.testing.assert_allclose(sb, want, rtol=1e-3)

@@ -354,6 +354,60 @@ TEST(TarvoProfile, PeakFramesAndFactor) {
     EXPECT_TRUE(std::isfinite(w.sBp));
 }
 
+TEST(TarvoProfile, WeakPeakNearTwoSigmaOfItsFrame) {
+    // Twelve frames of 768 voxels, background 1 per voxel; frame 6 counted
+    // with the normalisation factor 0.25, frame 9 with 4, so that their
+    // Poisson widths are sqrt(B / 4) and sqrt(4 B). Frame 6 stands 2.02 of
+    // its widths above the first background (the mean of all frames), frame
+    // 9 1.98 of its widths above the background without frame 6: frame 6 is
+    // the one peak frame, and B the mean of the other eleven. A test of 3
+    // widths, one without the frame's factor (frame 9 a peak, frame 6 not)
+    // or one with its inverse gives another set.
+    // The two backgrounds, from their definitions by fixed-point iteration:
+    //   B1 = (10 x 768 + S9) / 11, S9 = B1 + 1.98 sqrt(4 B1);
+    //   B0 = (11 B1 + S6) / 12,    S6 = B0 + 2.02 sqrt(B0 / 4).
+    double B1 = 768.0, B0 = 768.0;
+    for (int it = 0; it < 200; ++it) B1 = (10.0 * 768.0 + B1 + 1.98 * std::sqrt(4.0 * B1)) / 11.0;
+    for (int it = 0; it < 200; ++it) B0 = (11.0 * B1 + B0 + 2.02 * std::sqrt(B0 / 4.0)) / 12.0;
+    const double S9 = B1 + 1.98 * std::sqrt(4.0 * B1), S6 = B0 + 2.02 * std::sqrt(B0 / 4.0);
+    ASSERT_NEAR((10.0 * 768.0 + S9 + S6) / 12.0, B0, 1e-9);
+    Numor_Fixture fx("two_sigma", 12);
+    Numor_Work w;
+    w.W = 12;
+    w.R1 = 24;
+    w.R2 = 32;
+    w.first = 1;
+    w.last = 12;
+    w.step = 0.1f;
+    w.factor.assign(12, 1.0f);
+    w.factor[5] = 0.25f;
+    w.factor[8] = 4.0f;
+    w.C1 = 11.5f;
+    w.C2 = 15.5f;
+    w.CF = 6.0f;
+    for (int f = 1; f <= 12; ++f) {
+        // the count per voxel before the factor
+        const double c = f == 6 ? S6 / 768.0 / 0.25 : f == 9 ? S9 / 768.0 / 4.0 : 1.0;
+        for (int j = 1; j <= 32; ++j)
+            for (int i = 1; i <= 24; ++i) {
+                work_counts(i, j, f) = float(c);
+                voxel_class(i, j, f) = 0;
+            }
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Omega_Profile(fx.num, fx.st, w));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.a, 1);
+    EXPECT_EQ(w.b, 12);
+    EXPECT_EQ(w.np, 1);
+    EXPECT_EQ(w.nb_frames, 11);
+    EXPECT_NEAR(w.B, B1, 1e-3 * std::sqrt(B1));
+    // the trapezoids over frames 1..12 (steps of one frame): every excess
+    // counted once, the end frames' halves
+    const double Ia = (S6 - B1) + (S9 - B1) + 9 * (768.0 - B1);
+    EXPECT_NEAR(w.Ia, Ia, 0.05);
+}
+
 TEST(TarvoProfile, GrowingPeakCountIteratesUntilItStaysTheSame) {
     // Frames of a uniform count per pixel (S = 768 x count over the 24 x 32
     // region), background 1. Frame 5 alone is a peak against the first

@@ -33,6 +33,12 @@ TEST(Tessaly_Average, Clipped_Mean) {
         {{4, 5}, 1.0f, 5.0f},               // 4.5 rounds away from zero
         {{-4, -5}, 1.0f, -5.0f},
         {{1, 2, 3, 4, 100}, 1.5f, 3.0f},    // 100 clipped, mean of 1..4 is 2.5 -> 3
+        // Mean 2, s = sqrt(80 / 5) = 4 (divided by n; by n - 1 it would be
+        // sqrt(20) = 4.47): 10 lies 8 from the mean, so its being kept turns
+        // on the divisor and on the strict band.
+        {{0, 0, 0, 0, 10}, 1.9f, 0.0f},     // band 7.6 (by n - 1, 8.5: 10 kept, mean 2)
+        {{0, 0, 0, 0, 10}, 2.0f, 0.0f},     // band exactly 8: 10 is not strictly inside
+        {{0, 0, 0, 0, 10}, 2.1f, 2.0f},     // band 8.4: every sample kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(Tessaly_Clipped_Mean(c.s.data(), c.s.size(), c.nsigma), c.want) << c.s.size();

@@ -189,7 +189,30 @@ def same_distances(got, want, what):
 
 
 def test_every_search_finds_exactly_the_brute_force_neighbours(tool, tmp_path):
-    cases = structures(8901, 2 * len(GROUPS))
+    check_every_search(tool, tmp_path, structures(8901, 2 * len(GROUPS)))
+
+
+def test_atoms_cells_apart(tool, tmp_path):
+    """Atoms given several cells apart (a neighbour 0.25 A away five cells
+    along a, and one 3 cells below along an oblique c): every search, the
+    P1 search among them, finds exactly the brute force's neighbours."""
+    cases = []
+    for symbol, cell, atoms, dmax in [
+        ("P 1", (5.0, 5.0, 5.0, 90.0, 90.0, 90.0), [(0.1, 0.5, 0.5), (5.05, 0.5, 0.5), (-3.9, 0.45, 0.5)], 2.0),
+        ("P -1", (5.0, 5.0, 5.0, 90.0, 90.0, 90.0), [(0.1, 0.5, 0.5), (5.05, 0.5, 0.5)], 2.0),
+        ("P 1", (4.0, 4.5, 5.0, 90.0, 140.0, 90.0), [(0.2, 0.3, 0.1), (-2.65, 0.3, -2.85), (7.0, 6.2, 0.15)], 2.2),
+        ("C 1 2/c 1", (6.0, 7.0, 5.0, 90.0, 135.0, 90.0), [(0.2, 0.3, 0.1), (4.25, -3.7, 0.12)], 2.6),
+    ]:
+        line, ops, cen = group_record(symbol)
+        cell = tuple(float(np.float32(v)) for v in cell)
+        atoms = [tuple(float(v) for v in np.float32(a)) for a in atoms]
+        want = brute_force(cell, atoms, dmax, lambda x: [r @ x + t for r, t in ops])
+        assert any(d < 0.5 for per in want for _, _, d in per), symbol
+        cases.append((symbol, line, ops, cen, cell, atoms, float(np.float32(dmax)), want))
+    check_every_search(tool, tmp_path, cases)
+
+
+def check_every_search(tool, tmp_path, cases):
     lines, plan = [], []
     for c, (symbol, line, ops, cen, cell, atoms, dmax, want) in enumerate(cases):
         listing = tmp_path / f"sym{c}.lis"

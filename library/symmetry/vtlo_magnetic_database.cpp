@@ -803,7 +803,8 @@ void Read_Magnetic_Binary(std::optional<std::string_view> folder, std::optional<
     if (!Locate_Database_Folder(folder, variable, Mdb_Binary_File, dir)) return;
     const std::string path = dir + Mdb_Binary_File;
     const std::string open_msg = "Read_Magnetic_Binary@SPACEG: Problem opening the data base: " + path;
-    if (!File_Exists(path)) {
+    // a device or a pipe may never end: only a regular file is read
+    if (!File_Exists(path) || !Is_Regular_File(path)) {
         Set_Error_Msg(1, open_msg);
         return;
     }

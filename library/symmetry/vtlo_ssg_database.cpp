@@ -333,7 +333,8 @@ constexpr int Last_Scan_Line = 300000;
 class Entry_Stream {
 public:
     bool Open(const std::string& path) {
-        if (!File_Exists(path)) return false;
+        // a device or a pipe may never end: only regular files are read
+        if (!File_Exists(path) || !Is_Regular_File(path)) return false;
         in_.open(path, std::ios::binary);
         if (!in_.is_open()) return false;
         Reset();
@@ -828,7 +829,8 @@ struct Range_Scan {
 // line end in the range (and the first line of the file), and which of them
 // have a double quote in column 1.
 void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, Range_Scan& out) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f;
+    if (Is_Regular_File(path)) f.open(path, std::ios::binary);
     if (!f.is_open()) {
         out.ok = false;
         return;

@@ -2,6 +2,7 @@
 // of the synthetic fixture through both readers, the kept parse, the binary
 // layout, and every damaged file with its exact message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -358,6 +359,25 @@ TEST(MagneticRead, MissingFile) {
     EXPECT_EQ(Lib_Error.msg, As_Held("Read_Magnetic_Binary@SPACEG: Problem opening the data base: " + s.str() +
                                      "/magnetic_data.bin"));
     EXPECT_FALSE(mdb_loaded());
+
+    // Nor a device or a pipe named like the file (it may never end).
+    for (const char* kind : {"device", "pipe"}) {
+        for (const char* name : {"magnetic_data.txt", "magnetic_data.bin"}) {
+            SCOPED_TRACE(std::string(kind) + " " + name);
+            const fs::path p = s.path() / name;
+            fs::remove(p);
+            if (std::string(kind) == "device") fs::create_symlink("/dev/zero", p);
+            else ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+            const bool text = std::string(name) == "magnetic_data.txt";
+            if (text) Read_Magnetic_Data(s.str());
+            else Read_Magnetic_Binary(s.str());
+            EXPECT_EQ(Lib_Error.ierr, 1);
+            EXPECT_EQ(Lib_Error.msg, As_Held(std::string(text ? "Read_Magnetic_Data" : "Read_Magnetic_Binary") +
+                                             "@SPACEG: Problem opening the data base: " + s.str() + "/" + name));
+            EXPECT_FALSE(mdb_loaded());
+            fs::remove(p);
+        }
+    }
 
     // A folder named like the file cannot be opened either.
     fs::create_directories(s.path() / "magnetic_data.txt");

@@ -2,6 +2,7 @@
 // the folder lookup, and the checks of every count and value read, on files
 // written by the tests in the database's layout.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -683,6 +684,35 @@ TEST(SsgFolderLookup, WholeReaderOpensTheExpectedFile) {
         Read_SSG_DBase(folder, var);
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_EQ(Lib_Error.msg, c.opened.empty() ? no_var_msg : "Error opening the database file: " + c.opened);
+    }
+    Deallocate_SSG_DBase();
+}
+
+// A database file that is a device or a pipe (it may never end, and a pipe
+// without a writer holds the open) is refused as one that cannot be opened,
+// by both readers, at once.
+TEST(SsgRead, DevicesAndPipesAreNotRead) {
+    for (const char* kind : {"device", "pipe"}) {
+        for (const std::string file : {"ssg_datafile.txt", "class+group_pos.txt", "SSG_Labels.txt"}) {
+            SCOPED_TRACE(std::string(kind) + " " + file);
+            Db_Folder db("device");
+            const std::string path = db.Path(file);
+            fs::remove(path);
+            if (std::string(kind) == "device") fs::create_symlink("/dev/zero", path);
+            else ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            const std::string want = "Error opening the database file: " + path;
+            if (file == "ssg_datafile.txt") {  // the one file the whole reader reads
+                Fresh_Store();
+                Read_SSG_DBase(db.Dir());
+                EXPECT_EQ(Lib_Error.ierr, 1);
+                EXPECT_EQ(Lib_Error.msg, want);
+            }
+            Fresh_Store();
+            int32_t num = 0;
+            Read_Single_SSG(file == "SSG_Labels.txt" ? "1.1.1.1" : "4", num, db.Dir());
+            EXPECT_EQ(Lib_Error.ierr, 1);
+            EXPECT_EQ(Lib_Error.msg, want);
+        }
     }
     Deallocate_SSG_DBase();
 }

@@ -20,8 +20,11 @@ for b in build/bench/*_bench; do
   "$b"
 done
 # Benchmarks of whole program runs, written in Python (Debian's interpreter):
-# they make their data once into build/bench-cache and reuse it.
-cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel Tarvo nexus_tool py_vtlo_sxtal_geom py_vtlo_vtk
+# they make their data once into build/bench-cache and reuse it. The programs,
+# test tools and modules they run are built here, so that a clone without a
+# full build has them all.
+cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel Tarvo TarvoLegacy nexus_tool \
+  tarvo_legacy_read_tool py_vtlo_sxtal_geom py_vtlo_vtk
 for b in bench/*.py; do
   [ -f "$b" ] || continue
   case "$b" in *_ref.py) continue ;; esac

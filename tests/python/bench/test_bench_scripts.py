@@ -3,6 +3,7 @@ tools/bench.sh runs every benchmark program and whole-run benchmark and
 nothing else, and bench/ombrix_b1.py works with a relative build folder."""
 import os
 import pathlib
+import re
 import shutil
 import stat
 import subprocess
@@ -125,3 +126,31 @@ def test_thread_runs_compare_the_default_threads_with_one(tmp_path, capsys, monk
             assert line[0].endswith(over), out
         else:
             assert "ABOVE TARGET" not in out, out
+
+
+def test_bench_sh_builds_what_the_whole_run_benchmarks_run():
+    # A whole-run benchmark takes its programs, test tools and modules from
+    # the build folder and gives up ("not built: no figures") when one is
+    # missing: bench.sh builds each of them, so that it runs to its end from a
+    # clone where nothing else was built.
+    script = (SOURCE_DIR / "tools" / "bench.sh").read_text().replace("\\\n", " ")
+    targets = set()
+    for line in script.splitlines():
+        if "--target" in line:
+            targets.update(line.split("--target", 1)[1].split())
+    assert "bench" in targets
+    needed = {}
+    for path in sorted((SOURCE_DIR / "bench").glob("*.py")):
+        text = path.read_text()
+        if path.name.endswith("_ref.py") or not re.search(r"^if __name__ == .__main__.:", text, re.M):
+            continue
+        for name in re.findall(r'/ "(?:bin|test-tools)" / "(\w+)"', text):
+            needed.setdefault(name, path.name)
+        for name in re.findall(r"^\s*import .*?\b(py_vtlo_\w+)", text, re.M):
+            needed.setdefault(name, path.name)
+        # a benchmark program of bench/ is built by the target bench
+        for name in re.findall(r'/ "bench" / "(\w+)"', text):
+            assert (SOURCE_DIR / "bench" / f"{name}.cpp").exists(), (path.name, name)
+    assert {"TarvoLegacy", "tarvo_legacy_read_tool", "Ombrix", "py_vtlo_vtk"} <= set(needed)
+    missing = {name: script_name for name, script_name in needed.items() if name not in targets}
+    assert not missing, f"built by no --target line of tools/bench.sh: {missing}"

@@ -38,7 +38,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     };
     const FILE_TYPE job = Read_File(job_file);
     Clear_Error();  // a missing or empty job file is an empty job
-    bool is_calib_file = false, is_calib_path = false;
+    bool is_calib_file = false, is_calib_path = false, is_instrument = false;
 
     for (int32_t i = 1; i <= job.line_count; ++i) {
         const std::string_view line = Trim_Left(job.line(i));
@@ -94,6 +94,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
             if (!IS_K3E && inst.find("calbrin") != std::string::npos) IS_CALBRIN = true;
             Set_PSD_Parameters();
+            is_instrument = true;
         } else if (keyword == "label") {
             const std::string_view text = Trim_Left(value);
             if (text.empty()) continue;
@@ -123,6 +124,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         }
     }
 
+    // without an instrument every scan would be skipped as of another detector size
+    if (vtl.nscans >= 1 && !is_instrument) return fail("read_vtl: no instrument file given");
     if (vtl.nscans >= 1 && !vtl.is_rectangle) return fail("read_vtl: no integration area (rectangle) given");
     if (vtl.sum && vtl.nsum == 0) vtl.nsum = vtl.nscans;
     if (vtl.is_tth_min && vtl.is_tth_max && vtl.is_delta_tth) {

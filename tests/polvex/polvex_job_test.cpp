@@ -50,13 +50,16 @@ TEST(PolvexJob, Keywords) {
     Temp_Dir dir("polvex_job_");
     Write_Text(dir.file("cal.eff"), "x\n");
     const std::string cal = dir.file("cal.eff");
+    // a job with scans names its instrument
+    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
+    const std::string inst = "instrument_file " + dir.file("band.instr") + "\n";
     struct Case {
         const char* what;
         std::string text;
         std::function<void(const Job_Result&)> check;
     };
     const std::vector<Case> cases = {
-        {"four lines and a band", "scans 2\n a.nxs\nb.nxs\nsingle\nrectangle 20 64\n",
+        {"four lines and a band", inst + "scans 2\n a.nxs\nb.nxs\nsingle\nrectangle 20 64\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.nscans, 2);
              EXPECT_EQ(r.vtl.scans, (std::vector<std::string>{" a.nxs", "b.nxs"}));
@@ -68,17 +71,20 @@ TEST(PolvexJob, Keywords) {
              EXPECT_EQ(r.vtl.rect_centre, 64);
              EXPECT_EQ(r.out, "");
          }},
-        {"sum in capitals, no value", "scans 3\na\nb\nc\nrectangle 4 8\nSuM\n",
+        {"sum in capitals, no value", inst + "scans 3\na\nb\nc\nrectangle 4 8\nSuM\n",
          [](const Job_Result& r) {
              EXPECT_TRUE(r.vtl.sum);
              EXPECT_EQ(r.vtl.nsum, 3);
              EXPECT_TRUE(r.vtl.align);
              EXPECT_EQ(r.out, Align_Warning);
          }},
-        {"sum 0", "scans 2\na\nb\nrectangle 4 8\nsum 0\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
-        {"sum negative", "scans 2\na\nb\nrectangle 4 8\nSum -4\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
-        {"sum word", "scans 2\na\nb\nrectangle 4 8\nsum all\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
-        {"sum 3 with align", "scans 2\na\nb\nrectangle 4 8\nsum 3\nalign\n",
+        {"sum 0", inst + "scans 2\na\nb\nrectangle 4 8\nsum 0\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum negative", inst + "scans 2\na\nb\nrectangle 4 8\nSum -4\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum word", inst + "scans 2\na\nb\nrectangle 4 8\nsum all\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum 3 with align", inst + "scans 2\na\nb\nrectangle 4 8\nsum 3\nalign\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.nsum, 3);
              EXPECT_EQ(r.out, "");
@@ -127,7 +133,7 @@ TEST(PolvexJob, Keywords) {
          [](const Job_Result& r) { EXPECT_TRUE(r.vtl.apply_calib); }},
         {"kestrel", "calibration_gen  kestrel \ncalibration_file " + cal + "\n",
          [](const Job_Result& r) { EXPECT_TRUE(r.vtl.apply_calib); }},
-        {"a second scans line replaces", "scans 2\na\nb\nscans 1\nc\nrectangle 4 8\n",
+        {"a second scans line replaces", inst + "scans 2\na\nb\nscans 1\nc\nrectangle 4 8\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.scans, std::vector<std::string>{"c"}); }},
         {"no job lines", "", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
     };
@@ -141,12 +147,17 @@ TEST(PolvexJob, Keywords) {
 
 TEST(PolvexJob, Failures) {
     Temp_Dir dir("polvex_job_");
+    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
+    const std::string inst = "instrument_file " + dir.file("band.instr") + "\n";
     struct Case {
         const char* what;
         std::string text, message;
     };
     const std::vector<Case> cases = {
-        {"no rectangle", "scans 2\na.nxs\nb.nxs\nsingle\n", "read_vtl: no integration area (rectangle) given"},
+        {"no rectangle", inst + "scans 2\na.nxs\nb.nxs\nsingle\n", "read_vtl: no integration area (rectangle) given"},
+        {"scans without an instrument", "rectangle 20 64\nsingle\nscans 1\na.nxs\n",
+         "read_vtl: no instrument file given"},
+        {"scans, no instrument, no rectangle", "scans 1\na.nxs\n", "read_vtl: no instrument file given"},
         {"rectangle of one number", "rectangle 20\n", "read_vtl: error reading integration area"},
         {"rectangle with a word", "rectangle 20 abc\n", "read_vtl: error reading integration area"},
         {"height 0", "rectangle 0 64\n", "read_vtl: error reading integration area"},

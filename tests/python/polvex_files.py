@@ -46,7 +46,7 @@ def write_scan(path, counts, *, gamma=40.0, monitor=1000.0, temperature=None, wa
 
 
 def job_text(scans, *, instrument="k3e.instr", rectangle=(200, 128), extra=()):
-    lines = [f"instrument_file {instrument}"]
+    lines = [] if instrument is None else [f"instrument_file {instrument}"]
     if rectangle is not None:
         lines.append(f"rectangle {rectangle[0]} {rectangle[1]}")
     lines += list(extra)

@@ -166,6 +166,12 @@ def test_stops_and_failed_writes(folder):
     r = pf.run(folder)
     assert r.returncode == 1
     assert " => Polvex stopped!: read_vtl: no integration area (rectangle) given\n" in r.stdout
+    # scans and no instrument: refused, not every scan skipped as of another detector
+    (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], instrument=None, extra=["single"]))
+    r = pf.run(folder)
+    assert r.returncode == 1
+    assert " => Polvex stopped!: read_vtl: no instrument file given\n" in r.stdout
+    assert "scan skipped" not in r.stdout and not (folder / "000001.xys").exists()
     (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"]))
     r = pf.run(folder)
     assert r.returncode == 0

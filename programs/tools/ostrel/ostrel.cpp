@@ -1,6 +1,7 @@
 #include "programs/tools/ostrel/ostrel.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ int Ostrel_Main(std::ostream& out) {
     };
     if (static_cast<int>(lines.size()) < 1 || !List_Read(line(1), scan_name).ok()) return Read_Error(out, 1);
     if (static_cast<int>(lines.size()) < 2 || !List_Read(line(2), wave).ok()) return Read_Error(out, 2);
+    // a wavelength of 0 (or below) gives no scattering vector: every index would be NaN
+    if (!(wave > 0.0f) || !std::isfinite(wave)) {
+        out << " => Ostrel: the wavelength on line 2 of " << Input_Name << " must be above 0\n";
+        return 1;
+    }
     for (int i = 1; i <= 3; ++i) {
         if (static_cast<int>(lines.size()) < 2 + i || !List_Read(line(2 + i), ub(i, 1), ub(i, 2), ub(i, 3)).ok())
             return Read_Error(out, 2 + i);

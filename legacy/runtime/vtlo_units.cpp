@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -305,22 +306,20 @@ Unit_Status Read_Line(int32_t unit, std::string& line) {
     return on_entry(unit, Unit_Form::Formatted, [&](Unit_Entry& e) -> Unit_Status {
         std::FILE* f = e.file;
         switch_to(e, false);
-        bool any = false;
-        char buf[4096];
+        // the whole record to its line end, NUL bytes in it included
+        char* buf = nullptr;
+        std::size_t cap = 0;
         errno = 0;
-        while (std::fgets(buf, sizeof buf, f)) {
-            any = true;
-            const std::size_t n = std::strlen(buf);
-            line.append(buf, n);
-            if (n > 0 && buf[n - 1] == '\n') break;
-        }
+        const ssize_t n = ::getline(&buf, &cap, f);
+        const std::unique_ptr<char, void (*)(void*)> held(buf, std::free);
         if (std::ferror(f)) {
             line.clear();
             Unit_Status err = fail_errno(unit, "read failed");
             std::clearerr(f);
             return err;
         }
-        if (!any) return end_of_file();
+        if (n <= 0) return end_of_file();
+        line.assign(buf, static_cast<std::size_t>(n));
         if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return {};

@@ -75,6 +75,21 @@ TEST_F(Units, NameInquiryFindsAnotherSpellingOfThePath) {
     EXPECT_EQ(Unit_Of_File(path("data.txt")), -1);
 }
 
+TEST_F(Units, LinesKeepTheirNulBytes) {
+    // a NUL byte neither ends a line nor joins it to the next one
+    write_file("nul.txt", std::string("a\0b c\n", 6) + "next\n" + std::string(5000, 'x') + std::string(1, '\0') + "y\n");
+    ASSERT_TRUE(Open_Unit(9, path("nul.txt"), Unit_Action::Read).ok());
+    std::string line;
+    ASSERT_TRUE(Read_Line(9, line).ok());
+    EXPECT_EQ(line, std::string("a\0b c", 5));
+    ASSERT_TRUE(Read_Line(9, line).ok());
+    EXPECT_EQ(line, "next");
+    ASSERT_TRUE(Read_Line(9, line).ok());
+    EXPECT_EQ(line, std::string(5000, 'x') + std::string(1, '\0') + "y");
+    EXPECT_TRUE(Read_Line(9, line).end_of_file());
+    ASSERT_TRUE(Close_Unit(9).ok());
+}
+
 TEST_F(Units, RewindAndBackspaceRereadLines) {
     write_file("lines.txt", "one\ntwo\r\nthree");
     ASSERT_TRUE(Open_Unit(9, path("lines.txt"), Unit_Action::Read).ok());

@@ -352,8 +352,7 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     }
     if (n_oper > 0) {
         SPACE_GROUP_TYPE listed;
-        Legacy_Clear_Symmetry_Error();
-        Legacy_Set_SpaceGroup("  ", listed, &ops, n_oper, "GEN");
+        io_formats_detail::Group_From_Texts(ops, n_oper, listed, "GEN");
         const bool listed_ok = !legacy_symm_error && listed.multip >= 1;
         if (!built || (listed_ok && !io_formats_detail::Same_Operators(space_group, listed))) {
             if (!listed_ok) refusal = legacy_symm_error_mess.Trimmed();

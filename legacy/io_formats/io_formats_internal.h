@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <optional>
@@ -68,7 +69,7 @@ bool Cif_Null(const Cif_Word& w);
 
 // A text (its trailing blanks dropped) as one value of a CIF line: blank
 // when empty; quoted when CIF would read it as something else (a blank or
-// tab in it; a first character of ' " _ # $ ; [ ]; a word beginning with
+// tab in it; a first character of ' " _ # $ ; [ ] ?; a word beginning with
 // data_, save_, loop_, stop_ or global_ in any case; "?" or "." alone): in
 // apostrophes when it holds none, else in double quotes when it holds none,
 // else in the quote that CIF reads as its end only at its end (none of it
@@ -87,8 +88,21 @@ bool Atom_U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6&
 std::string Table_Symbol(const SPACE_GROUP_TYPE& g);
 
 // Whether two groups hold the same operators (rotations equal, translations
-// equal modulo lattice translations), in any order.
+// equal modulo lattice translations) as sets: in any order, an operator a
+// record holds twice counted once.
 bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b);
+
+// Whether a group's operators hold the identity and are closed under
+// products modulo lattice translations.
+bool Whole_Group(const SPACE_GROUP_TYPE& g);
+
+// The group of operator texts 1..n: the group they generate (mode "gen"),
+// or, when the generator builder refuses them and they are with the
+// identity a whole group (closed under products modulo lattice
+// translations), the group of these operators, each once (mode "fix"). The symmetry module's error state tells the
+// outcome; the generator builder's message when neither holds.
+void Group_From_Texts(const vtlo::Fixed_String_Array& ops, int32_t n, SPACE_GROUP_TYPE& g,
+                      std::string_view mode = "gen");
 
 // The words of a text as the older word splitter takes them (a text
 // between double quotes one word), each whole and without trailing blanks.
@@ -162,6 +176,20 @@ inline vtlo::Fixed_String& Grown_Element(vtlo::Fixed_String_Array& a, std::size_
     if (a.Size() < i) a.Resize(i);
     return a(i);
 }
+
+// ---- Names the writers give ----
+// The SHELX name of each of atoms 1..n: its label cut to 4 characters; a cut
+// label that is no SHELX name (1 to 4 letters, digits and ' _ - + * ., a
+// letter other than Q first, no instruction name) or that an atom before it
+// holds (whatever the letter case) is replaced by a name of its legal
+// characters (after an "X" when they do not begin one) whose last
+// characters are a counter. renamed receives (name, label) of each.
+std::vector<std::string> Shelx_Atom_Names(const ATOM_LIST_TYPE& atoms, int32_t n,
+                                          std::vector<std::pair<std::string, std::string>>& renamed);
+// A label or species as one word of a job file's ATOM line: "?" when blank;
+// a blank, tab or "#" (which would split the line or end it in a comment)
+// becomes "_", and so does the colon of a "Moment:" in it.
+std::string Job_Word(std::string_view text);
 
 // ---- Job-file writers on a caller's unit ----
 // One record; false (and io_formats_error set with " Error writing on unit "

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/io_formats/io_formats_internal.h"
@@ -128,9 +129,8 @@ std::string Table_Symbol(const SPACE_GROUP_TYPE& g) {
 }
 
 bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b) {
-    if (a.multip != b.multip || a.multip < 0) return false;
-    const int32_t n = a.multip;
-    if (!a.symop.Allocated() || !b.symop.Allocated() || a.symop.Size() < n || b.symop.Size() < n) return n == 0;
+    const int32_t na = a.symop.Allocated() ? std::clamp(a.multip, 0, a.symop.Size()) : 0;
+    const int32_t nb = b.symop.Allocated() ? std::clamp(b.multip, 0, b.symop.Size()) : 0;
     auto same = [](const SYM_OPER_TYPE& p, const SYM_OPER_TYPE& q) {
         if (!(p.rot == q.rot)) return false;
         for (std::size_t k = 0; k < 3; ++k) {
@@ -139,17 +139,112 @@ bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b) {
         }
         return true;
     };
-    std::vector<bool> used(static_cast<std::size_t>(n), false);
-    for (int32_t i = 1; i <= n; ++i) {
-        bool found = false;
-        for (int32_t j = 1; j <= n && !found; ++j) {
-            if (used[static_cast<std::size_t>(j - 1)] || !same(a.symop(i), b.symop(j))) continue;
-            used[static_cast<std::size_t>(j - 1)] = true;
-            found = true;
+    // every operator of each among the other's
+    auto within = [&](const SPACE_GROUP_TYPE& x, int32_t nx, const SPACE_GROUP_TYPE& y, int32_t ny) {
+        for (int32_t i = 1; i <= nx; ++i) {
+            bool found = false;
+            for (int32_t j = 1; j <= ny && !found; ++j) found = same(x.symop(i), y.symop(j));
+            if (!found) return false;
         }
-        if (!found) return false;
+        return true;
+    };
+    return (na > 0) == (nb > 0) && within(a, na, b, nb) && within(b, nb, a, na);
+}
+
+namespace {
+
+// Whether the group's operators are closed under products modulo lattice
+// translations.
+bool Closed_Under_Products(const SPACE_GROUP_TYPE& g) {
+    const int32_t n = g.symop.Allocated() ? std::min(g.multip, g.symop.Size()) : 0;
+    auto same = [](const Legacy_Rot& r, const Legacy_Tr& t, const SYM_OPER_TYPE& q) {
+        if (!(r == q.rot)) return false;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double d = static_cast<double>(t[k]) - static_cast<double>(q.tr[k]);
+            if (!(std::fabs(d - std::round(d)) < 1.0e-3)) return false;
+        }
+        return true;
+    };
+    for (int32_t i = 1; i <= n; ++i) {
+        for (int32_t j = 1; j <= n; ++j) {
+            const SYM_OPER_TYPE& a = g.symop(i);
+            const SYM_OPER_TYPE& b = g.symop(j);
+            Legacy_Rot r{};
+            Legacy_Tr t{};
+            for (int u = 1; u <= 3; ++u) {
+                double v = a.tr[static_cast<std::size_t>(u - 1)];
+                for (int w = 1; w <= 3; ++w) {
+                    int32_t e = 0;
+                    for (int k = 1; k <= 3; ++k) e += a.rot(u, k) * b.rot(k, w);
+                    r(u, w) = e;
+                    v += a.rot(u, w) * static_cast<double>(b.tr[static_cast<std::size_t>(w - 1)]);
+                }
+                t[static_cast<std::size_t>(u - 1)] = static_cast<float>(v);
+            }
+            bool found = false;
+            for (int32_t k = 1; k <= n && !found; ++k) found = same(r, t, g.symop(k));
+            if (!found) return false;
+        }
     }
     return true;
+}
+
+}  // namespace
+
+bool Whole_Group(const SPACE_GROUP_TYPE& g) {
+    const int32_t n = g.symop.Allocated() ? std::min(g.multip, g.symop.Size()) : 0;
+    bool identity = false;
+    for (int32_t i = 1; i <= n && !identity; ++i) {
+        const SYM_OPER_TYPE& op = g.symop(i);
+        bool unit = true;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) unit = unit && op.rot(r, c) == (r == c ? 1 : 0);
+        for (float t : op.tr) unit = unit && std::fabs(static_cast<double>(t) - std::round(t)) < 1.0e-3;
+        identity = unit;
+    }
+    return identity && Closed_Under_Products(g);
+}
+
+void Group_From_Texts(const vtlo::Fixed_String_Array& ops, int32_t n, SPACE_GROUP_TYPE& g, std::string_view mode) {
+    Legacy_Clear_Symmetry_Error();
+    Legacy_Set_SpaceGroup(" ", g, &ops, n, mode);
+    if (!legacy_symm_error && g.multip >= 1) return;
+    const std::string refusal(legacy_symm_error_mess.Trimmed());
+    // the operators once each, the identity first
+    SPACE_GROUP_TYPE listed;
+    Legacy_Clear_Symmetry_Error();
+    Legacy_Set_SpaceGroup(" ", listed, &ops, n, "fix");
+    if (!legacy_symm_error && listed.symop.Allocated() && listed.symb_op.Allocated()) {
+        const int32_t m = std::min({listed.multip, listed.symop.Size(), listed.symb_op.Size()});
+        std::vector<int32_t> keep;
+        auto same = [](const SYM_OPER_TYPE& p, const SYM_OPER_TYPE& q) {
+            if (!(p.rot == q.rot)) return false;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double d = static_cast<double>(p.tr[k]) - static_cast<double>(q.tr[k]);
+                if (!(std::fabs(d - std::round(d)) < 1.0e-3)) return false;
+            }
+            return true;
+        };
+        SYM_OPER_TYPE identity;
+        for (int r = 1; r <= 3; ++r) identity.rot(r, r) = 1;
+        for (int32_t i = 1; i <= m; ++i) {
+            if (same(listed.symop(i), identity)) continue;
+            bool seen = false;
+            for (int32_t j : keep) seen = seen || same(listed.symop(i), listed.symop(j));
+            if (!seen) keep.push_back(i);
+        }
+        vtlo::Fixed_String_Array whole_texts(keep.size() + 1, ops.Element_Length() > 0 ? ops.Element_Length() : 1);
+        whole_texts(1) = "x,y,z";
+        for (std::size_t k = 0; k < keep.size(); ++k) whole_texts(k + 2) = listed.symb_op(keep[k]).Trimmed();
+        SPACE_GROUP_TYPE whole;
+        Legacy_Clear_Symmetry_Error();
+        Legacy_Set_SpaceGroup(" ", whole, &whole_texts, static_cast<int32_t>(whole_texts.Size()), "fix");
+        if (!legacy_symm_error && whole.multip >= 1 && Closed_Under_Products(whole)) {
+            g = std::move(whole);
+            return;
+        }
+    }
+    Legacy_Set_Symmetry_Error(refusal);
 }
 
 std::vector<std::string> Text_Words(std::string_view text) {

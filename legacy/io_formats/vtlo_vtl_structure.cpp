@@ -43,7 +43,14 @@ bool Group_From_Operators(const vtlo::Fixed_String_Array& lines, int32_t first, 
         const std::size_t b = ops[k].find_first_not_of(' ');
         table(k + 1) = b == std::string::npos ? std::string_view() : std::string_view(ops[k]).substr(b);
     }
-    Legacy_Set_SpaceGroup(" ", space_group, &table, static_cast<int32_t>(ops.size()), gen.empty() ? "fix" : "gen");
+    if (!gen.empty()) {
+        io_formats_detail::Group_From_Texts(table, static_cast<int32_t>(ops.size()), space_group, "gen");
+        return true;
+    }
+    // the whole list: taken as it stands only when it is a group
+    Legacy_Set_SpaceGroup(" ", space_group, &table, static_cast<int32_t>(ops.size()), "fix");
+    if (!legacy_symm_error && !io_formats_detail::Whole_Group(space_group))
+        Legacy_Set_Symmetry_Error(" The symm operators are no group (the identity, or a product of two, missing)");
     return true;
 }
 

@@ -156,6 +156,18 @@ TEST(LegacyVtlStructure, GroupSources) {
     EXPECT_EQ(f.group.multip, 2);
     EXPECT_EQ(f.atoms.num_atoms, 1);
     EXPECT_EQ(f.atoms.atoms(1).mult, 2);
+    // "symm" lines that are no group (the identity missing, a product
+    // missing) are refused; they were taken as a group of one operator
+    for (const std::vector<std::string>& ops : {std::vector<std::string>{"symm -x,y+1/2,-z"},
+                                                std::vector<std::string>{"symm x,y,z", "symm -x,y,z", "symm x,-y,z"}}) {
+        std::vector<std::string> l = {"cell 5 5 5 90 90 90"};
+        l.insert(l.end(), ops.begin(), ops.end());
+        l.push_back("ATOM Fe1 Fe 0.1 0.2 0.3");
+        const Read_Result r = Read(l);
+        EXPECT_TRUE(io_formats_error) << ops[0];
+        EXPECT_EQ(Message(), " The symm operators are no group (the identity, or a product of two, missing)");
+        EXPECT_EQ(r.atoms.num_atoms, 0);
+    }
     // a group from operators in a phase without atoms: no error
     const Read_Result n = Read({"cell 5 5 5 90 90 90", "gen -x,-y,z"});
     EXPECT_FALSE(io_formats_error) << Message();

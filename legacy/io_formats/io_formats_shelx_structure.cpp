@@ -103,9 +103,10 @@ void Read_Shelx_Atom_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_
         ATOM_TYPE& a = work[static_cast<std::size_t>(j - 1)];
         for (float& x : a.x)
             if (x >= 10.0f) x -= 10.0f;
+        // 10 and up to 20 a fixed value (10 itself SHELX's fixed 0)
         const float v = a.occ, av = std::fabs(v);
-        if (av > 10.0f) {
-            if (v > 10.0f && v < 20.0f) {
+        if (av >= 10.0f) {
+            if (v >= 10.0f && v < 20.0f) {
                 a.occ = v - 10.0f;
             } else {
                 const auto m = static_cast<int32_t>(std::floor(av / 10.0f));
@@ -165,7 +166,7 @@ void Read_Shelx_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_co
         case 7: add("X+1/2,Y+1/2,Z"); break;
         default: break;
     }
-    Legacy_Set_SpaceGroup(" ", space_group, &ops, n_oper, "gen");
+    io_formats_detail::Group_From_Texts(ops, n_oper, space_group, "gen");
     if (legacy_symm_error) {
         Set_Format_Error(legacy_symm_error_mess.Trimmed());
         return;

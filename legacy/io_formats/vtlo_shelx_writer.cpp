@@ -1,5 +1,6 @@
 // Crystal structures written as SHELX instruction files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -90,6 +91,95 @@ std::string Count_Text(double v) {
 // The atom's isotropic U: B / 8 pi^2.
 double Atom_U(const ATOM_TYPE& a) { return static_cast<double>(a.biso) / (8.0 * M_PI * M_PI); }
 
+// Whether SHELX reads the atom's values as written: a coordinate of 10 or
+// more is a fixed value, an occupancy (10 added) outside 10 to 20 a free
+// variable, a negative U a riding one; every number finite.
+bool Shelx_Form(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell) {
+    for (float x : a.x)
+        if (!(std::fabs(x) < 10.0f)) return false;
+    if (!(a.occ >= 0.0f && a.occ < 10.0f)) return false;
+    Legacy_Aniso6 u{}, su{};
+    if (a.th_type.View() == "aniso" && io_formats_detail::Atom_U_Set(a, cell, u, su)) {
+        for (float v : u)
+            if (!std::isfinite(v)) return false;
+        return true;
+    }
+    const double iso = Atom_U(a);
+    return std::isfinite(iso) && iso >= 0.0;
+}
+
+// Whether the group's centring is the one its lattice letter stands for in
+// SHELX (LATT adds exactly those translations; P and any other letter none).
+bool Standard_Centring(const SPACE_GROUP_TYPE& spg, char lat) {
+    using V = std::array<float, 3>;
+    std::vector<V> want;
+    switch (lat) {
+        case 'A': want = {{0, 0.5f, 0.5f}}; break;
+        case 'B': want = {{0.5f, 0, 0.5f}}; break;
+        case 'C': want = {{0.5f, 0.5f, 0}}; break;
+        case 'I': want = {{0.5f, 0.5f, 0.5f}}; break;
+        case 'F': want = {{0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}}; break;
+        case 'R': want = {{2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}}; break;
+        default: break;
+    }
+    // a record without its centring vectors is taken at its letter
+    if (spg.num_lat < 1 || !spg.lat_tr.Allocated() || spg.lat_tr.Rows() < 3) return true;
+    const int32_t held = std::min(spg.num_lat, spg.lat_tr.Cols());
+    if (held != static_cast<int32_t>(want.size()) + 1) return false;
+    auto same = [](float a, float b) {
+        const double d = static_cast<double>(a) - b;
+        return std::fabs(d - std::round(d)) < 1.0e-3;
+    };
+    for (const V& v : want) {
+        bool found = false;
+        for (int32_t j = 2; j <= held && !found; ++j)
+            found = same(spg.lat_tr(1, j), v[0]) && same(spg.lat_tr(2, j), v[1]) && same(spg.lat_tr(3, j), v[2]);
+        if (!found) return false;
+    }
+    return true;
+}
+
+// The operators the SYMM lines of a group whose centring LATT cannot give
+// hold: every operator but the identity and, when LATT adds it, the
+// inversion at the origin (the whole list, so that a reader need generate
+// nothing from it).
+std::vector<int32_t> Operators_Beyond_Latt(const SPACE_GROUP_TYPE& spg) {
+    std::vector<int32_t> out;
+    const int32_t n = spg.symop.Allocated() ? std::min({spg.multip, spg.symop.Size(), spg.symb_op.Size()}) : 0;
+    auto same = [](const SYM_OPER_TYPE& p, const SYM_OPER_TYPE& q, int sign) {
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c)
+                if (p.rot(r, c) != sign * q.rot(r, c)) return false;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double d = static_cast<double>(p.tr[k]) - sign * static_cast<double>(q.tr[k]);
+            if (!(std::fabs(d - std::round(d)) < 1.0e-3)) return false;
+        }
+        return true;
+    };
+    SYM_OPER_TYPE identity;
+    for (int r = 1; r <= 3; ++r) identity.rot(r, r) = 1;
+    for (int32_t i = 1; i <= n; ++i) {
+        const SYM_OPER_TYPE& op = spg.symop(i);
+        if (same(op, identity, 1)) continue;
+        if (spg.centred == 2 && same(op, identity, -1)) continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+int32_t Lattice_Magnitude(char lat) {
+    switch (lat) {
+        case 'P': return 1;
+        case 'I': return 2;
+        case 'R': return 3;
+        case 'F': return 4;
+        case 'A': return 5;
+        case 'B': return 6;
+        case 'C': return 7;
+        default: return 1;
+    }
+}
+
 // ---- Atom names ----------------------------------------------------------------
 // A SHELX atom name has 1 to 4 characters, letters, digits and ' _ - + * .,
 // begins with a letter other than Q (a name beginning with Q is a peak of
@@ -123,12 +213,16 @@ bool Legal_Name(std::string_view name) {
     return std::find(std::begin(Instruction_Names), std::end(Instruction_Names), up) == std::end(Instruction_Names);
 }
 
-// The names of the atoms: each label cut to 4 characters; a cut label that
-// is no legal name, or the name of an atom before it, is replaced by a name
-// made of its legal characters (after an "X" when they do not begin one)
-// whose last characters are a counter. renamed gets (name, label) of each.
-std::vector<std::string> Atom_Names(const ATOM_LIST_TYPE& atoms, int32_t n,
-                                    std::vector<std::pair<std::string, std::string>>& renamed) {
+// Whether a text holds "cell" in any letter case (the reader of these files
+// takes the first line that holds it, a note included, as the cell).
+bool Holds_Cell(std::string_view t) { return Upper(t).find("CELL") != std::string::npos; }
+
+}  // namespace
+
+namespace io_formats_detail {
+
+std::vector<std::string> Shelx_Atom_Names(const ATOM_LIST_TYPE& atoms, int32_t n,
+                                          std::vector<std::pair<std::string, std::string>>& renamed) {
     static constexpr std::string_view counter = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::vector<std::string> names;
     std::unordered_set<std::string> used;
@@ -165,24 +259,7 @@ std::vector<std::string> Atom_Names(const ATOM_LIST_TYPE& atoms, int32_t n,
     return names;
 }
 
-// Whether a text holds "cell" in any letter case (the reader of these files
-// takes the first line that holds it, a note included, as the cell).
-bool Holds_Cell(std::string_view t) { return Upper(t).find("CELL") != std::string::npos; }
-
-int32_t Lattice_Magnitude(char lat) {
-    switch (lat) {
-        case 'P': return 1;
-        case 'I': return 2;
-        case 'R': return 3;
-        case 'F': return 4;
-        case 'A': return 5;
-        case 'B': return 6;
-        case 'C': return 7;
-        default: return 1;
-    }
-}
-
-}  // namespace
+}  // namespace io_formats_detail
 
 void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_view title, float wavelength,
                       int32_t formula_units, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& spg,
@@ -191,7 +268,7 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
     out.Line("TITL " + std::string(vtlo::Trim_Right(title)));
     const int32_t n = atoms.atoms.Allocated() ? std::min(atoms.num_atoms, atoms.atoms.Size()) : 0;
     std::vector<std::pair<std::string, std::string>> renamed;
-    const std::vector<std::string> names = Atom_Names(atoms, std::max(n, 0), renamed);
+    const std::vector<std::string> names = io_formats_detail::Shelx_Atom_Names(atoms, std::max(n, 0), renamed);
     if (!renamed.empty()) {
         out.Line("REM Atoms whose labels are no SHELX names, or the names of atoms before them:");
         for (const auto& [name, label] : renamed)
@@ -215,10 +292,20 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
         return;
     }
     const char lat = spg.spg_lat.Length() > 0 ? spg.spg_lat.View()[0] : ' ';
-    const int32_t latt = (spg.centred == 1 ? -1 : 1) * Lattice_Magnitude(lat);
+    // a centring other than the one of the lattice letter (as of a group
+    // given by its operators): LATT of a primitive lattice and the centring
+    // in the SYMM lines
+    const bool standard = Standard_Centring(spg, lat);
+    const int32_t latt = (spg.centred == 1 ? -1 : 1) * (standard ? Lattice_Magnitude(lat) : 1);
     out.Line("LATT " + Int_Field(latt, 2));
-    const int32_t nops = spg.symb_op.Allocated() ? std::min<int32_t>(spg.numops, spg.symb_op.Size()) : 0;
-    for (int32_t i = 2; i <= nops; ++i) {
+    std::vector<int32_t> symm;
+    if (standard) {
+        const int32_t nops = spg.symb_op.Allocated() ? std::min<int32_t>(spg.numops, spg.symb_op.Size()) : 0;
+        for (int32_t i = 2; i <= nops; ++i) symm.push_back(i);
+    } else {
+        symm = Operators_Beyond_Latt(spg);
+    }
+    for (int32_t i : symm) {
         std::string op = Legacy_Upper_Case(spg.symb_op(i).View());
         op.resize(50, ' ');
         out.Line("SYMM " + op);
@@ -232,6 +319,7 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
     for (std::size_t k = 0; k < species.content.size(); ++k) line += (k ? " " : "") + Count_Text(species.content[k]);
     out.Line(line);
 
+    std::string unwritable;  // the first atom SHELX cannot read as written
     if (run_code == 0) {
         out.Line("PATT ");
     } else if (run_code == 1) {
@@ -243,6 +331,7 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
         out.Line("FMAP 2");
         for (int32_t i = 1; i <= n; ++i) {
             const ATOM_TYPE& a = atoms.atoms(i);
+            if (unwritable.empty() && !Shelx_Form(a, cell)) unwritable = names[static_cast<std::size_t>(i - 1)];
             std::string name = names[static_cast<std::size_t>(i - 1)];
             name.resize(std::max<std::size_t>(name.size(), 4), ' ');
             line = name + Int_Field(species.of_atom[static_cast<std::size_t>(i - 1)], 3);
@@ -261,7 +350,9 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
     }
     out.Line("HKLF 4");
     out.Line("END ");
-    (void)out.Finish();
+    if (out.Finish() && !unwritable.empty())
+        io_formats_detail::Set_Format_Error(" SHELX has no form for atom " + unwritable +
+                                            ": a coordinate beyond 10, an occupancy outside 0 to 10 or a negative U");
 }
 
 }  // namespace vtlo_legacy

@@ -312,3 +312,38 @@ TEST(LegacyWriteShelx, AtomNamesUniqueAndLegal) {
             EXPECT_EQ(lines[first + k].substr(0, 4), Padded(c.names[k], 4)) << k;
     }
 }
+
+TEST(LegacyWriteShelx, AtomsSHELXReadsOtherwiseAreReported) {
+    // SHELX reads a coordinate of 10 or more as a fixed value, an occupancy
+    // (written plus 10) outside 10 to 20 as a free variable, a negative U as a
+    // riding one: the file is written, and the first such atom named in the
+    // module's error state.
+    struct Case {
+        ATOM_TYPE atom;
+        bool reported;
+    };
+    ATOM_TYPE riding = Atom("C3", "C", {0.1f, 0.2f, 0.3f}, 0.5f);
+    riding.biso = -1.0f;
+    const std::vector<Case> cases{
+        {Atom("C1", "C", {10.5f, 0.2f, 0.3f}, 1.0f), true}, {Atom("C1", "C", {0.1f, -10.0f, 0.3f}, 1.0f), true},
+        {Atom("C1", "C", {0.1f, 0.2f, 0.3f}, -0.25f), true}, {Atom("C1", "C", {0.1f, 0.2f, 0.3f}, 10.0f), true},
+        {riding, true},
+        {Atom("C1", "C", {9.99f, -9.99f, 0.3f}, 0.0f), false}, {Atom("C1", "C", {0.1f, 0.2f, 0.3f}, 9.5f), false},
+    };
+    const LEGACY_CELL_TYPE cell = Cell({5, 6, 7}, {90, 100, 90});
+    const SPACE_GROUP_TYPE spg = Group("P 1");
+    test_support::Temp_Dir dir("vtlo_shxu_");
+    const std::string path = dir.file("u.ins");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atom.label.Trimmed());
+        io_formats_error = false;
+        Write_SHELX_File(path, 2, "t", 0.71073f, 1, cell, spg, Atom_List({Atom("O1", "O", {0, 0, 0}, 1.0f), c.atom}));
+        EXPECT_EQ(io_formats_error, c.reported);
+        if (c.reported) {
+            EXPECT_EQ(io_formats_message.Trimmed(),
+                      " SHELX has no form for atom " + std::string(c.atom.label.Trimmed()) +
+                          ": a coordinate beyond 10, an occupancy outside 0 to 10 or a negative U");
+        }
+        EXPECT_EQ(Lines_Of(path).back(), "END ");
+    }
+}

@@ -66,7 +66,7 @@ std::string Cif_Value(std::string_view text, std::string_view blank) {
     while (b > 0 && Is_Space(text[b - 1])) --b;
     const std::string_view t = text.substr(0, b);
     if (t.empty()) return std::string(blank);
-    bool quote = t == "?" || t == "." || std::string_view("'\"_#$;[]").find(t[0]) != std::string_view::npos ||
+    bool quote = t == "?" || t == "." || std::string_view("'\"_#$;[]?").find(t[0]) != std::string_view::npos ||
                  Starts_Lower(t, "data_") || Starts_Lower(t, "save_") || Starts_Lower(t, "loop_") ||
                  Starts_Lower(t, "stop_") || Starts_Lower(t, "global_");
     for (char c : t)

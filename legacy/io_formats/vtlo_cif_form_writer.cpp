@@ -211,9 +211,11 @@ void Chemical_Data(Cif_Lines& w) {
 
 // ---- Section 6: crystal data -------------------------------------------------------
 
+// The value text of SetNum_Std; a negative s.u. (which it refuses with a
+// blank text, leaving a row one value short) is dropped.
 std::string Value_Text(float value, float sigma) {
     vtlo::Fixed_String t(30);
-    SetNum_Std(value, sigma, t);
+    SetNum_Std(value, sigma < 0.0f ? 0.0f : sigma, t);
     return t.Str();
 }
 

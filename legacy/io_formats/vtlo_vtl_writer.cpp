@@ -14,6 +14,15 @@ namespace vtlo_legacy {
 
 namespace io_formats_detail {
 
+std::string Job_Word(std::string_view text) {
+    std::string t(vtlo::Trim_Right(text));
+    if (t.empty()) return "?";
+    for (char& c : t)
+        if (c == ' ' || c == '\t' || c == '#') c = '_';
+    for (std::size_t at = t.find("Moment:"); at != std::string::npos; at = t.find("Moment:", at)) t[at + 6] = '_';
+    return t;
+}
+
 bool Put_VTL_Line(int32_t unit, std::string_view line) {
     if (vtlo::Write_Line(unit, line).ok()) return true;
     io_formats_error = true;
@@ -25,27 +34,18 @@ bool Put_VTL_Line(int32_t unit, std::string_view line) {
 
 namespace {
 
+using io_formats_detail::Job_Word;
 using io_formats_detail::Put_VTL_Line;
 
 bool Put(int32_t unit, std::string_view line) { return Put_VTL_Line(unit, line); }
 
 // The value with its s.u. as SetNum_Std writes it into 30 characters.
+// A negative s.u. (which SetNum_Std refuses with a blank text, leaving the
+// line a number short) is dropped.
 std::string Number_Text(float value, float sigma) {
     vtlo::Fixed_String t(30);
-    SetNum_Std(value, sigma, t);
+    SetNum_Std(value, sigma < 0.0f ? 0.0f : sigma, t);
     return t.Str();
-}
-
-// A label or species as one word of an ATOM line: "?" when blank; a blank,
-// tab or "#" (which would split the line or end it in a comment) becomes
-// "_", and so does the colon of a "Moment:" in it.
-std::string Job_Word(std::string_view text) {
-    std::string t(vtlo::Trim_Right(text));
-    if (t.empty()) return "?";
-    for (char& c : t)
-        if (c == ' ' || c == '\t' || c == '#') c = '_';
-    for (std::size_t at = t.find("Moment:"); at != std::string::npos; at = t.find("Moment:", at)) t[at + 6] = '_';
-    return t;
 }
 
 // The six values of an anisotropic line, each text in 14 columns.

@@ -185,13 +185,6 @@ std::vector<std::string> Written(const Structure& s, const std::string& kind) {
     return Lines_Of(path);
 }
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
 std::string T(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
 
 bool Has_Line(const std::vector<std::string>& lines, const std::string& line) {
@@ -264,7 +257,7 @@ TEST(LegacyWritersRoundTrip, TextsCifWouldReadAsSomethingElse) {
         {"_C1", "'_C1'"},     {"#C1", "'#C1'"},       {"'C1", "\"'C1\""},       {"\"C1", "'\"C1'"},
         {"?", "'?'"},         {".", "'.'"},           {"$C1", "'$C1'"},         {"[C1", "'[C1'"},
         {";C1", "';C1'"},     {"loop_", "'loop_'"},   {"DATA_x", "'DATA_x'"},   {"Fe 1", "'Fe 1'"},
-        {"Fe' 1", "\"Fe' 1\""}, {"C'1", "C'1"},       {"", "''"},
+        {"Fe' 1", "\"Fe' 1\""}, {"C'1", "C'1"},       {"", "''"},               {"?1", "'?1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -291,20 +284,45 @@ TEST(LegacyWritersRoundTrip, GroupsOutsideTheTablesWrittenByTheirOperators) {
     // file held only "Spgr" and its symbol, read back with " Problems reading
     // the Space Group symbol/number"; the CIF held 'unknown' before the
     // operators and read back with " IBRAVL is Equal Zero".
-    for (const std::string& group : {std::string("Spgr P 2yb (0 0 3)"), std::string("Gen -x+1/4,y,-z")}) {
+    // A centring no lattice letter stands for ("Z", from a translation among
+    // the generators): SHELX's LATT added none, and the SHELX file read back
+    // as another group; its translations go to the SYMM lines.
+    for (const std::string& group : {std::string("Spgr P 2yb (0 0 3)"), std::string("Gen -x+1/4,y,-z"),
+                                     std::string("Gen x,y+1/2,z\nGen -x,y,-z"), std::string("cif")}) {
         SCOPED_TRACE(group);
+        std::vector<std::string> job{"Cell 5 6 7 90 100 90", "Atom C1 C 0.1 0.2 0.3 0.5 1.0", "Atom O1 O 0 0.25 0 0.5 0"};
+        for (std::size_t at = 0; at != std::string::npos;) {
+            const std::size_t end = group.find('\n', at);
+            job.insert(job.begin() + 1, group.substr(at, end == std::string::npos ? end : end - at));
+            at = end == std::string::npos ? end : end + 1;
+        }
+        // a whole group whose operators the generator builder refuses (" the
+        // generators imply a centring translation not given among them": a
+        // three-fold whose cube is the centring), from a CIF operator loop:
+        // the readers take the whole list
         const Structure first =
-            From_Lines({"Cell 5 6 7 90 100 90", group, "Atom C1 C 0.1 0.2 0.3 0.5 1.0", "Atom O1 O 0 0.25 0 0.5 0"},
-                       "vtl");
+            group != "cif"
+                ? From_Lines(job, "vtl")
+                : From_Lines({"data_x", "_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7",
+                              "_cell_angle_beta 100", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z",
+                              "-x+z+11/12,y+1/2,-x+1/3", "-z+1/3,y,x-z+5/12", "x,y+1/2,z", "-x+z+11/12,y,-x+1/3",
+                              "-z+1/3,y+1/2,x-z+5/12", "", "loop_", "_atom_site_label", "_atom_site_fract_x",
+                              "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy", "C1 0.1 0.2 0.3 1",
+                              "O1 0 0.25 0 0.5"},
+                             "cif");
         ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
-        ASSERT_EQ(first.spg.multip, 2);
+        ASSERT_GE(first.spg.multip, 2);
+        if (group == "cif") {
+            ASSERT_EQ(first.spg.multip, 6);
+        }
         const std::vector<std::string> vtl = Written(first, "vtl");
         EXPECT_TRUE(Has_Line(vtl, "!     Space group given by its operators"));
         EXPECT_TRUE(Has_Line(vtl, "Gen  x,y,z"));
         const std::vector<std::string> cif = Written(first, "cif");
         EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_H-M       ?"));
         EXPECT_TRUE(Has_Line(cif, "_symmetry_space_group_name_Hall      ?"));
-        for (const auto& [kind, lines] : {std::pair{"vtl", vtl}, std::pair{"cif", cif}}) {
+        const std::vector<std::string> shx = Written(first, "shx");
+        for (const auto& [kind, lines] : {std::pair{"vtl", vtl}, std::pair{"cif", cif}, std::pair{"shx", shx}}) {
             const Structure back = From_Lines(lines, kind);
             ASSERT_FALSE(io_formats_error) << kind << ": " << io_formats_message.Trimmed();
             EXPECT_EQ(Operators(back.spg), Operators(first.spg)) << kind;
@@ -361,5 +379,23 @@ TEST(LegacyWritersRoundTrip, GroupSymbolsWithTheirSettingWritten) {
             ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
             EXPECT_EQ(Operators(alone.spg), Operators(s.spg));
         }
+    }
+}
+
+TEST(LegacyWritersRoundTrip, NegativeUncertaintiesWrittenWithoutThem) {
+    // a negative s.u. has no text (the value text was left blank, and the
+    // row or line was a number short): the value is written alone
+    Structure s = Make();
+    s.atoms.atoms(1).x_std = {-0.001f, 0.002f, -1.0f};
+    s.atoms.atoms(1).occ_std = -0.1f;
+    for (const std::string kind : {"cif", "vtl"}) {
+        SCOPED_TRACE(kind);
+        const Structure back = From_Lines(Written(s, kind), kind);
+        ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+        ASSERT_EQ(back.atoms.num_atoms, 4);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(back.atoms.atoms(1).x[k], s.atoms.atoms(1).x[k], 5e-6f) << k;
+        EXPECT_FLOAT_EQ(back.atoms.atoms(1).x_std[0], 0.0f);
+        EXPECT_FLOAT_EQ(back.atoms.atoms(1).x_std[1], 0.002f);
+        EXPECT_NEAR(back.atoms.atoms(1).occ, s.atoms.atoms(1).occ, 5e-6f);
     }
 }

@@ -63,7 +63,7 @@ bool Cif_Null(const Cif_Word& w) { return !w.quoted && (w.text == "?" || w.text 
 
 std::string Cif_Value(std::string_view text, std::string_view blank) {
     std::size_t b = text.size();
-    while (b > 0 && Is_Space(text[b - 1])) --b;
+    while (b > 0 && text[b - 1] == ' ') --b;
     const std::string_view t = text.substr(0, b);
     if (t.empty()) return std::string(blank);
     bool quote = t == "?" || t == "." || std::string_view("'\"_#$;[]?").find(t[0]) != std::string_view::npos ||

@@ -67,7 +67,8 @@ std::vector<Cif_Word> Cif_Line_Words(std::string_view line, bool* complete = nul
 // "?" or ".".
 bool Cif_Null(const Cif_Word& w);
 
-// A text (its trailing blanks dropped) as one value of a CIF line: blank
+// A text (its trailing blanks dropped, not its tabs) as one value of a CIF
+// line: blank
 // when empty; quoted when CIF would read it as something else (a blank or
 // tab in it; a first character of ' " _ # $ ; [ ] ?; a word beginning with
 // data_, save_, loop_, stop_ or global_ in any case; "?" or "." alone): in

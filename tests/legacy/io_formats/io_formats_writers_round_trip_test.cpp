@@ -257,7 +257,7 @@ TEST(LegacyWritersRoundTrip, TextsCifWouldReadAsSomethingElse) {
         {"_C1", "'_C1'"},     {"#C1", "'#C1'"},       {"'C1", "\"'C1\""},       {"\"C1", "'\"C1'"},
         {"?", "'?'"},         {".", "'.'"},           {"$C1", "'$C1'"},         {"[C1", "'[C1'"},
         {";C1", "';C1'"},     {"loop_", "'loop_'"},   {"DATA_x", "'DATA_x'"},   {"Fe 1", "'Fe 1'"},
-        {"Fe' 1", "\"Fe' 1\""}, {"C'1", "C'1"},       {"", "''"},               {"?1", "'?1'"},
+        {"Fe' 1", "\"Fe' 1\""}, {"C'1", "C'1"},       {"", "''"},               {"?1", "'?1'"},         {"Fe1\t", "'Fe1\t'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -397,5 +397,23 @@ TEST(LegacyWritersRoundTrip, NegativeUncertaintiesWrittenWithoutThem) {
         EXPECT_FLOAT_EQ(back.atoms.atoms(1).x_std[0], 0.0f);
         EXPECT_FLOAT_EQ(back.atoms.atoms(1).x_std[1], 0.002f);
         EXPECT_NEAR(back.atoms.atoms(1).occ, s.atoms.atoms(1).occ, 5e-6f);
+    }
+}
+
+TEST(LegacyWritersRoundTrip, GroupRecordHoldingAnOperatorTwice) {
+    // A SYMM line of the identity moved by a lattice vector makes a record
+    // that holds the identity twice: written and read back, the group is the
+    // same set of operators.
+    const Structure first = From_Lines({"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT -1", "SYMM X,Y,Z+1",
+                                        "SYMM -X,Y+1/2,-Z", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.01", "END"},
+                                       "shx");
+    ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    for (const std::string kind : {"cif", "shx", "vtl"}) {
+        SCOPED_TRACE(kind);
+        const Structure back = From_Lines(Written(first, kind), kind);
+        ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+        EXPECT_EQ(Operators(back.spg), Operators(first.spg));
+        ASSERT_EQ(back.atoms.num_atoms, 1);
+        EXPECT_NEAR(back.atoms.atoms(1).x[2], 0.3f, 5e-6f);
     }
 }

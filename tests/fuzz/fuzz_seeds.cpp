@@ -320,6 +320,32 @@ void legacy_seeds() {
         structure(5, 7, 2, "phase_1 one\n" + mols + "PHASE_2 two\ncell 4 4 4 90 90 90\nspgr P m -3 m\n");
         structure(5, 2, 1, "cell 6 0 8 90 90 90\nspgr P 1\nMOLE 1 m F\nC1 C 0 0 0\nMOLE 1 n Q\nC1 C 0 0 0\n");
         structure(5, 8, 1, cif);
+
+        // round trips through the writers (byte 0: reader modulo 4 of job
+        // file, CIF, SHELX, control file, then the phase given and the CIF
+        // kind; byte 1: the phase)
+        const auto round_trip = [&](int reader, int more, int phase, const std::string& body) {
+            seed("legacy_structure_round_trip_fuzz",
+                 std::string{static_cast<char>(reader + 4 * more), static_cast<char>(phase)} + body);
+        };
+        round_trip(1, 0, 1, cif);
+        round_trip(1, 3, 2, cif);
+        round_trip(1, 4, 1, cif);
+        round_trip(1, 0, 1, "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
+                            "_symmetry_space_group_name_H-M 'F d -3 m:2'\nloop_\n_space_group_symop_id\n"
+                            "_space_group_symop_operation_xyz\n1 x,y,z\n2 '-x, -y, -z'\nloop_\n_atom_site_label\n"
+                            "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "_atom_site_occupancy\n'_C1' ? 0.1 0.2 0.3 0.3229\n\"O' 1\" O 0 0 0 0.5\n'' . 0.5 0.5 0.5 1\n");
+        round_trip(2, 0, 0, shelx);
+        round_trip(2, 0, 0, "TITL t\nCELL 0.71073 5 6 7 90 108.139 90\nLATT -1\nSFAC C\nFVAR 1\nC1 1 0.1 0.2 0.3\n"
+                            "Fe1a_x 2 0.1 0.2 0.3 11 0.01\nFe1a_y 1 0.2 0.2 0.3 10.5 0.01 0.02 =\n 0.03 0.004 0.005 0.006\n"
+                            "END\n");
+        round_trip(3, 1, 1, "COMM two phases\n! Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+                            "   0   5   2   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1\n" + phases);
+        round_trip(0, 0, 1, "Title t\nCell 5 6 7 90 100 90\nSpgr P 2yb (0 0 3)\nAtom C1 C 0.1 0.2 0.3 0.5 1.0\n"
+                            "Atom O1 O 0 0.25 0 0.5 0\nU_IJ 0.01 0.02 0.03 0.001 0.002 0.003\n");
+        round_trip(0, 1, 2, "phase_1\ncell 5 5 5 90 90 90\nGen -x+1/4,y,-z\nATOM Fe1 Fe 0.1 0.2 0.3\nphase_2\n"
+                            "cell 4 4 6 90 90 120\nspgr R -3 m\nATOM Fe1 Fe 0 0 0.25 0.5 0.5\nATOM _x1 O 0.1 0.2 0.3\n");
     }
 
     // magnetic groups by number or symbol, with settings and parent texts

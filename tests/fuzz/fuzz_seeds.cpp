@@ -790,8 +790,11 @@ int main(int argc, char** argv) {
         seed("legacy_patterns_fuzz", sel(13) + "title\nfac_y 1\nBANK 1 RALF\n1000 1 1\n1010 2 1\n1020 3 1\n"
                                                "BANK 2\n1000 1 1\n0 0 0\n");
         // one pattern by mode keyword: "MODE .ext" first, then the file
+        // (and the same files for the round trips through the pattern
+        // writers, the mode line first)
         const auto mode = [&](int r, const std::string& head, const std::string& body) {
             seed("legacy_patterns_fuzz", sel(r) + head + "\n" + body);
+            seed("legacy_pattern_round_trip_fuzz", head + "\n" + body);
         };
         mode(14, "", "title\n10.0 0.5 21.5\n" + ints);
         mode(30, "XYSIGMA .gr", "# title= x\n#L r(A)\n0.5 1 0 0.1\n1.0 2 0 0.1\n");

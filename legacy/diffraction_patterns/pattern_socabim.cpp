@@ -234,7 +234,9 @@ void Read_Socabim_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
     pat.Npoints = n;
     pat.X_Max = pat.X_Min + static_cast<float>(n - 1) * pat.Step;
     for (int32_t i = 1; i <= n; ++i) {
-        pat.Sigma(i) = rate ? std::fabs(pat.Y(i)) / step_time : pat.Y(i);
+        // the variance of counts: their magnitude (a negative count gave a
+        // negative variance, and its deviation no number)
+        pat.Sigma(i) = rate ? std::fabs(pat.Y(i)) / step_time : std::fabs(pat.Y(i));
         pat.X(i) = pat.X_Min + static_cast<float>(i - 1) * pat.Step;
     }
     Set_Y_Range(pat, n);

@@ -44,6 +44,8 @@ TEST_F(Uxd, LayoutsAndKinds) {
         {"counts per second", Head + "_STEPTIME=2\n_CPS\n50\n-8\n", {50, -8}, {25, 4}},
         {"';' with s = 1", Head + "_STEPTIME=1\n_2THETACPS\n10.0;7\n10.02;9\n", {7, 9}, {7, 9}},
         {"',' with s = 2", Head + "_COUNTS\n1,2,3\n4,5\n6\n", {1, 2, 3, 4, 5, 6}, {}},
+        // the variance of a negative count is its magnitude (it was negative)
+        {"negative counts", Head + "_2THETACOUNTS\n10 5\n10.02 -8\n", {5, -8}, {5, 8}},
         {"tabs", Head + "_COUNTS\n1\t2\t3\n", {1, 2, 3}, {}},
         {"kind line with '='", Head + "_COUNTS=ignored\n_DATA=skipped\n\nskipped too\n4 5\n", {4, 5}, {}},
         {"cps kind line with '='", Head + "_STEPTIME=1\n_CPS=x\n_DATA=skipped\n4 5\n", {4, 5}, {}},

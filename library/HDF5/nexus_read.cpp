@@ -498,11 +498,14 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
     // 7. counts
     {
-        std::string path = "entry0/data_scan/detector_data/data";
-        if (raw.has_value())
-            path = n.instrument_name.find("21") != std::string::npos ? "entry0/data_scan/detector_data/data_raw"
-                                                                      : "entry0/data_scan/detector_data/raw_data";
-        H5_Handle d = H5_Open_Dataset(file, path);
+        // The raw counts are data_raw for K21 and raw_data for the other
+        // instruments; a file that holds only the other name (raw scans of
+        // the 256 x 640 detector stored as data_raw) is read from that.
+        const std::string dir = "entry0/data_scan/detector_data/";
+        const bool k21 = n.instrument_name.find("21") != std::string::npos;
+        H5_Handle d = !raw.has_value() ? H5_Open_Dataset(file, dir + "data")
+                      : k21           ? Open_Either(file, dir + "data_raw", dir + "raw_data")
+                                      : Open_Either(file, dir + "raw_data", dir + "data_raw");
         if (!d) {
             Nexus_Fail("read_nexus_oxn: data not found in nexus.");
             return;

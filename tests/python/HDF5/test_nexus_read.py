@@ -260,20 +260,31 @@ def test_edge_rows(tool, files):
     assert (ang[5][:, 5] == 5).all()
 
 
-def test_raw_flag_selects_dataset(tool, files):
+def test_raw_flag_selects_dataset(tool, files, tmp_path):
     """Raw counts: data_raw for an instrument whose name holds 21, raw_data
-    for the others; without the flag both read data. The flag's value is not
-    looked at."""
+    for the others, and the other name when a file holds only that one;
+    without the flag both read data. The flag's value is not looked at."""
     jobs = [(LIB, files["raw_k21"], None, False, files["raw_k21"].with_suffix(".a")),
             (LIB, files["raw_calbrin"], None, True, files["raw_calbrin"].with_suffix(".b")),
             (LIB, files["raw_k21"], None, None, files["raw_k21"].with_suffix(".c")),
-            (TARVO, files["raw_calbrin"], None, None, files["raw_calbrin"].with_suffix(".d"))]
+            (TARVO, files["raw_calbrin"], None, None, files["raw_calbrin"].with_suffix(".d")),
+            (LIB, tmp_path / "calbrin_other.nxs", None, True, tmp_path / "calbrin_other.e"),
+            (LIB, tmp_path / "k21_other.nxs", None, True, tmp_path / "k21_other.f")]
+    d = "entry0/data_scan/detector_data/"
+    nx.write_oxn(tmp_path / "calbrin_other.nxs", instrument="CALBRN", extra=lambda f: f.create_dataset(
+        d + "data_raw", data=nx.counts_array((5, 4, 3), seed=9)))
+    nx.write_oxn(tmp_path / "k21_other.nxs", name="K21", extra=lambda f: f.create_dataset(
+        d + "raw_data", data=nx.counts_array((5, 4, 3), seed=10)))
     nx.run_reads(tool, jobs)
     with h5py.File(files["raw_k21"]) as f:
-        k21_raw, k21 = f["entry0/data_scan/detector_data/data_raw"][...], f["entry0/data_scan/detector_data/data"][...]
+        k21_raw, k21 = f[d + "data_raw"][...], f[d + "data"][...]
     with h5py.File(files["raw_calbrin"]) as f:
-        cal_raw, cal = f["entry0/data_scan/detector_data/raw_data"][...], f["entry0/data_scan/detector_data/data"][...]
-    for (_, _, _, _, out), want in zip(jobs, [k21_raw, cal_raw, k21, cal]):
+        cal_raw, cal = f[d + "raw_data"][...], f[d + "data"][...]
+    with h5py.File(tmp_path / "calbrin_other.nxs") as f:
+        cal_other = f[d + "data_raw"][...]
+    with h5py.File(tmp_path / "k21_other.nxs") as f:
+        k21_other = f[d + "raw_data"][...]
+    for (_, _, _, _, out), want in zip(jobs, [k21_raw, cal_raw, k21, cal, cal_other, k21_other]):
         np.testing.assert_array_equal(np.fromfile(out, np.int32).reshape(want.shape), want)
 
 

@@ -13,8 +13,8 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
-#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_readback.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -83,50 +83,19 @@ void Write_Error(const std::string& name) { Set_Pattern_Error(" Error writing th
 // field gets one blank before it, so that it never runs into the value
 // before it (the readers of these layouts split values at blanks).
 std::string Value(double v, int w, int d) {
-    const std::string text = d < 0 ? vtlo::Fmt("(I" + std::to_string(w) + ")", vtlo::Fmt_Lossless(v))
-                                   : vtlo::Fmt_F_Lossless(v, w, d);
-    return !text.empty() && text[0] != ' ' ? " " + text : text;
-}
-
-// Whether a text reads back, as a list item, as the record's single-
-// precision value v.
-bool Reads_Back(const std::string& text, double v) {
-    float back = 0.0f;
-    return vtlo::List_Read(text, back).ok() && back == static_cast<float>(v);
+    return vtlo::Set_Apart(d < 0 ? vtlo::Fmt("(I" + std::to_string(w) + ")", vtlo::Fmt_Lossless(v))
+                                 : vtlo::Fmt_F_Lossless(v, w, d));
 }
 
 // A value of a layout whose reader takes a list of values (the free-format
-// intensities) and not columns: as Value gives it where that text reads back
-// as the value, else the formatter's lossless form in the narrowest wider
-// field whose text does (an intensity of 102507216 is " 102507216", not
-// "1.03E+08" in the eight columns of its field).
-std::string List_Value(double v, int w, int d) {
-    const std::string text = Value(v, w, d);
-    if (!std::isfinite(v) || Reads_Back(text, v)) return text;
-    for (int wide = w + 1; wide <= w + 24; ++wide) {
-        const std::string t = Value(v, wide, d);
-        if (Reads_Back(t, v)) return t;
-    }
-    return text;
-}
+// intensities) and not columns: the text that gives it back, in a wider
+// field where no form of w columns does (an intensity of 102507216 is
+// " 102507216", not "1.03E+08" in the eight columns of its field).
+std::string List_Value(double v, int w, int d) { return vtlo::Set_Apart(vtlo::Fmt_Readback(v, w, d)); }
 
-// The step in a field of w columns: with the layout's d decimals where that
-// text reads back as the step, else with the fewest more decimals that do,
-// within the same field (the reader rebuilds every abscissa from the step,
-// so a step cut to d decimals moves the last ones by many steps); with the
-// most decimals that fit when none does, and in the formatter's lossless
-// form when not even d decimals fit.
-std::string Step_Text(double step, int w, int d) {
-    std::string best = vtlo::Fmt_F_Lossless(step, w, d);
-    if (!std::isfinite(step) || Reads_Back(best, step)) return best;
-    for (int more = d + 1; more < w; ++more) {
-        const std::string t = vtlo::Fmt_F(step, w, more);
-        if (t.find('*') != std::string::npos) break;
-        if (Reads_Back(t, step)) return t;
-        best = t;
-    }
-    return best;
-}
+// The step, from which the readers rebuild every abscissa: with the
+// decimals that give it back within its field.
+std::string Step_Text(double step, int w, int d) { return vtlo::Fmt_Step(step, w, d); }
 
 // Lines of values, per_line to a line; one empty line when there is none.
 // A reader of the values as a list takes them as List_Value writes them.

@@ -1,0 +1,46 @@
+// Texts of values that a reader of the suite takes back.
+//
+// The writers of files that are read again (pattern files, instrument files)
+// write their numbers through the formatter (runtime/vtlo_format.h); where a
+// field would print asterisks, or would cut a value that the reader rebuilds
+// others from, these helpers choose the formatter's form that the
+// list-directed reader (runtime/vtlo_listread.h) gives back as the value.
+// "Gives back" means: read as one list item into a 4-byte real, it equals
+// the value taken as a 4-byte real (the precision of the records written).
+//
+// Nothing here touches Lib_Error; NaN and infinities are written as the
+// formatter writes them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vtlo {
+
+// Whether text, read as one list item, gives back v as a 4-byte real.
+bool Reads_Back_Real(std::string_view text, double v);
+
+// The text with one blank before it where it fills its field (its first
+// character is not a blank), so that it never runs into the value before it
+// (the readers split values at blanks).
+std::string Set_Apart(std::string text);
+
+// v under Fw.d (Iw when d < 0) in its lossless form (Fmt_Lossless) where that
+// text gives v back; else the lossless form in the narrowest wider field, up
+// to w + 24 columns, whose text does (an integer of nine digits in an I8
+// field is written whole, " 102507216", not "1.03E+08"); the text of w
+// columns where none does (NaN, infinities). No blank is added.
+std::string Fmt_Readback(double v, int w, int d);
+
+// A step from which a reader rebuilds every abscissa, in a field of w
+// columns: Fw.d's lossless form where the value it reads back as (a 4-byte
+// real) is accepted; else the fewest more decimals whose value is, within the
+// same field; the most decimals that fit where none is (a step cut to d
+// decimals moves the last abscissae by many steps: F12.5 holds 0.0012345 as
+// 0.00123). NaN and infinities as the formatter writes them. The first form
+// accepts the value that gives the step back.
+std::string Fmt_Step(double step, int w, int d);
+std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>& accept);
+
+}  // namespace vtlo

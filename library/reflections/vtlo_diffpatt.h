@@ -84,8 +84,18 @@ void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = st
 // absent or no point qualifies), i2 the last with x(i) <= xmax (num_points
 // when absent or none qualifies). excl, when given, flags excluded points by
 // point number (entry i - 1; entries past its end are not excluded).
-// Intensities and their deviations whose fixed field would overflow are
-// written in the most precise form that fits the same width.
+// Every number (abscissae, intensities and their deviations, temperatures,
+// monitors, wavelengths, counts and point numbers) is written in the
+// formatter's lossless form where its field would print asterisks (a count
+// or a point number whole), and a value that fills its field gets a blank
+// before it where it would run into the text before it (the readers split
+// values at blanks); values that fit their fields are written as the
+// layouts give them. The step, from which the readers rebuild every abscissa
+// as x(i1) + (i - i1) * step, is the mean step of the range,
+// (x(i2) - x(i1)) / (i2 - i1) (0 for one point), written with the fewest
+// decimals from the layout's own on, within its field, that rebuild the last
+// abscissa within half a unit of the layout's last decimal and one unit of
+// its last place as a 4-byte real.
 //
 // Every writer clears Lib_Error first and reports a failure with ierr 1 and
 // msg, never the flag: "<writer>@DIFFPATT: Problems opening the file: <name>"
@@ -101,8 +111,9 @@ void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_vie
                    std::optional<float> xmax = std::nullopt);
 
 // XYDATA: header (its block of file lines for a plain pattern, of TEMP, INTER,
-// INFO and NORM. MONITOR lines for an extended one), then x, y and the
-// standard deviation (sqrt(sigma) when sigma_is_variance) per point not
+// INFO and NORM. MONITOR lines for an extended one; the INTER line's StepIn
+// is the step of the range when interpolate is set, else 0), then x, y and
+// the standard deviation (sqrt(sigma) when sigma_is_variance) per point not
 // excluded, 3F14.5.
 void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
                          std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);
@@ -121,8 +132,11 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
                            bool variance = false);
 
 // Free format: one line of first x, step and last x (3(1X,F14.6)), two
-// blanks and the title, then the intensities rounded to integers, 10I8 (a
-// value that is not a finite 32-bit integer is written as asterisks).
+// blanks and the title, then the intensities rounded to integers, 10I8. The
+// reader takes the intensities as a list: one that no form of eight columns
+// gives back as the 4-byte value is written whole in a wider field
+// (102507216, not 1.03E+08), set apart by a blank; NaN and infinities are
+// asterisks.
 // Excluded points as for INSTRM5.
 void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
                               std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);

@@ -2,14 +2,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "reflections/vtlo_diffpatt.h"
-#include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -71,10 +72,24 @@ void Interpolate_Excluded(DIFFPAT_TYPE& pat, const std::vector<bool>* excl, Rang
     }
 }
 
-// x(i1+1) - x(i1), or 0 when the range holds fewer than two points.
-float Range_Step(const DIFFPAT_TYPE& pat, Range r) {
-    if (r.i2 <= r.i1) return 0.0f;
-    return pat.x[std::size_t(r.i1)] - pat.x[std::size_t(r.i1 - 1)];
+// The step of the range in a field of w columns with d decimals; 0 for a
+// range of one point. The readers of these layouts rebuild every abscissa as
+// x(i1) + (i - i1) * step: the step written is the mean step of the range,
+// (x(i2) - x(i1)) / (i2 - i1), which is the step of a pattern of constant
+// step (the first difference of abscissae held to single precision is not:
+// from x = 10 in steps of 0.0012345 it is 0.00123405, and the 500th abscissa
+// rebuilt from it falls 0.18 steps short), with the fewest decimals from d on
+// that rebuild the last abscissa within half a unit of the d-th decimal and
+// one unit of its last place as a 4-byte real.
+std::string Step_Field(const DIFFPAT_TYPE& pat, Range r, int w, int d) {
+    if (r.i2 <= r.i1) return Fmt_F(0.0, w, d);
+    const double x1 = pat.x[std::size_t(r.i1 - 1)], x2 = pat.x[std::size_t(r.i2 - 1)];
+    const double intervals = double(r.i2 - r.i1);
+    const float last = std::fabs(float(x2));
+    const float above = std::nextafter(last, std::numeric_limits<float>::infinity());
+    const double tol = 0.5 * std::pow(10.0, -d) + double(above - last);
+    return Fmt_Step((x2 - x1) / intervals, w, d,
+                    [&](float step) { return std::fabs(x1 + intervals * double(step) - x2) <= tol; });
 }
 
 float X_At(const DIFFPAT_TYPE& pat, int32_t n, int32_t i) {
@@ -118,6 +133,24 @@ private:
 
 std::string Trimmed(const std::string& s) { return std::string(Trim_Right(s)); }
 
+// The numbers of these files are read back as lists of values, split at
+// blanks: a value is written in the formatter's lossless form (never as
+// asterisks; the numbers of the comment lines too, which people read), and
+// one that fills its field gets a blank before it where it would run into
+// the text before it.
+void Append(std::string& line, const std::string& text) {
+    line += !line.empty() && line.back() != ' ' ? Set_Apart(text) : text;
+}
+
+// Iw of a count the reader takes as an integer: whole where it does not fit.
+std::string Count(int64_t v, int w) {
+    const std::string text = Fmt_I(v, w);
+    return text.find('*') == std::string::npos ? text : Fmt_I(v, 0);
+}
+
+// Fw.d in its lossless form.
+std::string F(double v, int w, int d) { return Fmt_F_Lossless(v, w, d); }
+
 }  // namespace
 
 void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode, const std::vector<bool>* excl,
@@ -153,36 +186,46 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
     f.line("COND: " + Trimmed(pat.radiation) + "-" + Trimmed(pat.scat_var));
     if (typeid(pat) == typeid(DIFFPAT_TYPE)) {
         f.line("FILE: " + name);
-        f.line("!N POINTS " + Fmt_I(npoints, 8));
+        f.line("!N POINTS " + Count(npoints, 8));
         const std::string var = Upper_Case(pat.scat_var);
-        if (var.find("THET") != std::string::npos)
-            f.line("FILE: " + name + "   Wavelengths: " + Fmt("(3f9.5)", pat.conversion));
-        else if (var.find("TOF") != std::string::npos)
-            f.line("FILE: " + name + "   TOF Dtt1, Dtt2: " + Fmt("(2f9.5)", pat.conversion[0], pat.conversion[1]));
-        else
-            f.line("FILE: " + name);
+        std::string line = "FILE: " + name;
+        if (var.find("THET") != std::string::npos) {
+            line += "   Wavelengths: ";
+            for (float c : pat.conversion) Append(line, F(c, 9, 5));
+        } else if (var.find("TOF") != std::string::npos) {
+            line += "   TOF Dtt1, Dtt2: ";
+            for (int k = 0; k < 2; ++k) Append(line, F(pat.conversion[std::size_t(k)], 9, 5));
+        }
+        f.line(line);
     } else if (const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat)) {
-        f.line("TEMP" + Fmt("(2f10.3)", e->sample_temp, e->setpoint_temp));
+        std::string temp = "TEMP";
+        Append(temp, F(e->sample_temp, 10, 3));
+        Append(temp, F(e->setpoint_temp, 10, 3));
+        f.line(temp);
         const int32_t interp = e->interpolate ? 2 : 0;
-        const float step = e->interpolate ? Range_Step(pat, r) : 0.0f;
-        f.line("INTER " + Fmt("(2f8.4,i3,f8.5)", 1.0f, 1.0f, interp, step) +
-               " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
+        std::string inter = "INTER " + Fmt("(2f8.4,i3)", 1.0f, 1.0f, interp);
+        Append(inter, e->interpolate ? Step_Field(pat, r, 8, 5) : Fmt_F(0.0, 8, 5));
+        f.line(inter + " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
         f.line("! INFO: " + Trimmed(e->info));
-        f.line("! NORM. MONITOR & N-POINTS " + Fmt("(f12.2,i8)", e->norm_monitor, npoints));
+        std::string norm = "! NORM. MONITOR & N-POINTS " + F(e->norm_monitor, 12, 2);
+        Append(norm, Count(npoints, 8));
+        f.line(norm);
     }
     f.line("! Scatt. Var., Profile Intensity, Standard Deviation ");
     if (excl) {
         std::string list;
         for (std::size_t i = 0; i < excl->size(); ++i)
-            if ((*excl)[i]) list += Fmt_I(int64_t(i + 1), 6);
+            if ((*excl)[i]) list += Set_Apart(Count(int64_t(i + 1), 6));
         if (list.size() > 256) list.resize(256);
         f.line("! Excluded points (absent in the file):" + list);
     }
     f.line("!     " + Padded_Text(pat.scat_var, 10) + "        Y          Sigma ");
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         if (Excluded(excl, i)) continue;
-        f.line(Fmt("(3f14.5)", pat.x[std::size_t(i - 1)], Fmt_Lossless(pat.y[std::size_t(i - 1)]),
-                   Fmt_Lossless(Deviation(pat, i))));
+        std::string point = F(pat.x[std::size_t(i - 1)], 14, 5);
+        Append(point, F(pat.y[std::size_t(i - 1)], 14, 5));
+        Append(point, F(Deviation(pat, i), 14, 5));
+        f.line(point);
     }
     f.finish();
 }
@@ -203,22 +246,32 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
 
     f.line(Trimmed(pat.title));
     f.line(Trimmed(pat.radiation) + " " + Trimmed(pat.scat_var) + ", Wavelength (angstroms): " +
-           Fmt_F(pat.conversion[0], 10, 5));
+           F(pat.conversion[0], 10, 5));
     f.line("! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor");
     if (pat.ymax > 1.0e9f) {
-        f.line("!  Warning! Maximum number of counts above the allowed format " + Fmt_F(pat.ymax, 16, 1));
+        f.line("!  Warning! Maximum number of counts above the allowed format " + F(pat.ymax, 16, 1));
         if (f.finish())
             Set_Error_Msg(1, "Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: " + f.name());
         return;
     }
-    f.line(Fmt("(i6,1x,2f10.3,i5,2f18.1)", r.i2 - r.i1 + 1, e->sample_temp, e->setpoint_temp, variance ? 1 : 0,
-               e->monitor, e->norm_monitor));
-    f.line(Fmt("(3f12.5)", X_At(pat, n, r.i1), Range_Step(pat, r), X_At(pat, n, r.i2)));
+    // (i6,1x,2f10.3,i5,2f18.1): a count too wide for its field whole
+    std::string numbers = Count(r.i2 - r.i1 + 1, 6) + " ";
+    Append(numbers, F(e->sample_temp, 10, 3));
+    Append(numbers, F(e->setpoint_temp, 10, 3));
+    Append(numbers, Fmt_I(variance ? 1 : 0, 5));
+    Append(numbers, F(e->monitor, 18, 1));
+    Append(numbers, F(e->norm_monitor, 18, 1));
+    f.line(numbers);
+    // (3f12.5); the reader rebuilds every abscissa from the step
+    std::string range = F(X_At(pat, n, r.i1), 12, 5);
+    Append(range, Step_Field(pat, r, 12, 5));
+    Append(range, F(X_At(pat, n, r.i2), 12, 5));
+    f.line(range);
     auto block = [&](auto value) {
         std::string text;
         int in_line = 0;
         for (int32_t i = r.i1; i <= r.i2; ++i) {
-            text += Fmt("(f14.2)", Fmt_Lossless(value(i)));
+            Append(text, F(value(i), 14, 2));
             if (++in_line == 8) {
                 f.line(text);
                 text.clear();
@@ -240,13 +293,16 @@ void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, cons
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
     Interpolate_Excluded(pat, excl, r);
-    f.line(Fmt("(3(1x,f14.6),2x,a)", X_At(pat, n, r.i1), Range_Step(pat, r), X_At(pat, n, r.i2), Trimmed(pat.title)));
+    // 3(1x,f14.6),2x,a; the reader rebuilds every abscissa from the step
+    f.line(" " + F(X_At(pat, n, r.i1), 14, 6) + " " + Step_Field(pat, r, 14, 6) + " " +
+           F(X_At(pat, n, r.i2), 14, 6) + "  " + Trimmed(pat.title));
     std::string text;
     int in_line = 0;
     for (int32_t i = r.i1; i <= r.i2; ++i) {
-        int32_t v = 0;
-        // nint: halves away from zero; a value beyond 32 bits is no integer
-        text += Checked_Nint(double(pat.y[std::size_t(i - 1)]), v) ? Fmt_I(v, 8) : std::string(8, '*');
+        // nint, halves away from zero (+ 0.0: no negative zero); 10i8, a
+        // value that no form of eight columns gives back written whole
+        const double v = std::round(double(pat.y[std::size_t(i - 1)])) + 0.0;
+        Append(text, Fmt_Readback(v, 8, -1));
         if (++in_line == 10) {
             f.line(text);
             text.clear();

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -240,11 +242,131 @@ TEST(PatternWriters, FreeFormatAndExcludedPoints) {
         ASSERT_EQ(Lib_Error.ierr, 0) << c.what;
         EXPECT_EQ(q.y, c.y) << c.what;
     }
-    // a value beyond 32 bits and a NaN are no integers
+    // a value beyond 32 bits in the form of its field that gives it back; a
+    // NaN is no integer and fills its field, set apart from the value before
     DIFFPAT_E_TYPE big = Make<DIFFPAT_E_TYPE>(2);
     big.y = {3.0e10f, std::nanf("")};
     Write_Pattern(f, big, "fre");
-    EXPECT_EQ(Lines_Of(f)[1], "****************");
+    EXPECT_EQ(Lines_Of(f)[1], "3.00E+10 ********");
+}
+
+// Values that the readers of these layouts take back, where the fields of
+// the layouts would print asterisks, cut the step the abscissae are rebuilt
+// from, or run a value into the one before it.
+TEST(PatternWriters, ValuesTheReadersTakeBack) {
+    Temp_Dir dir("diffpatt_write_");
+    const std::string f = dir.file("p.dat");
+    // n points from 10 in steps of 0.0012345, held to single precision
+    auto fine = [](int n) {
+        DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(n);
+        for (int i = 1; i <= n; ++i) p.x[std::size_t(i - 1)] = float(i - 1) * 0.0012345f + 10.0f;
+        p.title = "fine";
+        p.interpolate = true;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::function<DIFFPAT_E_TYPE()> pattern;
+        const char* mode;
+        std::vector<std::pair<std::size_t, std::string>> lines;  // line index, text
+    };
+    const std::vector<Case> cases = {
+        // The first difference of these abscissae is 0.00123405; the step of
+        // the range is 0.0012345, which F14.6 held as 0.001235 and F12.5 as
+        // 0.00123 (1801 points read back for 1800).
+        {"free format, 500 fine steps", [&] { return fine(500); }, "fre",
+         {{0, "      10.000000      0.0012345      10.616015  fine"}}},
+        {"free format, 1800 fine steps", [&] { return fine(1800); }, "fre",
+         {{0, "      10.000000      0.0012345      12.220865  fine"}}},
+        {"INSTRM5, 500 fine steps", [&] { return fine(500); }, "ins", {{4, "    10.00000   0.0012345    10.61602"}}},
+        {"XYDATA, 500 fine steps", [&] { return fine(500); }, "xys",
+         {{4, "INTER   1.0000  1.0000  2 .0012345 <- internal multipliers for X, Y-Sigma, Interpol, StepIn"}}},
+        // Intensities of the free format: an integer that no form of eight
+        // columns gives back written whole, one that fills its field set
+        // apart; 1e8 and 1e10 as single-precision values are "1.00E+08" and
+        // "1.00E+10".
+        {"free format, wide intensities",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(11);
+             p.y = {102507216.0f, 99999999.0f, -12345678.0f, 12345678.0f, 99999992.0f, 1.0e10f,
+                    -0.4f,        2.5f,        std::nanf(""), 7.0f,       3.0e10f};
+             return p;
+         },
+         "fre",
+         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10       0       3 ********       7"},
+          {2, "3.00E+10"}}},
+        // INSTRM5: temperatures and monitors beyond their fields, intensities
+        // that fill theirs, a step and a last x that fill theirs.
+        {"INSTRM5, wide header values and intensities",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(12);
+             p.sample_temp = 1234567.5f;
+             p.setpoint_temp = 98765432.0f;
+             p.monitor = 1.5e17f;
+             p.norm_monitor = 2.5e9f;
+             p.ymax = 1200.0f;
+             p.y[0] = -1.0e10f;
+             p.y[1] = -1234567890.0f;
+             return p;
+         },
+         "ins",
+         {{3, "    12 1234567.50 98765432.0    0 1.499999976460E+17      2500000000.0"},
+          {4, "    10.00000     0.50000    15.50000"},
+          {5, "-10000000000.0 -1234567936.00        300.00        400.00        500.00        600.00        700.00"
+              "        800.00"}}},
+        {"INSTRM5, a step and a last x that fill their fields",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.x = {0.0f, 100000.5f, 200001.0f};
+             return p;
+         },
+         "ins", {{4, "     0.00000 100000.50000 200001.00000"}}},
+        // XYDATA: temperatures beyond their fields, a step of 10 that fills
+        // its field beside the interpolation code, an intensity beyond its.
+        {"XYDATA, wide values",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.x = {10.0f, 20.0f, 30.0f};
+             p.y[0] = 1.5e10f;  // 15000000512 in single precision
+             p.sample_temp = 1234567.5f;
+             p.setpoint_temp = 98765432.0f;
+             p.interpolate = true;
+             return p;
+         },
+         "xys",
+         {{3, "TEMP 1234567.50 98765432.0"},
+          {4, "INTER   1.0000  1.0000  2 10.00000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn"},
+          {9, "      10.00000 15000000512.00       2.00000"},
+          {10, "      20.00000     200.00000       2.82843"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DIFFPAT_E_TYPE p = c.pattern();
+        Write_Pattern(f, p, c.mode);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        const std::vector<std::string> lines = Lines_Of(f);
+        for (const auto& [at, text] : c.lines) {
+            ASSERT_LT(at, lines.size());
+            EXPECT_EQ(lines[at], text) << "line " << at;
+        }
+    }
+}
+
+TEST(PatternWriters, CountOfAMillionPointsWhole) {
+    // The INSTRM5 count of points, which the reader takes as an integer, is
+    // written whole where it does not fit its six columns (its lossless form
+    // would be the real 1.E+06); the last x fills its field.
+    Temp_Dir dir("diffpatt_write_");
+    const std::string f = dir.file("big.dat");
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(1000000);
+    Write_Pattern(f, p, "ins");
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    std::ifstream in(f);
+    std::string line;
+    for (int i = 0; i < 4; ++i) std::getline(in, line);
+    EXPECT_EQ(line, "1000000    298.000     0.000    0               0.0               0.0");
+    std::getline(in, line);
+    EXPECT_EQ(line, "    10.00000     0.50000 500009.50000");
 }
 
 TEST(PatternWriters, ModesAndFailures) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/vtlo_format.h"
+
 namespace vtlo::instrm_detail {
 
 // The text without its leading blanks.
@@ -38,6 +40,16 @@ inline std::string padded_min(std::string_view s, std::size_t len) {
     std::string r(s);
     if (r.size() < len) r.resize(len, ' ');
     return r;
+}
+
+// A real of an instrument file, which the reader takes back as a list of
+// values: Fw.d in the formatter's lossless form (never asterisks), and a
+// value that fills its field written one column narrower after a blank, so
+// that two fields in a row read as two values.
+inline std::string file_real(double v, int w, int d) {
+    std::string s = Fmt_F_Lossless(v, w, d);
+    if (w > 1 && !s.empty() && s[0] != ' ') s = " " + Fmt_F_Lossless(v, w - 1, d);
+    return s;
 }
 
 }  // namespace vtlo::instrm_detail

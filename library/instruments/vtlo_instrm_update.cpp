@@ -14,7 +14,6 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_instrm_text.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
-#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 
 namespace vtlo {
@@ -39,8 +38,9 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
     return !out.fail();
 }
 
+// 3F16.9; the reader takes the rows back as lists of values.
 std::string ub_row(const std::array<float, 3>& r) {
-    return Fmt_F(r[0], 16, 9) + Fmt_F(r[1], 16, 9) + Fmt_F(r[2], 16, 9);
+    return file_real(r[0], 16, 9) + file_real(r[1], 16, 9) + file_real(r[2], 16, 9);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         return;
     }
 
-    const std::string wave_text = Fmt_F(wave, 10, 5);
+    const std::string wave_text = file_real(wave, 10, 5);
     if (wave_line >= 0) {
         std::string& l = lines[static_cast<std::size_t>(wave_line)];
         l = padded(l, 5) + wave_text;

@@ -29,10 +29,7 @@ public:
     // the reader sees two fields in a row as two values: a value that fills
     // its field is written one column narrower after a blank.
     std::string F(double v, int w, int d) const {
-        if (!lossless_) return Fmt_F(v, w, d);
-        std::string s = Fmt_F_Lossless(v, w, d);
-        if (w > 1 && !s.empty() && s[0] != ' ') s = " " + Fmt_F_Lossless(v, w - 1, d);
-        return s;
+        return lossless_ ? file_real(v, w, d) : Fmt_F(v, w, d);
     }
     // n values in a row as Fw.d.
     template <class C>

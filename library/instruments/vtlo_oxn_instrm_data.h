@@ -158,9 +158,12 @@ void Write_Current_Instrm_Data(std::ostream& out = std::cout, bool as_file = fal
 // Rewrites the WAVE line and the three rows after UBMAT of an instrument file
 // (appending them when missing), keeping the old content in file + ".bak",
 // and then sets the current orientation from ub, wave and the setting
-// vectors of Current_Instrm. The new content replaces the file only whole:
-// on failure the file and the orientation are unchanged. Does not clear
-// Lib_Error.
+// vectors of Current_Instrm. The wavelength is written F10.5, each row 3F16.9,
+// in the formatter's lossless form where a field would print asterisks (a
+// value that fills its field one column narrower after a blank), so that the
+// reader takes the values back. The new content replaces the file only
+// whole: on failure the file and the orientation are unchanged. Does not
+// clear Lib_Error.
 void Update_Current_Instrm_File(std::string_view file, const Instrm_Mat3& ub, float wave);
 
 // =====================================================================

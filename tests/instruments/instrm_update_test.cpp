@@ -121,6 +121,26 @@ TEST_F(Update_Test, OrientationAfterTheUpdate) {
     EXPECT_EQ(Current_Orient.ub, New_UB);  // no SETTING line in this file
 }
 
+TEST_F(Update_Test, ValuesTooWideForTheirFields) {
+    // The reader takes the values back: where a field would print asterisks
+    // the value is written in the most precise form that fits, one column
+    // narrower after a blank where it fills its field.
+    const Mat3 ub = {{{2.5e7f, -1234567.5f, 0.001f}, {1234567.5f, 2.5e7f, 0.0f}, {0.0f, 0.0f, -9876540.0f}}};
+    const float wave = 12345.678f;
+    const std::string file = File("instr.geo", "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
+    Clear_Error();
+    Update_Current_Instrm_File(file, ub, wave);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Read_Whole(file), records({"WAVE  12345.678", "UBMAT", " 25000000.000000 -1234567.500000     0.001000000",
+                                         " 1234567.5000000 25000000.000000     0.000000000",
+                                         "     0.000000000     0.000000000 -9876540.000000"}));
+    Clear_Error();
+    Read_Current_Instrm(file);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.wave, wave);
+    EXPECT_EQ(Current_Orient.ub, ub);
+}
+
 TEST_F(Update_Test, Refusals) {
     const Mat3 old_ub = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}};
     const std::string good = "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n";

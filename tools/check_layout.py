@@ -3,6 +3,7 @@
 layers include only what lies below them.
 
 Usage: /usr/bin/python3 tools/check_layout.py [SOURCE_DIR]
+                 [--library-includes TARGET=DIR|DIR|... ...]
 Prints one line per fault and exits 1 when there is any, 0 otherwise.
 
 The rules (docs/DEVELOPING.md, "Layout and include lines"):
@@ -11,12 +12,18 @@ The rules (docs/DEVELOPING.md, "Layout and include lines"):
   for the current library and the shared run-time layer
   ("symmetry/vtlo_gspacegroups.h"), the repository for everything else
   ("legacy/atoms/vtlo_atom_typedef.h", "programs/ombrix/ombrix_job.h"). The
-  name resolves to exactly one file; no "..", no bare file names.
-- legacy/ includes nothing of library/ but the shared layer library/runtime;
-  library/ includes nothing of legacy/, nor of the programs, the Python modules
-  or the tests; library/runtime includes only itself.
+  name resolves to exactly one file; no "..", no bare file names. A file of
+  the tree is never included in angle brackets.
+- legacy/ includes only itself and the shared layer library/runtime;
+  library/ includes nothing outside it; library/runtime includes only itself;
+  the code (library/, legacy/, programs/, powder/, python/) includes nothing
+  of the tests or the benchmarks.
 - No loop between the folders of library/, nor between those of legacy/.
+- With --library-includes (the build's include folders of each library
+  target, "|" between them): no library target has a folder of the source
+  tree among them but library/.
 """
+import argparse
 import os
 import re
 import sys
@@ -24,6 +31,8 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]*)"', re.M)
+ANGLED = re.compile(r'^\s*#\s*include\s*<([^>]*)>', re.M)
+CODE = ("library", "legacy", "programs", "powder", "python")
 
 
 def tree_files(root):
@@ -95,6 +104,10 @@ def check(root):
         with open(os.path.join(root, p), encoding="utf-8", errors="replace") as f:
             text = f.read()
         src = folder_of(p)
+        for m in ANGLED.finditer(text):
+            if resolve(root, m.group(1)):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f'{p}:{line}: #include <{m.group(1)}> names a file of the tree; quote it')
         for m in INCLUDE.finditer(text):
             name = m.group(1)
             line = text.count("\n", 0, m.start()) + 1
@@ -115,6 +128,10 @@ def check(root):
             dst = folder_of(hits[0])
             if src.startswith("legacy/") and dst.startswith("library/") and dst != "library/runtime":
                 faults.append(f'{where}: the older generation includes the current library ("{name}")')
+            if src.startswith("legacy/") and not dst.startswith(("legacy/", "library/")):
+                faults.append(f'{where}: the older generation includes a file outside it ("{name}")')
+            if src.split("/")[0] in CODE and dst in ("tests", "bench"):
+                faults.append(f'{where}: the code includes a file of the {dst} ("{name}")')
             if src.startswith("library/") and not dst.startswith("library/"):
                 faults.append(f'{where}: the library includes a file outside it ("{name}")')
             if src == "library/runtime" and dst != "library/runtime":
@@ -126,9 +143,31 @@ def check(root):
     return faults
 
 
+def check_library_includes(root, targets):
+    """Faults of the library targets' include folders {target: [dir, ...]}:
+    a folder of the source tree other than library/."""
+    faults = []
+    library = os.path.join(root, "library")
+    for target, dirs in sorted(targets.items()):
+        for d in dirs:
+            d = os.path.normpath(os.path.join(root, d))
+            inside = os.path.commonpath([root, d]) == root
+            if inside and d != library:
+                faults.append(f"library target {target} has the include folder {d} beside library/")
+    return faults
+
+
 def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    faults = check(root)
+    parser = argparse.ArgumentParser(description="Checks the source layout.")
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), ".."))
+    parser.add_argument("--library-includes", nargs="*", default=[], metavar="TARGET=DIR|DIR")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    targets = {}
+    for spec in args.library_includes:
+        name, _, dirs = spec.partition("=")
+        targets[name] = [d for d in dirs.split("|") if d]
+    faults = check(root) + check_library_includes(root, targets)
     for f in faults:
         print(f)
     if faults:

@@ -43,15 +43,23 @@ FAULTS = [
     ("loop between older folders",
      {"legacy/foundation/vtlo_words.cpp": '#include "legacy/atoms/vtlo_atoms.h"\n'},
      "folders include each other: legacy/atoms -> legacy/foundation -> legacy/atoms"),
+    ("older generation includes a program",
+     {"programs/prog/prog.h": "#pragma once\n",
+      "legacy/atoms/vtlo_atoms.h": '#pragma once\n#include "programs/prog/prog.h"\n'},
+     'the older generation includes a file outside it ("programs/prog/prog.h")'),
+    ("program includes a test's file", {"programs/prog/main.cpp": '#include "tests/support/support.h"\n'},
+     'the code includes a file of the tests ("tests/support/support.h")'),
+    ("file of the tree in angle brackets", {"programs/prog/main.cpp": "#include <symmetry/vtlo_groups.h>\n"},
+     "programs/prog/main.cpp:1: #include <symmetry/vtlo_groups.h> names a file of the tree; quote it"),
 ]
 
 
-def run_check(tmp_path, files):
+def run_check(tmp_path, files, *options):
     for name, text in files.items():
         p = tmp_path / name
         p.parent.mkdir(parents=True, exist_ok=True)
         p.write_text(text)
-    return subprocess.run(["/usr/bin/python3", str(CHECK), str(tmp_path)], capture_output=True, text=True)
+    return subprocess.run(["/usr/bin/python3", str(CHECK), str(tmp_path), *options], capture_output=True, text=True)
 
 
 def test_clean_tree_passes(tmp_path):
@@ -70,3 +78,16 @@ def test_planted_fault_is_reported(tmp_path, what, changes, report):
 def test_build_folders_are_not_sources(tmp_path):
     r = run_check(tmp_path, {**CLEAN, "build-x/gen/vtlo_text.h": '#include "bare.h"\n'})
     assert r.returncode == 0, r.stdout
+
+
+def test_include_folders_of_the_library_targets(tmp_path):
+    # the build's include folders of each library target: library/ and
+    # folders outside the tree (HDF5's) pass, the tree's root does not
+    lib, root = tmp_path / "library", tmp_path
+    good = [f"vtlo_runtime={lib}", f"vtlo_HDF5={lib}|/usr/include/hdf5/serial|{lib}"]
+    r = run_check(tmp_path, CLEAN, "--library-includes", *good)
+    assert (r.returncode, r.stdout) == (0, "")
+    r = run_check(tmp_path, CLEAN, "--library-includes", *good, f"vtlo_symmetry={lib}|{root}")
+    assert r.returncode == 1
+    assert r.stdout.splitlines() == [f"library target vtlo_symmetry has the include folder {root} beside library/",
+                                     "1 layout fault(s)"]

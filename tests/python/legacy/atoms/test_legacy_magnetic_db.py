@@ -246,9 +246,14 @@ def current_generation_group(serial, **variables):
 def test_both_generations_read_their_own_database_as_the_readme_says():
     # MERIDEX alone leads the current generation to the older layout, which
     # it refuses; with VANTELO_DB beside it each reads its own
-    assert current_generation_group(5, MERIDEX=built_meridex()) == "1"
-    assert current_generation_group(5, MERIDEX=built_meridex(), VANTELO_DB=SOURCE_DIR / "data") == "0"
-    assert states(run("read", meridex=built_meridex())) == [("read", "1", "0", "")]
+    share = built_meridex()
+    assert current_generation_group(5, MERIDEX=share) == "1"
+    assert current_generation_group(5, MERIDEX=share, VANTELO_DB=SOURCE_DIR / "data") == "0"
+    # after a build, as after an install, both variables name one folder:
+    # the build copies the current layout beside the older one's Databases
+    assert (share / "magnetic_data.txt").read_bytes() == (SOURCE_DIR / "data" / "magnetic_data.txt").read_bytes()
+    assert current_generation_group(5, MERIDEX=share, VANTELO_DB=share) == "0"
+    assert states(run("read", meridex=share)) == [("read", "1", "0", "")]
 
 
 # --- the binary cache -----------------------------------------------------------

@@ -2,6 +2,7 @@
 // cell record or three basis vectors. Working values live in each call.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "legacy/cell_metrics/cell_metrics_internal.h"
 #include "legacy/cell_metrics/vtlo_cell_metrics.h"
@@ -13,6 +14,8 @@ namespace vtlo_legacy {
 namespace {
 
 constexpr int Max_Passes = 100;
+// The tolerance of the passes after a cycle, as a part of eps.
+constexpr double Cycle_Tolerance = 1e-5;
 
 // The working form: A, B, C the squared lengths, xi, eta, zeta the doubled
 // products b.c, a.c, a.b. The passes run in double: in single precision the
@@ -31,18 +34,33 @@ double Step_Count(double x, double len, double eps) {
     return std::isfinite(k) && k > 1 ? k : 1.0;
 }
 
-// The passes of the reduction on f with tolerance eps; false when a 101st pass
-// would begin (f then holds the form reached).
-bool Reduce(Form& f, double eps) {
+enum class Outcome { Reduced, Cycle, Limit };
+
+// Whether g lies within eps of f in all six values.
+bool Within(const Form& f, const Form& g, double eps) {
+    return std::abs(f.A - g.A) <= eps && std::abs(f.B - g.B) <= eps && std::abs(f.C - g.C) <= eps &&
+           std::abs(f.xi - g.xi) <= eps && std::abs(f.eta - g.eta) <= eps && std::abs(f.zeta - g.zeta) <= eps;
+}
+
+// The passes of the reduction on f with tolerance eps, counted in passes:
+// Limit when a 101st pass would begin (f then holds the form reached). With
+// seen given, Cycle when a pass would begin within eps of a form an earlier
+// pass began with: every step changes a value by more than eps, so the
+// passes would go round without end (f then holds that form).
+Outcome Passes(Form& f, double eps, int& passes, std::vector<Form>* seen) {
     double &A = f.A, &B = f.B, &C = f.C, &xi = f.xi, &eta = f.eta, &zeta = f.zeta;
     auto gt = [eps](double x, double y) { return x - eps > y; };  // x clearly above y
     auto eq = [eps](double x, double y) { return !(x - eps > y) && !(y - eps > x); };
     auto sgn = [eps](double x) { return x < -eps ? -1.0 : 1.0; };
     auto s3 = [eps](double x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
 
-    int passes = 0;
     for (;;) {
-        if (++passes > Max_Passes) return false;
+        if (++passes > Max_Passes) return Outcome::Limit;
+        if (seen) {
+            for (const Form& g : *seen)
+                if (Within(f, g, eps)) return Outcome::Cycle;
+            seen->push_back(f);
+        }
         if (gt(A, B) || (eq(A, B) && std::abs(xi) - eps > std::abs(eta))) {
             Legacy_Swap(A, B);
             Legacy_Swap(xi, eta);
@@ -93,8 +111,33 @@ bool Reduce(Form& f, double eps) {
             eta = neta;
             continue;
         }
-        return true;
+        return Outcome::Reduced;
     }
+}
+
+// The reduction of f with tolerance eps; false when a 101st pass would begin
+// (f then holds the form reached). On a few lattices the passes go round a
+// cycle of forms: a product within eps of -A asks for another within eps of
+// zero that lies a few eps from it, and the step that mends one tie breaks
+// another. The given form is then reduced with a tolerance near the rounding
+// of the sums, where the conditions hold as they stand and the passes end,
+// and that form once more with eps: when those passes end, their form meets
+// every condition within eps; when they go round again, the form of the finer
+// tolerance stands. The passes of every run count towards the limit.
+bool Reduce(Form& f, double eps) {
+    const Form given = f;
+    int passes = 0;
+    std::vector<Form> seen;
+    seen.reserve(Max_Passes);
+    Outcome out = Passes(f, eps, passes, &seen);
+    if (out != Outcome::Cycle) return out == Outcome::Reduced;
+    f = given;
+    if (Passes(f, eps * Cycle_Tolerance, passes, nullptr) != Outcome::Reduced) return false;
+    Form again = f;
+    seen.clear();
+    out = Passes(again, eps, passes, &seen);
+    if (out == Outcome::Reduced) f = again;
+    return out != Outcome::Limit;
 }
 
 // The reduced value in the record's kind; beyond the range of a float (a

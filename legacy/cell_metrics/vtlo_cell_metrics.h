@@ -231,7 +231,11 @@ void Legacy_Get_Transf_Matrix(const LEGACY_CELL_TYPE& cell1, const LEGACY_CELL_T
 // The passes run in double and take a vector off another as many times as it
 // takes at one step; the results are floats. The cells the search tries do
 // not leave their set-up's error: with a cell argument the error state is
-// that of the reduced cell's set-up.
+// that of the reduced cell's set-up. Passes that come back within eps to a
+// form they began with (ties a few eps wide that no step can all meet) start
+// again from the given form at a tolerance near the rounding of the sums,
+// then once more at eps from the form reached; the passes of all count
+// towards the limit.
 // A reduction unfinished after 100 passes sets " The limit of iterations in
 // Niggli_Cell_NiggliMat has been reached!": the matrix holds the form reached
 // and nothing else is written. The entry routines return at once, their

@@ -439,6 +439,7 @@ TEST(Niggli, LongAndNearTiedCells) {
         Legacy_Cell_Params par;
         Legacy_Cell_Vec3 c, a;
         Rows trans;
+        std::vector<std::string> broken;  // the conditions the result breaks within eps
     };
     const Case cases[] = {
         // c fifty times a: once refused as " Bad cell parameters " (a
@@ -446,10 +447,21 @@ TEST(Niggli, LongAndNearTiedCells) {
         // and far more than 100 single steps. The reduction needs elements
         // beyond 2: the identity.
         {"long", {7.71278f, 3.60627f, 385.639f, 61.4752f, 110.347f, 87.9782f}, {3.60627f, 7.71278f, 308.25397f},
-         {90.34840f, 90.28429f, 92.02180f}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+         {90.34840f, 90.28429f, 92.02180f}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {}},
         // a, b and c within 1E-6 of each other, b and c of the result too.
         {"near ties", {8.1214826f, 8.1214826f, 8.1214718f, 120, 109.47f, 109.47f}, {6.63156f, 8.121477f, 8.121483f},
-         {59.99994f, 78.22099f, 65.90366f}, {{{-1, -1, -1}, {0, -1, -1}, {0, -1, 0}}}},
+         {59.99994f, 78.22099f, 65.90366f}, {{{-1, -1, -1}, {0, -1, -1}, {0, -1, 0}}}, {}},
+        // Lengths a few eps apart: the passes at eps went round a cycle of
+        // forms until the pass limit. No basis of the first lattice meets
+        // every tie within eps: the cell of the passes at a finer tolerance
+        // (gemmi's at its own). The second has one, which the passes at eps
+        // reach from that cell.
+        {"tie cycle", {5.8227739f, 5.8229480f, 5.8228822f, 109.471191f, 60, 60}, {3.361866f, 5.822774f, 5.822828f},
+         {119.99908f, 106.77680f, 90.00240f}, {{{-1, 1, 1}, {-1, 0, 0}, {1, -1, 0}}},
+         {"sum = 0: 2 (A + eta) + zeta <= 0"}},
+        {"tie cycle met", {8.6915588f, 8.6916180f, 8.6916285f, 100.000565f, 60.000469f, 59.999786f},
+         {7.021906f, 8.691561f, 8.691559f}, {119.99955f, 90.00025f, 113.82472f}, {{{-1, 1, 1}, {0, -1, 0}, {1, 0, 0}}},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -465,14 +477,13 @@ TEST(Niggli, LongAndNearTiedCells) {
         EXPECT_EQ(o.trans, M(k.trans));
         EXPECT_NEAR(o.cell.vol, given.vol, 1e-5f * given.vol);
         // The form given back in the matrix meets every condition within
-        // the reduction's tolerance.
+        // the reduction's tolerance, or breaks those that no form meets.
         Legacy_Niggli_Mat n{given.GD(1, 1), given.GD(2, 3), given.GD(2, 2),
                             given.GD(1, 3), given.GD(3, 3), given.GD(1, 2)};
         const double eps = 1e-4 * std::pow(double(n[0]) * n[2] * n[4], 1.0 / 6);
         Niggli_Cell_NiggliMat(n);
         EXPECT_FALSE(Cell_Error);
-        EXPECT_EQ(Broken_Conditions({n[0], n[2], n[4], 2.0 * n[1], 2.0 * n[3], 2.0 * n[5]}, eps),
-                  std::vector<std::string>{});
+        EXPECT_EQ(Broken_Conditions({n[0], n[2], n[4], 2.0 * n[1], 2.0 * n[3], 2.0 * n[5]}, eps), k.broken);
     }
     // A thousand a along c: the same cell as the unit vectors, the search
     // (elements -2..2) finds no matrix.

@@ -1,14 +1,23 @@
 """The older Niggli reduction against gemmi and spglib over random cells
 (fixed seeds): ordinary cells, long ones (c from 20 a to 60 a), flat ones
-(nearly coplanar axes, or one axis short), and cells whose lengths or angles
-tie to within 1E-6 (special angles among them).
+(nearly coplanar axes, or one axis short), cells whose lengths or angles tie
+to within 1E-6 (special angles among them), and cells whose lengths tie to
+within a few times the tolerance.
 
 Runs legacy_lattice_tool. Every cell is one the cell set-up accepts; each must
 reduce without error, its reduced form must meet every Niggli condition
 within the reduction's tolerance eps = 1E-4 (A B C)^(1/6), and must equal the
 form gemmi's GruberVector.niggli_reduce finds at that tolerance from the same
 Niggli matrix (the set-up's metric), and the lengths and products spglib's
-niggli_reduce finds."""
+niggli_reduce finds.
+
+On a few lattices whose lengths tie within a few eps no form meets every tie
+within eps, or the passes at eps do not reach one: they go round a cycle of
+forms, gemmi's at eps too (it stops at its iteration limit; spglib gives
+none). Such a cell must reduce all the same, to a basis of the lattice gemmi
+reduces at its own tolerance, and break a condition within eps only when
+every basis of the lattice made of its short vectors does."""
+import itertools
 import math
 import os
 
@@ -72,6 +81,14 @@ def length_ties(rng):
     return (a, a * (1 + tiny(rng)), a * (1 + tiny(rng)), *ang)
 
 
+def tolerance_ties(rng):
+    # lengths a few eps apart (eps / a a is about 1E-5 / a)
+    a = rng.uniform(3, 10)
+    s = 10 ** rng.uniform(-5.3, -4.3)
+    ang = [x + (tiny(rng) if rng.integers(2) else 0.0) for x in rng.choice(SPECIAL, 3)]
+    return (a, a * (1 + rng.uniform(-s, s)), a * (1 + rng.uniform(-s, s)), *ang)
+
+
 def angle_ties(rng):
     t = rng.choice(SPECIAL) if rng.integers(2) else rng.uniform(60, 120)
     ang = [t * (1 + tiny(rng)), t * (1 + tiny(rng)), t * (1 + tiny(rng)) if rng.integers(2) else rng.uniform(60, 120)]
@@ -80,12 +97,35 @@ def angle_ties(rng):
 
 
 FAMILIES = {"ordinary": (1, ordinary), "long": (2, long_c), "flat": (3, flat), "length ties": (4, length_ties),
-            "angle ties": (5, angle_ties)}
+            "angle ties": (5, angle_ties), "tolerance ties": (6, tolerance_ties)}
+# spglib resolves ties a few eps wide its own way: of the tied forms it may
+# take another than gemmi (3.5932062 3.5931673 3.5931308 80 100 60: products
+# 8 square angstrom apart, each form meeting every condition within eps), and
+# it keeps products within eps of zero where the reduction and gemmi turn
+# their sign. Those cells are checked against gemmi alone.
+SPGLIB_TIES_APART = {"tolerance ties"}
 
 # The cells of the issue: a long one refused as " Bad cell parameters " and a
 # near tie.
 QUOTED = [(7.71278, 3.60627, 385.639, 61.4752, 110.347, 87.9782),
           (8.1214826, 8.1214826, 8.1214718, 120.0, 109.47, 109.47)]
+
+# Lengths tied within a few eps: the passes at eps went round a cycle until the
+# pass limit (" The limit of iterations in Niggli_Cell_NiggliMat has been
+# reached!"), as gemmi's do at eps. No basis of the first five lattices meets
+# every tie within eps; the last two have one.
+TIE_CYCLES = [(5.8227739334106445, 5.822947978973389, 5.822882175445557, 109.47119140625, 60.0, 60.0),
+              (5.958686828613281, 5.958560466766357, 5.9587788581848145, 60.0, 70.52882385253906, 119.99998474121094),
+              (5.497424602508545, 5.497342109680176, 5.497164726257324, 120.00004577636719, 119.99998474121094,
+               109.47122192382812),
+              (5.114785671234131, 5.114928722381592, 5.115018844604492, 70.52874755859375, 60.00002670288086, 120.0),
+              (5.3108086585998535, 5.310796737670898, 5.310833930969238, 119.99908447265625, 79.99947357177734,
+               60.000892639160156),
+              (8.691558837890625, 8.691617965698242, 8.691628456115723, 100.00056457519531, 60.00046920776367,
+               59.999786376953125),
+              (3.0680346488952637, 3.067962408065796, 3.067993640899658, 119.99851989746094, 120.00150299072266,
+               99.99777221679688)]
+LIMIT = 10000
 
 
 def cells(family):
@@ -154,6 +194,21 @@ def metric(f):
     return np.array([[A, z / 2, y / 2], [z / 2, B, x / 2], [y / 2, x / 2, C]])
 
 
+def lattice_forms(f, eps):
+    """The forms of the bases of the lattice of form f made of its vectors no
+    longer than its longest basis vector (within eps), coefficients -2..2."""
+    g = metric(f)
+    short = [np.array(n) for n in itertools.product(range(-2, 3), repeat=3)
+             if any(n) and np.array(n) @ g @ np.array(n) <= f[2] + eps]
+    out = []
+    for rows in itertools.product(short, repeat=3):
+        m = np.array(rows)
+        if abs(round(np.linalg.det(m))) == 1:
+            h = m @ g @ m.T
+            out.append(np.array([h[0, 0], h[1, 1], h[2, 2], 2 * h[1, 2], 2 * h[0, 2], 2 * h[0, 1]]))
+    return out
+
+
 def spglib_form(f, eps):
     """spglib's reduction of the lattice of form f. Its basis is the Cholesky
     factor of the metric, shortened first by whole multiples of one vector
@@ -181,29 +236,39 @@ def params(rows):
     return [*l, *(math.degrees(math.acos(g[j, k] / (l[j] * l[k]))) for j, k in ((1, 2), (0, 2), (0, 1)))]
 
 
-def check(p, r):
+def check(p, r, spglib_too=True):
     assert r["setup"] == [0], "the set-up refused the cell"
     assert r["err"] == "0 |", r["err"]
     assert r["form_err"] == [0]
     given, ours = form(r["form_in"]), form(r["form_out"])
     eps = tolerance(r["form_in"])
-    assert broken(ours, eps) == []
 
     gv = gemmi.GruberVector(list(given))
-    assert gv.niggli_reduce(epsilon=eps, iteration_limit=10000) < 10000
+    cycle = gv.niggli_reduce(epsilon=eps, iteration_limit=LIMIT) >= LIMIT
+    if cycle:
+        gv = gemmi.GruberVector(list(given))
+        assert gv.niggli_reduce(iteration_limit=LIMIT) < LIMIT
     want = np.array(gv.parameters)
     A, B, C = want[:3]
     # Half the tolerance, and the rounding of the set-up's single-precision
     # metric carried through the reduction.
     tol = eps / 2 + 64 * U * np.array([A, B, C, 2 * math.sqrt(B * C), 2 * math.sqrt(A * C), 2 * math.sqrt(A * B)])
+    if cycle:
+        forms = lattice_forms(want, eps)
+        assert any(np.all(np.abs(ours - f) < tol) for f in forms), "not a basis of gemmi's lattice"
+        if broken(ours, eps):
+            assert all(broken(f, eps) for f in forms), f"{broken(ours, eps)}, though a basis meets every condition"
+        return
+    assert broken(ours, eps) == []
     np.testing.assert_array_less(np.abs(ours - want), tol)
     # The record, set up again from the reduced lengths and angles.
     record = form(np.array(r["GD"]).reshape(3, 3).flatten()[[0, 5, 4, 2, 8, 1]])
     np.testing.assert_array_less(np.abs(record - want), 2 * tol)
     # spglib's signs of products within eps of zero are its own: lengths and
     # the sizes of the products.
-    sp = spglib_form(given, eps)
-    np.testing.assert_array_less(np.abs(np.abs(ours) - np.abs(sp)), tol)
+    if spglib_too:
+        sp = spglib_form(given, eps)
+        np.testing.assert_array_less(np.abs(np.abs(ours) - np.abs(sp)), tol)
     assert r["vol"][0] == pytest.approx(math.sqrt(np.linalg.det(metric(given))), rel=1e-5)
 
     m = np.array(r["trans"]).reshape(3, 3)
@@ -219,7 +284,7 @@ def test_niggli_reduction_of_random_cells(tool, family):
     todo = cells(family)
     for p, r in zip(todo, run(tool, todo)):
         try:
-            check(p, r)
+            check(p, r, spglib_too=family not in SPGLIB_TIES_APART)
         except AssertionError as e:
             raise AssertionError(f"{family} cell {p}: {e}") from e
 
@@ -227,3 +292,17 @@ def test_niggli_reduction_of_random_cells(tool, family):
 @pytest.mark.parametrize("p", QUOTED, ids=["long", "near ties"])
 def test_niggli_reduction_of_quoted_cells(tool, p):
     check(p, run(tool, [p])[0])
+
+
+def test_niggli_reduction_of_ties_the_passes_go_round(tool):
+    for p, r in zip(TIE_CYCLES, run(tool, TIE_CYCLES)):
+        eps = tolerance(r["form_in"])
+        gv = gemmi.GruberVector(list(form(r["form_in"])))
+        assert gv.niggli_reduce(epsilon=eps, iteration_limit=LIMIT) >= LIMIT, p  # gemmi's passes go round
+        try:
+            check(p, r)
+        except AssertionError as e:
+            raise AssertionError(f"cell {p}: {e}") from e
+    # the two lattices that have a basis meeting every tie get one
+    assert [broken(form(r["form_out"]), tolerance(r["form_in"])) == [] for r in run(tool, TIE_CYCLES[5:])] == [True,
+                                                                                                              True]

@@ -10,13 +10,23 @@ the same names; their "jordan" is J + J^T (2 on the diagonal, 1 beside it).
 
 Residuals and eigenvalue distances are taken on the matrix divided by a power
 of two near its largest element (exact), so that 1e150 and 1e-150 neither
-overflow nor underflow in the products of the check."""
+overflow nor underflow in the products of the check.
+
+The order 100 is a sweep: with VTLO_SWEEP_SAMPLE set (the sanitizer pass) it
+takes the fixed sample SAMPLE_KINDS of the kinds, the same matrices as the
+whole run draws."""
+import os
+
 import numpy as np
+import pytest
 import scipy.linalg as sla
 from scipy.optimize import linear_sum_assignment
 
 EPS = 2.0 ** -52
-SIZES = (1, 2, 3, 5, 20, 100)
+SIZES = (1, 2, 3, 5, 20, pytest.param(100, marks=pytest.mark.sweep))
+# the kinds of order 100 in a sampled run: the LR vectors' growth, equal
+# eigenvalues, the defective block and the far end of the range
+SAMPLE_KINDS = ("random", "repeated", "jordan", "scaled_down")
 # relative residual |A v - l v| / (|A| |v|) of every vector; the exactly
 # defective Jordan blocks have ill-determined vectors
 RESIDUAL = 1e-12
@@ -40,13 +50,19 @@ def _repeated_values(n):
     return np.array([1.0, 1.0, 1.0, 2.0, 2.0] + list(range(3, n)))[:n]
 
 
+def _sampled(kinds, n):
+    if n >= 100 and os.environ.get("VTLO_SWEEP_SAMPLE"):
+        return {k: v for k, v in kinds.items() if k in SAMPLE_KINDS}
+    return kinds
+
+
 def general_kinds(n, rng, complex_=False):
     """name -> matrix; the Jordan block is defective."""
     u = _unitary(rng, n, complex_)
     x = _unitary(rng, n, complex_) @ np.diag(np.logspace(0, -6, n)) @ _unitary(rng, n, complex_)
     dtype = complex if complex_ else float
     jordan = np.diag(np.full(n, 2.0)) + np.diag(np.ones(n - 1), 1)
-    return {
+    return _sampled({
         "random": _random(rng, n, complex_),
         "ill_conditioned": x @ np.diag(np.arange(1.0, n + 1)) @ np.linalg.inv(x),
         "repeated": u @ np.diag(_repeated_values(n)) @ u.conj().T,
@@ -57,7 +73,7 @@ def general_kinds(n, rng, complex_=False):
         "jordan": jordan.astype(dtype),
         "scaled_up": 1e150 * _random(rng, n, complex_),
         "scaled_down": 1e-150 * _random(rng, n, complex_),
-    }
+    }, n)
 
 
 def hermitian_kinds(n, rng, complex_=False):
@@ -68,7 +84,7 @@ def hermitian_kinds(n, rng, complex_=False):
     u = _unitary(rng, n, complex_)
     dtype = complex if complex_ else float
     j = np.diag(np.full(n, 2.0)) + np.diag(np.ones(n - 1), 1)
-    return {
+    return _sampled({
         "random": herm(_random(rng, n, complex_)),
         "ill_conditioned": u @ np.diag(np.logspace(0, -12, n)) @ u.conj().T,
         "repeated": u @ np.diag(_repeated_values(n)) @ u.conj().T,
@@ -79,7 +95,7 @@ def hermitian_kinds(n, rng, complex_=False):
         "jordan": (j + j.T - np.diag(np.full(n, 2.0))).astype(dtype),
         "scaled_up": 1e150 * herm(_random(rng, n, complex_)),
         "scaled_down": 1e-150 * herm(_random(rng, n, complex_)),
-    }
+    }, n)
 
 
 def scale_of(*arrays):
@@ -100,11 +116,14 @@ def unit(v):
     return v / scale_of(v)
 
 
-def residual(a, lam, v):
-    """|A v - lam v| / (|A| |v|), on the scaled matrix."""
+def residuals(a, lams, vectors):
+    """|A v - lam v| / (|A| |v|) of every column v of vectors, on the scaled
+    matrix, each column divided by its own power of two (unit)."""
     s = scale_of(a)
-    a_s, v_s = a / s, unit(v)
-    return np.linalg.norm(a_s @ v_s - (lam / s) * v_s) / (norm2(a_s) * np.linalg.norm(v_s))
+    a_s = a / s
+    v = np.column_stack([unit(vectors[:, j]) for j in range(vectors.shape[1])])
+    r = a_s @ v - v * (np.asarray(lams, dtype=complex)[: v.shape[1]] / s)
+    return np.linalg.norm(r, axis=0) / (norm2(a_s) * np.linalg.norm(v, axis=0))
 
 
 def assert_vectors(a, lams, vectors, kind, bound=None):
@@ -112,8 +131,8 @@ def assert_vectors(a, lams, vectors, kind, bound=None):
     residual bound (the looser one for the Jordan kind)."""
     if bound is None:
         bound = RESIDUAL_DEFECTIVE if kind == "jordan" else RESIDUAL
-    for j in range(vectors.shape[1]):
-        r = residual(a, lams[j], vectors[:, j])
+    res = residuals(a, lams, vectors)
+    for j, r in enumerate(res):
         assert r <= bound, (kind, j, r)
 
 

@@ -481,6 +481,9 @@ void Atom_Sites(Cif_Lines& w, const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TY
             adp = "Uiso";
         } else if (a.th_type.View() == "aniso") {
             any_aniso = true;
+            // U_eq: a third of the trace of the Cartesian U, as outside
+            // readers take it (the mean of U11, U22 and U33 differs from it
+            // in an oblique cell)
             Legacy_Aniso6 u{}, s{};
             Append(line, io_formats_detail::Atom_U_Set(a, cell, u, s) ? Value_Text(Legacy_U_Equiv(cell, u), 0.0f) : std::string(" ?"));
             adp = "Uani";

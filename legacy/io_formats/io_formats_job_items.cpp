@@ -1,5 +1,6 @@
 // Keyword readers of job files: cell, wavelengths, sin(theta)/lambda range,
 // space-group text and setting transformation.
+#include <optional>
 #include <string>
 
 #include "legacy/foundation/vtlo_messages.h"
@@ -106,10 +107,27 @@ void Job_Get_Space_Group(const vtlo::Fixed_String_Array& lines, int32_t first, i
                          bool subgroup) {
     Clear_Format_Error();
     vtlo::Fixed_String text = io_formats_detail::Line_Text(lines);
+    // An ATOM line is no group line, whatever its label holds (a label Spgr
+    // gave its line as the symbol): the keywords are searched in the lines
+    // with those blanked.
+    const std::string_view key = subgroup ? "subg" : "spgr";
+    const int32_t end = io_formats_detail::Range_End(lines, last);
+    std::optional<vtlo::Fixed_String_Array> without_atoms;
+    for (int32_t i = std::max(first, 1); i <= end; ++i) {
+        const std::string_view l = lines(static_cast<std::size_t>(i)).View();
+        if (Legacy_Upper_Case(l.substr(0, std::min<std::size_t>(4, l.size()))) != "ATOM") continue;
+        const std::string low = Legacy_Lower_Case(l);
+        if (low.find(key) == std::string::npos && low.find("spaceg") == std::string::npos &&
+            low.find("shub") == std::string::npos)
+            continue;
+        if (!without_atoms) without_atoms = lines;
+        (*without_atoms)(static_cast<std::size_t>(i)).Clear();
+    }
+    const vtlo::Fixed_String_Array& searched = without_atoms ? *without_atoms : lines;
     // one copy of first serves the three searches
-    Legacy_Read_Key_Str(lines, first, last, subgroup ? "subg" : "spgr", text);
-    if (text.Blank()) Legacy_Read_Key_Str(lines, first, last, "spaceg", text);
-    if (text.Blank()) Legacy_Read_Key_Str(lines, first, last, "shub", text);
+    Legacy_Read_Key_Str(searched, first, last, key, text);
+    if (text.Blank()) Legacy_Read_Key_Str(searched, first, last, "spaceg", text);
+    if (text.Blank()) Legacy_Read_Key_Str(searched, first, last, "shub", text);
     if (text.Blank()) {
         Set_Format_Error(" Problems reading the Space Group symbol/number");
         return;

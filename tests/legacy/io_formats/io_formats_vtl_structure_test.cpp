@@ -168,6 +168,15 @@ TEST(LegacyVtlStructure, GroupSources) {
         EXPECT_EQ(Message(), " The symm operators are no group (the identity, or a product of two, missing)");
         EXPECT_EQ(r.atoms.num_atoms, 0);
     }
+    // an ATOM line is no group line: a label Spgr (or Spaceg, Shub) gave the
+    // rest of its line as the symbol
+    for (const std::string label : {"Spgr", "spaceg1", "XSHUB"}) {
+        const Read_Result r =
+            Read({"cell 5 6 7 90 100 90", "gen -x,y+1/2,-z", "ATOM " + label + " C 0.1 0.2 0.3", "ATOM O1 O 0 0 0"});
+        EXPECT_FALSE(io_formats_error) << label << ": " << Message();
+        EXPECT_EQ(r.group.multip, 2) << label;
+        EXPECT_EQ(r.atoms.num_atoms, 2) << label;
+    }
     // a group from operators in a phase without atoms: no error
     const Read_Result n = Read({"cell 5 5 5 90 90 90", "gen -x,-y,z"});
     EXPECT_FALSE(io_formats_error) << Message();

@@ -88,6 +88,11 @@ bool Atom_U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6&
 // blank or "unknown" symbol).
 std::string Table_Symbol(const SPACE_GROUP_TYPE& g);
 
+// The operators 1..multip of a group's texts, each once: a record that
+// holds an operator twice (a centring by a whole lattice vector) has it at
+// its first place only; all when the record holds texts only.
+std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g);
+
 // Whether two groups hold the same operators (rotations equal, translations
 // equal modulo lattice translations) as sets: in any order, an operator a
 // record holds twice counted once.

@@ -128,6 +128,26 @@ std::string Table_Symbol(const SPACE_GROUP_TYPE& g) {
     }
 }
 
+std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g) {
+    const int32_t n = g.symb_op.Allocated() ? std::clamp(g.multip, 0, g.symb_op.Size()) : 0;
+    const bool known = g.symop.Allocated() && g.symop.Size() >= n;
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= n; ++i) {
+        bool seen = false;
+        for (std::size_t k = 0; k < out.size() && known && !seen; ++k) {
+            const SYM_OPER_TYPE& p = g.symop(i);
+            const SYM_OPER_TYPE& q = g.symop(out[k]);
+            seen = p.rot == q.rot;
+            for (std::size_t c = 0; c < 3 && seen; ++c) {
+                const double d = static_cast<double>(p.tr[c]) - static_cast<double>(q.tr[c]);
+                seen = std::fabs(d - std::round(d)) < 1.0e-3;
+            }
+        }
+        if (!seen) out.push_back(i);
+    }
+    return out;
+}
+
 bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b) {
     const int32_t na = a.symop.Allocated() ? std::clamp(a.multip, 0, a.symop.Size()) : 0;
     const int32_t nb = b.symop.Allocated() ? std::clamp(b.multip, 0, b.symop.Size()) : 0;

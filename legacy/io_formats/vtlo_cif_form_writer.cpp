@@ -248,8 +248,8 @@ void Crystal_Data(Cif_Lines& w, int32_t form_kind, const LEGACY_CELL_TYPE& cell,
     w.Blank();
     w.Line("loop_");
     w.Line("    _symmetry_equiv_pos_as_xyz");
-    const int32_t nops = spg.symb_op.Allocated() ? std::min(spg.multip, spg.symb_op.Size()) : 0;
-    for (int32_t i = 1; i <= nops; ++i) w.Line("'" + std::string(vtlo::Trim_Right(spg.symb_op(i).View())) + "'");
+    for (const int32_t i : io_formats_detail::Distinct_Operators(spg))
+        w.Line("'" + std::string(vtlo::Trim_Right(spg.symb_op(i).View())) + "'");
     w.Blank();
     static const char* const names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                          "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};

@@ -158,7 +158,8 @@ std::vector<int32_t> Operators_Beyond_Latt(const SPACE_GROUP_TYPE& spg) {
     };
     SYM_OPER_TYPE identity;
     for (int r = 1; r <= 3; ++r) identity.rot(r, r) = 1;
-    for (int32_t i = 1; i <= n; ++i) {
+    for (const int32_t i : io_formats_detail::Distinct_Operators(spg)) {
+        if (i > n) break;
         const SYM_OPER_TYPE& op = spg.symop(i);
         if (same(op, identity, 1)) continue;
         if (spg.centred == 2 && same(op, identity, -1)) continue;

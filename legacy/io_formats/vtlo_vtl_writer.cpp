@@ -34,6 +34,7 @@ bool Put_VTL_Line(int32_t unit, std::string_view line) {
 
 namespace {
 
+using io_formats_detail::Distinct_Operators;
 using io_formats_detail::Job_Word;
 using io_formats_detail::Put_VTL_Line;
 
@@ -117,8 +118,7 @@ bool Write_VTL_Header(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GR
     if (!Table_Symbol(spg).empty()) return Put(unit, "Spgr  " + spg.spg_symb.Str());
     // a group outside the tables: its operators, the group they generate
     if (!Put(unit, "!     Space group given by its operators")) return false;
-    const int32_t nops = spg.symb_op.Allocated() ? std::min(spg.multip, spg.symb_op.Size()) : 0;
-    for (int32_t i = 1; i <= nops; ++i)
+    for (const int32_t i : Distinct_Operators(spg))
         if (!Put(unit, "Gen  " + std::string(vtlo::Trim_Both(spg.symb_op(i).View())))) return false;
     return true;
 }

@@ -402,15 +402,23 @@ TEST(LegacyWritersRoundTrip, NegativeUncertaintiesWrittenWithoutThem) {
 
 TEST(LegacyWritersRoundTrip, GroupRecordHoldingAnOperatorTwice) {
     // A SYMM line of the identity moved by a lattice vector makes a record
-    // that holds the identity twice: written and read back, the group is the
-    // same set of operators.
+    // that holds each operator twice: written with each once (as Gen lines a
+    // job file read back with " IBRAVL is Equal Zero" when an atom's label
+    // held a group keyword), read back, the group is the same set.
     const Structure first = From_Lines({"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT -1", "SYMM X,Y,Z+1",
                                         "SYMM -X,Y+1/2,-Z", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.01", "END"},
                                        "shx");
     ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
+    ASSERT_EQ(first.spg.multip, 4);
     for (const std::string kind : {"cif", "shx", "vtl"}) {
         SCOPED_TRACE(kind);
-        const Structure back = From_Lines(Written(first, kind), kind);
+        const std::vector<std::string> lines = Written(first, kind);
+        // each operator written once
+        const auto count = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return kind == "cif" ? l.rfind("'", 0) == 0 : kind == "vtl" ? l.rfind("Gen  ", 0) == 0 : l.rfind("SYMM ", 0) == 0;
+        });
+        EXPECT_EQ(count, kind == "shx" ? 1 : 2);
+        const Structure back = From_Lines(lines, kind);
         ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
         EXPECT_EQ(Operators(back.spg), Operators(first.spg));
         ASSERT_EQ(back.atoms.num_atoms, 1);

@@ -109,8 +109,11 @@ void Read_Shelx_Atom_Lines(const vtlo::Fixed_String_Array& lines, int32_t first_
             if (v >= 10.0f && v < 20.0f) {
                 a.occ = v - 10.0f;
             } else {
-                const auto m = static_cast<int32_t>(std::floor(av / 10.0f));
-                if (m >= 2 && m <= m_max && av > 10.0f * static_cast<float>(m)) {
+                // the free variable's number, tested as a real before it
+                // becomes an integer (an occupancy of 1e12 has none)
+                const float q = std::floor(av / 10.0f);
+                const auto m = q >= 2.0f && q <= static_cast<float>(m_max) ? static_cast<int32_t>(q) : 0;
+                if (m >= 2 && av > 10.0f * static_cast<float>(m)) {
                     const float p = av - 10.0f * static_cast<float>(m);
                     const float f = fv[m - 1];
                     a.occ = v > 0 ? p * f : p * (1.0f - f);

@@ -92,10 +92,12 @@ TEST(ShelxStructure, FreeVariablesAndRiding) {
                              "A3 1 0.1 0.1 0.3 20.5 0.01", "A4 1 0.1 0.1 0.4 10.5 0.01", "A5 1 0.1 0.1 0.5 31 0.01",
                              "A6 1 0.1 0.1 0.6 -15 0.01", "A7 1 0.1 0.1 0.7 20 0.01",
                              // 10 is SHELX's fixed 0 (it was read as 10)
-                             "A8 1 0.1 0.1 0.8 10.00000 0.01", "A9 1 0.1 0.1 0.9 -10 0.01"}));
-    const std::vector<float> occ = {0.7f, 0.3f, 0.35f, 0.5f, 31, -15, 20, 0, -10};
-    ASSERT_EQ(r.atoms.num_atoms, 9);
-    for (int32_t i = 1; i <= 9; ++i) EXPECT_NEAR(r.Atom(i).occ, occ[static_cast<std::size_t>(i - 1)], 1e-6) << i;
+                             "A8 1 0.1 0.1 0.8 10.00000 0.01", "A9 1 0.1 0.1 0.9 -10 0.01",
+                             // no free variable has a number of that size
+                             "B1 1 0.1 0.2 0.1 944444444444 0.01", "B2 1 0.1 0.2 0.2 -3e38 0.01"}));
+    const std::vector<float> occ = {0.7f, 0.3f, 0.35f, 0.5f, 31, -15, 20, 0, -10, 944444444444.0f, -3e38f};
+    ASSERT_EQ(r.atoms.num_atoms, 11);
+    for (int32_t i = 1; i <= 11; ++i) EXPECT_NEAR(r.Atom(i).occ, occ[static_cast<std::size_t>(i - 1)], 1e-6) << i;
 
     // riding over a hydrogen to the anisotropic atom before it; factors out of range
     const Read h(Join({"CELL 0.71073 5 6 7 90 90 90", "SFAC C H"}, {"H0 2 0.1 0.1 0.1 11 -1.2", "C1 1 0.1 0.2 0.3 11 0.04 0.04 =", "  0.04 0 0 0",

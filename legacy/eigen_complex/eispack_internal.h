@@ -112,8 +112,9 @@ void Sort_Values_Vectors(int32_t n, Eis_Vec& d, Eis_Mat& z);
 void Band_Reduce(int32_t n, int32_t mb, Eis_Mat& a, Eis_Vec& d, Eis_Vec& e, Eis_Vec& e2, bool matz, Eis_Mat& z);
 
 // Iteration limit per eigenvalue of the QL routines (TQL2, TQLRAT, TQL1 and
-// the implicit QL routines), and the steps per order of the one budget of a
-// call of the LR, QR and QZ iterations (30 each; lowered only by tests).
+// the implicit QL routines) and per singular value of SVD and MINFIT, and
+// the steps per order of the one budget of a call of the LR, QR and QZ
+// iterations (30 each; lowered only by tests).
 extern int32_t Ql_Iteration_Limit;
 extern int32_t Iteration_Budget_Per_Order;
 // The growth that the fifth solve of the tridiagonal inverse iteration

@@ -11,7 +11,8 @@
 namespace vtlo_legacy::eispack_testing {
 
 // Sets the limit of iterations per eigenvalue (30 normally) of the QL
-// routines: TQL2, TQLRAT, TQL1, IMTQL1, IMTQL2 and IMTQLV.
+// routines: TQL2, TQLRAT, TQL1, IMTQL1, IMTQL2 and IMTQLV; and per singular
+// value of the QR steps of SVD and MINFIT.
 void Set_Ql_Iteration_Limit(int32_t limit);
 // Back to 30.
 void Reset_Ql_Iteration_Limit();

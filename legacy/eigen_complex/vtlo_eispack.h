@@ -16,9 +16,10 @@
 //   "... out of range for the order" for a bound or a record index) and,
 //   where it has an ierr, returns Eispack_Argument_Error there.
 // - The drivers (CG_LR, CG_QR, CH, CH3, RG_ELM, RG_ORT, RGG, RS, RSM, RSP,
-//   RSPP, RSB, RST, RT, RSG, RSGAB, RSGBA) then look once at every input
-//   element they read: a NaN or an infinity there changes no output,
-//   returns Eispack_Nonfinite_Error and records
+//   RSPP, RSB, RST, RT, RSG, RSGAB, RSGBA) and the singular-value routines
+//   (SVD, MINFIT) then look once at every input element they read: a NaN
+//   or an infinity there changes no output, returns Eispack_Nonfinite_Error
+//   and records
 //   " <ROUTINE> - Fatal error!: <ARGUMENT> holds a non-finite value".
 //   Elements a routine does not read (the triangle a symmetric driver leaves
 //   alone, the corner of a band array outside the matrix) are not looked at.

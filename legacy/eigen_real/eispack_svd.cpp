@@ -229,7 +229,7 @@ void Svd_Core(Svd_Job& job, Eis_Vec& w, int32_t& ierr) {
                 }
                 break;
             }
-            if (its == 30) {
+            if (its == Ql_Iteration_Limit) {
                 ierr = k;
                 return;
             }
@@ -304,6 +304,12 @@ void SVD(int32_t m, int32_t n, Eis_Mat a, Eis_Vec w, bool matu, Eis_Mat u, bool 
         ierr = Eispack_Argument_Error;
         return;
     }
+    // A NaN or an infinity passed every test of the iteration: a single
+    // column came back as a NaN value with ierr 0.
+    if (Nonfinite_Mat(R, "A", a, rows, n)) {
+        ierr = Eispack_Nonfinite_Error;
+        return;
+    }
     if (!u_is_a)
         for (int32_t j = 1; j <= n; ++j)
             for (int32_t i = 1; i <= rows; ++i) u(i, j) = a(i, j);
@@ -329,6 +335,11 @@ void MINFIT(int32_t nm, int32_t m, int32_t n, Eis_Mat a, Eis_Vec w, int32_t ip, 
     if (ip > 0 && Overlap(a, need, n, b, need, ip)) {
         Out_Of_Range(R, "B");
         ierr = Eispack_Argument_Error;
+        return;
+    }
+    // Rows 1..m of a and b are read.
+    if (Nonfinite_Mat(R, "A", a, rows, n) || (ip > 0 && Nonfinite_Mat(R, "B", b, rows, ip))) {
+        ierr = Eispack_Nonfinite_Error;
         return;
     }
     Svd_Job job{true, rows, n, a, a, b, ip > 0 ? ip : 0, false, true};

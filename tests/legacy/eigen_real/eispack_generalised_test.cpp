@@ -541,16 +541,17 @@ TEST_F(EispackGeneralised, SvdAliasingAndFailures) {
     MINFIT(m, m, n, am, w, 1, am, ierr);
     EXPECT_EQ(ierr, Eispack_Argument_Error);
     EXPECT_TRUE(am == a0);
-    // A NaN keeps value k from converging: ierr = k, no record written.
+    // A value that does not converge in its QR steps (none left here):
+    // ierr = k, the value being sought, and no record written.
     Legacy_Eispack_Error = false;
+    eispack_testing::Set_Ql_Iteration_Limit(0);
     Col_Matrix<double> an = a0;
-    an(2, 3) = kNaN;
     SVD(m, n, an, w, true, u, true, v, ierr);
     EXPECT_EQ(ierr, n);
     Col_Matrix<double> an2 = a0, b(m, 1, 1.0);
-    an2(2, 3) = kNaN;
     MINFIT(m, m, n, an2, w, 1, b, ierr);
     EXPECT_EQ(ierr, n);
+    eispack_testing::Reset_Ql_Iteration_Limit();
     EXPECT_FALSE(Legacy_Eispack_Error);
 }
 

@@ -2,10 +2,12 @@
 // refuses a NaN or an infinity in any element it reads, with its own code
 // and message and every argument left as it was, and takes anything in the
 // elements it never reads; the QR steps under the real general drivers keep
-// their indices inside the matrix on a NaN (they wrote before it).
+// their indices inside the matrix on a NaN (they wrote before it). The
+// singular-value routines refuse such input in the same way.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -313,6 +315,58 @@ TEST_F(EispackNonfinite, QrStepsStayInsideTheMatrixOnANaN) {
             EXPECT_EQ(abuf[k], guard);
             EXPECT_EQ(bbuf[k], guard);
             EXPECT_EQ(zbuf[k], guard);
+        }
+    }
+}
+
+TEST_F(EispackNonfinite, SingularValueRoutinesRefuseAndChangeNothing) {
+    // SVD and MINFIT of a single column holding a NaN or an infinity gave a
+    // NaN value with ierr 0 (wider matrices ran out of QR steps). Every
+    // element of rows 1..m of a (and of b) is tried; rows m+1.. of MINFIT's
+    // arrays are not read.
+    const int shapes[][2] = {{1, 1}, {3, 1}, {1, 3}, {4, 4}, {6, 3}, {3, 6}};
+    for (const auto& shape : shapes) {
+        const int m = shape[0], cols = shape[1], nm = std::max(m, cols), ip = 2;
+        const std::string where0 = std::to_string(m) + "x" + std::to_string(cols);
+        for (int routine = 0; routine < 2; ++routine) {
+            const bool minfit = routine == 1;
+            const int arrays = minfit ? 2 : 1;
+            for (int arr = 0; arr < arrays; ++arr) {
+                const int width = arr == 0 ? cols : ip;
+                for (int j = 1; j <= width; ++j)
+                    for (int i = 1; i <= nm; ++i)
+                        for (double bad : {kNaN, kInf, -kInf}) {
+                            Col_Matrix<double> a = Random(nm, cols, 20), b = Random(nm, ip, 21);
+                            (arr == 0 ? a : b)(i, j) = bad;
+                            const Col_Matrix<double> a0 = a, b0 = b;
+                            Col_Matrix<double> w(cols, 1, 7.0), u(m, cols, 7.0), v(cols, cols, 7.0);
+                            Reset();
+                            int32_t ierr = 0;
+                            if (minfit)
+                                MINFIT(nm, m, cols, a, w.col(1), ip, b, ierr);
+                            else
+                                SVD(m, cols, a, w.col(1), true, u, true, v, ierr);
+                            const std::string where = where0 + (minfit ? " MINFIT " : " SVD ") +
+                                                      (arr == 0 ? "A(" : "B(") + std::to_string(i) + "," +
+                                                      std::to_string(j) + ") = " + std::to_string(bad);
+                            if (i > m) {  // not read: the routine runs on the rest
+                                EXPECT_EQ(ierr, 0) << where;
+                                EXPECT_FALSE(Legacy_Eispack_Error) << where;
+                                for (int k = 1; k <= cols; ++k) EXPECT_TRUE(std::isfinite(w(k, 1))) << where;
+                                continue;
+                            }
+                            EXPECT_EQ(ierr, Eispack_Nonfinite_Error) << where;
+                            EXPECT_TRUE(Legacy_Eispack_Error) << where;
+                            EXPECT_EQ(Legacy_Eispack_Message.Str(),
+                                      Padded(std::string(minfit ? " MINFIT" : " SVD") + " - Fatal error!: " +
+                                             (arr == 0 ? "A" : "B") + " holds a non-finite value"))
+                                << where;
+                            EXPECT_TRUE(Same_Bits({a, b, w, u, v}, {a0, b0, Col_Matrix<double>(cols, 1, 7.0),
+                                                                    Col_Matrix<double>(m, cols, 7.0),
+                                                                    Col_Matrix<double>(cols, cols, 7.0)}))
+                                << where << ": an argument changed";
+                        }
+            }
         }
     }
 }

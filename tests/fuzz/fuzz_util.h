@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,24 @@ inline std::string Fresh_Dir() {
 inline void Remove_Dir(const std::string& d) {
     std::error_code ec;
     std::filesystem::remove_all(d, ec);
+}
+
+// Half a unit of the last digit of a number as written ("0.12345(6)",
+// "-1.5", "0.12E+21"), with the rounding of single precision.
+inline double Text_Tolerance(std::string_view text, double v) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && text[a] == ' ') ++a;
+    while (b > a && text[b - 1] == ' ') --b;
+    std::string t(text.substr(a, b - a));
+    if (const std::size_t k = t.find('('); k != std::string::npos) t.resize(k);
+    int exponent = 0;
+    if (const std::size_t e = t.find_first_of("EeDd"); e != std::string::npos) {
+        exponent = std::atoi(t.c_str() + e + 1);
+        t.resize(e);
+    }
+    const std::size_t point = t.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(t.size() - point - 1);
+    return 0.5 * std::pow(10.0, exponent - decimals) + 2.5e-7 * std::fabs(v) + 1e-30;
 }
 
 // Splits the input at its first byte 0: a selector text and a body.

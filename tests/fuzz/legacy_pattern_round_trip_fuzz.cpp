@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
+#include "runtime/vtlo_format.h"
 #include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo_legacy;
@@ -61,6 +62,18 @@ DIFFRACTION_PATTERN_TYPE Read_Back(const std::string& path, std::string_view mod
     return r;
 }
 
+// Abscissa i from the first and the step, as the free-format and INSTRM5
+// files hold them, and its tolerance: the digits written of the first and of
+// the step (w columns, d decimals, or fewer where the value is wider), the
+// readers' sums in single precision.
+double Grid(const DIFFRACTION_PATTERN_TYPE& p, int32_t i) { return double(p.X(1)) + double(i - 1) * p.Step; }
+double Grid_Tolerance(const DIFFRACTION_PATTERN_TYPE& p, int32_t i, int w, int d) {
+    const double first = vtlo_fuzz::Text_Tolerance(vtlo::Fmt_F_Lossless(p.X(1), w, d), p.X(1));
+    const double step = vtlo_fuzz::Text_Tolerance(vtlo::Fmt_F_Lossless(p.Step, w, d), p.Step);
+    return first + double(i - 1) * step +
+           1e-6 * (std::fabs(double(p.X(1))) + double(i - 1) * std::fabs(double(p.Step)));
+}
+
 void Near(double got, double want, double tol, const std::string& what) {
     if (!(std::fabs(got - want) <= tol))
         Finding(what + ": " + std::to_string(got) + " for " + std::to_string(want));
@@ -92,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the free format holds a pattern of constant step, of more than ten
     // points, whose step is above 1e-6 and not beyond its last abscissa (its
     // reader refuses any other)
-    const bool free_holds = p.Constant_Step && n > 10 && p.Step > 1.0e-6f && p.X(1) <= p.X(n) && p.Step <= p.X(n);
+    // (and whose point count its first abscissa, step and last abscissa give
+    // back: abscissae of 1e5 hold no step of 1e-4)
+    const double counted = (double(p.X(n)) - double(p.X(1))) / double(p.Step) + 1.0;
+    const bool free_holds = p.Constant_Step && n > 10 && p.Step > 1.0e-6f && p.X(1) <= p.X(n) &&
+                            p.Step <= p.X(n) && std::fabs(counted - n) < 0.25;
     if (free_holds) {  // whole intensities, abscissae from the first and the step
         DIFFRACTION_PATTERN_TYPE w = p;
         const std::string f = dir + "/w_free.dat";
@@ -104,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const double y = std::round(double(p.Y(i)));
                 Near(r.Y(i), y, 4 * Ulp(y), "free format, intensity " + std::to_string(i));
                 if (p.Constant_Step)
-                    Near(r.X(i), double(p.X(1)) + double(i - 1) * p.Step, 1e-6 + 1e-6 * std::fabs(double(p.X(i))),
-                         "free format, abscissa " + std::to_string(i));
+                    Near(r.X(i), Grid(p, i), Grid_Tolerance(p, i, 14, 6), "free format, abscissa " + std::to_string(i));
             }
         }
     }
@@ -126,8 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Near(std::sqrt(std::fabs(double(r.Sigma(i)))), s, 0.005 + 2 * Ulp(s),
                          "INSTRM5, deviation " + std::to_string(i));
                 if (p.Constant_Step)
-                    Near(r.X(i), double(p.X(1)) + double(i - 1) * p.Step, 5e-6 + 1e-6 * std::fabs(double(p.X(i))),
-                         "INSTRM5, abscissa " + std::to_string(i));
+                    Near(r.X(i), Grid(p, i), Grid_Tolerance(p, i, 12, 5), "INSTRM5, abscissa " + std::to_string(i));
             }
         }
     }

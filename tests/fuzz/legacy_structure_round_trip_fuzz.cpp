@@ -83,21 +83,6 @@ bool Accepted(const Structure& s) {
     return true;
 }
 
-// Half a unit of the last digit of a number as written ("0.12345(6)",
-// "-1.5", "0.12E+21"), with the rounding of single precision.
-double Text_Tolerance(std::string_view text, double v) {
-    std::string t(vtlo::Trim_Both(text));
-    if (const std::size_t b = t.find('('); b != std::string::npos) t.resize(b);
-    int exponent = 0;
-    if (const std::size_t e = t.find_first_of("EeDd"); e != std::string::npos) {
-        exponent = std::atoi(t.c_str() + e + 1);
-        t.resize(e);
-    }
-    const std::size_t point = t.find('.');
-    const int decimals = point == std::string::npos ? 0 : static_cast<int>(t.size() - point - 1);
-    return 0.5 * std::pow(10.0, exponent - decimals) + 2.5e-7 * std::fabs(v) + 1e-30;
-}
-
 std::string Set_Num(float v, float s) {
     vtlo::Fixed_String t(30);
     SetNum_Std(v, s < 0.0f ? 0.0f : s, t);
@@ -110,9 +95,9 @@ enum class Writer { Cif, Shelx, Job };
 double Written_Tolerance(Writer w, float v, float s) {
     switch (w) {
         case Writer::Cif:
-            return Text_Tolerance(Set_Num(v, s), v);
+            return vtlo_fuzz::Text_Tolerance(Set_Num(v, s), v);
         case Writer::Job:
-            return Text_Tolerance(Set_Num(v, s).substr(0, 14), v);
+            return vtlo_fuzz::Text_Tolerance(Set_Num(v, s).substr(0, 14), v);
         case Writer::Shelx:
             return 0.5e-5 + 2.5e-7 * std::fabs(v);
     }

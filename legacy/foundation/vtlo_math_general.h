@@ -271,7 +271,10 @@ void Legacy_Atan2_Angle_Sp(const float& y, const float& x, float& angle, std::op
 // deeper than 2 log2(n) + 16 partition levels (input on which the pivots
 // degenerate, such as reversed keys) is finished by a stable sort on the
 // same keys, so the time stays n log n; smaller parts and inputs that never
-// degenerate keep the quicksort's order, ties included. NaN keys come last.
+// degenerate keep the quicksort's order, ties included. A large part whose
+// partitions degenerate and whose keys are all distinct is put in order at
+// once (distinct keys have one order, so the result is the same). NaN keys
+// come last.
 // n is cut to the arrays' sizes.
 void SORT(vtlo::Vec_View<const int32_t> arr, const int32_t& n, vtlo::Vec_View<int32_t> indx);
 void Legacy_SORT_R(vtlo::Vec_View<const float> arr, const int32_t& n, vtlo::Vec_View<int32_t> indx);

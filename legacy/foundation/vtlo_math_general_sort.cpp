@@ -2,6 +2,9 @@
 // maths module.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +24,36 @@ inline bool Less(float a, float b) { return !std::isnan(a) && (std::isnan(b) || 
 constexpr int Stack_Size = 50;
 constexpr int Always_As_Written = 4096;  // parts up to this size never leave the quicksort
 
+// Keys whose partitions degenerate (the pivots of median-of-three peel a few
+// keys a level off a large part, as on reversed keys) cost the quicksort a
+// scan of the part per level. A part of distinct keys has one ascending
+// order, whichever sort finds it: once a large part has come out of three
+// partitions that each left it 15/16 or more of their keys, its keys are
+// sorted by std::sort in a copy, and when no two of them are equal that
+// order is the part's result. A part with equal keys goes on with the
+// quicksort, untouched, and gets the order its steps give.
+constexpr int Degenerate_Levels = 3;
+
+template <class T>
+bool Sort_Distinct_Part(const T* a, int32_t* ix, int l, int r) {
+    struct Entry {
+        T key;
+        int32_t index;
+    };
+    std::vector<Entry> part;
+    try {
+        part.resize(static_cast<std::size_t>(r - l + 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int j = l; j <= r; ++j) part[static_cast<std::size_t>(j - l)] = {a[ix[j]], ix[j]};
+    std::sort(part.begin(), part.end(), [](const Entry& x, const Entry& y) { return Less(x.key, y.key); });
+    for (std::size_t k = 1; k < part.size(); ++k)
+        if (!Less(part[k - 1].key, part[k].key)) return false;  // equal keys (or NaNs)
+    for (int j = l; j <= r; ++j) ix[j] = part[static_cast<std::size_t>(j - l)].index;
+    return true;
+}
+
 // On contiguous storage: keys a[0..n-1], the permutation ix[0..n-1]; both
 // are addressed from 1 below.
 template <class T>
@@ -37,10 +70,20 @@ void Index_Sort_Contiguous(const T* a0, int32_t* ix0, int n) {
     for (int m = n; m > 1; m >>= 1) max_depth += 2;
     int stack[Stack_Size + 1] = {};
     int level[Stack_Size + 1] = {};
-    int s = 0, l = 1, r = n, depth = 0;
+    int lopsided[Stack_Size + 1] = {};  // partitions in a part's past that left it 15/16 of their keys
+    int s = 0, l = 1, r = n, depth = 0, bad = 0;
     for (;;) {
         const bool small = r - l < 7;
-        if (!small && r - l + 1 > Always_As_Written && depth > max_depth) {
+        bool done = false;
+        if (!small && r - l + 1 > Always_As_Written && bad >= Degenerate_Levels) {
+            done = Sort_Distinct_Part(a, ix, l, r);
+            // equal keys: the parts that come out of this one have them too
+            // and are not tried again
+            if (!done) bad = std::numeric_limits<int>::min();
+        }
+        if (done) {
+            // the part's keys are distinct and in order
+        } else if (!small && r - l + 1 > Always_As_Written && depth > max_depth) {
             std::stable_sort(&indx(l), &indx(r) + 1, [&](int32_t x, int32_t y) { return Less(arr(x), arr(y)); });
         } else if (small) {
             for (int j = l + 1; j <= r; ++j) {
@@ -80,6 +123,10 @@ void Index_Sort_Contiguous(const T* a0, int32_t* ix0, int n) {
             }
             ++depth;
             level[s] = depth;
+            // the larger part, pushed, and the smaller one, done next
+            const int whole = r - l + 1, larger = std::max(r - i + 1, j - l);
+            if (16 * static_cast<int64_t>(larger) >= 15 * static_cast<int64_t>(whole)) ++bad;
+            lopsided[s] = bad;
             if (r - i + 1 >= j - l) {
                 stack[s - 1] = i;
                 stack[s] = r;
@@ -95,6 +142,7 @@ void Index_Sort_Contiguous(const T* a0, int32_t* ix0, int n) {
         r = stack[s];
         l = stack[s - 1];
         depth = level[s];
+        bad = lopsided[s];
         s -= 2;
     }
 }

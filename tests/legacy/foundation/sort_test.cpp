@@ -10,6 +10,8 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "legacy/foundation/vtlo_math_general.h"
@@ -36,6 +38,72 @@ void Expect_Sorted_Permutation(const std::vector<T>& keys, const IV& indx) {
             ASSERT_LE(a, b) << k;
         }
     }
+}
+
+// The index sort as its steps are written: median-of-three quicksort on a
+// 50-entry stack, parts of up to seven keys by insertion, and a part of
+// more than 4096 keys deeper than 2 log2(n) + 16 partition levels finished
+// by a stable sort on the same keys; NaN keys last. The order it gives,
+// ties included, is the one the library's sort must give.
+template <class T>
+IV Reference_Index_Sort(const std::vector<T>& keys) {
+    const int n = static_cast<int>(keys.size());
+    auto less = [](T a, T b) {
+        if constexpr (std::is_floating_point_v<T>) return !std::isnan(a) && (std::isnan(b) || a < b);
+        else return a < b;
+    };
+    IV ix(static_cast<std::size_t>(n) + 1);
+    for (int j = 1; j <= n; ++j) ix[j] = j;
+    auto K = [&](int j) { return keys[static_cast<std::size_t>(ix[j] - 1)]; };
+    int max_depth = 16;
+    for (int m = n; m > 1; m >>= 1) max_depth += 2;
+    int stack[51] = {}, level[51] = {};
+    int s = 0, l = 1, r = n, depth = 0;
+    for (;;) {
+        if (r - l >= 7 && r - l + 1 > 4096 && depth > max_depth) {
+            std::stable_sort(ix.begin() + l, ix.begin() + r + 1, [&](int32_t x, int32_t y) {
+                return less(keys[static_cast<std::size_t>(x - 1)], keys[static_cast<std::size_t>(y - 1)]);
+            });
+        } else if (r - l < 7) {
+            for (int j = l + 1; j <= r; ++j) {
+                const int32_t t = ix[j];
+                const T v = keys[static_cast<std::size_t>(t - 1)];
+                int i = j - 1;
+                for (; i >= 1 && less(v, K(i)); --i) ix[i + 1] = ix[i];
+                ix[i + 1] = t;
+            }
+        } else {
+            std::swap(ix[(l + r) / 2], ix[l + 1]);
+            if (less(K(r), K(l + 1))) std::swap(ix[l + 1], ix[r]);
+            if (less(K(r), K(l))) std::swap(ix[l], ix[r]);
+            if (less(K(l), K(l + 1))) std::swap(ix[l], ix[l + 1]);
+            const int32_t t = ix[l];
+            const T v = keys[static_cast<std::size_t>(t - 1)];
+            int i = l + 1, j = r;
+            for (;;) {
+                do ++i;
+                while (less(K(i), v));
+                do --j;
+                while (less(v, K(j)));
+                if (j < i) break;
+                std::swap(ix[i], ix[j]);
+            }
+            ix[l] = ix[j];
+            ix[j] = t;
+            s += 2;
+            if (s > 50) ADD_FAILURE() << "stack overflow";
+            level[s] = ++depth;
+            if (r - i + 1 >= j - l) {
+                stack[s - 1] = i, stack[s] = r, r = j - 1;
+            } else {
+                stack[s - 1] = l, stack[s] = j - 1, l = i;
+            }
+            continue;
+        }
+        if (s == 0) break;
+        r = stack[s], l = stack[s - 1], depth = level[s], s -= 2;
+    }
+    return IV(ix.begin() + 1, ix.end());
 }
 
 }  // namespace
@@ -106,6 +174,48 @@ TEST(LegacySort, LargeInputsOfEveryShape) {
             SORT(ikeys, n, indx);
             EXPECT_FALSE(Legacy_Math_Error);
             Expect_Sorted_Permutation(ikeys, indx);
+        }
+    }
+}
+
+// Inputs on which the pivots degenerate, with and without equal keys, and
+// ordinary ones with many ties: the permutation is the one the sort's own
+// steps give, to the last tie.
+TEST(LegacySort, OrderOfTiesAsTheStepsGiveIt) {
+    std::mt19937 rng(4712);
+    for (const int n : {5000, 70000}) {
+        std::vector<std::pair<std::string, RV>> inputs;
+        RV reversed(static_cast<std::size_t>(n)), reversed_pairs(reversed.size()), reversed_runs(reversed.size()),
+            organ(reversed.size()), sorted_ties(reversed.size()), few(reversed.size()), reversed_nan(reversed.size()),
+            plateau(reversed.size());
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            reversed[k] = static_cast<float>(n - i);
+            reversed_pairs[k] = static_cast<float>((n - i) / 2);
+            reversed_runs[k] = static_cast<float>((n - i) / 97);
+            organ[k] = static_cast<float>(std::min(i, n - i));
+            sorted_ties[k] = static_cast<float>(i / 3);
+            few[k] = static_cast<float>(std::uniform_int_distribution<int>(0, 5)(rng));
+            reversed_nan[k] = i % 1000 == 7 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(n - i);
+            plateau[k] = i < n / 2 ? static_cast<float>(n - i) : 1.0f;
+        }
+        RV one_tie = reversed;
+        one_tie[static_cast<std::size_t>(n / 3)] = one_tie[static_cast<std::size_t>(2 * n / 3)];
+        inputs = {{"reversed", reversed}, {"reversed pairs", reversed_pairs}, {"reversed runs", reversed_runs},
+                  {"organ", organ}, {"sorted ties", sorted_ties}, {"few values", few},
+                  {"reversed with NaN", reversed_nan}, {"reversed then a plateau", plateau},
+                  {"reversed with one tie", one_tie}};
+        for (const auto& [name, keys] : inputs) {
+            SCOPED_TRACE(name + " " + std::to_string(n));
+            IV indx(keys.size());
+            Legacy_SORT_R(keys, n, indx);
+            EXPECT_FALSE(Legacy_Math_Error);
+            EXPECT_EQ(indx, Reference_Index_Sort(keys));
+            if (name.find("NaN") != std::string::npos) continue;  // no NaN among integers
+            const std::vector<int32_t> ikeys(keys.begin(), keys.end());
+            SORT(ikeys, n, indx);
+            EXPECT_FALSE(Legacy_Math_Error);
+            EXPECT_EQ(indx, Reference_Index_Sort(ikeys));
         }
     }
 }

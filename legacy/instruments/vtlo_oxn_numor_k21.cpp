@@ -261,20 +261,18 @@ bool read_header(const std::string& name, const File_Stamp& stamp, SXTAL_NUMOR_T
 }
 
 // Positions the file at the start of frame t (1-based), passing whole frames
-// from the last start known; false when the file ends first.
-bool seek_frame(SXTAL_NUMOR_TYPE& num, int32_t t, std::vector<std::string>& lines, Line_Reader& reader) {
+// from the last start known by counting their line ends; false when the file
+// ends first.
+bool seek_frame(SXTAL_NUMOR_TYPE& num, int32_t t) {
     std::vector<int64_t>& at = num.k21.frame_offsets;
     std::FILE* fp = num.k21.file;
-    const std::size_t known = at.size();
     const std::size_t want = static_cast<std::size_t>(t);
-    if (::fseeko(fp, static_cast<off_t>(at[std::min(want, known) - 1]), SEEK_SET) != 0) return false;
-    for (std::size_t f = known; f < want; ++f) {
-        if (read_lines(fp, num.frame_lines, lines, reader) != num.frame_lines) return false;
-        const off_t next = ::ftello(fp);
+    while (at.size() < want) {
+        const long long next = vtlo::Skip_Numor_Lines(fp, at.back(), num.frame_lines);
         if (next < 0) return false;
         at.push_back(static_cast<int64_t>(next));
     }
-    return true;
+    return ::fseeko(fp, static_cast<off_t>(at[want - 1]), SEEK_SET) == 0;
 }
 
 }  // namespace
@@ -316,7 +314,7 @@ void Legacy_Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
 
     for (int32_t i = 1; i <= nsel; ++i) {
         const int32_t t = selected[static_cast<std::size_t>(i - 1)];
-        if (!seek_frame(num, t, lines, reader)) {
+        if (!seek_frame(num, t)) {
             frame_values_failed(t, num.numor);
             return;
         }

@@ -10,6 +10,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_numor_work.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_numor_fields.h"
 
 namespace vtlo {
 
@@ -226,8 +227,8 @@ bool is_frame_marker(std::string_view line) { return line.substr(0, 10) == "SSSS
 
 // The bytes of a K21 file from one offset on, read in blocks and split into
 // lines (a "\r" before the line end dropped, each cut at 80 characters): a
-// frame's lines come from one read of its bytes, and frames are passed over
-// by counting line ends.
+// frame's lines come from one read of its bytes (frames are passed over by
+// counting line ends, Skip_Numor_Lines).
 class Frame_Bytes {
 public:
     // Reads from offset `start` until `nlines` lines and the line after them
@@ -274,33 +275,6 @@ public:
         return lines_;
     }
     std::size_t Bytes() const { return ends_.empty() ? 0 : ends_.back(); }
-
-    // Passes nlines lines from offset start; the offset after them, or -1
-    // when the file ends before.
-    static long Skip(std::FILE* fp, long start, int32_t nlines) {
-        if (std::fseek(fp, start, SEEK_SET) != 0) return -1;
-        static std::vector<char> block(1 << 18);
-        long at = start;       // offset of the block
-        bool partial = false;  // bytes after the last line end passed
-        int32_t left = nlines;
-        while (left > 0) {
-            const std::size_t got = std::fread(block.data(), 1, block.size(), fp);
-            // the end of the file: a last line without a line end counts
-            if (got == 0) return (left == 1 && partial) ? at : -1;
-            const char* p = block.data();
-            const char* end = p + got;
-            while (left > 0) {
-                const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                if (!nl) break;
-                p = static_cast<const char*>(nl) + 1;
-                --left;
-            }
-            if (left == 0) return at + static_cast<long>(p - block.data());
-            partial = p < end;
-            at += static_cast<long>(got);
-        }
-        return at;
-    }
 
 private:
     // Records the line ends found from byte `from` on, up to `limit` lines;
@@ -436,7 +410,7 @@ void Read_Numor_K21(std::string_view file_name, SXTAL_NUMOR_TYPE& num,
         int32_t u = num.selected_frames[static_cast<std::size_t>(k - 1)];
         // Find the start of frame u, passing whole frames from the last start known.
         while (static_cast<int32_t>(of.frame_start_.size()) < u) {
-            const long next = Frame_Bytes::Skip(fp, of.frame_start_.back(), num.frame_lines);
+            const long next = static_cast<long>(Skip_Numor_Lines(fp, of.frame_start_.back(), num.frame_lines));
             if (next < 0) {
                 frame_params_error(u, num.numor);
                 return;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -119,6 +121,76 @@ bool Unpack_Numor_File(const std::string& command, const std::string& temp_folde
     }
     unpacked = target;
     return true;
+}
+
+namespace {
+
+// The line ends in p[0..n), sixteen bytes at a time.
+std::size_t Count_Line_Ends(const char* p, std::size_t n) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const Bytes nl = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                      '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+    std::size_t count = 0, i = 0;
+    while (n - i >= 16) {
+        // at most 255 turns a sum, so that no lane overflows
+        Bytes sum = {};
+        for (int turn = 0; turn < 255 && n - i >= 16; ++turn, i += 16) {
+            Bytes v;
+            std::memcpy(&v, p + i, 16);
+            sum += static_cast<Bytes>(v == nl) & 1;
+        }
+        for (int k = 0; k < 16; ++k) count += sum[k];
+    }
+    for (; i < n; ++i) count += p[i] == '\n';
+    return count;
+}
+
+// The offset in p[0..n) just after its k-th line end, which it holds (k >= 1).
+std::size_t After_Line_End(const char* p, std::size_t n, std::size_t k) {
+    const char* at = p;
+    for (;;) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(p + n - at))) + 1;
+        if (--k == 0) return static_cast<std::size_t>(at - p);
+    }
+}
+
+// Line ends are counted this many bytes at a time (a part of a frame's
+// lines), then the last ones found one by one.
+constexpr std::size_t Count_Block = std::size_t{1} << 16;
+
+}  // namespace
+
+long long Skip_Numor_Lines(std::FILE* fp, long long start, int32_t nlines) {
+    if (!fp || start < 0 || ::fseeko(fp, static_cast<off_t>(start), SEEK_SET) != 0) return -1;
+    if (nlines <= 0) return start;
+    std::size_t left = static_cast<std::size_t>(nlines);
+    // The file's bytes in memory where it can be mapped: counted in place.
+    const File_View view(fp, start);
+    if (!view.empty()) {
+        const char* p = view.data();
+        const std::size_t n = view.size();
+        for (std::size_t at = 0; at < n;) {
+            const std::size_t take = std::min<std::size_t>(Count_Block, n - at);
+            const std::size_t here = Count_Line_Ends(p + at, take);
+            if (here >= left) return start + static_cast<long long>(at + After_Line_End(p + at, take, left));
+            left -= here;
+            at += take;
+        }
+        return left == 1 && p[n - 1] != '\n' ? start + static_cast<long long>(n) : -1;
+    }
+    thread_local std::vector<char> block(Count_Block);
+    long long at = start;  // offset of the block
+    bool partial = false;  // bytes after the last line end passed
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), fp);
+        // the end of the file: a last line without a line end counts
+        if (got == 0) return left == 1 && partial ? at : -1;
+        const std::size_t here = Count_Line_Ends(block.data(), got);
+        if (here >= left) return at + static_cast<long long>(After_Line_End(block.data(), got, left));
+        left -= here;
+        partial = block[got - 1] != '\n';
+        at += static_cast<long long>(got);
+    }
 }
 
 }  // namespace vtlo

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -86,6 +87,14 @@ namespace vtlo {
 }
 
 bool Numor_Real_Field(const char* p, std::size_t n, int implied, float& out);
+
+// Passes nlines lines of an open file from byte offset `start`, as the
+// frames of a numor read frame by frame are passed over: the offset just
+// after the nlines-th line end ("\n"; a last line without one counts too),
+// or -1 when the file ends before or cannot be positioned. The file is left
+// positioned anywhere after start. The line ends are counted a block at a
+// time, without the lines being split or copied.
+long long Skip_Numor_Lines(std::FILE* fp, long long start, int32_t nlines);
 
 // Unpacks a compressed numor: runs command (split into words at blanks, the
 // compressed path appended as one more argument) by fork/exec, its standard

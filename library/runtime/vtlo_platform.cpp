@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,6 +289,30 @@ int Program_Exit_Status(int status) {
     if (!failed) return status;
     std::cerr << " => Error writing standard output" << std::endl;
     return 1;
+}
+
+// ---- Files in memory ----
+
+File_View::File_View(std::FILE* fp, long long offset) {
+    if (!fp || offset < 0) return;
+    const int fd = ::fileno(fp);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset >= static_cast<long long>(st.st_size)) return;
+    const long page = ::sysconf(_SC_PAGE_SIZE);
+    if (page <= 0) return;
+    const long long base = offset / page * page;
+    const std::size_t length = static_cast<std::size_t>(static_cast<long long>(st.st_size) - base);
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(base));
+    if (m == MAP_FAILED) return;
+    ::madvise(m, length, MADV_SEQUENTIAL);
+    map_ = m;
+    map_size_ = length;
+    data_ = static_cast<const char*>(m) + (offset - base);
+    size_ = static_cast<std::size_t>(static_cast<long long>(st.st_size) - offset);
+}
+
+File_View::~File_View() {
+    if (map_) ::munmap(map_, map_size_);
 }
 
 double Cpu_Time() {

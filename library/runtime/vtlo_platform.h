@@ -6,6 +6,8 @@
 // None of these routines touches Lib_Error: each reports through its result.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +93,29 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 // failed (a full disk behind a redirection, say) " => Error writing standard
 // output" goes to standard error and the status is 1. main() returns it.
 int Program_Exit_Status(int status);
+
+// ---- Files in memory ----
+
+// The bytes of an open file from an offset to its end, mapped read-only into
+// memory (no copy is made; pages are read as they are touched). Empty when
+// the file cannot be mapped (not a regular file, an offset at or past its
+// end, no memory); the caller then reads the bytes itself.
+class File_View {
+public:
+    File_View(std::FILE* fp, long long offset);
+    ~File_View();
+    File_View(const File_View&) = delete;
+    File_View& operator=(const File_View&) = delete;
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    void* map_ = nullptr;
+    std::size_t map_size_ = 0;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // ---- Clock ----
 

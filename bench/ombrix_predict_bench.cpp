@@ -3,6 +3,13 @@
 // with N and with 4N propagation vectors per phase in the same run. The
 // repeat test of the satellites is hashed, so the time grows with the number
 // of candidates (ratio near 4, goal at most 5), not with its square.
+//
+// The reflection list is kept from one repetition to the next, as Ombrix's
+// run keeps its list from scan to scan: a new list of 10^5 reflections
+// (53 MB of records) is fresh memory, more than the C library keeps for
+// reuse (32 MB), so the system would fill it page by page at every
+// repetition of the large case and in none but the first of the small one,
+// and the ratio would measure that instead of the prediction.
 #include <chrono>
 #include <cstdio>
 
@@ -69,10 +76,10 @@ double run(int nsets, std::size_t& n_out, int32_t& nprop) {
     for (int p = 0; p < 3; ++p) set_phase(phases[static_cast<std::size_t>(p)], p, nsets);
     nprop = phases[0].nprop;
     double best = 1e30;
+    OMBRIX_REFLIST list;
     for (int rep = 0; rep < 3; ++rep) {
         NEXUS_TYPE scan;
         set_scan(scan);
-        OMBRIX_REFLIST list;
         auto t0 = std::chrono::steady_clock::now();
         predict_reflections(scan, phases, 3, 1.0f, list, 0.0f);
         double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

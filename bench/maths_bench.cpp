@@ -165,10 +165,16 @@ int main() {
                 for (float& v : row) v = u(rng);
             for (int i = 0; i < 3; ++i) m[i][i] += 5;
         }
+        // Every element of every inverse is summed, so that no part of the
+        // work can be left out by the compiler in any of the three loops.
         Clear_Error();
         const double t = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
-            for (int k = 0; k < calls; ++k) s += Inverse_Matrix(ms[k & (pool - 1)])(1, 1);
+            for (int k = 0; k < calls; ++k) {
+                const Matrix<float> b = Inverse_Matrix(ms[k & (pool - 1)]);
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) s += b(i, j);
+            }
             sink += s;
         });
         const double t2 = vtlo_bench::Best_Of(3, [&] {
@@ -176,13 +182,18 @@ int main() {
             M3 b;
             for (int k = 0; k < calls; ++k) {
                 Inverse_Matrix(ms[k & (pool - 1)], b);
-                s += b[0][0];
+                for (const auto& row : b)
+                    for (float v : row) s += v;
             }
             sink += s;
         });
         const double r = vtlo_bench::Best_Of(3, [&] {
             float s = 0;
-            for (int k = 0; k < calls; ++k) s += inline_inverse(ms[k & (pool - 1)])[0][0];
+            for (int k = 0; k < calls; ++k) {
+                const M3 b = inline_inverse(ms[k & (pool - 1)]);
+                for (const auto& row : b)
+                    for (float v : row) s += v;
+            }
             sink += s;
         });
         report("Inverse_Matrix 3x3, 10^6 calls (result)", t, r, 2.0);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -238,6 +240,12 @@ Matrix<std::complex<float>> Inverse_Matrix(Mat_View<const std::complex<float>> a
 // b of the wrong shape is a size failure with b untouched.
 void Inverse_Matrix(Mat_View<const float> a, Mat_View<float> b);
 
+// The 3 x 3 real forms on fixed arrays, in line for the hot loops: the same
+// cofactors, divisor, test and products as on views, so the same bits and
+// the same error.
+inline void Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a, std::array<std::array<float, 3>, 3>& b);
+inline Matrix<float> Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a);
+
 Matrix<float> MATINV2_R(Mat_View<const float> a);
 Matrix<float> MATINV3_R(Mat_View<const float> a);
 Matrix<float> MATINV4_R(Mat_View<const float> a);
@@ -335,5 +343,50 @@ int32_t SVD_RANK(Mat_View<const float> a, float tol);
 
 // (end of linear algebra, sorting, interpolation and eigenvalues)
 // ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// In-line 3 x 3 inverse (definitions of the forms declared above).
+
+namespace maths_inline {
+
+// MATINV3_R on a(i, j) = a[i * ars + j * acs] (0-based) into b likewise: the
+// cofactors, the first-row expansion d, then the adjugate times 1/d. False
+// when |d| <= Lib_Epsilon (b is written all the same).
+inline bool Inverse3_Real(const float* a, std::ptrdiff_t ars, std::ptrdiff_t acs, float* b, std::ptrdiff_t brs,
+                          std::ptrdiff_t bcs) {
+    const float a11 = a[0], a12 = a[acs], a13 = a[2 * acs];
+    const float a21 = a[ars], a22 = a[ars + acs], a23 = a[ars + 2 * acs];
+    const float a31 = a[2 * ars], a32 = a[2 * ars + acs], a33 = a[2 * ars + 2 * acs];
+    const float c11 = a22 * a33 - a23 * a32, c12 = a23 * a31 - a21 * a33, c13 = a21 * a32 - a22 * a31;
+    const float c21 = a13 * a32 - a12 * a33, c22 = a11 * a33 - a13 * a31, c23 = a12 * a31 - a11 * a32;
+    const float c31 = a12 * a23 - a13 * a22, c32 = a13 * a21 - a11 * a23, c33 = a11 * a22 - a12 * a21;
+    const float d = a11 * c11 + a12 * c12 + a13 * c13;
+    const bool regular = !(std::fabs(d) <= Lib_Epsilon);
+    const float r = 1.0f / d;
+    b[0] = c11 * r;
+    b[bcs] = c21 * r;
+    b[2 * bcs] = c31 * r;
+    b[brs] = c12 * r;
+    b[brs + bcs] = c22 * r;
+    b[brs + 2 * bcs] = c32 * r;
+    b[2 * brs] = c13 * r;
+    b[2 * brs + bcs] = c23 * r;
+    b[2 * brs + 2 * bcs] = c33 * r;
+    return regular;
+}
+
+inline constexpr const char* Msg_Inverse3 = "MATINV3_R@MATHS: Determinant is zero, singular matrix!";
+
+}  // namespace maths_inline
+
+inline void Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a, std::array<std::array<float, 3>, 3>& b) {
+    if (!maths_inline::Inverse3_Real(a[0].data(), 3, 1, b[0].data(), 3, 1)) Set_Error_Msg(1, maths_inline::Msg_Inverse3);
+}
+
+inline Matrix<float> Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a) {
+    Matrix<float> res(3, 3);
+    if (!maths_inline::Inverse3_Real(a[0].data(), 3, 1, res.data(), 3, 1)) Set_Error_Msg(1, maths_inline::Msg_Inverse3);
+    return res;
+}
 
 }  // namespace vtlo

@@ -138,24 +138,9 @@ const char* const Msg_Inv3_C = "MATINV3_C@MATHS: Determinant is zero, singular m
 const char* const Msg_Inv4_C = "MATINV4_C@MATHS: Determinant is zero, singular matrix!";
 
 inline void inverse3_real(Mat_View<const float> a, Mat_View<float> b) {
-    const float a11 = a(1, 1), a12 = a(1, 2), a13 = a(1, 3);
-    const float a21 = a(2, 1), a22 = a(2, 2), a23 = a(2, 3);
-    const float a31 = a(3, 1), a32 = a(3, 2), a33 = a(3, 3);
-    const float c11 = a22 * a33 - a23 * a32, c12 = a23 * a31 - a21 * a33, c13 = a21 * a32 - a22 * a31;
-    const float c21 = a13 * a32 - a12 * a33, c22 = a11 * a33 - a13 * a31, c23 = a12 * a31 - a11 * a32;
-    const float c31 = a12 * a23 - a13 * a22, c32 = a13 * a21 - a11 * a23, c33 = a11 * a22 - a12 * a21;
-    const float d = a11 * c11 + a12 * c12 + a13 * c13;
-    if (std::fabs(d) <= Lib_Epsilon) Set_Error_Msg(1, Msg_Inv3_R);
-    const float r = 1.0f / d;
-    b(1, 1) = c11 * r;
-    b(1, 2) = c21 * r;
-    b(1, 3) = c31 * r;
-    b(2, 1) = c12 * r;
-    b(2, 2) = c22 * r;
-    b(2, 3) = c32 * r;
-    b(3, 1) = c13 * r;
-    b(3, 2) = c23 * r;
-    b(3, 3) = c33 * r;
+    if (!maths_inline::Inverse3_Real(a.data(), a.row_stride(), a.col_stride(), b.data(), b.row_stride(),
+                                     b.col_stride()))
+        Set_Error_Msg(1, Msg_Inv3_R);
 }
 
 // Real inverse of a square view of order n >= 2 into the zeroed n x n view b.

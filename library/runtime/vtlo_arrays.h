@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -126,6 +127,95 @@ private:
     std::ptrdiff_t rs_ = 0, cs_ = 1;
 };
 
+namespace arrays_detail {
+
+// The storage of small matrices (up to 64 bytes: 3 x 3 and 4 x 4 of float,
+// 3 x 3 of double) comes from a per-thread store of such blocks, filled by
+// the matrices that thread frees: a routine that returns a small Matrix (an
+// inverse, a product) costs no trip to the system allocator. The store keeps
+// at most Small_Blocks_Kept blocks and frees them when its thread ends; a
+// block may be freed on another thread than the one that took it. Under
+// AddressSanitizer every block is the system allocator's, so that a use
+// after free is still seen.
+inline constexpr std::size_t Small_Block_Bytes = 64;
+inline constexpr int Small_Blocks_Kept = 256;
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool Keep_Small_Blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool Keep_Small_Blocks = false;
+#else
+inline constexpr bool Keep_Small_Blocks = true;
+#endif
+#else
+inline constexpr bool Keep_Small_Blocks = true;
+#endif
+
+struct Small_Blocks {
+    void* head = nullptr;
+    int count = 0;
+    Small_Blocks() = default;
+    Small_Blocks(const Small_Blocks&) = delete;
+    Small_Blocks& operator=(const Small_Blocks&) = delete;
+    // Frees the blocks kept; a matrix freed on the thread after this (one
+    // held by a longer-lived object) goes back to the system allocator.
+    ~Small_Blocks() {
+        while (head) {
+            void* next = *static_cast<void**>(head);
+            ::operator delete(head);
+            head = next;
+        }
+        count = Small_Blocks_Kept;
+    }
+};
+
+inline thread_local Small_Blocks small_blocks;
+
+// The allocator of Matrix: small blocks from the store, the rest from the
+// system allocator.
+template <class T>
+struct Matrix_Allocator {
+    using value_type = T;
+    Matrix_Allocator() = default;
+    template <class U>
+    Matrix_Allocator(const Matrix_Allocator<U>&) {}
+    static constexpr bool Small(std::size_t n) {
+        return Keep_Small_Blocks && alignof(T) <= alignof(std::max_align_t) && n <= Small_Block_Bytes / sizeof(T);
+    }
+    T* allocate(std::size_t n) {
+        if (Small(n)) {
+            Small_Blocks& s = small_blocks;
+            if (s.head) {
+                void* b = s.head;
+                s.head = *static_cast<void**>(b);
+                --s.count;
+                return static_cast<T*>(b);
+            }
+            return static_cast<T*>(::operator new(Small_Block_Bytes));
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (Small(n)) {
+            Small_Blocks& s = small_blocks;
+            if (s.count < Small_Blocks_Kept) {
+                *reinterpret_cast<void**>(p) = s.head;
+                s.head = p;
+                ++s.count;
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const Matrix_Allocator<U>&) const {
+        return true;
+    }
+};
+
+}  // namespace arrays_detail
+
 // Owning row-major matrix with 1-based (i, j) access.
 template <class T>
 class Matrix {
@@ -157,7 +247,7 @@ public:
 
 private:
     int r_ = 0, c_ = 0;
-    std::vector<T> a_;
+    std::vector<T, arrays_detail::Matrix_Allocator<T>> a_;
 };
 
 template <class T>

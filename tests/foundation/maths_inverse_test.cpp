@@ -1,7 +1,13 @@
 // MatInv, the closed-form inverses, Inverse_Matrix and the scale-aware 3x3
 // inverse.
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "tests/foundation/maths_test_util.h"
 
@@ -250,4 +256,62 @@ TEST(InverseMatrix3Scaled, SmallAndLargeCellsAndSingularInputs) {
     Matrix<float> two(2, 2);
     Inverse_Matrix3_Scaled(Matrix<float>::identity(2), two);
     EXPECT_EQ(Lib_Error.ierr, 1);
+}
+
+// The 3 x 3 forms on fixed arrays (in line) against the forms on views
+// (strided storage): the same bits and the same error, for regular,
+// nearly singular, singular and non-finite matrices, into an array and as
+// a result.
+TEST(InverseMatrix, FixedArrayFormsAreTheViewForms) {
+    using M3 = std::array<std::array<float, 3>, 3>;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<M3> cases = {
+        {{{2, 0, 1}, {1, 3, 0}, {0, 1, 4}}},
+        {{{0.015625f, 0, 0}, {0, 0.015625f, 0}, {0, 0, 0.015625f}}},  // det below Lib_Epsilon
+        {{{1, 2, 3}, {2, 4, 6}, {0, 1, 5}}},                          // rank 2
+        {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {{{1e20f, 3, 0}, {2, 1e-20f, 7}, {0, 5, 1e19f}}},
+        {{{nan, 1, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {{{inf, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    };
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> u(-3, 3);
+    for (int k = 0; k < 200; ++k) {
+        M3 m;
+        for (auto& row : m)
+            for (float& v : row) v = u(rng);
+        cases.push_back(m);
+    }
+    auto bits = [](const float* p) {
+        std::array<uint32_t, 9> b{};
+        std::memcpy(b.data(), p, sizeof b);
+        return b;
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        const M3& a = cases[c];
+        // the view form on a column-strided copy of a
+        Matrix<float> store(3, 6, 9.0f);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) store(i, 2 * j) = a[i - 1][j - 1];
+        const Mat_View<const float> strided(&store(1, 2), 3, 3, 6, 2);
+        Clear_Error();
+        Matrix<float> by_view(3, 3);
+        Inverse_Matrix(strided, by_view.view());
+        const int32_t ierr = Lib_Error.ierr;
+        const std::string msg = Lib_Error.msg;
+        Clear_Error();
+        M3 into{};
+        Inverse_Matrix(a, into);
+        EXPECT_EQ(Lib_Error.ierr, ierr);
+        EXPECT_EQ(Lib_Error.msg, msg);
+        Clear_Error();
+        const Matrix<float> result = Inverse_Matrix(a);
+        EXPECT_EQ(Lib_Error.ierr, ierr);
+        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(bits(into[0].data()), bits(by_view.data()));
+        EXPECT_EQ(bits(result.data()), bits(by_view.data()));
+        EXPECT_EQ(result.rows(), 3);
+        EXPECT_EQ(result.cols(), 3);
+    }
 }

@@ -1,6 +1,7 @@
-// Pieces shared by the benchmark programs: the best-of timing loop, the
-// plain line-by-line reader the numor benchmarks measure against, and the
-// Python text that makes the counts of the NeXus scan benchmarks.
+// Pieces shared by the benchmark programs: the best-of timing loop, the mark
+// of a figure over its target, the plain line-by-line reader the numor
+// benchmarks measure against, and the Python text that makes the counts of
+// the NeXus scan benchmarks.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 #include <string>
 
 namespace vtlo_bench {
+
+// "  ABOVE TARGET" when a figure is over its target (value <= target wanted),
+// "" otherwise: the mark a benchmark puts at the end of such a figure's line,
+// which tools/bench.sh gathers. A figure that is no number is over.
+inline const char* Above(double value, double target) { return value <= target ? "" : "  ABOVE TARGET"; }
+// The same for a target that the figure must stay below (value < bound).
+inline const char* Not_Below(double value, double bound) { return value < bound ? "" : "  ABOVE TARGET"; }
 
 // The shortest wall time of `runs` calls of f, in seconds.
 inline double Best_Of(int runs, const auto& f) {

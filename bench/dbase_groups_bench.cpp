@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_database.h"
@@ -47,6 +48,7 @@ int main() {
     std::printf("first Read_Magnetic_Data of the shipped file   %10.4f s\n", first);
     std::printf("1651 groups by number, without KeepDB          %10.4f s  (%ld operators, %.1f us per group)\n", all,
                 ops, 1.0e6 * all / Mdb_Num_Groups);
-    std::printf("ratio 1651 groups / first load                 %10.2f  (target <= 10)\n", all / first);
+    std::printf("ratio 1651 groups / first load                 %10.2f  (target <= 10)%s\n", all / first,
+                vtlo_bench::Above(all / first, 10));
     return 0;
 }

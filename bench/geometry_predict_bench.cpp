@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "geometry/vtlo_sxtal_geom.h"
 
 namespace {
@@ -95,8 +96,8 @@ int main() {
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("prediction of %d reflections (%d runs): best inline %.3f s, best library %.3f s, "
-                "median ratio %.2f (target <= 1.3)\n",
-                n, reps, ti, tl, ratios[reps / 2]);
+                "median ratio %.2f (target <= 1.3)%s\n",
+                n, reps, ti, tl, ratios[reps / 2], vtlo_bench::Above(ratios[reps / 2], 1.3));
     std::printf("checksums %.6g %.6g\n", sink1, sink2);
     return 0;
 }

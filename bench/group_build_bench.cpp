@@ -6,7 +6,7 @@
 // run: gemmi's own closure of the same settings (generators_from_hall, then
 // add_missing_elements) under /usr/bin/python3, made by
 // tools/group_build_inputs.py together with the generator lists.
-// Target: at most 100 times gemmi's time over the settings, and less than
+// Target: at most 10 times gemmi's time over the settings, and less than
 // 4 MB added by one build.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "runtime/vtlo_platform.h"
 #include "symmetry/vtlo_gspacegroups.h"
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
         magnetic = rep == 0 ? m_tot : std::min(magnetic, m_tot);
     }
 
-    std::printf("settings from Hall generators: %d groups, %.4f s (gemmi %.4f s, ratio %.1f, target <= 100)\n", nset,
-                settings, gemmi_seconds, settings / gemmi_seconds);
+    std::printf("settings from Hall generators: %d groups, %.4f s (gemmi %.4f s, ratio %.1f, target <= 10)%s\n", nset,
+                settings, gemmi_seconds, settings / gemmi_seconds, vtlo_bench::Above(settings / gemmi_seconds, 10));
     std::printf("magnetic groups from their operations: %d groups, %.4f s\n", nmag, magnetic);
     std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.seconds > b.seconds; });
     std::printf("slowest groups:\n");
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     int multip = 0;
     long added = -1;
     if (rc1 == 0 && f >> multip >> added)
-        std::printf("peak memory added by one build (%d operators): %ld kB (target < 4096 kB)\n", multip, added);
+        std::printf("peak memory added by one build (%d operators): %ld kB (target < 4096 kB)%s\n", multip, added,
+                    vtlo_bench::Not_Below(static_cast<double>(added), 4096));
     else
         std::printf("peak memory of one build: not measured (%d %s)\n", rc1, err.c_str());
     std::remove(one.c_str());

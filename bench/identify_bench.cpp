@@ -6,7 +6,7 @@
 // spglib 2.0.2's get_spacegroup_type_from_symmetry on the same operation
 // sets (for the magnetic groups their distinct spatial operations), run
 // under /usr/bin/python3 by tools/identify_bench_reference.py.
-// Target: identification at most 10 times spglib's time, for each set.
+// Target: identification at most spglib's time (ratio 1), for each set.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "runtime/vtlo_platform.h"
 #include "symmetry/vtlo_gspacegroups.h"
@@ -162,10 +163,11 @@ int main() {
             per_system[in.system].second += 1;
         }
         const auto& ref = reference[kind];
-        std::printf("%s: %d groups, identification %.4f s (spglib %.4f s, ratio %.2f, target <= 10), "
-                    "building %.4f s; spglib could not identify %d\n",
+        std::printf("%s: %d groups, identification %.4f s (spglib %.4f s, ratio %.2f, target <= 1), "
+                    "building %.4f s; spglib could not identify %d%s\n",
                     kind == 'S' ? "settings table rows from Hall symbols" : "magnetic groups from their generators",
-                    count, total, ref[0], total / ref[0], build, static_cast<int>(ref[2]));
+                    count, total, ref[0], total / ref[0], build, static_cast<int>(ref[2]),
+                    vtlo_bench::Above(total / ref[0], 1));
         for (const auto& [system, v] : per_system)
             std::printf("    %-14s %5d groups %9.4f s\n", system.c_str(), v.second, v.first);
     }

@@ -64,8 +64,9 @@ int main() {
         }
         std::printf("RS n = %d values: %.6f s | numpy.linalg.eigvalsh %.6f s | ratio %.2f\n", n, t_vals, r_vals,
                     t_vals / r_vals);
-        std::printf("RS n = %d vectors: %.6f s | numpy.linalg.eigh %.6f s | ratio %.2f%s\n", n, t_vecs, r_vecs,
-                    t_vecs / r_vecs, n == 200 ? " (goal <= 4)" : "");
+        std::printf("RS n = %d vectors: %.6f s | numpy.linalg.eigh %.6f s | ratio %.2f%s%s\n", n, t_vecs, r_vecs,
+                    t_vecs / r_vecs, n == 200 ? " (goal <= 4)" : "",
+                    n == 200 ? vtlo_bench::Above(t_vecs / r_vecs, 4) : "");
         std::printf("  smallest eigenvalue %.15g (numpy %.15g), %d failed calls\n", smallest, r_smallest, bad);
     }
     std::filesystem::remove(base + ".mat");

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 #include "runtime/vtlo_platform.h"
@@ -92,10 +93,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Diagonalize_SYMM x %d: %.4f s (%d flagged, sum of largest %.9g) | numpy.linalg.eigh %.4f s "
-                "(sum %.9g) | ratio %.3f (goal <= 1)\n",
-                count, t_eig, flagged, largest, r_eig, r_largest, t_eig / r_eig);
+                "(sum %.9g) | ratio %.3f (goal <= 1)%s\n",
+                count, t_eig, flagged, largest, r_eig, r_largest, t_eig / r_eig, vtlo_bench::Above(t_eig / r_eig, 1));
     std::printf("Legacy_Invert_Matrix x %d: %.4f s (%d singular, trace sum %.9g) | numpy.linalg.inv %.4f s "
-                "(trace sum %.9g) | ratio %.3f (goal <= 1)\n",
-                count, t_inv, singular_count, trace, r_inv, r_trace, t_inv / r_inv);
+                "(trace sum %.9g) | ratio %.3f (goal <= 1)%s\n",
+                count, t_inv, singular_count, trace, r_inv, r_trace, t_inv / r_inv,
+                vtlo_bench::Above(t_inv / r_inv, 1));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "legacy/atoms/vtlo_legacy_magnetic_database.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
@@ -110,9 +111,10 @@ int main() {
     std::printf("older magnetic database: published groups in their own layout (%ld values)\n", values);
     std::printf("  first Legacy_Read_Magnetic_DB  %9.1f ms\n", 1e3 * first);
     std::printf("  plain list-reader pass         %9.1f ms\n", 1e3 * plain);
-    std::printf("  ratio first read / plain       %9.2f   (target <= 3)\n", first / plain);
-    std::printf("  resident memory added          %9.1f MB  (target < 64; fixed bounds: 762 MB)\n",
-                (rss1 - rss0) / 1024.0);
+    std::printf("  ratio first read / plain       %9.2f   (target <= 3)%s\n", first / plain,
+                vtlo_bench::Above(first / plain, 3));
+    std::printf("  resident memory added          %9.1f MB  (target < 64; fixed bounds: 762 MB)%s\n",
+                (rss1 - rss0) / 1024.0, vtlo_bench::Not_Below((rss1 - rss0) / 1024.0, 64));
     std::printf("  cache save / cache read        %9.1f / %.1f ms\n", 1e3 * save, 1e3 * cache);
     return 0;
 }

@@ -54,6 +54,7 @@ int main() {
     std::printf("legacy K12 numor, 400 frames of 32 x 32 pixels (best of %d)\n", reps);
     std::printf("  Legacy_Read_Sxtal_Numor  %8.4f s\n", best_read);
     std::printf("  reference (from_chars)   %8.4f s   (checksum %lld)\n", best_ref, check);
-    std::printf("  ratio                    %8.2f   (target <= 2)\n", best_read / best_ref);
+    std::printf("  ratio                    %8.2f   (target <= 2)%s\n", best_read / best_ref,
+                vtlo_bench::Above(best_read / best_ref, 2));
     return 0;
 }

@@ -47,10 +47,11 @@ int main() {
         Legacy_Read_Numor_K21(file, num, std::span<const int32_t>(reversed));
         ok = ok && !Instrm_Error && num.counts(1, 1) == 100.0f * nframes + 1;
     });
-    std::printf("K21 numor %d frames x %d pixels: full read %.4f s | plain line loop %.4f s | ratio %.3f (goal <= 1.5)\n",
-                nframes, npixels, t_full, t_ref, t_full / t_ref);
-    std::printf("K21 numor reversed frames %.4f s | full read %.4f s | ratio %.3f (goal <= 1.3)%s\n", t_rev, t_full,
-                t_rev / t_full, ok ? "" : " WRONG RESULT");
+    std::printf(
+        "K21 numor %d frames x %d pixels: full read %.4f s | plain line loop %.4f s | ratio %.3f (goal <= 1.5)%s\n",
+        nframes, npixels, t_full, t_ref, t_full / t_ref, vtlo_bench::Above(t_full / t_ref, 1.5));
+    std::printf("K21 numor reversed frames %.4f s | full read %.4f s | ratio %.3f (goal <= 1.3)%s%s\n", t_rev, t_full,
+                t_rev / t_full, ok ? "" : " WRONG RESULT", vtlo_bench::Above(t_rev / t_full, 1.3));
     std::filesystem::remove_all(dir);
     return sink == 42 ? 2 : 0;
 }

@@ -27,8 +27,9 @@ void Run(const char* label, const std::vector<float>& keys, double goal) {
     });
     bool ok = !Legacy_Math_Error;
     for (int k = 1; k < n && ok; ++k) ok = keys[indx[k - 1] - 1] <= keys[indx[k] - 1];
-    std::printf("Legacy_SORT_R %s x %d: %.4f s | std::sort of indices %.4f s | ratio %.3f (goal <= %.1f)%s\n", label, n,
-                t_ours, t_ref, t_ours / t_ref, goal, ok ? "" : " NOT SORTED");
+    std::printf("Legacy_SORT_R %s x %d: %.4f s | std::sort of indices %.4f s | ratio %.3f (goal <= %.1f)%s%s\n",
+                label, n, t_ours, t_ref, t_ours / t_ref, goal, ok ? "" : " NOT SORTED",
+                vtlo_bench::Above(t_ours / t_ref, goal));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "tarvo" / "synth"))
 import legacy_numors as gen  # noqa: E402
 from tarvo_bench_data import bench_setup, make_data  # noqa: E402
+import targets  # noqa: E402
 
 
 Bench = bench_setup(gen.Setup)
@@ -81,7 +82,7 @@ def main():
     print(f"  TarvoLegacy wall time          {wall:9.2f} s")
     print(f"  per numor                      {1000 * wall / len(numors):9.3f} ms")
     print(f"  Legacy_Read_Sxtal_Numor, all   {ref:9.2f} s")
-    print(f"  ratio run / reader             {wall / ref:9.2f}   (goal <= 3)")
+    print(f"  ratio run / reader             {wall / ref:9.2f}   (goal <= 3){targets.above(wall / ref, 3)}")
     if twall is not None:
         print(f"  Tarvo on the same numors       {twall:9.2f} s   ({twritten} reflections)")
         print(f"  ratio TarvoLegacy / Tarvo      {wall / twall:9.2f}")

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "optimization/vtlo_optimization_lsq.h"
 #include "runtime/vtlo_platform.h"
 
@@ -122,8 +123,9 @@ void Run(const Data& d, const std::string& label) {
         return;
     }
     std::printf("%s: LM_DIF %.4f s, %d evaluations, sum of squares %.6g | leastsq %.4f s, %d evaluations, "
-                "sum of squares %.6g | ratio %.3f (goal <= 1)\n",
-                label.c_str(), t_ours, nfev, ss, t_ref, nfev_ref, ss_ref, t_ours / t_ref);
+                "sum of squares %.6g | ratio %.3f (goal <= 1)%s\n",
+                label.c_str(), t_ours, nfev, ss, t_ref, nfev_ref, ss_ref, t_ours / t_ref,
+                vtlo_bench::Above(t_ours / t_ref, 1));
     std::filesystem::remove(data);
     std::filesystem::remove(out);
 }

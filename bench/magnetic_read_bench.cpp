@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "symmetry/vtlo_magnetic_database.h"
 
@@ -116,10 +117,12 @@ int main() {
     std::printf("magnetic database: %s (%ld tokens, checksum %lld)\n", path.c_str(), tokens, sum);
     std::printf("  first Read_Magnetic_Data      %9.1f ms\n", 1e3 * first);
     std::printf("  plain from_chars pass         %9.1f ms\n", 1e3 * plain);
-    std::printf("  ratio first load / plain      %9.2f   (target <= 3)\n", first / plain);
-    std::printf("  resident memory added         %9.1f MB  (target < 24; fixed-shape arrays: 726.5 MiB)\n",
-                (rss1 - rss0) / 1024.0);
+    std::printf("  ratio first load / plain      %9.2f   (target <= 3)%s\n", first / plain,
+                vtlo_bench::Above(first / plain, 3));
+    std::printf("  resident memory added         %9.1f MB  (target < 24; fixed-shape arrays: 726.5 MiB)%s\n",
+                (rss1 - rss0) / 1024.0, vtlo_bench::Not_Below((rss1 - rss0) / 1024.0, 24));
     std::printf("  100 further read/release pairs %8.1f ms\n", 1e3 * again);
-    std::printf("  ratio 100 pairs / first load  %9.3f   (target < 1)\n", again / first);
+    std::printf("  ratio 100 pairs / first load  %9.3f   (target < 1)%s\n", again / first,
+                vtlo_bench::Not_Below(again / first, 1));
     return 0;
 }

@@ -91,7 +91,7 @@ int main() {
                 scan.nframes, scan.nx, scan.nz);
     std::printf("  READ_NEXUS        %8.3f s\n", best_ours);
     std::printf("  h5py f[...][...]  %8.3f s\n", best_h5py);
-    std::printf("  ratio READ_NEXUS / h5py = %.3f (target <= 1.2)%s\n", best_ours / best_h5py,
-                sum_ours == sum_h5py ? "" : "  COUNTS DIFFER");
+    std::printf("  ratio READ_NEXUS / h5py = %.3f (target <= 1.2)%s%s\n", best_ours / best_h5py,
+                sum_ours == sum_h5py ? "" : "  COUNTS DIFFER", vtlo_bench::Above(best_ours / best_h5py, 1.2));
     return sum_ours == sum_h5py ? 0 : 1;
 }

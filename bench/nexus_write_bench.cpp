@@ -112,7 +112,7 @@ int main() {
     std::printf("NeXus write, %d frames of %d x %d pixels (deflate 6, chunks of one frame), best of 3\n", nf, nx, nz);
     std::printf("  WRITE_SIMPLE_NEXUS   %8.3f s wall  %8.3f s cpu  (%lld bytes)\n", best_ours, cpu_ours, size_ours);
     std::printf("  h5py create_dataset  %8.3f s wall  %8.3f s cpu  (%lld bytes)\n", best_h5py, cpu_h5py, size_h5py);
-    std::printf("  ratio WRITE_SIMPLE_NEXUS / h5py = %.3f wall, %.3f cpu (target <= 1.2)\n", best_ours / best_h5py,
-                cpu_ours / cpu_h5py);
+    std::printf("  ratio WRITE_SIMPLE_NEXUS / h5py = %.3f wall, %.3f cpu (target <= 1.2)%s\n", best_ours / best_h5py,
+                cpu_ours / cpu_h5py, vtlo_bench::Above(best_ours / best_h5py, 1.2));
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "tests/support/numor_writer.h"
@@ -99,8 +100,10 @@ int main() {
     std::printf("  reference line loop with from_chars : %8.3f s (checksum %lld)\n", t_ref, ref_sum);
     std::printf("  Read_Numor_K21, all frames          : %8.3f s\n", t_full);
     std::printf("  Read_Numor_K21, frames reversed     : %8.3f s\n", t_rev);
-    std::printf("  ratio full / reference   : %6.2f (target <= 1.5)\n", t_full / t_ref);
-    std::printf("  ratio reverse / full     : %6.2f (target <= 1.3)\n", t_rev / t_full);
+    std::printf("  ratio full / reference   : %6.2f (target <= 1.5)%s\n", t_full / t_ref,
+                vtlo_bench::Above(t_full / t_ref, 1.5));
+    std::printf("  ratio reverse / full     : %6.2f (target <= 1.3)%s\n", t_rev / t_full,
+                vtlo_bench::Above(t_rev / t_full, 1.3));
     fs::remove_all(dir);
     return 0;
 }

@@ -35,6 +35,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 from synth import dataset, files, model, nexus, placement  # noqa: E402
 from nexus_ref import read_nexus_reference  # noqa: E402
+import targets  # noqa: E402
 
 CELL = (10.5, 12.3, 14.0, 90.0, 90.0, 90.0)     # 1808 A^3
 
@@ -147,11 +148,11 @@ def main():
     print(f"  Ombrix wall time          {wall:9.2f} s")
     print(f"  h5py, one pass            {ref:9.2f} s")
     print(f"  READ_NEXUS, every scan    {lib:9.2f} s")
-    print(f"  ratio to h5py             {wall / ref:9.2f}   (goal <= 0.5)")
-    print(f"  ratio to READ_NEXUS       {wall / lib:9.2f}   (goal <= 3)")
+    print(f"  ratio to h5py             {wall / ref:9.2f}   (goal <= 0.5){targets.above(wall / ref, 0.5)}")
+    print(f"  ratio to READ_NEXUS       {wall / lib:9.2f}   (goal <= 3){targets.above(wall / lib, 3)}")
     print(f"  Ombrix peak memory        {peak / 2**20:9.1f} MiB")
     print(f"  one scan's counts         {one_scan / 2**20:9.1f} MiB")
-    print(f"  ratio to one scan         {peak / one_scan:9.2f}   (goal <= 2.5)")
+    print(f"  ratio to one scan         {peak / one_scan:9.2f}   (goal <= 2.5){targets.above(peak / one_scan, 2.5)}")
     return 0
 
 

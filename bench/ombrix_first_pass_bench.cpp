@@ -18,6 +18,7 @@
 #include <random>
 #include <streambuf>
 
+#include "bench/bench_support.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_first_pass.h"
 #include "programs/ombrix/ombrix_library.h"
@@ -100,7 +101,7 @@ int main() {
     const double tb = best_of(3, job(256, 640), scan, lb);
     std::printf("first pass, box 40: %d reflections on 256 x 320 x 100: %.3f s; %d on 256 x 640 x 100: %.3f s\n", n, ta,
                 2 * n, tb);
-    std::printf("  ratio %.2f (goal <= 2.5)\n", tb / ta);
+    std::printf("  ratio %.2f (goal <= 2.5)%s\n", tb / ta, vtlo_bench::Above(tb / ta, 2.5));
 
     // (b) the whole-scan test box of K12
     const int m = 40;
@@ -116,8 +117,8 @@ int main() {
     }
     std::printf("first pass, K12 whole-scan box, %d reflections on 256 x 640 x 200: %.3f s; x 400: %.3f s\n", m, t[0],
                 t[1]);
-    std::printf("  ratio %.2f (goal <= 2.5); under the 40 x 40 x 40 box: %.3f s and %.3f s\n", t[1] / t[0], t40[0],
-                t40[1]);
+    std::printf("  ratio %.2f (goal <= 2.5); under the 40 x 40 x 40 box: %.3f s and %.3f s%s\n", t[1] / t[0], t40[0],
+                t40[1], vtlo_bench::Above(t[1] / t[0], 2.5));
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const double counts_mb = 256.0 * 640.0 * 400.0 * 4.0 / 1048576.0;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_phases.h"
@@ -99,7 +100,7 @@ int main() {
     const double t4 = run(12, n4, p4);
     std::printf("ombrix_predict: %d vectors per phase: %.4f s, %zu reflections\n", p1, t1, n1);
     std::printf("ombrix_predict: %d vectors per phase: %.4f s, %zu reflections\n", p4, t4, n4);
-    std::printf("ombrix_predict: ratio of times %.2f (vectors x4, reflections x%.2f; goal <= 5)\n", t4 / t1,
-                static_cast<double>(n4) / static_cast<double>(n1 ? n1 : 1));
+    std::printf("ombrix_predict: ratio of times %.2f (vectors x4, reflections x%.2f; goal <= 5)%s\n", t4 / t1,
+                static_cast<double>(n4) / static_cast<double>(n1 ? n1 : 1), vtlo_bench::Above(t4 / t1, 5));
     return 0;
 }

@@ -22,6 +22,7 @@ from scipy.optimize import least_squares
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ortel"))
 import ortel_synth as osy  # noqa: E402
+import targets  # noqa: E402
 
 CYCLES = 20
 
@@ -100,7 +101,8 @@ def main():
             print(f"{'g%d N=%d ori=%d' % (geometry, n, ori):>18} {wall:8.2f} {rss:8.1f} {scratch / 1e6:10.1f} "
                   f"{o_eval:10.2e} {s_eval:12.2e} {o_eval / s_eval:7.2f}")
         lin = per_eval[(geometry, 10000)] / 10000 / (per_eval[(geometry, 1000)] / 1000)
-        print(f"   g{geometry}: time per evaluation and reflection, 1e4 against 1e3 reflections: {lin:.2f} (goal <= 1.5)")
+        print(f"   g{geometry}: time per evaluation and reflection, 1e4 against 1e3 reflections: {lin:.2f} (goal <= 1.5)"
+              + targets.above(lin, 1.5))
 
 
 if __name__ == "__main__":

@@ -37,6 +37,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "ombrix"))
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from synth import nexus  # noqa: E402
+import targets  # noqa: E402
 import vtk_model as vm  # noqa: E402
 
 NX, NZ = 640, 256
@@ -176,12 +177,13 @@ def main():
         return
     print(f"{'step':<20} {'module s':>10} {'numpy s':>10} {'ratio':>8}")
     for k in tn:
-        print(f"{k:<20} {tm[k]:10.3f} {tn[k]:10.3f} {tm[k] / tn[k]:8.3f}")
+        print(f"{k:<20} {tm[k]:10.3f} {tn[k]:10.3f} {tm[k] / tn[k]:8.3f}{targets.not_below(tm[k] / tn[k], 1)}")
     sm, sn = sum(tm.values()), sum(tn.values())
-    print(f"{'total':<20} {sm:10.3f} {sn:10.3f} {sm / sn:8.3f}")
+    print(f"{'total':<20} {sm:10.3f} {sn:10.3f} {sm / sn:8.3f}{targets.not_below(sm / sn, 1)}")
     peak = peak_child(args, path)
     size = counts.nbytes
-    print(f"module peak resident {peak / 2**20:.0f} MiB, counts {size / 2**20:.0f} MiB, ratio {peak / size:.2f}")
+    print(f"module peak resident {peak / 2**20:.0f} MiB, counts {size / 2**20:.0f} MiB, ratio {peak / size:.2f}"
+          + targets.not_below(peak / size, 1.5))
 
 
 if __name__ == "__main__":

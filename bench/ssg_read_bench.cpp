@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     auto row = [&](const char* name, const Figure& f, double target) {
         const double ratio = f.secs / plain.secs;
         std::printf("%-34s %9.4f s  ratio %5.2f (target <= %.1f)  peak +%7.1f MB  %s\n", name, f.secs, ratio, target,
-                    static_cast<double>(f.peak_kb) / 1024.0, f.ok && ratio <= target ? "ok" : "OVER");
+                    static_cast<double>(f.peak_kb) / 1024.0,
+                    !f.ok ? "WRONG RESULT  ABOVE TARGET" : ratio <= target ? "ok" : "ABOVE TARGET");
     };
     std::printf("%-34s %9.4f s                               peak +%7.1f MB\n", "plain line-by-line read (reference)",
                 plain.secs, static_cast<double>(plain.peak_kb) / 1024.0);
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     row("Read_Single_SSG last group, label", label, 1.5);
     row("Read_SSG_DBase", whole, 3.0);
     const double single_mb = static_cast<double>(std::max(number.peak_kb, label.peak_kb)) / 1024.0;
-    std::printf("peak memory added by one group: %.1f MB (target < 50 MB) %s\n", single_mb, single_mb < 50 ? "ok" : "OVER");
+    std::printf("peak memory added by one group: %.1f MB (target < 50 MB) %s\n", single_mb,
+                single_mb < 50 ? "ok" : "ABOVE TARGET");
     return plain.ok && number.ok && label.ok && whole.ok ? 0 : 1;
 }

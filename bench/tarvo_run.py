@@ -38,6 +38,7 @@ sys.path.insert(0, str(ROOT / "tests" / "python"))
 from synth import tarvo as gen  # noqa: E402
 from tarvo_bench_data import bench_setup, make_data  # noqa: E402
 from nexus_ref import read_nexus_reference  # noqa: E402
+import targets  # noqa: E402
 import thread_runs  # noqa: E402
 
 
@@ -103,8 +104,7 @@ def main():
     print(f"  Tarvo wall time           {wall:9.2f} s")
     print(f"  per numor                 {1000 * wall / len(numors):9.3f} ms")
     print(f"  READ_NEXUS, every numor   {ref:9.2f} s")
-    print(f"  ratio run / READ_NEXUS    {wall / ref:9.2f}   (goal <= 3)"
-          + ("   ABOVE TARGET" if wall / ref > 3 else ""))
+    print(f"  ratio run / READ_NEXUS    {wall / ref:9.2f}   (goal <= 3){targets.above(wall / ref, 3)}")
     print("Tarvo: the default number of threads against one thread")
     thread_figures(exe, cache / "data", numors, Bench, f"{len(numors)} numors of 32 x 32 pixels x 40 frames")
     large = pathlib.Path(os.environ.get("VTLO_BENCH_CACHE", build / "bench-cache")).resolve() / "tarvo_run_large"

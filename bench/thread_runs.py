@@ -11,6 +11,8 @@ import statistics
 import subprocess
 import time
 
+import targets
+
 
 def _environment(one_thread):
     env = dict(os.environ)
@@ -61,10 +63,10 @@ def report(title, figures, small):
     print(f"    one thread           wall {ow:8.3f} s   cpu {oc:8.3f} s")
     rw, rc = dw / ow, dc / oc
     if small:
-        over = [] if rw <= 1.1 else ["wall"]
-        over += [] if rc <= 1.5 else ["cpu"]
+        over = [] if not targets.above(rw, 1.1) else ["wall"]
+        over += [] if not targets.above(rc, 1.5) else ["cpu"]
         print(f"    ratio default / one  wall {rw:8.2f} (goal <= 1.1)   cpu {rc:8.2f} (goal <= 1.5)"
-              + (f"  ABOVE TARGET ({', '.join(over)})" if over else ""))
+              + (f"{targets.MARK} ({', '.join(over)})" if over else ""))
     else:
         print(f"    ratio default / one  wall {rw:8.2f} (goal < 1)      cpu {rc:8.2f}"
-              + ("  ABOVE TARGET (wall)" if rw >= 1 else ""))
+              + (f"{targets.MARK} (wall)" if targets.not_below(rw, 1) else ""))

@@ -41,7 +41,8 @@ void Busy(double ns) {
     for (;;) {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        const double done = 1e9 * static_cast<double>(t.tv_sec - t0.tv_sec) + static_cast<double>(t.tv_nsec - t0.tv_nsec);
+        const double done =
+            1e9 * static_cast<double>(t.tv_sec - t0.tv_sec) + static_cast<double>(t.tv_nsec - t0.tv_nsec);
         if (done >= ns) return;
     }
 }

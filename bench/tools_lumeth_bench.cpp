@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "programs/tools/lumeth/lumeth.h"
 #include "runtime/vtlo_platform.h"
 
@@ -100,6 +101,6 @@ int main() {
     std::printf("  Lumeth_Align_Frame   %8.3f s\n", ours);
     std::printf("  numpy (vectorised)   %8.3f s\n", theirs);
     std::printf("  results %s\n", check == their_check ? "equal" : "DIFFER");
-    std::printf("  ratio Lumeth / numpy = %.3f (target <= 1)\n", ours / theirs);
+    std::printf("  ratio Lumeth / numpy = %.3f (target <= 1)%s\n", ours / theirs, vtlo_bench::Above(ours / theirs, 1));
     return check == their_check ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "programs/tools/soltren/soltren.h"
 #include "runtime/vtlo_platform.h"
 
@@ -102,6 +103,7 @@ int main() {
     std::printf("  scipy.ndimage label + sums + centres  %8.3f s\n", theirs);
     std::printf("  regions %d / %lld, peaks of 10 pixels or more %d / %lld: %s\n", regions, their_regions,
                 r.count.peaks, their_peaks, regions == their_regions && r.count.peaks == their_peaks ? "equal" : "DIFFER");
-    std::printf("  ratio Soltren / scipy = %.3f (target <= 2)\n", ours / theirs);
+    std::printf("  ratio Soltren / scipy = %.3f (target <= 2)%s\n", ours / theirs,
+                vtlo_bench::Above(ours / theirs, 2));
     return regions == their_regions && r.count.peaks == their_peaks ? 0 : 1;
 }

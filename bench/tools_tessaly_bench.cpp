@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_platform.h"
 
@@ -159,6 +160,6 @@ int main() {
                 double(after.ru_maxrss) / 1024.0, double(before.ru_maxrss) / 1024.0);
     std::printf("  numpy (vectorised)    %8.3f s\n", theirs);
     std::printf("  pixels that differ: %zu of %zu\n", differ, ref.size());
-    std::printf("  ratio Tessaly / numpy = %.3f (target <= 1)\n", ours / theirs);
+    std::printf("  ratio Tessaly / numpy = %.3f (target <= 1)%s\n", ours / theirs, vtlo_bench::Above(ours / theirs, 1));
     return 0;
 }

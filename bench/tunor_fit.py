@@ -26,6 +26,7 @@ from scipy.optimize import least_squares
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE / "tests" / "python"))
 import tunor_synth as ts  # noqa: E402
+import targets  # noqa: E402
 
 TRUTH = np.array([1.2, 0.3, -0.5, 0.4, 0.2, -0.15, 5.4, 6.1, 7.3, 90.0, 101.0, 90.0, 25.0, -15.0, 40.0])
 VARY = ["wave", "offset_x", "offset_y", "offset_z", "offset_ome", "offset_chi", "b_1", "c_1", "beta_1",
@@ -75,7 +76,9 @@ def main():
     print(f"Tunor {len(data.x)} reflections x {len(VARY)} parameters: {t_tunor:.3f} s, {final['nfev']} evaluations, "
           f"chi2 {final['chi2']:.6g} | scipy least_squares lm: {t_ref:.3f} s, {ls.nfev} evaluations, "
           f"chi2 {chi2_ref:.6g} | time ratio {t_tunor / t_ref:.3f} (goal <= 1) | chi2 ratio "
-          f"{final['chi2'] / chi2_ref:.4f} (goal <= 1.01)")
+          f"{final['chi2'] / chi2_ref:.4f} (goal <= 1.01)"
+          + (targets.MARK if targets.above(t_tunor / t_ref, 1) or targets.above(final['chi2'] / chi2_ref, 1.01)
+             else ""))
     return 0
 
 

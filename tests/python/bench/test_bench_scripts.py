@@ -1,6 +1,8 @@
 """The benchmark scripts as a new user runs them from a fresh clone:
 tools/bench.sh runs every benchmark program and whole-run benchmark and
-nothing else, and bench/ombrix_b1.py works with a relative build folder."""
+nothing else, gathers the figures above their targets at its end and does
+not gate; bench/ombrix_b1.py works with a relative build folder; the
+helper of the thread benchmarks."""
 import os
 import pathlib
 import re
@@ -50,18 +52,53 @@ def test_bench_sh_runs_only_benchmarks(tmp_path):
     assert "thing_ref" not in res.stdout and "thing_data" not in res.stdout and "CMakeFiles" not in res.stdout
 
 
-def test_bench_sh_stops_on_a_failing_benchmark(tmp_path):
+def test_bench_sh_reports_and_does_not_gate(tmp_path):
+    # Every benchmark runs whatever the others gave; at the end the lines
+    # marked ABOVE TARGET are listed after their benchmark's name, then the
+    # benchmarks that failed; the script exits 0.
     tree = tmp_path / "clone"
     (tree / "tools").mkdir(parents=True)
     shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
     _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
-    _script(tree / "build" / "bench" / "bad_bench", "#!/bin/sh\nexit 4\n")
+    _script(tree / "build" / "bench" / "a_bench", "#!/bin/sh\necho 'ratio 0.50 (target <= 1) ok'\n")
+    _script(tree / "build" / "bench" / "b_bench",
+            "#!/bin/sh\necho 'first ratio 3.00 (target <= 2) ABOVE TARGET'\necho 'second ratio 1.00'\n"
+            "echo 'third ratio 9.0 (goal <= 5)  ABOVE TARGET' >&2\nexit 4\n")
+    _script(tree / "build" / "bench" / "c_bench", "#!/bin/sh\necho 'ratio 1.20 (target <= 1.3)'\n")
+    _script(tree / "bench" / "d_run.py",
+            "def main():\n    print('  ratio run / reference   3.50   (goal <= 3)   ABOVE TARGET')\n    return 2\n\n\n"
+            "if __name__ == \"__main__\":\n    raise SystemExit(main())\n")
     stub = tmp_path / "stubs"
     _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
     env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
     res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
                          capture_output=True, text=True, check=False)
-    assert res.returncode == 4
+    assert res.returncode == 0, res.stdout + res.stderr
+    out = res.stdout.splitlines()
+    for name in ("a_bench", "b_bench", "c_bench", "d_run"):
+        assert f"== {name}" in out, res.stdout
+    end = out[out.index("== figures above their targets") + 1:]
+    assert end == ["b_bench: first ratio 3.00 (target <= 2) ABOVE TARGET",
+                   "b_bench: third ratio 9.0 (goal <= 5)  ABOVE TARGET",
+                   "d_run:   ratio run / reference   3.50   (goal <= 3)   ABOVE TARGET",
+                   "== benchmarks that failed",
+                   "b_bench (exit status 4)",
+                   "d_run (exit status 2)"], res.stdout
+
+
+def test_bench_sh_with_every_figure_within_its_target(tmp_path):
+    tree = tmp_path / "clone"
+    (tree / "tools").mkdir(parents=True)
+    shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
+    _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    _script(tree / "build" / "bench" / "a_bench", "#!/bin/sh\necho 'ratio 0.50 (target <= 1) ok'\n")
+    stub = tmp_path / "stubs"
+    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
+    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
+    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
+                         capture_output=True, text=True, check=False)
+    assert res.returncode == 0, res.stdout + res.stderr
+    assert res.stdout.splitlines()[-2:] == ["== figures above their targets", "none"], res.stdout
 
 
 def test_ombrix_b1_with_a_relative_build_folder(tmp_path):

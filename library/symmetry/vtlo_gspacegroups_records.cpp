@@ -2,6 +2,7 @@
 // equality, predicates, lattice tests and the inverse and multiplication
 // tables.
 #include <algorithm>
+#include <numeric>
 
 #include "foundation/vtlo_maths.h"
 #include "symmetry/vtlo_gspacegroups.h"
@@ -140,10 +141,63 @@ bool plain_product(const Rational_Matrix& a, const Rational_Matrix& b, Rational_
     return true;
 }
 
+// The product of two operators of dimension 4 of the usual form whose
+// entries are small: integral rotation, translations of small numerators and
+// denominators over their common denominator, the translation reduced into
+// [0, 1) (the exact value and its reduced form, as plain_product and
+// Rational_Mod_One give them). False for any other pair.
+bool small_product4(const Rational_Matrix& a, const Rational_Matrix& b, Rational_Matrix& c) {
+    if (a.rows() != 4 || a.cols() != 4 || b.rows() != 4 || b.cols() != 4) return false;
+    constexpr int64_t Bound = int64_t{1} << 20;
+    const RATIONAL* x = a.data();
+    const RATIONAL* y = b.data();
+    for (const RATIONAL* m : {x, y}) {
+        if (m[12].numerator != 0 || m[12].denominator != 1 || m[13].numerator != 0 || m[13].denominator != 1 ||
+            m[14].numerator != 0 || m[14].denominator != 1 || m[15].numerator != 1 || m[15].denominator != 1)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const RATIONAL& e = m[4 * i + j];
+                if (e.denominator != 1 || e.numerator > Bound || e.numerator < -Bound) return false;
+            }
+            const RATIONAL& t = m[4 * i + 3];
+            if (t.denominator <= 0 || t.denominator > Bound || t.numerator > Bound || t.numerator < -Bound) return false;
+        }
+    }
+    // the common denominator of a's translation and b's
+    int64_t den = 1;
+    for (const RATIONAL* m : {x, y})
+        for (int i = 0; i < 3; ++i) {
+            const int64_t q = m[4 * i + 3].denominator;
+            den = den / std::gcd(den, q) * q;
+            if (den > Bound) return false;
+        }
+    c.resize(4, 4);
+    RATIONAL* z = c.data();
+    for (int i = 0; i < 3; ++i) {
+        const int64_t a0 = x[4 * i].numerator, a1 = x[4 * i + 1].numerator, a2 = x[4 * i + 2].numerator;
+        for (int j = 0; j < 3; ++j)
+            z[4 * i + j] = RATIONAL{a0 * y[j].numerator + a1 * y[4 + j].numerator + a2 * y[8 + j].numerator, 1};
+        auto over = [den](const RATIONAL& t) { return t.numerator * (den / t.denominator); };
+        int64_t t = over(x[4 * i + 3]) + a0 * over(y[3]) + a1 * over(y[7]) + a2 * over(y[11]);
+        t %= den;
+        if (t < 0) t += den;
+        const int64_t g = t == 0 ? den : std::gcd(t, den);
+        z[4 * i + 3] = RATIONAL{t / g, den / g};
+    }
+    z[15] = RATIONAL{1, 1};
+    return true;
+}
+
 }  // namespace
 
 SYMM_OPER_TYPE Multiply_Symm_Oper(const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
     SYMM_OPER_TYPE c;
+    if (small_product4(a.mat, b.mat, c.mat)) {
+        c.time_inv = a.time_inv * b.time_inv;
+        if (__builtin_mul_overflow(a.dt, b.dt, &c.dt)) c.dt = 0;
+        return c;
+    }
     if (!(a.mat.rows() == b.mat.rows() && plain_operator(a.mat) && plain_operator(b.mat) &&
           plain_product(a.mat, b.mat, c.mat)))
         c.mat = Rational_MatMul(a.mat, b.mat);

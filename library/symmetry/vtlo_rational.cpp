@@ -42,20 +42,8 @@ RATIONAL Reduce(i128 n, i128 d, bool& ok) {
         d = -d;
     }
     if (n == 0) return RATIONAL{0, 1};
-    if (Fits64(n) && Fits64(d)) {  // the usual case: 64-bit division only
-        int64_t n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
-        uint64_t x = static_cast<uint64_t>(n64 < 0 ? -n64 : n64), y = static_cast<uint64_t>(d64);
-        while (y != 0) {
-            const uint64_t t = x % y;
-            x = y;
-            y = t;
-        }
-        if (x > 1) {
-            n64 /= static_cast<int64_t>(x);
-            d64 /= static_cast<int64_t>(x);
-        }
-        return RATIONAL{n64, d64};
-    }
+    if (Fits64(n) && Fits64(d))  // the usual case: 64 bits only
+        return Reduced_Small(static_cast<int64_t>(n), static_cast<int64_t>(d));
     const u128 g = Gcd_U128(static_cast<u128>(n < 0 ? -n : n), static_cast<u128>(d));
     if (g > 1) {
         n /= static_cast<i128>(g);
@@ -267,11 +255,11 @@ std::string Rational_String(const RATIONAL& r) {
 
 // ---- Arithmetic ------------------------------------------------------------------
 
-RATIONAL Rational_Negate(const RATIONAL& a) {
+RATIONAL rational_detail::Negate_Exact(const RATIONAL& a) {
     return Reduce_Or_Report(-static_cast<i128>(a.numerator), a.denominator, "Rational_Negate");
 }
 
-RATIONAL Rational_Add(const RATIONAL& a, const RATIONAL& b) {
+RATIONAL rational_detail::Add_Exact(const RATIONAL& a, const RATIONAL& b) {
     if (a.denominator == b.denominator && a.denominator == 1) {
         int64_t s;
         if (!__builtin_add_overflow(a.numerator, b.numerator, &s) && s != INT64_MIN) return RATIONAL{s, 1};
@@ -289,7 +277,7 @@ RATIONAL Rational_Int_Add(int64_t i, const RATIONAL& b) {
     return Reduce_Or_Report(static_cast<i128>(i) * b.denominator + b.numerator, b.denominator, "Rational_Int_Add");
 }
 
-RATIONAL Rational_Subtract(const RATIONAL& a, const RATIONAL& b) {
+RATIONAL rational_detail::Subtract_Exact(const RATIONAL& a, const RATIONAL& b) {
     if (a.denominator == b.denominator && a.denominator == 1) {
         int64_t s;
         if (!__builtin_sub_overflow(a.numerator, b.numerator, &s) && s != INT64_MIN) return RATIONAL{s, 1};
@@ -308,7 +296,7 @@ RATIONAL Rational_Int_Subtract(int64_t i, const RATIONAL& b) {
                             "Rational_Int_Subtract");
 }
 
-RATIONAL Rational_Multiply(const RATIONAL& a, const RATIONAL& b) {
+RATIONAL rational_detail::Multiply_Exact(const RATIONAL& a, const RATIONAL& b) {
     if (a.denominator == 1 && b.denominator == 1) {
         int64_t s;
         if (!__builtin_mul_overflow(a.numerator, b.numerator, &s) && s != INT64_MIN) return RATIONAL{s, 1};
@@ -325,7 +313,7 @@ RATIONAL Rational_Int_Multiply(int64_t i, const RATIONAL& b) {
     return Reduce_Or_Report(static_cast<i128>(i) * b.numerator, b.denominator, "Rational_Int_Multiply");
 }
 
-RATIONAL Rational_Divide(const RATIONAL& a, const RATIONAL& b) {
+RATIONAL rational_detail::Divide_Exact(const RATIONAL& a, const RATIONAL& b) {
     const i128 den = static_cast<i128>(a.denominator) * b.numerator;
     if (den == 0) return RATIONAL{0, 1};
     return Reduce_Or_Report(static_cast<i128>(a.numerator) * b.denominator, den, "Rational_Divide");

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/vtlo_arrays.h"
@@ -81,20 +82,123 @@ std::string Rational_String(const RATIONAL& r);
 
 // ---- Arithmetic (every result reduced) ------------------------------------------
 
-RATIONAL Rational_Negate(const RATIONAL& a);
-RATIONAL Rational_Add(const RATIONAL& a, const RATIONAL& b);
+inline RATIONAL Rational_Negate(const RATIONAL& a);
+inline RATIONAL Rational_Add(const RATIONAL& a, const RATIONAL& b);
 RATIONAL Rational_Add_Int(const RATIONAL& a, int64_t i);
 RATIONAL Rational_Int_Add(int64_t i, const RATIONAL& b);
-RATIONAL Rational_Subtract(const RATIONAL& a, const RATIONAL& b);
+inline RATIONAL Rational_Subtract(const RATIONAL& a, const RATIONAL& b);
 RATIONAL Rational_Subtract_Int(const RATIONAL& a, int64_t i);
 RATIONAL Rational_Int_Subtract(int64_t i, const RATIONAL& b);
-RATIONAL Rational_Multiply(const RATIONAL& a, const RATIONAL& b);
+inline RATIONAL Rational_Multiply(const RATIONAL& a, const RATIONAL& b);
 RATIONAL Rational_Multiply_Int(const RATIONAL& a, int64_t i);
 RATIONAL Rational_Int_Multiply(int64_t i, const RATIONAL& b);
 // Division by zero gives 0/1.
-RATIONAL Rational_Divide(const RATIONAL& a, const RATIONAL& b);
+inline RATIONAL Rational_Divide(const RATIONAL& a, const RATIONAL& b);
 RATIONAL Rational_Divide_Int(const RATIONAL& a, int64_t i);
 RATIONAL Rational_Int_Divide(int64_t i, const RATIONAL& b);
+
+// The sum, difference and product in line: operands of positive
+// denominators whose result can be formed in 64 bits are reduced there (the
+// exact value and its one reduced form, as the 128-bit routines give them);
+// every other case goes to those routines.
+namespace rational_detail {
+
+RATIONAL Negate_Exact(const RATIONAL& a);
+RATIONAL Divide_Exact(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Add_Exact(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Subtract_Exact(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Multiply_Exact(const RATIONAL& a, const RATIONAL& b);
+
+// Binary gcd of two values, not both 0.
+inline uint64_t Gcd_Small(uint64_t a, uint64_t b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    const int shift = __builtin_ctzll(a | b);
+    a >>= __builtin_ctzll(a);
+    do {
+        b >>= __builtin_ctzll(b);
+        if (a > b) {
+            const uint64_t t = a;
+            a = b;
+            b = t;
+        }
+        b -= a;
+    } while (b != 0);
+    return a << shift;
+}
+
+// n/d reduced, d > 0 and n above INT64_MIN.
+inline RATIONAL Reduced_Small(int64_t n, int64_t d) {
+    if (n == 0) return RATIONAL{0, 1};
+    if (d == 1) return RATIONAL{n, 1};
+    const uint64_t g = Gcd_Small(static_cast<uint64_t>(n < 0 ? -n : n), static_cast<uint64_t>(d));
+    if (g == 1) return RATIONAL{n, d};
+    return RATIONAL{n / static_cast<int64_t>(g), d / static_cast<int64_t>(g)};
+}
+
+// a + b (a - b when minus) formed and reduced in 64 bits, both denominators
+// positive; false when it cannot be formed so.
+inline bool Sum_Small(const RATIONAL& a, const RATIONAL& b, bool minus, RATIONAL& out) {
+    const int64_t ad = a.denominator, bd = b.denominator;
+    if (ad <= 0 || bd <= 0) return false;
+    int64_t n, d;
+    if (ad == bd) {
+        d = ad;
+        if (minus ? __builtin_sub_overflow(a.numerator, b.numerator, &n)
+                  : __builtin_add_overflow(a.numerator, b.numerator, &n))
+            return false;
+    } else {
+        int64_t x, y;
+        if (__builtin_mul_overflow(a.numerator, bd, &x) || __builtin_mul_overflow(b.numerator, ad, &y) ||
+            __builtin_mul_overflow(ad, bd, &d))
+            return false;
+        if (minus ? __builtin_sub_overflow(x, y, &n) : __builtin_add_overflow(x, y, &n)) return false;
+    }
+    if (n == INT64_MIN) return false;
+    out = Reduced_Small(n, d);
+    return true;
+}
+
+}  // namespace rational_detail
+
+inline RATIONAL Rational_Add(const RATIONAL& a, const RATIONAL& b) {
+    RATIONAL c;
+    if (rational_detail::Sum_Small(a, b, false, c)) return c;
+    return rational_detail::Add_Exact(a, b);
+}
+
+inline RATIONAL Rational_Subtract(const RATIONAL& a, const RATIONAL& b) {
+    RATIONAL c;
+    if (rational_detail::Sum_Small(a, b, true, c)) return c;
+    return rational_detail::Subtract_Exact(a, b);
+}
+
+inline RATIONAL Rational_Negate(const RATIONAL& a) {
+    if (a.denominator > 0 && a.numerator != INT64_MIN) return rational_detail::Reduced_Small(-a.numerator, a.denominator);
+    return rational_detail::Negate_Exact(a);
+}
+
+inline RATIONAL Rational_Divide(const RATIONAL& a, const RATIONAL& b) {
+    int64_t n, d;
+    if (a.denominator > 0 && b.numerator != 0 && b.denominator > 0 &&
+        !__builtin_mul_overflow(a.numerator, b.denominator, &n) &&
+        !__builtin_mul_overflow(a.denominator, b.numerator, &d) && n != INT64_MIN && d != INT64_MIN) {
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        return rational_detail::Reduced_Small(n, d);
+    }
+    return rational_detail::Divide_Exact(a, b);
+}
+
+inline RATIONAL Rational_Multiply(const RATIONAL& a, const RATIONAL& b) {
+    int64_t n, d;
+    if (a.denominator > 0 && b.denominator > 0 && !__builtin_mul_overflow(a.numerator, b.numerator, &n) &&
+        !__builtin_mul_overflow(a.denominator, b.denominator, &d) && n != INT64_MIN)
+        return rational_detail::Reduced_Small(n, d);
+    return rational_detail::Multiply_Exact(a, b);
+}
 
 // ---- Comparisons -----------------------------------------------------------------
 // == and /= of two RATIONALs compare cross products without reducing (2/4 ==
@@ -160,6 +264,40 @@ public:
 
     Rational_Matrix() = default;
     Rational_Matrix(int rows, int cols) { resize(rows, cols); }
+    // Copies and moves carry the elements in use only (a 4 x 4 operator's 16,
+    // not the whole inline store).
+    Rational_Matrix(const Rational_Matrix& o) : r_(o.r_), c_(o.c_), big_(o.big_) {
+        if (big_.empty()) copy_small(o);
+    }
+    // A matrix moved from keeps its elements when they were inline, and is
+    // left empty (0 x 0) when they were not.
+    Rational_Matrix(Rational_Matrix&& o) noexcept : r_(o.r_), c_(o.c_), big_(std::move(o.big_)) {
+        if (big_.empty())
+            copy_small(o);
+        else
+            o.r_ = o.c_ = 0;
+        o.big_.clear();
+    }
+    Rational_Matrix& operator=(const Rational_Matrix& o) {
+        if (this == &o) return *this;
+        r_ = o.r_;
+        c_ = o.c_;
+        big_ = o.big_;
+        if (big_.empty()) copy_small(o);
+        return *this;
+    }
+    Rational_Matrix& operator=(Rational_Matrix&& o) noexcept {
+        if (this == &o) return *this;
+        r_ = o.r_;
+        c_ = o.c_;
+        big_ = std::move(o.big_);
+        o.big_.clear();
+        if (big_.empty())
+            copy_small(o);
+        else
+            o.r_ = o.c_ = 0;
+        return *this;
+    }
     explicit Rational_Matrix(Mat_View<const RATIONAL> v) {
         resize(v.rows(), v.cols());
         for (int i = 1; i <= r_; ++i)
@@ -180,7 +318,7 @@ public:
         if (n <= static_cast<std::size_t>(Inline_Capacity)) {
             big_.clear();
             big_.shrink_to_fit();
-            for (std::size_t k = 0; k < n; ++k) small_[k] = RATIONAL{};
+            for (std::size_t k = 0; k < n; ++k) small_.r[k] = RATIONAL{};
         } else {
             big_.assign(n, RATIONAL{});
         }
@@ -190,8 +328,8 @@ public:
     int rows() const { return r_; }
     int cols() const { return c_; }
     bool empty() const { return r_ == 0; }
-    RATIONAL* data() { return big_.empty() ? small_ : big_.data(); }
-    const RATIONAL* data() const { return big_.empty() ? small_ : big_.data(); }
+    RATIONAL* data() { return big_.empty() ? small_.r : big_.data(); }
+    const RATIONAL* data() const { return big_.empty() ? small_.r : big_.data(); }
     RATIONAL& operator()(int i, int j) { return data()[(i - 1) * c_ + (j - 1)]; }
     const RATIONAL& operator()(int i, int j) const { return data()[(i - 1) * c_ + (j - 1)]; }
 
@@ -212,8 +350,19 @@ public:
     }
 
 private:
+    void copy_small(const Rational_Matrix& o) {
+        const int n = r_ * c_;
+        for (int k = 0; k < n; ++k) small_.r[k] = o.small_.r[k];
+    }
+
+    // The inline store: only the elements in use are ever written or read.
+    union Store {
+        Store() {}
+        RATIONAL r[Inline_Capacity];
+    };
+
     int r_ = 0, c_ = 0;
-    RATIONAL small_[Inline_Capacity];
+    Store small_;
     std::vector<RATIONAL> big_;
 };
 

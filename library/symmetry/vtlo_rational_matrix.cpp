@@ -38,9 +38,66 @@ std::vector<RATIONAL> Rational_MatVec(Mat_View<const RATIONAL> m, Vec_View<const
     return out;
 }
 
+namespace {
+
+// The entries of m over their least common denominator (into v, by rows),
+// when every denominator is positive and the common one and the numerators
+// over it are small; false otherwise.
+bool small_over_common(Mat_View<const RATIONAL> m, int rows, int cols, int64_t& common, int64_t* v) {
+    constexpr int64_t Bound = int64_t{1} << 16, Numerator_Bound = int64_t{1} << 20;
+    common = 1;
+    bool integral = true;
+    for (int i = 1; i <= rows; ++i) {
+        const RATIONAL* row = &m(i, 1);
+        const std::ptrdiff_t step = m.col_stride();
+        for (int j = 0; j < cols; ++j) {
+            const RATIONAL& e = row[j * step];
+            if (e.numerator > Numerator_Bound || e.numerator < -Numerator_Bound) return false;
+            v[(i - 1) * cols + j] = e.numerator;
+            const int64_t d = e.denominator;
+            if (d == 1) continue;
+            if (d <= 0 || d > Bound) return false;
+            integral = false;
+            if (common % d != 0) {
+                common = common / static_cast<int64_t>(Gcd_Small(static_cast<uint64_t>(common), static_cast<uint64_t>(d))) * d;
+                if (common > Bound) return false;
+            }
+        }
+    }
+    if (integral) return true;
+    for (int i = 1; i <= rows; ++i) {
+        const RATIONAL* row = &m(i, 1);
+        const std::ptrdiff_t step = m.col_stride();
+        for (int j = 0; j < cols; ++j) {
+            const int64_t x = v[(i - 1) * cols + j] * (common / row[j * step].denominator);
+            if (x > Numerator_Bound || x < -Numerator_Bound) return false;
+            v[(i - 1) * cols + j] = x;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Rational_Matrix Rational_MatMul(Mat_View<const RATIONAL> a, Mat_View<const RATIONAL> b) {
     Rational_Matrix c(a.rows(), b.cols());
     const int l = std::max(0, std::min(a.cols(), b.rows()));
+    // Small operands (operators and settings) in integers over their common
+    // denominators: each element the exact sum, reduced, as the sums in turn
+    // below give it.
+    if (c.rows() > 0 && c.cols() > 0 && l > 0 && c.rows() <= 8 && c.cols() <= 8 && l <= 8) {
+        int64_t av[64], bv[64], da = 1, db = 1;
+        if (small_over_common(a, c.rows(), l, da, av) && small_over_common(b, l, c.cols(), db, bv)) {
+            const int64_t den = da * db;
+            for (int i = 0; i < c.rows(); ++i)
+                for (int j = 0; j < c.cols(); ++j) {
+                    int64_t s = 0;
+                    for (int k = 0; k < l; ++k) s += av[i * l + k] * bv[k * c.cols() + j];
+                    c(i + 1, j + 1) = Reduced_Small(s, den);
+                }
+            return c;
+        }
+    }
     for (int i = 1; i <= c.rows(); ++i)
         for (int j = 1; j <= c.cols(); ++j) {
             RATIONAL s{0, 1};
@@ -195,11 +252,49 @@ void Rational_Identity(Mat_View<RATIONAL> m) {
         for (int i = 1; i <= m.rows(); ++i) m(i, i) = RATIONAL{1, 1};
 }
 
+namespace {
+
+// The determinant of an integral block of order 2 to 4 with small entries,
+// in 64 bits (the exact value, as the elimination gives it); false for any
+// other block.
+bool small_integral_determinant(Mat_View<const RATIONAL> m, int n, RATIONAL& det) {
+    if (n > 4 || m.cols() < n) return false;
+    int64_t a[4][4];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const RATIONAL& e = m(i + 1, j + 1);
+            if (e.denominator != 1 || e.numerator > 4096 || e.numerator < -4096) return false;
+            a[i][j] = e.numerator;
+        }
+    auto det3 = [&](int r0, int r1, int r2, int c0, int c1, int c2) {
+        return a[r0][c0] * (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) -
+               a[r0][c1] * (a[r1][c0] * a[r2][c2] - a[r1][c2] * a[r2][c0]) +
+               a[r0][c2] * (a[r1][c0] * a[r2][c1] - a[r1][c1] * a[r2][c0]);
+    };
+    int64_t d = 0;
+    if (n == 2) {
+        d = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    } else if (n == 3) {
+        d = det3(0, 1, 2, 0, 1, 2);
+    } else if (a[3][0] == 0 && a[3][1] == 0 && a[3][2] == 0) {  // an operator: along its last row
+        d = a[3][3] * det3(0, 1, 2, 0, 1, 2);
+    } else {
+        d = a[0][0] * det3(1, 2, 3, 1, 2, 3) - a[0][1] * det3(1, 2, 3, 0, 2, 3) + a[0][2] * det3(1, 2, 3, 0, 1, 3) -
+            a[0][3] * det3(1, 2, 3, 0, 1, 2);
+    }
+    det = RATIONAL{d, 1};
+    return true;
+}
+
+}  // namespace
+
 RATIONAL Rational_Determinant(Mat_View<const RATIONAL> m) {
     const int n = std::max(m.rows(), 0);
     if (n == 0) return RATIONAL{0, 1};
     const int nc = std::max(m.cols(), 0);
     if (n == 1) return nc >= 1 ? m(1, 1) : RATIONAL{0, 1};
+    RATIONAL small;
+    if (small_integral_determinant(m, n, small)) return small;
     // Gaussian elimination over the rationals on a copy of the n x n block
     // (columns the matrix lacks count as zero).
     Rational_Matrix a(n, n);

@@ -1,6 +1,7 @@
 // Reading operator and setting symbols into exact augmented matrices:
 // "x,y,z", "-y,x,z+1/4,-1", "x1,x2,-x3,x1+x4+1/2", "a-b,a+b,c;1/2,0,0".
 // Working storage is local to each call.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -128,6 +129,100 @@ std::string element_field(const RATIONAL& e) {
     return std::string(8 - s.size(), ' ') + s;
 }
 
+// The usual operator symbol read at once: "x,y,z" notation for a 4 x 4
+// matrix, components of terms [sign][digits]x|y|z and [sign]digits[/digits],
+// and optionally ",+1", ",1" or ",-1" for the time reversal. Gives what the
+// general reading below gives for such a symbol; false (nothing written) for
+// any other text, and for a singular matrix, which that reading reports.
+bool read_usual_symbol(std::string_view raw, Mat_View<RATIONAL> mat, int32_t* time_inv) {
+    if (mat.rows() != 4 || mat.cols() != 4) return false;
+    char w[128];
+    std::size_t n = 0;
+    for (char c : raw) {
+        if (c == ' ') continue;
+        const bool allowed = (c >= '0' && c <= '9') || c == 'x' || c == 'y' || c == 'z' || c == '+' || c == '-' ||
+                             c == '/' || c == ',';
+        if (!allowed || n == sizeof w) return false;
+        w[n++] = c;
+    }
+    if (raw.find("x2") != std::string_view::npos) return false;
+    const std::string_view text(w, n);
+    std::size_t comma[3];
+    int ncommas = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (text[k] == ',') {
+            if (ncommas == 3) return false;
+            comma[ncommas++] = k;
+        }
+    if (ncommas < 2) return false;
+    int32_t tr = 1;
+    std::string_view head = text;
+    if (ncommas == 3) {
+        const std::string_view last = text.substr(comma[2] + 1);
+        if (last == "-1")
+            tr = -1;
+        else if (last != "1" && last != "+1")
+            return false;
+        head = text.substr(0, comma[2]);
+    }
+    for (const char* name : {"x", "y", "z"})
+        if (head.find(name) == std::string_view::npos) return false;
+
+    RATIONAL m[4][4];
+    bool seen[3][4] = {};
+    for (int row = 0; row < 3; ++row) {
+        const std::size_t from = row == 0 ? 0 : comma[row - 1] + 1;
+        const std::size_t to = row < 2 ? comma[row] : (ncommas == 3 ? comma[2] : n);
+        std::size_t k = from;
+        if (k == to) return false;
+        while (k < to) {
+            // [sign][digits](axis | /digits)
+            bool neg = false;
+            const bool signed_term = text[k] == '+' || text[k] == '-';
+            if (signed_term) neg = text[k++] == '-';
+            else if (k != from) return false;
+            int64_t v = 0;
+            int digits = 0;
+            while (k < to && text[k] >= '0' && text[k] <= '9') {
+                v = v * 10 + (text[k++] - '0');
+                if (++digits > 9) return false;
+            }
+            int col = 3;
+            int64_t den = 1;
+            if (k < to && (text[k] == 'x' || text[k] == 'y' || text[k] == 'z')) {
+                col = text[k++] - 'x';
+                if (digits == 0) v = 1;
+            } else {
+                if (digits == 0) return false;
+                if (k < to && text[k] == '/') {
+                    ++k;
+                    den = 0;
+                    int ddigits = 0;
+                    while (k < to && text[k] >= '0' && text[k] <= '9') {
+                        den = den * 10 + (text[k++] - '0');
+                        if (++ddigits > 9) return false;
+                    }
+                    if (ddigits == 0 || den == 0) return false;
+                }
+            }
+            if (k < to && text[k] != '+' && text[k] != '-') return false;
+            if (k + 1 == to) return false;  // a sign at the end
+            const RATIONAL value{neg ? -v : v, den};
+            if (seen[row][col])
+                m[row][col] = Rational_Add(m[row][col], value);
+            else
+                m[row][col] = value;
+            seen[row][col] = true;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) mat(i + 1, j + 1) = i < 3 ? m[i][j] : RATIONAL{j == 3 ? 1 : 0, 1};
+    Reduce_Translation_Column(mat);
+    if (Rational_Determinant(mat).numerator == 0) return false;
+    if (time_inv) *time_inv = tr;
+    return true;
+}
+
 }  // namespace
 
 void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* time_inv) {
@@ -137,6 +232,7 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         fail(std::string(Prefix) + "Error in the dimension of the symbol operator: the matrix is not square");
         return;
     }
+    if (read_usual_symbol(symb, mat, time_inv)) return;
     const std::string raw(symb);
     const std::string input = trimmed(symb);
 
@@ -314,6 +410,23 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
 }
 
 int32_t Get_Dimension_From_Symb(std::string_view symb) {
+    // The usual forms at once: a last component that is a time reversal
+    // ("1", "+1", "-1") or starts with an axis name x, y or z (which no
+    // list-directed integer can be).
+    {
+        const std::string_view t = Trim_Right(symb);
+        const std::size_t last_comma = t.rfind(',');
+        if (last_comma != std::string_view::npos) {
+            std::string_view last = t.substr(last_comma + 1);
+            while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+            const bool reversal = last == "1" || last == "+1" || last == "-1";
+            const bool axis = !last.empty() && (last.front() == 'x' || last.front() == 'y' || last.front() == 'z');
+            if (reversal || axis) {
+                const int32_t n = static_cast<int32_t>(std::count(t.begin(), t.end(), ','));
+                return reversal ? n + 1 : n + 2;
+            }
+        }
+    }
     const std::vector<int32_t> pos = comma_positions(Trim_Right(symb));
     const int32_t n = static_cast<int32_t>(pos.size());
     if (n == 0) return 0;

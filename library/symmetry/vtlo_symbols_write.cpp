@@ -1,8 +1,10 @@
 // Writing operators and settings as symbols: augmented rational matrices in
 // the "xyz", "x1x2x3" and "abc" notations, and 3 x 3 integer or real
 // matrices with real translations or origins. Every text is built whole.
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
@@ -36,27 +38,54 @@ std::string finish_component(const std::string& s) {
     return c;
 }
 
-// The term of coefficient q and letter L, with its sign.
-std::string coefficient_term(const RATIONAL& q, const std::string& letter) {
-    if (Rational_Equal_Int(q, 1)) return "+" + letter;
-    if (Rational_Equal_Int(q, -1)) return "-" + letter;
-    if (!Rational_Not_Equal_Int(q, 0)) return "";
-    const std::string text = trimmed(Rational_String(q));
-    std::string term;
-    const std::size_t slash = text.find('/');
-    if (slash != std::string::npos) {
-        const std::string n = text.substr(0, slash), m = text.substr(slash + 1);
-        if (n == "1")
-            term = letter + "/" + m;
-        else if (n == "-1")
-            term = "-" + letter + "/" + m;
-        else
-            term = n + letter + "/" + m;
-    } else {
-        term = text + letter;
+// Appends the text of Rational_String(q) without its padding: the reduced
+// value ("-1/3", "2"), or n/0 as given.
+void append_value(std::string& out, const RATIONAL& q) {
+    if (q.denominator <= 0 || q.numerator == INT64_MIN) {  // the rare forms, as the routine writes them
+        out += trimmed(Rational_String(q));
+        return;
     }
-    if (Rational_Greater_Int(q, 0)) term = "+" + term;
-    return no_blanks(term);
+    const RATIONAL r = rational_detail::Reduced_Small(q.numerator, q.denominator);
+    char buf[48];
+    char* end = std::to_chars(buf, buf + 20, r.numerator).ptr;
+    if (r.denominator != 1) {
+        *end++ = '/';
+        end = std::to_chars(end, buf + sizeof buf, r.denominator).ptr;
+    }
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+// Appends the term of coefficient q and letter L, with its sign (nothing for
+// a zero coefficient).
+void append_term(std::string& out, const RATIONAL& q, const char* letter) {
+    if (Rational_Equal_Int(q, 1)) {
+        out += '+';
+        out += letter;
+        return;
+    }
+    if (Rational_Equal_Int(q, -1)) {
+        out += '-';
+        out += letter;
+        return;
+    }
+    if (!Rational_Not_Equal_Int(q, 0)) return;
+    if (Rational_Greater_Int(q, 0)) out += '+';
+    std::string text;
+    append_value(text, q);
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        out += text;
+        out += letter;
+        return;
+    }
+    const std::string_view num = std::string_view(text).substr(0, slash);
+    if (num == "-1") {
+        out += '-';
+    } else if (num != "1") {
+        out += num;
+    }
+    out += letter;
+    out += std::string_view(text).substr(slash);
 }
 
 }  // namespace
@@ -75,22 +104,26 @@ std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view cod
         abc = true;
     }
     std::string origin = " ";
-    std::string symbol;
+    std::string symbol, comp;
     for (int i = 1; i <= d - 1; ++i) {
-        std::string comp;
-        for (int j = 1; j <= d - 1; ++j) comp += coefficient_term(abc ? mat(j, i) : mat(i, j), letters[j - 1]);
+        comp.clear();
+        for (int j = 1; j <= d - 1; ++j) append_term(comp, abc ? mat(j, i) : mat(i, j), letters[j - 1]);
         const RATIONAL& t = mat(i, d);
         const bool nonzero = Rational_Not_Equal_Int(t, 0);
         if (abc) {
             origin += ",";
-            origin += nonzero ? trimmed(Rational_String(t)) : std::string("0");
+            if (nonzero)
+                append_value(origin, t);
+            else
+                origin += '0';
         } else if (nonzero) {
-            const std::string tt = trimmed(Rational_String(t));
-            if (tt.empty() || tt[0] != '-') comp += "+";
-            comp += tt;
+            const std::size_t at = comp.size();
+            append_value(comp, t);
+            if (comp.size() == at || comp[at] != '-') comp.insert(at, 1, '+');
         }
         if (i > 1) symbol += ",";
-        symbol += finish_component(comp);
+        // the component without a leading "+" (the terms hold no blanks)
+        symbol.append(comp, !comp.empty() && comp[0] == '+' ? 1 : 0);
     }
     if (abc) {
         symbol += ";";

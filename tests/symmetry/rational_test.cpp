@@ -618,3 +618,147 @@ TEST_F(RationalTest, SmithNormalForm) {
         }
     EXPECT_FALSE(Rational_Overflow_Raised());
 }
+
+namespace {
+
+using i128 = __int128;
+
+i128 Gcd128(i128 a, i128 b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        const i128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+// n/d reduced with a positive denominator, d /= 0.
+RATIONAL Exact(i128 n, i128 d) {
+    if (d < 0) n = -n, d = -d;
+    if (n == 0) return Q(0, 1);
+    const i128 g = Gcd128(n, d);
+    return Q(static_cast<int64_t>(n / g), static_cast<int64_t>(d / g));
+}
+
+}  // namespace
+
+// The sums, differences, products, quotients and negations of small values
+// (reduced or not, negative denominators among them) and of values near the
+// ends of the 64-bit range: each the reduced exact value, with no overflow
+// where that value fits, as 128-bit arithmetic gives it.
+TEST_F(RationalTest, ArithmeticOfManyValuesIsExact) {
+    std::mt19937_64 rng(271828);
+    std::vector<RATIONAL> values;
+    for (int n = -13; n <= 13; ++n)
+        for (int d : {-12, -7, -4, -2, -1, 1, 2, 3, 4, 6, 8, 12, 24, 48})
+            values.push_back(Q(n, d));
+    for (int64_t big : {INT64_MAX, INT64_MAX - 1, int64_t{1} << 62, int64_t{3037000499}, int64_t{4294967296}})
+        for (int64_t d : {int64_t{1}, int64_t{2}, int64_t{3}, big})
+            values.push_back(Q(big, d)), values.push_back(Q(-big, d));
+    for (int k = 0; k < 4000; ++k) {
+        const RATIONAL a = values[rng() % values.size()], b = values[rng() % values.size()];
+        SCOPED_TRACE(std::to_string(a.numerator) + "/" + std::to_string(a.denominator) + " and " +
+                     std::to_string(b.numerator) + "/" + std::to_string(b.denominator));
+        const i128 an = a.numerator, ad = a.denominator, bn = b.numerator, bd = b.denominator;
+        auto fits = [](const RATIONAL& r) { return r.numerator != INT64_MIN; };
+        auto check = [&](const char* what, RATIONAL got, i128 n, i128 d) {
+            // the exact value, when it fits 64 bits once reduced
+            i128 rn = n, rd = d;
+            if (rd < 0) rn = -rn, rd = -rd;
+            const i128 g = rn == 0 ? rd : Gcd128(rn, rd);
+            rn /= g;
+            rd /= g;
+            const bool representable = rn >= -static_cast<i128>(INT64_MAX) && rn <= INT64_MAX && rd <= INT64_MAX;
+            const bool raised = Rational_Clear_Overflow();
+            Clear_Error();
+            if (!representable) {
+                EXPECT_TRUE(raised) << what;
+                EXPECT_TRUE(Same(got, Q(0, 1))) << what;
+                return;
+            }
+            EXPECT_FALSE(raised) << what;
+            EXPECT_TRUE(Same(got, rn == 0 ? Q(0, 1) : Q(static_cast<int64_t>(rn), static_cast<int64_t>(rd)))) << what;
+        };
+        check("+", Rational_Add(a, b), an * bd + bn * ad, ad * bd);
+        check("-", Rational_Subtract(a, b), an * bd - bn * ad, ad * bd);
+        check("*", Rational_Multiply(a, b), an * bn, ad * bd);
+        if (bn != 0)
+            check("/", Rational_Divide(a, b), an * bd, ad * bn);
+        else
+            EXPECT_TRUE(Same(Rational_Divide(a, b), Q(0, 1)));
+        if (fits(a)) check("negate", Rational_Negate(a), -an, ad);
+    }
+}
+
+// Products of matrices of small rationals (unreduced, negative denominators,
+// and entries too large for the integer form, which goes the rational way)
+// and determinants of integral matrices of orders 2 to 5 (operators among
+// them, and entries at the edge of the integer form): each element the
+// reduced exact value.
+TEST_F(RationalTest, MatrixProductsAndDeterminantsAreExact) {
+    std::mt19937_64 rng(314159);
+    const int64_t dens[] = {1, 1, 1, 2, 3, 4, 6, -2, 8, 12};
+    auto entry = [&](bool large) {
+        if (large && rng() % 5 == 0) return Q(static_cast<int64_t>(rng() % 4000000) - 2000000, dens[rng() % 10]);
+        return Q(static_cast<int64_t>(rng() % 13) - 6, dens[rng() % 10]);
+    };
+    for (int k = 0; k < 600; ++k) {
+        const int r = 1 + static_cast<int>(rng() % 6), l = 1 + static_cast<int>(rng() % 6),
+                  c = 1 + static_cast<int>(rng() % 6);
+        const bool large = k % 3 == 0;
+        Rational_Matrix a(r, l), b(l, c);
+        for (int i = 1; i <= r; ++i)
+            for (int j = 1; j <= l; ++j) a(i, j) = entry(large);
+        for (int i = 1; i <= l; ++i)
+            for (int j = 1; j <= c; ++j) b(i, j) = entry(large);
+        const Rational_Matrix p = Rational_MatMul(a, b);
+        ASSERT_EQ(p.rows(), r);
+        ASSERT_EQ(p.cols(), c);
+        for (int i = 1; i <= r; ++i)
+            for (int j = 1; j <= c; ++j) {
+                // the exact sum over the product of every denominator
+                i128 den = 1;
+                for (int m = 1; m <= l; ++m) den *= static_cast<i128>(a(i, m).denominator) * b(m, j).denominator;
+                i128 num = 0;
+                for (int m = 1; m <= l; ++m)
+                    num += static_cast<i128>(a(i, m).numerator) * b(m, j).numerator *
+                           (den / (static_cast<i128>(a(i, m).denominator) * b(m, j).denominator));
+                EXPECT_TRUE(Same(p(i, j), Exact(num, den))) << k << " (" << i << ", " << j << ")";
+            }
+    }
+    EXPECT_FALSE(Rational_Overflow_Raised());
+
+    std::function<i128(const std::vector<std::vector<i128>>&)> laplace = [&](const std::vector<std::vector<i128>>& m) {
+        const std::size_t n = m.size();
+        if (n == 1) return m[0][0];
+        i128 s = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            std::vector<std::vector<i128>> minor;
+            for (std::size_t i = 1; i < n; ++i) {
+                std::vector<i128> row;
+                for (std::size_t q = 0; q < n; ++q)
+                    if (q != j) row.push_back(m[i][q]);
+                minor.push_back(row);
+            }
+            s += (j % 2 == 0 ? 1 : -1) * m[0][j] * laplace(minor);
+        }
+        return s;
+    };
+    for (int k = 0; k < 800; ++k) {
+        const int n = 2 + k % 4;
+        const int64_t span = k % 4 == 1 ? 8193 : 7;  // 4096 is the edge of the integer form
+        Rational_Matrix a(n, n);
+        std::vector<std::vector<i128>> m(static_cast<std::size_t>(n), std::vector<i128>(static_cast<std::size_t>(n)));
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                int64_t v = static_cast<int64_t>(rng() % static_cast<uint64_t>(span)) - span / 2;
+                if (n == 4 && k % 8 == 0 && i == 3) v = j == 3 ? 1 : 0;  // an operator
+                a(i + 1, j + 1) = Q(v);
+                m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+            }
+        EXPECT_TRUE(Same(Rational_Determinant(a), Exact(laplace(m), 1))) << k;
+    }
+    EXPECT_FALSE(Rational_Overflow_Raised());
+}

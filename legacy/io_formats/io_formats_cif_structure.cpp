@@ -323,32 +323,48 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     if (io_formats_error) return;
 
     // The group: from the Hermann-Mauguin symbol, else (none, "unknown" or
-    // refused) from the Hall symbol, else from the operator texts. When the
-    // block also lists operators that make another group than the symbol's
-    // (a symbol read by another convention, a bare symbol of a group with
-    // two origins), the operators hold.
+    // refused) from the Hall symbol, else from the operator texts. A
+    // Hermann-Mauguin symbol that names no setting of the tables is refused
+    // (the builder would read it as a Hall symbol: 'P21/c' gave P 1 and
+    // 'Fd-3m' a group of 24 operators). When the block also gives a Hall
+    // symbol or operators that make another group than the symbol's (a
+    // symbol read by another convention, a bare symbol of a group with two
+    // origins), the Hall symbol holds over the symbol and the operators over
+    // both.
     int32_t n_oper = 0;
     vtlo::Fixed_String_Array ops(0, 60);
     f = b_first;
     Cif_Get_Symmetry_Operators(lines, f, b_last, n_oper, ops);
     std::string refusal;
     bool built = false;
-    auto from_symbol = [&](const vtlo::Fixed_String& s) {
-        if (built || s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown") return;
+    auto from_symbol = [&](const vtlo::Fixed_String& s, bool named, SPACE_GROUP_TYPE& g) {
+        if (s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown") return false;
+        if (named && !io_formats_detail::Names_Table_Setting(s.View())) {
+            refusal = "Error in the provided symbol/number of the space group";
+            return false;
+        }
         Legacy_Clear_Symmetry_Error();
-        Legacy_Reset_SpaceGroup(space_group);
-        Legacy_Set_SpaceGroup(s.View(), space_group);
-        if (legacy_symm_error || space_group.multip < 1) refusal = legacy_symm_error_mess.Trimmed();
-        else built = true;
+        Legacy_Reset_SpaceGroup(g);
+        Legacy_Set_SpaceGroup(s.View(), g);
+        if (legacy_symm_error || g.multip < 1) {
+            refusal = legacy_symm_error_mess.Trimmed();
+            return false;
+        }
+        return true;
     };
     vtlo::Fixed_String symbol(20);
     f = b_first;
     Find_CIF_Group_Symbol(lines, f, b_last, symbol);
-    from_symbol(symbol);
-    if (!built) {
+    built = from_symbol(symbol, true, space_group);
+    {
+        SPACE_GROUP_TYPE by_hall;
         f = b_first;
         Cif_Get_Hall_Symbol(lines, f, b_last, symbol);
-        from_symbol(symbol);
+        if (from_symbol(symbol, false, by_hall) &&
+            (!built || !io_formats_detail::Same_Operators(space_group, by_hall))) {
+            space_group = std::move(by_hall);
+            built = true;
+        }
     }
     if (n_oper > 0) {
         SPACE_GROUP_TYPE listed;

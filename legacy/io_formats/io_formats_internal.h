@@ -88,6 +88,13 @@ bool Atom_U_Set(const ATOM_TYPE& a, const LEGACY_CELL_TYPE& cell, Legacy_Aniso6&
 // blank or "unknown" symbol).
 std::string Table_Symbol(const SPACE_GROUP_TYPE& g);
 
+// Whether the group builder finds a symbol in its tables: a group number
+// (a setting suffix after a colon aside), or a Hermann-Mauguin or Hall
+// symbol of one of the settings, in any letter case. The builder reads any
+// other text as a Hall symbol, which a Hermann-Mauguin symbol is not
+// ('P21/c' reads as P 1).
+bool Names_Table_Setting(std::string_view symbol);
+
 // The operators 1..multip of a group's texts, each once: a record that
 // holds an operator twice (a centring by a whole lattice vector) has it at
 // its first place only; all when the record holds texts only.

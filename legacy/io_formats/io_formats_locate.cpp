@@ -1,6 +1,7 @@
 // Error reset of the older structure-file module and the phases of CIF and
 // MDX files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/io_formats/io_formats_internal.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -126,6 +129,24 @@ std::string Table_Symbol(const SPACE_GROUP_TYPE& g) {
         default:
             return s;
     }
+}
+
+bool Names_Table_Setting(std::string_view symbol) {
+    // as the builder reads it: left-adjusted, 20 characters, upper case
+    const vtlo::Fixed_String text(20, Legacy_Upper_Case(vtlo::Trim_Left(symbol)));
+    const std::string_view head = text.View().substr(0, text.View().find(':'));
+    std::array<float, 4> values{};
+    std::array<int32_t, 4> ints{};
+    int32_t count = 0;
+    GETNUM(head, vtlo::Vec_View<float>(values), vtlo::Vec_View<int32_t>(ints), count);
+    if (count == 1) return true;
+    Legacy_Set_Spg_Settings_Table();
+    const vtlo::Fixed_String hm(12, text.View()), hall(16, text.View());
+    for (int k = 1; k <= Num_Spg_Settings; ++k) {
+        if (Spg_Settings(k).hm == hm) return true;
+        if (vtlo::Fixed_String(16, Legacy_Upper_Case(Spg_Settings(k).hall.View())) == hall) return true;
+    }
+    return false;
 }
 
 std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g) {

@@ -215,7 +215,7 @@ TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
     // provided symbol/number of the space group", even beside their Hall
     // symbol and operators: ":2" is the origin a bare symbol gives here.
     const SPACE_GROUP_TYPE fd2 = Group_Of("F d -3 m"), fd1 = Group_Of("F d -3 m:1"), i2 = Group_Of("I 41/a m d"),
-                           p2 = Group_Of("P n n n"), r_h = Group_Of("R -3");
+                           p2 = Group_Of("P n n n"), r_h = Group_Of("R -3"), p21c = Group_Of("P 21/c");
     const std::vector<std::string> loop_r_h = Operator_Loop(r_h, false);
     const std::vector<std::string> rows_r_h(loop_r_h.begin() + 2, loop_r_h.end());
     struct Case {
@@ -238,6 +238,18 @@ TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
         {Join({"_symmetry_space_group_name_H-M 'Fd-3m'", "_symmetry_space_group_name_Hall 'unknown'"},
               Operator_Loop(fd1, true)),
          &fd1},
+        // a bare symbol of two origins beside the Hall symbol of origin 1
+        // (formerly origin 2): the Hall symbol holds; a compact symbol that
+        // names no setting (formerly built as the Hall symbol 'P21/C', P 1)
+        // beside its Hall symbol
+        {{"_symmetry_space_group_name_H-M 'F d -3 m'", "_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'"}, &fd1},
+        {{"_symmetry_space_group_name_H-M 'P21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
+        {{"_symmetry_space_group_name_H-M 'P 21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
+        // what the tables name: a number, with its origin; a Hall symbol of
+        // the tables
+        {{"_symmetry_space_group_name_H-M '227'"}, &fd2},
+        {{"_symmetry_space_group_name_H-M '227:1'"}, &fd1},
+        {{"_symmetry_space_group_name_H-M '-p 2ybc'"}, &p21c},
         // bare operators under either name (formerly " => No Space
         // Group/No Symmetry information in this file")
         {Operator_Loop(i2, false), &i2},
@@ -271,6 +283,17 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group");
         EXPECT_EQ(r.group.multip, 0);
         EXPECT_EQ(r.Atom(1).mult, 0);
+    }
+    {  // symbols that name no setting of the tables, alone: refused (the
+       // builder read them as Hall symbols: 'P21/c' gave P 1, 'Fd-3m' a
+       // group of 24 operators, both with no error)
+        for (const std::string symbol : {"'P21/c'", "'Fd-3m'", "'P2_1/c'", "'P 21/n 21/m 21/a'", "'P 2yb (0 0 3)'"}) {
+            const Read r(Join({"data_x", "_symmetry_space_group_name_H-M " + symbol}, Xyz_Loop));
+            EXPECT_TRUE(io_formats_error) << symbol;
+            EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group") << symbol;
+            EXPECT_EQ(r.group.multip, 0) << symbol;
+            EXPECT_EQ(r.Atom(1).mult, 0) << symbol;
+        }
     }
     {  // operators the group builder refuses, no symbol: its message
         const Read r(Join({"data_x", "loop_", "_symmetry_equiv_pos_as_xyz", "'x,y,z'", "'-x,q,z'", ""}, Xyz_Loop));

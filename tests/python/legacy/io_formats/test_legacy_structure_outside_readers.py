@@ -105,6 +105,21 @@ def test_cif_read_by_gemmi_and_cctbx(tool, tmp_path, index):
                 assert np.allclose(adptbx.u_star_as_u_cif(xs.unit_cell(), sc.u_star), a["u_cif"], atol=5e-5), \
                     (where, a["label"])
 
+        # the module's own reader: the group, and the atoms in the file's
+        # order with their chemical occupancies (they were read back with the
+        # largest made 1 and a fully occupied atom moved first)
+        got = L.read_structure(tool, path)
+        assert got["error"].startswith("0"), (where, got["error"])
+        assert L.op_set_ours(got["op"]) == expected, where
+        assert [r[0] for r in got["atom"]] == [a["label"] for a in atoms], where
+        multip = int(got["group"].split()[0])
+        for r, a in zip(got["atom"], atoms):
+            assert int(r[11]) == a["mult"], (where, a["label"])
+            # the written decimals, and the 4-byte real's rounding of the
+            # library's occupancy (the chemical one times mult / multip)
+            share = multip / a["mult"]
+            assert math.isclose(float(r[9]) * share, a["occ"], abs_tol=FIVE + 1e-7 * share), (where, a["label"])
+
 
 def rem_names(lines):
     """The names a SHELX file's REM lines give: name -> label."""
@@ -191,9 +206,10 @@ def gemmi_structure(cell, atoms, label_prefix="", occ_scale=1.0):
 
 def gemmi_files(tmp_path, k, name, cell, atoms):
     """(what, path) of the files gemmi writes of a structure: the symbol with
-    its setting suffix alone; the bare symbol with bare operators; the Hall
-    symbol alone; quoted operators alone (with their ids, under the older
-    name); every occupancy below 1 with labels that need quotes."""
+    its setting suffix alone; the bare symbol with bare operators, and with
+    the Hall symbol; the Hall symbol alone; quoted operators alone (with
+    their ids, under the older name); every occupancy below 1 with labels
+    that need quotes."""
     sg = None if name.startswith("hall:") else gemmi.find_spacegroup_by_name(name)
     triplets = [op.triplet() for op in L.gemmi_ops(name)]
     out = []
@@ -222,6 +238,8 @@ def gemmi_files(tmp_path, k, name, cell, atoms):
     if sg is not None:
         save("suffixed symbol", gemmi_structure(cell, atoms), hm=sg.xhm())
         save("bare symbol, bare operators", gemmi_structure(cell, atoms), hm=sg.hm, ops=triplets)
+        # a bare symbol of two origins or axes is the Hall symbol's group
+        save("bare symbol, Hall symbol", gemmi_structure(cell, atoms), hm=sg.hm, hall=L.hall_of(name))
     save("Hall only", gemmi_structure(cell, atoms), hall=L.hall_of(name))
     save("operators only", gemmi_structure(cell, atoms), ops=triplets, old_names=True, spaced=True)
     save("occupancies below 1, quoted labels", gemmi_structure(cell, atoms, "_", 0.9), hall=L.hall_of(name),

@@ -36,8 +36,16 @@ public:
         out_ = &file_;
         return true;
     }
-    ~Listing() {
-        if (out_) out_->flush();
+    ~Listing() { Finish(); }
+    // Ends the listing (a file is closed): whether every line reached its
+    // target. Nothing is written after it.
+    bool Finish() {
+        if (!out_) return ok_;
+        out_->flush();
+        if (out_ == &file_) file_.close();
+        ok_ = !out_->fail();
+        out_ = nullptr;
+        return ok_;
     }
     explicit operator bool() const { return out_ != nullptr; }
     Listing& operator<<(std::string_view line) {
@@ -48,6 +56,7 @@ public:
 private:
     std::ofstream file_;
     std::ostream* out_ = nullptr;
+    bool ok_ = true;
 };
 
 // A failure of the search itself: ierr -1, flag, "ubfrqcel: " + text, and its
@@ -109,30 +118,10 @@ void Offer(std::vector<Stored_UB>& store, std::size_t capacity, const Mat3& ub, 
     if (store[worst].r > r) store[worst] = {ub, r};
 }
 
-}  // namespace
-
-void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
-              std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax_in,
-              std::optional<int32_t> npairs_max_in, std::optional<int32_t> nubs_max_in,
-              std::optional<float> angle_min_in, std::optional<float> rtol_in, std::optional<float> rfac_max_in,
-              std::optional<std::string_view> filename) {
-    ubs.clear();
-    rfacs.clear();
-    Clear_Error();
-    const int32_t nqmax = nqmax_in.value_or(20), npairs_max = npairs_max_in.value_or(3);
-    const int32_t nubs_max = nubs_max_in.value_or(20);
-    const float angle_min = angle_min_in.value_or(40.0f), rtol = rtol_in.value_or(0.2f);
-    const float rfac_max = rfac_max_in.value_or(0.2f);
-    if (nqmax < 1 || npairs_max < 1 || nubs_max < 1) {
-        Set_Error_Flag(-1, "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1");
-        return;
-    }
-
-    Listing out;
-    if (!out.Open(filename)) {
-        Set_Error_Flag(-1, "ubfrqcel: Cannot open output file " + std::string(Trim_Right(*filename)));
-        return;
-    }
+// The search of ubfrqcel on its resolved limits, with the listing open.
+void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
+            std::vector<Mat3>& ubs, std::vector<float>& rfacs, int32_t nqmax, int32_t npairs_max, int32_t nubs_max,
+            float angle_min, float rtol, float rfac_max, Listing& out) {
     if (out) {
         out << " => Input parameters:";
         out << Fmt("(4x,a,1x,6f10.4)", "CELL =", cell);
@@ -393,6 +382,41 @@ void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array
         const Mat3& best = ubs.front();
         for (int r = 0; r < 3; ++r) out << Fmt("(6x,3f14.8)", best[r][0], best[r][1], best[r][2]);
         out << Fmt("(4x,a,f8.3)", "R-Fac: ", rfacs.front());
+    }
+}
+
+}  // namespace
+
+void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
+              std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax_in,
+              std::optional<int32_t> npairs_max_in, std::optional<int32_t> nubs_max_in,
+              std::optional<float> angle_min_in, std::optional<float> rtol_in, std::optional<float> rfac_max_in,
+              std::optional<std::string_view> filename) {
+    ubs.clear();
+    rfacs.clear();
+    Clear_Error();
+    const int32_t nqmax = nqmax_in.value_or(20), npairs_max = npairs_max_in.value_or(3);
+    const int32_t nubs_max = nubs_max_in.value_or(20);
+    const float angle_min = angle_min_in.value_or(40.0f), rtol = rtol_in.value_or(0.2f);
+    const float rfac_max = rfac_max_in.value_or(0.2f);
+    if (nqmax < 1 || npairs_max < 1 || nubs_max < 1) {
+        Set_Error_Flag(-1, "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1");
+        return;
+    }
+    Listing out;
+    if (!out.Open(filename)) {
+        Set_Error_Flag(-1, "ubfrqcel: Cannot open output file " + std::string(Trim_Right(*filename)));
+        return;
+    }
+    Search(spg_id, q, cell, ubs, rfacs, nqmax, npairs_max, nubs_max, angle_min, rtol, rfac_max, out);
+    // A listing asked for and not written whole fails a search that found
+    // its matrices; the error of a failed search stays.
+    if (!out.Finish() && Lib_Error.ierr == 0) {
+        ubs.clear();
+        rfacs.clear();
+        Set_Error_Flag(-1, Trim_Right(*filename) == "stdout"
+                               ? std::string("ubfrqcel: Error writing standard output")
+                               : "ubfrqcel: Error writing output file " + std::string(Trim_Right(*filename)));
     }
 }
 

@@ -95,7 +95,10 @@ void Write_UB_Info(const Mat3& ub, std::ostream* lun = nullptr, std::array<float
 // and Lib_Error holds ierr -1, flag and "ubfrqcel: ..." (or the error of the
 // cell, group or reflection routine). filename: listing to that file
 // (created or replaced) or, for "stdout", to standard output, which stays
-// open; no listing at all without it. Defaults: nqmax 20, npairs_max 3,
+// open; no listing at all without it. A listing that is not written whole
+// fails a search that found its matrices (ierr -1, "ubfrqcel: Error writing
+// output file <name>" or "... standard output"), which then returns none; a
+// search that failed keeps its error. Defaults: nqmax 20, npairs_max 3,
 // nubs_max 20, angle_min 40, rtol 0.2, rfac_max 0.2.
 // The work of one call is bounded: a search is refused (ierr -1, the
 // message naming the bound) before the step that would pass a bound:

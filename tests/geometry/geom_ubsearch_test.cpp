@@ -261,6 +261,22 @@ TEST(UbSearch, UnopenableListingFile) {
     EXPECT_TRUE(r.ubs.empty() && r.rfacs.empty());
 }
 
+// A listing that cannot be written whole (a full disk: the open succeeds,
+// the writes fail) fails a search that finds its matrices, with the file's
+// name; a search that fails keeps its own error. The same search with a
+// listing that is written succeeds.
+TEST(UbSearch, ListingOnAFullDisk) {
+    ASSERT_TRUE(Search({}, Axes, std::string_view("/dev/null")).ubs.size() > 0);
+    ASSERT_EQ(Lib_Error.ierr, 0);
+    const Result r = Search({}, Axes, std::string_view("/dev/full  "));
+    EXPECT_EQ(Lib_Error.ierr, -1);
+    EXPECT_TRUE(Lib_Error.flag);
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: Error writing output file /dev/full");
+    EXPECT_TRUE(r.ubs.empty() && r.rfacs.empty());
+    Search({}, Vectors{{0.5f, 0, 0}}, std::string_view("/dev/full"));
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: At least two reflections must be given");
+}
+
 // The three axes: pairs (c*, b*) and (b*, a*) each give the four proper
 // rotations of the lattice; the second pair's copies are dropped as
 // duplicates. Wrong index pairs (b* taken as 002, a* as 020 or 004) are

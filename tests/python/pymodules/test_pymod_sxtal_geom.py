@@ -249,6 +249,10 @@ def test_ubfrqcel_options_and_listing(tmp_path, capfd):
     print("after")
     out, _ = capfd.readouterr()
     assert out.endswith("after\n") and len(out) > len("after\n")
+    # a listing that cannot be written whole fails the search, naming it
+    r = g.ubfrqcel(*(args + [{"filename": "/dev/full"}]))
+    assert r[:2] == (-1, "ubfrqcel: Error writing output file /dev/full")
+    assert zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
     nan_q = np.asfortranarray(q.T).copy(order="F")
     nan_q[0, 0] = np.nan
     r = g.ubfrqcel(*([args[0], nan_q] + args[2:]))
@@ -444,6 +448,22 @@ def test_without_numpy():
     out = res.stdout.splitlines()
     assert out[0] == "(0, '', None)"
     assert out[1] == "(-1, 'py_ganu_from_xz: npix must be a ndarray', 0.0, 0.0)"
+
+
+def test_ubfrqcel_listing_on_standard_output_of_a_full_disk():
+    """The listing on standard output that is a full disk: the search fails
+    with its message; without a listing the same search succeeds there."""
+    code = ("import sys\nimport numpy as np\nimport py_vtlo_sxtal_geom as g\n"
+            "q = np.asfortranarray(np.array([[0.5, 0, 0], [0, 0.25, 0], [0, 0, 0.125]], dtype=np.float32).T)\n"
+            "cell = np.array([2, 4, 8, 90, 90, 90], dtype=np.float32)\n"
+            "for extra in ([], [{'filename': 'stdout'}]):\n"
+            "    r = g.ubfrqcel('47', q, cell, 20, 3, 40.0, 0.001, 0.2, *extra)\n"
+            "    sys.stderr.write(repr(r[:2]) + '\\n')\n")
+    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
+    with open("/dev/full", "w") as full:
+        res = subprocess.run([sys.executable, "-c", code], stdout=full, stderr=subprocess.PIPE, text=True, env=env)
+    assert res.returncode == 0, res.stderr
+    assert res.stderr.splitlines()[-2:] == ["(0, '')", "(-1, 'ubfrqcel: Error writing standard output')"], res.stderr
 
 
 def test_installed_module_imports(tmp_path):

@@ -252,6 +252,13 @@ def names_as_failed(text, output):
     return any(base in line and any(w in line for w in words) for line in text.splitlines())
 
 
+def test_every_program_has_a_case():
+    """The table holds every program the build makes (its bin folder), so a
+    program added later must join it."""
+    built = {p.name for p in (build_dir() / "bin").iterdir() if p.is_file() and os.access(p, os.X_OK)}
+    assert built == {c["program"] for c in CASES.values()}
+
+
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_good_run_writes_the_files_of_the_table(tmp_path, name):
     c = CASES[name]

@@ -238,6 +238,10 @@ TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
         {Join({"_symmetry_space_group_name_H-M 'Fd-3m'", "_symmetry_space_group_name_Hall 'unknown'"},
               Operator_Loop(fd1, true)),
          &fd1},
+        // a refused symbol and a refused Hall symbol: the operators
+        {Join({"_symmetry_space_group_name_H-M 'F d -3 m:3'", "_symmetry_space_group_name_Hall 'F 4d 2 3 -1q'"},
+              Operator_Loop(fd1, false)),
+         &fd1},
         // a bare symbol of two origins beside the Hall symbol of origin 1
         // (formerly origin 2): the Hall symbol holds; a compact symbol that
         // names no setting (formerly built as the Hall symbol 'P21/C', P 1)

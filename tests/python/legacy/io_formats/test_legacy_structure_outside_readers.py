@@ -180,6 +180,24 @@ def test_shelx_read_by_cctbx(tool, tmp_path, index):
                 assert np.allclose(adptbx.u_star_as_u_cif(xs.unit_cell(), sc.u_star), a["u_cif"], atol=tol), \
                     (where, a["label"])
 
+        # the module's SHELX reader: the names in the file's order, the group
+        # and the six U of the anisotropic atoms as written (betas in the
+        # record)
+        got = L.read_structure(tool, path, "shx")
+        assert got["error"].startswith("0"), (where, got["error"])
+        assert L.op_set_ours(got["op"]) == expected, where
+        assert [r[0].upper() for r in got["atom"]] == [n.upper() for n in names], where
+        for r, a in zip(got["atom"], atoms):
+            assert np.allclose([float(v) for v in r[3:6]], a["x"], atol=FIVE), (where, a["label"])
+            if a["u_cif"] is None:
+                assert r[12] == "isotr", (where, a["label"])
+                assert math.isclose(float(r[14]), a["biso"], abs_tol=FIVE * L.EIGHT_PI2), (where, a["label"])
+            else:
+                assert r[12] == "aniso", (where, a["label"])
+                u_star = tuple(float(v) / (2 * math.pi ** 2) for v in r[17:23])
+                assert np.allclose(adptbx.u_star_as_u_cif(xs.unit_cell(), u_star), a["u_cif"], atol=FIVE + 1e-7), \
+                    (where, a["label"])
+
 
 # ---- files that other programs wrote, read by the module ------------------------
 

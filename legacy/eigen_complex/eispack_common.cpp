@@ -1,6 +1,8 @@
 // The module record, the argument check and the scalar routines.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "legacy/eigen_complex/eispack_internal.h"
@@ -107,6 +109,74 @@ bool Nonfinite_Vec(std::string_view routine, std::string_view arg, const Eis_Vec
             return true;
         }
     return false;
+}
+
+int32_t Range_Shift(double largest, int32_t limit, bool even) {
+    if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
+    int e = 0;
+    std::frexp(largest, &e);  // largest in [2^(e-1), 2^e)
+    if (e - 1 >= -limit && e <= limit) return 0;
+    int32_t k = -e;
+    if (even && k % 2 != 0) --k;
+    return k;
+}
+
+double Largest_Mat(const Eis_Mat& a, int32_t rows, int32_t cols, Stored part) {
+    double big = 0.0;
+    for (int32_t j = 1; j <= cols; ++j) {
+        const int32_t first = part == Stored::Lower ? j : 1;
+        const int32_t last = part == Stored::Upper ? std::min(j, rows) : rows;
+        for (int32_t i = first; i <= last; ++i) big = std::max(big, std::fabs(a(i, j)));
+    }
+    return big;
+}
+
+double Largest_Vec(const Eis_Vec& v, int32_t first, int32_t last) {
+    double big = 0.0;
+    for (int32_t i = first < 1 ? 1 : first; i <= last; ++i) big = std::max(big, std::fabs(v(i)));
+    return big;
+}
+
+void Scale_Vec(Eis_Vec v, int32_t first, int32_t last, int32_t k) {
+    for (int32_t i = first < 1 ? 1 : first; i <= last; ++i) v(i) = std::ldexp(v(i), k);
+}
+
+void Scale_Mat(Eis_Mat a, int32_t rows, int32_t cols, int32_t k) {
+    for (int32_t j = 1; j <= cols; ++j)
+        for (int32_t i = 1; i <= rows; ++i) a(i, j) = std::ldexp(a(i, j), k);
+}
+
+namespace {
+// A quiet NaN with a payload of its own: arithmetic on the finite input
+// the drivers accept forms only NaNs of the default payload.
+constexpr std::uint64_t Unwritten_Bits = 0x7ff8'0000'5ca1'ed00ULL;
+}  // namespace
+
+Scaled_Values::Scaled_Values(Eis_Vec dest, int32_t n)
+    : dest_(dest), data_(static_cast<std::size_t>(std::max(n, 0)), std::bit_cast<double>(Unwritten_Bits)) {}
+
+void Scaled_Values::Carry_Back(int32_t k) {
+    for (std::size_t i = 0; i < data_.size(); ++i)
+        if (std::bit_cast<std::uint64_t>(data_[i]) != Unwritten_Bits)
+            dest_(static_cast<int32_t>(i) + 1) = std::ldexp(data_[i], k);
+}
+
+Scaled_Copy::Scaled_Copy(const Eis_Mat& a, int32_t rows, int32_t cols, int32_t k, Stored part)
+    : data_(static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(cols, 0)), 0.0),
+      rows_(rows),
+      cols_(cols) {
+    for (int32_t j = 1; j <= cols; ++j) {
+        const int32_t first = part == Stored::Lower ? j : 1;
+        const int32_t last = part == Stored::Upper ? std::min(j, rows) : rows;
+        for (int32_t i = first; i <= last; ++i)
+            data_[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i - 1)] =
+                std::ldexp(a(i, j), k);
+    }
+}
+
+Scaled_Copy::Scaled_Copy(const Eis_Vec& v, int32_t first, int32_t len, int32_t k)
+    : data_(static_cast<std::size_t>(std::max(len, 0)), 0.0), rows_(len), cols_(1) {
+    for (int32_t i = first < 1 ? 1 : first; i <= len; ++i) data_[static_cast<std::size_t>(i - 1)] = std::ldexp(v(i), k);
 }
 
 }  // namespace eispack_detail

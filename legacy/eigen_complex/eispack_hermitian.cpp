@@ -1,6 +1,7 @@
 // Hermitian matrices: reduction to real symmetric tridiagonal form (full
 // form HTRIDI, packed form HTRID3), the back transformations HTRIBK and
 // HTRIB3, and the drivers CH and CH3.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -290,6 +291,14 @@ void CH(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec w, bool matz, Eis_Mat zr, Eis
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    if (const int32_t k = Range_Shift(
+            std::max(Largest_Mat(ar, n, n, Stored::Lower), Largest_Mat(ai, n, n, Stored::Lower)), Single_Range)) {
+        Scaled_Copy cr(ar, n, n, k, Stored::Lower), ci(ai, n, n, k, Stored::Lower);
+        Scaled_Values v(w, n);
+        CH(n, cr.Mat(), ci.Mat(), v.Vec(), matz, zr, zi, ierr);
+        v.Carry_Back(-k);
+        return;
+    }
     std::vector<double> e(n), e2(n), tau(2 * static_cast<std::size_t>(n));
     Eis_Mat tv = vtlo::Mat_View<double>(tau.data(), 2, n, 1, 2);
     HTRIDI(n, ar, ai, w, e, e2, tv);
@@ -310,6 +319,13 @@ void CH3(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat zr, Eis_Mat zi, int
     }
     if (Nonfinite_Mat(R, "A", a, n, n)) {
         ierr = Eispack_Nonfinite_Error;
+        return;
+    }
+    if (const int32_t k = Range_Shift(Largest_Mat(a, n, n), Single_Range)) {
+        Scaled_Copy c(a, n, n, k);
+        Scaled_Values v(w, n);
+        CH3(n, c.Mat(), v.Vec(), matz, zr, zi, ierr);
+        v.Carry_Back(-k);
         return;
     }
     std::vector<double> e(n), e2(n), tau(2 * static_cast<std::size_t>(n));

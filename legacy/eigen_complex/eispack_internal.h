@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "legacy/eigen_complex/vtlo_eispack.h"
 #include "runtime/vtlo_threads.h"
@@ -40,6 +41,57 @@ bool Nonfinite_Mat(std::string_view routine, std::string_view arg, const Eis_Mat
 bool Nonfinite_Vec(std::string_view routine, std::string_view arg, const Eis_Vec& v, int32_t first, int32_t last);
 // Records the refusal for an array whose elements the caller has looked at.
 void Record_Nonfinite(std::string_view routine, std::string_view arg);
+
+// The drivers' scaling of input at the ends of the range of the numbers.
+// The steps square elements and form products of two and three of them: a
+// matrix whose largest element lies far beyond 1 overflowed, and one far
+// below 1 underflowed to eigenvalues wrong by their own size with ierr 0.
+// A driver whose input's largest element (over the elements it reads) lies
+// outside 2^-limit..2^limit works on a copy of it times 2^k, k the power
+// that brings that element to [1/2, 1) (even: the next even power below),
+// and multiplies its eigenvalues by 2^-k afterwards; a matrix inside the
+// range is worked on as given, bit for bit. Range_Shift gives k, 0 inside
+// the range and for a zero matrix. Single_Range serves the drivers of one
+// matrix, Pair_Range those of two (whose steps form products of both).
+inline constexpr int32_t Single_Range = 300;
+inline constexpr int32_t Pair_Range = 200;
+int32_t Range_Shift(double largest, int32_t limit, bool even = false);
+double Largest_Mat(const Eis_Mat& a, int32_t rows, int32_t cols, Stored part = Stored::Full);
+double Largest_Vec(const Eis_Vec& v, int32_t first, int32_t last);
+// 2^k times the elements of v (first..last; an infinity or 0 where the
+// product leaves the range, as for any result).
+void Scale_Vec(Eis_Vec v, int32_t first, int32_t last, int32_t k);
+void Scale_Mat(Eis_Mat a, int32_t rows, int32_t cols, int32_t k);
+// The values of a driver that works on a scaled copy: the steps write n
+// values into this scratch, which starts as a NaN that no arithmetic forms
+// (a payload of its own), and Carry_Back gives the caller's vector 2^k
+// times each value the steps wrote (k: minus the copy's power). The others (a failure ends HQR, COMLR,
+// COMQR or FIGI before every value is written, REDUC writes none) keep what
+// the caller had there, as on a matrix worked on as given.
+class Scaled_Values {
+public:
+    Scaled_Values(Eis_Vec dest, int32_t n);
+    Eis_Vec Vec() { return Eis_Vec(data_.data(), static_cast<int32_t>(data_.size())); }
+    void Carry_Back(int32_t k);
+
+private:
+    Eis_Vec dest_;
+    std::vector<double> data_;
+};
+// A copy of the rows x cols of a times 2^k (the part named; the rest 0),
+// with leading dimension rows.
+class Scaled_Copy {
+public:
+    Scaled_Copy(const Eis_Mat& a, int32_t rows, int32_t cols, int32_t k, Stored part = Stored::Full);
+    // A vector of len elements, v(i) for i in first..len, the rest 0.
+    Scaled_Copy(const Eis_Vec& v, int32_t first, int32_t len, int32_t k);
+    Eis_Mat Mat() { return Eis_Mat(data_.data(), rows_, cols_, 1, rows_); }
+    Eis_Vec Vec() { return Eis_Vec(data_.data(), rows_); }
+
+private:
+    std::vector<double> data_;
+    int32_t rows_, cols_;
+};
 
 // The overflow-safe modulus of a + ib, by the iteration with u = 1 + 2s. A
 // NaN part gives NaN and an infinite one infinity (the iteration would not

@@ -509,6 +509,14 @@ void CG_LR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz,
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    if (const int32_t k = Range_Shift(std::max(Largest_Mat(ar, n, n), Largest_Mat(ai, n, n)), Single_Range)) {
+        Scaled_Copy cr(ar, n, n, k), ci(ai, n, n, k);
+        Scaled_Values vr(wr, n), vi(wi, n);
+        CG_LR(n, cr.Mat(), ci.Mat(), vr.Vec(), vi.Vec(), matz, zr, zi, ierr);
+        vr.Carry_Back(-k);
+        vi.Carry_Back(-k);
+        return;
+    }
     ierr = 0;
     if (n < 1) return;
     std::vector<double> scale(n);

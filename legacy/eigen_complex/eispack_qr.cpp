@@ -2,6 +2,7 @@
 // reduction to Hessenberg form (CORTH) and its back transformation (CORTB),
 // the QR iteration for eigenvalues (COMQR) and eigenvectors (COMQR2), and
 // the driver CG_QR.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -377,6 +378,14 @@ void CG_QR(int32_t n, Eis_Mat ar, Eis_Mat ai, Eis_Vec wr, Eis_Vec wi, bool matz,
     }
     if (Nonfinite_Mat(R, "AR", ar, n, n) || Nonfinite_Mat(R, "AI", ai, n, n)) {
         ierr = Eispack_Nonfinite_Error;
+        return;
+    }
+    if (const int32_t k = Range_Shift(std::max(Largest_Mat(ar, n, n), Largest_Mat(ai, n, n)), Single_Range)) {
+        Scaled_Copy cr(ar, n, n, k), ci(ai, n, n, k);
+        Scaled_Values vr(wr, n), vi(wi, n);
+        CG_QR(n, cr.Mat(), ci.Mat(), vr.Vec(), vi.Vec(), matz, zr, zi, ierr);
+        vr.Carry_Back(-k);
+        vi.Carry_Back(-k);
         return;
     }
     ierr = 0;

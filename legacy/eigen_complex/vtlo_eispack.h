@@ -25,6 +25,18 @@
 //   alone, the corner of a band array outside the matrix) are not looked at.
 //   The steps (reductions, iterations, back transformations) take what they
 //   are given and keep every index inside its array whatever the values.
+// - A driver whose input's largest element (over the elements it reads)
+//   lies beyond 2^300 or below 2^-300 (2^200 and 2^-200 for either matrix
+//   of RSG, RSGAB, RSGBA and RGG), where its steps overflowed or underflowed
+//   to values wrong by their own size, works on a copy brought to [1/2, 1)
+//   by a power of two and scales its values back by that power (exactly,
+//   unless a value leaves the range of the numbers). The vectors are those
+//   of the given matrix, normalised as the driver says. The caller's input
+//   arrays then keep what they held (RST's e too). After a failure the
+//   values the steps wrote are scaled back and the others keep what they
+//   held, as on a matrix worked on as given; the vectors of RSG, RSGAB and
+//   RSGBA are scaled only on success. A matrix inside the range is worked
+//   on as given, bit for bit.
 // - ierr is 0 on success. The iterative steps return the index of the
 //   eigenvalue being sought when their budget ran out (30 per eigenvalue in
 //   TQL2 and TQLRAT, 30*n per call in the LR and QR iterations); CINVIT and

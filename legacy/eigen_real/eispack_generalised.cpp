@@ -154,6 +154,23 @@ void Generalised(Problem kind, int32_t n, Eis_Mat& a, Eis_Mat& b, Eis_Vec& w, bo
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    // A brought into range by 2^ka and B by 2^kb (even): A x = l B x has
+    // the values l' 2^(kb - ka), A B x = l x and B A x = l x the values
+    // l' 2^-(ka + kb); the vectors x with x^T B x = 1 are x' 2^(kb/2), those
+    // y of B A with y^T B^-1 y = 1 are y' 2^(-kb/2). A failure leaves z as
+    // the steps left it.
+    const int32_t ka = Range_Shift(Largest_Mat(a, n, n, Stored::Upper), Pair_Range);
+    const int32_t kb = Range_Shift(Largest_Mat(b, n, n, Stored::Upper), Pair_Range, true);
+    if (ka != 0 || kb != 0) {
+        Scaled_Copy ca(a, n, n, ka, Stored::Upper), cb(b, n, n, kb, Stored::Upper);
+        Eis_Mat sa = ca.Mat(), sb = cb.Mat();
+        Scaled_Values v(w, n);
+        Eis_Vec sw = v.Vec();
+        Generalised(kind, n, sa, sb, sw, matz, z, ierr);
+        v.Carry_Back(kind == Problem::Ax_lBx ? kb - ka : -(ka + kb));
+        if (matz && ierr == 0) Scale_Mat(z, n, n, kind == Problem::BAx_lx ? -kb / 2 : kb / 2);
+        return;
+    }
     ierr = 0;
     std::vector<double> fv1v(Work_Len(n)), fv2v(Work_Len(n));
     Eis_Vec fv1(fv1v), fv2(fv2v);

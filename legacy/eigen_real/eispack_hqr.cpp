@@ -356,9 +356,12 @@ void HQR2(int32_t n, int32_t low, int32_t igh, Eis_Mat h, Eis_Vec wr, Eis_Vec wi
 
 namespace {
 
+using Real_Driver = void(int32_t, Eis_Mat, Eis_Vec, Eis_Vec, bool, Eis_Mat, int32_t&);
+
+// self: the driver, called again on a matrix brought into range.
 template <class Reduce, class Accumulate>
-void Real_General(std::string_view r, int32_t n, Eis_Mat& a, Eis_Vec& wr, Eis_Vec& wi, bool matz, Eis_Mat& z,
-                  int32_t& ierr, std::string_view msg_hqr, std::string_view msg_hqr2, Reduce&& reduce,
+void Real_General(std::string_view r, Real_Driver* self, int32_t n, Eis_Mat& a, Eis_Vec& wr, Eis_Vec& wi, bool matz,
+                  Eis_Mat& z, int32_t& ierr, std::string_view msg_hqr, std::string_view msg_hqr2, Reduce&& reduce,
                   Accumulate&& accumulate) {
     if (Short_Mat(r, "A", a, n, n) || Short_Vec(r, "WR", wr, n) || Short_Vec(r, "WI", wi, n) ||
         (matz && Short_Mat(r, "Z", z, n, n))) {
@@ -367,6 +370,14 @@ void Real_General(std::string_view r, int32_t n, Eis_Mat& a, Eis_Vec& wr, Eis_Ve
     }
     if (Nonfinite_Mat(r, "A", a, n, n)) {
         ierr = Eispack_Nonfinite_Error;
+        return;
+    }
+    if (const int32_t k = Range_Shift(Largest_Mat(a, n, n), Single_Range)) {
+        Scaled_Copy c(a, n, n, k);
+        Scaled_Values vr(wr, n), vi(wi, n);
+        self(n, c.Mat(), vr.Vec(), vi.Vec(), matz, z, ierr);
+        vr.Carry_Back(-k);
+        vi.Carry_Back(-k);
         return;
     }
     ierr = 0;
@@ -396,7 +407,7 @@ void RG_ELM(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, 
     std::vector<int32_t> iv1(n > 0 ? n : 0);
     Eis_Ivec iv(iv1);
     Real_General(
-        "RG_ELM", n, a, wr, wi, matz, z, ierr, " RG_ELM - Fatal error!: Error return from HQR",
+        "RG_ELM", RG_ELM, n, a, wr, wi, matz, z, ierr, " RG_ELM - Fatal error!: Error return from HQR",
         " RG_ELM - Fatal error!: Error return from HQR2", [&](int32_t low, int32_t igh) { ELMHES(n, low, igh, a, iv); },
         [&](int32_t low, int32_t igh) { ELTRAN(n, low, igh, a, iv, z); });
 }
@@ -405,7 +416,8 @@ void RG_ORT(int32_t n, Eis_Mat a, Eis_Vec wr, Eis_Vec wi, bool matz, Eis_Mat z, 
     std::vector<double> ort(n > 0 ? n : 0);
     Eis_Vec ov(ort);
     Real_General(
-        "RG_ORT", n, a, wr, wi, matz, z, ierr, " RG_ORT: Error return from HQR", " RG_ORT: Error return from HQR2",
+        "RG_ORT", RG_ORT, n, a, wr, wi, matz, z, ierr, " RG_ORT: Error return from HQR",
+        " RG_ORT: Error return from HQR2",
         [&](int32_t low, int32_t igh) { ORTHES(n, low, igh, a, ov); },
         [&](int32_t low, int32_t igh) { ORTRAN(n, low, igh, a, ov, z); });
 }

@@ -657,6 +657,20 @@ void RGG(int32_t n, Eis_Mat a, Eis_Mat b, Eis_Vec alfr, Eis_Vec alfi, Eis_Vec be
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    // A brought into range by 2^ka and B by 2^kb: alpha' 2^-ka and beta'
+    // 2^-kb are the pair of A and B, with the same vectors (a failure of
+    // QZIT leaves the values unwritten).
+    const int32_t ka = Range_Shift(Largest_Mat(a, n, n), Pair_Range);
+    const int32_t kb = Range_Shift(Largest_Mat(b, n, n), Pair_Range);
+    if (ka != 0 || kb != 0) {
+        Scaled_Copy ca(a, n, n, ka), cb(b, n, n, kb);
+        RGG(n, ca.Mat(), cb.Mat(), alfr, alfi, beta, matz, z, ierr);
+        if (ierr != 0) return;
+        Scale_Vec(alfr, 1, n, -ka);
+        Scale_Vec(alfi, 1, n, -ka);
+        Scale_Vec(beta, 1, n, -kb);
+        return;
+    }
     Qzhes_Steps(n, a, b, matz, z);
     Qzit_Steps(n, a, b, 0.0, matz, z, ierr);
     if (ierr != 0) {

@@ -2,6 +2,7 @@
 // RSPP) storage, and for tridiagonal matrices (RST, RT). Each reduces to
 // tridiagonal form, iterates, carries the vectors back and records the
 // failing step in the module record.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -52,6 +53,13 @@ void RS(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr) {
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    if (const int32_t k = Range_Shift(Largest_Mat(a, n, n, Stored::Lower), Single_Range)) {
+        Scaled_Copy c(a, n, n, k, Stored::Lower);
+        Scaled_Values v(w, n);
+        RS(n, c.Mat(), v.Vec(), matz, z, ierr);
+        v.Carry_Back(-k);
+        return;
+    }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
     Eis_Vec e(ev), e2(e2v);
     if (matz) {
@@ -74,6 +82,13 @@ void RSM(int32_t n, Eis_Mat a, Eis_Vec w, int32_t m, Eis_Mat z, int32_t& ierr) {
     }
     if (Nonfinite_Mat(R, "A", a, n, n, Stored::Lower)) {
         ierr = Eispack_Nonfinite_Error;
+        return;
+    }
+    if (const int32_t k = Range_Shift(Largest_Mat(a, n, n, Stored::Lower), Single_Range)) {
+        Scaled_Copy c(a, n, n, k, Stored::Lower);
+        Scaled_Values v(w, n);
+        RSM(n, c.Mat(), v.Vec(), m, z, ierr);
+        v.Carry_Back(-k);
         return;
     }
     const std::size_t len = Work_Len(n);
@@ -118,6 +133,14 @@ void RSP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int3
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    const int32_t np = static_cast<int32_t>(Packed_Len(n));
+    if (const int32_t k = Range_Shift(Largest_Vec(a, 1, np), Single_Range)) {
+        Scaled_Copy c(a, 1, np, k);
+        Scaled_Values v(w, n);
+        RSP(n, np, c.Vec(), v.Vec(), matz, z, ierr);
+        v.Carry_Back(-k);
+        return;
+    }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
     Eis_Vec e(ev), e2(e2v);
     TRED3(n, nv, a, w, e, e2);
@@ -144,6 +167,14 @@ void RSPP(int32_t n, int32_t nv, Eis_Vec a, Eis_Vec w, bool matz, Eis_Mat z, int
     }
     if (Nonfinite_Packed(R, a, n)) {
         ierr = Eispack_Nonfinite_Error;
+        return;
+    }
+    const int32_t np = static_cast<int32_t>(Packed_Len(n));
+    if (const int32_t k = Range_Shift(Largest_Vec(a, 1, np), Single_Range)) {
+        Scaled_Copy c(a, 1, np, k);
+        Scaled_Values v(w, n);
+        RSPP(n, np, c.Vec(), v.Vec(), matz, z, m, type, ierr);
+        v.Carry_Back(-k);
         return;
     }
     const std::size_t len = Work_Len(n);
@@ -185,13 +216,23 @@ void RSB(int32_t n, int32_t mb, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int3
         return;
     }
     // a(i, c) with i + c <= mb lies outside the matrix and is not read.
+    double big = 0.0;
     for (int32_t c = 1; c <= mb; ++c)
-        for (int32_t i = mb - c + 1; i <= n; ++i)
+        for (int32_t i = mb - c + 1; i <= n; ++i) {
             if (!std::isfinite(a(i, c))) {
                 Record_Nonfinite(R, "A");
                 ierr = Eispack_Nonfinite_Error;
                 return;
             }
+            big = std::max(big, std::fabs(a(i, c)));
+        }
+    if (const int32_t k = Range_Shift(big, Single_Range)) {
+        Scaled_Copy c(a, n, mb, k);  // the corner outside the matrix unread
+        Scaled_Values v(w, n);
+        RSB(n, mb, c.Mat(), v.Vec(), matz, z, ierr);
+        v.Carry_Back(-k);
+        return;
+    }
     std::vector<double> ev(Work_Len(n)), e2v(Work_Len(n));
     Eis_Vec e(ev), e2(e2v);
     Band_Reduce(n, mb, a, w, e, e2, matz, z);
@@ -215,6 +256,13 @@ void RST(int32_t n, Eis_Vec w, Eis_Vec e, bool matz, Eis_Mat z, int32_t& ierr) {
         ierr = Eispack_Nonfinite_Error;
         return;
     }
+    if (const int32_t k = Range_Shift(std::max(Largest_Vec(w, 1, n), Largest_Vec(e, 2, n)), Single_Range)) {
+        Scaled_Copy cw(w, 1, n, k), ce(e, 2, n, k);  // e, destroyed otherwise, stays as given
+        Eis_Vec values = cw.Vec();
+        RST(n, values, ce.Vec(), matz, z, ierr);
+        for (int32_t i = 1; i <= n; ++i) w(i) = std::ldexp(values(i), -k);
+        return;
+    }
     if (matz) {
         IDENTITY_MATRIX(n, z);
         IMTQL2(n, w, e, z, ierr);
@@ -232,12 +280,22 @@ void RT(int32_t n, Eis_Mat a, Eis_Vec w, bool matz, Eis_Mat z, int32_t& ierr) {
         return;
     }
     // a(1, 1) and a(n, 3) are not read.
-    for (int32_t i = 1; i <= n; ++i)
+    double big = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
         if ((i > 1 && !std::isfinite(a(i, 1))) || !std::isfinite(a(i, 2)) || (i < n && !std::isfinite(a(i, 3)))) {
             Record_Nonfinite(R, "A");
             ierr = Eispack_Nonfinite_Error;
             return;
         }
+        big = std::max({big, i > 1 ? std::fabs(a(i, 1)) : 0.0, std::fabs(a(i, 2)), i < n ? std::fabs(a(i, 3)) : 0.0});
+    }
+    if (const int32_t k = Range_Shift(big, Single_Range)) {
+        Scaled_Copy c(a, n, 3, k);  // the two corners unread
+        Scaled_Values v(w, n);
+        RT(n, c.Mat(), v.Vec(), matz, z, ierr);
+        v.Carry_Back(-k);
+        return;
+    }
     // f: the subdiagonal of the symmetrised matrix.
     std::vector<double> fv(Work_Len(n));
     Eis_Vec f(fv);

@@ -165,3 +165,80 @@ def assert_close_values(ours, ref, a, kind, c=50.0):
     s = scale_of(a)
     err = np.max(np.abs(np.asarray(ours) - np.asarray(ref)) / s, initial=0.0)
     assert err <= c * a.shape[0] * EPS * norm2(a / s), (kind, err)
+
+
+# ---- the ends of the range of the numbers ------------------------------------
+# A driver works on a matrix whose largest element lies in 2^-300..2^300
+# (2^-200..2^200 for either matrix of the generalised drivers) as given; one
+# outside works on a copy brought to [1/2, 1) by a power of two and scales its
+# values back. The tests take unit matrices (elements 2^-9..1 in magnitude,
+# the largest in [1/2, 1), so that no power below leaves a subnormal input)
+# times 2^p: (p, copied) with copied True where the driver works on the copy,
+# whose results are then those of the unit matrix, scaled exactly. The rows
+# at 300 and -299 are the last powers worked on as given, 301 and -300 the
+# first copied ones; 1012 and -1012 lie near the ends of the numbers.
+# Worked on as given, a random matrix of order 5 times 1e300 or 1e-300 had
+# values off by their own size with ierr 0 from RS, RSP, RSB, CH, CH3 and
+# the generalised drivers, RG_ORT, CG_QR, CG_LR and RGG ran out of steps on
+# 1e300, RT refused 1e-300 (a product of two off-diagonal elements
+# underflowed), and RST ran out of steps on matrices of order 20 near
+# 1e-306.
+POWERS = ((300, False), (301, True), (-299, False), (-300, True),
+          (1000, True), (-1000, True), (1012, True), (-1012, True))
+# (p of A, p of B, copied) for the drivers of two matrices (B's powers even)
+PAIR_POWERS = ((200, 200, False), (-199, -198, False), (201, 0, True), (0, -200, True),
+               (1000, 0, True), (-1000, 0, True), (0, 1000, True), (0, -1000, True),
+               (500, 500, True), (500, -500, True), (-500, 500, True), (-500, -500, True))
+
+
+def to_unit(*arrays):
+    """The arrays times one power of two that brings their largest element
+    to [1/2, 1) (exact)."""
+    big = max(np.max(np.abs(a)) for a in arrays)
+    e = int(np.frexp(big)[1])
+    return tuple(np.ldexp(np.asarray(a), -e) if not np.iscomplexobj(a) else
+                 np.ldexp(a.real, -e) + 1j * np.ldexp(a.imag, -e) for a in arrays)
+
+
+def bounded(rng, shape, complex_=False):
+    """Elements of magnitude 2^-8..1 with random signs (phases)."""
+    mag = rng.uniform(2.0 ** -8, 1.0, shape)
+    if complex_:
+        phase = rng.uniform(0, 2 * np.pi, shape)
+        re, im = mag * np.cos(phase), mag * np.sin(phase)
+        # neither part below 2^-9 in magnitude either
+        re = np.where(np.abs(re) < 2.0 ** -9, np.copysign(2.0 ** -9, re), re)
+        im = np.where(np.abs(im) < 2.0 ** -9, np.copysign(2.0 ** -9, im), im)
+        return re + 1j * im
+    return mag * rng.choice([-1.0, 1.0], shape)
+
+
+def unit_general(n, rng, complex_=False):
+    return to_unit(bounded(rng, (n, n), complex_))[0]
+
+
+def unit_hermitian(n, rng, complex_=False):
+    """Lower triangle and its mirror (no sums that could cancel), a real
+    diagonal."""
+    low = np.tril(bounded(rng, (n, n), complex_), -1)
+    h = low + low.conj().T + np.diag(bounded(rng, n))
+    return to_unit(h)[0]
+
+
+def unit_definite(n, rng):
+    """A symmetric, diagonally dominant positive definite matrix."""
+    off = np.tril(bounded(rng, (n, n)), -1) / (2 * n)
+    return to_unit(off + off.T + np.diag(rng.uniform(0.75, 1.0, n)))[0]
+
+
+def scaled(a, p):
+    a = np.asarray(a)
+    return np.ldexp(a.real, p) + 1j * np.ldexp(a.imag, p) if np.iscomplexobj(a) else np.ldexp(a, p)
+
+
+def assert_scaled_exactly(out, unit_out, powers, label):
+    """Each named output of the run on the scaled matrix equals that of the
+    unit matrix times 2^power, bit for bit."""
+    for key, p in powers.items():
+        want = np.ldexp(unit_out[key], p)
+        assert np.array_equal(out[key], want), (label, key, p)

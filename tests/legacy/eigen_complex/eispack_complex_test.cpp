@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <complex>
@@ -586,6 +587,56 @@ TEST_F(Eispack, GeneralDriverFailuresExhaustTheBudget) {
     EXPECT_EQ(ierr, 0);
     EXPECT_FALSE(Legacy_Eispack_Error);
     EXPECT_TRUE(Legacy_Eispack_Message.Blank());
+}
+
+TEST_F(Eispack, GeneralDriverFailuresOnAScaledCopyWriteWhatTheStepsWrote) {
+    // A matrix times 2^1000 or 2^-1000 is worked on as a copy brought to
+    // [1/2, 1): with the budget cut short it fails as that copy does, the
+    // values found come back at the matrix's scale, the others keep what the
+    // caller had there, and the vectors are the copy's, bit for bit.
+    const int n = 6;
+    Cmat unit = Random_Complex(n, 23);
+    double big = 0.0;
+    for (std::size_t k = 0; k < unit.re.size(); ++k)
+        big = std::max({big, std::fabs(unit.re.data()[k]), std::fabs(unit.im.data()[k])});
+    int e = 0;
+    std::frexp(big, &e);
+    for (std::size_t k = 0; k < unit.re.size(); ++k) {
+        unit.re.data()[k] = std::ldexp(unit.re.data()[k], -e);
+        unit.im.data()[k] = std::ldexp(unit.im.data()[k], -e);
+    }
+    for (const int budget : {0, 1})
+        for (const bool qr : {false, true})
+            for (const bool matz : {false, true})
+                for (const int p : {1000, -1000}) {
+                    auto run = [&](int power, std::vector<double>& wr, std::vector<double>& wi, Col_Matrix<double>& zr,
+                                   Col_Matrix<double>& zi) {
+                        Cmat a = unit;
+                        for (std::size_t k = 0; k < a.re.size(); ++k) {
+                            a.re.data()[k] = std::ldexp(a.re.data()[k], power);
+                            a.im.data()[k] = std::ldexp(a.im.data()[k], power);
+                        }
+                        int32_t ierr = 0;
+                        eispack_testing::Set_Iteration_Budget(budget);
+                        (qr ? CG_QR : CG_LR)(n, a.re, a.im, wr, wi, matz, zr, zi, ierr);
+                        eispack_testing::Reset_Iteration_Budget();
+                        return ierr;
+                    };
+                    std::vector<double> wr0(n, 7.0), wi0(n, 7.0), wr(n, 7.0), wi(n, 7.0);
+                    Col_Matrix<double> zr0(n, n, 7.0), zi0(n, n, 7.0), zr(n, n, 7.0), zi(n, n, 7.0);
+                    const int32_t ierr0 = run(0, wr0, wi0, zr0, zi0);
+                    ASSERT_NE(ierr0, 0);
+                    EXPECT_EQ(run(p, wr, wi, zr, zi), ierr0) << qr << matz << p;
+                    int unwritten = 0;
+                    for (int i = 0; i < n; ++i) {
+                        unwritten += wr0[i] == 7.0;
+                        EXPECT_EQ(wr[i], wr0[i] == 7.0 ? 7.0 : std::ldexp(wr0[i], p)) << qr << matz << p << i;
+                        EXPECT_EQ(wi[i], wi0[i] == 7.0 ? 7.0 : std::ldexp(wi0[i], p)) << qr << matz << p << i;
+                    }
+                    if (budget == 0) EXPECT_EQ(unwritten, n) << qr << matz << p;  // nothing found
+                    EXPECT_EQ(std::memcmp(zr.data(), zr0.data(), zr.size() * sizeof(double)), 0);
+                    EXPECT_EQ(std::memcmp(zi.data(), zi0.data(), zi.size() * sizeof(double)), 0);
+                }
 }
 
 TEST_F(Eispack, ArgumentCheckChangesNothing) {

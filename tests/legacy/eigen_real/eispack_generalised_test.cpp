@@ -184,20 +184,28 @@ TEST_F(EispackGeneralised, NotPositiveDefinite) {
          "definite.",
          111},
     };
-    for (const auto& c : cases)
-        for (bool matz : {false, true}) {
-            Col_Matrix<double> a = a0, bb = b, z(n, n, 7.0);
-            std::vector<double> w(n, 7.0);
-            int32_t ierr = 0;
-            Legacy_Eispack_Message = "";
-            c.f(n, a, bb, w, matz, z, ierr);
-            EXPECT_EQ(ierr, 22);
-            EXPECT_EQ(std::string(c.text).size(), c.len);
-            EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.text));
-            EXPECT_TRUE(a == a0);
-            EXPECT_EQ(w, std::vector<double>(n, 7.0));
-            EXPECT_TRUE(z == Col_Matrix<double>(n, n, 7.0));
-        }
+    // The same pair times 2^600 and 2^-600 (worked on as a scaled copy):
+    // the same failure, nothing written.
+    for (const int p : {0, 600, -600})
+        for (const auto& c : cases)
+            for (bool matz : {false, true}) {
+                Col_Matrix<double> a = a0, bb = b, z(n, n, 7.0);
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    a.data()[k] = std::ldexp(a.data()[k], p);
+                    bb.data()[k] = std::ldexp(bb.data()[k], p);
+                }
+                const Col_Matrix<double> given = a;
+                std::vector<double> w(n, 7.0);
+                int32_t ierr = 0;
+                Legacy_Eispack_Message = "";
+                c.f(n, a, bb, w, matz, z, ierr);
+                EXPECT_EQ(ierr, 22) << p;
+                EXPECT_EQ(std::string(c.text).size(), c.len);
+                EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.text)) << p;
+                EXPECT_TRUE(a == given) << p;
+                EXPECT_EQ(w, std::vector<double>(n, 7.0)) << p;
+                EXPECT_TRUE(z == Col_Matrix<double>(n, n, 7.0)) << p;
+            }
     // A NaN pivot passes the test: no error is reported.
     Col_Matrix<double> a = a0, bn = b;
     bn(1, 1) = kNaN;

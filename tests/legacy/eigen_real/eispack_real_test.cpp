@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,6 +287,48 @@ TEST_F(EispackReal, DriverFailuresKeepTheRecord) {
     EXPECT_EQ(ierr, serr);
     EXPECT_NE(ierr, 0);
     EXPECT_EQ(std::memcmp(z.data(), zs.data(), z.size() * sizeof(double)), 0);
+}
+
+TEST_F(EispackReal, FailuresOnAScaledCopyWriteWhatTheStepsWrote) {
+    // A matrix times 2^1000 or 2^-1000 is worked on as a copy brought to
+    // [1/2, 1): with the budget cut short it fails as that copy does, the
+    // values found come back at the matrix's scale, the others keep what the
+    // caller had there (HQR leaves those of the block it was still working
+    // on unwritten), and z is the copy's, bit for bit.
+    const int n = 6;
+    Col_Matrix<double> unit = Random(n, 21);
+    double big = 0.0;
+    for (std::size_t k = 0; k < unit.size(); ++k) big = std::max(big, std::fabs(unit.data()[k]));
+    int e = 0;
+    std::frexp(big, &e);
+    for (std::size_t k = 0; k < unit.size(); ++k) unit.data()[k] = std::ldexp(unit.data()[k], -e);
+    for (const int budget : {0, 1})
+        for (const bool ort : {false, true})
+            for (const bool matz : {false, true})
+                for (const int p : {1000, -1000}) {
+                    auto run = [&](int power, std::vector<double>& wr, std::vector<double>& wi, Col_Matrix<double>& z) {
+                        Col_Matrix<double> a = unit;
+                        for (std::size_t k = 0; k < a.size(); ++k) a.data()[k] = std::ldexp(a.data()[k], power);
+                        int32_t ierr = 0;
+                        eispack_testing::Set_Iteration_Budget(budget);
+                        (ort ? RG_ORT : RG_ELM)(n, a, wr, wi, matz, z, ierr);
+                        eispack_testing::Reset_Iteration_Budget();
+                        return ierr;
+                    };
+                    std::vector<double> wr0(n, 7.0), wi0(n, 7.0), wr(n, 7.0), wi(n, 7.0);
+                    Col_Matrix<double> z0(n, n, 7.0), z(n, n, 7.0);
+                    const int32_t ierr0 = run(0, wr0, wi0, z0);
+                    ASSERT_NE(ierr0, 0);
+                    EXPECT_EQ(run(p, wr, wi, z), ierr0) << ort << matz << p;
+                    int unwritten = 0;
+                    for (int i = 0; i < n; ++i) {
+                        unwritten += wr0[i] == 7.0;
+                        EXPECT_EQ(wr[i], wr0[i] == 7.0 ? 7.0 : std::ldexp(wr0[i], p)) << ort << matz << p << i;
+                        EXPECT_EQ(wi[i], wi0[i] == 7.0 ? 7.0 : std::ldexp(wi0[i], p)) << ort << matz << p << i;
+                    }
+                    if (budget == 0) EXPECT_EQ(unwritten, n) << ort << matz << p;  // nothing found
+                    EXPECT_EQ(std::memcmp(z.data(), z0.data(), z.size() * sizeof(double)), 0);
+                }
 }
 
 TEST_F(EispackReal, ArgumentCheck) {

@@ -200,7 +200,10 @@ TEST_F(EispackSymmetric, SplitAndDiagonalMatricesSortWithAPermutation) {
 TEST_F(EispackSymmetric, RtPairCodes) {
     // n = 5, a(3,1) = 0 with a(2,3) != 0: -(3n + 3) without vectors, 2n + 3
     // with; no eigenvalue is computed. n = 4 with a negative first product:
-    // n + 2 on both paths, a later bad pair notwithstanding.
+    // n + 2 on both paths, a later bad pair notwithstanding. The same
+    // matrices times 2^1000 and 2^-1000 (worked on as a scaled copy) fail
+    // alike: the diagonal copied so far comes back at its own scale, the
+    // rest of w keeps what it held.
     struct Case {
         int n, bad_row;
         bool negative, matz;
@@ -212,25 +215,28 @@ TEST_F(EispackSymmetric, RtPairCodes) {
         {4, 2, true, false, 6, " RT - Fatal error!: Error return from FIGI"},
         {4, 2, true, true, 6, " RT - Fatal error!: Error return from FIGI2"},
     };
-    for (const auto& c : cases) {
-        Col_Matrix<double> t(c.n, 3, 1.0);
-        for (int i = 1; i <= c.n; ++i) t(i, 2) = 10.0 * i;
-        if (c.negative) {
-            t(2, 1) = -1.0;
-            t(4, 1) = 0.0;  // a later bad pair
-        } else {
-            t(c.bad_row, 1) = 0.0;
+    for (const int p : {0, 1000, -1000})
+        for (const auto& c : cases) {
+            Col_Matrix<double> t(c.n, 3, 1.0);
+            for (int i = 1; i <= c.n; ++i) t(i, 2) = 10.0 * i;
+            if (c.negative) {
+                t(2, 1) = -1.0;
+                t(4, 1) = 0.0;  // a later bad pair
+            } else {
+                t(c.bad_row, 1) = 0.0;
+            }
+            for (std::size_t k = 0; k < t.size(); ++k) t.data()[k] = std::ldexp(t.data()[k], p);
+            std::vector<double> w(c.n, 7.0);
+            Col_Matrix<double> z(c.n, c.n, 7.0);
+            int32_t ierr = 0;
+            Legacy_Eispack_Message = "";
+            RT(c.n, t, w, c.matz, z, ierr);
+            EXPECT_EQ(ierr, c.ierr) << c.message << p;
+            EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
+            for (int i = 1; i < c.bad_row; ++i)
+                EXPECT_EQ(w[i - 1], std::ldexp(10.0 * i, p)) << p;  // the diagonal copied so far
+            EXPECT_EQ(w[c.n - 1], 7.0) << p;
         }
-        std::vector<double> w(c.n, 7.0);
-        Col_Matrix<double> z(c.n, c.n, 7.0);
-        int32_t ierr = 0;
-        Legacy_Eispack_Message = "";
-        RT(c.n, t, w, c.matz, z, ierr);
-        EXPECT_EQ(ierr, c.ierr) << c.message;
-        EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
-        for (int i = 1; i < c.bad_row; ++i) EXPECT_EQ(w[i - 1], 10.0 * i);  // the diagonal copied so far
-        EXPECT_EQ(w[c.n - 1], 7.0);
-    }
     // a(i,1) = a(i-1,3) = 0: no error, the matrix splits.
     Col_Matrix<double> t(5, 3, 1.0);
     t(3, 1) = t(2, 3) = 0.0;

@@ -151,6 +151,30 @@ def test_general_drivers_over_the_kinds(tool, cmd, n):
                     eigen_kinds.assert_vectors(a, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), kind)
 
 
+@pytest.mark.parametrize("cmd", ["cg_lr", "cg_qr"])
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_general_drivers_at_the_ends_of_the_range(tool, cmd, n):
+    """A unit complex matrix times 2^p for the powers of the table:
+    eigenvalues within the condition-based bound of scipy's, relative
+    residuals at most 1e-12; a matrix worked on as a scaled copy gives the
+    unit matrix's values times 2^p and its vectors, bit for bit."""
+    rng = np.random.default_rng(170 + n)
+    a = eigen_kinds.unit_general(n, rng, complex_=True)
+    for matz in (0, 1):
+        unit = run(tool, cmd, n, [matz], a.real, a.imag)
+        for p, copied in eigen_kinds.POWERS:
+            label = (cmd, n, p, matz)
+            ap = eigen_kinds.scaled(a, p)
+            out = run(tool, cmd, n, [matz], ap.real, ap.imag)
+            assert out["ierr"][0] == 0, label
+            w = out["wr"] + 1j * out["wi"]
+            eigen_kinds.assert_eigenvalues(w, ap, label)
+            if matz:
+                eigen_kinds.assert_vectors(ap, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), label)
+            if copied:
+                eigen_kinds.assert_scaled_exactly(out, unit, {"wr": p, "wi": p, "zr": 0, "zi": 0}, label)
+
+
 @pytest.mark.parametrize("cmd", ["comlr", "comqr"])
 @pytest.mark.parametrize("n", ORDERS)
 def test_hessenberg_iterations_match_lapack(tool, cmd, n):
@@ -222,6 +246,31 @@ def test_hermitian_drivers_over_the_kinds(tool, n):
                     if matz:
                         z = mat(out["zr"], n) + 1j * mat(out["zi"], n)
                         eigen_kinds.assert_vectors(h, out["w"], z, kind, bound=eigen_kinds.RESIDUAL)
+
+
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_hermitian_drivers_at_the_ends_of_the_range(tool, n):
+    """A unit Hermitian matrix times 2^p for the powers of the table, full
+    and packed: eigenvalues within c n eps |A| of numpy's, relative
+    residuals at most 1e-12; a matrix worked on as a scaled copy gives the
+    unit matrix's values times 2^p and its vectors, bit for bit."""
+    rng = np.random.default_rng(370 + n)
+    h = eigen_kinds.unit_hermitian(n, rng, complex_=True)
+    ref = np.linalg.eigvalsh(h)
+    for cmd, forms in (("ch", (np.tril(h.real), np.tril(h.imag))), ("ch3", (packed(h),))):
+        for matz in (0, 1):
+            unit = run(tool, cmd, n, [matz], *forms)
+            for p, copied in eigen_kinds.POWERS:
+                label = (cmd, n, p, matz)
+                out = run(tool, cmd, n, [matz], *(eigen_kinds.scaled(f, p) for f in forms))
+                assert out["ierr"][0] == 0, label
+                hp = eigen_kinds.scaled(h, p)
+                eigen_kinds.assert_close_values(out["w"], eigen_kinds.scaled(ref, p), hp, label)
+                if matz:
+                    z = mat(out["zr"], n) + 1j * mat(out["zi"], n)
+                    eigen_kinds.assert_vectors(hp, out["w"], z, label, bound=eigen_kinds.RESIDUAL)
+                if copied:
+                    eigen_kinds.assert_scaled_exactly(out, unit, {"w": p, "zr": 0, "zi": 0}, label)
 
 
 @pytest.mark.parametrize("n", ORDERS)

@@ -137,6 +137,82 @@ def test_generalised_drivers_over_the_kinds(tool, cmd, kind, n):
                 assert np.max(rel) <= eigen_kinds.RESIDUAL, (label, blabel, np.max(rel))
 
 
+@pytest.mark.parametrize("cmd,kind", [("rsg", 1), ("rsgab", 2), ("rsgba", 3)])
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_generalised_drivers_at_the_ends_of_the_range(tool, cmd, kind, n):
+    """Unit A and B times 2^pa and 2^pb for the pairs of powers of the
+    table: values within c n eps of scipy's (on the scale of the problem),
+    relative residuals at most 1e-12 and the vectors normalised as the
+    driver says, x^T B x = 1 (y^T B^-1 y = 1 for B A) within 1e-12. A pair
+    worked on as scaled copies gives the unit pair's values times
+    2^(pa - pb) (2^(pa + pb) for A B and B A) and its vectors times
+    2^(-pb / 2) (2^(pb / 2) for B A), bit for bit."""
+    rng = np.random.default_rng(3170 + n)
+    a, b = eigen_kinds.unit_hermitian(n, rng), eigen_kinds.unit_definite(n, rng)
+    ref = sla.eigh(a, b, type=kind, eigvals_only=True)
+    na, nb, nbi = np.linalg.norm(a, 2), np.linalg.norm(b, 2), np.linalg.norm(np.linalg.inv(b), 2)
+    scale = na * (nbi if kind == 1 else nb)
+    for matz in (0, 1):
+        unit = run(tool, cmd, n=n, matz=matz, a=a, b=b)
+        for pa, pb, copied in eigen_kinds.PAIR_POWERS:
+            label = (cmd, n, pa, pb, matz)
+            pw = pa - pb if kind == 1 else pa + pb
+            out = run(tool, cmd, n=n, matz=matz, a=eigen_kinds.scaled(a, pa), b=eigen_kinds.scaled(b, pb))
+            assert out["ierr"][0] == 0, label
+            w = np.ldexp(out["w"], -pw)  # the values of the unit pair
+            assert np.max(np.abs(w - ref)) <= 50 * n * EPS * scale, label
+            if matz:
+                bp = eigen_kinds.scaled(b, pb)
+                x = out["z"].reshape((n, n), order="F")
+                gram = x.T @ (np.linalg.solve(bp, x) if kind == 3 else bp @ x)
+                assert np.max(np.abs(gram - np.eye(n))) <= eigen_kinds.RESIDUAL * n, label
+                xu = x / np.max(np.abs(x), axis=0)
+                if kind == 1:
+                    res, size = a @ xu - b @ xu * w, na + np.abs(w) * nb
+                elif kind == 2:
+                    res, size = a @ (b @ xu) - xu * w, na * nb + np.abs(w)
+                else:
+                    res, size = b @ (a @ xu) - xu * w, na * nb + np.abs(w)
+                rel = np.linalg.norm(res, axis=0) / (size * np.linalg.norm(xu, axis=0))
+                assert np.max(rel) <= eigen_kinds.RESIDUAL, label
+            if copied:
+                zp = pb // 2 if kind == 3 else -pb // 2
+                eigen_kinds.assert_scaled_exactly(out, unit, {"w": pw, "z": zp if matz else 0}, label)
+
+
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_rgg_at_the_ends_of_the_range(tool, n):
+    """Unit A and B times 2^pa and 2^pb for the pairs of powers of the
+    table: the values alpha / beta within the condition-based bound of
+    those of B^-1 A, residuals |beta A v - alpha B v| / ((|beta| |A| +
+    |alpha| |B|) |v|) at most 1e-12; a pair worked on as scaled copies gives
+    the unit pair's alpha times 2^pa, beta times 2^pb and its vectors, bit
+    for bit."""
+    rng = np.random.default_rng(3270 + n)
+    a = eigen_kinds.unit_general(n, rng)
+    b = eigen_kinds.to_unit(eigen_kinds.bounded(rng, (n, n)) / (2 * n) + np.eye(n))[0]
+    na, nb = np.linalg.norm(a, 2), np.linalg.norm(b, 2)
+    for matz in (0, 1):
+        unit = run(tool, "rgg", n=n, matz=matz, a=a, b=b)
+        for pa, pb, copied in eigen_kinds.PAIR_POWERS:
+            label = (n, pa, pb, matz)
+            out = run(tool, "rgg", n=n, matz=matz, a=eigen_kinds.scaled(a, pa), b=eigen_kinds.scaled(b, pb))
+            assert out["ierr"][0] == 0, label
+            alpha = np.ldexp(out["alfr"], -pa) + 1j * np.ldexp(out["alfi"], -pa)  # those of the unit pair
+            beta = np.ldexp(out["beta"], -pb)
+            assert np.all(beta > 0), label
+            eigen_kinds.assert_eigenvalues(alpha / beta, np.linalg.solve(b, a), label)
+            if matz:
+                v = complex_vectors(out["alfi"], out["z"].reshape((n, n), order="F"))
+                for j in range(n):
+                    vj = eigen_kinds.unit(v[:, j])
+                    r = beta[j] * (a @ vj) - alpha[j] * (b @ vj)
+                    size = (abs(beta[j]) * na + abs(alpha[j]) * nb) * np.linalg.norm(vj)
+                    assert np.linalg.norm(r) <= eigen_kinds.RESIDUAL * size, (label, j)
+            if copied:
+                eigen_kinds.assert_scaled_exactly(out, unit, {"alfr": pa, "alfi": pa, "beta": pb, "z": 0}, label)
+
+
 def match_pairs(alpha, beta, ra, rb):
     """Matches (alpha, beta) to the reference pairs by |a_i b_j - a_j b_i| on
     normalised pairs, so that infinite eigenvalues (beta = 0) match too."""

@@ -120,6 +120,31 @@ def test_real_general_drivers_over_the_kinds(tool, cmd, n):
                 eigen_kinds.assert_vectors(a, w, v, kind)
 
 
+@pytest.mark.parametrize("cmd", ["rg_elm", "rg_ort"])
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_real_general_drivers_at_the_ends_of_the_range(tool, cmd, n):
+    """A unit matrix times 2^p for the powers of the table: eigenvalues
+    within the condition-based bound of scipy's, relative residuals at most
+    1e-12; a matrix worked on as a scaled copy gives the unit matrix's values
+    times 2^p and its vectors, bit for bit."""
+    rng = np.random.default_rng(870 + n)
+    a = eigen_kinds.unit_general(n, rng)
+    for matz in (0, 1):
+        unit = run(tool, cmd, n, matz, a)
+        for p, copied in eigen_kinds.POWERS:
+            label = (cmd, n, p, matz)
+            ap = eigen_kinds.scaled(a, p)
+            out = run(tool, cmd, n, matz, ap)
+            assert out["ierr"][0] == 0, label
+            w = out["wr"] + 1j * out["wi"]
+            eigen_kinds.assert_eigenvalues(w, ap, label)
+            if matz:
+                v = complex_vectors(out["wr"], out["wi"], out["z"].reshape((n, n), order="F"))
+                eigen_kinds.assert_vectors(ap, w, v, label)
+            if copied:
+                eigen_kinds.assert_scaled_exactly(out, unit, {"wr": p, "wi": p, "z": 0}, label)
+
+
 def test_eigenvalue_one_of_a_rotation_for_the_moment_constraints(tool):
     """The callers look for |wr - 1| < 1e-6, |wi| < 1e-6 and take that column
     of z; for rotations about random axes it is the axis."""

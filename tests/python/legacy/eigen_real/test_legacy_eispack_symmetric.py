@@ -272,6 +272,69 @@ def test_symmetric_drivers_over_the_kinds(tool, cmd, n):
                 eigen_kinds.assert_vectors(mat_, w, z, kind, bound=eigen_kinds.RESIDUAL)
 
 
+def _extreme_problem(cmd, n, rng):
+    """The unit problem of a driver: (the arrays it reads, which scale; its
+    other arguments, runs (matz, m) with m the values asked for; the
+    symmetric matrix of its values; the matrix of its vectors' residuals)."""
+    h = eigen_kinds.unit_hermitian(n, rng)
+    runs = ((0, n), (1, n))
+    if cmd in ("rs", "rsm"):
+        arrays, t = {"a": np.tril(h)}, h
+        runs = ((0, 0), (1, n)) if cmd == "rsm" else runs
+    elif cmd in ("rsp", "rspp"):
+        arrays, t = {"a": packed(h)}, h
+        runs = ((1, n),) if cmd == "rspp" else runs
+    elif cmd == "rsb":
+        mb = min(n, 3)
+        t = eigen_kinds.to_unit(np.where(np.abs(np.subtract.outer(np.arange(n), np.arange(n))) < mb, h, 0.0))[0]
+        arrays = {"a": t}  # to band storage once scaled, the corner unread
+    else:
+        d, e = eigen_kinds.to_unit(eigen_kinds.bounded(rng, n), np.concatenate([[0.0], eigen_kinds.bounded(rng, n - 1)]))
+        t = np.diag(d) + np.diag(e[1:], 1) + np.diag(e[1:], -1)
+        if cmd == "rst":
+            arrays = {"d": d, "e": e}
+        else:  # pairs scaled by f and 1/f (powers of two): the products stay e^2
+            f = 2.0 ** np.arange(-1, n - 1)[np.arange(n) % 3]
+            sub, sup = e * f, np.concatenate([e[1:] / f[1:], [0.0]])
+            arrays = {"a": np.column_stack([sub, d, sup])}
+            return arrays, runs, t, np.diag(d) + np.diag(sub[1:], -1) + np.diag(sup[:-1], 1)
+    return arrays, runs, t, t
+
+
+def _run_extreme(tool, cmd, n, arrays, matz, m):
+    args = dict(arrays)
+    if cmd == "rsb":
+        args["a"] = band_of(args["a"], min(n, 3))
+    extra = {"rsm": {"m": m}, "rspp": {"m": m, "matz": matz, "type": 1},
+             "rsb": {"mb": min(n, 3), "matz": matz}}.get(cmd, {"matz": matz})
+    return run(tool, cmd, n=n, **extra, **args)
+
+
+@pytest.mark.parametrize("cmd", sorted(SYMMETRIC_DRIVERS))
+@pytest.mark.parametrize("n", (1, 2, 5, 20))
+def test_symmetric_drivers_at_the_ends_of_the_range(tool, cmd, n):
+    """Unit matrices times 2^p for the powers of the table, through every
+    storage form: eigenvalues within c n eps |A| of numpy's, relative
+    residuals at most 1e-12; a matrix worked on as a scaled copy gives the
+    unit matrix's values times 2^p and its vectors, bit for bit."""
+    rng = np.random.default_rng(2900 + n)
+    arrays, runs, t, t_vectors = _extreme_problem(cmd, n, rng)
+    ref = np.linalg.eigvalsh(t)
+    for matz, m in runs:
+        unit = _run_extreme(tool, cmd, n, arrays, matz, m)
+        for p, copied in eigen_kinds.POWERS:
+            label = (cmd, n, p, matz)
+            out = _run_extreme(tool, cmd, n, {k: eigen_kinds.scaled(v, p) for k, v in arrays.items()}, matz, m)
+            assert out["ierr"][0] == 0, label
+            w = out["w"][:m] if cmd in ("rsm", "rspp") else out["w"]
+            eigen_kinds.assert_close_values(w, eigen_kinds.scaled(ref[: len(w)], p), eigen_kinds.scaled(t, p), label)
+            if matz and m:
+                z = out["z"].reshape((n, -1), order="F")[:, :m]
+                eigen_kinds.assert_vectors(eigen_kinds.scaled(t_vectors, p), w, z, label, bound=eigen_kinds.RESIDUAL)
+            if copied:
+                eigen_kinds.assert_scaled_exactly(out, unit, {"w": p, "z": 0}, label)
+
+
 def band_of(a, mb):
     """The n x mb band storage of the lower band of a, the diagonal last."""
     n = a.shape[0]

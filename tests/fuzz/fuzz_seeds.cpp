@@ -260,6 +260,14 @@ void legacy_seeds() {
             "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\nO1 0 0 0 1.0(2)\n"
             "Cu12 0.5 0.5 0.5 2.0\n";
         structure(0, 0, 1, cif);
+        // a symbol that names no setting beside a Hall symbol; a bare symbol
+        // of two origins beside the Hall symbol of origin 1
+        structure(0, 0, 1, "data_a\n_cell_length_a 5\n_cell_angle_beta 100\n_symmetry_space_group_name_H-M 'P21/c'\n"
+                           "_symmetry_space_group_name_Hall '-P 2ybc'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                           "_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\ndata_b\n_cell_length_a 9\n"
+                           "_symmetry_space_group_name_H-M 'F d -3 m'\n_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'\n"
+                           "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                           "C1 0 0 0\n");
         structure(0, 3, 2, cif);
         structure(0, 1, 1, "data_x\n_symmetry_space_group_name_H-M P-1\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n"
                            "'-x,-y,-z'\n\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"

@@ -1085,6 +1085,30 @@ std::string Fmt_I(int64_t v, int w, int m) {
     return out;
 }
 
+void Append_I(std::string& out, int64_t v, int w, int m) {
+    uint64_t mag = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (m >= 0 || w <= 0) {
+        std::string s;
+        put_I(out, mag, v < 0, w, m, Num_Mode{}, s);
+        return;
+    }
+    // Iw: the digits and the sign right-justified, asterisks when they do
+    // not fit (the form put_I writes, without its scratch text).
+    char digs[24];
+    int nd = 0;
+    do {
+        digs[nd++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag > 0);
+    if (v < 0) digs[nd++] = '-';
+    if (nd > w) {
+        put_stars(out, w);
+        return;
+    }
+    out.append(static_cast<std::size_t>(w - nd), ' ');
+    while (nd > 0) out += digs[--nd];
+}
+
 std::string Fmt_F(double v, int w, int d) {
     std::string out, s;
     put_F(out, v, w, d < 0 ? 0 : d, Num_Mode{}, s);

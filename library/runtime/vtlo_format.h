@@ -212,6 +212,7 @@ std::string Fmt_Checked(Fmt_Status& status, std::string_view format, const A&...
 // Single fields, exactly as the descriptor of the same name writes them
 // (processor defaults: no scale factor, no "+").
 std::string Fmt_I(int64_t v, int w, int m = -1);                   // Iw, Iw.m
+void Append_I(std::string& out, int64_t v, int w, int m = -1);     // out += Fmt_I(v, w, m)
 std::string Fmt_F(double v, int w, int d);                          // Fw.d
 std::string Fmt_E(double v, int w, int d, int e = 0);               // Ew.d, Ew.dEe
 std::string Fmt_ES(double v, int w, int d, int e = 0);              // ESw.d[Ee]

@@ -254,11 +254,12 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
             Ans(t);
             Set_F(w.flags, 16);
         }
-    // Region.
+    // Region, row by row.
     for (int32_t k = 1; k <= w.W; ++k)
-        for (int32_t j = 1; j <= w.R2; ++j)
-            for (int32_t i = 1; i <= w.R1; ++i)
-                work_counts(i, j, k) = (*counts)(i + c.i_first - 1, j + c.j_first - 1, k + w.first - 1);
+        for (int32_t i = 1; i <= w.R1; ++i) {
+            const float* from = &(*counts)(i + c.i_first - 1, c.j_first, k + w.first - 1);
+            std::copy(from, from + w.R2, &work_counts(i, 1, k));
+        }
     // Matrices.
     const double cp = Tarvo_Cosd(w.phi), sp = Tarvo_Sind(w.phi), cc = Tarvo_Cosd(w.chi), sc = Tarvo_Sind(w.chi);
     const double co = Tarvo_Cosd(w.omega), so = Tarvo_Sind(w.omega);
@@ -368,21 +369,30 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
         v2n[std::size_t(nv)] = w.twin_q;
         ++nv;
     }
-    for (int32_t k = 1; k <= w.W; ++k)
-        for (int32_t j = 1; j <= w.R2; ++j)
-            for (int32_t i = 1; i <= w.R1; ++i) {
-                const double u0 = double(i + c.i_first - 1) - w.C1, u1 = double(j + c.j_first - 1) - w.C2,
-                             u2 = double(k + w.first - 1) - w.CF;
-                int32_t mark = 0;
-                for (int n = 0; n < nv; ++n) {
-                    const auto& v = vn[std::size_t(n)];
-                    if (std::fabs(u0 * v[0] + u1 * v[1] + u2 * v[2]) > v2n[std::size_t(n)] / 2.0) {
-                        mark = 4;
-                        break;
-                    }
-                }
-                voxel_class(i, j, k) = mark;
+    // A voxel u is excluded (4) when |u.v| > |v|^2 / 2 for a vector v; the
+    // three products of u.v are taken once per row, column and frame and
+    // summed in the order of the whole expression.
+    std::array<double, 7> half{};
+    for (int n = 0; n < nv; ++n) half[std::size_t(n)] = v2n[std::size_t(n)] / 2.0;
+    // p1: the column products, vector n's at n * R2.
+    const std::size_t R2 = static_cast<std::size_t>(w.R2);
+    std::vector<double> p1(std::size_t(nv) * R2);
+    for (int n = 0; n < nv; ++n)
+        for (std::size_t j = 0; j < R2; ++j)
+            p1[std::size_t(n) * R2 + j] = (double(int32_t(j) + c.j_first) - w.C2) * vn[std::size_t(n)][1];
+    for (int32_t k = 1; k <= w.W; ++k) {
+        const double u2 = double(k + w.first - 1) - w.CF;
+        for (int32_t i = 1; i <= w.R1; ++i) {
+            const double u0 = double(i + c.i_first - 1) - w.C1;
+            int32_t* marks = &voxel_class(i, 1, k);
+            std::fill(marks, marks + R2, 0);
+            for (int n = 0; n < nv; ++n) {
+                const double a = u0 * vn[std::size_t(n)][0], b = u2 * vn[std::size_t(n)][2], h = half[std::size_t(n)];
+                const double* q = &p1[std::size_t(n) * R2];
+                for (std::size_t j = 0; j < R2; ++j) marks[j] |= std::fabs(a + q[j] + b) > h ? 4 : 0;
             }
+        }
+    }
     if (st.hooks.flatten) st.hooks.flatten(w.gammap, w.nup, {w.C1, w.C2, w.CF}, w.coupling, w.step);
     // Normalisation.
     const int32_t m = static_cast<int32_t>(std::lround((w.last - w.first + 2) * 0.5));
@@ -425,16 +435,20 @@ bool Omega_Profile(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
     double cmax = 0.0;
     for (int32_t k = 1; k <= w.W; ++k) {
         const float fk = w.factor[std::size_t(k - 1)];
+        double sum = 0.0;
+        int32_t count = 0;
         for (int32_t j = 1; j <= w.R2; ++j)
             for (int32_t i = 1; i <= w.R1; ++i) {
                 float& x = work_counts(i, j, k);
                 x *= fk;
                 if (voxel_class(i, j, k) != 0) continue;
-                ++w.n[std::size_t(k - 1)];
-                w.S[std::size_t(k - 1)] += x;
+                ++count;
+                sum += x;
                 if (!any || x > cmax) cmax = x;
                 any = true;
             }
+        w.n[std::size_t(k - 1)] = count;
+        w.S[std::size_t(k - 1)] = sum;
     }
     w.Cmax = cmax;
     const double area = double(w.R1) * double(w.R2);

@@ -104,8 +104,13 @@ void Load_Raw_Numor(int32_t numor) {
             for (int32_t i = 1; i <= det_rows; ++i)
                 for (int32_t j = 1; j <= det_cols; ++j) frame_counts(i, j, f) = *p++ * det_efficiency(i, j);
         } else {
-            for (int32_t j = 1; j <= det_cols; ++j)
-                for (int32_t i = 1; i <= det_rows; ++i) frame_counts(i, j, f) = *p++ * det_efficiency(i, j);
+            // Column after column in the file; written row by row.
+            for (int32_t i = 1; i <= det_rows; ++i) {
+                float* to = &frame_counts(i, 1, f);
+                const float* from = p + (i - 1);
+                for (int32_t j = 1; j <= det_cols; ++j)
+                    to[j - 1] = from[std::ptrdiff_t(j - 1) * det_rows] * det_efficiency(i, j);
+            }
         }
         if (!Dead_Time_Correction(f, t, C)) ++uncorrected_frames;
     }

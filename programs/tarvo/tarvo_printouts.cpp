@@ -45,8 +45,17 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
     const float v = Tarvo_Cosd_Sp(gamma0) * Tarvo_Sind_Sp(nu0) / s2t * row_pixel_size * to_deg;
     const float u = col_pixel_size * to_deg;
     const float t = coupling * step;
+    // Two-theta of a voxel, tt0 + (r - r0) v + ((c - c0) u - (f - f0) t) F,
+    // from its three terms taken once per row, column and frame: the same
+    // operations in the same order as the whole expression.
+    const int32_t nr = i1 - i0 + 1, nc = j1 - j0 + 1, nf = k1 - k0 + 1;
+    std::vector<float> row_term(static_cast<std::size_t>(nr)), col_term(static_cast<std::size_t>(nc)),
+        frame_term(static_cast<std::size_t>(nf));
+    for (int32_t r = i0; r <= i1; ++r) row_term[std::size_t(r - i0)] = tt0 + (float(r) - r0) * v;
+    for (int32_t c = j0; c <= j1; ++c) col_term[std::size_t(c - j0)] = (float(c) - c0) * u;
+    for (int32_t f = k0; f <= k1; ++f) frame_term[std::size_t(f - k0)] = (float(f) - f0) * t;
     auto two_theta = [&](int32_t r, int32_t c, int32_t f) {
-        return tt0 + (float(r) - r0) * v + ((float(c) - c0) * u - (float(f) - f0) * t) * F;
+        return row_term[std::size_t(r - i0)] + (col_term[std::size_t(c - j0)] - frame_term[std::size_t(f - k0)]) * F;
     };
 
     float low = 180.0f, high = 0.0f;
@@ -72,19 +81,27 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
     quarter(i0, cf.i_last, qi1, qi3);
     quarter(j0, cf.j_last, qj1, qj3);
     quarter(k0, cf.k_last, qk1, qk3);
+    // Rows of the window in the stacks: window position (wr, wc, wf) is
+    // element wc - 1 of row (wr, wf).
+    const auto counts_row = [&](int32_t wr, int32_t wf) { return &work_counts(wr, 1, wf); };
+    const auto class_row = [&](int32_t wr, int32_t wf) { return &classes(wr, 1, wf); };
     for (int32_t f = k0; f <= k1; ++f)
-        for (int32_t r = i0; r <= i1; ++r)
+        for (int32_t r = i0; r <= i1; ++r) {
+            const int32_t wr = r - i0 + 1, wf = f - k0 + 1;
+            const float* counts = counts_row(wr, wf);
+            const int32_t* cls = class_row(wr, wf);
+            const bool row_shell = r < qi1 || r > qi3 || f < qk1 || f > qk3;
             for (int32_t c = j0; c <= j1; ++c) {
-                const bool shell = r < qi1 || r > qi3 || c < qj1 || c > qj3 || f < qk1 || f > qk3;
-                if (!shell) continue;
-                const int32_t wr = r - i0 + 1, wc = c - j0 + 1, wf = f - k0 + 1;
-                if (classes(wr, wc, wf) == 4) continue;
+                if (!row_shell && c >= qj1 && c <= qj3) continue;
+                const int32_t wc = c - j0 + 1;
+                if (cls[wc - 1] == 4) continue;
                 const float x = (two_theta(r, c, f) - low) / Bin_Width + 1.0f;
                 if (!(x >= 1.0f && x < float(Bins + 1))) continue;
                 const auto b = static_cast<std::size_t>(x);
-                sum[b] += work_counts(wr, wc, wf);
+                sum[b] += counts[wc - 1];
                 ++number[b];
             }
+        }
 
     int32_t first_filled = 0, last_filled = 0, filled = 0;
     float mean = 0.0f;
@@ -109,16 +126,24 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
         a = b;
     }
 
+    // The nearest bin of a voxel, halves away from zero, kept when it is one
+    // of 1..L: y >= 0.5 and y < L + 0.5, and then the bin is y + 0.5
+    // truncated (exact: y is a float below 401 held in a double).
+    const double y_high = double(L) + 0.5;
     for (int32_t f = k0; f <= k1; ++f)
-        for (int32_t r = i0; r <= i1; ++r)
+        for (int32_t r = i0; r <= i1; ++r) {
+            const int32_t wr = r - i0 + 1, wf = f - k0 + 1;
+            float* counts = counts_row(wr, wf);
+            const int32_t* cls = class_row(wr, wf);
             for (int32_t c = j0; c <= j1; ++c) {
-                const int32_t wr = r - i0 + 1, wc = c - j0 + 1, wf = f - k0 + 1;
-                if (classes(wr, wc, wf) == 4) continue;
-                int32_t b = 0;
-                if (!Checked_Nint((two_theta(r, c, f) - low) / Bin_Width + 1.0f, b)) continue;
-                if (b < 1 || b > L) continue;
-                work_counts(wr, wc, wf) += mean - value[std::size_t(b)];
+                const int32_t wc = c - j0 + 1;
+                if (cls[wc - 1] == 4) continue;
+                const double y = (two_theta(r, c, f) - low) / Bin_Width + 1.0f;
+                if (!(y >= 0.5 && y < y_high)) continue;
+                const auto b = static_cast<std::size_t>(y + 0.5);
+                counts[wc - 1] += mean - value[b];
             }
+        }
 }
 
 void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat3& M, float col0, float row0,
@@ -185,19 +210,23 @@ void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 
     const int32_t r0 = std::max(lower[0], 1), r1 = std::min({upper[0], work_counts.rows(), classes.rows()});
     const int32_t c0 = std::max(lower[1], 1), c1 = std::min({upper[1], work_counts.cols(), classes.cols()});
     const int32_t f0 = std::max(lower[2], 1), f1 = std::min({upper[2], work_counts.frames(), classes.frames()});
+    std::string line;
     for (int32_t f = f0; f <= f1; ++f) {
         ans->Write_Line("");
         ans->Write_Line(Fmt("(A,I4,A,I4,A,I4,A,I4,A,I4,A)", "  Frame  ", f, "  rows run down page from", upper[0] + 7,
                             "  to", lower[0] + 7, "   columns from ", lower[1] + 7, " To ", upper[1] + 7,
                             " across page."));
         for (int32_t r = r1; r >= r0; --r) {
-            std::string line = "   ";
+            line = "   ";
             for (int32_t c = c0; c <= c1; ++c) {
                 int32_t n = 0;
-                line += Checked_Nint(work_counts(r, c, f), n) ? Fmt_I(n, 3) : "***";
+                if (Checked_Nint(work_counts(r, c, f), n))
+                    Append_I(line, n, 3);
+                else
+                    line += "***";
             }
             line += ' ';
-            for (int32_t c = c0; c <= c1; ++c) line += Fmt_I(classes(r, c, f), 1);
+            for (int32_t c = c0; c <= c1; ++c) Append_I(line, classes(r, c, f), 1);
             ans->Write_Line(line);
         }
     }
@@ -207,23 +236,27 @@ void Print_Count_Map(Tarvo_File* unit) {
     if (!unit) return;
     const int32_t rows = std::min(det_rows, work_counts.rows()), cols = std::min(det_cols, work_counts.cols());
     const int32_t frames = std::min(config.k_last - config.k_first + 1, work_counts.frames());
-    Matrix<float> S(std::max(rows, 0), std::max(cols, 0), 0.0f);
-    float biggest = 0.0f;
-    for (int32_t r = 1; r <= rows; ++r)
-        for (int32_t c = 1; c <= cols; ++c) {
-            float s = 0.0f;
-            for (int32_t f = 1; f <= frames; ++f) {
-                const float x = work_counts(r, c, f);
-                if (std::isfinite(x)) s += std::fabs(x);
-            }
-            S(r, c) = s;
-            if (std::isfinite(s)) biggest = std::max(biggest, s);
+    // The sums of the pixels, element (r - 1) * cols + c - 1, frame after
+    // frame (each pixel's terms in frame order).
+    std::vector<float> S(std::size_t(std::max(rows, 0)) * std::size_t(std::max(cols, 0)), 0.0f);
+    if (!S.empty())
+        for (int32_t f = 1; f <= frames; ++f)
+        for (int32_t r = 1; r <= rows; ++r) {
+            const float* x = &work_counts(r, 1, f);
+            float* s = &S[std::size_t(r - 1) * std::size_t(cols)];
+            for (int32_t c = 0; c < cols; ++c)
+                if (std::isfinite(x[c])) s[c] += std::fabs(x[c]);
         }
-    auto digit = [&](int32_t r, int32_t c) {
-        int32_t n = 0;
-        if (!(biggest > 0.0f) || !Checked_Nint(9.0f * S(r, c) / biggest, n)) return '0';
-        return static_cast<char>('0' + std::clamp(n, 0, 9));
-    };
+    float biggest = 0.0f;
+    for (float s : S)
+        if (std::isfinite(s)) biggest = std::max(biggest, s);
+    std::vector<char> digits(S.size(), '0');
+    if (biggest > 0.0f)
+        for (std::size_t k = 0; k < S.size(); ++k) {
+            int32_t n = 0;
+            if (Checked_Nint(9.0f * S[k] / biggest, n)) digits[k] = static_cast<char>('0' + std::clamp(n, 0, 9));
+        }
+    auto digit = [&](int32_t r, int32_t c) { return digits[std::size_t(r - 1) * std::size_t(cols) + std::size_t(c - 1)]; };
     for (int32_t r = 1; r <= rows; ++r) {
         std::string line = "  ";
         for (int32_t c = 1; c <= cols; ++c) line += digit(r, c);

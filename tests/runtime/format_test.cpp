@@ -491,6 +491,17 @@ TEST(FormatHelpers, SingleFields) {
     EXPECT_EQ(Fmt_I(42, 6, 4), "  0042");
     EXPECT_EQ(Fmt_I(0, 3, 0), "   ");
     EXPECT_EQ(Fmt_I(1234, 3), "***");
+    // Append_I adds the Fmt_I field to what the text holds.
+    const struct {
+        int64_t v;
+        int w, m;
+    } ints[] = {{-42, 6, -1}, {42, 6, 4}, {0, 3, 0}, {1234, 3, -1}, {-100, 3, -1}, {7, 1, -1}, {12, 1, -1},
+                {-9, 0, -1}, {INT64_MIN, 20, -1}, {INT64_MAX, 19, -1}};
+    for (const auto& c : ints) {
+        std::string text = "ab";
+        Append_I(text, c.v, c.w, c.m);
+        EXPECT_EQ(text, "ab" + Fmt_I(c.v, c.w, c.m)) << c.v << " in " << c.w;
+    }
     EXPECT_EQ(Fmt_F(0.125, 6, 2), "  0.13");
     EXPECT_EQ(Fmt_F(-0.001, 6, 2), " -0.00");
     EXPECT_EQ(Fmt_E(1.234, 9, 4), ".1234E+01");

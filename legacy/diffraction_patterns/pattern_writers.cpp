@@ -51,10 +51,7 @@ public:
     bool Finish() {
         const bool closed = vtlo::Close_Unit(unit_).ok() && fail_ != 0;
         unit_ = -1;
-        if (!ok_ || !closed) return false;
-        std::error_code ec;
-        std::filesystem::rename(tmp_, name_, ec);
-        if (ec) return false;
+        if (!ok_ || !closed || !vtlo::Replace_By(tmp_, name_)) return false;
         done_ = true;
         return true;
     }

@@ -47,13 +47,9 @@ bool Format_Output_File::Finish() {
         if (!vtlo::Close_Unit(unit_).ok()) ok_ = false;
         unit_ = -1;
     }
-    if (ok_) {
-        std::error_code ec;
-        std::filesystem::rename(tmp_, name_, ec);
-        if (!ec) {
-            done_ = true;
-            return true;
-        }
+    if (ok_ && vtlo::Replace_By(tmp_, name_)) {
+        done_ = true;
+        return true;
     }
     Remove();
     Set_Format_Error("Error writing the file: " + name_);

@@ -219,7 +219,7 @@ bool H5_Output_File::commit() {
     const int fd = fd_;
     fd_ = -1;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+    ok = ok && Replace_By(temp_, target_);
     if (!ok) {
         discard();
         return false;

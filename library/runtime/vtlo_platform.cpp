@@ -138,6 +138,17 @@ std::string Create_Temp_Beside(std::string_view target) {
     return "";
 }
 
+bool Replace_By(std::string_view from, std::string_view target) {
+    const std::string to(target);
+    struct stat st{};
+    if (::lstat(to.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return std::rename(std::string(from).c_str(), to.c_str()) == 0;
+}
+
 bool Is_Safe_Basename(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)

@@ -51,6 +51,14 @@ bool Make_Directories(std::string_view path);
 // target once complete. Returns its path, or "" when no file can be made.
 std::string Create_Temp_Beside(std::string_view target);
 
+// Puts the complete file `from` in the place of `target` (a rename): true
+// when done. Refused, with nothing moved, when the name `target` itself is
+// something other than a regular file or a link (a device, a pipe, a socket,
+// a folder): a writer must not replace such a node by its file (a writer
+// told to write "/dev/null", run with the rights to, replaced the device).
+// A link is replaced by the file, as a rename does.
+bool Replace_By(std::string_view from, std::string_view target);
+
 // True when the name can be used as it stands as a file name inside a folder:
 // not empty, not "." or "..", no "/", "\" or NUL in it.
 bool Is_Safe_Basename(std::string_view name);

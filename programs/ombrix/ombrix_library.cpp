@@ -11,6 +11,7 @@
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -176,10 +177,7 @@ bool write_library(const TYPE_LIBRARY& library) {
         }
     }
     std::error_code ec;
-    if (good) {
-        std::filesystem::rename(temp, target, ec);
-        if (!ec) return true;
-    }
+    if (good && vtlo::Replace_By(temp, target)) return true;
     std::filesystem::remove(temp, ec);
     Ombrix_Program_Error.set("write_library: cannot write the library file " + target);
     return false;

@@ -11,6 +11,7 @@
 #include "programs/ortel/ortel_job.h"
 #include "programs/ortel/ortel_refine.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -104,8 +105,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
         u.close();
         std::error_code ec;
         if (status == 0 && u) {
-            std::filesystem::rename(s->ch.ubfrom_temp, s->ch.ubfrom_name, ec);
-            if (ec) {
+            if (!vtlo::Replace_By(s->ch.ubfrom_temp, s->ch.ubfrom_name)) {
                 Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
                 status = 1;
             }

@@ -102,11 +102,8 @@ bool Write_Library(const std::string& file, const Tarvo_Library& lib) {
     }
     ok = (std::fflush(fp) == 0) && ok;
     ok = (std::fclose(fp) == 0) && ok;
+    ok = ok && vtlo::Replace_By(tmp, file);
     std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
     if (!ok) std::filesystem::remove(tmp, ec);
     return ok;
 }

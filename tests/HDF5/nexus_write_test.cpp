@@ -2,6 +2,7 @@
 // back through both readers, field by field; the virtual-detector image with
 // strided counts; the refusals and failures that leave no file behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +234,16 @@ TEST_F(NexusWrite, RefusedRecordsAndMissingFolder) {
     EXPECT_TRUE(vtlo::err_nexus);
     EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_vnexus: cannot create " + missing);
     EXPECT_FALSE(fs::exists(dir_ / "no_such_folder"));
+
+    // a pipe (a device likewise) is not replaced by the file
+    const std::string pipe = path("pipe.nxs");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    vtlo::WRITE_SIMPLE_NEXUS(pipe, good, true);
+    EXPECT_TRUE(vtlo::err_nexus);
+    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: error closing " + pipe);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"old.nxs", "pipe.nxs"}));
+    fs::remove(pipe);
 
     // a success clears the flag
     vtlo::WRITE_SIMPLE_NEXUS(path("new.nxs"), good, true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/vtlo_platform.h"
@@ -96,6 +97,42 @@ TEST(Paths, FilesAndFolders) {
     EXPECT_TRUE(std::filesystem::is_directory(nested));
     EXPECT_FALSE(Make_Directories((file / "sub").string())) << "below a file";
     EXPECT_FALSE(Make_Directories(""));
+    fs::remove_all(dir);
+}
+
+TEST(Paths, ReplaceByRefusesNodesThatAreNoFiles) {
+    // A regular file, a link (to a file, to a pipe, dangling) and a name that
+    // does not exist are replaced; a pipe and a folder keep their place (as a
+    // device does) and the new file stays where it was.
+    fs::path dir = scratch("replace");
+    const fs::path pipe = dir / "pipe", folder = dir / "folder", file = dir / "file";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    std::ofstream(file) << "old";
+    fs::create_symlink(file, dir / "to_file");
+    fs::create_symlink(pipe, dir / "to_pipe");
+    fs::create_symlink(dir / "none", dir / "dangling");
+    struct Case {
+        fs::path target;
+        bool replaced;
+    };
+    const Case cases[] = {{file, true},           {dir / "to_file", true}, {dir / "to_pipe", true},
+                          {dir / "dangling", true}, {dir / "new", true},     {pipe, false},
+                          {folder, false},        {dir / "no_folder" / "x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        const fs::path from = dir / "from";
+        std::ofstream(from) << "new";
+        EXPECT_EQ(Replace_By(from.string(), c.target.string()), c.replaced);
+        EXPECT_EQ(fs::exists(from), !c.replaced);
+        if (c.replaced) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.target)));
+            EXPECT_EQ(slurp(c.target), "new");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "a link to the pipe was replaced, not the pipe";
     fs::remove_all(dir);
 }
 

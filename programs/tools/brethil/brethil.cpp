@@ -28,11 +28,8 @@ bool Write_Whole(const std::string& path, const std::string& text) {
             ok = !f.fail();
         }
     }
+    ok = ok && vtlo::Replace_By(tmp, path);
     std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(tmp, path, ec);
-        ok = !ec;
-    }
     if (!ok) std::filesystem::remove(tmp, ec);
     return ok;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "legacy/diffraction_patterns/pattern_testing.h"
 #include "runtime/vtlo_format.h"
 #include "tests/legacy/diffraction_patterns/pattern_files.h"
@@ -595,6 +597,15 @@ TEST_F(Writers, FailedWritesLeaveNoFile) {
         Expect_Error((" Error writing the file: " + blocked.string()).c_str());
         EXPECT_EQ(Folder_Entries(out), std::vector<std::string>{"blocked.dat"});
         fs::remove_all(blocked);
+        // A pipe (a device likewise): written into it, it might never end,
+        // and replaced by the file, it is gone; it stays in its place.
+        const fs::path pipe = out / "pipe.dat";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        w(pipe.string());
+        Expect_Error((" Error writing the file: " + pipe.string()).c_str());
+        EXPECT_EQ(Folder_Entries(out), std::vector<std::string>{"pipe.dat"});
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+        fs::remove(pipe);
         // A folder that does not exist.
         const std::string missing = (out / "no" / "p.dat").string();
         w(missing);

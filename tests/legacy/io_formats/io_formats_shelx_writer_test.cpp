@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
@@ -251,7 +253,10 @@ TEST(LegacyWriteShelx, FileThatCannotBeWrittenLeavesNothing) {
     const std::string missing = dir.file("no_such_folder/a.ins");
     const std::string folder = dir.file("a_folder");
     std::filesystem::create_directory(folder);
-    for (const std::string& name : {missing, folder}) {
+    // a pipe (a device likewise) is not replaced by the file
+    const std::string pipe = dir.file("a_pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {missing, folder, pipe}) {
         io_formats_error = false;
         Write_SHELX_File(name, 2, "x", 0.71073f, 4, f.cell, f.spg, f.atoms);
         EXPECT_TRUE(io_formats_error) << name;
@@ -260,9 +265,10 @@ TEST(LegacyWriteShelx, FileThatCannotBeWrittenLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("no_such_folder")));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe)));
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) ++entries;
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(entries, 2u);
 }
 
 TEST(LegacyWriteShelx, AtomNamesUniqueAndLegal) {

@@ -57,6 +57,8 @@ struct Trial {
     std::vector<SYMM_OPER_TYPE> gen;        // the generators by Laue class, completed
     std::vector<int> gen_pos;               // 1-based positions of the generators in gs
     Rational_Matrix ps;                     // primitive basis of gs
+    Origin_Equations origin;                // the origin-shift equations of gen in ps
+    bool origin_ready = false;
     char lat0 = ' ', lat1 = ' ';
 };
 
@@ -376,9 +378,15 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
             if (Debug_Print)
                 std::printf("            Trying to match magnetic space group %s, setting %d", bns.c_str(), s);
             bool ok = false;
-            Get_Origin_Shift(ngen, std::span<const SYMM_OPER_TYPE>(tr.gen.data(), static_cast<std::size_t>(ngen)),
-                             std::span<const SYMM_OPER_TYPE>(tgen.data(), static_cast<std::size_t>(ngen)), tr.ps,
-                             shift, ok);
+            // The partners have the rotations of the generators: the
+            // equations of the trial serve every candidate.
+            const std::span<const SYMM_OPER_TYPE> gens(tr.gen.data(), static_cast<std::size_t>(ngen));
+            if (!tr.origin_ready) {
+                Prepare_Origin_Equations(ngen, gens, tr.ps, tr.origin);
+                tr.origin_ready = true;
+            }
+            Solve_Origin_Shift(tr.origin, gens, std::span<const SYMM_OPER_TYPE>(tgen.data(), static_cast<std::size_t>(ngen)),
+                               shift, ok);
             if (ok) ok = carries_every_operator(tr, n, shift);
             if (ok) {
                 matched = n;

@@ -2,12 +2,40 @@
 // interface).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_rational.h"
+
+namespace vtlo {
+
+// The congruences of Get_Origin_Shift for one set of rotation parts in one
+// setting, in the diagonal form that solves them: a group's generators are
+// matched against many tabulated partners with the same rotations, and only
+// the translations change from one partner to the next.
+struct Origin_Equations {
+    bool usable = false;     // false: no shift for any translations
+    int32_t n = 0;           // number of operators
+    int64_t scale = 1;       // common denominator of the equations' matrix
+    Rational_Matrix p, p4i;  // the setting, (P,0) inverted
+    Rational_Matrix d, l, r; // D = L A R
+};
+
+// The equations of the first n operators of x (their rotation parts) in the
+// setting p; Lib_Error is neither cleared nor set.
+void Prepare_Origin_Equations(int32_t n, std::span<const SYMM_OPER_TYPE> x, Mat_View<const RATIONAL> p,
+                              Origin_Equations& e);
+
+// Get_Origin_Shift for operators g and x whose rotation parts are those the
+// equations were prepared from.
+void Solve_Origin_Shift(const Origin_Equations& e, std::span<const SYMM_OPER_TYPE> g,
+                        std::span<const SYMM_OPER_TYPE> x, std::array<RATIONAL, 3>& shift, bool& found);
+
+}  // namespace vtlo
 
 namespace vtlo::identify_detail {
 

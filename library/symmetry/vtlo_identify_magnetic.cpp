@@ -6,10 +6,13 @@
 // the match.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -212,6 +215,130 @@ bool carries_every_operator(const Trial& tr, int n, const std::array<RATIONAL, 3
     return true;
 }
 
+
+// Set_Group_From_Generators on the texts of the operators ops (all of the
+// form "x,y,z,+1": 4 x 4, integral rotation parts, last row 0 0 0 1), with
+// the operators themselves: the generators it keeps are the first of each
+// value modulo lattice translations other than the identity, read back as
+// they were written, closed and ordered as it does. The symbols of the
+// operators and the generator list are not made (the trial group needs
+// neither). False, with gs untouched, for operators of any other form; the
+// texts are then built as before.
+bool rebuild_from_operators(const std::vector<SYMM_OPER_TYPE>& ops, SPG_TYPE& gs) {
+    constexpr int d = 4;
+    if (ops.empty()) return false;
+    // Numbers of at most 9 digits (the reading of the usual form) and a
+    // rotation part that is not singular (the reading refuses one).
+    constexpr int64_t Digits_Limit = 1000000000;
+    for (const SYMM_OPER_TYPE& o : ops) {
+        if (o.mat.rows() != d || o.mat.cols() != d || (o.time_inv != 1 && o.time_inv != -1)) return false;
+        int64_t w[3][3];
+        for (int i = 1; i <= d; ++i)
+            for (int j = 1; j <= d; ++j) {
+                const RATIONAL& x = o.mat(i, j);
+                if (x.denominator <= 0 || x.denominator >= Digits_Limit || x.numerator <= -Digits_Limit ||
+                    x.numerator >= Digits_Limit)
+                    return false;
+                if (j < d && x.denominator != 1) return false;
+                if (i == d && !(x.denominator == 1 && x.numerator == (j == d ? 1 : 0))) return false;
+                if (i < d && j < d) w[i - 1][j - 1] = x.numerator;
+            }
+        const __int128 det = static_cast<__int128>(w[0][0]) * (static_cast<__int128>(w[1][1]) * w[2][2] - static_cast<__int128>(w[1][2]) * w[2][1]) -
+                             static_cast<__int128>(w[0][1]) * (static_cast<__int128>(w[1][0]) * w[2][2] - static_cast<__int128>(w[1][2]) * w[2][0]) +
+                             static_cast<__int128>(w[0][2]) * (static_cast<__int128>(w[1][0]) * w[2][1] - static_cast<__int128>(w[1][1]) * w[2][0]);
+        if (det == 0) return false;
+    }
+    // The kept generators: the first of each value modulo lattice
+    // translations, the identity left out.
+    using Key = std::array<int64_t, 25>;
+    struct Key_Hash {
+        std::size_t operator()(const Key& k) const {
+            uint64_t h = 1469598103934665603ull;
+            for (int64_t v : k) {
+                h = (h ^ static_cast<uint64_t>(v)) * 0xbf58476d1ce4e5b9ull;
+                h ^= h >> 31;
+            }
+            return static_cast<std::size_t>(h);
+        }
+    };
+    std::unordered_set<Key, Key_Hash> seen;
+    seen.reserve(2 * ops.size());
+    // Each as its text reads back: the translations brought into [0, 1).
+    std::vector<SYMM_OPER_TYPE> kept;
+    kept.reserve(ops.size());
+    Rational_Matrix work;
+    for (const SYMM_OPER_TYPE& o : ops) {
+        work = o.mat;
+        Reduce_Translation_Column(work);
+        Key key{};
+        key[0] = o.time_inv;
+        bool identity = o.time_inv == 1;
+        for (int i = 1; i < d; ++i)
+            for (int j = 1; j <= d; ++j) {
+                RATIONAL x = work(i, j);
+                if (x.denominator <= 0) return false;
+                const int64_t g = std::gcd(x.numerator < 0 ? -x.numerator : x.numerator, x.denominator);
+                if (g > 1) {
+                    x.numerator /= g;
+                    x.denominator /= g;
+                }
+                const std::size_t at = static_cast<std::size_t>(1 + 2 * (4 * (i - 1) + (j - 1)));
+                key[at] = x.numerator;
+                key[at + 1] = x.denominator;
+                if (x.numerator != (i == j ? 1 : 0)) identity = false;
+            }
+        if (identity) continue;
+        if (!seen.insert(key).second) continue;
+        kept.push_back(SYMM_OPER_TYPE{o.time_inv, 1, work});
+    }
+
+    Rational_Clear_Overflow();
+    Clear_Error();
+    Init_SpaceGroup(gs);
+    gs.inv.clear();
+    gs.lat_tr.clear();
+    gs.alat_tr.clear();
+    std::vector<SYMM_OPER_TYPE> all(kept.size() + 1);
+    for (SYMM_OPER_TYPE& o : all) Init_Symm_Oper(d, o);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        all[i + 1].mat = std::move(kept[i].mat);
+        all[i + 1].time_inv = kept[i].time_inv;
+    }
+    int32_t multip = 0;
+    Get_OPS_from_Generators(static_cast<int32_t>(all.size()), all, multip, nullptr, Max_Order);
+    if (Lib_Error.ierr != 0) return false;
+    int32_t centred = 1, anticentred = 1, numops = 0, num_lat = 0, num_alat = 0, mag_type = 1;
+    std::vector<RATIONAL> centre, anticentre;
+    Rational_Matrix ltr(d - 1, multip), altr(d - 1, multip);
+    Reorder_Operators(multip, std::span<SYMM_OPER_TYPE>(all.data(), static_cast<std::size_t>(multip)), centred, centre,
+                      anticentred, anticentre, numops, num_lat, num_alat, ltr, altr, mag_type);
+    if (Lib_Error.ierr != 0 || Rational_Clear_Overflow()) return false;
+    gs.multip = multip;
+    gs.d = d;
+    all.resize(static_cast<std::size_t>(multip));
+    gs.op = std::move(all);
+    gs.symb_op.assign(static_cast<std::size_t>(multip), std::string());
+    gs.numops = numops;
+    gs.centred = centred;
+    gs.anticentred = anticentred;
+    gs.mag_type = mag_type;
+    gs.num_lat = num_lat;
+    gs.num_alat = num_alat;
+    gs.centre_coord = centre;
+    gs.anticentre_coord = anticentre;
+    if (num_lat > 0) {
+        gs.lat_tr = Rational_Matrix(d - 1, num_lat);
+        for (int i = 1; i <= d - 1; ++i)
+            for (int j = 1; j <= num_lat; ++j) gs.lat_tr(i, j) = ltr(i, j);
+    }
+    if (num_alat > 0) {
+        gs.alat_tr = Rational_Matrix(d - 1, num_alat);
+        for (int i = 1; i <= d - 1; ++i)
+            for (int j = 1; j <= num_alat; ++j) gs.alat_tr(i, j) = altr(i, j);
+    }
+    return true;
+}
+
 }  // namespace
 
 void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<const RATIONAL> m) {
@@ -251,7 +378,8 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
 
     // The group rebuilt in every setting from all its operators.
     std::vector<Trial> trials(static_cast<std::size_t>(k));
-    std::vector<std::string> texts(static_cast<std::size_t>(std::max(g.multip, 0)));
+    std::vector<SYMM_OPER_TYPE> conj;
+    std::vector<std::string> texts;
     for (int s = 1; s <= k; ++s) {
         Trial& tr = trials[static_cast<std::size_t>(s - 1)];
         tr.t = Rational_MatMul(pm, settings[static_cast<std::size_t>(s - 1)]);
@@ -259,16 +387,17 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) ts(i, j) = tr.t(i, j);
         const Rational_Matrix tsinv = Rational_Inverse_Matrix(ts);
+        conj.resize(static_cast<std::size_t>(std::max(g.multip, 0)));
         for (int i = 1; i <= g.multip; ++i) {
             const SYMM_OPER_TYPE& op = g.op[static_cast<std::size_t>(i - 1)];
-            const Rational_Matrix c = Rational_MatMul(tsinv, Rational_MatMul(op.mat, ts));
-            texts[static_cast<std::size_t>(i - 1)] = Get_Symb_From_Mat(c, "xyz", op.time_inv);
+            SYMM_OPER_TYPE& c = conj[static_cast<std::size_t>(i - 1)];
+            c.mat = Rational_MatMul(tsinv, Rational_MatMul(op.mat, ts));
+            c.time_inv = op.time_inv;
         }
         // The lattice of G in the trial basis: a basis vector of G whose
         // coordinates there are not integral is a centring translation of the
         // trial cell (a primitive rhombohedral group seen on hexagonal axes),
         // which the conjugated operators alone would not give.
-        texts.resize(static_cast<std::size_t>(std::max(g.multip, 0)));
         for (int j = 1; j <= 3; ++j) {
             Rational_Matrix lt = Rational_Matrix::identity(4);
             bool integral = true;
@@ -276,7 +405,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
                 lt(i, 4) = Rational_Mod_One(tsinv(i, j));
                 if (lt(i, 4).numerator != 0) integral = false;
             }
-            if (!integral) texts.push_back(Get_Symb_From_Mat(lt, "xyz", 1));
+            if (!integral) conj.push_back(SYMM_OPER_TYPE{1, 1, lt});
         }
         // Wrapped arithmetic labels nothing; the rebuild below would clear
         // the flag that tells it.
@@ -285,7 +414,13 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
             return;
         }
         tr.gs = g;
-        Set_Group_From_Generators(texts, tr.gs);
+        if (!rebuild_from_operators(conj, tr.gs)) {
+            // Operators of another form go through their texts.
+            texts.clear();
+            for (const SYMM_OPER_TYPE& c : conj) texts.push_back(Get_Symb_From_Mat(c.mat, "xyz", c.time_inv));
+            tr.gs = g;
+            Set_Group_From_Generators(texts, tr.gs);
+        }
         if (Lib_Error.ierr != 0) return;  // a group that cannot be rebuilt cannot be matched
         tr.gs.laue = g.laue;
         tr.gs.pg = g.pg;

@@ -2,8 +2,10 @@
 // point group from rotation counts with their symbol tables; the
 // time-reversal operator tests; the standard symbol of a space-group number.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
@@ -30,6 +32,75 @@ struct Order_Counts {
     int n1 = 0, n2 = 0, n3 = 0, n4 = 0, n6 = 0;
 };
 
+// The order code of a representative of trace t and determinant d.
+void count_order(int64_t t, int64_t d, Order_Counts& n) {
+    if (t == 0)
+        ++n.n3;
+    else if (std::llabs(t) == 1) {
+        if (t * d == 1)
+            ++n.n4;
+        else
+            ++n.n2;
+    } else if (std::llabs(t) == 2)
+        ++n.n6;
+    else if (std::llabs(t) == 3)
+        ++n.n1;
+}
+
+// The scan in plain integers, for rotation parts that are all integral and
+// small (their determinants and traces are then integral and formed
+// exactly), with its result in ok; false, with nothing done, for any other
+// group.
+bool integer_scan(const SPG_TYPE& g, int nops, int32_t bound, const std::string& who,
+                  std::vector<SYMM_OPER_TYPE>& reps, Order_Counts& n, bool& ok) {
+    using Rot = std::array<int64_t, 9>;
+    constexpr int64_t Limit = int64_t{1} << 20;
+    std::vector<Rot> all(static_cast<std::size_t>(nops));
+    for (int k = 0; k < nops; ++k) {
+        const Rational_Matrix& m = g.op[static_cast<std::size_t>(k)].mat;
+        Rot& w = all[static_cast<std::size_t>(k)];
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                int64_t v = 0;
+                if (i <= m.rows() && j <= m.cols()) {
+                    const RATIONAL& x = m(i, j);
+                    if (x.denominator != 1 || x.numerator <= -Limit || x.numerator >= Limit) return false;
+                    v = x.numerator;
+                }
+                w[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = v;
+            }
+    }
+    std::vector<const Rot*> rot;
+    for (int k = 0; k < nops; ++k) {
+        const Rot& w = all[static_cast<std::size_t>(k)];
+        bool represented = false;
+        for (const Rot* s : rot) {
+            bool eq = true, neg = true;
+            for (std::size_t q = 0; q < 9; ++q) {
+                if (w[q] != (*s)[q]) eq = false;
+                if (w[q] != -(*s)[q]) neg = false;
+            }
+            if (eq || neg) {
+                represented = true;
+                break;
+            }
+        }
+        if (represented) continue;
+        if (static_cast<int32_t>(reps.size()) + 1 > bound) {
+            Set_Error_Msg(1, who + "@SPACEG: nRepSymOp > numops");
+            ok = false;
+            return true;
+        }
+        reps.push_back(g.op[static_cast<std::size_t>(k)]);
+        rot.push_back(&w);
+        const int64_t d = w[0] * (w[4] * w[8] - w[5] * w[7]) - w[1] * (w[3] * w[8] - w[5] * w[6]) +
+                          w[2] * (w[3] * w[7] - w[4] * w[6]);
+        count_order(w[0] + w[4] + w[8], d, n);
+    }
+    ok = true;
+    return true;
+}
+
 bool Representative_Scan(const SPG_TYPE& g, const std::string& who, std::vector<SYMM_OPER_TYPE>& reps,
                          Order_Counts& n, bool& acentric) {
     reps.clear();
@@ -38,6 +109,8 @@ bool Representative_Scan(const SPG_TYPE& g, const std::string& who, std::vector<
     int32_t bound = g.multip / (g.num_lat + g.num_alat + 1);
     if (!acentric) bound /= 2;
     const int nops = std::min<int>(g.multip, static_cast<int>(g.op.size()));
+    bool ok = false;
+    if (integer_scan(g, nops, bound, who, reps, n, ok)) return ok;
     std::vector<Rational_Matrix> rot;
     for (int k = 0; k < nops; ++k) {
         const Rational_Matrix r = rotation_block(g.op[static_cast<std::size_t>(k)]);
@@ -71,17 +144,7 @@ bool Representative_Scan(const SPG_TYPE& g, const std::string& who, std::vector<
             Set_Error_Msg(1, who + "@SPACEG: Trace is not an integer.");
             return false;
         }
-        if (t == 0)
-            ++n.n3;
-        else if (std::llabs(t) == 1) {
-            if (t * d == 1)
-                ++n.n4;
-            else
-                ++n.n2;
-        } else if (std::llabs(t) == 2)
-            ++n.n6;
-        else if (std::llabs(t) == 3)
-            ++n.n1;
+        count_order(t, d, n);
     }
     return true;
 }

@@ -53,6 +53,9 @@ std::vector<Legacy_Op_Key> Legacy_Operator_Set(const SPACE_GROUP_TYPE& spg);
 // are built on first use; the module's current centring and error state are
 // left as they were.
 std::vector<int> Legacy_Settings_Of_Operators(const std::vector<Legacy_Op_Key>& ops, char lattice);
+// Whether a sorted set of distinct keys holds the product of every two of
+// its operators (modulo lattice translations): whether it is a group.
+bool Legacy_Is_Group_Set(const std::vector<Legacy_Op_Key>& ops);
 
 // Legacy_Set_Lattice with its optional count and vectors (null when absent).
 void Legacy_Set_Lattice_Impl(std::string_view symbol, const int32_t* count, const vtlo::Mat_View<const float>* vectors);

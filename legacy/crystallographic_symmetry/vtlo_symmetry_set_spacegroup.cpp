@@ -522,6 +522,19 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             }
     }
     for (int32_t i = 1; i <= spg.multip; ++i) Legacy_Op_String(spg.symop(i).rot, spg.symop(i).tr, spg.symb_op(i));
+    // A symbol the table lacks can give operators that are no group (a
+    // centring the rotations do not keep, as in "F 6", or an inversion that
+    // with a screw makes a translation of no lattice, as in "-C 4w"): refused.
+    if ((option == "HMS" || option == "HAL") && e == 0) {
+        const std::vector<Legacy_Op_Key> set = Legacy_Operator_Set(spg);
+        if (!set.empty() && !Legacy_Is_Group_Set(set)) {
+            Legacy_Reset_SpaceGroup(spg);
+            for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
+            Legacy_Set_Symmetry_Error(" The operators of the symbol " + description +
+                                      " are no group (a product of two is missing)");
+            return;
+        }
+    }
     // A Hall symbol the table does not hold can be another spelling of a
     // tabulated setting ("-C 2ac 2" for "-C 2bc 2"): the group is that
     // setting when its operators are the setting's.

@@ -137,4 +137,23 @@ std::vector<int> Legacy_Settings_Of_Operators(const std::vector<Legacy_Op_Key>& 
     return out;
 }
 
+bool Legacy_Is_Group_Set(const std::vector<Legacy_Op_Key>& ops) {
+    for (const Legacy_Op_Key& a : ops)
+        for (const Legacy_Op_Key& b : ops) {
+            Legacy_Op_Key p{};
+            for (std::size_t i = 0; i < 3; ++i) {
+                for (std::size_t j = 0; j < 3; ++j) {
+                    int32_t e = 0;
+                    for (std::size_t k = 0; k < 3; ++k) e += a[3 * i + k] * b[3 * k + j];
+                    p[3 * i + j] = e;
+                }
+                int32_t t = a[9 + i];
+                for (std::size_t k = 0; k < 3; ++k) t += a[3 * i + k] * b[9 + k];
+                p[9 + i] = Legacy_Mod12(t);
+            }
+            if (!std::binary_search(ops.begin(), ops.end(), p)) return false;
+        }
+    return true;
+}
+
 }  // namespace vtlo_legacy

@@ -178,6 +178,39 @@ TEST(Set_SpaceGroup, Suffixes_And_Failures) {
     EXPECT_EQ(w.g.multip, 0);
 }
 
+TEST(Set_SpaceGroup, Symbols_Whose_Operators_Are_No_Group_Refused) {
+    // Symbols the table lacks: a centring the rotations do not keep (F or C
+    // with a six-fold, I or C with a three-fold on hexagonal axes, R with a
+    // four-fold) or an inversion that with a screw implies a translation of
+    // no lattice (-C 4w) gave operator sets that were no group, without a
+    // word. Groups of symbols the table lacks are built as before.
+    struct Case {
+        const char* desc;
+        std::optional<std::string> mode;
+        int32_t multip;  // 0: refused
+    };
+    const Case cases[] = {
+        {"F 6", std::nullopt, 0},   {"C 6", std::nullopt, 0},   {"I 31", std::nullopt, 0},
+        {"R -4", std::nullopt, 0},  {"C -3m", std::nullopt, 0}, {"F 32", std::nullopt, 0},
+        {"-C 4w", "HAL", 0},        {"-F 6", "HAL", 0},         {"C 4w", "HAL", 8},
+        {"C 4 2 21", std::nullopt, 16}, {"C 4", std::nullopt, 8}, {"-C 4", "HAL", 16},
+        {"F 2 2 2", std::nullopt, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        const Built b = Build(c.desc, c.mode);
+        if (c.multip == 0) {
+            EXPECT_TRUE(b.error);
+            EXPECT_EQ(b.message, " The operators of the symbol " + std::string(c.desc) +
+                                     " are no group (a product of two is missing)");
+            Expect_Initial(b.g);
+        } else {
+            EXPECT_FALSE(b.error) << b.message;
+            EXPECT_EQ(b.g.multip, c.multip);
+        }
+    }
+}
+
 TEST(Set_SpaceGroup, Fixed_And_Generated_Operators) {
     const std::vector<std::string> ops = {"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,z"};
     const Built f = Build(" ", "FIX", &ops);

@@ -633,7 +633,9 @@ TEST_F(Eispack, GeneralDriverFailuresOnAScaledCopyWriteWhatTheStepsWrote) {
                         EXPECT_EQ(wr[i], wr0[i] == 7.0 ? 7.0 : std::ldexp(wr0[i], p)) << qr << matz << p << i;
                         EXPECT_EQ(wi[i], wi0[i] == 7.0 ? 7.0 : std::ldexp(wi0[i], p)) << qr << matz << p << i;
                     }
-                    if (budget == 0) EXPECT_EQ(unwritten, n) << qr << matz << p;  // nothing found
+                    if (budget == 0) {
+                        EXPECT_EQ(unwritten, n) << qr << matz << p;  // nothing found
+                    }
                     EXPECT_EQ(std::memcmp(zr.data(), zr0.data(), zr.size() * sizeof(double)), 0);
                     EXPECT_EQ(std::memcmp(zi.data(), zi0.data(), zi.size() * sizeof(double)), 0);
                 }

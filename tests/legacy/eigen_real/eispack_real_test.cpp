@@ -326,7 +326,9 @@ TEST_F(EispackReal, FailuresOnAScaledCopyWriteWhatTheStepsWrote) {
                         EXPECT_EQ(wr[i], wr0[i] == 7.0 ? 7.0 : std::ldexp(wr0[i], p)) << ort << matz << p << i;
                         EXPECT_EQ(wi[i], wi0[i] == 7.0 ? 7.0 : std::ldexp(wi0[i], p)) << ort << matz << p << i;
                     }
-                    if (budget == 0) EXPECT_EQ(unwritten, n) << ort << matz << p;  // nothing found
+                    if (budget == 0) {
+                        EXPECT_EQ(unwritten, n) << ort << matz << p;  // nothing found
+                    }
                     EXPECT_EQ(std::memcmp(z.data(), z0.data(), z.size() * sizeof(double)), 0);
                 }
 }

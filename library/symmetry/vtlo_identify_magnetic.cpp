@@ -216,6 +216,99 @@ bool carries_every_operator(const Trial& tr, int n, const std::array<RATIONAL, 3
 }
 
 
+// Conjugation P^-1 W P by a setting (P,0), in integers where that is exact:
+// P = T/a and P^-1 = U/b with integral T and U, so that the rotation part of
+// the conjugate is U R T / (a b) for an integral rotation part R and its
+// translation P^-1 t. Gives the values Rational_MatMul gives, each reduced.
+class Conjugation {
+public:
+    Conjugation(const Rational_Matrix& p, const Rational_Matrix& pinv) : p_(p), pinv_(pinv) {
+        usable_ = integral_form(p, t_, a_) && integral_form(pinv, u_, b_) && __builtin_mul_overflow(a_, b_, &ab_) == 0;
+    }
+    Rational_Matrix operator()(const Rational_Matrix& w) const {
+        Rational_Matrix c;
+        if (usable_ && integer_conjugate(w, c)) return c;
+        return Rational_MatMul(pinv_, Rational_MatMul(w, p_));
+    }
+
+private:
+    static constexpr int64_t Limit = int64_t{1} << 20;
+    const Rational_Matrix& p_;
+    const Rational_Matrix& pinv_;
+    int64_t t_[3][3] = {}, u_[3][3] = {};
+    int64_t a_ = 1, b_ = 1, ab_ = 1;
+    bool usable_ = false;
+
+    // m = (M,0) with M = N/s, N integral and small, the rest of m that of
+    // the identity.
+    static bool integral_form(const Rational_Matrix& m, int64_t (&n)[3][3], int64_t& s) {
+        if (m.rows() != 4 || m.cols() != 4) return false;
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                const RATIONAL& x = m(i, j);
+                if (x.denominator <= 0 || x.denominator >= Limit || x.numerator <= -Limit || x.numerator >= Limit)
+                    return false;
+                if ((i == 4 || j == 4) && !(x.denominator == 1 && x.numerator == (i == j ? 1 : 0))) return false;
+            }
+        s = 1;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                const int64_t d = m(i, j).denominator;
+                s = s / std::gcd(s, d) * d;
+                if (s >= Limit) return false;
+            }
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) n[i - 1][j - 1] = m(i, j).numerator * (s / m(i, j).denominator);
+        return true;
+    }
+    // num/den reduced; false when the numerator does not fit in 64 bits.
+    static bool reduced(__int128 num, int64_t den, RATIONAL& q) {
+        const __int128 a = num < 0 ? -num : num;
+        const int64_t g = std::gcd(static_cast<int64_t>(a % den), den);
+        const __int128 n = num / g;
+        if (n > INT64_MAX || n < -INT64_MAX) return false;
+        q = RATIONAL{static_cast<int64_t>(n), den / g};
+        return true;
+    }
+    bool integer_conjugate(const Rational_Matrix& w, Rational_Matrix& c) const {
+        if (w.rows() != 4 || w.cols() != 4) return false;
+        int64_t r[3][3];
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                const RATIONAL& x = w(i, j);
+                if (x.denominator <= 0 || x.denominator >= Limit || x.numerator <= -Limit || x.numerator >= Limit)
+                    return false;
+                if (i == 4 && !(x.denominator == 1 && x.numerator == (j == 4 ? 1 : 0))) return false;
+                if (i < 4 && j < 4) {
+                    if (x.denominator != 1) return false;
+                    r[i - 1][j - 1] = x.numerator;
+                }
+            }
+        // Entries below 2^20: the products below stay under 2^124.
+        __int128 rt[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                __int128 v = 0;
+                for (int k = 0; k < 3; ++k) v += static_cast<__int128>(r[i][k]) * t_[k][j];
+                rt[i][j] = v;
+            }
+        c = Rational_Matrix(4, 4);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                __int128 v = 0;
+                for (int k = 0; k < 3; ++k) v += u_[i][k] * rt[k][j];
+                if (!reduced(v, ab_, c(i + 1, j + 1))) return false;
+            }
+        for (int i = 1; i <= 3; ++i) {
+            RATIONAL v{0, 1};
+            for (int k = 1; k <= 3; ++k) v = v + pinv_(i, k) * w(k, 4);
+            c(i, 4) = v;
+        }
+        c(4, 4) = RATIONAL{1, 1};
+        return true;
+    }
+};
+
 // Set_Group_From_Generators on the texts of the operators ops (all of the
 // form "x,y,z,+1": 4 x 4, integral rotation parts, last row 0 0 0 1), with
 // the operators themselves: the generators it keeps are the first of each
@@ -388,10 +481,11 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
             for (int j = 1; j <= 3; ++j) ts(i, j) = tr.t(i, j);
         const Rational_Matrix tsinv = Rational_Inverse_Matrix(ts);
         conj.resize(static_cast<std::size_t>(std::max(g.multip, 0)));
+        const Conjugation conjugate(ts, tsinv);
         for (int i = 1; i <= g.multip; ++i) {
             const SYMM_OPER_TYPE& op = g.op[static_cast<std::size_t>(i - 1)];
             SYMM_OPER_TYPE& c = conj[static_cast<std::size_t>(i - 1)];
-            c.mat = Rational_MatMul(tsinv, Rational_MatMul(op.mat, ts));
+            c.mat = conjugate(op.mat);
             c.time_inv = op.time_inv;
         }
         // The lattice of G in the trial basis: a basis vector of G whose

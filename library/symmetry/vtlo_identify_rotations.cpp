@@ -4,6 +4,7 @@
 // pseudo-standard basis perpendicular to a principal axis.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -58,6 +59,28 @@ bool Integral_Value(const RATIONAL& r, int64_t& value) {
     return true;
 }
 
+// Determinant and trace of the leading 3 x 3 block of w (zero where w has no
+// element) in plain integers, when every element of the block is an integer
+// below 2^20 in magnitude: the exact values. False for any other block.
+bool integer_det_trace(Mat_View<const RATIONAL> w, int64_t& det, int64_t& trace) {
+    constexpr int64_t Limit = int64_t{1} << 20;
+    int64_t m[3][3];
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            int64_t v = 0;
+            if (i <= w.rows() && j <= w.cols()) {
+                const RATIONAL& x = w(i, j);
+                if (x.denominator != 1 || x.numerator <= -Limit || x.numerator >= Limit) return false;
+                v = x.numerator;
+            }
+            m[i - 1][j - 1] = v;
+        }
+    det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    trace = m[0][0] + m[1][1] + m[2][2];
+    return true;
+}
+
 RATIONAL Det3(const std::array<RATIONAL, 3>& c1, const std::array<RATIONAL, 3>& c2, Vec_View<const RATIONAL> c3) {
     Rational_Matrix m(3, 3);
     for (int i = 1; i <= 3; ++i) {
@@ -83,6 +106,21 @@ void Smallest_Integer_Vector(Vec_View<RATIONAL> v) {
     }
     // A zero denominator (not a number) clears the vector: nothing to divide.
     if (Rational_Is_Null_Vector(v)) return;
+    // Integers (the usual case) are divided in integers: v/p is integral
+    // exactly when p divides v.
+    bool integers = true;
+    for (int k = 1; k <= n; ++k)
+        if (v(k).denominator != 1 || v(k).numerator == INT64_MIN) integers = false;
+    if (integers) {
+        for (int p : Primes_Below_100)
+            for (;;) {
+                bool divisible = true;
+                for (int k = 1; k <= n && divisible; ++k) divisible = v(k).numerator % p == 0;
+                if (!divisible) break;
+                for (int k = 1; k <= n; ++k) v(k).numerator /= p;
+            }
+        return;
+    }
     std::vector<RATIONAL> q(static_cast<std::size_t>(n));
     for (int p : Primes_Below_100) {
         for (;;) {
@@ -121,8 +159,16 @@ void Get_Rotations(int32_t n, std::span<const SYMM_OPER_TYPE> op, int32_t order,
     }
     const int nops = std::min<int>(n, static_cast<int>(op.size()));
     for (int k = 1; k <= nops; ++k) {
-        const Rational_Matrix r = Block3(op[static_cast<std::size_t>(k - 1)].mat.view());
         int64_t d = 0, t = 0;
+        if (integer_det_trace(op[static_cast<std::size_t>(k - 1)].mat.view(), d, t)) {
+            if ((d == 1 && t == trace) || (d == -1 && t == -trace)) {
+                ++count;
+                table(count, 1) = k;
+                table(count, 2) = static_cast<int32_t>(d);
+            }
+            continue;
+        }
+        const Rational_Matrix r = Block3(op[static_cast<std::size_t>(k - 1)].mat.view());
         if (!Integral_Value(Rational_Determinant(r.view()), d)) {
             Set_Error_Msg(1, "Get_Rotations@SPACEG: Determinant is not an integer.");
             return;

@@ -12,7 +12,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -263,6 +262,16 @@ private:
     }
     // num/den reduced; false when the numerator does not fit in 64 bits.
     static bool reduced(__int128 num, int64_t den, RATIONAL& q) {
+        if (num > -INT64_MAX && num < INT64_MAX) {
+            const int64_t n = static_cast<int64_t>(num);
+            if (den == 1) {
+                q = RATIONAL{n, 1};
+                return true;
+            }
+            const int64_t g = std::gcd(n < 0 ? -n : n, den);
+            q = RATIONAL{n / g, den / g};
+            return true;
+        }
         const __int128 a = num < 0 ? -num : num;
         const int64_t g = std::gcd(static_cast<int64_t>(a % den), den);
         const __int128 n = num / g;
@@ -342,23 +351,26 @@ bool rebuild_from_operators(const std::vector<SYMM_OPER_TYPE>& ops, SPG_TYPE& gs
         if (det == 0) return false;
     }
     // The kept generators: the first of each value modulo lattice
-    // translations, the identity left out.
+    // translations, the identity left out, each as its text reads back (the
+    // translations brought into [0, 1)); they follow the identity in all.
     using Key = std::array<int64_t, 25>;
-    struct Key_Hash {
-        std::size_t operator()(const Key& k) const {
-            uint64_t h = 1469598103934665603ull;
-            for (int64_t v : k) {
-                h = (h ^ static_cast<uint64_t>(v)) * 0xbf58476d1ce4e5b9ull;
-                h ^= h >> 31;
-            }
-            return static_cast<std::size_t>(h);
+    auto hash_of = [](const Key& k) {
+        uint64_t h = 1469598103934665603ull;
+        for (int64_t v : k) {
+            h = (h ^ static_cast<uint64_t>(v)) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
         }
+        return h;
     };
-    std::unordered_set<Key, Key_Hash> seen;
-    seen.reserve(2 * ops.size());
-    // Each as its text reads back: the translations brought into [0, 1).
-    std::vector<SYMM_OPER_TYPE> kept;
-    kept.reserve(ops.size());
+    std::size_t slots = 64;
+    while (slots < 2 * ops.size() + 2) slots *= 2;
+    std::vector<int32_t> table(slots, -1);
+    std::vector<Key> keys;
+    keys.reserve(ops.size());
+    std::vector<SYMM_OPER_TYPE> all;
+    all.reserve(ops.size() + 1);
+    all.emplace_back();
+    Init_Symm_Oper(d, all.back());
     Rational_Matrix work;
     for (const SYMM_OPER_TYPE& o : ops) {
         work = o.mat;
@@ -370,8 +382,8 @@ bool rebuild_from_operators(const std::vector<SYMM_OPER_TYPE>& ops, SPG_TYPE& gs
             for (int j = 1; j <= d; ++j) {
                 RATIONAL x = work(i, j);
                 if (x.denominator <= 0) return false;
-                const int64_t g = std::gcd(x.numerator < 0 ? -x.numerator : x.numerator, x.denominator);
-                if (g > 1) {
+                if (x.denominator != 1) {
+                    const int64_t g = std::gcd(x.numerator < 0 ? -x.numerator : x.numerator, x.denominator);
                     x.numerator /= g;
                     x.denominator /= g;
                 }
@@ -381,8 +393,17 @@ bool rebuild_from_operators(const std::vector<SYMM_OPER_TYPE>& ops, SPG_TYPE& gs
                 if (x.numerator != (i == j ? 1 : 0)) identity = false;
             }
         if (identity) continue;
-        if (!seen.insert(key).second) continue;
-        kept.push_back(SYMM_OPER_TYPE{o.time_inv, 1, work});
+        std::size_t at = hash_of(key) & (slots - 1);
+        bool repeated = false;
+        for (; table[at] >= 0; at = (at + 1) & (slots - 1))
+            if (keys[static_cast<std::size_t>(table[at])] == key) {
+                repeated = true;
+                break;
+            }
+        if (repeated) continue;
+        table[at] = static_cast<int32_t>(keys.size());
+        keys.push_back(key);
+        all.push_back(SYMM_OPER_TYPE{o.time_inv, 1, work});
     }
 
     Rational_Clear_Overflow();
@@ -391,12 +412,6 @@ bool rebuild_from_operators(const std::vector<SYMM_OPER_TYPE>& ops, SPG_TYPE& gs
     gs.inv.clear();
     gs.lat_tr.clear();
     gs.alat_tr.clear();
-    std::vector<SYMM_OPER_TYPE> all(kept.size() + 1);
-    for (SYMM_OPER_TYPE& o : all) Init_Symm_Oper(d, o);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        all[i + 1].mat = std::move(kept[i].mat);
-        all[i + 1].time_inv = kept[i].time_inv;
-    }
     int32_t multip = 0;
     Get_OPS_from_Generators(static_cast<int32_t>(all.size()), all, multip, nullptr, Max_Order);
     if (Lib_Error.ierr != 0) return false;
@@ -507,7 +522,9 @@ void Match_Shubnikov_Group(SPG_TYPE& g, Mat_View<const RATIONAL> p, Mat_View<con
             Set_Error_Msg(1, "Match_Shubnikov_Group@SPACEG: overflow of the 64-bit rational range");
             return;
         }
-        tr.gs = g;
+        // The rebuild sets every field but the magnetic flag, which it keeps.
+        tr.gs = SPG_TYPE{};
+        tr.gs.magnetic = g.magnetic;
         if (!rebuild_from_operators(conj, tr.gs)) {
             // Operators of another form go through their texts.
             texts.clear();

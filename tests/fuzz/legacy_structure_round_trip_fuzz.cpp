@@ -59,12 +59,11 @@ FILE_LIST_TYPE Lines_Of(std::string_view text) {
 }
 
 // Whether the reader accepted the structure: no error of the module, a cell
-// the cell module built, a whole group of operators, atoms of finite values.
+// the cell module built, a group of operators, atoms of finite values. An
+// accepted group that is none (no file can hold it) is a finding.
 bool Accepted(const Structure& s) {
     if (io_formats_error || Cell_Error || legacy_symm_error || s.spg.multip < 1) return false;
-    // a group (the symmetry module builds operator sets that are none from
-    // some symbols, which no file can hold)
-    if (!io_formats_detail::Whole_Group(s.spg)) return false;
+    if (!io_formats_detail::Whole_Group(s.spg)) Finding("the group read is no group");
     if (s.atoms.num_atoms < 1 || s.atoms.num_atoms > s.atoms.atoms.Size()) return false;
     // a cell built (the control-file reader leaves one it does not find)
     if (!(s.cell.vol > 0.0f) || !std::isfinite(s.cell.vol)) return false;

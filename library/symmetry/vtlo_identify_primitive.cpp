@@ -1,7 +1,10 @@
 // Primitive basis (P,0) of a group: three vectors chosen among the centring
 // translations (shifted by lattice vectors) and a, b, c, spanning a cell of
 // one lattice point in which every rotation part is integral.
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,62 @@ bool is_zero_column(const Rational_Matrix& m, int j) {
     for (int i = 1; i <= 3; ++i)
         if (m(i, j).numerator != 0) return false;
     return true;
+}
+
+constexpr int64_t Small = int64_t{1} << 20;
+
+// m = N/s with N integral, every element of m and s below 2^20; false
+// otherwise.
+bool integral_form(const Rational_Matrix& m, int64_t (&n)[3][3], int64_t& s) {
+    s = 1;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const RATIONAL& x = m(i, j);
+            if (x.denominator <= 0 || x.denominator >= Small || x.numerator <= -Small || x.numerator >= Small)
+                return false;
+            s = s / std::gcd(s, x.denominator) * x.denominator;
+            if (s >= Small) return false;
+        }
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) n[i - 1][j - 1] = m(i, j).numerator * (s / m(i, j).denominator);
+    return true;
+}
+
+// Whether P^-1 W P is integral for the rotation part W of op, with P = T/a
+// and P^-1 = U/b: U W T divisible by a b, in integers when W is integral and
+// small (the values then stay below 2^124), through the rational products
+// otherwise.
+bool integral_conjugate(const SYMM_OPER_TYPE& op, const Rational_Matrix& p, const Rational_Matrix& pinv,
+                        bool forms, const int64_t (&t)[3][3], const int64_t (&u)[3][3], int64_t ab) {
+    const Rational_Matrix& m = op.mat;
+    int64_t w[3][3];
+    bool small = forms;
+    for (int r = 1; r <= 3 && small; ++r)
+        for (int c = 1; c <= 3 && small; ++c) {
+            const RATIONAL& x = m(r, c);
+            small = x.denominator == 1 && x.numerator > -Small && x.numerator < Small;
+            w[r - 1][c - 1] = x.numerator;
+        }
+    if (small) {
+        __int128 wt[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                __int128 v = 0;
+                for (int k = 0; k < 3; ++k) v += static_cast<__int128>(w[i][k]) * t[k][j];
+                wt[i][j] = v;
+            }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                __int128 v = 0;
+                for (int k = 0; k < 3; ++k) v += u[i][k] * wt[k][j];
+                if (v % ab != 0) return false;
+            }
+        return true;
+    }
+    Rational_Matrix w3(3, 3);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) w3(r, c) = m(r, c);
+    return Rational_Is_Integer_Matrix(Rational_MatMul(pinv, Rational_MatMul(w3, p)));
 }
 
 }  // namespace
@@ -107,14 +166,11 @@ Rational_Matrix Get_P_Matrix(const SPG_TYPE& g, std::optional<bool> anti_transla
                     for (int r = 1; r <= 3; ++r) p(r, 1) = Rational_Negate(p(r, 1));
                     pinv = Rational_Inverse_Matrix(p);
                 }
+                int64_t tn[3][3], un[3][3], a = 1, b = 1;
+                const bool forms = integral_form(p, tn, a) && integral_form(pinv, un, b);
                 bool integral = true;
-                for (int o = 0; o < g.multip && integral; ++o) {
-                    const Rational_Matrix& m = g.op[o].mat;
-                    Rational_Matrix w(3, 3);
-                    for (int r = 1; r <= 3; ++r)
-                        for (int c = 1; c <= 3; ++c) w(r, c) = m(r, c);
-                    integral = Rational_Is_Integer_Matrix(Rational_MatMul(pinv, Rational_MatMul(w, p)));
-                }
+                for (int o = 0; o < g.multip && integral; ++o)
+                    integral = integral_conjugate(g.op[o], p, pinv, forms, tn, un, a * b);
                 if (!integral) continue;
                 if (Debug_Print) {
                     Rational_Matrix t(4, 4);

@@ -190,11 +190,12 @@ private:
 // far are not used, so a full list of operators costs about order x log(order)
 // products. Index: the operators' index by value (find, insert); mul(a, b,
 // product): false when the product cannot be formed (the fast operators of
-// Plain_Ops only; the order is then not known, -1).
+// Plain_Ops only; the order is then not known, -1). The operators found are
+// left in h, in the order found, and in index (an index over h); h is empty
+// on entry.
 template <class Op, class Index, class Mul>
-int32_t group_order_of(const std::vector<Op>& ops, int32_t n, int32_t cap, Mul mul) {
-    std::vector<Op> h{ops[0]};
-    Index index(h);
+int32_t orbit_closure(const std::vector<Op>& ops, int32_t n, int32_t cap, Mul mul, std::vector<Op>& h, Index& index) {
+    h.push_back(ops[0]);
     index.insert(ops[0], 1);
     std::vector<const Op*> gens;
     bool failed = false;
@@ -224,6 +225,14 @@ int32_t group_order_of(const std::vector<Op>& ops, int32_t n, int32_t cap, Mul m
                 if (!add(h[i], *q)) return failed ? -1 : 0;
     }
     return static_cast<int32_t>(h.size());
+}
+
+// The order alone.
+template <class Op, class Index, class Mul>
+int32_t group_order_of(const std::vector<Op>& ops, int32_t n, int32_t cap, Mul mul) {
+    std::vector<Op> h;
+    Index index(h);
+    return orbit_closure(ops, n, cap, mul, h, index);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,8 +322,17 @@ public:
                 c.r[static_cast<std::size_t>(3 * i + j)] = static_cast<int32_t>(v);
             }
             int64_t t = a.t[static_cast<std::size_t>(i)] + a0 * b.t[0] + a1 * b.t[1] + a2 * b.t[2];
-            t %= denom_;
-            if (t < 0) t += denom_;
+            // into [0, denom_): a step or none for the usual sums, a division otherwise
+            if (t >= denom_) {
+                t -= denom_;
+                if (t >= denom_) t %= denom_;
+            } else if (t < 0) {
+                t += denom_;
+                if (t < 0) {
+                    t %= denom_;
+                    if (t < 0) t += denom_;
+                }
+            }
             c.t[static_cast<std::size_t>(i)] = static_cast<int32_t>(t);
         }
         c.time_inv = a.time_inv * b.time_inv;
@@ -325,18 +343,39 @@ public:
     // The operator p stands for, as Multiply_Symm_Oper writes a product.
     SYMM_OPER_TYPE Operator(const Plain_Op& p) const {
         SYMM_OPER_TYPE o;
-        o.mat = Rational_Matrix(4, 4);
-        for (int i = 1; i <= 3; ++i) {
-            for (int j = 1; j <= 3; ++j) o.mat(i, j) = RATIONAL{p.r[static_cast<std::size_t>(3 * (i - 1) + (j - 1))], 1};
-            const int64_t t = p.t[static_cast<std::size_t>(i - 1)];
-            const int64_t g = static_cast<int64_t>(rational_detail::Gcd_Small(static_cast<uint64_t>(t < 0 ? -t : t),
-                                                                              static_cast<uint64_t>(denom_)));
-            o.mat(i, 4) = RATIONAL{t / g, denom_ / g};
+        Write(p, o);
+        return o;
+    }
+    void Write(const Plain_Op& p, SYMM_OPER_TYPE& o) const {
+        o.mat.resize(4, 4);
+        RATIONAL* m = o.mat.data();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) m[4 * i + j] = RATIONAL{p.r[static_cast<std::size_t>(3 * i + j)], 1};
+            m[4 * i + 3] = Translation(p, i);
         }
-        o.mat(4, 4) = RATIONAL{1, 1};
+        m[15] = RATIONAL{1, 1};
         o.time_inv = p.time_inv;
         o.dt = p.dt;
-        return o;
+    }
+    // Translation component i (0-based) of p, reduced.
+    RATIONAL Translation(const Plain_Op& p, int i) const {
+        const int64_t t = p.t[static_cast<std::size_t>(i)];
+        const int64_t g = static_cast<int64_t>(
+            rational_detail::Gcd_Small(static_cast<uint64_t>(t < 0 ? -t : t), static_cast<uint64_t>(denom_)));
+        return RATIONAL{t / g, denom_ / g};
+    }
+    // What translation_size gives for the operator p stands for: the sum of
+    // the components' absolute values, reduced, in single precision.
+    float Translation_Size(const Plain_Op& p) const {
+        int64_t sum = 0;
+        for (int32_t t : p.t) sum += t < 0 ? -static_cast<int64_t>(t) : t;
+        const int64_t g = static_cast<int64_t>(rational_detail::Gcd_Small(static_cast<uint64_t>(sum), static_cast<uint64_t>(denom_)));
+        return Rational_To_Real(RATIONAL{sum / g, denom_ / g});
+    }
+    // The rotation part is s times the identity.
+    static bool Rotation_Is(const Plain_Op& p, int32_t s) {
+        return p.r[0] == s && p.r[1] == 0 && p.r[2] == 0 && p.r[3] == 0 && p.r[4] == s && p.r[5] == 0 && p.r[6] == 0 &&
+               p.r[7] == 0 && p.r[8] == s;
     }
 
     // The index of the operators of a list by value: the first index (1-based
@@ -498,8 +537,14 @@ const char* const Overflow_Text = "@SPACEG: overflow of the 64-bit rational rang
 // Check_Gener
 // ===========================================================================
 
-void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>& gen) {
+namespace {
+
+// Check_Gener; parsed (when given) gets the accepted generators' operators
+// as Get_Mat_From_Symb reads them.
+void check_generators(std::span<const std::string> gen_list, std::vector<std::string>& gen,
+                      std::vector<SYMM_OPER_TYPE>* parsed) {
     gen.clear();
+    if (parsed) parsed->clear();
     Clear_Error();
     const std::size_t n = gen_list.size();
     std::vector<std::string> symb(n);
@@ -513,11 +558,36 @@ void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>
 
     int32_t d = 0;
     bool first = true;
-    std::vector<SYMM_OPER_TYPE> store;   // the accepted generators
-    std::vector<std::string> accepted;
+    // The accepted generators, looked up by value: the first few by a scan,
+    // the others in an index.
+    constexpr std::size_t Scan_Limit = 8;
+    std::vector<SYMM_OPER_TYPE> store;
+    store.reserve(std::min(n, Scan_Limit));
     Op_Index index;
+    auto known = [&](const SYMM_OPER_TYPE& w) {
+        if (store.size() < Scan_Limit) {
+            for (const SYMM_OPER_TYPE& o : store)
+                if (Equal_Symm_Oper(o, w)) return true;
+            return false;
+        }
+        return index.find(w) != 0;
+    };
+    int32_t count = 0;
+    auto keep = [&](const SYMM_OPER_TYPE& w) {
+        ++count;
+        if (store.size() < Scan_Limit) {
+            store.push_back(w);
+            if (store.size() == Scan_Limit)
+                for (std::size_t k = 0; k < store.size(); ++k) index.insert(store[k], static_cast<int32_t>(k + 1));
+        } else {
+            index.insert(w, count);
+        }
+    };
+    std::vector<std::string> accepted;
+    accepted.reserve(n);
+    if (parsed) parsed->reserve(n);
     Rational_Matrix identity;
-    SYMM_OPER_TYPE work;
+    SYMM_OPER_TYPE work, read;
     for (std::size_t j = 0; j < n; ++j) {
         if (Is_Blank(symb[j]) || repeated[j]) continue;
         const int32_t dj = Get_Dimension_From_Symb(symb[j]);
@@ -538,14 +608,21 @@ void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>
         Get_Mat_From_Symb(symb[j], work.mat, &ti);
         if (Lib_Error.ierr != 0) return;
         work.time_inv = ti;
+        read = work;
         Reduce_Translation_Column(work.mat);
         if (ti == 1 && Rational_Equal_Matrix(work.mat, identity)) continue;
-        if (index.find(work) != 0) continue;
-        index.insert(work, static_cast<int32_t>(store.size()) + 1);
-        store.push_back(work);
+        if (known(work)) continue;
+        keep(work);
         accepted.push_back(symb[j]);
+        if (parsed) parsed->push_back(std::move(read));
     }
     gen = std::move(accepted);
+}
+
+}  // namespace
+
+void Check_Gener(std::span<const std::string> gen_list, std::vector<std::string>& gen) {
+    check_generators(gen_list, gen, nullptr);
 }
 
 // ===========================================================================
@@ -701,17 +778,13 @@ bool close_list(std::vector<Op>& ops, int32_t num_given, int32_t N, bool want_ta
     return true;
 }
 
-// The closure of Get_OPS_from_Generators.
-void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip, Matrix<int32_t>* table,
-             int32_t capacity) {
-    Clear_Error();
-    if (table) *table = Matrix<int32_t>();
-    multip = 0;
-    const int32_t N = capacity > 0 ? capacity : static_cast<int32_t>(op.size());
+// The checks of Get_OPS_from_Generators on the operators given, and their
+// determinants; false (Lib_Error set) when one fails.
+bool check_given(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t N) {
     if (num_given < 1 || num_given > static_cast<int32_t>(op.size()) || num_given > N) {
         Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the number of given operators (" + std::to_string(num_given) +
                              ") does not fit the operator list");
-        return;
+        return false;
     }
     const int d = op[0].mat.rows();
     for (int32_t i = 1; i <= num_given; ++i) {
@@ -719,12 +792,12 @@ void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip
         if (o.mat.rows() != d || o.mat.cols() != d || d < 4) {
             Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: operator " + std::to_string(i) +
                                  " is not a square matrix of the dimension of the first one (at least 4)");
-            return;
+            return false;
         }
     }
     if (op[0].time_inv != 1 || !Rational_Equal_Matrix(op[0].mat, Rational_Matrix::identity(d))) {
         Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the first operator must be the identity");
-        return;
+        return false;
     }
     // An operator that cannot belong to a finite group would make the closure
     // below multiply it by itself until the capacity is spent (or the entries
@@ -735,13 +808,24 @@ void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip
         if (!fault.empty()) {
             Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the operator " + rtrim(Get_Symb_From_Op(o)) +
                                  " is not crystallographic: " + fault);
-            return;
+            return false;
         }
     }
     for (int32_t i = 1; i <= num_given; ++i) {
         SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
         o.dt = Rational_Nint(Rational_Determinant(o.mat.view().block(1, 1, 3, 3)));
     }
+    return true;
+}
+
+// The closure of Get_OPS_from_Generators.
+void closure(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t& multip, Matrix<int32_t>* table,
+             int32_t capacity) {
+    Clear_Error();
+    if (table) *table = Matrix<int32_t>();
+    multip = 0;
+    const int32_t N = capacity > 0 ? capacity : static_cast<int32_t>(op.size());
+    if (!check_given(num_given, op, N)) return;
 
     // Products table (only when asked for): rows grow with the list.
     std::vector<std::vector<int32_t>> tb;
@@ -1067,10 +1151,312 @@ void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::st
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// A group of operators of the usual form built in plain integers.
+// ---------------------------------------------------------------------------
+
+// The closure of the operators given and the standard order of
+// Reorder_Operators, worked on the operators' integer forms: the same
+// operators in the same order, the same counts, centrings and centres. Run
+// is false where the general routines are needed (an operator not of the
+// usual form, a product beyond the integers' bounds, a list that does not
+// close within the capacity, a repeated operator or a count that does not
+// match; those routines then give the result and its messages); Fill then
+// writes the group record as build_group writes it.
+class Plain_Group {
+public:
+    bool Run(const std::vector<SYMM_OPER_TYPE>& given, int32_t N) {
+        given_ = &given;
+        const int32_t num_given = static_cast<int32_t>(given.size());
+        if (!plain_.Take(given, given.size())) return false;
+        list_ = plain_.Ops();
+        auto mul = [this](const Plain_Op& a, const Plain_Op& b, Plain_Op& c) { return plain_.Multiply(a, b, c); };
+        // The group first (the orbit closure, an index over all of it), then
+        // its operators in the closure's order: each product looked up in
+        // that index, and where_ tells whether it is in the list yet.
+        const int32_t order = orbit_closure(list_, num_given, N, mul, group_, index_);
+        if (order <= 0) return false;
+        where_.assign(static_cast<std::size_t>(order) + 1, 0);
+        for (int32_t i = 1; i <= num_given; ++i) {
+            const int32_t g = index_.find(list_[static_cast<std::size_t>(i - 1)]);
+            if (g == 0 || where_[static_cast<std::size_t>(g)] != 0) return false;  // a repeated operator
+            where_[static_cast<std::size_t>(g)] = i;
+        }
+        list_.reserve(static_cast<std::size_t>(order));
+        int32_t nt = num_given;
+        int32_t prev = 1;  // products among 1..prev are known (the identity's row and column)
+        bool closed = nt == order;
+        Plain_Op p;
+        while (!closed) {
+            const int32_t nstart = nt;
+            for (int32_t i = 2; i <= nstart && !closed; ++i) {
+                for (int32_t j = 2; j <= nstart; ++j) {
+                    if (i <= prev && j <= prev) continue;
+                    if (!mul(list_[static_cast<std::size_t>(i - 1)], list_[static_cast<std::size_t>(j - 1)], p))
+                        return false;
+                    const int32_t g = index_.find(p);
+                    if (g == 0) return false;
+                    if (where_[static_cast<std::size_t>(g)] != 0) continue;
+                    if (++nt >= N) return false;
+                    list_.push_back(p);
+                    where_[static_cast<std::size_t>(g)] = nt;
+                    if (nt == order) {
+                        closed = true;
+                        break;
+                    }
+                }
+            }
+            if (closed) break;
+            prev = nstart;
+            if (nt == nstart) return false;
+        }
+        return reorder();
+    }
+
+    // The record's operators, symbols, counts, centres and centrings.
+    void Fill(SPG_TYPE& grp, std::optional<std::string_view> notation, std::optional<bool> build_inv) const {
+        const int32_t multip = static_cast<int32_t>(ops_.size());
+        const int d = 4;
+        grp.multip = multip;
+        grp.d = d;
+        grp.op.clear();
+        grp.op.resize(static_cast<std::size_t>(multip));
+        for (int32_t k = 0; k < multip; ++k) write(ops_[static_cast<std::size_t>(k)], grp.op[static_cast<std::size_t>(k)]);
+        grp.symb_op.assign(static_cast<std::size_t>(multip), std::string());
+        const bool other = notation && rtrim(*notation) != "xyz";
+        for (int32_t i = 0; i < multip; ++i) {
+            const SYMM_OPER_TYPE& o = grp.op[static_cast<std::size_t>(i)];
+            std::string& s = grp.symb_op[static_cast<std::size_t>(i)];
+            s = other ? Get_Symb_From_Op(o, *notation) : Get_Symb_From_Op(o);
+            while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();  // rtrim in place
+        }
+        if (build_inv && *build_inv) Get_Inverse_Table(grp.inv, grp.op);
+
+        grp.numops = numops_;
+        grp.centred = centred_;
+        grp.anticentred = anticentred_;
+        grp.mag_type = mag_type_;
+        grp.num_lat = static_cast<int32_t>(lat_.size());
+        grp.num_alat = static_cast<int32_t>(alat_.size());
+        grp.centre_coord.assign(static_cast<std::size_t>(d - 1), RATIONAL{0, 1});
+        grp.anticentre_coord.assign(static_cast<std::size_t>(d - 1), RATIONAL{0, 1});
+        if (inversion_ > 0) set_half_translation(record(inversion_), grp.centre_coord);
+        if (anticentre_ > 0)
+            set_half_translation(grp.op[static_cast<std::size_t>(anticentre_ - 1)], grp.anticentre_coord);
+        auto columns = [&](const std::vector<int32_t>& ids, Rational_Matrix& m) {
+            if (ids.empty()) return;
+            m = Rational_Matrix(d - 1, static_cast<int>(ids.size()));
+            for (std::size_t c = 0; c < ids.size(); ++c) set_column(m, static_cast<int>(c + 1), record(ids[c]));
+        };
+        columns(lat_, grp.lat_tr);
+        columns(alat_, grp.alat_tr);
+    }
+
+private:
+    // An operator of the ordered list: its integer form and the operator of
+    // the closed list it is (1-based), 0 for a product formed by the order.
+    struct Entry {
+        Plain_Op p;
+        int32_t id = 0;
+    };
+
+    // The operator of the closed list as the closure writes it: a given
+    // operator as it was given, a product in its reduced form.
+    SYMM_OPER_TYPE record(int32_t id) const {
+        if (id <= static_cast<int32_t>(given_->size())) return (*given_)[static_cast<std::size_t>(id - 1)];
+        return plain_.Operator(list_[static_cast<std::size_t>(id - 1)]);
+    }
+    void write(const Entry& e, SYMM_OPER_TYPE& o) const {
+        if (e.id > 0 && e.id <= static_cast<int32_t>(given_->size()))
+            o = (*given_)[static_cast<std::size_t>(e.id - 1)];
+        else
+            plain_.Write(e.p, o);
+    }
+
+    // Reorder_Operators on the closed list.
+    bool reorder() {
+        const int32_t multip = static_cast<int32_t>(list_.size());
+        // by determinant, +1 first, stably
+        std::vector<int32_t> order(static_cast<std::size_t>(multip));
+        std::iota(order.begin(), order.end(), 1);
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            return list_[static_cast<std::size_t>(a - 1)].dt > list_[static_cast<std::size_t>(b - 1)].dt;
+        });
+        std::vector<Plain_Op> at(static_cast<std::size_t>(multip));
+        std::vector<int32_t> ids(static_cast<std::size_t>(multip));
+        for (int32_t j = 0; j < multip; ++j) {
+            at[static_cast<std::size_t>(j)] = list_[static_cast<std::size_t>(order[static_cast<std::size_t>(j)] - 1)];
+            ids[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j)];
+        }
+        auto op = [&](int32_t j) -> const Plain_Op& { return at[static_cast<std::size_t>(j - 1)]; };
+        std::vector<char> done(static_cast<std::size_t>(multip), 0);
+        auto is_done = [&](int32_t j) -> char& { return done[static_cast<std::size_t>(j - 1)]; };
+        auto zero_shift = [](const Plain_Op& p) { return p.t[0] == 0 && p.t[1] == 0 && p.t[2] == 0; };
+
+        mag_type_ = 1;
+        centred_ = 1;
+        anticentred_ = 1;
+        for (int32_t j = 2; j <= multip; ++j)
+            if (op(j).time_inv == -1 && Plain_Ops::Rotation_Is(op(j), 1) && zero_shift(op(j))) {
+                mag_type_ = 2;
+                for (int32_t k = 2; k <= multip; ++k)
+                    if (op(k).time_inv == -1) is_done(k) = 1;
+                break;
+            }
+
+        std::vector<Plain_Op> centrings;
+        Plain_Op inversion;
+        bool has_inversion = false;
+        float tmin = 1.0e8f;
+        for (int32_t j = 2; j <= multip; ++j) {
+            if (is_done(j) || op(j).time_inv != 1) continue;
+            if (Plain_Ops::Rotation_Is(op(j), 1)) {
+                lat_.push_back(ids[static_cast<std::size_t>(j - 1)]);
+                centrings.push_back(op(j));
+                is_done(j) = 1;
+            } else if (Plain_Ops::Rotation_Is(op(j), -1)) {
+                is_done(j) = 1;
+                const float tr = plain_.Translation_Size(op(j));
+                if (tr < tmin) {
+                    tmin = tr;
+                    inversion = op(j);
+                    inversion_ = ids[static_cast<std::size_t>(j - 1)];
+                    has_inversion = true;
+                }
+            }
+        }
+        if (has_inversion) centred_ = tmin < 0.001f ? 2 : 0;
+
+        Plain_Op product, image;
+        auto mul = [&](const Plain_Op& a, const Plain_Op& b, Plain_Op& c) { return plain_.Multiply(a, b, c); };
+        // images of the remaining operators under the centre and the centrings
+        if (multip > 2 && (has_inversion || !centrings.empty())) {
+            // position in the order of each operator of the closed list
+            std::vector<int32_t> position(static_cast<std::size_t>(multip) + 1, 0);
+            for (int32_t j = 1; j <= multip; ++j) position[static_cast<std::size_t>(ids[static_cast<std::size_t>(j - 1)])] = j;
+            auto mark = [&](const Plain_Op& p, int32_t i) {
+                const int32_t g = index_.find(p);
+                const int32_t j = g == 0 ? 0 : position[static_cast<std::size_t>(where_[static_cast<std::size_t>(g)])];
+                if (j > i) is_done(j) = 1;
+            };
+            for (int32_t i = 2; i <= multip - 1; ++i) {
+                if (is_done(i)) continue;
+                if (has_inversion) {
+                    if (!mul(inversion, op(i), image)) return false;
+                    mark(image, i);
+                }
+                for (const Plain_Op& L : centrings) {
+                    if (!mul(L, op(i), product)) return false;
+                    mark(product, i);
+                    if (has_inversion) {
+                        if (!mul(inversion, product, image)) return false;
+                        mark(image, i);
+                    }
+                }
+            }
+        }
+
+        if (mag_type_ != 2)
+            for (int32_t j = 2; j <= multip; ++j)
+                if (op(j).time_inv == -1 && Plain_Ops::Rotation_Is(op(j), 1)) alat_.push_back(ids[static_cast<std::size_t>(j - 1)]);
+
+        ops_.resize(static_cast<std::size_t>(multip));
+        if (alat_.empty() && mag_type_ != 2) {
+            for (int32_t j = 1; j <= multip; ++j)
+                if (op(j).time_inv == -1) {
+                    mag_type_ = 3;
+                    break;
+                }
+        } else if (!alat_.empty() && mag_type_ != 2) {
+            // by time reversal, +1 first, stably; no reduced set
+            mag_type_ = 4;
+            std::vector<int32_t> by_time(static_cast<std::size_t>(multip));
+            std::iota(by_time.begin(), by_time.end(), 1);
+            std::stable_sort(by_time.begin(), by_time.end(),
+                             [&](int32_t a, int32_t b) { return op(a).time_inv > op(b).time_inv; });
+            for (int32_t k = 0; k < multip; ++k) {
+                const int32_t j = by_time[static_cast<std::size_t>(k)];
+                ops_[static_cast<std::size_t>(k)] = Entry{op(j), ids[static_cast<std::size_t>(j - 1)]};
+            }
+            numops_ = multip;
+            for (int32_t j = 2; j <= multip; ++j) {
+                const Plain_Op& p = ops_[static_cast<std::size_t>(j - 1)].p;
+                if (Plain_Ops::Rotation_Is(p, 1) || Plain_Ops::Rotation_Is(p, -1)) {
+                    numops_ = j - 1;
+                    break;
+                }
+            }
+            return true;
+        }
+
+        // the reduced set to the front, the rest kept in place
+        for (int32_t j = 1; j <= multip; ++j) ops_[static_cast<std::size_t>(j - 1)] = Entry{op(j), ids[static_cast<std::size_t>(j - 1)]};
+        numops_ = 0;
+        for (int32_t j = 1; j <= multip; ++j)
+            if (!is_done(j)) ops_[static_cast<std::size_t>(numops_++)] = Entry{op(j), ids[static_cast<std::size_t>(j - 1)]};
+        const int32_t factor = centred_ == 1 ? 1 : 2;
+        int64_t expected = static_cast<int64_t>(lat_.size() + 1) * factor * numops_;
+        if (mag_type_ == 2) expected *= 2;
+        if (expected != multip) return false;
+
+        auto at_k = [&](int32_t k) -> Entry& { return ops_[static_cast<std::size_t>(k - 1)]; };
+        int32_t ng = numops_;
+        if (has_inversion)
+            for (int32_t k = 1; k <= numops_; ++k) {
+                Entry& e = at_k(++ng);
+                e.id = 0;
+                if (!mul(inversion, at_k(k).p, e.p)) return false;
+            }
+        const int32_t m = ng;
+        for (const Plain_Op& L : centrings)
+            for (int32_t k = 1; k <= m; ++k) {
+                Entry& e = at_k(++ng);
+                e.id = 0;
+                if (!mul(L, at_k(k).p, e.p)) return false;
+            }
+        if (mag_type_ == 2) {
+            Plain_Op time_rev;
+            time_rev.r = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            time_rev.time_inv = -1;
+            const int32_t n0 = ng;
+            for (int32_t k = 1; k <= n0; ++k) {
+                Entry& e = at_k(++ng);
+                e.id = 0;
+                if (!mul(time_rev, at_k(k).p, e.p)) return false;
+            }
+        }
+
+        for (int32_t j = 1; j <= multip; ++j) {
+            const Plain_Op& p = at_k(j).p;
+            if (p.time_inv == -1 && Plain_Ops::Rotation_Is(p, -1)) {
+                anticentre_ = j;
+                anticentred_ = plain_.Translation_Size(p) < 0.001f ? 2 : 0;
+                break;
+            }
+        }
+        return true;
+    }
+
+    const std::vector<SYMM_OPER_TYPE>* given_ = nullptr;
+    Plain_Ops plain_;
+    std::vector<Plain_Op> group_;                  // the group, in the orbit closure's order
+    Plain_Ops::Index index_{group_};               // its index
+    std::vector<int32_t> where_;                   // the place in the closed list of each of them, 0 none yet
+    std::vector<Plain_Op> list_;   // the closed list
+    std::vector<Entry> ops_;       // in the standard order
+    int32_t numops_ = 0, centred_ = 1, anticentred_ = 1, mag_type_ = 1;
+    std::vector<int32_t> lat_, alat_;  // the centrings and anti-centrings in the closed list
+    int32_t inversion_ = 0;            // the centre's operator in the closed list, 0 none
+    int32_t anticentre_ = 0;           // the anti-centre's operator in the standard order, 0 none
+};
+
 // Steps shared by both constructors once the checked generators are known.
 // False on failure (Lib_Error set).
+// parsed: the generators' operators as Get_Mat_From_Symb reads them, when
+// they were read already (nullptr: read here).
 bool build_group(const std::vector<std::string>& gen, int32_t d, SPG_TYPE& grp,
-                 std::optional<std::string_view> notation, std::optional<bool> build_inv) {
+                 std::optional<std::string_view> notation, std::optional<bool> build_inv,
+                 std::vector<SYMM_OPER_TYPE>* parsed = nullptr) {
     grp.generators_list.clear();
     for (std::size_t i = 0; i < gen.size(); ++i) {
         if (i > 0) grp.generators_list += ';';
@@ -1078,13 +1464,33 @@ bool build_group(const std::vector<std::string>& gen, int32_t d, SPG_TYPE& grp,
     }
 
     std::vector<SYMM_OPER_TYPE> ops(gen.size() + 1);
-    for (SYMM_OPER_TYPE& o : ops) Init_Symm_Oper(d, o);
-    for (std::size_t i = 0; i < gen.size(); ++i) {
-        int32_t ti = 1;
-        Get_Mat_From_Symb(gen[i], ops[i + 1].mat, &ti);
-        if (Lib_Error.ierr != 0) return false;
-        ops[i + 1].time_inv = ti;
+    Init_Symm_Oper(d, ops[0]);
+    if (parsed && parsed->size() == gen.size()) {
+        for (std::size_t i = 0; i < gen.size(); ++i) ops[i + 1] = std::move((*parsed)[i]);
+    } else {
+        for (std::size_t i = 0; i < gen.size(); ++i) {
+            SYMM_OPER_TYPE& o = ops[i + 1];
+            Init_Symm_Oper(d, o);
+            int32_t ti = 1;
+            Get_Mat_From_Symb(gen[i], o.mat, &ti);
+            if (Lib_Error.ierr != 0) return false;
+            o.time_inv = ti;
+        }
     }
+
+    // The usual operators in plain integers; any other list, and the faults,
+    // below.
+    if (d == 4) {
+        Clear_Error();
+        const int32_t N = Max_Order > 0 ? Max_Order : static_cast<int32_t>(ops.size());
+        if (!check_given(static_cast<int32_t>(ops.size()), ops, N)) return false;
+        Plain_Group plain;
+        if (plain.Run(ops, N)) {
+            plain.Fill(grp, notation, build_inv);
+            return true;
+        }
+    }
+
     int32_t multip = 0;
     closure(static_cast<int32_t>(ops.size()), ops, multip, nullptr, Max_Order);
     if (Lib_Error.ierr != 0) return false;
@@ -1172,13 +1578,14 @@ void Set_Group_From_Generators(std::span<const std::string> generators, SPG_TYPE
         Set_Error_Msg(1, "Set_Group_From_Generators@SPACEG: the list holds no generator");
     } else {
         std::vector<std::string> gen;
-        Check_Gener(generators, gen);
+        std::vector<SYMM_OPER_TYPE> parsed;
+        check_generators(generators, gen, &parsed);
         if (Lib_Error.ierr == 0) {
             if (!gen.empty()) d = Get_Dimension_From_Symb(gen.front());
             if (d < 4)
                 Set_Error_Msg(1, "Check_Gener@SPACEG: Dimension must be at least 4 (3+1)");
             else
-                ok = build_group(gen, d, grp, notation, build_inv);
+                ok = build_group(gen, d, grp, notation, build_inv, &parsed);
         }
     }
     finish_construction(grp, ok, "Set_Group_From_Generators");

@@ -411,8 +411,8 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
 
 int32_t Get_Dimension_From_Symb(std::string_view symb) {
     // The usual forms at once: a last component that is a time reversal
-    // ("1", "+1", "-1") or starts with an axis name x, y or z (which no
-    // list-directed integer can be).
+    // ("1", "+1", "-1") or starts with an axis name x, y or z, signed or not
+    // (which no list-directed integer can be).
     {
         const std::string_view t = Trim_Right(symb);
         const std::size_t last_comma = t.rfind(',');
@@ -420,7 +420,8 @@ int32_t Get_Dimension_From_Symb(std::string_view symb) {
             std::string_view last = t.substr(last_comma + 1);
             while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
             const bool reversal = last == "1" || last == "+1" || last == "-1";
-            const bool axis = !last.empty() && (last.front() == 'x' || last.front() == 'y' || last.front() == 'z');
+            const std::string_view name = !last.empty() && (last.front() == '+' || last.front() == '-') ? last.substr(1) : last;
+            const bool axis = !name.empty() && (name.front() == 'x' || name.front() == 'y' || name.front() == 'z');
             if (reversal || axis) {
                 const int32_t n = static_cast<int32_t>(std::count(t.begin(), t.end(), ','));
                 return reversal ? n + 1 : n + 2;

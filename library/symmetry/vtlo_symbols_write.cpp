@@ -3,6 +3,7 @@
 // matrices with real translations or origins. Every text is built whole.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,61 @@ void append_term(std::string& out, const RATIONAL& q, const char* letter) {
     out += std::string_view(text).substr(slash);
 }
 
+// The symbol of a 4 x 4 matrix in the "xyz" notation whose rotation part is
+// integral and whose translation has positive denominators, written at once
+// as the general loop below writes it; false (nothing written) for any other
+// matrix.
+bool usual_symbol(Mat_View<const RATIONAL> mat, std::optional<int32_t> time_inv, std::string& symbol) {
+    if (mat.rows() != 4) return false;
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            const RATIONAL& e = mat(i, j);
+            if (e.denominator != 1 || e.numerator == INT64_MIN) return false;
+        }
+        const RATIONAL& t = mat(i, 4);
+        if (t.denominator <= 0 || t.numerator == INT64_MIN) return false;
+    }
+    char buf[400];  // three components of three 20-digit terms and a 40-digit translation
+    char* out = buf;
+    char* const end = buf + sizeof buf;
+    for (int i = 1; i <= 3; ++i) {
+        if (i > 1) *out++ = ',';
+        char* const comp = out;
+        for (int j = 1; j <= 3; ++j) {
+            const int64_t q = mat(i, j).numerator;
+            if (q == 0) continue;
+            if (q > 0) *out++ = '+';
+            if (q == -1)
+                *out++ = '-';
+            else if (q != 1)
+                out = std::to_chars(out, end, q).ptr;
+            *out++ = "xyz"[j - 1];
+        }
+        const RATIONAL& t = mat(i, 4);
+        if (t.numerator != 0) {
+            const RATIONAL r = rational_detail::Reduced_Small(t.numerator, t.denominator);
+            if (r.numerator > 0) *out++ = '+';
+            out = std::to_chars(out, end, r.numerator).ptr;
+            if (r.denominator != 1) {
+                *out++ = '/';
+                out = std::to_chars(out, end, r.denominator).ptr;
+            }
+        }
+        // the component without a leading "+"
+        if (out > comp && *comp == '+') {
+            std::memmove(comp, comp + 1, static_cast<std::size_t>(out - comp - 1));
+            --out;
+        }
+    }
+    if (time_inv) {
+        *out++ = ',';
+        if (*time_inv > 0) *out++ = '+';
+        out = std::to_chars(out, end, *time_inv).ptr;
+    }
+    symbol.assign(buf, static_cast<std::size_t>(out - buf));
+    return true;
+}
+
 }  // namespace
 
 std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view code, std::optional<int32_t> time_inv) {
@@ -95,6 +151,10 @@ std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view cod
     if (d < 2 || d > 11 || mat.cols() < d) return "";
     std::string_view c = code;
     while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+    if (c != "x1x2x3" && c != "abc") {
+        std::string symbol;
+        if (usual_symbol(mat, time_inv, symbol)) return symbol;
+    }
     const char* const* letters = Letters_Xyz;
     bool abc = false;
     if (c == "x1x2x3") {

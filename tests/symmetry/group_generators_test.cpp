@@ -576,3 +576,94 @@ TEST(Constructors, CapacityAndOverflow) {
     EXPECT_EQ(Lib_Error.ierr, 0);
     EXPECT_EQ(g.multip, 2);
 }
+
+// Every field of a built group as the general routines give it: the
+// accepted generators (Check_Gener) read and closed (Get_OPS_from_Generators),
+// put in the standard order (Reorder_Operators) and written as symbols.
+// Groups of every magnetic type, centres at and away from the origin (the
+// one of smallest translation chosen), centrings and anti-centrings,
+// generators of unreduced translations, lists of one generator per operator,
+// and denominators beyond the bounds of the integer closure.
+TEST(Constructors, BuiltGroupsAreThoseOfTheGeneralRoutines) {
+    const std::vector<Strings> lists = {
+        {"x,y,z"},
+        {"-x,-y,-z"},
+        {"-x,-y,-z+1/128"},
+        {"-x,-y,-z,-1"},
+        {"-x,-y,-z+1/128,-1"},
+        {"-y,x-y,z", "-x,-y,-z"},
+        {"x+2/4,y+2/4,z", "-x,y,-z+3/6"},
+        {"-x,-y,z", "x,y,z,-1"},
+        {"-x,-y,-z,-1", "-x,y,-z"},
+        {"x+1/2,y+1/2,z,-1", "-x,-y,z"},
+        {"-x+1/2,-y,-z", "-x,-y,-z", "-x,-y,-z+1/2"},
+        {"-x+1/2,-y,-z", "-x,-y,-z+1/2"},
+        {"-x,-y,-z+1/2", "-x+1/2,-y,-z"},
+        {"x,y,z,-1", "-x,-y,-z,-1", "x+1/2,y+1/2,z"},
+        {"-x,-y,-z+1/2,-1", "x,y,z,-1"},
+        {"x+1/2,y,z,-1", "x,y+1/2,z,-1", "-x,-y,z"},
+        {"-y,x,z+1/4", "x,y,z+1/2,-1", "-x,-y,-z"},
+        {"x+1/3,y+2/3,z+2/3", "-y,x-y,z", "-x,-y,-z"},
+        {"y,z,x", "-x,-y,z", "x+1/2,y+1/2,z", "x,y+1/2,z+1/2", "-x,-y,-z", "x,y,z,-1", "y,x,-z"},
+        {"-x,-y,z", "x,y,-z", "x,y,z+1/2,-1", "-x+1/2,y,z,-1"},
+        {"-y,x,z", "-x,-y,-z", "x+1/2,y+1/2,z", "x,y,z+1/2,-1"},
+        {"z,x,y", "-y,x,z", "-x,-y,-z", "x+1/2,y+1/2,z", "x,y+1/2,z+1/2", "x+1/2,y,z,-1"},
+        {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "-x,-y,-z", "x,y,-z", "-x,y,z", "x,-y,z", "x+1/2,y+1/2,z",
+         "-x+1/2,-y+1/2,z", "x+1/2,-y+1/2,-z", "-x+1/2,y+1/2,-z", "-x+1/2,-y+1/2,-z", "x+1/2,y+1/2,-z",
+         "-x+1/2,y+1/2,z", "x+1/2,-y+1/2,z"},
+        {"-x,-y,-z+1/30000000", "x,y,z+1/2"},
+        {"-x,-y,-z+1/3000000", "-x,-y,z"},
+        {"x,y,z+1/7", "-x,-y,-z"},
+    };
+    auto same_op = [](const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
+        return a.time_inv == b.time_inv && a.dt == b.dt && a.mat.same_fields(b.mat);
+    };
+    auto same_values = [](const std::vector<RATIONAL>& a, const std::vector<RATIONAL>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].numerator != b[k].numerator || a[k].denominator != b[k].denominator) return false;
+        return true;
+    };
+    for (const Strings& list : lists) {
+        SCOPED_TRACE(list.front() + " ... (" + std::to_string(list.size()) + ")");
+        SPG_TYPE g;
+        Set_Group_From_Generators(list, g, std::nullopt, true);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+
+        Strings gens;
+        Check_Gener(list, gens);
+        ASSERT_EQ(Lib_Error.ierr, 0);
+        int32_t multip = 0;
+        std::vector<SYMM_OPER_TYPE> ops = Close(gens, multip);
+        ASSERT_EQ(Lib_Error.ierr, 0);
+        ops.resize(static_cast<std::size_t>(multip));
+        int32_t centred = 0, anticentred = 0, numops = 0, num_lat = 0, num_alat = 0, mag_type = 0;
+        std::vector<RATIONAL> centre, anticentre;
+        Rational_Matrix lat_tr(3, multip), alat_tr(3, multip);
+        Reorder_Operators(multip, ops, centred, centre, anticentred, anticentre, numops, num_lat, num_alat, lat_tr,
+                          alat_tr, mag_type);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+
+        ASSERT_EQ(g.multip, multip);
+        ASSERT_EQ(g.op.size(), ops.size());
+        for (std::size_t k = 0; k < ops.size(); ++k) EXPECT_TRUE(same_op(g.op[k], ops[k])) << k;
+        EXPECT_EQ(g.symb_op, Symbols(ops, multip));
+        std::vector<int32_t> inv;
+        Get_Inverse_Table(inv, ops);
+        EXPECT_EQ(g.inv, inv);
+        EXPECT_EQ(g.numops, numops);
+        EXPECT_EQ(g.centred, centred);
+        EXPECT_EQ(g.anticentred, anticentred);
+        EXPECT_EQ(g.mag_type, mag_type);
+        EXPECT_EQ(g.num_lat, num_lat);
+        EXPECT_EQ(g.num_alat, num_alat);
+        EXPECT_TRUE(same_values(g.centre_coord, centre));
+        EXPECT_TRUE(same_values(g.anticentre_coord, anticentre));
+        ASSERT_EQ(g.lat_tr.cols(), num_lat);
+        ASSERT_EQ(g.alat_tr.cols(), num_alat);
+        for (int j = 1; j <= num_lat; ++j)
+            for (int i = 1; i <= 3; ++i) EXPECT_TRUE(same_values({g.lat_tr(i, j)}, {lat_tr(i, j)})) << i << "," << j;
+        for (int j = 1; j <= num_alat; ++j)
+            for (int i = 1; i <= 3; ++i) EXPECT_TRUE(same_values({g.alat_tr(i, j)}, {alat_tr(i, j)})) << i << "," << j;
+    }
+}

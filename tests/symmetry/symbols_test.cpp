@@ -461,7 +461,10 @@ TEST(SymbolParsing, DimensionsAndOperators) {
         const char* text;
         int32_t d;
     } dims[] = {{"x,y,z", 4},        {"x,y,z,-1", 4},     {"-y,x,z+1/4,1", 4}, {"x1,x2,x3,x4", 5},
-                {"x", 0},            {"x,y,", 4},         {"x1,x2,x3,x4,x5,x6,x7,x8,x9,x10,x11,x12,x13,x14,x15,x16,x17,x18,x19,x20,x21,x22,-1", 23}};
+                {"x", 0},            {"x,y,", 4},         {"x1,x2,x3,x4,x5,x6,x7,x8,x9,x10,x11,x12,x13,x14,x15,x16,x17,x18,x19,x20,x21,x22,-1", 23},
+                // a last component of a signed axis name, and its near misses
+                {"x,y,-z", 4},       {"x,y, +z", 4},      {"x,y,- z", 4},      {"x,y,-2z", 4},
+                {"x,y,-1 z", 3},     {"x,y,+1/2", 3},     {"x,y,-z,+z", 5},    {"x,y,-t", 4}};
     for (auto& c : dims) EXPECT_EQ(Get_Dimension_From_Symb(c.text), c.d) << c.text;
 
     SYMM_OPER_TYPE op = Get_Op_From_Symb("-y,x,z+1/4,1");

@@ -7,9 +7,13 @@
 // sets (for the magnetic groups their distinct spatial operations), run
 // under /usr/bin/python3 by tools/identify_bench_reference.py.
 // Target: identification at most spglib's time (ratio 1), for each set.
+// Every field of every identified record (and the error record) goes into
+// a digest printed at the end; "identify_bench --fields FILE" writes them
+// out too, so that two builds can be compared field by field.
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +45,7 @@ struct Input {
     double seconds = 0;          // best identification time
     std::string system;
     bool ok = false;
+    std::string fields;          // every field after the first identification
 };
 
 double Seconds_Since(std::chrono::steady_clock::time_point t0) {
@@ -68,9 +73,48 @@ std::string Spatial_Operations(const SPG_TYPE& g) {
     return out;
 }
 
+std::string Matrix_Text(const Rational_Matrix& m) {
+    std::string s = std::to_string(m.rows()) + "x" + std::to_string(m.cols());
+    for (int i = 1; i <= m.rows(); ++i)
+        for (int j = 1; j <= m.cols(); ++j)
+            s += " " + std::to_string(m(i, j).numerator) + "/" + std::to_string(m(i, j).denominator);
+    return s;
+}
+
+// Every field of an identified record, with the error record, one per line.
+std::string Record_Fields(const SPG_TYPE& g) {
+    std::string s = "error " + std::to_string(Lib_Error.ierr) + " |" + Lib_Error.msg + "|\n";
+    for (int v : {g.multip, g.d, static_cast<int>(g.magnetic), static_cast<int>(g.standard_setting), g.numspg,
+                  g.numshu, g.numops, g.centred, g.anticentred, g.mag_type, g.num_lat, g.num_alat, g.parent_num,
+                  g.bravais_num})
+        s += std::to_string(v) + " ";
+    s += "\n";
+    for (const std::string* t :
+         {&g.spg_lat, &g.shu_lat[0], &g.shu_lat[1], &g.init_label, &g.parent_spg, &g.tfrom_parent, &g.centre,
+          &g.spg_symb, &g.bns_num, &g.og_num, &g.bns_symb, &g.og_symb, &g.hall, &g.uni, &g.uni_num, &g.crystalsys,
+          &g.pg, &g.mag_pg, &g.laue, &g.setting, &g.mat2std, &g.mat2std_shu, &g.mat_from_std, &g.generators_list})
+        s += "|" + *t + "|\n";
+    for (const std::vector<RATIONAL>* v : {&g.centre_coord, &g.anticentre_coord}) {
+        for (const RATIONAL& r : *v) s += std::to_string(r.numerator) + "/" + std::to_string(r.denominator) + " ";
+        s += "\n";
+    }
+    s += Matrix_Text(g.lat_tr) + "\n" + Matrix_Text(g.alat_tr) + "\n";
+    for (int32_t i : g.inv) s += std::to_string(i) + " ";
+    s += "\n";
+    for (std::size_t k = 0; k < g.op.size(); ++k)
+        s += std::to_string(g.op[k].time_inv) + " " + std::to_string(g.op[k].dt) + " " + Matrix_Text(g.op[k].mat) +
+             " " + (k < g.symb_op.size() ? g.symb_op[k] : std::string("-")) + "\n";
+    return s;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string fields_file = argc == 3 && std::string(argv[1]) == "--fields" ? argv[2] : "";
+    if (argc != 1 && fields_file.empty()) {
+        std::fprintf(stderr, "usage: identify_bench [--fields FILE]\n");
+        return 2;
+    }
     Set_Spg_Settings_Table();
     Set_Magnetic_Spg_Table();
     Clear_Error();
@@ -82,7 +126,7 @@ int main() {
 
     std::vector<Input> inputs;
     for (int r = 1; r <= Num_Spg_Settings; ++r) {
-        Input in{'S', std::to_string(r) + " " + std::string(Spg_Settings_Table(r).hall_symb), {}, 0, 0, "", false};
+        Input in{'S', std::to_string(r) + " " + std::string(Spg_Settings_Table(r).hall_symb), {}, 0, 0, "", false, ""};
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::string> gen;
         int32_t ngen = 0;
@@ -93,7 +137,7 @@ int main() {
         inputs.push_back(std::move(in));
     }
     for (int n = 1; n <= Num_Magnetic_Groups; ++n) {
-        Input in{'M', std::to_string(n) + " " + mdb_bns_symb(n), {}, 0, 0, "", false};
+        Input in{'M', std::to_string(n) + " " + mdb_bns_symb(n), {}, 0, 0, "", false, ""};
         const auto t0 = std::chrono::steady_clock::now();
         Set_Group_From_Gen_String(Magnetic_Spg_Table(BNS_to_OG(n)).generators(), in.built);
         in.build_seconds = Seconds_Since(t0);
@@ -138,6 +182,7 @@ int main() {
             if (rep == 0) {
                 in.seconds = dt;
                 in.ok = Lib_Error.ierr == 0;
+                in.fields = Record_Fields(g);
                 in.system = g.crystalsys;
                 while (!in.system.empty() && in.system.back() == ' ') in.system.pop_back();
                 if (!in.ok) {
@@ -178,6 +223,19 @@ int main() {
     for (std::size_t k = 0; k < 8 && k < order.size(); ++k)
         std::printf("  %c %-28s %4d operators %8.3f ms\n", order[k]->kind, order[k]->name.c_str(),
                     order[k]->built.multip, 1000 * order[k]->seconds);
+    // FNV-1a over every identified field of every group.
+    uint64_t digest = 1469598103934665603ull;
+    for (const Input& in : inputs)
+        for (const char c : in.fields) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::printf("identified fields digest: %016llx\n", static_cast<unsigned long long>(digest));
+    if (!fields_file.empty()) {
+        std::ofstream f(fields_file);
+        for (const Input& in : inputs) f << "== " << in.kind << " " << in.name << "\n" << in.fields;
+        if (!f) {
+            std::fprintf(stderr, "identify_bench: %s could not be written\n", fields_file.c_str());
+            return 1;
+        }
+    }
     std::printf("identification failures: %d\n", failures);
     return failures == 0 ? 0 : 1;
 }

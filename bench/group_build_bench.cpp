@@ -4,7 +4,7 @@
 // the total times, the slowest groups and the peak memory one build adds (the
 // largest group, built in a fresh process). Reference measured in the same
 // run: gemmi's own closure of the same settings (generators_from_hall, then
-// add_missing_elements) under /usr/bin/python3, made by
+// add_missing_elements) under /usr/bin/python3, best of twenty runs, made by
 // tools/group_build_inputs.py together with the generator lists.
 // Target: at most 10 times gemmi's time over the settings, and less than
 // 4 MB added by one build.
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     std::vector<Timing> timings;
     double settings = 0, magnetic = 0;
     int failures = 0, nset = 0, nmag = 0;
-    for (int rep = 0; rep < 3; ++rep) {  // best of three for each group
+    for (int rep = 0; rep < 5; ++rep) {  // best of five for each group and for the totals
         double s_tot = 0, m_tot = 0;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const Input& in = inputs[i];

@@ -14,7 +14,8 @@ Writes to standard output:
       1651), every operation written as a triplet ending in ",+1" or ",-1"
 
 The reference is gemmi's closure of the same settings: generators_from_hall,
-then add_missing_elements, best of five runs.
+then add_missing_elements, best of twenty runs (one run is under 2 ms, so
+five left it at the mercy of a busy moment).
 """
 import sys
 import time
@@ -44,7 +45,7 @@ def triplet(rot, tran):
 
 def gemmi_reference(halls):
     best = None
-    for _ in range(5):
+    for _ in range(20):
         t0 = time.perf_counter()
         for hall in halls:
             g = gemmi.generators_from_hall(hall)

@@ -111,16 +111,38 @@ Rot product(const Rot& a, const Rot& b) {
 // the generators do not yet generate joins them, so that generators matched
 // with one origin shift carry the whole group. A set that generates already
 // is left as it is.
+// A rotation part of entries in -8..7 packed in one word (4 bits each), so
+// that the closure below compares words; -1 for any other.
+int64_t packed(const Rot& w) {
+    int64_t k = 0;
+    for (int64_t v : w) {
+        if (v < -8 || v > 7) return -1;
+        k = (k << 4) | (v + 8);
+    }
+    return k;
+}
+
 void complete_generators(const SPG_TYPE& gs, std::vector<SYMM_OPER_TYPE>& gen) {
     std::vector<Rot> closure;
+    std::vector<int64_t> keys;  // packed(closure[k]), -1 where it has none
     Rot identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
     closure.push_back(identity);
+    keys.push_back(packed(identity));
+    auto contains = [&](const Rot& p) {
+        const int64_t key = packed(p);
+        for (std::size_t k = 0; k < closure.size(); ++k)
+            if (key >= 0 ? keys[k] == key : keys[k] < 0 && closure[k] == p) return true;
+        return false;
+    };
     std::vector<Rot> gens;
     auto close = [&]() {
         for (std::size_t k = 0; k < closure.size() && closure.size() <= 48; ++k)
             for (const Rot& h : gens) {
                 const Rot p = product(closure[k], h);
-                if (std::find(closure.begin(), closure.end(), p) == closure.end()) closure.push_back(p);
+                if (!contains(p)) {
+                    closure.push_back(p);
+                    keys.push_back(packed(p));
+                }
             }
     };
     for (const SYMM_OPER_TYPE& op : gen) {
@@ -131,7 +153,7 @@ void complete_generators(const SPG_TYPE& gs, std::vector<SYMM_OPER_TYPE>& gen) {
     for (int i = 1; i <= gs.multip; ++i) {
         const SYMM_OPER_TYPE& op = gs.op[static_cast<std::size_t>(i - 1)];
         Rot w{};
-        if (!rotation_of(op, w) || std::find(closure.begin(), closure.end(), w) != closure.end()) continue;
+        if (!rotation_of(op, w) || contains(w)) continue;
         gen.push_back(op);
         gens.push_back(w);
         close();

@@ -4,6 +4,8 @@
 //
 // Every working text is local to the call and holds its input whole; only
 // the record fields hall and spg_symb keep their width of 20 characters.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -180,6 +182,35 @@ void strip_plus_time_items(SPG_TYPE& g) {
             s.resize(L);
         }
     }
+}
+
+// Number of centring translations (the zero translation not counted) that
+// the pure translations among the generators make, modulo whole lattice
+// vectors: the centring a Hall symbol's lattice letter names. Only
+// three-dimensional operators are read; -1 when a generator does not parse.
+int32_t own_centring_count(const std::vector<std::string>& gens) {
+    std::vector<std::array<RATIONAL, 3>> set{{RATIONAL{0, 1}, RATIONAL{0, 1}, RATIONAL{0, 1}}};
+    std::vector<std::array<RATIONAL, 3>> base;
+    for (const std::string& g : gens) {
+        const SYMM_OPER_TYPE op = Get_Op_From_Symb(g);
+        if (Lib_Error.ierr != 0 || op.mat.rows() != 4) return -1;
+        if (op.time_inv != 1) continue;
+        bool pure = true;
+        for (int i = 1; i <= 3 && pure; ++i)
+            for (int j = 1; j <= 3 && pure; ++j) pure = op.mat(i, j) == (i == j ? 1 : 0);
+        if (!pure) continue;
+        std::array<RATIONAL, 3> t;
+        for (int i = 1; i <= 3; ++i) t[static_cast<std::size_t>(i - 1)] = Rational_Simplify(Rational_Mod_One(op.mat(i, 4)));
+        base.push_back(t);
+    }
+    // Closure of the translations under addition (a set of at most a few).
+    for (std::size_t k = 0; k < set.size() && set.size() <= 64; ++k)
+        for (const auto& b : base) {
+            std::array<RATIONAL, 3> s;
+            for (std::size_t i = 0; i < 3; ++i) s[i] = Rational_Simplify(Rational_Mod_One(set[k][i] + b[i]));
+            if (std::find(set.begin(), set.end(), s) == set.end()) set.push_back(s);
+        }
+    return static_cast<int32_t>(set.size()) - 1;
 }
 
 // Generator-text path.
@@ -392,6 +423,22 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
     Set_Group_From_Generators(gens, *SpG, std::nullopt, With_Inverses);
     SpG->init_label = std::string(Str);
     if (Lib_Error.ierr != 0) return;
+    // The operators of a Hall symbol the table lacks can close into a larger
+    // group than the symbol names: a centring the rotations do not keep
+    // ("F 6", "R -4") or an inversion with a screw that makes a translation
+    // of no lattice ("-C 4w") adds pure translations the symbol's lattice
+    // lacks. Such a symbol names no group and is refused.
+    if (from_hall && SpG->d == 4) {
+        const int32_t own = own_centring_count(gens);
+        Clear_Error();
+        if (own >= 0 && SpG->num_lat != own) {
+            const std::string text = trimmed(Str);
+            SpG.reset();
+            Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol " + text +
+                                 " are no group of its lattice (their products hold translations the lattice lacks)");
+            return;
+        }
+    }
     if (num != 0) SpG->spg_symb = symbol_field(standard);
     if (!Is_Blank(hall)) SpG->hall = trimmed(hall.substr(0, std::min(hall.size(), Symbol_Field_Len)));
     set_own_lattice_letter(*SpG);

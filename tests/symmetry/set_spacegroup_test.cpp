@@ -99,6 +99,51 @@ TEST(SetSpaceGroup, UnreadableTextsGiveTheReadersErrorAndNoGroup) {
     EXPECT_EQ(g, nullptr);
 }
 
+TEST(SetSpaceGroup, SymbolsWhoseOperatorsCloseBeyondTheirLatticeAreRefused) {
+    // Symbols the table lacks whose operators close into a larger group than
+    // they name: a centring the rotations do not keep (F or C with a six-fold,
+    // I with a three-fold on hexagonal axes, R with a four-fold) or an
+    // inversion that with a screw makes a translation of no lattice ("-C 4w").
+    // Before they were built silently ("R -4" with 108 operators, "C 6" with
+    // 24). Valid symbols the table lacks, the same symbols as generator lists
+    // and the magnetic Hall symbols with anti-translations build as before.
+    struct Case {
+        const char* text;
+        int32_t multip;   // 0: refused
+        int32_t num_lat;  // of a built group
+    };
+    const Case cases[] = {
+        {"F 6", 0, 0},       {"C 6", 0, 0},      {"I 31", 0, 0},       {"R -4", 0, 0},
+        {"F 32", 0, 0},      {"-C 4w", 0, 0},    {"-F 6", 0, 0},       {"P 2 2ab 2x", 0, 0},
+        {"C 4w", 8, 1},      {"C 4 2 21", 16, 1}, {"C 4", 8, 1},       {"-C 4", 16, 1},
+        {"F 2 2 2", 16, 3},  {"-P 2yc 1'C", 8, 0}, {"-P 2 2 1c'", 16, 0}, {"R 3", 9, 2},
+        {"-I 4bd 2c 3", 96, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = set_group(c.text);
+        if (c.multip == 0) {
+            EXPECT_EQ(Lib_Error.ierr, 1);
+            EXPECT_EQ(Lib_Error.msg, std::string("Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol ") + c.text +
+                                         " are no group of its lattice (their products hold translations the "
+                                         "lattice lacks)");
+            EXPECT_EQ(g, nullptr);
+        } else {
+            ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->multip, c.multip);
+            EXPECT_EQ(g->num_lat, c.num_lat);
+        }
+    }
+    // The same generators handed over as a list are closed as given: a list
+    // names no lattice of its own.
+    auto g = set_list({"x+1/2,y+1/2,z", "x-y,x,z"});
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->multip, 24);
+    EXPECT_EQ(g->num_lat, 3);
+}
+
 TEST(SetSpaceGroup, GeneratorCountBeyondTheListIsAnArgumentError) {
     const std::vector<std::string> gen{"x,y,z", "-x,-y,-z"};
     std::unique_ptr<SPG_TYPE> g;

@@ -18,25 +18,11 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
 
 namespace {
-
-FILE_LIST_TYPE Lines_Of(std::string_view text) {
-    FILE_LIST_TYPE list;
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t b = text.find('\n', a);
-        if (b == std::string_view::npos) b = text.size();
-        std::string_view l = text.substr(a, b - a);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        list.lines.emplace_back(l);
-        a = b + 1;
-    }
-    list.line_count = static_cast<int32_t>(list.lines.size());
-    return list;
-}
 
 const char* const car_types[] = {"A", "BA", "CA", "AC", "BC", "Q"};
 
@@ -62,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const int reader = data[0] % 6;
     const int more = data[0] / 6;  // 0 .. 42
-    const FILE_LIST_TYPE list = Lines_Of(vtlo_fuzz::As_Text(data + 3, size - 3));
+    const FILE_LIST_TYPE list = vtlo_fuzz::Legacy_Lines_Of(vtlo_fuzz::As_Text(data + 3, size - 3));
     const vtlo::Fixed_String_Array lines = File_List_Lines(list);
     const int32_t n = list.line_count;
     const int32_t first = static_cast<int8_t>(data[1]);

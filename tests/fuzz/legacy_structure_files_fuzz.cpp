@@ -19,25 +19,11 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
 
 namespace {
-
-vtlo::Fixed_String_Array Lines_Of(std::string_view text) {
-    FILE_LIST_TYPE list;
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t b = text.find('\n', a);
-        if (b == std::string_view::npos) b = text.size();
-        std::string_view l = text.substr(a, b - a);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        list.lines.emplace_back(l);
-        a = b + 1;
-    }
-    list.line_count = static_cast<int32_t>(list.lines.size());
-    return File_List_Lines(list);
-}
 
 void Check_Atoms(const ATOM_LIST_TYPE& atoms) {
     if (atoms.num_atoms < 0 || atoms.num_atoms > atoms.atoms.Size()) __builtin_trap();
@@ -70,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int reader = data[0] % 6;
     const int more = data[0] / 6;
-    const vtlo::Fixed_String_Array lines = Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2));
+    const vtlo::Fixed_String_Array lines = File_List_Lines(vtlo_fuzz::Legacy_Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2)));
     const int32_t n = static_cast<int32_t>(lines.Size());
     const std::optional<int32_t> phase =
         more & 1 ? std::optional<int32_t>(static_cast<int8_t>(data[1])) : std::nullopt;

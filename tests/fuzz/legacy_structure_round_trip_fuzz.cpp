@@ -26,6 +26,7 @@
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
 
@@ -42,21 +43,6 @@ struct Structure {
     SPACE_GROUP_TYPE spg;
     ATOM_LIST_TYPE atoms;
 };
-
-FILE_LIST_TYPE Lines_Of(std::string_view text) {
-    FILE_LIST_TYPE list;
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t b = text.find('\n', a);
-        if (b == std::string_view::npos) b = text.size();
-        std::string_view l = text.substr(a, b - a);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        list.lines.emplace_back(l);
-        a = b + 1;
-    }
-    list.line_count = static_cast<int32_t>(list.lines.size());
-    return list;
-}
 
 // Whether the reader accepted the structure: no error of the module, a cell
 // the cell module built, a group of operators, atoms of finite values. An
@@ -185,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int reader = data[0] % 4;
     const int more = data[0] / 4;
-    FILE_LIST_TYPE list = Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2));
+    FILE_LIST_TYPE list = vtlo_fuzz::Legacy_Lines_Of(vtlo_fuzz::As_Text(data + 2, size - 2));
     if (list.line_count == 0) return 0;
     const std::optional<int32_t> phase =
         more & 1 ? std::optional<int32_t>(static_cast<int8_t>(data[1])) : std::nullopt;

@@ -21,8 +21,6 @@ at the end take a run's .col, flag and .ubm outputs apart for the checks.
 """
 import json
 import math
-import multiprocessing
-import os
 import pathlib
 import subprocess
 
@@ -216,8 +214,9 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
                            voxels=nvox, centre=[float(v) for v in centre], gamma=gam, nu=nu, omega=om,
                            chi=chi, phi=phi, gamma_true=gam_t, nu_true=nu_t, omega_true=om_t))
         numor += 1
-    # The files are written by a few processes (the draws are made above,
-    # so the data do not depend on their number).
+    # The files are written here, one after another: a pool of forked
+    # processes would copy the test runner's threads and HDF5's state, and a
+    # forked writer has died of it.
     if writer is not None:
         for job in jobs:
             writer(job, s.step)
@@ -226,9 +225,6 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
         res = subprocess.run([str(raw_tool)], input=text, capture_output=True, text=True)
         if res.returncode != 0:
             raise RuntimeError(f"{raw_tool} failed: {res.stderr}")
-    elif len(jobs) > 8:
-        with multiprocessing.get_context("fork").Pool(min(4, os.cpu_count() or 1)) as pool:
-            pool.map(_write_numor, jobs, chunksize=8)
     else:
         for job in jobs:
             _write_numor(job)

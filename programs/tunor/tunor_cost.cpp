@@ -1,8 +1,10 @@
 // Tunor's spot prediction and cost function.
 #include "programs/tunor/tunor_cost.h"
 
+#include <array>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
@@ -19,12 +21,36 @@ int32_t Tunor_Refused_Phase = 0;
 std::string Tunor_Refused_Msg;
 int32_t Tunor_Evaluations = 0;
 
+namespace {
+
+// The predictions of the parameter values the fit last stood at. A trial
+// point the fit does not keep (every Jacobian column, every refused step)
+// goes back to them by a copy, not by predicting every reflection again:
+// the predictions depend on the state's values alone, the reflections and
+// the fixed data do not change during a fit.
+struct Kept_Prediction {
+    bool valid = false;
+    std::vector<float> value;
+    std::vector<std::array<float, 3>> spots;
+    int32_t unreachable = 0;
+} Kept;
+
+void Keep_Prediction() {
+    Kept.valid = true;
+    Kept.value = Tunor_State.value;
+    Kept.spots = Tunor_Spot_Calc;
+    Kept.unreachable = Tunor_Unreachable;
+}
+
+}  // namespace
+
 void Reset_Tunor_Cost() {
     Best_Distance = 1.0e30f;
     Saved_State = LM_State_Vector();
     Tunor_Refused_Phase = 0;
     Tunor_Refused_Msg.clear();
     Tunor_Evaluations = 0;
+    Kept = Kept_Prediction();
 }
 
 namespace {
@@ -207,7 +233,13 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
         Tunor_State = Saved_State;
         State_To_Instrument();
         Build_Cells_And_UB();
+        if (Kept.valid && Kept.value == Tunor_State.value) {
+            Tunor_Spot_Calc = Kept.spots;
+            Tunor_Unreachable = Kept.unreachable;
+            return;
+        }
         Predict_All();
+        Keep_Prediction();
     };
     auto fill = [&](double* sd, double* sw, double* s) {
         const int32_t k = std::min(m / Tunor_Components, Tunor_Nref);
@@ -257,6 +289,7 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
                   << '\n'
                   << Fmt("(8X,A,F8.4)", "Average distance (detector+omega):", mean) << '\n';
         Best_Distance = mean;
+        Keep_Prediction();
         return;
     }
     if (iflag == 1 || iflag == 2) restore();

@@ -384,8 +384,10 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     EXPECT_NE(screen.str().find("        Average distance (detector):        2.5000 mm\n"), std::string::npos);
     EXPECT_NE(screen.str().find("        Average distance (omega):           0.2500 deg\n"), std::string::npos);
     EXPECT_NE(screen.str().find("        Average distance (detector+omega):  2.7500\n"), std::string::npos);
-    // an equal mean does not print and restores the saved state and the instrument
+    // an equal mean does not print and restores the saved state, the instrument
+    // and the predictions of the state
     const std::string before = screen.str();
+    const auto kept_spots = Tunor_Spot_Calc;
     const float wave = Tunor_State.value[0];
     std::vector<float> x2 = {wave * 1.0f};
     Tunor_State.value[0] = wave;
@@ -397,6 +399,9 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     std::cout.rdbuf(old);
     EXPECT_EQ(Tunor_State.value[0], wave);
     EXPECT_EQ(Current_Instrm.wave, wave);
+    EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
+    Predict_Spots();
+    EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
 }
 
 TEST(TunorCost, ZDownSignAndSetting) {

@@ -145,7 +145,6 @@ void Normal_Beam_Angles(float wave, const Mat3& ub, const Vec3& hkl, int32_t& sg
         status = 1;
         return;
     }
-    const double th = asind(s);
     const double n = double(z[2]) * f * wave;
     if (!(std::fabs(n) <= 1.0) || r2 < 1.0e-5) {
         status = 2;
@@ -158,6 +157,8 @@ void Normal_Beam_Angles(float wave, const Mat3& ub, const Vec3& hkl, int32_t& sg
         return;
     }
     status = 0;
+    // theta only for a reflection that has all its angles
+    const double th = asind(s);
     const double sg = std::sqrt(1.0 - cg * cg);
     const double p = 1.0 - cn * cg;
     angles(1) = float(S * acosd(cg));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -791,10 +792,10 @@ std::string Group_Range_Message(int64_t number) {
 
 // Threads of the whole-file reader (runtime/vtlo_threads.h): costs on one
 // thread of this machine, a byte of the file looked through for line ends
-// 0.1 ns, a byte of the group entries read 6 ns (the whole file: 3 ms and
-// 0.17 s).
-constexpr double Scan_Ns_Per_Byte = 0.1;
-constexpr double Read_Ns_Per_Byte = 6.0;
+// 0.4 ns (the file mapped into memory), a byte of the group entries read
+// 9 ns (the whole file: 10 ms and 0.22 s).
+constexpr double Scan_Ns_Per_Byte = 0.4;
+constexpr double Read_Ns_Per_Byte = 9.0;
 
 // Entry scan of the data file: a line with a double quote in column 1 is the
 // second line of an entry; the entry begins on the line before it. Class
@@ -825,10 +826,39 @@ struct Range_Scan {
     bool ok = true;               // the range could be read
 };
 
+// The lines that begin in one block of a range: b holds bytes [at, at + want)
+// of the file and, when got > want, the byte after them (the first of a line
+// that begins right after the block's last byte). prev is the offset of the
+// line begun last, carried from block to block.
+void Scan_Block(const char* b, std::uint64_t at, std::size_t want, std::size_t got, std::uint64_t& prev,
+                Range_Scan& out) {
+    auto line_begins = [&](std::uint64_t start, char first) {
+        if (first == '"') out.quotes.push_back({out.lines, prev});
+        prev = start;
+        out.last_start = start;
+        ++out.lines;
+    };
+    if (at == 0) line_begins(0, b[0]);
+    const std::size_t end = std::min(want, got);
+    for (std::size_t p = 0; p < end;) {
+        const void* nl = std::memchr(b + p, '\n', end - p);
+        if (!nl) break;
+        p = static_cast<std::size_t>(static_cast<const char*>(nl) - b) + 1;
+        if (p < got) line_begins(at + p, b[p]);  // else the file ends with this line end
+    }
+}
+
 // Looks through bytes [from, to) of the file: the lines that begin after a
 // line end in the range (and the first line of the file), and which of them
-// have a double quote in column 1.
-void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, Range_Scan& out) {
+// have a double quote in column 1. From the file's bytes in memory when it
+// could be mapped (view of all its `size` bytes), else read block by block.
+void Scan_Range(const std::string& path, const File_View& view, std::uint64_t size, std::uint64_t from,
+                std::uint64_t to, Range_Scan& out) {
+    std::uint64_t prev = 0;
+    if (!view.empty() && view.size() == size) {
+        if (from < to) Scan_Block(view.data() + from, from, to - from, std::min(size - from, to - from + 1), prev, out);
+        return;
+    }
     std::ifstream f;
     if (Is_Regular_File(path)) f.open(path, std::ios::binary);
     if (!f.is_open()) {
@@ -837,30 +867,14 @@ void Scan_Range(const std::string& path, std::uint64_t from, std::uint64_t to, R
     }
     constexpr std::size_t Block = std::size_t(256) << 10;
     std::string buf(Block + 1, '\0');
-    std::uint64_t prev = 0;
-    auto line_begins = [&](std::uint64_t at, char first) {
-        if (first == '"') out.quotes.push_back({out.lines, prev});
-        prev = at;
-        out.last_start = at;
-        ++out.lines;
-    };
     for (std::uint64_t at = from; at < to;) {
-        // a block of the range and the byte after it (the first of a line
-        // that begins right after the block's last byte)
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(Block, to - at));
         f.seekg(static_cast<std::streamoff>(at));
         f.read(buf.data(), static_cast<std::streamsize>(want + 1));
         const std::size_t got = static_cast<std::size_t>(f.gcount());
         f.clear();
         if (got == 0) break;
-        if (at == 0) line_begins(0, buf[0]);
-        const std::size_t end = std::min(want, got);
-        for (std::size_t p = 0; p < end;) {
-            const void* nl = std::memchr(buf.data() + p, '\n', end - p);
-            if (!nl) break;
-            p = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
-            if (p < got) line_begins(at + p, buf[p]);  // else the file ends with this line end
-        }
+        Scan_Block(buf.data(), at, want, got, prev, out);
         if (got < want) break;
         at += want;
     }
@@ -880,11 +894,20 @@ bool Scan_Entries(const std::string& path, int32_t& nclass_lines, std::vector<En
         Set_Error_Msg(1, "Error opening the database file: " + path);
         return false;
     }
-    const int nrange = Team_Size(Max_Scan_Threads, static_cast<double>(size) * Scan_Ns_Per_Byte);
+    // The file's bytes in memory, without a copy (a file that cannot be
+    // mapped is read instead).
+    std::FILE* fp = Is_Regular_File(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    const File_View view(fp, 0);
+    if (fp) std::fclose(fp);
+    // The scan is the part of the whole read that comes before the groups
+    // can be read at the same time: it is cut into ranges where the read as
+    // a whole is worth threads (the team then stands ready for the groups).
+    const int nrange =
+        Team_Size(Max_Scan_Threads, static_cast<double>(size) * (Scan_Ns_Per_Byte + Read_Ns_Per_Byte));
     std::vector<Range_Scan> ranges(static_cast<std::size_t>(nrange));
 #pragma omp parallel for schedule(static, 1) num_threads(nrange) if (nrange > 1)
     for (int r = 0; r < nrange; ++r) {
-        Scan_Range(path, size * static_cast<std::uint64_t>(r) / static_cast<std::uint64_t>(nrange),
+        Scan_Range(path, view, size, size * static_cast<std::uint64_t>(r) / static_cast<std::uint64_t>(nrange),
                    size * static_cast<std::uint64_t>(r + 1) / static_cast<std::uint64_t>(nrange),
                    ranges[static_cast<std::size_t>(r)]);
     }

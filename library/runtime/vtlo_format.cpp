@@ -225,16 +225,22 @@ bool put_F(std::string& out, double v, int w, int d, const Num_Mode& md, std::st
     return put_field(out, s, w);
 }
 
-// Exponent part; false when the exponent does not fit.
-bool exponent_into(std::string& s, int expo, int e, char letter) {
-    int a = expo < 0 ? -expo : expo;
-    char sg = expo < 0 ? '-' : '+';
-    char digs[12];
+// The decimal digits of v, least significant first (one "0" for 0), into
+// digs (room for 20); returns their number.
+int reversed_digits(uint64_t v, char* digs) {
     int nd = 0;
     do {
-        digs[nd++] = static_cast<char>('0' + a % 10);
-        a /= 10;
-    } while (a > 0);
+        digs[nd++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return nd;
+}
+
+// Exponent part; false when the exponent does not fit.
+bool exponent_into(std::string& s, int expo, int e, char letter) {
+    const char sg = expo < 0 ? '-' : '+';
+    char digs[24];
+    int nd = reversed_digits(expo < 0 ? uint64_t(0) - static_cast<uint64_t>(expo) : static_cast<uint64_t>(expo), digs);
     int width;
     if (e > 0) {
         if (nd > e) return false;
@@ -358,11 +364,7 @@ bool put_I(std::string& out, uint64_t mag, bool neg, int w, int m, const Num_Mod
         return true;
     }
     char digs[24];
-    int nd = 0;
-    do {
-        digs[nd++] = static_cast<char>('0' + mag % 10);
-        mag /= 10;
-    } while (mag > 0);
+    int nd = reversed_digits(mag, digs);
     sign_into(s, neg, md);
     for (int i = nd; i < m; ++i) s += '0';
     while (nd > 0) s += digs[--nd];
@@ -1095,11 +1097,7 @@ void Append_I(std::string& out, int64_t v, int w, int m) {
     // Iw: the digits and the sign right-justified, asterisks when they do
     // not fit (the form put_I writes, without its scratch text).
     char digs[24];
-    int nd = 0;
-    do {
-        digs[nd++] = static_cast<char>('0' + mag % 10);
-        mag /= 10;
-    } while (mag > 0);
+    int nd = reversed_digits(mag, digs);
     if (v < 0) digs[nd++] = '-';
     if (nd > w) {
         put_stars(out, w);

@@ -21,14 +21,32 @@ def _script(path, text):
     path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
 
 
-def test_bench_sh_runs_only_benchmarks(tmp_path):
-    # A tree shaped like a configured clone: build/bench holds CMake's own
-    # folders and files beside the programs, bench/ a reference script that a
-    # benchmark program runs itself. cmake and setup are stand-ins.
+def _clone(tmp_path):
+    # A tree shaped like a clone holding tools/bench.sh; its setup is a
+    # stand-in.
     tree = tmp_path / "clone"
     (tree / "tools").mkdir(parents=True)
     shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
     _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    return tree
+
+
+def _run_bench_sh(tmp_path, tree):
+    # tools/bench.sh of the tree, with a stand-in cmake; it must exit 0.
+    stub = tmp_path / "stubs"
+    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
+    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
+    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
+                         capture_output=True, text=True, check=False)
+    assert res.returncode == 0, res.stdout + res.stderr
+    return res
+
+
+def test_bench_sh_runs_only_benchmarks(tmp_path):
+    # A configured clone: build/bench holds CMake's own folders and files
+    # beside the programs, bench/ a reference script that a benchmark program
+    # runs itself.
+    tree = _clone(tmp_path)
     log = tmp_path / "ran.log"
     for name in ("alpha_bench", "beta_bench"):
         _script(tree / "build" / "bench" / name, f"#!/bin/sh\necho {name} >> '{log}'\n")
@@ -41,12 +59,7 @@ def test_bench_sh_runs_only_benchmarks(tmp_path):
     # a reference and a helper module the benchmarks import: neither is run
     _script(tree / "bench" / "thing_ref.py", "import sys\nif __name__ == '__main__':\n    sys.exit(3)\n")
     _script(tree / "bench" / "thing_data.py", f"open('{log}', 'a').write('helper ran\\n')\nraise SystemExit(3)\n")
-    stub = tmp_path / "stubs"
-    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
-    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
-    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
-                         capture_output=True, text=True, check=False)
-    assert res.returncode == 0, res.stdout + res.stderr
+    res = _run_bench_sh(tmp_path, tree)
     assert log.read_text().splitlines() == ["alpha_bench", "beta_bench", "whole_run --build build"]
     assert "== alpha_bench" in res.stdout and "== whole_run" in res.stdout
     assert "thing_ref" not in res.stdout and "thing_data" not in res.stdout and "CMakeFiles" not in res.stdout
@@ -56,10 +69,7 @@ def test_bench_sh_reports_and_does_not_gate(tmp_path):
     # Every benchmark runs whatever the others gave; at the end the lines
     # marked ABOVE TARGET are listed after their benchmark's name, then the
     # benchmarks that failed; the script exits 0.
-    tree = tmp_path / "clone"
-    (tree / "tools").mkdir(parents=True)
-    shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
-    _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    tree = _clone(tmp_path)
     _script(tree / "build" / "bench" / "a_bench", "#!/bin/sh\necho 'ratio 0.50 (target <= 1) ok'\n")
     _script(tree / "build" / "bench" / "b_bench",
             "#!/bin/sh\necho 'first ratio 3.00 (target <= 2) ABOVE TARGET'\necho 'second ratio 1.00'\n"
@@ -68,12 +78,7 @@ def test_bench_sh_reports_and_does_not_gate(tmp_path):
     _script(tree / "bench" / "d_run.py",
             "def main():\n    print('  ratio run / reference   3.50   (goal <= 3)   ABOVE TARGET')\n    return 2\n\n\n"
             "if __name__ == \"__main__\":\n    raise SystemExit(main())\n")
-    stub = tmp_path / "stubs"
-    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
-    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
-    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
-                         capture_output=True, text=True, check=False)
-    assert res.returncode == 0, res.stdout + res.stderr
+    res = _run_bench_sh(tmp_path, tree)
     out = res.stdout.splitlines()
     for name in ("a_bench", "b_bench", "c_bench", "d_run"):
         assert f"== {name}" in out, res.stdout
@@ -87,17 +92,9 @@ def test_bench_sh_reports_and_does_not_gate(tmp_path):
 
 
 def test_bench_sh_with_every_figure_within_its_target(tmp_path):
-    tree = tmp_path / "clone"
-    (tree / "tools").mkdir(parents=True)
-    shutil.copy(SOURCE_DIR / "tools" / "bench.sh", tree / "tools" / "bench.sh")
-    _script(tree / "tools" / "setup.sh", "#!/bin/sh\nexit 0\n")
+    tree = _clone(tmp_path)
     _script(tree / "build" / "bench" / "a_bench", "#!/bin/sh\necho 'ratio 0.50 (target <= 1) ok'\n")
-    stub = tmp_path / "stubs"
-    _script(stub / "cmake", "#!/bin/sh\nexit 0\n")
-    env = dict(os.environ, PATH=f"{stub}:{os.environ['PATH']}")
-    res = subprocess.run(["bash", str(tree / "tools" / "bench.sh")], cwd=tmp_path, env=env,
-                         capture_output=True, text=True, check=False)
-    assert res.returncode == 0, res.stdout + res.stderr
+    res = _run_bench_sh(tmp_path, tree)
     assert res.stdout.splitlines()[-2:] == ["== figures above their targets", "none"], res.stdout
 
 

@@ -131,6 +131,17 @@ def test_general_drivers_match_lapack(tool, cmd, n):
                 assert np.all(out["zr"] == 7.0) and np.all(out["zi"] == 7.0), kind
 
 
+def assert_general_result(out, a, matz, label):
+    """A complex general driver's result for a: no error, eigenvalues within
+    the condition-based bound, and with vectors (matz) their residuals."""
+    n = a.shape[0]
+    assert out["ierr"][0] == 0, label
+    w = out["wr"] + 1j * out["wi"]
+    eigen_kinds.assert_eigenvalues(w, a, label)
+    if matz:
+        eigen_kinds.assert_vectors(a, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), label)
+
+
 @pytest.mark.parametrize("cmd", ["cg_lr", "cg_qr"])
 @pytest.mark.parametrize("n", eigen_kinds.SIZES)
 def test_general_drivers_over_the_kinds(tool, cmd, n):
@@ -143,12 +154,7 @@ def test_general_drivers_over_the_kinds(tool, cmd, n):
         for kind, a in eigen_kinds.general_kinds(n, rng, complex_).items():
             a = a.astype(complex)
             for matz in (0, 1):
-                out = run(tool, cmd, n, [matz], a.real, a.imag)
-                assert out["ierr"][0] == 0, kind
-                w = out["wr"] + 1j * out["wi"]
-                eigen_kinds.assert_eigenvalues(w, a, kind)
-                if matz:
-                    eigen_kinds.assert_vectors(a, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), kind)
+                assert_general_result(run(tool, cmd, n, [matz], a.real, a.imag), a, matz, kind)
 
 
 @pytest.mark.parametrize("cmd", ["cg_lr", "cg_qr"])
@@ -166,11 +172,7 @@ def test_general_drivers_at_the_ends_of_the_range(tool, cmd, n):
             label = (cmd, n, p, matz)
             ap = eigen_kinds.scaled(a, p)
             out = run(tool, cmd, n, [matz], ap.real, ap.imag)
-            assert out["ierr"][0] == 0, label
-            w = out["wr"] + 1j * out["wi"]
-            eigen_kinds.assert_eigenvalues(w, ap, label)
-            if matz:
-                eigen_kinds.assert_vectors(ap, w, mat(out["zr"], n) + 1j * mat(out["zi"], n), label)
+            assert_general_result(out, ap, matz, label)
             if copied:
                 eigen_kinds.assert_scaled_exactly(out, unit, {"wr": p, "wi": p, "zr": 0, "zi": 0}, label)
 

@@ -103,6 +103,18 @@ def test_real_general_solvers_match_lapack(tool, cmd, n):
                 assert res <= c * n * EPS * max(norm, 1e-300) * np.linalg.norm(v[:, j]), (kind, j, res)
 
 
+def assert_general_result(out, a, matz, label):
+    """A real general driver's result for a: no error, eigenvalues within
+    the condition-based bound, and with vectors (matz) their residuals."""
+    n = a.shape[0]
+    assert out["ierr"][0] == 0, label
+    w = out["wr"] + 1j * out["wi"]
+    eigen_kinds.assert_eigenvalues(w, a, label)
+    if matz:
+        v = complex_vectors(out["wr"], out["wi"], out["z"].reshape((n, n), order="F"))
+        eigen_kinds.assert_vectors(a, w, v, label)
+
+
 @pytest.mark.parametrize("cmd", ["rg_elm", "rg_ort"])
 @pytest.mark.parametrize("n", eigen_kinds.SIZES)
 def test_real_general_drivers_over_the_kinds(tool, cmd, n):
@@ -111,13 +123,7 @@ def test_real_general_drivers_over_the_kinds(tool, cmd, n):
     rng = np.random.default_rng(850 + n)
     for kind, a in eigen_kinds.general_kinds(n, rng).items():
         for matz in (0, 1):
-            out = run(tool, cmd, n, matz, a)
-            assert out["ierr"][0] == 0, kind
-            w = out["wr"] + 1j * out["wi"]
-            eigen_kinds.assert_eigenvalues(w, a, kind)
-            if matz:
-                v = complex_vectors(out["wr"], out["wi"], out["z"].reshape((n, n), order="F"))
-                eigen_kinds.assert_vectors(a, w, v, kind)
+            assert_general_result(run(tool, cmd, n, matz, a), a, matz, kind)
 
 
 @pytest.mark.parametrize("cmd", ["rg_elm", "rg_ort"])
@@ -135,12 +141,7 @@ def test_real_general_drivers_at_the_ends_of_the_range(tool, cmd, n):
             label = (cmd, n, p, matz)
             ap = eigen_kinds.scaled(a, p)
             out = run(tool, cmd, n, matz, ap)
-            assert out["ierr"][0] == 0, label
-            w = out["wr"] + 1j * out["wi"]
-            eigen_kinds.assert_eigenvalues(w, ap, label)
-            if matz:
-                v = complex_vectors(out["wr"], out["wi"], out["z"].reshape((n, n), order="F"))
-                eigen_kinds.assert_vectors(ap, w, v, label)
+            assert_general_result(out, ap, matz, label)
             if copied:
                 eigen_kinds.assert_scaled_exactly(out, unit, {"wr": p, "wi": p, "z": 0}, label)
 

@@ -19,6 +19,10 @@ The rules (docs/DEVELOPING.md, "Layout and include lines"):
   the code (library/, legacy/, programs/, powder/, python/) includes nothing
   of the tests or the benchmarks.
 - No loop between the folders of library/, nor between those of legacy/.
+- A program includes no file of another program's folder, and no file of the
+  older generation, but through a seam of SEAMS below; the modules of
+  programs/tarvo, which build both Tarvo and TarvoLegacy, include of the
+  libraries only the shared run-time layer, but through a seam.
 - With --library-includes (the build's include folders of each library
   target, "|" between them): no library target has a folder of the source
   tree among them but library/.
@@ -33,6 +37,60 @@ HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]*)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s*<([^>]*)>', re.M)
 CODE = ("library", "legacy", "programs", "powder", "python")
+
+# The includes that cross from one program to another program's folder or to
+# a library generation beyond the usual: (including file, included folder or
+# file, why). A new crossing fails the check until it is declared here, with
+# its reason.
+SEAMS = [
+    ("programs/tools/tessaly/tessaly_job.cpp", "powder/polvex/polvex_calibration.h",
+     "Tessaly reads its detector calibration with Polvex's calibration readers (ombrix, kestrel, mantid), "
+     "which it links"),
+    ("programs/tarvo/tarvo_adapter.cpp", "library/",
+     "the adapter that binds Tarvo's modules to the current library"),
+    ("programs/tarvo/tarvo_numor_nexus.cpp", "library/",
+     "Tarvo's NeXus numor reader, built into Tarvo only (TarvoLegacy reads no NeXus numor)"),
+    ("programs/tarvo/tarvo_adapter_legacy.cpp", "legacy/",
+     "the adapter that binds Tarvo's modules to the older generation (TarvoLegacy)"),
+]
+
+
+def program_of(path):
+    """The program folder a file belongs to (programs/<p>, programs/tools/<tool>,
+    powder/<p>), or None. programs/tools/joblines, the frame tools' job-line
+    reader, belongs to every tool."""
+    parts = path.split("/")
+    if parts[0] == "powder" and len(parts) > 2:
+        return "powder/" + parts[1]
+    if parts[0] != "programs" or len(parts) < 3:
+        return None
+    if parts[1] == "tools":
+        if len(parts) < 4 or parts[2] == "joblines":
+            return "programs/tools"
+        return "programs/tools/" + parts[2]
+    return "programs/" + parts[1]
+
+
+def is_seam(src_file, dst_file):
+    return any(src_file == s and (dst_file == d or (d.endswith("/") and dst_file.startswith(d)))
+               for s, d, _ in SEAMS)
+
+
+def crossing_fault(src_file, dst_file):
+    """Why an include of dst_file from src_file crosses between programs or into
+    a generation no seam declares, or None."""
+    if is_seam(src_file, dst_file):
+        return None
+    src_prog, dst_prog = program_of(src_file), program_of(dst_file)
+    if src_prog and dst_prog and dst_prog != src_prog and dst_prog != "programs/tools":
+        return f"a program includes another program's file; no seam of tools/check_layout.py declares it"
+    if src_prog and dst_file.startswith("legacy/"):
+        return "a program includes the older generation; no seam of tools/check_layout.py declares it"
+    if (src_prog == "programs/tarvo" and dst_file.startswith("library/")
+            and not dst_file.startswith("library/runtime/")):
+        return ("a module of Tarvo's one source (both builds) includes the current library; "
+                "only its adapters do (seams of tools/check_layout.py)")
+    return None
 
 
 def tree_files(root):
@@ -126,6 +184,9 @@ def check(root):
                 faults.append(f'{where}: #include "{name}" can mean {" and ".join(hits)}')
                 continue
             dst = folder_of(hits[0])
+            crossing = crossing_fault(p, hits[0])
+            if crossing:
+                faults.append(f'{where}: #include "{name}": {crossing}')
             if src.startswith("legacy/") and dst.startswith("library/") and dst != "library/runtime":
                 faults.append(f'{where}: the older generation includes the current library ("{name}")')
             if src.startswith("legacy/") and not dst.startswith(("legacy/", "library/")):

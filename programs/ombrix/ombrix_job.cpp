@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "HDF5/nexus_mod.h"
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
@@ -306,11 +307,11 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
     }
     Clear_Error();
 
-    // Per-scan output files are named by the file code: two entries with one
-    // code would write over each other's files.
+    // Per-scan output files are named by the file code the reader gives the
+    // scan: two entries with one code would write over each other's files.
     std::map<std::string, std::size_t> seen;
     for (std::size_t k = 0; k < vtl.scan_files.size(); ++k) {
-        std::string code = Ombrix_Scan_Code(vtl.scan_files[k]);
+        std::string code = Nexus_File_Code(vtl.scan_files[k]);
         auto [it, fresh] = seen.emplace(code, k);
         if (!fresh) {
             Ombrix_Program_Error.set("get_scans: Scans " + vtl.scan_files[it->second] + " and " +

@@ -13,13 +13,6 @@ OMBRIX_ERROR_TYPE Ombrix_Program_Error;
 OMBRIX_ERROR_TYPE Ombrix_Scan_Error;
 OMBRIX_FILES_TYPE Ombrix_Files;
 
-std::string Ombrix_Scan_Code(std::string_view scan_file) {
-    std::string base(Trim_Right(Path_Filename(scan_file)));
-    std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos) base.resize(dot);
-    return base;
-}
-
 std::string Ombrix_Scan_Path(std::string_view folder, std::string_view code, std::string_view extension) {
     std::string base = Path_Filename(code);
     return Join_Path(folder, base + std::string(extension));

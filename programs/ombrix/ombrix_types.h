@@ -195,9 +195,6 @@ extern OMBRIX_FILES_TYPE Ombrix_Files;
 // ---------------------------------------------------------------------------
 // Per-scan output paths
 
-// The file code of a scan: its base name (after the last "/" or "\") without
-// its extension (after the last "."), as NEXUS_TYPE's filcod.
-std::string Ombrix_Scan_Code(std::string_view scan_file);
 // folder + "/" + the base name of code + extension, e.g.
 // Ombrix_Scan_Path("Markers", "s1", ".mrk") = "Markers/s1.mrk". Only the base
 // name of code is used, so no scan name places a file outside its folder.

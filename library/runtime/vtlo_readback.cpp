@@ -2,6 +2,7 @@
 #include "runtime/vtlo_readback.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/vtlo_format.h"
@@ -14,6 +15,31 @@ namespace {
 // Fw.d, or Iw when d < 0, in the formatter's lossless form.
 std::string Lossless(double v, int w, int d) {
     return d < 0 ? Fmt("(I" + std::to_string(w) + ")", Fmt_Lossless(v)) : Fmt_F_Lossless(v, w, d);
+}
+
+// The value a number's text shows.
+double Shown(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// v in at most w columns in the exponent form with the most digits that fit:
+// ESw.d, else a mantissa of digits and an exponent ("5E-2"); "" when none fits.
+std::string Exponent_Form(double v, int w) {
+    for (int d = w; d >= 0; --d) {
+        std::string e = Fmt_ES(v, w, d);
+        if (e.find('*') == std::string::npos) return e;
+    }
+    for (int p = w; p >= 1; --p) {
+        // the p significant digits and the exponent of ES(p - 1)
+        const std::string e = Fmt_ES(v, p + 8, p - 1);
+        const std::size_t at = e.find('E');
+        if (at == std::string::npos) continue;
+        std::string digits;
+        for (std::size_t i = 0; i < at; ++i)
+            if (e[i] >= '0' && e[i] <= '9') digits += e[i];
+        std::string t = std::string(std::signbit(v) ? "-" : "") + digits + "E" +
+                        std::to_string(std::atoi(e.c_str() + at + 1) - (p - 1));
+        if (static_cast<int>(t.size()) <= w) return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -57,6 +83,24 @@ std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>
         best = std::move(t);
     }
     return best;
+}
+
+std::string Fmt_Echo(double v, int w, int d) {
+    if (!std::isfinite(v) || w < 2) return Fmt_F_Lossless(v, w, d);
+    // too wide for the field: its lossless form after a blank
+    if (Fmt_F(v, w, d).find('*') != std::string::npos) return " " + Fmt_F_Lossless(v, w - 1, d);
+    const std::string f = Fmt_F(v, w, d);
+    if (v == 0.0 || Reads_Back_Real(f, v)) return f;
+    const double off = std::fabs(Shown(f) - v);
+    if (off <= 0.005 * std::fabs(v)) return f;
+    const std::string e = Exponent_Form(v, w - 1);
+    if (e.empty() || !(std::fabs(Shown(e) - v) < off)) return f;
+    return " " + e;
+}
+
+std::string Fmt_Echo_I(int64_t v, int w) {
+    const std::string t = Fmt_I(v, w);
+    return t.find('*') == std::string::npos ? t : Fmt_I(v, 0);
 }
 
 }  // namespace vtlo

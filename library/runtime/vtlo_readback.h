@@ -12,6 +12,7 @@
 // formatter writes them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,20 @@ std::string Fmt_Readback(double v, int w, int d);
 // accepts the value that gives the step back.
 std::string Fmt_Step(double step, int w, int d);
 std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>& accept);
+
+// A value a listing echoes (a job's or an instrument's value as it was
+// given), in the field Fw.d: the field's own text where it gives v back or
+// is off by at most 0.5 % of v (three significant digits: 1.23456 under
+// F12.4 is "      1.2346"); where the decimals of the field lose more, the
+// exponent form with the most digits that fit w - 1 columns, after a blank,
+// when it comes nearer (1e-06 under F9.5: " 1.00E-06", not "  0.00000";
+// 0.05 under F6.1: " 50E-3", not "   0.1"); a value too wide for the field
+// in the lossless form of w - 1 columns after a blank (12345.6 under F9.4:
+// " 12345.60"). The text never runs into what stands before it, unless the
+// field's own text does. NaN and infinities as the formatter writes them.
+std::string Fmt_Echo(double v, int w, int d);
+// An integer a listing echoes: Iw, or the whole number where it does not
+// fit (5000 under I3: "5000", not "***").
+std::string Fmt_Echo_I(int64_t v, int w);
 
 }  // namespace vtlo

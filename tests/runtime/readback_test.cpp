@@ -84,3 +84,44 @@ TEST(Readback, SetApartWhereTheTextFillsItsField) {
     EXPECT_EQ(Set_Apart("    1200"), "    1200");
     EXPECT_EQ(Set_Apart(""), "");
 }
+
+TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {
+    struct Case {
+        double v;
+        int w, d;
+        const char* text;
+    };
+    const Case cases[] = {
+        // the field's own text: it gives the value back, or is off by at most
+        // 0.5 % (1.23456 under F12.4, 0.0012345 under F9.5)
+        {1.0e-5, 9, 5, "  0.00001"},
+        {0.0, 9, 5, "  0.00000"},
+        {1.23456, 12, 4, "      1.2346"},
+        {0.0012345, 9, 5, "  0.00123"},
+        {-0.25, 6, 1, "  -0.3"},
+        {20.0, 6, 1, "  20.0"},
+        // decimals that lose the value: the exponent form after a blank
+        {1.0e-6, 9, 5, " 1.00E-06"},
+        {1.5e-5, 9, 5, " 1.50E-05"},
+        {-1.0e-6, 9, 5, " -1.0E-06"},
+        {0.0005, 10, 3, " 5.000E-04"},
+        {0.05, 6, 1, " 50E-3"},
+        // too wide for the field: its lossless form after a blank, no asterisks
+        {12345.6, 9, 4, " 12345.60"},
+        {-1234567.0, 8, 1, " -1.E+06"},
+        {NAN, 9, 5, "      NaN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = Fmt_Echo(c.v, c.w, c.d);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(static_cast<int>(text.size()), c.w);
+    }
+    // the exponent forms give the job's values back
+    EXPECT_TRUE(Reads_Back_Real(Fmt_Echo(1.0e-6, 9, 5), 1.0e-6));
+    EXPECT_TRUE(Reads_Back_Real(Fmt_Echo(0.05, 6, 1), 0.05));
+    // integers whole where they do not fit (an evaluation limit of 5000 in I3)
+    EXPECT_EQ(Fmt_Echo_I(50, 3), " 50");
+    EXPECT_EQ(Fmt_Echo_I(5000, 3), "5000");
+    EXPECT_EQ(Fmt_Echo_I(-100, 3), "-100");
+}

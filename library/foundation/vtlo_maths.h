@@ -246,6 +246,21 @@ void Inverse_Matrix(Mat_View<const float> a, Mat_View<float> b);
 inline void Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a, std::array<std::array<float, 3>, 3>& b);
 inline Matrix<float> Inverse_Matrix(const std::array<std::array<float, 3>, 3>& a);
 
+// The parameters a least-squares fit cannot determine, from its normal
+// matrix c = J^T J (n x n, symmetric, columns of J in any units). Taken in
+// the order given (column numbers from 1; columns it leaves out follow in
+// their own order), a column is not determined when it is zero, or when the
+// part of it that the columns taken before it and kept do not explain is at
+// most Undetermined_Share of its length squared: the Schur complement of
+// its diagonal element in c scaled to a unit diagonal, which is 1 - R^2 of
+// the column against the kept ones. Every later column is judged against
+// the kept ones only, so of columns that only together fail (a scale seen
+// by four parameters) the first ones are kept. Result: true for each column
+// not determined. A non-finite element makes its column not determined.
+// Nothing touches Lib_Error.
+inline constexpr double Undetermined_Share = 1.0e-4;
+std::vector<bool> Undetermined_Columns(Mat_View<const double> c, const std::vector<int32_t>& order = {});
+
 Matrix<float> MATINV2_R(Mat_View<const float> a);
 Matrix<float> MATINV3_R(Mat_View<const float> a);
 Matrix<float> MATINV4_R(Mat_View<const float> a);

@@ -1,6 +1,8 @@
 // Matrix inversion: the closed forms of orders 2 to 4, the Gauss-Jordan
 // inverse with full pivoting of complex matrices, the library's entry
-// Inverse_Matrix and the scale-aware 3x3 inverse.
+// Inverse_Matrix, the scale-aware 3x3 inverse, and the columns a normal
+// matrix does not determine.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/vtlo_maths.h"
@@ -325,6 +327,45 @@ void Inverse_Matrix3_Scaled(Mat_View<const float> a, Mat_View<float> ainv) {
     const double r = 1.0 / det;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) ainv(i + 1, j + 1) = static_cast<float>(c[j][i] * r);
+}
+
+std::vector<bool> Undetermined_Columns(Mat_View<const double> c, const std::vector<int32_t>& order) {
+    const int32_t n = std::min(c.rows(), c.cols());
+    std::vector<bool> out(static_cast<std::size_t>(std::max(n, 0)), true);
+    if (n < 1) return out;
+    std::vector<int32_t> seq;
+    std::vector<bool> listed(static_cast<std::size_t>(n), false);
+    for (int32_t k : order)
+        if (k >= 1 && k <= n && !listed[static_cast<std::size_t>(k - 1)]) {
+            listed[static_cast<std::size_t>(k - 1)] = true;
+            seq.push_back(k);
+        }
+    for (int32_t k = 1; k <= n; ++k)
+        if (!listed[static_cast<std::size_t>(k - 1)]) seq.push_back(k);
+    // In-order Cholesky factor L of the unit-diagonal matrix over the kept
+    // columns (row a of L in l[a]): a new column k solves L y = its
+    // elements against the kept ones, and what it adds is 1 - |y|^2.
+    std::vector<int32_t> kept;
+    std::vector<std::vector<double>> l;
+    for (int32_t k : seq) {
+        const double ckk = c(k, k);
+        if (!(ckk > 0.0) || !std::isfinite(ckk)) continue;
+        std::vector<double> y(kept.size() + 1);
+        double share = 1.0;
+        for (std::size_t a = 0; a < kept.size(); ++a) {
+            const int32_t i = kept[a];
+            double t = c(i, k) / std::sqrt(c(i, i) * ckk);
+            for (std::size_t b = 0; b < a; ++b) t -= l[a][b] * y[b];
+            y[a] = t / l[a][a];
+            share -= y[a] * y[a];
+        }
+        if (!std::isfinite(share) || !(share > Undetermined_Share)) continue;
+        y[kept.size()] = std::sqrt(share);
+        kept.push_back(k);
+        l.push_back(std::move(y));
+        out[static_cast<std::size_t>(k - 1)] = false;
+    }
+    return out;
 }
 
 }  // namespace vtlo

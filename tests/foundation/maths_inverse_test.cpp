@@ -1,5 +1,5 @@
-// MatInv, the closed-form inverses, Inverse_Matrix and the scale-aware 3x3
-// inverse.
+// MatInv, the closed-form inverses, Inverse_Matrix, the scale-aware 3x3
+// inverse and the columns a normal matrix does not determine.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -314,4 +314,50 @@ TEST(InverseMatrix, FixedArrayFormsAreTheViewForms) {
         EXPECT_EQ(result.rows(), 3);
         EXPECT_EQ(result.cols(), 3);
     }
+}
+
+// The normal matrix J^T J of the columns of J (rows of `cols`).
+static Matrix<double> Normal_Of(const std::vector<std::vector<double>>& cols) {
+    const int32_t n = static_cast<int32_t>(cols.size());
+    Matrix<double> c(n, n, 0.0);
+    for (int32_t a = 1; a <= n; ++a)
+        for (int32_t b = 1; b <= n; ++b)
+            for (std::size_t i = 0; i < cols[0].size(); ++i) c(a, b) += cols[a - 1][i] * cols[b - 1][i];
+    return c;
+}
+
+TEST(MathsInverse, ColumnsTheNormalMatrixDoesNotDetermine) {
+    // e3 = e1 + e2 + t e4: the part of it the others do not explain is
+    // t^2 / (2 + t^2) of its length squared
+    auto leaning = [](double t) { return std::vector<double>{1.0, 1.0, 0.0, t}; };
+    const std::vector<double> e1{1, 0, 0, 0}, e2{0, 1, 0, 0}, zero{0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> cols;
+        std::vector<int32_t> order;
+        std::vector<bool> undetermined;
+    };
+    const std::vector<Case> cases = {
+        {"independent", {e1, e2, {0, 0, 1, 0}}, {}, {false, false, false}},
+        {"a zero column", {e1, zero, e2}, {}, {false, true, false}},
+        {"a sum of two others", {e1, e2, leaning(0.0)}, {}, {false, false, true}},
+        // shares of 5e-5 and 2e-4 on either side of 1e-4
+        {"share 5e-5", {e1, e2, leaning(std::sqrt(2 * 5e-5 / (1 - 5e-5)))}, {}, {false, false, true}},
+        {"share 2e-4", {e1, e2, leaning(std::sqrt(2 * 2e-4 / (1 - 2e-4)))}, {}, {false, false, false}},
+        // the units of a column do not count: e1 in millimetres, e2 in metres
+        {"scaled", {{1e6, 0, 0, 0}, {0, 1e-6, 0, 0}, leaning(0.0)}, {}, {false, false, true}},
+        // of two columns the data cannot separate the one judged later goes
+        {"judged first", {e1, {2, 0, 0, 0}}, {2, 1}, {true, false}},
+        {"the rest in order", {e1, e2, leaning(0.0)}, {3}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Matrix<double> m = Normal_Of(c.cols);
+        EXPECT_EQ(Undetermined_Columns(m.view(), c.order), c.undetermined);
+    }
+    // a column that is not a number is not determined; the others still are
+    Matrix<double> m = Normal_Of({e1, e2});
+    m(2, 2) = NAN;
+    EXPECT_EQ(Undetermined_Columns(m.view()), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(Undetermined_Columns(Matrix<double>().view()).empty());
 }

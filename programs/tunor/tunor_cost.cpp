@@ -283,11 +283,13 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
             Write_Phases(Tunor_Log);
         }
         std::cout << Fmt("(4X,A,I5)", "Iteration number: ", Tunor_Cond.cycle) << '\n'
-                  << Fmt("(8X,A,F8.4,1X,A)", "Average distance (detector):      ", static_cast<float>(sd) / nref, "mm")
+                  << Fmt("(8X,A,F8.4,1X,A)", "Average distance (detector):      ",
+                         Fmt_Lossless(static_cast<float>(sd) / nref), "mm")
                   << '\n'
-                  << Fmt("(8X,A,F8.4,1X,A)", "Average distance (omega):         ", static_cast<float>(sw) / nref, "deg")
+                  << Fmt("(8X,A,F8.4,1X,A)", "Average distance (omega):         ",
+                         Fmt_Lossless(static_cast<float>(sw) / nref), "deg")
                   << '\n'
-                  << Fmt("(8X,A,F8.4)", "Average distance (detector+omega):", mean) << '\n';
+                  << Fmt("(8X,A,F8.4)", "Average distance (detector+omega):", Fmt_Lossless(mean)) << '\n';
         Best_Distance = mean;
         Keep_Prediction();
         return;

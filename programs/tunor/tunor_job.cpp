@@ -13,6 +13,7 @@
 namespace vtlo {
 
 std::vector<std::string> Tunor_Parse_Warnings;
+bool Tunor_Maxfun_Default = false;
 
 namespace {
 
@@ -167,6 +168,7 @@ bool Second_Pass() {
 void Read_Tunor_Input() {
     Both(" => Parsing input file");
     Tunor_Parse_Warnings.clear();
+    Tunor_Maxfun_Default = false;
     Tunor_Nphases = 0;
     bool instrument_given = false, geometry_given = false, reflections_given = false;
     const std::vector<STRING_ARRAY_TYPE>& lines = Tunor_Job_Text.lines;
@@ -251,7 +253,8 @@ void Read_Tunor_Input() {
     if (!Second_Pass()) return;
     Tunor_Cond.nfree = 0;
     for (int32_t i = 0; i < Tunor_State.n_par; ++i) Tunor_Cond.nfree += Tunor_State.code[i] == 1;
-    if (Tunor_Cond.maxfun == 0) Tunor_Cond.maxfun = 100 * Tunor_Cond.nfree + 100;
+    Tunor_Maxfun_Default = Tunor_Cond.maxfun == 0;
+    if (Tunor_Maxfun_Default) Tunor_Cond.maxfun = 100 * Tunor_Cond.nfree + 100;
     Both("        Ok\n");
     for (const std::string& w : Tunor_Parse_Warnings) Both(w + "\n");
 }

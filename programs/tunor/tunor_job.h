@@ -24,4 +24,8 @@ void Read_Tunor_Input();
 // depends on), one line each.
 extern std::vector<std::string> Tunor_Parse_Warnings;
 
+// The job left maxfun to its default, 100 x nfree + 100 (no MAXFUN line, or
+// MAXFUN 0).
+extern bool Tunor_Maxfun_Default;
+
 }  // namespace vtlo

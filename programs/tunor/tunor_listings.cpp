@@ -5,6 +5,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -36,23 +37,37 @@ void Write_Detector_Geometry(std::ostream& out) {
 }
 
 void Write_Conditions(std::ostream& out) {
+    // The job's values as it gave them, whatever their size (a tolerance of
+    // 1e-06, an evaluation limit of 1000 or more).
     const LM_Conditions& c = Tunor_Cond;
     out << " => Refinement conditions:\n"
-        << Fmt("(4X,A,1X,I3,A)", "Output correlations higher than", c.corrmax, "%") << '\n'
-        << Fmt("(4X,A,1X,F9.5)", "Tolerance for convergence:", c.tol) << '\n'
-        << Fmt("(4X,A,1X,I3)", "Number of cycles/function evaluations:", c.maxfun) << '\n';
+        << Fmt("(4X,A,1X,A,A)", "Output correlations higher than", Fmt_Echo_I(c.corrmax, 3), "%") << '\n'
+        << Fmt("(4X,A,1X,A)", "Tolerance for convergence:", Fmt_Echo(c.tol, 9, 5)) << '\n'
+        << Fmt("(4X,A,1X,A)", "Number of cycles/function evaluations:", Fmt_Echo_I(c.maxfun, 3)) << '\n';
     if (c.box_on)
-        out << Fmt("(4X,A,F6.1,1X,A)", "Box constraints requested for a percentage +/-", c.boxp,
+        out << Fmt("(4X,A,A,1X,A)", "Box constraints requested for a percentage +/-", Fmt_Echo(c.boxp, 6, 1),
                    "of the initial values: NOT applied")
             << '\n';
     else
         out << "    NO Box constraints applied\n";
 }
 
+namespace {
+
+// A start value as the job or the instrument gave it; the orienting angles,
+// which the set-up computes from the UB matrices, in the field's own form.
+std::string State_Value(int32_t i, int w, int d) {
+    const float v = Tunor_State.value[static_cast<std::size_t>(i)];
+    if (Tunor_State.par_name[static_cast<std::size_t>(i)].compare(0, 3, "phi") == 0) return Fmt_F_Lossless(v, w, d);
+    return Fmt_Echo(v, w, d);
+}
+
+}  // namespace
+
 void Write_Initial_State(std::ostream& out) {
     out << " => Initial state vector:\n" << Fmt("(4X,3A10)", "Parameter", "Value", "Code") << '\n';
     for (int32_t i = 0; i < Tunor_State.n_par; ++i)
-        out << Fmt("(4X,A10,F10.4,I10)", std::string(Trim_Right(Tunor_State.par_name[i])), Tunor_State.value[i],
+        out << Fmt("(4X,A10,A,I10)", std::string(Trim_Right(Tunor_State.par_name[i])), State_Value(i, 10, 4),
                    Tunor_State.code[i])
             << '\n';
 }
@@ -71,8 +86,8 @@ void Write_Instrument_Parameters(std::ostream& out) {
                                           "OFFSET (Z)  :", "OFFSET (OME):", "OFFSET (CHI):"};
     out << "\n    INSTRUMENT PARAMETERS\n";
     for (int k = 0; k < 6; ++k) {
-        const float v = k < Tunor_State.n_par ? Tunor_State.value[k] : 0.0f;
-        out << Fmt("(6X,A,1X,F8.4)", labels[k], v) << '\n';
+        out << Fmt("(6X,A,1X,A)", labels[k], k < Tunor_State.n_par ? State_Value(k, 8, 4) : Fmt_F(0.0, 8, 4))
+            << '\n';
     }
 }
 
@@ -85,21 +100,22 @@ void Write_Phases(std::ostream& out) {
         if (v.size() < b + 6 + 3 * ph.nkv + 3 * ph.ntwin) break;
         out << Fmt("(6X,A,I2,A1)", "Phase", p, ":") << '\n';
         out << "        Cell parameters:";
-        for (int k = 0; k < 6; ++k) out << Fmt("(1X,F8.4)", v[b + k]);
+        for (int k = 0; k < 6; ++k) out << ' ' << State_Value(static_cast<int32_t>(b + k), 8, 4);
         out << '\n';
         for (int j = 1; j <= ph.nkv; ++j) {
             out << Fmt("(8X,A2,I1)", "k_", j);
-            for (int c = 0; c < 3; ++c) out << Fmt("(1X,F8.4)", v[b + 6 + 3 * (j - 1) + c]);
+            for (int c = 0; c < 3; ++c) out << ' ' << State_Value(static_cast<int32_t>(b + 6 + 3 * (j - 1) + c), 8, 4);
             out << '\n';
         }
         for (int t = 1; t <= ph.ntwin; ++t) {
             out << Fmt("(8X,A,1X,I1,A1)", "Twin", t, ":") << '\n';
             out << "          Orienting angles:";
-            for (int c = 0; c < 3; ++c) out << Fmt("(F9.3)", v[b + 6 + 3 * ph.nkv + 3 * (t - 1) + c]);
+            for (int c = 0; c < 3; ++c) out << Fmt_F_Lossless(v[b + 6 + 3 * ph.nkv + 3 * (t - 1) + c], 9, 3);
             out << '\n';
             const Mat3& ub = Tunor_Twin_UB[p - 1][t - 1];
-            out << "\n          UB-Matrix:       " << Fmt("(3F12.8)", ub[0][0], ub[0][1], ub[0][2]) << '\n';
-            for (int r = 1; r < 3; ++r) out << Fmt("(27X,3F12.8)", ub[r][0], ub[r][1], ub[r][2]) << '\n';
+            const auto L = [](float x) { return Fmt_Lossless(x); };
+            out << "\n          UB-Matrix:       " << Fmt("(3F12.8)", L(ub[0][0]), L(ub[0][1]), L(ub[0][2])) << '\n';
+            for (int r = 1; r < 3; ++r) out << Fmt("(27X,3F12.8)", L(ub[r][0]), L(ub[r][1]), L(ub[r][2])) << '\n';
         }
         b += 6 + 3 * ph.nkv + 3 * ph.ntwin;
     }
@@ -113,9 +129,12 @@ void Write_Reflections(std::ostream& out) {
     for (int32_t i = 0; i < Tunor_Nref; ++i) {
         const Tunor_Reflection& r = Tunor_Reflections[i];
         const std::array<float, 3>& c = Tunor_Spot_Calc[i];
-        out << Fmt("(1X,6(1X,I3),1X,9(1X,F8.3,2X))", r.hkl, r.x, c[0], r.x - c[0], r.z, c[1], r.z - c[1], r.ang[1],
-                   c[2], r.ang[1] - c[2])
-            << '\n';
+        // every value in its column, none as asterisks (an index of 1000 is "1E3")
+        std::vector<Fmt_Arg> items;
+        for (int32_t h : r.hkl) items.push_back(Fmt_Lossless(h));
+        for (float v : {r.x, c[0], r.x - c[0], r.z, c[1], r.z - c[1], r.ang[1], c[2], r.ang[1] - c[2]})
+            items.push_back(Fmt_Lossless(v));
+        out << Fmt_List("(1X,6(1X,I3),1X,9(1X,F8.3,2X))", items) << '\n';
     }
 }
 

@@ -1,7 +1,13 @@
 // Tunor's listings: the banner, the detector and geometry line, the
 // refinement conditions, the initial state vector, the optimizer header, and
 // the per-cycle instrument, phase and reflection tables, each written to the
-// stream it is given, in fixed columns.
+// stream it is given, in fixed columns. The values the job and the
+// instrument give (the conditions, the start values of the state vector, the
+// wavelength, offsets, cells and propagation vectors of the per-cycle
+// tables) are echoed as given (Fmt_Echo, runtime/vtlo_readback.h: a value
+// the field's decimals would lose in exponent form, an integer too wide for
+// its field whole); every other value in its field's lossless form, never
+// as asterisks.
 #pragma once
 
 #include <ostream>

@@ -9,11 +9,13 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_cost.h"
 #include "programs/tunor/tunor_crystal.h"
+#include "programs/tunor/tunor_fit.h"
 #include "programs/tunor/tunor_job.h"
 #include "programs/tunor/tunor_listings.h"
 #include "programs/tunor/tunor_records.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -97,11 +99,18 @@ void Write_Final_Block(std::ostream& out, const std::string& info_text, float ch
         << '\n';
     out << Fmt("(4X,A,G14.6)", "Final Chi2:", chi2) << '\n';
     if (Tunor_Cond.singular) out << "    Warning! Singular curvature matrix: " << Trim_Right(Lib_Error.msg) << '\n';
+    const std::string undetermined = Undetermined_Warning();
+    if (!undetermined.empty()) out << undetermined << '\n';
     out << Fmt("(4X,A10,2A14,A6)", "Parameter", "Value", "Sigma", "Code") << '\n';
-    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
-        out << Fmt("(4X,A10,2F14.6,I6)", std::string(Trim_Right(Tunor_State.par_name[i])), Tunor_State.value[i],
-                   Tunor_State.sigma[i], Tunor_State.code[i])
-            << '\n';
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i) {
+        const std::string name(Trim_Right(Tunor_State.par_name[i]));
+        const std::string value = Fmt_F_Lossless(Tunor_State.value[i], 14, 6);
+        if (static_cast<std::size_t>(i) < Tunor_Undetermined.size() && Tunor_Undetermined[static_cast<std::size_t>(i)])
+            out << Fmt("(4X,A10,A,14X,I6,2X,A)", name, value, Tunor_State.code[i], "not determined by the data");
+        else
+            out << Fmt("(4X,A10,2A,I6)", name, value, Fmt_Echo(Tunor_State.sigma[i], 14, 6), Tunor_State.code[i]);
+        out << '\n';
+    }
     out << Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) << '\n';
     out << Fmt("(4X,A,I8)", "Evaluations of the cost:", Tunor_Evaluations) << '\n';
     if (Tunor_Refused_Phase != 0)
@@ -139,6 +148,7 @@ int Tunor_Main(const std::vector<std::string>& args) {
     }
     Fill_State_Vector();
     State_To_Instrument();
+    Find_Undetermined();
     Write_Conditions(std::cout);
     Write_Conditions(Tunor_Log);
     Write_Initial_State(std::cout);
@@ -159,9 +169,7 @@ int Tunor_Main(const std::vector<std::string>& args) {
 
     float chi2 = 0.0f;
     std::string info_text;
-    Clear_Error();
-    LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text, {}, nullptr,
-           Tunor_Components);
+    Tunor_Fit(chi2, info_text);
 
     // The final values, and the predictions that belong to them.
     State_To_Instrument();

@@ -244,10 +244,13 @@ def write_job(folder, truth, start, setup, data, vary, **kw):
 
 
 def parse_final(out):
-    """The final block of a run: text, chi2, singular, parameters, unreachable."""
+    """The final block of a run: text, chi2, singular, parameters (value,
+    sigma, code; sigma None for one not determined by the data, those also
+    under "undetermined", with the warning line), unreachable."""
     lines = out.splitlines()
     k = lines.index(" => Result of the refinement:")
-    res = {"text": lines[k + 1].strip(), "singular": False, "params": {}, "refused": None}
+    res = {"text": lines[k + 1].strip(), "singular": False, "params": {}, "refused": None, "undetermined": [],
+           "warning": None}
     for line in lines[k + 2:]:
         s = line.split()
         if line.startswith("    Final Chi2:"):
@@ -260,6 +263,11 @@ def parse_final(out):
             res["nfev"] = int(s[-1])
         elif line.startswith("    The fit ended"):
             res["refused"] = line
+        elif line.startswith("    Warning! Not determined by the data"):
+            res["warning"] = line
+        elif line.endswith("  not determined by the data") and len(s) == 8:
+            res["params"][s[0]] = (float(s[1]), None, int(s[2]))
+            res["undetermined"].append(s[0])
         elif len(s) == 4 and s[0] != "Parameter":
             res["params"][s[0]] = (float(s[1]), float(s[2]), int(s[3]))
         if line.startswith(" => Total CPU-time"):

@@ -3,7 +3,8 @@ from a known wavelength, detector and omega offsets, cell and orientation,
 with Gaussian noise of SIGMA on x and z (millimetres) and omega (degrees).
 The job starts from a perturbed cell, detector offsets and orientation and
 refines the detector offsets x, y, z, the cell lengths b, c and the angle
-beta, and the three orienting angles (the wavelength and a are held: only
+beta, and the three orienting angles, with a tolerance of 1e-06 and at most
+5000 evaluations (the wavelength and a are held: only
 their ratio to d is seen; the omega offset is held: it turns the crystal
 about the same axis as phiz). The residual of a spot is 4 times its
 distance in (x, z, omega), so a noise of 0.25 in each gives residual
@@ -38,7 +39,7 @@ def make(folder):
     for name in VARY:
         i = names.index(name)
         start[i] = start[i] * 1.004 if name in ("b_1", "c_1") else start[i] + shift[name]
-    ts.write_job(folder, TRUTH, start, setup, data, VARY, tol=1e-6)
+    ts.write_job(folder, TRUTH, start, setup, data, VARY, tol=1e-6, extra=["MAXFUN 5000"])
     return dict(inputs=["job.vtl", "inst.txt", "refl.txt"], truth={n: float(TRUTH[names.index(n)]) for n in VARY},
                 spots=NSPOTS)
 
@@ -46,8 +47,12 @@ def make(folder):
 def check(folder, out, rc, v, answer):
     v.check(rc == 0, f"Tunor exit status {rc}")
     v.check((folder / "job.log").exists(), "job.log written")
+    # the job's tolerance and evaluation limit echoed as it gives them
+    v.check("    Tolerance for convergence:  1.00E-06\n" in out, "TOL 1e-06 echoed as 1.00E-06")
+    v.check("    Number of cycles/function evaluations: 5000\n" in out, "MAXFUN 5000 echoed as 5000")
     final = ts.parse_final(out)
     v.note(final["text"])
+    v.check(not final["undetermined"], f"every refined parameter determined by the data ({final['undetermined']})")
     v.check(final.get("unreachable", -1) == 0, f"{final.get('unreachable')} spots without setting angles")
     # chi2 is the sum over the spots of their residual squared, over the spots
     # less the free parameters: about 3 for three components of unit variance

@@ -104,6 +104,8 @@ PLANTED = [
     ("Ortel", "the UB matrix turned", lambda d: bump(d / "ubfrom.qev", r"Final \[UB\]", 0, lambda v: v + 0.002)),
     ("Tunor", "the refined b 0.01 A long", lambda d: bump(d / "Tunor.out", r"last:^\s+b_1 ", 1, lambda v: v + 0.01)),
     ("Tunor", "the final chi2 doubled", lambda d: bump(d / "Tunor.out", r"Final Chi2:", 1, lambda v: 2 * v)),
+    ("Tunor", "the tolerance echoed as 0.00000",
+     lambda d: (d / "Tunor.out").write_text((d / "Tunor.out").read_text().replace(" 1.00E-06\n", "  0.00000\n"))),
     ("Tarvo", "a strong intensity 1 % high", lambda d: bump(d / "r.col", r"\S", 4, lambda v: v * 1.01)),
     ("Tarvo", "the refined UB off", lambda d: bump(d / "r.ubm", r"BL_UB\(2,1\)", 0, lambda v: v + 0.001)),
     ("TarvoLegacy", "a strong intensity 1 % high", lambda d: bump(d / "r.col", r"\S", 4, lambda v: v * 1.01)),

@@ -282,3 +282,67 @@ def test_process_and_log_names(tmp_path):
     res = tunor(work, "../data/job")
     assert res.returncode == 1
     assert " => Tunor stopped!: Error! The log file ../data/job.log cannot be created" in res.stdout
+
+
+def run_job(folder, truth, start, setup, data, vary, **kw):
+    folder.mkdir()
+    ts.write_job(folder, truth, start, setup, data, vary, **kw)
+    res = tunor(folder, "job.vtl")
+    assert res.returncode == 0, res.stdout[-3000:]
+    return res.stdout
+
+
+def final_rows(out):
+    """The lines of the final block from the convergence text to the rows."""
+    block = out[out.index(" => Result of the refinement:"):out.index("    Evaluations of the cost:")]
+    return block.splitlines()
+
+
+# A varied parameter the spots do not determine: no spot depends on it (an
+# index 0 of the propagation vector on every spot; the chi offset of a
+# normal-beam job), or the others explain its column (the omega offset
+# turns the crystal about the axis phiz turns it about; the wavelength and
+# all three cell lengths see only their ratios, and the last of them, c,
+# goes). The other parameters come out as in the job that does not vary it.
+@pytest.mark.parametrize("case,geom,nkv,vary,left", [
+    ("index 0 on every spot", "nb", 1, ["offset_x", "kv_2_1_1", "b_1", "phix_1_1", "phiy_1_1", "phiz_1_1"],
+     "kv_2_1_1"),
+    ("chi offset in normal beam", "nb", 0, ["offset_x", "offset_chi", "b_1", "phix_1_1", "phiy_1_1", "phiz_1_1"],
+     "offset_chi"),
+    ("omega offset with phiz", "nb", 0, ["offset_x", "offset_ome", "b_1", "phix_1_1", "phiy_1_1", "phiz_1_1"],
+     "offset_ome"),
+    ("wavelength and three cell lengths", "4c", 0, ["wave", "a_1", "b_1", "c_1", "phix_1_1", "phiy_1_1", "phiz_1_1"],
+     "c_1"),
+])
+def test_parameter_the_spots_do_not_determine(tmp_path, case, geom, nkv, vary, left):
+    setup = ts.Setup(geom=geom, ipsd=2, nkv=nkv)
+    truth = np.concatenate([TRUTH[:12], [0.5, 0.05, 0.13][:3 * nkv], TRUTH[12:]])
+    rng = np.random.default_rng(17)
+    data = ts.make_data(truth, setup, 200, rng)
+    if nkv:
+        data.hkl[:, 3] = 0
+        data.x, data.z, data.w, _ = ts.predict(truth, setup, data)
+    data.x = data.x + rng.normal(0, 0.05, len(data.x))
+    data.z = data.z + rng.normal(0, 0.05, len(data.z))
+    data.w = data.w + rng.normal(0, 0.05, len(data.w))
+    start = start_of(truth, vary, nkv)
+    names = ts.names(nkv)
+    start[names.index(left)] += 0.01
+    with_it = run_job(tmp_path / "with", truth, start, setup, data, vary)
+    without = run_job(tmp_path / "without", truth, start, setup, data, [v for v in vary if v != left])
+    final = ts.parse_final(with_it)
+    assert final["undetermined"] == [left], case
+    assert final["warning"] == ("    Warning! Not determined by the data, left at its start value and the others "
+                                f"fitted without it: {left}")
+    # its start value, no deviation, code 1
+    value, sigma, code = final["params"][left]
+    assert sigma is None and code == 1 and value == pytest.approx(start[names.index(left)], abs=1e-6)
+    assert f"{left:>14s}{start[names.index(left)]:14.6f}{'':14s}     1  not determined by the data" in with_it
+    # everything else as the fit without it: text, chi2, values, deviations;
+    # the evaluation limit left to the default counts the fitted parameters
+    rows = [r for r in final_rows(with_it) if not r.startswith("    Warning! Not determined")]
+    other = final_rows(without)
+    k = next(i for i, r in enumerate(rows) if r.split()[:1] == [left])
+    assert rows[:k] + rows[k + 1:] == [r for r in other if r.split()[:1] != [left]]
+    limit = f"    Number of cycles/function evaluations: {100 * (len(vary) - 1) + 100}\n"
+    assert limit in with_it and limit in without

@@ -1,6 +1,8 @@
 """Tunor's listings: golden screen and log text of a two-phase job (flat
 detector, normal beam, a box given), the conditions without a box, the
-reflection table's columns and the final block."""
+reflection table's columns and the final block, and the job's values echoed
+as given."""
+import re
 import subprocess
 
 import pytest
@@ -184,10 +186,22 @@ def test_two_phase_listings(tmp_path):
     assert screen.rstrip().splitlines()[-1].startswith(" => Total CPU-time: ")
 
 
-def test_conditions_without_box_and_many_evaluations(tmp_path):
-    job = JOB.replace("BOXP 20\n", "") + "".join(f"VARY {v}\n" for v in
-                                                 ("offset_x", "offset_y", "offset_z", "a_1", "b_1", "c_1", "phix_1_1"))
-    screen, _ = run(tmp_path, job)
-    assert "    NO Box constraints applied\n" in screen
-    # 9 free parameters: maxfun 100 * 9 + 100 = 1000 does not fit I3
-    assert "    Number of cycles/function evaluations: ***\n" in screen
+@pytest.mark.parametrize("lines,echo,value", [
+    # the job's values as it gave them: none printed as 0.00000 or ***
+    ("TOL 1e-06\n", "    Tolerance for convergence:  1.00E-06\n", 1e-6),
+    ("TOL 0.000015\n", "    Tolerance for convergence:  1.50E-05\n", 1.5e-5),
+    ("MAXFUN 5000\n", "    Number of cycles/function evaluations: 5000\n", 5000),
+    ("CORRMAX 1000\n", "    Output correlations higher than 1000%\n", 1000),
+    ("BOXP 0.05\n", "    Box constraints requested for a percentage +/- 50E-3 of the initial values: NOT applied\n",
+     0.05),
+    # the defaults as before
+    ("", "    Tolerance for convergence:   0.00001\n", 1e-5),
+    ("", "    Number of cycles/function evaluations: 300\n", 300),
+])
+def test_conditions_echo_the_job_values(tmp_path, lines, echo, value):
+    screen, log = run(tmp_path, JOB.replace("BOXP 20\n", lines))
+    assert echo in screen and echo in log
+    # the number shown is the value
+    assert float(re.findall(r"\d[\d.]*(?:E[-+]\d+)?", echo)[-1]) == pytest.approx(value, rel=1e-6)
+    if not lines.startswith("BOXP"):
+        assert "    NO Box constraints applied\n" in screen

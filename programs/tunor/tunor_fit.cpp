@@ -1,0 +1,191 @@
+// Tunor's fit and the parameters the data do not determine.
+#include "programs/tunor/tunor_fit.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
+#include "programs/tunor/tunor_cost.h"
+#include "programs/tunor/tunor_job.h"
+#include "programs/tunor/tunor_records.h"
+
+namespace vtlo {
+
+std::vector<bool> Tunor_Undetermined;
+
+namespace {
+
+// The entries the fit varies: code 1 and not found undetermined.
+std::vector<int32_t> Fitted_Entries() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        if (Tunor_State.code[i] != 0) out.push_back(i);
+    return out;
+}
+
+bool Is_Orienting_Angle(int32_t i) { return Tunor_State.par_name[i].compare(0, 3, "phi") == 0; }
+
+// The order in which the entries (positions in `entries`, from 1) are
+// judged: the orienting angles first, then the others as they stand.
+std::vector<int32_t> Judging_Order(const std::vector<int32_t>& entries) {
+    std::vector<int32_t> order;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            if (Is_Orienting_Angle(entries[k]) == (pass == 0)) order.push_back(static_cast<int32_t>(k + 1));
+    return order;
+}
+
+// Codes 0 for the entries not determined, nfree and the default maxfun for
+// the others.
+void Leave_Out_Undetermined() {
+    Tunor_Cond.nfree = 0;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i) {
+        if (Tunor_Undetermined[static_cast<std::size_t>(i)]) Tunor_State.code[i] = 0;
+        Tunor_Cond.nfree += Tunor_State.code[i] != 0;
+    }
+    if (Tunor_Maxfun_Default) Tunor_Cond.maxfun = 100 * Tunor_Cond.nfree + 100;
+}
+
+// Marks entries[k] for every k the normal matrix c does not determine;
+// true when any was marked.
+bool Mark_Undetermined(const std::vector<int32_t>& entries, const Matrix<double>& c) {
+    const std::vector<bool> und = Undetermined_Columns(c.view(), Judging_Order(entries));
+    bool any = false;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (und[k]) {
+            Tunor_Undetermined[static_cast<std::size_t>(entries[k])] = true;
+            any = true;
+        }
+    return any;
+}
+
+}  // namespace
+
+void Find_Undetermined() {
+    Tunor_Undetermined.assign(static_cast<std::size_t>(std::max(Tunor_State.n_par, 0)), false);
+    const std::vector<int32_t> entries = Fitted_Entries();
+    const int32_t n = static_cast<int32_t>(entries.size());
+    if (n == 0 || Tunor_Nref < 1) return;
+    const int32_t m = Tunor_Components * Tunor_Nref;
+    // The check evaluates the cost with iflag 2, which keeps no point and
+    // prints nothing; what it counts is put back.
+    const int32_t evaluations = Tunor_Evaluations;
+    const int32_t refused = Tunor_Refused_Phase;
+    const std::string refused_msg = Tunor_Refused_Msg;
+    auto put_back = [&]() {
+        Tunor_Evaluations = evaluations;
+        Tunor_Refused_Phase = refused;
+        Tunor_Refused_Msg = refused_msg;
+    };
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Tunor_State.value[entries[k]];
+    const std::size_t mm = static_cast<std::size_t>(m);
+    std::vector<float> f0(mm), f1(mm), f4(mm);
+    auto cost = [&](std::vector<float>& f) {
+        int32_t iflag = 2;
+        Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(f), iflag);
+        return iflag >= 0;
+    };
+    if (!cost(f0)) return put_back();
+    // Central differences with 16 times the fit's step (LM_Core with epsfcn
+    // 0): the rounding of the predictions in 4-byte reals, which makes the
+    // columns of parameters the spots see alike (the omega offset and phiz)
+    // differ by a share of up to 1e-3 at the fit's own step, is then 1e3
+    // times smaller, and the differences' own error stays below 1e-4 of them.
+    const float eps = 16.0f * std::sqrt(std::numeric_limits<float>::epsilon());
+    std::vector<float>& fp = f1;
+    std::vector<float>& fm = f4;
+    std::vector<std::vector<double>> col(static_cast<std::size_t>(n), std::vector<double>(mm, 0.0));
+    for (int32_t k = 0; k < n; ++k) {
+        float& xk = x[static_cast<std::size_t>(k)];
+        const float start = xk;
+        float h = eps * std::fabs(start);
+        if (h == 0.0f) h = eps;
+        const float up = start + h, down = start - h;
+        xk = up;
+        const bool ok = cost(fp) && (xk = down, cost(fm));
+        xk = start;
+        if (!ok) return put_back();
+        // the two one-sided differences of a dependence agree; those of
+        // rounding do not, and count as no dependence
+        double apart = 0.0, together = 0.0;
+        for (std::size_t i = 0; i < mm; ++i) {
+            const double a = static_cast<double>(fp[i]) - f0[i], b = static_cast<double>(f0[i]) - fm[i];
+            apart += (a - b) * (a - b);
+            together += (a + b) * (a + b);
+        }
+        if (!(apart <= 0.25 * together)) continue;
+        const double step = static_cast<double>(up) - static_cast<double>(down);
+        std::vector<double>& c = col[static_cast<std::size_t>(k)];
+        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp[i]) - fm[i]) / step;
+    }
+    put_back();
+    Matrix<double> c(n, n, 0.0);
+    for (int32_t a = 1; a <= n; ++a)
+        for (int32_t b = a; b <= n; ++b) {
+            double s = 0.0;
+            const std::vector<double>& u = col[static_cast<std::size_t>(a - 1)];
+            const std::vector<double>& v = col[static_cast<std::size_t>(b - 1)];
+            for (std::size_t i = 0; i < mm; ++i) s += u[i] * v[i];
+            c(a, b) = c(b, a) = s;
+        }
+    Mark_Undetermined(entries, c);
+    Leave_Out_Undetermined();
+}
+
+void Tunor_Fit(float& chi2, std::string& info_text) {
+    if (Tunor_Undetermined.size() != static_cast<std::size_t>(Tunor_State.n_par))
+        Tunor_Undetermined.assign(static_cast<std::size_t>(std::max(Tunor_State.n_par, 0)), false);
+    const std::vector<float> start = Tunor_State.value;
+    const LM_Conditions cond = Tunor_Cond;
+    for (;;) {
+        const std::vector<int32_t> entries = Fitted_Entries();
+        CURVATURE_MATRIX = Matrix<float>();
+        Clear_Error();
+        LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text, {}, nullptr,
+               Tunor_Components);
+        const int32_t n = static_cast<int32_t>(entries.size());
+        if (n == 0 || CURVATURE_MATRIX.rows() != n || CURVATURE_MATRIX.cols() != n) break;
+        Matrix<double> c(n, n, 0.0);
+        for (int32_t a = 1; a <= n; ++a)
+            for (int32_t b = 1; b <= n; ++b) c(a, b) = CURVATURE_MATRIX(a, b);
+        if (!Mark_Undetermined(entries, c)) break;
+        // Again from the start, without the parameters found at the end.
+        std::string names;
+        for (int32_t i : entries)
+            if (Tunor_Undetermined[static_cast<std::size_t>(i)])
+                names += (names.empty() ? "" : ", ") + std::string(Trim_Right(Tunor_State.par_name[i]));
+        Both("\n => The fit starts again without the parameters the data do not determine: " + names + "\n");
+        Tunor_State.value = start;
+        for (int32_t i : entries) Tunor_State.sigma[i] = 0.0f;
+        const int32_t cycle = Tunor_Cond.cycle;
+        Tunor_Cond = cond;
+        Tunor_Cond.cycle = cycle;
+        Leave_Out_Undetermined();
+        Best_Distance = 1.0e30f;
+        State_To_Instrument();
+    }
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        if (Tunor_Undetermined[static_cast<std::size_t>(i)]) {
+            Tunor_State.code[i] = 1;
+            Tunor_State.value[i] = start[static_cast<std::size_t>(i)];
+            Tunor_State.sigma[i] = 0.0f;
+        }
+}
+
+std::string Undetermined_Warning() {
+    std::string names;
+    int32_t count = 0;
+    for (int32_t i = 0; i < Tunor_State.n_par && static_cast<std::size_t>(i) < Tunor_Undetermined.size(); ++i)
+        if (Tunor_Undetermined[static_cast<std::size_t>(i)]) {
+            names += (names.empty() ? "" : ", ") + std::string(Trim_Right(Tunor_State.par_name[i]));
+            ++count;
+        }
+    if (count == 0) return std::string();
+    return std::string("    Warning! Not determined by the data, left at ") + (count == 1 ? "its" : "their") +
+           " start value" + (count == 1 ? "" : "s") + " and the others fitted without " +
+           (count == 1 ? "it" : "them") + ": " + names;
+}
+
+}  // namespace vtlo

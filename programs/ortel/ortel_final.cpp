@@ -116,8 +116,9 @@ void Write_Final_Listing_Point(Ortel_Job& s) {
     for (int k = 0; k < 3; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k);
         Ortel_Put(s, lst, "");
-        std::string tail = s.job.ZeroFlags[kk] >= 1 ? Fmt("(A,F7.3,A)", " (", s.res.ZeroSigma[kk], ")    deg")
-                                                    : std::string(" Restricted   deg");
+        std::string tail = s.res.NotDetermined.zero[kk] ? std::string(" not determined by the data   deg")
+                           : s.job.ZeroFlags[kk] >= 1   ? Fmt("(A,F7.3,A)", " (", s.res.ZeroSigma[kk], ")    deg")
+                                                        : std::string(" Restricted   deg");
         Ortel_Put(s, lst, Fmt("(5X,A,F9.3,A)", g == 3 ? l3[k] : l4[k], -s.job.ZeroOffsets[kk], tail));
     }
     int32_t st = 0;
@@ -132,7 +133,8 @@ void Write_Final_Listing_Point(Ortel_Job& s) {
         for (int k = 0; k < 6; ++k) {
             if (k == 3) line += "    ";
             const std::size_t kk = static_cast<std::size_t>(k);
-            line += s.job.CellFlags[kk] >= 1 ? Fmt("(F9.4)", s.res.CellSigma[kk]) : std::string(9, ' ');
+            line += s.job.CellFlags[kk] >= 1 && !s.res.NotDetermined.cell[kk] ? Fmt("(F9.4)", s.res.CellSigma[kk])
+                                                                               : std::string(9, ' ');
         }
         Ortel_Put(s, lst, line);
     }
@@ -155,7 +157,9 @@ void Write_Final_Listing_2D(Ortel_Job& s) {
     put("     value(true) = Val(obs) -zero");
     std::string st[5];
     for (std::size_t k = 0; k < 5; ++k)
-        st[k] = s.job.ZeroFlags[k] == 0 ? std::string("RESTRICTED") : Fmt("(A,F7.3,A)", " (", s.res.ZeroSigma[k], ")");
+        st[k] = s.job.ZeroFlags[k] == 0        ? std::string("RESTRICTED")
+                : s.res.NotDetermined.zero[k] ? std::string("UNRESOLVED")
+                                              : Fmt("(A,F7.3,A)", " (", s.res.ZeroSigma[k], ")");
     const auto& z = s.job.ZeroOffsets;
     const float xz = z[0], zz = z[1], s3 = z[2], s4 = z[3], s5 = z[4];
     const float dd = s.det.DS0 - s3;

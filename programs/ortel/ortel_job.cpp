@@ -8,6 +8,7 @@
 #include "programs/ortel/ortel_geometry.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -447,15 +448,17 @@ bool Job_Reader::Options() {
     if (j.MaxCycles > 20) j.MaxCycles = 20;
     if (!(j.FiniteIncrement > 0.0f)) j.FiniteIncrement = 0.005f;
     s.ch.DetailStream = j.TraceOption == 1 ? s.ch.ListingStream : 1;
-    Out(Fmt("(A,T65,I5)", " 0/1/2 for (short)/(medium)/(full) output type :", j.OutputLevel));
-    Out(Fmt("(A,T65,I5)", " 0/1/2 for output results to disk (no)/([UB]+wavel.)/(+cell) :", j.DiskOutput));
-    Out(Fmt("(A,T65,I5)", " 0/1/2 for ori.ref. (optimised)/(1rst couple)/(2 1rst ref.) :", j.OrientingChoice));
-    if (g == 3) Out(Fmt("(A,T65,I5)", " 0/1   for theta-omega coupled (no)/(yes) :", j.ThetaOmegaCoupled));
-    Out(Fmt("(A,T60,F10.2)", " Min.angle between ORIENTING ref. :", j.ANMI));
-    Out(Fmt("(A,T60,F10.2)", " Max.discrepency between OBS.&CAL. angles :", j.MaxDiscrepancy));
-    Out(Fmt("(A,T65,I5)", " Max.number of cycles :", j.MaxCycles));
-    Out(Fmt("(A,T65,I5)", " 0/1 for (NO)/(YES) convergence tests :", j.ConvergenceTests));
-    Out(Fmt("(A,T60,F10.3)", " Magnitude of the finit increase :", j.FiniteIncrement));
+    // The job's values as it gave them, whatever their size.
+    auto I = [](int32_t v) { return Fmt_Echo_I(v, 5); };
+    Out(Fmt("(A,T65,A)", " 0/1/2 for (short)/(medium)/(full) output type :", I(j.OutputLevel)));
+    Out(Fmt("(A,T65,A)", " 0/1/2 for output results to disk (no)/([UB]+wavel.)/(+cell) :", I(j.DiskOutput)));
+    Out(Fmt("(A,T65,A)", " 0/1/2 for ori.ref. (optimised)/(1rst couple)/(2 1rst ref.) :", I(j.OrientingChoice)));
+    if (g == 3) Out(Fmt("(A,T65,A)", " 0/1   for theta-omega coupled (no)/(yes) :", I(j.ThetaOmegaCoupled)));
+    Out(Fmt("(A,T60,A)", " Min.angle between ORIENTING ref. :", Fmt_Echo(j.ANMI, 10, 2)));
+    Out(Fmt("(A,T60,A)", " Max.discrepency between OBS.&CAL. angles :", Fmt_Echo(j.MaxDiscrepancy, 10, 2)));
+    Out(Fmt("(A,T65,A)", " Max.number of cycles :", I(j.MaxCycles)));
+    Out(Fmt("(A,T65,A)", " 0/1 for (NO)/(YES) convergence tests :", I(j.ConvergenceTests)));
+    Out(Fmt("(A,T60,A)", " Magnitude of the finit increase :", Fmt_Echo(j.FiniteIncrement, 10, 3)));
     j.MaxDiscrepancy = j.MaxDiscrepancy / Ortel_Rad;
     return true;
 }
@@ -500,16 +503,16 @@ bool Job_Reader::Detector() {
         }
     }
     Out(" Initial Coordinates of the Center of the Detector:");
-    Out(Fmt("(A,F10.3,A,A,F10.3,A)", " X0  = ", d.X0, " pixels ", " Z0  = ", d.Z0, " pixels "));
+    Out(Fmt("(A,A,A,A,A,A)", " X0  = ", Fmt_Echo(d.X0, 10, 3), " pixels ", " Z0  = ", Fmt_Echo(d.Z0, 10, 3), " pixels "));
     Out(" Distance between sample and Detector :");
-    Out(Fmt("(A,F10.3,A)", " DS0  = ", d.DS0, " pixels "));
+    Out(Fmt("(A,A,A)", " DS0  = ", Fmt_Echo(d.DS0, 10, 3), " pixels "));
     Out("");
     if (g != 1 && g != 2 && s.job.PositionMode == 0) {
         Out(" Detector parameters :");
-        Out(Fmt("(A,F8.3,1X,F8.3,A)", "   pixel width in ANODE and CATHODE : ", d.AnodePixelWidth,
-                d.CathodePixelWidth, " in mm"));
-        Out(Fmt("(A,F8.3,1X,F8.3,A)", "   coordinates of the centre        : ", d.AnodeCentre, d.CathodeCentre,
-                " in pixels"));
+        Out(Fmt("(A,A,1X,A,A)", "   pixel width in ANODE and CATHODE : ", Fmt_Echo(d.AnodePixelWidth, 8, 3),
+                Fmt_Echo(d.CathodePixelWidth, 8, 3), " in mm"));
+        Out(Fmt("(A,A,1X,A,A)", "   coordinates of the centre        : ", Fmt_Echo(d.AnodeCentre, 8, 3),
+                Fmt_Echo(d.CathodeCentre, 8, 3), " in pixels"));
     }
     if (d.IPSD < 1 || d.IPSD > 3) {
         Ortel_Put_Both(s, " Invalid value of IPSD entered");
@@ -543,7 +546,8 @@ int Job_Reader::Wavelength() {
         reject = 1;
         return -1;
     }
-    Out(Fmt("(A,I3,F12.4,A)", " WAVELENGTH", s.job.WavelengthFlag, s.job.Wavelength, " Angstroms"));
+    Out(Fmt("(A,A,A,A)", " WAVELENGTH", Fmt_Echo_I(s.job.WavelengthFlag, 3), Fmt_Echo(s.job.Wavelength, 12, 4),
+            " Angstroms"));
     if (!(s.job.Wavelength > 0.0f)) {
         Bad_Value(" Invalid value of WAVELENGTH entered");
         return -1;
@@ -580,8 +584,8 @@ bool Job_Reader::Zeros() {
     for (int i = 0; i < j.ZeroCount; ++i) {
         Label l = g == 3 ? g3[i] : (g == 4 || g == 8) ? g4[i] : g1[i];
         if (i == 2 && g != 1 && g != 2 && Is_Area(g)) l = {"KYZ   =", " YZ   =", " mm"};
-        Out(Fmt("(T10,A,I2,A,F9.4,A)", l.flag, j.ZeroFlags[static_cast<std::size_t>(i)], l.value,
-                j.ZeroOffsets[static_cast<std::size_t>(i)], l.unit));
+        Out(Fmt("(T10,A,A,A,A,A)", l.flag, Fmt_Echo_I(j.ZeroFlags[static_cast<std::size_t>(i)], 2), l.value,
+                Fmt_Echo(j.ZeroOffsets[static_cast<std::size_t>(i)], 9, 4), l.unit));
     }
     return true;
 }
@@ -598,8 +602,9 @@ bool Job_Reader::Cell() {
     }
     const auto& c = j.Cell;
     const auto& f = j.CellFlags;
-    Out(Fmt("(A,3(I3,F9.4))", " Cell dims  ", f[0], c[0], f[1], c[1], f[2], c[2]));
-    Out(Fmt("(A,3(I3,F9.4))", " Angles     ", f[3], c[3], f[4], c[4], f[5], c[5]));
+    auto pair = [&](std::size_t k) { return Fmt_Echo_I(f[k], 3) + Fmt_Echo(c[k], 9, 4); };
+    Out(" Cell dims  " + pair(0) + pair(1) + pair(2));
+    Out(" Angles     " + pair(3) + pair(4) + pair(5));
     Out("");
     if (!Ortel_Cell_Valid(j.Cell)) {
         Bad_Value(" Invalid cell entered");

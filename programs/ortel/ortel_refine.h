@@ -5,8 +5,23 @@
 //
 // The model is evaluated in float; the normal sums and the solver work in
 // double. Residuals and derivative differences of angles are taken within
-// one turn. A singular normal matrix stops the run (Ortel_Stop, status 1)
-// after "  ERROR : *** LSQ Matrix determinant is nul ***".
+// one turn.
+//
+// A refined parameter the reflections do not determine is left at its start
+// value and out of the normal equations, so that the others are refined as
+// in the job that holds it fixed: its column of derivatives is zero, or the
+// part of it the columns judged before it do not explain is at most 1e-4 of
+// its length squared (Undetermined_Columns, foundation/vtlo_maths.h; the
+// three dial angles are judged first, then the entries in their order). In
+// the first cycle each entry is also stepped back by the increment, and the
+// judgement is made on central differences (one-sided differences that
+// disagree are rounding and count as no dependence); in every later cycle on
+// the normal matrix, and an entry found only there makes the refinement start
+// again from the start values without it. The final table lists it as not
+// determined by the data and one warning line names it. A normal matrix of
+// the determined entries that cannot be solved, or no entry determined
+// (every reflection false), stops the run (Ortel_Stop, status 1) after
+// "  ERROR : *** LSQ Matrix determinant is nul ***".
 #pragma once
 
 #include <array>

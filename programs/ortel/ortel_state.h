@@ -115,6 +115,13 @@ struct Refinement_Results {
     std::array<std::string, 5> ZeroLabels;
     std::array<std::string, 5> ZeroUnits;
     bool SigmaUndetermined = false;  // a sigma could not be determined (given as 0)
+    // Refined quantities the data do not determine (left at their start
+    // values, their sigmas 0); b, c, beta, gamma tied to one follow it.
+    struct Not_Determined {
+        bool wavelength = false;
+        std::array<bool, 5> zero{};
+        std::array<bool, 6> cell{};
+    } NotDetermined;
 };
 
 // One input channel: the lines of a file and the next line to read.

@@ -2,6 +2,7 @@
 supported geometry refined back from zero offsets and a cell or wavelength
 0.5 % off, with outliers made false, and the mends of whole-turn residuals."""
 import pathlib
+import re
 import sys
 
 import numpy as np
@@ -154,3 +155,73 @@ def test_false_reflections_count_in_avdev_and_detail_lines(tmp_path):
     first1 = lines[p1 + 1]
     assert [float(first1[43 + 12 * k:55 + 12 * k]) for k in range(3)] == pytest.approx(first0, abs=2e-6)
     assert abs(first0[0]) > 1.0                                  # degrees, not radians
+
+
+def final_table(lpt):
+    """The rows of the final parameter table: entry number, the text of the
+    value and deviation (or "not determined by the data"), the correlations."""
+    lines = lpt.splitlines()
+    k = max(i for i, l in enumerate(lines) if l.startswith(" PARAMETER     VALUE  (ST.DEV.)"))
+    rows = []
+    for line in lines[k + 1:]:
+        m = re.match(r"^    ( *\d+) = (.*)$", line)
+        if not m:
+            break
+        rest = m.group(2)
+        if rest.endswith("  not determined by the data"):
+            rows.append((int(m.group(1)), rest, ""))
+        else:
+            head, corr = rest.split(")", 1)
+            rows.append((int(m.group(1)), head + ")", corr))
+    return rows
+
+
+# A refined parameter the reflections do not determine: the omega zero of a
+# normal-beam point detector turns the crystal about the omega axis as the
+# orientation does; the c edge of a cell with alpha = beta = 90 degrees is
+# seen by no reflection hk0. It is left at its start value without a
+# deviation, one warning line names it, and the rest is refined as in the
+# job that holds it fixed.
+@pytest.mark.parametrize("case", ["omega zero, normal beam", "c edge, reflections hk0"])
+def test_parameter_the_data_do_not_determine(tmp_path, case):
+    rng = np.random.default_rng(31)
+    if case.startswith("omega"):
+        truth = osy.make_truth(4)
+        refl = osy.add_noise(osy.reflections(truth, 40, rng), 4, rng)
+        kw = dict(zero_flags=[1, 1, 1], start_zeros=[0.0, 0.05, 0.0])
+        fixed = dict(kw, zero_flags=[1, 0, 1])
+        entry, name, value = 2, "OMEGA zero", "     0.0500"
+    else:
+        truth = osy.make_truth(3, cell=(5.43, 6.71, 8.02, 90.0, 90.0, 103.1))
+        refl = osy.add_noise([r for r in osy.reflections(truth, 600, rng) if r[0][2] == 0][:40], 3, rng)
+        kw = dict(zero_flags=[1, 1, 1], cell_flags=(1, 1, 1, 0, 0, 1))
+        fixed = dict(kw, cell_flags=(1, 1, 0, 0, 0, 1))
+        entry, name, value = 6, "CELL EDGE3", "     8.0200"
+    (tmp_path / "with").mkdir()
+    (tmp_path / "without").mkdir()
+    rc, out, res = run_job(tmp_path / "with", osy.job_text(truth, refl, **kw))
+    assert rc == 0, out
+    rc0, out0, res0 = run_job(tmp_path / "without", osy.job_text(truth, refl, **fixed))
+    assert rc0 == 0, out0
+    lpt = (tmp_path / "with" / "syn.lpt").read_text()
+    warning = (" @@@ WARNING @@@ : not determined by the data, left at the start value and the others refined "
+               f"without it: PARAMETER{entry:2d} ({name})")
+    assert lpt.count(warning + "\n") == 1 and warning in out.splitlines()
+    rows, rows0 = final_table(lpt), final_table((tmp_path / "without" / "syn.lpt").read_text())
+    assert rows[entry - 1] == (entry, value + "  not determined by the data", "")
+    # the values, deviations and correlations of the others are those of the
+    # job without it (a blank column where it stands)
+    others = rows[:entry - 1] + rows[entry:]
+    assert [r[1] for r in others] == [r[1] for r in rows0]
+    # (the correlations of the dial angles start two columns earlier)
+    cuts = [(2 if "E" in r[1] else 4) + 6 * (entry - 1) for r in others]
+    assert [r[2][:c] + r[2][c + 6:] for r, c in zip(others, cuts)] == [r[2] for r in rows0]
+    assert all(r[2][c:c + 6] == " " * 6 for r, c in zip(others, cuts))
+    for key in ("ub", "wave", "cell", "cell_sigma", "volume", "zeros", "zero_sigma", "mdev", "count", "false"):
+        assert res[key] == res0[key] if not isinstance(res[key], np.ndarray) else np.array_equal(res[key], res0[key])
+    if case.startswith("omega"):
+        assert "OMEGA  offset =    -0.050 not determined by the data   deg" in lpt
+    else:
+        assert "8.0200" in res["lines"][5] and res["cell_sigma"][2] == 0.0
+        stand = next(l for l in lpt.splitlines() if l.startswith(" Stand.dev. : "))
+        assert stand[14 + 18:14 + 27] == " " * 9 and stand[14:23].strip()

@@ -373,3 +373,19 @@ def test_search_detail_with_trace_2(tmp_path):
     assert ortel(tmp_path, "k.dat")[0] == 0
     assert not any(l.startswith("+") for l in listing(tmp_path / "k.lpt"))
     assert any(l.startswith("+") for l in listing(tmp_path / "PROGRAM_QEV_UB.tmp"))
+
+
+@pytest.mark.parametrize("kw,line", [
+    # the job's values as it gave them: none printed as 0.000 or asterisks
+    (dict(eps=0.0005), " Magnitude of the finit increase :                          5.000E-04"),
+    (dict(maxdev=0.015), " Max.discrepency between OBS.&CAL. angles :                 1.500E-02"),
+    (dict(out=123456), " 0/1/2 for (short)/(medium)/(full) output type :                123456"),
+    (dict(wave="0 1.23456"), " WAVELENGTH  0      1.2346 Angstroms"),
+    (dict(wave="0 0.000123"), " WAVELENGTH  0 1.23000E-04 Angstroms"),
+    (dict(zeros="1 0.00002 0 0 0 0"), "         K2TH  = 1 2THETAZ = 2.00E-05deg"),
+    (dict(cell="0 12345.6 0 5 0 5 0 90 0 90 0 90"), " Cell dims    0 12345.60  0   5.0000  0   5.0000"),
+])
+def test_echo_holds_the_values(tmp_path, kw, line):
+    (tmp_path / "j.dat").write_text(p3_job(**kw))
+    ortel(tmp_path, "j.dat")
+    assert line in listing(tmp_path / "j.lpt")

@@ -1,7 +1,9 @@
 // Lumeth's redistribution of one 256 x 640 scan of 200 frames, mean 20 counts
 // per pixel, against a vectorised numpy implementation of the same map with
 // the same draws (frame by frame), timed in the same run. Both results are
-// checked to be equal through a weighted checksum.
+// checked to be equal through a weighted checksum. Then 20 of its frames
+// again, each with one pixel at 2147483647 counts, against the same frames as
+// they were: the work of a frame does not grow with its counts.
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +75,9 @@ int main() {
         }
     }
 
+    constexpr int nbig = 20;
+    const std::vector<int32_t> plain(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(npix * nbig));
+
     vtlo::Lumeth_Random rng;
     std::vector<int64_t> work;
     long long check = 0;
@@ -82,6 +87,18 @@ int main() {
     for (int f = 0; f < nf; ++f)
         for (std::size_t i = 0; i < npix; ++i)
             check += static_cast<long long>(counts[npix * f + i]) * static_cast<long long>(i % 1000 + 1);
+
+    // The frames with one pixel each at the largest count, and as they were.
+    double big_time = 0, plain_time = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int32_t> frames = plain;
+        if (pass == 0)
+            for (int f = 0; f < nbig; ++f) frames[npix * f + 16 + 256 * 300] = 2147483647;
+        vtlo::Lumeth_Random r;
+        const auto t = std::chrono::steady_clock::now();
+        for (int f = 0; f < nbig; ++f) vtlo::Lumeth_Align_Frame(frames.data() + npix * f, fit, r, work);
+        (pass == 0 ? big_time : plain_time) = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
 
     std::string error;
     double theirs = 0;
@@ -102,5 +119,8 @@ int main() {
     std::printf("  numpy (vectorised)   %8.3f s\n", theirs);
     std::printf("  results %s\n", check == their_check ? "equal" : "DIFFER");
     std::printf("  ratio Lumeth / numpy = %.3f (target <= 1)%s\n", ours / theirs, vtlo_bench::Above(ours / theirs, 1));
+    std::printf("  %d frames, one pixel of each at 2147483647  %8.3f s\n", nbig, big_time);
+    std::printf("  the same frames as measured               %8.3f s\n", plain_time);
+    std::printf("  ratio = %.3f (target <= 2)%s\n", big_time / plain_time, vtlo_bench::Above(big_time / plain_time, 2));
     return check == their_check ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // Corvane's random numbers, the mask reader and the correction of one frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,5 +64,81 @@ TEST(Corvane_Correct, Identity_Keeps_Rows_Up_To_256) {
     for (int pass = 0; pass < 20; ++pass) {
         ASSERT_TRUE(Corvane_Correct_Frame(frame.data(), mask, rng, work));
         ASSERT_EQ(frame, start) << "pass " << pass;
+    }
+}
+
+TEST(Corvane_Correct, Row_Weights_Of_A_Pixel) {
+    // weights[u]: how many of the 2^24 draws send a count of row z to row
+    // u + 1, [256] how many send it outside rows 1..256
+    const double all = 16777216.0, half = all / 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float p, q;
+        int z;
+        std::vector<std::pair<int, double>> want;
+    };
+    const Case cases[] = {
+        {"identity", 1, 0, 10, {{9, all}}},
+        {"half a row up", 1, 0.5f, 10, {{9, half}, {10, half}}},
+        {"stretched over two rows", 2, 0, 10, {{19, half}, {20, half}}},
+        // 256 - r: only r = 0 gives row 256
+        {"falling", -1, 300, 44, {{255, 1}, {254, all - 1}}},
+        {"below row 1", 1, -20, 10, {{256, all}}},
+        {"beyond row 256", 1, 300, 10, {{256, all}}},
+        {"slope not a number", std::nanf(""), 0, 10, {{256, all}}},
+        {"infinite offset", 1, inf, 10, {{256, all}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> w;
+        Corvane_Row_Weights(c.p, c.q, c.z, w);
+        ASSERT_EQ(w.size(), 257u);
+        std::vector<double> want(257, 0.0);
+        for (const auto& [u, v] : c.want) want[static_cast<std::size_t>(u)] = v;
+        EXPECT_EQ(w, want);
+    }
+}
+
+TEST(Corvane_Correct, Row_Weights_Count_Every_Draw) {
+    // Against every one of the 2^24 draws, each mapped as a count is.
+    struct Case {
+        float p, q;
+        int z;
+    };
+    for (const Case& c : {Case{0.93182707f, 3.2861f, 7}, Case{-1.7310305f, 420.118f, 201}, Case{5.25f, -2.5f, 1}}) {
+        SCOPED_TRACE(c.z);
+        std::vector<double> want(257, 0.0);
+        for (uint32_t k = 0; k < (1u << 24); ++k) {
+            const double zr = static_cast<double>(c.z) + static_cast<double>(Corvane_Random::From_Output(k << 8));
+            const double v = zr * static_cast<double>(c.p) + static_cast<double>(c.q);
+            want[v >= 1.0 && v < 257.0 ? static_cast<std::size_t>(static_cast<int>(v) - 1) : 256] += 1;
+        }
+        std::vector<double> w;
+        Corvane_Row_Weights(c.p, c.q, c.z, w);
+        EXPECT_EQ(w, want);
+    }
+}
+
+TEST(Corvane_Correct, Draws_Do_Not_Grow_With_A_Large_Count) {
+    // One output per count up to the draw limit; a larger pixel takes a few
+    // binomial draws, whatever its count.
+    Corvane_Mask mask;
+    List_Stream st = List_Stream::From_Text(Identity_Mask(640));
+    ASSERT_EQ(Corvane_Read_Mask(st, mask), 0);
+    const std::size_t big = (17 - 1) + 256 * (301 - 1);  // z = 17, x = 301
+    for (int32_t count : {Frame_Tool_Draw_Limit, Frame_Tool_Draw_Limit + 1, 2147483646}) {
+        SCOPED_TRACE(count);
+        std::vector<int32_t> frame(256 * 640, 0);
+        for (std::size_t i = 0; i < frame.size(); i += 89) frame[i] = static_cast<int32_t>(i % 4);
+        uint64_t sparse = 0;
+        for (int32_t v : frame) sparse += static_cast<uint64_t>(v);
+        frame[big] = count;
+        const std::vector<int32_t> start = frame;
+        Corvane_Random rng;
+        std::vector<int64_t> work;
+        ASSERT_TRUE(Corvane_Correct_Frame(frame.data(), mask, rng, work));
+        EXPECT_EQ(frame, start);  // the identity mask: every count back to its row
+        EXPECT_EQ(rng.Outputs(), sparse + (count == Frame_Tool_Draw_Limit ? uint64_t(count) : 0));
     }
 }

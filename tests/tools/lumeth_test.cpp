@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -77,4 +78,105 @@ TEST(Lumeth_Align, Identity_Shift_And_Range) {
     Lumeth_Fit nan(640, {0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0});
     ASSERT_TRUE(Lumeth_Align_Frame(frame.data(), nan, rng, work));
     for (int32_t v : frame) EXPECT_EQ(v, 0);
+}
+
+TEST(Lumeth_Align, Row_Weights_Of_A_Pixel) {
+    // weights[u] of rows u = 0..255 (row u + 1) and [256] dropped, for s on
+    // [z - 1, z); the lengths worked out by hand
+    const double inf = std::numeric_limits<double>::infinity();
+    const double q = 0.70710678118654752;  // 1 - 2 (0.5 - sqrt(1/8))
+    struct Case {
+        const char* name;
+        std::array<double, 6> c;
+        int z;
+        std::vector<std::pair<int, double>> want;
+    };
+    const Case cases[] = {
+        {"identity", {0, 0, 0, 0, 1, 0}, 10, {{9, 1.0}}},
+        {"half a row up", {0, 0, 0, 0, 1, 0.5}, 10, {{9, 0.5}, {10, 0.5}}},
+        {"stretched over two rows", {0, 0, 0, 0, 2, 0}, 10, {{18, 0.5}, {19, 0.5}}},
+        {"falling, half beyond row 256", {0, 0, 0, 0, -1, 300.5}, 45, {{255, 0.5}, {256, 0.5}}},
+        {"(-1, 0) truncates to row 1", {0, 0, 0, 0, 1, -3}, 3, {{0, 1.0}}},
+        {"[0, 1) is row 1 too", {0, 0, 0, 0, 1, -3}, 4, {{0, 1.0}}},
+        {"below -1: dropped", {0, 0, 0, 0, 1, -3}, 2, {{256, 1.0}}},
+        {"constant", {0, 0, 0, 0, 0, 7.25}, 100, {{7, 1.0}}},
+        // 100.5 + 4 (s - 9.5)^2: a turning point inside the pixel, row 101 at both ends
+        {"parabola crossing a level twice", {0, 0, 0, 4, -76, 461.5}, 10, {{100, q}, {101, 1 - q}}},
+        {"infinite coefficient", {inf, 0, 0, 0, 1, 0}, 10, {{256, 1.0}}},
+        {"coefficient not a number", {0, 0, 0, 0, 1, std::nan("")}, 10, {{256, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> w;
+        Lumeth_Row_Weights(c.c, c.z, w);
+        ASSERT_EQ(w.size(), 257u);
+        std::vector<double> want(257, 0.0);
+        for (const auto& [u, v] : c.want) want[static_cast<std::size_t>(u)] = v;
+        for (std::size_t u = 0; u < 257; ++u) EXPECT_NEAR(w[u], want[u], 1e-12) << "row index " << u;
+    }
+}
+
+namespace {
+
+// A frame of a few counts, pixel (z, x) at frame[(z - 1) + 256 (x - 1)].
+std::vector<int32_t> Sparse_Frame() {
+    std::vector<int32_t> frame(256 * 640, 0);
+    for (std::size_t i = 0; i < frame.size(); i += 97) frame[i] = static_cast<int32_t>(i % 5);
+    return frame;
+}
+
+int64_t Sum(const std::vector<int32_t>& v) {
+    int64_t s = 0;
+    for (int32_t c : v) s += c;
+    return s;
+}
+
+}  // namespace
+
+TEST(Lumeth_Align, Draws_Do_Not_Grow_With_A_Large_Count) {
+    // Every count of a pixel up to the draw limit takes a draw (two outputs);
+    // a larger pixel takes a few binomial draws, whatever its count.
+    const std::size_t big = (17 - 1) + 256 * (301 - 1);  // z = 17, x = 301
+    const Lumeth_Fit shift(640, {0, 0, 0, 0, 1, 1});
+    const Lumeth_Fit half(640, {0, 0, 0, 0, 1, 0.5});
+    struct Case {
+        const char* name;
+        bool halves;  // the half-row fit, else the one-row shift
+        int32_t count;
+        uint64_t extra;  // outputs beyond those of the sparse counts (at most, above the limit)
+    };
+    const Case cases[] = {
+        {"at the limit, drawn count by count", false, Frame_Tool_Draw_Limit, 2 * uint64_t(Frame_Tool_Draw_Limit)},
+        {"above the limit, one row", false, Frame_Tool_Draw_Limit + 1, 0},
+        {"largest count, one row", false, 2147483646, 0},
+        {"largest count, two rows", true, 2147483646, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> sparse = Sparse_Frame();
+        std::vector<int32_t> frame = sparse;
+        frame[big] = c.count;
+        Lumeth_Random rng;
+        std::vector<int64_t> work;
+        ASSERT_TRUE(Lumeth_Align_Frame(frame.data(), c.halves ? half : shift, rng, work));
+        const uint64_t drawn = 2 * static_cast<uint64_t>(Sum(sparse));
+        if (c.count == Frame_Tool_Draw_Limit) {
+            EXPECT_EQ(rng.Outputs(), drawn + c.extra);
+        } else {
+            EXPECT_GE(rng.Outputs(), drawn);
+            EXPECT_LE(rng.Outputs(), drawn + c.extra);
+        }
+        if (!c.halves) {
+            // the whole pixel one row up, every other count too (row 256's dropped)
+            int64_t top = 0;
+            for (std::size_t x = 0; x < 640; ++x) top += sparse[255 + 256 * x];
+            EXPECT_EQ(frame[big + 1], c.count);
+            EXPECT_EQ(Sum(frame), Sum(sparse) + c.count - top);
+        } else {
+            // half to its own row, half to the next: binomial, within 6 sigma
+            const double sigma = std::sqrt(c.count * 0.25);
+            EXPECT_NEAR(static_cast<double>(frame[big]), c.count * 0.5, 6 * sigma + 10);
+            EXPECT_NEAR(static_cast<double>(frame[big + 1]), c.count * 0.5, 6 * sigma + 10);
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "programs/tools/corvane/corvane.h"
 
+#include <algorithm>
+
 #include "programs/tools/joblines/tools_frames.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
@@ -56,9 +58,33 @@ int Corvane_Read_Mask(List_Stream& st, Corvane_Mask& mask) {
     return 0;
 }
 
+void Corvane_Row_Weights(float p, float q, int z, std::vector<double>& weights) {
+    weights.assign(static_cast<std::size_t>(Corvane_Nz) + 1, 0.0);
+    constexpr uint32_t draws = uint32_t{1} << 24;
+    // the run a draw k falls in: its row 0..255, or 256 below row 1, 257
+    // beyond row 256, 258 not a number (then for every k), each one run
+    auto run_of = [&](uint32_t k) {
+        const double zr = static_cast<double>(z) + static_cast<double>(static_cast<float>(k) * 0x1p-24f);
+        const double v = zr * static_cast<double>(p) + static_cast<double>(q);
+        if (v >= 1.0 && v < 257.0) return static_cast<int>(v) - 1;
+        return v < 1.0 ? 256 : v >= 257.0 ? 257 : 258;
+    };
+    for (uint32_t k = 0; k < draws;) {
+        const int r = run_of(k);
+        uint32_t lo = k, hi = draws;  // run_of(lo) == r; hi the first draw beyond the run
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (run_of(mid) == r ? lo : hi) = mid;
+        }
+        weights[static_cast<std::size_t>(std::min(r, Corvane_Nz))] += static_cast<double>(hi - k);
+        k = hi;
+    }
+}
+
 bool Corvane_Correct_Frame(int32_t* frame, const Corvane_Mask& mask, Corvane_Random& rng,
                            std::vector<int64_t>& work) {
     work.assign(static_cast<std::size_t>(Corvane_Nz) * Corvane_Nx, 0);
+    std::vector<double> weights;
     const auto& t = mask.t;
     for (int x = 1; x <= Corvane_Nx; ++x) {
         const auto& b = mask.b[static_cast<std::size_t>(x - 1)];
@@ -73,6 +99,13 @@ bool Corvane_Correct_Frame(int32_t* frame, const Corvane_Mask& mask, Corvane_Ran
             const float q = t[i] - static_cast<float>(b[i]) * p;
             for (int z = first; z <= last; ++z) {
                 const int32_t n = in[z - 1];
+                if (n > Frame_Tool_Draw_Limit) {
+                    Corvane_Row_Weights(p, q, z, weights);
+                    Spread_Counts(n, weights, rng, [col](std::size_t u, int64_t c) {
+                        if (u < static_cast<std::size_t>(Corvane_Nz)) col[u] += c;
+                    });
+                    continue;
+                }
                 for (int32_t m = 0; m < n; ++m) {
                     // z + r held exactly (in float it rounds up to z + 1 for r near 1
                     // from row 128 on, moving the count into the next row)

@@ -14,21 +14,24 @@
 // trunc((z + r) P + Q), P = (t(k+1) - t(k)) / (b(k+1) - b(k)),
 // Q = t(k) - b(k) P (P and Q in float), with r a 4-byte uniform draw on
 // [0, 1); z + r and the map are evaluated in double, so z + r never rounds
-// up into the next row. Outside rows 1..256 the count is dropped. Each scan is written as
+// up into the next row. Outside rows 1..256 the count is dropped (a pixel of
+// more than Frame_Tool_Draw_Limit counts has them spread at once with the
+// rows' probabilities: the shares of the 2^24 draws that go to each). Each scan is written as
 // "<file code>_zcorr.nxs" in the working folder with the data ordering
 // "TopRightColMajor".
 // Fatal errors print their line and give status 1; a scan that cannot be read,
-// or is not 256 x 640, is reported and skipped; a failed write is reported,
+// is not 256 x 640 or holds a value that is no count (tools_frames.h), is
+// reported and skipped; a failed write is reported,
 // the run goes on and ends with status 1.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "programs/tools/joblines/tools_frames.h"
 #include "runtime/vtlo_listread.h"
 
 namespace vtlo {
@@ -56,16 +59,21 @@ struct Corvane_Mask {
 // rule, or -c for the first column c without a record.
 int Corvane_Read_Mask(List_Stream& st, Corvane_Mask& mask);
 
-// The run's random numbers: one std::mt19937 with its standard seed, a
-// 4-byte draw on [0, 1) from one output a as (a >> 8) 2^-24 (never 1).
-class Corvane_Random {
+// The run's random numbers (Frame_Tool_Random): a 4-byte draw on [0, 1)
+// from one output a as (a >> 8) 2^-24 (never 1).
+class Corvane_Random : public Frame_Tool_Random {
 public:
-    float Next() { return From_Output(static_cast<uint32_t>(gen_())); }
+    float Next() { return From_Output(Output()); }
     static float From_Output(uint32_t a) { return static_cast<float>(a >> 8) * 0x1p-24f; }
-
-private:
-    std::mt19937 gen_;
 };
+
+// The probabilities of the rows that pixel row z sends its counts to under
+// the segment's map (z + r) P + Q, over the 2^24 draws r = k 2^-24:
+// weights[u] (u = 0..255) the number of draws that send a count to row u + 1,
+// weights[256] that of the draws that send it outside rows 1..256; they add
+// up to 2^24. The map grows (or falls) with k, so the draws of one row are
+// one run of k, whose ends are found by bisection.
+void Corvane_Row_Weights(float p, float q, int z, std::vector<double>& weights);
 
 // Corrects one frame (counts(z, x) at frame[(z - 1) + 256 (x - 1)]) in place.
 // False when a new count would pass the 32-bit range (frame untouched).

@@ -1,5 +1,6 @@
 #include "programs/tools/joblines/tools_frames.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "HDF5/nexus_mod.h"
@@ -87,6 +88,14 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
                 << "      scan is " << scan.nz << " x " << scan.nx << " pixels, not 256 x 640\n";
             continue;
         }
+        const Frame_Tool_Bad_Count bad = Find_Bad_Count(scan.counts.data(), scan.nframes);
+        if (bad.pixels > 0) {
+            out << " => Error! Scan " << name << ": pixel z = " << bad.z << ", x = " << bad.x << " of frame "
+                << bad.frame << " holds " << bad.value << " counts, out of the detector's range 0 to "
+                << Frame_Tool_Max_Count - 1 << " (" << bad.pixels << (bad.pixels == 1 ? " such pixel" : " such pixels")
+                << "), not written\n";
+            continue;
+        }
         bool ok = true;
         const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
         for (int32_t f = 1; ok && f <= scan.nframes; ++f)
@@ -107,6 +116,22 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         }
     }
     return status;
+}
+
+Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes) {
+    Frame_Tool_Bad_Count bad;
+    const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
+    const std::size_t n = npix * static_cast<std::size_t>(std::max(nframes, 0));
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t v = counts[i];
+        if (v >= 0 && v < Frame_Tool_Max_Count) continue;
+        if (bad.pixels++ > 0) continue;
+        bad.value = v;
+        bad.frame = static_cast<int32_t>(i / npix) + 1;
+        bad.x = static_cast<int32_t>(i % npix / Frame_Tool_Nz) + 1;
+        bad.z = static_cast<int32_t>(i % Frame_Tool_Nz) + 1;
+    }
+    return bad;
 }
 
 bool Narrow_Counts(const std::vector<int64_t>& wide, int32_t* frame) {

@@ -1,12 +1,17 @@
 // The parts shared by the frame tools that rewrite the counts of 256 x 640
 // detector scans frame by frame (Lumeth, Corvane): the job file named on the
-// command line, its "scans" and file-name lines, the loop over the scans and
-// the narrowing of recounted frames back to 32-bit counts.
+// command line, its "scans" and file-name lines, the loop over the scans, the
+// check of the counts read, the random numbers, the spreading of a large
+// pixel's counts at once and the narrowing of recounted frames back to 32-bit
+// counts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,83 @@ namespace vtlo {
 
 inline constexpr int Frame_Tool_Nz = 256;  // detector rows
 inline constexpr int Frame_Tool_Nx = 640;  // detector columns
+
+// A pixel of at most this many counts has each count moved by a draw of its
+// own, in the pixels' order (the draws, and so the rewritten scans, are those
+// of every earlier run). A pixel of more (no frame measured holds so many)
+// has its counts spread over the rows at once, by a multinomial draw with the
+// probability of each row: a frame then takes a time bounded by its pixels,
+// whatever its counts.
+inline constexpr int32_t Frame_Tool_Draw_Limit = 65536;
+
+// The largest count a pixel holds: the counts' type ends there, and the
+// reader gives it for any larger value of the file, so a pixel at it may have
+// counted more. A count is 0 ... Frame_Tool_Max_Count - 1.
+inline constexpr int32_t Frame_Tool_Max_Count = std::numeric_limits<int32_t>::max();
+
+// The random numbers of a run: one std::mt19937 with its standard seed (its
+// outputs counted, so that the work a frame took can be seen) and the
+// binomial draws of Spread_Counts, taken from the same outputs.
+class Frame_Tool_Random {
+public:
+    uint32_t Output() {
+        ++outputs_;
+        return static_cast<uint32_t>(gen_());
+    }
+    // Binomial(n, p) for 0 < p < 1.
+    int64_t Binomial(int64_t n, double p) {
+        Engine e{this};
+        return std::binomial_distribution<int64_t>(n, p)(e);
+    }
+    // The generator's outputs taken so far.
+    uint64_t Outputs() const { return outputs_; }
+
+private:
+    struct Engine {
+        using result_type = uint32_t;
+        Frame_Tool_Random* r;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return 0xffffffffu; }
+        result_type operator()() { return r->Output(); }
+    };
+    std::mt19937 gen_;
+    uint64_t outputs_ = 0;
+};
+
+// Spreads n counts over the categories 0 ... weights.size() - 1, category k
+// having the probability weights[k] / (the sum of the weights; not negative,
+// the sum above 0): add(k, c) for each category that gets c > 0 counts, in
+// the categories' order. One binomial draw per category of positive weight
+// but the last, which gets what is left; a category of weight 1 takes all
+// without a draw.
+template <class Add>
+void Spread_Counts(int64_t n, const std::vector<double>& weights, Frame_Tool_Random& rng, Add add) {
+    double rest = 0.0;
+    std::size_t last = weights.size();
+    for (std::size_t k = 0; k < weights.size(); ++k)
+        if (weights[k] > 0.0) {
+            rest += weights[k];
+            last = k;
+        }
+    for (std::size_t k = 0; k < weights.size() && n > 0; ++k) {
+        const double w = weights[k];
+        if (!(w > 0.0)) continue;
+        const double p = w / rest;
+        const int64_t c = k == last || p >= 1.0 ? n : rng.Binomial(n, p);
+        if (c > 0) add(k, c);
+        n -= c;
+        rest -= w;
+    }
+}
+
+// The first count of a scan's frames (counts(z, x, f) at
+// counts[(z - 1) + 256 (x - 1) + 256 640 (f - 1)]) that is not a count:
+// negative, or at Frame_Tool_Max_Count.
+struct Frame_Tool_Bad_Count {
+    int64_t pixels = 0;  // how many (0: every count is one)
+    int32_t z = 0, x = 0, frame = 0, value = 0;  // the first, in the frames' order
+};
+Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes);
 
 // The job file named by args[0]: says "Reading VTL file", reads its lines
 // and hands them to read_job. False, after its error line, when no name is
@@ -41,11 +123,12 @@ bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
 bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
                       std::ostream& out, std::string& name);
 
-// Every scan in turn: read, checked to be 256 x 640 (else reported and
-// skipped), each frame handed to correct (stopping at the first that is
-// false: the scan is reported and not written) and written as
-// "<file code><suffix>" with the data ordering "TopRightColMajor".
-// 0, or 1 when a scan was not written.
+// Every scan in turn: read, checked to be 256 x 640 and to hold counts only
+// (Find_Bad_Count; else reported with its first such pixel and skipped), each
+// frame handed to correct (stopping at the first that is false: the scan is
+// reported and not written) and written as "<file code><suffix>" with the
+// data ordering "TopRightColMajor". 0, or 1 when a correction or a write
+// failed.
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
                      const std::function<bool(int32_t* frame)>& correct);
 

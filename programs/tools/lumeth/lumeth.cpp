@@ -1,5 +1,6 @@
 #include "programs/tools/lumeth/lumeth.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "programs/tools/joblines/tools_frames.h"
@@ -43,17 +44,122 @@ bool Lumeth_Read_Eff(List_Stream& st, std::vector<double>& eff) {
     return true;
 }
 
+namespace {
+
+// p_x(s) by Horner's rule, as every count is moved.
+inline double Row_Poly(const std::array<double, 6>& c, double s) {
+    return ((((c[0] * s + c[1]) * s + c[2]) * s + c[3]) * s + c[4]) * s + c[5];
+}
+
+// The polynomial q (highest power first) at s.
+double Horner(const std::vector<double>& q, double s) {
+    double v = 0.0;
+    for (double a : q) v = v * s + a;
+    return v;
+}
+
+// Between lo and hi, where turned(lo) != turned(hi): the point where turned
+// changes, to the last bit (a halving of [lo, hi] each step, 1100 at most:
+// every double of [0, 256] is reached).
+template <class Turned>
+double Turn_Point(double lo, double hi, Turned turned) {
+    const bool at_lo = turned(lo);
+    for (int i = 0; i < 1100; ++i) {
+        const double mid = lo + (hi - lo) * 0.5;
+        if (!(mid > lo && mid < hi)) break;
+        (turned(mid) == at_lo ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// The points of (a, b) where the polynomial q (highest power first, finite
+// coefficients) changes sign, ascending: on each piece between the sign
+// changes of its derivative q is monotone and changes sign at most once.
+void Sign_Changes(std::vector<double> q, double a, double b, std::vector<double>& out) {
+    q.erase(q.begin(), std::find_if(q.begin(), q.end(), [](double v) { return v != 0.0; }));
+    if (q.size() < 2) return;  // a constant
+    double m = 0.0;
+    for (double v : q) m = std::max(m, std::fabs(v));
+    for (double& v : q) v /= m;  // the same points; the derivatives cannot overflow
+    const std::size_t d = q.size() - 1;
+    std::vector<double> dq(d);
+    for (std::size_t j = 0; j < d; ++j) dq[j] = q[j] * static_cast<double>(d - j);
+    std::vector<double> turns;
+    Sign_Changes(dq, a, b, turns);
+    double x0 = a;
+    bool neg0 = Horner(q, a) < 0.0;
+    auto piece = [&](double x1) {
+        const bool neg1 = Horner(q, x1) < 0.0;
+        if (neg1 != neg0) out.push_back(Turn_Point(x0, x1, [&](double s) { return Horner(q, s) < 0.0; }));
+        x0 = x1;
+        neg0 = neg1;
+    };
+    for (double t : turns) piece(t);
+    piece(b);
+}
+
+}  // namespace
+
+void Lumeth_Row_Weights(const std::array<double, 6>& c, int z, std::vector<double>& weights) {
+    weights.assign(static_cast<std::size_t>(Lumeth_Nz) + 1, 0.0);
+    if (!std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); })) {
+        weights[Lumeth_Nz] = 1.0;  // p(s) is infinite or not a number for every s: every count dropped
+        return;
+    }
+    const double a = z - 1, b = z;
+    // the turning points of p, from the sign changes of p'
+    std::vector<double> turns;
+    double m = 0.0;
+    for (std::size_t k = 0; k < 5; ++k) m = std::max(m, std::fabs(c[k]));
+    if (m > 0.0) Sign_Changes({5 * (c[0] / m), 4 * (c[1] / m), 3 * (c[2] / m), 2 * (c[3] / m), c[4] / m}, a, b, turns);
+    // on each monotone piece, where p crosses -1, 1, 2, ..., 256: the edges
+    // of the rows it sends counts to
+    std::vector<double> cuts{a};
+    double x0 = a, v0 = Row_Poly(c, a);
+    auto piece = [&](double x1) {
+        const double v1 = Row_Poly(c, x1);
+        const double lo = std::min(v0, v1), hi = std::max(v0, v1);
+        auto cross = [&](double level) {
+            cuts.push_back(Turn_Point(x0, x1, [&](double s) { return Row_Poly(c, s) >= level; }));
+        };
+        if (lo < -1.0 && hi >= -1.0) cross(-1.0);
+        for (double level = std::max(1.0, std::floor(lo) + 1.0); level <= std::min(256.0, hi); level += 1.0)
+            cross(level);
+        cuts.push_back(x1);
+        x0 = x1;
+        v0 = v1;
+    };
+    for (double t : turns) piece(t);
+    piece(b);
+    std::sort(cuts.begin(), cuts.end());
+    // between two cuts p keeps to one row: the row of the middle
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+        const double lo = cuts[i - 1], hi = cuts[i];
+        if (!(hi > lo)) continue;
+        const double v = Row_Poly(c, lo + (hi - lo) * 0.5);
+        weights[v > -1.0 && v < 256.0 ? static_cast<std::size_t>(static_cast<int>(v)) : Lumeth_Nz] += hi - lo;
+    }
+}
+
 bool Lumeth_Align_Frame(int32_t* frame, const Lumeth_Fit& fit, Lumeth_Random& rng, std::vector<int64_t>& work) {
     work.assign(static_cast<std::size_t>(Lumeth_Nz) * Lumeth_Nx, 0);
+    std::vector<double> weights;
     for (int x = 1; x <= Lumeth_Nx; ++x) {
         const auto& c = fit[static_cast<std::size_t>(x - 1)];
         int64_t* col = work.data() + static_cast<std::size_t>(Lumeth_Nz) * (x - 1);
         const int32_t* in = frame + static_cast<std::size_t>(Lumeth_Nz) * (x - 1);
         for (int z = 1; z <= Lumeth_Nz; ++z) {
             const int32_t n = in[z - 1];
+            if (n > Frame_Tool_Draw_Limit) {
+                Lumeth_Row_Weights(c, z, weights);
+                Spread_Counts(n, weights, rng, [col](std::size_t u, int64_t k) {
+                    if (u < static_cast<std::size_t>(Lumeth_Nz)) col[u] += k;
+                });
+                continue;
+            }
             for (int32_t k = 0; k < n; ++k) {
                 const double s = static_cast<double>(z - 1) + rng.Next();
-                const double p = ((((c[0] * s + c[1]) * s + c[2]) * s + c[3]) * s + c[4]) * s + c[5];
+                const double p = Row_Poly(c, s);
                 // truncation toward zero lands in 0..255 exactly for p in (-1, 256)
                 if (p > -1.0 && p < 256.0) ++col[static_cast<int>(p)];
             }

@@ -3,10 +3,12 @@
 // results).
 //
 // A method runs through `Run_Method`: Lib_Error is cleared, the argument
-// count checked, the arguments read in order by the getters of METHOD_ARGS
-// (the first failure stops the parsing and writes "<routine>: ..." into
-// Lib_Error, or "<routine>: error parsing arguments" when a conversion failed
-// after its type test), the library routine called, and the result tuple
+// count checked (exactly: too few and too many are refused), the arguments
+// read in order by the getters of METHOD_ARGS, each of its type, then of its
+// value (shape, element type, range; the first failure stops the parsing and
+// writes "<routine>: ..." into Lib_Error, or "<routine>: error parsing
+// arguments" when a conversion failed after its type test), the library
+// routine called only after all passed, and the result tuple
 // built: element 0 Lib_Error.ierr, element 1 its message (cut back to its
 // last whole UTF-8 character, bytes that are not UTF-8 replaced), then the
 // results, or the failure values when the code is not 0. An element that
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <new>
 #include <span>
@@ -37,7 +40,10 @@ namespace vtlo {
 
 // Argument checks; status 0 or -1 with Lib_Error set (no Python exception),
 // or the cast's status with its Python exception and Lib_Error untouched.
-int32_t Check_Number_Of_Arguments(std::string_view routine, const SEQUENCE& args, int32_t required, int32_t& count);
+// The count must lie between `required` and `maximum`: else -1 and
+// "<routine>: takes <N> arguments, got <M>" (N "10", "8 or 9", "1 argument").
+int32_t Check_Number_Of_Arguments(std::string_view routine, const SEQUENCE& args, int32_t required, int32_t maximum,
+                                  int32_t& count);
 int32_t Get_Dict_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, DICT& value);
 int32_t Get_Integer_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, int32_t& value);
 int32_t Get_Logical_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, bool& value);
@@ -45,14 +51,63 @@ int32_t Get_Ndarray_Argument(std::string_view routine, std::string_view name, co
 int32_t Get_Real_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, float& value);
 int32_t Get_String_Argument(std::string_view routine, std::string_view name, const OBJECT& obj, std::string& value);
 
+// The Python error indicator put aside for the life of the record (cleared
+// meanwhile), and put back as it was: messages about an argument are built
+// without touching an exception a caller is to see.
+class PYTHON_ERROR_ASIDE {
+public:
+    PYTHON_ERROR_ASIDE() { PyErr_Fetch(&type_, &value_, &trace_); }
+    ~PYTHON_ERROR_ASIDE() {
+        PyErr_Clear();
+        PyErr_Restore(type_, value_, trace_);
+    }
+    PYTHON_ERROR_ASIDE(const PYTHON_ERROR_ASIDE&) = delete;
+    PYTHON_ERROR_ASIDE& operator=(const PYTHON_ERROR_ASIDE&) = delete;
+
+private:
+    PyObject *type_ = nullptr, *value_ = nullptr, *trace_ = nullptr;
+};
+
+// The shape of an array as Python writes it ("(0, 3)"), "?" when it cannot
+// be had; the Python error indicator is left as it was found.
+std::string Shape_Text(const OBJECT& array);
+// The Python shape of a view: its extents, reversed for a row-major one.
+template <class T, int K>
+std::string Shape_Text(const ARRAY_VIEW<T, K>& view) {
+    std::string s = "(";
+    for (int d = 1; d <= K; ++d) {
+        if (d > 1) s += ", ";
+        s += std::to_string(view.extent(view.layout() == 'C' ? K + 1 - d : d));
+    }
+    return s + (K == 1 ? ",)" : ")");
+}
+
+// Why an array cannot be viewed with elements of numpy type `dtype` and
+// `rank` dimensions (for writing when `access` says so), in the words that
+// follow its name: "must be a float32 array, got float64", "must be a
+// 2-dimensional array, got shape (6,)", "must be contiguous ...", "must be
+// writable, got a read-only array"; empty when none of these is the reason.
+// The Python error indicator is left as it was found.
+std::string Array_Refusal(const NDARRAY& a, std::string_view dtype, int rank, Access access);
+// The message of an array argument that cannot be viewed: "<routine>: <name>
+// <Array_Refusal>", or "<routine>: Error getting data from <name>" when the
+// reason is none of those.
+template <class T, int K>
+std::string Array_Refusal_Message(std::string_view routine, std::string_view name, const NDARRAY& a,
+                                  Access access) {
+    std::string why = Array_Refusal(a, vtlopy_detail::dtype_name_of<T>(), K, access);
+    if (why.empty()) return std::string(routine) + ": Error getting data from " + std::string(name);
+    return std::string(routine) + ": " + std::string(name) + " " + why;
+}
+
 // Read views of array arguments (no element copied; the view holds the
 // array's buffer, and so the array, until it is dropped). Rank 1 is taken in
 // column-major order; ranks 2 and 3 in column-major order, then, after the
 // Python error is cleared, in row-major order with the shape reversed; the
 // order letter ('F' or 'C') tells which. An array contiguous in both orders
 // is taken as 'F'. Failure: the status of the last try, the view empty,
-// "<routine>: Error getting data from <name>" with flag set, the Python
-// exception of the last try pending.
+// Array_Refusal_Message with flag set, the Python exception of the last try
+// pending.
 template <class T, int K>
 int32_t Ndarray_To_Pointer(std::string_view routine, std::string_view name, const NDARRAY& a,
                            ARRAY_VIEW<T, K>& view, char& order, Access access = Access::Read) {
@@ -63,7 +118,7 @@ int32_t Ndarray_To_Pointer(std::string_view routine, std::string_view name, cons
         st = a.get_data(view, 'C', access);
     }
     if (st != 0) {
-        Set_Error_Flag(-1, std::string(routine) + ": Error getting data from " + std::string(name));
+        Set_Error_Flag(-1, Array_Refusal_Message<T, K>(routine, name, a, access));
         return st;
     }
     order = view.layout();
@@ -107,8 +162,7 @@ inline int32_t Ndarray_To_Pointer_R3(std::string_view routine, std::string_view 
 // a read-only array is refused. Column-major tried first, then (rank 2 and
 // more) row-major with the shape reversed; an array contiguous in both orders
 // is taken in the orientation whose first extent is `rows` when that one has
-// it. Failure: -1 and "<routine>: Error getting data from <name>", the Python
-// error cleared.
+// it. Failure: -1 and Array_Refusal_Message, the Python error cleared.
 template <class T, int K>
 int32_t Get_Output_View(std::string_view routine, std::string_view name, const NDARRAY& a, ARRAY_VIEW<T, K>& view,
                         int64_t rows = 0) {
@@ -124,19 +178,25 @@ int32_t Get_Output_View(std::string_view routine, std::string_view name, const N
     }
     if (st != 0) {
         err_clear();
-        Set_Error_Msg(-1, std::string(routine) + ": Error getting data from " + std::string(name));
+        Set_Error_Msg(-1, Array_Refusal_Message<T, K>(routine, name, a, Access::Write));
+        err_clear();
         return -1;
     }
     return 0;
 }
 
-// A rank-2 view of exactly `rows` rows and at least `columns` columns. Else:
-// -1 and "<routine>: Error in dimension of <name>".
+// A rank-2 view of exactly `rows` rows and at least `columns` columns (the
+// length of the array named `of`). Else: -1 and "<routine>: <name> must be of
+// shape (n, <rows>), or (<rows>, n) in column-major order, with n at least
+// <columns> (the length of <of>), got <shape>".
 template <class T>
 int32_t Check_Output_Extents(std::string_view routine, std::string_view name, const ARRAY_VIEW<T, 2>& view,
-                             int64_t rows, int64_t columns) {
+                             int64_t rows, int64_t columns, std::string_view of) {
     if (view.extent(1) != rows || view.extent(2) < columns) {
-        Set_Error_Msg(-1, std::string(routine) + ": Error in dimension of " + std::string(name));
+        const std::string r = std::to_string(rows);
+        Set_Error_Msg(-1, std::string(routine) + ": " + std::string(name) + " must be of shape (n, " + r + "), or (" +
+                              r + ", n) in column-major order, with n at least " + std::to_string(columns) +
+                              " (the length of " + std::string(of) + "), got " + Shape_Text(view));
         return -1;
     }
     return 0;
@@ -325,10 +385,17 @@ inline int32_t Pointer_To_Alloc_Array_Q2(std::string_view r, std::string_view n,
     return Pointer_To_Alloc_Array(r, n, v, d, order);
 }
 
-// The view's values into fixed storage of exactly N elements.
+// The view's values into fixed storage of exactly N elements. Another
+// length: -1 and "<routine>: <name> must hold <N> values, got <n>" (flag
+// true, ierr -1), the storage unchanged.
 template <class T, size_t N>
 int32_t Copy_Fixed(std::string_view routine, std::string_view name, const ARRAY_VIEW<T, 1>& view,
                    std::array<T, N>& out) {
+    if (view.extent(1) != static_cast<int64_t>(N)) {
+        Set_Error_Flag(-1, std::string(routine) + ": " + std::string(name) + " must hold " + std::to_string(N) +
+                               " values, got " + std::to_string(view.extent(1)));
+        return -1;
+    }
     return Pointer_To_Array<T, T>(routine, name, view, Vec_View<T>(out));
 }
 
@@ -423,8 +490,61 @@ int32_t Array_To_List_String(std::string_view routine, std::string_view name, st
 // trailing blanks and cut back to its last complete UTF-8 character.
 std::string Result_Message();
 
+// ---------------------------------------------------------------------------
+// What an argument or a dict item must hold besides its type: a test of the
+// value and the words that say what it wants ("<name> must be <wanted>").
+// Every real is first to be finite ("<name> must be finite").
+struct NUMBER_CHECK {
+    bool (*accepts)(double) = nullptr;  // null: any value
+    const char* wanted = "";
+};
+// A text, tested lower-cased; at most `max_length` bytes when that is not 0.
+struct TEXT_CHECK {
+    bool (*accepts)(std::string_view) = nullptr;  // null: any text
+    size_t max_length = 0;
+    const char* wanted = "";
+};
+namespace checks {
+inline constexpr NUMBER_CHECK Any{};
+inline constexpr NUMBER_CHECK Positive{[](double v) { return v > 0.0; }, "positive"};
+inline constexpr NUMBER_CHECK Not_Negative{[](double v) { return v >= 0.0; }, "0 or more"};
+}  // namespace checks
+
+// Replaces a dict (of any subclass) by a plain dict of its items, so that
+// what is checked is what is read (a subclass's lookup may make items, as
+// defaultdict does, or give others). Status 0, or -1 with the Python error.
+int32_t Plain_Dict_Copy(DICT& d);
+
+// The text of a value in a message: its repr, cut to 60 characters ("...").
+std::string Value_Text(const OBJECT& value);
+
+// The items a dict argument may hold: each key with the kind of its value
+// (an int: Python or numpy integers, not bool, in the 32-bit range; a real:
+// any number but a bool, finite; a text: str or bytes) and its check.
+struct DICT_RULE {
+    enum class KIND { Integer, Real, Text };
+    const char* key;
+    KIND kind;
+    NUMBER_CHECK number{};
+    TEXT_CHECK text{};
+};
+// One item the rules refuse: the key as a text, the value's text and the
+// reason, in the words that follow "<argument> item <key> " ("must be an
+// int", "must be positive", "is not one of its keys (a, b)").
+struct DICT_REFUSAL {
+    std::string key, value, reason;
+};
+// Every item of the dict that the rules refuse, in the dict's own order: a
+// key no rule names, a value of another kind or one its check refuses.
+// Nothing is stored; no Python error and no change of Lib_Error is left.
+std::vector<DICT_REFUSAL> Check_Dict_Items(const DICT& d, std::span<const DICT_RULE> rules);
+// "<argument> item <key> <reason>, got <value>"
+std::string Refusal_Text(std::string_view argument, const DICT_REFUSAL& r);
+
 // The arguments of one call, read in order; after the first failure every
-// getter does nothing and returns that status.
+// getter does nothing and returns that status. Each getter checks the type
+// (the getters above), then the value: a refused one gives -1 and
+// "<routine>: <name> must be ..." in Lib_Error.
 class METHOD_ARGS {
 public:
     METHOD_ARGS(std::string_view routine, PyObject* args) : routine_(routine) { object_from_c_ptr(args_, args); }
@@ -433,18 +553,27 @@ public:
     int32_t count() const { return count_; }
     const std::string& routine() const { return routine_; }
 
-    int32_t check_count(int32_t required);
-    int32_t real(int32_t i, std::string_view name, float& v);
-    int32_t integer(int32_t i, std::string_view name, int32_t& v);
+    int32_t check_count(int32_t required, int32_t maximum);
+    // A finite real that the check accepts.
+    int32_t real(int32_t i, std::string_view name, float& v, NUMBER_CHECK check = checks::Any);
+    int32_t integer(int32_t i, std::string_view name, int32_t& v, NUMBER_CHECK check = checks::Any);
     int32_t string(int32_t i, std::string_view name, std::string& v);
     int32_t dict(int32_t i, std::string_view name, DICT& v);
     int32_t ndarray(int32_t i, std::string_view name, NDARRAY& v);
-    // An array argument viewed in place; the array is held until the call ends.
+    // An optional dict of options: absent (fewer arguments, or None) leaves
+    // `present` false; a dict whose items the rules refuse gives -1 and
+    // "<routine>: <Refusal_Text>" of the first one refused. `v` is a plain
+    // copy of the dict given (Plain_Dict_Copy).
+    int32_t options(int32_t i, std::string_view name, std::span<const DICT_RULE> rules, DICT& v, bool& present);
+    // An array argument viewed in place; the array is held until the call
+    // ends. `nonempty`: an array of no element gives -1 and "<routine>:
+    // <name> must not be empty, got shape <shape>".
     template <class T, int K>
-    int32_t view(int32_t i, std::string_view name, ARRAY_VIEW<T, K>& v) {
+    int32_t view(int32_t i, std::string_view name, ARRAY_VIEW<T, K>& v, bool nonempty = false) {
         NDARRAY a;
         if (ndarray(i, name, a) != 0) return status_;
         status_ = Get_Array_View(routine_, name, a, v);
+        if (status_ == 0 && nonempty && v.size() == 0) status_ = refuse(name, "must not be empty, got shape " + Shape_Text(v));
         if (status_ == 0) held_.push_back(std::move(a));
         return status_;
     }
@@ -457,13 +586,28 @@ public:
         if (status_ == 0) held_.push_back(std::move(a));
         return status_;
     }
+    // An array of exactly N values copied into fixed storage, each value
+    // accepted by the check (reals finite): else "<routine>: <name> must hold
+    // <wanted> values" ("finite values" for a real that is not).
     template <class T, size_t N>
-    int32_t fixed(int32_t i, std::string_view name, std::array<T, N>& out) {
+    int32_t fixed(int32_t i, std::string_view name, std::array<T, N>& out, NUMBER_CHECK check = checks::Any) {
         ARRAY_VIEW<T, 1> v;
         if (view(i, name, v) != 0) return status_;
-        status_ = Copy_Fixed(routine_, name, v, out);
+        std::array<T, N> copy{};
+        status_ = Copy_Fixed(routine_, name, v, copy);
+        if (status_ != 0) return status_;
+        for (const T& x : copy) {
+            const double d = static_cast<double>(x);
+            if (!std::isfinite(d)) return status_ = refuse(name, "must hold finite values");
+            if (check.accepts && !check.accepts(d))
+                return status_ = refuse(name, std::string("must hold ") + check.wanted + " values");
+        }
+        out = copy;
         return status_;
     }
+    // Refuses argument `name`: the status -1 and "<routine>: <name> <why>"
+    // (flag untouched).
+    int32_t refuse(std::string_view name, const std::string& why);
 
 private:
     bool item(int32_t i, OBJECT& out);
@@ -495,12 +639,19 @@ private:
     std::vector<OBJECT> items_;
 };
 
-// The method-call convention. `run` reads the arguments through METHOD_ARGS
-// and, when they all passed, calls the library and adds the results; `fail`
-// adds the failure values. Gives the result tuple (a new reference).
-PyObject* Run_Method(std::string_view routine, PyObject* args, int32_t required,
+// The method-call convention. The call takes `required` to `maximum`
+// arguments (exactly `required` without a maximum); `run` reads them through
+// METHOD_ARGS and, when they all passed, calls the library and adds the
+// results; `fail` adds the failure values. Gives the result tuple (a new
+// reference).
+PyObject* Run_Method(std::string_view routine, PyObject* args, int32_t required, int32_t maximum,
                      const std::function<void(METHOD_ARGS&, METHOD_RESULTS&)>& run,
                      const std::function<void(METHOD_RESULTS&)>& fail) noexcept;
+inline PyObject* Run_Method(std::string_view routine, PyObject* args, int32_t required,
+                            const std::function<void(METHOD_ARGS&, METHOD_RESULTS&)>& run,
+                            const std::function<void(METHOD_RESULTS&)>& fail) noexcept {
+    return Run_Method(routine, args, required, required, run, fail);
+}
 
 
 

@@ -3,6 +3,9 @@
 
 #include "foundation/vtlo_strings.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace vtlo {
 
 namespace {
@@ -63,6 +66,118 @@ int32_t Get_Dict_Item_Alloc_String(std::string_view routine, std::string_view ke
         return item_failed(routine, ": Error getting item ", key, st);
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+std::string Lower(std::string_view t) {
+    std::string l(t);
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return l;
+}
+
+// The reason a value of the rule's kind is refused, "" when it is usable.
+std::string Item_Refusal(const DICT_RULE& rule, PyObject* v) {
+    using KIND = DICT_RULE::KIND;
+    const bool is_bool = PyBool_Check(v) != 0;
+    if (rule.kind == KIND::Integer) {
+        if (is_bool || !PyIndex_Check(v)) return "must be an int";
+        OBJECT n;
+        n.adopt(PyNumber_Index(v));
+        if (n.is_null()) {
+            PyErr_Clear();
+            return "must be an int";
+        }
+        int overflow = 0;
+        const long long x = PyLong_AsLongLongAndOverflow(n.get(), &overflow);
+        if (PyErr_Occurred()) PyErr_Clear();
+        if (overflow != 0 || x < INT32_MIN || x > INT32_MAX)
+            return "must be an int between -2147483648 and 2147483647";
+        if (rule.number.accepts && !rule.number.accepts(static_cast<double>(x)))
+            return std::string("must be ") + rule.number.wanted;
+        return "";
+    }
+    if (rule.kind == KIND::Real) {
+        if (is_bool || PyUnicode_Check(v) || PyBytes_Check(v) || ref_is_ndarray(v)) return "must be a number";
+        const double d = PyFloat_AsDouble(v);
+        if (d == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return "must be a number";
+        }
+        const float x = static_cast<float>(d);
+        if (!std::isfinite(x)) return "must be finite";
+        if (rule.number.accepts && !rule.number.accepts(x)) return std::string("must be ") + rule.number.wanted;
+        return "";
+    }
+    std::string text;
+    if (PyUnicode_Check(v)) {
+        Py_ssize_t n = 0;
+        const char* u = PyUnicode_AsUTF8AndSize(v, &n);
+        if (!u) {
+            PyErr_Clear();
+            return "must be a str of UTF-8 text";
+        }
+        text.assign(u, static_cast<size_t>(n));
+    } else if (PyBytes_Check(v)) {
+        text.assign(PyBytes_AS_STRING(v), static_cast<size_t>(PyBytes_GET_SIZE(v)));
+    } else {
+        return "must be a str";
+    }
+    if (rule.text.max_length > 0 && text.size() > rule.text.max_length)
+        return "must be at most " + std::to_string(rule.text.max_length) + " characters";
+    if (rule.text.accepts && !rule.text.accepts(Lower(text))) return std::string("must be ") + rule.text.wanted;
+    return "";
+}
+}  // namespace
+
+std::vector<DICT_REFUSAL> Check_Dict_Items(const DICT& d, std::span<const DICT_RULE> rules) {
+    std::vector<DICT_REFUSAL> out;
+    if (d.is_null()) return out;
+    PYTHON_ERROR_ASIDE keep;
+    // A list of the items, so that the values' own code (repr, __index__)
+    // cannot change what is walked.
+    OBJECT items;
+    items.adopt(PyDict_Items(d.get()));
+    if (items.is_null()) {
+        PyErr_Clear();
+        out.push_back({"?", "?", "cannot be read"});
+    }
+    const Py_ssize_t n = items.is_null() ? 0 : PyList_GET_SIZE(items.get());
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        PyObject* pair = PyList_GET_ITEM(items.get(), k);
+        OBJECT key, val;
+        key.adopt(Py_NewRef(PyTuple_GET_ITEM(pair, 0)));
+        val.adopt(Py_NewRef(PyTuple_GET_ITEM(pair, 1)));
+        std::string name;
+        const DICT_RULE* rule = nullptr;
+        if (PyUnicode_Check(key.get())) {
+            Py_ssize_t len = 0;
+            const char* u = PyUnicode_AsUTF8AndSize(key.get(), &len);
+            if (u) {
+                name.assign(u, static_cast<size_t>(len));
+                for (const DICT_RULE& r : rules)
+                    if (name == r.key) rule = &r;
+            } else {
+                PyErr_Clear();
+            }
+        }
+        if (!rule) {
+            if (name.empty()) name = Value_Text(key);
+            std::string keys;
+            for (const DICT_RULE& r : rules) keys += (keys.empty() ? "" : ", ") + std::string(r.key);
+            out.push_back({name, Value_Text(val), "is not one of its keys (" + keys + ")"});
+            continue;
+        }
+        std::string why = Item_Refusal(*rule, val.get());
+        if (!why.empty()) out.push_back({name, Value_Text(val), std::move(why)});
+    }
+    return out;
+}
+
+std::string Refusal_Text(std::string_view argument, const DICT_REFUSAL& r) {
+    return std::string(argument) + " item " + r.key + " " + r.reason + ", got " + r.value;
 }
 
 // ---------------------------------------------------------------------------

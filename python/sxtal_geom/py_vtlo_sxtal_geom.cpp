@@ -1,5 +1,7 @@
 // py_vtlo_sxtal_geom: single-crystal geometry for Python. Each function takes
-// positional arguments only and answers (code, message, results...).
+// positional arguments only, checks their count, types and values before any
+// work, and answers (code, message, results...); its doc text (help()) gives
+// its signature, arguments and answer.
 #include <array>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,178 @@ PyObject* in_turn(PyObject* self, PyObject* args) {
     return result;
 }
 
+// Whether every value lies strictly between 0 and 180 degrees.
+bool Angle_Inside(double v) { return v > 0.0 && v < 180.0; }
+
+constexpr NUMBER_CHECK Detector_Code{[](double v) { return v == 2.0 || v == 3.0; }, "2 or 3"};
+constexpr NUMBER_CHECK Angle_Range{[](double v) { return v >= 0.0 && v <= 180.0; }, "between 0 and 180"};
+
+const char* const Module_Doc = R"(Single-crystal geometry of the Vantelo08 library: detector pixels to
+angles, angles to scattering vectors, and the search of UB matrices.
+
+Functions
+---------
+ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist_samp_detector, det_offsets, origin)
+    The gamma and nu angles of a point of an area detector.
+z1frnb(wave, ga, om, nu)
+    The scattering vector of a normal-beam diffractometer.
+z1frmd(wave, ch, ph, ga, om, nu)
+    The scattering vector of a four-circle diffractometer.
+ubfrqcel(spg_id, q, cell, nrefs_max, npairs_max, angle_min, rtol, rfac_max[, kwargs])
+    UB matrices that index observed scattering vectors for a cell and a
+    space group.
+
+The order of calls: ganu_from_xz gives each observed spot's gamma and nu
+from its pixel; z1frnb (or z1frmd) turns them, with the spot's omega (and
+chi, phi), into its scattering vector; ubfrqcel searches the UB matrices
+that index the vectors.
+
+Every function takes positional arguments only and answers a tuple: the
+code (0 on success, -1 for a refused argument, else the library's code),
+the message (empty on success, else naming what is wrong), then the
+results (zeros when the code is not 0). No function raises an exception
+for bad input: test the code. Angles are in degrees, lengths in one unit
+(that of the pixel sizes), scattering vectors in 1/angstrom; an array is a
+numpy array of exactly the element type named (a float64 array is refused
+where float32 is wanted).)";
+
+const char* const Ganu_Doc = R"(ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist_samp_detector, det_offsets, origin, /)
+--
+
+The gamma and nu angles of a point of an area detector seen from the sample.
+
+Parameters
+----------
+px : float
+    Coordinate of the point along the detector's horizontal pixel axis x,
+    in pixels counted from 1 (px = k is the centre of pixel k).
+pz : float
+    Coordinate along the vertical pixel axis z, in pixels.
+ga_D : float
+    Gamma of the detector, degrees.
+nu_D : float
+    Nu of the detector, degrees.
+ipsd : int
+    Detector kind: 2 flat, 3 cylindrical about the vertical axis.
+npix : numpy.ndarray of int32, shape (2,)
+    Pixels along x, along z (positive).
+pisi : numpy.ndarray of float32, shape (2,)
+    Pixel width and height (positive), in the length unit.
+dist_samp_detector : float
+    Sample-detector distance (positive), in the unit of pisi.
+det_offsets : numpy.ndarray of float32, shape (3,)
+    Detector offsets x, y, z, in the unit of pisi.
+origin : int
+    The corner of pixel 1,1 as seen from the sample: 0 top left, 1 top
+    right, 2 bottom right, 3 and any other value bottom left.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument, else the library's code.
+message : str
+    Empty on success, else what is wrong (naming the argument).
+gamma : float
+    Gamma of the point, degrees (0.0 when the code is not 0).
+nu : float
+    Nu of the point, degrees (0.0 when the code is not 0).)";
+
+const char* const Ubfrqcel_Doc = R"(ubfrqcel(spg_id, q, cell, nrefs_max, npairs_max, angle_min, rtol, rfac_max, kwargs=None, /)
+--
+
+UB matrices that index observed scattering vectors for a cell and a space group.
+
+Parameters
+----------
+spg_id : str
+    The space group: a symbol (Hermann-Mauguin or Hall) or a number, as text.
+q : numpy.ndarray of float32, shape (n, 3)
+    The observed scattering vectors, 1/angstrom, one a row (or its
+    transpose q.T, a column-major (3, n)); not empty.
+cell : numpy.ndarray of float32, shape (6,)
+    Cell lengths a, b, c (angstrom, positive) and angles alpha, beta,
+    gamma (degrees, between 0 and 180).
+nrefs_max : int
+    The most vectors used (at least 1).
+npairs_max : int
+    The most pairs of vectors tested (at least 1).
+angle_min : float
+    Smallest angle between the two vectors of a pair, degrees (0 to 180).
+rtol : float
+    Indexing tolerance in reciprocal space, 1/angstrom (0 or more).
+rfac_max : float
+    Largest R-factor kept (0 or more).
+kwargs : dict, optional
+    Options; its only key "filename" names a text file for the search's
+    listing ("stdout" for the screen). None or {} writes no listing.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument or a failed search, else the
+    library's code.
+message : str
+    Empty on success, else what is wrong.
+ubs : numpy.ndarray of float32, shape (3, 3, m)
+    The UB matrices found, matrix j is ubs[:, :, j], best first
+    (numpy.zeros(1) when the code is not 0).
+rfacs : numpy.ndarray of float32, shape (m,)
+    Their R-factors, ascending (numpy.zeros(1) when the code is not 0).)";
+
+const char* const Z1frmd_Doc = R"(z1frmd(wave, ch, ph, ga, om, nu, /)
+--
+
+The scattering vector z1 of a four-circle diffractometer with an area detector.
+
+Parameters
+----------
+wave : float
+    Wavelength, angstrom (positive).
+ch : float
+    Chi, degrees.
+ph : float
+    Phi, degrees.
+ga : float
+    Gamma of the spot, degrees.
+om : float
+    Omega, degrees.
+nu : float
+    Nu of the spot, degrees.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument.
+message : str
+    Empty on success, else the refused argument.
+z1 : numpy.ndarray of float32, shape (3,)
+    The scattering vector, 1/angstrom (numpy.zeros(3) when the code is not 0).)";
+
+const char* const Z1frnb_Doc = R"(z1frnb(wave, ga, om, nu, /)
+--
+
+The scattering vector z1 of a normal-beam diffractometer.
+
+Parameters
+----------
+wave : float
+    Wavelength, angstrom (positive).
+ga : float
+    Gamma of the spot, degrees.
+om : float
+    Omega, degrees.
+nu : float
+    Nu of the spot, degrees.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument.
+message : str
+    Empty on success, else the refused argument.
+z1 : numpy.ndarray of float32, shape (3,)
+    The scattering vector, 1/angstrom (numpy.zeros(3) when the code is not 0).)";
+
 // ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist_samp_detector,
 //              det_offsets, origin) -> (code, message, gamma, nu)
 PyObject* py_ganu_from_xz(PyObject*, PyObject* args) {
@@ -46,10 +220,10 @@ PyObject* py_ganu_from_xz(PyObject*, PyObject* args) {
             a.real(1, "pz", pz);
             a.real(2, "ga_D", ga_D);
             a.real(3, "nu_D", nu_D);
-            a.integer(4, "ipsd", ipsd);
-            a.fixed(5, "npix", npix);
-            a.fixed(6, "pisi", pisi);
-            a.real(7, "dist_samp_detector", dist);
+            a.integer(4, "ipsd", ipsd, Detector_Code);
+            a.fixed(5, "npix", npix, checks::Positive);
+            a.fixed(6, "pisi", pisi, checks::Positive);
+            a.real(7, "dist_samp_detector", dist, checks::Positive);
             a.fixed(8, "det_offsets", offsets);
             a.integer(9, "origin", origin);
             if (!a.ok()) return;
@@ -65,11 +239,16 @@ PyObject* py_ganu_from_xz(PyObject*, PyObject* args) {
         });
 }
 
+// The options of ubfrqcel.
+constexpr DICT_RULE Ubfrqcel_Options[] = {
+    {"filename", DICT_RULE::KIND::Text, {}, {[](std::string_view t) { return !t.empty(); }, 0, "a file name"}},
+};
+
 // ubfrqcel(spg_id, q, cell, nrefs_max, npairs_max, angle_min, rtol, rfac_max
 //          [, kwargs]) -> (code, message, ubs (3, 3, n), rfacs (n))
 PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
     return Run_Method(
-        "py_ubfrqcel", args, 8,
+        "py_ubfrqcel", args, 8, 9,
         [](METHOD_ARGS& a, METHOD_RESULTS& r) {
             std::string spg;
             ARRAY_VIEW<float, 2> q;
@@ -77,24 +256,27 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
             int32_t nrefs_max = 0, npairs_max = 0;
             float angle_min = 0, rtol = 0, rfac_max = 0;
             a.string(0, "spg_id", spg);
-            a.view(1, "q", q);
-            a.fixed(2, "cell", cell);
+            a.view(1, "q", q, true);
+            if (a.fixed(2, "cell", cell) == 0 &&
+                !(cell[0] > 0 && cell[1] > 0 && cell[2] > 0 && Angle_Inside(cell[3]) && Angle_Inside(cell[4]) &&
+                  Angle_Inside(cell[5])))
+                a.refuse("cell", "must hold three positive lengths and three angles between 0 and 180 degrees");
             a.integer(3, "nrefs_max", nrefs_max);
             a.integer(4, "npairs_max", npairs_max);
-            a.real(5, "angle_min", angle_min);
-            a.real(6, "rtol", rtol);
-            a.real(7, "rfac_max", rfac_max);
+            a.real(5, "angle_min", angle_min, Angle_Range);
+            a.real(6, "rtol", rtol, checks::Not_Negative);
+            a.real(7, "rfac_max", rfac_max, checks::Not_Negative);
+            DICT kw;
+            bool with_options = false;
+            a.options(8, "kwargs", Ubfrqcel_Options, kw, with_options);
             std::optional<std::string> filename;
-            if (a.ok() && a.count() >= 9) {
-                DICT kw;
-                if (a.dict(8, "kwargs", kw) == 0) {
-                    std::string f;
-                    if (Get_Dict_Item_Alloc_String("py_ubfrqcel", "filename", kw, f) == 0)
-                        filename = f;
-                    else {
-                        err_clear();
-                        Clear_Error();
-                    }
+            if (a.ok() && with_options) {
+                std::string f;
+                if (Get_Dict_Item_Alloc_String("py_ubfrqcel", "filename", kw, f) == 0) {
+                    filename = f;
+                } else {  // no "filename": no listing
+                    err_clear();
+                    Clear_Error();
                 }
             }
             if (!a.ok()) return;
@@ -122,15 +304,17 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
         });
 }
 
-// A method of N real arguments, in the order of names, answering the 3-vector
-// that f gives for them (zeros on failure).
+// A method of N real arguments, in the order of names (the first, the
+// wavelength, positive; every one finite), answering the 3-vector that f
+// gives for them (zeros on failure).
 template <std::size_t N, class F>
 PyObject* vec3_of_reals(std::string_view routine, PyObject* args, const std::array<const char*, N>& names, F f) {
     return Run_Method(
         routine, args, static_cast<int32_t>(N),
         [&](METHOD_ARGS& a, METHOD_RESULTS& r) {
             std::array<float, N> v{};
-            for (std::size_t i = 0; i < N; ++i) a.real(static_cast<int32_t>(i), names[i], v[i]);
+            for (std::size_t i = 0; i < N; ++i)
+                a.real(static_cast<int32_t>(i), names[i], v[i], i == 0 ? checks::Positive : checks::Any);
             if (!a.ok()) return;
             Vec3 z1 = std::apply(f, v);
             r.add_array(LIBRARY_ARRAY<float, 1>::contiguous(z1.data(), {3}));
@@ -149,14 +333,14 @@ PyObject* py_z1frnb(PyObject*, PyObject* args) {
 }
 
 const METHOD_SPEC methods[] = {
-    {"ganu_from_xz", "py_ganu_from_xz", in_turn<py_ganu_from_xz>},
-    {"ubfrqcel", "py_ubfrqcel", in_turn<py_ubfrqcel>},
-    {"z1frmd", "py_z1frmd", in_turn<py_z1frmd>},
-    {"z1frnb", "py_z1frnb", in_turn<py_z1frnb>},
+    {"ganu_from_xz", Ganu_Doc, in_turn<py_ganu_from_xz>},
+    {"ubfrqcel", Ubfrqcel_Doc, in_turn<py_ubfrqcel>},
+    {"z1frmd", Z1frmd_Doc, in_turn<py_z1frmd>},
+    {"z1frnb", Z1frnb_Doc, in_turn<py_z1frnb>},
 };
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit_py_vtlo_sxtal_geom() {
-    return vtlopy_module_create(module, table, "py_vtlo_sxtal_geom", "A Python API for Vantelo08", 4, methods);
+    return vtlopy_module_create(module, table, "py_vtlo_sxtal_geom", Module_Doc, 4, methods);
 }

@@ -2,8 +2,10 @@
 // describes the detector (scan_instrm), loads a scan (scan_load), makes three
 // arrays of n_points columns and has them filled in place in detector space
 // (scan_arrays, on any counts array) or reciprocal space (scan_to_reciprocal,
-// on the loaded scan). Every function takes positional arguments only and
-// answers (code, message, results...); scan_instrm answers None.
+// on the loaded scan). Every function takes positional arguments only, checks
+// their count, types and values before any work, and answers (code, message,
+// results...); scan_instrm answers None and prints what it refuses. The doc
+// text of each (help()) gives its signature, arguments and answer.
 #include "foundation/vtlo_strings.h"
 #include "python/api/vtlo_pyapi.h"
 #include "python/vtk/vtlo_pyvtk.h"
@@ -28,6 +30,167 @@ void Add_Int(METHOD_RESULTS& r, int64_t v) {
     r.add(std::move(o));
 }
 
+const char* const Module_Doc = R"(NeXus scans of a 2D detector as the three arrays VTK takes for a point
+cloud (points, vertex cells, values), in detector space or in reciprocal
+space. The module keeps the described detector and the last loaded scan
+between calls.
+
+Functions
+---------
+scan_instrm(di_instrm)
+    Describe the detector (a dict); answers None and prints what it stored.
+scan_load(file_nexus)
+    Load a NeXus scan and propose the count threshold of its point cloud.
+scan_limits(counts)
+    Propose the threshold of any int32 counts array.
+scan_to_reciprocal(name_inst, th, vtk_points, vtk_cells, vtk_counts)
+    Fill the arrays with the scattering vectors of the loaded scan's voxels.
+scan_arrays(counts, th, vtk_points, vtk_cells, vtk_counts)
+    Fill the arrays with the voxel indices of any int32 counts array.
+
+The order of calls: scan_instrm, then scan_load (which answers n_points and
+th), then make the three arrays of n_points rows and have them filled by
+scan_to_reciprocal (or, for counts of one's own, scan_limits then
+scan_arrays). A description that scan_instrm refuses (it prints why) makes
+every scan_load and scan_to_reciprocal answer code -1 until a description
+is accepted whole.
+
+Every function but scan_instrm takes positional arguments only and answers
+a tuple: the code (0 on success, -1 for a refused argument, else the
+library's code), the message (empty on success, else naming what is
+wrong), then the results. No function raises an exception for bad input:
+test the code.)";
+
+const char* const Arrays_Doc = R"(scan_arrays(counts, th, vtk_points, vtk_cells, vtk_counts, /)
+--
+
+Fill the three arrays with the voxel indices of a counts array's voxels of count th or more.
+
+Parameters
+----------
+counts : numpy.ndarray of int32, shape (e1, e2, e3)
+    Any counts array (for example as h5py reads a scan), row-major or
+    column-major; not changed.
+th : int
+    The threshold: a voxel of count th or more becomes a point.
+vtk_points : numpy.ndarray of int32, shape (n, 3)
+    Filled in place: the voxel indices, counted from 0 (or a column-major
+    (3, n)); writable.
+vtk_cells : numpy.ndarray of int64, shape (n, 2)
+    Filled in place: the vertex cells (1, m), m counted from 1.
+vtk_counts : numpy.ndarray of int32, shape (n,)
+    Filled in place: the counts; its length n is the number of points the
+    call may write.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument or more points than n.
+message : str
+    Empty on success, else what is wrong.)";
+
+const char* const Instrm_Doc = R"(scan_instrm(di_instrm, /)
+--
+
+Describe the detector of the scans to load; the description is accepted whole or not at all.
+
+Parameters
+----------
+di_instrm : dict
+    Any of the keys: name (str), bl_frame ("z-up" or "z-down"),
+    pixel_origin (str naming where pixel 1,1 lies: top or bottom and left
+    or right, at most 30 characters), ipsd (int: 2 flat, 3 cylindrical),
+    wave (float, angstrom, 0 or more; 0 or absent: the scan's), dist (float,
+    positive), ga_d, nu_d (float, degrees), nx, nz (int, positive: pixels
+    along x and z), dx, dz (float, positive: pixel sizes), x_off, y_off,
+    z_off (float), ome_off, chi_off, phi_off (float, degrees). Lengths in
+    one unit.
+
+Returns
+-------
+None
+    It prints the texts it received and stored. An argument that is no
+    dict, an unknown key or a value it cannot use is printed on a line of
+    its own with what is wanted and nothing is stored: the next scan_load
+    and scan_to_reciprocal answer code -1 until a description is accepted.)";
+
+const char* const Limits_Doc = R"(scan_limits(counts, /)
+--
+
+Propose the threshold that keeps at most 3,125,000 voxels of a counts array.
+
+Parameters
+----------
+counts : numpy.ndarray of int32, shape (e1, e2, e3)
+    Any counts array, row-major or column-major.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument or no threshold below 1000.
+message : str
+    Empty on success, else what is wrong.
+th : int
+    The threshold (0 when the array has at most 3,125,000 voxels).
+max_count : int
+    The largest count (0 when none is positive).
+n_points : int
+    The voxels of count th or more.)";
+
+const char* const Load_Doc = R"(scan_load(file_nexus, /)
+--
+
+Load a NeXus scan, mirror its counts so that pixel 1,1 is at the bottom left, and propose its threshold.
+
+Parameters
+----------
+file_nexus : str
+    The path of the scan, which must be of the described detector.
+
+Returns
+-------
+code : int
+    0 on success, 1 for a file that is missing or cannot be read, -1 for a
+    refused argument, a detector that was not described or was refused, or
+    other pixel counts than the scan's.
+message : str
+    Empty on success, else what is wrong.
+n_points : int
+    The voxels of count th or more: the rows of the arrays to make.
+th : int
+    The threshold that keeps at most 3,125,000 voxels.
+max_count : int
+    The largest count of the scan.)";
+
+const char* const Reciprocal_Doc = R"(scan_to_reciprocal(name_inst, th, vtk_points, vtk_cells, vtk_counts, /)
+--
+
+Fill the three arrays with the scattering vectors of the loaded scan's voxels of count th or more.
+
+Parameters
+----------
+name_inst : str
+    The instrument: "k12" or "calbrin" (any case) take the detector angle
+    from the scan's 2theta, any other name from its gamma.
+th : int
+    The threshold, as scan_load proposed it.
+vtk_points : numpy.ndarray of float32, shape (n, 3)
+    Filled in place: the scattering vectors, 1/angstrom (or a
+    column-major (3, n)); writable.
+vtk_cells : numpy.ndarray of int64, shape (n, 2)
+    Filled in place: the vertex cells (1, m), m counted from 1.
+vtk_counts : numpy.ndarray of float32, shape (n,)
+    Filled in place: the counts; its length n is the number of points the
+    call may write.
+
+Returns
+-------
+code : int
+    0 on success, -1 for a refused argument, no scan loaded, a refused
+    detector description or more points than n.
+message : str
+    Empty on success, else what is wrong.)";
+
 // The three output arrays of a point cloud, viewed for writing: points of
 // 3 rows and cells of 2 rows, each with at least as many columns as the
 // values array has elements.
@@ -39,8 +202,8 @@ bool Output_Arrays(METHOD_ARGS& a, int32_t first, ARRAY_VIEW<P, 2>& points, ARRA
     a.output(first + 2, "vtk_counts", values);
     if (!a.ok()) return false;
     const int64_t n = values.extent(1);
-    if (Check_Output_Extents(a.routine(), "vtk_points", points, 3, n) != 0 ||
-        Check_Output_Extents(a.routine(), "vtk_cells", cells, 2, n) != 0)
+    if (Check_Output_Extents(a.routine(), "vtk_points", points, 3, n, "vtk_counts") != 0 ||
+        Check_Output_Extents(a.routine(), "vtk_cells", cells, 2, n, "vtk_counts") != 0)
         return false;
     out = VTK_OUTPUT<P, V>{points.data(), cells.data(), values.data(), n};
     return true;
@@ -66,60 +229,126 @@ PyObject* py_scan_arrays(PyObject*, PyObject* args) {
         [](METHOD_RESULTS&) {});
 }
 
-// scan_instrm(di_instrm) -> None. The dict describes the current instrument;
-// nothing is reported, two lines are printed.
+// The keys of a detector description and what each must hold.
+bool Is_Frame(std::string_view t) {
+    t = Trim_Right(t);
+    return t == "z-up" || t == "z-down";
+}
+bool Is_Pixel_Origin(std::string_view t) {
+    auto has = [&](const char* w) { return t.find(w) != std::string_view::npos; };
+    return has("top") != has("bottom") && has("left") != has("right");
+}
+using KIND = DICT_RULE::KIND;
+constexpr DICT_RULE Instrm_Rules[] = {
+    {"name", KIND::Text},
+    {"bl_frame", KIND::Text, {}, {Is_Frame, 0, "\"z-up\" or \"z-down\""}},
+    {"pixel_origin", KIND::Text, {}, {Is_Pixel_Origin, 30, "a text naming top or bottom and left or right"}},
+    {"ipsd", KIND::Integer, {[](double v) { return v == 2.0 || v == 3.0; }, "2 or 3"}},
+    {"wave", KIND::Real, checks::Not_Negative},
+    {"dist", KIND::Real, checks::Positive},
+    {"ga_d", KIND::Real},
+    {"nu_d", KIND::Real},
+    {"nx", KIND::Integer, checks::Positive},
+    {"nz", KIND::Integer, checks::Positive},
+    {"dx", KIND::Real, checks::Positive},
+    {"dz", KIND::Real, checks::Positive},
+    {"x_off", KIND::Real},
+    {"y_off", KIND::Real},
+    {"z_off", KIND::Real},
+    {"ome_off", KIND::Real},
+    {"chi_off", KIND::Real},
+    {"phi_off", KIND::Real},
+};
+
+// Stores an accepted description: the wavelength 0 and the frame "z-up"
+// first, then every key the dict holds; the three texts fall back to their
+// defaults when absent, the other fields keep their values.
+void Store_Instrm(const DICT& d) {
+    static constexpr const char* R = "py_scan_instrm";
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    in.wave = 0.0f;
+    in.bl_frame = "z-up";
+    auto integer = [&](const char* key, int32_t& field) {
+        int32_t v = 0;
+        if (Get_Dict_Item_Int(R, key, d, v) == 0) field = v;
+        else err_clear();
+    };
+    auto real = [&](const char* key, float& field) {
+        float v = 0;
+        if (Get_Dict_Item_Real(R, key, d, v) == 0) field = v;
+        else err_clear();
+    };
+    auto text = [&](const char* key, Fixed_String& buffer, std::string& field, const char* fallback) {
+        if (Get_Dict_Item_String(R, key, d, buffer) == 0) {
+            field = std::string(Trim_Right(Lower_Case(buffer.Str())));
+        } else {
+            err_clear();
+            field = fallback;
+        }
+    };
+    integer("ipsd", in.ipsd);
+    real("wave", in.wave);
+    text("bl_frame", Bl_Frame_Text, in.bl_frame, "z-up");
+    text("pixel_origin", Pixel_Origin_Text, in.data_ordering, "bottomleft");
+    text("name", Instrm_Name_Text, in.name, "");
+    real("ga_d", in.ga_d);
+    real("nu_d", in.nu_d);
+    real("x_off", in.det_offsets[0]);
+    real("y_off", in.det_offsets[1]);
+    real("z_off", in.det_offsets[2]);
+    real("ome_off", in.ang_offsets[2]);
+    real("chi_off", in.ang_offsets[3]);
+    real("phi_off", in.ang_offsets[4]);
+    integer("nx", in.nx);
+    integer("nz", in.nz);
+    real("dx", in.cathode_gap);
+    real("dz", in.anode_gap);
+    real("dist", in.dist);
+    Clear_Error();
+}
+
+// scan_instrm(di_instrm) -> None. A dict whose every item is usable
+// describes the current instrument; anything else is refused whole, a line
+// naming each refused item, and kept as the module's refusal. Two lines show
+// the texts received and stored.
 PyObject* py_scan_instrm(PyObject*, PyObject* args) {
     static constexpr const char* R = "py_scan_instrm";
     try {
-        DIFFRACTOMETER_TYPE& in = Current_Instrm;
-        in.wave = 0.0f;
-        in.bl_frame = "z-up";
         Clear_Error();
+        std::string lines, refused;
         METHOD_ARGS a(R, args);
         DICT d;
-        if (a.check_count(1) == 0 && a.dict(0, "di_instrm", d) == 0) {
-            // Each item on its own: a missing or unconvertible one keeps its
-            // field, and its Python error never reaches the next fetch.
-            auto integer = [&](const char* key, int32_t& field) {
-                int32_t v = 0;
-                if (Get_Dict_Item_Int(R, key, d, v) == 0) field = v;
-                else err_clear();
-            };
-            auto real = [&](const char* key, float& field) {
-                float v = 0;
-                if (Get_Dict_Item_Real(R, key, d, v) == 0) field = v;
-                else err_clear();
-            };
-            auto text = [&](const char* key, Fixed_String& buffer, std::string& field, const char* fallback) {
-                if (Get_Dict_Item_String(R, key, d, buffer) == 0) {
-                    field = std::string(Trim_Right(Lower_Case(buffer.Str())));
-                } else {
-                    err_clear();
-                    Clear_Error();
-                    field = fallback;
-                }
-            };
-            integer("ipsd", in.ipsd);
-            real("wave", in.wave);
-            text("bl_frame", Bl_Frame_Text, in.bl_frame, "z-up");
-            text("pixel_origin", Pixel_Origin_Text, in.data_ordering, "bottomleft");
-            text("name", Instrm_Name_Text, in.name, "");
-            real("ga_d", in.ga_d);
-            real("nu_d", in.nu_d);
-            real("x_off", in.det_offsets[0]);
-            real("y_off", in.det_offsets[1]);
-            real("z_off", in.det_offsets[2]);
-            real("ome_off", in.ang_offsets[2]);
-            real("chi_off", in.ang_offsets[3]);
-            real("phi_off", in.ang_offsets[4]);
-            integer("nx", in.nx);
-            integer("nz", in.nz);
-            real("dx", in.cathode_gap);
-            real("dz", in.anode_gap);
-            real("dist", in.dist);
-            Clear_Error();
+        if (a.check_count(1, 1) != 0) {
+            lines = Result_Message() + "\n";
+            refused = "di_instrm";
+        } else if (a.dict(0, "di_instrm", d) != 0) {
+            OBJECT item;
+            item.adopt(Py_XNewRef(PyTuple_GetItem(args, 0)));
+            lines = Result_Message() + ", got " + Value_Text(item) + "\n";
+            refused = "di_instrm";
+        } else if (Plain_Dict_Copy(d) != 0) {
+            lines = std::string(R) + ": di_instrm cannot be read\n";
+            refused = "di_instrm";
+        } else {
+            for (const DICT_REFUSAL& r : Check_Dict_Items(d, Instrm_Rules)) {
+                lines += std::string(R) + ": " + Refusal_Text("di_instrm", r) + "\n";
+                refused += (refused.empty() ? "" : ", ") + r.key;
+            }
         }
         err_clear();
+        Clear_Error();
+        if (refused.empty()) {
+            Store_Instrm(d);
+            Instrm_Described = true;
+            Instrm_Refused.clear();
+        } else {
+            Instrm_Refused = refused;
+            lines += std::string(R) + ": the detector description was refused: " + refused +
+                     "; nothing of it is stored, and scan_load answers -1 until a description is accepted whole\n";
+            Put_Lines(lines);
+        }
+        err_clear();
+        Clear_Error();
         Print_Scan_Instrm();
     } catch (...) {
         PyErr_Clear();
@@ -192,15 +421,15 @@ PyObject* py_scan_to_reciprocal(PyObject*, PyObject* args) {
 }
 
 const METHOD_SPEC methods[] = {
-    {"scan_arrays", "py_scan_arrays", py_scan_arrays},
-    {"scan_instrm", "py_scan_instrm", py_scan_instrm},
-    {"scan_limits", "py_scan_limits", py_scan_limits},
-    {"scan_load", "py_scan_load", py_scan_load},
-    {"scan_to_reciprocal", "py_scan_to_reciprocal", py_scan_to_reciprocal},
+    {"scan_arrays", Arrays_Doc, py_scan_arrays},
+    {"scan_instrm", Instrm_Doc, py_scan_instrm},
+    {"scan_limits", Limits_Doc, py_scan_limits},
+    {"scan_load", Load_Doc, py_scan_load},
+    {"scan_to_reciprocal", Reciprocal_Doc, py_scan_to_reciprocal},
 };
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit_py_vtlo_vtk() {
-    return vtlopy_module_create(module, table, "py_vtlo_vtk", "A Python API for Vantelo08", 5, methods);
+    return vtlopy_module_create(module, table, "py_vtlo_vtk", Module_Doc, 5, methods);
 }

@@ -22,6 +22,8 @@ std::array<int64_t, 1001> Count_Histogram{};
 Fixed_String Instrm_Name_Text(12);
 Fixed_String Bl_Frame_Text(6);
 Fixed_String Pixel_Origin_Text(30);
+bool Instrm_Described = false;
+std::string Instrm_Refused;
 
 namespace {
 
@@ -30,14 +32,12 @@ int64_t Voxels(const COUNTS_VIEW& c) {
     return c.e1 * c.e2 * c.e3;
 }
 
-// One write of whole lines to the process's standard output, flushed, so
-// that it keeps its place among the interpreter's own prints.
+}  // namespace
+
 void Put_Lines(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
-
-}  // namespace
 
 void Scan_Limits_Core(const COUNTS_VIEW& counts, int32_t& th, int32_t& max_count, int64_t& n_points) {
     Count_Histogram.fill(0);
@@ -156,6 +156,14 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
     computed = false;
     Loaded_Scan_Valid = false;
     INITIALIZE_NEXUS(Loaded_Scan);
+    if (!Instrm_Refused.empty()) {
+        Set_Error_Msg(-1, "py_scan_load: the detector description was refused: " + Instrm_Refused);
+        return;
+    }
+    if (!Instrm_Described) {
+        Set_Error_Msg(-1, "py_scan_load: no detector described: call scan_instrm first");
+        return;
+    }
     // A name with a NUL names no file: the system calls would stop at the
     // NUL and open another one.
     if (path.find('\0') != std::string_view::npos || !File_Exists(path)) {
@@ -184,7 +192,14 @@ void Print_Scan_Instrm() {
 
 void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out) {
     using geom_work::Mul_T;
-    if (!Loaded_Scan_Valid) return;
+    if (!Instrm_Refused.empty()) {
+        Set_Error_Msg(-1, "py_scan_to_reciprocal: the detector description was refused: " + Instrm_Refused);
+        return;
+    }
+    if (!Loaded_Scan_Valid) {
+        Set_Error_Msg(-1, "py_scan_to_reciprocal: no scan loaded");
+        return;
+    }
     DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const NEXUS_TYPE& s = Loaded_Scan;
     if (in.wave < 0.001f) in.wave = s.wave;

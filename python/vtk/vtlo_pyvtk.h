@@ -59,6 +59,11 @@ extern std::array<int64_t, 1001> Count_Histogram;
 // The name, laboratory-frame and pixel-origin texts as last received by
 // scan_instrm, blank-padded or cut to 12, 6 and 30 characters (blank at start).
 extern Fixed_String Instrm_Name_Text, Bl_Frame_Text, Pixel_Origin_Text;
+// Whether a detector description was accepted (false at start), and the
+// items of the last description refused ("", or "nx, bl_frame"): while it is
+// not empty, loads and conversions are refused.
+extern bool Instrm_Described;
+extern std::string Instrm_Refused;
 
 // ---------------------------------------------------------------------------
 // Cores
@@ -89,8 +94,16 @@ bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm);
 // instrument's "bl_frame: " and "pixel origin: " lines, reorients and gives
 // the threshold of the scan. Codes: 1 missing or unreadable file, -1 refused
 // orientation or threshold error. The three numbers are computed only on
-// success and on the threshold error (`computed` true then).
+// success and on the threshold error (`computed` true then). Without an
+// accepted detector description it reads nothing and prints nothing: -1 and
+// "py_scan_load: no detector described: call scan_instrm first", or
+// "py_scan_load: the detector description was refused: <Instrm_Refused>"
+// (the scan loaded before is dropped then).
 void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32_t& max_count, bool& computed);
+
+// One write of whole lines to the process's standard output, flushed, so
+// that they keep their place among the interpreter's own prints.
+void Put_Lines(const std::string& text);
 
 // scan_instrm's last step: the received texts, then the stored name,
 // convention and data ordering, each line three fields at their widths.
@@ -103,8 +116,11 @@ void Print_Scan_Instrm();
 // with array dimension"), or the pixel conversion's ("Unknown detector",
 // "Invalid detector description"; those points at 0, 0, 0), or nothing.
 // A scan of a geometry other than "4C", "NB", "MT" is refused before the
-// walk ("py_scan_to_reciprocal: unknown geometry <g>"). Without a valid
-// loaded scan nothing is changed or written.
+// walk ("py_scan_to_reciprocal: unknown geometry <g>"). While a detector
+// description is refused ("py_scan_to_reciprocal: the detector description
+// was refused: <Instrm_Refused>") or without a valid loaded scan
+// ("py_scan_to_reciprocal: no scan loaded") nothing is changed or written
+// (code -1).
 void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out);
 
 }  // namespace vtlo

@@ -211,13 +211,13 @@ TEST_F(Atoms, Refusals) {
         {"without(good, 'z')", "Unwrap_Atm_Type: Error getting item z"},
         {"changed(good, z=2.5)", "Unwrap_Atm_Type: Error getting item z"},
         {"changed(good, x=[0.0, 0.0, 0.0])", "Unwrap_Atm_Type: x must be a ndarray"},
-        {"changed(good, x=np.zeros(3))", "Unwrap_Atm_Type: Error getting data from x"},
+        {"changed(good, x=np.zeros(3))", "Unwrap_Atm_Type: x must be a float32 array, got float64"},
         {"changed(good, x=np.zeros(4, np.float32))", "Unwrap_Atm_Type: Error in dimension of x"},
-        {"changed(good, ind_ff=np.zeros(3, np.int64))", "Unwrap_Atm_Type: Error getting data from ind_ff"},
+        {"changed(good, ind_ff=np.zeros(3, np.int64))", "Unwrap_Atm_Type: ind_ff must be an int32 array, got int64"},
         {"without(good, 'varf')", "Unwrap_Atm_Type: Error getting item from varf"},
         {"changed(mod, ocs=np.zeros((8, 2), np.float32))", "Unwrap_Atm_Type: Error in dimension of ocs"},
         {"changed(mod, ocs=np.ones((2, 8), np.float32).tolist())", "Unwrap_Atm_Type: ocs must be a ndarray"},
-        {"changed(mod, us=np.zeros((2, 2, 2), np.float32))", "Unwrap_Atm_Type: Error getting data from us"},
+        {"changed(mod, us=np.zeros((2, 2, 2), np.float32))", "Unwrap_Atm_Type: us must be a 2-dimensional array, got shape (2, 2, 2)"},
         {"without(modref, 'm_x')", "Unwrap_Atm_Type: Error getting item from m_x"},
         {"changed(std, fortran_type='atm_type')", nullptr},  // uncertainties ignored
     };

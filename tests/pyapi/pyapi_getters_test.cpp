@@ -17,6 +17,10 @@ namespace {
 
 std::string message() { return std::string(Trim_Right(Lib_Error.msg)); }
 
+// What a view refusal says of an array contiguous in neither order.
+#define STRIDED \
+    "must be contiguous in row-major or column-major order, got a strided array: pass a copy (numpy.ascontiguousarray)"
+
 class PyApi : public Py {
 protected:
     void SetUp() override {
@@ -151,11 +155,18 @@ TEST_F(PyApi, ArrayViews) {
         ASSERT_EQ(Ndarray_To_Pointer_R2("py_f", "a", a, v, order), 0);
         EXPECT_EQ(v(3, 2), 5.0f);
     }
-    // Failures: wrong element type, wrong rank, contiguous in neither order.
+    // Failures: wrong element type, wrong rank, contiguous in neither order;
+    // the message says which, the element type first.
     struct Bad {
         const char* array;
         int which;  // 0 I2, 1 R2, 2 I1, 3 R3
-    } bads[] = {{"strided", 0}, {"c53", 1}, {"r53", 0}, {"c53", 2}, {"c234", 0}, {"c53", 3}};
+        const char* msg;
+    } bads[] = {{"strided", 0, "py_f: q " STRIDED},
+                {"c53", 1, "py_f: q must be a float32 array, got int32"},
+                {"r53", 0, "py_f: q must be an int32 array, got float32"},
+                {"c53", 2, "py_f: q must be a 1-dimensional array, got shape (5, 3)"},
+                {"c234", 0, "py_f: q must be a 2-dimensional array, got shape (2, 3, 4)"},
+                {"c53", 3, "py_f: q must be a float32 array, got int32"}};
     for (const auto& b : bads) {
         SCOPED_TRACE(std::string(b.array) + " " + std::to_string(b.which));
         Clear_Error();
@@ -185,7 +196,7 @@ TEST_F(PyApi, ArrayViews) {
         EXPECT_TRUE(empty);
         EXPECT_TRUE(PyErr_Occurred());
         PyErr_Clear();
-        EXPECT_EQ(message(), "py_f: Error getting data from q");
+        EXPECT_EQ(message(), b.msg);
         EXPECT_TRUE(Lib_Error.flag);
         EXPECT_EQ(Lib_Error.ierr, -1);
     }
@@ -364,7 +375,7 @@ TEST_F(PyApi, DictItemArrays) {
         ARRAY_VIEW<float, 1> v;
         ASSERT_EQ(Get_Dict_Item_Ndarray_R1("py_r", "f64", d, v), -1);
         EXPECT_TRUE(v.is_null());
-        EXPECT_EQ(message(), "py_r: Error getting data from f64");
+        EXPECT_EQ(message(), "py_r: f64 must be a float32 array, got float64");
         EXPECT_TRUE(Lib_Error.flag);
         EXPECT_TRUE(take_error().type != nullptr);
     }
@@ -376,8 +387,8 @@ TEST_F(PyApi, DictItemArrays) {
     } bads[] = {
         {"lol", "py_r: lol must be a ndarray", false, nullptr},
         {"nokey", "py_r: Error getting item from nokey", true, PyExc_KeyError},
-        {"v", "py_r: Error getting data from v", true, PyExc_TypeError},
-        {"strided", "py_r: Error getting data from strided", true, PyExc_BufferError},
+        {"v", "py_r: v must be a float32 array, got int32", true, PyExc_TypeError},
+        {"strided", "py_r: strided " STRIDED, true, PyExc_BufferError},
     };
     for (const auto& b : bads) {
         SCOPED_TRACE(b.key);

@@ -107,7 +107,7 @@ TEST_F(Records, Reflections) {
         {"changed(dr, fortran_type='reflist_type')", "Unwrap_Refl_Type: Unknown fortran type"},
         {"changed(dr, fortran_type='refl_type ')", nullptr},
         {"without(ds, 'w')", "Unwrap_Refl_Type: Error getting item w"},
-        {"changed(dr, h=np.array([1, 2, 3]))", "Unwrap_Refl_Type: Error getting data from h"},
+        {"changed(dr, h=np.array([1, 2, 3]))", "Unwrap_Refl_Type: h must be an int32 array, got int64"},
         {"changed(dr, h=[1, 2, 3])", "Unwrap_Refl_Type: h must be a ndarray"},
         {"changed(dr, mult='2')", "Unwrap_Refl_Type: Error getting item mult"},
     };
@@ -231,7 +231,7 @@ TEST_F(Records, Operators) {
     expect_failure(Unwrap_Symm_Oper_Type(eval<DICT>("dict(d, fortran_type='spg_type')"), back),
                    "Unwrap_Symm_Oper_type: Wrong fortran type");
     expect_failure(Unwrap_Symm_Oper_Type(eval<DICT>("dict(d, mat=d['mat'].astype(np.float64))"), back),
-                   "Unwrap_Symm_Oper_Type: Error getting data from mat");
+                   "Unwrap_Symm_Oper_Type: mat must be a float32 array, got float64");
     expect_failure(Unwrap_Symm_Oper_Type(eval<DICT>("{k: v for k, v in d.items() if k != 'dt'}"), back),
                    "Unwrap_Symm_Oper_Type: Error getting item dt");
     EXPECT_EQ(back.time_inv, -1);
@@ -364,8 +364,8 @@ TEST_F(Records, GroupKinds) {
         {"dict(dq, op=[dict(dq['op'][0], fortran_type='x')])", "Unwrap_Symm_Oper_type: Wrong fortran type"},
         {"dict(dq, op=[5])", "Unwrap_Spg_Type: Unwrapping failed"},
         {"dict(dq, symb_op='x,y,z')", "Unwrap_Spg_Type: Error casting symb_op"},
-        {"dict(dq, inv=np.array([1, 2]))", "Unwrap_Spg_Type: Error getting data from inv"},
-        {"dict(dq, lat_tr=np.zeros(3, np.float32))", "Unwrap_Spg_Type: Error getting data from lat_tr"},
+        {"dict(dq, inv=np.array([1, 2]))", "Unwrap_Spg_Type: inv must be an int32 array, got int64"},
+        {"dict(dq, lat_tr=np.zeros(3, np.float32))", "Unwrap_Spg_Type: lat_tr must be a 2-dimensional array, got shape (3,)"},
         {"dict(dq, hall=3)", "Unwrap_Spg_Type: Error getting item hall"},
     };
     for (const auto& r : rows) {

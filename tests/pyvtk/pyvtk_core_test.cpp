@@ -298,13 +298,20 @@ TEST(ScanToReciprocal, FailuresAndTheirPoints) {
     Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
     EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)), "py_scan_to_reciprocal: unknown geometry ??");
     EXPECT_EQ(pts[0], -1.0f);
-    // no valid scan: nothing changes
-    Make_Scan("4C", 2);
-    Loaded_Scan_Valid = false;
-    Current_Instrm.wave = 0;
-    Clear_Error();
-    Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
-    EXPECT_EQ(Lib_Error.ierr, 0);
-    EXPECT_EQ(Current_Instrm.wave, 0.0f);
-    EXPECT_EQ(pts[0], -1.0f);
+    // no valid scan, or a refused description: code -1, nothing changes
+    for (const char* refused : {"", "nx, dist"}) {
+        Make_Scan("4C", 2);
+        Loaded_Scan_Valid = *refused != '\0';
+        Instrm_Refused = refused;
+        Current_Instrm.wave = 0;
+        Clear_Error();
+        Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
+        EXPECT_EQ(Lib_Error.ierr, -1);
+        EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)),
+                  *refused ? "py_scan_to_reciprocal: the detector description was refused: nx, dist"
+                           : "py_scan_to_reciprocal: no scan loaded");
+        EXPECT_EQ(Current_Instrm.wave, 0.0f);
+        EXPECT_EQ(pts[0], -1.0f);
+    }
+    Instrm_Refused.clear();
 }

@@ -1,9 +1,11 @@
 """py_vtlo_sxtal_geom under /usr/bin/python3: its interface, the argument
 faults, equality with the library (geom_tool, ubsearch_tool) bit for bit as
 float32, hand-worked values, gemmi for the UB search, and references."""
+import collections
 import gc
 import os
 import pathlib
+import pydoc
 import subprocess
 import sys
 import threading
@@ -14,6 +16,7 @@ import pytest
 
 import py_vtlo_sxtal_geom as g
 from conftest import SOURCE_DIR, build_dir
+import pymodule_docs
 from geometry_model import pixel_to_angles_model, z1_model, z1_nb_model
 from test_ubsearch_gemmi import run_search, synthetic
 
@@ -34,12 +37,38 @@ def ub_args(q, **over):
     return list(a.values())
 
 
-def test_module_interface():
-    assert g.__doc__ == "A Python API for Vantelo08"
+ARGS = {
+    "ganu_from_xz": ["px", "pz", "ga_D", "nu_D", "ipsd", "npix", "pisi", "dist_samp_detector", "det_offsets",
+                     "origin"],
+    "ubfrqcel": ["spg_id", "q", "cell", "nrefs_max", "npairs_max", "angle_min", "rtol", "rfac_max", "kwargs"],
+    "z1frmd": ["wave", "ch", "ph", "ga", "om", "nu"],
+    "z1frnb": ["wave", "ga", "om", "nu"],
+}
+RESULTS = {"ganu_from_xz": ["gamma", "nu"], "ubfrqcel": ["ubs", "rfacs"], "z1frmd": ["z1"], "z1frnb": ["z1"]}
+
+
+def test_module_and_function_docs():
+    """help() of the module names its functions and the order of the calls;
+    help() of each gives its signature, a sentence of what it does, its
+    arguments in order with their types, and its answer, the code and the
+    message first; the README's table names the same arguments in the same
+    order."""
     names = sorted(n for n in dir(g) if not n.startswith("__"))
-    assert names == ["ganu_from_xz", "ubfrqcel", "z1frmd", "z1frnb"]
+    assert names == sorted(ARGS)
+    text = pydoc.render_doc(g, renderer=pydoc.plaintext)
+    functions = pymodule_docs.section(g.__doc__, "Functions")
     for n in names:
-        assert getattr(g, n).__doc__ == "py_" + n
+        assert any(line.startswith(n + "(") for line in functions), n
+        assert n in text
+    assert "The order of calls: ganu_from_xz" in " ".join(g.__doc__.split())
+    readme = pymodule_docs.readme_arguments("py_vtlo_sxtal_geom")
+    for n in names:
+        doc = pymodule_docs.check_function(getattr(g, n), ARGS[n], RESULTS[n])
+        assert readme[n] == ARGS[n], n
+        assert "py_" + n not in doc
+    ganu = pydoc.render_doc(g.ganu_from_xz, renderer=pydoc.plaintext)
+    assert ganu.index("px : float") < ganu.index("ipsd : int") < ganu.index(
+        "npix : numpy.ndarray of int32, shape (2,)") < ganu.index("origin : int")
     with pytest.raises(TypeError):
         g.z1frnb(wave=1.0, ga=0.0, om=0.0, nu=0.0)
 
@@ -49,45 +78,160 @@ def zeros_like_failure(value, n):
 
 
 q2 = np.array([[0.2, 0.0, 0.0], [0.0, 1 / 6, 0.0]], dtype=F32).T.copy(order="F")
+GOOD = {
+    "ganu_from_xz": ganu_args(),
+    "ubfrqcel": ub_args(q2),
+    "z1frmd": [1.5, 10.0, 20.0, 30.0, 40.0, 5.0],
+    "z1frnb": [1.0, 20.0, 10.0, 5.0],
+}
+
+
+def given(name, **over):
+    """The good arguments of a function with some replaced by name."""
+    a = list(GOOD[name])
+    for k, value in over.items():
+        a[ARGS[name].index(k)] = value
+    return a
+
+
+def strided(n, dtype=F32):
+    return np.ones(2 * n, dtype)[::2]
+
+
+STRIDED = ("must be contiguous in row-major or column-major order, got a strided array: pass a copy "
+           "(numpy.ascontiguousarray)")
+CELL = "cell must hold three positive lengths and three angles between 0 and 180 degrees"
+cell6 = np.array([5, 6, 7, 90, 90, 90], dtype=F32)
 
 FAULTS = [
-    # function, arguments, code, message, number of failure values (ganu: 0.0 pairs)
-    ("ganu_from_xz", ganu_args()[:9], -1, "py_ganu_from_xz: insufficient number of arguments"),
-    ("ganu_from_xz", ganu_args(ipsd=2.0), -1, "py_ganu_from_xz: ipsd must be a number"),
-    ("ganu_from_xz", ganu_args(ipsd=True), -1, "Unknown detector"),
-    ("ganu_from_xz", ganu_args(px=np.float32(1)), -1, "py_ganu_from_xz: px must be a number"),
-    ("ganu_from_xz", ganu_args(npix=np.array([0, 256], dtype=np.int32)), -1, "Invalid detector description"),
-    ("ganu_from_xz", ganu_args(pisi=np.array([1.0, 1.0])), -1, "py_ganu_from_xz: Error getting data from pisi"),
-    ("ganu_from_xz", ganu_args(pisi=np.ones(3, dtype=F32)), -1, "py_ganu_from_xz: Error in dimension of pisi"),
-    ("ganu_from_xz", ganu_args(npix=np.array([64, 32], dtype=np.int64)), -1,
-     "py_ganu_from_xz: Error getting data from npix"),
-    ("ganu_from_xz", ganu_args(pz="x", ipsd=2.0), -1, "py_ganu_from_xz: pz must be a number"),
-    ("ganu_from_xz", ganu_args(origin=2**31), -1, "py_ganu_from_xz: error parsing arguments"),
-    ("ganu_from_xz", ganu_args(npix=[64, 32]), -1, "py_ganu_from_xz: npix must be a ndarray"),
-    ("ubfrqcel", ub_args(q2, spg="\ud800"), -1, "py_ubfrqcel: error parsing arguments"),
-    ("ubfrqcel", ub_args(q2) + ["x"], -1, "py_ubfrqcel: kwargs must be a dictionary"),
-    ("ubfrqcel", ub_args(np.array([[0.2], [0.0], [0.0]], dtype=F32, order="F")), -1,
-     "ubfrqcel: At least two reflections must be given"),
-    ("ubfrqcel", ub_args(np.zeros((2, 4), dtype=F32, order="F")), -1,
+    # function, arguments, message (every code -1)
+    # the number of arguments, too few and too many
+    ("ganu_from_xz", GOOD["ganu_from_xz"][:9], "py_ganu_from_xz: takes 10 arguments, got 9"),
+    ("ganu_from_xz", GOOD["ganu_from_xz"] + ["ignored?"], "py_ganu_from_xz: takes 10 arguments, got 11"),
+    ("ganu_from_xz", [], "py_ganu_from_xz: takes 10 arguments, got 0"),
+    ("ubfrqcel", GOOD["ubfrqcel"][:7], "py_ubfrqcel: takes 8 or 9 arguments, got 7"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{}, {}], "py_ubfrqcel: takes 8 or 9 arguments, got 10"),
+    ("z1frmd", GOOD["z1frmd"][:5], "py_z1frmd: takes 6 arguments, got 5"),
+    ("z1frmd", GOOD["z1frmd"] + [0.0], "py_z1frmd: takes 6 arguments, got 7"),
+    ("z1frnb", GOOD["z1frnb"][:3], "py_z1frnb: takes 4 arguments, got 3"),
+    ("z1frnb", GOOD["z1frnb"] + [0.0], "py_z1frnb: takes 4 arguments, got 5"),
+    # scalars of the wrong type; the first faulty argument in order is named
+    ("ganu_from_xz", given("ganu_from_xz", ipsd=2.0), "py_ganu_from_xz: ipsd must be a number"),
+    ("ganu_from_xz", given("ganu_from_xz", px=np.float32(1)), "py_ganu_from_xz: px must be a number"),
+    ("ganu_from_xz", given("ganu_from_xz", pz="x", ipsd=2.0), "py_ganu_from_xz: pz must be a number"),
+    ("ganu_from_xz", given("ganu_from_xz", origin=2**31), "py_ganu_from_xz: error parsing arguments"),
+    ("ubfrqcel", given("ubfrqcel", spg_id="\ud800"), "py_ubfrqcel: error parsing arguments"),
+    ("ubfrqcel", given("ubfrqcel", spg_id=5), "py_ubfrqcel: spg_id must be a string"),
+    ("ubfrqcel", given("ubfrqcel", nrefs_max=np.int32(3)), "py_ubfrqcel: nrefs_max must be a number"),
+    ("z1frmd", given("z1frmd", om="om"), "py_z1frmd: om must be a number"),
+    # scalars out of range
+    ("ganu_from_xz", given("ganu_from_xz", ipsd=True), "py_ganu_from_xz: ipsd must be 2 or 3"),
+    ("ganu_from_xz", given("ganu_from_xz", ipsd=4), "py_ganu_from_xz: ipsd must be 2 or 3"),
+    ("ganu_from_xz", given("ganu_from_xz", px=np.nan), "py_ganu_from_xz: px must be finite"),
+    ("ganu_from_xz", given("ganu_from_xz", nu_D=np.inf), "py_ganu_from_xz: nu_D must be finite"),
+    ("ganu_from_xz", given("ganu_from_xz", dist_samp_detector=0.0),
+     "py_ganu_from_xz: dist_samp_detector must be positive"),
+    ("ganu_from_xz", given("ganu_from_xz", dist_samp_detector=-500), "py_ganu_from_xz: dist_samp_detector must be positive"),
+    ("z1frnb", given("z1frnb", wave=0.0), "py_z1frnb: wave must be positive"),  # a vector of NaN before
+    ("z1frnb", given("z1frnb", wave=-1.2), "py_z1frnb: wave must be positive"),
+    ("z1frnb", given("z1frnb", wave=np.nan), "py_z1frnb: wave must be finite"),
+    ("z1frnb", given("z1frnb", ga=1e300), "py_z1frnb: ga must be finite"),  # beyond float32
+    ("z1frmd", given("z1frmd", wave=0.0), "py_z1frmd: wave must be positive"),
+    ("z1frmd", given("z1frmd", wave=-1), "py_z1frmd: wave must be positive"),
+    ("z1frmd", given("z1frmd", om=np.nan), "py_z1frmd: om must be finite"),
+    ("ubfrqcel", given("ubfrqcel", angle_min=-1.0), "py_ubfrqcel: angle_min must be between 0 and 180"),
+    ("ubfrqcel", given("ubfrqcel", angle_min=181), "py_ubfrqcel: angle_min must be between 0 and 180"),
+    ("ubfrqcel", given("ubfrqcel", rtol=-0.1), "py_ubfrqcel: rtol must be 0 or more"),
+    ("ubfrqcel", given("ubfrqcel", rtol=np.nan), "py_ubfrqcel: rtol must be finite"),
+    ("ubfrqcel", given("ubfrqcel", rfac_max=-np.inf), "py_ubfrqcel: rfac_max must be finite"),
+    # each array: element type, dimensions, length, emptiness, memory, values
+    ("ganu_from_xz", given("ganu_from_xz", npix=[64, 32]), "py_ganu_from_xz: npix must be a ndarray"),
+    ("ganu_from_xz", given("ganu_from_xz", npix=np.array([64, 32])),
+     "py_ganu_from_xz: npix must be an int32 array, got int64"),
+    ("ganu_from_xz", given("ganu_from_xz", npix=np.array([[64], [32]], np.int32)),
+     "py_ganu_from_xz: npix must be a 1-dimensional array, got shape (2, 1)"),
+    ("ganu_from_xz", given("ganu_from_xz", npix=np.array([64, 32, 1], np.int32)),
+     "py_ganu_from_xz: npix must hold 2 values, got 3"),
+    ("ganu_from_xz", given("ganu_from_xz", npix=np.array([], np.int32)), "py_ganu_from_xz: npix must hold 2 values, got 0"),
+    ("ganu_from_xz", given("ganu_from_xz", npix=strided(2, np.int32)), "py_ganu_from_xz: npix " + STRIDED),
+    ("ganu_from_xz", given("ganu_from_xz", npix=np.array([0, 256], np.int32)),
+     "py_ganu_from_xz: npix must hold positive values"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.0, 1.0])),
+     "py_ganu_from_xz: pisi must be a float32 array, got float64"),  # numpy's default type
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.0, 1.0], ">f4")),
+     "py_ganu_from_xz: pisi must be a float32 array in the machine's byte order, got >f4"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.ones(3, dtype=F32)), "py_ganu_from_xz: pisi must hold 2 values, got 3"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.ones(0, dtype=F32)), "py_ganu_from_xz: pisi must hold 2 values, got 0"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.ones((1, 2), dtype=F32)),
+     "py_ganu_from_xz: pisi must be a 1-dimensional array, got shape (1, 2)"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.5, -2.0], F32)),
+     "py_ganu_from_xz: pisi must hold positive values"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.5, np.nan], F32)),
+     "py_ganu_from_xz: pisi must hold finite values"),
+    ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.zeros(3)),
+     "py_ganu_from_xz: det_offsets must be a float32 array, got float64"),
+    ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.zeros(2, F32)),
+     "py_ganu_from_xz: det_offsets must hold 3 values, got 2"),
+    ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.zeros(0, F32)),
+     "py_ganu_from_xz: det_offsets must hold 3 values, got 0"),
+    ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.array([0, np.inf, 0], F32)),
+     "py_ganu_from_xz: det_offsets must hold finite values"),
+    ("ubfrqcel", given("ubfrqcel", q=q2.astype(np.float64)), "py_ubfrqcel: q must be a float32 array, got float64"),
+    ("ubfrqcel", given("ubfrqcel", q=np.array([0.2, 0.0, 0.0], F32)),
+     "py_ubfrqcel: q must be a 2-dimensional array, got shape (3,)"),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((2, 3, 1), F32)),
+     "py_ubfrqcel: q must be a 2-dimensional array, got shape (2, 3, 1)"),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((0, 3), F32)), "py_ubfrqcel: q must not be empty, got shape (0, 3)"),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((3, 0), F32, order="F")),
+     "py_ubfrqcel: q must not be empty, got shape (3, 0)"),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((4, 3), F32)[::2]), "py_ubfrqcel: q " + STRIDED),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((2, 4), F32, order="F")),
      "ubfrqcel: q must hold three components per vector"),
-    ("ubfrqcel", ub_args(np.zeros((1, 3), dtype=F32)), -1, "ubfrqcel: q must hold three components per vector"),
-    ("ubfrqcel", ub_args(q2, nrefs_max=np.int32(3)), -1, "py_ubfrqcel: nrefs_max must be a number"),
-    ("z1frmd", [1.0, 0.0, 0.0, 0.0, "om", 0.0], -1, "py_z1frmd: om must be a number"),
-    ("z1frnb", [1.0, 0.0, 0.0], -1, "py_z1frnb: insufficient number of arguments"),
+    ("ubfrqcel", given("ubfrqcel", q=np.zeros((1, 3), F32)), "ubfrqcel: q must hold three components per vector"),
+    ("ubfrqcel", given("ubfrqcel", q=np.array([[0.2], [0.0], [0.0]], F32, order="F")),
+     "ubfrqcel: At least two reflections must be given"),
+    ("ubfrqcel", given("ubfrqcel", cell=cell6.astype(np.float64)), "py_ubfrqcel: cell must be a float32 array, got float64"),
+    ("ubfrqcel", given("ubfrqcel", cell=cell6[:5]), "py_ubfrqcel: cell must hold 6 values, got 5"),
+    ("ubfrqcel", given("ubfrqcel", cell=cell6[:0]), "py_ubfrqcel: cell must hold 6 values, got 0"),
+    ("ubfrqcel", given("ubfrqcel", cell=cell6.reshape(2, 3)),
+     "py_ubfrqcel: cell must be a 1-dimensional array, got shape (2, 3)"),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([5, 6, np.nan, 90, 90, 90], F32)),
+     "py_ubfrqcel: cell must hold finite values"),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([-5, 6, 7, 90, 90, 90], F32)), "py_ubfrqcel: " + CELL),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([5, 6, 7, 90, 180, 90], F32)), "py_ubfrqcel: " + CELL),
+    # the dict of options: no dict, an unknown key, a value of another kind
+    ("ubfrqcel", GOOD["ubfrqcel"] + ["x"], "py_ubfrqcel: kwargs must be a dictionary"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{"filename": 5}], "py_ubfrqcel: kwargs item filename must be a str, got 5"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{"filename": None}], "py_ubfrqcel: kwargs item filename must be a str, got None"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{"filename": ""}],
+     "py_ubfrqcel: kwargs item filename must be a file name, got ''"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{"file": "ub.lst"}],
+     "py_ubfrqcel: kwargs item file is not one of its keys (filename), got 'ub.lst'"),
+    ("ubfrqcel", GOOD["ubfrqcel"] + [{1: "ub.lst"}],
+     "py_ubfrqcel: kwargs item 1 is not one of its keys (filename), got 'ub.lst'"),
 ]
 
 
-@pytest.mark.parametrize("name,args,code,msg", FAULTS, ids=[f[3] for f in FAULTS])
-def test_argument_faults(name, args, code, msg):
+@pytest.mark.parametrize("name,args,msg", FAULTS, ids=[f"{f[0]}: {f[2]}" for f in FAULTS])
+def test_argument_faults(name, args, msg):
+    """Each wrong call: code -1, the message naming the argument, the failure
+    values, the arrays given unchanged, and the good call answering as
+    before."""
+    before = [a.copy() for a in args if isinstance(a, np.ndarray)]
+    good = getattr(g, name)(*GOOD[name])
     r = getattr(g, name)(*args)
-    assert r[0] == code
-    assert r[1] == msg
+    assert r[:2] == (-1, msg)
     if name == "ganu_from_xz":
         assert r[2:] == (0.0, 0.0)
     elif name == "ubfrqcel":
         assert len(r) == 4 and zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
     else:
         assert len(r) == 3 and zeros_like_failure(r[2], 3)
+    after = [a for a in args if isinstance(a, np.ndarray)]
+    assert all(x.dtype == y.dtype and np.array_equal(x, y, equal_nan=x.dtype.kind == "f") for x, y in zip(before, after))
+    again = getattr(g, name)(*GOOD[name])
+    assert again[:2] == good[:2] == (0, "")
+    assert all(np.array_equal(x, y) for x, y in zip(again[2:], good[2:]))
 
 
 I32_MIN, I32_MAX = -2**31, 2**31 - 1
@@ -105,7 +249,7 @@ def test_int32_arguments_at_their_limits():
     assert base[0] == 0 and all_pairs[0] == 0
     other_origin = g.ganu_from_xz(*ganu_args(origin=4))
     assert other_origin[0] == 0
-    unknown = (-1, "Unknown detector", 0.0, 0.0)
+    unknown = (-1, "py_ganu_from_xz: ipsd must be 2 or 3", 0.0, 0.0)
     below = "ubfrqcel: nqmax, npairs_max and nubs_max must be at least 1"
     cases = [
         # function, arguments, what a value at the limits gives: (at -2^31, at 2^31 - 1)
@@ -127,13 +271,21 @@ def test_int32_arguments_at_their_limits():
             assert r[:2] == (-1, f"py_{name}: error parsing arguments"), (name, k, r)
 
 
-def test_lenient_and_ignored_arguments():
+def test_lenient_arguments():
+    """An int or a numpy float64 where a number is wanted; the options None
+    or {} and a listing named as bytes; an array contiguous in both orders."""
     base = g.ganu_from_xz(*ganu_args(px=512.0))
     assert base[0] == 0
     assert g.ganu_from_xz(*ganu_args(px=512)) == base
     assert g.ganu_from_xz(*ganu_args(px=np.float64(512))) == base
-    assert g.ganu_from_xz(*(ganu_args(px=512.0) + ["ignored"])) == base
+    assert g.ganu_from_xz(*ganu_args(px=512.0, origin=7)) == g.ganu_from_xz(*ganu_args(px=512.0, origin=3))
     assert g.z1frnb(1.0, 20.0, 10.0, 5.0)[:2] == (0, "")
+    ub = g.ubfrqcel(*GOOD["ubfrqcel"])
+    assert ub[:2] == (0, "")
+    # a dict whose lookup makes a "filename" it lacks (5) holds no option
+    for extra in (None, {}, collections.defaultdict(lambda: 5)):
+        r = g.ubfrqcel(*(GOOD["ubfrqcel"] + [extra]))
+        assert r[:2] == (0, "") and np.array_equal(r[2], ub[2]) and np.array_equal(r[3], ub[3])
 
 
 def geometry_table():
@@ -237,13 +389,22 @@ def test_ubfrqcel_options_and_listing(tmp_path, capfd):
     _, _, q = synthetic(cell_par, 206, 0.25, 12, 7)
     args = ["I a -3", np.asfortranarray(q.T), np.array(cell_par, dtype=F32), 20, 3, 40.0, 0.01, 0.2]
     base = g.ubfrqcel(*args)
-    for extra in ({}, {"filename": 5}):
+    for extra in ({}, None):
         r = g.ubfrqcel(*(args + [extra]))
         assert r[0] == 0 and np.array_equal(r[2], base[2])
     listing = tmp_path / "ub.lst"
     listing.write_text("old\n")
-    assert g.ubfrqcel(*(args + [{"filename": str(listing)}]))[0] == 0
+    r = g.ubfrqcel(*(args + [{"filename": str(listing)}]))
+    assert r[0] == 0 and np.array_equal(r[2], base[2])
     assert listing.read_text() != "old\n" and len(listing.read_text()) > 0
+    bytes_listing = tmp_path / "ub_bytes.lst"
+    assert g.ubfrqcel(*(args + [{"filename": str(bytes_listing).encode()}]))[0] == 0
+    assert bytes_listing.read_text() == listing.read_text()
+    # a refused option is refused before any work: no listing is written
+    refused = tmp_path / "refused.lst"
+    r = g.ubfrqcel(*(args + [{"filename": str(refused), "nubs_max": 3}]))
+    assert r[:2] == (-1, "py_ubfrqcel: kwargs item nubs_max is not one of its keys (filename), got 3")
+    assert not refused.exists()
     capfd.readouterr()
     assert g.ubfrqcel(*(args + [{"filename": "stdout"}]))[0] == 0
     print("after")

@@ -2,6 +2,7 @@
 and its reorientation), thresholds and detector-space arrays against the numpy
 model of vtk_model, reciprocal-space points worked by hand and against the
 vectorised geometry model, h5py in the same process, and references."""
+import collections
 import gc
 import os
 import subprocess
@@ -13,6 +14,7 @@ import pytest
 
 import nexus_files as nf
 import py_vtlo_vtk as v
+import pymodule_docs
 import vtk_model as vm
 from conftest import SOURCE_DIR, build_dir
 
@@ -58,12 +60,34 @@ def cloud(path, name="d19", th=0, capacity=None, **over):
     return load, r, pts, cells, vals
 
 
-def test_module_interface():
-    assert v.__doc__ == "A Python API for Vantelo08"
+ARGS = {
+    "scan_arrays": ["counts", "th", "vtk_points", "vtk_cells", "vtk_counts"],
+    "scan_instrm": ["di_instrm"],
+    "scan_limits": ["counts"],
+    "scan_load": ["file_nexus"],
+    "scan_to_reciprocal": ["name_inst", "th", "vtk_points", "vtk_cells", "vtk_counts"],
+}
+RESULTS = {"scan_arrays": [], "scan_instrm": None, "scan_limits": ["th", "max_count", "n_points"],
+           "scan_load": ["n_points", "th", "max_count"], "scan_to_reciprocal": []}
+
+
+def test_module_and_function_docs():
+    """help() of the module names its functions and the order of the calls;
+    help() of each gives its signature, a sentence of what it does, its
+    arguments in order with their types, and its answer, the code and the
+    message first; the README's table names the same arguments in order."""
     names = sorted(n for n in dir(v) if not n.startswith("__"))
-    assert names == ["scan_arrays", "scan_instrm", "scan_limits", "scan_load", "scan_to_reciprocal"]
+    assert names == sorted(ARGS)
+    functions = pymodule_docs.section(v.__doc__, "Functions")
     for n in names:
-        assert getattr(v, n).__doc__ == "py_" + n
+        assert any(line.startswith(n + "(") for line in functions), n
+    order = " ".join(v.__doc__.split())
+    assert "The order of calls: scan_instrm, then scan_load" in order
+    readme = pymodule_docs.readme_arguments("py_vtlo_vtk")
+    for n in names:
+        doc = pymodule_docs.check_function(getattr(v, n), ARGS[n], RESULTS[n])
+        assert readme[n] == ARGS[n], n
+        assert "py_" + n not in doc
     with pytest.raises(TypeError):
         v.scan_load(file_nexus="x")
 
@@ -110,11 +134,13 @@ def test_failed_loads(tmp_path, capfd):
     assert v.scan_load(missing) == (1, f"py_scan_load: Nexus file {missing} not found", 0, 0, 0)
     assert capfd.readouterr().out == "bl_frame: z-up  \npixel origin: bottomleft" + " " * 20 + "\n"
     pts, cells, vals = outputs(24)
-    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
+    # the scan loaded before is gone: nothing to convert
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert (vals == -7).all() and (pts == -7).all()
     bad = str(tmp_path / "text.nxs")
     assert v.scan_load(bad) == (1, f"read_nexus: error opening nexus file: {bad}", 0, 0, 0)
-    assert v.scan_load() == (-1, "py_scan_load: insufficient number of arguments", 0, 0, 0)
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
+    assert v.scan_load() == (-1, "py_scan_load: takes 1 argument, got 0", 0, 0, 0)
     assert v.scan_load(5) == (-1, "py_scan_load: file_nexus must be a string", 0, 0, 0)
     assert capfd.readouterr().out.count("bl_frame: ") == 1
     # a NUL ends no name early: the good file is not what it names
@@ -123,25 +149,29 @@ def test_failed_loads(tmp_path, capfd):
     v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
     assert v.scan_load(good) == (-1, "py_scan_load: instrument pixel counts 3 x 5 differ from the scan's 3 x 4",
                                  0, 0, 0)
-    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "") and (vals == -7).all()
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
+    assert (vals == -7).all()
     # an axis that stays needs no count of its own
     v.scan_instrm(inst(nx=5))
     assert v.scan_load(good)[:2] == (0, "")
 
 
-def test_load_before_any_instrument(tmp_path):
+def test_calls_before_any_description_or_load(tmp_path):
+    """In a new process: a conversion before any load, then a load before any
+    description, answer code -1 and say so; nothing is printed or written."""
     good = write(tmp_path / "s.nxs", distinct_counts(2))
     code = ("import numpy as np, py_vtlo_vtk as v\n"
-            f"print(v.scan_load({good!r}))\n"
             "p, c, n = np.zeros((24, 3), np.float32), np.zeros((24, 2), np.int64), np.zeros(24, np.float32)\n"
+            "print(v.scan_to_reciprocal('d19', 0, p, c, n), n.any())\n"
+            f"print(v.scan_load({good!r}))\n"
             "print(v.scan_to_reciprocal('d19', 0, p, c, n), n.any())\n")
     env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
     res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
     assert res.returncode == 0, res.stderr
     assert res.stdout.splitlines() == [
-        "bl_frame:       ", "pixel origin: " + " " * 30,
-        "(-1, \"py_scan_load: instrument pixel counts 0 x 0 differ from the scan's 3 x 4\", 0, 0, 0)",
-        "(0, '') False"]
+        "(-1, 'py_scan_to_reciprocal: no scan loaded') False",  # (0, '') before, the arrays left as they were
+        "(-1, 'py_scan_load: no detector described: call scan_instrm first', 0, 0, 0)",
+        "(-1, 'py_scan_to_reciprocal: no scan loaded') False"]
 
 
 def line(a, b, c):
@@ -151,26 +181,116 @@ def line(a, b, c):
 def test_scan_instrm_stores_and_prints(tmp_path, capfd):
     steps = [
         # argument, the received texts, the stored texts
-        ({"name": "D19", "bl_frame": "Z-DOWNxxxx", "pixel_origin": "TopLeft"},
+        ({"name": "D19", "bl_frame": "Z-DOWN", "pixel_origin": "TopLeft"},
          ("D19", "Z-DOWN", "TopLeft"), ("d19", "z-down", "topleft")),
         ({}, ("D19", "Z-DOWN", "TopLeft"), ("", "z-up", "bottomleft")),
         ({"name": "Abcdefghijklmnop", "pixel_origin": "TOP-RIGHT"},
          ("Abcdefghijkl", "Z-DOWN", "TOP-RIGHT"), ("abcdefghijkl", "z-up", "top-right")),
-        (5, ("Abcdefghijkl", "Z-DOWN", "TOP-RIGHT"), ("abcdefghijkl", "z-up", "top-right")),
-        ({"bl_frame": 7, "name": b"K12"}, ("K12", "Z-DOWN", "TOP-RIGHT"), ("k12", "z-up", "bottomleft")),
+        ({"name": b"K12", "bl_frame": "z-up  "}, ("K12", "z-up", "TOP-RIGHT"), ("k12", "z-up", "bottomleft")),
+        ({"pixel_origin": "bottom-left col-major"}, ("K12", "z-up", "bottom-left col-major"),
+         ("", "z-up", "bottom-left col-major")),
     ]
     capfd.readouterr()
     for arg, received, stored in steps:
         assert v.scan_instrm(arg) is None
         assert capfd.readouterr().out.splitlines() == [line(*received), line(*stored)]
-    assert v.scan_instrm() is None
-    assert v.scan_instrm({"nx": 1}, "extra") is None
-    capfd.readouterr()
     # numpy integers for the pixel counts; the stored ordering mirrors rows
     # and columns, so the load needs them
     path = write(tmp_path / "s.nxs", distinct_counts(2))
     v.scan_instrm(inst(nx=np.int64(NX), nz=np.int32(NZ), pixel_origin="topright"))
     assert v.scan_load(path)[:2] == (0, "")
+
+
+KEYS = ("name, bl_frame, pixel_origin, ipsd, wave, dist, ga_d, nu_d, nx, nz, dx, dz, x_off, y_off, z_off, "
+        "ome_off, chi_off, phi_off")
+R = "py_scan_instrm: "
+REFUSED_DESCRIPTIONS = [
+    # the arguments, the lines that refuse them, the items refused
+    ((), [R + "takes 1 argument, got 0"], "di_instrm"),  # accepted without a word before
+    ((inst(), "extra"), [R + "takes 1 argument, got 2"], "di_instrm"),
+    (([1, 2],), [R + "di_instrm must be a dictionary, got [1, 2]"], "di_instrm"),
+    (("abc",), [R + "di_instrm must be a dictionary, got 'abc'"], "di_instrm"),
+    ((None,), [R + "di_instrm must be a dictionary, got None"], "di_instrm"),
+    (({"foo": 1},), [R + f"di_instrm item foo is not one of its keys ({KEYS}), got 1"], "foo"),
+    (({"NX": 640},), [R + f"di_instrm item NX is not one of its keys ({KEYS}), got 640"], "NX"),
+    (({"nx": "abc"},), [R + "di_instrm item nx must be an int, got 'abc'"], "nx"),
+    (({"nx": -5},), [R + "di_instrm item nx must be positive, got -5"], "nx"),
+    (({"nz": 0},), [R + "di_instrm item nz must be positive, got 0"], "nz"),
+    (({"nx": 4.0},), [R + "di_instrm item nx must be an int, got 4.0"], "nx"),
+    (({"nx": True},), [R + "di_instrm item nx must be an int, got True"], "nx"),
+    (({"nz": 2**31},), [R + "di_instrm item nz must be an int between -2147483648 and 2147483647, got 2147483648"],
+     "nz"),
+    (({"bl_frame": "sideways"},), [R + "di_instrm item bl_frame must be \"z-up\" or \"z-down\", got 'sideways'"],
+     "bl_frame"),  # stored as "sidewa" before
+    (({"bl_frame": "Z-DOWNxxxx"},), [R + "di_instrm item bl_frame must be \"z-up\" or \"z-down\", got 'Z-DOWNxxxx'"],
+     "bl_frame"),
+    (({"bl_frame": 7},), [R + "di_instrm item bl_frame must be a str, got 7"], "bl_frame"),
+    (({"pixel_origin": "middle"},),
+     [R + "di_instrm item pixel_origin must be a text naming top or bottom and left or right, got 'middle'"],
+     "pixel_origin"),
+    (({"pixel_origin": "top-bottom-left"},),
+     [R + "di_instrm item pixel_origin must be a text naming top or bottom and left or right, "
+      "got 'top-bottom-left'"], "pixel_origin"),
+    (({"pixel_origin": "bottom-left, as seen from the sample"},),
+     [R + "di_instrm item pixel_origin must be at most 30 characters, got 'bottom-left, as seen from the sample'"],
+     "pixel_origin"),
+    (({"ipsd": 4},), [R + "di_instrm item ipsd must be 2 or 3, got 4"], "ipsd"),
+    (({"wave": -1.0},), [R + "di_instrm item wave must be 0 or more, got -1.0"], "wave"),
+    (({"dist": 0.0},), [R + "di_instrm item dist must be positive, got 0.0"], "dist"),
+    (({"dx": float("nan")},), [R + "di_instrm item dx must be finite, got nan"], "dx"),
+    (({"dz": -1.56},), [R + "di_instrm item dz must be positive, got -1.56"], "dz"),
+    (({"x_off": 1e300},), [R + "di_instrm item x_off must be finite, got 1e+300"], "x_off"),
+    (({"ga_d": "30"},), [R + "di_instrm item ga_d must be a number, got '30'"], "ga_d"),
+    (({"chi_off": None},), [R + "di_instrm item chi_off must be a number, got None"], "chi_off"),
+    (({"name": 5},), [R + "di_instrm item name must be a str, got 5"], "name"),
+    (({"nx": -5, "dist": 760.0, "foo": np.zeros(2)},),
+     [R + "di_instrm item nx must be positive, got -5",
+      R + f"di_instrm item foo is not one of its keys ({KEYS}), got array([0., 0.])"], "nx, foo"),
+]
+
+
+def test_scan_instrm_refusals(tmp_path, capfd):
+    """Each refused description: None, a line naming each item refused with
+    its value and what is wanted, nothing stored (the printed texts and the
+    points of a later load are those of the description before), and every
+    load and conversion refused, naming the items, until a description is
+    accepted whole."""
+    path = write(tmp_path / "s.nxs", distinct_counts(2), angles={"omega": 10.0, "gamma": 30.0})
+    d = inst(ipsd=3, dist=80.0, dx=1.25, dz=2.5, x_off=0.5, ome_off=1.5, chi_off=-2.0, phi_off=3.0,
+             pixel_origin="top-right", name="D19")
+    texts = {k: d[k] for k in ("name", "bl_frame", "pixel_origin", "wave")}
+    pts, cells, vals = outputs(24)
+    capfd.readouterr()
+    assert v.scan_instrm(d) is None
+    stored = capfd.readouterr().out
+    assert v.scan_load(path)[:2] == (0, "")
+    assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
+    want = pts.copy()
+    for args, lines, keys in REFUSED_DESCRIPTIONS:
+        capfd.readouterr()
+        assert v.scan_instrm(*args) is None
+        out = capfd.readouterr().out
+        summary = (R + f"the detector description was refused: {keys}; nothing of it is stored, and scan_load "
+                   "answers -1 until a description is accepted whole")
+        assert out == "\n".join(lines + [summary]) + "\n" + stored, args
+        p, c, n = outputs(24)
+        assert v.scan_to_reciprocal("d19", 0, p, c, n) == (
+            -1, f"py_scan_to_reciprocal: the detector description was refused: {keys}")
+        assert v.scan_load(path) == (-1, f"py_scan_load: the detector description was refused: {keys}", 0, 0, 0)
+        assert capfd.readouterr().out == ""
+        assert v.scan_to_reciprocal("d19", 0, p, c, n)[0] == -1 and (n == -7).all() and (p == -7).all()
+        # an accepted description of the texts alone: every number as before
+        v.scan_instrm(texts)
+        assert v.scan_load(path)[:2] == (0, "")
+        assert v.scan_to_reciprocal("d19", 0, p, c, n) == (0, "")
+        assert np.array_equal(p, want), args
+        capfd.readouterr()
+    # what is checked is what is stored: a dict whose lookup makes the items
+    # it lacks (-5 pixels, a distance of -5) stores the items it holds
+    v.scan_instrm(collections.defaultdict(lambda: -5, texts))
+    assert capfd.readouterr().out == stored
+    assert v.scan_load(path)[:2] == (0, "")
+    assert v.scan_to_reciprocal("d19", 0, p, c, n) == (0, "") and np.array_equal(p, want)
 
 
 I32_MIN, I32_MAX = -2**31, 2**31 - 1
@@ -199,14 +319,16 @@ def test_int32_arguments_at_their_limits(tmp_path):
         -1, "py_scan_to_reciprocal: error parsing arguments")
     assert v.scan_to_reciprocal("d19", I32_MIN - 1, *outputs(1)) == (
         -1, "py_scan_to_reciprocal: error parsing arguments")
-    # pixel counts in the dict: stored at the limits, kept beyond them
-    for key, k, stored in (("nx", I32_MIN, True), ("nx", I32_MAX, True), ("nz", I32_MAX, True),
+    # pixel counts in the dict: stored up to the top of the range, refused
+    # (never wrapped round) below 1 and beyond it
+    for key, k, stored in (("nx", I32_MAX, True), ("nz", I32_MAX, True), ("nx", I32_MIN, False),
                            ("nx", I32_MIN - 1, False), ("nz", I32_MAX + 1, False)):
         v.scan_instrm(inst(pixel_origin="topright"))
         v.scan_instrm(inst(pixel_origin="topright", **{key: k}))
         nx, nz = (k, NZ) if key == "nx" else (NX, k)
         want = (-1, f"py_scan_load: instrument pixel counts {nz} x {nx} differ from the scan's {NZ} x {NX}")
-        assert v.scan_load(path)[:2] == (want if stored else (0, "")), (key, k)
+        refused = (-1, f"py_scan_load: the detector description was refused: {key}")
+        assert v.scan_load(path)[:2] == (want if stored else refused), (key, k)
 
 
 def test_missing_key_then_a_real_of_minus_one(tmp_path):
@@ -298,42 +420,172 @@ def test_small_cases_and_refusals():
     check_against_model(c)
     assert v.scan_limits(np.full((2, 2, 2), -5, I32)) == (0, "", 0, 0, 0)
 
+    # the outputs are the caller's own arrays
     ok = np.ones((2, 2, 2), I32)
-    ro = [np.zeros((8, 3), I32), np.zeros((8, 2), I64), np.zeros(8, I32)]
-    for a in ro:
-        a.flags.writeable = False
-    refusals = [
-        ((ok, 0, np.zeros((8, 2), I32), *outputs(8, I32)[1:]), "py_scan_arrays: Error in dimension of vtk_points"),
-        ((ok, 0, np.zeros((7, 3), I32), *outputs(8, I32)[1:]), "py_scan_arrays: Error in dimension of vtk_points"),
-        ((ok, 0, outputs(8, I32)[0], np.zeros((7, 2), I64), np.zeros(8, I32)),
-         "py_scan_arrays: Error in dimension of vtk_cells"),
-        ((ok, 0, np.zeros((8, 3), I32), np.zeros((8, 3), I64), np.zeros(8, I32)),
-         "py_scan_arrays: Error in dimension of vtk_cells"),
-        ((ok, 0, ro[0], *outputs(8, I32)[1:]), "py_scan_arrays: Error getting data from vtk_points"),
-        ((ok, 0, outputs(8, I32)[0], ro[1], np.zeros(8, I32)), "py_scan_arrays: Error getting data from vtk_cells"),
-        ((ok, 0, *outputs(8, I32)[:2], ro[2]), "py_scan_arrays: Error getting data from vtk_counts"),
-        ((ok.astype(I64), 0, *outputs(8, I32)), "py_scan_arrays: Error getting data from counts"),
-        ((ok, 0, np.zeros((8, 3), F32), *outputs(8, I32)[1:]), "py_scan_arrays: Error getting data from vtk_points"),
-        ((ok, 0, np.zeros((8, 3), I32)[::2], *outputs(4, I32)[1:]),
-         "py_scan_arrays: Error getting data from vtk_points"),
-        ((ok, 0.0, *outputs(8, I32)), "py_scan_arrays: th must be a number"),
-        ((ok.tolist(), 0, *outputs(8, I32)), "py_scan_arrays: counts must be a ndarray"),
-        ((ok, 0, *outputs(8, I32)[:2]), "py_scan_arrays: insufficient number of arguments"),
-        ((ok, 2**31, *outputs(8, I32)), "py_scan_arrays: error parsing arguments"),
-    ]
-    for args, msg in refusals:
-        before = [a.copy() for a in args if isinstance(a, np.ndarray)]
-        assert v.scan_arrays(*args) == (-1, msg), msg
-        after = [a for a in args if isinstance(a, np.ndarray)]
-        assert all(np.array_equal(x, y) for x, y in zip(before, after)), msg
-    assert v.scan_limits(ok.astype(I64)) == (-1, "py_scan_limits: Error getting data from counts", 0, 0, 0)
-    assert v.scan_limits() == (-1, "py_scan_limits: insufficient number of arguments", 0, 0, 0)
-    assert v.scan_limits(np.ones((2, 2), I32)) == (-1, "py_scan_limits: Error getting data from counts", 0, 0, 0)
-    # extra arguments are ignored; the outputs are the caller's own arrays
     p, ce, n = outputs(8, I32, "F")
     ids = id(p), id(ce), id(n)
-    assert v.scan_arrays(ok, 1, p, ce, n, "extra") == (0, "")
+    assert v.scan_arrays(ok, 1, p, ce, n) == (0, "")
     assert (id(p), id(ce), id(n)) == ids and (n == 1).all() and ce[1].tolist() == list(range(1, 9))
+
+
+STRIDED = ("must be contiguous in row-major or column-major order, got a strided array: pass a copy "
+           "(numpy.ascontiguousarray)")
+
+
+def readonly(a):
+    a.flags.writeable = False
+    return a
+
+
+def shape_text(name, rows, n, got):
+    return (f"{name} must be of shape (n, {rows}), or ({rows}, n) in column-major order, with n at least {n} "
+            f"(the length of vtk_counts), got {got}")
+
+
+def det(**over):
+    """Good arguments of scan_arrays: 8 voxels of count 1, arrays for 8 points."""
+    a = dict(counts=np.ones((2, 2, 2), I32), th=0, vtk_points=np.full((8, 3), -7, I32),
+             vtk_cells=np.full((8, 2), -7, I64), vtk_counts=np.full(8, -7, I32))
+    a.update(over)
+    return list(a.values())
+
+
+def rec(**over):
+    """Good arguments of scan_to_reciprocal on the loaded scan of 24 voxels."""
+    a = dict(name_inst="d19", th=0, vtk_points=np.full((24, 3), -7, F32), vtk_cells=np.full((24, 2), -7, I64),
+             vtk_counts=np.full(24, -7, F32))
+    a.update(over)
+    return list(a.values())
+
+
+A, L, T = "py_scan_arrays: ", "py_scan_limits: ", "py_scan_to_reciprocal: "
+CAPACITY = "threshold inconsistent with array dimension"
+ARGUMENT_FAULTS = [
+    # function, its arguments (made anew for each call), code, message
+    ("scan_arrays", lambda: det()[:4], -1, A + "takes 5 arguments, got 4"),
+    ("scan_arrays", lambda: det() + ["extra"], -1, A + "takes 5 arguments, got 6"),  # passed over before
+    ("scan_arrays", lambda: [], -1, A + "takes 5 arguments, got 0"),
+    ("scan_arrays", lambda: det(counts=np.ones((2, 2, 2), I64)), -1, A + "counts must be an int32 array, got int64"),
+    ("scan_arrays", lambda: det(counts=np.ones((2, 4), I32)), -1,
+     A + "counts must be a 3-dimensional array, got shape (2, 4)"),
+    ("scan_arrays", lambda: det(counts=np.ones((2, 2, 2), I32).tolist()), -1, A + "counts must be a ndarray"),
+    ("scan_arrays", lambda: det(counts=np.ones((4, 2, 2), I32)[::2]), -1, A + "counts " + STRIDED),
+    ("scan_arrays", lambda: det(th=0.0), -1, A + "th must be a number"),
+    ("scan_arrays", lambda: det(th=np.int64(0)), -1, A + "th must be a number"),
+    ("scan_arrays", lambda: det(th=2**31), -1, A + "error parsing arguments"),
+    ("scan_arrays", lambda: det(vtk_points=np.full((8, 3), -7, F32)), -1,
+     A + "vtk_points must be an int32 array, got float32"),
+    ("scan_arrays", lambda: det(vtk_points=np.full(24, -7, I32)), -1,
+     A + "vtk_points must be a 2-dimensional array, got shape (24,)"),
+    ("scan_arrays", lambda: det(vtk_points=np.full((8, 2), -7, I32)), -1, A + shape_text("vtk_points", 3, 8, "(8, 2)")),
+    ("scan_arrays", lambda: det(vtk_points=np.full((7, 3), -7, I32)), -1, A + shape_text("vtk_points", 3, 8, "(7, 3)")),
+    ("scan_arrays", lambda: det(vtk_points=np.full((0, 3), -7, I32)), -1, A + shape_text("vtk_points", 3, 8, "(0, 3)")),
+    ("scan_arrays", lambda: det(vtk_points=readonly(np.full((8, 3), -7, I32))), -1,
+     A + "vtk_points must be writable, got a read-only array"),
+    ("scan_arrays", lambda: det(vtk_points=np.full((16, 3), -7, I32)[::2]), -1, A + "vtk_points " + STRIDED),
+    ("scan_arrays", lambda: det(vtk_points=[[0, 0, 0]] * 8), -1, A + "vtk_points must be a ndarray"),
+    ("scan_arrays", lambda: det(vtk_cells=np.full((8, 2), -7, I32)), -1, A + "vtk_cells must be an int64 array, got int32"),
+    ("scan_arrays", lambda: det(vtk_cells=np.full((8, 3), -7, I64)), -1, A + shape_text("vtk_cells", 2, 8, "(8, 3)")),
+    ("scan_arrays", lambda: det(vtk_cells=np.full((0, 2), -7, I64)), -1, A + shape_text("vtk_cells", 2, 8, "(0, 2)")),
+    ("scan_arrays", lambda: det(vtk_cells=readonly(np.full((8, 2), -7, I64))), -1,
+     A + "vtk_cells must be writable, got a read-only array"),
+    ("scan_arrays", lambda: det(vtk_counts=np.full(8, -7, F32)), -1, A + "vtk_counts must be an int32 array, got float32"),
+    ("scan_arrays", lambda: det(vtk_counts=np.full((8, 1), -7, I32)), -1,
+     A + "vtk_counts must be a 1-dimensional array, got shape (8, 1)"),
+    ("scan_arrays", lambda: det(vtk_counts=readonly(np.full(8, -7, I32))), -1,
+     A + "vtk_counts must be writable, got a read-only array"),
+    # room for no point where there are points: the capacity's refusal
+    ("scan_arrays", lambda: det(vtk_counts=np.full(0, -7, I32)), -1, "scan_arrays: " + CAPACITY),
+    ("scan_arrays", lambda: det(vtk_points=np.full((0, 3), -7, I32), vtk_cells=np.full((0, 2), -7, I64),
+                                vtk_counts=np.full(0, -7, I32)), -1, "scan_arrays: " + CAPACITY),
+    # empty where nothing is to be written: counts without frames, or no
+    # voxel reaching the threshold, are no error (no point)
+    ("scan_arrays", lambda: det(counts=np.ones((2, 2, 0), I32)), 0, ""),
+    ("scan_arrays", lambda: det(th=2, vtk_points=np.full((0, 3), -7, I32), vtk_cells=np.full((0, 2), -7, I64),
+                                vtk_counts=np.full(0, -7, I32)), 0, ""),
+    ("scan_limits", lambda: [], -1, L + "takes 1 argument, got 0"),
+    ("scan_limits", lambda: det()[:1] * 2, -1, L + "takes 1 argument, got 2"),
+    ("scan_limits", lambda: [np.ones((2, 2, 2), I64)], -1, L + "counts must be an int32 array, got int64"),
+    ("scan_limits", lambda: [np.ones((2, 2, 2), F32)], -1, L + "counts must be an int32 array, got float32"),
+    ("scan_limits", lambda: [np.ones((2, 2), I32)], -1, L + "counts must be a 3-dimensional array, got shape (2, 2)"),
+    ("scan_limits", lambda: [np.ones((4, 2, 2), I32)[::2]], -1, L + "counts " + STRIDED),
+    ("scan_limits", lambda: [[[[1]]]], -1, L + "counts must be a ndarray"),
+    ("scan_limits", lambda: [np.zeros((0, 0, 0), I32)], 0, ""),  # no voxel: th 0, max_count 0, n_points 0
+    ("scan_load", lambda: [], -1, "py_scan_load: takes 1 argument, got 0"),
+    ("scan_load", lambda: ["a.nxs", "b.nxs"], -1, "py_scan_load: takes 1 argument, got 2"),
+    ("scan_load", lambda: [5], -1, "py_scan_load: file_nexus must be a string"),
+    ("scan_load", lambda: [b"a.nxs"], -1, "py_scan_load: file_nexus must be a string"),
+    ("scan_to_reciprocal", lambda: rec()[:4], -1, T + "takes 5 arguments, got 4"),
+    ("scan_to_reciprocal", lambda: rec() + [None], -1, T + "takes 5 arguments, got 6"),
+    ("scan_to_reciprocal", lambda: [], -1, T + "takes 5 arguments, got 0"),
+    ("scan_to_reciprocal", lambda: rec(name_inst=5), -1, T + "name_inst must be a string"),
+    ("scan_to_reciprocal", lambda: rec(name_inst=b"d19"), -1, T + "name_inst must be a string"),
+    ("scan_to_reciprocal", lambda: rec(th=0.5), -1, T + "th must be a number"),
+    ("scan_to_reciprocal", lambda: rec(th=-2**31 - 1), -1, T + "error parsing arguments"),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((24, 3), -7, I32)), -1,
+     T + "vtk_points must be a float32 array, got int32"),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((24, 3), -7.0)), -1,
+     T + "vtk_points must be a float32 array, got float64"),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full(72, -7, F32)), -1,
+     T + "vtk_points must be a 2-dimensional array, got shape (72,)"),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((24, 2), -7, F32)), -1,
+     T + shape_text("vtk_points", 3, 24, "(24, 2)")),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((23, 3), -7, F32)), -1,
+     T + shape_text("vtk_points", 3, 24, "(23, 3)")),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((0, 3), -7, F32)), -1,
+     T + shape_text("vtk_points", 3, 24, "(0, 3)")),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=readonly(np.full((24, 3), -7, F32))), -1,
+     T + "vtk_points must be writable, got a read-only array"),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=np.full((48, 3), -7, F32)[::2]), -1, T + "vtk_points " + STRIDED),
+    ("scan_to_reciprocal", lambda: rec(vtk_points=[[0.0] * 3] * 24), -1, T + "vtk_points must be a ndarray"),
+    ("scan_to_reciprocal", lambda: rec(vtk_cells=np.full((24, 2), -7, F32)), -1,
+     T + "vtk_cells must be an int64 array, got float32"),
+    ("scan_to_reciprocal", lambda: rec(vtk_cells=np.full((24, 1), -7, I64)), -1,
+     T + shape_text("vtk_cells", 2, 24, "(24, 1)")),
+    ("scan_to_reciprocal", lambda: rec(vtk_cells=np.full((0, 2), -7, I64)), -1,
+     T + shape_text("vtk_cells", 2, 24, "(0, 2)")),
+    ("scan_to_reciprocal", lambda: rec(vtk_cells=readonly(np.full((24, 2), -7, I64))), -1,
+     T + "vtk_cells must be writable, got a read-only array"),
+    ("scan_to_reciprocal", lambda: rec(vtk_cells=np.full((24, 4), -7, I64)[:, :2]), -1, T + "vtk_cells " + STRIDED),
+    ("scan_to_reciprocal", lambda: rec(vtk_counts=np.full(24, -7.0)), -1,
+     T + "vtk_counts must be a float32 array, got float64"),
+    ("scan_to_reciprocal", lambda: rec(vtk_counts=np.full(24, -7, I32)), -1,
+     T + "vtk_counts must be a float32 array, got int32"),
+    ("scan_to_reciprocal", lambda: rec(vtk_counts=np.full((24, 1), -7, F32)), -1,
+     T + "vtk_counts must be a 1-dimensional array, got shape (24, 1)"),
+    ("scan_to_reciprocal", lambda: rec(vtk_counts=readonly(np.full(24, -7, F32))), -1,
+     T + "vtk_counts must be writable, got a read-only array"),
+    ("scan_to_reciprocal", lambda: rec(vtk_counts=np.full(0, -7, F32)), -1, T + CAPACITY),
+    ("scan_to_reciprocal", lambda: rec(th=10**6, vtk_points=np.full((0, 3), -7, F32),
+                                       vtk_cells=np.full((0, 2), -7, I64), vtk_counts=np.full(0, -7, F32)), 0, ""),
+]
+
+
+@pytest.mark.parametrize("name,make,code,msg", ARGUMENT_FAULTS, ids=[f"{f[0]}: {f[3]}" for f in ARGUMENT_FAULTS])
+def test_argument_faults(tmp_path, capfd, name, make, code, msg):
+    """Each wrong call: its code and the message naming the argument, no
+    array given changed, nothing printed, and the loaded scan and described
+    detector as they were (the same points after it)."""
+    path = write(tmp_path / "s.nxs", distinct_counts(2))
+    v.scan_instrm(inst(pixel_origin="top-right"))
+    assert v.scan_load(path)[:2] == (0, "")
+    good = rec()
+    assert v.scan_to_reciprocal(*good) == (0, "")
+    args = make()
+    before = [a.copy() for a in args if isinstance(a, np.ndarray)]
+    capfd.readouterr()
+    r = getattr(v, name)(*args)
+    assert r[:2] == (code, msg)
+    if name in ("scan_limits", "scan_load"):
+        assert r[2:] == (0, 0, 0)
+    else:
+        assert len(r) == 2
+    after = [a for a in args if isinstance(a, np.ndarray)]
+    assert all(x.dtype == y.dtype and np.array_equal(x, y) for x, y in zip(before, after))
+    assert capfd.readouterr().out == ""
+    again = rec()
+    assert v.scan_to_reciprocal(*again) == (0, "")
+    assert all(np.array_equal(x, y) for x, y in zip(again[2:], good[2:]))
 
 
 def test_limits_views_the_counts(tmp_path):
@@ -431,33 +683,17 @@ def test_reciprocal_rules(tmp_path):
 def test_reciprocal_failures(tmp_path):
     counts = distinct_counts(2)
     p = write(tmp_path / "a.nxs", counts)
-    for over, msg in [(dict(ipsd=4), "Unknown detector"), (dict(dist=0.0), "Invalid detector description")]:
+    # a detector the conversion cannot use is refused when described
+    for over, key in [(dict(ipsd=4), "ipsd"), (dict(dist=0.0), "dist")]:
         load, r, pts, cells, vals = cloud(p, **over)
-        assert r == (-1, msg)
-        assert (pts == 0).all() and cells[:, 1].tolist() == list(range(1, 25))
-        assert np.array_equal(vals, vm.oriented_counts(p).ravel(order="F").astype(F32))
+        assert load == (-1, f"py_scan_load: the detector description was refused: {key}", 0, 0, 0)
+        assert r == (-1, f"py_scan_to_reciprocal: the detector description was refused: {key}")
     unknown = write(tmp_path / "u.nxs", counts, mode=3)
     load, r, pts, cells, vals = cloud(unknown)
     assert load[:2] == (0, "") and r == (-1, "py_scan_to_reciprocal: unknown geometry ??") and (vals == -7).all()
     load, r, pts, cells, vals = cloud(p, capacity=23)
     assert r == (-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension")
     assert (vals[:23] == vm.oriented_counts(p).ravel(order="F")[:23]).all()
-    pts, cells, vals = outputs(24)
-    ro = pts.copy()
-    ro.flags.writeable = False
-    for args, msg in [
-        (("d19", 0, ro, cells, vals), "py_scan_to_reciprocal: Error getting data from vtk_points"),
-        (("d19", 0, pts.astype(I32), cells, vals), "py_scan_to_reciprocal: Error getting data from vtk_points"),
-        (("d19", 0, pts, cells, vals.astype(np.float64)), "py_scan_to_reciprocal: Error getting data from vtk_counts"),
-        (("d19", 0, pts[:23], cells, vals), "py_scan_to_reciprocal: Error in dimension of vtk_points"),
-        (("d19", 0, pts, np.zeros((24, 1), I64), vals), "py_scan_to_reciprocal: Error in dimension of vtk_cells"),
-        (("d19", 0, pts, cells[:, :1], vals), "py_scan_to_reciprocal: Error getting data from vtk_cells"),
-        ((5, 0, pts, cells, vals), "py_scan_to_reciprocal: name_inst must be a string"),
-        (("d19", 0, pts, cells), "py_scan_to_reciprocal: insufficient number of arguments"),
-        (("d19", 0, list(pts), cells, vals), "py_scan_to_reciprocal: vtk_points must be a ndarray"),
-    ]:
-        assert v.scan_to_reciprocal(*args) == (-1, msg)
-    assert (vals == -7).all()
 
 
 MOVING = dict(omega=np.linspace(10, 14, 5), chi=[20, 21.5, 23, 23, 23], phi=[-30, -28, -25, -25, -25],

@@ -339,6 +339,20 @@ void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::stri
                            std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
                            std::string* found_path = nullptr);
 
+// The first numor of the intervals (each from its first to its last, in the
+// intervals' order) that Legacy_Get_Numor_Path finds, with the path and
+// found_path it gives for it and the numor in *numor: the numor, folder and
+// unpacking of a search of each numor in turn, in a time set by the tree's
+// folders and the numor files in them, not by the intervals' width. The
+// first numor is looked up as Legacy_Get_Numor_Path does; then each folder
+// that it looks in is listed once and only the numors found there are
+// looked up (or, when a folder that is there cannot be listed, every numor
+// in turn). False, path and found_path blank, when none is found.
+bool Legacy_Find_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals, std::string_view instrument,
+                             std::string& path, std::optional<int32_t> year = std::nullopt,
+                             std::optional<int32_t> cycle = std::nullopt, std::string* found_path = nullptr,
+                             int32_t* numor = nullptr);
+
 // Stores the command that writes an unpacked ".Z" numor to its standard
 // output (cut at 512 characters); a blank one means "7z e -y -so".
 void Legacy_Set_Uncompress_Command(std::string_view command);

@@ -1,7 +1,8 @@
 // Location of numor files in the data tree: the data folders of a cycle,
-// "data" and "data-1", the walk back through the cycles, and the unpacking
-// of a ".Z" copy into the private folder of this process (no shell: the
-// command is split into words and run with the compressed path appended).
+// "data" and "data-1", the walk back through the cycles, the unpacking of a
+// ".Z" copy into the private folder of this process (no shell: the command
+// is split into words and run with the compressed path appended), and the
+// first numor of a run's intervals found in the tree.
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,32 @@
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
+
+namespace {
+
+bool exists(const std::string& p) {
+    ++vtlo::Numor_Lookups;
+    return vtlo::File_Exists(p);
+}
+
+// The instrument's folder in the data tree (left-adjusted, cut to 8
+// characters, lower-cased) and, for the instruments whose numors lie in
+// sub-folders by their second digit, the sub-folders' prefix
+// ("<folder>_"); false for a name that gives no folder.
+bool instrument_folders(std::string_view instrument, std::string& instr, std::string& sub_prefix) {
+    std::string_view iv = instrument;
+    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    instr = std::string(iv.substr(0, iv.size() < 8 ? iv.size() : 8));
+    Legacy_Lower_Case_In_Place(instr);
+    instr = std::string(vtlo::Trim_Right(instr));
+    if (instr.empty() || !vtlo::Is_Safe_Basename(instr)) return false;
+    sub_prefix.clear();
+    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
+        if (instr == k) sub_prefix = instr + "_";
+    return true;
+}
+
+}  // namespace
 
 void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path,
                            std::optional<int32_t> year, std::optional<int32_t> cycle, std::string* found_path) {
@@ -26,15 +53,9 @@ void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::stri
     char nb[16];
     std::snprintf(nb, sizeof nb, "%06d", static_cast<int>(numor));
     const std::string ntext(nb);
-    std::string_view iv = instrument;
-    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
-    std::string instr(iv.substr(0, iv.size() < 8 ? iv.size() : 8));
-    Legacy_Lower_Case_In_Place(instr);
-    instr = std::string(vtlo::Trim_Right(instr));
-    if (instr.empty() || !vtlo::Is_Safe_Basename(instr)) return;
-    std::string sub;
-    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
-        if (instr == k) sub = instr + "_" + ntext.substr(1, 1);
+    std::string instr, sub;
+    if (!instrument_folders(instrument, instr, sub)) return;
+    if (!sub.empty()) sub += ntext.substr(1, 1);
 
     auto candidate = [&](const std::string& top) {
         std::string p = vtlo::Join_Path(vtlo::Join_Path(OXN_Directory, top), instr);
@@ -48,10 +69,10 @@ void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::stri
     // 1 found, 0 not there, -1 the unpacking failed (the search stops)
     auto try_with_z = [&](const std::string& top) -> int {
         set(candidate(top));
-        if (vtlo::File_Exists(path)) return 1;
+        if (exists(path)) return 1;
         const std::string z = path + ".Z";
         set(z);
-        if (!vtlo::File_Exists(z)) return 0;
+        if (!exists(z)) return 0;
         std::string copy, why;
         int status = -1;
         if (!vtlo::Unpack_Numor_File(Uncompress_Command, Temp_Directory, z, ntext, copy, status, &why)) {
@@ -69,7 +90,7 @@ void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::stri
     }
     for (const char* top : {"data", "data-1"}) {
         set(candidate(top));
-        if (vtlo::File_Exists(path)) return;
+        if (exists(path)) return;
     }
     vtlo::Fixed_String label(5);
     Legacy_Get_Cycle_Label(label, true);
@@ -79,6 +100,53 @@ void Legacy_Get_Numor_Path(int32_t numor, std::string_view instrument, std::stri
     }
     path.clear();
     if (found_path) found_path->clear();
+}
+
+bool Legacy_Find_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals, std::string_view instrument,
+                             std::string& path, std::optional<int32_t> year, std::optional<int32_t> cycle,
+                             std::string* found_path, int32_t* numor) {
+    path.clear();
+    if (found_path) found_path->clear();
+    // the list without its first numor, which is looked up first
+    std::vector<std::array<int32_t, 2>> rest;
+    std::optional<int32_t> first;
+    for (const auto& iv : intervals) {
+        if (iv[0] > iv[1]) continue;
+        if (first) {
+            rest.push_back(iv);
+            continue;
+        }
+        first = iv[0];
+        if (iv[0] < iv[1]) rest.push_back({iv[0] + 1, iv[1]});
+    }
+    if (!first) return false;
+    auto look = [&](int32_t n) {
+        Legacy_Get_Numor_Path(n, instrument, path, year, cycle, found_path);
+        if (path.empty()) return false;
+        if (numor) *numor = n;
+        return true;
+    };
+    if (look(*first)) return true;
+    // Where the first was looked for, every other is: a root or temporary
+    // folder that is not usable finds none.
+    std::string instr, sub_prefix;
+    if (!OXN_Dir_Exists || !Temp_Dir_Exists || !instrument_folders(instrument, instr, sub_prefix)) return false;
+    auto folder = [&](const std::string& top) { return vtlo::Join_Path(vtlo::Join_Path(OXN_Directory, top), instr); };
+    std::vector<vtlo::Numor_Folder> folders;
+    if (year && cycle) folders.push_back({folder(Legacy_Cycle_Label_Text(*year, *cycle)), sub_prefix, true});
+    folders.push_back({folder("data"), sub_prefix, false});
+    folders.push_back({folder("data-1"), sub_prefix, false});
+    vtlo::Fixed_String label(5);
+    for (Legacy_Get_Cycle_Label(label, true); !label.Blank(); Legacy_Get_Cycle_Label(label))
+        folders.push_back({folder(std::string(label.Trimmed())), sub_prefix, true});
+    std::vector<int32_t> present;
+    if (vtlo::Numors_In_Folders(folders, vtlo::Numor_File_Test::Not_Folder, present))
+        return vtlo::First_Numor_Present(rest, present, look);
+    // A folder that is there could not be listed: each numor in turn.
+    for (const auto& iv : rest)
+        for (int64_t n = iv[0]; n <= iv[1]; ++n)
+            if (look(static_cast<int32_t>(n))) return true;
+    return false;
 }
 
 }  // namespace vtlo_legacy

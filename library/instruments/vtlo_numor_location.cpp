@@ -1,5 +1,6 @@
 // Location of numor files in the data tree, the cycle labels of the
-// backward search, and the unpacking of compressed copies.
+// backward search, the first numor of a run's intervals found in the tree,
+// and the unpacking of compressed copies.
 //
 // The unpacker runs the uncompress command split into words, with the
 // compressed path as one more argument, by fork/exec (no shell); its standard
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_numor_work.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_platform.h"
 
 namespace vtlo {
@@ -42,7 +45,26 @@ std::string cycle_label(int32_t year, int32_t cycle) {
     return s.substr(s.size() - 3);
 }
 
-bool regular_file(const std::string& p) { return numor_detail::is_regular_file(p); }
+bool regular_file(const std::string& p) {
+    ++Numor_Lookups;
+    return numor_detail::is_regular_file(p);
+}
+
+// The instrument's folder in the data tree (its name left-adjusted, cut to 8
+// characters, lower-cased) and, for the instruments whose numors lie in
+// sub-folders by their second digit, the sub-folders' prefix
+// ("<folder>_"); false for a name that gives no folder.
+bool instrument_folders(std::string_view instrument, std::string& ifolder, std::string& sub_prefix) {
+    std::string_view iv = instrument;
+    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    ifolder = Lower_Case(iv.substr(0, std::min<std::size_t>(8, iv.size())));
+    ifolder = std::string(Trim_Right(ifolder));
+    if (ifolder.empty() || !Is_Safe_Basename(ifolder)) return false;
+    sub_prefix.clear();
+    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
+        if (ifolder == k) sub_prefix = ifolder + "_";
+    return true;
+}
 
 }  // namespace
 
@@ -88,14 +110,9 @@ void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& pat
     char nb[16];
     std::snprintf(nb, sizeof nb, "%06d", static_cast<int>(numor));
     const std::string ntext(nb);
-    std::string_view iv = instrument;
-    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
-    std::string ifolder = Lower_Case(iv.substr(0, std::min<std::size_t>(8, iv.size())));
-    ifolder = std::string(Trim_Right(ifolder));
-    if (ifolder.empty() || !Is_Safe_Basename(ifolder)) return;
-    std::string subf;
-    for (const char* k : {"k2e", "k24", "k5", "k17", "k21", "k18"})
-        if (ifolder == k) subf = ifolder + "_" + ntext.substr(1, 1);
+    std::string ifolder, subf;
+    if (!instrument_folders(instrument, ifolder, subf)) return;
+    if (!subf.empty()) subf += ntext.substr(1, 1);
 
     const std::string& root = OXN_Directory;
     auto candidate = [&](const std::string& top) {
@@ -146,6 +163,53 @@ void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& pat
     }
     path.clear();
     if (found) found->clear();
+}
+
+bool Find_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals, std::string_view instrument,
+                      std::string& path, std::optional<int32_t> year, std::optional<int32_t> cycle, std::string* found,
+                      int32_t* numor) {
+    path.clear();
+    if (found) found->clear();
+    // the list without its first numor, which is looked up first
+    std::vector<std::array<int32_t, 2>> rest;
+    std::optional<int32_t> first;
+    for (const auto& iv : intervals) {
+        if (iv[0] > iv[1]) continue;
+        if (first) {
+            rest.push_back(iv);
+            continue;
+        }
+        first = iv[0];
+        if (iv[0] < iv[1]) rest.push_back({iv[0] + 1, iv[1]});
+    }
+    if (!first) return false;
+    auto look = [&](int32_t n) {
+        Get_Numor_Path(n, instrument, path, year, cycle, found);
+        if (path.empty()) return false;
+        if (numor) *numor = n;
+        return true;
+    };
+    if (look(*first)) return true;
+    // Where the first was looked for, every other is: a root or temporary
+    // folder that is not usable finds none.
+    std::string ifolder, sub_prefix;
+    if (!OXN_Directory_Set || !Temp_Directory_Set || !instrument_folders(instrument, ifolder, sub_prefix))
+        return false;
+    auto folder = [&](const std::string& top) { return Join_Path(Join_Path(OXN_Directory, top), ifolder); };
+    std::vector<Numor_Folder> folders;
+    if (year && cycle) folders.push_back({folder(cycle_label(*year, *cycle)), sub_prefix, true});
+    folders.push_back({folder("data"), sub_prefix, false});
+    folders.push_back({folder("data-1"), sub_prefix, false});
+    std::string label;
+    for (Get_Cycle_Label(label, true); !label.empty(); Get_Cycle_Label(label))
+        folders.push_back({folder(label), sub_prefix, true});
+    std::vector<int32_t> present;
+    if (Numors_In_Folders(folders, Numor_File_Test::Regular, present)) return First_Numor_Present(rest, present, look);
+    // A folder that is there could not be listed: each numor in turn.
+    for (const auto& iv : rest)
+        for (int64_t n = iv[0]; n <= iv[1]; ++n)
+            if (look(static_cast<int32_t>(n))) return true;
+    return false;
 }
 
 }  // namespace vtlo

@@ -643,6 +643,19 @@ void Get_Cycle_Label(std::string& label, std::optional<bool> restart = std::null
 void Get_Numor_Path(int32_t numor, std::string_view instrument, std::string& path,
                     std::optional<int32_t> year = std::nullopt, std::optional<int32_t> cycle = std::nullopt,
                     std::string* found = nullptr);
+// The first numor of the intervals (each from its first to its last, in the
+// intervals' order) that Get_Numor_Path finds, with the path and found it
+// gives for it and the numor in *numor: the numor, folder and unpacking of a
+// search of each numor in turn, in a time set by the tree's folders and the
+// numor files in them, not by the intervals' width. The first numor is looked
+// up as Get_Numor_Path does; then each folder that Get_Numor_Path looks in
+// is listed once and only the numors found there are looked up (or, when a
+// folder that is there cannot be listed, every numor in turn). False, path
+// and found blank, when none is found.
+bool Find_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals, std::string_view instrument,
+                      std::string& path, std::optional<int32_t> year = std::nullopt,
+                      std::optional<int32_t> cycle = std::nullopt, std::string* found = nullptr,
+                      int32_t* numor = nullptr);
 // Unpacks one compressed file with Uncompress_Command (default "7z e -y -so")
 // into a private folder made once per process under Temp_Directory; the
 // result is that folder + base name. True when the program exited 0 and

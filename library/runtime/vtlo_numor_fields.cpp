@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -191,6 +192,84 @@ long long Skip_Numor_Lines(std::FILE* fp, long long start, int32_t nlines) {
         partial = block[got - 1] != '\n';
         at += static_cast<long long>(got);
     }
+}
+
+uint64_t Numor_Lookups = 0;
+
+namespace {
+
+bool Six_Digits(std::string_view s) {
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Passes(const std::filesystem::directory_entry& e, Numor_File_Test test) {
+    std::error_code ec;
+    // the entry's own kind, or its target's for a link
+    if (test == Numor_File_Test::Regular) return e.is_regular_file(ec);
+    return e.exists(ec) && !e.is_directory(ec);
+}
+
+// Calls each for every entry of the folder: 1 listed, 0 not there, -1 there
+// but not listed whole.
+template <class Each>
+int List_Folder(const std::string& path, Each each) {
+    namespace fs = std::filesystem;
+    ++Numor_Lookups;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ? 0 : -1;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) each(*it);
+    return ec ? -1 : 1;
+}
+
+}  // namespace
+
+bool Numors_In_Folders(const std::vector<Numor_Folder>& folders, Numor_File_Test test, std::vector<int32_t>& numors) {
+    numors.clear();
+    // The numor files of one folder; digit: the second digit they must have, or 0.
+    auto take = [&](const std::string& path, bool compressed, char digit) {
+        return List_Folder(path, [&](const std::filesystem::directory_entry& e) {
+            const std::string name = e.path().filename().string();
+            const std::string_view six = std::string_view(name).substr(0, 6);
+            const bool plain = name.size() == 6;
+            const bool z = compressed && name.size() == 8 && name.compare(6, 2, ".Z") == 0;
+            if (!(plain || z) || !Six_Digits(six) || (digit != 0 && six[1] != digit) || !Passes(e, test)) return;
+            int32_t n = 0;
+            for (char c : six) n = n * 10 + (c - '0');
+            numors.push_back(n);
+        });
+    };
+    std::vector<std::string> listed;
+    for (const Numor_Folder& f : folders) {
+        if (std::find(listed.begin(), listed.end(), f.path) != listed.end()) continue;
+        listed.push_back(f.path);
+        if (f.sub_prefix.empty()) {
+            if (take(f.path, f.compressed, 0) < 0) return false;
+            continue;
+        }
+        std::vector<std::string> subs;
+        const int r = List_Folder(f.path, [&](const std::filesystem::directory_entry& e) {
+            const std::string name = e.path().filename().string();
+            if (name.size() == f.sub_prefix.size() + 1 && name.compare(0, f.sub_prefix.size(), f.sub_prefix) == 0 &&
+                name.back() >= '0' && name.back() <= '9')
+                subs.push_back(name);
+        });
+        if (r < 0) return false;
+        for (const std::string& s : subs)
+            if (take(Join_Path(f.path, s), f.compressed, s.back()) < 0) return false;
+    }
+    std::sort(numors.begin(), numors.end());
+    numors.erase(std::unique(numors.begin(), numors.end()), numors.end());
+    return true;
+}
+
+bool First_Numor_Present(const std::vector<std::array<int32_t, 2>>& intervals, const std::vector<int32_t>& present,
+                         const std::function<bool(int32_t)>& look) {
+    for (const auto& iv : intervals)
+        for (auto it = std::lower_bound(present.begin(), present.end(), iv[0]); it != present.end() && *it <= iv[1];
+             ++it)
+            if (look(*it)) return true;
+    return false;
 }
 
 }  // namespace vtlo

@@ -9,14 +9,17 @@
 // was or partly set.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vtlo {
 
@@ -109,5 +112,43 @@ bool Unpack_Numor_File(const std::string& command, const std::string& temp_folde
 // The private folder of Unpack_Numor_File under temp_folder ("" when it
 // cannot be made); the copy of numor text t lies at its path + "/" + t.
 std::string Numor_Unpack_Folder(const std::string& temp_folder);
+
+// ---- The numors of a data tree ----
+//
+// The data-folder search of both generations finds the first numor of a
+// run's intervals without looking each numor up in each folder: every folder
+// that the numor locator would look in is listed once, and only the numors
+// that lie in one are then looked up.
+
+// File-system look-ups of the numor searches of both generations so far (a
+// numor's file tested, a folder listed): the tests bound a search's work
+// with it.
+extern uint64_t Numor_Lookups;
+
+// A folder the numor locator looks in: its path; with sub_prefix, the numors
+// lie in its sub-folders "<sub_prefix><d>", d the second of their six
+// digits; with compressed, a ".Z" copy of a numor counts too.
+struct Numor_Folder {
+    std::string path;
+    std::string sub_prefix;
+    bool compressed = false;
+};
+
+// What the locator takes for a numor's file: a regular file (the current
+// generation) or anything that is there and is not a folder (the older).
+enum class Numor_File_Test { Regular, Not_Folder };
+
+// The numors (0 to 999999, ascending, each once) whose files lie in the
+// folders: names of six digits, and of six digits and ".Z" where compressed
+// copies count, that pass the test. A folder that is not there (or a name in
+// its path that is no folder) holds none. False when one that is there
+// could not be listed: the numors are then not known.
+bool Numors_In_Folders(const std::vector<Numor_Folder>& folders, Numor_File_Test test, std::vector<int32_t>& numors);
+
+// The numors of the intervals (each from its first to its last, in the
+// intervals' order) that are among present (ascending), handed in that
+// order to look until it gives true; false when none does.
+bool First_Numor_Present(const std::vector<std::array<int32_t, 2>>& intervals, const std::vector<int32_t>& present,
+                         const std::function<bool(int32_t)>& look);
 
 }  // namespace vtlo

@@ -37,16 +37,26 @@ bool Tarvo_Read_Config_File(const std::string& name, std::vector<std::string>& l
 
 void Tarvo_Prepare_Data_Folders() { Set_Data_Directories(); }
 
-std::string Tarvo_Locate_Numor(int32_t numor, std::string_view instrument, int32_t year_cycle) {
+std::string Tarvo_Locate_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals,
+                                     std::string_view instrument, int32_t year_cycle) {
     std::string path, found;
     std::optional<int32_t> year, cycle;
     if (year_cycle > 0) {
         year = year_cycle / 10;
         cycle = year_cycle % 10;
     }
-    Get_Numor_Path(numor, Trim_Right(instrument), path, year, cycle, &found);
-    if (path.empty()) return {};
+    if (!Find_First_Numor(intervals, Trim_Right(instrument), path, year, cycle, &found) || path.empty()) return {};
     return found;
+}
+
+std::string Tarvo_Numor_Search_Place() {
+    const std::string root(Trim_Right(OXN_Directory));
+    std::string place = "under " + (root.empty() ? std::string("the working folder") : root);
+    if (!OXN_Directory_Set)
+        place += ", which is not a folder";
+    else if (!Temp_Directory_Set)
+        place += ": the folder for unpacked numors, " + std::string(Trim_Right(Temp_Directory)) + ", is not there";
+    return place;
 }
 
 bool Tarvo_Set_Data_Folder(const std::string& folder, std::string& message) {

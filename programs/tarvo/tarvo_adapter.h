@@ -36,10 +36,19 @@ bool Tarvo_Read_Config_File(const std::string& name, std::vector<std::string>& l
 // The data root and temporary folders from the environment.
 void Tarvo_Prepare_Data_Folders();
 
-// The file found on disk for the numor (a ".Z" copy that was unpacked on the
-// way included), or "" when it was found nowhere. year and cycle are given
-// when year_cycle > 0.
-std::string Tarvo_Locate_Numor(int32_t numor, std::string_view instrument, int32_t year_cycle);
+// The file found on disk for the first numor of the intervals, in their
+// order, that the numor locator finds (a ".Z" copy that was unpacked on the
+// way included), or "" when none is found anywhere: the instrument layer's
+// search of the first numor, in a time that does not grow with the
+// intervals' width. year and cycle are given when year_cycle > 0.
+std::string Tarvo_Locate_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals,
+                                     std::string_view instrument, int32_t year_cycle);
+
+// Where the numor locator looks, for the message of a search that found
+// nothing: "under <data root>" (the working folder for an empty root), and
+// why nothing could be found when the root or the temporary folder is not
+// there.
+std::string Tarvo_Numor_Search_Place();
 
 // The folder of the instrument's data. False with the library's message when
 // the folder is blank or does not exist (Lib_Error is cleared again).

@@ -52,17 +52,28 @@ bool Tarvo_Read_Config_File(const std::string& name, std::vector<std::string>& l
 
 void Tarvo_Prepare_Data_Folders() { L::Legacy_Set_Data_Directories(); }
 
-std::string Tarvo_Locate_Numor(int32_t numor, std::string_view instrument, int32_t year_cycle) {
+std::string Tarvo_Locate_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals,
+                                     std::string_view instrument, int32_t year_cycle) {
     std::string path, found;
     std::optional<int32_t> year, cycle;
     if (year_cycle > 0) {
         year = year_cycle / 10;
         cycle = year_cycle % 10;
     }
-    L::Legacy_Get_Numor_Path(numor, Trim_Right(instrument), path, year, cycle, &found);
+    const bool ok = L::Legacy_Find_First_Numor(intervals, Trim_Right(instrument), path, year, cycle, &found);
     L::Legacy_Init_Err_Instrm_Data();
-    if (Trim_Right(path).empty()) return {};
+    if (!ok || Trim_Right(path).empty()) return {};
     return std::string(Trim_Right(found));
+}
+
+std::string Tarvo_Numor_Search_Place() {
+    const std::string root(Trim_Right(L::OXN_Directory));
+    std::string place = "under " + (root.empty() ? std::string("the working folder") : root);
+    if (!L::OXN_Dir_Exists)
+        place += ", which is not a folder";
+    else if (!L::Temp_Dir_Exists)
+        place += ": the folder for unpacked numors, " + std::string(Trim_Right(L::Temp_Directory)) + ", is not there";
+    return place;
 }
 
 bool Tarvo_Set_Data_Folder(const std::string& folder, std::string& message) {

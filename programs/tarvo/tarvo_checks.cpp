@@ -11,6 +11,8 @@
 
 namespace vtlo {
 
+std::string numor_search_note;
+
 namespace {
 
 void Fail(std::string text) {
@@ -70,6 +72,7 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
 }  // namespace
 
 void Check_Config(TARVO_CONFIG_TYPE& c) {
+    numor_search_note.clear();
     if (Trim_Right(c.instrument).empty()) {
         Fail("No instrument set.");
         return;
@@ -99,16 +102,14 @@ void Check_Config(TARVO_CONFIG_TYPE& c) {
     if (!Check_Window(c)) return;
 
     if (Trim_Right(c.data_dir).empty()) {
-        // The first numor that is found, plain or unpacked on the way, names
-        // the data folder; numors found nowhere are passed over.
+        // The first numor of the list that is found, plain or unpacked on the
+        // way, names the data folder; numors found nowhere are passed over.
         Tarvo_Prepare_Data_Folders();
-        for (int32_t n : numor_list) {
-            std::string found = Tarvo_Locate_Numor(n, c.instrument, c.year_cycle);
-            if (!found.empty()) {
-                c.data_dir = Path_Directory(found);
-                break;
-            }
-        }
+        const std::string found = Tarvo_Locate_First_Numor(c.numor_intervals, c.instrument, c.year_cycle);
+        if (!found.empty())
+            c.data_dir = Path_Directory(found);
+        else
+            numor_search_note = "No numor of the intervals was found " + Tarvo_Numor_Search_Place();
     }
     std::string message;
     if (!Tarvo_Set_Data_Folder(c.data_dir, message)) Fail(message);

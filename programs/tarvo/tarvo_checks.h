@@ -3,7 +3,9 @@
 // become numor_list, the pixel and frame window is limited to the detector,
 // and the data folder (found by a numor search when the file gave none)
 // becomes the instrument's data folder. Failures set err_prog and
-// err_prog_mess and print nothing; on success they are left untouched.
+// err_prog_mess and print nothing; on success they are left untouched. A
+// search that found no numor says so in numor_search_note, which the set-up
+// prints before err_prog_mess.
 #pragma once
 
 #include "programs/tarvo/tarvo_vtlo_mod.h"
@@ -14,6 +16,10 @@ namespace vtlo {
 inline constexpr int64_t Tarvo_Max_Numors = 10000000;
 // Most pixels of a detector (rows times columns).
 inline constexpr int64_t Tarvo_Max_Pixels = 1048576;
+
+// Set by Check_Config (blank when there was no search or it found a numor):
+// "No numor of the intervals was found under <data root>".
+extern std::string numor_search_note;
 
 void Check_Config(TARVO_CONFIG_TYPE& cfg);
 

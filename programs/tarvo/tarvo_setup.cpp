@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_checks.h"
 #include "programs/tarvo/tarvo_config.h"
 #include "programs/tarvo/tarvo_efficiency.h"
 #include "programs/tarvo/tarvo_files.h"
@@ -64,6 +65,7 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
 
     Print_Banner();
     if (err_prog) {
+        if (!numor_search_note.empty()) Fatal_Error_Stop(numor_search_note, nullptr, std::nullopt, false);
         Fatal_Error_Stop(err_prog_mess, nullptr, std::nullopt, stop);
         throw Tarvo_Exit{1};
     }

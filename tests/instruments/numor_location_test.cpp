@@ -222,4 +222,8 @@ TEST_F(NumorLocation, FoldersFromTheEnvironment) {
     }
 }
 
+TEST_F(NumorLocation, FirstNumorOfIntervals) { Check_First_Numor_Layouts(); }
+
+TEST_F(NumorLocation, FirstNumorWorkDoesNotGrowWithTheWidth) { Check_First_Numor_Work(); }
+
 }  // namespace

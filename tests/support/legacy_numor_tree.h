@@ -3,8 +3,11 @@
 // its error state cleared before and after each test.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "tests/support/numor_tree_fixture.h"
@@ -23,6 +26,15 @@ struct Legacy_Numor_Library {
     static void Reset() {
         vtlo_legacy::Legacy_Set_Cycle_Clock_Year(std::nullopt);
         vtlo_legacy::Legacy_Init_Err_Instrm_Data();
+    }
+    static void Locate(int32_t numor, std::string_view instrument, std::string& path, std::optional<int32_t> year,
+                       std::optional<int32_t> cycle, std::string* found) {
+        vtlo_legacy::Legacy_Get_Numor_Path(numor, instrument, path, year, cycle, found);
+    }
+    static bool Find_First(const std::vector<std::array<int32_t, 2>>& intervals, std::string_view instrument,
+                           std::string& path, std::optional<int32_t> year, std::optional<int32_t> cycle,
+                           std::string* found, int32_t* numor) {
+        return vtlo_legacy::Legacy_Find_First_Numor(intervals, instrument, path, year, cycle, found, numor);
     }
 };
 

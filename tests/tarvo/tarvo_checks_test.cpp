@@ -13,6 +13,7 @@
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_checks.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_platform.h"
 #include "tests/tarvo/tarvo_test_support.h"
 
@@ -185,13 +186,49 @@ TEST_F(TarvoChecks, DataFolderSearch) {
         testing::internal::GetCapturedStdout();
         if (r.folder.empty()) {
             EXPECT_TRUE(err_prog);
+            EXPECT_EQ(numor_search_note, "No numor of the intervals was found under " + root);
             EXPECT_EQ(err_prog_mess, "Provided working directory string is empty");
             EXPECT_EQ(c.data_dir, "");
         } else {
             EXPECT_FALSE(err_prog) << err_prog_mess;
+            EXPECT_EQ(numor_search_note, "");
             EXPECT_EQ(c.data_dir, r.folder);
             EXPECT_EQ(Instrument_Folder(), r.folder);
         }
+        EXPECT_TRUE(Library_Error_Clear());
+    }
+}
+
+TEST_F(TarvoChecks, NoNumorOfWideIntervals) {
+    // TARVO / INS K12 / NUM / 1 999999 under an empty data root: the search
+    // ends after the look-ups of its first numor and one listing of each
+    // folder (it looked up each numor in each folder: 758 look-ups a numor),
+    // says so, and the empty folder's message follows.
+    struct Row {
+        const char* name;
+        std::string oxndata;
+        std::string note;
+    };
+    const std::vector<Row> rows = {
+        {"empty root", root, "No numor of the intervals was found under " + root},
+        {"no such root", base + "/nowhere",
+         "No numor of the intervals was found under " + base + "/nowhere/, which is not a folder"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setenv("OXNDATA", r.oxndata.c_str(), 1);
+        err_prog = false;
+        err_prog_mess.clear();
+        TARVO_CONFIG_TYPE c = Base({{1, 999999}}, "");
+        c.instrument = "K12";
+        const uint64_t before = Numor_Lookups;
+        Check_Config(c);
+        EXPECT_LT(Numor_Lookups - before, 1500u);
+        EXPECT_EQ(numor_list.size(), 999999u);
+        EXPECT_TRUE(err_prog);
+        EXPECT_EQ(numor_search_note, r.note);
+        EXPECT_EQ(err_prog_mess, "Provided working directory string is empty");
+        EXPECT_EQ(c.data_dir, "");
         EXPECT_TRUE(Library_Error_Clear());
     }
 }

@@ -12,6 +12,7 @@
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "runtime/vtlo_platform.h"
+#include "tests/support/legacy_numor_tree.h"
 
 using namespace vtlo_legacy;
 namespace fs = std::filesystem;
@@ -207,3 +208,15 @@ TEST_F(OxnLocation, SetUpFromTheEnvironment) {
     EXPECT_TRUE(Temp_Dir_Exists);  // the system's temporary folder
     unsetenv("OXNDATA");
 }
+
+// The search for a run's first numor, over the fixture shared with the
+// current generation's tests.
+class OxnFirstNumor : public test_support::Numor_Tree_Test {
+protected:
+    void SetUp() override { Make_Tree("oxn_first_"); }
+    void TearDown() override { Drop_Tree(); }
+};
+
+TEST_F(OxnFirstNumor, FirstNumorOfIntervals) { Check_First_Numor_Layouts(); }
+
+TEST_F(OxnFirstNumor, FirstNumorWorkDoesNotGrowWithTheWidth) { Check_First_Numor_Work(); }

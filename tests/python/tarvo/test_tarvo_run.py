@@ -26,11 +26,12 @@ from synth.tarvo import col_lines, flag_lines, lorentz, ubm_solution  # noqa: E4
 import nexus_files as nx  # noqa: E402
 
 
-def tarvo(cwd, code="r"):
+def tarvo(cwd, code="r", env_extra=None):
     exe = build_dir() / "bin" / "Tarvo"
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
     env = tool_env()
+    env.update(env_extra or {})
     res = subprocess.run([str(exe), code], cwd=cwd, capture_output=True, text=True,
                          stdin=subprocess.DEVNULL, timeout=300, env=env)
     return res.returncode, res.stdout
@@ -113,6 +114,34 @@ def test_two_runs_recover_intensities_and_ub(tmp_path, layout):
             assert abs(i - want) <= max(s, 0.01), (n, i, s)
     assert (tmp_path / "r.lib").read_text().splitlines() == lib
     assert "!  All numors have been used for UB-refinement" in (tmp_path / "r.ubm").read_text()
+
+
+def test_numors_found_in_a_cycle_folder(tmp_path):
+    """No DAT: the data folder is that of the first numor of the list that
+    the locator finds under OXNDATA, here a cycle folder (the numors before
+    it, found nowhere, are passed over; a later numor of the list in the
+    current data, searched before the cycles, does not count), and the run
+    reads its numors from there."""
+    raw_tool = build_dir() / "test-tools" / "tarvo_raw_tool"
+    if not raw_tool.exists():
+        pytest.fail(f"{raw_tool} was not built")
+    root = tmp_path / "root"
+    folder = root / "241" / "k12"
+    folder.mkdir(parents=True)
+    truth = gen.write_run(str(folder), layout="raw", raw_tool=raw_tool, n_strong=3, n_weak=0, seed=5)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    (root / "data" / "k12").mkdir(parents=True)
+    (root / "data" / "k12" / f"{last:06d}").write_bytes((folder / f"{last:06d}").read_bytes())
+    text = gen.config_text("", first - 3, last, nexus=False, extra="DIF 2.0")
+    assert "DAT \n" in text
+    (tmp_path / "r.usr").write_text(text.replace("DAT \n", ""))
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    rc, out = tarvo(tmp_path, env_extra={"OXNDATA": str(root) + "/", "TEMP": str(tmp)})
+    assert rc == 0, out
+    assert f" Treating Data from Directory {folder}/" in out.splitlines()
+    col = col_lines(tmp_path / "r.col")
+    assert sorted(col) == sorted(n["numor"] for n in truth["numors"] if n["kind"] == "strong")
 
 
 def test_twelve_strong_reflections_give_the_warning(tmp_path):

@@ -2,6 +2,7 @@
 line and its file code, refused configurations, the output set on a first
 and a second run, an output file that cannot be opened, and the efficiency
 file. The console is compared exactly and the exit status checked."""
+import os
 import re
 import subprocess
 
@@ -10,12 +11,12 @@ import pytest
 from conftest import build_dir
 
 
-def tarvo(cwd, *args):
+def tarvo(cwd, *args, env=None):
     exe = build_dir() / "bin" / "Tarvo"
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
     res = subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True,
-                         stdin=subprocess.DEVNULL, timeout=60)
+                         stdin=subprocess.DEVNULL, timeout=60, env=env)
     return res.returncode, res.stdout
 
 
@@ -115,6 +116,22 @@ def test_invalid_configuration(work, text, message):
     rows = 0 if "NPI 0" in text else 32
     assert after_echo(out.split("\n")) == banner(rows=rows) + [" => Message Error: " + message, ""]
     assert sorted(p.name for p in work.iterdir()) == ["bad.usr", "data"]
+
+
+def test_no_numor_under_an_empty_data_root(work):
+    """No data folder given, the data root empty, numors 1 to 999999: the
+    run says that no numor was found (it ran for about 18 minutes, looking
+    for each numor in each cycle folder back to 1972) and stops."""
+    root, tmp = work / "root", work / "tmp"
+    root.mkdir()
+    tmp.mkdir()
+    (work / "bad.usr").write_text("TARVO\nINS K12\nNUM\n1 999999\n")
+    rc, out = tarvo(work, "bad", env=dict(os.environ, OXNDATA=str(root), TEMP=str(tmp)))
+    assert rc == 1
+    assert after_echo(out.split("\n")) == banner() + [
+        f" => Message Error: No numor of the intervals was found under {root}/",
+        " => Message Error: Provided working directory string is empty", ""]
+    assert sorted(p.name for p in work.iterdir()) == ["bad.usr", "data", "root", "tmp"]
 
 
 @pytest.mark.parametrize("files,arg,read,code", [

@@ -168,19 +168,25 @@ def test_numors_that_are_skipped(tmp_path):
     assert not (tmp_path / "Ellipsoids").exists()
 
 
-def test_numors_found_through_oxndata(tmp_path):
+@pytest.mark.parametrize("top", ["data", "241"])
+def test_numors_found_through_oxndata(tmp_path, top):
     """No DAT: the data folder is the first numor's that the locator finds
-    under OXNDATA (one found nowhere is passed over); a numor kept only as a
-    compressed ".Z" file is unpacked by 7z on the way."""
+    under OXNDATA, in the current data or in a cycle folder (those found
+    nowhere are passed over; in a cycle folder, the first numor of the list
+    counts, not a later one of a folder searched before); a numor kept only
+    as a compressed ".Z" file is unpacked by 7z on the way."""
     root = tmp_path / "root"
-    folder = root / "data" / "k5" / "k5_0"
+    folder = root / top / "k5" / "k5_0"
     folder.mkdir(parents=True)
     truth = gen.write_run(str(folder), n_strong=3, n_weak=0, seed=7)
     first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    if top != "data":
+        (root / "data" / "k5" / "k5_0").mkdir(parents=True)
+        shutil.copy(folder / f"{last:06d}", root / "data" / "k5" / "k5_0")
     target = folder / f"{last:06d}"
     subprocess.run(["compress", "-f", str(target)], check=True)
     assert not target.exists() and (folder / f"{last:06d}.Z").exists()
-    text = gen.keyword_config("", first - 1, last).replace("DAT \n", "")
+    text = gen.keyword_config("", first - 3, last).replace("DAT \n", "")
     (tmp_path / "r.usr").write_text(text)
     tmp = tmp_path / "tmp"
     tmp.mkdir()

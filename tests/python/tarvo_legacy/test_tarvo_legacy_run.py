@@ -93,6 +93,23 @@ def test_invalid_configuration_stops(tmp_path, text, message):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["r.usr"]
 
 
+def test_no_numor_under_an_empty_data_root(tmp_path):
+    """No data folder given, the data root empty, numors 1 to 999999: the
+    run says that no numor was found (it ran for about 26 minutes, looking
+    for each numor in each cycle folder back to 1972) and stops."""
+    root, tmp = tmp_path / "root", tmp_path / "tmp"
+    root.mkdir()
+    tmp.mkdir()
+    (tmp_path / "r.usr").write_text("TARVO\nINS K12\nNUM\n1 999999\n")
+    res = subprocess.run([str(exe()), "r"], cwd=tmp_path, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                         timeout=60, env=dict(tool_env(), OXNDATA=str(root), TEMP=str(tmp)))
+    assert res.returncode == 1
+    assert res.stdout.splitlines()[-5:] == [
+        f" => Message Error: No numor of the intervals was found under {root}/",
+        " => Message Error: Provided working directory string is empty"] + STOP
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["r.usr", "root", "tmp"]
+
+
 # ---------------------------------------------------------------------------
 # The end of a finished run.
 

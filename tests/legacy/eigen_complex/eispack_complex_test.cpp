@@ -589,6 +589,48 @@ TEST_F(Eispack, GeneralDriverFailuresExhaustTheBudget) {
     EXPECT_TRUE(Legacy_Eispack_Message.Blank());
 }
 
+TEST_F(Eispack, GeneralDriversRefuseANaNAboveTheDiagonal) {
+    // The check of the input looks at both triangles of both parts: a NaN in
+    // AI(1,4) alone, which a check of the lower triangle passes, went into
+    // the LR steps (ierr 4, "Nonzero error return from COMLR.", every
+    // argument changed).
+    const int n = 4;
+    struct Case {
+        bool qr;
+        bool imaginary;
+        int i, j;
+        const char* message;
+    } cases[] = {
+        {false, true, 1, 4, " CG_LR - Fatal error!: AI holds a non-finite value"},
+        {false, false, 1, 4, " CG_LR - Fatal error!: AR holds a non-finite value"},
+        {false, true, 2, 3, " CG_LR - Fatal error!: AI holds a non-finite value"},
+        {true, true, 1, 4, " CG_QR - Fatal error!: AI holds a non-finite value"},
+        {true, false, 1, 4, " CG_QR - Fatal error!: AR holds a non-finite value"},
+    };
+    for (const auto& c : cases)
+        for (const bool matz : {false, true}) {
+            SCOPED_TRACE(std::string(c.message) + " at (" + std::to_string(c.i) + "," + std::to_string(c.j) +
+                         "), matz " + std::to_string(matz));
+            Cmat a = Random_Complex(n, 31);
+            (c.imaginary ? a.im : a.re)(c.i, c.j) = kNaN;
+            const Cmat given = a;
+            std::vector<double> wr(n, 7.0), wi(n, 7.0);
+            Col_Matrix<double> zr(n, n, 7.0), zi(n, n, 7.0);
+            int32_t ierr = 0;
+            Reset_Record();
+            (c.qr ? CG_QR : CG_LR)(n, a.re, a.im, wr, wi, matz, zr, zi, ierr);
+            EXPECT_EQ(ierr, Eispack_Nonfinite_Error);
+            EXPECT_TRUE(Legacy_Eispack_Error);
+            EXPECT_EQ(Legacy_Eispack_Message.Str(), Padded(c.message));
+            EXPECT_EQ(std::memcmp(a.re.data(), given.re.data(), a.re.size() * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(a.im.data(), given.im.data(), a.im.size() * sizeof(double)), 0);
+            EXPECT_EQ(wr, std::vector<double>(n, 7.0));
+            EXPECT_EQ(wi, std::vector<double>(n, 7.0));
+            EXPECT_TRUE(zr == Col_Matrix<double>(n, n, 7.0));
+            EXPECT_TRUE(zi == Col_Matrix<double>(n, n, 7.0));
+        }
+}
+
 TEST_F(Eispack, GeneralDriverFailuresOnAScaledCopyWriteWhatTheStepsWrote) {
     // A matrix times 2^1000 or 2^-1000 is worked on as a copy brought to
     // [1/2, 1): with the budget cut short it fails as that copy does, the

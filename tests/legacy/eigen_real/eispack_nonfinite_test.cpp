@@ -67,17 +67,31 @@ struct Element {
     int array, i, j;
 };
 
+constexpr int n = 4;
+
+using Read_List = std::vector<std::pair<Element, const char*>>;
+
+// Every element of each n x n argument (index, name of the message): the
+// matrices that a driver reads whole.
+Read_List Every(std::vector<std::pair<int, const char*>> arrays) {
+    Read_List out;
+    for (const auto& [array, arg] : arrays)
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) out.push_back({{array, i, j}, arg});
+    return out;
+}
+
 struct Driver_Case {
     const char* driver;
     std::function<Arrays()> make;
     std::function<void(Arrays&, int32_t&)> call;
-    // Elements read, each with the argument name of the message (first,
-    // last and some between), and elements that are not read.
-    std::vector<std::pair<Element, const char*>> read;
+    // Elements read, each with the argument name of the message (every
+    // element of a matrix read whole, whose check of one triangle would pass
+    // a NaN in the other; first, last and some between of the others), and
+    // elements that are not read.
+    Read_List read;
     std::vector<Element> unread;
 };
-
-constexpr int n = 4;
 
 std::vector<Driver_Case> Cases() {
     using A = Arrays;
@@ -107,10 +121,10 @@ std::vector<Driver_Case> Cases() {
     for (bool matz : {false, true}) {
         cases.push_back({"CG_LR", [] { return A{Random(n, n, 1), Random(n, n, 2), Filled(n, 1), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { CG_LR(n, x[0], x[1], x[2].col(1), x[3].col(1), matz, x[4], x[5], ierr); },
-                         {{{0, 1, 1}, "AR"}, {{0, n, n}, "AR"}, {{1, 3, 2}, "AI"}, {{1, n, n}, "AI"}}, {}});
+                         Every({{0, "AR"}, {1, "AI"}}), {}});
         cases.push_back({"CG_QR", [] { return A{Random(n, n, 1), Random(n, n, 2), Filled(n, 1), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { CG_QR(n, x[0], x[1], x[2].col(1), x[3].col(1), matz, x[4], x[5], ierr); },
-                         {{{0, 1, n}, "AR"}, {{0, n, 1}, "AR"}, {{1, 1, 1}, "AI"}, {{1, 2, 3}, "AI"}}, {}});
+                         Every({{0, "AR"}, {1, "AI"}}), {}});
         // Lower triangles of ar and ai, the diagonal of ai included.
         cases.push_back({"CH", [] { return A{Symmetric(n, 3), Random(n, n, 4), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { CH(n, x[0], x[1], x[2].col(1), matz, x[3], x[4], ierr); },
@@ -118,18 +132,18 @@ std::vector<Driver_Case> Cases() {
                          {{0, 1, n}, {1, 1, 2}, {1, 2, n}}});
         cases.push_back({"CH3", [] { return A{Symmetric(n, 3), Filled(n, 1), Filled(n, n), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { CH3(n, x[0], x[1].col(1), matz, x[2], x[3], ierr); },
-                         {{{0, 1, 1}, "A"}, {{0, 1, n}, "A"}, {{0, n, 1}, "A"}, {{0, n, n}, "A"}}, {}});
+                         Every({{0, "A"}}), {}});
         cases.push_back({"RG_ELM", [] { return A{Random(n, n, 5), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { RG_ELM(n, x[0], x[1].col(1), x[2].col(1), matz, x[3], ierr); },
-                         {{{0, 1, 1}, "A"}, {{0, 3, 2}, "A"}, {{0, n, n}, "A"}}, {}});
+                         Every({{0, "A"}}), {}});
         cases.push_back({"RG_ORT", [] { return A{Random(n, n, 5), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { RG_ORT(n, x[0], x[1].col(1), x[2].col(1), matz, x[3], ierr); },
-                         {{{0, 1, 1}, "A"}, {{0, 1, n}, "A"}, {{0, n, n}, "A"}}, {}});
+                         Every({{0, "A"}}), {}});
         cases.push_back({"RGG", [] { return A{Random(n, n, 6), Random(n, n, 7), Filled(n, 1), Filled(n, 1), Filled(n, 1), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) {
                              RGG(n, x[0], x[1], x[2].col(1), x[3].col(1), x[4].col(1), matz, x[5], ierr);
                          },
-                         {{{0, 1, 1}, "A"}, {{0, n, 1}, "A"}, {{1, 1, n}, "B"}, {{1, n, n}, "B"}}, {}});
+                         Every({{0, "A"}, {1, "B"}}), {}});
         // The symmetric drivers read the lower triangle only.
         cases.push_back({"RS", [] { return A{Symmetric(n, 8), Filled(n, 1), Filled(n, n)}; },
                          [matz](A& x, int32_t& ierr) { RS(n, x[0], x[1].col(1), matz, x[2], ierr); },

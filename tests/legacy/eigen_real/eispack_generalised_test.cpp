@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "legacy/eigen_complex/eispack_testing.h"
@@ -216,6 +218,90 @@ TEST_F(EispackGeneralised, NotPositiveDefinite) {
     EXPECT_EQ(ierr, 0);
     EXPECT_FALSE(Legacy_Eispack_Error);
     EXPECT_TRUE(std::isnan(dl[0]));
+}
+
+TEST_F(EispackGeneralised, DriversOnBTimesAnOddPowerOfTwo) {
+    // B beyond the range by an odd power of two: its copy is brought into
+    // range by an even power (the vectors come back by half of it), so the
+    // vectors still meet x^T B x = I (y^T B^-1 y = I for B A). Taking the odd
+    // power as it is gave 2 (or 1/2) on the diagonal. The values are those of
+    // B in range, at the scale of the power.
+    const int n = 5;
+    const Col_Matrix<double> a0 = Symmetric(n, 41);
+    Col_Matrix<double> b0 = Definite(n, 42);
+    double big = 0.0;
+    for (std::size_t k = 0; k < b0.size(); ++k) big = std::max(big, std::fabs(b0.data()[k]));
+    int e = 0;
+    std::frexp(big, &e);
+    for (std::size_t k = 0; k < b0.size(); ++k) b0.data()[k] = std::ldexp(b0.data()[k], -e);  // in [1/2, 1)
+    // B^-1 y by elimination with partial pivoting (B definite, well conditioned).
+    auto solve = [](Col_Matrix<double> m, std::vector<double> y) {
+        const int k = m.rows();
+        for (int c = 1; c <= k; ++c) {
+            int p = c;
+            for (int r = c + 1; r <= k; ++r)
+                if (std::fabs(m(r, c)) > std::fabs(m(p, c))) p = r;
+            for (int j = 1; j <= k; ++j) std::swap(m(c, j), m(p, j));
+            std::swap(y[c - 1], y[p - 1]);
+            for (int r = c + 1; r <= k; ++r) {
+                const double f = m(r, c) / m(c, c);
+                for (int j = c; j <= k; ++j) m(r, j) -= f * m(c, j);
+                y[r - 1] -= f * y[c - 1];
+            }
+        }
+        for (int r = k; r >= 1; --r) {
+            for (int j = r + 1; j <= k; ++j) y[r - 1] -= m(r, j) * y[j - 1];
+            y[r - 1] /= m(r, r);
+        }
+        return y;
+    };
+    struct Case {
+        Driver f;
+        const char* name;
+        bool inverse;   // the vectors are normalised against B^-1
+        int value_sign; // the values scale by 2^(value_sign * p)
+    } cases[] = {{RSG, "RSG", false, -1}, {RSGAB, "RSGAB", false, 1}, {RSGBA, "RSGBA", true, 1}};
+    for (const auto& c : cases) {
+        Col_Matrix<double> a = a0, b = b0, z(n, n);
+        std::vector<double> w0(n);
+        int32_t ierr = -1;
+        c.f(n, a, b, w0, true, z, ierr);
+        ASSERT_EQ(ierr, 0);
+        double wmax = 0.0;
+        for (double v : w0) wmax = std::max(wmax, std::fabs(v));
+        for (const int p : {201, -201, 999}) {
+            SCOPED_TRACE(std::string(c.name) + " with B times 2^" + std::to_string(p));
+            Col_Matrix<double> bp = b0;
+            for (std::size_t k = 0; k < bp.size(); ++k) bp.data()[k] = std::ldexp(bp.data()[k], p);
+            a = a0;
+            b = bp;
+            std::vector<double> w(n);
+            z = Col_Matrix<double>(n, n);
+            ierr = -1;
+            Legacy_Eispack_Error = false;
+            c.f(n, a, b, w, true, z, ierr);
+            ASSERT_EQ(ierr, 0);
+            EXPECT_FALSE(Legacy_Eispack_Error);
+            for (int i = 0; i < n; ++i) EXPECT_NEAR(std::ldexp(w[i], -c.value_sign * p), w0[i], 1e-13 * wmax) << i;
+            // The Gram matrix of the vectors against B (or B^-1 = 2^-p B0^-1).
+            for (int i = 1; i <= n; ++i) {
+                std::vector<double> zi(n), bz(n, 0.0);
+                for (int r = 1; r <= n; ++r) zi[r - 1] = z(r, i);
+                if (c.inverse) {
+                    bz = solve(b0, zi);
+                    for (double& v : bz) v = std::ldexp(v, -p);
+                } else {
+                    for (int r = 1; r <= n; ++r)
+                        for (int s = 1; s <= n; ++s) bz[r - 1] += bp(r, s) * zi[s - 1];
+                }
+                for (int j = 1; j <= n; ++j) {
+                    double g = 0.0;
+                    for (int r = 1; r <= n; ++r) g += z(r, j) * bz[r - 1];
+                    EXPECT_NEAR(g, i == j ? 1.0 : 0.0, 1e-12) << "(" << j << "," << i << ")";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(EispackGeneralised, DriverIterationFailures) {

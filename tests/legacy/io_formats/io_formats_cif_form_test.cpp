@@ -269,6 +269,10 @@ TEST(LegacyWriteCifForm, OccupanciesAreChemical) {
     c2.occ_std = 0.01f;
     ATOM_TYPE fe1 = Atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, 0.75f, 4, 0);
     fe1.occ_std = 0.01f;
+    // on a special position (multiplicity 2 of 4) the s.u. scales with the
+    // value: the library's 0.500(10) is 1.000(20) ("1.000(10)" kept the s.u.)
+    ATOM_TYPE special = Atom("A", "Fe", {0, 0, 0}, 0.5f, 2, 0);
+    special.occ_std = 0.01f;
     const std::vector<Case> cases{
         {{one}, {"0.30(3)"}},
         {{Atom("N1", "N", {0.1f, 0.2f, 0.3f}, 0.3229f, 4, 0), c2}, {"0.32290", "1.000(10)"}},
@@ -277,6 +281,8 @@ TEST(LegacyWriteCifForm, OccupanciesAreChemical) {
         {{Atom("A", "Fe", {0, 0, 0}, 0.5f, 2, 0), Atom("B", "O", {0.2f, 0.2f, 0.2f}, 0.25f, 4, 0)}, {"1.00000", "0.25000"}},
         {{Atom("A", "Fe", {0, 0, 0}, 0.125f, 2, 0), Atom("B", "O", {0.2f, 0.2f, 0.2f}, 0.125f, 4, 0)},
          {"0.25000", "0.12500"}},
+        {{special}, {"1.000(20)"}},
+        {{special, c2}, {"1.000(20)", "1.000(10)"}},
         // two atoms sharing a place keep their own occupancies
         {{Atom("A", "Fe", {0.1f, 0.2f, 0.3f}, 0.6f, 4, 0), Atom("B", "Co", {0.1f, 0.2f, 0.3f}, 0.4f, 4, 0)},
          {"0.60000", "0.40000"}},

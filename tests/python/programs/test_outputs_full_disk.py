@@ -297,6 +297,39 @@ def test_no_file_can_grow(tmp_path, name):
     assert [f for f in c["written"] if names_as_failed(out, f)] == c["unwritable"], out[-3000:]
 
 
+WRITERS = sorted(name for name in CASES if CASES[name]["written"])
+
+
+@pytest.mark.parametrize("name", WRITERS)
+def test_largest_output_fails_at_its_end(tmp_path, name):
+    """The files may grow to 20 bytes short of the largest file of a good run
+    (SIGXFSZ ignored): that file fails only at its last bytes, after every
+    earlier write went through. The run names it as not written and ends
+    with status 1."""
+    c = CASES[name]
+    runs = {}
+    for kind in ("good", "past"):  # names of one length: a path in an output takes as many bytes
+        folder = tmp_path / kind
+        folder.mkdir()
+        runs[kind] = (folder, c["job"](folder))
+    folder, args = runs["good"]
+    rc, out = run(c["program"], folder, args)
+    assert rc == 0, out[-3000:]
+    sizes = {f: (folder / f).stat().st_size for f in c["written"]}
+    largest = max(sizes, key=sizes.get)
+    limit = sizes[largest] - 20
+    assert limit > 0
+
+    def short_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    folder, args = runs["past"]
+    rc, out = run(c["program"], folder, args, preexec_fn=short_files)
+    assert rc == 1, (largest, out[-3000:])
+    assert names_as_failed(out, largest), (largest, out[-3000:])
+
+
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_standard_output_on_a_full_disk(tmp_path, name):
     c = CASES[name]

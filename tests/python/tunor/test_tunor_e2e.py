@@ -10,6 +10,8 @@ for normal beam, the omega offset and phiz (both turn the crystal about the
 vertical axis).
 """
 import os
+import resource
+import signal
 import subprocess
 
 import numpy as np
@@ -36,11 +38,12 @@ def start_of(truth, vary, nkv=0):
     return s
 
 
-def tunor(cwd, *args):
+def tunor(cwd, *args, preexec_fn=None):
     exe = build_dir() / "bin" / "Tunor"
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
-    return subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True, timeout=600)
+    return subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True, timeout=600,
+                          preexec_fn=preexec_fn)
 
 
 def vary_for(setup):
@@ -346,3 +349,26 @@ def test_parameter_the_spots_do_not_determine(tmp_path, case, geom, nkv, vary, l
     assert rows[:k] + rows[k + 1:] == [r for r in other if r.split()[:1] != [left]]
     limit = f"    Number of cycles/function evaluations: {100 * (len(vary) - 1) + 100}\n"
     assert limit in with_it and limit in without
+
+
+def test_log_that_fails_at_its_last_lines(tmp_path):
+    """The log may grow to 20 bytes short of a good run's log (SIGXFSZ
+    ignored, so a write beyond fails): its first lines and the fit's are
+    written, its stop lines are not. The run names the log as not written
+    and ends with status 1, not 0."""
+    setup = ts.Setup(geom="nb", ipsd=2)
+    data = ts.make_data(TRUTH, setup, 50, np.random.default_rng(5))
+    ts.write_job(tmp_path, TRUTH, start_of(TRUTH, ["wave"]), setup, data, ["wave"])
+    good = tunor(tmp_path, "job.vtl")
+    assert good.returncode == 0, good.stdout[-2000:]
+    size = (tmp_path / "job.log").stat().st_size
+    assert size > 20
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size - 20, size - 20))
+
+    res = tunor(tmp_path, "job.vtl", preexec_fn=limit)
+    assert res.returncode == 1, res.stdout[-2000:]
+    assert " => Error! The log file job.log cannot be written" in res.stdout.splitlines(), res.stdout[-2000:]
+    assert (tmp_path / "job.log").stat().st_size == size - 20

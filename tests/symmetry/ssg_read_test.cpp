@@ -510,6 +510,8 @@ std::string First_Difference(const std::string& a, const std::string& b) {
 // reported); G1 records from group 501 on spread over two lines, so that
 // those entries do not begin on the line the entry scan takes (they are read
 // again in turn), alone and with a bad record before and after group 501;
+// the two byte ranges of a scan by two threads cut inside the first line of
+// group 501, the first of a batch (its start taken from the first range);
 // "\r\n" line ends.
 TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
 #ifndef _OPENMP
@@ -535,6 +537,37 @@ TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
             }
         }
         db.data = out;
+    };
+    // The file padded (blanks at the end of the last group's first line, or
+    // text on the first header line) so that the cut between the two byte
+    // ranges of a scan by two threads, at half the file's size, falls inside
+    // the first line of group `g`: the entry's second line is then the first
+    // line of the second range, and its start the last line of the first.
+    // With two threads group 501 is the first of the fifth of eight batches.
+    const auto cut_inside_first_line = [](Db_Folder& db, int g) {
+        const int first = db.layout.group[static_cast<std::size_t>(g - 1)][0];
+        const auto where = [&](int64_t& size, int64_t& at, int64_t& len) {
+            size = 0;
+            for (int n = 1; n <= static_cast<int>(db.data.size()); ++n) {
+                if (n == first) at = size;
+                size += static_cast<int64_t>(db.Line(n).size()) + 1;
+            }
+            len = static_cast<int64_t>(db.Line(first).size()) + 1;
+        };
+        int64_t size = 0, at = 0, len = 0;
+        for (int round = 0; round < 8; ++round) {
+            where(size, at, len);
+            const int64_t d = size / 2 - at;  // the cut inside the line for 0 < d < len - 1
+            if (d > 0 && d < len - 1) break;
+            const int64_t pad = 2 * std::abs(len / 2 - d) + 1;
+            if (d <= 0)
+                db.Line(db.layout.group.back()[0]) += std::string(static_cast<std::size_t>(pad), ' ');
+            else
+                db.Line(1) += std::string(static_cast<std::size_t>(pad), '.');
+        }
+        where(size, at, len);
+        ASSERT_GT(size / 2, at);
+        ASSERT_LT(size / 2, at + len - 1);
     };
     struct Case {
         const char* name;
@@ -573,6 +606,8 @@ TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
              spread_g1(db, 501);
          },
          "Error in ssg_datafile @reading group#:   700, record G3: 49 operators, outside 0 to 48 ({file})", 700},
+        {"two byte ranges cut inside the first line of group 501",
+         [&](Db_Folder& db) { cut_inside_first_line(db, 501); }, "", 0, true},
         {"CR LF line ends",
          [](Db_Folder& db) {
              for (auto& l : db.data) l += '\r';

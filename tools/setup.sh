@@ -14,7 +14,7 @@ PACKAGES=(
   p7zip-full
   # tests and oracles
   ncompress
-  python3-pytest python3-pytest-xdist python3-h5py python3-scipy python3-gemmi python3-spglib python3-cctbx python3-sympy python3-mpmath
+  python3-pytest python3-pytest-xdist python3-pytest-timeout python3-h5py python3-scipy python3-gemmi python3-spglib python3-cctbx python3-sympy python3-mpmath
   python3-pymatgen
   python3-pyfai
   # fuzzing (tools/fuzz.sh): clang with libFuzzer and the sanitizers, its OpenMP

@@ -1,0 +1,41 @@
+"""Every test has a time limit, so that a test that does not end (a routine
+that loops) fails by its limit, named, and the run goes on: each CTest test
+of the build carries a TIMEOUT property, and pytest runs with the timeout
+plugin and a limit per test."""
+import json
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import build_dir
+
+# Programs of the embedded interpreter whose one test takes the sweeps' limit.
+LONG_PROGRAMS = {"vtlopy_vtlopy_casts_test", "vtlopy_vtlopy_refs_test"}
+
+
+def test_every_ctest_test_has_a_time_limit():
+    ctest = shutil.which("ctest")
+    if ctest is None:
+        pytest.fail("ctest is not installed")
+    res = subprocess.run([ctest, "--test-dir", str(build_dir()), "--show-only=json-v1"], capture_output=True,
+                         text=True, timeout=600)
+    assert res.returncode == 0, res.stderr[-2000:]
+    tests = json.loads(res.stdout)["tests"]
+    assert tests, "the build has no CTest test"
+    limits = {}
+    for t in tests:
+        props = {p["name"]: p["value"] for p in t.get("properties", [])}
+        limits[t["name"]] = props.get("TIMEOUT", 0)
+    assert [name for name, limit in limits.items() if not limit > 0] == []
+    # the sweeps get the larger limit
+    labels = {t["name"]: {p["name"]: p["value"] for p in t.get("properties", [])}.get("LABELS", []) for t in tests}
+    sweeps = [name for name in limits if "sweep" in labels[name]]
+    others = [name for name in limits if "sweep" not in labels[name]]
+    assert sweeps and others
+    assert min(limits[s] for s in sweeps) > max(limits[o] for o in others if o not in LONG_PROGRAMS)
+
+
+def test_pytest_runs_with_a_limit_per_test(pytestconfig):
+    assert pytestconfig.pluginmanager.hasplugin("timeout")
+    assert float(pytestconfig.getini("timeout")) > 0

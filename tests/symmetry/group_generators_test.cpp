@@ -614,6 +614,10 @@ TEST(Constructors, BuiltGroupsAreThoseOfTheGeneralRoutines) {
         {"-x,-y,-z+1/30000000", "x,y,z+1/2"},
         {"-x,-y,-z+1/3000000", "-x,-y,z"},
         {"x,y,z+1/7", "-x,-y,-z"},
+        // R-3' on unimodular axes of its hexagonal cell: rows of several
+        // terms, whose products' translations reach twice the denominator
+        // and more, or less than minus it, brought back into range
+        {"x+3y,-x-2y+2/3,z+1/3", "-x,-y,-z,-1"},
     };
     auto same_op = [](const SYMM_OPER_TYPE& a, const SYMM_OPER_TYPE& b) {
         return a.time_inv == b.time_inv && a.dt == b.dt && a.mat.same_fields(b.mat);

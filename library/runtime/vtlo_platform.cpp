@@ -104,6 +104,25 @@ bool File_Exists(std::string_view path) {
     return std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
+std::string Input_File_Problem(std::string_view path, std::string_view missing) {
+    const std::string name(trim_blanks_right(path));
+    std::error_code ec;
+    const auto st = name.empty() ? std::filesystem::file_status{} : std::filesystem::status(name, ec);
+    if (name.empty() || !std::filesystem::exists(st)) return std::string(missing);
+    if (std::filesystem::is_directory(st)) return "is a folder";
+    if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return "cannot be read";
+    std::fclose(f);
+    return {};
+}
+
+std::string Working_Folder() {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : here.string();
+}
+
 bool Make_Directories(std::string_view path) {
     std::string_view p = trim_blanks_right(path);
     if (p.empty()) return false;

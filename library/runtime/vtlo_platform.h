@@ -41,6 +41,18 @@ bool Folder_Exists(std::string_view path);
 // (a link counts as what it leads to). Trailing blanks are ignored.
 bool Is_Regular_File(std::string_view path);
 
+// What keeps a file named as input from being read, in the words that
+// follow its name in a message: "" when the name is a regular file that can
+// be opened for reading; else `missing` when nothing of that name exists (a
+// link that leads nowhere, an empty name), "is a folder", "is not a regular
+// file" (a device, a pipe, a socket: nothing is read from it) or "cannot be
+// read" (no permission, say). Trailing blanks of the name are ignored.
+std::string Input_File_Problem(std::string_view path, std::string_view missing = "not found");
+
+// The working folder of the process, as an absolute name ("." when it cannot
+// be told): where a program looks for a job file of a fixed name.
+std::string Working_Folder();
+
 // Makes the folder and every missing parent (std::filesystem::create_directories).
 // True when the folder exists afterwards; an empty name gives false.
 bool Make_Directories(std::string_view path);

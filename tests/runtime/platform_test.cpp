@@ -90,6 +90,32 @@ TEST(Paths, FilesAndFolders) {
     EXPECT_FALSE(File_Exists((dir / "none").string()));
     EXPECT_FALSE(File_Exists(""));
 
+    // Why a name cannot be read as an input file, in the words of a message.
+    fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(file, dir / "to_file");
+    fs::create_symlink(dir, dir / "to_dir");
+    fs::create_symlink(dir / "none", dir / "dangling");
+    struct Input {
+        std::string name;
+        std::string problem;
+    };
+    for (const Input& c : std::vector<Input>{{file.string(), ""},
+                                             {file.string() + "  ", ""},
+                                             {(dir / "to_file").string(), ""},
+                                             {(dir / "none").string(), "not found"},
+                                             {(dir / "dangling").string(), "not found"},
+                                             {"", "not found"},
+                                             {"   ", "not found"},
+                                             {dir.string(), "is a folder"},
+                                             {dir.string() + "/", "is a folder"},
+                                             {(dir / "to_dir").string(), "is a folder"},
+                                             {pipe.string(), "is not a regular file"},
+                                             {"/dev/null", "is not a regular file"}})
+        EXPECT_EQ(Input_File_Problem(c.name), c.problem) << "'" << c.name << "'";
+    EXPECT_EQ(Input_File_Problem((dir / "none").string(), "does not exist"), "does not exist");
+    EXPECT_EQ(Input_File_Problem(dir.string(), "does not exist"), "is a folder");
+
     fs::path nested = dir / "a" / "b" / "c";
     EXPECT_TRUE(Make_Directories(nested.string()));
     EXPECT_TRUE(fs::is_directory(nested));

@@ -54,8 +54,8 @@ void READ_CALIBRATION(std::string_view filename, std::string_view path, std::str
                       CALIBRATION_DETECTOR_TYPE& cal) {
     cal = CALIBRATION_DETECTOR_TYPE{};
     const std::string name(Trim_Right(filename));
-    if (!File_Exists(name)) {
-        Calibration_Fail("file " + name + " not found");
+    if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
+        Calibration_Fail("file " + name + " " + problem);
         return;
     }
     if (!H5_Library_Open()) {

@@ -360,8 +360,10 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     INITIALIZE_NEXUS(nexus);
     nexus.counts = std::move(spare);
     const std::string name = Trim_Blanks_Right(filename);
-    if (!File_Exists(name)) {
-        Nexus_Fail("read_nexus: file " + name + " not found");
+    // A name that is no readable file (a folder, a pipe) is said to be what
+    // it is; nothing is read from it.
+    if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
+        Nexus_Fail("read_nexus: file " + name + " " + problem);
         return;
     }
     nexus.filename = std::string(filename);

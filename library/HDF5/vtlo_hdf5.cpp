@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "runtime/vtlo_platform.h"
+
 namespace vtlo {
 
 bool H5_Library_Open() {
@@ -65,6 +67,7 @@ H5_Quiet_Errors::~H5_Quiet_Errors() {
 }
 
 H5_Handle H5_Open_File_Read(const std::string& path) {
+    if (!Is_Regular_File(path)) return H5_Handle();
     return H5_Handle(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5_Kind::File);
 }
 

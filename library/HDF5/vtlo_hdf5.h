@@ -81,7 +81,10 @@ private:
     void* data_ = nullptr;
 };
 
-// Opening. Each returns a handle that is not valid when the open fails.
+// Opening. Each returns a handle that is not valid when the open fails. A
+// file is opened for reading only when it is a regular file: a pipe or a
+// device, from which the library would wait for bytes that may never come,
+// is not opened.
 H5_Handle H5_Open_File_Read(const std::string& path);
 H5_Handle H5_Open_Group(hid_t loc, const std::string& path);
 H5_Handle H5_Open_Dataset(hid_t loc, const std::string& path);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "HDF5/nexus_mod.h"
@@ -219,6 +220,8 @@ TEST(NexusRead, FailuresBeforeHdf5) {
     const std::string text = (dir / "plain.nxs").string();
     std::ofstream(text) << "not an HDF5 file\n";
     const std::string gone = (dir / "gone.nxs").string();
+    const std::string pipe = (dir / "pipe.nxs").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     using Entry = void (*)(std::string_view, NEXUS_TYPE&, std::optional<std::string_view>, std::optional<bool>);
     for (Entry read : {Entry(&READ_NEXUS), Entry(&read_nexus)}) {
@@ -237,9 +240,12 @@ TEST(NexusRead, FailuresBeforeHdf5) {
         EXPECT_EQ(n.filcod, "plain");
         EXPECT_TRUE(n.source.empty());
 
-        // a folder is no file
+        // a folder is no file; a pipe, which might never end, is not read
         read(dir.string(), n, std::nullopt, std::nullopt);
-        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + dir.string() + " not found");
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + dir.string() + " is a folder");
+        read(pipe, n, std::nullopt, std::nullopt);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + pipe + " is not a regular file");
+        EXPECT_TRUE(n.filename.empty());
     }
     fs::remove_all(dir);
 }

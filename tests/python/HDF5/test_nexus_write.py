@@ -430,6 +430,8 @@ def test_powder_counts_follow_h5py(tool, folder):
 
 CAL_MESSAGES = {
     "missing": "read_calibration: file {f} not found",
+    "folder": "read_calibration: file {f} is a folder",
+    "device": "read_calibration: file {f} is not a regular file",
     "not_hdf5": "read_calibration: error opening nexus file",
     "wrong_path": "read_calibration: wrong path.",
     "rank1": "read_calibration: calibration cannot be applied, only implemented for k3e.",
@@ -455,6 +457,8 @@ def calibrations(folder):
 def cal_jobs(good, folder):
     return {
         "missing": ("calib", folder / "no_calib.h5", "entry/calib", "K3E"),
+        "folder": ("calib", folder, "entry/calib", "K3E"),
+        "device": ("calib", "/dev/zero", "entry/calib", "K3E"),
         "not_hdf5": ("calib", folder / "calib_text.h5", "entry/calib", "K3E"),
         "wrong_path": ("calib", good, "entry/none", "K3E"),
         "rank1": ("calib", good, "entry/rank1", "K3E"),

@@ -55,7 +55,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             vtl.temperature_in_label = true;
         } else if (keyword == "calibration_file") {
             const std::string name(Trim_Both(value));
-            if (!File_Exists(name)) return fail("read_vtl: calibration file " + name + " not found");
+            const std::string problem = Input_File_Problem(name);
+            if (!problem.empty()) return fail("read_vtl: calibration file " + name + " " + problem);
             vtl.calibration_file = name;
             is_calib_file = true;
         } else if (keyword == "calibration_gen") {
@@ -86,7 +87,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             vtl.monitor = List_Read(value, v).ok() ? v : 100000.0f;
         } else if (keyword == "instrument_file") {
             const std::string name(Trim_Both(value));
-            if (!File_Exists(name)) return fail("read_vtl: instrument file " + name + " not found");
+            const std::string problem = Input_File_Problem(name);
+            if (!problem.empty()) return fail("read_vtl: instrument file " + name + " " + problem);
             Clear_Error();
             Read_Current_Instrm(name);
             if (Lib_Error.flag) return fail(Lib_Error.msg);

@@ -55,9 +55,10 @@ inline constexpr int32_t Max_Tth_Points = 1000000;
 bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 
 // Reads the job file (default "polvex.vtl" in the working folder; a missing
-// file gives an empty job and ierr 0). Messages:
-//   "read_vtl: calibration file <name> not found"
-//   "read_vtl: instrument file <name> not found"
+// file gives an empty job and ierr 0: the main routine tells that case
+// first). Messages:
+//   "read_vtl: calibration file <name> not found" (or "is a folder", ...)
+//   "read_vtl: instrument file <name> not found" (or "is a folder", ...)
 //   the instrument reader's message
 //   "read_vtl: error reading integration area"  (unreadable, or height below 1)
 //   "read_vtl: error reading scan list"

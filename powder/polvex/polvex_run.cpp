@@ -1,6 +1,7 @@
 // The road of one Polvex run.
 #include "powder/polvex/polvex_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -49,12 +50,19 @@ int Polvex_Main() {
     const double t_ini = Cpu_Time();
     WRITE_BANNER(std::cout);
     std::cout << " => Reading vtl file polvex.vtl\n";
+    // The job file must be there: without it the run would only say that no
+    // scan was given.
+    const std::string problem = Input_File_Problem("polvex.vtl", "not found in " + Working_Folder());
+    if (!problem.empty()) {
+        ERR_MESS = "polvex.vtl " + problem;
+        STOP_PROGRAM(t_ini);
+    }
     VTL_TYPE vtl;
     int32_t ierr = 0;
     READ_VTL(vtl, ierr);
     if (ierr > 0) STOP_PROGRAM(t_ini);
     if (vtl.nscans < 1) {
-        ERR_MESS = "No scans were given";
+        ERR_MESS = "No scans were given in polvex.vtl";
         STOP_PROGRAM(t_ini);
     }
     if (!vtl.single && !vtl.sum) {
@@ -92,6 +100,7 @@ int Polvex_Main() {
     std::vector<DIFFPAT_E_TYPE> single_pat(nscans);
     std::vector<std::string> filcods(nscans);
     std::vector<bool> is_read(nscans, false);
+    std::size_t nread = 0;  // scans read, integrated or not
     bool all_written = true;
     NEXUS_TYPE scan;
 
@@ -105,6 +114,7 @@ int Polvex_Main() {
             ERR_NEXUS_MESS = " ";
             continue;
         }
+        ++nread;
         if (vtl.apply_calib) {
             if (EFFICIENCY_INV.rows() == scan.nz && EFFICIENCY_INV.cols() == scan.nx && scan.counts.allocated() &&
                 scan.counts.extent(3) >= 1) {
@@ -130,6 +140,12 @@ int Polvex_Main() {
         }
     }
 
+    // Scans were given: a run that made no pattern of any of them failed.
+    if (std::find(is_read.begin(), is_read.end(), true) == is_read.end()) {
+        ERR_MESS = nread == 0 ? "no scan could be read" : "no scan could be integrated";
+        STOP_PROGRAM(t_ini);
+    }
+
     if (vtl.sum) {
         std::cout << " => Computing pattern sums\n";
         if (N_TTH < 2) {
@@ -153,10 +169,16 @@ int Polvex_Main() {
             std::fill(sum_pat.sigma.begin(), sum_pat.sigma.end(), 0.0f);
             int32_t n = 0;
             float tsample = 0, tset = 0;
+            // The group's pattern is named after the first and the last of
+            // its scans that were summed: a scan that could not be read gives
+            // no file code.
+            std::size_t first = ini, last = end;
             for (std::size_t p = ini; p <= end; ++p) {
                 if (!is_read[p]) continue;
                 // an aligned run puts every pattern on the one axis
                 if (single_pat[p].y.size() != sum_pat.y.size()) continue;
+                if (n == 0) first = p;
+                last = p;
                 ++n;
                 tsample += single_pat[p].sample_temp;
                 tset += single_pat[p].setpoint_temp;
@@ -170,20 +192,20 @@ int Polvex_Main() {
                           << " was read: no pattern written\n";
                 continue;
             }
-            const std::string title = "Integration of scans [" + std::string(Trim_Right(filcods[ini])) + "," +
-                                      std::string(Trim_Right(filcods[end])) + "]";
+            const std::string title = "Integration of scans [" + std::string(Trim_Right(filcods[first])) + "," +
+                                      std::string(Trim_Right(filcods[last])) + "]";
             sum_pat.title = title.substr(0, 180);
             sum_pat.sample_temp = tsample / float(n);
             sum_pat.setpoint_temp = tset / float(n);
-            sum_pat.conversion[0] = single_pat[ini].conversion[0];
+            sum_pat.conversion[0] = single_pat[first].conversion[0];
             const float fn = float(n);
             for (std::size_t i = 0; i < sum_pat.y.size(); ++i) {
                 sum_pat.y[i] /= fn;
                 sum_pat.sigma[i] /= fn * fn;
             }
             std::string file;
-            GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[ini], file,
-                                 filcods[end]);
+            GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[first], file,
+                                 filcods[last]);
             all_written = Write_One(file, sum_pat, xmin, xmax) && all_written;
         }
     }

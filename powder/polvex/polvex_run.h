@@ -2,7 +2,8 @@
 // integrated, single and summed patterns written as XYDATA files in the
 // working folder. Returns the exit status: 0 for a finished run (and for
 // "Nothing to do"), 1 when a pattern could not be written; a fatal stop
-// (bad job, no scans) ends the process with status 1.
+// (bad or missing job, no scans, no scan read or integrated) ends the
+// process with status 1.
 #pragma once
 
 #include <cstdint>

@@ -84,8 +84,9 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         const std::string& line = job_line(i);
         if (!keyword_is(line, "instrument_file")) continue;
         std::string name = rest_after_word(line);
-        if (!File_Exists(name)) {
-            Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " not found");
+        const std::string problem = Input_File_Problem(name);
+        if (!problem.empty()) {
+            Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem);
             return;
         }
         Clear_Error();
@@ -99,7 +100,8 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;
     }
     if (vtl.instrument_file.empty()) {
-        Ombrix_Program_Error.set("get_instrument: No instrument file specified in the VTL file");
+        Ombrix_Program_Error.set("get_instrument: No instrument file specified in the VTL file " +
+                                 Ombrix_Job_File.file_name);
         return;
     }
     // Predicted pixels come from the flat or cylindrical detector conversion;
@@ -325,8 +327,9 @@ void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX
     get_vtl_filecod(args, vtl);
     if (Ombrix_Program_Error.flag) return;
     const std::string job = std::string(Trim_Right(vtl.filecod)) + ".vtl";
-    if (!File_Exists(job)) {
-        Ombrix_Program_Error.set("read_vtl: VTL file " + job + " not found");
+    const std::string problem = Input_File_Problem(job);
+    if (!problem.empty()) {
+        Ombrix_Program_Error.set("read_vtl: VTL file " + job + " " + problem);
         return;
     }
     Clear_Error();

@@ -20,8 +20,9 @@ extern FILE_TYPE Ombrix_Job_File;
 
 // The whole reading of the job: args are the command-line arguments after
 // the program name. Sets Ombrix_Program_Error on a fatal error, the first
-// being a job file that does not exist ("read_vtl: VTL file <name>.vtl not
-// found"); an empty one gives no lines.
+// being a job file that cannot be read ("read_vtl: VTL file <name>.vtl not
+// found", "... is a folder", "... is not a regular file"); an empty one
+// gives no lines. Messages about what the job file lacks name it.
 void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases);
 
 // The steps of read_vtl, each working on Ombrix_Job_File.

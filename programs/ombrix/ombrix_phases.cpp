@@ -222,8 +222,9 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         std::size_t blank = line.find(' ');
         if (Lower_Case(line.substr(0, blank)) != "crystal_file") continue;
         std::string name(blank == std::string::npos ? std::string_view() : Trim_Both(std::string_view(line).substr(blank + 1)));
-        if (!File_Exists(name)) {
-            fail("get_phase: Crystal file " + name + " not found");
+        const std::string problem = Input_File_Problem(name);
+        if (!problem.empty()) {
+            fail("get_phase: Crystal file " + name + " " + problem);
             return;
         }
         Clear_Error();
@@ -238,7 +239,12 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         read_phase(nphases, phases);
         if (Ombrix_Program_Error.flag) return;
     }
-    if (nphases == 0) fail("get_phase: No phase specified in the VTL file");
+    // The file that should have held a phase is named: the crystal file when
+    // one was read, else the job file.
+    if (nphases == 0 && found)
+        fail("get_phase: No phase specified in the crystal file " + Ombrix_Crystal_File.file_name);
+    else if (nphases == 0)
+        fail("get_phase: No phase specified in the VTL file " + Ombrix_Job_File.file_name);
 }
 
 void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases) {

@@ -207,6 +207,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     OMBRIX_REFLIST list;
     NEXUS_TYPE& scan = Ombrix_Scan;
     const int npasses = vtl.integrate ? 2 : 1;
+    int scans_read = 0;  // scans of the first pass that were loaded
 
     for (int pass = 1; pass <= npasses; ++pass) {
         std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
@@ -252,6 +253,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 continue;
             }
             apply_angle_offsets(scan);
+            if (pass == 1) ++scans_read;
 
             if (pass == 1) {
                 if (vtl.user_hkl) {
@@ -286,6 +288,12 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
             }
+        }
+        // A run given scans of which none could be read has nothing to
+        // integrate or to learn: it fails, before the library is written.
+        if (pass == 1 && nscans > 0 && scans_read == 0) {
+            Ombrix_Program_Error.set("no scan could be read");
+            return stop_ombrix(start_cpu);
         }
         if (pass == 1 && vtl.use_library) {
             if (vtl.method.compare(0, 3, "box") == 0) average_library(library);

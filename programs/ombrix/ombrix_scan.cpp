@@ -57,8 +57,8 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
         INITIALIZE_NEXUS(scan);
         scan.counts = std::move(spare);
     }
-    if (!File_Exists(name)) {
-        Ombrix_Scan_Error.set("File " + name + " not found");
+    if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
+        Ombrix_Scan_Error.set("File " + name + " " + problem);
         return;
     }
     err_nexus = false;

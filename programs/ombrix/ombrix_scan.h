@@ -16,7 +16,8 @@ namespace vtlo {
 extern NEXUS_TYPE Ombrix_Scan;
 
 // Loads the scan file (name as in the job's scan list; trailing blanks
-// ignored). On failure sets Ombrix_Scan_Error: "File <name> not found",
+// ignored). On failure sets Ombrix_Scan_Error: "File <name> not found" (or
+// "is a folder", "is not a regular file"),
 // "Error reading <name>", "<type> scans are not integrated by ombrix",
 // "Scan step of <name> is zero or not finite", "Detector size of <name>
 // differs from the instrument".

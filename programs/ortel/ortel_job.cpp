@@ -191,8 +191,8 @@ void Read_Hkl_File(Ortel_Job& s, int32_t& status) {
         }
         name = trimmed;
     }
-    if (!File_Exists(name)) {
-        Ortel_Put_Both(s, " ### ERROR ### : data file " + name + " not found");
+    if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
+        Ortel_Put_Both(s, " ### ERROR ### : data file " + name + " " + problem);
         status = 3;
         return;
     }
@@ -407,7 +407,8 @@ bool Job_Reader::Title() {
         }
     }
     if (j.GeometryCode == 0) {
-        Ortel_Put_Both(s, " STOP : No geometry has been provided @@@  !!");
+        Ortel_Put_Both(s, " STOP : No geometry has been provided in " + std::string(Trim_Right(s.job_file)) +
+                              " @@@  !!");
         reject = 1;
         return false;
     }

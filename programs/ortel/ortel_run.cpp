@@ -54,6 +54,16 @@ int Ortel_Main(const std::vector<std::string>& args) {
             return 1;
         }
     }
+    // The job is read before any file is made: a run that cannot start
+    // leaves no scratch file behind.
+    s->ch.job.name = job;
+    std::string problem = Input_File_Problem(job);
+    if (problem.empty() && !Read_Text_Lines(job, s->ch.job.lines)) problem = "cannot be read";
+    if (!problem.empty()) {
+        Say(Ortel_Banner());
+        Say(" !!! Error opening input file: " + std::string(Trim_Right(job)) + " " + problem + " !!!");
+        return 1;
+    }
     int status = 1;
     try {
         files.scratch.open(s->ch.scratch_name, std::ios::out | std::ios::trunc);
@@ -63,15 +73,13 @@ int Ortel_Main(const std::vector<std::string>& args) {
         }
         s->ch.scratch = &files.scratch;
         Say(Ortel_Banner());
-        s->ch.job.name = job;
-        if (!Read_Text_Lines(job, s->ch.job.lines)) {
-            Say(" !!! Error opening input file !!!");
-            return 1;
-        }
         s->ch.job.open = true;
         files.listing.open(s->ch.listing_name, std::ios::out | std::ios::trunc);
         if (!files.listing) {
             Say(" !!! Error writing " + s->ch.listing_name + " !!!");
+            files.scratch.close();
+            std::error_code ec;
+            std::filesystem::remove(s->ch.scratch_name, ec);
             return 1;
         }
         s->ch.listing = &files.listing;

@@ -23,6 +23,12 @@ void Fail(std::string text) {
 
 bool Positive(float x) { return std::isfinite(x) && x > 0.0f; }
 
+// " in <configuration file>", for a message about what the file lacks.
+std::string In_Config_File() {
+    const std::string_view name = Trim_Right(config_file);
+    return name.empty() ? std::string() : " in " + std::string(name);
+}
+
 std::string Real(float x) {
     char b[64];
     std::snprintf(b, sizeof b, "%.3f", static_cast<double>(x));
@@ -74,10 +80,10 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
 void Check_Config(TARVO_CONFIG_TYPE& c) {
     numor_search_note.clear();
     if (Trim_Right(c.instrument).empty()) {
-        Fail("No instrument set.");
+        Fail("No instrument set" + In_Config_File() + ".");
         return;
     }
-    const char* no_numors = "No numors intervals given. No numors to process.";
+    const std::string no_numors = "No numors intervals given" + In_Config_File() + ". No numors to process.";
     if (c.numor_intervals.empty()) {
         Fail(no_numors);
         return;

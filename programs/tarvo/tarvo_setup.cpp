@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_listing.h"
 #include "programs/tarvo/tarvo_run.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -44,6 +45,14 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
     config_file = Config_File_Name(arg);
     file_code = Config_File_Code(arg);
 
+    // A name that is no readable file is said to be what it is (the older
+    // generation's reader would call a missing file empty).
+    const std::string problem = Input_File_Problem(config_file, "does not exist");
+    if (!problem.empty()) {
+        Fatal_Error_Stop("The file: " + std::string(Trim_Right(config_file)) + " " + problem, nullptr, "Tarvo_Setup",
+                         stop);
+        throw Tarvo_Exit{1};
+    }
     std::vector<std::string> lines;
     std::string message;
     if (!Tarvo_Read_Config_File(config_file, lines, message)) {

@@ -1,14 +1,13 @@
 // Tunor's job-file parser and reflection-file reader.
 #include "programs/tunor/tunor_job.h"
 
-#include <filesystem>
-
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -16,11 +15,6 @@ std::vector<std::string> Tunor_Parse_Warnings;
 bool Tunor_Maxfun_Default = false;
 
 namespace {
-
-bool File_Exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec);
-}
 
 // The keyword: the text before the first blank, upper-cased, at most 50
 // characters; none when the line begins with a blank or holds no blank.
@@ -105,7 +99,8 @@ void Read_Reflections() {
         const List_Result res = in.Read(idx, r.x, r.z, ang);
         if (res.status == Read_Status::End_Of_File) break;
         if (!res.ok()) {
-            Tunor_Error.set(Fmt("(a,i5)", "Error while reading reflection file at line", k));
+            Tunor_Error.set(Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File,
+                                "at line", k));
             return;
         }
         for (int i = 0; i < nind; ++i) r.hkl[i] = idx[i];
@@ -116,7 +111,7 @@ void Read_Reflections() {
     }
     Tunor_Nref = static_cast<int32_t>(Tunor_Reflections.size());
     Tunor_Spot_Calc.assign(Tunor_Reflections.size(), {0.0f, 0.0f, 0.0f});
-    if (Tunor_Nref == 0) Tunor_Error.set("Error! 0 reflections found in reflection file");
+    if (Tunor_Nref == 0) Tunor_Error.set("Error! 0 reflections found in reflection file " + Tunor_Reflection_File);
 }
 
 // True when some reflection can depend on state-vector entry i (0-based):
@@ -196,8 +191,8 @@ void Read_Tunor_Input() {
             std::string f;
             if (!Read_Value(line, f)) {
                 Tunor_Error.set("Error while reading the instrument filename");
-            } else if (!File_Exists(f)) {
-                Tunor_Error.set("Instrument file not found");
+            } else if (const std::string problem = Input_File_Problem(f); !problem.empty()) {
+                Tunor_Error.set("Instrument file " + std::string(Trim_Right(f)) + " " + problem);
             } else {
                 Tunor_Instrument_File = f;
                 Clear_Error();
@@ -209,8 +204,8 @@ void Read_Tunor_Input() {
             std::string f;
             if (!Read_Value(line, f)) {
                 Tunor_Error.set("Error while reading the reflection filename");
-            } else if (!File_Exists(f)) {
-                Tunor_Error.set("Reflection file not found");
+            } else if (const std::string problem = Input_File_Problem(f); !problem.empty()) {
+                Tunor_Error.set("Reflection file " + std::string(Trim_Right(f)) + " " + problem);
             } else {
                 Tunor_Reflection_File = f;
                 reflections_given = true;
@@ -236,10 +231,12 @@ void Read_Tunor_Input() {
         }
         if (Tunor_Error.ierr > 0) return;
     }
-    if (!instrument_given) return Tunor_Error.set("Error! Instrument was not given");
-    if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given");
-    if (!reflections_given) return Tunor_Error.set("Error! A reflection file was not given");
-    if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given");
+    // What the job file lacks is said with its name.
+    const std::string in_job = " in " + Tunor_Job_Text.file_name;
+    if (!instrument_given) return Tunor_Error.set("Error! Instrument was not given" + in_job);
+    if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given" + in_job);
+    if (!reflections_given) return Tunor_Error.set("Error! A reflection file was not given" + in_job);
+    if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given" + in_job);
     Read_Reflections();
     if (Tunor_Error.ierr > 0) return;
     Set_State_Vector_Names();

@@ -52,6 +52,12 @@ void Get_Tunor_Job(const std::vector<std::string>& args, std::string& job_name) 
     job_name = Tunor_Job_Name(arg);
     Both(" => Reading input file");
     std::cout.flush();
+    // A name that is no readable file is said to be what it is.
+    const std::string problem = Input_File_Problem(arg, "does not exist");
+    if (!problem.empty()) {
+        Tunor_Error.set("The file: " + std::string(Trim_Right(arg)) + " " + problem);
+        return;
+    }
     Clear_Error();
     Tunor_Job_Text = Read_File(std::string(Trim_Right(arg)));
     if (Lib_Error.ierr > 0) {

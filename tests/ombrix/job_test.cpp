@@ -191,11 +191,13 @@ TEST_F(JobFile, FatalErrors) {
     const std::string not_found = "get_instrument: Instrument file inst.txt ! the D19 file not found";
     write_file("noipsd.txt", ombrix_test::instrument_text(256, 640, ""));
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"crystal_file cry.txt\n", "get_instrument: No instrument file specified in the VTL file"},
+        {"crystal_file cry.txt\n", "get_instrument: No instrument file specified in the VTL file run7.vtl"},
         {" instrument_file inst.txt\ncrystal_file cry.txt\n",
-         "get_instrument: No instrument file specified in the VTL file"},
+         "get_instrument: No instrument file specified in the VTL file run7.vtl"},
         {"instrument_file inst.txt ! the D19 file\ncrystal_file cry.txt\n", not_found},
         {"instrument_file missing.txt\n", "get_instrument: Instrument file missing.txt not found"},
+        {"instrument_file .\n", "get_instrument: Instrument file . is a folder"},
+        {"instrument_file /dev/null\n", "get_instrument: Instrument file /dev/null is not a regular file"},
         {"instrument_file noipsd.txt\ncrystal_file cry.txt\n",
          "get_instrument: Instrument file noipsd.txt gives no flat (ipsd 2) or cylindrical (ipsd 3) detector "
          "(DET_TYPE)"},
@@ -213,12 +215,16 @@ TEST_F(JobFile, FatalErrors) {
         write_file("run7.vtl", body);
         EXPECT_EQ(read_job({"run7"}).error, msg);
     }
-    // no job file at all: said so; an empty one gives no lines, so no instrument
+    // no job file at all, or a folder in its place: said so; an empty one
+    // gives no lines, so no instrument
     std::filesystem::remove("run7.vtl");
     EXPECT_EQ(read_job({"run7"}).error, "read_vtl: VTL file run7.vtl not found");
     EXPECT_EQ(read_job({"run7.vtl"}).error, "read_vtl: VTL file run7.vtl not found");
+    std::filesystem::create_directory("run7.vtl");
+    EXPECT_EQ(read_job({"run7"}).error, "read_vtl: VTL file run7.vtl is a folder");
+    std::filesystem::remove("run7.vtl");
     write_file("run7.vtl", "");
-    EXPECT_EQ(read_job({"run7"}).error, "get_instrument: No instrument file specified in the VTL file");
+    EXPECT_EQ(read_job({"run7"}).error, "get_instrument: No instrument file specified in the VTL file run7.vtl");
 }
 
 TEST_F(JobFile, InstrumentOffsetsAndLastFileStands) {

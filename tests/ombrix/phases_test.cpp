@@ -51,7 +51,7 @@ protected:
 TEST_F(Crystal, FatalMessages) {
     const std::string singular = "ubmat\n1 2 3\n2 4 6\n0 0 1\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"title line only\n", "get_phase: No phase specified in the VTL file"},
+        {"title line only\n", "get_phase: No phase specified in the crystal file cry.txt"},
         {"phase\n" + std::string("ubmat\n0.2 0 0\n! comment\n0 0 0.2\n") + "end_phase\n",
          "Error reading an orientation matrix"},
         {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n", "Error reading an orientation matrix"},
@@ -86,7 +86,9 @@ TEST_F(Crystal, FatalMessages) {
     }
     EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
               "get_phase: Crystal file cry.txt ! the crystal not found");
-    EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error, "get_phase: No phase specified in the VTL file");
+    EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error,
+              "get_phase: No phase specified in the VTL file job.vtl");
+    EXPECT_EQ(read_crystal(block(""), "crystal_file .").error, "get_phase: Crystal file . is a folder");
 }
 
 TEST_F(Crystal, LimitsAndWarnings) {

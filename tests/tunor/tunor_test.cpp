@@ -68,6 +68,7 @@ std::string Parse(const std::string& job) {
     Clear_Error();
     std::istringstream in(job);
     std::string line;
+    Tunor_Job_Text.file_name = "job.vtl";
     while (std::getline(in, line)) Tunor_Job_Text.lines.push_back({line});
     Tunor_Job_Text.line_count = static_cast<int32_t>(Tunor_Job_Text.lines.size());
     std::streambuf* old = std::cout.rdbuf();
@@ -105,7 +106,10 @@ TEST(TunorJob, EveryMessage) {
         {"GEOMETRY normal\n" + inst + refl + ph, "Error! Geometry no unknown"},
         {"GEOMETRY a\n" + inst + refl + ph, "Error! Geometry a  unknown"},
         {"GEOMETRY nb\nINSTRUMENT_FILE \n" + refl + ph, "Error while reading the instrument filename"},
-        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("none.txt") + "\n" + refl + ph, "Instrument file not found"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("none.txt") + "\n" + refl + ph,
+         "Instrument file " + f.Path("none.txt") + " not found"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.dir.string() + "\n" + refl + ph,
+         "Instrument file " + f.dir.string() + " is a folder"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
          "Error in file: " + f.Path("badinst.txt") + ", reading the wavelength"},
         {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
@@ -123,15 +127,17 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE 0 2 T\n5 5 5 90 90 90\n") + Ub_Lines + "1 0 0\n0 x 1\n",
          "Error reading UB matrix for twin 2 of phase 1"},
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE \n" + ph, "Error while reading the reflection filename"},
-        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("none.txt") + "\n" + ph, "Reflection file not found"},
-        {"GEOMETRY nb\n" + refl + ph, "Error! Instrument was not given"},
-        {inst + refl + ph, "Error! Geometry was not given"},
-        {"GEOMETRY nb\n" + inst + ph, "Error! A reflection file was not given"},
-        {"GEOMETRY nb\n" + inst + refl, "Error! No phase was given"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("none.txt") + "\n" + ph,
+         "Reflection file " + f.Path("none.txt") + " not found"},
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE /dev/null\n" + ph, "Reflection file /dev/null is not a regular file"},
+        {"GEOMETRY nb\n" + refl + ph, "Error! Instrument was not given in job.vtl"},
+        {inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        {"GEOMETRY nb\n" + inst + ph, "Error! A reflection file was not given in job.vtl"},
+        {"GEOMETRY nb\n" + inst + refl, "Error! No phase was given in job.vtl"},
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("title_only.txt") + "\n" + ph,
-         "Error! 0 reflections found in reflection file"},
+         "Error! 0 reflections found in reflection file " + f.Path("title_only.txt")},
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("letter.txt") + "\n" + ph,
-         "Error while reading reflection file at line    3"},
+         "Error while reading reflection file " + f.Path("letter.txt") + " at line    3"},
         {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP"},
         {Base_Job(f) + "CORRMAX 1.5\n", "Error reading parameter CORRMAX"},
         {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
@@ -142,7 +148,7 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE -1 1 T\n"), "Error reading phase 1"},
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error reading phase 1"},
         // a leading blank hides the keyword
-        {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given"},
+        {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.job), c.msg) << c.job;
 }

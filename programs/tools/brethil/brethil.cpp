@@ -60,8 +60,9 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
                 return 1;
             }
             job.file_vana = name;
-            if (!File_Exists(Trim_Right(name))) {
-                out << " => Read_VTL: File " << Trim_Right(name) << " not found.\n";
+            const std::string problem = Input_File_Problem(name);
+            if (!problem.empty()) {
+                out << " => Read_VTL: File " << Trim_Right(name) << " " << problem << ".\n";
                 return 1;
             }
         }
@@ -124,13 +125,14 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => Brethil: A VTL file must be given.\n";
         return 1;
     }
-    const std::string& job_name = args[0];
-    if (!File_Exists(job_name)) {
-        out << " => Brethil: VTL file " << Padded_Text(job_name, 1024) << " not found.\n";
+    const std::string job_name(Trim_Right(args[0]));
+    const std::string problem = Input_File_Problem(job_name);
+    if (!problem.empty()) {
+        out << " => Brethil: VTL file " << job_name << " " << problem << ".\n";
         return 1;
     }
     Brethil_Job job;
-    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
+    out << " => Reading VTL file " << job_name << '\n';
     std::vector<std::string> lines;
     Read_Job_File(job_name, lines);
     if (Read_VTL(lines, job, out) != 0) return 1;
@@ -145,7 +147,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
         return 1;
     }
     if (!job.vana_given) {
-        out << " => Brethil: Vanadium file not given.\n";
+        out << " => Brethil: Vanadium file not given in " << job_name << ".\n";
         return 1;
     }
 

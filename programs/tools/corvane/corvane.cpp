@@ -127,7 +127,7 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
         }))
         return 1;
     std::string mask_name;
-    if (!Frame_Tool_Input(job.mask_given, job.mask_file, "Mask", "masking", out, mask_name)) return 1;
+    if (!Frame_Tool_Input(job.mask_given, job.mask_file, "Mask", "masking", args[0], out, mask_name)) return 1;
     Corvane_Mask mask;
     {
         bool ok = false;

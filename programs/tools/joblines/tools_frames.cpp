@@ -15,15 +15,16 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
         out << " => Error! A VTL file must be given!\n";
         return false;
     }
-    const std::string& job_name = args[0];
-    if (!File_Exists(job_name)) {
-        out << " => Error! VTL file " << Padded_Text(job_name, 1024) << " not found\n";
+    const std::string job_name(Trim_Right(args[0]));
+    const std::string problem = Input_File_Problem(job_name);
+    if (!problem.empty()) {
+        out << " => Error! VTL file " << job_name << " " << problem << '\n';
         return false;
     }
-    out << " => Reading VTL file " << Trim_Right(job_name) << '\n';
+    out << " => Reading VTL file " << job_name << '\n';
     std::vector<std::string> lines;
     if (!Read_Job_File(job_name, lines) || !read_job(lines)) {
-        out << " => Error reading VTL file\n";
+        out << " => Error reading VTL file " << job_name << '\n';
         return false;
     }
     return true;
@@ -53,14 +54,15 @@ bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given) {
 }
 
 bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
-                      std::ostream& out, std::string& name) {
+                      std::string_view job, std::ostream& out, std::string& name) {
     if (!given) {
-        out << " => Error! " << kind << " file not given\n";
+        out << " => Error! " << kind << " file not given in " << Trim_Right(job) << '\n';
         return false;
     }
     name = std::string(Trim_Right(file));
-    if (!File_Exists(name)) {
-        out << " => Error! File " << name << " does not exist\n";
+    const std::string problem = Input_File_Problem(name, "does not exist");
+    if (!problem.empty()) {
+        out << " => Error! File " << name << " " << problem << '\n';
         return false;
     }
     out << " => Reading " << what << " from " << name << '\n';
@@ -70,6 +72,7 @@ bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, 
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
                      const std::function<bool(int32_t* frame)>& correct) {
     int status = 0;
+    std::size_t read = 0;  // scans read and of the detector's size
     NEXUS_TYPE scan;
     for (const std::string& raw_name : scans) {
         const std::string name(Trim_Right(raw_name));
@@ -96,6 +99,7 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
                 << "), not written\n";
             continue;
         }
+        ++read;
         bool ok = true;
         const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
         for (int32_t f = 1; ok && f <= scan.nframes; ++f)
@@ -114,6 +118,11 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
             out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             status = 1;
         }
+    }
+    // Scans were given and none could be read: the run made nothing.
+    if (!scans.empty() && read == 0) {
+        out << " => Error! No scan could be read\n";
+        return 1;
     }
     return status;
 }

@@ -101,8 +101,10 @@ struct Frame_Tool_Bad_Count {
 Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes);
 
 // The job file named by args[0]: says "Reading VTL file", reads its lines
-// and hands them to read_job. False, after its error line, when no name is
-// given, the file is not there, cannot be read or read_job is false.
+// and hands them to read_job. False, after its error line (naming the file,
+// trimmed, and what it is when it is no readable file), when no name is
+// given, the file is not there, is no regular file, cannot be read or
+// read_job is false.
 bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out,
                          const std::function<bool(const std::vector<std::string>&)>& read_job);
 
@@ -117,18 +119,21 @@ bool Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const 
 // when it holds no name.
 bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
 
-// The input file a job line named (file, trimmed, into name): says "Reading
-// <what> from <name>". False, after its error line, when none was named
-// (given false: "<kind> file not given") or the file is not there.
+// The input file a job line of the job file `job` named (file, trimmed, into
+// name): says "Reading <what> from <name>". False, after its error line, when
+// none was named (given false: "<kind> file not given in <job>") or the file
+// is not there or is no readable file ("File <name> does not exist", "...
+// is a folder").
 bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
-                      std::ostream& out, std::string& name);
+                      std::string_view job, std::ostream& out, std::string& name);
 
 // Every scan in turn: read, checked to be 256 x 640 and to hold counts only
 // (Find_Bad_Count; else reported with its first such pixel and skipped), each
 // frame handed to correct (stopping at the first that is false: the scan is
 // reported and not written) and written as "<file code><suffix>" with the
 // data ordering "TopRightColMajor". 0, or 1 when a correction or a write
-// failed.
+// failed, or when scans were given and none could be read or used (" =>
+// Error! No scan could be read").
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
                      const std::function<bool(int32_t* frame)>& correct);
 

@@ -175,7 +175,7 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
         }))
         return 1;
     std::string fit_name;
-    if (!Frame_Tool_Input(job.fit_given, job.fit_file, "Fit", "fitting", out, fit_name)) return 1;
+    if (!Frame_Tool_Input(job.fit_given, job.fit_file, "Fit", "fitting", args[0], out, fit_name)) return 1;
     Lumeth_Fit fit(Lumeth_Nx);
     {
         bool ok = false;
@@ -190,8 +190,9 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     std::vector<double> eff;
     if (job.eff_given) {
         const std::string eff_name(Trim_Right(job.eff_file));
-        if (!File_Exists(eff_name)) {
-            out << " => Warning! Efficiency file " << eff_name << " does not exist\n";
+        const std::string problem = Input_File_Problem(eff_name, "does not exist");
+        if (!problem.empty()) {
+            out << " => Warning! Efficiency file " << eff_name << " " << problem << '\n';
         } else {
             out << " => Reading efficiencies from " << eff_name << '\n';
             bool ok = false;

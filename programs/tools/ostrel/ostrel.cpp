@@ -29,8 +29,9 @@ int Read_Error(std::ostream& out, int line) {
 }  // namespace
 
 int Ostrel_Main(std::ostream& out) {
-    if (!File_Exists(Input_Name)) {
-        out << " => Ostrel: File " << Input_Name << " not found\n";
+    const std::string problem = Input_File_Problem(Input_Name, "not found in " + Working_Folder());
+    if (!problem.empty()) {
+        out << " => Ostrel: File " << Input_Name << " " << problem << '\n';
         return 1;
     }
     std::vector<std::string> lines;

@@ -137,17 +137,19 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => A vtl filename must be given!\n";
         return 1;
     }
-    const std::string& job_file = args[0];
-    if (!File_Exists(job_file)) return Fatal(out, "VTL file not found");
+    const std::string job_file(Trim_Right(args[0]));
+    if (const std::string problem = Input_File_Problem(job_file); !problem.empty())
+        return Fatal(out, "VTL file " + job_file + " " + problem);
     Soltren_Settings s;
     {
         Clear_Error();
-        const FILE_TYPE f = Read_File(Trim_Right(job_file));
+        const FILE_TYPE f = Read_File(job_file);
         std::vector<std::string> lines;
         for (int32_t i = 1; i <= f.line_count; ++i) lines.push_back(f.line(i));
         Clear_Error();
         const std::string err = Soltren_Read_Job(lines, s);
-        if (!err.empty()) return Fatal(out, err);
+        // The job's own errors name the job file.
+        if (!err.empty()) return Fatal(out, err + " " + job_file);
     }
     const std::string job_name = Soltren_Job_Name(job_file);
 
@@ -163,6 +165,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
 
+    if (const std::string problem = Input_File_Problem(s.instrument_file); !problem.empty())
+        return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem);
     Clear_Error();
     Read_Current_Instrm(s.instrument_file);
     if (Lib_Error.ierr != 0) return Fatal(out, Lib_Error.msg.substr(0, 180));
@@ -185,6 +189,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     NEXUS_TYPE scan;
     Soltren_Search r;
+    std::size_t searched = 0;  // scans read and searched
     for (const std::string& entry : s.scans) {
         const std::string name(Trim_Right(entry));
         INITIALIZE_NEXUS(scan);
@@ -210,6 +215,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
             out << " => Scan " << name << " cannot be searched: its arrays do not hold its frames\n";
             continue;
         }
+        ++searched;
         r = Soltren_Search{};
         if (s.mode != Soltren_Mode::User) {
             Soltren_Find_Peaks(scan, s, user.size(), r, out);
@@ -239,6 +245,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     }
     list.close();
     if (!list) return Fatal(out, "Error writing the peak list " + list_name);
+    // Scans were given and none could be searched: the peak list holds none.
+    if (!s.scans.empty() && searched == 0) return Fatal(out, "no scan could be read");
     return 0;
 }
 

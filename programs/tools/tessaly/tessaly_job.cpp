@@ -64,8 +64,9 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             }
         } else if (k == "instrument_file") {
             const std::string name(Trim_Both(jl.values));
-            if (!File_Exists(name)) {
-                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " not found";
+            const std::string problem = Input_File_Problem(name);
+            if (!problem.empty()) {
+                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem;
                 return 1;
             }
             Clear_Error();
@@ -86,8 +87,9 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             Set_PSD_Parameters();
         } else if (k == "calibration_file") {
             const std::string name(Trim_Both(jl.values));
-            if (!File_Exists(name)) {
-                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " not found";
+            const std::string problem = Input_File_Problem(name);
+            if (!problem.empty()) {
+                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem;
                 return 1;
             }
             vtl.calibration_file = name;
@@ -197,6 +199,12 @@ int Tessaly_Main(std::ostream& out) {
     out << "    " << " => Reading vtl file" << " tessaly.vtl" << '\n';
     VTL_TYPE vtl;
     {
+        const std::string problem = Input_File_Problem("tessaly.vtl", "not found in " + Working_Folder());
+        if (!problem.empty()) {
+            st.Tessaly_Error_Text = "tessaly.vtl " + problem;
+            out << "    " << " => Error reading vtl file" << '\n';
+            return Tessaly_Stop(st, start_time, out);
+        }
         Clear_Error();
         const FILE_TYPE f = Read_File("tessaly.vtl");
         if (f.line_count == 0) {
@@ -256,6 +264,7 @@ int Tessaly_Main(std::ostream& out) {
     NEXUS_TYPE scan, last_good;
     bool have_good = false;
     int status = 0;
+    int32_t scans_put = 0;  // scans whose counts went onto the virtual detector
 
     if (vtl.combine) {
         out << "    " << " => Computing virtual detector common for all scans" << '\n';
@@ -344,6 +353,7 @@ int Tessaly_Main(std::ostream& out) {
         }
         out << "    " << " => Putting counts in the virtual detector" << '\n';
         put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out);
+        ++scans_put;
         if (!vtl.combine) {
             out << "    " << " => Averaging counts for virtual pixels" << '\n';
             average_virtual_counts(st, vtl.nsigma);
@@ -360,6 +370,11 @@ int Tessaly_Main(std::ostream& out) {
             COPY_NEXUS(scan, last_good);
             have_good = true;
         }
+    }
+    // Scans were given and none could be put: nothing was made.
+    if (!vtl.scans.empty() && scans_put == 0) {
+        st.Tessaly_Error_Text = "no scan could be read";
+        return Tessaly_Stop(st, start_time, out);
     }
     if (vtl.combine) {
         out << "    " << " => Averaging counts for virtual pixels" << '\n';

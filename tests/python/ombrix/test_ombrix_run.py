@@ -189,7 +189,7 @@ def test_fatal_stops(tmp_path):
         ((), " => Ombrix stopped!: get_vtl_filecod: Ombrix requires the name of a VTL file as argument."),
         (("nothing",), " => Ombrix stopped!: read_vtl: VTL file nothing.vtl not found"),
         (("nothing.vtl",), " => Ombrix stopped!: read_vtl: VTL file nothing.vtl not found"),
-        (("empty",), " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file"),
+        (("empty",), " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file empty.vtl"),
         (("bad",), " => Ombrix stopped!: get_phase: Crystal file none.txt not found"),
     ]
     for args, msg in cases:

@@ -52,6 +52,7 @@ def test_refused_scans(tmp_path):
     of.write_instrument(tmp_path / "wide.txt", nx_=5, nz=3)
     of.write_scan(tmp_path / "s.nxs", counts=counts_3x4x2(), nz=3, nx_=4)
     (tmp_path / "bad.nxs").write_text("not a NeXus file\n")
+    (tmp_path / "sub").mkdir()
     nf = 2
     of.write_scan(tmp_path / "phi.nxs", counts=counts_3x4x2(),
                   columns=[("phi", np.linspace(0, 1, nf)), ("Monitor1", np.full(nf, 1.0))])
@@ -61,6 +62,8 @@ def test_refused_scans(tmp_path):
                            ("Monitor1", np.full(nf, 1.0))])
     cases = [
         ("inst.txt", "missing.nxs", "File missing.nxs not found"),
+        ("inst.txt", "sub", "File sub is a folder"),
+        ("inst.txt", "/dev/null", "File /dev/null is not a regular file"),
         ("inst.txt", "bad.nxs", "Error reading bad.nxs"),
         ("inst.txt", "phi.nxs", "phi scans are not integrated by ombrix"),
         ("inst.txt", "flat.nxs", "Scan step of flat.nxs is zero or not finite"),

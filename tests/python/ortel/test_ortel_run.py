@@ -35,10 +35,20 @@ def test_default_job_and_missing_file(tmp_path):
     rc, _ = ortel(tmp_path)
     assert rc == 0
     assert listing(tmp_path / "PROGRAM_QEV_UB.lpt")[3].endswith('Parameter file : "PROGRAM_QEV_UB.dat"')
-    rc, out = ortel(tmp_path, "nothere.dat")
-    assert rc == 1
-    assert out.splitlines()[-1] == " !!! Error opening input file !!!"
-    assert not (tmp_path / "nothere.lpt").exists()
+    # a job that cannot be read: named, and no listing or scratch file made
+    (tmp_path / "PROGRAM_QEV_UB.tmp").unlink()
+    (tmp_path / "sub.dat").mkdir()
+    for arg, what in (("nothere.dat", "not found"), ("sub.dat", "is a folder")):
+        rc, out = ortel(tmp_path, arg)
+        assert rc == 1
+        assert out.splitlines()[-1] == f" !!! Error opening input file: {arg} {what} !!!"
+        assert not (tmp_path / (arg[:-3] + "lpt")).exists() and not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
+    # a listing that cannot be made: the run does not start, and leaves no scratch file
+    (tmp_path / "x.dat").write_text(p3_job())
+    (tmp_path / "x.lpt").mkdir()
+    rc, out = ortel(tmp_path, "x.dat")
+    assert (rc, out.splitlines()[-1]) == (1, " !!! Error writing x.lpt !!!")
+    assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
 
 
 @pytest.mark.parametrize("name,arg,clash", [("x.lpt", "x.lpt", "x.lpt"), ("x.lpt", "./x.lpt", "./x.lpt"),
@@ -189,7 +199,7 @@ def test_code_search(tmp_path, title, config):
 
 
 @pytest.mark.parametrize("title,msg", [
-    ("no code here", " STOP : No geometry has been provided @@@  !!"),
+    ("no code here", " STOP : No geometry has been provided in j.dat @@@  !!"),
     ("c2d-nb detector", " STOP : Geometry c2d-nb is not supported @@@  !!"),
     ("instrument K21-NB", " STOP : Geometry c2d-nb is not supported @@@  !!"),
     ("c2v-4c detector", " STOP : Geometry c2v-4c is not supported @@@  !!"),

@@ -117,12 +117,13 @@ def test_skipped_scans_and_empty_groups(folder):
     assert "    No scan of scans 1 to 2 was read: no pattern written\n" in r.stdout
     assert sorted(p.name for p in folder.glob("*.xys")) == ["000003.xys", "000003_000003.xys"]
 
-    # a band outside the detector; no scan read at all: no sums
+    # a band outside the detector: the one scan read is not integrated, and
+    # a run that made no pattern fails
     (folder / "polvex.vtl").write_text(pf.job_text(["000003.nxs"], rectangle=(10, 400), extra=["sum"]))
     r = pf.run(folder)
-    assert r.returncode == 0, r.stdout
+    assert r.returncode == 1, r.stdout
     assert "    Integration area outside the detector: scan skipped\n" in r.stdout
-    assert " => No scan was read: no sums\n" in r.stdout
+    assert " => Polvex stopped!: no scan could be integrated\n => Total CPU-time: " in r.stdout
 
 
 def test_calibration(folder):
@@ -160,7 +161,11 @@ def test_calibration(folder):
 def test_stops_and_failed_writes(folder):
     r = pf.run(folder)  # no polvex.vtl
     assert r.returncode == 1
-    assert " => Polvex stopped!: No scans were given\n => Total CPU-time: " in r.stdout
+    assert f" => Polvex stopped!: polvex.vtl not found in {folder}\n => Total CPU-time: " in r.stdout
+    (folder / "polvex.vtl").write_text("single\n")
+    r = pf.run(folder)
+    assert r.returncode == 1
+    assert " => Polvex stopped!: No scans were given in polvex.vtl\n => Total CPU-time: " in r.stdout
     pf.write_scan(folder / "000001.nxs", frame())
     (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], rectangle=None, extra=["single"]))
     r = pf.run(folder)

@@ -94,6 +94,10 @@ def test_missing_and_empty_configuration(work):
     rc, out = tarvo(work, "nothere")
     assert rc == 1
     assert out == " => Error in: Tarvo_Setup\n => Message Error: The file: nothere.usr does not exist\n"
+    (work / "folder.usr").mkdir()
+    rc, out = tarvo(work, "folder")
+    assert (rc, out) == (1, " => Error in: Tarvo_Setup\n => Message Error: The file: folder.usr is a folder\n")
+    (work / "folder.usr").rmdir()
     (work / "empty.usr").write_text("")
     rc, out = tarvo(work, "empty")
     assert rc == 1
@@ -102,12 +106,13 @@ def test_missing_and_empty_configuration(work):
 
 
 @pytest.mark.parametrize("text,message", [
-    ("TARVO\nINS ''\nNUM\n1000\n", "No instrument set."),
-    ("TARVO\nINS ''\n", "No instrument set."),
-    ("TARVO\nINS k12\n", "No numors intervals given. No numors to process."),
+    ("TARVO\nINS ''\nNUM\n1000\n", "No instrument set in bad.usr."),
+    ("TARVO\nINS ''\n", "No instrument set in bad.usr."),
+    ("TARVO\nINS k12\n", "No numors intervals given in bad.usr. No numors to process."),
     ("TARVO\nINS k12\nDAT /nowhere/at/all\nNUM\n5\n", "The INSTRM directory: '/nowhere/at/all/' doesn't exist"),
     ("TARVO\nINS k12\nNUM\n5\nNPI 0 32 2 2\n", "NPI: the detector needs at least one pixel in each direction (0 x 32)."),
-    ("0.2 1000\n300\n0 100 3 0\n2 30 2 30 1 30\n488\nk12 231\n", "No numors intervals given. No numors to process."),
+    ("0.2 1000\n300\n0 100 3 0\n2 30 2 30 1 30\n488\nk12 231\n",
+     "No numors intervals given in bad.usr. No numors to process."),
 ])
 def test_invalid_configuration(work, text, message):
     (work / "bad.usr").write_text(text)

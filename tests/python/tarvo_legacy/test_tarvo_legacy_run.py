@@ -63,13 +63,17 @@ def banner_has_no_nexus_line(out):
 
 @pytest.mark.parametrize("files,args,message", [
     ({}, [], "No Configuration File"),
-    ({}, ["absent"], "The file absent.usr contains nothing"),
+    ({}, ["absent"], "The file: absent.usr does not exist"),
+    ({"folder.usr": None}, ["folder"], "The file: folder.usr is a folder"),
     ({"empty.usr": ""}, ["empty"], "The file empty.usr contains nothing"),
     ({"empty.usr": ""}, ["empty.usr"], "The file empty.usr contains nothing"),
 ])
 def test_set_up_stops(tmp_path, files, args, message):
     for name, text in files.items():
-        (tmp_path / name).write_text(text)
+        if text is None:
+            (tmp_path / name).mkdir()
+        else:
+            (tmp_path / name).write_text(text)
     rc, out = run(tmp_path, *args)
     assert rc == 1
     assert out.splitlines() == [" => Error in Subroutine: Tarvo_Setup", " => Message Error: " + message] + STOP
@@ -77,8 +81,8 @@ def test_set_up_stops(tmp_path, files, args, message):
 
 
 @pytest.mark.parametrize("text,message", [
-    ("TARVO\nINS k5\nNUM\n", "No numors intervals given. No numors to process."),
-    ("TARVO\nINS ''\nNUM\n5\n", "No instrument set."),
+    ("TARVO\nINS k5\nNUM\n", "No numors intervals given in r.usr. No numors to process."),
+    ("TARVO\nINS ''\nNUM\n5\n", "No instrument set in r.usr."),
     ("TARVO\nINS k5\nNUM\n5\n", "Provided working directory string is empty"),
     ("TARVO\nINS k5\nNPI 0 8 1 1\nNUM\n5\n", "NPI: the detector needs at least one pixel in each direction (0 x 8)."),
 ])

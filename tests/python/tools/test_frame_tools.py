@@ -106,7 +106,7 @@ def test_ostrel_cases(tmp_path, case):
 
 
 OSTREL_FAILS = [
-    ("no input", None, " => Ostrel: File ostrel.inp not found\n"),
+    ("no input", None, " => Ostrel: File ostrel.inp not found in {folder}\n"),
     ("two UB values", "s.nxs\n1.0\n1 0 0\n0 1\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
     ("letter wavelength", "s.nxs\nx\n1 0 0\n0 1 0\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("short file", "s.nxs\n1.0\n1 0 0\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
@@ -131,7 +131,7 @@ def test_ostrel_failures(tmp_path, name, inp, message):
     if inp is not None:
         (tmp_path / "ostrel.inp").write_text(inp)
     rc, out = run("Ostrel", tmp_path)
-    assert (rc, out) == (1, message)
+    assert (rc, out) == (1, message.format(folder=tmp_path))
 
 
 # ---------------------------------------------------------------- Brethil
@@ -266,13 +266,15 @@ BRETHIL_FAILS = [
     # (name, job text or None for no job file, counts, args, message lines)
     ("no argument", None, None, [], [" => Brethil: A VTL file must be given."]),
     ("missing job", None, None, ["nothere.vtl"],
-     [" => Brethil: VTL file nothere.vtl" + " " * (1024 - 11) + " not found."]),
+     [" => Brethil: VTL file nothere.vtl not found."]),
     ("vana unreadable", "file_vana\n", None, ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Read_VTL: Error reading vanadium file name."]),
     ("vana missing", "file_vana gone.nxs\n", None, ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Read_VTL: File gone.nxs not found."]),
+    ("vana a device", "file_vana /dev/null\n", None, ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Read_VTL: File /dev/null is not a regular file."]),
     ("no vana", "width 4\n  file_vana vana.nxs\n", "full", ["job.vtl"],
-     [" => Reading VTL file job.vtl", " => Brethil: Vanadium file not given."]),
+     [" => Reading VTL file job.vtl", " => Brethil: Vanadium file not given in job.vtl."]),
     ("not nexus", "file_vana text.nxs\n", None, ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Reading vanadium data: text.nxs", " => Brethil: Error reading nexus.",
       "      read_nexus: error opening nexus file: text.nxs"]),

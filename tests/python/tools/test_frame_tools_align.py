@@ -98,13 +98,14 @@ def setup_plain(tmp_path):
 
 FAILS = [
     ("no argument", None, [], [" => Error! A VTL file must be given!"]),
-    ("missing job", None, ["gone.vtl"], [" => Error! VTL file gone.vtl" + " " * 1016 + " not found"]),
-    ("fit unreadable", "fit\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("eff unreadable", "fit cols.fit\neff\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("scans count", "fit cols.fit\nscans 2\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("second scans", "fit cols.fit\nscans 1\na.nxs\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("no fit", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Fit file not given"]),
+    ("missing job", None, ["gone.vtl"], [" => Error! VTL file gone.vtl not found"]),
+    ("fit unreadable", "fit\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("eff unreadable", "fit cols.fit\neff\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("scans count", "fit cols.fit\nscans 2\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("second scans", "fit cols.fit\nscans 1\na.nxs\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("no fit", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Fit file not given in job.vtl"]),
     ("fit missing", "fit nofit.fit\nscans 1\na.nxs\n", ["job.vtl"], [" => Error! File nofit.fit does not exist"]),
+    ("fit a folder", "fit sub\nscans 1\na.nxs\n", ["job.vtl"], [" => Error! File sub is a folder"]),
     ("fit short", "fit short.fit\nscans 1\na.nxs\n", ["job.vtl"],
      [" => Reading fitting from short.fit", " => Error while reading short.fit"]),
     ("eff short", "fit cols.fit\neff short.eff\nscans 1\na.nxs\n", ["job.vtl"],
@@ -116,6 +117,7 @@ FAILS = [
 @pytest.mark.parametrize("name,job,args,message", FAILS, ids=[f[0] for f in FAILS])
 def test_lumeth_failures(tmp_path, name, job, args, message):
     setup_plain(tmp_path)
+    (tmp_path / "sub").mkdir()
     (tmp_path / "short.fit").write_text("0 0 0 0 1 0\n" * 639)
     (tmp_path / "short.eff").write_text("1 1.0\n" * 5119 + "x y\n")
     if job is not None:

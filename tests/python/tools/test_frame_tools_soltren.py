@@ -52,15 +52,16 @@ def setup_job(tmp, job, user=None, scans=("s1.nxs",), instrument=True, wave=1.2,
 
 
 FATAL = [
-    ("min_size without a number", "instrument_file i.instr\nmin_size\nscans 1\ns1.nxs\n", "Error reading vtl file"),
-    ("three-value box", "instrument_file i.instr\nbox 1 2 3\nscans 1\ns1.nxs\n", "Error reading vtl file"),
-    ("auto without scans", "AUTO\ninstrument_file i.instr\n", "No scans found in vtl file"),
-    ("no instrument file", "scans 1\ns1.nxs\n", "Instrument file not found in vtl file"),
-    ("min_size 0", "instrument_file i.instr\nmin_size 0\nscans 1\ns1.nxs\n", "Error reading vtl file"),
-    ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", "Error reading vtl file"),
-    ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n", "Error reading vtl file"),
+    ("min_size without a number", "instrument_file i.instr\nmin_size\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("three-value box", "instrument_file i.instr\nbox 1 2 3\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("auto without scans", "AUTO\ninstrument_file i.instr\n", "No scans found in vtl file run1.vtl"),
+    ("no instrument file", "scans 1\ns1.nxs\n", "Instrument file not found in vtl file run1.vtl"),
+    ("min_size 0", "instrument_file i.instr\nmin_size 0\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
     ("user without user.pks", "user\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks not found"),
-    ("missing instrument", "instrument_file none.instr\nscans 1\ns1.nxs\n", "Error opening the file: none.instr"),
+    ("missing instrument", "instrument_file none.instr\nscans 1\ns1.nxs\n", "Instrument file none.instr not found"),
+    ("instrument a folder", "instrument_file .\nscans 1\ns1.nxs\n", "Instrument file . is a folder"),
 ]
 
 
@@ -76,7 +77,7 @@ def test_no_argument_and_missing_job(tmp_path):
     rc, out = ft.run("Soltren", tmp_path)
     assert (rc, body(out)) == (1, [" => A vtl filename must be given!"])
     rc, out = ft.run("Soltren", tmp_path, "none.vtl")
-    assert (rc, body(out)) == (1, [" => Fatal error: VTL file not found"])
+    assert (rc, body(out)) == (1, [" => Fatal error: VTL file none.vtl not found"])
 
 
 def test_bad_user_peaks_and_detector(tmp_path):
@@ -148,9 +149,11 @@ def test_user_peak_outside_the_scan_is_skipped(tmp_path):
 
 
 def test_scan_of_another_size_is_skipped(tmp_path):
+    # the only scan skipped: the run searched none and fails
     setup_job(tmp_path, "instrument_file i.instr\nscans 1\ns1.nxs\n", nx=NX + 2)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert (rc, body(out)) == (0, [" => Reading s1.nxs", " => Detector size of s1.nxs differs from the instrument"])
+    assert (rc, body(out)) == (1, [" => Reading s1.nxs", " => Detector size of s1.nxs differs from the instrument",
+                                   " => Fatal error: no scan could be read"])
     assert not (tmp_path / "s1.mrk").exists()
 
 

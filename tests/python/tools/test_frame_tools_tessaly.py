@@ -212,10 +212,12 @@ def test_scan_count_zero_and_small_wavelength(tmp_path):
 
 
 STOPS = [
-    ("missing", None, "The file: tessaly.vtl does not exist"),
+    ("missing", None, "tessaly.vtl not found in {folder}"),
+    ("a folder", "folder", "tessaly.vtl is a folder"),
     ("empty", "", "The file: tessaly.vtl contains no lines !"),
     ("no instrument", "scans 1\na.nxs\n", "read_vtl: no instrument file given"),
     ("missing instrument", "instrument_file none\nscans 1\na.nxs\n", "read_vtl: instrument file none not found"),
+    ("instrument a folder", "instrument_file .\nscans 1\na.nxs\n", "read_vtl: instrument file . is a folder"),
     ("missing calibration", "instrument_file i.instr\ncalibration_file none\n",
      "read_vtl: calibration file none not found"),
     ("short scan list", "instrument_file i.instr\nscans 2\na.nxs\n", "read_vtl: error reading scan list"),
@@ -226,7 +228,7 @@ STOPS = [
     ("random bytes", np.random.default_rng(85).bytes(3000), "read_vtl: no keyword found in tessaly.vtl"),
     ("words only", "merge these scans\n  a.nxs\n", "read_vtl: no keyword found in tessaly.vtl"),
     # a device that never ends is not read
-    ("a device", pathlib.Path("/dev/zero"), "The file: tessaly.vtl cannot be read"),
+    ("a device", pathlib.Path("/dev/zero"), "tessaly.vtl is not a regular file"),
 ]
 
 
@@ -237,11 +239,13 @@ def test_stops(tmp_path, what, text, message):
         (tmp_path / "tessaly.vtl").symlink_to(text)
     elif isinstance(text, bytes):
         (tmp_path / "tessaly.vtl").write_bytes(text)
+    elif text == "folder":
+        (tmp_path / "tessaly.vtl").mkdir()
     elif text is not None:
         (tmp_path / "tessaly.vtl").write_text(text)
     rc, out = ft.run("Tessaly", tmp_path)
     assert (rc, body(out)) == (1, ["     => Reading vtl file tessaly.vtl", "     => Error reading vtl file",
-                                   "     => Tessaly stopped!: " + message, "CPU"])
+                                   "     => Tessaly stopped!: " + message.format(folder=tmp_path), "CPU"])
 
 
 def test_detector_kind_0(tmp_path):
@@ -290,7 +294,9 @@ def test_scan_without_monitors_is_skipped(tmp_path):
             del sv[k]
         sv["data"], sv["variables_names/name"], sv["variables_names/scanned"] = data, nm, fl
     rc, out = run(tmp_path, job(["a.nxs"]))
-    assert rc == 0 and "        Monitor of a.nxs does not hold its frames" in body(out)
+    # the only scan skipped: nothing was made, and the run fails
+    assert rc == 1 and "        Monitor of a.nxs does not hold its frames" in body(out)
+    assert body(out)[-2] == "     => Tessaly stopped!: no scan could be read"
     assert not (tmp_path / "a_tsy.nxs").exists()
 
 

@@ -98,11 +98,11 @@ def test_corvane_mask_failures(tmp_path, name, record, message):
 
 FAILS = [
     ("no argument", None, [], [" => Error! A VTL file must be given!"]),
-    ("missing job", None, ["gone.vtl"], [" => Error! VTL file gone.vtl" + " " * 1016 + " not found"]),
-    ("mask unreadable", "mask\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("scans count", "mask rows.msk\nscans 2\na.nxs\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("second scans", "mask rows.msk\nscans 1\na.nxs\nscans 0\n", ["job.vtl"], [" => Error reading VTL file"]),
-    ("no mask", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Mask file not given"]),
+    ("missing job", None, ["gone.vtl"], [" => Error! VTL file gone.vtl not found"]),
+    ("mask unreadable", "mask\nscans 1\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("scans count", "mask rows.msk\nscans 2\na.nxs\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("second scans", "mask rows.msk\nscans 1\na.nxs\nscans 0\n", ["job.vtl"], [" => Error reading VTL file job.vtl"]),
+    ("no mask", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Mask file not given in job.vtl"]),
     ("mask missing", "mask none.msk\n", ["job.vtl"], [" => Error! File none.msk does not exist"]),
     ("targets unreadable", "mask bad.msk\n", ["job.vtl"],
      [" => Reading masking from bad.msk", " => Error while reading bad.msk"]),

@@ -175,10 +175,11 @@ void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
 }
 
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
-    if (File_Exists("user.hkl"))
+    const std::string problem = Input_File_Problem("user.hkl");
+    if (problem.empty())
         vtl.user_hkl = true;
     else
-        warn("Warning! File user.hkl not found.");
+        warn("Warning! File user.hkl " + problem + ".");
 }
 
 void get_parameters(OMBRIX_VTL_TYPE& vtl) {

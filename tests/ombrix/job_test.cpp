@@ -171,6 +171,12 @@ TEST_F(JobFile, UserHklWithFile) {
     Outcome r = read_job({"run7"});
     EXPECT_TRUE(r.vtl.user_hkl);
     EXPECT_EQ(r.out, "");
+    // a folder of that name is no user list
+    std::filesystem::remove("user.hkl");
+    std::filesystem::create_directory("user.hkl");
+    r = read_job({"run7"});
+    EXPECT_FALSE(r.vtl.user_hkl);
+    EXPECT_EQ(r.out, "      Warning! File user.hkl is a folder.\n");
 }
 
 TEST_F(JobFile, JobName) {

@@ -155,8 +155,11 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     std::vector<Soltren_User_Peak> user;
     if (s.mode != Soltren_Mode::Auto) {
-        if (!File_Exists("user.pks")) {
+        const std::string problem = Input_File_Problem("user.pks");
+        if (problem == "not found") {
             if (s.mode == Soltren_Mode::User) return Fatal(out, "File user.pks not found");
+        } else if (!problem.empty()) {
+            return Fatal(out, "File user.pks " + problem);
         } else {
             std::string text;
             if (!Read_Text("user.pks", text) || !Soltren_Read_User_Peaks(text, user))

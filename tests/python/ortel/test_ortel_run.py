@@ -37,6 +37,10 @@ def test_default_job_and_missing_file(tmp_path):
     assert listing(tmp_path / "PROGRAM_QEV_UB.lpt")[3].endswith('Parameter file : "PROGRAM_QEV_UB.dat"')
     # a job that cannot be read: named, and no listing or scratch file made
     (tmp_path / "PROGRAM_QEV_UB.tmp").unlink()
+    (tmp_path / "PROGRAM_QEV_UB.dat").unlink()
+    rc, out = ortel(tmp_path)
+    assert (rc, out.splitlines()[-1]) == (1, " !!! Error opening input file: PROGRAM_QEV_UB.dat not found !!!")
+    assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
     (tmp_path / "sub.dat").mkdir()
     for arg, what in (("nothere.dat", "not found"), ("sub.dat", "is a folder")):
         rc, out = ortel(tmp_path, arg)

@@ -63,7 +63,7 @@ def banner_has_no_nexus_line(out):
 
 @pytest.mark.parametrize("files,args,message", [
     ({}, [], "No Configuration File"),
-    ({}, ["absent"], "The file: absent.usr does not exist"),
+    ({}, ["nonexist"], "The file: nonexist.usr does not exist"),
     ({"folder.usr": None}, ["folder"], "The file: folder.usr is a folder"),
     ({"empty.usr": ""}, ["empty"], "The file empty.usr contains nothing"),
     ({"empty.usr": ""}, ["empty.usr"], "The file empty.usr contains nothing"),

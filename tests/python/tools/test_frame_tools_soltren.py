@@ -60,6 +60,7 @@ FATAL = [
     ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", "Error reading vtl file run1.vtl"),
     ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
     ("user without user.pks", "user\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks not found"),
+    ("user.pks a folder", "autouser\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks is a folder"),
     ("missing instrument", "instrument_file none.instr\nscans 1\ns1.nxs\n", "Instrument file none.instr not found"),
     ("instrument a folder", "instrument_file .\nscans 1\ns1.nxs\n", "Instrument file . is a folder"),
 ]
@@ -68,6 +69,8 @@ FATAL = [
 @pytest.mark.parametrize("what,job,message", FATAL, ids=[c[0] for c in FATAL])
 def test_fatal_job_files(tmp_path, what, job, message):
     setup_job(tmp_path, job)
+    if what == "user.pks a folder":
+        (tmp_path / "user.pks").mkdir()
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert (rc, body(out)) == (1, [" => Fatal error: " + message])
     assert not (tmp_path / "run1.xyz").exists() and not (tmp_path / "user.hkl").exists()

@@ -201,6 +201,14 @@ std::string Linear_Symbol_From_Matrix(Mat_View<const float> m, std::string_view 
 // offending part (for a zero denominator, the whole text).
 float Real_From_Fraction_String(std::string_view text);
 
+// True when the whole text is one integer of the free-format reader, with
+// blanks around it or a "/" that ends it ("14", " 14 ", "14/"); the value in
+// value. False for a text that holds more ("14 P21/c", "14,3", "14/c"), for
+// a number that is no integer ("14.75") and for a blank text; value is then
+// untouched.
+bool Read_Whole_Integer(std::string_view text, int32_t& value);
+bool Read_Whole_Integer(std::string_view text, int64_t& value);
+
 // Every blank-separated number of the line, read digit by digit in single
 // precision (digits, ".", a leading "-", an exponent after "E" or "e" with an
 // optional "-" or "+"): reals into vet, integer parts (before the point,

@@ -1,5 +1,6 @@
 // Number parsing and number texts: Get_Num and Get_NumStd read the numbers of
-// a line, Vector_From_String a three-component vector; Real_To_String,
+// a line, Read_Whole_Integer a text that is one integer, Vector_From_String a
+// three-component vector; Real_To_String,
 // Value_Sigma_String and Format_Width write or measure number texts.
 #include <charconv>
 #include <cmath>
@@ -132,7 +133,26 @@ std::string free_form(float v) {
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
+template <class I>
+bool whole_integer(std::string_view text, I& value) {
+    I v{};
+    const List_Result first = List_Read(text, v);
+    if (!first.ok() || first.values != 1) return false;
+    // Nothing follows the value but blanks or a "/" that ends the text.
+    I again{};
+    std::string rest;
+    if (List_Read(text, again, rest).values != 1) return false;
+    const std::string_view t = Trim_Right(text);
+    const std::size_t slash = t.find('/');
+    if (slash != std::string_view::npos && slash + 1 != t.size()) return false;
+    value = v;
+    return true;
+}
+
 }  // namespace
+
+bool Read_Whole_Integer(std::string_view text, int32_t& value) { return whole_integer(text, value); }
+bool Read_Whole_Integer(std::string_view text, int64_t& value) { return whole_integer(text, value); }
 
 void Get_Num(std::string_view line, Vec_View<float> vet, Vec_View<int32_t> ivet, int32_t& iv) {
     for (int i = 1; i <= vet.size(); ++i) vet(i) = 0.0f;

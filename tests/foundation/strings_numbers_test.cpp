@@ -1,4 +1,5 @@
-// Number parsing: Get_Num, Get_NumStd, Vector_From_String and Format_Width.
+// Number parsing: Get_Num, Get_NumStd, Read_Whole_Integer, Vector_From_String
+// and Format_Width.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -189,6 +190,32 @@ TEST(GetNumStd, ValuesAndUncertainties) {
     const std::string full = "Bad format in Get_NumStd procedure, directive -> bad  Input string:" + line;
     EXPECT_EQ(Lib_Error.msg, full.substr(0, 180));
     Clear_Error();
+}
+
+// A text that is one integer and nothing else; a text that goes on after it
+// is not one ("14 P21/c" named group 14 and dropped the symbol).
+TEST(ReadWholeInteger, OneIntegerAndNothingElse) {
+    struct Case {
+        const char* text;
+        bool whole;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"14", true, 14},         {"  14  ", true, 14},       {"-3", true, -3},     {"14/", true, 14},
+        {"14 /", true, 14},       {"14,", true, 14},          {"14 P21/c", false, 0}, {"14,3", false, 0},
+        {"14/c", false, 0},       {"14 / x", false, 0},       {"14.75", false, 0},  {"14x", false, 0},
+        {", 14", false, 0},       {"", false, 0},             {"   ", false, 0},    {"2*14", false, 0},
+        {"99999999999", true, 99999999999},
+    };
+    for (const Case& c : cases) {
+        int64_t v = -7;
+        EXPECT_EQ(Read_Whole_Integer(c.text, v), c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.whole ? c.value : -7) << '"' << c.text << '"';
+        int32_t w = -7;
+        const bool fits = c.value <= std::numeric_limits<int32_t>::max();
+        EXPECT_EQ(Read_Whole_Integer(c.text, w), c.whole && fits) << '"' << c.text << '"';
+        EXPECT_EQ(w, c.whole && fits ? c.value : -7) << '"' << c.text << '"';
+    }
 }
 
 TEST(VectorFromString, TermsAndFailures) {

@@ -447,10 +447,15 @@ int32_t Find_Time_Reversal_Element(const GROUP_TYPE& g);
 // Generators of a Hall or magnetic Hall symbol, read whole: operator words,
 // then the inversion, the anti-translation and the centring vectors, each
 // written by Get_Symb_From_Op ("-x,-y,z,+1"). fractional_shift: the numbers of
-// an origin shift "(x y z)" are fractions, otherwise twelfths. Errors:
-// messages "Get_Generators_from_Hall@GSPACEGROUPS: ..." (at most five
-// operator words; more are refused with the format message). Does not clear
-// Lib_Error.
+// an origin shift "(x y z)" are fractions, otherwise twelfths (whole
+// numbers). Errors: messages "Get_Generators_from_Hall@GSPACEGROUPS: ..."
+// (at most five operator words; more are refused with the format message).
+// Every part is read whole or refused: the lattice symbol is followed by a
+// blank ("P212121" is refused), an operator word is [-]order, a prime
+// anywhere after the order, an axis symbol, then translation letters and at
+// most one screw digit smaller than the order ("P 212121", "2ybcq", "22"
+// are refused), an anti-translation suffix after "1'" is one of the
+// tabulated combinations and ends the symbol. Does not clear Lib_Error.
 void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>& gen, int32_t& ngen,
                               std::optional<bool> fractional_shift = std::nullopt);
 

@@ -167,6 +167,11 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
             return;
         }
         for (int k = 0; k < 3; ++k) {
+            // A count of twelfths is a whole number: "1.5" is not read as 1.
+            if (!fractional_shift.value_or(false) && real[k] != static_cast<float>(ints[k])) {
+                Set_Error_Msg(1, Hall_Tag + "Error with shift origin format!");
+                return;
+            }
             if (fractional_shift.value_or(false)) {
                 v[static_cast<std::size_t>(k)] = Rational_From_Real(real[k]);
             } else {
@@ -196,33 +201,52 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
     }
     const int lattice_index = static_cast<int>(li) + 1;
     w.erase(0, 1);
+    // The lattice symbol is a word of its own: "P212121" is no Hall symbol
+    // (read so, it gave a two-fold and dropped the rest).
+    if (!w.empty() && w[0] != ' ') {
+        Set_Error_Msg(1, Hall_Tag + "The lattice symbol must be followed by a blank!");
+        return;
+    }
 
     // Anti-translation suffix after a free-standing "1'".
     const std::size_t k0 = w.find("1'");
     if (k0 != std::string::npos) {
         const std::size_t k = k0 + 1;
         if (k >= 2 && w[k - 2] == ' ' && Last_Non_Blank(w) > k + 1) {
-            std::string sym = w.substr(k + 1, 3);
+            // The suffix ends the symbol and is one of the tabulated
+            // combinations: a longer text or an untabulated one ("1'aa",
+            // which gave no anti-translation) is refused.
+            std::string sym = w.substr(k + 1);
             sym.resize(Last_Non_Blank(sym));
             static const std::string allowed = "abcnuvwdABCIS";
+            bool known = sym.size() <= 3;
             for (char c : sym)
-                if (allowed.find(c) == std::string::npos) {
-                    Set_Error_Msg(1, Hall_Tag + "Unknown translation symbol for 1' or -1'!");
-                    return;
-                }
-            t = Suffix_Vector(sym, lattice_index);
+                if (allowed.find(c) == std::string::npos) known = false;
+            if (known) {
+                t = Suffix_Vector(sym, lattice_index);
+                known = t[0] != 0 || t[1] != 0 || t[2] != 0;
+            }
+            if (!known) {
+                Set_Error_Msg(1, Hall_Tag + "Unknown translation symbol for 1' or -1'!");
+                return;
+            }
             w = w.substr(0, k - 1);
         }
     }
 
     // Operator words.
-    std::vector<std::string> words(35);
-    int32_t nwords = 0;
+    std::vector<std::string> words(35), written(35);
+    int32_t nwords = 0, nwritten = 0;
     Get_Words(Upper_Case(w), words, nwords);
     if (nwords < 1 || nwords > Max_Operator_Words) {
         Set_Error_Msg(1, Hall_Tag + "Hall symbol format is wrong, please check it!");
         return;
     }
+    Get_Words(w, written, nwritten);  // the words as given, for the messages
+    auto not_read_whole = [&](int i) {
+        Set_Error_Msg(1, Hall_Tag + "The operator word " + written[static_cast<std::size_t>(i)] +
+                             " is not a word of the Hall notation!");
+    };
     std::vector<Operator_Word> ops(static_cast<std::size_t>(nwords));
     static const std::string orders = "123406";
     static const std::string axis_symbols = "XYZ^\"*";
@@ -290,18 +314,30 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
             Set_Error_Msg(1, Hall_Tag + "The axis symbol (A) in Hall is wrong!");
             return;
         }
+        // Translation letters and at most one screw digit, which must be
+        // smaller than the order; any other character (a letter of no
+        // translation, a second prime, a second digit as in "212121" or
+        // "22") refuses the word, which was read up to it before.
         Vec12 tr{0, 0, 0};
+        bool screw = false;
         while (Last_Non_Blank(word) > 0) {
             const std::size_t ti = translation_chars.find(word[0]);
-            if (ti == std::string::npos) break;
+            if (ti == std::string::npos) {
+                not_read_whole(i);
+                return;
+            }
             if (ti < 8) {
                 const Vec12 lv = Letter_Vector(static_cast<char>(std::tolower(static_cast<unsigned char>(word[0]))));
                 for (int c = 0; c < 3; ++c) tr[static_cast<std::size_t>(c)] += lv[static_cast<std::size_t>(c)];
             } else {
                 const int s = static_cast<int>(ti) - 7;
-                if (s < n)
-                    for (int c = 0; c < 3; ++c)
-                        tr[static_cast<std::size_t>(c)] += s * 12 / n * Axis_Direction[axis][static_cast<std::size_t>(c)];
+                if (screw || s >= n) {
+                    not_read_whole(i);
+                    return;
+                }
+                screw = true;
+                for (int c = 0; c < 3; ++c)
+                    tr[static_cast<std::size_t>(c)] += s * 12 / n * Axis_Direction[axis][static_cast<std::size_t>(c)];
             }
             word.erase(0, 1);
         }

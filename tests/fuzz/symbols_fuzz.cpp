@@ -1,6 +1,6 @@
 // Operator, setting and space-group texts: the operator-symbol reader in
-// every dimension, inverse settings, generator lists, the symbol tables and
-// Set_SpaceGroup (with a setting after "::" too).
+// every dimension, inverse settings, generator lists, the symbol tables, the
+// Hall-symbol reader and Set_SpaceGroup (with a setting after "::" too).
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Split_Generators(text, dim, gen, ngen);
     std::string hm, hall;
     Get_Spg_Symbols(text, &hm, &hall);
+    std::vector<std::string> hall_gen;
+    int32_t nhall = 0;
+    Get_Generators_from_Hall(text, hall_gen, nhall);
+    Get_Generators_from_Hall(text, hall_gen, nhall, true);
     std::unique_ptr<SPG_TYPE> g;
     Set_SpaceGroup(text, g);
     if (ngen > 0) Set_SpaceGroup("", g, ngen, gen);

@@ -722,16 +722,13 @@ TEST(HallParser, Generators) {
         {"P 2 1'A", "-x,-y,z,+1;x,y+1/2,z+1/2,-1"},
         {"P 2 1'ba", "-x,-y,z,+1;x+1/2,y+1/2,z,-1"},
         {"P 2 1'wvu", "-x,-y,z,+1;x+1/4,y+1/4,z+1/4,-1"},
-        {"P 2 1'aa", "-x,-y,z,+1"},   // not a listed combination: no anti-translation
         {"P -1'", "-x,-y,-z,-1"},
         // Screws and translation letters.
         {"P 65", "x-y,x,z+5/6,+1"},
         {"P 43", "-y,x,z+3/4,+1"},
         {"P 32", "-y,x-y,z+2/3,+1"},
-        {"P 22", "-x,-y,z,+1"},
         {"P 2aa", "-x+1,-y,z,+1"},
         {"P 2aa (0 0 1)", "-x,-y,z,+1"},
-        {"P 2x#q", "x,-y,-z,+1"},
         // Default axes.
         {"P 2 2", "-x,-y,z,+1;x,-y,-z,+1"},
         {"P 4 2", "-y,x,z,+1;x,-y,-z,+1"},
@@ -766,7 +763,6 @@ TEST(HallParser, Generators) {
     }
     const Hall_Result f = Parse("-P 1 (0.25 0 0)", true);
     EXPECT_EQ(Joined(f.gen), "x,y,z,+1;-x+1/2,-y,-z,+1");
-    EXPECT_EQ(Joined(Parse("-P 1 (0.25 0 0)", false).gen), "x,y,z,+1;-x,-y,-z,+1");
 }
 
 TEST(HallParser, Failures) {
@@ -804,6 +800,22 @@ TEST(HallParser, Failures) {
         {"P 2*", "Rotation order 2, Incompatible axis!"},
         {"P 4*", "Rotation order 4, Incompatible axis!"},
         {"P 6*", "Rotation order 6, Incompatible axis!"},
+        // Parts the reader cannot read whole are refused; before, it took
+        // what it could and dropped the rest ("P212121" and "P 212121" as
+        // a two-fold, "P 2 1'aa" without its anti-translation).
+        {"P212121", "The lattice symbol must be followed by a blank!"},
+        {"-P2ybc", "The lattice symbol must be followed by a blank!"},
+        {"P 212121", "The operator word 212121 is not a word of the Hall notation!"},
+        {"-P 2ybcq", "The operator word 2ybcq is not a word of the Hall notation!"},
+        {"P 22 2c", "The operator word 22 is not a word of the Hall notation!"},
+        {"P 2x#q", "The operator word 2x#q is not a word of the Hall notation!"},
+        {"P 61z", "The operator word 61z is not a word of the Hall notation!"},
+        {"P 11", "The operator word 11 is not a word of the Hall notation!"},
+        {"P 2'' 2", "The operator word 2'' is not a word of the Hall notation!"},
+        {"P 2 1'aa", "Unknown translation symbol for 1' or -1'!"},
+        {"P 2 1'abcd", "Unknown translation symbol for 1' or -1'!"},
+        {"P 2 1'c 2", "Unknown translation symbol for 1' or -1'!"},
+        {"-P 1 (0.25 0 0)", "Error with shift origin format!"},   // twelfths are whole numbers
     };
     for (const Case& c : cases) {
         const Hall_Result r = Parse(c.hall);

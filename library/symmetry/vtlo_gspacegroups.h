@@ -698,7 +698,9 @@ int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
 //  - a space-group number 1..230 (its standard setting from the tabulated
 //    generators),
 //  - a Hermann-Mauguin symbol of any of the 612 settings in any case, also
-//    with the e-glide letter ("A e m 2", "C c c e:1"),
+//    with the e-glide letter ("A e m 2", "C c c e:1"), or written without
+//    blanks ("P212121", "p21/c"; "Fd-3m:2" and "R-3c:H" for the rows
+//    without suffix, "R-3c:R" for the table's "R -3 N:R"),
 //  - a Hall or magnetic Hall symbol (letters in any case; the letters of a
 //    magnetic anti-translation suffix after "1'" keep their case),
 //  - a BNS symbol of the magnetic table, written exactly,
@@ -718,10 +720,17 @@ int32_t Position_Multiplicity(Vec_View<const float> pos, const SPG_TYPE& spg);
 // when a generator carries time reversal (magnetic Hall and BNS symbols).
 // Non-magnetic groups of the list and symbol paths lose the ",+1" and ",1"
 // endings of their operator symbols; the generator-text path keeps the
-// symbols as built. A text that no table knows goes to the Hall reader; one
-// whose operator words hold characters the reader would drop ("P 21/x") is
-// refused. Clears Lib_Error on entry; failures leave the message of the
-// failing reader or builder (SpG null when no build started).
+// symbols as built. spg_symb of a setting other than the standard one is
+// the table's symbol when the text was found as a Hermann-Mauguin symbol of
+// it, else the text (Hall and BNS symbols). A text that no table knows and
+// that the Hall reader does not read whole ("P2(1)2(1)2(1)", "P 21/x",
+// "14 junk") is refused with "Set_SpaceGroup@GSPACEGROUPS: Neither a
+// space-group symbol nor a Hall symbol: " and the text; so is, with its own
+// message, a text with blanks that names one group without them and
+// another as a Hall symbol ("P 2 1"), and a Hall symbol with an origin
+// shift (a text with parentheses is a list of operators). Clears Lib_Error
+// on entry; other failures leave the message of the failing reader or
+// builder (SpG null when no build started).
 void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG,
                     std::optional<int32_t> NGen = std::nullopt,
                     std::optional<std::span<const std::string>> Gen = std::nullopt,

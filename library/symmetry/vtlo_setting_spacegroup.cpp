@@ -2,12 +2,23 @@
 // any tabulated setting (also with the e-glide letter), a Hall, magnetic
 // Hall, BNS or UNI symbol, a generator text or a list of generator symbols.
 //
+// A symbol text is read in this order, the first reading that takes it
+// whole naming the group: a number alone; a Hermann-Mauguin symbol of the
+// settings table (any case, an e-glide symbol for its older symbol, the
+// compact forms of the table service); a Hall symbol of the table; a BNS
+// symbol; the text with its blanks removed against the table's symbols with
+// theirs removed; a Hall or magnetic Hall symbol every word of which the
+// Hall reader reads whole. Anything else is refused ("Neither a space-group
+// symbol nor a Hall symbol: ..."), and so is a text with blanks that names
+// one group without its blanks and another as a Hall symbol.
+//
 // Every working text is local to the call and holds its input whole; only
 // the record fields hall and spg_symb keep their width of 20 characters.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,44 +87,6 @@ std::string hall_case(std::string_view str) {
         h[i] = Upper_Case(std::string_view(h).substr(i, 1))[0];
     }
     return h;
-}
-
-// False when a word of a Hall text holds characters after what the Hall
-// reader takes from it: the reader stops at the first character that is no
-// part of an operator word and drops the rest, so "P 21/x" would silently
-// read as "P 21". Texts whose faults the reader reports itself (shift,
-// lattice letter, order, suffix) count as complete and reach it.
-bool hall_words_complete(std::string_view text) {
-    std::string s = Upper_Case(Trim_Right(text));
-    const std::size_t p = s.find('('), q = s.find(')');
-    if (p != std::string::npos && q != std::string::npos && p < q) s = s.substr(0, p) + " " + s.substr(q + 1);
-    std::size_t i = 0;
-    if (i < s.size() && s[i] == '-') ++i;
-    if (i < s.size()) ++i;  // the lattice letter
-    std::string rest = s.substr(i);
-    const std::size_t k = rest.find("1'");
-    if (k != std::string::npos && k >= 1 && rest[k - 1] == ' ' && Len_Trim(rest) > k + 2) rest.resize(k);
-    std::size_t a = 0;
-    while (a < rest.size()) {
-        if (rest[a] == ' ') {
-            ++a;
-            continue;
-        }
-        std::size_t b = rest.find(' ', a);
-        if (b == std::string::npos) b = rest.size();
-        std::string w = rest.substr(a, b - a);
-        a = b;
-        std::size_t j = 0;
-        if (j < w.size() && w[j] == '-') ++j;
-        if (j >= w.size() || std::string_view("123460").find(w[j]) == std::string_view::npos) continue;
-        std::string t = w.substr(j + 1);
-        if (const std::size_t prime = t.find('\''); prime != std::string::npos) t.erase(prime, 1);
-        std::size_t c = 0;
-        if (c < t.size() && std::string_view("XYZ^\"*").find(t[c]) != std::string_view::npos) ++c;
-        while (c < t.size() && std::string_view("ABCNUVWD12345").find(t[c]) != std::string_view::npos) ++c;
-        if (c < t.size()) return false;
-    }
-    return true;
 }
 
 // First record of the settings table whose field equals the text (trailing
@@ -213,6 +186,115 @@ int32_t own_centring_count(const std::vector<std::string>& gens) {
     return static_cast<int32_t>(set.size()) - 1;
 }
 
+// Upper case, every blank removed.
+std::string blank_free(std::string_view s) {
+    std::string out;
+    for (const char c : Upper_Case(s))
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+// The setting whose Hermann-Mauguin symbol, blanks removed, is the text with
+// its blanks removed ("P212121", "p21/c", "Fd-3m"); 0 when none. No two
+// settings share a blank-free symbol (the table's one repeated symbol repeats
+// its setting), so a text without suffix names one row: for the groups with
+// two origins or two kinds of axes that is the row without suffix, the one
+// the table marks as the default (origin 2, hexagonal axes), as for the
+// symbol written with blanks. A suffix names the other row: ":1" and ":R" as
+// written in the table, or the choice of a row without suffix (":2", ":H");
+// ":R" also after the symbol of the hexagonal row ("R-3c:R" is the table's
+// "R -3 N:R").
+int find_setting_blank_free(std::string_view text) {
+    const std::string key = blank_free(text);
+    if (key.empty()) return 0;
+    for (int i = 1; i <= Spg_Settings_Table.size(); ++i)
+        if (blank_free(Spg_Settings_Table(i).hm_symb) == key) return i;
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos || colon == 0) return 0;
+    const std::string base = key.substr(0, colon), choice = key.substr(colon + 1);
+    if (choice != "1" && choice != "2" && choice != "H" && choice != "R") return 0;
+    for (int i = 1; i <= Spg_Settings_Table.size(); ++i) {
+        const SPG_SETTING_TYPE& r = Spg_Settings_Table(i);
+        if (blank_free(r.hm_symb) != base) continue;
+        if (choice == "2" && r.setting_code.starts_with("2")) return i;
+        if (choice == "H" && r.setting_code == "H") return i;
+        if (choice == "R" && r.setting_code == "H")
+            for (int j = 1; j <= Spg_Settings_Table.size(); ++j)
+                if (Spg_Settings_Table(j).num == r.num && Spg_Settings_Table(j).setting_code == "R") return j;
+    }
+    return 0;
+}
+
+// The operators of a group built from generators, translations reduced into
+// [0, 1); empty when the generators build no group whose centrings are those
+// the generators name.
+std::set<std::string> group_operators(const std::vector<std::string>& gens) {
+    SPG_TYPE g;
+    Set_Group_From_Generators(gens, g);
+    std::set<std::string> out;
+    if (Lib_Error.ierr == 0 && g.d == 4 && own_centring_count(gens) == g.num_lat)
+        for (int i = 0; i < g.multip && i < static_cast<int>(g.op.size()); ++i) {
+            Rational_Matrix m = g.op[static_cast<std::size_t>(i)].mat;
+            for (int r = 1; r <= 3; ++r) m(r, 4) = Rational_Simplify(Rational_Mod_One(m(r, 4)));
+            out.insert(Get_Symb_From_Mat(m, "xyz", g.op[static_cast<std::size_t>(i)].time_inv));
+        }
+    Clear_Error();
+    return out;
+}
+
+// The generators of a Hall symbol, or an empty list when it does not read.
+std::vector<std::string> hall_generators(std::string_view hall) {
+    std::vector<std::string> gens;
+    int32_t ng = 0;
+    Clear_Error();
+    Get_Generators_from_Hall(hall, gens, ng);
+    if (Lib_Error.ierr != 0) gens.clear();
+    Clear_Error();
+    gens.resize(static_cast<std::size_t>(std::max<int32_t>(std::min<int32_t>(ng, static_cast<int32_t>(gens.size())), 0)));
+    return gens;
+}
+
+// A text written with blanks that is also a Hall symbol may name two groups:
+// "P 2 1" is P 1 21 1 with its blanks removed and P 1 1 2 as a Hall symbol
+// (the reading it had before blank-free symbols were read). True when the
+// Hall reading gives other operators than the setting of the table row.
+bool hall_reading_differs(std::string_view text, int row) {
+    if (text.find(' ') == std::string_view::npos) return false;
+    std::vector<std::string> own = hall_generators(hall_case(text));
+    if (own.empty()) return false;
+    const std::set<std::string> as_hall = group_operators(own);
+    if (as_hall.empty()) return false;
+    return as_hall != group_operators(hall_generators(Spg_Settings_Table(row).hall_symb));
+}
+
+// True when the text (up to "trn_to") is a list of operators each written in
+// parentheses, optionally primed, separated by blanks or ";" ("(x,y,z)
+// (-x,-y,z)'"), the form Get_Generators_From_String rewrites; a symbol that
+// holds parentheses ("P2(1)2(1)2(1)", a Hall symbol with an origin shift) is
+// not.
+bool parenthesised_operators(std::string_view text) {
+    std::string s(text);
+    if (const std::size_t k = s.find("trn_to"); k != std::string::npos) s.resize(k);
+    std::vector<std::string> words(s.size() / 2 + 2);
+    int32_t n = 0;
+    Clear_Error();
+    Get_Words(s, words, n, ';');
+    const bool split = Lib_Error.ierr == 0;
+    Clear_Error();
+    if (!split || n < 1 || n > static_cast<int32_t>(words.size())) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string& w = words[static_cast<std::size_t>(i)];
+        const std::size_t close = w.find(')');
+        if (w.size() < 3 || w[0] != '(' || close == std::string::npos || close < 2) return false;
+        if (w.find('(', 1) != std::string::npos || w.find(')', close + 1) != std::string::npos) return false;
+        const std::string after = w.substr(close + 1);
+        if (!after.empty() && after != "'") return false;
+    }
+    return true;
+}
+
+constexpr const char* Neither_Msg = "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: ";
+
 // Generator-text path.
 void from_generator_text(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::optional<bool> With_Inverses) {
     std::string text(Str);
@@ -236,62 +318,91 @@ void from_generator_text(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, s
     SpG->mag_pg = Point_Group_Of_Symbol(SpG->bns_symb, SpG->mag_type);
 }
 
-// Older setting symbol of a packed e-glide symbol (no suffix), or empty when
-// no rule fits.
-std::string old_symbol_of(const std::string& p) {
+// Rule of a packed e-glide symbol (no suffix): the older setting symbol and
+// the e-glide symbol of that setting, packed ("C M C A" for "CMCE"); both
+// empty when no rule fits. The rules look only at the places of "2", "M" and
+// "E" and at the first letter, so a text fits a rule without being its
+// e-glide symbol ("PME" fits the rule of "BMEB").
+struct E_Glide_Rule {
+    std::string old, e_form;
+};
+
+E_Glide_Rule e_glide_rule(const std::string& p) {
     auto pos = [&](char c) {
         const std::size_t k = p.find(c);
         return k == std::string::npos ? 0 : static_cast<int>(k) + 1;
     };
     const int i2 = pos('2'), im = pos('M'), ie = pos('E');
     const int imlast = p.rfind('M') == std::string::npos ? 0 : static_cast<int>(p.rfind('M')) + 1;
-    if (ie == 0 || p.empty()) return "";
+    if (ie == 0 || p.empty()) return {};
     const char first = p[0];
-    if (i2 == 4 && im == 0) return first == 'A' ? "A B A 2" : "B B A 2";
-    if (i2 == 3 && im == 0) return first == 'A' ? "A C 2 A" : "C C 2 A";
-    if (i2 == 2 && im == 0) return first == 'B' ? "B 2 C B" : "C 2 C B";
+    auto pick = [](bool c, E_Glide_Rule a, E_Glide_Rule b) { return c ? a : b; };
+    if (i2 == 4 && im == 0) return pick(first == 'A', {"A B A 2", "AEA2"}, {"B B A 2", "BBE2"});
+    if (i2 == 3 && im == 0) return pick(first == 'A', {"A C 2 A", "AE2A"}, {"C C 2 A", "CC2E"});
+    if (i2 == 2 && im == 0) return pick(first == 'B', {"B 2 C B", "B2EB"}, {"C 2 C B", "C2CE"});
     if (i2 > 0) {
-        if (im == 2) return first == 'B' ? "B M A 2" : "C M 2 A";
-        if (im == 3) return first == 'A' ? "A B M 2" : "C 2 M B";
-        if (im == 4) return first == 'A' ? "A C 2 M" : "B 2 C M";
-        return "";
+        if (im == 2) return pick(first == 'B', {"B M A 2", "BME2"}, {"C M 2 A", "CM2E"});
+        if (im == 3) return pick(first == 'A', {"A B M 2", "AEM2"}, {"C 2 M B", "C2ME"});
+        if (im == 4) return pick(first == 'A', {"A C 2 M", "AE2M"}, {"B 2 C M", "B2EM"});
+        return {};
     }
     if (im > 0 && im == imlast) {
-        if (im == 2) return first == 'C' ? "C M C A" : "B M A B";
-        if (im == 3) return first == 'C' ? "C C M B" : "A B M A";
-        if (im == 4) return first == 'A' ? "A C A M" : "B B C M";
-        return "";
+        if (im == 2) return pick(first == 'C', {"C M C A", "CMCE"}, {"B M A B", "BMEB"});
+        if (im == 3) return pick(first == 'C', {"C C M B", "CCME"}, {"A B M A", "AEMA"});
+        if (im == 4) return pick(first == 'A', {"A C A M", "AEAM"}, {"B B C M", "BBEM"});
+        return {};
     }
     if (im > 0) {
-        if (ie == 2) return "A B M M";
-        if (ie == 3) return "B M C M";
-        if (ie == 4) return "C M M A";
-        return "";
+        if (ie == 2) return {"A B M M", "AEMM"};
+        if (ie == 3) return {"B M C M", "BMEM"};
+        if (ie == 4) return {"C M M A", "CMME"};
+        return {};
     }
-    if (ie == 2) return "A B A A";
-    if (ie == 3) return "B B C B";
-    if (ie == 4) return "C C C A";
-    return "";
+    if (ie == 2) return {"A B A A", "AEAA"};
+    if (ie == 3) return {"B B C B", "BBEB"};
+    if (ie == 4) return {"C C C A", "CCCE"};
+    return {};
+}
+
+// The packed symbol (upper case, no blanks) without an origin-choice suffix
+// ":1" or ":2", which goes into suffix.
+std::string packed_e_symbol(std::string_view symbol, std::string& suffix) {
+    std::string packed;
+    for (const char c : Upper_Case(symbol))
+        if (c != ' ') packed += c;
+    suffix.clear();
+    if (packed.size() >= 2 && packed[packed.size() - 2] == ':' && (packed.back() == '1' || packed.back() == '2')) {
+        suffix = packed.substr(packed.size() - 2);
+        packed.resize(packed.size() - 2);
+    }
+    return packed;
+}
+
+// The older symbol of an e-glide rule with the suffix it keeps: ":1" is put
+// back, ":2" dropped (choice 2 carries no suffix in the settings table).
+std::string old_symbol_with_suffix(const E_Glide_Rule& rule, const std::string& suffix) {
+    return rule.old + (suffix == ":1" ? suffix : std::string());
+}
+
+// The symbol as read, for a text holding "E": the older symbol when the text
+// is one of the e-glide symbols (blanks and case free, "C m c e", "Aem2:1"),
+// otherwise unchanged, so that a text that only fits a rule is not taken for
+// a setting ("HELLO" fits the rule of "AEAA" and gave group 68).
+void e_glide_symbol(std::string& symbol) {
+    std::string suffix;
+    const std::string packed = packed_e_symbol(symbol, suffix);
+    const E_Glide_Rule rule = e_glide_rule(packed);
+    if (!rule.old.empty() && packed == rule.e_form) symbol = old_symbol_with_suffix(rule, suffix);
 }
 
 }  // namespace
 
 void E_Glide_To_Old_Symbol(std::string& symbol) {
-    std::string packed;
-    for (const char c : Upper_Case(symbol))
-        if (c != ' ') packed += c;
-    // An origin-choice suffix is not part of the letters the rules read: ":1"
-    // is put back on the older symbol, ":2" dropped (choice 2 carries no
-    // suffix in the settings table).
+    // An origin-choice suffix is not part of the letters the rules read.
     std::string suffix;
-    if (packed.size() >= 2 && packed[packed.size() - 2] == ':' &&
-        (packed.back() == '1' || packed.back() == '2')) {
-        if (packed.back() == '1') suffix = ":1";
-        packed.resize(packed.size() - 2);
-    }
-    const std::string old = old_symbol_of(packed);
-    if (old.empty()) return;
-    std::string out = old + suffix;
+    const E_Glide_Rule rule = e_glide_rule(packed_e_symbol(symbol, suffix));
+    if (rule.old.empty()) return;
+    std::string out = old_symbol_with_suffix(rule, suffix);
     if (out.size() < symbol.size()) out.resize(symbol.size(), ' ');
     symbol = out;
 }
@@ -321,6 +432,10 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
     std::string hall;               // Hall symbol
     std::string read_symbol;        // the symbol as read
     std::string standard;           // standard Hermann-Mauguin symbol
+    std::string symbol_text(Str);   // spg_symb of a group from a Hall symbol: the table's
+                                    // symbol of a text found as a Hermann-Mauguin symbol of a
+                                    // setting (in any case, compact, without blanks), else the
+                                    // text
 
     if (n_gen >= 1) {
         for (int32_t i = 0; i < n_gen; ++i) {
@@ -333,6 +448,18 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         const bool gen_text = Str.find(';') != std::string_view::npos && Str.rfind(';') >= 4;
         if (gen_text || contains(Str, ")") || contains(Str, ",1") || contains(Str, ",+1") || contains(Str, ",-1") ||
             contains(Str, "UNI")) {
+            // Parentheses mark operators only in their own form; the
+            // rewriting took the text of any other between the first "(" and
+            // ")" for an operator.
+            if (contains(Str, ")") && !parenthesised_operators(Str)) {
+                const std::string text = trimmed(Str);
+                if (!hall_generators(hall_case(text)).empty())
+                    Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: A Hall symbol with an origin shift is not read "
+                                     "here (a text with parentheses is a list of operators): " + text);
+                else
+                    Set_Error_Msg(1, Neither_Msg + text);
+                return;
+            }
             from_generator_text(Str, SpG, With_Inverses);
             return;
         }
@@ -342,8 +469,11 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         std::string gen_text_std;  // tabulated generators of a standard setting
         const std::string str = trimmed(Str);
 
+        // A number is the whole text ("14", "14/"): "14 P21/c" took the
+        // number and passed over the rest.
         int32_t n_read = 0;
-        if (List_Read(str, n_read).ok() && n_read != 0) {
+        bool hall_text = false;         // a Hall symbol the tables lack
+        if (Read_Whole_Integer(str, n_read) && n_read != 0) {
             num = n_read;
             gen_text_std = Get_IT_Generators(str);
             int32_t found = 0;
@@ -357,33 +487,51 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
             int row = 0;
             // Hermann-Mauguin symbol of a setting.
             read_symbol = Upper_Case(str);
-            if (contains(read_symbol, "E")) E_Glide_To_Old_Symbol(read_symbol);
+            if (contains(read_symbol, "E")) e_glide_symbol(read_symbol);
             row = find_setting_hm(read_symbol);
             if (row != 0) {
                 hall = std::string(Spg_Settings_Table(row).hall_symb);
+                symbol_text = std::string(Spg_Settings_Table(row).hm_symb);
             } else {
-                // Hall symbol.
+                // Hall symbol of a setting.
                 hall = hall_case(str);
                 row = find_setting_hall(hall);
                 if (row != 0) {
                     read_symbol = std::string(Spg_Settings_Table(row).hm_symb);
                 } else {
-                    // Forms the table service knows (compact symbols).
-                    std::string hm;
-                    Get_Spg_Symbols(Upper_Case(str), &hm);
-                    row = find_setting_hm(hm);
-                    if (row != 0) {
-                        read_symbol = hm;
-                        hall = std::string(Spg_Settings_Table(row).hall_symb);
-                    } else {
+                    // Forms the table service knows (compact symbols). Its
+                    // number reading and its cut at 20 characters would take
+                    // part of the text ("14 JUNK" as 14).
+                    int32_t lead = 0;
+                    if (!List_Read(str, lead).ok() && str.size() <= 20) {
+                        std::string hm;
+                        Get_Spg_Symbols(Upper_Case(str), &hm);
+                        row = find_setting_hm(hm);
+                        if (row != 0) {
+                            read_symbol = hm;
+                            hall = std::string(Spg_Settings_Table(row).hall_symb);
+                            symbol_text = read_symbol;
+                        }
+                    }
+                    if (row == 0) {
                         // BNS symbol of the magnetic table.
                         const std::string mh = Magnetic_Hall_From_BNS(str);
                         if (!mh.empty()) {
                             hall = mh;
-                        } else if (!hall_words_complete(hall)) {
-                            Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a "
-                                             "Hall symbol: " + str);
-                            return;
+                        } else if ((row = find_setting_blank_free(str)) != 0) {
+                            // The symbol with its blanks removed.
+                            if (hall_reading_differs(str, row)) {
+                                Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: Ambiguous symbol " + str +
+                                                     ": with its blanks removed it names " +
+                                                     symbol_field(Spg_Settings_Table(row).hm_symb) +
+                                                     ", as a Hall symbol another group");
+                                return;
+                            }
+                            read_symbol = std::string(Spg_Settings_Table(row).hm_symb);
+                            hall = std::string(Spg_Settings_Table(row).hall_symb);
+                            symbol_text = read_symbol;
+                        } else {
+                            hall_text = true;
                         }
                     }
                 }
@@ -405,6 +553,9 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
             Get_Generators_from_Hall(hall, gens, ng);
             if (Lib_Error.ierr != 0) {
                 gens.clear();
+                // A text that no reading recognised ends here: it is refused
+                // as such, not with the Hall reader's word on its parts.
+                if (hall_text) Set_Error_Msg(1, Neither_Msg + str);
                 return;
             }
             gens.resize(static_cast<std::size_t>(std::max(ng, 0)));
@@ -458,7 +609,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         }
         SpG->mag_pg = Point_Group_Of_Symbol(SpG->bns_symb, SpG->mag_type);
         if (from_hall) {
-            SpG->spg_symb = symbol_field(Str);
+            SpG->spg_symb = symbol_field(symbol_text);
         } else if (!list_given && SpG->numspg != 0) {
             // Without a number the symbol made while building stays.
             SpG->spg_symb = symbol_field(Get_HM_Standard(SpG->numspg));

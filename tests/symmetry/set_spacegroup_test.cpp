@@ -409,8 +409,9 @@ TEST(SetSpaceGroup, SymbolOfEachPath) {
     const Case cases[] = {
         {"P 21/c", "P 1 21/c 1", "-P 2ybc"},       // standard setting: the standard symbol
         {"p n m a", "P n m a", "-P 2ac 2n"},
-        {"P 1 21/n 1", "P 1 21/n 1", "-P 2yn"},    // other setting: the text as written
-        {"p 1 21/n 1", "p 1 21/n 1", "-P 2yn"},
+        {"P 1 21/n 1", "P 1 21/n 1", "-P 2yn"},    // other setting: its symbol
+        {"p 1 21/n 1", "P 1 21/n 1", "-P 2yn"},    // the table's symbol found, not the text
+        {"p121/n1", "P 1 21/n 1", "-P 2yn"},
         {"-P 2ybc", "-p 2ybc", "-P 2ybc"},         // Hall symbol: the text
         {"14", "P 1 21/c 1", "-P 2ybc"},           // number
         {"62", "P n m a", "-P 2ac 2n"},
@@ -429,6 +430,122 @@ TEST(SetSpaceGroup, SymbolOfEachPath) {
     EXPECT_EQ(g->numspg, 14);
     EXPECT_EQ(Trim_Right(g->spg_symb), "");
     EXPECT_EQ(g->init_label, "my group");
+}
+
+// --- symbols written without blanks -------------------------------------------------
+
+// A symbol with its blanks removed names the setting whose table symbol it
+// is without blanks, with the same group, labels and Hall symbol as the
+// symbol written with blanks. Before, a text of no table form went to the
+// Hall reader, which took the lattice letter and what it could of the rest:
+// "P212121" gave group 4 with 2 operators, "P4212" 76, "P41212" 77, "P6122"
+// 170, "P213" 4, "F4132" 79, "I4122" 80, "C2221" 4, "P3121" 144, "P1211" and
+// "P 212121" P 1 and P 1 1 21.
+TEST(SetSpaceGroup, SymbolsWithoutBlanksNameTheirSettings) {
+    struct Case {
+        const char* text;
+        const char* spaced;  // the same setting as the table writes it
+        int32_t numspg, multip;
+        const char* spg_symb;
+    };
+    const Case cases[] = {
+        {"P212121", "P 21 21 21", 19, 4, "P 21 21 21"},   {"p212121", "P 21 21 21", 19, 4, "P 21 21 21"},
+        {"P 212121", "P 21 21 21", 19, 4, "P 21 21 21"},  {"P4212", "P 4 21 2", 90, 8, "P 4 21 2"},
+        {"P41212", "P 41 21 2", 92, 8, "P 41 21 2"},      {"P6122", "P 61 2 2", 178, 12, "P 61 2 2"},
+        {"P213", "P 21 3", 198, 12, "P 21 3"},            {"F4132", "F 41 3 2", 210, 96, "F 41 3 2"},
+        {"I4122", "I 41 2 2", 98, 16, "I 41 2 2"},        {"C2221", "C 2 2 21", 20, 8, "C 2 2 21"},
+        {"P3121", "P 31 2 1", 152, 6, "P 31 2 1"},        {"P1211", "P 1 21 1", 4, 2, "P 1 21 1"},
+        {"P21/c", "P 21/c", 14, 4, "P 1 21/c 1"},         {"Pnma", "P n m a", 62, 8, "P n m a"},
+        {"P63/mmc", "P 63/m m c", 194, 24, "P 63/m m c"}, {"I41/amd", "I 41/a m d", 141, 32, "I 41/a m d"},
+        // other settings: the table's symbol, not the text
+        {"P1121", "P 1 1 21", 4, 2, "P 1 1 21"},          {"p1121", "P 1 1 21", 4, 2, "P 1 1 21"},
+        // groups of two origins or two kinds of axes: the row without suffix
+        // (origin 2, hexagonal axes) as for the symbol with blanks; a suffix
+        // names its row, ":2" and ":H" the row without one
+        {"Fd-3m", "F d -3 m", 227, 192, "F d -3 m"},      {"Fd-3m:2", "F d -3 m", 227, 192, "F d -3 m"},
+        {"Fd-3m:1", "F d -3 m:1", 227, 192, "F d -3 m:1"}, {"P4/nbm:1", "P 4/n b m:1", 125, 16, "P 4/n b m:1"},
+        {"Pnnn:2", "P n n n", 48, 8, "P n n n"},          {"R-3c", "R -3 c", 167, 36, "R -3 c"},
+        {"R-3c:H", "R -3 c", 167, 36, "R -3 c"},          {"R-3c:R", "R -3 n:R", 167, 12, "R -3 n:r"},
+        {"R 3 2:H", "R 3 2", 155, 18, "R 3 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto want = set_group(c.spaced);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        ::testing::internal::CaptureStdout();
+        auto g = set_group(c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // identified without a warning
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->numspg, c.numspg);
+        EXPECT_EQ(g->multip, c.multip);
+        EXPECT_EQ(op_set(*g), op_set(*want));
+        EXPECT_EQ(g->hall, want->hall);
+        EXPECT_EQ(g->bns_symb, want->bns_symb);
+        EXPECT_EQ(g->spg_symb, c.spg_symb);
+        EXPECT_EQ(g->init_label, c.text);
+    }
+}
+
+// Texts that no reading takes whole are refused with the routine's error, no
+// group built. Before, each gave a group of a part of it: parentheses taken
+// for operators ("P2(1)2(1)2(1)": the builder's "Dimension must be at least
+// 4"), the places of 2, M and E fitting an e-glide rule ("hello" group 68,
+// "Pme" 64, "C m e x y z" 64, "B e a 2", no e-glide symbol, 41), the number
+// before the rest ("14 junk" 14, "19 P 1" 19), the lattice letter and part
+// of a word ("H32" 145, "C1211" C 1, "P2yb" P 1 21 1, "-P 2ybcq" P 1 21/c 1,
+// "P 22 2c" P 2 2 21, "P 2 1'aa" P 1 1 2 without its anti-translation).
+TEST(SetSpaceGroup, TextsNoReadingTakesWholeAreRefused) {
+    const std::string neither = "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: ";
+    const std::string ambiguous = "Set_SpaceGroup@GSPACEGROUPS: Ambiguous symbol ";
+    struct Case {
+        const char* text;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {"P2(1)2(1)2(1)", neither + "P2(1)2(1)2(1)"},
+        {"hello", neither + "hello"},
+        {"Pme", neither + "Pme"},
+        {"C m e x y z", neither + "C m e x y z"},
+        {"B e a 2", neither + "B e a 2"},
+        {"14 junk", neither + "14 junk"},
+        {"19 P 1", neither + "19 P 1"},
+        {"H32", neither + "H32"},
+        {"C1211", neither + "C1211"},
+        {"P2yb", neither + "P2yb"},
+        {"-P 2ybcq", neither + "-P 2ybcq"},
+        {"P 22 2c", neither + "P 22 2c"},
+        {"P 2 1'aa", neither + "P 2 1'aa"},
+        {"  P 1 1 1 1 1 1", neither + "  P 1 1 1 1 1 1"},
+        // a Hall symbol written with blanks whose blank-free form is a table
+        // symbol of another group: "P 2 1" is P 1 1 2 as a Hall symbol (its
+        // reading before) and P 1 21 1 without its blanks
+        {"P 2 1", ambiguous + "P 2 1: with its blanks removed it names P 21, as a Hall symbol another group"},
+        {"P 4 1", ambiguous + "P 4 1: with its blanks removed it names P 41, as a Hall symbol another group"},
+        {"P 31 2 (0 0 4)", "Set_SpaceGroup@GSPACEGROUPS: A Hall symbol with an origin shift is not read here (a "
+                           "text with parentheses is a list of operators): P 31 2 (0 0 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = std::make_unique<SPG_TYPE>();
+        Set_SpaceGroup(c.text, g);
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Lib_Error.msg, c.msg);
+        EXPECT_EQ(g, nullptr);
+    }
+    // What reads whole still builds: a number ended by "/", a Hall symbol
+    // whose two readings agree ("P  4": P 4 either way), an e-glide symbol
+    // with odd blanks, operators in parentheses.
+    const struct {
+        const char* text;
+        int32_t numspg, multip;
+    } kept[] = {{"14/", 14, 4}, {"P  4", 75, 4}, {"C mce", 64, 16}, {"(x,y,z) (-x,-y,-z)", 2, 2}};
+    for (const auto& k : kept) {
+        auto g = set_group(k.text);
+        ASSERT_EQ(Lib_Error.ierr, 0) << k.text << ": " << Lib_Error.msg;
+        EXPECT_EQ(g->numspg, k.numspg) << k.text;
+        EXPECT_EQ(g->multip, k.multip) << k.text;
+    }
 }
 
 // Identification without the magnetic database fails: the call still

@@ -67,8 +67,21 @@ TEST(SettingFromLine, Table) {
          "a,b,c;0,0,0"},
         {"shub 82 ::   2a,b,c;0,0,0   shub", true, Echo("shub 82 ::   2a,b,c;0,0,0   shub"), 0, "", "spg_type", 82,
          8, "2a,b,c;0,0,0"},
-        // Without "::" a SHUB line takes the symbol path, with its suffix.
-        {"SHUB 14", false, Echo("SHUB 14") + Echo("14  shub"), 0, "", "spg_type", 14, 4, ""},
+        // Without "::" a SHUB line takes the symbol path, with its suffix,
+        // which no reading of a symbol takes whole (the number was read and
+        // the suffix passed over: space group 14, not magnetic group 14).
+        {"SHUB 14", false,
+         Echo("SHUB 14") + Echo("14  shub") +
+             " ERROR: Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: 14  shub\n",
+         1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: 14  shub", "", 0, 0, ""},
+        // Texts that name a group only with their blanks removed, and one
+        // that names none, as Ombrix's users write them.
+        {"SPGR P212121", false, Echo("SPGR P212121") + Echo("P212121"), 0, "", "spg_type", 19, 4, ""},
+        {"SPGR P2(1)2(1)2(1)", false,
+         Echo("SPGR P2(1)2(1)2(1)") + Echo("P2(1)2(1)2(1)") +
+             " ERROR: Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: P2(1)2(1)2(1)\n",
+         1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: P2(1)2(1)2(1)", "", 0, 0,
+         ""},
         // A failed Set_SpaceGroup keeps its error; no transformation runs.
         {"SPGR q 9 :: a,b,c;0,0,0", true, "", 1, "", "", 0, 0, ""},
         // Superspace lines: a setting written with "d" is taken on request

@@ -240,12 +240,15 @@ def parent_text(sg, hm_symbols):
     """The Hall symbol; the Hermann-Mauguin symbol where the Hall symbol has an
     origin shift in parentheses (read as generator text). A Hall symbol that is
     also a Hermann-Mauguin symbol of the table ("P 2", read as P 1 2 1) is
-    written with a second blank after its lattice letter, which the table
-    search does not match and the Hall reading ignores."""
+    written with the axis of its first operator made explicit ("P 2z"), which
+    no table search matches and the Hall reading reads as the same operator
+    (with blanks doubled instead it would name two groups, and be refused)."""
     if "(" in sg.hall:
         return sg.hm
     if sg.hall.upper() in hm_symbols:
-        return sg.hall.replace(" ", "  ", 1)
+        lattice, first, *rest = sg.hall.split(" ")
+        order = 2 if first.startswith("-") else 1
+        return " ".join([lattice, first[:order] + "z" + first[order:], *rest])
     return sg.hall
 
 

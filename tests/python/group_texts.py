@@ -1,0 +1,87 @@
+"""Space-group texts as users type them, with gemmi 0.5.7's reading of each:
+for every setting of gemmi.spacegroup_table() its Hermann-Mauguin symbol
+without blanks (with and without its setting suffix: "P212121", "Fd-3m",
+"Fd-3m:2", "R-3c:H") and its short name ("P21/c", "Pnma").
+
+What a text must give (expected()):
+- the operators of gemmi's setting for the text; where the text names a
+  group of two origins without a suffix ("Fd-3m", "Pnnn", "I41/amd") the
+  suite takes origin 2, the setting its table writes without suffix and
+  gives for "F d -3 m" too, while gemmi takes origin 1: those are compared
+  with gemmi's reading of the text followed by ":2";
+- or a refusal with a message, where the setting is none of the suite's
+  table (gemmi's "C 1 21 1", "C 2 2 2a", ...) or the text is written on the
+  hexagonal cell with the lattice letter H ("H32", gemmi's R 3 2:H), which
+  the table writes with R; a refusal is also what two texts may get whose
+  setting the table writes with other glide letters (OTHER_SYMBOLS).
+No accepted text may give other operators.
+"""
+import os
+import subprocess
+from fractions import Fraction
+from functools import lru_cache
+
+import gemmi
+
+from conftest import build_dir
+
+DEN = 24
+
+
+# gemmi's texts of settings that the suite's table writes otherwise: the
+# same operations under an equivalent glide letter.
+OTHER_SYMBOLS = {"Abam": "A c a m", "C-42b": "C -4 d 2"}
+
+
+def sample(items, step=25):
+    """Every item, or every step-th under VTLO_SWEEP_SAMPLE."""
+    return items[::step] if os.environ.get("VTLO_SWEEP_SAMPLE") else items
+
+
+def gemmi_ops(ops):
+    """(rotation, translation in 24ths modulo 1) of each operation."""
+    return frozenset((tuple(v // gemmi.Op.DEN for row in op.rot for v in row),
+                      tuple((v * DEN // gemmi.Op.DEN) % DEN for v in op.tran)) for op in ops)
+
+
+def parse_op(text, with_tau=False):
+    """"r11 ... r33/t1 t2 t3" (translations as fractions "1/2"), with "/tau"
+    after it when with_tau, in gemmi_ops' form (time reversal dropped)."""
+    rot_text, rest = text.split("/", 1)
+    if with_tau:
+        rest = rest.rsplit("/", 1)[0]
+    return (tuple(int(v) for v in rot_text.split()),
+            tuple(int(Fraction(v) * DEN) % DEN for v in rest.split()))
+
+
+@lru_cache(maxsize=None)
+def texts():
+    """The texts, in gemmi's table order, each once."""
+    out = []
+    for sg in gemmi.spacegroup_table():
+        for t in (sg.hm.replace(" ", ""), sg.xhm().replace(" ", ""), sg.short_name()):
+            if t not in out:
+                out.append(t)
+    return tuple(out)
+
+
+@lru_cache(maxsize=None)
+def table_settings():
+    """The operations of every setting of the suite's table (identify_tool settings)."""
+    exe = build_dir() / "test-tools" / "identify_tool"
+    res = subprocess.run([str(exe), "settings"], capture_output=True, text=True, check=True)
+    rows = [line.split(" | ") for line in res.stdout.splitlines()]
+    assert len(rows) == 612
+    return frozenset(gemmi_ops(gemmi.symops_from_hall(hall.strip())) for _, _, hall in rows)
+
+
+def expected(text):
+    """(number, operations) the text must give, or None where it must be refused."""
+    sg = gemmi.find_spacegroup_by_name(text)
+    assert sg is not None, text
+    if ":" not in text and sg.ext == "1":
+        sg = gemmi.find_spacegroup_by_name(text + ":2")
+    ops = gemmi_ops(sg.operations())
+    if text.upper().startswith("H") or ops not in table_settings():
+        return None
+    return sg.number, ops

@@ -802,8 +802,9 @@ void Transform_Operator_Symbols(std::string_view trn_symb, int32_t n, std::span<
 // any case: Str a serial number 1..1651 or a BNS, OG or UNI symbol) or a
 // superspace group of the superspace database (Mode beginning with "SUPER":
 // Str a serial number or a label), optionally followed by "::" and a setting
-// that replaces Setting. SpG is released first and made SPG_TYPE or
-// SUPERSPACEGROUP_TYPE.
+// that replaces Setting. A serial number is the whole designation: "12 abc"
+// is looked up as a symbol or label (and refused). SpG is released first and
+// made SPG_TYPE or SUPERSPACEGROUP_TYPE.
 //  Notation: operator notation of symb_op (6 characters, default "xyz").
 //  Setting: a setting to apply (blank counts as absent).
 //  KeepDB: present (any value) keeps the database loaded after the call;

@@ -130,8 +130,10 @@ bool magnetic_lookup(const std::string& desig, const std::string& str, std::opti
     Read_Magnetic_Data();
     if (Lib_Error.ierr != 0) return false;
 
+    // A number is the whole designation: "14 P2_1" took 14 and passed over
+    // the rest. Any other text is looked up as a symbol.
     int32_t num = 0;
-    if (read_integer(desig, num)) {
+    if (Read_Whole_Integer(desig, num)) {
         if (num < 1 || num > Mdb_Num_Groups) {
             Set_Error_Msg(1, " => The number of the Shubnikov group: " + Fmt_I(num, 4) + " is illegal!");
             release_magnetic(keep);

@@ -1115,10 +1115,11 @@ void Read_Single_SSG(std::string_view label, int32_t& num, std::optional<std::st
     if (!g_allocated) Allocate_SSG_DBase();
     Clear_Error();
 
-    // The group number: the label itself when it reads as an integer, else
-    // the number on the first line of the label list that holds the label.
+    // The group number: the label itself when it is an integer ("5", not
+    // "5 junk", which took 5), else the number on the first line of the
+    // label list that holds the label.
     int64_t number = 0;
-    if (!Leading_Integer(label, number)) {
+    if (!Read_Whole_Integer(label, number)) {
         Entry_Stream lab;
         if (!lab.Open(labels_path)) {
             Set_Error_Msg(1, "Error opening the database file: " + labels_path);

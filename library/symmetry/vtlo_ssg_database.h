@@ -119,8 +119,8 @@ int32_t ssg_class_start(int32_t n);
 void Read_SSG_DBase(std::optional<std::string_view> folder = std::nullopt,
                     std::optional<std::string_view> variable = std::nullopt);
 
-// Reads one group, named by its number ("12", or "12" followed by further
-// words) or by its label as listed in "SSG_Labels.txt", together with every
+// Reads one group, named by its number ("12" alone; "12 abc" is looked up as
+// a label) or by its label as listed in "SSG_Labels.txt", together with every
 // Bravais class, through the position index "class+group_pos.txt". num gets
 // the group number. The folder is the folder argument when given, else the
 // value of the variable named by the variable argument (default VANTELO_DB);

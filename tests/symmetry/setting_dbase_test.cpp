@@ -122,6 +122,9 @@ TEST(DbaseMagnetic, LookupMessages) {
         {"14.75", " => The BNS/UNI/OG symbol: 14.75 is illegal! "},
         {" P-1", " => The BNS/UNI/OG symbol:  P-1 is illegal! "},
         {"p-1", " => The BNS/UNI/OG symbol: p-1 is illegal! "},
+        // a number with more after it is no number (it was read as 12, 14)
+        {"12 abc", " => The BNS/UNI/OG symbol: 12 abc is illegal! "},
+        {"14,3", " => The BNS/UNI/OG symbol: 14,3 is illegal! "},
     };
     for (const Case& c : cases) {
         std::unique_ptr<SPG_TYPE> g = Shub(c.str);
@@ -137,13 +140,13 @@ TEST(DbaseMagnetic, LookupMessages) {
 
 TEST(DbaseMagnetic, DesignationsAndDescription) {
     Use_Folder("");
-    // Number, first word of a longer text, BNS, OG and UNI symbols; an OG
-    // symbol that is the BNS symbol of an earlier group finds that one.
+    // Number (also ended by "/"), BNS, OG and UNI symbols; an OG symbol that
+    // is the BNS symbol of an earlier group finds that one.
     struct Case {
         const char* str;
         int32_t numshu;
     };
-    const Case cases[] = {{"1", 1},      {"12 abc", 12}, {"14/", 14},         {"P-1", 4},    {"P2_1/c", 82},
+    const Case cases[] = {{"1", 1},      {" 12 ", 12},   {"14/", 14},         {"P-1", 4},    {"P2_1/c", 82},
                           {"P_2s-1", 7}, {"C_a2", 24},   {"C2.1'_a[P2]", 24}, {"P_C2", 13},  {"1651", 1651}};
     for (const Case& c : cases) {
         std::unique_ptr<SPG_TYPE> g = Shub(c.str);

@@ -834,7 +834,7 @@ TEST(SsgReadSingle, ByNumberAndByLabel) {
         bool needs_labels;
     };
     const std::vector<Case> cases = {
-        {"12", 12, false},          {"12 abc", 12, false},   {"  7", 7, false},
+        {"12", 12, false},          {"12/", 12, false},      {"  7", 7, false},
         {"3.1.2.1", 2, true},       {"75.1.3.4", 3, true},   {"1.1.1.1  ", 6, true},  // not 5's "11.1.1.1"
         {"11.1.1.1", 5, true},      {"LONGGROUPLABEL12", 7, true},
     };
@@ -905,6 +905,8 @@ TEST(SsgReadSingle, FailuresAreErrorsAndCloseEveryFile) {
         {"blank label", "", nullptr, "The space group label:  has not been found in the database!"},
         {"blanks only", "    ", nullptr, "The space group label:  has not been found in the database!"},
         {"fragment of a symbol", "P-1", nullptr, "The space group label: P-1 has not been found in the database!"},
+        // a number with more after it is no number (it was read as 12)
+        {"number and more", "12 abc", nullptr, "The space group label: 12 abc has not been found in the database!"},
         {"part of another label", "1.1.1", nullptr,
          "The space group label: 1.1.1 has not been found in the database!"},
         {"label not listed", "999.9.9.9", nullptr,

@@ -39,6 +39,15 @@ OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
     }
     if (!keep_case) gen = Lower_Case(gen);
 
+    const bool library_kind =
+        kind == "HALL" || kind == "MHALL" || kind == "SPGR" || kind == "SPACEG" || kind == "GEN" || kind == "UNI";
+    // Only the database kinds take a setting: dropped, it left the group in
+    // another setting than the line names without a word.
+    if (library_kind && setting && !setting->empty()) {
+        call.error = "get_group: error parsing generator. A setting after \"::\" is taken for the kinds SHUB, SSG, "
+                     "SUPER and SSPG only";
+        return call;
+    }
     if (kind == "HALL" || kind == "MHALL" || kind == "SPGR" || kind == "SPACEG" || kind == "GEN") {
         call.text = gen;
     } else if (kind == "UNI") {

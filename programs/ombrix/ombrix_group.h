@@ -1,7 +1,8 @@
 // The space group of a phase from its generator line: the kind word selects
 // Set_SpaceGroup (HALL, MHALL, SPGR, SPACEG, GEN, UNI) or
 // Set_SpaceGroup_DBase (SHUB: "shubn"; SSG, SUPER, SSPG: "super"); a "::"
-// splits off a setting for the database kinds. Failures set
+// splits off a setting for the database kinds (on a line of another kind a
+// setting is refused). Failures set
 // Ombrix_Program_Error.
 #pragma once
 

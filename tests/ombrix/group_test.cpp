@@ -20,7 +20,7 @@ TEST(GeneratorLine, CallMade) {
     const std::vector<Line_Case> cases = {
         {"generator HALL -P 2ybc", false, "-p 2ybc", "", nullptr},
         {"  Generator   hall    -C 2yc  ", false, "-c 2yc", "", nullptr},
-        {"GENERATOR SpGr P 21/c :: a,b,c", false, "p 21/c ", "", nullptr},
+        {"GENERATOR SpGr P 21/c ::  ", false, "p 21/c ", "", nullptr},
         {"generator spaceg 14", false, "14", "", nullptr},
         {"generator Gen x+1/2,-y,z;-X,Y,-Z", false, "x+1/2,-y,z;-x,y,-z", "", nullptr},
         {"generator mhall P 2C 2'", false, "P 2C 2'", "", nullptr},
@@ -49,12 +49,21 @@ TEST(GeneratorLine, CallMade) {
     }
 }
 
+const char* const Setting_Refused =
+    "get_group: error parsing generator. A setting after \"::\" is taken for the kinds SHUB, SSG, SUPER and SSPG "
+    "only";
+
 TEST(GeneratorLine, NoCall) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"generator", "get_group: error parsing generator."},
         {"generator   ", "get_group: error parsing generator."},
         {"generator hal -p 1", "get_group: error parsing generator. Keyword HAL unknown"},
         {"generator Spgroup P 1", "get_group: error parsing generator. Keyword SPGROUP unknown"},
+        // a setting the group would not be put in (it was dropped silently)
+        {"GENERATOR SpGr P 21/c :: a,b,c", Setting_Refused},
+        {"generator hall -P 2ybc :: c,a,b;0,0,0", Setting_Refused},
+        {"generator gen x,y,z;-x,-y,-z :: a,b,c;1/4,0,0", Setting_Refused},
+        {"generator uni P2_1'/c :: a,b,c;0,0,0", Setting_Refused},
     };
     for (const auto& [line, msg] : cases) {
         OMBRIX_GROUP_CALL call = parse_generator_line(line);

@@ -2,6 +2,9 @@
 //   ombrix_tool job <job>              the job record and the phases after read_vtl
 //   ombrix_tool load <instrument> <scan>  one scan loaded and its offsets applied
 //   ombrix_tool predict <job>          every scan of the job predicted
+//   ombrix_tool groups                 each line of standard input a crystal
+//                                      file's generator line: the group
+//                                      get_group sets from it, or its error
 // Run in the folder of the files. Program errors are printed as "error".
 #include <cmath>
 #include <iostream>
@@ -11,10 +14,12 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_group.h"
 #include "programs/ombrix/ombrix_job.h"
 #include "programs/ombrix/ombrix_phases.h"
 #include "programs/ombrix/ombrix_predict.h"
 #include "programs/ombrix/ombrix_scan.h"
+#include "symmetry/vtlo_rational.h"
 
 using namespace vtlo;
 
@@ -148,6 +153,49 @@ int load(const std::string& instrument, const std::string& scan) {
     return 0;
 }
 
+// A rational brought into [0, 1), as "n/d" or "n".
+std::string fraction(const RATIONAL& r) {
+    const RATIONAL s = Rational_Simplify(Rational_Mod_One(Rational_Simplify(r)));
+    return s.denominator == 1 ? std::to_string(s.numerator)
+                              : std::to_string(s.numerator) + "/" + std::to_string(s.denominator);
+}
+
+// {"groups":[{"error", "numspg", "spg_symb", "ops"}, ...]}: an operator is
+// "r11 r12 ... r33/t1 t2 t3" with its translation brought into [0, 1).
+int groups() {
+    std::string r = "{\"groups\":[", line;
+    bool first = true;
+    while (std::getline(std::cin, line)) {
+        Ombrix_Crystal_File = FILE_TYPE{};
+        Ombrix_Crystal_File.file_name = "groups";
+        Ombrix_Crystal_File.line_count = 1;
+        Ombrix_Crystal_File.lines.push_back({line});
+        Ombrix_Program_Error.clear();
+        std::unique_ptr<SPG_TYPE> spg;
+        get_group(1, spg);
+        r += first ? "{" : ",{";
+        first = false;
+        if (Ombrix_Program_Error.flag || !spg) {
+            r += "\"error\":" + q(Ombrix_Program_Error.msg) + "}";
+            continue;
+        }
+        r += "\"error\":null,\"numspg\":" + std::to_string(spg->numspg) + ",\"spg_symb\":" + q(spg->spg_symb) +
+             ",\"ops\":[";
+        for (int k = 0; k < spg->multip && k < static_cast<int>(spg->op.size()); ++k) {
+            const Rational_Matrix& m = spg->op[static_cast<std::size_t>(k)].mat;
+            std::string o;
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) o += (i + j > 2 ? " " : "") + std::to_string(Rational_Nint(m(i, j)));
+            o += "/";
+            for (int i = 1; i <= 3; ++i) o += (i > 1 ? " " : "") + fraction(m(i, 4));
+            r += (k ? "," : "") + q(o);
+        }
+        r += "]}";
+    }
+    std::cout << r << "]}\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +210,7 @@ int main(int argc, char** argv) {
     if (a[0] == "job") rc = job({a.begin() + 1, a.end()}, false);
     if (a[0] == "predict") rc = job({a.begin() + 1, a.end()}, true);
     if (a[0] == "load" && a.size() == 3) rc = load(a[1], a[2]);
+    if (a[0] == "groups") rc = groups();
     std::cout.rdbuf(out);
     std::string text = result.str();
     std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);

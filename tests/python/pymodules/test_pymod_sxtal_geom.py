@@ -638,3 +638,19 @@ def test_installed_module_imports(tmp_path):
                          capture_output=True, text=True, env=env, cwd=tmp_path)
     assert res.returncode == 0, res.stderr
     assert res.stdout.startswith(str(site)) and res.stdout.split()[1] == "0"
+
+
+def test_ubfrqcel_space_group_texts():
+    """spg_id names its group or the search is refused with the group text's
+    error; before, "P212121" was searched in P 1 1 21 without a word."""
+    cell_par = (5, 6, 7, 90, 90, 90)
+    _, _, q = synthetic(cell_par, 19, 0.3, 12, 20261219)
+    args = [np.asfortranarray(q.T), np.array(cell_par, dtype=F32), 20, 3, 40.0, 0.01, 0.2]
+    spaced = g.ubfrqcel("P 21 21 21", *args)
+    packed = g.ubfrqcel("P212121", *args)
+    assert spaced[:2] == packed[:2] == (0, "")
+    assert np.array_equal(spaced[2], packed[2]) and np.array_equal(spaced[3], packed[3])
+    for text in ("P2(1)2(1)2(1)", "H32", "14 junk"):
+        r = g.ubfrqcel(text, *args)
+        assert r[:2] == (1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: " + text)
+        assert len(r) == 4 and zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)

@@ -350,10 +350,17 @@ const vtlo::Fixed_String_Array& legacy_point_group();
 // Operator texts
 
 // Reads "x+1/2,-y,z" from position istart into rot and, when given, tr (a
-// denominator is the whole number after the slash). Clears the error state;
+// denominator is the whole number after the slash; a digit before a letter
+// is its coefficient). A text is read whole or refused, rot and tr holding
+// what was read up to the refusal. Clears the error state;
 // " Invalid character... c in operator string", " Blank operator field",
-// " The above operator is wrong: <text>" (determinant 0, tested unless check
-// is given false).
+// " Axis letter z repeated in operator string: <text>" (a letter twice in a
+// component, as -z+3z), " Coefficient not read whole ..." (a number before a
+// letter that is no single digit: 12x, 0.5x, 1/2x), " Fraction not read
+// whole ..." (x/2, 1/2/3), " Number not read whole ...", " Second constant
+// ..." (x+1/2+1/4), " Sign without a term ..." (each followed by " in
+// operator string: <text>"), " The above operator is wrong: <text>"
+// (determinant 0, tested unless check is given false).
 void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Legacy_Tr* tr = nullptr,
                       std::optional<bool> check = std::nullopt);
 // The operator as "x,y,z" with integer coefficients and fraction texts,
@@ -367,9 +374,13 @@ void Legacy_Translation_String(const Legacy_Tr& v, vtlo::Fixed_String& text);
 // A real matrix and translation as a canonical packed text ("x,1/4,-z+1/2",
 // "-x/2,y,0").
 void Legacy_Real_Op_String(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& t, vtlo::Fixed_String& text);
-// ok when the rotation part of the text is integral with determinant +-1;
-// element (when given) receives the element name of the trace and
-// determinant, followed by "  [undet. loc.]". Clears the error state.
+// ok when the text, read by Legacy_Read_Xsym (the reading a group is built
+// from), has a rotation part of determinant +-1 and of finite order; element
+// (when given) receives the element name of the trace and determinant of the
+// rotation part read, followed by "  [undet. loc.]". Clears the error state;
+// the reader's messages, "The matrix corresponding to a generator has a
+// determinant with absolute value different of 1.0", "The matrix
+// corresponding to a generator has no finite order" (x+y,y,z).
 void Legacy_Generator_Element(std::string_view text, bool& ok, vtlo::Fixed_String* element = nullptr);
 
 // ---------------------------------------------------------------------------
@@ -406,7 +417,9 @@ void Legacy_Set_Lattice(std::string_view symbol, int32_t count, vtlo::Mat_View<c
 // Lattice letter, index, centrosymmetry, inversion centre, crystal system
 // and Bravais symbol of n operators (operator 1 the identity); sets the
 // current centring. A given non-blank letter skips the classification of the
-// pure translations. More than 191 pure translations fail with an error.
+// pure translations. Pure translations are taken modulo the cell (a whole-cell
+// one, or the identity again, is no centring vector; (1,1/2,1/2) is A) and
+// held in [0, 1). More than 191 pure translations fail with an error.
 void Legacy_Get_Lattice_Type(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t n,
                              std::span<const Legacy_Rot> rot, std::span<const Legacy_Tr> tr,
                              vtlo::Fixed_String& bravais, Legacy_Tr& centre, vtlo::Fixed_String& letter,
@@ -436,8 +449,11 @@ Legacy_Seitz Legacy_Seitz_From_Op(const Legacy_Rot& rot, const Legacy_Tr& tr);
 // entry is not new when it equals one in the table or has its rotation with
 // the sum or difference of the translations a lattice vector (in both steps).
 // More than 23 generators (refused before anything is loaded) or a 25th
-// entry fail with " Dimension of Table exceeded (I)" / " ... (II):    25" and
-// return false. Does not clear the error state.
+// entry fail with " Dimension of Table exceeded (I)" / " ... (II):    25",
+// a generator whose rotation part is of no finite group (determinant other
+// than +-1, no power the identity) with " A generator has a rotation part of
+// no finite order: no group is built", before anything is loaded; each
+// returns false. Does not clear the error state.
 bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int32_t lat_index,
                                   std::span<const int32_t> moduli, Legacy_Seitz_Table& table);
 
@@ -445,8 +461,9 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
 // reduced list first (operator 1 the identity; where the closing produced
 // the inversion, the proper rotations in table order, then the others);
 // centring, centrosymmetry, crystal system, Bravais symbol and num_gen as
-// found; the current centring set. Pure translations, generators of equal
-// rotation and pairs of inversions give the centring; an inversion whose
+// found; the current centring set. Pure translations (modulo the cell: a
+// whole-cell one adds nothing), generators of equal rotation and pairs of
+// inversions give the centring; an inversion whose
 // translation is a centring vector lies at the origin (centro 2). count and
 // vectors, when both given, receive the centring vectors besides the null
 // one. Fails with the error state (the outputs as they stood) on more than

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 
@@ -33,6 +34,30 @@ int32_t Legacy_Rotation_Type(const Legacy_Rot& rot) {
         }
     }
     return 0;
+}
+
+int32_t Legacy_Rotation_Order(const Legacy_Rot& rot) {
+    const int32_t type = Legacy_Rotation_Type(rot);
+    if (type == 0) return 0;
+    const int32_t order = type == -1 ? 2 : type == -3 ? 6 : (type < 0 ? -type : type);
+    // The trace and the determinant name a type; the power tells a rotation
+    // from a matrix of the same trace that is none (a shear x+y,y,z).
+    Legacy_Rot p = rot;
+    for (int32_t k = 2; k <= order; ++k) {
+        Legacy_Rot q{};
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                int64_t v = 0;
+                for (int m = 1; m <= 3; ++m) v += static_cast<int64_t>(p(i, m)) * rot(m, j);
+                if (v > 1000 || v < -1000) return 0;
+                q(i, j) = static_cast<int32_t>(v);
+            }
+        p = q;
+    }
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            if (p(i, j) != (i == j ? 1 : 0)) return 0;
+    return order;
 }
 
 void Legacy_Check_Rotation_Part(const Legacy_Rot& rot, int32_t first, int32_t last, int32_t& num) {

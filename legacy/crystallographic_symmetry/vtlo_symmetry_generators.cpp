@@ -181,6 +181,13 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
         Legacy_Set_Symmetry_Error(" Dimension of Table exceeded (I)");
         return false;
     }
+    // A rotation part that is none of a finite group (determinant other than
+    // +-1, or no power the identity) would be multiplied without end.
+    for (const Seitz& g : generators)
+        if (Legacy_Rotation_Order(Rotation_Of(g)) == 0) {
+            Legacy_Set_Symmetry_Error(" A generator has a rotation part of no finite order: no group is built");
+            return false;
+        }
     for (int32_t k = 0; k < ng; ++k) table.entry[static_cast<std::size_t>(k + 1)] = generators[static_cast<std::size_t>(k)];
     table.count = ng + 1;
     int32_t& count = table.count;
@@ -331,7 +338,10 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
     int32_t k = 0;
     for (int32_t kk = 1; kk <= ng; ++kk) {
         if (!Legacy_Is_Identity(R(kk))) continue;
-        const Legacy_Vec3I v = Legacy_To_Twelfths(Tr(kk));
+        // Reduced modulo the cell first: a whole-cell translation (x+1,y,z)
+        // is the identity, not a centring of the lattice.
+        Legacy_Vec3I v = Legacy_To_Twelfths(Tr(kk));
+        for (int32_t& c : v) c = Legacy_Mod12(c);
         if (v != Legacy_Vec3I{0, 0, 0}) {
             if (k >= Legacy_Max_Centring - 1) {
                 Legacy_Set_Symmetry_Error(" Legacy_Group_From_Generators: more than 191 pure translations");
@@ -343,7 +353,7 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
                 if (v == Legacy_Centring_Patterns[p].v) hit = p;
             if (hit < 0) flag[Z] = true;
             else flag[hit < 5 ? hit + 1 : Rf] = true;
-            for (int i = 1; i <= 3; ++i) work(i, k) = Tr(kk)[static_cast<std::size_t>(i - 1)];
+            for (int i = 1; i <= 3; ++i) work(i, k) = static_cast<float>(v[static_cast<std::size_t>(i - 1)]) / 12.0f;
         }
         R(kk) = Legacy_Rot{};
         Tr(kk) = {0.0f, 0.0f, 0.0f};

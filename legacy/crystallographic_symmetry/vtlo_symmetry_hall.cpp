@@ -2,10 +2,12 @@
 // twelfths, the origin shift applied, the table closed modulo the centring.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -92,7 +94,107 @@ Legacy_Rot Rotation_Of(const Seitz& s) {
     return r;
 }
 
+// The centring vectors of lattice index 1 to 7 (P A B C I R F) in twelfths.
+std::vector<Legacy_Vec3I> Centring_Twelfths(int32_t index) {
+    switch (index) {
+        case 2: return {{0, 6, 6}};
+        case 3: return {{6, 0, 6}};
+        case 4: return {{6, 6, 0}};
+        case 5: return {{6, 6, 6}};
+        case 6: return {{8, 4, 4}, {4, 8, 8}};
+        case 7: return {{0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
+        default: return {};
+    }
+}
+
+bool Is_Axis(char c) { return Axis_Of(c) != 0; }
+bool Is_Translation(char c) { return c != ' ' && kTranslationLetters.find(c) != std::string_view::npos; }
+
 }  // namespace
+
+std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
+    // The words of the text as given (the tests on their upper case).
+    std::string_view t = hall;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) return std::string();
+    // Read only up to its 16th character: a longer text would lose its end.
+    if (t.size() > 16) return std::string(t);
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const std::size_t paren = t.find('(');
+    std::string_view symbol = t.substr(0, paren);
+    while (!symbol.empty() && symbol.back() == ' ') symbol.remove_suffix(1);
+    // Forms the interpreter refuses by itself (an order character outside
+    // "12346", a doubled blank, a screw digit on a 1- or 2-fold, a fifth
+    // matrix symbol, a fourth shift component) are words of no Hall symbol
+    // only when strict; otherwise they are left to it.
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at <= symbol.size();) {
+        const std::size_t b = symbol.find(' ', at);
+        words.push_back(symbol.substr(at, b == std::string_view::npos ? std::string_view::npos : b - at));
+        if (b == std::string_view::npos) break;
+        at = b + 1;
+    }
+    // The lattice word: the letter, after a "-" for the inversion.
+    const std::string_view lat = words.front();
+    const std::size_t letter = lat.size() >= 1 && lat[0] == '-' ? 1 : 0;
+    if (lat.size() != letter + 1) {
+        if (lat.size() > letter + 1) return std::string(lat);
+        return strict ? std::string(lat) : std::string();
+    }
+    if (kLattices.find(up(lat[letter])) == std::string_view::npos) return strict ? std::string(lat) : std::string();
+    const std::size_t matrices = words.size() - 1;
+    if (matrices > 4) return strict ? std::string(words[5]) : std::string();
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const std::string_view w = words[k];
+        std::size_t j = w.size() >= 1 && w[0] == '-' ? 1 : 0;
+        if (j >= w.size() || std::string_view("12346").find(w[j]) == std::string_view::npos)
+            return strict ? std::string(w) : std::string();
+        const int order = kOrders[std::string_view("12346").find(w[j])];
+        ++j;
+        if (j < w.size() && w[j] >= '1' && w[j] <= '5') {
+            if (order < 3) return strict ? std::string(w) : std::string();
+            if (w[j] - '0' >= order) return std::string(w);  // a whole turn or more: "33", "44"
+            ++j;
+        }
+        int axes = 0;
+        bool letters = false;
+        for (; j < w.size(); ++j) {
+            const char c = up(w[j]);
+            if (Is_Axis(c)) {
+                if (++axes > 1) return std::string(w);
+            } else if (Is_Translation(c)) {
+                letters = true;
+            } else if (c >= '1' && c <= '5' && order < 3) {
+                return strict ? std::string(w) : std::string();
+            } else {
+                return std::string(w);
+            }
+        }
+        // An inversion off the origin ends the matrix symbols: what follows
+        // it is not read.
+        if (order == 1 && w[0] == '-' && letters && k + 1 < words.size()) return std::string(w);
+    }
+    if (paren == std::string_view::npos) return std::string();
+    // The origin shift: three components of twelfths, each 0 or a digit 1
+    // to 5 with an optional "-", and the text ends with it.
+    const std::string_view shift = t.substr(paren);
+    if (shift.size() < 2 || shift.back() != ')') return std::string(shift);
+    int components = 0;
+    for (std::size_t j = 1; j + 1 < shift.size(); ++j) {
+        const char c = shift[j];
+        if (c == ' ') continue;
+        if (c == '-') {
+            if (j + 2 >= shift.size() || shift[j + 1] < '1' || shift[j + 1] > '5') return std::string(shift);
+            continue;
+        }
+        if (c < '0' || c > '5') return std::string(shift);
+        ++components;
+    }
+    if (components > 3) return strict ? std::string(shift) : std::string();
+    if (components < 3) return std::string(shift);
+    return std::string();
+}
 
 void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
                                 std::span<Legacy_Rot> rot, std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais,
@@ -107,6 +209,15 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     centre = {0.0f, 0.0f, 0.0f};
     generators = 1;
     Legacy_Clear_Symmetry_Error();
+    // Every word is read whole, or the symbol is refused.
+    if (const std::string word = Legacy_Hall_Unread_Word(hall, false); !word.empty()) {
+        const std::string text(vtlo::Trim_Both(hall));
+        if (word == text && text.size() > 16)
+            Legacy_Set_Symmetry_Error(" A Hall symbol has at most 16 characters: " + text);
+        else
+            Legacy_Set_Symmetry_Error(" No word of a Hall symbol: " + word + " in " + text);
+        return;
+    }
 
     // Work text: 16 characters, upper case, left-adjusted; positions 1-based.
     std::string w(hall.substr(0, std::min<std::size_t>(hall.size(), 16)));
@@ -286,17 +397,34 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     if (centro == 0)
         for (std::size_t c = 0; c < 3; ++c) centre[c] = static_cast<float>(inversion_t[c]) / 24.0f;
 
-    // Table: the identity, then the generators (a lone order-1 symbol adds none).
+    // Table: the identity, then the generators (a lone order-1 symbol adds
+    // none unless it carries a translation: "P 1n" is not P 1).
     std::vector<Seitz> gens;
-    if (!(i == 1 && slot_order[0] == 1))
+    const bool lone_unit = i == 1 && slot_order[0] == 1 && At(slot[0], 1, 4) % 12 == 0 &&
+                           At(slot[0], 2, 4) % 12 == 0 && At(slot[0], 3, 4) % 12 == 0;
+    if (!lone_unit)
         for (int k = 0; k < i; ++k) {
             Seitz s = slot[static_cast<std::size_t>(k)];
             for (int a = 1; a <= 3; ++a) At(s, a, 4) = Legacy_Mod12(At(s, a, 4));
-            // A symbol repeated ("P 2 2 2": the third 2 takes x again) would
-            // stand twice in the table; it adds nothing to the group.
+            // A symbol repeated ("P 2 2 2": the third 2 takes x again), or
+            // one that is an earlier operator or the identity moved by a
+            // centring vector ("1dd" of "I 2 1dd"), would stand twice in the
+            // table; it adds nothing to the group.
             Seitz id{};
             for (int a = 1; a <= 4; ++a) At(id, a, a) = 1;
-            if (s == id || std::find(gens.begin(), gens.end(), s) != gens.end()) continue;
+            auto same_coset = [&](const Seitz& e) {
+                for (int a = 1; a <= 3; ++a)
+                    for (int b = 1; b <= 3; ++b)
+                        if (At(s, a, b) != At(e, a, b)) return false;
+                Legacy_Vec3I d{};
+                for (int a = 1; a <= 3; ++a)
+                    d[static_cast<std::size_t>(a - 1)] = Legacy_Mod12(At(s, a, 4) - At(e, a, 4));
+                if (d == Legacy_Vec3I{0, 0, 0}) return true;
+                for (const Legacy_Vec3I& c : Centring_Twelfths(index))
+                    if (d == c) return true;
+                return false;
+            };
+            if (same_coset(id) || std::any_of(gens.begin(), gens.end(), same_coset)) continue;
             gens.push_back(s);
         }
     generators = i;

@@ -32,10 +32,17 @@ Legacy_Vec3I Legacy_To_Twelfths(const Legacy_Tr& t);
 // third decimal: 0.333 and 0.1667 are thirds and sixths, 1/8 and 0.001 are
 // refused). A value that is not finite is never one.
 bool Legacy_In_Twelfths(const Legacy_Tr& t);
+// t with every component in [0, 1): a component already there is kept as it
+// is, any other reduced by Legacy_Reduce_Mod_Lattice.
+Legacy_Tr Legacy_Into_Cell(const Legacy_Tr& t);
 // (v + 48) mod 12 as a value 0 to 11 for every v.
 inline int32_t Legacy_Mod12(int32_t v) { return ((v % 12) + 12) % 12; }
 
 bool Legacy_Is_Identity(const Legacy_Rot& r);
+// The order (1, 2, 3, 4 or 6) of an integer rotation part: determinant +-1
+// and some power of it the identity; 0 for any other matrix, which generates
+// no finite group.
+int32_t Legacy_Rotation_Order(const Legacy_Rot& rot);
 bool Legacy_Is_Minus_Identity(const Legacy_Rot& r);
 
 // An operator modulo lattice translations: the rotation by rows, then the

@@ -66,6 +66,12 @@ bool Legacy_In_Twelfths(const Legacy_Tr& t) {
     return true;
 }
 
+Legacy_Tr Legacy_Into_Cell(const Legacy_Tr& t) {
+    for (float x : t)
+        if (!(x >= 0.0f && x < 1.0f)) return Legacy_Reduce_Mod_Lattice(t);
+    return t;
+}
+
 bool Legacy_Is_Identity(const Legacy_Rot& r) {
     static const Legacy_Rot id = Legacy_Rot::Rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
     return r == id;
@@ -154,6 +160,13 @@ void Legacy_Get_Lattice_Type(int32_t& system, int32_t& centro, int32_t& lat_inde
         for (int i = 1; i <= 3; ++i) work(i, m) = t[static_cast<std::size_t>(i - 1)];
         return true;
     };
+    // A pure translation modulo the cell: a whole-cell one is the identity,
+    // no centring vector.
+    auto whole_cell = [](const Legacy_Tr& t) {
+        const Legacy_Vec3I v = Legacy_To_Twelfths(t);
+        return Legacy_Mod12(v[0]) == 0 && Legacy_Mod12(v[1]) == 0 && Legacy_Mod12(v[2]) == 0 &&
+               Legacy_In_Twelfths(t);
+    };
 
     if (!letter.Blank()) {
         if (n < 2) {
@@ -162,7 +175,8 @@ void Legacy_Get_Lattice_Type(int32_t& system, int32_t& centro, int32_t& lat_inde
         } else {
             for (int32_t k = 2; k <= nops; ++k)
                 if (Legacy_Is_Identity(rot[static_cast<std::size_t>(k - 1)]) &&
-                    !collect(tr[static_cast<std::size_t>(k - 1)]))
+                    !whole_cell(tr[static_cast<std::size_t>(k - 1)]) &&
+                    !collect(Legacy_Into_Cell(tr[static_cast<std::size_t>(k - 1)])))
                     return;
             letter = m > 0 ? "Z" : "P";
             lat_index = m > 0 ? 8 : 1;
@@ -171,8 +185,9 @@ void Legacy_Get_Lattice_Type(int32_t& system, int32_t& centro, int32_t& lat_inde
         bool flag[8] = {};  // A B C I R F Z by index - 2
         for (int32_t k = 1; k <= nops; ++k) {
             if (!Legacy_Is_Identity(rot[static_cast<std::size_t>(k - 1)])) continue;
-            const Legacy_Tr& t = tr[static_cast<std::size_t>(k - 1)];
-            const Legacy_Vec3I v = Legacy_To_Twelfths(t);
+            const Legacy_Tr t = Legacy_Into_Cell(tr[static_cast<std::size_t>(k - 1)]);
+            Legacy_Vec3I v = Legacy_To_Twelfths(t);
+            for (int32_t& c : v) c = Legacy_Mod12(c);
             if (v == Legacy_Vec3I{0, 0, 0}) continue;
             if (!collect(t)) return;
             int32_t hit = -1;

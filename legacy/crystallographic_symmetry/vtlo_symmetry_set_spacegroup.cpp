@@ -4,6 +4,7 @@
 // inversion and the centring, the texts, the table data and the special
 // positions of tabulated groups.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "legacy/foundation/vtlo_vector_math.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
 
 namespace vtlo_legacy {
@@ -82,6 +84,32 @@ int Pick_Entry(int32_t g, std::string_view suffix) {
         return e > first ? e - 1 : 0;
     }
     return 0;
+}
+
+// Whether two operators are one modulo lattice translations (the
+// translations compared within the module's 0.0002).
+bool Same_Modulo_Cell(const Legacy_Rot& ra, const Legacy_Tr& ta, const Legacy_Rot& rb, const Legacy_Tr& tb) {
+    if (!(ra == rb)) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double d = static_cast<double>(ta[i]) - static_cast<double>(tb[i]);
+        if (!(std::fabs(d - std::nearbyint(d)) < 0.0002)) return false;
+    }
+    return true;
+}
+
+// A rotation part of a space-group operator: determinant +-1 and of finite
+// order; otherwise the error naming the text.
+bool Crystallographic(const Legacy_Rot& r, std::string_view text) {
+    if (Legacy_Rotation_Order(r) != 0) return true;
+    const int32_t d = Legacy_Triple_Product_I(r);
+    if (d != 1 && d != -1)
+        Legacy_Set_Symmetry_Error(" The operator " + std::string(Trim(text)) +
+                                  " is no symmetry operator: the determinant of its rotation part is " +
+                                  std::to_string(d));
+    else
+        Legacy_Set_Symmetry_Error(" The operator " + std::string(Trim(text)) +
+                                  " is no symmetry operator: its rotation part has no finite order");
+    return false;
 }
 
 // A group number read as an integer list item: nullopt when the text is no number.
@@ -203,6 +231,72 @@ void Fill_Wyckoff(SPACE_GROUP_TYPE& spg) {
 
 }  // namespace
 
+int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
+    Legacy_Set_Spg_Settings_Table();
+    const std::string_view t = Trim(text);
+    if (t.empty()) return 0;
+    const std::string up = Legacy_Upper_Case(t);
+    if (up.size() <= 12)
+        for (int k = 1; k <= Num_Spg_Settings; ++k)
+            if (Trim(Spg_Settings(k).hm.View()) == up) return k;
+    // Without blanks: the symbol before a colon against the table's
+    // symbols before their setting suffixes, the suffix choosing among them.
+    const std::string packed(Trim(Legacy_Pack_String(up)));
+    const std::size_t colon = packed.find(':');
+    const std::string base = packed.substr(0, colon);
+    const bool suffixed = colon != std::string::npos;
+    const std::string suffix = suffixed ? packed.substr(colon + 1) : std::string();
+    struct Candidate {
+        int entry;
+        std::string suffix;
+    };
+    std::vector<Candidate> found;
+    for (int k = 1; k <= Num_Spg_Settings; ++k) {
+        const std::string hm(Trim(Spg_Settings(k).hm.View()));
+        const std::size_t c = hm.find(':');
+        if (Trim(Legacy_Pack_String(hm.substr(0, c))) != base) continue;
+        found.push_back({k, c == std::string::npos ? std::string() : hm.substr(c + 1)});
+    }
+    if (found.empty() || base.empty()) return 0;
+    auto with = [&](std::string_view s) {
+        for (const Candidate& c : found)
+            if (c.suffix == s) return c.entry;
+        return 0;
+    };
+    auto refuse = [&](const std::string& message) {
+        if (why) *why = message;
+        return -1;
+    };
+    // Two origin choices: the entry of suffix ":1" is origin choice 1 (its
+    // setting text says so; a few ":1" entries of the table are other origins
+    // of a group that has one origin choice only, as P M N B:1).
+    const int first = with("1");
+    const bool origins = first > 0 && Trim(Spg_Settings(first).choice.View()).starts_with("1") && with("") > 0;
+    if (suffixed) {
+        int e = 0;
+        if (suffix == "1") e = first;
+        else if (suffix == "2") e = origins ? with("") : 0;
+        else if (suffix == "R") e = with("R");
+        else if (suffix == "H") e = with("R") ? with("") : 0;
+        return e > 0 ? e : refuse(" Wrong setting suffix: " + std::string(t));
+    }
+    std::vector<int> settings;  // one entry per Hall symbol
+    for (const Candidate& c : found) {
+        bool seen = false;
+        for (int e : settings) seen = seen || Spg_Settings(e).hall == Spg_Settings(c.entry).hall;
+        if (!seen) settings.push_back(c.entry);
+    }
+    if (settings.size() == 1) return settings.front();
+    // Two settings of one symbol: its origin choice 1, or its hexagonal
+    // axes, as the bare symbol is read by other programs; the symbol without
+    // a suffix where the suffixed one is no origin choice.
+    if (settings.size() == 2 && first && with("")) return origins ? first : with("");
+    if (settings.size() == 2 && with("R") && with("")) return with("");
+    std::string names;
+    for (int e : settings) names += (names.empty() ? "" : " or ") + std::string(Trim(Spg_Settings(e).hm.View()));
+    return refuse(" Ambiguous space-group symbol " + std::string(t) + ": " + names);
+}
+
 void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, const vtlo::Fixed_String_Array* gen,
                            std::optional<int32_t> ngen, std::optional<std::string_view> mode,
                            std::optional<bool> prefer_hall) {
@@ -313,11 +407,34 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                 e = find_hall(symbol);
                 if (e > 0) option = "HAL";
             }
-            if (e == 0) option = gen ? "GEN" : "HAL";
+            if (e == 0 && gen) {
+                option = "GEN";
+            } else if (e == 0) {
+                // The symbol without its blanks ("P212121", "Fd-3m:2"), built
+                // from the Hall symbol of the setting it names; else a Hall
+                // symbol every word of which is read whole; else nothing.
+                std::string why;
+                const int named = Legacy_HM_Setting_Entry(description, &why);
+                if (named < 0) {
+                    Legacy_Set_Symmetry_Error(why);
+                    return;
+                }
+                if (named > 0) {
+                    e = named;
+                    symbol = Spg_Settings(e).hall.View();
+                    option = "HAL";
+                } else if (!description.empty() && !Legacy_Hall_Unread_Word(description, true).empty()) {
+                    Legacy_Set_Symmetry_Error(" Neither a space-group symbol nor a Hall symbol: " + description);
+                    return;
+                } else {
+                    option = "HAL";
+                }
+            }
         }
     }
 
     int32_t system = 0, centro = 1, lat_index = 0, n = 0, generators = 0;
+    std::vector<std::string> merged;  // operator texts kept once (a warning)
     vtlo::Fixed_String bravais(2), letter(1);
     Legacy_Tr centre{};
     auto store = [&]() {
@@ -363,22 +480,42 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         }
         const int32_t m = given_count();
         if (too_many(m) || short_list(m)) return;
-        for (int32_t k = 1; k <= m; ++k)
-            Legacy_Read_Xsym((*gen)(static_cast<std::size_t>(k)).View(), 1, rot[static_cast<std::size_t>(k - 1)],
-                             &tr[static_cast<std::size_t>(k - 1)]);
+        // Each text read whole (the first that is not ends the call), its
+        // translation brought into the cell; an operator equal to an earlier
+        // one modulo lattice translations is kept once.
+        int32_t kept = 0;
+        for (int32_t k = 1; k <= m; ++k) {
+            const std::string_view text = (*gen)(static_cast<std::size_t>(k)).View();
+            Legacy_Rot r{};
+            Legacy_Tr t{};
+            Legacy_Read_Xsym(text, 1, r, &t);
+            if (legacy_symm_error) break;
+            if (!Crystallographic(r, text)) break;
+            t = Legacy_Into_Cell(t);
+            bool seen = false;
+            for (int32_t j = 0; j < kept && !seen; ++j)
+                seen = Same_Modulo_Cell(rot[static_cast<std::size_t>(j)], tr[static_cast<std::size_t>(j)], r, t);
+            if (seen) {
+                merged.emplace_back(Trim(text));
+                continue;
+            }
+            rot[static_cast<std::size_t>(kept)] = r;
+            tr[static_cast<std::size_t>(kept)] = t;
+            ++kept;
+        }
         if (!legacy_symm_error) {
             const std::string_view lead = Left_Trim(space_gen);
             const char given = lead.empty() ? 'Z' : space_gen.front();
-            Legacy_Get_Lattice_Type(system, centro, lat_index, m, rot, tr, bravais, centre, letter, given);
+            Legacy_Get_Lattice_Type(system, centro, lat_index, kept, rot, tr, bravais, centre, letter, given);
         }
-        n = m;
+        n = kept;
         store();
         spg.spg_symb = "unknown";
         spg.hall = "unknown";
         spg.info = "Fixed";
         spg.setting = "Non-Conventional (user-given operators)";
         spg.crystalsys.Clear();
-        spg.num_gen = std::max(m - 1, 0);
+        spg.num_gen = std::max(kept - 1, 0);
     } else if (option == "GEN") {
         if (!gen || !ngen) {
             Legacy_Set_Symmetry_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
@@ -391,9 +528,20 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             Legacy_Generator_Element((*gen)(static_cast<std::size_t>(k)).View(), ok);
             if (!ok) return;
         }
-        for (int32_t k = 1; k <= m; ++k)
+        for (int32_t k = 1; k <= m && !legacy_symm_error; ++k)
             Legacy_Read_Xsym((*gen)(static_cast<std::size_t>(k)).View(), 1, rot[static_cast<std::size_t>(k - 1)],
                              &tr[static_cast<std::size_t>(k - 1)]);
+        // A generator equal to an earlier one, or to the identity, modulo
+        // lattice translations adds nothing: the warning names it.
+        for (int32_t k = 1; k <= m && !legacy_symm_error; ++k) {
+            const Legacy_Rot& r = rot[static_cast<std::size_t>(k - 1)];
+            const Legacy_Tr& t = tr[static_cast<std::size_t>(k - 1)];
+            bool seen = Legacy_Is_Identity(r) && Same_Modulo_Cell(r, Legacy_Tr{}, r, t) &&
+                        (t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f);
+            for (int32_t j = 1; j < k && !seen; ++j)
+                seen = Same_Modulo_Cell(rot[static_cast<std::size_t>(j - 1)], tr[static_cast<std::size_t>(j - 1)], r, t);
+            if (seen) merged.emplace_back(Trim((*gen)(static_cast<std::size_t>(k)).View()));
+        }
         // The group is closed in twelfths: a translation of 1/8 or 1/1000
         // would be rounded into another group without a word.
         for (int32_t k = 1; k <= m && !legacy_symm_error; ++k)
@@ -554,7 +702,16 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         spg.centre = c;
     }
     if (option == "GEN") Legacy_Hall_From_Operators(spg);
-    if (spg.spg_symb.Blank()) return;
+    // A success with operators given twice: the flag stays false, the
+    // message says which.
+    auto warn = [&]() {
+        if (merged.empty()) return;
+        std::string w = " Warning! Operators equal modulo lattice translations to one given before, kept once:";
+        for (const std::string& t : merged) w += " " + t;
+        Legacy_Clear_Symmetry_Error();
+        legacy_symm_error_mess = w;
+    };
+    if (spg.spg_symb.Blank()) return warn();
     Fill_Wyckoff(spg);
     std::string s(spg.spg_symb.View());
     const std::size_t colon = s.find(':');
@@ -562,6 +719,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
     for (std::size_t i = 1; i < stop; ++i)
         if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
     spg.spg_symb = s;
+    warn();
 }
 
 }  // namespace vtlo_legacy

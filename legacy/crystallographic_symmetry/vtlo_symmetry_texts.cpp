@@ -4,10 +4,10 @@
 #include <string>
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
-#include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 
 namespace vtlo_legacy {
@@ -36,13 +36,6 @@ std::string Fraction(float x, std::size_t len) {
     return Trimmed(f.View());
 }
 
-int32_t Nint_Element(float x) {
-    int32_t v = 0;
-    return vtlo::Checked_Nint(static_cast<double>(x), v) ? v : 0;
-}
-
-bool Has_Axis(std::string_view s) { return s.find_first_of("xyz") != std::string_view::npos; }
-
 }  // namespace
 
 void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Legacy_Tr* tr,
@@ -51,6 +44,13 @@ void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Le
     const int64_t L = static_cast<int64_t>(Last_Non_Blank(text));
     rot = Legacy_Rot{};
     if (tr) *tr = Legacy_Tr{};
+    // A text is read whole or refused: a letter given twice in a component
+    // (overwritten, "-z+3z" read as 3z), a number before a letter that is no
+    // single digit ("12x", "0.5x", "1/2x"), a fraction of a letter ("x/2")
+    // or a second constant ("x+1/2+1/4") would be read as something else.
+    auto unread = [&](std::string_view what) {
+        Legacy_Set_Symmetry_Error(std::string(what) + " in operator string: " + Trimmed(text));
+    };
 
     int64_t s = istart < 1 ? 1 : istart;
     for (int i = 1; i <= 3; ++i) {
@@ -63,32 +63,90 @@ void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Le
         float constant = 0.0f, numerator = 0.0f;
         int32_t denominator = 0, decimals = 0;
         bool slash = false, point = false, read = false;
+        // The current term (since a sign or a letter): whether a number of
+        // the constant was begun in it; whether a constant was begun in the
+        // component; whether a sign waits for what it signs; the letters read.
+        bool term_number = false, constant_read = false, sign_pending = false;
+        bool letter_read[3] = {false, false, false};
         int64_t p = s;
         for (; p <= L; ++p) {
             const char c = text[static_cast<std::size_t>(p - 1)];
             if (c == ' ') continue;
             if (c == ',' || c == '*') break;
             read = true;
+            int axis = 0;
             switch (c) {
-                case 'x': case 'X': rot(i, 1) = sign * multiplier; sign = 1; multiplier = 1; continue;
-                case 'y': case 'Y': rot(i, 2) = sign * multiplier; sign = 1; multiplier = 1; continue;
-                case 'z': case 'Z': rot(i, 3) = sign * multiplier; sign = 1; multiplier = 1; continue;
-                case '+': sign = 1; continue;
-                case '-': sign = -1; continue;
+                case 'x': case 'X': axis = 1; break;
+                case 'y': case 'Y': axis = 2; break;
+                case 'z': case 'Z': axis = 3; break;
+                default: break;
+            }
+            if (axis != 0) {
+                if (letter_read[axis - 1]) {
+                    unread(std::string(" Axis letter ") + static_cast<char>(c | 0x20) + " repeated");
+                    return;
+                }
+                if (term_number) {
+                    unread(" Coefficient not read whole");
+                    return;
+                }
+                letter_read[axis - 1] = true;
+                rot(i, axis) = sign * multiplier;
+                sign = 1;
+                multiplier = 1;
+                sign_pending = false;
+                continue;
+            }
+            switch (c) {
+                case '+':
+                case '-':
+                    sign = c == '+' ? 1 : -1;
+                    term_number = false;
+                    sign_pending = true;
+                    continue;
                 case '/':
-                    if (!slash) numerator = constant;
+                    if (!term_number || slash || point) {
+                        unread(" Fraction not read whole");
+                        return;
+                    }
+                    numerator = constant;
                     slash = true;
                     continue;
-                case '.': point = true; continue;
+                case '.':
+                    if (slash || point) {
+                        unread(" Number not read whole");
+                        return;
+                    }
+                    if (!term_number && constant_read) {
+                        unread(" Second constant");
+                        return;
+                    }
+                    point = true;
+                    term_number = constant_read = true;
+                    const_sign = sign;
+                    sign_pending = false;
+                    continue;
                 default: break;
             }
             if (c >= '0' && c <= '9') {
                 const int32_t d = c - '0';
-                const_sign = sign;
+                sign_pending = false;
                 const char next = p < L ? text[static_cast<std::size_t>(p)] : ' ';
                 if (next == 'x' || next == 'X' || next == 'y' || next == 'Y' || next == 'z' || next == 'Z') {
+                    if (term_number) {
+                        unread(" Coefficient not read whole");
+                        return;
+                    }
                     multiplier = d;
-                } else if (slash) {
+                    continue;
+                }
+                if (!term_number && constant_read) {
+                    unread(" Second constant");
+                    return;
+                }
+                const_sign = sign;
+                term_number = constant_read = true;
+                if (slash) {
                     // The denominator is the whole number after the slash.
                     if (denominator < 100000000) denominator = denominator * 10 + d;
                     if (denominator != 0) constant = numerator / static_cast<float>(denominator);
@@ -116,6 +174,10 @@ void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Le
         }
         if (!read) {
             Legacy_Set_Symmetry_Error(" Blank operator field");
+            return;
+        }
+        if (sign_pending) {
+            unread(" Sign without a term");
             return;
         }
         s = p + 1;  // past the separator, or past the end of the text
@@ -250,53 +312,14 @@ void Legacy_Real_Op_String(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& t, v
 void Legacy_Generator_Element(std::string_view text, bool& ok, vtlo::Fixed_String* element) {
     ok = false;
     Legacy_Clear_Symmetry_Error();
-
-    const std::size_t n = text.size();
-    const std::size_t f = text.find(',');
-    const std::size_t l = text.rfind(',');
-    const std::size_t p1 = f == std::string_view::npos ? 0 : f + 1;  // 1-based, 0 when absent
-    const std::size_t p2 = l == std::string_view::npos ? 0 : l + 1;
-    auto part = [&](std::size_t from, std::size_t to) -> std::string {  // text(from:to), 1-based
-        if (to > n) to = n;
-        if (from < 1 || to < from) return std::string();
-        return std::string(text.substr(from - 1, to - from + 1));
-    };
-    // With no comma, the first two components are empty and the third is the whole text.
-    std::string comp[3] = {p1 >= 2 ? part(1, p1 - 1) : std::string(), p2 >= 2 ? part(p1 + 1, p2 - 1) : std::string(),
-                           part(p2 + 1, n)};
-
-    vtlo::Col_Mat3<float> m{};
-    for (int i = 0; i < 3; ++i) {
-        std::string c = Legacy_Lower_Case(Legacy_Pack_String(comp[i]));
-        c = Trimmed(c);
-        const std::size_t before = c.size();
-        const std::size_t P = c.rfind('+');
-        if (P != std::string::npos) {
-            if (!Has_Axis(std::string_view(c).substr(P + 1))) {
-                c = c.substr(0, P);
-            } else {
-                const std::size_t F = c.find('+');
-                if (F >= 1 && !Has_Axis(std::string_view(c).substr(0, F))) c = c.substr(F + 1);
-            }
-        }
-        if (c.size() == before) {
-            const std::size_t Q = c.rfind('-');
-            if (Q != std::string::npos) {
-                if (!Has_Axis(std::string_view(c).substr(Q + 1))) {
-                    c = c.substr(0, Q);
-                } else {
-                    const std::size_t G = c.find('-');
-                    if (G >= 1 && !Has_Axis(std::string_view(c).substr(0, G))) c = c.substr(G);
-                }
-            }
-        }
-        Legacy_Read_Op_Component(Trimmed(c), m.view().row(i + 1), Axis_Letters{'x', 'y', 'z'});
-    }
-
-    const float det = Legacy_Determ3D_R(m);
-    const int32_t d = Nint_Element(det);
+    // One reading of the text: the operator reader's, the matrix a group is
+    // built from (a text it cannot read whole is no generator).
+    Legacy_Rot rot{};
+    Legacy_Read_Xsym(text, 1, rot, nullptr, false);
+    const bool unread = legacy_symm_error;
+    const int32_t d = Legacy_Triple_Product_I(rot);
     if (element) {
-        const int32_t t = Nint_Element(Legacy_Trace_R(m));
+        const int32_t t = Legacy_Trace_I(rot);
         const char* name = nullptr;
         if (d == -1) {
             switch (t) {
@@ -320,16 +343,14 @@ void Legacy_Generator_Element(std::string_view text, bool& ok, vtlo::Fixed_Strin
         if (name) *element = name;
         *element = std::string(element->Trimmed()) + "  [undet. loc.]";
     }
-
-    float dev = 0.0f;
-    for (float v : m.e) dev += std::fabs(static_cast<float>(Nint_Element(v)) - v);
-    if (dev > 0.0002f || !(dev == dev)) {
-        Legacy_Set_Symmetry_Error("The matrix corresponding to a generator has non-integer values!");
-        return;
-    }
-    if (std::fabs(std::fabs(det) - 1.0f) > 0.0002f) {
+    if (unread) return;
+    if (d != 1 && d != -1) {
         Legacy_Set_Symmetry_Error(
             "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+        return;
+    }
+    if (Legacy_Rotation_Order(rot) == 0) {
+        Legacy_Set_Symmetry_Error("The matrix corresponding to a generator has no finite order");
         return;
     }
     ok = true;

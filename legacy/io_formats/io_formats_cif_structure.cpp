@@ -104,6 +104,14 @@ constexpr std::array<std::string_view, 8> Aniso_Names = {
     "_atom_site_aniso_U_33",  "_atom_site_aniso_U_12",        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
 
 // The setting suffix of a Hermann-Mauguin symbol in its normal form.
+// Origin choice 2 of a symbol: the bare symbol as the tables write it gives
+// it, but the same without blanks ('Fd-3m') names origin choice 1, as
+// elsewhere; the suffix ":2" where the symbol has two origins says which.
+std::string Origin_2(const std::string& bare) {
+    const std::string s(vtlo::Trim_Right(bare));
+    return Legacy_HM_Setting_Entry(s + ":2") > 0 ? s + ":2" : s;
+}
+
 std::string Normal_Suffix(const std::string& symbol) {
     const std::string s(vtlo::Trim_Right(symbol));
     const auto t = static_cast<int64_t>(s.size());
@@ -122,7 +130,7 @@ std::string Normal_Suffix(const std::string& symbol) {
         case 'Z':
             if (p == 'H') return cut(t - 2);
             if (p == 'R') return cut(t - 2) + ":R";
-            return s.substr(0, static_cast<std::size_t>(t - 1));
+            return Origin_2(s.substr(0, static_cast<std::size_t>(t - 1)));
         case 'R':
             if (p == 'H') return cut(t - 2);
             return cut(t - 2) + ":R";
@@ -130,8 +138,7 @@ std::string Normal_Suffix(const std::string& symbol) {
             if (p == ':') return cut(t - 2);
             return cut(t - 1);
         case '2':
-            // origin choice 2 is the one a bare symbol gives
-            if (p == ':') return cut(t - 2);
+            if (p == ':') return Origin_2(cut(t - 2));
             return s;
         default:
             return s;
@@ -366,12 +373,15 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
             built = true;
         }
     }
+    // the warning of operators given twice, when the group is theirs
+    std::string warning;
     if (n_oper > 0) {
         SPACE_GROUP_TYPE listed;
         io_formats_detail::Group_From_Texts(ops, n_oper, listed, "GEN");
         const bool listed_ok = !legacy_symm_error && listed.multip >= 1;
         if (!built || (listed_ok && !io_formats_detail::Same_Operators(space_group, listed))) {
             if (!listed_ok) refusal = legacy_symm_error_mess.Trimmed();
+            if (listed_ok) warning = legacy_symm_error_mess.Trimmed();
             space_group = std::move(listed);
             built = listed_ok;
         }
@@ -382,6 +392,7 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
         return;
     }
     Legacy_Clear_Symmetry_Error();
+    if (warning.find(" Warning!") == 0) legacy_symm_error_mess = warning;
 
     const float fm = std::max(1.0f, static_cast<float>(space_group.multip));
     for (int32_t i = 1; i <= atom_list.num_atoms; ++i) {

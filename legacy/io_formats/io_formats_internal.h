@@ -90,15 +90,22 @@ std::string Table_Symbol(const SPACE_GROUP_TYPE& g);
 
 // Whether the group builder finds a symbol in its tables: a group number
 // (a setting suffix after a colon aside), or a Hermann-Mauguin or Hall
-// symbol of one of the settings, in any letter case. The builder reads any
-// other text as a Hall symbol, which a Hermann-Mauguin symbol is not
-// ('P21/c' reads as P 1).
+// symbol of one of the settings, in any letter case, the Hermann-Mauguin
+// symbol also without its blanks ('P21/c', 'Fd-3m:2'). The builder reads
+// any other text as a Hall symbol, which a Hermann-Mauguin symbol is not.
 bool Names_Table_Setting(std::string_view symbol);
 
 // The operators 1..multip of a group's texts, each once: a record that
 // holds an operator twice (a centring by a whole lattice vector) has it at
 // its first place only; all when the record holds texts only.
 std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g);
+// The text a writer gives operator i of a group (1..multip): its text, or,
+// when a translation of the operator lies outside [0, 1), the text of the
+// operator with its translation reduced into the cell (a text such as
+// "x+1,y,z" reads back as a centring, and one of 1000 or more is written
+// "x+***,y,z"). Trailing blanks removed; the text alone when the record
+// holds texts only.
+std::string Written_Op_Text(const SPACE_GROUP_TYPE& g, int32_t i);
 
 // Whether two groups hold the same operators (rotations equal, translations
 // equal modulo lattice translations) as sets: in any order, an operator a

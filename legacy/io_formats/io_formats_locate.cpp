@@ -6,6 +6,7 @@
 #include <string>
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
+#include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/io_formats/io_formats_internal.h"
@@ -146,7 +147,9 @@ bool Names_Table_Setting(std::string_view symbol) {
         if (Spg_Settings(k).hm == hm) return true;
         if (vtlo::Fixed_String(16, Legacy_Upper_Case(Spg_Settings(k).hall.View())) == hall) return true;
     }
-    return false;
+    // written without blanks ("P21/c", "Fd-3m:2"), or with a suffix that
+    // names no setting of the symbol (the builder says so)
+    return Legacy_HM_Setting_Entry(symbol) != 0;
 }
 
 std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g) {
@@ -167,6 +170,18 @@ std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g) {
         if (!seen) out.push_back(i);
     }
     return out;
+}
+
+std::string Written_Op_Text(const SPACE_GROUP_TYPE& g, int32_t i) {
+    const std::string text(vtlo::Trim_Right(g.symb_op(i).View()));
+    if (!g.symop.Allocated() || i > g.symop.Size()) return text;
+    const SYM_OPER_TYPE& op = g.symop(i);
+    bool in_cell = true;
+    for (float t : op.tr) in_cell = in_cell && t >= 0.0f && t < 1.0f;
+    if (in_cell) return text;
+    vtlo::Fixed_String reduced(std::max<std::size_t>(g.symb_op(i).Length(), 50));
+    Legacy_Op_String(op.rot, Legacy_Reduce_Mod_Lattice(op.tr), reduced);
+    return std::string(reduced.Trimmed());
 }
 
 bool Same_Operators(const SPACE_GROUP_TYPE& a, const SPACE_GROUP_TYPE& b) {

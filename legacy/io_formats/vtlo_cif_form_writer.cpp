@@ -249,7 +249,7 @@ void Crystal_Data(Cif_Lines& w, int32_t form_kind, const LEGACY_CELL_TYPE& cell,
     w.Line("loop_");
     w.Line("    _symmetry_equiv_pos_as_xyz");
     for (const int32_t i : io_formats_detail::Distinct_Operators(spg))
-        w.Line("'" + std::string(vtlo::Trim_Right(spg.symb_op(i).View())) + "'");
+        w.Line("'" + io_formats_detail::Written_Op_Text(spg, i) + "'");
     w.Blank();
     static const char* const names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                          "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};

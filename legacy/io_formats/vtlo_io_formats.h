@@ -230,8 +230,9 @@ void Read_CIF_Atom_Loops(const vtlo::Fixed_String_Array& lines, int32_t& first_l
 // The quoted value of "_symmetry_space_group_name_H-M", else of
 // "_space_group_name_H-M_alt" (its next line when alone on its line), with
 // the setting suffix in normal form ("R -3 :H" -> "R -3", "R -3 R" -> "R
-// -3:R", "F d -3 m Z" -> "F d -3 m", "P n n n :1" -> "P n n n:1"); blank
-// for an unquoted value, "?" or "#". first_line is a search cursor.
+// -3:R", "F d -3 m Z" and "F d -3 m :2" -> "F d -3 m:2", "P 21/c :2" -> "P
+// 21/c", "P n n n :1" -> "P n n n:1"); blank for an unquoted value, "?" or
+// "#". first_line is a search cursor.
 void Find_CIF_Group_Symbol(const vtlo::Fixed_String_Array& lines, int32_t& first_line, int32_t last_line,
                            vtlo::Fixed_String& symbol);
 // Data block `phase` (1 when absent; blocks open at "data_" lines in any

@@ -307,7 +307,7 @@ void Write_SHELX_File(std::string_view filename, int32_t run_code, std::string_v
         symm = Operators_Beyond_Latt(spg);
     }
     for (int32_t i : symm) {
-        std::string op = Legacy_Upper_Case(spg.symb_op(i).View());
+        std::string op = Legacy_Upper_Case(io_formats_detail::Written_Op_Text(spg, i));
         op.resize(50, ' ');
         out.Line("SYMM " + op);
     }

@@ -119,7 +119,7 @@ bool Write_VTL_Header(int32_t unit, const LEGACY_CELL_TYPE& cell, const SPACE_GR
     // a group outside the tables: its operators, the group they generate
     if (!Put(unit, "!     Space group given by its operators")) return false;
     for (const int32_t i : Distinct_Operators(spg))
-        if (!Put(unit, "Gen  " + std::string(vtlo::Trim_Both(spg.symb_op(i).View())))) return false;
+        if (!Put(unit, "Gen  " + std::string(vtlo::Trim_Left(io_formats_detail::Written_Op_Text(spg, i))))) return false;
     return true;
 }
 

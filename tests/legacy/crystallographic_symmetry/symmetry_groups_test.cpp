@@ -185,8 +185,11 @@ TEST(SymmetryLattice, LatticeTypeOfOperators) {
          {{0, 0, 0}, {H, H, 0}, {H, 0, H}, {0, H, H}}},
         {"Z from (1/2,0,0)", {"x,y,z", "x+1/2,y,z", "-x,-y,z"}, std::nullopt, 'Z', 8, 1, {0, 0, 0}, "mZ",
          {{0, 0, 0}, {H, 0, 0}}},
-        {"(1,1/2,1/2) is not A", {"x,y,z", "x+1,y+1/2,z+1/2"}, std::nullopt, 'Z', 8, 1, {0, 0, 0}, "aZ",
-         {{0, 0, 0}, {1, H, H}}},
+        // a pure translation is taken modulo the cell: (1,1/2,1/2) is A, and
+        // a whole-cell one (x,y,z+1) no centring at all
+        {"(1,1/2,1/2) is A", {"x,y,z", "x+1,y+1/2,z+1/2"}, std::nullopt, 'A', 2, 1, {0, 0, 0}, "aA",
+         {{0, 0, 0}, {0, H, H}}},
+        {"(0,0,1) is none", {"x,y,z", "x,y,z+1", "-x,-y,z"}, std::nullopt, 'P', 1, 1, {0, 0, 0}, "mP", {{0, 0, 0}}},
         {"R with A", {"x,y,z", "x+2/3,y+1/3,z+1/3", "x,y+1/2,z+1/2"}, std::nullopt, 'R', 6, 1, {0, 0, 0}, "aR",
          {{0, 0, 0}, {T2, T1, T1}, {T1, T2, T2}}},
         {"I with C", {"x,y,z", "x+1/2,y+1/2,z+1/2", "x+1/2,y+1/2,z"}, std::nullopt, 'I', 5, 1, {0, 0, 0}, "aI",
@@ -198,8 +201,13 @@ TEST(SymmetryLattice, LatticeTypeOfOperators) {
          {0.25f, 0.25f, 0}, "aP", {{0, 0, 0}}},
         {"-1 off the origin, then at it", {"x,y,z", "-x+1/2,-y+1/2,-z", "-x,-y,-z"}, std::nullopt, 'P', 1, 2,
          {0.25f, 0.25f, 0}, "aP", {{0, 0, 0}}},
-        {"given letter, a null pure translation", {"x,y,z", "x,y,z", "-x,-y,z"}, 'C', 'Z', 8, 1, {0, 0, 0}, "mZ",
-         {{0, 0, 0}, {0, 0, 0}}},
+        // the identity again, or moved by a cell, is no centring vector
+        {"given letter, a null pure translation", {"x,y,z", "x,y,z", "-x,-y,z"}, 'C', 'P', 1, 1, {0, 0, 0}, "mP",
+         {{0, 0, 0}}},
+        {"given letter, a whole-cell translation", {"x,y,z", "x-1,y,z", "-x,-y,z"}, 'C', 'P', 1, 1, {0, 0, 0}, "mP",
+         {{0, 0, 0}}},
+        {"given letter, a translation beyond the cell", {"x,y,z", "x+3/2,y+1/2,z", "-x,-y,z"}, 'C', 'Z', 8, 1,
+         {0, 0, 0}, "mZ", {{0, 0, 0}, {H, H, 0}}},
         {"given letter, one operator", {"x,y,z"}, 'C', 'P', 1, 1, {0, 0, 0}, "aP", {{0, 0, 0}}},
         {"given letter, no identity", {"x,y,z", "-x,y,-z", "x+1/2,y+1/2,z"}, 'C', 'Z', 8, 1, {0, 0, 0}, "mZ",
          {{0, 0, 0}, {H, H, 0}}},
@@ -233,7 +241,10 @@ TEST(SymmetryLattice, LatticeTypeOfOperators) {
 TEST(SymmetryLattice, LatticeTypeRefusesMoreThan191PureTranslations) {
     std::vector<Legacy_Rot> rot(193, Op("x,y,z").rot);
     std::vector<Legacy_Tr> tr(193);
-    for (int k = 1; k < 193; ++k) tr[static_cast<std::size_t>(k)] = {static_cast<float>(k), 0, 0};
+    // distinct translations in twelfths (whole-cell ones would be none)
+    for (int k = 1; k < 193; ++k)
+        tr[static_cast<std::size_t>(k)] = {static_cast<float>(k % 12) / 12.0f, static_cast<float>(k / 12 % 12) / 12.0f,
+                                           static_cast<float>(k / 144) / 12.0f};
     int32_t system = 0, centro = 0, index = 0;
     vtlo::Fixed_String bravais(2), letter(1);
     Legacy_Tr centre{};
@@ -397,7 +408,11 @@ TEST(SymmetryGenerators, GroupsFromGenerators) {
          {{T2, T1, T1}, {T1, T2, T2}}},
         {"I from equal rotations", {"-x,-y,z", "-x+1/2,-y+1/2,z+1/2"}, "I", 5, 1, 2, 1, 2, "mI", {0, 0, 0},
          {{H, H, H}}},
-        {"(1,1/2,1/2)", {"x+1,y+1/2,z+1/2"}, "Z", 8, 1, 1, 0, 1, "aZ", {0, 0, 0}, {{1, H, H}, {0, H, H}}},
+        // pure translations modulo the cell: (1,1/2,1/2) is A, a whole-cell
+        // one the identity (x+1,y,z with -1: P -1 of two operators, not four)
+        {"(1,1/2,1/2)", {"x+1,y+1/2,z+1/2"}, "A", 2, 1, 1, 0, 1, "aA", {0, 0, 0}, {{0, H, H}}},
+        {"(1,0,0) and -1", {"x+1,y,z", "-x,-y,-z"}, "P", 1, 2, 1, 0, 1, "aP", {0, 0, 0}, {}},
+        {"(1/2,1/2,1) and -1", {"x+1/2,y+1/2,z+1", "-x,-y,-z"}, "C", 4, 2, 1, 0, 1, "aC", {0, 0, 0}, {{H, H, 0}}},
         {"F from two vectors", {"x,y+1/2,z+1/2", "x+1/2,y,z+1/2"}, "F", 7, 1, 1, 0, 1, "aF", {0, 0, 0},
          {{H, H, 0}, {H, 0, H}, {0, H, H}}},
         {"-1 from a pair", {"-x,-y,z", "x,y,-z"}, "P", 1, 2, 2, 1, 2, "mP", {0, 0, 0}, {}},
@@ -530,11 +545,14 @@ TEST(SymmetryGenerators, CapacitiesAndErrors) {
     EXPECT_EQ(g.message, " Dimension of Table exceeded (II):    25");
     EXPECT_EQ(g.system, 0);
 
-    // 192 pure translations.
+    // 192 pure translations, distinct modulo the cell.
     std::vector<std::string> pure;
-    for (int i = 0; i < 14 && pure.size() < 192; ++i)
-        for (int j = 0; j < 14 && pure.size() < 192; ++j)
-            if (i || j) pure.push_back("x+" + std::to_string(i) + "/12,y+" + std::to_string(j) + "/12,z");
+    for (int k = 0; k < 2 && pure.size() < 192; ++k)
+        for (int i = 0; i < 12 && pure.size() < 192; ++i)
+            for (int j = 0; j < 12 && pure.size() < 192; ++j)
+                if (i || j || k)
+                    pure.push_back("x+" + std::to_string(i) + "/12,y+" + std::to_string(j) + "/12,z+" +
+                                   std::to_string(k) + "/12");
     g = From_Generators(pure);
     EXPECT_TRUE(g.error);
     EXPECT_EQ(g.message, " Legacy_Group_From_Generators: more than 191 pure translations");

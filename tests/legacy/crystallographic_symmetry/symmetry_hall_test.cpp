@@ -93,6 +93,14 @@ TEST(Hall_Interpreter, Pinned_Symbols) {
         {"P", 1, 1, 1, 1, 0, "aP", {0, 0, 0}, {"x,y,z"}},
         {"-P 1", 1, 2, 1, 1, 1, "aP", {0, 0, 0}, {"x,y,z"}},
         {"P 2 -1n", 2, 0, 1, 2, 1, "mP", {q, q, q}, {"x,y,z", "-x,-y,z"}},
+        // A matrix symbol that is a centring translation adds nothing: I 2
+        // and C 2 of four operators (six, x,y,z and -x,-y,z twice, before).
+        {"I 2 1dd", 2, 1, 5, 2, 2, "mI", {0, 0, 0}, {"x,y,z", "-x,-y,z"}},
+        {"C 2 1ab", 2, 1, 4, 2, 2, "mC", {0, 0, 0}, {"x,y,z", "-x,-y,z"}},
+        // A lone order-1 symbol adds nothing unless it moves: its translation
+        // (once dropped) is an operator, and the shift moves a lone -1.
+        {"P 1n", 1, 1, 1, 2, 1, "aP", {0, 0, 0}, {"x,y,z", "x+1/2,y+1/2,z+1/2"}},
+        {"P -1 (1 0 0)", 1, 0, 1, 1, 1, "aP", {1.0f / 12, 0, 0}, {"x,y,z"}},
         // The inversion read as a generator: the proper half, centric at the origin.
         {"P 2 -1", 2, 2, 1, 2, 2, "mP", {0, 0, 0}, {"x,y,z", "-x,-y,z"}},
         {"P 61", 6, 1, 1, 6, 1, "hP", {0, 0, 0},
@@ -107,14 +115,8 @@ TEST(Hall_Interpreter, Pinned_Symbols) {
         // The origin shift moves the inversion of a leading "-" as well.
         {"-P 2 (0 0 1)", 2, 0, 1, 2, 1, "mP", {0, 0, 1.0f / 12}, {"x,y,z", "-x,-y,z"}},
         {"P 2 -1n (0 0 1)", 2, 0, 1, 2, 1, "mP", {q, q, 1.0f / 3}, {"x,y,z", "-x,-y,z"}},
-        // A shift that moves the inversion by a lattice vector leaves it at the origin.
-        {"-P 1 (0 0 6)", 1, 2, 1, 1, 1, "aP", {0, 0, 0}, {"x,y,z"}},
-        // A minus sign waits for the next digit 1 to 5; other characters count as 0.
-        {"P 2x (0 -1 7)", 2, 1, 1, 2, 1, "mP", {0, 0, 0}, {"x,y,z", "x,-y-1/6,-z"}},
         {"R 3 2\"", 5, 1, 6, 6, 2, "hR", {0, 0, 0}, {}},
         {"P 3*", 5, 1, 1, 3, 1, "hP", {0, 0, 0}, {"x,y,z", "z,x,y", "y,z,x"}},
-        // Cut at 16 characters: the shift is lost.
-        {"P 2 2           (0 0 1)", 3, 1, 1, 4, 2, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
         // A repeated symbol (the third 2 takes x again) adds nothing.
         {"P 2 2 2", 3, 1, 1, 4, 3, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
     };
@@ -177,6 +179,28 @@ TEST(Hall_Interpreter, Failures_Leave_An_Empty_List_And_The_Centring) {
         {"P 2 2 2 2 2", "", 1},     // a fifth matrix symbol
         {"P 2 (1 1 1 1)", "", 1},   // a fourth shift component
         {"P 4 2 3 -1", " Dimension of Table exceeded (II)", 1},
+        {"P 22 2c", "", 1},         // a digit doubled: a screw digit on order 2
+        // Words read in part: refused before anything is read (the first
+        // characters of such a word gave another group without a word).
+        {"P212121", " No word of a Hall symbol: P212121 in P212121", 0},
+        {"PX 2", " No word of a Hall symbol: PX in PX 2", 0},
+        {"-P 2ybcq", " No word of a Hall symbol: 2ybcq in -P 2ybcq", 0},
+        {"P 2/m 2/m 2/m", " No word of a Hall symbol: 2/m in P 2/m 2/m 2/m", 0},
+        {"C -3m", " No word of a Hall symbol: -3m in C -3m", 0},
+        {"P 44", " No word of a Hall symbol: 44 in P 44", 0},      // a whole turn
+        {"P 65 2 33", " No word of a Hall symbol: 33 in P 65 2 33", 0},
+        {"P 2yx", " No word of a Hall symbol: 2yx in P 2yx", 0},    // a second axis
+        {"P 4b1", " No word of a Hall symbol: 4b1 in P 4b1", 0},    // a letter before the digit
+        {"P 26", " No word of a Hall symbol: 26 in P 26", 0},
+        {"P -1n 2", " No word of a Hall symbol: -1n in P -1n 2", 0},  // the 2 was cut away
+        {"P 2 (0 0 6)", " No word of a Hall symbol: (0 0 6) in P 2 (0 0 6)", 0},
+        {"P 2 (0 -0 1)", " No word of a Hall symbol: (0 -0 1) in P 2 (0 -0 1)", 0},
+        {"P 2 (0 1)", " No word of a Hall symbol: (0 1) in P 2 (0 1)", 0},
+        {"P 2 (0 0 1", " No word of a Hall symbol: (0 0 1 in P 2 (0 0 1", 0},
+        {"P 2 (0 0 1) 2", " No word of a Hall symbol: (0 0 1) 2 in P 2 (0 0 1) 2", 0},
+        {"P 32 2c (0 0 -1)1", " A Hall symbol has at most 16 characters: P 32 2c (0 0 -1)1", 0},
+        // read up to its 16th character, it lost its shift
+        {"P 2 2           (0 0 1)", " A Hall symbol has at most 16 characters: P 2 2           (0 0 1)", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hall);

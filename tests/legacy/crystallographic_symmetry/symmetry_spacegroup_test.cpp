@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,7 +184,9 @@ TEST(Set_SpaceGroup, Symbols_Whose_Operators_Are_No_Group_Refused) {
     // with a six-fold, I or C with a three-fold on hexagonal axes, R with a
     // four-fold) or an inversion that with a screw implies a translation of
     // no lattice (-C 4w) gave operator sets that were no group, without a
-    // word. Groups of symbols the table lacks are built as before.
+    // word. Groups of symbols the table lacks are built as before. ("C -3m"
+    // was read as the Hall symbol C -3, its m passed over: it is now no
+    // symbol at all.)
     struct Case {
         const char* desc;
         std::optional<std::string> mode;
@@ -191,7 +194,7 @@ TEST(Set_SpaceGroup, Symbols_Whose_Operators_Are_No_Group_Refused) {
     };
     const Case cases[] = {
         {"F 6", std::nullopt, 0},   {"C 6", std::nullopt, 0},   {"I 31", std::nullopt, 0},
-        {"R -4", std::nullopt, 0},  {"C -3m", std::nullopt, 0}, {"F 32", std::nullopt, 0},
+        {"R -4", std::nullopt, 0},  {"C -3", std::nullopt, 0},  {"F 32", std::nullopt, 0},
         {"-C 4w", "HAL", 0},        {"-F 6", "HAL", 0},         {"C 4w", "HAL", 8},
         {"C 4 2 21", std::nullopt, 16}, {"C 4", std::nullopt, 8}, {"-C 4", "HAL", 16},
         {"F 2 2 2", std::nullopt, 16},
@@ -564,10 +567,15 @@ TEST(Common_SpaceGroup, Cases) {
     Legacy_Common_SpaceGroup(pair, c);
     EXPECT_EQ(c.multip, 4);
     EXPECT_EQ(c.numspg, 16);
-    // Texts compared as written: x+1 is not x.
+    // Texts compared as written: x+1 is not x. Operators given are held
+    // with their translations in the cell, so such a text is one a caller
+    // wrote into the record.
     const std::vector<std::string> a = {"x,y,z", "-x,-y,z"}, b = {"x,y,z", "-x+1,-y,z"};
     std::vector<SPACE_GROUP_TYPE> fixed = {Build(" ", "FIX", &a).g, Build(" ", "FIX", &b).g};
-    ASSERT_NE(S(fixed[1].symb_op(2)), "-x,-y,z");
+    ASSERT_EQ(S(fixed[1].symb_op(2)), "-x,-y,z");
+    Legacy_Common_SpaceGroup(fixed, c);
+    EXPECT_EQ(c.multip, 2);
+    fixed[1].symb_op(2) = "-x+1,-y,z";
     Legacy_Common_SpaceGroup(fixed, c);
     EXPECT_EQ(c.multip, 1);
     c.numspg = 5;
@@ -611,3 +619,218 @@ TEST(Set_SpaceGroup, Generators_Of_Built_Groups) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether no two operators of a group are one modulo lattice translations.
+bool Each_Once(const SPACE_GROUP_TYPE& g) {
+    for (int32_t i = 1; i <= g.multip; ++i)
+        for (int32_t j = i + 1; j <= g.multip; ++j) {
+            bool same = g.symop(i).rot == g.symop(j).rot;
+            for (std::size_t k = 0; k < 3 && same; ++k) {
+                const double d = static_cast<double>(g.symop(i).tr[k]) - static_cast<double>(g.symop(j).tr[k]);
+                same = std::fabs(d - std::round(d)) < 1.0e-3;
+            }
+            if (same) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
+    // Each was read as a Hall symbol, its first letter the lattice and what
+    // could be read of the rest a matrix symbol: "P2" gave P 1, "P-3" P 3,
+    // "R-3c" 18 operators of no table group, all without an error. They name
+    // the settings gemmi reads them as (a bare symbol of two origins its
+    // origin choice 1, one of two axes its hexagonal axes), built from the
+    // Hall symbol of the setting.
+    struct Case {
+        const char* text;
+        int32_t numspg;
+        const char* hall;
+        int32_t multip;
+    };
+    const Case cases[] = {
+        {"P2", 3, "P 2y", 2},
+        {"P21", 4, "P 2yb", 2},
+        {"Pm", 6, "P -2y", 2},
+        {"Pc", 7, "P -2yc", 2},
+        {"Pn", 7, "P -2yac", 2},
+        {"C2", 5, "C 2y", 4},
+        {"Cm", 8, "C -2y", 4},
+        {"Cc", 9, "C -2yc", 4},
+        {"I4", 79, "I 4", 8},
+        {"I41/a", 88, "I 4bw -1bw", 16},
+        {"P-3", 147, "-P 3", 6},
+        {"R-3c", 167, "-R 3 2\"c", 36},
+        {"P63/mmc", 194, "-P 6c 2c", 24},
+        {"P212121", 19, "P 2ac 2ab", 4},
+        {"  p212121 ", 19, "P 2ac 2ab", 4},
+        {"P21/c", 14, "-P 2ybc", 4},
+        {"Pnma", 62, "-P 2ac 2n", 8},
+        {"Fd-3m", 227, "F 4d 2 3 -1d", 192},
+        {"Fd-3m:1", 227, "F 4d 2 3 -1d", 192},
+        {"Fd-3m:2", 227, "-F 4vw 2vw 3", 192},
+        {"F d -3 m :2", 227, "-F 4vw 2vw 3", 192},
+        {"R-3c:H", 167, "-R 3 2\"c", 36},
+        {"R-3c:r", 167, "-P 3* 2n", 12},
+        {"I41/amd", 141, "I 4bw 2bw -1bw", 32},
+        {"P4/nbm:1", 125, "P 4 2 -1ab", 16},
+        {"P 2 1", 4, "P 2yb", 2},  // not the Hall symbol "P 2 1" (a 2-fold along z)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Built b = Build(c.text);
+        ASSERT_FALSE(b.error) << b.message;
+        EXPECT_EQ(b.g.numspg, c.numspg);
+        EXPECT_EQ(S(b.g.hall), c.hall);
+        EXPECT_EQ(b.g.multip, c.multip);
+        EXPECT_EQ(S(b.g.setting), "Generated from Hall symbol");
+        EXPECT_TRUE(Each_Once(b.g));
+    }
+    // Spaced symbols read as before: the table's symbol by the fixed rules
+    // (a bare symbol of two origins, origin choice 2).
+    const std::pair<const char*, const char*> spaced[] = {
+        {"P 21/c", "-P 2ybc"}, {"P 1 21/n 1", "-P 2yn"}, {"F d -3 m", "-F 4vw 2vw 3"},
+        {"I 41/a m d", "-I 4bd 2"}, {"p 21 21 21", "P 2ac 2ab"}};
+    for (const auto& [text, hall] : spaced) {
+        SCOPED_TRACE(text);
+        const Built b = Build(text);
+        ASSERT_FALSE(b.error) << b.message;
+        EXPECT_EQ(S(b.g.hall), hall);
+        EXPECT_EQ(S(b.g.setting), "IT (Generated from Hermann-Mauguin symbol)");
+    }
+}
+
+TEST(Set_SpaceGroup, Texts_That_Name_No_Group_Refused) {
+    // Each built a group of the characters the Hall interpreter could read
+    // ("P 2/m 2/m 2/m" as P 2 2 2), or one whose setting suffix was read as
+    // part of a symbol ("P 4/n:2" as P 42).
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"P2(1)2(1)2(1)", " Neither a space-group symbol nor a Hall symbol: P2(1)2(1)2(1)"},
+        {"P 2/m 2/m 2/m", " Neither a space-group symbol nor a Hall symbol: P 2/m 2/m 2/m"},
+        {"-P 2ybcq", " Neither a space-group symbol nor a Hall symbol: -P 2ybcq"},
+        {"P 22 2c", " Neither a space-group symbol nor a Hall symbol: P 22 2c"},
+        {"P 5", " Neither a space-group symbol nor a Hall symbol: P 5"},
+        {"H32", " Neither a space-group symbol nor a Hall symbol: H32"},
+        {"P21/c:1", " Wrong setting suffix: P21/c:1"},
+        {"Fd-3m:3", " Wrong setting suffix: Fd-3m:3"},
+        {"P 4/n:3", " Wrong setting suffix: P 4/n:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Built b = Build(c.text);
+        EXPECT_TRUE(b.error);
+        EXPECT_EQ(b.message, c.message);
+        Expect_Initial(b.g);
+    }
+    // The same texts as Hall symbols: a word not read whole.
+    const Built h = Build("-P 2ybcq", "HAL");
+    EXPECT_TRUE(h.error);
+    EXPECT_EQ(h.message, " No word of a Hall symbol: 2YBCQ in -P 2YBCQ");
+    EXPECT_EQ(h.g.multip, 0);
+    // Generators given: the description is not used.
+    const std::vector<std::string> gen = {"-x,-y,z"};
+    const Built g = Build("P2(1)2(1)2(1)", std::nullopt, &gen);
+    EXPECT_FALSE(g.error) << g.message;
+    EXPECT_EQ(g.g.multip, 2);
+}
+
+TEST(Set_SpaceGroup, Operator_Texts_Refused_Before_Any_Closure) {
+    // The generator test read -z+3z as -z (determinant -1) and the build as
+    // 3z: the closure multiplied its powers until a signed overflow, or
+    // ended in " Dimension of Table exceeded (II):    25" (-z+2z). One
+    // reading serves both, a letter given twice is refused (not summed:
+    // -z+2z would be z), and so is a rotation part of no finite group.
+    struct Case {
+        std::vector<std::string> texts;
+        std::string gen, fix;  // the messages of "GEN" and "FIX"
+    };
+    const std::string det = "The matrix corresponding to a generator has a determinant with absolute value different of 1.0";
+    const std::vector<Case> cases{
+        {{"x,y,-z+3z"}, " Axis letter z repeated in operator string: x,y,-z+3z", ""},
+        {{"x,y,z+5z"}, " Axis letter z repeated in operator string: x,y,z+5z", ""},
+        {{"-x+3x,y,z"}, " Axis letter x repeated in operator string: -x+3x,y,z", ""},
+        {{"-x,-y,z", "x,y,-z+2z"}, " Axis letter z repeated in operator string: x,y,-z+2z", ""},
+        {{"x,y,3z"}, det, " The operator x,y,3z is no symmetry operator: the determinant of its rotation part is 3"},
+        {{"x+y,y,-z"}, "The matrix corresponding to a generator has no finite order",
+         " The operator x+y,y,-z is no symmetry operator: its rotation part has no finite order"},
+        {{"x+y,y,z"}, "The matrix corresponding to a generator has no finite order",
+         " The operator x+y,y,z is no symmetry operator: its rotation part has no finite order"},
+        {{"x/2,y,z"}, " Fraction not read whole in operator string: x/2,y,z", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.back());
+        const Built g = Build(" ", "GEN", &c.texts);
+        EXPECT_TRUE(g.error);
+        EXPECT_EQ(g.message, c.gen);
+        Expect_Initial(g.g);
+        std::vector<std::string> list = {"x,y,z"};
+        list.insert(list.end(), c.texts.begin(), c.texts.end());
+        const Built f = Build(" ", "FIX", &list);
+        EXPECT_TRUE(f.error);
+        EXPECT_EQ(f.message, c.fix.empty() ? c.gen : c.fix);
+        EXPECT_EQ(f.g.multip, 0);
+    }
+    // "FIX": the first text refused ends the call (the next read cleared it).
+    const std::vector<std::string> list = {"x,y,z", "x,y,q", "-x,-y,-z"};
+    const Built f = Build(" ", "FIX", &list);
+    EXPECT_TRUE(f.error);
+    EXPECT_EQ(f.message, " Invalid character... q in operator string");
+}
+
+TEST(Set_SpaceGroup, Translations_Modulo_The_Cell) {
+    // A whole-cell translation was taken for a centring: x+1,y,z gave x,y,z
+    // twice (lattice "Z"), a group twice its size; a "FIX" list was taken
+    // with its repeats and texts as given. A group holds each operator once.
+    const std::string warning = " Warning! Operators equal modulo lattice translations to one given before, kept once:";
+    struct Case {
+        std::string mode;
+        std::vector<std::string> texts;
+        int32_t multip, numspg;
+        std::string spg_lat, message;
+        std::vector<std::string> ops;  // checked when given
+    };
+    const std::vector<Case> cases{
+        {"GEN", {"x+1,y,z"}, 1, 1, "P", warning + " x+1,y,z", {"x,y,z"}},
+        {"GEN", {"x+1,y,z", "-x,-y,-z"}, 2, 2, "P", warning + " x+1,y,z", {"x,y,z", "-x,-y,-z"}},
+        {"GEN", {"x+1/2,y+1/2,z+1", "-x,-y,-z"}, 4, 2, "C", "", {}},
+        {"GEN", {"x,y+1/2,z+1/2", "-x,-y,z", "-x+1,-y,z-1"}, 4, 5, "A", warning + " -x+1,-y,z-1", {}},
+        {"GEN", {"x+1,y+1/2,z+1/2", "-x,y,-z"}, 4, 5, "A", "", {}},
+        {"FIX", {"x,y,z", "-x,-y,-z", "-x,-y,-z"}, 2, 0, "P", warning + " -x,-y,-z", {"x,y,z", "-x,-y,-z"}},
+        {"FIX", {"x+1,y,z", "-x+2,-y,-z-1/2"}, 2, 0, "P", "", {"x,y,z", "-x,-y,-z+1/2"}},
+        {"FIX", {"x,y,z", "x+1,y,z", "-x,-y,z", "-x,-y,z+3"}, 2, 0, "P", warning + " x+1,y,z -x,-y,z+3",
+         {"x,y,z", "-x,-y,z"}},
+        {"FIX", {"x,y,z", "x+3/2,y+1/2,z"}, 2, 0, "Z", "", {"x,y,z", "x+1/2,y+1/2,z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.texts.back());
+        const Built b = Build(" ", c.mode, &c.texts);
+        ASSERT_FALSE(b.error) << b.message;
+        if (!c.message.empty()) EXPECT_EQ(b.message, c.message);
+        else EXPECT_EQ(b.message.find("Warning"), std::string::npos) << b.message;
+        EXPECT_EQ(b.g.multip, c.multip);
+        EXPECT_EQ(b.g.numspg, c.numspg);
+        EXPECT_EQ(S(b.g.spg_lat), c.spg_lat);
+        EXPECT_TRUE(Each_Once(b.g));
+        if (!c.ops.empty()) {
+            EXPECT_EQ(Texts(b.g), c.ops);
+        }
+    }
+    // A Hall generator that is a centring translation adds nothing: I 2 and
+    // C 2 of four operators (six before, x,y,z and -x,-y,z twice).
+    for (const auto& [moved, plain] : {std::pair{"I 2 1dd", "I 2"}, std::pair{"C 2 1ab", "C 2"}}) {
+        SCOPED_TRACE(moved);
+        const Built m = Build(moved);
+        const Built p = Build(plain, "HAL");
+        ASSERT_FALSE(m.error) << m.message;
+        EXPECT_EQ(m.g.multip, 4);
+        EXPECT_EQ(Texts(m.g), Texts(p.g));
+        EXPECT_TRUE(Each_Once(m.g));
+    }
+}

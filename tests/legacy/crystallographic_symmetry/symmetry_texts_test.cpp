@@ -50,7 +50,6 @@ TEST(SymmetryTexts, ReadingOperatorTexts) {
         {"x*y*z", 1, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
         {"1:x,y,z", 3, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
         {"X-Y,X,Z", 1, {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}},
-        {"x-x,y,z", 1, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},  // a repeated letter overwrites
         // denominators of more than one digit
         {"x+1/12,y+5/12,z+1/24", 1, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f / 12, 5.0f / 12, 1.0f / 24}},
         {"-x+1/12,y,z", 1, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f / 12, 0, 0}},
@@ -94,6 +93,26 @@ TEST(SymmetryTexts, ReadingFailures) {
         // a slash without a denominator divides by nothing
         {"x+1/,y,z", std::nullopt, true, " The above operator is wrong: x+1/,y,z", {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
          {1, 0, 0}},
+        // Read whole or refused: a letter given twice (it overwrote: -z+3z
+        // was 3z, which the generator test read as -z), a number before a
+        // letter that is no single digit, a fraction of a letter, a second
+        // constant, a sign that signs nothing.
+        {"x,y,-z+3z", std::nullopt, true, " Axis letter z repeated in operator string: x,y,-z+3z",
+         {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}},
+        {"x-x,y,z", std::nullopt, true, " Axis letter x repeated in operator string: x-x,y,z",
+         {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, 0, 0}},
+        {"X,Y,Z+5Z", std::nullopt, true, " Axis letter z repeated in operator string: X,Y,Z+5Z",
+         {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+        {"12x,y,z", std::nullopt, true, " Coefficient not read whole in operator string: 12x,y,z", {}, {0, 0, 0}},
+        {"0.5x,y,z", std::nullopt, true, " Coefficient not read whole in operator string: 0.5x,y,z", {}, {0, 0, 0}},
+        {"x/2,y,z", std::nullopt, true, " Fraction not read whole in operator string: x/2,y,z",
+         {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, 0, 0}},
+        {"x+1/2/3,y,z", std::nullopt, true, " Fraction not read whole in operator string: x+1/2/3,y,z",
+         {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, 0, 0}},
+        {"x+1/2+1/4,y,z", std::nullopt, true, " Second constant in operator string: x+1/2+1/4,y,z",
+         {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, 0, 0}},
+        {"x+,y,z", std::nullopt, true, " Sign without a term in operator string: x+,y,z",
+         {{{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,7 +217,7 @@ TEST(SymmetryTexts, PositionTextsFromRealMatrices) {
 TEST(SymmetryTexts, GeneratorElements) {
     const std::string Det =
         "The matrix corresponding to a generator has a determinant with absolute value different of 1.0";
-    const std::string Non_Integer = "The matrix corresponding to a generator has non-integer values!";
+    const std::string No_Order = "The matrix corresponding to a generator has no finite order";
     struct Case {
         std::string text;
         bool ok;
@@ -218,7 +237,17 @@ TEST(SymmetryTexts, GeneratorElements) {
         {"-x+y,-x,-z", true, "", "-6  [undet. loc.]"},
         {"-z,-x,-y", true, "", "-3  [undet. loc.]"},
         {"2x,y,z", false, Det, "  [undet. loc.]"},
-        {"x/2,y,z", false, Non_Integer, "1  [undet. loc.]"},
+        // The test reads the text as the group is built from it: what the
+        // operator reader refuses is no generator (x/2 read as x, -z+3z as
+        // 3z where the test read -z), and a rotation part must be of a
+        // finite group.
+        {"x/2,y,z", false, " Fraction not read whole in operator string: x/2,y,z", "  [undet. loc.]"},
+        {"x,y,-z+3z", false, " Axis letter z repeated in operator string: x,y,-z+3z", "m or g  [undet. loc.]"},
+        {"x,y,z+5z", false, " Axis letter z repeated in operator string: x,y,z+5z", "1  [undet. loc.]"},
+        {"x,y,3z", false, Det, "  [undet. loc.]"},
+        {"x+y,y,z", false, No_Order, "1  [undet. loc.]"},
+        {"-x+y,-x,z+1/2", true, "", "3 or 31/32  [undet. loc.]"},
+        {"x,y", false, " Blank operator field", "  [undet. loc.]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -243,12 +243,17 @@ TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
               Operator_Loop(fd1, false)),
          &fd1},
         // a bare symbol of two origins beside the Hall symbol of origin 1
-        // (formerly origin 2): the Hall symbol holds; a compact symbol that
-        // names no setting (formerly built as the Hall symbol 'P21/C', P 1)
-        // beside its Hall symbol
+        // (formerly origin 2): the Hall symbol holds; a symbol without its
+        // blanks (formerly built as the Hall symbol 'P21/C', P 1) beside its
+        // Hall symbol, and alone: the setting it names (a bare one of two
+        // origins, origin 1, as it is read elsewhere)
         {{"_symmetry_space_group_name_H-M 'F d -3 m'", "_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'"}, &fd1},
         {{"_symmetry_space_group_name_H-M 'P21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
         {{"_symmetry_space_group_name_H-M 'P 21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
+        {{"_symmetry_space_group_name_H-M 'P21/c'"}, &p21c},
+        {{"_symmetry_space_group_name_H-M 'Fd-3m'"}, &fd1},
+        {{"_symmetry_space_group_name_H-M 'Fd-3m:2'"}, &fd2},
+        {{"_symmetry_space_group_name_H-M 'R-3'"}, &r_h},
         // what the tables name: a number, with its origin; a Hall symbol of
         // the tables
         {{"_symmetry_space_group_name_H-M '227'"}, &fd2},
@@ -284,14 +289,14 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
        // its message, atoms not completed
         const Read r(Join({"data_x", "_symmetry_space_group_name_H-M 'P n n n :3'"}, Xyz_Loop));
         EXPECT_TRUE(io_formats_error);
-        EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group");
+        EXPECT_EQ(r.Message(), " Wrong setting suffix: P n n n :3");
         EXPECT_EQ(r.group.multip, 0);
         EXPECT_EQ(r.Atom(1).mult, 0);
     }
     {  // symbols that name no setting of the tables, alone: refused (the
-       // builder read them as Hall symbols: 'P21/c' gave P 1, 'Fd-3m' a
-       // group of 24 operators, both with no error)
-        for (const std::string symbol : {"'P21/c'", "'Fd-3m'", "'P2_1/c'", "'P 21/n 21/m 21/a'", "'P 2yb (0 0 3)'"}) {
+       // builder read them as Hall symbols: 'P2_1/c' and 'P 21/n 21/m 21/a'
+       // as groups of the characters they could read, with no error)
+        for (const std::string symbol : {"'P2_1/c'", "'P 21/n 21/m 21/a'", "'P 2yb (0 0 3)'", "'P2(1)/c'"}) {
             const Read r(Join({"data_x", "_symmetry_space_group_name_H-M " + symbol}, Xyz_Loop));
             EXPECT_TRUE(io_formats_error) << symbol;
             EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group") << symbol;

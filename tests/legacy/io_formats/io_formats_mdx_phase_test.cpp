@@ -167,7 +167,7 @@ TEST(MdxPhase, Failures) {
          " => Problems reading Cell Parameters on MDX file"},
         {Join(One_Head, Phase(1, "   1", "   ", Atoms2)), " => Problems reading Space group on MDX file"},
         {Join(One_Head, Phase(1, "   1", "Q 7 x", Atoms2)),
-         " IBRAVL is Equal Zero"},  // the symmetry module's message
+         " Neither a space-group symbol nor a Hall symbol: Q 7 x"},  // the symmetry module's message
         {Join(One_Head, Phase(1, "   1", "P 1", Atoms2, "   5.0 5.0 13.0 170.0 170.0 170.0")),
          " Bad cell parameters"},
         {no_betas, " => Betas line missing for atom O1 on MDX file"},

@@ -188,11 +188,19 @@ TEST(LegacyVtlStructure, GroupSources) {
     EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number");
     EXPECT_EQ(none.atoms.num_atoms, 0);
     // a symbol the symmetry module refuses: its message, the atoms not read
-    const Read_Result bad = Read({"cell 5 5 5 90 90 90", "spgr Q 9 9", "ATOM Fe1 Fe 0 0 0"});
-    EXPECT_TRUE(io_formats_error);
-    EXPECT_FALSE(Message().empty());
-    EXPECT_EQ(Message(), std::string(legacy_symm_error_mess.Trimmed()));
-    EXPECT_EQ(bad.atoms.num_atoms, 0);
+    // (P2(1)2(1)2(1) was read as a Hall symbol, "P212121" as P 1 21 1: it
+    // names P 21 21 21 now)
+    for (const char* symbol : {"Q 9 9", "P2(1)2(1)2(1)"}) {
+        const Read_Result bad = Read({"cell 5 5 5 90 90 90", std::string("spgr ") + symbol, "ATOM Fe1 Fe 0 0 0"});
+        EXPECT_TRUE(io_formats_error);
+        EXPECT_EQ(Message(), " Neither a space-group symbol nor a Hall symbol: " + std::string(symbol));
+        EXPECT_EQ(bad.atoms.num_atoms, 0);
+    }
+    const Read_Result named = Read({"cell 5 6 7 90 90 90", "spgr P212121", "ATOM Fe1 Fe 0.1 0.2 0.3"});
+    EXPECT_FALSE(io_formats_error) << Message();
+    EXPECT_EQ(named.group.numspg, 19);
+    EXPECT_EQ(named.group.multip, 4);
+    EXPECT_EQ(named.atoms.atoms(1).mult, 4);
 }
 
 TEST(LegacyVtlStructure, AtomCompletion) {

@@ -1,9 +1,13 @@
 // Structures written as SHELX, structural CIF and job files and read back by
 // the module's readers: the same cell, group and atoms within the written
 // precision; structures whose texts are blank or would read as something
-// else, and groups outside the tables, as each writer writes them.
+// else, and groups outside the tables, as each writer writes them. The
+// operator lists of each reader (job-file Gen and Symm lines, CIF loops,
+// SHELX SYMM lines): refused, or the group of the operators with their
+// translations in the cell, each operator once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
@@ -400,16 +405,17 @@ TEST(LegacyWritersRoundTrip, NegativeUncertaintiesWrittenWithoutThem) {
     }
 }
 
-TEST(LegacyWritersRoundTrip, GroupRecordHoldingAnOperatorTwice) {
-    // A SYMM line of the identity moved by a lattice vector makes a record
-    // that holds each operator twice: written with each once (as Gen lines a
-    // job file read back with " IBRAVL is Equal Zero" when an atom's label
-    // held a group keyword), read back, the group is the same set.
+TEST(LegacyWritersRoundTrip, GroupRecordOfAnOperatorGivenTwice) {
+    // A SYMM line of the identity moved by a lattice vector made a record
+    // that held each operator twice (lattice "Z" with the vector (0,0,1));
+    // it is the identity, and the record holds each operator once: written
+    // with each once, read back, the group is the same set.
     const Structure first = From_Lines({"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT -1", "SYMM X,Y,Z+1",
                                         "SYMM -X,Y+1/2,-Z", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.01", "END"},
                                        "shx");
     ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
-    ASSERT_EQ(first.spg.multip, 4);
+    ASSERT_EQ(first.spg.multip, 2);
+    EXPECT_EQ(first.spg.spg_lat.Str(), "P");
     for (const std::string kind : {"cif", "shx", "vtl"}) {
         SCOPED_TRACE(kind);
         const std::vector<std::string> lines = Written(first, kind);
@@ -417,11 +423,156 @@ TEST(LegacyWritersRoundTrip, GroupRecordHoldingAnOperatorTwice) {
         const auto count = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
             return kind == "cif" ? l.rfind("'", 0) == 0 : kind == "vtl" ? l.rfind("Gen  ", 0) == 0 : l.rfind("SYMM ", 0) == 0;
         });
-        EXPECT_EQ(count, kind == "shx" ? 1 : 2);
+        // the group is P 1 21 1: the job file gives its symbol
+        EXPECT_EQ(count, kind == "shx" ? 1 : kind == "cif" ? 2 : 0);
         const Structure back = From_Lines(lines, kind);
         ASSERT_FALSE(io_formats_error) << io_formats_message.Trimmed();
         EXPECT_EQ(Operators(back.spg), Operators(first.spg));
+        EXPECT_EQ(back.spg.numspg, 4);
         ASSERT_EQ(back.atoms.num_atoms, 1);
         EXPECT_NEAR(back.atoms.atoms(1).x[2], 0.3f, 5e-6f);
     }
+}
+
+namespace {
+
+// Whether no two operators of a group are one modulo lattice translations.
+bool Each_Once(const SPACE_GROUP_TYPE& g) {
+    for (int32_t i = 1; i <= g.multip; ++i)
+        for (int32_t j = i + 1; j <= g.multip; ++j) {
+            bool same = g.symop(i).rot == g.symop(j).rot;
+            for (std::size_t k = 0; k < 3 && same; ++k) {
+                const double d = static_cast<double>(g.symop(i).tr[k]) - static_cast<double>(g.symop(j).tr[k]);
+                same = std::fabs(d - std::round(d)) < 1.0e-3;
+            }
+            if (same) return false;
+        }
+    return true;
+}
+
+std::vector<std::string> Job(const std::vector<std::string>& ops) {
+    std::vector<std::string> l{"Cell 5 6 7 90 100 90"};
+    l.insert(l.end(), ops.begin(), ops.end());
+    l.push_back("Atom C1 C 0.1 0.2 0.3");
+    return l;
+}
+
+std::vector<std::string> Cif(const std::vector<std::string>& ops) {
+    std::vector<std::string> l{"data_x", "_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7",
+                               "_cell_angle_beta 100", "loop_", "_symmetry_equiv_pos_as_xyz"};
+    for (const std::string& o : ops) l.push_back("'" + o + "'");
+    for (const char* r : {"", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                          "_atom_site_fract_z", "C1 0.1 0.2 0.3"})
+        l.emplace_back(r);
+    return l;
+}
+
+std::vector<std::string> Shelx(int latt, const std::vector<std::string>& ops) {
+    std::vector<std::string> l{"TITL t", "CELL 0.71073 5 6 7 90 100 90", "LATT " + std::to_string(latt)};
+    for (const std::string& o : ops) l.push_back("SYMM " + o);
+    for (const char* r : {"SFAC C", "C1 1 0.1 0.2 0.3 11 0.01", "END"}) l.emplace_back(r);
+    return l;
+}
+
+}  // namespace
+
+TEST(LegacyReadersOperatorLists, RefusedOrEachOperatorOnceInTheCell) {
+    // A coefficient before a letter given again (-z+3z) passed the generator
+    // test as -z and was built as 3z: the closure overflowed, or ended in
+    // " Dimension of Table exceeded (II):    25" (-z+2z). A translation by a
+    // whole cell was taken for a centring: x,y,z twice, a group twice its
+    // size. Each reader now refuses the first and gives the second once.
+    const std::string twice = " Axis letter z repeated in operator string: ";
+    struct Case {
+        std::string name, kind;
+        std::vector<std::string> lines;
+        int32_t multip;       // 0: refused
+        std::string message;  // of a refusal
+        int32_t numspg = 0;
+        bool warned = false;  // operators given twice: the symmetry module says so
+    };
+    const std::vector<Case> cases{
+        {"Gen -z+3z", "vtl", Job({"Gen x,y,-z+3z"}), 0, twice + "x,y,-z+3z"},
+        {"Gen z+5z", "vtl", Job({"Gen x,y,z+5z"}), 0, twice + "x,y,z+5z"},
+        {"Gen -x+3x", "vtl", Job({"Gen -x+3x,y,z"}), 0, " Axis letter x repeated in operator string: -x+3x,y,z"},
+        {"Gen -z+2z", "vtl", Job({"Gen -x,-y,z", "Gen x,y,-z+2z"}), 0, twice + "x,y,-z+2z"},
+        {"Gen 3z", "vtl", Job({"Gen x,y,3z"}), 0,
+         "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+        {"Gen shear", "vtl", Job({"Gen x+y,y,z"}), 0, "The matrix corresponding to a generator has no finite order"},
+        {"Symm -z+3z", "vtl", Job({"Symm x,y,z", "Symm x,y,-z+3z"}), 0, twice + "x,y,-z+3z"},
+        {"Symm 3z", "vtl", Job({"Symm x,y,z", "Symm x,y,3z"}), 0,
+         " The operator x,y,3z is no symmetry operator: the determinant of its rotation part is 3"},
+        {"CIF -z+3z", "cif", Cif({"x,y,z", "x,y,-z+3z"}), 0, twice + "x,y,-z+3z"},
+        {"SHELX -Z+3Z", "shx", Shelx(-1, {"X,Y,-Z+3Z"}), 0, twice + "X,Y,-Z+3Z"},
+        // whole-cell translations
+        {"Gen x+1", "vtl", Job({"Gen x+1,y,z"}), 1, "", 1, true},
+        {"Gen x+1 and -1", "vtl", Job({"Gen x+1,y,z", "Gen -x,-y,-z"}), 2, "", 2, true},
+        {"Gen C -1", "vtl", Job({"Gen x+1/2,y+1/2,z+1", "Gen -x,-y,-z"}), 4, "", 2},
+        {"Symm -1 twice", "vtl", Job({"Symm x,y,z", "Symm -x,-y,-z", "Symm -x,-y,-z"}), 2, "", 0, true},
+        {"Symm x+1", "vtl", Job({"Symm x+1,y,z", "Symm -x,-y+2,-z"}), 2, ""},
+        {"CIF x+1 and -1", "cif", Cif({"x+1,y,z", "-x,-y,-z"}), 2, "", 2, true},
+        {"SHELX Z+1", "shx", Shelx(-1, {"X,Y,Z+1"}), 1, "", 1, true},
+        {"SHELX z 1", "shx", Shelx(-1, {"x,y,z 1"}), 1, "", 1, true},
+        {"SHELX Z+1 with -1", "shx", Shelx(1, {"X,Y,Z+1", "-X,Y+1/2,-Z"}), 4, "", 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Structure s = From_Lines(c.lines, c.kind);
+        if (c.multip == 0) {
+            EXPECT_TRUE(io_formats_error);
+            EXPECT_EQ(T(io_formats_message), c.message);
+            EXPECT_EQ(s.spg.multip, 0);
+            // no atom completed against a group (a CIF reads its atoms first)
+            for (int32_t i = 1; i <= s.atoms.num_atoms; ++i) EXPECT_EQ(s.atoms.atoms(i).mult, 0);
+            continue;
+        }
+        ASSERT_FALSE(io_formats_error) << T(io_formats_message);
+        EXPECT_EQ(s.spg.multip, c.multip);
+        EXPECT_EQ(s.spg.numspg, c.numspg);
+        EXPECT_TRUE(Each_Once(s.spg));
+        EXPECT_FALSE(legacy_symm_error);
+        EXPECT_EQ(T(legacy_symm_error_mess).rfind(" Warning! Operators equal modulo lattice translations", 0) == 0,
+                  c.warned)
+            << T(legacy_symm_error_mess);
+        for (int32_t i = 1; i <= s.spg.multip; ++i)
+            for (float t : s.spg.symop(i).tr) EXPECT_TRUE(t >= 0.0f && t < 1.0f) << T(s.spg.symb_op(i));
+        ASSERT_EQ(s.atoms.num_atoms, 1);
+        EXPECT_EQ(s.atoms.atoms(1).mult, c.multip);
+    }
+}
+
+TEST(LegacyWritersRoundTrip, OperatorsWrittenInTheCell) {
+    // A Symm list was kept as given: "x+1,y,z" written, and read back as a
+    // centring (two operators became four); from 1000 on written
+    // 'x+***,y,z' (read back: " Axis rotation wrong").
+    const Structure first = From_Lines(Job({"Symm x+1,y,z", "Symm -x+1000,y,-z+1/2"}), "vtl");
+    ASSERT_FALSE(io_formats_error) << T(io_formats_message);
+    ASSERT_EQ(first.spg.multip, 2);
+    EXPECT_EQ(Operators(first.spg), (std::set<std::string>{"x,y,z", "-x,y,-z+1/2"}));
+    // a record a caller filled with translations out of the cell
+    Structure filled = first;
+    filled.spg.symop(1).tr = {1.0f, 0.0f, -2.0f};
+    filled.spg.symb_op(1) = "x+1,y,z-2";
+    filled.spg.symop(2).tr = {1000.0f, 0.0f, 0.5f};
+    filled.spg.symb_op(2) = "-x+***,y,-z+1/2";
+    for (const Structure* s : {&first, static_cast<const Structure*>(&filled)})
+        for (const std::string kind : {"cif", "shx", "vtl"}) {
+            SCOPED_TRACE(kind);
+            const std::vector<std::string> lines = Written(*s, kind);
+            std::vector<std::string> ops;
+            for (const std::string& l : lines) {
+                EXPECT_EQ(l.find("***"), std::string::npos) << l;
+                if (kind == "cif" && l.rfind("'", 0) == 0) ops.push_back(l);
+                if (kind == "vtl" && l.rfind("Gen  ", 0) == 0) ops.push_back(l);
+                if (kind == "shx" && l.rfind("SYMM ", 0) == 0) ops.emplace_back(vtlo::Trim_Right(l));
+            }
+            const std::vector<std::string> want =
+                kind == "cif"   ? std::vector<std::string>{"'x,y,z'", "'-x,y,-z+1/2'"}
+                : kind == "vtl" ? std::vector<std::string>{"Gen  x,y,z", "Gen  -x,y,-z+1/2"}
+                                : std::vector<std::string>{"SYMM -X,Y,-Z+1/2"};
+            EXPECT_EQ(ops, want);
+            const Structure back = From_Lines(lines, kind);
+            ASSERT_FALSE(io_formats_error) << T(io_formats_message);
+            EXPECT_EQ(Operators(back.spg), Operators(first.spg));
+        }
 }

@@ -4,6 +4,11 @@
 //   legacy_structure_readers_tool shx <file>
 //   legacy_structure_readers_tool symbol <file>   "symbol <text>" of the
 //       Hermann-Mauguin symbol found in the whole file, then the structure
+//   legacy_structure_readers_tool spgr            one group text a line on
+//       standard input, each read as the "spgr" line of a job file (after a
+//       cell line): one line each, "<error 0|1>|<message>|<symmetry error
+//       0|1>|<multip>|<numspg>|<operators as r11 .. r33 t1 t2 t3, ";"
+//       between them>"
 // Lines: "error <0|1> <message>", "cell a b c alpha beta gamma",
 // "cell_su ...", "group <multip> <symbol>", one "op r11 .. r33 t1 t2 t3"
 // per operator (rotation by rows), then one line per atom:
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 
@@ -53,7 +59,38 @@ void Print(const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& g, const ATOM_L
 
 }  // namespace
 
+// The group of a job file whose "spgr" line holds text.
+void Job_Group(const std::string& text) {
+    const std::vector<std::string> job{"cell 5 6 7 90 90 90", "spgr " + text};
+    vtlo::Fixed_String_Array lines(job.size(), 80);
+    for (std::size_t i = 0; i < job.size(); ++i) lines(i + 1) = job[i];
+    LEGACY_CELL_TYPE cell;
+    SPACE_GROUP_TYPE g;
+    ATOM_LIST_TYPE atoms;
+    Clear_Format_Error();
+    Read_VTL_Structure(lines, static_cast<int32_t>(lines.Size()), cell, g, atoms);
+    std::printf("%d|%s|%d|%d|%d|", io_formats_error ? 1 : 0, T(io_formats_message).c_str(), legacy_symm_error ? 1 : 0,
+                g.multip, g.numspg);
+    for (int32_t k = 1; k <= g.multip && k <= g.symop.Size(); ++k) {
+        const SYM_OPER_TYPE& op = g.symop(k);
+        std::printf(k > 1 ? ";" : "");
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) std::printf("%d ", op.rot(i, j));
+        std::printf("%.9g %.9g %.9g", D(op.tr[0]), D(op.tr[1]), D(op.tr[2]));
+    }
+    std::printf("\n");
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "spgr") {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+            std::string text(buffer);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            Job_Group(text);
+        }
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: legacy_structure_readers_tool cif <file> [phase]\n");
         return 2;

@@ -133,19 +133,29 @@ def test_special_positions_and_b_column_against_gemmi(tool, tmp_path):
 
 # the written symbol, the symbol found, the group gemmi names for it (this
 # library takes the second origin of F d -3 m, the one of a "Z" suffix,
-# when no origin is given)
+# when no origin is given as the table writes the symbol; without its
+# blanks the bare symbol names the first, as gemmi reads it, so the found
+# symbol carries ":2" where the symbol has two origins)
 SUFFIXES = [
     ("R -3 :H", "R -3"),
     ("R -3 R", "R -3:R"),
     ("R -3 :R", "R -3:R"),
     ("R 3 H", "R 3"),
-    ("F d -3 m Z", "F d -3 m"),
-    ("F d -3 m S", "F d -3 m"),
+    ("F d -3 m Z", "F d -3 m:2"),
+    ("F d -3 m S", "F d -3 m:2"),
+    ("F d -3 m :2", "F d -3 m:2"),
+    ("Fd-3mZ", "Fd-3m:2"),
+    ("Fd-3m:2", "Fd-3m:2"),
+    ("Fd-3m", "Fd-3m"),
+    ("P 21/c :2", "P 21/c"),
+    ("P 21/c S", "P 21/c"),
     ("P n n n :1", "P n n n:1"),
     ("P n n n S1", "P n n n:1"),
     ("P 1 21 1", "P 1 21 1"),
+    ("P212121", "P212121"),
     ("R -3 m HS", "R -3 m"),
     ("R -3 m RZ", "R -3 m:R"),
+    ("R-3mRZ", "R-3m:R"),
 ]
 
 

@@ -166,7 +166,9 @@ void legacy_seeds() {
     for (const char* t : {"\x00P 21/c", "\x01C 4 2 21", "\x01c -4 2 b", "\x02-C 2ac 2", "\x02P 61 2 (0 0 5)",
                           "\x03" "227:1", "\x04 |x,y,z;-y+1/8,x-y,z", "\x04 |z,x,y;-y,-x,-z;-x,-y,-z",
                           "\x05 |x,y,z;-x,-y,z;x+1/2,y+1/2,z", "\x06not a symbol|-x,y,-z", "\x07R -3 c:R",
-                          "\x04 |-x+1/3,y,-z+2/3;x,-y+1/6,z"})
+                          "\x04 |-x+1/3,y,-z+2/3;x,-y+1/6,z", "\x08P212121", "\x08" "Fd-3m:2", "\x08P2(1)2(1)2(1)",
+                          "\x02I 2 1dd", "\x08-P 2ybcq", "\x04 |x,y,-z+3z", "\x04 |x+1/2,y+1/2,z+1;-x,-y,-z",
+                          "\x05 |x,y,z;-x,-y,-z;-x,-y,-z", "\x05 |x+1,y,z", "\x04 |x+y,y,z"})
         seed("legacy_space_group_fuzz", t);
 
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)
@@ -210,6 +212,9 @@ void legacy_seeds() {
         job(5, 1, 1, 192, two);
         job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nGEN -x,-y,z\n  gen  x,-y,-z\nsymm x,y,z\nATOM Fe1 Fe 0.1 0.2 0.3\n");
         job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nsymm x,y,z\nSYMM -x,-y,-z\nATOM Fe1 Fe 0.1 0.2 0.3\nATOM Fe2 Fe 0 0\n");
+        job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nGen x+1,y,z\nGen -x,-y,-z\nGen x,y,-z+3z\nATOM Fe1 Fe 0.1 0.2 0.3\n");
+        job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nSymm x+1,y,z\nSymm -x,-y,-z\nSymm -x,-y,-z+1\nATOM Fe1 Fe 0 0 0\n");
+        job(5, 3, 1, 192, "cell 5 5 5 90 90 90\nspgr P212121\nATOM Fe1 Fe 0.1 0.2 0.3\n");
     }
     // CIF, SHELX and MDX files (byte 0: locator and file name, name length,
     // room of the arrays)
@@ -328,6 +333,11 @@ void legacy_seeds() {
         structure(5, 7, 2, "phase_1 one\n" + mols + "PHASE_2 two\ncell 4 4 4 90 90 90\nspgr P m -3 m\n");
         structure(5, 2, 1, "cell 6 0 8 90 90 90\nspgr P 1\nMOLE 1 m F\nC1 C 0 0 0\nMOLE 1 n Q\nC1 C 0 0 0\n");
         structure(5, 8, 1, cif);
+        structure(0, 0, 1, "data_x\n_cell_length_a 5\nloop_\n_symmetry_equiv_pos_as_xyz\n'x+1,y,z'\n'-x,-y,-z'\n"
+                           "'x,y,-z+3z'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                           "_atom_site_fract_z\nC1 0.1 0.2 0.3\n");
+        structure(2, 0, 1, "TITL t\nCELL 0.7 5 6 7 90 100 90\nLATT -1\nSYMM X,Y,Z+1\nSYMM x,y,z 1\n"
+                           "SYMM X,Y,-Z+3Z\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.01\n");
 
         // round trips through the writers (byte 0: reader modulo 4 of job
         // file, CIF, SHELX, control file, then the phase given and the CIF

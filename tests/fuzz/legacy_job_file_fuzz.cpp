@@ -11,13 +11,15 @@
 //   2  ATOM lines into a point list, twice into the same list
 //   3  the job information
 //   4  ATOM lines with their anisotropic lines into an atom list
-//   5  the cell of the range and the crystal structure of one phase
+//   5  the cell of the range and the crystal structure of one phase, whose
+//      group, when one is read, holds each operator once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_fuzz_groups.h"
 #include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
@@ -125,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 Read_VTL_Structure(lines, count, cell, group, atoms);
             Check_Atoms(atoms);
+            // a group read (from a symbol, gen or symm lines) holds each operator once
+            if (!io_formats_error && !legacy_symm_error && group.multip > 0 &&
+                !vtlo_fuzz::Legacy_Operators_Distinct(group))
+                __builtin_trap();
             if (more & 2) {
                 if (!io_formats_error) Check_Job_Info(job);
             }

@@ -2,8 +2,9 @@
 // bits of the first byte choose the option (none, "HMS", "HAL", "ITC",
 // "GEN", "FIX", none with generators, none preferring the Hall symbol); the
 // rest is the description, then after a "|" the operator texts separated by
-// ";". A group built without error keeps the constructor's invariants, and
-// the Hall symbol of its operators can be asked for again.
+// ";". A group built without error keeps the constructor's invariants and
+// holds each operator once (modulo lattice translations), and the Hall
+// symbol of its operators can be asked for again.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_fuzz_groups.h"
 
 using namespace vtlo_legacy;
 
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t factor = choice == 5 ? 1 : (g.centred == 1 ? 1 : 2) * g.num_lat;
     if (g.multip != g.numops * factor || (g.multip > 0 && g.symop.Size() != g.multip)) std::abort();
     if (g.wyckoff.num_orbit < 0 || g.wyckoff.num_orbit > Legacy_Max_Orbits) std::abort();
+    if (!vtlo_fuzz::Legacy_Operators_Distinct(g)) std::abort();
     if (choice != 5) {
         vtlo::Fixed_String hall(40);
         Legacy_Hall_From_Operators(g, &hall);

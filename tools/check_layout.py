@@ -23,6 +23,10 @@ The rules (docs/DEVELOPING.md, "Layout and include lines"):
   older generation, but through a seam of SEAMS below; the modules of
   programs/tarvo, which build both Tarvo and TarvoLegacy, include of the
   libraries only the shared run-time layer, but through a seam.
+- The test folders follow the mirror rule (docs/DEVELOPING.md, "Tests"):
+  each folder of tests/ and tests/python/ is named after a code folder
+  (library/<f>, programs/<f>, powder/<f>, python/<f> give <f>; legacy/<m>
+  gives legacy/<m>; bench), or is one of TEST_AREAS_OF_THEIR_OWN.
 - With --library-includes (the build's include folders of each library
   target, "|" between them): no library target has a folder of the source
   tree among them but library/.
@@ -53,6 +57,58 @@ SEAMS = [
     ("programs/tarvo/tarvo_adapter_legacy.cpp", "legacy/",
      "the adapter that binds Tarvo's modules to the older generation (TarvoLegacy)"),
 ]
+
+
+# Test folders that are not named after one code folder: (folder, what it tests).
+TEST_AREAS_OF_THEIR_OWN = [
+    ("tarvo_legacy", "TarvoLegacy, the second build of programs/tarvo, over the older generation"),
+    ("programs", "every program of bin/ at once (tests/python/programs)"),
+    ("scripts", "the scripts under tools/ (tests/python/scripts)"),
+]
+# Folders of tests/ that hold no tests of an area.
+TEST_SUPPORT_FOLDERS = ("support", "data", "fuzz", "python", "legacy")
+
+
+def code_areas(root):
+    """The test areas the code folders give."""
+    areas = set()
+    for layer in ("library", "programs", "powder", "python"):
+        d = os.path.join(root, layer)
+        if os.path.isdir(d):
+            areas.update(x for x in os.listdir(d) if os.path.isdir(os.path.join(d, x)))
+    d = os.path.join(root, "legacy")
+    if os.path.isdir(d):
+        areas.update("legacy/" + x for x in os.listdir(d) if os.path.isdir(os.path.join(d, x)))
+    if os.path.isdir(os.path.join(root, "bench")):
+        areas.add("bench")
+    return areas
+
+
+def check_test_areas(root):
+    """Faults of the mirror rule: a test folder named after no code folder."""
+    faults = []
+    tests = os.path.join(root, "tests")
+    if not os.path.isdir(tests):
+        return faults
+    known = code_areas(root) | {a for a, _ in TEST_AREAS_OF_THEIR_OWN}
+
+    def folders(d):
+        return sorted(x for x in os.listdir(d) if os.path.isdir(os.path.join(d, x)) and x != "__pycache__"
+                      and not x.startswith("."))
+
+    for base, skip in (("tests", TEST_SUPPORT_FOLDERS), ("tests/python", ("legacy",))):
+        d = os.path.join(root, base)
+        if not os.path.isdir(d):
+            continue
+        for x in folders(d):
+            if x not in skip and x not in known:
+                faults.append(f"test folder {base}/{x} is named after no code folder (the mirror rule, "
+                              "docs/DEVELOPING.md)")
+        if os.path.isdir(os.path.join(d, "legacy")):
+            for m in folders(os.path.join(d, "legacy")):
+                if "legacy/" + m not in known:
+                    faults.append(f"test folder {base}/legacy/{m} is named after no module of legacy/")
+    return faults
 
 
 def program_of(path):
@@ -228,7 +284,7 @@ def main():
     for spec in args.library_includes:
         name, _, dirs = spec.partition("=")
         targets[name] = [d for d in dirs.split("|") if d]
-    faults = check(root) + check_library_includes(root, targets)
+    faults = check(root) + check_test_areas(root) + check_library_includes(root, targets)
     for f in faults:
         print(f)
     if faults:

@@ -31,15 +31,15 @@ if [ "$mode" = "--sanitize" ]; then
   VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure
   # Any non-zero status fails the run, 5 (no test collected) included.
   VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python \
-    --ignore=tests/python/pymodules
-  # The extension modules (test_pymod_*): Debian's uninstrumented interpreter
+    --ignore=tests/python/sxtal_geom --ignore=tests/python/vtk --ignore=tests/python/vtlopy
+  # The extension modules (tests/python/sxtal_geom, vtk, vtlopy): Debian's uninstrumented interpreter
   # loads an instrumented module only with the ASan runtime preloaded; its own
   # allocations at exit are no leaks of ours, so leak detection is off for it
   # and on again for the test tools it runs (conftest.tool_env).
   asan_rt=$(g++ -print-file-name=libasan.so)
   VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" VTLO_TOOLS_ASAN_OPTIONS="$ASAN_OPTIONS" \
     LD_PRELOAD="$asan_rt" ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
-    /usr/bin/python3 -m pytest -q -n "$jobs" tests/python/pymodules
+    /usr/bin/python3 -m pytest -q -n "$jobs" tests/python/sxtal_geom tests/python/vtk tests/python/vtlopy
   exit 0
 fi
 

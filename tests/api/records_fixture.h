@@ -8,7 +8,7 @@
 
 #include "foundation/vtlo_strings.h"
 #include "python/api/vtlo_pyapi.h"
-#include "tests/pyapi/records_schema.h"
+#include "tests/api/records_schema.h"
 #include "tests/vtlopy/py_embed.h"
 
 namespace vtlo_test {

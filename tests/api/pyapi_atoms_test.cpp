@@ -7,7 +7,7 @@
 
 #include "foundation/vtlo_strings.h"
 #include "python/api/vtlo_pyapi.h"
-#include "tests/pyapi/records_fixture.h"
+#include "tests/api/records_fixture.h"
 
 using namespace vtlo;
 using namespace vtlo_test;

@@ -29,13 +29,13 @@ CLEAN = {
     "programs/tarvo/tarvo_adapter_legacy.cpp": '#include "legacy/atoms/vtlo_atoms.h"\n',
     "programs/tarvo/tarvo_run.cpp": '#include "runtime/vtlo_text.h"\n',
     "tests/support/support.h": "#pragma once\n",
-    "tests/area/a_test.cpp": '#include "tests/support/support.h"\n#include <vector>\n',
+    "tests/symmetry/a_test.cpp": '#include "tests/support/support.h"\n#include <vector>\n',
 }
 
 # (what is planted, files changed or added, the text the report must hold)
 FAULTS = [
     ("bare include", {"programs/prog/main.cpp": '#include "vtlo_groups.h"\n'}, '"vtlo_groups.h" names no folder'),
-    ("relative include", {"tests/area/a_test.cpp": '#include "../support/support.h"\n'}, "is relative"),
+    ("relative include", {"tests/symmetry/a_test.cpp": '#include "../support/support.h"\n'}, "is relative"),
     ("include of no file", {"programs/prog/main.cpp": '#include "symmetry/vtlo_none.h"\n'}, "names no file"),
     ("header name twice", {"legacy/atoms/vtlo_text.h": "#pragma once\n"}, "header name vtlo_text.h is used twice"),
     ("name under both roots", {"symmetry/vtlo_groups.h": "#pragma once\n",
@@ -78,6 +78,12 @@ FAULTS = [
     ("Tarvo module includes the current library",
      {"programs/tarvo/tarvo_run.cpp": '#include "symmetry/vtlo_groups.h"\n'},
      "a module of Tarvo's one source (both builds) includes the current library"),
+    ("test folder named after no code folder", {"tests/pysymmetry/x_test.cpp": "\n"},
+     "test folder tests/pysymmetry is named after no code folder"),
+    ("Python test folder named after no code folder", {"tests/python/pymodules/test_x.py": "\n"},
+     "test folder tests/python/pymodules is named after no code folder"),
+    ("older test folder named after no module", {"tests/legacy/symmetry/x_test.cpp": "\n"},
+     "test folder tests/legacy/symmetry is named after no module of legacy/"),
     ("file of the tree in angle brackets", {"programs/prog/main.cpp": "#include <symmetry/vtlo_groups.h>\n"},
      "programs/prog/main.cpp:1: #include <symmetry/vtlo_groups.h> names a file of the tree; quote it"),
 ]

@@ -288,7 +288,9 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // it (prefer_hall present: its Hall symbol), a table Hall symbol; then
 // "GEN" when gen is given; else the symbol without its blanks, a setting of
 // the table (Legacy_HM_Setting_Entry: "P212121", "Fd-3m:2"; built from its
-// Hall symbol); else a Hall symbol every word of which is read whole
+// Hall symbol), unless the text as it stands is a Hall symbol of another
+// group (" Ambiguous space-group symbol P 2 1: P 21 without its blanks, a
+// Hall symbol of another group"); else a Hall symbol every word of which is read whole
 // (Legacy_Hall_Unread_Word, strict), which is the tabulated setting of the
 // group's operators when there is one; anything else is refused with
 // " Neither a space-group symbol nor a Hall symbol: <description>".

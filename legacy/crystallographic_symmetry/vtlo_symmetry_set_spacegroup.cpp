@@ -112,6 +112,19 @@ bool Crystallographic(const Legacy_Rot& r, std::string_view text) {
     return false;
 }
 
+// Whether a text with blanks that names setting e without them ("P 2 1":
+// P 1 21 1) is also a Hall symbol, read whole, of another group (P 1 1 2).
+bool Hall_Of_Another_Group(const std::string& text, int e) {
+    if (text.find(' ') == std::string::npos || !Legacy_Hall_Unread_Word(text, true).empty()) return false;
+    SPACE_GROUP_TYPE as_hall, named;
+    Legacy_Set_SpaceGroup(text, as_hall, nullptr, std::nullopt, "HAL");
+    const bool read = !legacy_symm_error && as_hall.multip > 0;
+    Legacy_Set_SpaceGroup(Spg_Settings(e).hall.View(), named, nullptr, std::nullopt, "HAL");
+    const bool other = read && Legacy_Operator_Set(as_hall) != Legacy_Operator_Set(named);
+    Legacy_Clear_Symmetry_Error();
+    return other;
+}
+
 // A group number read as an integer list item: nullopt when the text is no number.
 std::optional<int32_t> Read_Integer(std::string_view text) {
     text = Trim(text);
@@ -417,6 +430,14 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                 const int named = Legacy_HM_Setting_Entry(description, &why);
                 if (named < 0) {
                     Legacy_Set_Symmetry_Error(why);
+                    return;
+                }
+                if (named > 0 && Hall_Of_Another_Group(description, named)) {
+                    Legacy_Reset_SpaceGroup(spg);
+                    for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
+                    Legacy_Set_Symmetry_Error(" Ambiguous space-group symbol " + description + ": " +
+                                              std::string(Trim(Spg_Settings(named).hm.View())) +
+                                              " without its blanks, a Hall symbol of another group");
                     return;
                 }
                 if (named > 0) {

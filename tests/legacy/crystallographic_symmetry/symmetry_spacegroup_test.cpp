@@ -677,7 +677,7 @@ TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
         {"R-3c:r", 167, "-P 3* 2n", 12},
         {"I41/amd", 141, "I 4bw 2bw -1bw", 32},
         {"P4/nbm:1", 125, "P 4 2 -1ab", 16},
-        {"P 2 1", 4, "P 2yb", 2},  // not the Hall symbol "P 2 1" (a 2-fold along z)
+        {"P 21 /c", 14, "-P 2ybc", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -721,6 +721,11 @@ TEST(Set_SpaceGroup, Texts_That_Name_No_Group_Refused) {
         {"P21/c:1", " Wrong setting suffix: P21/c:1"},
         {"Fd-3m:3", " Wrong setting suffix: Fd-3m:3"},
         {"P 4/n:3", " Wrong setting suffix: P 4/n:3"},
+        // without its blanks a table symbol, as it stands a Hall symbol of
+        // another group (P 1 1 2, read as such before)
+        {"P 2 1", " Ambiguous space-group symbol P 2 1: P 21 without its blanks, a Hall symbol of another group"},
+        {"P 2 2 2 1",
+         " Ambiguous space-group symbol P 2 2 2 1: P 2 2 21 without its blanks, a Hall symbol of another group"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -7,9 +7,6 @@
 
 namespace vtlo {
 
-// The library call for a decoded line (ombrix_group_setting.cpp).
-void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& spg);
-
 OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
     OMBRIX_GROUP_CALL call;
     const std::string text(Trim_Left(line));

@@ -28,6 +28,10 @@ struct OMBRIX_GROUP_CALL {
 // Decodes a generator line into the call to make (no group is set).
 OMBRIX_GROUP_CALL parse_generator_line(std::string_view line);
 
+// Makes the library call for a decoded line (Set_SpaceGroup or
+// Set_SpaceGroup_DBase); the library's error record tells the outcome.
+void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& spg);
+
 // Sets spg from line line_index (1-based) of Ombrix_Crystal_File.
 void get_group(int32_t line_index, std::unique_ptr<SPG_TYPE>& spg);
 

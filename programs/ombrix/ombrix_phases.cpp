@@ -22,8 +22,6 @@ namespace vtlo {
 
 FILE_TYPE Ombrix_Crystal_File;
 
-void Ombrix_Set_Group(const OMBRIX_GROUP_CALL& call, std::unique_ptr<SPG_TYPE>& spg);
-
 namespace {
 
 // First word of a crystal-file line: left-adjusted, lower-cased, the text

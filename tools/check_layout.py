@@ -23,6 +23,9 @@ The rules (docs/DEVELOPING.md, "Layout and include lines"):
   older generation, but through a seam of SEAMS below; the modules of
   programs/tarvo, which build both Tarvo and TarvoLegacy, include of the
   libraries only the shared run-time layer, but through a seam.
+- Every source file of the code (library/, legacy/, programs/, powder/,
+  python/) opens with a comment: a header with its module's contract, a
+  source with what it holds.
 - The test folders follow the mirror rule (docs/DEVELOPING.md, "Tests"):
   each folder of tests/ and tests/python/ is named after a code folder
   (library/<f>, programs/<f>, powder/<f>, python/<f> give <f>; legacy/<m>
@@ -218,6 +221,11 @@ def check(root):
         with open(os.path.join(root, p), encoding="utf-8", errors="replace") as f:
             text = f.read()
         src = folder_of(p)
+        if p.split(os.sep)[0] in CODE:
+            first = next((l.strip() for l in text.splitlines() if l.strip()), "")
+            if not first.startswith(("//", "/*")):
+                faults.append(f"{p}: opens with no comment (a header opens with its contract, a source with "
+                              "what it holds)")
         for m in ANGLED.finditer(text):
             if resolve(root, m.group(1)):
                 line = text.count("\n", 0, m.start()) + 1

@@ -1,3 +1,5 @@
+// VTLO_SYSTEM_DEPS (older generation): the folder test and the date stamp
+// (contract in vtlo_system_deps.h).
 #include "legacy/foundation/vtlo_system_deps.h"
 
 #include <cstdio>

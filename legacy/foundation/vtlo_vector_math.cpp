@@ -1,3 +1,5 @@
+// VTLO_VECTOR_MATH (older generation): the small 3D vector and matrix
+// routines (contract in vtlo_vector_math.h).
 #include "legacy/foundation/vtlo_vector_math.h"
 
 #include <algorithm>

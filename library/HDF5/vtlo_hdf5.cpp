@@ -1,3 +1,5 @@
+// The RAII layer over the HDF5 C API shared by every HDF5 user of the suite
+// (contract in vtlo_hdf5.h).
 #include "HDF5/vtlo_hdf5.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The library's process-wide globals: the error record and its routines, the
+// debug switch and the folder-existence test (contract in vtlo_globals.h).
 #include "foundation/vtlo_globals.h"
 
 #include "runtime/vtlo_platform.h"

@@ -1,3 +1,4 @@
+// VTLO_MATHS: the library's numerical routines (contract in vtlo_maths.h).
 #include "foundation/vtlo_maths.h"
 
 namespace vtlo {

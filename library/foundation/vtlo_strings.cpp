@@ -1,3 +1,5 @@
+// VTLO_STRINGS: text utilities, text files held in memory, and the number and
+// symbol texts (contract in vtlo_strings.h).
 #include "foundation/vtlo_strings.h"
 
 #include <algorithm>

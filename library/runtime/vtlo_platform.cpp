@@ -1,3 +1,5 @@
+// The operating-system services: file names and folders, the environment,
+// programs run without a shell, and the clock (contract in vtlo_platform.h).
 #include "runtime/vtlo_platform.h"
 
 #include <cerrno>

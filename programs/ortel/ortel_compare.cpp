@@ -1,7 +1,11 @@
+// Ortel: the observed/calculated table of the refinement and the deviation
+// checks that flag a reflection false (declared in ortel_refine.h, the
+// refinement module's contract).
+#include "programs/ortel/ortel_refine.h"
+
 #include <cmath>
 
 #include "programs/ortel/ortel_geometry.h"
-#include "programs/ortel/ortel_refine.h"
 #include "runtime/vtlo_format.h"
 
 namespace vtlo {

@@ -1,3 +1,5 @@
+// Ortel: the final listings and the file of refined values (contract in
+// ortel_final.h).
 #include "programs/ortel/ortel_final.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Ortel: crystal and orientation matrices, and the angle and detector-position
+// routines of the point and area detectors (contract in ortel_geometry.h).
 #include "programs/ortel/ortel_geometry.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Ortel: the job reader (contract in ortel_job.h).
 #include "programs/ortel/ortel_job.h"
 
 #include <cmath>

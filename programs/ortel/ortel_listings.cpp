@@ -1,3 +1,5 @@
+// Ortel: listings of the calculated angles of the given reflections with the
+// current UB (contract in ortel_listings.h).
 #include "programs/ortel/ortel_listings.h"
 
 #include <algorithm>

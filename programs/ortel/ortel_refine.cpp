@@ -1,3 +1,5 @@
+// Ortel: the least-squares refinement of the orientation and, on request, the
+// wavelength, the cell and the zero offsets (contract in ortel_refine.h).
 #include "programs/ortel/ortel_refine.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Ortel: the program frame, from the job file to the listing and the exit
+// status (contract in ortel_run.h).
 #include "programs/ortel/ortel_run.h"
 
 #include <cstdio>

@@ -1,7 +1,10 @@
+// Ortel: the solver of the refinement's normal equations, Gauss-Jordan
+// elimination on the matrix scaled to unit diagonal (declared in
+// ortel_refine.h, the refinement module's contract).
+#include "programs/ortel/ortel_refine.h"
+
 #include <cmath>
 #include <vector>
-
-#include "programs/ortel/ortel_refine.h"
 
 namespace vtlo {
 

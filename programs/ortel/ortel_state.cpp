@@ -1,3 +1,5 @@
+// Ortel: the job state every module of the program shares (contract in
+// ortel_state.h).
 #include "programs/ortel/ortel_state.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The adapter that binds Tarvo's modules to the current library: the
+// services of tarvo_adapter.h, each leaving the library's error record clear.
 #include "programs/tarvo/tarvo_adapter.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Tarvo: the configuration checks both readers end with (contract in
+// tarvo_checks.h).
 #include "programs/tarvo/tarvo_checks.h"
 
 #include <algorithm>

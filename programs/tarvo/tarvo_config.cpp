@@ -1,3 +1,5 @@
+// Tarvo: the two readers of the configuration file <code>.usr, keyword mode
+// and fixed-order mode (contract in tarvo_config.h).
 #include "programs/tarvo/tarvo_config.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tarvo: the detector efficiency matrix, one relative efficiency per pixel
+// (contract in tarvo_efficiency.h).
 #include "programs/tarvo/tarvo_efficiency.h"
 
 #include "programs/tarvo/tarvo_vtlo_mod.h"

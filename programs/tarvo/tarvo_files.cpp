@@ -1,3 +1,5 @@
+// Tarvo: the stop routines and the output files of a run (contract in
+// tarvo_files.h).
 #include "programs/tarvo/tarvo_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Tarvo: the work of a run on one loaded numor, from its processing indices
+// to its integrated reflections (contract in tarvo_integrate.h).
 #include "programs/tarvo/tarvo_integrate.h"
 
 #include <algorithm>

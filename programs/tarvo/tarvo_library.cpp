@@ -1,3 +1,4 @@
+// Tarvo: the peak library of a run (contract in tarvo_library.h).
 #include "programs/tarvo/tarvo_library.h"
 
 #include <algorithm>

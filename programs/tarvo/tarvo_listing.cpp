@@ -1,3 +1,5 @@
+// Tarvo: the head of every run's listing, the banner and the parameter
+// summary (contract in tarvo_listing.h).
 #include "programs/tarvo/tarvo_listing.h"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// Tarvo: one numor of the run loaded into memory, ready for the integration
+// (contract in tarvo_numor.h).
 #include "programs/tarvo/tarvo_numor.h"
 
 #include <algorithm>

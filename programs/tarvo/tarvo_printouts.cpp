@@ -1,3 +1,5 @@
+// Tarvo: the per-reflection pictures and the background flattening of a
+// numor's window (contract in tarvo_printouts.h).
 #include "programs/tarvo/tarvo_printouts.h"
 
 #include <algorithm>

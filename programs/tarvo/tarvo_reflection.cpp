@@ -1,3 +1,5 @@
+// Tarvo: the lines of an integrated reflection on ".col", ".twn", ".ans" and
+// the flag files (contract in tarvo_reflection.h).
 #include "programs/tarvo/tarvo_reflection.h"
 
 #include <cmath>

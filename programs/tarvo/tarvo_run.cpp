@@ -1,3 +1,5 @@
+// Tarvo: the run over the numors of the configuration, in list order
+// (contract in tarvo_run.h).
 #include "programs/tarvo/tarvo_run.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Tarvo: the start of a run, from the command line to the opened output
+// files (contract in tarvo_setup.h).
 #include "programs/tarvo/tarvo_setup.h"
 
 #include <algorithm>

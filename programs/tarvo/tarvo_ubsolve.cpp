@@ -1,3 +1,5 @@
+// Tarvo: the UB and offset solution of the normal equations the run
+// accumulates (contract in tarvo_ubsolve.h).
 #include "programs/tarvo/tarvo_ubsolve.h"
 
 #include <cmath>

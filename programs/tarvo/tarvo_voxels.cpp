@@ -1,3 +1,4 @@
+// Tarvo: the per-reflection routines on voxels (contract in tarvo_voxels.h).
 #include "programs/tarvo/tarvo_voxels.h"
 
 #include <algorithm>

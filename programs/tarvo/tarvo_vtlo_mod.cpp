@@ -1,3 +1,5 @@
+// TARVO_VTLO_MOD: the state every routine of a Tarvo run shares (contract in
+// tarvo_vtlo_mod.h).
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 
 #include "programs/tarvo/tarvo_adapter.h"

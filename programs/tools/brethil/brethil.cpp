@@ -1,3 +1,5 @@
+// Brethil: detector efficiencies from one vanadium scan, written as the
+// efficiency file (contract in brethil.h).
 #include "programs/tools/brethil/brethil.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Corvane: z-correction of the 256 x 640-pixel detector by a mask of row
+// boundaries (contract in corvane.h).
 #include "programs/tools/corvane/corvane.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The parts shared by the frame tools that rewrite the counts of scans frame
+// by frame, Lumeth and Corvane (contract in tools_frames.h).
 #include "programs/tools/joblines/tools_frames.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The checks of the current instrument shared by the frame tools that convert
+// detector pixels to angles (contract in tools_instrument.h).
 #include "programs/tools/joblines/tools_instrument.h"
 
 #include <cmath>

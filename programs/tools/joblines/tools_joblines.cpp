@@ -1,3 +1,4 @@
+// The job-line reader of the frame tools (contract in tools_joblines.h).
 #include "programs/tools/joblines/tools_joblines.h"
 
 #include "foundation/vtlo_strings.h"

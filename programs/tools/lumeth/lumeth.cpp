@@ -1,3 +1,5 @@
+// Lumeth: row realignment of the 256 x 640-pixel detector by fitted
+// polynomials (contract in lumeth.h).
 #include "programs/tools/lumeth/lumeth.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Ostrel: the Miller indices of every frame of one NeXus scan (contract in
+// ostrel.h).
 #include "programs/tools/ostrel/ostrel.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Vorlin: the banner of the reciprocal-space reconstruction program (contract
+// in vorlin.h).
 #include "programs/tools/vorlin/vorlin.h"
 
 #include <cstdlib>

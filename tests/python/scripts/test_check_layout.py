@@ -8,7 +8,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 CHECK = ROOT / "tools" / "check_layout.py"
 
-CLEAN = {
+_CLEAN = {
     "library/runtime/vtlo_text.h": "#pragma once\n",
     "library/runtime/vtlo_text.cpp": '#include "runtime/vtlo_text.h"\n',
     "library/foundation/vtlo_globals.h": '#pragma once\n#include "runtime/vtlo_text.h"\n',
@@ -31,6 +31,9 @@ CLEAN = {
     "tests/support/support.h": "#pragma once\n",
     "tests/symmetry/a_test.cpp": '#include "tests/support/support.h"\n#include <vector>\n',
 }
+# Every file of the code opens with a comment.
+CLEAN = {name: (f"// {name}\n" if name.split("/")[0] in ("library", "legacy", "programs", "powder", "python")
+                else "") + text for name, text in _CLEAN.items()}
 
 # (what is planted, files changed or added, the text the report must hold)
 FAULTS = [
@@ -84,6 +87,11 @@ FAULTS = [
      "test folder tests/python/pymodules is named after no code folder"),
     ("older test folder named after no module", {"tests/legacy/symmetry/x_test.cpp": "\n"},
      "test folder tests/legacy/symmetry is named after no module of legacy/"),
+    ("source of the code opening with no comment",
+     {"library/symmetry/vtlo_groups.cpp": '#include "symmetry/vtlo_groups.h"\n// the groups\n'},
+     "library/symmetry/vtlo_groups.cpp: opens with no comment"),
+    ("header of the code opening with no comment",
+     {"programs/prog/prog.h": "\n#pragma once\n"}, "programs/prog/prog.h: opens with no comment"),
     ("file of the tree in angle brackets", {"programs/prog/main.cpp": "#include <symmetry/vtlo_groups.h>\n"},
      "programs/prog/main.cpp:1: #include <symmetry/vtlo_groups.h> names a file of the tree; quote it"),
 ]

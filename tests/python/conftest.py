@@ -118,13 +118,23 @@ def _long(item):
     return item.get_closest_marker("sweep") is not None or item.get_closest_marker("long") is not None
 
 
+# The time limit of a sweep or a test marked long, as a multiple of the
+# limit pytest.ini gives every other test.
+LONG_TIMEOUT_FACTOR = 3
+
+
 def pytest_collection_modifyitems(config, items):
-    """In a parallel run (pytest -n) the sweeps and the tests marked long go
-    first, spread over the workers: each worker takes its first tests as one
-    batch of consecutive ones (a quarter of its share), so the long tests are
-    dealt to the heads of those batches in turn. Each then starts at once on
-    a worker of its own, and the run does not end waiting on one that began
-    late. Every test still runs once; only the order changes."""
+    """The sweeps and the tests marked long get the larger time limit. In a
+    parallel run (pytest -n) they go first, spread over the workers: each
+    worker takes its first tests as one batch of consecutive ones (a quarter
+    of its share), so the long tests are dealt to the heads of those batches
+    in turn. Each then starts at once on a worker of its own, and the run
+    does not end waiting on one that began late. Every test still runs once;
+    only the order changes."""
+    limit = float(config.getini("timeout") or 0)
+    for it in items:
+        if limit > 0 and _long(it) and it.get_closest_marker("timeout") is None:
+            it.add_marker(pytest.mark.timeout(LONG_TIMEOUT_FACTOR * limit))
     workers = int(os.environ.get("PYTEST_XDIST_WORKER_COUNT", "0"))
     if workers < 2:
         return

@@ -39,3 +39,9 @@ def test_every_ctest_test_has_a_time_limit():
 def test_pytest_runs_with_a_limit_per_test(pytestconfig):
     assert pytestconfig.pluginmanager.hasplugin("timeout")
     assert float(pytestconfig.getini("timeout")) > 0
+
+
+@pytest.mark.sweep
+def test_a_sweep_gets_the_larger_limit(request, pytestconfig):
+    marker = request.node.get_closest_marker("timeout")
+    assert marker is not None and marker.args[0] > float(pytestconfig.getini("timeout"))

@@ -315,3 +315,28 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     EXPECT_NE(out2.find("t.lib could not be written"), std::string::npos) << out2;
     EXPECT_EQ(Slurp("t.lib"), "old\n");
 }
+
+TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
+    // debug.inf a link to /dev/full (the open succeeds, the writes fail): the
+    // run over a good numor ends with status 1 and names the file.
+    Numor_Fixture fx("debugfull");
+    config.i_first = 4;
+    config.i_last = 19;
+    config.j_first = 8;
+    config.j_last = 23;
+    config.weak_volume = 200.0f;
+    numor_list = {4};
+    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    auto loader = [&](int32_t n, Tarvo_Numor& out) {
+        out = fx.num;
+        out.numor = n;
+        return true;
+    };
+    std::filesystem::create_symlink("/dev/full", "debug.inf");
+    testing::internal::CaptureStdout();
+    const int status = Tarvo_Run(loader);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find(" => Error writing debug.inf\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
+}

@@ -63,10 +63,12 @@ std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict);
 // without theirs ("P212121", "P21/c", "Fd-3m:2"). A setting suffix after a
 // colon picks among the settings of one symbol: ":1" and ":2" the origin
 // choices, ":R" and ":H" rhombohedral and hexagonal axes; without it a
-// symbol of two origin choices names origin choice 1 and one of two axes the
-// hexagonal axes (as the symbol is read elsewhere); a symbol whose ":1"
-// entry is another origin of a group of one origin choice ("P M N B:1")
-// names its entry without the suffix (":2" none). 0 when the text names no
+// symbol names the setting the table writes without a suffix, as the symbol
+// written with blanks does: origin choice 2 of a group of two origin
+// choices ("Fd-3m" is "F d -3 m"), the hexagonal axes of one of two axes,
+// and for a symbol whose ":1" entry is another origin of a group of one
+// origin choice ("P M N B:1") its entry without the suffix (":2" none). 0
+// when the text names no
 // entry; -1 when its suffix names no setting of the symbol (" Wrong setting
 // suffix: <text>") or it names two settings none of which is the default
 // (" Ambiguous space-group symbol <text>: ..."), the message in why when

@@ -300,10 +300,12 @@ int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
         if (!seen) settings.push_back(c.entry);
     }
     if (settings.size() == 1) return settings.front();
-    // Two settings of one symbol: its origin choice 1, or its hexagonal
-    // axes, as the bare symbol is read by other programs; the symbol without
-    // a suffix where the suffixed one is no origin choice.
-    if (settings.size() == 2 && first && with("")) return origins ? first : with("");
+    // Two settings of one symbol: the one the table writes without a suffix,
+    // as the symbol written with blanks names it: origin choice 2 of a group
+    // of two origins ("Fd-3m" is "F d -3 m"), the entry without the suffix
+    // where the suffixed one is no origin choice ("P M N B:1"), and the
+    // hexagonal axes of a rhombohedral group.
+    if (settings.size() == 2 && first && with("")) return with("");
     if (settings.size() == 2 && with("R") && with("")) return with("");
     std::string names;
     for (int e : settings) names += (names.empty() ? "" : " or ") + std::string(Trim(Spg_Settings(e).hm.View()));

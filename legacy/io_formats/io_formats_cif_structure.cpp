@@ -104,9 +104,9 @@ constexpr std::array<std::string_view, 8> Aniso_Names = {
     "_atom_site_aniso_U_33",  "_atom_site_aniso_U_12",        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
 
 // The setting suffix of a Hermann-Mauguin symbol in its normal form.
-// Origin choice 2 of a symbol: the bare symbol as the tables write it gives
-// it, but the same without blanks ('Fd-3m') names origin choice 1, as
-// elsewhere; the suffix ":2" where the symbol has two origins says which.
+// Origin choice 2 of a symbol: the bare symbol gives it, with or without its
+// blanks ('F d -3 m', 'Fd-3m'); the suffix ":2" where the symbol has two
+// origins says so in the found symbol too.
 std::string Origin_2(const std::string& bare) {
     const std::string s(vtlo::Trim_Right(bare));
     return Legacy_HM_Setting_Entry(s + ":2") > 0 ? s + ":2" : s;

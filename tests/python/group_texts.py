@@ -75,12 +75,20 @@ def table_settings():
     return frozenset(gemmi_ops(gemmi.symops_from_hall(hall.strip())) for _, _, hall in rows)
 
 
+def suite_reading(text):
+    """gemmi's setting of a text as the suite reads it (both generations): a
+    group of two origins named without a suffix is its origin 2, where gemmi
+    takes origin 1; None where gemmi reads no group."""
+    sg = gemmi.find_spacegroup_by_name(text)
+    if sg is not None and ":" not in text and sg.ext == "1":
+        sg = gemmi.find_spacegroup_by_name(text + ":2")
+    return sg
+
+
 def expected(text):
     """(number, operations) the text must give, or None where it must be refused."""
-    sg = gemmi.find_spacegroup_by_name(text)
+    sg = suite_reading(text)
     assert sg is not None, text
-    if ":" not in text and sg.ext == "1":
-        sg = gemmi.find_spacegroup_by_name(text + ":2")
     ops = gemmi_ops(sg.operations())
     if text.upper().startswith("H") or ops not in table_settings():
         return None

@@ -642,9 +642,10 @@ TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
     // Each was read as a Hall symbol, its first letter the lattice and what
     // could be read of the rest a matrix symbol: "P2" gave P 1, "P-3" P 3,
     // "R-3c" 18 operators of no table group, all without an error. They name
-    // the settings gemmi reads them as (a bare symbol of two origins its
-    // origin choice 1, one of two axes its hexagonal axes), built from the
-    // Hall symbol of the setting.
+    // the settings gemmi reads them as, but for a bare symbol of two origins,
+    // which names origin choice 2 as the symbol written with blanks does
+    // (gemmi reads it as origin choice 1); one of two axes names its
+    // hexagonal axes. Built from the Hall symbol of the setting.
     struct Case {
         const char* text;
         int32_t numspg;
@@ -661,7 +662,7 @@ TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
         {"Cm", 8, "C -2y", 4},
         {"Cc", 9, "C -2yc", 4},
         {"I4", 79, "I 4", 8},
-        {"I41/a", 88, "I 4bw -1bw", 16},
+        {"I41/a", 88, "-I 4ad", 16},
         {"P-3", 147, "-P 3", 6},
         {"R-3c", 167, "-R 3 2\"c", 36},
         {"P63/mmc", 194, "-P 6c 2c", 24},
@@ -669,13 +670,13 @@ TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
         {"  p212121 ", 19, "P 2ac 2ab", 4},
         {"P21/c", 14, "-P 2ybc", 4},
         {"Pnma", 62, "-P 2ac 2n", 8},
-        {"Fd-3m", 227, "F 4d 2 3 -1d", 192},
+        {"Fd-3m", 227, "-F 4vw 2vw 3", 192},
         {"Fd-3m:1", 227, "F 4d 2 3 -1d", 192},
         {"Fd-3m:2", 227, "-F 4vw 2vw 3", 192},
         {"F d -3 m :2", 227, "-F 4vw 2vw 3", 192},
         {"R-3c:H", 167, "-R 3 2\"c", 36},
         {"R-3c:r", 167, "-P 3* 2n", 12},
-        {"I41/amd", 141, "I 4bw 2bw -1bw", 32},
+        {"I41/amd", 141, "-I 4bd 2", 32},
         {"P4/nbm:1", 125, "P 4 2 -1ab", 16},
         {"P 21 /c", 14, "-P 2ybc", 4},
     };

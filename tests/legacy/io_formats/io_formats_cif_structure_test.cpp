@@ -246,12 +246,12 @@ TEST(CifStructure, SettingSuffixesAndTheOperatorsThatHold) {
         // (formerly origin 2): the Hall symbol holds; a symbol without its
         // blanks (formerly built as the Hall symbol 'P21/C', P 1) beside its
         // Hall symbol, and alone: the setting it names (a bare one of two
-        // origins, origin 1, as it is read elsewhere)
+        // origins origin 2, as with its blanks)
         {{"_symmetry_space_group_name_H-M 'F d -3 m'", "_symmetry_space_group_name_Hall 'F 4d 2 3 -1d'"}, &fd1},
         {{"_symmetry_space_group_name_H-M 'P21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
         {{"_symmetry_space_group_name_H-M 'P 21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}, &p21c},
         {{"_symmetry_space_group_name_H-M 'P21/c'"}, &p21c},
-        {{"_symmetry_space_group_name_H-M 'Fd-3m'"}, &fd1},
+        {{"_symmetry_space_group_name_H-M 'Fd-3m'"}, &fd2},
         {{"_symmetry_space_group_name_H-M 'Fd-3m:2'"}, &fd2},
         {{"_symmetry_space_group_name_H-M 'R-3'"}, &r_h},
         // what the tables name: a number, with its origin; a Hall symbol of

@@ -5,7 +5,9 @@
   (bare and with its setting suffix) and its short name, as users type them
   ("P212121", "Fd-3m:2", "R-3c"), through Legacy_Set_SpaceGroup and through
   the "spgr" line of a job file: refused with a message, or the operators
-  gemmi gives for the same text, never another group; the symbols of the
+  gemmi gives for the same text, never another group (a bare symbol of two
+  origins, "Fd-3m", is origin 2, as "F d -3 m" is and as the current
+  generation reads it: group_texts.suite_reading); the symbols of the
   module's own table without blanks are all read;
 - every Hall symbol of the module's table and of gemmi's, each with one word
   changed into no word of the Hall grammar (a letter appended to its last
@@ -18,6 +20,7 @@ VTLO_SWEEP_SAMPLE set, every 25th text.
 import gemmi
 import pytest
 
+from group_texts import suite_reading
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
 
@@ -70,7 +73,7 @@ def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
     assert len(job) == len(todo)
     accepted = set()
     for text, rec, (job_ok, job_message, job_ops) in zip(todo, direct, job):
-        sg = gemmi.find_spacegroup_by_name(text)
+        sg = suite_reading(text)
         ops = {op_key(r, t) for r, t in rec["ops"]}
         if rec["error"] == "0":
             # no accepted text gives other operators than gemmi's
@@ -94,7 +97,7 @@ def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
     # what users type names its setting; so does every symbol of the module's
     # table without blanks that gemmi reads
     assert set(NAMED) <= accepted
-    assert {t for t in todo if t in own and gemmi.find_spacegroup_by_name(t)} <= accepted
+    assert {t for t in todo if t in own and suite_reading(t)} <= accepted
 
 
 def changed(hall):
@@ -128,7 +131,7 @@ def test_hall_symbols_with_a_word_changed_refused(tool):
         assert line.split("|")[0] == "1", (text, line)
         # without its blanks the text may be a Hermann-Mauguin symbol ("P 22 2"
         # is P222): then the group gemmi reads it as
-        sg = gemmi.find_spacegroup_by_name(text)
+        sg = suite_reading(text)
         if rec["error"] == "0":
             assert sg is not None, text
             assert {op_key(r, t) for r, t in rec["ops"]} == gemmi_set(sg), text

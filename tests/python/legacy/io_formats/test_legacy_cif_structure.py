@@ -133,9 +133,8 @@ def test_special_positions_and_b_column_against_gemmi(tool, tmp_path):
 
 # the written symbol, the symbol found, the group gemmi names for it (this
 # library takes the second origin of F d -3 m, the one of a "Z" suffix,
-# when no origin is given as the table writes the symbol; without its
-# blanks the bare symbol names the first, as gemmi reads it, so the found
-# symbol carries ":2" where the symbol has two origins)
+# when no origin is given, with or without its blanks, where gemmi takes
+# the first; the found symbol carries ":2" where a suffix says so)
 SUFFIXES = [
     ("R -3 :H", "R -3"),
     ("R -3 R", "R -3:R"),
@@ -159,7 +158,7 @@ SUFFIXES = [
 ]
 
 
-ORIGIN = {"F d -3 m": "F d -3 m:2"}
+ORIGIN = {"F d -3 m": "F d -3 m:2", "Fd-3m": "Fd-3m:2"}
 
 
 def test_setting_suffixes_name_the_gemmi_group(tool, tmp_path):

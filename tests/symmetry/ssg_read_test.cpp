@@ -515,7 +515,7 @@ std::string First_Difference(const std::string& a, const std::string& b) {
 // "\r\n" line ends.
 TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
 #ifndef _OPENMP
-    GTEST_SKIP() << "built without OpenMP";
+    FAIL() << "built without OpenMP: the database's threaded read is not tested";
 #else
     constexpr int32_t ng = 1000;
     constexpr int32_t Before = 4242;  // first value of every group in the file read before

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 #include "runtime/vtlo_platform.h"
 

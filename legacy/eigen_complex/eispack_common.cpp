@@ -1,4 +1,5 @@
-// The module record, the argument check and the scalar routines.
+// The module record, the argument check, the scalar routines and the
+// identity matrix.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -196,6 +197,12 @@ void COMPLEX_DIVIDE(double ar, double ai, double br, double bi, double& cr, doub
 
 void COMPLEX_SQUARE_ROOT(const double& xr, const double& xi, double& yr, double& yi) {
     eispack_detail::Csqrt(xr, xi, yr, yi);
+}
+
+void IDENTITY_MATRIX(int32_t n, Eis_Mat a) {
+    if (n <= 0) return;
+    for (int32_t j = 1; j <= n; ++j)
+        for (int32_t i = 1; i <= n; ++i) a(i, j) = i == j ? 1.0 : 0.0;
 }
 
 }  // namespace vtlo_legacy

@@ -1,12 +1,11 @@
-// Test-only control of VTLO_EISPACK: lowers the iteration limits and
-// RATQR's Newton limit so that tests can reach their failure returns, which
-// no finite input reaches reliably.
+// Test-only control of VTLO_EISPACK's complex part and of what both parts
+// share: lowers the iteration limits so that tests can reach their failure
+// returns, which no finite input reaches reliably (the real part's own in
+// legacy/eigen_real/eispack_real_testing.h).
 // Not part of the module's interface; never called by library code.
 #pragma once
 
 #include <cstdint>
-
-#include "runtime/vtlo_platform.h"
 
 namespace vtlo_legacy::eispack_testing {
 
@@ -26,12 +25,5 @@ void Reset_Iteration_Budget();
 // the four before, so that a vector of an eigenvalue a little off fails).
 void Set_Last_Solve_Growth(double growth);
 void Reset_Last_Solve_Growth();
-// Sets the Newton transformations RATQR spends on one eigenvalue before its
-// iteration counts as ended irregularly (5n + k).
-void Set_Ratqr_Newton_Limit(int32_t limit);
-void Reset_Ratqr_Newton_Limit();
-// TIME_STAMP reads this clock instead of the local time (nullptr: the
-// local time again).
-void Set_Time_Stamp_Clock(vtlo::Date_Time_Value (*clock)());
 
 }  // namespace vtlo_legacy::eispack_testing

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "legacy/eigen_complex/eispack_internal.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 
 namespace vtlo_legacy {
 

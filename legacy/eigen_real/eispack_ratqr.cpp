@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "legacy/eigen_complex/eispack_internal.h"
-#include "legacy/eigen_complex/eispack_testing.h"
+#include "legacy/eigen_real/eispack_real_testing.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 
 namespace vtlo_legacy {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "legacy/eigen_complex/eispack_internal.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 
 namespace vtlo_legacy {
 

@@ -1,7 +1,7 @@
 // Small stand-alone utilities of the eigen-solver module: printers of
-// vectors and matrices with a title (unit 6), the time stamp, the identity
-// and uniform pseudo-random test matrices, and the Sturm count of a
-// symmetric tridiagonal block.
+// vectors and matrices with a title (unit 6), the time stamp, the uniform
+// pseudo-random test matrices, and the Sturm count of a symmetric
+// tridiagonal block.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "legacy/eigen_complex/eispack_testing.h"
-#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/eigen_real/eispack_real_testing.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
@@ -149,12 +149,6 @@ void TIME_STAMP() {
                        ":" + vtlo::Fmt_I(t.second, 2, 2) + "." + vtlo::Fmt_I(t.millisecond, 3, 3) + " " +
                        std::string(Trim_Right(std::string_view(g_ampm, sizeof g_ampm)));
     Line(line);
-}
-
-void IDENTITY_MATRIX(int32_t n, Eis_Mat a) {
-    if (n <= 0) return;
-    for (int32_t j = 1; j <= n; ++j)
-        for (int32_t i = 1; i <= n; ++i) a(i, j) = i == j ? 1.0 : 0.0;
 }
 
 void UNIFORM_MATRIX(int32_t m, int32_t n, int32_t& seed, Eis_Mat r) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
-#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/io_formats/vtlo_magnetic_formats.h"
 #include "legacy/runtime/vtlo_colmajor.h"

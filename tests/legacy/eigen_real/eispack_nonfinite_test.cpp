@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 
 using namespace vtlo_legacy;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "legacy/eigen_complex/eispack_testing.h"
-#include "legacy/eigen_complex/vtlo_eispack.h"
+#include "legacy/eigen_real/eispack_real_testing.h"
+#include "legacy/eigen_real/vtlo_eispack_real.h"
 #include "legacy/runtime/vtlo_colmajor.h"
 
 using namespace vtlo_legacy;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "runtime/vtlo_text.h"
+
 namespace vtlo {
 
 namespace {
@@ -507,8 +509,7 @@ public:
     void run() {
         skip_blanks();
         // outer parentheses are optional
-        std::size_t end = f_.size();
-        while (end > 0 && f_[end - 1] == ' ') --end;
+        const std::size_t end = Len_Trim(f_);
         bool outer = i_ < end && f_[i_] == '(' && end > 0 && f_[end - 1] == ')' && matches_outer(i_, end - 1);
         if (outer) {
             ++i_;

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/vtlo_text.h"
+
 namespace vtlo {
 
 namespace {
@@ -26,16 +28,6 @@ namespace {
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 std::size_t last_sep(std::string_view path) { return path.find_last_of("/\\"); }
-
-std::string_view trim_blanks_right(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trim_blanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return trim_blanks_right(s);
-}
 
 void set_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -88,7 +80,7 @@ std::string Join_Path(std::string_view folder, std::string_view name) {
 }
 
 bool Folder_Exists(std::string_view path) {
-    std::string_view p = trim_blanks_right(path);
+    std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
     std::string name(p);
     // A trailing separator of either kind names the same folder.
@@ -98,7 +90,7 @@ bool Folder_Exists(std::string_view path) {
 }
 
 bool File_Exists(std::string_view path) {
-    std::string_view p = trim_blanks_right(path);
+    std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
     std::error_code ec;
     auto st = std::filesystem::status(std::string(p), ec);
@@ -107,7 +99,7 @@ bool File_Exists(std::string_view path) {
 }
 
 std::string Input_File_Problem(std::string_view path, std::string_view missing) {
-    const std::string name(trim_blanks_right(path));
+    const std::string name(Trim_Right(path));
     std::error_code ec;
     const auto st = name.empty() ? std::filesystem::file_status{} : std::filesystem::status(name, ec);
     if (name.empty() || !std::filesystem::exists(st)) return std::string(missing);
@@ -126,7 +118,7 @@ std::string Working_Folder() {
 }
 
 bool Make_Directories(std::string_view path) {
-    std::string_view p = trim_blanks_right(path);
+    std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::string(p), ec);
@@ -134,7 +126,7 @@ bool Make_Directories(std::string_view path) {
 }
 
 bool Is_Regular_File(std::string_view path) {
-    std::string_view p = trim_blanks_right(path);
+    std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(std::string(p), ec);
@@ -178,11 +170,11 @@ bool Is_Safe_Basename(std::string_view name) {
 }
 
 std::string Safe_Basename(std::string_view name) {
-    std::string_view s = trim_blanks(name);
+    std::string_view s = Trim_Both(name);
     if (s.find('\0') != std::string_view::npos) return {};
     std::size_t i = last_sep(s);
     if (i != std::string_view::npos) s = s.substr(i + 1);
-    s = trim_blanks(s);
+    s = Trim_Both(s);
     if (!Is_Safe_Basename(s)) return {};
     return std::string(s);
 }
@@ -203,10 +195,9 @@ std::string Temp_Folder() {
     for (const char* var : {"TEMP", "TMP", "USERPROFILE"}) {
         auto v = Get_Env(var);
         if (!v) continue;
-        const std::size_t b = v->find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        const std::size_t e = v->find_last_not_of(' ');
-        return v->substr(b, e - b + 1);
+        const std::string_view t = Trim_Both(*v);
+        if (t.empty()) continue;
+        return std::string(t);
     }
     std::error_code ec;
     auto p = std::filesystem::temp_directory_path(ec);

@@ -26,6 +26,16 @@ std::string_view Trim_Left(std::string_view text) {
 
 std::string_view Trim_Both(std::string_view text) { return Trim_Right(Trim_Left(text)); }
 
+std::string_view Trim_Right(std::string_view text, std::string_view set) {
+    const std::size_t last = text.find_last_not_of(set);
+    return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
+}
+
+std::string_view Trim_Left(std::string_view text, std::string_view set) {
+    const std::size_t first = text.find_first_not_of(set);
+    return first == std::string_view::npos ? text.substr(text.size()) : text.substr(first);
+}
+
 std::string Adjust_Left(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -3,7 +3,8 @@
 //
 // Texts follow the fixed-length conventions: trailing blanks are not
 // significant, "same length" results keep the exact length of their argument.
-// A blank is the space character only. Nothing here touches an error record.
+// A blank is the space character only; the trims that take a set of
+// characters say which. Nothing here touches an error record.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,13 @@ std::string_view Trim_Left(std::string_view text);
 
 // The text without its leading and trailing blanks.
 std::string_view Trim_Both(std::string_view text);
+
+// The text without its trailing (Trim_Right) or leading (Trim_Left)
+// characters of set, for a text padded with more than blanks (tabs, the NULs
+// of a C buffer, a carriage return); the blank is trimmed only when set holds
+// it. A set with a NUL is given with its length: std::string_view(" \0", 2).
+std::string_view Trim_Right(std::string_view text, std::string_view set);
+std::string_view Trim_Left(std::string_view text, std::string_view set);
 
 // Leading blanks moved to the end; the length stays.
 std::string Adjust_Left(std::string_view text);

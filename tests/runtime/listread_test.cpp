@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo;
 using listread_detail::Item_Kind;
@@ -295,7 +296,7 @@ TEST(ListRead, AgreesWithGfortran) {
             List_Stream s(lines);
             Items x(kinds, 0);
             st = s.Read_List(x.refs).status;
-            if (st == Read_Status::Ok && s.Read_Line(next)) next.resize(next.find_last_not_of(' ') + 1);
+            if (st == Read_Status::Ok && s.Read_Line(next)) next.resize(Len_Trim(next));
         }
         got.resize(got.find(": "));
         EXPECT_EQ(got, want) << row;

@@ -1,0 +1,56 @@
+// Trims of a text: of blanks, and of a set of characters given by the caller.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "runtime/vtlo_text.h"
+
+using namespace vtlo;
+using namespace std::string_view_literals;
+
+namespace {
+
+// Each row: the text, the set, what the trims of that set leave, and what the
+// trims of blanks alone leave (they never take a tab, a NUL or a CR).
+TEST(Text_Trims, OfASetOfCharacters) {
+    const std::string_view Blank_Nul = " \0"sv;
+    struct Case {
+        std::string_view text, set;
+        std::string_view right, left;              // of the set
+        std::string_view blank_right, blank_left;  // of blanks only
+    };
+    const Case cases[] = {
+        // blanks
+        {"  a b  ", " ", "  a b", "a b  ", "  a b", "a b  "},
+        // tabs, mixed with blanks, in the set or not
+        {"a\t \t", " \t", "a", "a\t \t", "a\t \t", "a\t \t"},
+        {"\t a", " \t", "\t a", "a", "\t a", "\t a"},
+        {"a \t", "\t", "a ", "a \t", "a \t", "a \t"},
+        // NULs of a C buffer after the text, blanks among them
+        {"P 1\0 \0\0"sv, Blank_Nul, "P 1", "P 1\0 \0\0"sv, "P 1\0 \0\0"sv, "P 1\0 \0\0"sv},
+        {"\0 x"sv, Blank_Nul, "\0 x"sv, "x", "\0 x"sv, "\0 x"sv},
+        // a NUL inside the text stays
+        {"a\0b "sv, Blank_Nul, "a\0b"sv, "a\0b "sv, "a\0b"sv, "a\0b "sv},
+        // a CR after a field, tabs before it
+        {"\t12.5 \r", " \t\r", "\t12.5", "12.5 \r", "\t12.5 \r", "\t12.5 \r"},
+        // the blank is trimmed only when the set holds it
+        {" a\t ", "\t", " a\t ", " a\t ", " a\t", "a\t "},
+        // empty, all blank, all of the set
+        {"", " \t", "", "", "", ""},
+        {"   ", " \t", "", "", "", ""},
+        {"\t\t", " \t", "", "", "\t\t", "\t\t"},
+        {" \0 "sv, Blank_Nul, "", "", " \0"sv, "\0 "sv},
+        // an empty set trims nothing
+        {" a ", "", " a ", " a ", " a", "a "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " set " + testing::PrintToString(c.set));
+        EXPECT_EQ(Trim_Right(c.text, c.set), c.right);
+        EXPECT_EQ(Trim_Left(c.text, c.set), c.left);
+        EXPECT_EQ(Trim_Right(c.text), c.blank_right);
+        EXPECT_EQ(Trim_Left(c.text), c.blank_left);
+        EXPECT_EQ(Len_Trim(c.text), c.blank_right.size());
+    }
+}
+
+}  // namespace

@@ -8,8 +8,6 @@ namespace vtlo {
 
 namespace {
 
-std::string trimmed_name(std::string_view filename) { return std::string(Trim_Right(filename)); }
-
 // The file "exists" for these readers when it is there and is not a folder.
 bool file_there(const std::string& name) { return File_Exists(name); }
 
@@ -17,7 +15,7 @@ bool file_there(const std::string& name) { return File_Exists(name); }
 
 FILE_TYPE Read_File(std::string_view filename) {
     FILE_TYPE f;
-    f.file_name = trimmed_name(filename);
+    f.file_name = std::string(Trim_Right(filename));
     f.line_count = 0;
     if (!file_there(f.file_name)) {
         Set_Error_Flag(1, "The file: " + f.file_name + " does not exist ");
@@ -42,7 +40,7 @@ FILE_TYPE Read_File(std::string_view filename) {
 }
 
 int32_t Number_lines(std::string_view filename, std::optional<std::string_view> stop) {
-    std::string name = trimmed_name(filename);
+    std::string name(Trim_Right(filename));
     if (!file_there(name)) {
         Set_Error_Flag(1, "Number_lines@STRINGS: The file: " + name + " does not exist ");
         return 0;
@@ -93,12 +91,12 @@ bool read_file_lines(const std::string& name, int32_t n, std::vector<std::string
 }  // namespace
 
 void Read_File_Lines(std::string_view filename, int32_t n, std::vector<std::string>& lines, std::size_t line_len) {
-    read_file_lines(trimmed_name(filename), n, lines, line_len);
+    read_file_lines(std::string(Trim_Right(filename)), n, lines, line_len);
 }
 
 LINE_LIST_TYPE File_To_Line_List(std::string_view filename) {
     LINE_LIST_TYPE list;
-    std::string name = trimmed_name(filename);
+    std::string name(Trim_Right(filename));
     int32_t n = Number_lines(name);
     if (n == 0) {
         Set_Error_Flag(1, "The file " + name + " contains nothing");

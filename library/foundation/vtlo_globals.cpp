@@ -3,6 +3,7 @@
 #include "foundation/vtlo_globals.h"
 
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -13,13 +14,6 @@ namespace {
 
 std::string cut_msg(std::string_view text) {
     return std::string(text.substr(0, std::min(text.size(), Err_Text_Len)));
-}
-
-// Leading blanks moved to the end: with padding not held, they are dropped.
-std::string_view left_adjusted(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    return text.substr(i);
 }
 
 }  // namespace
@@ -38,7 +32,8 @@ void Set_Error(int32_t code, std::string_view text) {
         return;
     }
     Lib_Error.ierr = code;
-    Lib_Error.msg = cut_msg(left_adjusted(text));
+    // Left-adjusted: the leading blanks go to the end, and padding is not held.
+    Lib_Error.msg = cut_msg(Trim_Left(text));
     Lib_Error.flag = true;
 }
 
@@ -54,6 +49,6 @@ void Set_Error_Flag(int32_t code, std::string_view text) {
 
 void Set_Debug_Print(bool value) { Debug_Print = value; }
 
-bool Directory_Exists(std::string_view name) { return Folder_Exists(left_adjusted(name)); }
+bool Directory_Exists(std::string_view name) { return Folder_Exists(Trim_Left(name)); }
 
 }  // namespace vtlo

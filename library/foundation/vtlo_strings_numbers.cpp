@@ -27,9 +27,6 @@ const char* const Msg_Bad_Digit = "Limits of digit variable exceeded in GET_NUM"
 
 std::string no_blanks(std::string_view s) { return std::string(Trim_Right(Pack_String(s))); }
 
-// Left-adjusted and trimmed.
-std::string adjusted(std::string_view s) { return std::string(Trim_Right(Adjust_Left(s))); }
-
 // 10 raised to an integer power in single precision, by repeated squaring as
 // a real raised to an integer power is computed (the reciprocal for negative
 // powers), so the digit sums keep the bits of that arithmetic.
@@ -325,7 +322,7 @@ std::string Value_Sigma_String(float value, float sigma) {
     std::string t;
     if (s < std::numeric_limits<float>::min()) {
         t = std::fabs(value) <= 999999.0f ? Fmt_F(value, 16, 5) : free_form(value);
-        t = adjusted(t);
+        t = std::string(Trim_Both(t));
         if (t.empty() || t[0] != '-') t = " " + t;
         return t.substr(0, Max_Len);
     }
@@ -347,9 +344,9 @@ std::string Value_Sigma_String(float value, float sigma) {
         digits = f;
     }
     digits = no_blanks(digits);
-    int W = static_cast<int>(adjusted(free_form(value)).size());
+    int W = static_cast<int>(Trim_Both(free_form(value)).size());
     if (W - g < 6) W = g + 6;
-    std::string v = adjusted(Fmt_F(value, W, g));
+    std::string v(Trim_Both(Fmt_F(value, W, g)));
     if (!v.empty() && v.back() == '.') v.pop_back();
     v = no_blanks(v);
     const bool lead_blank = v.empty() || v[0] != '-';

@@ -4,6 +4,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "geometry/vtlo_geom_work.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 using namespace geom_work;
@@ -155,8 +156,7 @@ Vec3 Pixel_Z1_From_Angles(int32_t px, int32_t pz, float wave, float ga_D, float 
 Vec3 Pixel_Z1_From_Numor(int32_t px, int32_t pz, int32_t frame, const SXTAL_NUMOR_TYPE& numor) {
     Clear_Error();
     float ph = numor.angles[0], ch = numor.angles[1], om = numor.angles[2], gD = numor.angles[3];
-    std::string st = numor.scan_type;
-    while (!st.empty() && st.back() == ' ') st.pop_back();
+    const std::string_view st = Trim_Right(numor.scan_type);
     const auto& t = numor.tmc_ang;
     const int rows_needed = st == "q-scan" ? 7 : (st == "omega" || st == "phi") ? 4 : 0;
     if (rows_needed > 0 && (frame < 1 || frame > t.cols() || t.rows() < rows_needed)) {

@@ -7,6 +7,7 @@
 #include "foundation/vtlo_maths.h"
 #include "geometry/vtlo_geom_work.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 using namespace geom_work;
@@ -14,11 +15,6 @@ using namespace geom_work;
 namespace {
 
 constexpr Mat3 Zero_Mat{};
-
-std::string Trimmed(const std::string& s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
 
 double Metric_Dot(const Mat3& g, const Vec3& a, const Vec3& b) {
     double s = 0;
@@ -111,8 +107,8 @@ Mat3 hkl_hkl_omega(float wave, const CELL_G_TYPE& cell, const Vec3& h1, const Ve
     const Vec3 u1 = In_Plane(d1, th1, double(omega) + th1 - th2 + phi);
     const Mat3 ub = Get_UB_From_Pair(cell.BL_M, h1, h2, u1, u2);
     if (Lib_Error.ierr != 0) {
-        Lib_Error.msg = "Error in the calculation of UB-matrix hkl_hkl_omega: " + Trimmed(Lib_Error.msg);
-        Lib_Error.msg = Trimmed(Lib_Error.msg);
+        Lib_Error.msg = "Error in the calculation of UB-matrix hkl_hkl_omega: " + std::string(Trim_Right(Lib_Error.msg));
+        Lib_Error.msg.resize(Len_Trim(Lib_Error.msg));
         return Zero_Mat;
     }
     return ub;
@@ -128,7 +124,8 @@ Mat3 hkl_uvw_omega(float wave, const CELL_G_TYPE& cell, ZONE_BASIS_TYPE& zone, c
     }
     zone = GET_BASIS_FROM_UVW(1.0f, zone.uvw, cell);
     if (Lib_Error.ierr != 0) {
-        Lib_Error.msg = Trimmed("Error in the calculation of reflection plane: " + Trimmed(Lib_Error.msg));
+        Lib_Error.msg = "Error in the calculation of reflection plane: " + std::string(Trim_Right(Lib_Error.msg));
+        Lib_Error.msg.resize(Len_Trim(Lib_Error.msg));
         return Zero_Mat;
     }
     Vec3 r{float(zone.basis1[0]), float(zone.basis1[1]), float(zone.basis1[2])};
@@ -146,7 +143,8 @@ Mat3 hkl_uvw_omega(float wave, const CELL_G_TYPE& cell, ZONE_BASIS_TYPE& zone, c
     const Vec3 ur = In_Plane(dr, thr, double(omega) - thh + thr + phi);
     const Mat3 ub = Get_UB_From_Pair(cell.BL_M, h, r, uh, ur);
     if (Lib_Error.ierr != 0) {
-        Lib_Error.msg = Trimmed("Error in the calculation of UB-matrix: " + Trimmed(Lib_Error.msg));
+        Lib_Error.msg = "Error in the calculation of UB-matrix: " + std::string(Trim_Right(Lib_Error.msg));
+        Lib_Error.msg.resize(Len_Trim(Lib_Error.msg));
         return Zero_Mat;
     }
     return ub;

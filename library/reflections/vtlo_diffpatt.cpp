@@ -49,11 +49,8 @@ void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints) {
 }
 
 void Init_Pattern(DIFFPAT_TYPE& pattern, std::string_view mode) {
-    std::size_t a = 0;
-    while (a < mode.size() && mode[a] == ' ') ++a;
-    std::string word = Upper_Case(mode.substr(a));
-    if (word.size() > 5) word.resize(5);
-    while (!word.empty() && word.back() == ' ') word.pop_back();
+    std::string word = Upper_Case(Trim_Left(mode).substr(0, 5));
+    word.resize(Len_Trim(word));
 
     auto* e = dynamic_cast<DIFFPAT_E_TYPE*>(&pattern);
     const bool exact_e = typeid(pattern) == typeid(DIFFPAT_E_TYPE);

@@ -131,8 +131,6 @@ private:
     std::ofstream out_;
 };
 
-std::string Trimmed(const std::string& s) { return std::string(Trim_Right(s)); }
-
 // The numbers of these files are read back as lists of values, split at
 // blanks: a value is written in the formatter's lossless form (never as
 // asterisks; the numbers of the comment lines too, which people read), and
@@ -182,8 +180,8 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
     const std::string& name = f.name();
 
     f.line("XYDATA");
-    f.line("TITLE " + Trimmed(pat.title));
-    f.line("COND: " + Trimmed(pat.radiation) + "-" + Trimmed(pat.scat_var));
+    f.line("TITLE " + std::string(Trim_Right(pat.title)));
+    f.line("COND: " + std::string(Trim_Right(pat.radiation)) + "-" + std::string(Trim_Right(pat.scat_var)));
     if (typeid(pat) == typeid(DIFFPAT_TYPE)) {
         f.line("FILE: " + name);
         f.line("!N POINTS " + Count(npoints, 8));
@@ -206,7 +204,7 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
         std::string inter = "INTER " + Fmt("(2f8.4,i3)", 1.0f, 1.0f, interp);
         Append(inter, e->interpolate ? Step_Field(pat, r, 8, 5) : Fmt_F(0.0, 8, 5));
         f.line(inter + " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
-        f.line("! INFO: " + Trimmed(e->info));
+        f.line("! INFO: " + std::string(Trim_Right(e->info)));
         std::string norm = "! NORM. MONITOR & N-POINTS " + F(e->norm_monitor, 12, 2);
         Append(norm, Count(npoints, 8));
         f.line(norm);
@@ -244,9 +242,9 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
     const Range r = Point_Range(pat, n, xmin, xmax);
     Interpolate_Excluded(pat, excl, r);
 
-    f.line(Trimmed(pat.title));
-    f.line(Trimmed(pat.radiation) + " " + Trimmed(pat.scat_var) + ", Wavelength (angstroms): " +
-           F(pat.conversion[0], 10, 5));
+    f.line(std::string(Trim_Right(pat.title)));
+    f.line(std::string(Trim_Right(pat.radiation)) + " " + std::string(Trim_Right(pat.scat_var)) +
+           ", Wavelength (angstroms): " + F(pat.conversion[0], 10, 5));
     f.line("! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor");
     if (pat.ymax > 1.0e9f) {
         f.line("!  Warning! Maximum number of counts above the allowed format " + F(pat.ymax, 16, 1));
@@ -295,7 +293,7 @@ void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, cons
     Interpolate_Excluded(pat, excl, r);
     // 3(1x,f14.6),2x,a; the reader rebuilds every abscissa from the step
     f.line(" " + F(X_At(pat, n, r.i1), 14, 6) + " " + Step_Field(pat, r, 14, 6) + " " +
-           F(X_At(pat, n, r.i2), 14, 6) + "  " + Trimmed(pat.title));
+           F(X_At(pat, n, r.i2), 14, 6) + "  " + std::string(Trim_Right(pat.title)));
     std::string text;
     int in_line = 0;
     for (int32_t i = r.i1; i <= r.i2; ++i) {

@@ -49,8 +49,7 @@ const SREFL_TYPE* REFLIST_TYPE::sref(int i) const {
 }
 
 Refl_Kind Refl_Kind_From_Name(std::string_view kind_name) {
-    std::string k = Lower_Case(kind_name);
-    while (!k.empty() && k.back() == ' ') k.pop_back();
+    const std::string k = Lower_Case(Trim_Right(kind_name));
     if (k == "srefl") return Refl_Kind::SRefl;
     if (k == "mrefl") return Refl_Kind::MRefl;
     return Refl_Kind::Refl;

@@ -13,12 +13,7 @@ namespace {
 // The text left-adjusted, lower-cased and cut to len characters, trailing
 // blanks removed (the fixed-length field as it compares).
 std::string field(std::string_view text, std::size_t len) {
-    std::size_t a = 0;
-    while (a < text.size() && text[a] == ' ') ++a;
-    std::string f = Lower_Case(text.substr(a));
-    if (f.size() > len) f.resize(len);
-    while (!f.empty() && f.back() == ' ') f.pop_back();
-    return f;
+    return Lower_Case(Trim_Right(Trim_Left(text).substr(0, len)));
 }
 
 // Sign choice: at the first non-zero component in the priority order,
@@ -147,8 +142,7 @@ Hkl3 Asu_Hkl_Cubic(const Hkl3& h, std::string_view laue_symbol) {
 
 Hkl3 Asu_Hkl(const Hkl3& h, const SPG_TYPE& spg) {
     const std::string sys = field(spg.crystalsys, 4);
-    std::string laue = spg.laue;
-    while (!laue.empty() && laue.back() == ' ') laue.pop_back();
+    const std::string_view laue = Trim_Right(spg.laue);
     if (sys == "tric") return Asu_Hkl_Triclinic(h);
     if (sys == "mono") return Asu_Hkl_Monoclinic(h, "b");
     if (sys == "orth") return Asu_Hkl_Orthorhombic(h);

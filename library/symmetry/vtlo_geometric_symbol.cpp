@@ -111,21 +111,16 @@ Location Solve_Location(const Int3x3& w, const Real3& t) {
     return loc;
 }
 
-std::string Trimmed(std::string s) {
-    s.resize(Trim_Right(s).size());
-    return s;
-}
-
 std::string Location_Text(const Location& loc) {
-    return Trimmed(Get_Location_String(Vec_View<const float>(loc.base), Vec_View<const float>(loc.coef),
-                                       Vec_View<const int32_t>(loc.free)));
+    return std::string(Trim_Right(Get_Location_String(Vec_View<const float>(loc.base), Vec_View<const float>(loc.coef),
+                                       Vec_View<const int32_t>(loc.free))));
 }
 
 std::string Vector_Text(const Real3& g) {
     const Real3 zero{0.0f, 0.0f, 0.0f};
     const Int3 none{0, 0, 0};
-    return Trimmed(Get_Location_String(Vec_View<const float>(g), Vec_View<const float>(zero),
-                                       Vec_View<const int32_t>(none)));
+    return std::string(Trim_Right(Get_Location_String(Vec_View<const float>(g), Vec_View<const float>(zero),
+                                       Vec_View<const int32_t>(none))));
 }
 
 // Sense of rotation about the solved axis, seen along the direction in which
@@ -361,7 +356,7 @@ std::string Get_Symmetry_Symbol(Mat_View<const int32_t> w, Vec_View<const float>
             break;
     }
     if (symbol.size() > 80) symbol.resize(80);
-    return Trimmed(symbol);
+    return std::string(Trim_Right(symbol));
 }
 
 void Read_Symmetry_Code(std::string_view code, int32_t& n, Vec_View<float> tr) {

@@ -23,10 +23,9 @@ namespace vtlo {
 
 namespace {
 
-std::string rtrim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return std::string(s);
-}
+// The generator and operator texts here are trimmed of trailing NULs as well
+// as blanks: a text taken from a C buffer keeps the NULs that pad it.
+constexpr std::string_view Blank_Nul{" \0", 2};
 
 // ---------------------------------------------------------------------------
 // Hash index of operators by value.
@@ -515,11 +514,11 @@ std::string rewrite_parenthesised(const std::vector<std::string>& words) {
         std::string optext;
         if (j >= 3) optext = std::string(Trim_Both(std::string_view(w).substr(1, j - 2)));
         optext += w.find('\'') != std::string::npos ? ",-1;" : ",+1;";
-        result = rtrim(result) + optext;
+        result = std::string(Trim_Right(result, Blank_Nul)) + optext;
     }
     const std::size_t last = result.find_last_not_of(' ');
     if (last != std::string::npos && result[last] == ';') result[last] = ' ';
-    return rtrim(result);
+    return std::string(Trim_Right(result, Blank_Nul));
 }
 
 int32_t count_commas(std::string_view s) {
@@ -548,7 +547,7 @@ void check_generators(std::span<const std::string> gen_list, std::vector<std::st
     Clear_Error();
     const std::size_t n = gen_list.size();
     std::vector<std::string> symb(n);
-    for (std::size_t i = 0; i < n; ++i) symb[i] = rtrim(gen_list[i]);
+    for (std::size_t i = 0; i < n; ++i) symb[i] = std::string(Trim_Right(gen_list[i], Blank_Nul));
     std::vector<char> repeated(n, 0);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (repeated[i]) continue;
@@ -684,7 +683,8 @@ std::string rotation_fault(const SYMM_OPER_TYPE& op) {
     const bool unimodular = det.denominator == 1 && (det.numerator == 1 || det.numerator == -1);
     std::string fault;
     if (!unimodular || (!raised_before && Rational_Overflow_Raised())) {
-        fault = "the determinant of its rotation part is " + rtrim(Rational_String(det)) + ", not 1 or -1";
+        fault = "the determinant of its rotation part is " + std::string(Trim_Right(Rational_String(det), Blank_Nul)) +
+                ", not 1 or -1";
     } else if (n <= 12) {
         const int32_t cap = Max_Lattice_Order[n];
         const Rational_Matrix one = Rational_Matrix::identity(n);
@@ -806,7 +806,8 @@ bool check_given(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op, int32_t N) 
         const SYMM_OPER_TYPE& o = op[static_cast<std::size_t>(i - 1)];
         const std::string fault = rotation_fault(o);
         if (!fault.empty()) {
-            Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the operator " + rtrim(Get_Symb_From_Op(o)) +
+            Set_Error_Msg(1, "Get_OPS_from_Generators@SPACEG: the operator " +
+                                 std::string(Trim_Right(Get_Symb_From_Op(o), Blank_Nul)) +
                                  " is not crystallographic: " + fault);
             return false;
         }
@@ -897,7 +898,7 @@ void Get_OPS_from_Generators(int32_t num_given, std::vector<SYMM_OPER_TYPE>& op,
 
 void Sort_Oper(int32_t nsort, std::span<SYMM_OPER_TYPE> op, std::string_view key, std::vector<int32_t>* perm) {
     const int32_t n = std::clamp<int32_t>(nsort, 0, static_cast<int32_t>(op.size()));
-    const bool by_time = rtrim(key) == "tim";
+    const bool by_time = Trim_Right(key, Blank_Nul) == "tim";
     std::vector<int32_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 1);
     auto k = [&](int32_t i) {
@@ -1099,7 +1100,7 @@ void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::st
     d = 0;
     if (time_given) *time_given = false;
     Clear_Error();
-    std::string copy = rtrim(gen_text);
+    std::string copy(Trim_Right(gen_text, Blank_Nul));
     if (copy.find('(') != std::string::npos && copy.find(')') != std::string::npos) {
         std::vector<std::string> words;
         if (!split_words(copy, words)) return;  // the splitter's message stays
@@ -1134,7 +1135,7 @@ void Split_Generators(std::string_view gen_text, int32_t& d, std::vector<std::st
         if (count_commas(it) >= d - 1) flag = true;
     if (flag)
         for (std::string& it : items)
-            if (!Is_Blank(it) && count_commas(it) < d - 1) it = rtrim(it) + ",+1";
+            if (!Is_Blank(it) && count_commas(it) < d - 1) it = std::string(Trim_Right(it, Blank_Nul)) + ",+1";
     if (time_given) *time_given = flag;
 
     Check_Gener(items, gen);
@@ -1275,12 +1276,12 @@ public:
         grp.op.resize(static_cast<std::size_t>(multip));
         for (int32_t k = 0; k < multip; ++k) write(ops_[static_cast<std::size_t>(k)], grp.op[static_cast<std::size_t>(k)]);
         grp.symb_op.assign(static_cast<std::size_t>(multip), std::string());
-        const bool other = notation && rtrim(*notation) != "xyz";
+        const bool other = notation && Trim_Right(*notation, Blank_Nul) != "xyz";
         for (int32_t i = 0; i < multip; ++i) {
             const SYMM_OPER_TYPE& o = grp.op[static_cast<std::size_t>(i)];
             std::string& s = grp.symb_op[static_cast<std::size_t>(i)];
             s = other ? Get_Symb_From_Op(o, *notation) : Get_Symb_From_Op(o);
-            while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();  // rtrim in place
+            s.resize(Trim_Right(s, Blank_Nul).size());
         }
         if (build_inv && *build_inv) Get_Inverse_Table(grp.inv, grp.op);
 
@@ -1512,7 +1513,7 @@ bool build_group(const std::vector<std::string>& gen, int32_t d, SPG_TYPE& grp,
     grp.generators_list.clear();
     for (std::size_t i = 0; i < gen.size(); ++i) {
         if (i > 0) grp.generators_list += ';';
-        grp.generators_list += rtrim(gen[i]);
+        grp.generators_list += Trim_Right(gen[i], Blank_Nul);
     }
 
     std::vector<SYMM_OPER_TYPE> ops(gen.size() + 1);
@@ -1559,11 +1560,12 @@ bool build_group(const std::vector<std::string>& gen, int32_t d, SPG_TYPE& grp,
     ops.resize(static_cast<std::size_t>(multip));
     grp.op = std::move(ops);
     grp.symb_op.assign(static_cast<std::size_t>(multip), std::string());
-    const bool other = notation && rtrim(*notation) != "xyz";
+    const bool other = notation && Trim_Right(*notation, Blank_Nul) != "xyz";
     for (int32_t i = 0; i < multip; ++i)
         grp.symb_op[static_cast<std::size_t>(i)] =
-            rtrim(other ? Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)], *notation)
-                        : Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)]));
+            std::string(Trim_Right(other ? Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)], *notation)
+                                         : Get_Symb_From_Op(grp.op[static_cast<std::size_t>(i)]),
+                                   Blank_Nul));
     if (build_inv && *build_inv) Get_Inverse_Table(grp.inv, grp.op);
 
     grp.numops = numops;

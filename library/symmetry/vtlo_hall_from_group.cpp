@@ -31,8 +31,6 @@ const std::string Tag = "Get_Hall_from_SpG@GSPACEGROUPS: ";
 
 using Int3 = std::array<int32_t, 3>;
 
-std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 // ---- Operator words ------------------------------------------------------------
@@ -130,7 +128,7 @@ void Replace_First(std::string& s, std::string_view group, char by) {
 }
 
 std::string Word_Of(const Hall_Entry& e, char axis) {
-    std::string w = Trimmed(Fmt_I(e.order, 2));
+    std::string w(Trim_Right(Fmt_I(e.order, 2)));
     if (axis != ' ') w += axis;
     w += e.letters;
     if (e.prime != ' ') w += e.prime;
@@ -331,7 +329,7 @@ std::string Get_Hall_Generators(const SPG_TYPE& grp, std::optional<std::array<in
     auto add = [&](int idx, auto blanked) {
         if (idx < 0) return;
         const Hall_Entry& e = list[static_cast<std::size_t>(idx)];
-        result = Trimmed(result) + "  " + Word_Of(e, blanked(e.axis) ? ' ' : e.axis);
+        result = std::string(Trim_Right(result)) + "  " + Word_Of(e, blanked(e.axis) ? ' ' : e.axis);
     };
     add(second, [](char a) { return a == 'x' || a == '^'; });
     add(third, [](char a) { return a == '*'; });
@@ -377,7 +375,7 @@ std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
         }
         if (flagged >= 0) {
             std::printf(" => Warning! operator: %s  cannot be written with a legal Hall symbol\n",
-                        Trimmed(used[static_cast<std::size_t>(flagged)]).c_str());
+                        std::string(Trim_Right(used[static_cast<std::size_t>(flagged)])).c_str());
             std::printf("    A different setting of the group will be generateded.\n");
             std::fflush(stdout);
         }
@@ -411,7 +409,7 @@ std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
     if (Lib_Error.ierr != 0) return failed;
 
     // Lattice part, in Hall's letters.
-    std::string letter = Trimmed(Get_Lattice_Type_From_Generators(count, used));
+    std::string letter(Trim_Right(Get_Lattice_Type_From_Generators(count, used)));
     if (letter == "S")
         letter = "T";
     else if (letter == "X" && Hall_S_Centring(count, used))
@@ -461,13 +459,14 @@ std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
 
     // Operator words per crystal system.
     const int32_t trcode = Find_Time_Reversal_Element(grp);
-    const std::string system = Trimmed(Upper_Case(Trimmed(grp.crystalsys)));
+    const std::string system = Upper_Case(Trim_Right(grp.crystalsys));
     std::vector<std::string> words(35);
     int32_t nwords = 0;
     std::string trword;
     auto prime_rule = [&](std::string& w) {
         const std::size_t minus = w.find('-');
-        if (trcode == -1 && minus != std::string::npos && !Contains(w, "'")) w = Trimmed(w.substr(minus + 1)) + "'";
+        if (trcode == -1 && minus != std::string::npos && !Contains(w, "'"))
+            w = std::string(Trim_Right(std::string_view(w).substr(minus + 1))) + "'";
     };
     auto blank_from = [&](int first, bool keep_inversions) {
         for (std::size_t i = static_cast<std::size_t>(first - 1); i < words.size(); ++i)
@@ -532,18 +531,22 @@ std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
         for (int i = 0; i < 4; ++i)
             if (Contains(words[static_cast<std::size_t>(i)], "-1") && !Contains(words[static_cast<std::size_t>(i)], "-1'"))
                 words[static_cast<std::size_t>(i)].clear();
-    symbol = Trimmed(symbol) + " " + Trimmed(words[0]) + " " + Trimmed(words[1]) + " " + Trimmed(words[2]);
-    if (!Trimmed(words[3]).empty()) symbol += " " + Trimmed(words[3]);
+    symbol.resize(Len_Trim(symbol));
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i == 3 && Is_Blank(words[i])) break;
+        symbol += ' ';
+        symbol += Trim_Right(words[i]);
+    }
     if (Contains(lattice_part, "X"))
-        for (const std::string& w : lattice_words) symbol = Trimmed(symbol) + " " + w;
-    symbol = Trimmed(symbol) + " " + trword;
+        for (const std::string& w : lattice_words) symbol = std::string(Trim_Right(symbol)) + " " + w;
+    symbol = std::string(Trim_Right(symbol)) + " " + trword;
     if (anti == ' ')
-        for (const std::string& w : anti_words) symbol = Trimmed(symbol) + " " + w;
+        for (const std::string& w : anti_words) symbol = std::string(Trim_Right(symbol)) + " " + w;
     else
-        symbol = Trimmed(symbol) + " 1'" + anti;
+        symbol = std::string(Trim_Right(symbol)) + " 1'" + anti;
     if (shift && ((*shift)[0] != 0 || (*shift)[1] != 0 || (*shift)[2] != 0)) {
         const std::string s = Fmt_I((*shift)[0], 3) + Fmt_I((*shift)[1], 3) + Fmt_I((*shift)[2], 3);
-        symbol = Trimmed(symbol) + " (" + std::string(Trim_Both(s)) + ")";
+        symbol = std::string(Trim_Right(symbol)) + " (" + std::string(Trim_Both(s)) + ")";
     }
 
     // The symbol must give the group back (unless a generator was flagged:
@@ -560,7 +563,8 @@ std::string Get_Hall_from_SpG(int32_t count, std::span<const std::string> gen,
             same = Lib_Error.ierr == 0 && Same_Operator_Set(grp, back);
         }
         if (!same) {
-            Set_Error_Msg(1, Tag + "The Hall symbol found does not generate the group: " + Trimmed(symbol));
+            Set_Error_Msg(1, Tag + "The Hall symbol found does not generate the group: " +
+                                 std::string(Trim_Right(symbol)));
             return failed;
         }
     }

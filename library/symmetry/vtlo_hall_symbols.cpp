@@ -114,11 +114,6 @@ Vec12 Suffix_Vector(const std::string& sym, int lattice_index) {
     return {0, 0, 0};
 }
 
-std::size_t Last_Non_Blank(const std::string& s) {   // 1-based, 0 when blank
-    const std::size_t p = s.find_last_not_of(' ');
-    return p == std::string::npos ? 0 : p + 1;
-}
-
 struct Operator_Word {
     int order = 0;   // signed
     int axis = 0;
@@ -180,7 +175,7 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
             }
         }
         shifted = true;
-        const std::size_t last = Last_Non_Blank(w);
+        const std::size_t last = Len_Trim(w);
         if (q < last)
             w = w.substr(0, p - 1) + " " + w.substr(q);
         else
@@ -212,12 +207,12 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
     const std::size_t k0 = w.find("1'");
     if (k0 != std::string::npos) {
         const std::size_t k = k0 + 1;
-        if (k >= 2 && w[k - 2] == ' ' && Last_Non_Blank(w) > k + 1) {
+        if (k >= 2 && w[k - 2] == ' ' && Len_Trim(w) > k + 1) {
             // The suffix ends the symbol and is one of the tabulated
             // combinations: a longer text or an untabulated one ("1'aa",
             // which gave no anti-translation) is refused.
             std::string sym = w.substr(k + 1);
-            sym.resize(Last_Non_Blank(sym));
+            sym.resize(Len_Trim(sym));
             static const std::string allowed = "abcnuvwdABCIS";
             bool known = sym.size() <= 3;
             for (char c : sym)
@@ -320,7 +315,7 @@ void Get_Generators_from_Hall(std::string_view symbol, std::vector<std::string>&
         // "22") refuses the word, which was read up to it before.
         Vec12 tr{0, 0, 0};
         bool screw = false;
-        while (Last_Non_Blank(word) > 0) {
+        while (!Is_Blank(word)) {
             const std::size_t ti = translation_chars.find(word[0]);
             if (ti == std::string::npos) {
                 not_read_whole(i);

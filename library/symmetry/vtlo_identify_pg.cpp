@@ -159,11 +159,7 @@ constexpr const char* Point_Group_Table[42] = {
 
 std::string Laue_Row(int i) { return Fixed_Text(Laue_Table[i - 1], 5); }
 
-std::string Five_Left_Adjusted(std::string_view symbol) {
-    std::size_t b = 0;
-    while (b < symbol.size() && symbol[b] == ' ') ++b;
-    return Fixed_Text(symbol.substr(b), 5);
-}
+std::string Five_Left_Adjusted(std::string_view symbol) { return Fixed_Text(Trim_Left(symbol), 5); }
 
 }  // namespace
 
@@ -291,8 +287,7 @@ void Identify_Laue_Class(SPG_TYPE& g) {
         {"m-3", {"23", "m-3"}},
         {"m-3m", {"432", "-43m", "m-3m"}},
     };
-    std::string_view pg = g.pg;
-    while (!pg.empty() && pg.back() == ' ') pg.remove_suffix(1);
+    const std::string_view pg = Trim_Right(g.pg);
     for (const Row& r : rows)
         for (const char* s : r.pgs)
             if (pg == s) {

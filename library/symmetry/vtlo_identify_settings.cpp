@@ -63,7 +63,7 @@ Rational_Matrix Get_Mc_Matrix(std::string_view laue, Mat_View<const RATIONAL> mp
         t(4, 4) = RATIONAL{1, 1};
         std::string s = Get_Symb_From_Mat(t, "abc");
         if (s.size() > 60) s.resize(60);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        s.resize(Len_Trim(s));
         std::printf("Quasi-standard setting --> Standard setting transformation: %s\n", s.c_str());
     }
     return mc;

@@ -374,12 +374,10 @@ void Set_Mdb_Data_Folders(std::vector<std::string> folders) { Data_Folders() = s
 
 namespace {
 
-std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 // An undefined variable reads as blank.
 std::string Env_Value(const std::string& name) {
     const auto v = Get_Env(name);
-    return v ? Trimmed(*v) : std::string();
+    return v ? std::string(Trim_Right(*v)) : std::string();
 }
 
 void End_With_Separator(std::string& dir) {
@@ -395,13 +393,13 @@ bool Locate_Database_Folder(std::optional<std::string_view> folder, std::optiona
                             std::string_view file_name, std::string& dir) {
     dir.clear();
     if (folder) {
-        dir = Trimmed(*folder);
+        dir = std::string(Trim_Right(*folder));
         End_With_Separator(dir);
         return true;
     }
     std::string var;
     if (variable) {
-        var = Trimmed(variable->substr(0, std::min(variable->size(), Var_Name_Len)));
+        var = std::string(Trim_Right(variable->substr(0, std::min(variable->size(), Var_Name_Len))));
     } else {
         if (File_Exists(file_name)) return true;
         var = "VANTELO_DB";

@@ -3,6 +3,8 @@
 // generated constant block of vtlo_magnetic_spg_table.cpp.
 #include "symmetry/vtlo_magnetic_spg_table.h"
 
+#include "runtime/vtlo_text.h"
+
 namespace vtlo {
 
 namespace magnetic_spg_detail {
@@ -11,12 +13,6 @@ extern const int32_t BNS_To_OG_Data[Num_Magnetic_Groups];
 }  // namespace magnetic_spg_detail
 
 namespace {
-
-std::string_view Trim_Right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
 
 // Finds the first record whose field f equals the key, trailing blanks of
 // both sides ignored.
@@ -67,10 +63,7 @@ std::string_view Magnetic_UNI_Key(std::string_view text) {
     const std::size_t p = text.find("UNI");
     if (p == std::string_view::npos) return text;
     if (p == 0) {
-        std::string_view rest = text.substr(3);
-        std::size_t b = 0;
-        while (b < rest.size() && rest[b] == ' ') ++b;
-        return rest.substr(b);
+        return Trim_Left(text.substr(3));
     }
     return text.substr(0, p);
 }

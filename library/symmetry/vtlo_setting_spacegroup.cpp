@@ -42,12 +42,10 @@ constexpr const char* Argument_Msg =
 
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
-std::string trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 // First character kept, the rest lower-cased, at most 20 characters, trailing
 // blanks dropped.
 std::string symbol_field(std::string_view s) {
-    std::string t = trimmed(s.substr(0, std::min(s.size(), Symbol_Field_Len)));
+    std::string t(Trim_Right(s.substr(0, std::min(s.size(), Symbol_Field_Len))));
     if (t.size() > 1) t = t.substr(0, 1) + Lower_Case(std::string_view(t).substr(1));
     return t;
 }
@@ -77,7 +75,7 @@ std::unique_ptr<SPG_TYPE> new_record(std::string_view kind_text) {
 // anti-translation suffix (after a "1'" that follows a blank and is followed
 // by more) keeps its case, since A and a name different vectors there.
 std::string hall_case(std::string_view str) {
-    const std::string s = trimmed(str);
+    const std::string s(Trim_Right(str));
     std::size_t keep = s.size();
     const std::size_t k = s.find("1'");
     if (k != std::string::npos && k >= 1 && s[k - 1] == ' ' && s.size() > k + 2) keep = k + 2;
@@ -439,7 +437,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
 
     if (n_gen >= 1) {
         for (int32_t i = 0; i < n_gen; ++i) {
-            gens.push_back(trimmed((*Gen)[static_cast<std::size_t>(i)]));
+            gens.emplace_back(Trim_Right((*Gen)[static_cast<std::size_t>(i)]));
             const std::string t = time_item(gens.back());
             if (t == "-1" || t == "1" || t == "+1") time_reversal = true;
         }
@@ -452,7 +450,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
             // rewriting took the text of any other between the first "(" and
             // ")" for an operator.
             if (contains(Str, ")") && !parenthesised_operators(Str)) {
-                const std::string text = trimmed(Str);
+                const std::string text(Trim_Right(Str));
                 if (!hall_generators(hall_case(text)).empty())
                     Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: A Hall symbol with an origin shift is not read "
                                      "here (a text with parentheses is a list of operators): " + text);
@@ -467,7 +465,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         // Symbol path.
         Set_Spg_Settings_Table();
         std::string gen_text_std;  // tabulated generators of a standard setting
-        const std::string str = trimmed(Str);
+        const std::string str(Trim_Right(Str));
 
         // A number is the whole text ("14", "14/"): "14 P21/c" took the
         // number and passed over the rest.
@@ -583,7 +581,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         const int32_t own = own_centring_count(gens);
         Clear_Error();
         if (own >= 0 && SpG->num_lat != own) {
-            const std::string text = trimmed(Str);
+            const std::string text(Trim_Right(Str));
             SpG.reset();
             Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol " + text +
                                  " are no group of its lattice (their products hold translations the lattice lacks)");
@@ -591,7 +589,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         }
     }
     if (num != 0) SpG->spg_symb = symbol_field(standard);
-    if (!Is_Blank(hall)) SpG->hall = trimmed(hall.substr(0, std::min(hall.size(), Symbol_Field_Len)));
+    if (!Is_Blank(hall)) SpG->hall = std::string(Trim_Right(hall.substr(0, std::min(hall.size(), Symbol_Field_Len))));
     set_own_lattice_letter(*SpG);
 
     if (SpG->d == 4) {

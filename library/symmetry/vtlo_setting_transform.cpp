@@ -180,7 +180,7 @@ void Transform_SpaceGroup(std::string_view trn_symb, SPG_TYPE& grp, std::optiona
             std::string g;
             for (int j = 1; j <= n; ++j) {
                 g += Letters[j - 1];
-                g += "+" + trimmed_rational(v[static_cast<std::size_t>(j - 1)]) + ",";
+                g += "+" + std::string(Trim_Right(Rational_String(v[static_cast<std::size_t>(j - 1)]))) + ",";
             }
             gens.push_back(g + "1");
         }

@@ -12,13 +12,10 @@
 
 namespace vtlo::setting_detail {
 
-// The text of a rational without trailing blanks.
-inline std::string trimmed_rational(const RATIONAL& r) { return std::string(Trim_Right(Rational_String(r))); }
-
 // Each coordinate as text followed by one blank.
 inline std::string coordinate_texts(const std::vector<RATIONAL>& c) {
     std::string s;
-    for (const RATIONAL& x : c) s += trimmed_rational(x) + " ";
+    for (const RATIONAL& x : c) s += std::string(Trim_Right(Rational_String(x))) + " ";
     return s;
 }
 

@@ -136,9 +136,7 @@ int32_t Get_Start(const std::vector<int32_t>& starts, int32_t index) {
 
 // A text as its slot holds it: cut to the slot length, trailing blanks dropped.
 std::string Slot_Text(std::string_view s, std::size_t len) {
-    if (s.size() > len) s = s.substr(0, len);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
+    return std::string(Trim_Right(s.substr(0, len)));
 }
 
 // Grows a block vector so that it holds blocks 1..count.
@@ -490,14 +488,12 @@ private:
     bool eof_ = false;          // every line of the file has entered a window
 };
 
-std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 // The value of an environment variable without trailing blanks; empty when
 // the variable is not set or the name is blank.
 std::string Env_Value(const std::string& name) {
     if (name.empty()) return {};
     const auto v = Get_Env(name);
-    return v ? Trimmed(*v) : std::string();
+    return v ? std::string(Trim_Right(*v)) : std::string();
 }
 
 // Database folder of the readers: the folder argument, else the variable
@@ -507,10 +503,10 @@ std::string Env_Value(const std::string& name) {
 bool Locate_SSG_Folder(std::optional<std::string_view> folder, std::optional<std::string_view> variable,
                        bool meridex_fallback, std::string& dir) {
     if (folder) {
-        dir = Trimmed(*folder);
+        dir = std::string(Trim_Right(*folder));
         return true;
     }
-    std::string var = variable ? Trimmed(*variable) : std::string("VANTELO_DB");
+    std::string var = variable ? std::string(Trim_Right(*variable)) : std::string("VANTELO_DB");
     dir = Env_Value(var);
     if (!dir.empty()) return true;
     if (!meridex_fallback) {
@@ -1143,7 +1139,8 @@ void Read_Single_SSG(std::string_view label, int32_t& num, std::optional<std::st
             }
         }
         if (!found) {
-            Set_Error_Msg(1, "The space group label: " + Trimmed(label) + " has not been found in the database!");
+            Set_Error_Msg(1, "The space group label: " + std::string(Trim_Right(label)) +
+                                 " has not been found in the database!");
             return;
         }
     }

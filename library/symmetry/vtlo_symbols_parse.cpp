@@ -23,11 +23,6 @@ const char* const Names_A1[10] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"
 
 const char* const Prefix = "Get_Mat_From_Symb@SPACEG: ";
 
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string no_blanks(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -83,7 +78,7 @@ bool rule_f(const std::string& text, RATIONAL& r) {
 
 // Free-format integer (the time-reversal component).
 bool free_int(std::string_view text, int32_t& v) {
-    if (trimmed(text).find_first_not_of(' ') == std::string::npos) return false;
+    if (Is_Blank(text)) return false;
     int32_t x = 0;
     if (!List_Read(text, x).ok()) return false;
     v = x;
@@ -124,7 +119,7 @@ std::vector<std::string> split_terms(const std::string& comp) {
 
 // The 8-character field of one element in the print of a singular matrix.
 std::string element_field(const RATIONAL& e) {
-    std::string s = trimmed(Rational_String(e)) + " ";
+    std::string s = std::string(Trim_Right(Rational_String(e))) + " ";
     if (s.size() >= 8) return s.substr(0, 8);
     return std::string(8 - s.size(), ' ') + s;
 }
@@ -234,7 +229,7 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
     }
     if (read_usual_symbol(symb, mat, time_inv)) return;
     const std::string raw(symb);
-    const std::string input = trimmed(symb);
+    const std::string input(Trim_Right(symb));
 
     // notation
     const char* const* names = Names_Xyz;
@@ -305,8 +300,8 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
     std::vector<int32_t> commas = comma_positions(w);
     const int n = static_cast<int>(commas.size());
     auto dimension_error = [&]() {
-        fail(std::string(Prefix) + "Error in the dimension of the symbol operator: " + trimmed(w) + Fmt_I(n, 3) +
-             Fmt_I(d - 1, 3) + " for n_commas and dimension");
+        fail(std::string(Prefix) + "Error in the dimension of the symbol operator: " + std::string(Trim_Right(w)) +
+             Fmt_I(n, 3) + Fmt_I(d - 1, 3) + " for n_commas and dimension");
     };
     // at most ten axis names, and at least one
     if (d < 2 || d > 11) {
@@ -318,14 +313,14 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         for (int k = 0; k < d - 1; ++k)
             if (find_name(head, names[k], indexed) == std::string::npos) {
                 fail("Get_Mat_From_Symb_Op@SPACEG: Error in the symbol of the operator: Missing ( " +
-                     std::string(names[k]) + " ) => Symbol:" + trimmed(w));
+                     std::string(names[k]) + " ) => Symbol:" + std::string(Trim_Right(w)));
                 return;
             }
     } else if (n == d - 2) {
         for (int k = 0; k < d - 1; ++k)
             if (find_name(w, names[k], indexed) == std::string::npos) {
                 fail(std::string(Prefix) + "Error in the symbol of the operator: Missing ( " + std::string(names[k]) +
-                     " ) => Symbol:" + trimmed(w));
+                     " ) => Symbol:" + std::string(Trim_Right(w)));
                 return;
             }
         w += ",1";
@@ -340,7 +335,8 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
     int32_t tr = 1;
     const std::string last = w.substr(static_cast<std::size_t>(commas.back()));
     if (free_int(last, tr) && tr != 1 && tr != -1) {
-        fail(std::string(Prefix) + "Error in the time reversal of the operator (+1 or -1 expected): " + trimmed(w));
+        fail(std::string(Prefix) + "Error in the time reversal of the operator (+1 or -1 expected): " +
+             std::string(Trim_Right(w)));
         return;
     }
     if (time_inv) *time_inv = tr;
@@ -405,7 +401,8 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
             std::fputs(line.c_str(), stdout);
         }
         std::fflush(stdout);
-        fail(std::string(Prefix) + "The matrix of the operator is singular! -> det=" + trimmed(Rational_String(det)));
+        fail(std::string(Prefix) + "The matrix of the operator is singular! -> det=" +
+             std::string(Trim_Right(Rational_String(det))));
     }
 }
 
@@ -417,8 +414,7 @@ int32_t Get_Dimension_From_Symb(std::string_view symb) {
         const std::string_view t = Trim_Right(symb);
         const std::size_t last_comma = t.rfind(',');
         if (last_comma != std::string_view::npos) {
-            std::string_view last = t.substr(last_comma + 1);
-            while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+            const std::string_view last = Trim_Left(t.substr(last_comma + 1));
             const bool reversal = last == "1" || last == "+1" || last == "-1";
             const std::string_view name = !last.empty() && (last.front() == '+' || last.front() == '-') ? last.substr(1) : last;
             const bool axis = !name.empty() && (name.front() == 'x' || name.front() == 'y' || name.front() == 'z');

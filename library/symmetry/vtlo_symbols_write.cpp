@@ -19,11 +19,6 @@ const char* const Letters_Xyz[10] = {"x", "y", "z", "t", "u", "v", "w", "p", "q"
 const char* const Letters_X1[10] = {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10"};
 const char* const Letters_Abc[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string no_blanks(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -43,7 +38,7 @@ std::string finish_component(const std::string& s) {
 // value ("-1/3", "2"), or n/0 as given.
 void append_value(std::string& out, const RATIONAL& q) {
     if (q.denominator <= 0 || q.numerator == INT64_MIN) {  // the rare forms, as the routine writes them
-        out += trimmed(Rational_String(q));
+        out += Trim_Right(Rational_String(q));
         return;
     }
     const RATIONAL r = rational_detail::Reduced_Small(q.numerator, q.denominator);
@@ -149,8 +144,7 @@ bool usual_symbol(Mat_View<const RATIONAL> mat, std::optional<int32_t> time_inv,
 std::string Get_Symb_From_Mat(Mat_View<const RATIONAL> mat, std::string_view code, std::optional<int32_t> time_inv) {
     const int d = mat.rows();
     if (d < 2 || d > 11 || mat.cols() < d) return "";
-    std::string_view c = code;
-    while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+    const std::string_view c = Trim_Right(code);
     if (c != "x1x2x3" && c != "abc") {
         std::string symbol;
         if (usual_symbol(mat, time_inv, symbol)) return symbol;

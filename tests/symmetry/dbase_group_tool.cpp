@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_database.h"
 
@@ -30,21 +31,17 @@ std::string q(const RATIONAL& r) {
     return std::to_string(s.numerator) + "/" + std::to_string(s.denominator);
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 void print(const SPG_TYPE* g) {
-    std::cout << Lib_Error.ierr << '|' << rtrim(Lib_Error.msg) << '|';
+    std::cout << Lib_Error.ierr << '|' << Trim_Right(Lib_Error.msg) << '|';
     if (g == nullptr) {
         std::cout << "|||||||||||\n";
         return;
     }
     std::cout << g->multip << ' ' << g->numops << ' ' << g->centred << ' ' << g->anticentred << ' ' << g->mag_type
-              << ' ' << g->num_lat << ' ' << g->num_alat << ' ' << g->numshu << '|' << rtrim(g->bns_num) << '|'
-              << rtrim(g->og_num) << '|' << g->spg_lat << '|' << rtrim(g->crystalsys) << '|' << rtrim(g->bns_symb) << '|'
-              << rtrim(g->og_symb) << '|' << rtrim(g->uni) << '|' << rtrim(g->uni_num) << '|' << rtrim(g->hall) << '|';
+              << ' ' << g->num_lat << ' ' << g->num_alat << ' ' << g->numshu << '|' << Trim_Right(g->bns_num) << '|'
+              << Trim_Right(g->og_num) << '|' << g->spg_lat << '|' << Trim_Right(g->crystalsys) << '|'
+              << Trim_Right(g->bns_symb) << '|' << Trim_Right(g->og_symb) << '|' << Trim_Right(g->uni) << '|'
+              << Trim_Right(g->uni_num) << '|' << Trim_Right(g->hall) << '|';
     for (int k = 0; k < g->multip && k < static_cast<int>(g->op.size()); ++k) {
         const SYMM_OPER_TYPE& o = g->op[static_cast<std::size_t>(k)];
         if (k > 0) std::cout << ';';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_database.h"
 #include "symmetry/vtlo_magnetic_spg_table.h"
@@ -66,11 +67,6 @@ Rational_Matrix Mat3(std::initializer_list<int64_t> v) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) m(i, j) = RATIONAL{*it++, 1};
     return m;
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // Runs f with Debug_Print set and returns what it wrote on standard output.
@@ -128,7 +124,7 @@ TEST(QuasiStandardBasis, LaueClasses) {
     };
     for (const Case& c : cases) {
         SPG_TYPE g = c.g;
-        if (Trim(g.laue).empty()) {
+        if (Is_Blank(g.laue)) {
             Identify_Crystallographic_PG(g);
             Identify_Laue_Class(g);
         }
@@ -160,7 +156,7 @@ TEST(QuasiStandardBasis, AxesOfBuiltGroups) {
         ASSERT_TRUE(Rational_Determinant(mp) > 0) << hall;
         const Rational_Matrix t = Rational_MatMul(p, mp);
         const Rational_Matrix tinv = Rational_Inverse_Matrix(t);
-        const std::string lc = Trim(g.laue);
+        const std::string lc(Trim_Right(g.laue));
         const int main_order = lc == "4/m" || lc == "4/mmm" ? 4 : lc == "2/m" ? 2 : lc == "mmm" ? 2 : 3;
         bool axis_found = false;
         for (const SYMM_OPER_TYPE& op : g.op) {
@@ -221,7 +217,7 @@ TEST(QuasiStandardBasis, ProgressLines) {
     };
     for (const Case& c : cases) {
         SPG_TYPE g = c.g;
-        if (Trim(g.laue).empty()) {
+        if (Is_Blank(g.laue)) {
             Identify_Crystallographic_PG(g);
             Identify_Laue_Class(g);
         }
@@ -259,7 +255,7 @@ TEST(QuasiStandardBasis, Failures) {
         Clear_Error();
         Get_Mp_Matrix(c.g, Rational_Matrix::identity(3), mp);
         EXPECT_EQ(Lib_Error.ierr, 1) << c.name;
-        EXPECT_EQ(Trim(Lib_Error.msg), c.msg) << c.name;
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), c.msg) << c.name;
     }
     Clear_Error();
 }
@@ -315,9 +311,9 @@ TEST(MagneticMatch, FieldsOfDatabaseGroup13) {
     EXPECT_EQ(g.og_num, "5.5.23      ");
     EXPECT_EQ(g.bns_symb.size(), 14u);
     EXPECT_EQ(g.og_symb.size(), 14u);
-    EXPECT_EQ(Trim(g.bns_symb), mdb_bns_symb(13));
+    EXPECT_EQ(Trim_Right(g.bns_symb), mdb_bns_symb(13));
     EXPECT_EQ(g.numspg, 3);
-    EXPECT_EQ(g.mat2std_shu, Trim(g.mat2std_shu));
+    EXPECT_EQ(g.mat2std_shu, Trim_Right(g.mat2std_shu));
 }
 
 // A triclinic anti-translation has the code "S" whatever its direction: a
@@ -335,7 +331,7 @@ TEST(MagneticMatch, TriclinicAntiTranslation) {
         Identify_Group(g);
         EXPECT_EQ(Lib_Error.ierr, 0) << c.gens << ": " << Lib_Error.msg;
         EXPECT_EQ(g.numshu, c.numshu) << c.gens;
-        EXPECT_EQ(Trim(g.bns_symb).substr(0, 3), "P_S") << c.gens;
+        EXPECT_EQ(Trim_Right(g.bns_symb).substr(0, 3), "P_S") << c.gens;
     }
 }
 
@@ -348,7 +344,7 @@ TEST(MagneticMatch, CubicAliasAndProgressLines) {
     Clear_Error();
     const std::string out = Debug_Output([&] { Match_Shubnikov_Group(g, id, id); });
     EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-    EXPECT_EQ(Trim(g.bns_symb), "Pm-3");
+    EXPECT_EQ(Trim_Right(g.bns_symb), "Pm-3");
     EXPECT_EQ(out.substr(0, 78), "         => Matching representation against standard cubic magnetic groups...\n");
     EXPECT_NE(out.find("            Trying to match magnetic space group Pm-3, setting 1        Done!\n"
                        "            Original setting --> Standard magnetic setting: a,b,c;0,0,0\n"),
@@ -405,10 +401,10 @@ TEST(MagneticMatch, Failures) {
         Clear_Error();
         Match_Shubnikov_Group(g, id, id);
         EXPECT_EQ(Lib_Error.ierr, 1) << c.name;
-        EXPECT_EQ(Trim(Lib_Error.msg), c.msg) << c.name;
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), c.msg) << c.name;
         EXPECT_EQ(g.numshu, 0) << c.name;
         EXPECT_EQ(g.uni_num, "       ") << c.name;
-        EXPECT_TRUE(g.mat2std_shu.empty() || Trim(g.mat2std_shu).empty()) << c.name;
+        EXPECT_TRUE(Is_Blank(g.mat2std_shu)) << c.name;
     }
     Clear_Error();
 }
@@ -436,7 +432,7 @@ TEST(IdentifyGroup, Dimensions) {
                 Identify_Group(g);
             }
             EXPECT_EQ(Lib_Error.ierr, 1);
-            EXPECT_EQ(Trim(Lib_Error.msg), c.msg) << c.d << " core " << core;
+            EXPECT_EQ(Trim_Right(Lib_Error.msg), c.msg) << c.d << " core " << core;
             EXPECT_EQ(g.pg, "keep");
             EXPECT_EQ(g.spg_lat, "Q");
             EXPECT_EQ(g.numspg, 0);
@@ -472,8 +468,8 @@ TEST(IdentifyGroup, Numbers) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.hall;
         EXPECT_EQ(Lib_Error.ierr, 0) << c.hall << ": " << Lib_Error.msg;
         EXPECT_EQ(g.numspg, c.numspg) << c.hall;
-        EXPECT_EQ(Trim(g.laue), c.laue) << c.hall;
-        EXPECT_EQ(Trim(g.crystalsys), c.crystalsys) << c.hall;
+        EXPECT_EQ(Trim_Right(g.laue), c.laue) << c.hall;
+        EXPECT_EQ(Trim_Right(g.crystalsys), c.crystalsys) << c.hall;
         EXPECT_EQ(g.spg_lat, c.spg_lat) << c.hall;
         EXPECT_GT(g.numshu, 0) << c.hall;
     }
@@ -484,7 +480,7 @@ TEST(IdentifyGroup, CoreWithAnEarlierError) {
     Set_Error_Msg(1, "an earlier error");
     Identify_Group_Core(g);
     EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-    EXPECT_EQ(Trim(g.bns_symb), "P2_1/c");
+    EXPECT_EQ(Trim_Right(g.bns_symb), "P2_1/c");
     EXPECT_EQ(g.numspg, 0) << "the core has no last step";
 
     // A failed match returns with its error and numspg unchanged.
@@ -511,9 +507,9 @@ TEST(IdentifyGroup, FailedMatchIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " => Match_Shubnikov_Group@SPACEG: Unable to indentify the magnetic group\n");
     EXPECT_EQ(Lib_Error.ierr, 1);
-    EXPECT_EQ(Trim(g.laue), "-1");
-    EXPECT_EQ(Trim(g.pg), "1");
-    EXPECT_EQ(Trim(g.crystalsys), "Triclinic");
+    EXPECT_EQ(Trim_Right(g.laue), "-1");
+    EXPECT_EQ(Trim_Right(g.pg), "1");
+    EXPECT_EQ(Trim_Right(g.crystalsys), "Triclinic");
     EXPECT_EQ(g.spg_lat, "P");
     EXPECT_EQ(g.numshu, 0);
     EXPECT_EQ(g.numspg, 0);
@@ -561,7 +557,7 @@ TEST_F(Identify_Without_Database, NoStageRuns) {
     g.spg_lat = "Q";
     Identify_Group(g);
     EXPECT_EQ(Lib_Error.ierr, 1);
-    EXPECT_EQ(Trim(Lib_Error.msg).rfind("Read_Magnetic_Data@SPACEG: Problem opening the data base: ", 0), 0u)
+    EXPECT_EQ(Trim_Right(Lib_Error.msg).rfind("Read_Magnetic_Data@SPACEG: Problem opening the data base: ", 0), 0u)
         << Lib_Error.msg;
     EXPECT_EQ(g.pg, "keep");
     EXPECT_EQ(g.laue, "keep");
@@ -594,7 +590,7 @@ TEST_F(Identify_Without_Database, MatchReportsTheReader) {
     Clear_Error();
     Match_Shubnikov_Group(g, id, id);
     EXPECT_EQ(Lib_Error.ierr, 1);
-    EXPECT_EQ(Trim(Lib_Error.msg).rfind("Read_Magnetic_Data@SPACEG: Problem opening the data base: ", 0), 0u)
+    EXPECT_EQ(Trim_Right(Lib_Error.msg).rfind("Read_Magnetic_Data@SPACEG: Problem opening the data base: ", 0), 0u)
         << Lib_Error.msg;
     EXPECT_EQ(g.numshu, 0);
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_spg_table.h"
 #include "symmetry/vtlo_spg_tables.h"
@@ -106,9 +107,8 @@ std::string group_fields(SPG_TYPE& g) {
     Identify_Laue_Class(g);
     const std::string pgmsg = Lib_Error.ierr ? Lib_Error.msg : "";
     Identify_Crystal_System(g);
-    std::string cs = g.crystalsys;
-    while (!cs.empty() && cs.back() == ' ') cs.pop_back();
-    out += (pgmsg.empty() ? g.pg : "ERR:" + pgmsg) + " | " + g.laue + " | " + cs + " | ";
+    out += (pgmsg.empty() ? g.pg : "ERR:" + pgmsg) + " | " + g.laue + " | " + std::string(Trim_Right(g.crystalsys)) +
+           " | ";
     out += Get_Lattice_Type_From_Centring(g.num_lat, g.lat_tr.view()) + " | ";
     Get_Magnetic_Lattice_Type(g);
     out += (g.shu_lat[0].empty() ? "." : g.shu_lat[0]) + (g.shu_lat[1].empty() ? "." : g.shu_lat[1]);
@@ -202,10 +202,10 @@ int main(int argc, char** argv) {
             const std::string rest = bar == std::string::npos ? "" : arg.substr(bar + 1);
             std::vector<std::string> gen;
             if (kind == 'W') {
-                gen = split(rest.substr(rest.find_first_not_of(' ')), ';');
+                gen = split(std::string(Trim_Left(rest)), ';');
             } else {
                 int32_t ngen = 0;
-                Get_Generators_from_Hall(rest.substr(rest.find_first_not_of(' ')), gen, ngen);
+                Get_Generators_from_Hall(Trim_Left(rest), gen, ngen);
                 if (Lib_Error.ierr != 0) {
                     std::printf("\"\" | %d | reading: %s | \n", Lib_Error.ierr, Lib_Error.msg.c_str());
                     std::fflush(stdout);

@@ -14,6 +14,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_rational.h"
 
 namespace vtlo {
@@ -63,11 +64,6 @@ Rational_Matrix M(std::initializer_list<std::initializer_list<RATIONAL>> rows) {
     s << " vs ";
     put(b);
     return ::testing::AssertionFailure() << s.str();
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // Every test starts with a clean error record and overflow flag.
@@ -202,7 +198,7 @@ TEST_F(RationalTest, ConversionsAndText) {
     for (auto& c : texts) {
         const std::string s = Rational_String(c.r);
         EXPECT_EQ(s.size(), 80u);
-        EXPECT_EQ(Trim(s), c.text);
+        EXPECT_EQ(Trim_Right(s), c.text);
         EXPECT_EQ(s.find_first_not_of(' ', std::string(c.text).size()), std::string::npos);
     }
     EXPECT_FALSE(Rational_Overflow_Raised());

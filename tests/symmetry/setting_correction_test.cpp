@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_rational.h"
 
@@ -77,9 +78,7 @@ TEST(SettingCorrection, McTable) {
     };
     for (const Case& c : cases) {
         if (*c.letter) {
-            std::string l = Get_Lattice_Type_From_Mat(*c.mp);
-            while (!l.empty() && l.back() == ' ') l.pop_back();
-            ASSERT_EQ(l, c.letter) << c.laue;
+            ASSERT_EQ(Trim_Right(Get_Lattice_Type_From_Mat(*c.mp)), c.letter) << c.laue;
         }
         Clear_Error();
         const Rational_Matrix mc = Get_Mc_Matrix(c.laue, *c.mp);

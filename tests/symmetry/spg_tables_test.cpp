@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_spg_tables.h"
 
 using namespace vtlo;
@@ -30,7 +31,7 @@ int Find_Setting(std::string_view text) {
 // The Wyckoff reader's lookup: the first row whose key equals the symbol,
 // trailing blanks ignored; 0 when none.
 int Find_Wyckoff(std::string_view symbol) {
-    while (!symbol.empty() && symbol.back() == ' ') symbol.remove_suffix(1);
+    symbol = Trim_Right(symbol);
     Set_Wyckoff_Table();
     for (int i = 1; i <= Num_Wyckoff_Rows; ++i)
         if (Wyckoff_Table(i).symbol == symbol) return i;
@@ -272,8 +273,7 @@ TEST(ItGenerators, ListsOfTheStandardSetting) {
     for (int n = 1; n <= 230; ++n) {
         std::string hm;
         Get_Spg_Symbols(std::to_string(n), &hm);
-        std::string sym(IT_Spg_Gen(n).substr(0, 10));
-        while (!sym.empty() && sym.back() == ' ') sym.pop_back();
+        std::string sym(Trim_Right(IT_Spg_Gen(n).substr(0, 10)));
         std::transform(sym.begin(), sym.end(), sym.begin(), [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; });
         EXPECT_EQ(sym, hm) << n;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
@@ -30,11 +31,6 @@ Rational_Matrix Aug(std::initializer_list<std::initializer_list<RATIONAL>> rows)
     }
     m(d, d) = Q(1);
     return m;
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // Parses with d rows; returns the matrix.
@@ -413,7 +409,7 @@ TEST(SymbolParsing, FailuresWithTheirMessages) {
         (void)Parse(c.text, c.d, &tr);
         EXPECT_EQ(Lib_Error.ierr, 1) << c.text;
         EXPECT_TRUE(Lib_Error.flag) << c.text;
-        EXPECT_EQ(Trim(Lib_Error.msg), c.msg) << c.text;
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), c.msg) << c.text;
     }
     // the error record is cleared on entry
     Set_Error_Msg(5, "old");
@@ -452,7 +448,7 @@ TEST(SymbolParsing, SingularMatrixIsPrinted) {
         EXPECT_EQ(out, c.lines) << c.text;
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Trim(Lib_Error.msg), "Get_Mat_From_Symb@SPACEG: The matrix of the operator is singular! -> det=0");
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), "Get_Mat_From_Symb@SPACEG: The matrix of the operator is singular! -> det=0");
     }
 }
 

@@ -29,12 +29,6 @@ void Nexus_Fail(std::string message) {
     ERR_NEXUS_MESS = std::move(message);
 }
 
-std::string Trim_Blanks_Right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 // A stored text put into a buffer of n NUL characters: at most n characters
 // are taken; the value is the text before the first NUL of the buffer, empty
 // when the buffer holds none.
@@ -246,7 +240,7 @@ int Angle_Row(const std::string& name) {
 std::string Variable_Name(const std::string& stored) {
     std::string s = stored.substr(0, stored.find('\0'));
     if (s.size() > 20) s.resize(20);
-    return Trim_Blanks_Right(Lower_Case(s));
+    return std::string(Trim_Right(Lower_Case(s)));
 }
 
 // The table of scanned variables: the angle rows, monitor, time and totals,
@@ -359,7 +353,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     err_nexus = false;
     INITIALIZE_NEXUS(nexus);
     nexus.counts = std::move(spare);
-    const std::string name = Trim_Blanks_Right(filename);
+    const std::string name(Trim_Right(filename));
     // A name that is no readable file (a folder, a pipe) is said to be what
     // it is; nothing is read from it.
     if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
@@ -382,7 +376,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     }
     if (entry == Entry::Library) {
         std::string layout = source ? std::string(*source) : std::string("oxn");
-        if (Trim_Blanks_Right(layout) != "oxn") {
+        if (Trim_Right(layout) != "oxn") {
             Nexus_Fail("read_nexus: unknown source");
             return;
         }
@@ -390,7 +384,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
         nexus.source = layout;
     } else {
         nexus.source = source ? std::string(*source) : get_nexus_source(file.get());
-        const std::string layout = Trim_Blanks_Right(nexus.source);
+        const std::string layout(Trim_Right(nexus.source));
         if (layout == "oxn") {
             READ_NEXUS_OXN(file.get(), nexus, raw);
         } else if (layout == "psi-zebra") {
@@ -406,7 +400,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
 }  // namespace
 
 std::string Nexus_File_Code(std::string_view filename) {
-    const std::string base = Trim_Blanks_Right(Path_Filename(Trim_Blanks_Right(filename)));
+    const std::string base(Trim_Right(Path_Filename(Trim_Right(filename))));
     const std::size_t dot = base.rfind('.');
     return dot == std::string::npos ? base : base.substr(0, dot);
 }
@@ -538,10 +532,7 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
     {
         std::string mode;
         if (Read_Text_At(file, "entry1/zebra_mode", 80, mode)) {
-            std::size_t a = mode.find_first_not_of(' ');
-            std::size_t b = mode.find_last_not_of(' ');
-            mode = a == std::string::npos ? std::string() : mode.substr(a, b - a + 1);
-            n.geometry = mode == "nb" ? "NB" : "??";
+            n.geometry = Trim_Both(mode) == "nb" ? "NB" : "??";
         }
     }
     Read_One_At(file, "entry1/sample/h", n.hkl[0]);

@@ -18,12 +18,6 @@ namespace vtlo {
 
 namespace {
 
-std::string Trim_Blanks(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return std::string(s.substr(0, n));
-}
-
 void Write_Fail(const char* routine, const std::string& what) {
     err_nexus = true;
     ERR_NEXUS_MESS = std::string(routine) + ": " + what;
@@ -114,7 +108,7 @@ int32_t Geometry_Mode(const std::string& geometry) {
 }
 
 bool Ordering_Written(const std::string& ordering) {
-    const std::string t = Trim_Blanks(ordering);
+    const std::string t(Trim_Right(ordering));
     return !t.empty() && t != "unknown";
 }
 
@@ -131,7 +125,7 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
                         std::optional<bool> raw) {
     static const char* const routine = "write_simple_nexus";
     err_nexus = false;
-    const std::string file = Trim_Blanks(filename);
+    const std::string file(Trim_Right(filename));
     if (!Deflate_Usable()) return;
 
     const Nexus_Array<int32_t>& counts = nexus.counts;
@@ -154,7 +148,7 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
     const std::string inst_name = Is_Blank(nexus.instrument_name) ? Current_Instrm.name : nexus.instrument_name;
     const std::string ordering = Is_Blank(nexus.data_ordering) ? Current_Instrm.data_ordering : nexus.data_ordering;
     const bool k21 = inst_name.find("21") != std::string::npos;
-    const bool calbrin = Trim_Blanks(Lower_Case(inst_name)) == "calbrin";
+    const bool calbrin = Trim_Right(Lower_Case(inst_name)) == "calbrin";
     const std::string det = k21 ? "entry0/instrument/Det1" : "entry0/instrument/Detector";
     const std::string scs = "entry0/instrument/SingleCrystalSettings";
     const std::string vn = "entry0/data_scan/scanned_variables/variables_names";
@@ -270,7 +264,7 @@ void WRITE_VNEXUS(std::string_view filename, float gamma_virtual, float nu_virtu
                   Array3_View<const int32_t> avcounts, const NEXUS_TYPE& nexus) {
     static const char* const routine = "write_vnexus";
     err_nexus = false;
-    const std::string file = Trim_Blanks(filename);
+    const std::string file(Trim_Right(filename));
     if (!Deflate_Usable()) return;
     const int nz = std::max(0, avcounts.extent(1));
     const int nx = std::max(0, avcounts.extent(2));

@@ -11,6 +11,7 @@
 
 #include "HDF5/vtlo_hdf5.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -144,8 +145,7 @@ bool H5_Write_One(hid_t loc, const std::string& name, int32_t value) {
 }
 
 bool H5_Write_Fixed_Text(hid_t loc, const std::string& name, std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
+    const std::size_t n = Len_Trim(text);
     // a string type of size 0 does not exist: the empty text is one NUL
     const std::string stored = n > 0 ? std::string(text.substr(0, n)) : std::string(1, '\0');
     H5_Handle type = H5_Fixed_String_Type(stored.size(), n > 0);

@@ -56,8 +56,8 @@ public:
     bool Run() {
         std::string line;
         while (in_.Read_Line(line)) {
-            std::string_view adj = skip_blanks(line);
-            if (trim_blanks(adj).empty() || adj[0] == '!' || adj[0] == '#') continue;
+            std::string_view adj = Trim_Left(line);
+            if (Is_Blank(adj) || adj[0] == '!' || adj[0] == '#') continue;
             std::size_t blank = adj.find(' ');
             std::string key = Upper_Case(adj.substr(0, blank));
             if (key.size() > 20) key.resize(20);
@@ -126,7 +126,7 @@ private:
 bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     ++keywords_;
-    std::string_view text = skip_blanks(value);
+    std::string_view text = Trim_Left(value);
     if (key == "INFO") {
         c.info = field_text(text, Instrm_Info_Len);
     } else if (key == "NAME") {
@@ -272,13 +272,13 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
 bool Instrm_Reader::Geom(std::string_view text) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     std::string g15(text.substr(0, std::min(text.size(), Instrm_Geom_Len)));
-    c.geom = std::string(trim_blanks(g15));
+    c.geom = std::string(Trim_Right(g15));
     int32_t ig = c.igeom;
     if (!List_Read(g15, ig).ok()) return Fail(", reading the geometry code (igeom)");
     c.igeom = ig;
     std::size_t blank = g15.find(' ');
     c.geom = blank == std::string::npos ? std::string()
-                                        : std::string(trim_blanks(skip_blanks(std::string_view(g15).substr(blank + 1))));
+                                        : std::string(Trim_Both(std::string_view(g15).substr(blank + 1)));
     return true;
 }
 
@@ -336,10 +336,10 @@ bool Instrm_Reader::Range_Time() {
         std::string_view adj;
         for (;;) {
             if (!in_.Read_Line(line)) return Fail(", reading section of pairs range - time");
-            adj = skip_blanks(line);
-            if (!trim_blanks(adj).empty() && adj[0] != '!' && adj[0] != '#') break;
+            adj = Trim_Left(line);
+            if (!Is_Blank(adj) && adj[0] != '!' && adj[0] != '#') break;
         }
-        std::string motor_line(trim_blanks(adj));
+        std::string motor_line(Trim_Right(adj));
         std::size_t blank = adj.find(' ');
         int32_t n = 0;
         if (blank == std::string_view::npos || !List_Read(adj.substr(blank + 1), n).ok())
@@ -431,7 +431,7 @@ bool Instrm_Reader::Alpha_File(std::string_view text) {
 }  // namespace
 
 void Read_Current_Instrm(std::string_view file_name) {
-    std::string file(trim_blanks(file_name));
+    std::string file(Trim_Right(file_name));
     bool ok = false;
     List_Stream in = List_Stream::Open(file, ok);
     if (!ok) {

@@ -23,7 +23,7 @@ namespace {
 // The trimmed name with a final "/" unless it already ends in a separator;
 // an empty name stays empty.
 std::string end_folder(std::string_view name) {
-    std::string s(trim_blanks(name));
+    std::string s(Trim_Right(name));
     if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';
     return s;
 }
@@ -31,7 +31,7 @@ std::string end_folder(std::string_view name) {
 std::string env_folder(const char* var) {
     auto v = Get_Env(var);
     if (!v) return std::string();
-    return std::string(trim_blanks(*v));
+    return std::string(Trim_Right(*v));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ bool Instrm_Geometry_Directory_Set = false;
 
 void Set_OXN_Directory(std::string_view dir) {
     Clear_Error();
-    if (trim_blanks(dir).empty()) {
+    if (Is_Blank(dir)) {
         OXN_Directory.clear();
         OXN_Directory_Set = true;
         return;
@@ -85,7 +85,7 @@ void Set_Instrm_Directory(std::optional<std::string_view> working_dir, std::opti
                           std::optional<int32_t> year, std::optional<int32_t> cycle) {
     Clear_Error();
     if (working_dir) {
-        Instrm_Directory = std::string(trim_blanks(*working_dir));
+        Instrm_Directory = std::string(Trim_Right(*working_dir));
         if (Instrm_Directory.empty()) {
             Set_Error_Flag(1, "Provided working directory string is empty");
             return;
@@ -96,7 +96,7 @@ void Set_Instrm_Directory(std::optional<std::string_view> working_dir, std::opti
             Set_Error_Flag(1, "A working directory or an instrument name must be at least provided.");
             return;
         }
-        std::string name(trim_blanks(*instrm));
+        std::string name(Trim_Right(*instrm));
         if (name.empty()) {
             Set_Error_Flag(1, "An instrument name must be at least provided");
             return;
@@ -111,7 +111,7 @@ void Set_Instrm_Directory(std::optional<std::string_view> working_dir, std::opti
             std::string label = std::to_string(10000 + *year).substr(1) + std::to_string(*cycle);
             sub = label.substr(2);
         }
-        Instrm_Directory = std::string(trim_blanks(OXN_Directory)) + sub + "/" + name + "/";
+        Instrm_Directory = std::string(Trim_Right(OXN_Directory)) + sub + "/" + name + "/";
     }
     Instrm_Directory_Set = Directory_Exists(Instrm_Directory);
     if (!Instrm_Directory_Set) {

@@ -6,26 +6,14 @@
 #include <string_view>
 
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo::instrm_detail {
-
-// The text without its leading blanks.
-inline std::string_view skip_blanks(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    return s.substr(i);
-}
-
-// The text without its trailing blanks.
-inline std::string_view trim_blanks(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 // A value stored in a text field of len characters: cut there, padding not
 // held.
 inline std::string field_text(std::string_view s, std::size_t len) {
-    return std::string(trim_blanks(s.substr(0, len < s.size() ? len : s.size())));
+    return std::string(Trim_Right(s.substr(0, len < s.size() ? len : s.size())));
 }
 
 // The text blank-padded (or cut) to exactly len characters.

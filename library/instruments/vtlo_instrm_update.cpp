@@ -50,7 +50,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         Set_Error_Flag(1, " Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
         return;
     }
-    const std::string file(trim_blanks(file_name));
+    const std::string file(Trim_Right(file_name));
     std::vector<std::string> lines;
     if (!File_Exists(file)) {
         Set_Error_Flag(1, "Error opening the file: " + file + " => ZERO lines found!");
@@ -72,7 +72,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
     int wave_line = -1, ub_line = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const std::string& l = lines[static_cast<std::size_t>(i)];
-        if (trim_blanks(l).empty() || l[0] == '!' || l[0] == '#') continue;
+        if (Is_Blank(l) || l[0] == '!' || l[0] == '#') continue;
         std::string key = Upper_Case(std::string_view(l).substr(0, l.find(' ')));
         if (key == "WAVE") {
             wave_line = i;

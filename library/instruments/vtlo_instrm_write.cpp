@@ -74,7 +74,7 @@ const std::string Dash_Line = " " + std::string(75, '-');
 // text '', which the reader takes back as blank (a blank field would let the
 // reader take the next number for the name).
 std::string file_motor_name(const std::string& name) {
-    return padded(trim_blanks(name).empty() ? std::string("''") : name, Instrm_Motor_Name_Len);
+    return padded(Is_Blank(name) ? std::string("''") : name, Instrm_Motor_Name_Len);
 }
 
 // Number of range-time points of a motor whose range exceeds 1e-4.
@@ -97,7 +97,7 @@ void resolution_block(Line_Writer& w, const DIFFRACTOMETER_TYPE& c) {
         w.Line(" => No resolution surface has been provided");
         return;
     }
-    w.Line("RESOLUTION SURFACE OF THE INSTRUMENT: " + std::string(trim_blanks(c.name)));
+    w.Line("RESOLUTION SURFACE OF THE INSTRUMENT: " + std::string(Trim_Right(c.name)));
     const Matrix<float>& m = c.resol_surface;
     int rows = std::min(c.resol_surface_rows, m.rows());
     int cols = std::min(c.resol_surface_cols, m.cols());
@@ -140,12 +140,12 @@ std::string file_form(const DIFFRACTOMETER_TYPE& c, const ORIENTATION_TYPE& o) {
     const bool laue = Is_Laue_Instrument(c);
     w.Line("INFO " + padded(c.info, Instrm_Info_Len));
     w.Line("NAME " + padded(c.name, Instrm_Name_Len));
-    w.Line("GEOM " + w.I(c.igeom, 3) + " " + std::string(trim_blanks(c.geom)));
+    w.Line("GEOM " + w.I(c.igeom, 3) + " " + std::string(Trim_Right(c.geom)));
     w.Line("BLFR " + padded(c.bl_frame, Instrm_Frame_Len));
     w.Line("ROT_ORDER " + padded(c.rot_order, Instrm_Rot_Order_Len));
     w.Line("DIST_UNITS " + padded(c.dist_units, Instrm_Units_Len));
     w.Line("ANGL_UNITS " + padded(c.angl_units, Instrm_Units_Len));
-    std::string det = "DET_TYPE " + std::string(trim_blanks(c.det_type));
+    std::string det = "DET_TYPE " + std::string(Trim_Right(c.det_type));
     if (c.det_type.find("ipsd") == std::string::npos) det += " ipsd " + w.I(c.ipsd, 3);
     w.Line(det);
     w.Line("DIST_DET " + w.F(c.dist, 8, 3));

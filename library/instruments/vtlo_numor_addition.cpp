@@ -47,8 +47,6 @@ bool bad_shape(const POWDER_NUMOR_TYPE& n) {
                 " does not have the shape of its instrument");
 }
 
-std::string trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 // The list size and the active entries within 1..n_numors, as 1-based list
 // indices; false after the failure.
 bool active_numors(const std::vector<POWDER_NUMOR_TYPE>& numors, int32_t n_numors,
@@ -99,7 +97,8 @@ bool usable_curve(const float* x, int n) {
 
 // Header fields common to the adders, from the first active numor.
 void pattern_header(DIFFPAT_E_TYPE& p, const POWDER_NUMOR_TYPE& first, const char* instrument) {
-    p.title = (trimmed(first.title) + ", Instr: " + trimmed(first.instrument) + ", Header:" + trimmed(first.header))
+    p.title = (std::string(Trim_Right(first.title)) + ", Instr: " + std::string(Trim_Right(first.instrument)) +
+               ", Header:" + std::string(Trim_Right(first.header)))
                   .substr(0, 180);
     p.radiation = "neutrons_cw";
     p.scat_var = "2theta";
@@ -293,7 +292,8 @@ void Powder_Numor_To_DiffPattern(const POWDER_NUMOR_TYPE& num, DIFFPAT_E_TYPE& p
         pattern.sigma[k] = pattern.y[k];
         pattern.contributions[k] = 1;
     }
-    pattern.title = (trimmed(num.title) + ", Instr: " + trimmed(num.instrument) + ", Header:" + trimmed(num.header))
+    pattern.title = (std::string(Trim_Right(num.title)) + ", Instr: " + std::string(Trim_Right(num.instrument)) +
+                     ", Header:" + std::string(Trim_Right(num.header)))
                         .substr(0, 180);
     pattern.radiation = "neutrons_cw";
     pattern.scat_var = "2theta";
@@ -798,7 +798,8 @@ void Adding_Numors_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int
     const POWDER_NUMOR_TYPE& first = numors[static_cast<std::size_t>(index.front() - 1)];
     const POWDER_NUMOR_TYPE& last = numors[static_cast<std::size_t>(index.back() - 1)];
     // The first four characters, left-adjusted within them.
-    std::string code = trimmed(Upper_Case(Trim_Left(first.instrument.substr(0, std::min<std::size_t>(4, first.instrument.size())))));
+    std::string code(
+        Trim_Right(Upper_Case(Trim_Left(first.instrument.substr(0, std::min<std::size_t>(4, first.instrument.size()))))));
     if (code.empty()) {
         fail(" The Instrument name for the first active numor was empty!");
         return;
@@ -822,7 +823,7 @@ void Adding_Numors_DiffPattern(const std::vector<POWDER_NUMOR_TYPE>& numors, int
     }
     std::string line = " Numors added from " + Fmt_I(first.numor, 7) + " to " + Fmt_I(last.numor, 7);
     line = Fixed_Text(line, 50);
-    pattern.title = (trimmed(pattern.title) + " " + trimmed(line)).substr(0, 180);
+    pattern.title = (std::string(Trim_Right(pattern.title)) + " " + std::string(Trim_Right(line))).substr(0, 180);
 }
 
 }  // namespace vtlo

@@ -332,7 +332,7 @@ void Read_A_Block(const std::vector<std::string>& lines, int32_t first, int32_t 
                 failed = true;
                 break;
             }
-            while (!v.empty() && v.back() == ' ') v.pop_back();
+            v.resize(Len_Trim(v));
             v += line_at(lines, static_cast<int32_t>(base + i));
             v += '\n';
             if (v.size() > value_len) v.resize(value_len);

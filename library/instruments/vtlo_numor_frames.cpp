@@ -20,8 +20,7 @@ void get_counts(int32_t frame, const SXTAL_NUMOR_TYPE& num, std::string_view ins
     const int R = image.rows(), C = image.cols();
     for (int i = 1; i <= R; ++i)
         for (int j = 1; j <= C; ++j) image(i, j) = T(0);
-    std::string name = Lower_Case(instrument);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string name = Lower_Case(Trim_Right(instrument));
     bool column_order;
     bool truncate;
     if (name == "k5" || name == "k12") {

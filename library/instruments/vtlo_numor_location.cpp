@@ -55,8 +55,7 @@ bool regular_file(const std::string& p) {
 // sub-folders by their second digit, the sub-folders' prefix
 // ("<folder>_"); false for a name that gives no folder.
 bool instrument_folders(std::string_view instrument, std::string& ifolder, std::string& sub_prefix) {
-    std::string_view iv = instrument;
-    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    const std::string_view iv = Trim_Left(instrument);
     ifolder = Lower_Case(iv.substr(0, std::min<std::size_t>(8, iv.size())));
     ifolder = std::string(Trim_Right(ifolder));
     if (ifolder.empty() || !Is_Safe_Basename(ifolder)) return false;

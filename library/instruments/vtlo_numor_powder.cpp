@@ -24,8 +24,6 @@ bool fail(const std::string& msg) {
     return false;
 }
 
-std::string trimmed(const std::string& s) { return std::string(Trim_Right(s)); }
-
 // The lines of the numor file; false (and the reader's message) when the file
 // is missing or has no line.
 bool load_lines(const std::string& path, const std::string& missing_msg, std::vector<std::string>& lines) {
@@ -75,8 +73,8 @@ bool counts_equal(const std::array<int32_t, 7>& want) {
 // three blanks, characters 15-32.
 void code_and_header(const std::string& a, POWDER_NUMOR_TYPE& num, bool upper) {
     std::string code = sub(a, 1, 4);
-    num.instrument = trimmed(upper ? Upper_Case(code) : code);
-    num.header = trimmed(sub(a, 5, 14) + "   " + sub(a, 15, 32));
+    num.instrument = std::string(Trim_Right(upper ? Upper_Case(code) : code));
+    num.header = std::string(Trim_Right(sub(a, 5, 14) + "   " + sub(a, 15, 32)));
 }
 
 // The two tables may not hold more values than the file could give: ten a
@@ -113,7 +111,7 @@ void Read_Powder_Numor(std::string_view file_name, std::string_view instrument, 
     std::string file(Trim_Right(file_name));
     std::string inst(Trim_Right(instrument));
     if (Is_Blank(file) || Is_Blank(inst)) return;
-    std::string code = trimmed(Upper_Case(std::string(Trim_Left(inst)).substr(0, 4)));
+    std::string code(Trim_Right(Upper_Case(std::string(Trim_Left(inst)).substr(0, 4))));
     // The compressed mark is sought in the file's base name only.
     std::size_t slash = file.find_last_of("/\\");
     std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -166,7 +164,7 @@ void Read_Numor_K2C(std::string_view file_name, POWDER_NUMOR_TYPE& num) {
         return;
     }
     if (!read_a(lines, 2, nch, a)) return;
-    if (nch >= 1) num.title = trimmed(sub(a, 1, Powder_Title_Len));
+    if (nch >= 1) num.title = std::string(Trim_Right(sub(a, 1, Powder_Title_Len)));
 
     if (!read_i(lines, 1) || !header_values(Block_Int_Count, 24, path)) return;
     if (Block_Int_Count >= 1) {
@@ -238,8 +236,8 @@ void Read_Numor_K3E(std::string_view file_name, POWDER_NUMOR_TYPE& num) {
     if (nch >= 1) code_and_header(a, num, false);
     if (!read_a(lines, 2, nch, a)) return;
     if (nch >= 1) {
-        num.title = trimmed(sub(a, 1, Powder_Title_Len));
-        num.scan_type = trimmed(sub(a, 73, 80));
+        num.title = std::string(Trim_Right(sub(a, 1, Powder_Title_Len)));
+        num.scan_type = std::string(Trim_Right(sub(a, 73, 80)));
     }
     if (!read_i(lines, 1) || !header_values(Block_Int_Count, 31, path)) return;
     if (Block_Int_Count >= 1) {
@@ -303,7 +301,7 @@ bool k8_title(const std::string& a, std::string& title) {
     std::string text(Trim_Left(a.substr(from, s - from)));
     std::size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
-    title = trimmed(text.substr(colon + 1)).substr(0, Powder_Title_Len);
+    title = std::string(Trim_Right(text.substr(colon + 1))).substr(0, Powder_Title_Len);
     return true;
 }
 
@@ -403,7 +401,7 @@ void Read_Numor_K2E(std::string_view file_name, POWDER_NUMOR_TYPE& num) {
     if (!read_a(lines, 1, nch, a)) return;
     if (nch >= 1) code_and_header(a, num, false);
     if (!read_a(lines, 2, nch, a)) return;
-    if (nch >= 1) num.title = trimmed(sub(a, 1, Powder_Title_Len));
+    if (nch >= 1) num.title = std::string(Trim_Right(sub(a, 1, Powder_Title_Len)));
 
     if (!read_i(lines, 1) || !header_values(Block_Int_Count, layout == 1 ? 31 : 8, path)) return;
     if (Block_Int_Count >= 1) {
@@ -537,13 +535,14 @@ void Read_Numor_K24(std::string_view file_name, POWDER_NUMOR_TYPE& num) {
         if (std::size_t t = pos1(a, "Title :"); t > 0) {
             std::size_t l = pos1(a, "Local");
             if (l >= 2 && l - 2 >= t + 7) title = sub(a, t + 7, l - 2);
-            num.title = trimmed(title.substr(0, Powder_Title_Len));
+            num.title = std::string(Trim_Right(title.substr(0, Powder_Title_Len)));
         }
         if (std::size_t s = pos1(a, "SAMPLE             :"); s > 0) {
             std::size_t e = pos1(a, "Experimentalist");
             std::string sample;
             if (e >= 2 && e - 2 >= s + 20) sample = sub(a, s + 20, e - 2);
-            num.title = trimmed((trimmed(sample) + "--" + num.title).substr(0, Powder_Title_Len));
+            num.title =
+                std::string(Trim_Right((std::string(Trim_Right(sample)) + "--" + num.title).substr(0, Powder_Title_Len)));
         }
     }
     if (!read_f(lines, 1) || !header_values(Block_Real_Count, 4, path)) return;
@@ -584,7 +583,7 @@ void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num)
     std::string a;
     if (!read_a(lines, 1, nch, a, K24_A_Len)) return;
     // instrument 1-4, experiment 5-14, date 15-32 and two blanks
-    if (nch >= 1) num.header = trimmed(sub(a, 1, 32));
+    if (nch >= 1) num.header = std::string(Trim_Right(sub(a, 1, 32)));
 
     if (!read_a(lines, 2, nch, a, K24_A_Len)) return;
     BASIC_NUMC_TYPE& s = num.sample_info;
@@ -592,7 +591,7 @@ void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num)
         s.count = 4;
         s.names = {"Name", "Local Contact", "Experimentalist", "Proposal Number"};
         s.values.assign(4, std::string());
-        num.title = trimmed(sub(a, 1, 80));
+        num.title = std::string(Trim_Right(sub(a, 1, 80)));
         s.values[0] = num.title;
     } else if (nch > 80) {
         // Tab-separated "name:value" items; the entry count is the quotient
@@ -611,10 +610,11 @@ void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num)
             }
             std::size_t q = item.find(':');
             if (q == std::string::npos) {
-                s.values[static_cast<std::size_t>(i)] = trimmed(item);
+                s.values[static_cast<std::size_t>(i)] = std::string(Trim_Right(item));
             } else {
-                s.names[static_cast<std::size_t>(i)] = trimmed(item.substr(0, std::min<std::size_t>(q, 40)));
-                s.values[static_cast<std::size_t>(i)] = trimmed(item.substr(q + 1));
+                s.names[static_cast<std::size_t>(i)] =
+                    std::string(Trim_Right(item.substr(0, std::min<std::size_t>(q, 40))));
+                s.values[static_cast<std::size_t>(i)] = std::string(Trim_Right(item.substr(q + 1)));
             }
         }
     }
@@ -634,8 +634,8 @@ void Read_Generic_Numor_K24(std::string_view file_name, GENERIC_NUMOR_TYPE& num)
             const int32_t line = 1 + k / 5;  // 0-based index into the text lines
             if (line >= Block_Text_Count || line >= static_cast<int32_t>(Block_Text.size())) break;
             const std::string& t = Block_Text[static_cast<std::size_t>(line)];
-            b.names[static_cast<std::size_t>(k)] = trimmed(sub(t, static_cast<std::size_t>(16 * (k % 5) + 1),
-                                                               static_cast<std::size_t>(16 * (k % 5) + 16)));
+            const std::size_t first = static_cast<std::size_t>(16 * (k % 5) + 1);
+            b.names[static_cast<std::size_t>(k)] = std::string(Trim_Right(sub(t, first, first + 15)));
         }
         b.values.assign(Block_Reals.begin(), Block_Reals.begin() + n);
     }

@@ -465,7 +465,7 @@ void Read_Sxtal_Numor(std::string_view file_name, std::string_view instrument, S
     std::string file(Trim_Right(file_name));
     std::string inst(Trim_Right(instrument));
     if (Is_Blank(file) || Is_Blank(inst)) return;
-    std::string code = Upper_Case(inst.substr(inst.find_first_not_of(' ')));
+    std::string code = Upper_Case(Trim_Left(inst));
     // The compressed mark is sought in the base name only, so that a folder
     // with ".Z" in its name is not refused.
     std::size_t slash = file.find_last_of("/\\");

@@ -10,6 +10,7 @@
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 #include "tests/instruments/instrm_fixture.h"
 
 using namespace vtlo;
@@ -466,7 +467,7 @@ void expect_same_written_fields(const DIFFRACTOMETER_TYPE& a, const DIFFRACTOMET
     // A text without the word ipsd comes back with the written " ipsd n".
     std::string det = a.det_type;
     if (det.find("ipsd") == std::string::npos) det += " ipsd " + Fmt_I(a.ipsd, 3);
-    det.erase(0, det.find_first_not_of(' '));
+    det = std::string(Trim_Left(det));
     EXPECT_EQ(b.det_type, det.substr(0, 30));
     EXPECT_EQ(b.ipsd, a.ipsd);
     EXPECT_NEAR(b.dist, a.dist, tol(a.dist, 3));

@@ -11,6 +11,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,7 +54,7 @@ int open_fds() {
 // Every header field from its position of the I and F header blocks.
 void expect_header(const SXTAL_NUMOR_TYPE& n, const Sxtal_Numor_Spec& s) {
     EXPECT_EQ(n.numor, s.numor);
-    EXPECT_EQ(n.instrument, s.code.substr(0, 4).erase(s.code.find_last_not_of(' ') + 1));
+    EXPECT_EQ(n.instrument, Trim_Right(s.code.substr(0, 4)));
     // characters 5 to 14, three blanks, 15 to 32
     EXPECT_EQ(n.header, s.a1_rest.substr(0, 10) + "   " + s.a1_rest.substr(10, 18));
     EXPECT_EQ(n.title, s.title);

@@ -12,16 +12,11 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
 namespace {
-
-std::string trim_right(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
-    return std::string(s.substr(0, n));
-}
 
 void reset(TYPE_LIBRARY& library) { library = TYPE_LIBRARY{}; }
 
@@ -38,7 +33,8 @@ int32_t weakest_place(const TYPE_SLOT& s) {
 
 void create_library(std::string_view job_name, TYPE_LIBRARY& library) {
     reset(library);
-    library.lib_file = trim_right(job_name) + ".lib";
+    // The name without the blanks and tabs after it.
+    library.lib_file = std::string(Trim_Right(job_name, " \t")) + ".lib";
     library.gamma_max = 180.0f;
     library.gamma_min = 0.0f;
     library.nu_max = 15.0f;
@@ -52,7 +48,7 @@ void create_library(std::string_view job_name, TYPE_LIBRARY& library) {
 
 void read_library(std::string_view file_name, TYPE_LIBRARY& library) {
     reset(library);
-    library.lib_file = trim_right(file_name);
+    library.lib_file = std::string(Trim_Right(file_name, " \t"));
     library.read_error = true;
 
     // The file is opened for reading only: a missing file is a failed read

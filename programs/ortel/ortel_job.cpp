@@ -127,7 +127,7 @@ void Read_Free_Numbers(Ortel_Job& s, int32_t channel, int32_t expected, std::arr
         std::size_t p = line.find(mark);
         if (p != std::string::npos) line.resize(p);
     }
-    std::string text(Trim_Right(Trim_Left(line)));
+    std::string text(Trim_Both(line));
     if (text.empty()) {
         status = -1;
         return;
@@ -176,7 +176,7 @@ void Read_Hkl_File(Ortel_Job& s, int32_t& status) {
     std::string line = job.lines[job.next++];
     std::string name;
     std::string trimmed(Trim_Right(line));
-    if (trimmed.find_first_not_of(' ') == std::string::npos) {
+    if (trimmed.empty()) {
         name = Ortel_Sibling_Name(s.job_file, "hkl");
     } else {
         std::string head = line.substr(0, 10);

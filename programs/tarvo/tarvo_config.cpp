@@ -30,8 +30,6 @@ std::string Word(const std::vector<std::string>& w, int32_t n, int i) {
 // Every item asked for got a value.
 bool Full(const List_Result& r, int n) { return r.ok() && r.values == n; }
 
-std::string Trimmed(std::string_view s) { return std::string(Trim_Right(s)); }
-
 bool Holds_Separator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
 
 // The line at 0-based index i, or "" past the end.
@@ -43,27 +41,26 @@ const std::string& Line_At(const std::vector<std::string>& lines, std::size_t i)
 }  // namespace
 
 std::string End_Folder(std::string folder) {
-    folder = Trimmed(folder);
+    folder.resize(Len_Trim(folder));
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
 }
 
 bool Is_Keyword_Config(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
-    std::string_view first = lines[0];
-    while (!first.empty() && first.front() == ' ') first.remove_prefix(1);
-    std::string up = Tarvo_Upper(first.substr(0, std::min<std::size_t>(132, first.size())));
-    return Trimmed(up) == "TARVO";
+    const std::string_view first = Trim_Left(lines[0]);
+    const std::string up = Tarvo_Upper(first.substr(0, std::min<std::size_t>(132, first.size())));
+    return Trim_Right(up) == "TARVO";
 }
 
 void Read_Config_Line(const std::string& line, std::string& work, bool& skip) {
     work = line;
-    skip = Trim_Right(line).empty() || line[0] == '!' || line[0] == '#';
+    skip = Is_Blank(line) || line[0] == '!' || line[0] == '#';
     if (skip) return;
     std::size_t p = work.find('!');
     if (p == std::string::npos) p = work.find('#');
     if (p != std::string::npos) work.resize(p);
-    work = Trimmed(work);
+    work.resize(Len_Trim(work));
 }
 
 // ---------------------------------------------------------------------------
@@ -139,7 +136,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             std::string joined;
             for (int i = 2; i <= 5; ++i) {
                 if (i > 2) joined += ' ';
-                joined += Trimmed(Word(w, nw, i));
+                joined += Trim_Right(Word(w, nw, i));
             }
             int32_t n1 = 0, n2 = 0;
             float p1 = 0.0f, p2 = 0.0f;
@@ -189,7 +186,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         } else if (key == "INS") {
             std::string v;
             std::string name = Full(List_Read(w2, v), 1) ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
-            c.instrument = Tarvo_Lower(Trimmed(name));
+            c.instrument = Tarvo_Lower(Trim_Right(name));
         } else if (key == "INX") {
             c.invert_x = -1;
         } else if (key == "INZ") {
@@ -304,9 +301,9 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     // Second pass: the data lines.
     std::vector<std::string> data;
     for (const auto& l : lines) {
-        if (Trim_Right(l).empty() || l[0] == '!') continue;
+        if (Is_Blank(l) || l[0] == '!') continue;
         std::string t = l.substr(0, l.find('!'));
-        data.push_back(Trimmed(t));
+        data.emplace_back(Trim_Right(t));
     }
     // Data line k (1-based); "" past the end.
     auto dl = [&](std::size_t k) -> const std::string& { return Line_At(data, k - 1); };
@@ -462,7 +459,7 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.instrument = d.instrument;
             c.year_cycle = d.year_cycle;
         }
-        c.instrument = Tarvo_Lower(Trimmed(c.instrument));
+        c.instrument = Tarvo_Lower(Trim_Right(c.instrument));
         ++next;
     }
     // The interval lines, up to a folder line.

@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_reflection.h"
 #include "programs/tarvo/tarvo_ubsolve.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -130,11 +131,7 @@ void Print_Axes(const Vec3f& axes, const Tarvo_Mat3& vec, const std::string& thi
 }
 
 // A free-format record: integers as they are, reals in a general form.
-std::string Free(double v) {
-    std::string s = Fmt("(G16.8)", v);
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string::npos ? s : s.substr(a);
-}
+std::string Free(double v) { return std::string(Trim_Left(Fmt("(G16.8)", v))); }
 
 }  // namespace
 

@@ -19,16 +19,14 @@ namespace {
 
 constexpr int Field_Width[Library_Cols] = {7, 9, 9, 9, 10, 10, 10, 10, 10, 10, 9, 9, 9};
 
-// One fixed-width numeric field; a blank field reads as 0.
+// One fixed-width numeric field; a blank field reads as 0. Tabs around it
+// count as blanks, and so does a carriage return after it.
 bool Read_Field(const std::string& s, float& v) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    if (a == b) {
+    std::string t(Trim_Right(Trim_Left(s, " \t"), " \t\r"));
+    if (t.empty()) {
         v = 0.0f;
         return true;
     }
-    std::string t = s.substr(a, b - a);
     for (char& c : t)
         if (c == 'd' || c == 'D') c = 'E';
     char* end = nullptr;

@@ -140,7 +140,7 @@ bool Second_Pass() {
         } else if (key == "TOL") {
             if (!Read_Value(line, Tunor_Cond.tol)) return Tunor_Error.set("Error reading parameter TOL"), false;
         } else if (key == "VARY") {
-            const std::string name(Trim_Right(Trim_Left(Lower_Case(line.size() > 4 ? line.substr(4) : ""))));
+            const std::string name(Trim_Both(Lower_Case(line.size() > 4 ? line.substr(4) : "")));
             bool found = false;
             for (int32_t i = 0; i < Tunor_State.n_par; ++i) {
                 if (Trim_Right(Tunor_State.par_name[i]) != name) continue;

@@ -7,6 +7,7 @@
 #include "programs/ortel/ortel_geometry.h"
 #include "programs/ortel/ortel_job.h"
 #include "programs/ortel/ortel_listings.h"
+#include "runtime/vtlo_text.h"
 #include "tests/ortel/ortel_test_job.h"
 
 namespace vtlo {
@@ -65,7 +66,7 @@ TEST(OrtelReadFreeNumbers, Table) {
             std::string cut = c.line;
             std::size_t bang = cut.find('!');
             if (bang != std::string::npos) cut.resize(bang);
-            cut = cut.substr(cut.find_first_not_of(' '));
+            cut = std::string(Trim_Left(cut));
             const std::vector<std::string> want = {
                 " @@@ ERROR @@@ Invalid character at up-arrow position on the following line :", " " + cut,
                 " " + std::string(static_cast<std::size_t>(c.caret - 1), ' ') + "^"};

@@ -74,7 +74,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             s.scans_given = true;
             s.scans.clear();
             for (int32_t m = 1; m <= n; ++m)
-                s.scans.emplace_back(Trim_Right(Trim_Left(lines[i + static_cast<std::size_t>(m)])));
+                s.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
         }
     }
     if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file";

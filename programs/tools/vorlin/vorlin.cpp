@@ -14,13 +14,6 @@ namespace vtlo {
 std::string Vorlin_Message;
 std::string Vorlin_Warning;
 
-namespace {
-std::string Trimmed(const std::string& s) {
-    std::size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-}  // namespace
-
 void Vorlin_Banner(std::ostream& lun) {
     const std::string rule(71, '-');
     lun << rule << '\n'
@@ -31,7 +24,7 @@ void Vorlin_Banner(std::ostream& lun) {
 }
 
 void Vorlin_Stop_Lines(std::ostream& lun, double cpu_start) {
-    lun << " => Program stopped!: " << Trimmed(Vorlin_Message) << '\n'
+    lun << " => Program stopped!: " << Trim_Right(Vorlin_Message) << '\n'
         << " => Total CPU-time: " << Fmt("(f10.4)", Cpu_Time() - cpu_start) << " seconds\n";
 }
 
@@ -41,7 +34,7 @@ void Vorlin_Stop(double cpu_start) {
     std::exit(1);
 }
 
-void Vorlin_Warn(std::ostream& lun) { lun << " => Warning: " << Trimmed(Vorlin_Warning) << '\n'; }
+void Vorlin_Warn(std::ostream& lun) { lun << " => Warning: " << Trim_Right(Vorlin_Warning) << '\n'; }
 
 int Vorlin_Main() {
     Vorlin_Banner(std::cout);

@@ -27,6 +27,7 @@
 #include "bench/bench_support.h"
 #include "foundation/vtlo_globals.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_database.h"
 #include "symmetry/vtlo_magnetic_spg_table.h"
@@ -183,8 +184,7 @@ int main(int argc, char** argv) {
                 in.seconds = dt;
                 in.ok = Lib_Error.ierr == 0;
                 in.fields = Record_Fields(g);
-                in.system = g.crystalsys;
-                while (!in.system.empty() && in.system.back() == ' ') in.system.pop_back();
+                in.system = std::string(Trim_Right(g.crystalsys));
                 if (!in.ok) {
                     ++failures;
                     std::fprintf(stderr, "failed: %c %s: %s\n", in.kind, in.name.c_str(), Lib_Error.msg.c_str());

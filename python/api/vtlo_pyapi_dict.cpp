@@ -210,11 +210,8 @@ int32_t Array_To_List_Logical(std::string_view routine, std::string_view name, s
 int32_t Array_To_List_String(std::string_view routine, std::string_view name, std::span<const std::string> array,
                              const LIST& list) {
     for (const std::string& e : array) {
-        std::string_view t = Trim_Right(e);
-        size_t lead = 0;
-        while (lead < t.size() && t[lead] == ' ') ++lead;
-        std::string text(t.substr(lead));
-        text.append(lead, ' ');
+        // Left-adjusted: the leading blanks go after the text.
+        const std::string text = Adjust_Left(Trim_Right(e));
         int32_t st = list_append_string(list, text);
         if (st != 0) return list_failed(routine, name, st);
     }

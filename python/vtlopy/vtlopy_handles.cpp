@@ -274,6 +274,8 @@ int32_t text_create(OBJECT& result, const CHARS_IN& chars) { return str_create(r
 
 int32_t import_module(MODULE_PY& result, std::string_view name) {
     result.destroy();
+    // The name without its trailing blanks, trimmed here: the binding layer
+    // links Python alone, not the run-time layer's text helpers.
     size_t end = name.find_last_not_of(' ');
     std::string c(end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1));
     return fill(result, PyImport_ImportModule(c.c_str()));

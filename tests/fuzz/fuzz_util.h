@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/vtlo_text.h"
+
 namespace vtlo_fuzz {
 
 inline std::string& Work_Dir_Name() {
@@ -63,10 +65,7 @@ inline void Remove_Dir(const std::string& d) {
 // Half a unit of the last digit of a number as written ("0.12345(6)",
 // "-1.5", "0.12E+21"), with the rounding of single precision.
 inline double Text_Tolerance(std::string_view text, double v) {
-    std::size_t a = 0, b = text.size();
-    while (a < b && text[a] == ' ') ++a;
-    while (b > a && text[b - 1] == ' ') --b;
-    std::string t(text.substr(a, b - a));
+    std::string t(vtlo::Trim_Both(text));
     if (const std::size_t k = t.find('('); k != std::string::npos) t.resize(k);
     int exponent = 0;
     if (const std::size_t e = t.find_first_of("EeDd"); e != std::string::npos) {

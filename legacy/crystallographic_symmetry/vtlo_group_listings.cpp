@@ -12,16 +12,11 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
 
 std::string I(int32_t v, int w) { return vtlo::Fmt("(i" + std::to_string(w) + ")", v); }
 
@@ -78,11 +73,12 @@ void Write_Page(int32_t unit, const std::vector<std::string>& items, bool whole)
     for (std::size_t k = 1; k <= items.size(); ++k) {
         page.Place(static_cast<int32_t>(k), items[k - 1]);
         if (k % 2 == 0 && lines.size() == 192) {
-            lines.back() = std::string(Trim(lines.back())) + std::string(exhausted);
+            lines.back() = std::string(vtlo::Trim_Right(lines.back())) + std::string(exhausted);
             break;
         }
     }
-    for (const std::string& l : lines) vtlo::Write_Line(unit, whole && l.find(exhausted) == std::string::npos ? l : std::string(Trim(l)));
+    for (const std::string& l : lines)
+        vtlo::Write_Line(unit, whole && l.find(exhausted) == std::string::npos ? l : std::string(vtlo::Trim_Right(l)));
 }
 
 std::string Symbol_Of_Text(std::string_view op_text) {
@@ -110,7 +106,7 @@ void Legacy_Write_Wyckoff(const WYCKOFF_TYPE& wyckoff, std::string_view symbol, 
         SORT(vtlo::Vec_View<const int32_t>(sizes), n, vtlo::Vec_View<int32_t>(order));
     }
     vtlo::Write_Line(unit, "");
-    vtlo::Write_Line(unit, " => Special Wyckoff Positions for " + std::string(Trim(symbol)));
+    vtlo::Write_Line(unit, " => Special Wyckoff Positions for " + std::string(vtlo::Trim_Right(symbol)));
     vtlo::Write_Line(unit, "     Multp     Site        Representative Coordinates (centring translations excluded)");
     constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
     for (int32_t j = 1; j <= n; ++j) {
@@ -144,26 +140,26 @@ void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> u
     const int32_t unit = unit_arg.value_or(vtlo::Unit_Stdout);
     const bool all = full.has_value();
     auto line = [&](std::string_view s) { vtlo::Write_Line(unit, s); };
-    auto text = [](const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); };
     line("");
     line("");
     line("        Information on Space Group: ");
     line("        --------------------------- ");
     line("");
     line(" =>   Number of Space group: " + I(g.numspg, 3));
-    line(" =>  Hermann-Mauguin Symbol: " + text(g.spg_symb));
-    line(" =>             Hall Symbol: " + text(g.hall));
-    if (g.generalized_hall.Trimmed_Length() >= 2) line(" => Generalized Hall Symbol: " + text(g.generalized_hall));
-    if (g.info.Trimmed_Length() >= 2) line(" =>    Table Setting Choice: " + text(g.info));
-    line(" =>            Setting Type: " + text(g.setting));
-    line(" =>          Crystal System: " + text(g.crystalsys));
-    line(" =>              Laue Class: " + text(g.laue));
-    line(" =>             Point Group: " + text(g.pg));
-    line(" =>         Bravais Lattice: " + text(g.spg_lat));
-    line(" =>          Lattice Symbol: " + text(g.lattice_symbol));
+    line(" =>  Hermann-Mauguin Symbol: " + std::string(g.spg_symb.Trimmed()));
+    line(" =>             Hall Symbol: " + std::string(g.hall.Trimmed()));
+    if (g.generalized_hall.Trimmed_Length() >= 2)
+        line(" => Generalized Hall Symbol: " + std::string(g.generalized_hall.Trimmed()));
+    if (g.info.Trimmed_Length() >= 2) line(" =>    Table Setting Choice: " + std::string(g.info.Trimmed()));
+    line(" =>            Setting Type: " + std::string(g.setting.Trimmed()));
+    line(" =>          Crystal System: " + std::string(g.crystalsys.Trimmed()));
+    line(" =>              Laue Class: " + std::string(g.laue.Trimmed()));
+    line(" =>             Point Group: " + std::string(g.pg.Trimmed()));
+    line(" =>         Bravais Lattice: " + std::string(g.spg_lat.Trimmed()));
+    line(" =>          Lattice Symbol: " + std::string(g.lattice_symbol.Trimmed()));
     line(" =>  Reduced Number of S.O.: " + I(g.numops, 3));
     line(" =>    General multiplicity: " + I(g.multip, 3));
-    line(" =>          Centrosymmetry: " + text(g.centre));
+    line(" =>          Centrosymmetry: " + std::string(g.centre.Trimmed()));
     line(" =>  Generators (exc. -1&L): " + I(g.num_gen, 3));
     const char axes[3] = {'x', 'y', 'z'};
     for (int i = 1; i <= 3; ++i) {
@@ -174,7 +170,7 @@ void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> u
     if (g.centred == 0)
         line(" =>               Centre at: " + Vector_Text(g.centre_coord[0], g.centre_coord[1], g.centre_coord[2]));
 
-    const bool z = Trim(g.spg_lat.View()) == "Z";
+    const bool z = vtlo::Trim_Right(g.spg_lat.View()) == "Z";
     const int32_t ncols = g.lat_tr.Allocated() ? g.lat_tr.Cols() : 0;
     if (z || all) {
         if (z) line(" => Non-conventional Centring vectors:" + I(g.num_lat, 3));
@@ -191,9 +187,9 @@ void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> u
         line(" => List of all Symmetry Operators and Symmetry Symbols");
         line("");
         for (int32_t k = 1; k <= g.multip && k <= nops; ++k) {
-            std::string l = " => SYMM(" + I(k, 3) + "): " + text(g.symb_op(k));
+            std::string l = " => SYMM(" + I(k, 3) + "): " + std::string(g.symb_op(k).Trimmed());
             Tab(l, 50);
-            l += "Symbol: " + std::string(Trim(Symbol_Of_Text(g.symb_op(k).View())));
+            l += "Symbol: " + std::string(vtlo::Trim_Right(Symbol_Of_Text(g.symb_op(k).View())));
             line(l);
         }
         if (g.wyckoff.num_orbit != 0) Legacy_Write_Wyckoff(g.wyckoff, g.spg_symb.View(), unit);
@@ -201,7 +197,8 @@ void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> u
         line("");
         line(" => List of S.O. without inversion and lattice centring translations");
         std::vector<std::string> items;
-        for (int32_t k = 1; k <= g.numops && k <= nops; ++k) items.push_back(" => SYMM(" + I(k, 3) + "): " + text(g.symb_op(k)));
+        for (int32_t k = 1; k <= g.numops && k <= nops; ++k)
+            items.push_back(" => SYMM(" + I(k, 3) + "): " + std::string(g.symb_op(k).Trimmed()));
         Write_Page(unit, items, false);
     }
 }
@@ -210,25 +207,24 @@ void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::o
                                       std::optional<bool> full) {
     const int32_t unit = unit_arg.value_or(vtlo::Unit_Stdout);
     auto line = [&](std::string_view s) { vtlo::Write_Line(unit, s); };
-    auto text = [](const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); };
     line("");
     line("");
     line("        Information on Magnetic Space Group: ");
     line("        ------------------------------------ ");
     line("");
     line(" =>              Shubnikov Number: " + I(g.shubnikov_number, 4));
-    line(" =>                    BNS Number: " + text(g.bns_number));
-    line(" =>                     OG Number: " + text(g.og_number));
-    line(" =>                    BNS Symbol: " + text(g.bns_symbol));
-    line(" =>                     OG Symbol: " + text(g.og_symbol));
+    line(" =>                    BNS Number: " + std::string(g.bns_number.Trimmed()));
+    line(" =>                     OG Number: " + std::string(g.og_number.Trimmed()));
+    line(" =>                    BNS Symbol: " + std::string(g.bns_symbol.Trimmed()));
+    line(" =>                     OG Symbol: " + std::string(g.og_symbol.Trimmed()));
     line(" =>        Type of Magnetic group: " + I(g.magnetic_type, 3));
     line(" =>           Parent group number: " + I(g.parent_number, 3));
-    line(" =>           Parent group Symbol: " + text(g.parent_symbol));
-    line(" =>   Magnetic point group Symbol: " + text(g.magnetic_point_group));
-    line(" =>    Transformation   to parent: " + text(g.trn_to_parent));
-    line(" =>    Transformation from parent: " + text(g.trn_from_parent));
-    line(" =>    Transformation to standard: " + text(g.trn_to_standard));
-    line(" =>  Transformation from standard: " + text(g.trn_from_standard));
+    line(" =>           Parent group Symbol: " + std::string(g.parent_symbol.Trimmed()));
+    line(" =>   Magnetic point group Symbol: " + std::string(g.magnetic_point_group.Trimmed()));
+    line(" =>    Transformation   to parent: " + std::string(g.trn_to_parent.Trimmed()));
+    line(" =>    Transformation from parent: " + std::string(g.trn_from_parent.Trimmed()));
+    line(" =>    Transformation to standard: " + std::string(g.trn_to_standard.Trimmed()));
+    line(" =>  Transformation from standard: " + std::string(g.trn_from_standard.Trimmed()));
     line(" =>                Crystal system: " + g.crystal_system.Str());
     line(" =>                  Lattice type: " + g.lattice_type.Str());
     line(" =>           Lattice type Symbol: " + g.lattice_symbol.Str());
@@ -282,9 +278,7 @@ void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::o
     for (int32_t k = 1; k <= c && k <= held; ++k) {
         std::string symbol = Symbol_Of_Text(g.symop_symbol(k).View());
         if (g.msym_op(k).phas < 0.0f) {
-            std::size_t lead = 0;
-            while (lead < symbol.size() && symbol[lead] == ' ') ++lead;
-            symbol = symbol.substr(lead);
+            symbol = std::string(vtlo::Trim_Left(symbol));
             const std::size_t blank = symbol.find(' ');
             if (blank == std::string::npos) symbol += "'";
             else symbol = symbol.substr(0, blank) + "' " + symbol.substr(blank + 1);
@@ -293,7 +287,7 @@ void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::o
         Legacy_Magnetic_Op_String(g.sym_op(k).rot, g.msym_op(k).rot, g.sym_op(k).tr, op, true);
         std::string l = " => SYMM(" + I(k, 3) + "): " + std::string(op.Trimmed());
         Tab(l, 60);
-        l += "Symbol: " + std::string(Trim(symbol));
+        l += "Symbol: " + std::string(vtlo::Trim_Right(symbol));
         line(l);
     }
 }

@@ -12,22 +12,11 @@
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
-
-std::string_view Left_Adjusted(std::string_view s) {
-    std::size_t k = 0;
-    while (k < s.size() && s[k] == ' ') ++k;
-    return s.substr(k);
-}
 
 std::string Cut(std::string s, std::size_t n) {
     if (s.size() > n) s.resize(n);
@@ -37,9 +26,9 @@ std::string Cut(std::string s, std::size_t n) {
 // Empty components of a comma-separated text become "0": a leading comma,
 // a trailing comma (a blank text too) and the first ",,".
 std::string Fill_Empty_Components(std::string s) {
-    s = Cut(std::string(Trim(s)), 40);
+    s = Cut(std::string(vtlo::Trim_Right(s)), 40);
     if (!s.empty() && s[0] == ',') s = Cut("0" + s, 40);
-    s = std::string(Trim(s));
+    s = std::string(vtlo::Trim_Right(s));
     const std::size_t last_comma = s.rfind(',');
     if (s.empty() || (last_comma != std::string::npos && last_comma + 1 == s.size())) s = Cut(s + "0", 40);
     const std::size_t pair = s.find(",,");
@@ -62,8 +51,8 @@ void Legacy_Magnetic_Op_String(const Legacy_Rot& rotation, const Legacy_Rot& mom
         else if (c == 'y') c = 'v';
         else if (c == 'z') c = 'w';
     }
-    const std::string p(Trim(Legacy_Pack_String(Fill_Empty_Components(pos.Str()))));
-    m = std::string(Trim(Legacy_Pack_String(Fill_Empty_Components(m))));
+    const std::string p(vtlo::Trim_Right(Legacy_Pack_String(Fill_Empty_Components(pos.Str()))));
+    m = std::string(vtlo::Trim_Right(Legacy_Pack_String(Fill_Empty_Components(m))));
 
     const int32_t d = Legacy_Triple_Product_I(rotation);
     bool same = true;
@@ -88,7 +77,7 @@ void Legacy_Magnetic_Op_String(const Legacy_Rot& rotation, const Legacy_Rot& mom
 
 void Legacy_Read_Msym(std::string_view text, Legacy_Rot& rot, float& phas, std::optional<bool> check) {
     Legacy_Clear_Symmetry_Error();
-    const std::string copy = Legacy_Lower_Case(Left_Adjusted(text));
+    const std::string copy = Legacy_Lower_Case(vtlo::Trim_Left(text));
     const std::size_t comma = copy.rfind(',');
     const int64_t c = comma == std::string::npos ? 0 : static_cast<int64_t>(comma) + 1;  // 1-based, 0 none
     phas = 0.0f;
@@ -139,9 +128,9 @@ void Legacy_Read_Msym(std::string_view text, Legacy_Rot& rot, float& phas, std::
 void Legacy_Read_Symmetry_Code(std::string_view text, int32_t& n, Legacy_Tr& t) {
     n = 1;
     t = Legacy_Tr{};
-    const std::string_view left = Left_Adjusted(text);
-    if (Trim(left).empty()) return;
-    const std::string work(Trim(left.substr(0, left.size() < 20 ? left.size() : 20)));
+    const std::string_view left = vtlo::Trim_Left(text);
+    if (vtlo::Trim_Right(left).empty()) return;
+    const std::string work(vtlo::Trim_Right(left.substr(0, left.size() < 20 ? left.size() : 20)));
     const std::size_t under = work.find('_');
     const std::size_t a = under == std::string::npos ? 0 : under + 1;  // 1-based
     const std::size_t dot = work.find('.');
@@ -165,7 +154,7 @@ void Legacy_Read_Symmetry_Code(std::string_view text, int32_t& n, Legacy_Tr& t) 
 void Legacy_Symmetry_Code(int32_t number, const Legacy_Tr& translation, vtlo::Fixed_String& code) {
     code.Clear();
     if (number < 1) return;
-    std::string s = "_" + std::string(Left_Adjusted(Trim(vtlo::Fmt("(i3)", number))));
+    std::string s = "_" + std::string(vtlo::Trim_Both(vtlo::Fmt("(i3)", number)));
     int32_t digit[3];
     bool all_five = true;
     for (int i = 0; i < 3; ++i) {
@@ -186,11 +175,11 @@ void Legacy_Equivalent_Op_Texts(const SPACE_GROUP_TYPE& spg, std::string_view op
                                 vtlo::Fixed_String_Array& list) {
     for (auto& e : list) e.Clear();
     count = 0;
-    if (Trim(op_text).empty()) return;
+    if (vtlo::Trim_Right(op_text).empty()) return;
     const int32_t cap = static_cast<int32_t>(list.Size());
     if (cap < 1) return;
     count = 1;
-    list(1) = Left_Adjusted(op_text);
+    list(1) = vtlo::Trim_Left(op_text);
     Legacy_Rot r0{};
     Legacy_Tr t0{};
     Legacy_Read_Xsym(op_text, 1, r0, &t0);
@@ -209,7 +198,8 @@ void Legacy_Equivalent_Op_Texts(const SPACE_GROUP_TYPE& spg, std::string_view op
     };
     auto listed = [&](const std::string& s) {
         for (int32_t k = 1; k <= count; ++k)
-            if (list(static_cast<std::size_t>(k)).Trimmed() == Trim(vtlo::Fixed_String(list.Element_Length(), s).View()))
+            if (list(static_cast<std::size_t>(k)).Trimmed() ==
+                vtlo::Trim_Right(vtlo::Fixed_String(list.Element_Length(), s).View()))
                 return true;
         return false;
     };

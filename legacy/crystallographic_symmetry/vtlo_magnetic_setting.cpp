@@ -14,6 +14,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -41,11 +42,7 @@ float Abs_Diff_Sum(const Legacy_Tr& a, const Legacy_Tr& b) {
 
 // "<source> -> det: <det as F8.4>", the source cut so that both fit in 80.
 std::string Transformation_Text(std::string_view source, float det) {
-    std::string s(source);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    std::size_t k = 0;
-    while (k < s.size() && s[k] == ' ') ++k;
-    s = s.substr(k);
+    std::string s(vtlo::Trim_Both(source));
     constexpr std::size_t room = 80 - 9 - 8;
     if (s.size() > room) s.resize(room);
     return s + " -> det: " + vtlo::Fmt("(f8.4)", det);

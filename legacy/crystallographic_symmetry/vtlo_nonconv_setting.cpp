@@ -14,6 +14,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -44,8 +45,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     vtlo::Fixed_String setting(180);
     Legacy_Setting_String(mat, origin, setting, mat_kind);
     const std::string packed(Legacy_Pack_String(spg.spg_symb.Trimmed()));
-    std::string packed_symbol = packed;
-    while (!packed_symbol.empty() && packed_symbol.back() == ' ') packed_symbol.pop_back();
+    const std::string packed_symbol(vtlo::Trim_Right(packed));
 
     bool columns = false;
     if (mat_kind) {

@@ -10,16 +10,11 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
 
 // Writes s into text from position pos (1-based), cut at the text's end.
 void Put(vtlo::Fixed_String& text, std::size_t pos, std::string_view s) {
@@ -50,10 +45,7 @@ void Legacy_Setting_String(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& or
             if (c == 0.0f) continue;
             vtlo::Fixed_String f(30);
             Legacy_Fraction_String(c, f);
-            std::string s(Trim(f.View()));
-            std::size_t lead = 0;
-            while (lead < s.size() && s[lead] == ' ') ++lead;
-            s = s.substr(lead);
+            std::string s(vtlo::Trim_Both(f.View()));
             if (std::fabs(std::fabs(c) - 1.0f) <= 0.0002f) {
                 if (first) {
                     if (s.rfind("-1", 0) == 0) s.erase(1, 1);
@@ -86,7 +78,7 @@ void Legacy_Setting_String(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& or
             p = text.Trimmed_Length() + 2;
         }
     }
-    text = Trim(Legacy_Pack_String(text.Trimmed()));
+    text = vtlo::Trim_Right(Legacy_Pack_String(text.Trimmed()));
 
     // The labels of the three vectors.
     {
@@ -202,17 +194,14 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
             Legacy_Symmetry_Element_Symbol(e.rot, e.tr, symbol);
             legacy_symm_error = saved_error;
             legacy_symm_error_mess = saved_message.View();
-            std::string s(symbol.Trimmed());
-            std::size_t lead = 0;
-            while (lead < s.size() && s[lead] == ' ') ++lead;
-            s = s.substr(lead);
+            std::string s(vtlo::Trim_Left(symbol.Trimmed()));
             std::string piece;
             const std::size_t close = s.find(')');
             if (close != std::string::npos) {
                 piece = s.substr(0, close + 1);
                 const std::size_t plus = piece.find('+');
                 if (plus != std::string::npos) piece[plus] = ' ';
-                piece = std::string(Trim(Legacy_Pack_String(piece)));
+                piece = std::string(vtlo::Trim_Right(Legacy_Pack_String(piece)));
             } else if (!s.empty()) {
                 // The first word; an element with a sense drops it ("4+" gives
                 // "4"), one without keeps the word whole ("2", "m").

@@ -9,6 +9,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -17,12 +18,6 @@ namespace {
 constexpr std::string_view try_rewrite = " Try to re-write your S.O. using a rotational part";
 constexpr std::string_view cubic_group = " identical to a S.O. of the space group P m -3 m";
 constexpr std::string_view hexagonal_group = " identical to a S.O. of the space group P 6/m m m";
-
-std::string_view Trim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
 
 // Writes s into text from position pos (1-based) as far as text reaches.
 void Put(vtlo::Fixed_String& text, std::size_t pos, std::string_view s) {
@@ -101,7 +96,8 @@ void Legacy_Magnetic_Seitz_Symbol(int32_t h, int32_t tr, const Legacy_Tr& t, vtl
     if (last > 0) work[last - 1] = ' ';
     for (char& c : work)
         if (c == '+') c = ' ';
-    std::string out(Trim(Legacy_Pack_String("(" + std::string(Trim(rot)) + " | " + std::string(Trim(work)) + ")")));
+    std::string out(vtlo::Trim_Right(Legacy_Pack_String("(" + std::string(vtlo::Trim_Right(rot)) + " | " +
+                                                        std::string(vtlo::Trim_Right(work)) + ")")));
     if (tr == -1) out += "'";
     text = out;
 }
@@ -183,7 +179,7 @@ const vtlo::Fixed_String_Array& legacy_moment_texts() {
 
 void Legacy_Moment_Op_String(vtlo::Fixed_String& out, std::string_view op_text, bool moment_letters) {
     std::string s;
-    for (char c : Trim(op_text)) {
+    for (char c : vtlo::Trim_Right(op_text)) {
         if (c == ' ') continue;
         if (c == 'x') s += moment_letters ? "mx" : "u";
         else if (c == 'y') s += moment_letters ? "my" : "v";
@@ -233,7 +229,7 @@ void Legacy_Write_Operator_Line(int32_t unit, int32_t number, const Legacy_Rot& 
     vtlo::Fixed_String seitz(40);
     seitz = Seitz_Text(r, hexagonal, translation);
     std::string line = vtlo::Fmt("(i4)", number);
-    line += " :: " + std::string(Trim(row.symbol));
+    line += " :: " + std::string(vtlo::Trim_Right(row.symbol));
     line += " :: " + H_Text(row.h);
     line += " :: " + std::string(op.Trimmed());
     line += " :: " + std::string(seitz.Trimmed());

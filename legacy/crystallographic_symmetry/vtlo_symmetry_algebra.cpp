@@ -6,6 +6,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -58,9 +59,7 @@ bool Legacy_Equiv_Symop(const SYM_OPER_TYPE& a, const SYM_OPER_TYPE& b, std::str
     const Legacy_Tr d = Minus(a.tr, b.tr);
     bool agree = Integer_Vector(d);
     if (!agree) {
-        std::size_t n = lattice.size();
-        while (n > 0 && lattice[n - 1] == ' ') --n;
-        const std::string_view l = lattice.substr(0, n);
+        const std::string_view l = vtlo::Trim_Right(lattice);
         auto any = [&](std::initializer_list<Legacy_Tr> vs) {
             for (const Legacy_Tr& c : vs)
                 if (Integer_Vector(Minus(c, d))) return true;

@@ -7,6 +7,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -109,8 +110,7 @@ void Legacy_Change_Setting_Convention(std::string_view from_code, std::string_vi
         Legacy_Set_Symmetry_Error(" Space Group Not Defined...");
         return;
     }
-    auto trim = [](const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); };
-    spg.setting = "Changed from " + trim(from) + " to " + trim(to);
+    spg.setting = "Changed from " + std::string(vtlo::Trim_Right(from)) + " to " + std::string(vtlo::Trim_Right(to));
     if (from == to && (from == "IT" || Code_Index(from) != 0)) return;
 
     // The four maps: W1 and W2 = W1^-1 into and out of the source, W3 and

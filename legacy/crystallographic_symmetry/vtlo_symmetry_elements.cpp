@@ -9,6 +9,7 @@
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -19,9 +20,7 @@ constexpr float kEps = 0.0002f;
 std::string F(float x) {
     vtlo::Fixed_String t(40);
     Legacy_Fraction_String(x, t);
-    std::string s(t.View());
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return std::string(t.Trimmed());
 }
 
 Legacy_Tr Mul(const Legacy_Rot& r, const Legacy_Tr& v) {
@@ -58,9 +57,7 @@ Solution Solve(const Legacy_Rot& r, const Legacy_Tr& rhs) {
 std::string Location(const Solution& s) {
     vtlo::Fixed_String out(80);
     Legacy_Location_String(s.ts, s.x1, s.ix, out);
-    std::string t(out.View());
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
+    return std::string(out.Trimmed());
 }
 
 std::string Point(const Legacy_Tr& p) { return Location({p, {0, 0, 0}, {0, 0, 0}}); }
@@ -242,28 +239,25 @@ void Legacy_Generators_From_HM_Symbol(const SPACE_GROUP_TYPE& spg, vtlo::Fixed_S
                                       std::span<int32_t> numbers, int32_t& count) {
     std::fill(numbers.begin(), numbers.end(), 0);
     std::string s(spg.spg_symb.View().substr(std::min<std::size_t>(1, spg.spg_symb.View().size())));
-    s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+    s = std::string(vtlo::Trim_Left(s));
     if (const std::size_t c = s.find(':'); c != std::string::npos) s.erase(c);
     auto first_word = [](std::string& rest) {
-        rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+        rest = std::string(vtlo::Trim_Left(rest));
         const std::size_t b = rest.find(' ');
         std::string w = rest.substr(0, b);
         rest = b == std::string::npos ? std::string() : rest.substr(b);
         return w;
     };
-    auto blank = [](const std::string& x) { return x.find_first_not_of(' ') == std::string::npos; };
     std::vector<std::string> words;
     std::string rest = s;
     words.push_back(first_word(rest));
-    if (!blank(rest)) words.push_back(first_word(rest));
-    if (!blank(rest)) {
-        rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
-        words.push_back(rest);
+    if (!vtlo::Is_Blank(rest)) words.push_back(first_word(rest));
+    if (!vtlo::Is_Blank(rest)) {
+        words.emplace_back(vtlo::Trim_Left(rest));
     }
     std::vector<std::string> entries;
     for (std::string w : words) {
-        w = w.substr(0, 6);
-        while (!w.empty() && w.back() == ' ') w.pop_back();
+        w = std::string(vtlo::Trim_Right(w.substr(0, 6)));
         if (const std::size_t sl = w.find('/'); sl != std::string::npos) {
             entries.push_back(w.substr(0, sl));
             entries.push_back(w.substr(sl + 1));

@@ -7,6 +7,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_math_general.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -91,9 +92,8 @@ void Legacy_Multiplication_Table(const SPACE_GROUP_TYPE& spg, vtlo::Mat_View<int
                 if (same) found = k;
             }
             if (found == 0) {
-                std::string s(spg.spg_symb.View());
-                while (!s.empty() && s.back() == ' ') s.pop_back();
-                Legacy_Set_Symmetry_Error(" Problems constructing the multiplication Table of the space group: " + s);
+                Legacy_Set_Symmetry_Error(" Problems constructing the multiplication Table of the space group: " +
+                                          std::string(spg.spg_symb.Trimmed()));
                 return;
             }
             table(i, j) = found;

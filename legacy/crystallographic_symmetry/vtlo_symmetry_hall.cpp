@@ -114,16 +114,13 @@ bool Is_Translation(char c) { return c != ' ' && kTranslationLetters.find(c) != 
 
 std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
     // The words of the text as given (the tests on their upper case).
-    std::string_view t = hall;
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    const std::string_view t = vtlo::Trim_Both(hall);
     if (t.empty()) return std::string();
     // Read only up to its 16th character: a longer text would lose its end.
     if (t.size() > 16) return std::string(t);
     auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     const std::size_t paren = t.find('(');
-    std::string_view symbol = t.substr(0, paren);
-    while (!symbol.empty() && symbol.back() == ' ') symbol.remove_suffix(1);
+    const std::string_view symbol = vtlo::Trim_Right(t.substr(0, paren));
     // Forms the interpreter refuses by itself (an order character outside
     // "12346", a doubled blank, a screw digit on a 1- or 2-fold, a fifth
     // matrix symbol, a fourth shift component) are words of no Hall symbol
@@ -222,12 +219,7 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     // Work text: 16 characters, upper case, left-adjusted; positions 1-based.
     std::string w(hall.substr(0, std::min<std::size_t>(hall.size(), 16)));
     Legacy_Upper_Case_In_Place(w);
-    {
-        const std::size_t b = w.find_first_not_of(' ');
-        w = b == std::string::npos ? std::string() : w.substr(b);
-        const std::size_t e = w.find_last_not_of(' ');
-        w = e == std::string::npos ? std::string() : w.substr(0, e + 1);
-    }
+    w = std::string(vtlo::Trim_Both(w));
     const int full_len = static_cast<int>(w.size());
     int L = full_len;
     auto ch = [&](int p) -> char { return p >= 1 && p <= full_len ? w[static_cast<std::size_t>(p - 1)] : ' '; };

@@ -10,6 +10,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -287,7 +288,7 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
     // The text.
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        while (!text.empty() && text.back() == ' ') text.pop_back();
+        text.resize(vtlo::Len_Trim(text));
         text += ' ';
         text += std::to_string(e.order);
         const int a = Abs(e.order);

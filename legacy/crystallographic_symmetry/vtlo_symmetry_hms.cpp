@@ -9,6 +9,7 @@
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -420,12 +421,8 @@ void Get_SO_from_HMS(int32_t& system, int32_t& centro, int32_t& lat_index, int32
                      std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais, std::string_view symbol) {
     legacy_hm_mirror = {0, 0, 0};
     legacy_hm_shift = {0.25f, 0.25f, 0.25f};
-    {
-        std::size_t b = 0;
-        while (b < symbol.size() && symbol[b] == ' ') ++b;
-        legacy_hm_symbol = symbol.substr(b);
-        Legacy_Upper_Case_In_Place(legacy_hm_symbol);
-    }
+    legacy_hm_symbol = vtlo::Trim_Left(symbol);
+    Legacy_Upper_Case_In_Place(legacy_hm_symbol);
     n = 1;
     int32_t acentric = 1;
     int wc = -1;

@@ -7,6 +7,7 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/foundation/vtlo_math_general.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -115,7 +116,7 @@ std::string_view Lattice_Text(const vtlo::Fixed_String& s) { return s.View(); }
 
 bool Legacy_Lattice_Trans(const Legacy_Tr& v, std::string_view lattice) {
     if (Integer3(v)) return true;
-    while (!lattice.empty() && lattice.back() == ' ') lattice.remove_suffix(1);
+    lattice = vtlo::Trim_Right(lattice);
     std::span<const Legacy_Tr> c;
     if (lattice == "A" || lattice == "a") c = kA;
     else if (lattice == "B" || lattice == "b") c = kB;

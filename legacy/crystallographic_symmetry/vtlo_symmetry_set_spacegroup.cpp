@@ -14,6 +14,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -28,16 +29,6 @@ struct Work_State {
 Work_State& Work() {
     static Work_State w;
     return w;
-}
-
-std::string_view Left_Trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-std::string_view Trim(std::string_view s) {
-    s = Left_Trim(s);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 int32_t Num_Gen_By_Number(int32_t g) {
@@ -66,10 +57,10 @@ int Pick_Entry(int32_t g, std::string_view suffix) {
             last = e;
         }
     if (first == 0) return 0;
-    const std::string s = Legacy_Upper_Case(Trim(suffix));
+    const std::string s = Legacy_Upper_Case(vtlo::Trim_Both(suffix));
     auto find_suffix = [&](std::string_view tag) {
         for (int e = first; e <= last; ++e)
-            if (Trim(Spg_Settings(e).hm.View()).ends_with(tag)) return e;
+            if (vtlo::Trim_Both(Spg_Settings(e).hm.View()).ends_with(tag)) return e;
         return 0;
     };
     if (s.empty()) return Has_Colon(Spg_Settings(first).hm) && first < last ? first + 1 : first;
@@ -103,11 +94,11 @@ bool Crystallographic(const Legacy_Rot& r, std::string_view text) {
     if (Legacy_Rotation_Order(r) != 0) return true;
     const int32_t d = Legacy_Triple_Product_I(r);
     if (d != 1 && d != -1)
-        Legacy_Set_Symmetry_Error(" The operator " + std::string(Trim(text)) +
+        Legacy_Set_Symmetry_Error(" The operator " + std::string(vtlo::Trim_Both(text)) +
                                   " is no symmetry operator: the determinant of its rotation part is " +
                                   std::to_string(d));
     else
-        Legacy_Set_Symmetry_Error(" The operator " + std::string(Trim(text)) +
+        Legacy_Set_Symmetry_Error(" The operator " + std::string(vtlo::Trim_Both(text)) +
                                   " is no symmetry operator: its rotation part has no finite order");
     return false;
 }
@@ -127,7 +118,7 @@ bool Hall_Of_Another_Group(const std::string& text, int e) {
 
 // A group number read as an integer list item: nullopt when the text is no number.
 std::optional<int32_t> Read_Integer(std::string_view text) {
-    text = Trim(text);
+    text = vtlo::Trim_Both(text);
     if (text.empty()) return std::nullopt;
     std::size_t end = text.find_first_of(" ,/");
     std::string_view item = text.substr(0, end);
@@ -193,8 +184,8 @@ void Fill_Wyckoff(SPACE_GROUP_TYPE& spg) {
         ORBIT_TYPE& o = spg.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
         for (auto& s : o.str_orbit) s.Clear();
         o.norb = 0;
-        const std::string_view rep = Left_Trim(w.Orbits(static_cast<std::size_t>(k)).View());
-        if (Trim(rep).empty()) {
+        const std::string_view rep = vtlo::Trim_Left(w.Orbits(static_cast<std::size_t>(k)).View());
+        if (vtlo::Trim_Both(rep).empty()) {
             o.multp = 0;
             continue;
         }
@@ -246,15 +237,15 @@ void Fill_Wyckoff(SPACE_GROUP_TYPE& spg) {
 
 int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
     Legacy_Set_Spg_Settings_Table();
-    const std::string_view t = Trim(text);
+    const std::string_view t = vtlo::Trim_Both(text);
     if (t.empty()) return 0;
     const std::string up = Legacy_Upper_Case(t);
     if (up.size() <= 12)
         for (int k = 1; k <= Num_Spg_Settings; ++k)
-            if (Trim(Spg_Settings(k).hm.View()) == up) return k;
+            if (vtlo::Trim_Both(Spg_Settings(k).hm.View()) == up) return k;
     // Without blanks: the symbol before a colon against the table's
     // symbols before their setting suffixes, the suffix choosing among them.
-    const std::string packed(Trim(Legacy_Pack_String(up)));
+    const std::string packed(vtlo::Trim_Both(Legacy_Pack_String(up)));
     const std::size_t colon = packed.find(':');
     const std::string base = packed.substr(0, colon);
     const bool suffixed = colon != std::string::npos;
@@ -265,9 +256,9 @@ int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
     };
     std::vector<Candidate> found;
     for (int k = 1; k <= Num_Spg_Settings; ++k) {
-        const std::string hm(Trim(Spg_Settings(k).hm.View()));
+        const std::string hm(vtlo::Trim_Both(Spg_Settings(k).hm.View()));
         const std::size_t c = hm.find(':');
-        if (Trim(Legacy_Pack_String(hm.substr(0, c))) != base) continue;
+        if (vtlo::Trim_Both(Legacy_Pack_String(hm.substr(0, c))) != base) continue;
         found.push_back({k, c == std::string::npos ? std::string() : hm.substr(c + 1)});
     }
     if (found.empty() || base.empty()) return 0;
@@ -284,7 +275,8 @@ int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
     // setting text says so; a few ":1" entries of the table are other origins
     // of a group that has one origin choice only, as P M N B:1).
     const int first = with("1");
-    const bool origins = first > 0 && Trim(Spg_Settings(first).choice.View()).starts_with("1") && with("") > 0;
+    const bool origins =
+        first > 0 && vtlo::Trim_Both(Spg_Settings(first).choice.View()).starts_with("1") && with("") > 0;
     if (suffixed) {
         int e = 0;
         if (suffix == "1") e = first;
@@ -308,7 +300,8 @@ int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
     if (settings.size() == 2 && first && with("")) return with("");
     if (settings.size() == 2 && with("R") && with("")) return with("");
     std::string names;
-    for (int e : settings) names += (names.empty() ? "" : " or ") + std::string(Trim(Spg_Settings(e).hm.View()));
+    for (int e : settings)
+        names += (names.empty() ? "" : " or ") + std::string(vtlo::Trim_Both(Spg_Settings(e).hm.View()));
     return refuse(" Ambiguous space-group symbol " + std::string(t) + ": " + names);
 }
 
@@ -327,11 +320,11 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
     Legacy_Set_Wyckoff_Info();
 
     std::string option;
-    vtlo::Fixed_String symbol(20, Left_Trim(space_gen));
+    vtlo::Fixed_String symbol(20, vtlo::Trim_Left(space_gen));
     Legacy_Upper_Case_In_Place(symbol);
     const vtlo::Fixed_String saved = symbol;
     int e = 0;
-    const std::string description(Trim(space_gen));
+    const std::string description(vtlo::Trim_Both(space_gen));
     auto wrong_suffix = [&]() { Legacy_Set_Symmetry_Error(" Wrong setting suffix: " + description); };
     auto find_hm = [&](const vtlo::Fixed_String& s) {
         const vtlo::Fixed_String key(12, s.View());
@@ -347,7 +340,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
     };
 
     if (mode) {
-        option = Legacy_Upper_Case(vtlo::Fixed_String(3, Left_Trim(*mode)).View());
+        option = Legacy_Upper_Case(vtlo::Fixed_String(3, vtlo::Trim_Left(*mode)).View());
         if (option == "HMS") {
             e = find_hm(symbol);
         } else if (option == "ITC") {
@@ -438,7 +431,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                     Legacy_Reset_SpaceGroup(spg);
                     for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
                     Legacy_Set_Symmetry_Error(" Ambiguous space-group symbol " + description + ": " +
-                                              std::string(Trim(Spg_Settings(named).hm.View())) +
+                                              std::string(vtlo::Trim_Both(Spg_Settings(named).hm.View())) +
                                               " without its blanks, a Hall symbol of another group");
                     return;
                 }
@@ -519,7 +512,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             for (int32_t j = 0; j < kept && !seen; ++j)
                 seen = Same_Modulo_Cell(rot[static_cast<std::size_t>(j)], tr[static_cast<std::size_t>(j)], r, t);
             if (seen) {
-                merged.emplace_back(Trim(text));
+                merged.emplace_back(vtlo::Trim_Both(text));
                 continue;
             }
             rot[static_cast<std::size_t>(kept)] = r;
@@ -527,7 +520,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             ++kept;
         }
         if (!legacy_symm_error) {
-            const std::string_view lead = Left_Trim(space_gen);
+            const std::string_view lead = vtlo::Trim_Left(space_gen);
             const char given = lead.empty() ? 'Z' : space_gen.front();
             Legacy_Get_Lattice_Type(system, centro, lat_index, kept, rot, tr, bravais, centre, letter, given);
         }
@@ -563,14 +556,14 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                         (t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f);
             for (int32_t j = 1; j < k && !seen; ++j)
                 seen = Same_Modulo_Cell(rot[static_cast<std::size_t>(j - 1)], tr[static_cast<std::size_t>(j - 1)], r, t);
-            if (seen) merged.emplace_back(Trim((*gen)(static_cast<std::size_t>(k)).View()));
+            if (seen) merged.emplace_back(vtlo::Trim_Both((*gen)(static_cast<std::size_t>(k)).View()));
         }
         // The group is closed in twelfths: a translation of 1/8 or 1/1000
         // would be rounded into another group without a word.
         for (int32_t k = 1; k <= m && !legacy_symm_error; ++k)
             if (!Legacy_In_Twelfths(tr[static_cast<std::size_t>(k - 1)])) {
                 Legacy_Set_Symmetry_Error(" Translation of the operator " +
-                                          std::string(Trim((*gen)(static_cast<std::size_t>(k)).View())) +
+                                          std::string(vtlo::Trim_Both((*gen)(static_cast<std::size_t>(k)).View())) +
                                           " is not a whole number of twelfths: space groups hold translations "
                                           "in twelfths");
                 return;
@@ -627,7 +620,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             const std::size_t semi = all.find(';', start);
             const std::string_view piece =
                 all.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
-            pieces.emplace_back(vtlo::Fixed_String(20, Left_Trim(piece)).View());
+            pieces.emplace_back(vtlo::Fixed_String(20, vtlo::Trim_Left(piece)).View());
             if (semi == std::string_view::npos) break;
             start = semi + 1;
         }

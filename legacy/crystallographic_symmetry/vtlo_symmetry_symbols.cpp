@@ -5,19 +5,14 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
-
 bool One_Of(std::string_view text, std::initializer_list<std::string_view> set) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = vtlo::Trim_Right(text);
     for (std::string_view s : set)
         if (t == s) return true;
     return false;
@@ -30,9 +25,7 @@ bool Plane_Letter(char c) {
 
 // The first five characters of the left-adjusted symbol, blank-padded.
 std::string Key5(std::string_view symbol) {
-    std::size_t i = 0;
-    while (i < symbol.size() && symbol[i] == ' ') ++i;
-    std::string k(symbol.substr(i, 5));
+    std::string k(vtlo::Trim_Left(symbol).substr(0, 5));
     k.resize(5, ' ');
     return k;
 }

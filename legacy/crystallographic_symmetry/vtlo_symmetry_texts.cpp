@@ -9,31 +9,17 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
 
-std::size_t Last_Non_Blank(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return n;
-}
-
-std::string Trimmed(std::string_view s) { return std::string(s.substr(0, Last_Non_Blank(s))); }
-
-std::string Remove_Blanks(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ') out += c;
-    return out;
-}
-
 // The fraction text of x in a field of len characters, without trailing blanks.
 std::string Fraction(float x, std::size_t len) {
     vtlo::Fixed_String f(len);
     Legacy_Fraction_String(x, f);
-    return Trimmed(f.View());
+    return std::string(vtlo::Trim_Right(f.View()));
 }
 
 }  // namespace
@@ -41,7 +27,7 @@ std::string Fraction(float x, std::size_t len) {
 void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Legacy_Tr* tr,
                       std::optional<bool> check) {
     Legacy_Clear_Symmetry_Error();
-    const int64_t L = static_cast<int64_t>(Last_Non_Blank(text));
+    const int64_t L = static_cast<int64_t>(vtlo::Len_Trim(text));
     rot = Legacy_Rot{};
     if (tr) *tr = Legacy_Tr{};
     // A text is read whole or refused: a letter given twice in a component
@@ -49,7 +35,7 @@ void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Le
     // single digit ("12x", "0.5x", "1/2x"), a fraction of a letter ("x/2")
     // or a second constant ("x+1/2+1/4") would be read as something else.
     auto unread = [&](std::string_view what) {
-        Legacy_Set_Symmetry_Error(std::string(what) + " in operator string: " + Trimmed(text));
+        Legacy_Set_Symmetry_Error(std::string(what) + " in operator string: " + std::string(vtlo::Trim_Right(text)));
     };
 
     int64_t s = istart < 1 ? 1 : istart;
@@ -207,7 +193,7 @@ std::string Row_Component(const Legacy_Rot& m, int i, float t) {
             comp += '-';
             comp += letter;
         } else if (v != 0) {
-            std::string num = Remove_Blanks(vtlo::Fmt_I(v, 3));
+            std::string num(vtlo::Trim_Right(Legacy_Pack_String(vtlo::Fmt_I(v, 3))));
             if (v > 0) num = "+" + num;
             comp += num;
             comp += letter;
@@ -215,7 +201,7 @@ std::string Row_Component(const Legacy_Rot& m, int i, float t) {
     }
     if (std::fabs(t) > 0.0002f) comp += Fraction(t, 30);
     if (comp.size() > 30) comp.resize(30);
-    comp = Remove_Blanks(comp);
+    comp = std::string(vtlo::Trim_Right(Legacy_Pack_String(comp)));
     if (!comp.empty() && comp[0] == '+') comp.erase(0, 1);
     return comp;
 }
@@ -242,7 +228,7 @@ void Legacy_Basis_Change_String(const Legacy_Rot& mat, const Legacy_Tr& origin, 
     if (!orig.empty() && orig.back() == ',') orig.back() = ';';
     for (char& c : orig)
         if (c == '+') c = ' ';
-    orig = Remove_Blanks(orig);
+    orig = std::string(vtlo::Trim_Right(Legacy_Pack_String(orig)));
     if (!matrix_first) {
         text = "(" + orig + " " + matrix + ")";
     } else {
@@ -255,11 +241,11 @@ void Legacy_Translation_String(const Legacy_Tr& v, vtlo::Fixed_String& text) {
     std::string work;
     for (float c : v) work += Fraction(c, 12) + ",";
     if (work.size() > 40) work.resize(40);
-    const std::size_t last = Last_Non_Blank(work);
+    const std::size_t last = vtlo::Len_Trim(work);
     if (last > 0) work[last - 1] = ' ';
     for (char& c : work)
         if (c == '+') c = ' ';
-    text = "(" + Trimmed(work) + ")";
+    text = "(" + std::string(vtlo::Trim_Right(work)) + ")";
 }
 
 void Legacy_Real_Op_String(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& t, vtlo::Fixed_String& text) {

@@ -37,6 +37,7 @@
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "runtime/vtlo_text.h"
 #include "tests/support/split_text.h"
 
 using vtlo_test::Split_Fields;
@@ -46,10 +47,6 @@ using namespace vtlo_legacy;
 
 namespace {
 
-std::string Trim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::string Op_Text(const Legacy_Rot& r, const Legacy_Tr& t) {
     std::string s;
@@ -59,15 +56,18 @@ std::string Op_Text(const Legacy_Rot& r, const Legacy_Tr& t) {
     return s;
 }
 
-std::string Err() { return std::string(legacy_symm_error ? "1" : "0") + "|" + Trim(legacy_symm_error_mess.View()); }
+std::string Err() {
+    return std::string(legacy_symm_error ? "1" : "0") + "|" +
+           std::string(vtlo::Trim_Right(legacy_symm_error_mess.View()));
+}
 
 void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
     auto item = [&](const char* k, const std::string& v) { out << k << "=" << v << "\t"; };
     auto texts = [&](std::initializer_list<std::pair<const char*, const vtlo::Fixed_String*>> l) {
-        for (auto& [k, v] : l) item(k, Trim(v->View()));
+        for (auto& [k, v] : l) item(k, std::string(vtlo::Trim_Right(v->View())));
     };
     item("error", legacy_symm_error ? "1" : "0");
-    item("message", Trim(legacy_symm_error_mess.View()));
+    item("message", std::string(vtlo::Trim_Right(legacy_symm_error_mess.View())));
     item("numspg", std::to_string(g.numspg));
     texts({{"spg_symb", &g.spg_symb}, {"hall", &g.hall}, {"generalized_hall", &g.generalized_hall},
            {"crystalsys", &g.crystalsys}, {"laue", &g.laue}, {"pg", &g.pg}, {"info", &g.info},
@@ -88,7 +88,7 @@ void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
     std::string ops, txt;
     for (int32_t k = 1; g.symop.Allocated() && k <= g.symop.Size(); ++k) {
         ops += (k > 1 ? ";" : "") + Op_Text(g.symop(k).rot, g.symop(k).tr);
-        txt += (k > 1 ? ";" : "") + Trim(g.symb_op(k).View());
+        txt += (k > 1 ? ";" : "") + std::string(vtlo::Trim_Right(g.symb_op(k).View()));
     }
     item("symop", ops);
     item("symb_op", txt);
@@ -102,8 +102,9 @@ void Dump_Group(const SPACE_GROUP_TYPE& g, std::ostringstream& out) {
         const ORBIT_TYPE& o = g.wyckoff.orbit[static_cast<std::size_t>(k - 1)];
         if (o.norb == 0 && o.orbit_text.Blank() && k > g.wyckoff.num_orbit) continue;
         orbits += (orbits.empty() ? "" : ";") + std::to_string(o.multp) + "#" + std::to_string(o.norb) +
-                  "#" + Trim(o.orbit_text.View());
-        for (int32_t j = 1; j <= o.norb; ++j) orbits += "#" + Trim(o.str_orbit(static_cast<std::size_t>(j)).View());
+                  "#" + std::string(vtlo::Trim_Right(o.orbit_text.View()));
+        for (int32_t j = 1; j <= o.norb; ++j)
+            orbits += "#" + std::string(vtlo::Trim_Right(o.str_orbit(static_cast<std::size_t>(j)).View()));
     }
     item("orbits", orbits);
 }
@@ -130,7 +131,8 @@ int main() {
             for (int32_t k = 0; k < n; ++k) out << (k ? ";" : "") << Op_Text(rot[k], tr[k]);
         } else if (cmd == "halltab") {
             Legacy_Set_Spg_Settings_Table();
-            for (int k = 1; k <= Num_Spg_Settings; ++k) out << (k > 1 ? "|" : "") << Trim(Spg_Settings(k).hall.View());
+            for (int k = 1; k <= Num_Spg_Settings; ++k)
+                out << (k > 1 ? "|" : "") << vtlo::Trim_Right(Spg_Settings(k).hall.View());
         } else if (cmd == "latletter" && f.size() >= 2) {
             std::vector<float> v;
             int32_t n = 0;
@@ -179,10 +181,11 @@ int main() {
             }
             vtlo::Fixed_String trans(35), inv(35);
             Legacy_Change_Setting_Convention(f[1], f[2], g, trans, inv);
-            out << Err() << "|" << Trim(g.setting.View()) << "|" << Trim(trans.View()) << "|" << Trim(inv.View()) << "|";
+            out << Err() << "|" << vtlo::Trim_Right(g.setting.View()) << "|" << vtlo::Trim_Right(trans.View()) << "|"
+                << vtlo::Trim_Right(inv.View()) << "|";
             for (int32_t k = 1; k <= g.multip; ++k) out << (k > 1 ? ";" : "") << Op_Text(g.symop(k).rot, g.symop(k).tr);
             out << "|";
-            for (int32_t k = 1; k <= g.multip; ++k) out << (k > 1 ? ";" : "") << Trim(g.symb_op(k).View());
+            for (int32_t k = 1; k <= g.multip; ++k) out << (k > 1 ? ";" : "") << vtlo::Trim_Right(g.symb_op(k).View());
         } else if (cmd == "invert" && f.size() >= 3) {
             std::istringstream is(f[1] + " " + f[2]);
             Legacy_Rot r{};
@@ -227,7 +230,7 @@ int main() {
             Legacy_Read_Xsym(f[1], 1, op.rot, &op.tr);
             vtlo::Fixed_String sym(60);
             Legacy_Symmetry_Element_Symbol(op.rot, op.tr, sym);
-            out << Trim(sym.View());
+            out << vtlo::Trim_Right(sym.View());
         } else if (cmd == "readbin" && f.size() >= 2) {
             int32_t unit = -1;
             if (!vtlo::Open_Free_Unit(f[1], vtlo::Unit_Action::Read, unit, vtlo::Unit_Form::Unformatted).ok()) {
@@ -247,7 +250,8 @@ int main() {
             // itsym: the symbols of the 230 generator strings, separated by "|"
             Set_IT_Gen_Table();
             for (int k = 1; k <= Num_IT_Gen_Strings; ++k)
-                out << (k > 1 ? "|" : "") << Trim(IT_Gen_Strings(static_cast<std::size_t>(k)).View().substr(0, 10));
+                out << (k > 1 ? "|" : "")
+                    << vtlo::Trim_Right(IT_Gen_Strings(static_cast<std::size_t>(k)).View().substr(0, 10));
         } else if (cmd == "magpos" && f.size() >= 4) {
             // magpos|<ops: "r11 .. r33 t1 t2 t3 T" by ";">|<x y z>|<m1 m2 m3>: a magnetic record of those
             // operations (moment matrix det(R) T R), then multiplicity|orbit n|points with their operator|
@@ -305,16 +309,16 @@ int main() {
             // wyctab: the Hermann-Mauguin symbols of the special-position table, separated by "|"
             Legacy_Set_Wyckoff_Info();
             for (int k = 1; k <= Num_Wyckoff_Rows; ++k)
-                out << (k > 1 ? "|" : "") << Trim(Legacy_Wyckoff_Info(k).HM_Symbol.View());
+                out << (k > 1 ? "|" : "") << vtlo::Trim_Right(Legacy_Wyckoff_Info(k).HM_Symbol.View());
         } else if (cmd == "settab") {
             // settab: number#hm#hall#laue#pg#asu (6 ints)#choice per entry, separated by "|"
             Legacy_Set_Spg_Settings_Table();
             for (int k = 1; k <= Num_Spg_Settings; ++k) {
                 const SPG_SETTING_TYPE& e = Spg_Settings(k);
-                out << (k > 1 ? "|" : "") << e.number << "#" << Trim(e.hm.View()) << "#" << Trim(e.hall.View()) << "#"
-                    << e.laue << "#" << e.pg << "#";
+                out << (k > 1 ? "|" : "") << e.number << "#" << vtlo::Trim_Right(e.hm.View()) << "#"
+                    << vtlo::Trim_Right(e.hall.View()) << "#" << e.laue << "#" << e.pg << "#";
                 for (int i = 0; i < 6; ++i) out << (i ? " " : "") << e.asu[static_cast<std::size_t>(i)];
-                out << "#" << Trim(e.choice.View());
+                out << "#" << vtlo::Trim_Right(e.choice.View());
             }
         } else if (cmd == "hallops" && f.size() >= 3) {
             // hallops|<space_gen>|<mode or ~>[|<texts>]: the group built, then the Hall text of its operators
@@ -375,9 +379,10 @@ int main() {
             out << nsg;
             for (int32_t j = 0; j < nsg; ++j) {
                 const SPACE_GROUP_TYPE& s = sub[static_cast<std::size_t>(j)];
-                out << "|" << s.multip << "#" << s.numops << "#" << s.numspg << "#" << Trim(s.hall.View()) << "#"
-                    << Trim(s.spg_symb.View()) << "#";
-                for (int32_t k = 1; k <= s.multip; ++k) out << (k > 1 ? ";" : "") << Trim(s.symb_op(k).View());
+                out << "|" << s.multip << "#" << s.numops << "#" << s.numspg << "#" << vtlo::Trim_Right(s.hall.View())
+                    << "#" << vtlo::Trim_Right(s.spg_symb.View()) << "#";
+                for (int32_t k = 1; k <= s.multip; ++k)
+                    out << (k > 1 ? ";" : "") << vtlo::Trim_Right(s.symb_op(k).View());
             }
             out << "|";
             for (int32_t k = 1; k <= g.multip; ++k) {

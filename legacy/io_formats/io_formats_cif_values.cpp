@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "legacy/io_formats/io_formats_internal.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy::io_formats_detail {
 
@@ -62,9 +63,7 @@ std::vector<Cif_Word> Cif_Line_Words(std::string_view line, bool* complete) {
 bool Cif_Null(const Cif_Word& w) { return !w.quoted && (w.text == "?" || w.text == "."); }
 
 std::string Cif_Value(std::string_view text, std::string_view blank) {
-    std::size_t b = text.size();
-    while (b > 0 && text[b - 1] == ' ') --b;
-    const std::string_view t = text.substr(0, b);
+    const std::string_view t = vtlo::Trim_Right(text);
     if (t.empty()) return std::string(blank);
     bool quote = t == "?" || t == "." || std::string_view("'\"_#$;[]?").find(t[0]) != std::string_view::npos ||
                  Starts_Lower(t, "data_") || Starts_Lower(t, "save_") || Starts_Lower(t, "loop_") ||

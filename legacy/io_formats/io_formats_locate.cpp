@@ -88,8 +88,7 @@ bool Cell_Refused() {
 }
 
 std::string Lower_Adjusted(std::string_view line) {
-    const std::size_t b = line.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : Legacy_Lower_Case(line.substr(b));
+    return Legacy_Lower_Case(vtlo::Trim_Left(line));
 }
 
 std::string Kind_Code(std::optional<std::string_view> file_kind) {

@@ -36,24 +36,18 @@ namespace {
 // completion, which compares the operators pair by pair, run for minutes.
 constexpr int64_t Max_Operators = 3072;
 
-std::string Adjusted(std::string_view s) {
-    const std::size_t i = s.find_first_not_of(' ');
-    return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
-
-std::string Trimmed(std::string_view s) { return std::string(vtlo::Trim_Right(s)); }
 
 // The text up to its first blank (the text left-adjusted first).
 std::string First_Word(std::string_view s) {
-    const std::string a = Adjusted(s);
+    const std::string a(vtlo::Trim_Left(s));
     return a.substr(0, a.find(' '));
 }
 
 // The text without its first word, left-adjusted.
 std::string Drop_First_Word(std::string_view s) {
-    const std::string a = Adjusted(s);
+    const std::string a(vtlo::Trim_Left(s));
     const std::size_t b = a.find(' ');
-    return b == std::string::npos ? std::string() : Adjusted(a.substr(b));
+    return b == std::string::npos ? std::string() : std::string(vtlo::Trim_Left(a.substr(b)));
 }
 
 // Row k (1-based) of a table; blank when the table holds fewer rows.
@@ -80,7 +74,7 @@ std::string Unpacked_Moment(std::string_view s) {
     std::string t(s);
     for (char& c : t)
         if (c == 'm' || c == 'M') c = ' ';
-    return Trimmed(Legacy_Pack_String(t));
+    return std::string(vtlo::Trim_Right(Legacy_Pack_String(t)));
 }
 
 // The moment text of a moment rotation: "x" of its operator text as "mx".
@@ -88,8 +82,8 @@ std::string Moment_Text(const Legacy_Rot& mrot) {
     vtlo::Fixed_String op(256);
     Legacy_Op_String(mrot, Legacy_Tr{0.0f, 0.0f, 0.0f}, op);
     vtlo::Fixed_String m(768);
-    Legacy_Moment_Op_String(m, Trimmed(op.View()), true);
-    return Trimmed(m.View());
+    Legacy_Moment_Op_String(m, vtlo::Trim_Right(op.View()), true);
+    return std::string(vtlo::Trim_Right(m.View()));
 }
 
 void Allocate_Operators(MAGNETIC_SPACE_GROUP_TYPE& g, int32_t n) {
@@ -100,7 +94,7 @@ void Allocate_Operators(MAGNETIC_SPACE_GROUP_TYPE& g, int32_t n) {
 }
 
 bool Time_Inversion_Error(std::string_view row) {
-    Set_Format_Error(" Error reading the time inversion in line: " + Trimmed(row));
+    Set_Format_Error(" Error reading the time inversion in line: " + std::string(vtlo::Trim_Right(row)));
     return false;
 }
 
@@ -198,7 +192,7 @@ bool Standard_Operators(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& 
             mm.phas = static_cast<float>(t) * mo.phas;
             vtlo::Fixed_String op(256);
             Legacy_Op_String(sm.rot, sm.tr, op);
-            g.symop_symbol(m) = Trimmed(op.View());
+            g.symop_symbol(m) = vtlo::Trim_Right(op.View());
             g.msymop_symbol(m) = Moment_Text(mm.rot);
         }
     }
@@ -230,7 +224,7 @@ void Irreps(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& g) {
             return Read_Int(word(c), v) ? v : 0;
         };
         g.irrep_id(r) = word(col[0]);
-        if (Trimmed(g.irrep_id(r).View()) == "?") {
+        if (vtlo::Trim_Right(g.irrep_id(r).View()) == "?") {
             g.num_irreps = 0;
             return;
         }
@@ -246,7 +240,7 @@ void Irreps(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE& g) {
 // hold one comma, or by a comma alone ("0 0 1/2", "0,0,1/2", "0, 0, 1/2");
 // commas and blanks inside double quotes belong to the component.
 std::vector<std::string> Vector_Components(std::string_view text) {
-    const std::string s = Trimmed(Adjusted(text));
+    const std::string s(vtlo::Trim_Both(text));
     std::vector<std::string> out(1);
     bool quoted = false;
     for (std::size_t i = 0; i < s.size();) {
@@ -283,14 +277,15 @@ void Propagation_Vectors(const MCIF_SCAN_STATE& scan, MAGNETIC_SPACE_GROUP_TYPE&
     for (int32_t i = 1; i <= nk; ++i) {
         const std::string row = Row(scan.kvec_rows, i);
         g.kvec_label(i) = First_Word(row);
-        std::string rest = Trimmed(Drop_First_Word(row));
-        if (scan.kxkykz_form) rest = rest.size() >= 2 ? Adjusted(rest.substr(1, rest.size() - 2)) : std::string();
+        std::string rest(vtlo::Trim_Right(Drop_First_Word(row)));
+        if (scan.kxkykz_form)
+            rest = rest.size() >= 2 ? std::string(vtlo::Trim_Left(rest.substr(1, rest.size() - 2))) : std::string();
         // Three components; missing ones read 0, further ones are not read.
         std::vector<std::string> c = Vector_Components(rest);
         c.resize(3);
         for (std::string& x : c)
             if (x.empty()) x = "0";
-        const std::string text = Trimmed(Legacy_Pack_String(c[0] + "a," + c[1] + "b," + c[2] + "c"));
+        const std::string text(vtlo::Trim_Right(Legacy_Pack_String(c[0] + "a," + c[1] + "b," + c[2] + "c")));
         float m[9] = {};
         Legacy_Get_Mat_From_Symb(text, vtlo::Col_View<float>(m, 3, 3), Axis_Letters{'a', 'b', 'c'});
         g.kvec(1, i) = m[0];
@@ -315,7 +310,8 @@ bool Mcif_Build_Group(const MCIF_SCAN_STATE& scan, std::string_view file_name, L
     // other family given it has no operator either.
     const bool none = scan.four_column_ops ? scan.op_count_a <= 0 : scan.op_count_a <= 0 && scan.op_count_b <= 0;
     if (none) {
-        Set_Format_Error(" No symmetry operators have been provided in the MCIF file " + Trimmed(file_name));
+        Set_Format_Error(" No symmetry operators have been provided in the MCIF file " +
+                         std::string(vtlo::Trim_Right(file_name)));
         return false;
     }
     if (scan.four_column_ops ? !Four_Column_Operators(scan, g) : !Standard_Operators(scan, g)) return false;

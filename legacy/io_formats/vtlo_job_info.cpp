@@ -24,8 +24,7 @@ float Four_Pi(float s) { return static_cast<float>(static_cast<double>(4.0f * s)
 
 // The line left-adjusted, with the letters a to z upper-cased.
 std::string Upper_Adjusted(std::string_view line) {
-    const std::size_t b = line.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : Legacy_Upper_Case(line.substr(b));
+    return Legacy_Upper_Case(vtlo::Trim_Left(line));
 }
 
 // Columns from..end of a text (1-based), empty when it is shorter.
@@ -182,14 +181,12 @@ void Read_Job_Description(const vtlo::Fixed_String_Array& lines, int32_t first_l
     } else {
         for (std::size_t k = 0; k < phase_lines.size(); ++k) {
             const std::string_view l = lines(static_cast<std::size_t>(phase_lines[k])).View();
-            const std::size_t b = l.find_first_not_of(' ');
-            job_info.phase_name(static_cast<int32_t>(k + 1)) = From_Column(l.substr(b), 8);
+            job_info.phase_name(static_cast<int32_t>(k + 1)) = From_Column(vtlo::Trim_Left(l), 8);
         }
     }
     for (std::size_t k = 0; k < command_lines.size(); ++k) {
         const std::string_view l = lines(static_cast<std::size_t>(command_lines[k])).View();
-        const std::size_t b = l.find_first_not_of(' ');
-        job_info.command_line(static_cast<int32_t>(k + 1)) = From_Column(l.substr(b), 8);
+        job_info.command_line(static_cast<int32_t>(k + 1)) = From_Column(vtlo::Trim_Left(l), 8);
     }
 }
 

@@ -369,8 +369,7 @@ void Complete_MagGroup_From_MCIF(MAGNETIC_SPACE_GROUP_TYPE& group) {
         const std::size_t blank = whole.find(' ');
         g.symop_symbol(i) = whole.substr(0, blank);
         std::string_view rest = blank == std::string_view::npos ? std::string_view{} : whole.substr(blank);
-        const std::size_t start = rest.find_first_not_of(' ');
-        rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
+        rest = vtlo::Trim_Left(rest);
         g.msymop_symbol(i) = rest.substr(0, rest.find(' '));
     }
 }

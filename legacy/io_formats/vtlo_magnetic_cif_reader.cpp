@@ -33,14 +33,13 @@ namespace {
 
 bool Starts(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
-std::string Left_Trimmed(std::string_view text) { return std::string(vtlo::Trim_Both(text)); }
 
 // The text without a leading and a trailing character when it begins with a
 // quote; unchanged otherwise.
 std::string Unquoted(const std::string& value) {
     if (value.empty() || (value[0] != '"' && value[0] != '\'')) return value;
     if (value.size() < 2) return std::string();
-    return Left_Trimmed(std::string_view(value).substr(1, value.size() - 2));
+    return std::string(vtlo::Trim_Both(std::string_view(value).substr(1, value.size() - 2)));
 }
 
 enum class Value_Form { Unquoted, Packed };
@@ -116,7 +115,7 @@ public:
                 ++i;
                 continue;
             }
-            const std::string line = Left_Trimmed(raw);
+            const std::string line(vtlo::Trim_Both(raw));
             const std::string low = Legacy_Lower_Case(line);
             const std::size_t j = std::min(low.find(' '), low.size());
             const std::string key = low.substr(0, j);
@@ -149,7 +148,8 @@ private:
     }
 
     bool Item(const std::string& key, const std::string& line, const std::string& low, std::size_t j) {
-        const std::string value = j < line.size() ? Left_Trimmed(std::string_view(line).substr(j)) : std::string();
+        const std::string value =
+            j < line.size() ? std::string(vtlo::Trim_Both(std::string_view(line).substr(j))) : std::string();
         const std::string numbers = low.substr(j);
         if (key == "_magnetic_space_group_standard_setting" || key == "_magnetic_space_group.standard_setting") {
             const std::string v = Unquoted(value);
@@ -204,7 +204,7 @@ private:
                 next = k + 1;
                 return;
             }
-            const std::string left = Left_Trimmed(raw);
+            const std::string left(vtlo::Trim_Both(raw));
             if (left[0] == '#' || left[0] == '!') continue;
             const std::string head = Legacy_Lower_Case(std::string_view(left).substr(0, 5));
             if (left[0] == '_' || head == "loop_" || head == "data_") break;
@@ -230,14 +230,14 @@ private:
     bool Loop(std::size_t h, std::size_t& next) {
         next = h + 1;
         if (h >= lines_.size()) return true;
-        const std::string first = Legacy_Lower_Case(Left_Trimmed(lines_[h]));
+        const std::string first = Legacy_Lower_Case(vtlo::Trim_Both(lines_[h]));
         const std::string name = first.substr(0, std::min(first.find(' '), first.size()));
 
         if (name == "_space_group_magn_transforms.id") {
             if (!Has(h + 1, {"_space_group_magn_transforms"}) || !Has(h + 2, {"_space_group_magn_transforms"}))
                 return Fail(" Error reading _space_group_magn_transforms in loop");
             if (h + 3 < lines_.size()) {
-                const std::vector<std::string> w = io_formats_detail::Text_Words(Left_Trimmed(lines_[h + 3]));
+                const std::vector<std::string> w = io_formats_detail::Text_Words(vtlo::Trim_Both(lines_[h + 3]));
                 if (w.size() >= 3 && Starts(w[2], "BNS")) g_.trn_to_standard = w[1];
             }
             next = h + 5;
@@ -361,7 +361,7 @@ private:
             std::size_t k = h + 1;
             int32_t column = 1;
             for (; k < lines_.size(); ++k) {
-                const std::string left = Left_Trimmed(lines_[k]);
+                const std::string left(vtlo::Trim_Both(lines_[k]));
                 if (left.empty() || left[0] != '_') break;
                 ++column;  // every header line has its column, recognised or not
                 for (std::size_t s = 0; s < Site_Names.size(); ++s) {

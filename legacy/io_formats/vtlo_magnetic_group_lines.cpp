@@ -23,12 +23,6 @@ namespace {
 
 using io_formats_detail::Set_Format_Error;
 
-std::string Adjusted(std::string_view s) {
-    const std::size_t i = s.find_first_not_of(' ');
-    return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
-
-std::string Trimmed(std::string_view s) { return std::string(vtlo::Trim_Right(s)); }
 
 // Characters from..to (1-based, inclusive) of s; empty when the span is.
 std::string Span(const std::string& s, std::size_t from, std::size_t to) {
@@ -51,11 +45,11 @@ struct Range {
     std::string Raw(int32_t i) const {
         return i >= 1 && static_cast<std::size_t>(i) <= lines.Size() ? lines(static_cast<std::size_t>(i)).Str() : "";
     }
-    std::string Work(int32_t i) const { return Trimmed(Adjusted(Raw(i))); }
+    std::string Work(int32_t i) const { return std::string(vtlo::Trim_Both(Raw(i))); }
 };
 
 std::string First_Word(const std::string& s) {
-    const std::string a = Adjusted(s);
+    const std::string a(vtlo::Trim_Left(s));
     return a.substr(0, a.find(' '));
 }
 
@@ -77,9 +71,9 @@ void Read_Vtl(const Range& r, MAGNETIC_SPACE_GROUP_TYPE& g, std::optional<std::s
     std::size_t end = line.size() + 1;
     if (k > 0) end = std::min(end, k);
     if (e > 0) end = std::min(end, e);
-    const std::string symbol = Trimmed(Adjusted(Span(line, j + 9, end - 1)));
+    const std::string symbol(vtlo::Trim_Both(Span(line, j + 9, end - 1)));
     std::string setting;
-    if (k > 0) setting = Trimmed(Adjusted(Span(line, k + 8, (e > k ? e : line.size() + 1) - 1)));
+    if (k > 0) setting = vtlo::Trim_Both(Span(line, k + 8, (e > k ? e : line.size() + 1) - 1));
     const bool mx = moment_letters && moment_letters->find("mx") != std::string_view::npos;
     Set_Shubnikov_Group(symbol, setting, g, std::nullopt, mx ? std::optional<bool>(true) : std::nullopt,
                         std::nullopt, true);
@@ -106,14 +100,15 @@ void Read_Database_Block(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYP
     const std::size_t b = Pos(l3, "IT_number:");
     if (Pos(l3, "Parent space group:") > 0 && b > 0) {
         const std::size_t c = Pos(l3, "<--");
-        parent = Trimmed(Adjusted(Span(l3, 20, b - 1))) + " " + (c > 0 ? Span(l3, b + 10, c - 1) : "");
+        parent = std::string(vtlo::Trim_Both(Span(l3, 20, b - 1))) + " " + (c > 0 ? Span(l3, b + 10, c - 1) : "");
     }
     const std::string l4 = line(first + 3);
     if (Pos(l4, "Transform from Parent:") > 0) {
         const std::size_t d = Pos(l4, "<--");
-        parent = Trimmed(parent) + "  " + (d > 0 ? Span(l4, 23, d - 1) : "");
+        parent = std::string(vtlo::Trim_Right(parent)) + "  " + (d > 0 ? Span(l4, 23, d - 1) : "");
     }
-    if (Trimmed(parent).empty()) Set_Shubnikov_Group(symbol, setting, g, std::nullopt, std::nullopt, std::nullopt, true);
+    if (vtlo::Trim_Right(parent).empty())
+        Set_Shubnikov_Group(symbol, setting, g, std::nullopt, std::nullopt, std::nullopt, true);
     else Set_Shubnikov_Group(symbol, setting, g, parent, std::nullopt, std::nullopt, true);
 }
 
@@ -145,11 +140,11 @@ bool Read_Int(const std::string& s, int32_t& v) {
 void Texts(MAGNETIC_SPACE_GROUP_TYPE& g, int32_t k) {
     vtlo::Fixed_String t(256);
     Legacy_Op_String(g.sym_op(k).rot, g.sym_op(k).tr, t);
-    g.symop_symbol(k) = Trimmed(t.View());
+    g.symop_symbol(k) = vtlo::Trim_Right(t.View());
     Legacy_Op_String(g.msym_op(k).rot, Legacy_Tr{0.0f, 0.0f, 0.0f}, t);
     vtlo::Fixed_String m(256);
-    Legacy_Moment_Op_String(m, Trimmed(t.View()), g.mxmymz_notation);
-    g.msymop_symbol(k) = Trimmed(m.View());
+    Legacy_Moment_Op_String(m, vtlo::Trim_Right(t.View()), g.mxmymz_notation);
+    g.msymop_symbol(k) = vtlo::Trim_Right(m.View());
 }
 
 void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
@@ -162,8 +157,8 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
         return;
     }
     const std::size_t n = Pos(l1, "number:");
-    g.bns_symbol = Trimmed(Span(l1, 1, n - 1));
-    g.bns_number = Trimmed(Span(l1, n + 7, s >= 4 ? s - 4 : 0));
+    g.bns_symbol = vtlo::Trim_Right(Span(l1, 1, n - 1));
+    g.bns_number = vtlo::Trim_Right(Span(l1, n + 7, s >= 4 ? s - 4 : 0));
 
     const char* const no_count = " The number of symmetry operators is not provided in the MDX file! ";
     int32_t cur = 0;
@@ -171,18 +166,18 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
     for (int32_t i = first + 1; i <= r.last; ++i) {
         const std::string w = r.Work(i);
         if (const std::size_t t = Pos(w, "Transform to standard:"); t > 0)
-            g.trn_to_standard = Adjusted(Span(w, t + 22, w.size()));
+            g.trn_to_standard = vtlo::Trim_Left(Span(w, t + 22, w.size()));
         if (const std::size_t a = Pos(w, "Parent Space Group:"); a > 0) {
             if (const std::size_t b = Pos(w, "IT_number:"); b > 0) {
-                g.parent_symbol = Adjusted(Span(w, a + 19, b - 1));
+                g.parent_symbol = vtlo::Trim_Left(Span(w, a + 19, b - 1));
                 int32_t pn = 0;
                 g.parent_number = Read_Int(Span(w, b + 10, w.size()), pn) ? pn : 0;
             } else {
-                g.parent_symbol = Adjusted(Span(w, a + 19, w.size()));
+                g.parent_symbol = vtlo::Trim_Left(Span(w, a + 19, w.size()));
             }
         }
         if (const std::size_t f = Pos(w, "Transform from Parent:"); f > 0)
-            g.trn_from_parent = Adjusted(Span(w, f + 22, w.size()));
+            g.trn_from_parent = vtlo::Trim_Left(Span(w, f + 22, w.size()));
         if (Pos(w, "N_Clat") > 0) {
             if (i + 1 > r.last) break;
             int32_t c[4] = {0, 0, 0, 0};
@@ -236,7 +231,8 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
             const std::string raw = i <= r.last ? r.Raw(i) : std::string();
             const vtlo::List_Result res = vtlo::List_Read(raw, v[0], v[1], v[2]);
             if (i > r.last || res.status != vtlo::Read_Status::Ok || res.values != 3) {
-                Set_Format_Error(" Error reading a centring translation in line: " + Trimmed(raw));
+                Set_Format_Error(" Error reading a centring translation in line: " +
+                                 std::string(vtlo::Trim_Right(raw)));
                 return false;
             }
             for (int k = 0; k < 3; ++k) m(k + 1, col0 + c) = v[k];
@@ -272,7 +268,7 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
     for (int32_t i = cur; i <= r.last; ++i) {
         const std::string w = r.Work(i);
         if (!w.empty() && w[0] == '!') continue;
-        const std::string text = Trimmed(Without_Comment(w));
+        const std::string text(vtlo::Trim_Right(Without_Comment(w)));
         Words(text, form_words);
         if (form_words < 2 || form_words > 4) {
             Set_Format_Error(" Error in Shubnikov operator: " + text);
@@ -289,10 +285,10 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
     for (int32_t i = cur; i <= r.last; ++i) {
         const std::string w = r.Work(i);
         if (!w.empty() && w[0] == '!') continue;
-        const std::string raw = Trimmed(r.Raw(i));
-        std::string text = Trimmed(Without_Comment(w));
+        const std::string raw(vtlo::Trim_Right(r.Raw(i)));
+        std::string text(vtlo::Trim_Right(Without_Comment(w)));
         const std::size_t blank = text.find(' ');
-        text = blank == std::string::npos ? std::string() : Adjusted(text.substr(blank));
+        text = blank == std::string::npos ? std::string() : std::string(vtlo::Trim_Left(text.substr(blank)));
         if (nread + 1 > nops) break;
         const int32_t k = ++nread;
         int32_t nw = 0;
@@ -351,7 +347,7 @@ void Read_Mdx(const Range& r, int32_t first, MAGNETIC_SPACE_GROUP_TYPE& g,
         Legacy_Magnetic_Op_String(so.rot, mo.rot, so.tr, txt, mcif ? std::optional<bool>(true) : std::nullopt,
                                   &tinv);
         mo.phas = static_cast<float>(tinv);
-        const std::string s2 = Trimmed(txt.View());
+        const std::string s2(vtlo::Trim_Right(txt.View()));
         if (mcif) {
             int32_t cnt = 0;
             const std::vector<std::string> parts = Words(s2, cnt);
@@ -414,7 +410,7 @@ void Read_Magnetic_Group_Lines(const vtlo::Fixed_String_Array& lines, int32_t fi
     Legacy_Init_Magnetic_SpaceGroup(mag_group);
     const Range r{lines, io_formats_detail::Range_End(lines, last_line)};
     const int32_t first = std::max<int32_t>(first_line, 1);
-    std::string k = Trimmed(Legacy_Lower_Case(Adjusted(kind).substr(0, 8)));
+    std::string k(vtlo::Trim_Right(Legacy_Lower_Case(vtlo::Trim_Left(kind).substr(0, 8))));
     if (k != "database") {
         bool t = false, nm = false;
         for (int32_t i = first; i <= r.last; ++i) {

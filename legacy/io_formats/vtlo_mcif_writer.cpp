@@ -66,10 +66,6 @@ void Field(std::string& row, const std::string& text, std::size_t w) {
     row += Pad(text, w);
 }
 
-std::string Cut_Right(std::string s) {
-    s.resize(vtlo::Len_Trim(s));
-    return s;
-}
 
 std::string I4(int32_t v) { return vtlo::Fmt_I(v, 4); }
 
@@ -206,13 +202,13 @@ void Irrep_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g) {
             const int32_t s = Int_At(g.small_irrep_dim, i);
             dims += s > 0 ? I4(s) : "   ?";
         }
-        std::string row = Word(Text_At(g.irrep_id, i)) + "  " + Cut_Right(dims) + "   " +
+        std::string row = Word(Text_At(g.irrep_id, i)) + "  " + std::string(vtlo::Trim_Right(dims)) + "   " +
                           Word(Text_At(g.irrep_direction, i)) + "  " + Word(Text_At(g.irrep_action, i));
         if (modes) {
             const int32_t m = Int_At(g.irrep_modes_number, i);
             Field(row, m > 0 ? I4(m) : "   ?", 4);
         }
-        out.Line(Cut_Right(row));
+        out.Line(vtlo::Trim_Right(row));
     }
     out.Line("");
 }
@@ -332,7 +328,7 @@ void Atom_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g, const ATOM_
         Field(row, Value_Text(a.occ * f, a.occ_std * f), 11);
         Field(row, I4(a.mult), 4);
         Field(row, " " + Word(a.wyck.View()), 0);
-        out.Line(Cut_Right(row));
+        out.Line(vtlo::Trim_Right(row));
     }
 
     out.Line("");
@@ -345,7 +341,7 @@ void Atom_Lines(Mcif_Lines& out, const MAGNETIC_SPACE_GROUP_TYPE& g, const ATOM_
         std::string row;
         Field(row, Word(a.label.View()), moment_w);
         for (std::size_t k = 0; k < 3; ++k) Field(row, Value_Text(a.m_xyz[k], a.m_xyz_std[k]), 12);
-        out.Line(Cut_Right(row));
+        out.Line(vtlo::Trim_Right(row));
     }
 }
 

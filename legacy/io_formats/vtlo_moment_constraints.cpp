@@ -157,9 +157,11 @@ std::string Letters_Line(const std::array<char, 3>& l) {
     return s;
 }
 
-std::string Trimmed(const Legacy_Alloc_Texts& t, int32_t i) {
+// Entry i of a text list without its trailing blanks; empty when the list
+// does not hold it.
+std::string_view Entry_Text(const Legacy_Alloc_Texts& t, int32_t i) {
     if (!t.Allocated() || i < 1 || i > t.Size()) return {};
-    return std::string(vtlo::Trim_Right(t(i).View()));
+    return t(i).Trimmed();
 }
 
 void Pad_To(std::string& s, std::size_t column) {
@@ -241,9 +243,9 @@ void Derive_Moment_Constraints(const Legacy_Tr& position, Legacy_Tr& moment, con
         if (out.unit) {
             std::string line = "     Operator " + vtlo::Fmt("(i2)", s + 1) + ": ";
             Pad_To(line, 20);
-            line += Trimmed(group.symop_symbol, op);
+            line += Entry_Text(group.symop_symbol, op);
             Pad_To(line, 55);
-            line += Trimmed(group.msymop_symbol, op);
+            line += Entry_Text(group.msymop_symbol, op);
             Pad_To(line, 75);
             for (int j = 1; j <= 3; ++j)
                 for (int i = 1; i <= 3; ++i) line += vtlo::Fmt("(f8.4)", avg(i, j));

@@ -38,7 +38,6 @@ bool Free_Integer(std::string_view text, int32_t& value) {
     return true;
 }
 
-std::string Trim(std::string_view s) { return std::string(vtlo::Trim_Right(s)); }
 
 std::string Without(std::string s, std::string_view chars) {
     std::string out;
@@ -64,7 +63,7 @@ int32_t Leading_Number(std::string_view s) {
 }
 
 std::string Point_Group(const std::string& b, int32_t type) {
-    const std::size_t n = b.find_last_not_of(' ') + 1;
+    const std::size_t n = vtlo::Len_Trim(b);
     const std::size_t skip = type == 4 ? 3 : 1;
     if (n <= skip) return type == 4 ? "1'" : "";
     std::string r = b.substr(skip);
@@ -78,7 +77,7 @@ std::string Point_Group(const std::string& b, int32_t type) {
             if (q + 1 < r.size()) r[q + 1] = ' ';
         }
     }
-    if (type == 4) r = Trim(r) + "1'";
+    if (type == 4) r = std::string(vtlo::Trim_Right(r)) + "1'";
     return Without(r, " ");
 }
 
@@ -98,7 +97,7 @@ void Op_Texts(const SYM_OPER_TYPE& s, const MSYM_OPER_TYPE& m, bool mcif, vtlo::
               vtlo::Fixed_String* mxyz) {
     vtlo::Fixed_String text(256);
     Legacy_Magnetic_Op_String(s.rot, m.rot, s.tr, text, mcif ? std::optional<bool>(true) : std::nullopt);
-    const std::string t = Trim(text.View());
+    const std::string t(vtlo::Trim_Right(text.View()));
     if (mcif) {
         std::string_view rest;
         xyz = First_Word(t, &rest);
@@ -150,7 +149,7 @@ void Set_Shubnikov_Group(std::string_view shub_text, std::string_view setting_te
         Legacy_Magnetic_DB_Tables();
         Legacy_Read_Magnetic_DB();
         if (mag_db_error || !Legacy_Magnetic_DB_Filled()) {
-            std::string msg = Trim(mag_db_error_message.View());
+            std::string msg(vtlo::Trim_Right(mag_db_error_message.View()));
             if (msg.empty()) msg = " The magnetic database could not be read";
             Fail(msg, mag_group);
             return;
@@ -164,16 +163,16 @@ void Set_Shubnikov_Group(std::string_view shub_text, std::string_view setting_te
             return;
         }
     } else {
-        const std::string want = Trim(shub_text);
+        const std::string want(vtlo::Trim_Right(shub_text));
         f = 0;
         for (int32_t g = 1; g <= Mag_DB_Groups && f == 0; ++g)
-            if (Trim(bns_symbol(g).View()) == want || Trim(og_symbol(g).View()) == want) f = g;
+            if (vtlo::Trim_Right(bns_symbol(g).View()) == want || vtlo::Trim_Right(og_symbol(g).View()) == want) f = g;
         if (f == 0) {
             Fail(" => The BNS symbol: " + want + " is illegal! ", mag_group);
             return;
         }
     }
-    const std::string setting = Trim(setting_text);
+    const std::string setting(vtlo::Trim_Right(setting_text));
     const bool change = !setting.empty() && setting != "a,b,c;0,0,0";
 
     // The lattice and general position of the entry, checked before use.
@@ -223,7 +222,7 @@ void Set_Shubnikov_Group(std::string_view shub_text, std::string_view setting_te
         w.parent_number = Leading_Number(w.bns_number.View());
         std::string p = bns.substr(0, std::min<std::size_t>(bns.size(), 20));
         if (type == 2) {
-            p = Trim(p);
+            p.resize(vtlo::Len_Trim(p));
             p = p.substr(0, p.size() >= 2 ? p.size() - 2 : 0);
         }
         w.parent_symbol = Without(p, "' ");

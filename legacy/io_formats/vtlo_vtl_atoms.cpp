@@ -183,8 +183,7 @@ void Read_VTL_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first_line, i
         // the next line of the file, also past the range's end
         if (i < size) {
             const std::string_view next = lines(static_cast<std::size_t>(i + 1)).View();
-            const std::size_t b = next.find_first_not_of(' ');
-            const std::string head = b == std::string_view::npos ? std::string("    ") : Head4(next.substr(b));
+            const std::string head = Head4(vtlo::Trim_Left(next));
             const char* key = head == "U_IJ" ? "u_ij" : head == "B_IJ" ? "b_ij" : head == "BETA" ? "beta" : nullptr;
             if (key) {
                 Read_VTL_Aniso_Line(next, scratch, key);

@@ -11,6 +11,7 @@
 #include "legacy/io_formats/io_formats_internal.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -18,16 +19,11 @@ using io_formats_detail::Set_Format_Error;
 
 namespace {
 
-// The line left-adjusted (its leading blanks dropped; the line is kept whole).
-std::string_view Adjusted(std::string_view line) {
-    const std::size_t b = line.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string_view() : line.substr(b);
-}
 
 // A molecule instruction: a line, neither empty nor a "!" comment, that
 // holds "MOLE" anywhere in any case.
 bool Molecule_Instruction(std::string_view line) {
-    const std::string_view w = Adjusted(line);
+    const std::string_view w = vtlo::Trim_Left(line);
     if (w.empty() || w.front() == '!') return false;
     return Legacy_Upper_Case(w).find("MOLE") != std::string::npos;
 }
@@ -137,7 +133,7 @@ void Read_VTL_Molecules_In_Phase(const vtlo::Fixed_String_Array& lines, int32_t 
         }
         // the frame line of this molecule, before the next instruction
         while (p <= last) {
-            const std::string_view w = Adjusted(line(p));
+            const std::string_view w = vtlo::Trim_Left(line(p));
             if (Begins_Upper(w, "XYZ_FRAME")) {
                 std::array<Geom_Vec3, 3> pts;
                 if (Frame_Points(w, pts)) Place_Molecule(mol, pts, mol_crystal.cell);

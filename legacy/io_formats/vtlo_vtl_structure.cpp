@@ -9,6 +9,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/io_formats/io_formats_internal.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -39,10 +40,7 @@ bool Group_From_Operators(const vtlo::Fixed_String_Array& lines, int32_t first, 
     const std::vector<std::string>& ops = gen.empty() ? symm : gen;
     if (ops.empty()) return false;
     vtlo::Fixed_String_Array table(ops.size(), 40);
-    for (std::size_t k = 0; k < ops.size(); ++k) {
-        const std::size_t b = ops[k].find_first_not_of(' ');
-        table(k + 1) = b == std::string::npos ? std::string_view() : std::string_view(ops[k]).substr(b);
-    }
+    for (std::size_t k = 0; k < ops.size(); ++k) table(k + 1) = vtlo::Trim_Left(ops[k]);
     if (!gen.empty()) {
         io_formats_detail::Group_From_Texts(table, static_cast<int32_t>(ops.size()), space_group, "gen");
         return true;

@@ -25,18 +25,17 @@ using namespace vtlo_legacy;
 
 namespace {
 
-std::string T(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
 // A text field of a printed line: "-" when blank.
-std::string W(const vtlo::Fixed_String& s) { return s.Blank() ? std::string("-") : T(s); }
+std::string W(const vtlo::Fixed_String& s) { return s.Blank() ? std::string("-") : std::string(s.Trimmed()); }
 double D(float v) { return static_cast<double>(v); }
 
 void Print(const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& g, const ATOM_LIST_TYPE& atoms) {
-    std::printf("error %d %s\n", io_formats_error ? 1 : 0, T(io_formats_message).c_str());
+    std::printf("error %d %s\n", io_formats_error ? 1 : 0, std::string(io_formats_message.Trimmed()).c_str());
     std::printf("cell %.9g %.9g %.9g %.9g %.9g %.9g\n", D(cell.cell[0]), D(cell.cell[1]), D(cell.cell[2]),
                 D(cell.ang[0]), D(cell.ang[1]), D(cell.ang[2]));
     std::printf("cell_su %.9g %.9g %.9g %.9g %.9g %.9g\n", D(cell.scell[0]), D(cell.scell[1]), D(cell.scell[2]),
                 D(cell.sang[0]), D(cell.sang[1]), D(cell.sang[2]));
-    std::printf("group %d %s\n", g.multip, T(g.spg_symb).c_str());
+    std::printf("group %d %s\n", g.multip, std::string(g.spg_symb.Trimmed()).c_str());
     for (int32_t k = 1; k <= g.multip && k <= g.symop.Size(); ++k) {
         const SYM_OPER_TYPE& op = g.symop(k);
         std::printf("op");
@@ -50,8 +49,9 @@ void Print(const LEGACY_CELL_TYPE& cell, const SPACE_GROUP_TYPE& g, const ATOM_L
         std::printf("atom %s %s %s", W(a.label).c_str(), W(a.chem_symb).c_str(), W(a.sfac_symb).c_str());
         for (float v : a.x) std::printf(" %.9g", D(v));
         for (float v : a.x_std) std::printf(" %.9g", D(v));
-        std::printf(" %.9g %.9g %d %s %s %.9g %.9g %.9g", D(a.occ), D(a.occ_std), a.mult, T(a.th_type).c_str(),
-                    T(a.u_type).c_str(), D(a.biso), D(a.biso_std), D(a.u_equiv));
+        std::printf(" %.9g %.9g %d %s %s %.9g %.9g %.9g", D(a.occ), D(a.occ_std), a.mult,
+                    std::string(a.th_type.Trimmed()).c_str(), std::string(a.u_type.Trimmed()).c_str(), D(a.biso),
+                    D(a.biso_std), D(a.u_equiv));
         for (float v : a.u) std::printf(" %.9g", D(v));
         std::printf("\n");
     }
@@ -69,8 +69,8 @@ void Job_Group(const std::string& text) {
     ATOM_LIST_TYPE atoms;
     Clear_Format_Error();
     Read_VTL_Structure(lines, static_cast<int32_t>(lines.Size()), cell, g, atoms);
-    std::printf("%d|%s|%d|%d|%d|", io_formats_error ? 1 : 0, T(io_formats_message).c_str(), legacy_symm_error ? 1 : 0,
-                g.multip, g.numspg);
+    std::printf("%d|%s|%d|%d|%d|", io_formats_error ? 1 : 0, std::string(io_formats_message.Trimmed()).c_str(),
+                legacy_symm_error ? 1 : 0, g.multip, g.numspg);
     for (int32_t k = 1; k <= g.multip && k <= g.symop.Size(); ++k) {
         const SYM_OPER_TYPE& op = g.symop(k);
         std::printf(k > 1 ? ";" : "");
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         vtlo::Fixed_String symbol(20);
         int32_t first = 1;
         Find_CIF_Group_Symbol(lines, first, file.line_count, symbol);
-        std::printf("symbol %s\n", T(symbol).c_str());
+        std::printf("symbol %s\n", std::string(symbol.Trimmed()).c_str());
     }
     if (mode == "cif" || mode == "symbol") {
         std::optional<int32_t> phase;

@@ -12,6 +12,7 @@
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -28,10 +29,6 @@ void Put(std::string& line, std::size_t col, std::string_view text) {
     line.replace(col - 1, text.size(), text);
 }
 
-std::string Trim_Right(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
 
 int32_t Atom_Count(const ATOM_LIST_TYPE& list) {
     return list.atoms.Allocated() ? std::min(list.num_atoms, list.atoms.Size()) : 0;
@@ -366,7 +363,7 @@ void Legacy_Write_Atom_List(const ATOM_LIST_TYPE& atom_list, const int32_t* vari
         if (a.th_type.View() == "aniso") any_aniso = true;
         if (!rows) continue;
         const std::string flag = a.active ? " " : "-";
-        const std::string info = a.info.Blank() ? "" : Trim_Right("  " + a.info.Str());
+        const std::string info = a.info.Blank() ? "" : std::string(vtlo::Trim_Right("  " + a.info.Str()));
         std::string l;
         Put(l, 5, a.label.View());
         Put(l, 16, a.chem_symb.View());

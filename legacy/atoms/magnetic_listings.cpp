@@ -12,6 +12,7 @@
 #include "legacy/foundation/vtlo_vector_math.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -29,7 +30,6 @@ struct Position {
 
 float Frac(int32_t num, int32_t den) { return den == 0 ? 0.0f : static_cast<float>(num) / static_cast<float>(den); }
 
-std::string Trimmed(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
 
 // Aw: the text in w columns, right-justified, or its first w characters.
 std::string A(std::string_view text, std::size_t w) {
@@ -93,7 +93,7 @@ std::string Og_Bns_Text(int32_t g) {
                       Frac(og_bns_origin(3, g), og_bns_denom(g))};
     vtlo::Fixed_String text(30);
     Legacy_Basis_Change_String(m, o, text);
-    return Trimmed(text);
+    return std::string(text.Trimmed());
 }
 
 // "BNS:" number, a blank and the symbol, in 34 characters; the number whole
@@ -101,9 +101,9 @@ std::string Og_Bns_Text(int32_t g) {
 std::string Symbol_Line(bool og, int32_t g, bool whole_number) {
     const vtlo::Fixed_String number = og ? og_number(g) : bns_number(g);
     std::string s = og ? " OG:" : "BNS:";
-    s += whole_number ? number.Str() : Trimmed(number);
+    s += whole_number ? number.View() : number.Trimmed();
     s += ' ';
-    s += Trimmed(og ? og_symbol(g) : bns_symbol(g));
+    s += (og ? og_symbol(g) : bns_symbol(g)).Trimmed();
     return vtlo::Fixed_Text(s, 34);
 }
 
@@ -290,7 +290,8 @@ void Non_Standard(const Out& o, int32_t num, bool lun_given, const Mat3f& p, con
     } else {
         Legacy_Basis_Change_String(Round(q), Legacy_Tr{-origin[0], -origin[1], -origin[2]}, setting, true);
     }
-    const std::string setting_line = "   The operators are transformed from the standard setting to: " + Trimmed(setting);
+    const std::string setting_line =
+        "   The operators are transformed from the standard setting to: " + std::string(setting.Trimmed());
 
     auto transform = [&](const Position& x, bool reduce) {
         Position y;

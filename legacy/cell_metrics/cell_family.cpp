@@ -5,6 +5,7 @@
 #include "legacy/cell_metrics/cell_metrics_internal.h"
 #include "legacy/cell_metrics/vtlo_cell_metrics.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -56,8 +57,7 @@ void Legacy_Get_Cryst_Family(const LEGACY_CELL_TYPE& cell, vtlo::Fixed_String& f
 }
 
 void Legacy_Symmetrize_Tensor(Legacy_Cell_Mat3& t, std::string_view code) {
-    const std::size_t first = code.find_first_not_of(' ');
-    std::string key = Legacy_Upper_Case(first == std::string_view::npos ? std::string_view{} : code.substr(first));
+    std::string key = Legacy_Upper_Case(vtlo::Trim_Left(code));
     key.resize(4, ' ');
     if (key == "TRIC" || key == "MONO") {
         t(1, 2) = (t(1, 2) + t(2, 1)) * 0.5f;

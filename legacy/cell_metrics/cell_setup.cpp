@@ -9,6 +9,7 @@
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/foundation/vtlo_vector_math.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -31,9 +32,7 @@ Frame_Code Settle_Frame_Code(std::optional<std::string_view> code) {
     Frame_Code out;
     out.code = "CA";
     if (!code) return out;
-    std::string_view t = *code;
-    const std::size_t first = t.find_first_not_of(' ');
-    t = first == std::string_view::npos ? std::string_view{} : t.substr(first);
+    const std::string_view t = vtlo::Trim_Left(*code);
     std::string two = Legacy_Upper_Case(t.substr(0, std::min<std::size_t>(2, t.size())));
     two.resize(2, ' ');
     if (two[1] != ' ') {

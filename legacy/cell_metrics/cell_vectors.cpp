@@ -6,6 +6,7 @@
 #include "legacy/cell_metrics/vtlo_cell_metrics.h"
 #include "legacy/foundation/vtlo_math_general.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -35,8 +36,7 @@ Legacy_Cell_Vec3 Column(const Legacy_Cell_Mat3& m, int j) { return {m(1, j), m(2
 }  // namespace
 
 Legacy_Cell_Vec3 Legacy_To_Cartesian(std::string_view code, const Legacy_Cell_Vec3& v, const LEGACY_CELL_TYPE& cell) {
-    const std::size_t last = code.find_last_not_of(' ');
-    const std::string_view c = last == std::string_view::npos ? std::string_view{} : code.substr(0, last + 1);
+    const std::string_view c = vtlo::Trim_Right(code);
     if (c == "d" || c == "D") return Mul(cell.Cr_Orth_cel, v);
     if (c == "r" || c == "R") return Mul(cell.Cr_Orth_cel, Mul(cell.GR, v));
     if (c == "bl" || c == "BL") return Mul(cell.BL_M, v);

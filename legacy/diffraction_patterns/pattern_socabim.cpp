@@ -222,7 +222,7 @@ void Read_Socabim_Pattern(int32_t unit, DIFFRACTION_PATTERN_TYPE& pat) {
                     if (!One_Real(rest.substr(0, k), v)) break;
                     Add_Value(pat, n, v);
                     rest = rest.substr(k + 1);
-                    rest = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+                    rest = vtlo::Trim_Left(rest);
                 }
             }
             float v = 0.0f;

@@ -14,6 +14,7 @@
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -28,10 +29,6 @@ char g_ampm[8];
 
 vtlo::Date_Time_Value (*g_clock)() = nullptr;
 
-std::string_view Trim_Right(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 void Line(std::string_view s) { vtlo::Write_Line(kOut, s); }
 
@@ -51,7 +48,7 @@ void Set_Time_Stamp_Clock(vtlo::Date_Time_Value (*clock)()) { g_clock = clock; }
 }  // namespace eispack_testing
 
 void PRINT_INT_VECTOR(int32_t n, Eis_Ivec a, std::string_view title) {
-    const std::string_view t = Trim_Right(title);
+    const std::string_view t = vtlo::Trim_Right(title);
     if (!t.empty()) {
         Line(" ");
         Line(t);
@@ -62,14 +59,14 @@ void PRINT_INT_VECTOR(int32_t n, Eis_Ivec a, std::string_view title) {
 
 void PRINT_VECTOR(int32_t n, Eis_Vec a, std::string_view title) {
     Line("");
-    Line(Trim_Right(title));
+    Line(vtlo::Trim_Right(title));
     Line("");
     for (int32_t i = 1; i <= n; ++i) Line("  " + vtlo::Fmt_I(i, 8) + "  " + vtlo::Fmt_G(a(i), 16, 8));
 }
 
 void PRINT_VECTOR_PAIR(int32_t n, Eis_Vec a1, Eis_Vec a2, std::string_view title) {
     Line("");
-    Line(Trim_Right(title));
+    Line(vtlo::Trim_Right(title));
     Line("");
     if (n < 1) return;
     // The integer layout needs every value integral and within the 4-byte
@@ -93,7 +90,7 @@ void PRINT_VECTOR_PAIR(int32_t n, Eis_Vec a1, Eis_Vec a2, std::string_view title
 void PRINT_MATRIX_PART(int32_t m, int32_t n, Eis_Mat a, int32_t ilo, int32_t jlo, int32_t ihi, int32_t jhi,
                        std::string_view title) {
     Line("");
-    Line(Trim_Right(title));
+    Line(vtlo::Trim_Right(title));
     const int32_t j0 = jlo > 1 ? jlo : 1;
     const int32_t j1 = jhi < n ? jhi : n;
     const int32_t i0 = ilo > 1 ? ilo : 1;
@@ -144,10 +141,10 @@ void TIME_STAMP() {
     }
     std::memcpy(g_ampm, text, std::strlen(text));
     const int month = t.month >= 1 && t.month <= 12 ? t.month : 1;
-    std::string line = vtlo::Fmt_I(t.day, 2) + " " + std::string(Trim_Right(kMonths[month - 1])) + " " +
+    std::string line = vtlo::Fmt_I(t.day, 2) + " " + std::string(vtlo::Trim_Right(kMonths[month - 1])) + " " +
                        vtlo::Fmt_I(t.year, 4) + "  " + vtlo::Fmt_I(hour, 2) + ":" + vtlo::Fmt_I(t.minute, 2, 2) +
                        ":" + vtlo::Fmt_I(t.second, 2, 2) + "." + vtlo::Fmt_I(t.millisecond, 3, 3) + " " +
-                       std::string(Trim_Right(std::string_view(g_ampm, sizeof g_ampm)));
+                       std::string(vtlo::Trim_Right(std::string_view(g_ampm, sizeof g_ampm)));
     Line(line);
 }
 

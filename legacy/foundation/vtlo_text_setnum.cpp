@@ -10,17 +10,12 @@
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
 namespace {
 
-std::string Without_Blanks(std::string_view s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ') r += c;
-    return r;
-}
 
 // The shortest decimal text that reads back to the same float.
 std::size_t Free_Format_Length(float v) {
@@ -89,14 +84,14 @@ void SetNum_Std(const float& value, const float& sigma, vtlo::Fixed_String& text
         } else {
             out = used + d + ")";
         }
-        out = Without_Blanks(out);
+        out = std::string(vtlo::Trim_Right(Legacy_Pack_String(out)));
     }
     if (out.empty() || out[0] != '-') out = " " + out;
     text = out;
 }
 
 void NumCol_from_NumFmt(std::string_view format, int32_t& columns) {
-    const std::string f = Legacy_Upper_Case(Without_Blanks(vtlo::Adjust_Left(format)));
+    const std::string f = Legacy_Upper_Case(vtlo::Trim_Right(Legacy_Pack_String(format)));
     const std::string body = f.size() >= 2 ? f.substr(1, f.size() - 2) : std::string();
     auto fail = [&columns] {
         columns = 0;

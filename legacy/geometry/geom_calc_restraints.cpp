@@ -38,7 +38,6 @@ std::string Display_Label(const vtlo::Fixed_String& label) {
     return shown;
 }
 
-std::string Trim(std::string_view s) { return std::string(vtlo::Trim_Right(s)); }
 
 std::string Padded(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -56,7 +55,7 @@ int32_t Nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 std::string Symmetry_Code(int32_t op, const Geom_Vec3& t) {
     vtlo::Fixed_String code(8);
     Legacy_Symmetry_Code(op, t, code);
-    return Trim(code.View());
+    return std::string(vtlo::Trim_Right(code.View()));
 }
 
 // " nnn_abc", the digits nint(t_q + 5); with the publication flag " ?".
@@ -159,7 +158,8 @@ struct Restraints {
             if (same || crossed) return;
         }
         table.push_back(e);
-        dfix.push_back(Fmt("(a,2f9.5,a)", "DFIX ", d, s, "  " + Trim(lc) + "  " + Trim(lk) + code));
+        dfix.push_back(Fmt("(a,2f9.5,a)", "DFIX ", d, s,
+                           "  " + std::string(vtlo::Trim_Right(lc)) + "  " + std::string(vtlo::Trim_Right(lk)) + code));
     }
 
     void Help(const std::string& lc) { out.Line("=> Help for possible angle restraints around atom " + lc); }
@@ -174,24 +174,20 @@ struct Restraints {
     void Angles(const std::string& lc, const Side& p, const Side& q, float ac, float tc, float ap, float tp, float aq,
                 float tq) {
         const auto abs_sum = [](const Geom_Vec3& t) { return std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]); };
-        const auto left = [](const std::string& s) {
-            const std::size_t k = s.find_first_not_of(' ');
-            return k == std::string::npos ? std::string() : s.substr(k);
-        };
         const char* direct = "(3(a6,1x),i3,i4,1x,3f8.4,1x,3f8.4,2f7.2)";
         const bool c1 = ap >= ramax, c2 = aq >= ramax;
         const bool c3 = ac >= ramax && p.it == 1 && abs_sum(p.total) < 0.001f;
         const bool c4 = ac >= ramax && q.it == 1 && abs_sum(q.total) < 0.001f;
         if (c1) out.Line(Fmt(direct, lc, p.label, q.label, p.it, q.it, p.total, q.total, ap, tp));
         if (c2) out.Line(Fmt(direct, lc, q.label, p.label, q.it, p.it, q.total, p.total, aq, tq));
-        if (c3) out.Line(Fmt(direct, left(p.label), lc, q.label, 1, q.it, p.total, q.total, ac, tc));
-        if (c4) out.Line(Fmt(direct, left(q.label), " " + lc, p.label, 1, p.it, q.total, p.total, ac, tc));
+        if (c3) out.Line(Fmt(direct, vtlo::Trim_Left(p.label), lc, q.label, 1, q.it, p.total, q.total, ac, tc));
+        if (c4) out.Line(Fmt(direct, vtlo::Trim_Left(q.label), " " + lc, p.label, 1, p.it, q.total, p.total, ac, tc));
 
         std::vector<std::string> entries;
         const auto entry = [](float a, float s, const std::string& text) {
             return Padded(Fmt("(a,2f9.3,a)", "AFIX ", a, s, text), Entry_Width);
         };
-        const std::string tlc = Trim(lc), tp_ = Trim(p.label), tq_ = Trim(q.label);
+        const std::string tlc(vtlo::Trim_Right(lc)), tp_(vtlo::Trim_Right(p.label)), tq_(vtlo::Trim_Right(q.label));
         if (c1) entries.push_back(entry(ap, tp, "  " + tlc + " " + tp_ + p.code + " " + tq_ + q.code));
         if (c2) entries.push_back(entry(aq, tq, "  " + tlc + " " + tq_ + q.code + " " + tp_ + p.code));
         if (c3) entries.push_back(entry(ac, tc, " " + tp_ + "  " + tlc + " " + tq_ + q.code));
@@ -219,17 +215,17 @@ struct Restraints {
         out.Line("   List of possible restraints: ");
         out.Line("");
         out.Line(" At1   At2  ITnum     T1        T2        T3          DIST   SIGMA");
-        for (const auto& e : table) out.Line("  " + Trim(e));
+        for (const auto& e : table) out.Line("  " + std::string(vtlo::Trim_Right(e)));
         for (const char* line : {"", "   ========================================= ",
                                  "   List of possible restraints in VTL format ",
                                  "   ========================================= ", "", ""})
             out.Line(line);
         out.Line("=> Total number of independent distance restraints: " +
                  vtlo::Fmt_I(static_cast<int64_t>(dfix.size()), 5));
-        for (const auto& e : dfix) out.Line(Trim(e));
+        for (const auto& e : dfix) out.Line(vtlo::Trim_Right(e));
         out.Line("");
         out.Line("=> Total number of possible angle restraints: " + vtlo::Fmt_I(static_cast<int64_t>(afix.size()), 5));
-        for (const auto& e : afix) out.Line(Trim(e));
+        for (const auto& e : afix) out.Line(vtlo::Trim_Right(e));
     }
 };
 
@@ -245,13 +241,14 @@ struct Cif_Loops {
         out.Line(Cif_Frame);
         out.Line("#                      UNIT CELL INFORMATION                                  #");
         out.Line(Cif_Frame);
-        out.Line("_symmetry_cell_setting                " + Trim(spg.crystalsys.View()));
-        out.Line("_symmetry_space_group_name_H-M       '" + Trim(spg.spg_symb.View()) + "'");
-        out.Line("_symmetry_space_group_name_Hall      '" + Trim(spg.hall.View()) + "'");
+        out.Line("_symmetry_cell_setting                " + std::string(vtlo::Trim_Right(spg.crystalsys.View())));
+        out.Line("_symmetry_space_group_name_H-M       '" + std::string(vtlo::Trim_Right(spg.spg_symb.View())) + "'");
+        out.Line("_symmetry_space_group_name_Hall      '" + std::string(vtlo::Trim_Right(spg.hall.View())) + "'");
         out.Line(" ");
         out.Line("loop_");
         out.Line("    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
-        for (int32_t l = 1; l <= spg.multip; ++l) out.Line("'" + Trim(spg.symb_op(l).View()) + "'");
+        for (int32_t l = 1; l <= spg.multip; ++l)
+            out.Line("'" + std::string(vtlo::Trim_Right(spg.symb_op(l).View())) + "'");
         out.Line(" ");
         out.Line(Cif_Frame);
         out.Line("#                       MOLECULAR GEOMETRY                                    #");
@@ -267,7 +264,8 @@ struct Cif_Loops {
                int32_t lq, const Geom_Vec3& tq, float a, float s) {
         if (!(a > 45.0f)) return;
         angles.push_back(np.substr(0, 4) + " " + nc.substr(0, 4) + " " + nq + Value_Text(a, s).substr(0, 12) + " " +
-                         Trim(Site_Symmetry(lp, tp, false)) + " " + Trim(Site_Symmetry(lq, tq, true)));
+                         std::string(vtlo::Trim_Right(Site_Symmetry(lp, tp, false))) + " " +
+                         std::string(vtlo::Trim_Right(Site_Symmetry(lq, tq, true))));
     }
 
     void Finish() {
@@ -276,7 +274,7 @@ struct Cif_Loops {
                                      "   _geom_bond_distance", "   _geom_bond_site_symmetry_2",
                                      "   _geom_bond_publ_flag"})
                 out.Line(line);
-            for (const auto& b : bonds) out.Line(Trim(b));
+            for (const auto& b : bonds) out.Line(vtlo::Trim_Right(b));
         }
         if (!angles.empty()) {
             for (const char* line :
@@ -284,7 +282,7 @@ struct Cif_Loops {
                   "   _geom_angle_atom_site_label_3", "   _geom_angle", "   _geom_angle_site_symmetry_1",
                   "   _geom_angle_site_symmetry_3", "   _geom_angle_publ_flag"})
                 out.Line(line);
-            for (const auto& a : angles) out.Line(Trim(a));
+            for (const auto& a : angles) out.Line(vtlo::Trim_Right(a));
         }
     }
 };
@@ -330,7 +328,7 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
     Restraints restraints;
     const bool with_restraints = restraint_unit.has_value();
     if (with_restraints) {
-        const std::string given = restraint_file ? Trim(*restraint_file) : std::string();
+        const std::string given = restraint_file ? std::string(vtlo::Trim_Right(*restraint_file)) : std::string();
         restraints.name = given.empty() ? "VTLO_Restraints.tmdx" : given;
         restraints.rdmax = rdmax ? *rdmax : dmax;
         restraints.ramax = ramax ? *ramax : 45.0f;
@@ -412,7 +410,7 @@ void List_Distances_Restraints(float dmax, float dangl, const LEGACY_CELL_TYPE& 
                                 Legacy_Vector_String(vtlo::Vec_View<const float>(t), vec);
                                 vtlo::Write_Fmt(lun, "(a,3i4,a,a,a,a,a,a12,3F8.4,a,t85,a)", " ", ic, k, l, "  (", nc,
                                                 ")-(", nk, "):", text, x, "  " + vec.Str(),
-                                                Trim(spg.symb_op(l).View()));
+                                                std::string(vtlo::Trim_Right(spg.symb_op(l).View())));
                             }
                             if (with_restraints) {
                                 const auto& tr = spg.symop(l).tr;

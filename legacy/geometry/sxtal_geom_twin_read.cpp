@@ -8,6 +8,7 @@
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -72,9 +73,8 @@ void Read_Twin_Law_Input(TWIN_LAW_TYPE& twin, bool& done, std::optional<int32_t>
         return true;
     };
     while (source.Next(text)) {
-        const std::size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos) continue;
-        text.erase(0, first);
+        text = std::string(vtlo::Trim_Left(text));
+        if (text.empty()) continue;
         if (text[0] == '!' || text[0] == '#') continue;
         const std::string key = text.substr(0, 8);
         const std::string value = text.size() > 8 ? text.substr(8) : std::string();

@@ -198,8 +198,7 @@ void Legacy_Read_Calibration_File_K8(std::string_view file_name, CALIBRATION_DET
     // A data line left-adjusted and cut to its first 80 characters; blank
     // and "#" lines give false.
     auto prepare = [](const std::string& raw, std::string& out) {
-        std::string_view s = raw;
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        const std::string_view s = vtlo::Trim_Left(raw);
         out.assign(s.substr(0, s.size() < 80 ? s.size() : 80));
         return !vtlo::Trim_Right(out).empty() && out.front() != '#';
     };

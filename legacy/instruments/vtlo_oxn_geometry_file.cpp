@@ -24,10 +24,6 @@ namespace {
 // cannot be read (a 4096 x 4096 detector).
 constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 
-std::string_view left(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
 
 bool skipped(std::string_view l) { return l.empty() || l.front() == '!' || l.front() == '#'; }
 
@@ -77,7 +73,7 @@ struct Reader {
 
 bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
-    const std::string_view text = left(value);
+    const std::string_view text = vtlo::Trim_Left(value);
     if (key == "INFO") {
         c.info = text;
     } else if (key == "NAME") {
@@ -86,7 +82,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         const std::string g(text.substr(0, text.size() < 15 ? text.size() : 15));
         if (!line_values(g, "reading the geometry code (igeom)", c.igeom)) return false;
         const std::size_t b = g.find(' ');
-        c.geom = b == std::string::npos ? std::string_view() : left(std::string_view(g).substr(b + 1));
+        c.geom = b == std::string::npos ? std::string_view() : vtlo::Trim_Left(std::string_view(g).substr(b + 1));
     } else if (key == "BLFR") {
         c.bl_frame = text;
     } else if (key == "DIST_UNITS") {
@@ -189,7 +185,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             std::string header;
             bool got = false;
             while (in.Read_Line(header)) {
-                if (!skipped(left(header))) {
+                if (!skipped(vtlo::Trim_Left(header))) {
                     got = true;
                     break;
                 }
@@ -207,8 +203,8 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         }
         c.range_time_given = true;
     } else if (key == "ALPHA_FILE") {
-        const std::string_view l = left(line);
-        const std::string name(vtlo::Trim_Right(left(l.size() > 10 ? l.substr(10) : std::string_view())));
+        const std::string_view l = vtlo::Trim_Left(line);
+        const std::string name(vtlo::Trim_Both(l.size() > 10 ? l.substr(10) : std::string_view()));
         if (!vtlo::File_Exists(name)) {
             Legacy_Set_Instrm_Error("Error the alpha file: " + name + ", does not exist!");
             return false;
@@ -250,7 +246,7 @@ void Read_Current_Instrm(std::string_view file_name) {
     Legacy_Init_Current_Instrm();
     std::string raw;
     while (rd.in.Read_Line(raw)) {
-        const std::string_view line = left(raw);
+        const std::string_view line = vtlo::Trim_Left(raw);
         if (skipped(line)) continue;
         // the keyword ends at the first blank, or with the line
         const std::size_t b = std::min(line.find(' '), line.size());

@@ -27,8 +27,7 @@ bool exists(const std::string& p) {
 // sub-folders by their second digit, the sub-folders' prefix
 // ("<folder>_"); false for a name that gives no folder.
 bool instrument_folders(std::string_view instrument, std::string& instr, std::string& sub_prefix) {
-    std::string_view iv = instrument;
-    while (!iv.empty() && iv.front() == ' ') iv.remove_prefix(1);
+    const std::string_view iv = vtlo::Trim_Left(instrument);
     instr = std::string(iv.substr(0, iv.size() < 8 ? iv.size() : 8));
     Legacy_Lower_Case_In_Place(instr);
     instr = std::string(vtlo::Trim_Right(instr));

@@ -21,7 +21,6 @@ namespace {
 const std::string Rule = " " + std::string(75, '-');
 const std::string Short_Rule = " " + std::string(38, '-');
 
-std::string trim(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
 
 std::string F(float v, int w, int d) {
     return vtlo::Fmt("(F" + std::to_string(w) + "." + std::to_string(d) + ")", v);
@@ -41,7 +40,7 @@ std::string rounded_I8(float x) {
 
 template <class B>
 std::string name_of(const B& b, int32_t i) {
-    return i >= 1 && std::size_t(i) <= b.names.Size() ? trim(b.names(std::size_t(i))) : std::string();
+    return i >= 1 && std::size_t(i) <= b.names.Size() ? std::string(b.names(std::size_t(i)).Trimmed()) : std::string();
 }
 template <class V>
 auto value_of(const V& values, int32_t i) {
@@ -68,7 +67,8 @@ std::string scan_unit(const vtlo::Fixed_String& scantype) {
 
 void heading(std::vector<std::string>& out, int32_t numor, const vtlo::Fixed_String& instrm) {
     out.push_back(Rule);
-    out.push_back(" ---  Information about the NUMOR: " + I(numor, 6) + " of instrument " + trim(instrm));
+    out.push_back(" ---  Information about the NUMOR: " + I(numor, 6) + " of instrument " +
+                  std::string(instrm.Trimmed()));
     out.push_back(Rule);
     out.push_back(" ");
 }
@@ -108,20 +108,21 @@ void descriptors(std::vector<std::string>& out, const R& r) {
 void Legacy_Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::optional<int32_t> unit) {
     std::vector<std::string> out = {"#### Numor Information ####"};
     out.push_back("Numor: " + vtlo::Fmt("(I6.6)", num.numor));
-    std::string l = "Instrument: " + trim(num.instrm);
+    std::string l = "Instrument: " + std::string(num.instrm.Trimmed());
     l.resize(std::max<std::size_t>(l.size(), 49), ' ');
-    out.push_back(l.substr(0, 49) + "Date: " + trim(num.date));
-    out.push_back("Experimental Name: " + trim(num.expname));
+    out.push_back(l.substr(0, 49) + "Date: " + std::string(num.date.Trimmed()));
+    out.push_back("Experimental Name: " + std::string(num.expname.Trimmed()));
     out.push_back(" ");
     out.push_back("#---- Sample Information ----#");
     const BASIC_NUMC_TYPE& s = num.sample_info;
     for (int32_t i = 1; i <= s.n; ++i) {
-        const std::string v = std::size_t(i) <= s.values.Size() ? trim(s.values(std::size_t(i))) : std::string();
+        const std::string v =
+            std::size_t(i) <= s.values.Size() ? std::string(s.values(std::size_t(i)).Trimmed()) : std::string();
         out.push_back(name_of(s, i) + ": " + v);
     }
     out.push_back(" ");
 
-    const std::string instrument = trim(num.instrm);
+    const std::string instrument(num.instrm.Trimmed());
     if (instrument == "K24") {
         auto g8 = [](float v) { return G(v, 15, 8); };
         const std::pair<const char*, const BASIC_NUMR_TYPE*> blocks[] = {
@@ -161,12 +162,12 @@ void Legacy_Write_Generic_Numor(const GENERIC_NUMOR_TYPE& num, std::optional<int
 void Legacy_Write_Powder_Numor(const POWDER_NUMOR_TYPE& num, std::optional<int32_t> unit) {
     std::vector<std::string> out = {Rule,
                                     " ---  Header Information about the NUMOR: " + I(num.numor, 6) +
-                                        " of instrument " + trim(num.instrm),
+                                        " of instrument " + std::string(num.instrm.Trimmed()),
                                     Rule, " "};
-    out.push_back("         HEADER: " + trim(num.header));
-    out.push_back("          TITLE: " + trim(num.title));
-    out.push_back("      INTRUMENT: " + trim(num.instrm));
-    out.push_back("      SCAN_TYPE: " + trim(num.scantype));
+    out.push_back("         HEADER: " + std::string(num.header.Trimmed()));
+    out.push_back("          TITLE: " + std::string(num.title.Trimmed()));
+    out.push_back("      INTRUMENT: " + std::string(num.instrm.Trimmed()));
+    out.push_back("      SCAN_TYPE: " + std::string(num.scantype.Trimmed()));
     out.push_back("     SCAN_START: " + F(num.scans[0], 14, 3));
     out.push_back("     SCAN_STEP : " + F(num.scans[1], 14, 3));
     out.push_back("      MONITOR: " + F(num.monitor, 14, 3));
@@ -213,10 +214,10 @@ void Legacy_Write_Powder_Numor_Full(const POWDER_NUMOR_TYPE& num, std::optional<
 void Legacy_Write_Sxtal_Numor_Hkl(const SXTAL_NUMOR_TYPE& num, std::optional<int32_t> unit) {
     std::vector<std::string> out;
     heading(out, num.numor, num.instrm);
-    out.push_back("         HEADER: " + trim(num.header));
-    out.push_back("          TITLE: " + trim(num.title));
-    out.push_back("      INTRUMENT: " + trim(num.instrm));
-    out.push_back("      SCAN_TYPE: " + trim(num.scantype));
+    out.push_back("         HEADER: " + std::string(num.header.Trimmed()));
+    out.push_back("          TITLE: " + std::string(num.title.Trimmed()));
+    out.push_back("      INTRUMENT: " + std::string(num.instrm.Trimmed()));
+    out.push_back("      SCAN_TYPE: " + std::string(num.scantype.Trimmed()));
     out.push_back("      HKL(Min.): " + vtlo::Fmt("(3F8.3)", num.hkl_min));
     out.push_back("      HKL(Max.): " + vtlo::Fmt("(3F8.3)", num.hkl_max));
     const std::string su = scan_unit(num.scantype);
@@ -230,7 +231,7 @@ void Legacy_Write_Sxtal_Numor_Full(const SXTAL_NUMOR_TYPE& num, std::optional<in
     std::vector<std::string> out;
     heading(out, num.numor, num.instrm);
     out.push_back("         HEADER: " + num.header.Str());
-    out.push_back("          TITLE: " + trim(num.title));
+    out.push_back("          TITLE: " + std::string(num.title.Trimmed()));
     out.push_back("      INTRUMENT: " + num.instrm.Str());
     out.push_back("      SCAN_TYPE: " + num.scantype.Str());
     out.push_back("  COUPLING_FACT: " + F(num.coupling_fact, 8, 3));

@@ -196,8 +196,7 @@ void Legacy_Read_Numor_K8(std::string_view file_name, POWDER_NUMOR_TYPE& pnum) {
             // 1-based: characters t+5 .. s-1 of the text
             const std::size_t from = t + 6, to = (s == std::string::npos) ? 0 : s;
             text = (to >= from) ? text.substr(from - 1, to - from + 1) : std::string();
-            const std::size_t lead = text.find_first_not_of(' ');
-            text = lead == std::string::npos ? std::string() : text.substr(lead);
+            text = std::string(vtlo::Trim_Left(text));
         }
         const std::size_t colon = text.find(':');
         if (colon != std::string::npos) pnum.title = vtlo::Trim_Right(std::string_view(text).substr(colon + 1));
@@ -632,7 +631,7 @@ void Legacy_Read_Powder_Numor(std::string_view file_name, std::string_view instr
         return;
     }
     const std::string_view name = vtlo::Trim_Right(instrument);
-    std::string code = Legacy_Upper_Case(name.substr(name.find_first_not_of(' ')));
+    std::string code = Legacy_Upper_Case(vtlo::Trim_Left(name));
     code = std::string(vtlo::Trim_Right(code.substr(0, 4)));
     // The path is kept whole; its last part (after "/" or "\") is the file.
     const std::string path(vtlo::Trim_Right(file_name));

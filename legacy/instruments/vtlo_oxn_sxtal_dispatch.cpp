@@ -21,9 +21,7 @@ void Legacy_Read_Sxtal_Numor(std::string_view file_name, std::string_view instru
         Legacy_Set_Instrm_Error(" No instrument name given");
         return;
     }
-    std::string_view left = instrument;
-    while (!left.empty() && left.front() == ' ') left.remove_prefix(1);
-    const std::string code(vtlo::Trim_Right(Legacy_Upper_Case(left)));
+    const std::string code(vtlo::Trim_Right(Legacy_Upper_Case(vtlo::Trim_Left(instrument))));
     const std::size_t cut = file.find_last_of("/\\");
     const std::string_view base = cut == std::string_view::npos ? file : file.substr(cut + 1);
     if (base.find(".Z") != std::string_view::npos) {

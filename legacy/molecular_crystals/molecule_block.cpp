@@ -17,6 +17,7 @@
 #include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -47,10 +48,7 @@ constexpr std::string_view Bad_Header_File =
 
 // The working copy of a line in memory: left-adjusted, then cut or padded to 150.
 std::string Working_Line(std::string_view raw) {
-    const std::size_t p = raw.find_first_not_of(' ');
-    std::string s = p == std::string_view::npos ? std::string() : std::string(raw.substr(p));
-    s.resize(Line_Width, ' ');
-    return s;
+    return vtlo::Fixed_Text(vtlo::Trim_Left(raw), Line_Width);
 }
 
 // The working copy of a line of a file: cut or padded to 150, then left-adjusted.
@@ -184,12 +182,6 @@ void Cut_Comment(std::string& line) {
     if (p != std::string::npos) std::fill(line.begin() + static_cast<std::ptrdiff_t>(p), line.end(), ' ');
 }
 
-std::string_view Trimmed(std::string_view s) { return vtlo::Trim_Right(s); }
-
-std::string Left_Adjusted(std::string_view s) {
-    const std::size_t p = s.find_first_not_of(' ');
-    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
-}
 
 struct Numbers {
     std::array<float, Number_Places> real{};
@@ -259,8 +251,8 @@ bool Block_Reader::Placement() {
         std::array<float, 3>& target = part == 0 ? m_.centre : m_.angles;
         for (int k = 1; k <= 3; ++k) target[static_cast<std::size_t>(k - 1)] = num_.R(k);
     }
-    m_.angle_kind = Legacy_Upper_Case(Left_Adjusted(words_(7).View()));
-    m_.tls_kind = Legacy_Upper_Case(Left_Adjusted(words_(8).View()));
+    m_.angle_kind = Legacy_Upper_Case(vtlo::Trim_Left(words_(7).View()));
+    m_.tls_kind = Legacy_Upper_Case(vtlo::Trim_Left(words_(8).View()));
     if (!Next_Line()) {
         Set_Error(Lines_Out);
         return false;
@@ -323,11 +315,12 @@ bool Block_Reader::Atom(int32_t i) {
     Legacy_Get_Words(text, words_, nwords_);
     bool marked = false;
     if (nwords_ >= 1 && nwords_ <= Word_Places) {
-        const std::string last_word = Legacy_Upper_Case(Left_Adjusted(words_(static_cast<std::size_t>(nwords_)).View()));
+        const std::string last_word =
+            Legacy_Upper_Case(vtlo::Trim_Left(words_(static_cast<std::size_t>(nwords_)).View()));
         marked = last_word.compare(0, 4, "VARY") == 0 && last_word.size() >= 4;
     }
     if (marked) {
-        const std::string_view trimmed = Trimmed(text);
+        const std::string_view trimmed = vtlo::Trim_Right(text);
         const std::size_t blank = trimmed.rfind(' ');
         if (blank == std::string_view::npos) {
             Set_Error(Marker_Alone);
@@ -359,7 +352,7 @@ bool Block_Reader::Atom(int32_t i) {
                          (i >= 4 && (c1 == 0 || c2 == 0 || c3 == 0));
     if (invalid) {
         if (zmatrix) {
-            Set_Error(std::string(Bad_Zmatrix) + std::string(Trimmed(text)));
+            Set_Error(std::string(Bad_Zmatrix) + std::string(vtlo::Trim_Right(text)));
             return false;
         }
         m_.conn_set = false;
@@ -400,7 +393,7 @@ void Block_Reader::Run() {
     }
     int32_t natoms = 0;
     if (!vtlo::List_Read(words_(2).Trimmed(), natoms).ok() || natoms < 1) {
-        Set_Error(std::string(Bad_Count) + std::string(Trimmed(line_)));
+        Set_Error(std::string(Bad_Count) + std::string(vtlo::Trim_Right(line_)));
         return;
     }
     declared_atoms_ = natoms;

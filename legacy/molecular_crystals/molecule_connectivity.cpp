@@ -12,6 +12,7 @@
 #include "legacy/molecular_crystals/molecule_internal.h"
 #include "legacy/molecular_crystals/molecule_zmatrix_detail.h"
 #include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -30,14 +31,7 @@ using Bond_Lists = std::vector<std::vector<Partner>>;  // element a - 1: partner
 
 // Hydrogen is the species "H" once its leading blanks are moved to the end;
 // the comparison keeps the case.
-bool Is_Hydrogen(const vtlo::Fixed_String& species) {
-    const std::string_view s = species.View();
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    const std::string_view rest = s.substr(first);
-    if (rest.empty() || rest[0] != 'H') return false;
-    return rest.find_first_not_of(' ', 1) == std::string_view::npos;
-}
+bool Is_Hydrogen(const vtlo::Fixed_String& species) { return vtlo::Trim_Both(species.View()) == "H"; }
 
 Geom_Vec3 Position(const MOLECULE_TYPE& m, int32_t i) { return {m.coord(1, i), m.coord(2, i), m.coord(3, i)}; }
 

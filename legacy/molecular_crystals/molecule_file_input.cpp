@@ -11,6 +11,7 @@
 #include "legacy/molecular_crystals/molecule_internal.h"
 #include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -40,10 +41,6 @@ bool Next_Line(int32_t unit, vtlo::Fixed_String& line) {
     return true;
 }
 
-std::string Left_Adjusted(std::string_view s) {
-    const std::size_t p = s.find_first_not_of(' ');
-    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
-}
 
 constexpr std::string_view Bad_Codes = "Error reading the refinement codes of free atoms ";
 
@@ -58,7 +55,7 @@ void Legacy_Read_Free_Atoms_File(const int32_t& unit, Legacy_Alloc_Array<ATOM_TY
             Set_Error("Atoms Information not found in file! ");
             return;
         }
-        if (Legacy_Upper_Case(Left_Adjusted(line.View()).substr(0, 4)) == "ATOM") break;
+        if (Legacy_Upper_Case(vtlo::Trim_Left(line.View()).substr(0, 4)) == "ATOM") break;
     }
     Legacy_Cut_Word(line);
     Numbers num;
@@ -104,7 +101,7 @@ void Legacy_Read_Free_Atoms_File(const int32_t& unit, Legacy_Alloc_Array<ATOM_TY
                 Set_Error(Bad_Codes);
                 return;
             }
-        } while (Left_Adjusted(line.View()).starts_with('!'));
+        } while (vtlo::Trim_Left(line.View()).starts_with('!'));
         num.Read(line.View());
         if (num.count != 3 && num.count != 5) {
             Set_Error(std::string(Bad_Codes) + " ");

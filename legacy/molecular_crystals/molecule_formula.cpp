@@ -11,6 +11,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/molecular_crystals/vtlo_molecular_crystals.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -46,9 +47,7 @@ public:
             const CHEM_ELEMENT_TYPE& record = Chem_Elements(static_cast<std::size_t>(k));
             std::string symbol = record.Symbol.Str();
             symbol[1] = Legacy_Lower_Case(symbol.substr(1, 1))[0];
-            std::string field = vtlo::Fmt("(i5)", count);
-            const std::size_t first = field.find_first_not_of(' ');
-            field = field.substr(first) + std::string(first, ' ');
+            const std::string field = vtlo::Adjust_Left(vtlo::Fmt("(i5)", count));
             formula = std::string(formula.Trimmed()) + std::string(vtlo::Trim_Right(symbol)) + field;
             sum += static_cast<float>(count) * record.Atomic_Weight;
         }

@@ -167,6 +167,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     std::unique_ptr<Tarvo_File> ell = Open_Replacing(file_code + ".ell");
     st.ell = ell.get();
 
+    int32_t numors_read = 0;
     for (const int32_t numor : numor_list) {
         Numor_Work w;
         w.flags.fill(0);
@@ -184,6 +185,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
             err_prog_mess.clear();
             continue;
         }
+        ++numors_read;
         if (num.nframes < 2) {
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! The Number of Frames is < 2. Numor", numor, "Skipped !!!")
@@ -202,8 +204,14 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
         Process_Numor(num, st, w);
     }
 
-    // A file that was not written whole makes the run fail.
     int status = 0;
+    // A run given numors none of which could be read fails; its files are
+    // still closed as after any run.
+    if (!numor_list.empty() && numors_read == 0) {
+        Fatal_Error_Stop("No numor of the intervals could be read", nullptr, std::nullopt, false);
+        status = 1;
+    }
+    // A file that was not written whole makes the run fail.
     if (ell && !ell->Close()) {
         std::cout << " => Error writing " << ell->name() << '\n';
         status = 1;

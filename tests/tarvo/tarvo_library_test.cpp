@@ -316,6 +316,49 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     EXPECT_EQ(Slurp("t.lib"), "old\n");
 }
 
+TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
+    // Numors none of which could be loaded: the run says so after their own
+    // lines and ends with status 1, its files written; one numor loaded,
+    // though skipped for its one frame, is a run that read its numors.
+    struct Case {
+        std::vector<int32_t> numors;
+        bool loads;
+        int status;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, false, 1},
+        {{7}, false, 1},
+        {{1, 2}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numors.size());
+        Numor_Fixture fx("noread");
+        numor_list = c.numors;
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        auto loader = [&](int32_t n, Tarvo_Numor& out) {
+            if (!c.loads) {
+                err_prog = true;
+                err_prog_mess = " !!! cannot read Numor " + std::to_string(n) + " Skipped !!!";
+                return false;
+            }
+            out = fx.num;
+            out.numor = n;
+            out.nframes = 1;
+            return true;
+        };
+        testing::internal::CaptureStdout();
+        const int status = Tarvo_Run(loader);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.status) << out;
+        const std::size_t said = out.find("No numor of the intervals could be read");
+        EXPECT_EQ(said != std::string::npos, c.status == 1) << out;
+        if (c.status == 1) {
+            EXPECT_LT(out.find("cannot read Numor " + std::to_string(c.numors.back())), said) << out;
+            EXPECT_TRUE(std::filesystem::exists("t.lib")) << out;
+        }
+    }
+}
+
 TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
     // debug.inf a link to /dev/full (the open succeeds, the writes fail): the
     // run over a good numor ends with status 1 and names the file.

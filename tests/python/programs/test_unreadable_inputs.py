@@ -173,6 +173,47 @@ def test_every_scan_junk(tmp_path, example, name):
     assert p.all_junk in out.splitlines(), out[-3000:]
 
 
+# The two builds of Tarvo read the numors of their intervals from data/.
+TARVOS = ["Tarvo", "TarvoLegacy"]
+NO_NUMOR_READ = " => Message Error: No numor of the intervals could be read"
+
+
+@pytest.mark.parametrize("name", TARVOS)
+def test_every_numor_junk(tmp_path, example, name):
+    p = BY_NAME[name]
+    d = example(name, tmp_path / "run")
+    numors = sorted((d / "data").iterdir())
+    assert numors
+    for k, f in enumerate(numors):
+        f.write_bytes(junk(k))
+    rc, out = run(name, d, p.args)
+    assert rc == 1, out[-3000:]
+    lines = out.splitlines()
+    assert NO_NUMOR_READ in lines, out[-3000:]
+    # said after the numors' own lines
+    assert max(i for i, l in enumerate(lines) if numors[-1].stem in l) < lines.index(NO_NUMOR_READ), out[-3000:]
+
+
+@pytest.mark.parametrize("name", TARVOS)
+def test_one_junk_numor_among_good_ones(tmp_path, example, name):
+    """One numor junk: the run goes on, reports it, and its integrated
+    reflections are those of the run without that numor's file."""
+    p = BY_NAME[name]
+    spoilt = example(name, tmp_path / "spoilt")
+    first = sorted((spoilt / "data").iterdir())[0]
+    first.write_bytes(junk(0))
+    without = example(name, tmp_path / "without")
+    (without / "data" / first.name).unlink()
+    rc, out = run(name, spoilt, p.args)
+    assert rc == 0, out[-3000:]
+    assert NO_NUMOR_READ not in out.splitlines()
+    assert any(first.stem in line and "Skipped" in line for line in out.splitlines()), out[-3000:]
+    rc_without, out_without = run(name, without, p.args)
+    assert rc_without == 0, out_without[-3000:]
+    for ext in (".col", ".qev", ".lib", ".ubm"):
+        assert same_file(spoilt / ("r" + ext), without / ("r" + ext)), ext
+
+
 def drop_scan(job, scan):
     """The job file without one of the lines of its scans list."""
     lines = job.read_text().splitlines()

@@ -1,7 +1,9 @@
 """Tarvo's set-up as a process in a temporary working folder: the command
 line and its file code, refused configurations, the output set on a first
 and a second run, an output file that cannot be opened, and the efficiency
-file. The console is compared exactly and the exit status checked."""
+file. The console is compared exactly and the exit status checked. The
+runs name numors that are not there: after the set-up they end with status
+1, no numor of the intervals having been read."""
 import os
 import re
 import subprocess
@@ -74,6 +76,14 @@ def second_run(code):
 EFF = [" => Error in: Read_Detector_Efficiency_Matrix",
        " => Message Error: The detector efficiency matrix file could not be opened. Tarvo will consider an "
        "uniform efficiency of 1."]
+
+
+NO_NUMOR_READ = " => Message Error: No numor of the intervals could be read"
+
+
+def ended_reading_no_numor(rc, out):
+    """The run went through its set-up and its numors, none of which exist."""
+    return rc == 1 and NO_NUMOR_READ in out.split("\n")
 
 
 @pytest.fixture
@@ -153,7 +163,7 @@ def test_argument_forms(work, files, arg, read, code):
         (work / f).parent.mkdir(parents=True, exist_ok=True)
         (work / f).write_text(config(work / "data"))
     rc, out = tarvo(work, arg)
-    assert rc == 0, out
+    assert ended_reading_no_numor(rc, out), out
     lines = out.split("\n")
     assert lines[0] == "        1000        1001"
     lines = after_echo(lines)
@@ -167,7 +177,7 @@ def test_argument_forms(work, files, arg, read, code):
 def test_first_and_second_run(work):
     (work / "r.usr").write_text(config(work / "data"))
     rc, out = tarvo(work, "r")
-    assert rc == 0
+    assert ended_reading_no_numor(rc, out), out
     lines = after_echo(out.split("\n"))
     assert lines[14:26] == first_run("r")
     assert lines[26:28] == EFF
@@ -180,7 +190,7 @@ def test_first_and_second_run(work):
     assert (work / "r.msk").read_text() == (" " + "1" * 32 + "\n") * 32
     (work / "r.col").write_text("kept\n")
     rc, out = tarvo(work, "r")
-    assert rc == 0
+    assert ended_reading_no_numor(rc, out), out
     assert after_echo(out.split("\n"))[14:22] == second_run("r")
     assert (work / "r.col").read_text() == "kept\n"
 
@@ -190,7 +200,7 @@ def test_twin_file(work):
     (work / "t.usr").write_text(config(work / "data", twin))
     for run in (1, 2):
         rc, out = tarvo(work, "t")
-        assert rc == 0
+        assert ended_reading_no_numor(rc, out), out
         lines = out.split("\n")
         i = lines.index(" UB-Matrix of Twin   :  1.000000  0.000000  0.000000")
         tail = [cannot("t.twn", "Append"), opened("t.twn", "New")] if run == 1 else [opened("t.twn", "Append")]
@@ -223,10 +233,10 @@ def test_efficiency_file(work):
     (work / "r.usr").write_text(config(work / "data", "NPI 2 2 1.0 1.0\nIJK 1 2 1 2 1 5\n"))
     (work / "alphas.dat").write_text("1 2 3\n")
     rc, out = tarvo(work, "r")
-    assert rc == 0
+    assert ended_reading_no_numor(rc, out), out
     assert (" => Error in: Read_Detector_Efficiency_Matrix\n => Message Error: The detector efficiency matrix file "
             "could not be read properly. Tarvo will consider an uniform efficiency of 1.\n") in out
     (work / "alphas.dat").write_text("1 2\n3 4 5\n")
     rc, out = tarvo(work, "r")
-    assert rc == 0
+    assert ended_reading_no_numor(rc, out), out
     assert "Read_Detector_Efficiency_Matrix" not in out

@@ -7,11 +7,16 @@ import pathlib
 import pty
 import select
 import subprocess
+import sys
 import time
 
 import pytest
 
-from conftest import build_dir, tool_env
+from conftest import SOURCE_DIR, build_dir, tool_env
+
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "ombrix"))
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
+import legacy_numors  # noqa: E402
 
 STOP = [" => Fatal error: the program stops here.", "", " => Press <enter> to finish "]
 
@@ -118,9 +123,14 @@ def test_no_numor_under_an_empty_data_root(tmp_path):
 # The end of a finished run.
 
 def finished_run_folder(tmp_path):
+    """A run that reads its numor: one strong peak in a raw K5 numor (a run
+    that reads none fails)."""
     data = tmp_path / "data"
     data.mkdir()
-    (tmp_path / "r.usr").write_text(f"TARVO\nINS k5\nDAT {data}\nNPI 8 8 2.0 2.0\nNUM\n1 2\n")
+    truth = legacy_numors.write_run(str(data), n_strong=1, n_weak=0, seed=5)
+    (data / "truth.json").unlink()
+    numor = truth["numors"][0]["numor"]
+    (tmp_path / "r.usr").write_text(legacy_numors.keyword_config(data, numor, numor))
     return tmp_path
 
 

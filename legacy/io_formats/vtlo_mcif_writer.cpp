@@ -21,19 +21,15 @@ namespace {
 
 vtlo::Date_Time_Value (*mcif_clock)() = nullptr;
 
-bool Is_Space(char c) { return c == ' ' || c == '\t'; }
+// White space between CIF values: the blank and the tab.
+constexpr std::string_view Cif_Space = " \t";
 
-std::string Trim_Both(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && Is_Space(s[a])) ++a;
-    while (b > a && Is_Space(s[b - 1])) --b;
-    return std::string(s.substr(a, b - a));
-}
+bool Is_Space(char c) { return c == ' ' || c == '\t'; }
 
 // A free text as one value of a loop row: "?" when blank, quoted where CIF
 // would read it as something else; "?" and "." stay CIF's own values.
 std::string Word(std::string_view text) {
-    const std::string t = Trim_Both(text);
+    const std::string t(vtlo::Trim_Left(vtlo::Trim_Right(text, Cif_Space), Cif_Space));
     return t == "?" || t == "." ? t : io_formats_detail::Cif_Value(t);
 }
 

@@ -59,6 +59,16 @@ MAGNETIC_SPACE_GROUP_TYPE Empty_Group() {
     return g;
 }
 
+// Room for n entries in each list of the irreps.
+void Allocate_Irreps(MAGNETIC_SPACE_GROUP_TYPE& g, int32_t n) {
+    g.irrep_id.Allocate(n);
+    g.irrep_dim.Allocate(n);
+    g.small_irrep_dim.Allocate(n);
+    g.irrep_modes_number.Allocate(n);
+    g.irrep_direction.Allocate(n);
+    g.irrep_action.Allocate(n);
+}
+
 void Add_Operator(MAGNETIC_SPACE_GROUP_TYPE& g, const std::string& xyz, const std::string& mxyz, float phas) {
     const int32_t n = g.multiplicity + 1;
     Legacy_Alloc_Texts s = g.symop_symbol, m = g.msymop_symbol;
@@ -179,12 +189,7 @@ TEST_F(McifWriter, FullStructure) {
     // three representations described; the lists hold a fourth entry whose
     // modes number alone brings in the modes column
     g.num_irreps = 3;
-    g.irrep_id.Allocate(4);
-    g.irrep_dim.Allocate(4);
-    g.small_irrep_dim.Allocate(4);
-    g.irrep_modes_number.Allocate(4);
-    g.irrep_direction.Allocate(4);
-    g.irrep_action.Allocate(4);
+    Allocate_Irreps(g, 4);
     const char* ids[4] = {"mGM1+", "mY2", "", "mZ1"};
     const int32_t dims[4] = {1, 2, 4, 1}, smalls[4] = {0, 1, 2, 0}, modes[4] = {0, 0, 0, 3};
     const char* dirs[4] = {"general", "special", "special", "general"};
@@ -337,12 +342,7 @@ TEST_F(McifWriter, ShortLabelsAndIrrepColumns) {
     // any positive small dimension or modes number have neither column
     MAGNETIC_SPACE_GROUP_TYPE g = Empty_Group();
     g.num_irreps = 1;
-    g.irrep_id.Allocate(1);
-    g.irrep_dim.Allocate(1);
-    g.small_irrep_dim.Allocate(1);
-    g.irrep_modes_number.Allocate(1);
-    g.irrep_direction.Allocate(1);
-    g.irrep_action.Allocate(1);
+    Allocate_Irreps(g, 1);
     g.irrep_id(1) = "mX1";
     g.irrep_dim(1) = 2;
     g.irrep_direction(1) = "general";
@@ -371,6 +371,32 @@ TEST_F(McifWriter, ShortLabelsAndIrrepColumns) {
         const auto moment = Between(out, "_atom_site_moment_crystalaxis_z", "");
         ASSERT_EQ(moment.size(), 2u) << c.label;
         EXPECT_EQ(moment[1].substr(0, c.moment.size()), c.moment) << c.label;
+    }
+}
+
+TEST_F(McifWriter, IrrepTextsLoseSurroundingBlanksAndTabs) {
+    // a free text of a loop row is written without the blanks and tabs
+    // around it (both are white space between CIF values); one of white
+    // space only is CIF's unknown value
+    MAGNETIC_SPACE_GROUP_TYPE g = Empty_Group();
+    g.num_irreps = 1;
+    Allocate_Irreps(g, 1);
+    g.irrep_dim(1) = 2;
+    struct Case {
+        std::string id, direction, action, row;
+    } cases[] = {
+        {"\tmX1\t", "general\t ", " \tprimary", "mX1     2   general  primary"},
+        {"mX1", "\t \t", "secondary \t", "mX1     2   ?  secondary"},
+        {" m X1\t", "\tgeneral", "primary", "'m X1'     2   general  primary"},
+    };
+    for (const Case& c : cases) {
+        g.irrep_id(1) = c.id;
+        g.irrep_direction(1) = c.direction;
+        g.irrep_action(1) = c.action;
+        const std::vector<std::string> out = Written(Cell({5, 5, 5}, {90, 90, 90}), g, Atom_List({}));
+        const auto irreps = Between(out, "_irrep_id", "");
+        ASSERT_EQ(irreps.size(), 5u) << c.row;
+        EXPECT_EQ(irreps[4], c.row);
     }
 }
 

@@ -20,6 +20,10 @@ namespace vtlo_legacy {
 
 namespace {
 
+// What the entries of an A-block text end in besides their text: blanks and
+// the line ends written with it.
+constexpr std::string_view Line_End_Blanks = " \n\r";
+
 enum { L_R = 1, L_A = 2, L_S = 3, L_F = 4, L_I = 5, L_J = 6, L_V = 7 };
 
 std::string numor6(int32_t n) {
@@ -148,11 +152,6 @@ std::string span(const std::string& text, std::size_t from, std::size_t to) {
     return text.substr(from - 1, std::min(to, text.size()) - from + 1);
 }
 
-// text without its trailing blanks and the line ends of the A-block text.
-std::string_view trim_line_end(std::string_view text) {
-    const std::size_t e = text.find_last_not_of(" \n\r");
-    return e == std::string_view::npos ? std::string_view() : text.substr(0, e + 1);
-}
 
 // Opens a K24 numor and tests its block signature; the blocks located.
 bool open_k24(std::string_view file_name, Numor_File& f) {
@@ -571,7 +570,7 @@ void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYP
             entries.push_back(rest.substr(0, std::min<std::size_t>(tab, 80)));
             rest.erase(0, tab + 1);
         }
-        if (rest.find_first_not_of(" \n\r") != std::string::npos) entries.push_back(rest.substr(0, 80));
+        if (!vtlo::Trim_Right(rest, Line_End_Blanks).empty()) entries.push_back(rest.substr(0, 80));
         BASIC_NUMC_TYPE& b = gnum.sample_info;
         b.n = static_cast<int32_t>(entries.size());
         if (b.n > 0) {
@@ -582,10 +581,10 @@ void Legacy_Read_Numor_Generic_K24(std::string_view file_name, GENERIC_NUMOR_TYP
             const std::string& e = entries[k - 1];
             const std::size_t colon = e.find(':');
             if (colon == std::string::npos) {
-                b.values(k) = trim_line_end(e);
+                b.values(k) = vtlo::Trim_Right(e, Line_End_Blanks);
             } else {
                 b.names(k) = e.substr(0, colon);
-                b.values(k) = trim_line_end(std::string_view(e).substr(colon + 1));
+                b.values(k) = vtlo::Trim_Right(std::string_view(e).substr(colon + 1), Line_End_Blanks);
             }
         }
     }

@@ -231,6 +231,10 @@ TEST_F(Dispatch_Test, GenericK24SampleEntries) {
          {{"Name", " Si"}, {"Local Contact", " Ann"}, {"Experimentalist", "Bob"}, {"Proposal Number", " 1-23"}}},
         {pad("Name: Si\tno colon here\t:leading\t", 160), {{"Name", " Si"}, {"", "no colon here"}, {"", "leading"}}},
         {pad("no tab at all", 90), {{"", "no tab at all"}}},
+        // a carriage return left in the text ends no value, and a last piece
+        // of line ends and blanks is no entry
+        {pad("Name: Si \r\tProposal Number: 1-23\r", 160), {{"Name", " Si"}, {"Proposal Number", " 1-23"}}},
+        {pad("Name: Si\t\r ", 160), {{"Name", " Si"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30) + " / " + std::to_string(c.text.size()));

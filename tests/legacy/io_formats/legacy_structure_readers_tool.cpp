@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo_legacy;
 
@@ -85,9 +86,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "spgr") {
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, stdin)) {
-            std::string text(buffer);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            Job_Group(text);
+            Job_Group(std::string(vtlo::Trim_Right(buffer, "\r\n")));
         }
         return 0;
     }

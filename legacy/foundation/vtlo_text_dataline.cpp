@@ -227,7 +227,7 @@ void Legacy_Read_Numbers_Checked(int32_t unit, vtlo::Fixed_String& line, std::st
     Legacy_Add_Data_Lines(1);
 
     std::string letters(vtlo::Trim_Right(field_letters));
-    if (letters.find_first_not_of(' ') == std::string::npos) {
+    if (letters.empty()) {
         Legacy_FindFMT_Code = 1;
         Report(line.View(), column);
         return;

@@ -11,6 +11,7 @@
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -229,8 +230,7 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     if (const std::size_t p = work.find(')'); p != std::string::npos) work[p] = ' ';
     for (char& ch : work)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    const std::size_t lead = work.find_first_not_of(' ');
-    if (lead != std::string::npos && lead > 0) work = work.substr(lead) + std::string(lead, ' ');
+    work = vtlo::Adjust_Left(work);
 
     const std::size_t p = work.find(sep);
     if (p == std::string::npos) {

@@ -16,9 +16,6 @@ namespace vtlo {
 
 namespace {
 
-// Every blank removed.
-std::string no_blanks(std::string_view s) { return std::string(Trim_Right(Pack_String(s))); }
-
 struct Fraction_Forms {
     int max_num, max_den;
     int int_pos_w, int_neg_w;         // integer fields after "+" / without sign
@@ -36,7 +33,7 @@ std::string fraction_text(float x, const Fraction_Forms& f) {
         int32_t k = 0;
         Checked_Nint(double(x), k);  // succeeds: an integral value is a 32-bit integer
         t = x > 0.0f ? "+" + Fmt_I(k, f.int_pos_w) : Fmt_I(k, f.int_neg_w);
-        return no_blanks(t);
+        return Without_Blanks(t);
     }
     const float ax = std::fabs(x);
     for (int n = 1; n <= f.max_num; ++n) {
@@ -45,11 +42,11 @@ std::string fraction_text(float x, const Fraction_Forms& f) {
             if (!Is_Zero_R(diff)) continue;
             auto field = [&](int v) { return Fmt_I(v, f.two_digit_fields && v >= 10 ? 2 : 1); };
             t = (x > 0.0f ? "+" : "-") + field(n) + "/" + field(d);
-            return no_blanks(t);
+            return Without_Blanks(t);
         }
     }
     t = x > 0.0f ? "+" + Fmt_F(x, f.fix_pos_w, f.fix_pos_d) : Fmt_F(x, f.fix_neg_w, f.fix_neg_d);
-    return no_blanks(t);
+    return Without_Blanks(t);
 }
 
 // The text without its first "+".
@@ -66,7 +63,7 @@ std::string vector_text(Vec_View<const float> v, std::string (*writer)(float)) {
         t += without_plus(writer(v(i)));
     }
     t += ")";
-    return no_blanks(t);
+    return Without_Blanks(t);
 }
 
 // True when the text reads in free form as the integer 1 or -1 (the read
@@ -138,15 +135,15 @@ std::string Linear_Symbol_From_Matrix(Mat_View<const float> m, std::string_view 
         }
         for (int j = 0; j < 3; ++j)
             if (!term[j].empty()) place_letter(term[j], abc[static_cast<std::size_t>(j)]);
-        std::string row = no_blanks(term[0] + term[1] + term[2]);
+        std::string row = Without_Blanks(term[0] + term[1] + term[2]);
         if (!row.empty() && row.back() == '+') row.pop_back();
         if (i > 1) symbol += ",";
         symbol += row;
     }
-    symbol = no_blanks(symbol);
+    symbol = Without_Blanks(symbol);
     drop_plus_of_first(symbol, "+-");
     drop_plus_of_first(symbol, "-+");
-    return no_blanks(symbol);
+    return Without_Blanks(symbol);
 }
 
 float Real_From_Fraction_String(std::string_view text) {

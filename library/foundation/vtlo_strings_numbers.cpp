@@ -25,8 +25,6 @@ constexpr std::string_view Digit_Set = "0123456789.-";
 const char* const Msg_Not_A_Number = "The variable cannot be computed as a number in GET_NUM ";
 const char* const Msg_Bad_Digit = "Limits of digit variable exceeded in GET_NUM";
 
-std::string no_blanks(std::string_view s) { return std::string(Trim_Right(Pack_String(s))); }
-
 // 10 raised to an integer power in single precision, by repeated squaring as
 // a real raised to an integer power is computed (the reciprocal for negative
 // powers), so the digit sums keep the bits of that arithmetic.
@@ -343,12 +341,12 @@ std::string Value_Sigma_String(float value, float sigma) {
         if (!f.empty() && f.back() == '.') f.pop_back();
         digits = f;
     }
-    digits = no_blanks(digits);
+    digits = Without_Blanks(digits);
     int W = static_cast<int>(Trim_Both(free_form(value)).size());
     if (W - g < 6) W = g + 6;
     std::string v(Trim_Both(Fmt_F(value, W, g)));
     if (!v.empty() && v.back() == '.') v.pop_back();
-    v = no_blanks(v);
+    v = Without_Blanks(v);
     const bool lead_blank = v.empty() || v[0] != '-';
     std::string paren = "(" + digits + ")";
     if ((lead_blank ? 1 : 0) + v.size() + paren.size() > Max_Len) {
@@ -364,7 +362,7 @@ std::string Value_Sigma_String(float value, float sigma) {
 }
 
 int32_t Format_Width(std::string_view format) {
-    std::string f = no_blanks(Upper_Case(Adjust_Left(format)));
+    std::string f = Without_Blanks(Upper_Case(Adjust_Left(format)));
     f = f.size() >= 2 ? f.substr(1, f.size() - 2) : std::string();
     int64_t total = 0;
     std::size_t start = 0;

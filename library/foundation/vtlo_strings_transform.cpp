@@ -13,8 +13,6 @@ namespace vtlo {
 
 namespace {
 
-std::string no_blanks(std::string_view s) { return std::string(Trim_Right(Pack_String(s))); }
-
 void illegal(std::string_view part) {
     Set_Error_Msg(1, std::string(" The provided symbol is illegal: ") + std::string(Trim_Right(part)));
 }
@@ -66,7 +64,7 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
     const std::string abc = Fixed_Text(letters, 3);
     bool used[3] = {false, false, false};
     for (const std::string& raw : split_terms(e)) {
-        std::string term = no_blanks(raw);
+        std::string term = Without_Blanks(raw);
         std::size_t p = std::string::npos;
         int j = 0;
         for (; j < 3; ++j) {
@@ -86,7 +84,7 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
         else
             one = term[p - 1] == '-' && slash_after;
         term[p] = one ? '1' : ' ';
-        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(no_blanks(term));
+        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(Without_Blanks(term));
     }
     return c;
 }
@@ -108,7 +106,7 @@ Matrix<float> Matrix_From_Linear_Symbol(std::string_view symbol, std::string_vie
         e[2] = s.substr(c2 + 1);
     }
     for (int i = 1; i <= 3; ++i) {
-        const std::array<float, 3> row = Coefficients_From_Expression(no_blanks(e[i - 1]), letters);
+        const std::array<float, 3> row = Coefficients_From_Expression(Without_Blanks(e[i - 1]), letters);
         for (int j = 1; j <= 3; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
     }
     return m;

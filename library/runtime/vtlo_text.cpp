@@ -36,6 +36,22 @@ std::string_view Trim_Left(std::string_view text, std::string_view set) {
     return first == std::string_view::npos ? text.substr(text.size()) : text.substr(first);
 }
 
+std::string Without_Blanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+std::string Without_Blanks(std::string_view text, std::string_view set) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (set.find(c) == std::string_view::npos) out += c;
+    return out;
+}
+
 std::string Adjust_Left(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

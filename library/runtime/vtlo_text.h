@@ -38,6 +38,13 @@ std::string_view Trim_Both(std::string_view text);
 std::string_view Trim_Right(std::string_view text, std::string_view set);
 std::string_view Trim_Left(std::string_view text, std::string_view set);
 
+// The text with every blank removed: its other characters, in order.
+std::string Without_Blanks(std::string_view text);
+
+// The text with every character of set removed (tabs with the blanks, the
+// signs of a number text); the blank is removed only when set holds it.
+std::string Without_Blanks(std::string_view text, std::string_view set);
+
 // Leading blanks moved to the end; the length stays.
 std::string Adjust_Left(std::string_view text);
 

@@ -184,13 +184,8 @@ int32_t own_centring_count(const std::vector<std::string>& gens) {
     return static_cast<int32_t>(set.size()) - 1;
 }
 
-// Upper case, every blank removed.
-std::string blank_free(std::string_view s) {
-    std::string out;
-    for (const char c : Upper_Case(s))
-        if (c != ' ' && c != '\t') out += c;
-    return out;
-}
+// Upper case, every blank and tab removed.
+std::string blank_free(std::string_view s) { return Without_Blanks(Upper_Case(s), " \t"); }
 
 // The setting whose Hermann-Mauguin symbol, blanks removed, is the text with
 // its blanks removed ("P212121", "p21/c", "Fd-3m"); 0 when none. No two
@@ -365,9 +360,7 @@ E_Glide_Rule e_glide_rule(const std::string& p) {
 // The packed symbol (upper case, no blanks) without an origin-choice suffix
 // ":1" or ":2", which goes into suffix.
 std::string packed_e_symbol(std::string_view symbol, std::string& suffix) {
-    std::string packed;
-    for (const char c : Upper_Case(symbol))
-        if (c != ' ') packed += c;
+    std::string packed = Without_Blanks(Upper_Case(symbol));
     suffix.clear();
     if (packed.size() >= 2 && packed[packed.size() - 2] == ':' && (packed.back() == '1' || packed.back() == '2')) {
         suffix = packed.substr(packed.size() - 2);

@@ -23,14 +23,6 @@ const char* const Names_A1[10] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"
 
 const char* const Prefix = "Get_Mat_From_Symb@SPACEG: ";
 
-std::string no_blanks(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != ' ') out += c;
-    return out;
-}
-
 void fail(const std::string& msg) { Set_Error_Flag(1, msg); }
 
 // Position of the axis name in the text, npos when absent. An indexed name
@@ -64,7 +56,7 @@ bool read_int32(const std::string& s, int32_t& out) {
 
 // An integer or a fraction p/q (q not zero), kept unreduced.
 bool rule_f(const std::string& text, RATIONAL& r) {
-    const std::string s = no_blanks(text);
+    const std::string s = Without_Blanks(text);
     const std::size_t slash = s.find('/');
     int32_t n = 0, d = 1;
     if (slash == std::string::npos) {
@@ -258,7 +250,7 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
             fail(std::string(Prefix) + "Error in a,b,c,..;0,0,... notation: " + input);
             return;
         }
-        const std::string origin = no_blanks(raw.substr(semi + 1) + ",0");
+        const std::string origin = Without_Blanks(raw.substr(semi + 1) + ",0");
         const std::vector<int32_t> oc = comma_positions(origin);
         if (static_cast<int>(oc.size()) != d - 1) {
             fail(std::string(Prefix) + "Error transformation symbol: " + input);
@@ -275,9 +267,9 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
             mat(i, d) = r;
             start = end + 1;
         }
-        w = no_blanks(raw.substr(0, semi) + ",1");
+        w = Without_Blanks(raw.substr(0, semi) + ",1");
     } else {
-        w = no_blanks(raw);
+        w = Without_Blanks(raw);
     }
 
     if (w.find('"') != std::string::npos) {

@@ -19,17 +19,9 @@ const char* const Letters_Xyz[10] = {"x", "y", "z", "t", "u", "v", "w", "p", "q"
 const char* const Letters_X1[10] = {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10"};
 const char* const Letters_Abc[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
 
-std::string no_blanks(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != ' ') out += c;
-    return out;
-}
-
 // A component as it is finally written: without blanks and a leading "+".
 std::string finish_component(const std::string& s) {
-    std::string c = no_blanks(s);
+    std::string c = Without_Blanks(s);
     if (!c.empty() && c[0] == '+') c.erase(0, 1);
     return c;
 }
@@ -225,7 +217,7 @@ std::string Get_Symb_From_Mat_Tr_R(Mat_View<const float> mat, Vec_View<const flo
             const float x = i <= mat.rows() && k <= mat.cols() ? mat(i, k) : 0.0f;
             row_sum += std::fabs(x);
             if (x == 0.0f) continue;
-            std::string c = no_blanks(Fraction_String(x));
+            std::string c = Without_Blanks(Fraction_String(x));
             if (std::fabs(std::fabs(x) - 1.0f) <= 0.0002f) {
                 if (stands) {
                     if (c.size() >= 2) c.erase(1, 1);  // "+1" -> "+", "-1" -> "-"
@@ -253,13 +245,13 @@ std::string Get_Symb_From_Mat_Tr_R(Mat_View<const float> mat, Vec_View<const flo
         }
         const float t = i <= tr.size() ? tr(i) : 0.0f;
         if (!(std::fabs(t) <= 0.0002f && stands)) {
-            std::string c = no_blanks(Fraction_String(t));
+            std::string c = Without_Blanks(Fraction_String(t));
             if (row_sum <= 0.0006f && !c.empty() && c[0] == '+') c.erase(0, 1);
             symbol += c;
         }
         if (i < 3) symbol += ", ";
     }
-    return no_blanks(symbol);
+    return Without_Blanks(symbol);
 }
 
 namespace {
@@ -273,9 +265,7 @@ std::string setting_symbol(std::string s, Vec_View<const float> origin, bool ori
     std::string o;
     for (int i = 1; i <= 3; ++i) o += Fraction_String(i <= origin.size() ? origin(i) : 0.0f) + ",";
     o.back() = ';';
-    std::string packed;
-    for (char ch : o)
-        if (ch != '+' && ch != ' ') packed += ch;
+    std::string packed = Without_Blanks(o, "+ ");
     if (!origin_last) return "(" + packed + " " + s + ")";
     packed.pop_back();
     return "(" + s + "; " + packed + ")";

@@ -1,4 +1,5 @@
-// Trims of a text: of blanks, and of a set of characters given by the caller.
+// Trims of a text and the removal of its blanks: of blanks, and of a set of
+// characters given by the caller.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -50,6 +51,36 @@ TEST(Text_Trims, OfASetOfCharacters) {
         EXPECT_EQ(Trim_Right(c.text), c.blank_right);
         EXPECT_EQ(Trim_Left(c.text), c.blank_left);
         EXPECT_EQ(Len_Trim(c.text), c.blank_right.size());
+    }
+}
+
+// Each row: the text, the set, what removing the set leaves, and what
+// removing blanks alone leaves (a tab, a NUL or a sign stays).
+TEST(Text_Without_Blanks, OfBlanksAndOfASet) {
+    struct Case {
+        std::string_view text, set, without_set, without_blanks;
+    };
+    const Case cases[] = {
+        // leading, inner and trailing blanks all go; the order stays
+        {" P 21/c  ", " ", "P21/c", "P21/c"},
+        {"x, -y ,z+1/2", " ", "x,-y,z+1/2", "x,-y,z+1/2"},
+        // tabs go only with a set that holds them
+        {"p 21\t/c", " \t", "p21/c", "p21\t/c"},
+        {"a\tb", "\t", "ab", "a\tb"},
+        // a set without the blank keeps the blanks
+        {"+1/2, +1/4;", "+", "1/2, 1/4;", "+1/2,+1/4;"},
+        {"+1/2, +1/4;", "+ ", "1/2,1/4;", "+1/2,+1/4;"},
+        // a NUL is removed only when the set holds it
+        {"a\0 b"sv, " \0"sv, "ab", "a\0b"sv},
+        // empty, all blank, an empty set
+        {"", " \t", "", ""},
+        {"    ", " ", "", ""},
+        {" a ", "", " a ", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " set " + testing::PrintToString(c.set));
+        EXPECT_EQ(Without_Blanks(c.text, c.set), c.without_set);
+        EXPECT_EQ(Without_Blanks(c.text), c.without_blanks);
     }
 }
 

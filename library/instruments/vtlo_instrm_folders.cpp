@@ -28,12 +28,6 @@ std::string end_folder(std::string_view name) {
     return s;
 }
 
-std::string env_folder(const char* var) {
-    auto v = Get_Env(var);
-    if (!v) return std::string();
-    return std::string(Trim_Right(*v));
-}
-
 }  // namespace
 
 const std::string& Default_OXN_Directory() {
@@ -66,7 +60,7 @@ void Set_OXN_Directory(std::string_view dir) {
 }
 
 void Set_Data_Root_Directory() {
-    std::string root = env_folder("OXNDATA");
+    std::string root = Get_Env_Trimmed("OXNDATA");
     OXN_Directory = root.empty() ? Default_OXN_Directory() : end_folder(root);
     OXN_Directory_Set = Directory_Exists(OXN_Directory);
 }

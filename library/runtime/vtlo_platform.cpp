@@ -189,6 +189,11 @@ std::optional<std::string> Get_Env(std::string_view name) {
     return std::string(v);
 }
 
+std::string Get_Env_Trimmed(std::string_view name) {
+    const std::optional<std::string> v = Get_Env(name);
+    return v ? std::string(Trim_Right(*v)) : std::string();
+}
+
 std::string Temp_Folder() {
     // A variable that is unset, empty or only blanks is skipped; the value
     // used is trimmed of surrounding blanks.

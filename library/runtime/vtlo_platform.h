@@ -87,6 +87,11 @@ std::string Safe_Basename(std::string_view name);
 // place where the library reads the environment.
 std::optional<std::string> Get_Env(std::string_view name);
 
+// The value of an environment variable without its trailing blanks, as a
+// folder or a file name is read from one; "" when it is not set (or the name
+// is empty or holds "=" or a NUL).
+std::string Get_Env_Trimmed(std::string_view name);
+
 // The folder for temporary files: the first of TEMP, TMP and USERPROFILE that
 // is set and not blank (surrounding blanks dropped), else the system's
 // temporary folder.

@@ -374,12 +374,6 @@ void Set_Mdb_Data_Folders(std::vector<std::string> folders) { Data_Folders() = s
 
 namespace {
 
-// An undefined variable reads as blank.
-std::string Env_Value(const std::string& name) {
-    const auto v = Get_Env(name);
-    return v ? std::string(Trim_Right(*v)) : std::string();
-}
-
 void End_With_Separator(std::string& dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
 }
@@ -405,10 +399,10 @@ bool Locate_Database_Folder(std::optional<std::string_view> folder, std::optiona
         var = "VANTELO_DB";
     }
     if (var.empty()) return true;
-    dir = Env_Value(var);
+    dir = Get_Env_Trimmed(var);
     if (dir.empty()) {
         var = "MERIDEX";
-        const std::string root = Env_Value(var);
+        const std::string root = Get_Env_Trimmed(var);
         if (root.empty()) {
             for (const std::string& f : Data_Folders()) {
                 if (f.empty() || !File_Exists(Join_Path(f, file_name))) continue;

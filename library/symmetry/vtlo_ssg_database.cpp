@@ -488,14 +488,6 @@ private:
     bool eof_ = false;          // every line of the file has entered a window
 };
 
-// The value of an environment variable without trailing blanks; empty when
-// the variable is not set or the name is blank.
-std::string Env_Value(const std::string& name) {
-    if (name.empty()) return {};
-    const auto v = Get_Env(name);
-    return v ? std::string(Trim_Right(*v)) : std::string();
-}
-
 // Database folder of the readers: the folder argument, else the variable
 // argument's variable (VANTELO_DB by default), else, for the whole-file
 // reader only, <MERIDEX>/Databases/. The folder is returned as it is to be
@@ -507,7 +499,7 @@ bool Locate_SSG_Folder(std::optional<std::string_view> folder, std::optional<std
         return true;
     }
     std::string var = variable ? std::string(Trim_Right(*variable)) : std::string("VANTELO_DB");
-    dir = Env_Value(var);
+    dir = Get_Env_Trimmed(var);
     if (!dir.empty()) return true;
     if (!meridex_fallback) {
         Set_Error_Msg(1, " => The " + var + "  environment variable is not defined! \n" +
@@ -516,7 +508,7 @@ bool Locate_SSG_Folder(std::optional<std::string_view> folder, std::optional<std
         return false;
     }
     var = "MERIDEX";
-    const std::string value = Env_Value(var);
+    const std::string value = Get_Env_Trimmed(var);
     if (value.empty()) {
         Set_Error_Msg(1, " => The " + var + " environment variable is not defined! \n" +
                              "    This is needed for localizing the data base: ssg_datafile.txt\n" +

@@ -220,6 +220,32 @@ TEST(Environment, GetEnvAndTempFolder) {
     }
 }
 
+// Each row: the variable's value (unset for nullptr) and what the trimmed
+// read gives: only trailing blanks go, as from a folder name padded in a
+// shell script; leading blanks and a trailing tab or slash stay.
+TEST(Environment, GetEnvTrimmed) {
+    Env_Guard guard({"VTLO_TEST_VAR"});
+    struct Case {
+        const char *value, *want;
+    };
+    const Case cases[] = {
+        {"/data/db", "/data/db"},   {"/data/db   ", "/data/db"}, {"  /data/db ", "  /data/db"},
+        {"/data/db/ ", "/data/db/"}, {"/data/db\t", "/data/db\t"}, {"a b  ", "a b"},
+        {"    ", ""},                {"", ""},                   {nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) ::setenv("VTLO_TEST_VAR", c.value, 1);
+        else ::unsetenv("VTLO_TEST_VAR");
+        EXPECT_EQ(Get_Env_Trimmed("VTLO_TEST_VAR"), c.want);
+    }
+    // A name no variable can have reads as unset.
+    ::setenv("VTLO_TEST_VAR", "x", 1);
+    EXPECT_EQ(Get_Env_Trimmed(""), "");
+    EXPECT_EQ(Get_Env_Trimmed("VTLO_TEST_VAR=x"), "");
+    EXPECT_EQ(Get_Env_Trimmed(std::string("VTLO_TEST_VAR\0", 14)), "");
+}
+
 TEST(RunProgram, ArgumentsReachTheProgramLiterally) {
     fs::path dir = scratch("run");
     fs::path out = dir / "out.txt";

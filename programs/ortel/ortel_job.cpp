@@ -79,12 +79,7 @@ bool Is_Area(int32_t g) { return g == 1 || g == 2 || g == 5 || g == 6 || g == 7;
 
 // ---------------------------------------------------------------------------
 
-std::string Lower_Case_Copy(const std::string& text) {
-    std::string r = text;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
+std::string Lower_Case_Copy(const std::string& text) { return Lower_Case(text); }
 
 std::string Ortel_Sibling_Name(const std::string& job_file, const std::string& ext) {
     std::size_t dot = job_file.rfind('.');

@@ -71,13 +71,6 @@ int32_t Get_Dict_Item_Alloc_String(std::string_view routine, std::string_view ke
 // ---------------------------------------------------------------------------
 
 namespace {
-std::string Lower(std::string_view t) {
-    std::string l(t);
-    for (char& c : l)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return l;
-}
-
 // The reason a value of the rule's kind is refused, "" when it is usable.
 std::string Item_Refusal(const DICT_RULE& rule, PyObject* v) {
     using KIND = DICT_RULE::KIND;
@@ -127,7 +120,7 @@ std::string Item_Refusal(const DICT_RULE& rule, PyObject* v) {
     }
     if (rule.text.max_length > 0 && text.size() > rule.text.max_length)
         return "must be at most " + std::to_string(rule.text.max_length) + " characters";
-    if (rule.text.accepts && !rule.text.accepts(Lower(text))) return std::string("must be ") + rule.text.wanted;
+    if (rule.text.accepts && !rule.text.accepts(Lower_Case(text))) return std::string("must be ") + rule.text.wanted;
     return "";
 }
 }  // namespace

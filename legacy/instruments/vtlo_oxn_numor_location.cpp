@@ -106,46 +106,28 @@ bool Legacy_Find_First_Numor(const std::vector<std::array<int32_t, 2>>& interval
                              std::string* found_path, int32_t* numor) {
     path.clear();
     if (found_path) found_path->clear();
-    // the list without its first numor, which is looked up first
-    std::vector<std::array<int32_t, 2>> rest;
-    std::optional<int32_t> first;
-    for (const auto& iv : intervals) {
-        if (iv[0] > iv[1]) continue;
-        if (first) {
-            rest.push_back(iv);
-            continue;
-        }
-        first = iv[0];
-        if (iv[0] < iv[1]) rest.push_back({iv[0] + 1, iv[1]});
-    }
-    if (!first) return false;
     auto look = [&](int32_t n) {
         Legacy_Get_Numor_Path(n, instrument, path, year, cycle, found_path);
         if (path.empty()) return false;
         if (numor) *numor = n;
         return true;
     };
-    if (look(*first)) return true;
-    // Where the first was looked for, every other is: a root or temporary
-    // folder that is not usable finds none.
-    std::string instr, sub_prefix;
-    if (!OXN_Dir_Exists || !Temp_Dir_Exists || !instrument_folders(instrument, instr, sub_prefix)) return false;
-    auto folder = [&](const std::string& top) { return vtlo::Join_Path(vtlo::Join_Path(OXN_Directory, top), instr); };
-    std::vector<vtlo::Numor_Folder> folders;
-    if (year && cycle) folders.push_back({folder(Legacy_Cycle_Label_Text(*year, *cycle)), sub_prefix, true});
-    folders.push_back({folder("data"), sub_prefix, false});
-    folders.push_back({folder("data-1"), sub_prefix, false});
-    vtlo::Fixed_String label(5);
-    for (Legacy_Get_Cycle_Label(label, true); !label.Blank(); Legacy_Get_Cycle_Label(label))
-        folders.push_back({folder(std::string(label.Trimmed())), sub_prefix, true});
-    std::vector<int32_t> present;
-    if (vtlo::Numors_In_Folders(folders, vtlo::Numor_File_Test::Not_Folder, present))
-        return vtlo::First_Numor_Present(rest, present, look);
-    // A folder that is there could not be listed: each numor in turn.
-    for (const auto& iv : rest)
-        for (int64_t n = iv[0]; n <= iv[1]; ++n)
-            if (look(static_cast<int32_t>(n))) return true;
-    return false;
+    // A root or temporary folder that is not usable finds none.
+    auto folders = [&](std::vector<vtlo::Numor_Folder>& out) {
+        std::string instr, sub_prefix;
+        if (!OXN_Dir_Exists || !Temp_Dir_Exists || !instrument_folders(instrument, instr, sub_prefix)) return false;
+        auto folder = [&](const std::string& top) {
+            return vtlo::Join_Path(vtlo::Join_Path(OXN_Directory, top), instr);
+        };
+        if (year && cycle) out.push_back({folder(Legacy_Cycle_Label_Text(*year, *cycle)), sub_prefix, true});
+        out.push_back({folder("data"), sub_prefix, false});
+        out.push_back({folder("data-1"), sub_prefix, false});
+        vtlo::Fixed_String label(5);
+        for (Legacy_Get_Cycle_Label(label, true); !label.Blank(); Legacy_Get_Cycle_Label(label))
+            out.push_back({folder(std::string(label.Trimmed())), sub_prefix, true});
+        return true;
+    };
+    return vtlo::First_Numor_Found(intervals, vtlo::Numor_File_Test::Not_Folder, look, folders);
 }
 
 }  // namespace vtlo_legacy

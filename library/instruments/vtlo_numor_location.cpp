@@ -169,46 +169,27 @@ bool Find_First_Numor(const std::vector<std::array<int32_t, 2>>& intervals, std:
                       int32_t* numor) {
     path.clear();
     if (found) found->clear();
-    // the list without its first numor, which is looked up first
-    std::vector<std::array<int32_t, 2>> rest;
-    std::optional<int32_t> first;
-    for (const auto& iv : intervals) {
-        if (iv[0] > iv[1]) continue;
-        if (first) {
-            rest.push_back(iv);
-            continue;
-        }
-        first = iv[0];
-        if (iv[0] < iv[1]) rest.push_back({iv[0] + 1, iv[1]});
-    }
-    if (!first) return false;
     auto look = [&](int32_t n) {
         Get_Numor_Path(n, instrument, path, year, cycle, found);
         if (path.empty()) return false;
         if (numor) *numor = n;
         return true;
     };
-    if (look(*first)) return true;
-    // Where the first was looked for, every other is: a root or temporary
-    // folder that is not usable finds none.
-    std::string ifolder, sub_prefix;
-    if (!OXN_Directory_Set || !Temp_Directory_Set || !instrument_folders(instrument, ifolder, sub_prefix))
-        return false;
-    auto folder = [&](const std::string& top) { return Join_Path(Join_Path(OXN_Directory, top), ifolder); };
-    std::vector<Numor_Folder> folders;
-    if (year && cycle) folders.push_back({folder(cycle_label(*year, *cycle)), sub_prefix, true});
-    folders.push_back({folder("data"), sub_prefix, false});
-    folders.push_back({folder("data-1"), sub_prefix, false});
-    std::string label;
-    for (Get_Cycle_Label(label, true); !label.empty(); Get_Cycle_Label(label))
-        folders.push_back({folder(label), sub_prefix, true});
-    std::vector<int32_t> present;
-    if (Numors_In_Folders(folders, Numor_File_Test::Regular, present)) return First_Numor_Present(rest, present, look);
-    // A folder that is there could not be listed: each numor in turn.
-    for (const auto& iv : rest)
-        for (int64_t n = iv[0]; n <= iv[1]; ++n)
-            if (look(static_cast<int32_t>(n))) return true;
-    return false;
+    // A root or temporary folder that is not usable finds none.
+    auto folders = [&](std::vector<Numor_Folder>& out) {
+        std::string ifolder, sub_prefix;
+        if (!OXN_Directory_Set || !Temp_Directory_Set || !instrument_folders(instrument, ifolder, sub_prefix))
+            return false;
+        auto folder = [&](const std::string& top) { return Join_Path(Join_Path(OXN_Directory, top), ifolder); };
+        if (year && cycle) out.push_back({folder(cycle_label(*year, *cycle)), sub_prefix, true});
+        out.push_back({folder("data"), sub_prefix, false});
+        out.push_back({folder("data-1"), sub_prefix, false});
+        std::string label;
+        for (Get_Cycle_Label(label, true); !label.empty(); Get_Cycle_Label(label))
+            out.push_back({folder(label), sub_prefix, true});
+        return true;
+    };
+    return First_Numor_Found(intervals, Numor_File_Test::Regular, look, folders);
 }
 
 }  // namespace vtlo

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -269,6 +270,35 @@ bool First_Numor_Present(const std::vector<std::array<int32_t, 2>>& intervals, c
         for (auto it = std::lower_bound(present.begin(), present.end(), iv[0]); it != present.end() && *it <= iv[1];
              ++it)
             if (look(*it)) return true;
+    return false;
+}
+
+bool First_Numor_Found(const std::vector<std::array<int32_t, 2>>& intervals, Numor_File_Test test,
+                       const std::function<bool(int32_t)>& look,
+                       const std::function<bool(std::vector<Numor_Folder>&)>& folders) {
+    // the list without its first numor, which is looked up first
+    std::vector<std::array<int32_t, 2>> rest;
+    std::optional<int32_t> first;
+    for (const auto& iv : intervals) {
+        if (iv[0] > iv[1]) continue;
+        if (first) {
+            rest.push_back(iv);
+            continue;
+        }
+        first = iv[0];
+        if (iv[0] < iv[1]) rest.push_back({iv[0] + 1, iv[1]});
+    }
+    if (!first) return false;
+    if (look(*first)) return true;
+    // Where the first was looked for, every other is.
+    std::vector<Numor_Folder> where;
+    if (!folders(where)) return false;
+    std::vector<int32_t> present;
+    if (Numors_In_Folders(where, test, present)) return First_Numor_Present(rest, present, look);
+    // A folder that is there could not be listed: each numor in turn.
+    for (const auto& iv : rest)
+        for (int64_t n = iv[0]; n <= iv[1]; ++n)
+            if (look(static_cast<int32_t>(n))) return true;
     return false;
 }
 

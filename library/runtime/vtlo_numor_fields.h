@@ -151,4 +151,16 @@ bool Numors_In_Folders(const std::vector<Numor_Folder>& folders, Numor_File_Test
 bool First_Numor_Present(const std::vector<std::array<int32_t, 2>>& intervals, const std::vector<int32_t>& present,
                          const std::function<bool(int32_t)>& look);
 
+// The search of both generations for the first numor of the intervals that
+// look finds (look sets the caller's path): the intervals' first numor is
+// looked up at once; when look does not find it, folders() gives the
+// folders the locator looks in (false: no usable root or temporary folder,
+// and no numor is found), the numors present in them (test) are looked up
+// in the intervals' order, and where a folder that is there cannot be
+// listed every numor of the intervals is looked up in turn. Intervals whose
+// first numor is above their last are passed over.
+bool First_Numor_Found(const std::vector<std::array<int32_t, 2>>& intervals, Numor_File_Test test,
+                       const std::function<bool(int32_t)>& look,
+                       const std::function<bool(std::vector<Numor_Folder>&)>& folders);
+
 }  // namespace vtlo

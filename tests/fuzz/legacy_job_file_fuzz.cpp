@@ -19,7 +19,7 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
-#include "tests/fuzz/legacy_fuzz_groups.h"
+#include "tests/support/legacy_group_checks.h"
 #include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check_Atoms(atoms);
             // a group read (from a symbol, gen or symm lines) holds each operator once
             if (!io_formats_error && !legacy_symm_error && group.multip > 0 &&
-                !vtlo_fuzz::Legacy_Operators_Distinct(group))
+                !test_support::Legacy_Operators_Distinct(group))
                 __builtin_trap();
             if (more & 2) {
                 if (!io_formats_error) Check_Job_Info(job);

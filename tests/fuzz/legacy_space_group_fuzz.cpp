@@ -12,7 +12,7 @@
 #include <vector>
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "tests/fuzz/fuzz_util.h"
-#include "tests/fuzz/legacy_fuzz_groups.h"
+#include "tests/support/legacy_group_checks.h"
 
 using namespace vtlo_legacy;
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t factor = choice == 5 ? 1 : (g.centred == 1 ? 1 : 2) * g.num_lat;
     if (g.multip != g.numops * factor || (g.multip > 0 && g.symop.Size() != g.multip)) std::abort();
     if (g.wyckoff.num_orbit < 0 || g.wyckoff.num_orbit > Legacy_Max_Orbits) std::abort();
-    if (!vtlo_fuzz::Legacy_Operators_Distinct(g)) std::abort();
+    if (!test_support::Legacy_Operators_Distinct(g)) std::abort();
     if (choice != 5) {
         vtlo::Fixed_String hall(40);
         Legacy_Hall_From_Operators(g, &hall);

@@ -19,7 +19,7 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
-#include "tests/fuzz/legacy_fuzz_groups.h"
+#include "tests/support/legacy_group_checks.h"
 #include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check_Atoms(atoms);
     // a group a reader accepted holds each operator once
-    if (!io_formats_error && !legacy_symm_error && group.multip > 0 && !vtlo_fuzz::Legacy_Operators_Distinct(group))
+    if (!io_formats_error && !legacy_symm_error && group.multip > 0 && !test_support::Legacy_Operators_Distinct(group))
         __builtin_trap();
     return 0;
 }

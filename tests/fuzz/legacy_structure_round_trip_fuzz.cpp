@@ -26,7 +26,7 @@
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "tests/fuzz/fuzz_util.h"
-#include "tests/fuzz/legacy_fuzz_groups.h"
+#include "tests/support/legacy_group_checks.h"
 #include "tests/fuzz/legacy_fuzz_lines.h"
 
 using namespace vtlo_legacy;
@@ -51,7 +51,7 @@ struct Structure {
 bool Accepted(const Structure& s) {
     if (io_formats_error || Cell_Error || legacy_symm_error || s.spg.multip < 1) return false;
     if (!io_formats_detail::Whole_Group(s.spg)) Finding("the group read is no group");
-    if (!vtlo_fuzz::Legacy_Operators_Distinct(s.spg)) Finding("the group read holds an operator twice");
+    if (!test_support::Legacy_Operators_Distinct(s.spg)) Finding("the group read holds an operator twice");
     if (s.atoms.num_atoms < 1 || s.atoms.num_atoms > s.atoms.atoms.Size()) return false;
     // a cell built (the control-file reader leaves one it does not find)
     if (!(s.cell.vol > 0.0f) || !std::isfinite(s.cell.vol)) return false;

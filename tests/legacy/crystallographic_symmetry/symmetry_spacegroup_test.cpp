@@ -14,6 +14,7 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables.h"
+#include "tests/support/legacy_group_checks.h"
 
 using namespace vtlo_legacy;
 
@@ -620,24 +621,6 @@ TEST(Set_SpaceGroup, Generators_Of_Built_Groups) {
 
 }  // namespace
 
-namespace {
-
-// Whether no two operators of a group are one modulo lattice translations.
-bool Each_Once(const SPACE_GROUP_TYPE& g) {
-    for (int32_t i = 1; i <= g.multip; ++i)
-        for (int32_t j = i + 1; j <= g.multip; ++j) {
-            bool same = g.symop(i).rot == g.symop(j).rot;
-            for (std::size_t k = 0; k < 3 && same; ++k) {
-                const double d = static_cast<double>(g.symop(i).tr[k]) - static_cast<double>(g.symop(j).tr[k]);
-                same = std::fabs(d - std::round(d)) < 1.0e-3;
-            }
-            if (same) return false;
-        }
-    return true;
-}
-
-}  // namespace
-
 TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
     // Each was read as a Hall symbol, its first letter the lattice and what
     // could be read of the rest a matrix symbol: "P2" gave P 1, "P-3" P 3,
@@ -688,7 +671,7 @@ TEST(Set_SpaceGroup, Symbols_Without_Blanks_Name_Their_Settings) {
         EXPECT_EQ(S(b.g.hall), c.hall);
         EXPECT_EQ(b.g.multip, c.multip);
         EXPECT_EQ(S(b.g.setting), "Generated from Hall symbol");
-        EXPECT_TRUE(Each_Once(b.g));
+        EXPECT_TRUE(test_support::Legacy_Operators_Distinct(b.g));
     }
     // Spaced symbols read as before: the table's symbol by the fixed rules
     // (a bare symbol of two origins, origin choice 2).
@@ -823,7 +806,7 @@ TEST(Set_SpaceGroup, Translations_Modulo_The_Cell) {
         EXPECT_EQ(b.g.multip, c.multip);
         EXPECT_EQ(b.g.numspg, c.numspg);
         EXPECT_EQ(S(b.g.spg_lat), c.spg_lat);
-        EXPECT_TRUE(Each_Once(b.g));
+        EXPECT_TRUE(test_support::Legacy_Operators_Distinct(b.g));
         if (!c.ops.empty()) {
             EXPECT_EQ(Texts(b.g), c.ops);
         }
@@ -837,6 +820,6 @@ TEST(Set_SpaceGroup, Translations_Modulo_The_Cell) {
         ASSERT_FALSE(m.error) << m.message;
         EXPECT_EQ(m.g.multip, 4);
         EXPECT_EQ(Texts(m.g), Texts(p.g));
-        EXPECT_TRUE(Each_Once(m.g));
+        EXPECT_TRUE(test_support::Legacy_Operators_Distinct(m.g));
     }
 }

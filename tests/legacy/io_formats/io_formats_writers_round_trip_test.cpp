@@ -18,6 +18,7 @@
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/legacy_group_checks.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
@@ -436,20 +437,6 @@ TEST(LegacyWritersRoundTrip, GroupRecordOfAnOperatorGivenTwice) {
 
 namespace {
 
-// Whether no two operators of a group are one modulo lattice translations.
-bool Each_Once(const SPACE_GROUP_TYPE& g) {
-    for (int32_t i = 1; i <= g.multip; ++i)
-        for (int32_t j = i + 1; j <= g.multip; ++j) {
-            bool same = g.symop(i).rot == g.symop(j).rot;
-            for (std::size_t k = 0; k < 3 && same; ++k) {
-                const double d = static_cast<double>(g.symop(i).tr[k]) - static_cast<double>(g.symop(j).tr[k]);
-                same = std::fabs(d - std::round(d)) < 1.0e-3;
-            }
-            if (same) return false;
-        }
-    return true;
-}
-
 std::vector<std::string> Job(const std::vector<std::string>& ops) {
     std::vector<std::string> l{"Cell 5 6 7 90 100 90"};
     l.insert(l.end(), ops.begin(), ops.end());
@@ -529,7 +516,7 @@ TEST(LegacyReadersOperatorLists, RefusedOrEachOperatorOnceInTheCell) {
         ASSERT_FALSE(io_formats_error) << T(io_formats_message);
         EXPECT_EQ(s.spg.multip, c.multip);
         EXPECT_EQ(s.spg.numspg, c.numspg);
-        EXPECT_TRUE(Each_Once(s.spg));
+        EXPECT_TRUE(test_support::Legacy_Operators_Distinct(s.spg));
         EXPECT_FALSE(legacy_symm_error);
         EXPECT_EQ(T(legacy_symm_error_mess).rfind(" Warning! Operators equal modulo lattice translations", 0) == 0,
                   c.warned)

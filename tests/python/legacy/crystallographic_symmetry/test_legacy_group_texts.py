@@ -20,7 +20,7 @@ VTLO_SWEEP_SAMPLE set, every 25th text.
 import gemmi
 import pytest
 
-from group_texts import suite_reading
+from group_texts import suite_reading, texts
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
 
@@ -45,15 +45,6 @@ def parse_job(line):
     return accepted, message, keys
 
 
-def texts():
-    out = []
-    for sg in gemmi.spacegroup_table():
-        for t in (sg.hm.replace(" ", ""), sg.xhm().replace(" ", ""), sg.short_name()):
-            if t not in out:
-                out.append(t)
-    return out
-
-
 @pytest.mark.sweep
 def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
     rows = table(tool)
@@ -63,7 +54,7 @@ def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
     own = {}
     for r in rows:
         own.setdefault(r["hm"].replace(" ", ""), r["hm"])
-    todo = list(dict.fromkeys(NAMED + sample(texts()) + sample(sorted(own))))
+    todo = list(dict.fromkeys(NAMED + sample(list(texts())) + sample(sorted(own))))
     spaced = {t: parse_group(x) for t, x in zip(
         [t for t in todo if t in own],
         run(tool, [f"setsg|{own[t]}|~|~|0" for t in todo if t in own]))}

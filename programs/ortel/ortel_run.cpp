@@ -125,6 +125,9 @@ int Ortel_Main(const std::vector<std::string>& args) {
         }
         if (status != 0) std::filesystem::remove(s->ch.ubfrom_temp, ec);
     }
+    // A run that stopped before it wrote a line of scratch (a job that ends
+    // early or is rejected) leaves no empty scratch file behind.
+    const bool scratch_unused = status != 0 && files.scratch.is_open() && files.scratch.tellp() == 0;
     for (auto [stream, name] : {std::pair<std::ofstream*, const std::string*>{&files.listing, &s->ch.listing_name},
                                 {&files.scratch, &s->ch.scratch_name}}) {
         if (!stream->is_open()) continue;
@@ -133,6 +136,10 @@ int Ortel_Main(const std::vector<std::string>& args) {
             Say(" !!! Error writing " + *name + " !!!");
             status = 1;
         }
+    }
+    if (scratch_unused) {
+        std::error_code ec;
+        std::filesystem::remove(s->ch.scratch_name, ec);
     }
     return status;
 }

@@ -55,6 +55,20 @@ def test_default_job_and_missing_file(tmp_path):
     assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
 
 
+@pytest.mark.parametrize("keep,last", [
+    (0, " !!! End of file reading j.dat !!!"),        # empty
+    (1, " STOP : @@@ FATAL ERROR IN DATA @@@  !!"),   # its title alone
+    (2, ""),                                          # no wavelength line: rejected without a message
+    (5, " !!! End of file reading j.dat !!!"),        # no reflection line
+])
+def test_job_that_ends_early_leaves_no_scratch_file(tmp_path, keep, last):
+    # a run that stops before its refinement leaves no empty scratch file
+    (tmp_path / "j.dat").write_text("".join(l + "\n" for l in p3_job().splitlines()[:keep]))
+    rc, out = ortel(tmp_path, "j.dat")
+    assert (rc, out.splitlines()[-1]) == (1, last)
+    assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
+
+
 @pytest.mark.parametrize("name,arg,clash", [("x.lpt", "x.lpt", "x.lpt"), ("x.lpt", "./x.lpt", "./x.lpt"),
                                             ("PROGRAM_QEV_UB.tmp", "PROGRAM_QEV_UB.tmp", "PROGRAM_QEV_UB.tmp"),
                                             ("ubfrom.qev", "ubfrom.qev", "ubfrom.qev")])
@@ -215,6 +229,7 @@ def test_code_rejections(tmp_path, title, msg):
     assert rc == 1
     assert listing(tmp_path / "j.lpt")[-1] == msg
     assert out.splitlines()[-1] == msg
+    assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
 
 
 def test_option_rules(tmp_path):
@@ -271,6 +286,7 @@ def test_bad_values(tmp_path, kw, msg):
     assert rc == 1
     assert listing(tmp_path / "j.lpt")[-2:] == [msg, " STOP : @@@ FATAL ERROR IN DATA @@@  !!"]
     assert out.splitlines()[-2:] == [msg, " STOP : @@@ FATAL ERROR IN DATA @@@  !!"]
+    assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
 
 
 @pytest.mark.parametrize("cell,refused", [("1 5 2 5 2 5 0 90 0 90 0 90", True), ("1 5 1 5 1 6 0 90 0 90 0 90", True),

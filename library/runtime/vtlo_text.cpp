@@ -36,13 +36,7 @@ std::string_view Trim_Left(std::string_view text, std::string_view set) {
     return first == std::string_view::npos ? text.substr(text.size()) : text.substr(first);
 }
 
-std::string Without_Blanks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-        if (c != ' ') out += c;
-    return out;
-}
+std::string Without_Blanks(std::string_view text) { return Without_Blanks(text, " "); }
 
 std::string Without_Blanks(std::string_view text, std::string_view set) {
     std::string out;

@@ -78,11 +78,9 @@ int Ortel_Main(const std::vector<std::string>& args) {
         s->ch.job.open = true;
         files.listing.open(s->ch.listing_name, std::ios::out | std::ios::trunc);
         if (!files.listing) {
+            // the scratch file, still empty, goes with the run's end below
             Say(" !!! Error writing " + s->ch.listing_name + " !!!");
-            files.scratch.close();
-            std::error_code ec;
-            std::filesystem::remove(s->ch.scratch_name, ec);
-            return 1;
+            throw Ortel_Stop{1};
         }
         s->ch.listing = &files.listing;
         const std::string stars = " " + std::string(126, '*');

@@ -18,6 +18,16 @@ namespace vtlo {
 bool IS_K3E = false;
 bool IS_CALBRIN = false;
 
+namespace {
+
+// The first item of a value text as written (for the messages that name it).
+std::string Value_Text(std::string_view value) {
+    const std::string_view v = Trim_Left(value);
+    return std::string(v.substr(0, v.find_first_of(" ,\t")));
+}
+
+}  // namespace
+
 bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n) {
     if (!(delta_tth > 0.0f)) return false;
     const float q = (tth_max - tth_min) / delta_tth;
@@ -39,6 +49,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     const FILE_TYPE job = Read_File(job_file);
     Clear_Error();  // a missing or empty job file is an empty job
     bool is_calib_file = false, is_calib_path = false, is_instrument = false;
+    // the axis values as the job wrote them, for the messages
+    std::string min_text, max_text, delta_text;
 
     for (int32_t i = 1; i <= job.line_count; ++i) {
         const std::string_view line = Trim_Left(job.line(i));
@@ -72,19 +84,29 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (keyword == "delta_tth") {
                 vtl.delta_tth = v;
                 vtl.is_delta_tth = true;
+                delta_text = Value_Text(value);
             } else if (keyword == "gamma") {
                 vtl.gamma = v;
                 vtl.is_gamma = true;
             } else if (keyword == "tth_min") {
                 vtl.tth_min = v;
                 vtl.is_tth_min = true;
+                min_text = Value_Text(value);
             } else {
                 vtl.tth_max = v;
                 vtl.is_tth_max = true;
+                max_text = Value_Text(value);
             }
         } else if (keyword == "monitor") {
             float v = 0;
             vtl.monitor = List_Read(value, v).ok() ? v : 100000.0f;
+            // a monitor that is not positive would turn every intensity
+            // into 0 or its negative: the default, as for a word
+            if (!(vtl.monitor > 0.0f) || !std::isfinite(vtl.monitor)) {
+                std::cout << "     => Warning: monitor " << Value_Text(value)
+                          << " must be positive: default 100000.0 used\n";
+                vtl.monitor = 100000.0f;
+            }
         } else if (keyword == "instrument_file") {
             const std::string name(Trim_Both(value));
             const std::string problem = Input_File_Problem(name);
@@ -130,7 +152,12 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     if (vtl.nscans >= 1 && !is_instrument) return fail("read_vtl: no instrument file given");
     if (vtl.nscans >= 1 && !vtl.is_rectangle) return fail("read_vtl: no integration area (rectangle) given");
     if (vtl.sum && vtl.nsum == 0) vtl.nsum = vtl.nscans;
+    // an inverted range would write patterns of no point
+    if (vtl.is_tth_min && vtl.is_tth_max && !(vtl.tth_min < vtl.tth_max))
+        return fail("read_vtl: tth_min " + min_text + " must be below tth_max " + max_text);
     if (vtl.is_tth_min && vtl.is_tth_max && vtl.is_delta_tth) {
+        if (!(vtl.delta_tth > 0.0f) || !std::isfinite(vtl.delta_tth))
+            return fail("read_vtl: delta_tth " + delta_text + " must be positive");
         int32_t n = 0;
         if (!Tth_Axis_Points(vtl.tth_max, vtl.tth_min, vtl.delta_tth, n))
             return fail("read_vtl: error in the two theta axis");

@@ -3,7 +3,7 @@
 // repeated; the instrument file it names is read into Current_Instrm and
 // handed to the geometry module; the calibration to apply is decided at the
 // end. Failures return ierr 1 with the message in ERR_MESS; the only output
-// is the three warnings, behind four blanks, on standard output.
+// is the warnings, behind four blanks, on standard output.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +64,14 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //   "read_vtl: error reading scan list"
 //   "read_vtl: label must not contain a folder separator"
 //   "read_vtl: no integration area (rectangle) given"  (scans named, no rectangle)
-//   "read_vtl: error in the two theta axis"  (a user axis of fewer than 2 points)
+//   "read_vtl: tth_min <a> must be below tth_max <b>"  (both given, as written)
+//   "read_vtl: delta_tth <d> must be positive"  (with tth_min and tth_max)
+//   "read_vtl: error in the two theta axis"  (a user axis of fewer than 2
+//                                             points, or of more than
+//                                             Max_Tth_Points)
+// A monitor that is not positive (or a word) becomes the default 100000.0;
+// the former with the warning
+//   "     => Warning: monitor <m> must be positive: default 100000.0 used".
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");
 
 }  // namespace vtlo

@@ -97,7 +97,42 @@ TEST(PolvexJob, Keywords) {
          }},
         {"a count of 0", "scans 0\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
         {"monitor word resets", "monitor 5000\nmonitor abc\n",
-         [](const Job_Result& r) { EXPECT_EQ(r.vtl.monitor, 100000.0f); }},
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "");
+         }},
+        // a monitor that is not positive: the default, as for a word, and a
+        // line that names it
+        {"monitor negative", "monitor 5000\nmonitor -5\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor -5 must be positive: default 100000.0 used\n");
+         }},
+        {"monitor 0", "monitor 0.0, 7\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor 0.0 must be positive: default 100000.0 used\n");
+         }},
+        {"monitor NaN", "monitor NaN\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor NaN must be positive: default 100000.0 used\n");
+         }},
+        {"monitor small but positive", "monitor 1e-9\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 1e-9f);
+             EXPECT_EQ(r.out, "");
+         }},
+        {"a later monitor after a bad one", "monitor -1\nmonitor 2500\n",
+         [](const Job_Result& r) { EXPECT_EQ(r.vtl.monitor, 2500.0f); }},
+        // a writing range alone, and a step without a range, are taken
+        {"tth_min below tth_max", "tth_min 30\ntth_max 50\n",
+         [](const Job_Result& r) {
+             EXPECT_TRUE(r.vtl.is_tth_min && r.vtl.is_tth_max);
+             EXPECT_FALSE(r.vtl.is_tth_axis);
+         }},
+        {"a negative step without a range", "delta_tth -0.1\n",
+         [](const Job_Result& r) { EXPECT_FALSE(r.vtl.is_tth_axis); }},
         {"delta_tth word keeps", "delta_tth 0.05\ndelta_tth abc\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.delta_tth, 0.05f);
@@ -163,8 +198,18 @@ TEST(PolvexJob, Failures) {
         {"height 0", "rectangle 0 64\n", "read_vtl: error reading integration area"},
         {"scan list past the end", "scans 3\na\nb\n", "read_vtl: error reading scan list"},
         {"scan count a word", "scans x\n", "read_vtl: error reading scan list"},
-        {"one-point axis", "tth_min 10\ntth_max 10\ndelta_tth 0.1\n", "read_vtl: error in the two theta axis"},
-        {"negative step", "tth_min 10\ntth_max 20\ndelta_tth -0.1\n", "read_vtl: error in the two theta axis"},
+        // the values as written, keyword by keyword
+        {"one-point axis", "tth_min 10\ntth_max 10\ndelta_tth 0.1\n",
+         "read_vtl: tth_min 10 must be below tth_max 10"},
+        {"an axis of less than one step", "tth_min 10\ntth_max 10.04\ndelta_tth 0.1\n",
+         "read_vtl: error in the two theta axis"},
+        {"an axis of too many points", "tth_min 0\ntth_max 100\ndelta_tth 1e-5\n",
+         "read_vtl: error in the two theta axis"},
+        {"negative step", "tth_min 10\ntth_max 20\ndelta_tth -0.1\n", "read_vtl: delta_tth -0.1 must be positive"},
+        {"zero step", "delta_tth 0 \ntth_min 10\ntth_max 20\n", "read_vtl: delta_tth 0 must be positive"},
+        {"inverted axis", "tth_min 50.0\ntth_max 10\ndelta_tth 0.1\n",
+         "read_vtl: tth_min 50.0 must be below tth_max 10"},
+        {"inverted writing range", "tth_max 10,\ntth_min 50\n", "read_vtl: tth_min 50 must be below tth_max 10"},
         {"label with a slash", "label ../x\n", "read_vtl: label must not contain a folder separator"},
         {"label with a backslash", "label a\\b\n", "read_vtl: label must not contain a folder separator"},
         {"calibration file missing", "calibration_file  " + dir.file("none") + "  \n",

@@ -199,3 +199,47 @@ def test_wavelength_rule(folder):
     r = pf.run(folder)
     assert r.returncode == 0, r.stdout
     assert (folder / "000001.xys").exists()
+
+
+WARN = "     => Warning: monitor {} must be positive: default 100000.0 used\n"
+
+
+@pytest.mark.parametrize("extra, status, line, same_as_default, scale", [
+    # a monitor that is not positive: the default, with a line that names it
+    (["monitor -5"], 0, WARN.format("-5"), True, None),
+    (["monitor 0"], 0, WARN.format("0"), True, None),
+    # a small but positive monitor is taken as it is
+    (["monitor 1e-9"], 0, None, False, 1e-9 / 1e5),
+    (["monitor 1000"], 0, None, False, 1e-2),
+    # a range that would write no point, and an axis of no step, stop the run
+    (["tth_min 50", "tth_max 30"], 1, " => Polvex stopped!: read_vtl: tth_min 50 must be below tth_max 30\n", None,
+     None),
+    (["tth_min 30", "tth_max 50", "delta_tth -0.05"], 1,
+     " => Polvex stopped!: read_vtl: delta_tth -0.05 must be positive\n", None, None),
+])
+def test_job_values_it_cannot_use(folder, extra, status, line, same_as_default, scale):
+    pf.write_scan(folder / "000001.nxs", frame())
+    (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], extra=["single"]))
+    r = pf.run(folder)
+    assert r.returncode == 0, r.stdout
+    default = folder / "default.xys"
+    (folder / "000001.xys").rename(default)
+    (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], extra=["single"] + extra))
+    r = pf.run(folder)
+    assert r.returncode == status, r.stdout
+    if line is None:
+        assert "Warning: monitor" not in r.stdout
+    else:
+        assert line in r.stdout
+    if status == 1:
+        assert not (folder / "000001.xys").exists()
+        return
+    if same_as_default:
+        assert (folder / "000001.xys").read_bytes() == default.read_bytes()
+        return
+    # every intensity normalised to the monitor given (to the 5 decimals the
+    # file holds), none negative
+    _, _, y, _ = pf.read_xys(folder / "000001.xys")
+    _, _, y0, _ = pf.read_xys(default)
+    np.testing.assert_allclose(y, y0 * scale, rtol=2e-3, atol=5e-6)
+    assert np.all(y >= 0)

@@ -1,6 +1,7 @@
 // Tunor's fit and the parameters the data do not determine.
 #include "programs/tunor/tunor_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -174,15 +175,18 @@ void Tunor_Fit(float& chi2, std::string& info_text) {
         }
 }
 
-std::string Undetermined_Warning() {
+std::string Undetermined_Names() {
     std::string names;
-    int32_t count = 0;
     for (int32_t i = 0; i < Tunor_State.n_par && static_cast<std::size_t>(i) < Tunor_Undetermined.size(); ++i)
-        if (Tunor_Undetermined[static_cast<std::size_t>(i)]) {
+        if (Tunor_Undetermined[static_cast<std::size_t>(i)])
             names += (names.empty() ? "" : ", ") + std::string(Trim_Right(Tunor_State.par_name[i]));
-            ++count;
-        }
-    if (count == 0) return std::string();
+    return names;
+}
+
+std::string Undetermined_Warning() {
+    const std::string names = Undetermined_Names();
+    if (names.empty()) return std::string();
+    const int32_t count = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
     return std::string("    Warning! Not determined by the data, left at ") + (count == 1 ? "its" : "their") +
            " start value" + (count == 1 ? "" : "s") + " and the others fitted without " +
            (count == 1 ? "it" : "them") + ": " + names;

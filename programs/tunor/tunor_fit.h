@@ -43,6 +43,10 @@ void Find_Undetermined();
 // their deviations 0.
 void Tunor_Fit(float& chi2, std::string& info_text);
 
+// The names of the varied parameters not determined by the data, joined by
+// ", " ("" when none).
+std::string Undetermined_Names();
+
 // The warning line of the final block ("" when every varied parameter is
 // determined).
 std::string Undetermined_Warning();

@@ -1,6 +1,8 @@
 // Tunor's job-file parser and reflection-file reader.
 #include "programs/tunor/tunor_job.h"
 
+#include <cmath>
+
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
@@ -34,6 +36,13 @@ bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
 }
 
 std::string D(int v) { return std::to_string(v); }
+
+// The value after the keyword as the line writes it.
+std::string Value_Text(const std::string& line) {
+    std::string key, value;
+    List_Read(line, key, value);
+    return value;
+}
 
 // PHASE line at index li (0-based) of the job: the phase and its block.
 bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
@@ -136,9 +145,18 @@ bool Second_Pass() {
         } else if (key == "CORRMAX") {
             if (!Read_Value(line, Tunor_Cond.corrmax)) return Tunor_Error.set("Error reading parameter CORRMAX"), false;
         } else if (key == "MAXFUN") {
-            if (!Read_Value(line, Tunor_Cond.maxfun)) return Tunor_Error.set("Error reading parameter MAXFUN"), false;
+            bool given = false;
+            if (!Read_Value(line, Tunor_Cond.maxfun, &given))
+                return Tunor_Error.set("Error reading parameter MAXFUN"), false;
+            // no evaluation at all, or a limit the fit would pass over
+            if (given && Tunor_Cond.maxfun < 1)
+                return Tunor_Error.set("Error! MAXFUN " + Value_Text(line) + " must be at least 1"), false;
         } else if (key == "TOL") {
-            if (!Read_Value(line, Tunor_Cond.tol)) return Tunor_Error.set("Error reading parameter TOL"), false;
+            bool given = false;
+            if (!Read_Value(line, Tunor_Cond.tol, &given)) return Tunor_Error.set("Error reading parameter TOL"), false;
+            // a tolerance the fit refuses, or one it never reaches
+            if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
+                return Tunor_Error.set("Error! TOL " + Value_Text(line) + " must be a number above 0"), false;
         } else if (key == "VARY") {
             const std::string name(Trim_Both(Lower_Case(line.size() > 4 ? line.substr(4) : "")));
             bool found = false;

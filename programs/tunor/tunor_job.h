@@ -6,7 +6,10 @@
 // GEOMETRY, INSTRUMENT_FILE, OFFSET_X/Y/Z/OME/CHI, WAVE, PHASE (with its
 // block of data lines) and REFLECTION_FILE; after the reflection file is
 // read, a second pass takes BOXP, CORRMAX, MAXFUN, TOL and VARY. The first
-// error ends the parse with its message in Tunor_Error.
+// error ends the parse with its message in Tunor_Error; a value the fit
+// cannot use is such an error, named with the value as the line writes it:
+//   "Error! TOL <t> must be a number above 0"   (0, negative, NaN, infinite)
+//   "Error! MAXFUN <n> must be at least 1"
 #pragma once
 
 #include <string>
@@ -25,7 +28,7 @@ void Read_Tunor_Input();
 extern std::vector<std::string> Tunor_Parse_Warnings;
 
 // The job left maxfun to its default, 100 x nfree + 100 (no MAXFUN line, or
-// MAXFUN 0).
+// only MAXFUN lines without a value).
 extern bool Tunor_Maxfun_Default;
 
 }  // namespace vtlo

@@ -35,6 +35,13 @@ bool Log_Written() {
 }
 }
 
+std::string Fit_Not_Run_Reason(const std::string& info_text) {
+    if (Tunor_Cond.nfree >= 1) return std::string(Trim_Right(info_text));
+    const std::string undetermined = Undetermined_Names();
+    if (!undetermined.empty()) return "none of the varied parameters is determined by the data: " + undetermined;
+    return "no parameter is refined (no VARY line frees one)";
+}
+
 std::string Tunor_Job_Name(const std::string& arg) {
     const std::size_t slash = arg.find_last_of("/\\");
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -155,6 +162,14 @@ int Tunor_Main(const std::vector<std::string>& args) {
     Fill_State_Vector();
     State_To_Instrument();
     Find_Undetermined();
+    // The fit raises an evaluation limit below 5 for each refined parameter
+    // (LM_DIF): the listing shows the limit the fit uses, after a line.
+    if (!Tunor_Maxfun_Default && Tunor_Cond.nfree >= 1 && Tunor_Cond.maxfun < 5 * Tunor_Cond.nfree) {
+        const int32_t used = 200 * Tunor_Cond.nfree + 200;
+        Both("    Warning! MAXFUN " + std::to_string(Tunor_Cond.maxfun) + " is below 5 evaluations for each of the " +
+             std::to_string(Tunor_Cond.nfree) + " refined parameters: " + std::to_string(used) + " used\n");
+        Tunor_Cond.maxfun = used;
+    }
     Write_Conditions(std::cout);
     Write_Conditions(Tunor_Log);
     Write_Initial_State(std::cout);
@@ -176,6 +191,12 @@ int Tunor_Main(const std::vector<std::string>& args) {
     float chi2 = 0.0f;
     std::string info_text;
     Tunor_Fit(chi2, info_text);
+    // A fit that could not run has no result: the start values are not one.
+    if (info_text.rfind("Improper input", 0) == 0) {
+        Tunor_Error.set("Error! The fit cannot run: " + Fit_Not_Run_Reason(info_text));
+        Log_Written();
+        return Stop_Tunor();
+    }
 
     // The final values, and the predictions that belong to them.
     State_To_Instrument();

@@ -4,8 +4,9 @@
 //
 //   Tunor <job>        the log is <job without its extension>.log, beside it
 //
-// Exit status 1 after a stop on an error, 0 for a run that reaches the fit
-// (whatever its verdict).
+// Exit status 1 after a stop on an error (a fit that cannot run, for want of
+// a parameter to refine or of observations, among them), 0 for a run whose
+// fit ran (whatever its verdict).
 #pragma once
 
 #include <string>
@@ -25,6 +26,11 @@ int Stop_Tunor();
 // The final block: verdict, chi2, singular warning, parameters with their
 // deviations and codes, unreachable reflections, a refused trial cell.
 void Write_Final_Block(std::ostream& out, const std::string& info_text, float chi2);
+
+// Why LM_DIF gave its improper-input text info_text: no parameter to refine
+// (none varied, or none of those varied determined by the data, named), or
+// the text itself (fewer observations than refined parameters).
+std::string Fit_Not_Run_Reason(const std::string& info_text);
 
 // The whole run; args are the command-line arguments after the program name.
 int Tunor_Main(const std::vector<std::string>& args);

@@ -231,14 +231,15 @@ def test_one_parameter_none_and_unreachable(tmp_path):
     value, sigma, code = final["params"]["wave"]
     assert code == 1 and np.isfinite(sigma) and sigma > 0
     assert not final["singular"]
-    # no VARY line: the improper-input text, status 0
+    # no VARY line: the fit cannot run, the run stops with status 1 and lists
+    # no result
     (tmp_path / "none").mkdir()
     ts.write_job(tmp_path / "none", TRUTH, start, setup, data, [])
     res = tunor(tmp_path / "none", "job.vtl")
-    assert res.returncode == 0
-    final = ts.parse_final(res.stdout)
-    assert final["text"] == ("Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) "
-                             "parameters:     0, number of observations:   200, tolerance:  0.0000010")
+    assert res.returncode == 1
+    assert (" => Tunor stopped!: Error! The fit cannot run: no parameter is refined (no VARY line frees one)\n"
+            in res.stdout)
+    assert " => Result of the refinement:" not in res.stdout
     # an unreachable reflection (sin theta above 1) is counted
     (tmp_path / "far").mkdir()
     ts.write_job(tmp_path / "far", TRUTH, start, setup, data, ["wave", "phiz_1_1"])

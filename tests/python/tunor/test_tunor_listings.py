@@ -205,3 +205,65 @@ def test_conditions_echo_the_job_values(tmp_path, lines, echo, value):
     assert float(re.findall(r"\d[\d.]*(?:E[-+]\d+)?", echo)[-1]) == pytest.approx(value, rel=1e-6)
     if not lines.startswith("BOXP"):
         assert "    NO Box constraints applied\n" in screen
+
+
+def run_any(folder, job):
+    """The run of a job whatever its status: (status, screen, log or None)."""
+    (folder / "inst.txt").write_text(INSTRUMENT)
+    (folder / "refl.txt").write_text(REFLECTIONS)
+    (folder / "job.vtl").write_text(job)
+    exe = build_dir() / "bin" / "Tunor"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    res = subprocess.run([str(exe), "job.vtl"], cwd=folder, capture_output=True, text=True, timeout=120)
+    log = folder / "job.log"
+    return res.returncode, res.stdout, log.read_text() if log.exists() else None
+
+
+VARIED = "VARY wave\nVARY phiz_1_1\n"
+
+
+@pytest.mark.parametrize("lines,vary,stop", [
+    # values the fit cannot use stop the parse, as an unreadable one does
+    ("TOL -1\n", VARIED, "Error! TOL -1 must be a number above 0"),
+    ("TOL 0\n", VARIED, "Error! TOL 0 must be a number above 0"),
+    ("TOL NaN\n", VARIED, "Error! TOL NaN must be a number above 0"),
+    ("TOL 1e-5\nTOL -1e-5\nTOL 1e-5\n", VARIED, "Error! TOL -1e-5 must be a number above 0"),
+    ("MAXFUN -5\n", VARIED, "Error! MAXFUN -5 must be at least 1"),
+    ("MAXFUN 0\n", VARIED, "Error! MAXFUN 0 must be at least 1"),
+    ("TOL abc\n", VARIED, "Error reading parameter TOL"),
+    # a fit with nothing to refine does not run
+    ("", "", "Error! The fit cannot run: no parameter is refined (no VARY line frees one)"),
+    ("", "VARY offset_chi\n",
+     "Error! The fit cannot run: none of the varied parameters is determined by the data: offset_chi"),
+])
+def test_a_fit_that_cannot_run_stops(tmp_path, lines, vary, stop):
+    status, screen, log = run_any(tmp_path, JOB.replace("BOXP 20\n", lines).replace(VARIED, vary))
+    assert status == 1, screen
+    line = f"\n => Tunor stopped!: {stop}\n => Total CPU-time: "
+    assert line in screen and line in log
+    # no start value is listed as a result
+    assert " => Result of the refinement:" not in screen and " => Result of the refinement:" not in log
+    assert screen.rstrip().splitlines()[-1].startswith(" => Total CPU-time: ")
+
+
+@pytest.mark.parametrize("lines,echo,warning", [
+    # small but usable values are taken, and the echo shows what the fit uses
+    ("TOL 1e-12\n", "    Tolerance for convergence:  1.00E-12\n", None),
+    ("MAXFUN 10\n", "    Number of cycles/function evaluations:  10\n", None),
+    # a limit below 5 evaluations for each refined parameter is raised by the
+    # fit: said, and echoed as used
+    ("MAXFUN 1\n", "    Number of cycles/function evaluations: 600\n",
+     "    Warning! MAXFUN 1 is below 5 evaluations for each of the 2 refined parameters: 600 used\n"),
+    ("MAXFUN 9\n", "    Number of cycles/function evaluations: 600\n",
+     "    Warning! MAXFUN 9 is below 5 evaluations for each of the 2 refined parameters: 600 used\n"),
+])
+def test_small_values_are_taken_as_used(tmp_path, lines, echo, warning):
+    status, screen, log = run_any(tmp_path, JOB.replace("BOXP 20\n", lines))
+    assert status == 0, screen
+    for text in (screen, log):
+        assert echo in text
+        assert (warning in text) if warning else ("Warning! MAXFUN" not in text)
+        assert " => Result of the refinement:" in text
+    final = screen[screen.index(" => Result of the refinement:"):]
+    assert int(final.split("Evaluations of the cost:")[1].split()[0]) > 0

@@ -12,6 +12,7 @@ namespace vtlo {
 
 bool err_nexus = false;
 std::string ERR_NEXUS_MESS;
+std::string Nexus_Table_Note;
 
 template <class T>
 bool Nexus_Array<T>::size_to(std::initializer_list<int64_t> extents, bool zero) {

@@ -185,6 +185,11 @@ struct NEXUS_TYPE {
 // the text of the last failure (kept until the next failure replaces it).
 extern bool err_nexus;
 extern std::string ERR_NEXUS_MESS;
+// What the last read of the institute's layout passed over without an error:
+// why the scan has no table of scanned variables ("<path> not found in
+// <file>", or "<path> in <file>: <what is wrong>"); empty when the table was
+// read, and at the start of every read.
+extern std::string Nexus_Table_Note;
 
 // Resets the record: numbers 0, texts empty but geometry "4C", flags false,
 // arrays released. The error state is not touched.
@@ -230,6 +235,13 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& nexus);
 // moves). Reads angles at frames 1 and nframes; a record without frames, or
 // whose angles do not hold them, gets no classification.
 void SET_SCAN_TYPE(NEXUS_TYPE& nexus, const std::array<int32_t, 8>& moving);
+
+// Why a record just read has no scan type, for a message: no table of
+// scanned variables (Nexus_Table_Note), no frames or one, an angle that is
+// NaN or infinite in the first or the last frame, no motor that moves, or
+// moving motors that give no scan type ("phi and chi move together", "3
+// motors move: phi, chi, omega"). Empty for a record with a scan type.
+std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& nexus);
 
 // ---------------------------------------------------------------------------
 // Writers, copy, listing, conversion.

@@ -7,6 +7,11 @@
 // matrix nine, the counts are of rank 3 and sized in 64 bits, the table of
 // scanned variables agrees with itself and with the counts. A dataset that
 // fails its check counts as unreadable.
+//
+// A failure names the dataset and the file: "<prefix><path> not found in
+// <file>" for a required dataset that does not open, "<prefix><path> in
+// <file>: <what is wrong>" for one that cannot be used, the prefix being the
+// routine's ("read_nexus_oxn: ", "read_nexus_psi_zebra: ").
 #include <zlib.h>
 
 #include <algorithm>
@@ -28,6 +33,51 @@ void Nexus_Fail(std::string message) {
     err_nexus = true;
     ERR_NEXUS_MESS = std::move(message);
 }
+
+// The file a layout reader reads, as its messages name it.
+std::string Message_File(const NEXUS_TYPE& n) { return std::string(Trim_Right(n.filename)); }
+
+std::string Not_Found(const std::string& path, const NEXUS_TYPE& n) {
+    return path + " not found in " + Message_File(n);
+}
+
+std::string Unusable(const std::string& path, const NEXUS_TYPE& n, const std::string& what) {
+    return path + " in " + Message_File(n) + ": " + what;
+}
+
+// What a dataset holds, by its type class: "integers", "reals", "texts", ...
+std::string Stored_Kind(hid_t dset) {
+    H5_Handle t = H5_Dataset_Type(dset);
+    if (!t) return "values of a type that cannot be read";
+    switch (H5Tget_class(t.get())) {
+        case H5T_INTEGER: return "integers";
+        case H5T_FLOAT: return "reals";
+        case H5T_STRING: return "texts";
+        case H5T_COMPOUND: return "compound values";
+        case H5T_ARRAY: return "arrays";
+        case H5T_ENUM: return "enumerated values";
+        default: return "values that are neither numbers nor texts";
+    }
+}
+
+bool Holds_Numbers(hid_t dset) {
+    H5_Handle t = H5_Dataset_Type(dset);
+    if (!t) return false;
+    const H5T_class_t c = H5Tget_class(t.get());
+    return c == H5T_INTEGER || c == H5T_FLOAT;
+}
+
+std::string Dims_Text(const std::vector<hsize_t>& dims) {
+    std::string s;
+    for (std::size_t i = 0; i < dims.size(); ++i) s += (i ? " x " : "") + std::to_string(dims[i]);
+    return s;
+}
+
+std::string Count_Text(uint64_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string Rank_Text(int rank) { return Count_Text(static_cast<uint64_t>(rank < 0 ? 0 : rank), "dimension"); }
 
 // A stored text put into a buffer of n NUL characters: at most n characters
 // are taken; the value is the text before the first NUL of the buffer, empty
@@ -181,25 +231,33 @@ bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame
 // record's buffer, whose (z, x, frame) order with z fastest is the file's
 // storage order: frame by frame inflated in place when the file is laid out
 // so, otherwise one H5Dread. Sets nz, nx, nframes once the extents are known.
-bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
+// Empty when the counts were read, else what is wrong with the dataset.
+std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     H5_Extent e = H5_Get_Extent(dset);
-    if (!e.ok || e.rank != 3) return false;
+    if (!e.ok) return "its extents cannot be read";
+    if (e.rank != 3) return Rank_Text(e.rank) + ", not 3 (frames, x, z)";
     const uint64_t limit = static_cast<uint64_t>(INT32_MAX);
     const uint64_t nf = e.dims[0], nx = e.dims[1], nz = e.dims[2];
-    if (nf > limit || nx > limit || nz > limit) return false;
-    if (nx != 0 && nz > limit / nx) return false;  // npixels must hold nz * nx
+    if (nf > limit || nx > limit || nz > limit)
+        return "extents " + Dims_Text(e.dims) + " (frames, x, z): one exceeds " + std::to_string(limit);
+    if (nx != 0 && nz > limit / nx)  // npixels must hold nz * nx
+        return "extents " + Dims_Text(e.dims) + " (frames, x, z): a frame of more than " + std::to_string(limit) +
+               " pixels";
     n.nframes = static_cast<int32_t>(nf);
     n.nx = static_cast<int32_t>(nx);
     n.nz = static_cast<int32_t>(nz);
-    if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes})) return false;
-    if (n.counts.size() == 0) return true;
-    if (Deflated_Frames(dset, nx, nz) && Read_Deflated_Frames(dset, n.counts.data(), nf, nx * nz)) return true;
+    if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes}))
+        return "extents " + Dims_Text(e.dims) + " (frames, x, z): more counts than the memory holds";
+    if (n.counts.size() == 0) return std::string();
+    if (Deflated_Frames(dset, nx, nz) && Read_Deflated_Frames(dset, n.counts.data(), nf, nx * nz))
+        return std::string();
     if (H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
         // the values are not to be used, but they are not left undefined either
         std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-        return false;
+        return Holds_Numbers(dset) ? "its values cannot be read as 32-bit integers"
+                                   : "holds " + Stored_Kind(dset) + ", not counts";
     }
-    return true;
+    return std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +266,9 @@ bool Read_Counts(hid_t dset, NEXUS_TYPE& n) {
 const char* const Motor_Suffix[8] = {"/phi/value", "/chi/value",   "/omega/value", "/gamma/value",
                                      "/psi/value", "/canne/value", "/nu/value",    "/2theta/value"};
 
-bool* Row_Flag(NEXUS_TYPE& n, int row) {
+// The presence flag of an angle row (const for a const record).
+template <class Record>
+auto Row_Flag(Record& n, int row) -> decltype(&n.is_phi) {
     switch (row) {
         case 1: return &n.is_phi;
         case 2: return &n.is_chi;
@@ -243,35 +303,60 @@ std::string Variable_Name(const std::string& stored) {
     return std::string(Trim_Right(Lower_Case(s)));
 }
 
+const char* const Table_Names = "entry0/data_scan/scanned_variables/variables_names/name";
+const char* const Table_Flags = "entry0/data_scan/scanned_variables/variables_names/scanned";
+const char* const Table_Data = "entry0/data_scan/scanned_variables/data";
+
+// Why the three datasets of a table of scanned variables cannot be read
+// together; empty when they were read into names, flags and data.
+std::string Read_Table(const NEXUS_TYPE& n, hid_t names_ds, hid_t flags_ds, hid_t data_ds,
+                       std::vector<std::string>& names, std::vector<int32_t>& flags, std::vector<float>& data) {
+    const uint64_t nf = static_cast<uint64_t>(n.nframes);
+    H5_Extent en = H5_Get_Extent(names_ds);
+    H5_Extent ef = H5_Get_Extent(flags_ds);
+    H5_Extent ed = H5_Get_Extent(data_ds);
+    if (!en.ok) return Unusable(Table_Names, n, "its extent cannot be read");
+    if (!ef.ok) return Unusable(Table_Flags, n, "its extent cannot be read");
+    if (!ed.ok) return Unusable(Table_Data, n, "its extents cannot be read");
+    if (en.rank != 1) return Unusable(Table_Names, n, Rank_Text(en.rank) + ", not 1 (variables)");
+    if (ef.rank != 1) return Unusable(Table_Flags, n, Rank_Text(ef.rank) + ", not 1 (variables)");
+    if (ed.rank != 2) return Unusable(Table_Data, n, Rank_Text(ed.rank) + ", not 2 (variables, frames)");
+    const uint64_t nvar = en.dims[0];
+    if (ef.dims[0] != nvar)
+        return Unusable(Table_Flags, n, Count_Text(ef.dims[0], "value") + " for " + Count_Text(nvar, "name"));
+    if (ed.dims[0] != nvar || ed.dims[1] != nf)
+        return Unusable(Table_Data, n,
+                        "extents " + Dims_Text(ed.dims) + ", not " + Count_Text(nvar, "variable") + " x " +
+                            Count_Text(nf, "frame") + " of the counts");
+    if (!Fits_In_Memory(nvar, sizeof(int32_t)) || !Fits_In_Memory(ed.npoints, sizeof(float)))
+        return Unusable(Table_Data, n, "more values than the memory holds");
+    if (!H5_Read_Texts(names_ds, names) || names.size() != nvar)
+        return Unusable(Table_Names, n, "holds " + Stored_Kind(names_ds) + ", not texts");
+    try {
+        flags.resize(static_cast<std::size_t>(nvar));
+        data.resize(static_cast<std::size_t>(ed.npoints));
+    } catch (const std::exception&) {
+        return Unusable(Table_Data, n, "more values than the memory holds");
+    }
+    if (!H5_Read_Exact(flags_ds, H5T_NATIVE_INT32, flags.data(), nvar))
+        return Unusable(Table_Flags, n, "holds " + Stored_Kind(flags_ds) + " that cannot be read as integers");
+    if (!H5_Read_Exact(data_ds, H5T_NATIVE_FLOAT, data.data(), ed.npoints))
+        return Unusable(Table_Data, n, "holds " + Stored_Kind(data_ds) + " that cannot be read as reals");
+    return std::string();
+}
+
 // The table of scanned variables: the angle rows, monitor, time and totals,
-// the fixed positions of the motors not logged, and the classification.
+// the fixed positions of the motors not logged, and the classification. A
+// table that cannot be read is no error: its reason is kept in
+// Nexus_Table_Note.
 void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_t names_ds, hid_t flags_ds,
                      hid_t data_ds) {
     const int64_t nf = n.nframes;
     std::vector<std::string> names;
     std::vector<int32_t> flags;
     std::vector<float> data;
-    bool ok = false;
-    {
-        H5_Extent en = H5_Get_Extent(names_ds);
-        H5_Extent ef = H5_Get_Extent(flags_ds);
-        H5_Extent ed = H5_Get_Extent(data_ds);
-        if (en.ok && ef.ok && ed.ok && en.rank == 1 && ef.rank == 1 && ed.rank == 2 && ef.dims[0] == en.dims[0] &&
-            ed.dims[0] == en.dims[0] && ed.dims[1] == static_cast<uint64_t>(nf)) {
-            const uint64_t nvar = en.dims[0];
-            if (Fits_In_Memory(nvar, sizeof(int32_t)) && Fits_In_Memory(ed.npoints, sizeof(float)) &&
-                H5_Read_Texts(names_ds, names) && names.size() == nvar) {
-                try {
-                    flags.resize(static_cast<std::size_t>(nvar));
-                    data.resize(static_cast<std::size_t>(ed.npoints));
-                    ok = H5_Read_Exact(flags_ds, H5T_NATIVE_INT32, flags.data(), nvar) &&
-                         H5_Read_Exact(data_ds, H5T_NATIVE_FLOAT, data.data(), ed.npoints);
-                } catch (const std::exception&) {
-                    ok = false;
-                }
-            }
-        }
-    }
+    Nexus_Table_Note = Read_Table(n, names_ds, flags_ds, data_ds, names, flags, data);
+    const bool ok = Nexus_Table_Note.empty();
     std::array<int32_t, 8> motors{};
     if (!n.angles.allocate({8, nf}) || !ok) return;
 
@@ -351,6 +436,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     Nexus_Array<int32_t> spare = std::move(nexus.counts);
     spare.clear();
     err_nexus = false;
+    Nexus_Table_Note.clear();
     INITIALIZE_NEXUS(nexus);
     nexus.counts = std::move(spare);
     const std::string name(Trim_Right(filename));
@@ -377,7 +463,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     if (entry == Entry::Library) {
         std::string layout = source ? std::string(*source) : std::string("oxn");
         if (Trim_Right(layout) != "oxn") {
-            Nexus_Fail("read_nexus: unknown source");
+            Nexus_Fail("read_nexus: unknown source " + std::string(Trim_Right(layout)) + " for " + name);
             return;
         }
         READ_NEXUS_OXN(file.get(), nexus, raw);
@@ -389,8 +475,11 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
             READ_NEXUS_OXN(file.get(), nexus, raw);
         } else if (layout == "psi-zebra") {
             READ_NEXUS_ZEBRA(file.get(), nexus);
+        } else if (source) {
+            Nexus_Fail("read_nexus: unknown source " + std::string(layout) + " for " + name);
+            return;
         } else {
-            Nexus_Fail("read_nexus: unknown source");
+            Nexus_Fail("read_nexus: unknown source: entry0 not found in " + name + " (nor entry1/ZEBRA)");
             return;
         }
     }
@@ -429,9 +518,14 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
         if (d) {
             std::string stored;
             bool ok = H5_Read_Text(d.get(), stored);
-            if (d.close() < 0) ok = false;
+            const std::string kind = ok ? std::string() : Stored_Kind(d.get());
+            if (d.close() < 0 && ok) {
+                Nexus_Fail("read_nexus_oxn: " + Unusable("entry0/instrument/name", n, "it cannot be closed"));
+                return;
+            }
             if (!ok) {
-                Nexus_Fail("read_nexus_oxn: error getting instrument name");
+                Nexus_Fail("read_nexus_oxn: " + Unusable("entry0/instrument/name", n,
+                                                         "holds " + kind + ", not the instrument's name as a text"));
                 return;
             }
             n.instrument_name = Lower_Case(Nul_Rule(stored, 20));
@@ -442,8 +536,12 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
         } else if (H5_Open_Dataset(file, "entry0/K12/name")) {
             n.instrument_name = "k12";
             address = "entry0/K12";
+        } else if (!H5_Open_Group(file, "entry0")) {
+            Nexus_Fail("read_nexus_oxn: " + Not_Found("entry0", n));
+            return;
         } else {
-            Nexus_Fail("read_nexus_oxn: error getting instrument name");
+            Nexus_Fail("read_nexus_oxn: " + Not_Found("entry0/instrument/name", n) +
+                       " (nor entry0/CALBRN/name, entry0/K12/name)");
             return;
         }
     }
@@ -499,29 +597,36 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
         // the 256 x 640 detector stored as data_raw) is read from that.
         const std::string dir = "entry0/data_scan/detector_data/";
         const bool k21 = n.instrument_name.find("21") != std::string::npos;
-        H5_Handle d = !raw.has_value() ? H5_Open_Dataset(file, dir + "data")
-                      : k21           ? Open_Either(file, dir + "data_raw", dir + "raw_data")
-                                      : Open_Either(file, dir + "raw_data", dir + "data_raw");
+        const std::string first = dir + (!raw.has_value() ? "data" : k21 ? "data_raw" : "raw_data");
+        const std::string second = !raw.has_value() ? std::string() : dir + (k21 ? "raw_data" : "data_raw");
+        std::string path = first;
+        H5_Handle d = H5_Open_Dataset(file, first);
+        if (!d && !second.empty()) {
+            d = H5_Open_Dataset(file, second);
+            path = second;
+        }
         if (!d) {
-            Nexus_Fail("read_nexus_oxn: data not found in nexus.");
+            Nexus_Fail("read_nexus_oxn: " + Not_Found(first, n) + (second.empty() ? "" : " (nor " + second + ")"));
             return;
         }
-        bool ok = Read_Counts(d.get(), n);
-        if (d.close() < 0) ok = false;
-        if (!ok) {
-            Nexus_Fail("read_nexus_oxn: error reading counts.");
+        std::string problem = Read_Counts(d.get(), n);
+        if (d.close() < 0 && problem.empty()) problem = "it cannot be closed after reading";
+        if (!problem.empty()) {
+            Nexus_Fail("read_nexus_oxn: " + Unusable(path, n, problem));
             return;
         }
     }
 
     // 8. the table of scanned variables, or a virtual detector
-    H5_Handle names = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/variables_names/name");
-    H5_Handle flags = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/variables_names/scanned");
-    H5_Handle data = H5_Open_Dataset(file, "entry0/data_scan/scanned_variables/data");
-    if (names && flags && data)
+    H5_Handle names = H5_Open_Dataset(file, Table_Names);
+    H5_Handle flags = H5_Open_Dataset(file, Table_Flags);
+    H5_Handle data = H5_Open_Dataset(file, Table_Data);
+    if (names && flags && data) {
         Read_Scan_Table(file, n, address, names.get(), flags.get(), data.get());
-    else
+    } else {
+        Nexus_Table_Note = Not_Found(!names ? Table_Names : !flags ? Table_Flags : Table_Data, n);
         Read_Virtual_Detector(file, n, address);
+    }
 }
 
 void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
@@ -547,15 +652,16 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
         }
     }
     {
-        H5_Handle d = H5_Open_Dataset(file, "entry1/ZEBRA/area_detector2/data");
+        const std::string path = "entry1/ZEBRA/area_detector2/data";
+        H5_Handle d = H5_Open_Dataset(file, path);
         if (!d) {
-            Nexus_Fail("read_nexus_psi_zebra: data not found in nexus.");
+            Nexus_Fail("read_nexus_psi_zebra: " + Not_Found(path, n));
             return;
         }
-        bool ok = Read_Counts(d.get(), n);
-        if (d.close() < 0) ok = false;
-        if (!ok) {
-            Nexus_Fail("read_nexus_psi_zebra: error reading counts.");
+        std::string problem = Read_Counts(d.get(), n);
+        if (d.close() < 0 && problem.empty()) problem = "it cannot be closed after reading";
+        if (!problem.empty()) {
+            Nexus_Fail("read_nexus_psi_zebra: " + Unusable(path, n, problem));
             return;
         }
     }
@@ -596,6 +702,38 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
         if (Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
     }
     SET_SCAN_TYPE(n, motors);
+}
+
+std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& n) {
+    if (!Trim_Right(n.scan_type).empty()) return std::string();
+    if (!Nexus_Table_Note.empty())
+        return std::string(n.is_virtual ? "a virtual-detector scan, " : "") + "no scanned variables: " +
+               Nexus_Table_Note;
+    if (n.nframes < 1) return "no frames";
+    if (n.nframes == 1) return "one frame, so no motor moves";
+    if (!n.angles.allocated() || n.angles.extent(1) < 8 || n.angles.extent(2) < n.nframes) return "no angles";
+    static const char* const row_name[8] = {"phi", "chi", "omega", "gamma", "psi", "canne", "nu", "2theta"};
+    std::vector<std::string> moving;
+    bool any = false;
+    for (int row = 1; row <= 8; ++row) {
+        if (!*Row_Flag(n, row)) continue;
+        any = true;
+        for (int64_t f : {int64_t{1}, static_cast<int64_t>(n.nframes)}) {
+            const float v = n.angles(row, f);
+            if (!std::isfinite(v))
+                return std::string(row_name[row - 1]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
+                       " in frame " + std::to_string(f) + " of " + std::to_string(n.nframes);
+        }
+        if (Row_Moves(n, row)) moving.push_back(row_name[row - 1]);
+    }
+    if (!any)
+        return "no motor among the scanned variables (phi, chi, omega or a3, gamma, psi, canne, nu, 2theta)";
+    if (moving.empty()) return "no motor moves by more than 0.01 degrees from the first frame to the last";
+    if (moving.size() == 1) return moving[0] + " moves, but gives no scan type";
+    if (moving.size() == 2) return moving[0] + " and " + moving[1] + " move together";
+    std::string list;
+    for (const std::string& name : moving) list += (list.empty() ? "" : ", ") + name;
+    return std::to_string(moving.size()) + " motors move: " + list;
 }
 
 }  // namespace vtlo

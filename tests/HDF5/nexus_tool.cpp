@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         std::ostringstream o;
         o << "{\"err_nexus\":" << (vtlo::err_nexus ? "true" : "false");
         o << ",\"ERR_NEXUS_MESS\":\"" << Hex(vtlo::ERR_NEXUS_MESS) << "\"";
+        o << ",\"table_note\":\"" << Hex(vtlo::Nexus_Table_Note) << "\"";
+        o << ",\"unclassified\":\"" << Hex(vtlo::Nexus_Unclassified_Reason(n)) << "\"";
         o << Record_Fields(n);
         if (with_state) o << ",\"state\":" << state.check();
         o << "}";

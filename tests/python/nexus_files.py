@@ -385,7 +385,7 @@ def run_reads(run_tool, jobs, state_file=None):
     assert len(recs) == len(jobs)
     for r in recs:
         for k, v in list(r.items()):
-            if k in ("ERR_NEXUS_MESS",) or k in TEXT_FIELDS:
+            if k in ("ERR_NEXUS_MESS", "table_note", "unclassified") or k in TEXT_FIELDS:
                 r[k] = bytes.fromhex(v)
     return recs
 

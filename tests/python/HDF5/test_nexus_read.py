@@ -350,19 +350,30 @@ def test_probe_and_sources(tool, folder, files):
     neither = folder / "neither.nxs"
     with h5py.File(neither, "w") as f:
         f.create_group("entry7")
+    def b(p):
+        return str(p).encode()
+
+    def no_root(p):
+        return b"read_nexus: unknown source: entry0 not found in " + b(p) + b" (nor entry1/ZEBRA)"
+
     rows = [
         (TARVO, files["standard"], None, b"oxn", False, b""),
         (TARVO, files["z_complete"], None, b"psi-zebra", False, b""),
-        (TARVO, e1, None, b"unknown", True, b"read_nexus: unknown source"),
-        (TARVO, neither, None, b"unknown", True, b"read_nexus: unknown source"),
+        (TARVO, e1, None, b"unknown", True, no_root(e1)),
+        (TARVO, neither, None, b"unknown", True, no_root(neither)),
         (TARVO, files["both_roots"], None, b"oxn", False, b""),
-        (TARVO, files["z_complete"], "oxn", b"oxn", True, b"read_nexus_oxn: error getting instrument name"),
-        (TARVO, files["standard"], "psi-zebra", b"psi-zebra", True, b"read_nexus_psi_zebra: data not found in nexus."),
-        (TARVO, files["standard"], "OXN", b"OXN", True, b"read_nexus: unknown source"),
+        (TARVO, files["z_complete"], "oxn", b"oxn", True,
+         b"read_nexus_oxn: entry0 not found in " + b(files["z_complete"])),
+        (TARVO, files["standard"], "psi-zebra", b"psi-zebra", True,
+         b"read_nexus_psi_zebra: entry1/ZEBRA/area_detector2/data not found in " + b(files["standard"])),
+        (TARVO, files["standard"], "OXN", b"OXN", True,
+         b"read_nexus: unknown source OXN for " + b(files["standard"])),
         (LIB, files["standard"], "oxn  ", b"oxn  ", False, b""),
-        (LIB, files["standard"], "OXN", b"", True, b"read_nexus: unknown source"),
-        (LIB, files["z_complete"], "psi-zebra", b"", True, b"read_nexus: unknown source"),
-        (LIB, files["z_complete"], None, b"oxn", True, b"read_nexus_oxn: error getting instrument name"),
+        (LIB, files["standard"], "OXN", b"", True, b"read_nexus: unknown source OXN for " + b(files["standard"])),
+        (LIB, files["z_complete"], "psi-zebra", b"", True,
+         b"read_nexus: unknown source psi-zebra for " + b(files["z_complete"])),
+        (LIB, files["z_complete"], None, b"oxn", True,
+         b"read_nexus_oxn: entry0 not found in " + b(files["z_complete"])),
     ]
     recs = nx.run_reads(tool, [(e, p, s, None, None) for e, p, s, *_ in rows])
     for (e, p, s, source, err, mess), rec in zip(rows, recs):
@@ -370,7 +381,7 @@ def test_probe_and_sources(tool, folder, files):
         assert rec["err_nexus"] is err, (e, p, s)
         if err:
             assert rec["ERR_NEXUS_MESS"] == mess, (e, p, s)
-            if mess == b"read_nexus: unknown source":
+            if mess.startswith(b"read_nexus: unknown source"):
                 assert rec["npixels"] == 0
     # the library's entry with blanks after "oxn" reads as usual
     assert recs[8]["nframes"] == 5 and recs[8]["npixels"] == 12
@@ -384,6 +395,16 @@ def malformed(folder):
         p = folder / f"bad_{tag}.nxs"
         nx.write_oxn(p, **kw)
         return p
+
+    counts = "entry0/data_scan/detector_data/data"
+
+    def wrong(routine, path, tag, what):
+        """The message of a dataset that cannot be used."""
+        return f"{routine}: {path} in {folder / f'bad_{tag}.nxs'}: {what}".encode()
+
+    def gone(routine, path, tag, more=""):
+        """The message of a required dataset that does not open."""
+        return f"{routine}: {path} not found in {folder / f'bad_{tag}.nxs'}{more}".encode()
 
     def zeb(tag, **kw):
         p = folder / f"bad_{tag}.nxs"
@@ -404,41 +425,52 @@ def malformed(folder):
                                                         f.__setitem__("entry0/wavelength", "1.2"))),
                       LIB, None, dict(wave=0.0))
     d["counts_rank2"] = (oxn("counts_rank2", counts=nx.counts_array((5, 12))), LIB,
-                         b"read_nexus_oxn: error reading counts.", dict(nframes=0, npixels=0, source=b"oxn"))
+                         wrong("read_nexus_oxn", counts, "counts_rank2", "2 dimensions, not 3 (frames, x, z)"),
+                         dict(nframes=0, npixels=0, source=b"oxn"))
     d["counts_rank4"] = (oxn("counts_rank4", counts=nx.counts_array((5, 4, 3, 2))), LIB,
-                         b"read_nexus_oxn: error reading counts.", dict(nframes=0, npixels=0))
+                         wrong("read_nexus_oxn", counts, "counts_rank4", "4 dimensions, not 3 (frames, x, z)"),
+                         dict(nframes=0, npixels=0))
     d["counts_text"] = (oxn("counts_text", counts_shape=None,
                             extra=lambda f: f.__setitem__("entry0/data_scan/detector_data/data",
                                                           np.array([[["a"]]], dtype="S1"))),
-                        LIB, b"read_nexus_oxn: error reading counts.", dict(nframes=1, nx=1, nz=1, npixels=1))
+                        LIB, wrong("read_nexus_oxn", counts, "counts_text", "holds texts, not counts"),
+                        dict(nframes=1, nx=1, nz=1, npixels=1))
     d["counts_huge"] = (oxn("counts_huge", counts_shape=None, columns=None,
                             extra=lambda f: f.create_dataset("entry0/data_scan/detector_data/data",
                                                              shape=(1 << 24, 1 << 12, 1 << 12), dtype=np.int32,
                                                              chunks=(1, 64, 64))),
-                        LIB, b"read_nexus_oxn: error reading counts.", dict(numor=123456))
+                        LIB, wrong("read_nexus_oxn", counts, "counts_huge",
+                                   "extents 16777216 x 4096 x 4096 (frames, x, z): more counts than the memory holds"),
+                        dict(numor=123456))
     d["counts_wide"] = (oxn("counts_wide", counts_shape=None, columns=None,
                             extra=lambda f: f.create_dataset("entry0/data_scan/detector_data/data",
                                                              shape=(1, 1 << 16, 1 << 16), dtype=np.int32,
                                                              chunks=(1, 64, 64))),
-                        LIB, b"read_nexus_oxn: error reading counts.", dict(npixels=0, nz=0))
-    d["no_counts"] = (oxn("no_counts", counts_shape=None), LIB, b"read_nexus_oxn: data not found in nexus.",
+                        LIB, wrong("read_nexus_oxn", counts, "counts_wide",
+                                   "extents 1 x 65536 x 65536 (frames, x, z): a frame of more than 2147483647 pixels"),
+                        dict(npixels=0, nz=0))
+    d["no_counts"] = (oxn("no_counts", counts_shape=None), LIB, gone("read_nexus_oxn", counts, "no_counts"),
                       dict(nframes=0, npixels=0, source=b"oxn", numor=123456, is_ub=True, geometry=b"4C",
                            data_ordering=b"bottomleftcolmajor"))
     d["no_instrument"] = (oxn("no_instrument", instrument=None), LIB,
-                          b"read_nexus_oxn: error getting instrument name",
+                          gone("read_nexus_oxn", "entry0/instrument/name", "no_instrument",
+                               " (nor entry0/CALBRN/name, entry0/K12/name)"),
                           dict(numor=0, geometry=b"4C", instrument_name=b""))
-    d["name_number"] = (oxn("name_number", name=np.int32(5)), LIB, b"read_nexus_oxn: error getting instrument name",
+    d["name_number"] = (oxn("name_number", name=np.int32(5)), LIB,
+                        wrong("read_nexus_oxn", "entry0/instrument/name", "name_number",
+                              "holds integers, not the instrument's name as a text"),
                         dict(instrument_name=b""))
     d["table_frames"] = (oxn("table_frames", columns=[("omega", lin(10, 20, 6))]), LIB, None,
                          dict(nmotors=0, scan_type=b"", is_omega=False, nframes=5))
     d["table_names"] = (oxn("table_names", extra=lambda f: fixed_names(f, ["omega", "Monitor1"])), LIB, None,
                         dict(nmotors=0, is_omega=False, is_monitor=False))
     d["z_no_counts"] = (zeb("z_no_counts", counts_shape=None), TARVO,
-                        b"read_nexus_psi_zebra: data not found in nexus.",
+                        gone("read_nexus_psi_zebra", "entry1/ZEBRA/area_detector2/data", "z_no_counts"),
                         dict(instrument_name=b"zebra", user=b"Zebra User", is_ub=True, wave=1.383, angles=None,
                              npixels=0, source=b"psi-zebra"))
     d["z_counts_rank2"] = (zeb("z_counts_rank2", counts=nx.counts_array((5, 12))), TARVO,
-                           b"read_nexus_psi_zebra: error reading counts.", dict(nframes=0, angles=None))
+                           wrong("read_nexus_psi_zebra", "entry1/ZEBRA/area_detector2/data", "z_counts_rank2",
+                                 "2 dimensions, not 3 (frames, x, z)"), dict(nframes=0, angles=None))
     d["z_ub12"] = (zeb("z_ub12", ub=np.arange(12)), TARVO, None, dict(is_ub=False))
     d["z_motor_text"] = (zeb("z_motor_text", extra=lambda f: (f.__delitem__("entry1/sample/chi"),
                                                               f.__setitem__("entry1/sample/chi", "x"))),
@@ -472,10 +504,9 @@ def test_malformed_inputs(tool, folder):
         if n.startswith("half_"):
             # cut in half: either the open fails or a required dataset is gone
             assert rec["err_nexus"] is True, n
-            assert rec["ERR_NEXUS_MESS"] in (b"read_nexus: error opening nexus file: " + str(half).encode(),
-                                             b"read_nexus_oxn: data not found in nexus.",
-                                             b"read_nexus_oxn: error reading counts.",
-                                             b"read_nexus_oxn: error getting instrument name"), n
+            mess = rec["ERR_NEXUS_MESS"]
+            assert (mess == b"read_nexus: error opening nexus file: " + str(half).encode()
+                    or mess.startswith(b"read_nexus_oxn: entry0") and str(half).encode() in mess), n
             continue
         if mess is None:
             assert rec["err_nexus"] is False, (n, rec["ERR_NEXUS_MESS"])
@@ -489,6 +520,75 @@ def test_malformed_inputs(tool, folder):
                 assert np.float32(rec[k]) == np.float32(w), (n, k)
             else:
                 assert rec[k] == w, (n, k, rec[k])
+
+
+TABLE = "entry0/data_scan/scanned_variables/"
+
+
+def drop(*paths):
+    return lambda f: [f.__delitem__(p) for p in paths]
+
+
+def unclassified_cases():
+    """name -> (write_oxn keywords, note on the table or None, why the scan has no type or None).
+    The texts name the file as {f}; five frames unless said otherwise."""
+    nan_last = lin(10, 12, 5)
+    nan_last[-1] = np.nan
+    nan_first = lin(10, 12, 5)
+    nan_first[0] = np.nan
+    gap = lambda f: f.__setitem__("entry0/instrument/Detector/virtual_cgap", np.float32(0.5))
+    return {
+        "omega scan": ({}, None, None),
+        "no table": ({"columns": None}, f"{TABLE}variables_names/name not found in {{f}}",
+                     f"no scanned variables: {TABLE}variables_names/name not found in {{f}}"),
+        "no data": ({"extra": drop(TABLE + "data")}, f"{TABLE}data not found in {{f}}",
+                    f"no scanned variables: {TABLE}data not found in {{f}}"),
+        "no flags": ({"extra": drop(TABLE + "variables_names/scanned")},
+                     f"{TABLE}variables_names/scanned not found in {{f}}",
+                     f"no scanned variables: {TABLE}variables_names/scanned not found in {{f}}"),
+        "virtual detector": ({"columns": None, "extra": gap}, f"{TABLE}variables_names/name not found in {{f}}",
+                             "a virtual-detector scan, no scanned variables: "
+                             f"{TABLE}variables_names/name not found in {{f}}"),
+        "frames differ": ({"columns": [("omega", lin(10, 20, 6))]},
+                          f"{TABLE}data in {{f}}: extents 1 x 6, not 1 variable x 5 frames of the counts",
+                          f"no scanned variables: {TABLE}data in {{f}}: extents 1 x 6, not 1 variable x 5 frames"
+                          " of the counts"),
+        "names differ": ({"extra": lambda f: fixed_names(f, ["omega", "Monitor1"])},
+                         f"{TABLE}variables_names/scanned in {{f}}: 4 values for 2 names",
+                         f"no scanned variables: {TABLE}variables_names/scanned in {{f}}: 4 values for 2 names"),
+        "omega NaN": ({"columns": [("omega", nan_last), ("Monitor1", np.full(5, 9.0))]}, None,
+                      "omega is NaN in frame 5 of 5"),
+        "a3 NaN": ({"columns": [("a3", nan_first)]}, None, "omega is NaN in frame 1 of 5"),
+        "one frame": ({"counts_shape": (1, 4, 3), "columns": [("omega", [10.0])]}, None,
+                      "one frame, so no motor moves"),
+        "still": ({"columns": [("omega", np.full(5, 10.0)), ("chi", lin(1, 1.01, 5))]}, None,
+                  "no motor moves by more than 0.01 degrees from the first frame to the last"),
+        "no motor": ({"columns": [("theta", lin(10, 12, 5)), ("Monitor1", np.full(5, 9.0))]}, None,
+                     "no motor among the scanned variables (phi, chi, omega or a3, gamma, psi, canne, nu, 2theta)"),
+        "pair": ({"columns": [("phi", lin(0, 5, 5)), ("chi", lin(0, 5, 5))]}, None, "phi and chi move together"),
+        "three": ({"columns": [("omega", lin(0, 5, 5)), ("phi", lin(0, 5, 5)), ("chi", lin(0, 5, 5))]}, None,
+                  "3 motors move: phi, chi, omega"),
+    }
+
+
+def test_table_note_and_unclassified_reason(tool, folder):
+    """A scan without a usable table of scanned variables, or whose table
+    gives no scan type, is read without an error; the note and the reason
+    name the dataset and the file, or what keeps the motors from a type."""
+    cases = unclassified_cases()
+    jobs = []
+    for i, (name, (kw, _, _)) in enumerate(cases.items()):
+        p = folder / f"untyped_{i}.nxs"
+        nx.write_oxn(p, **kw)
+        jobs += [(LIB, p, None, None, None), (TARVO, p, None, None, None)]
+    recs = nx.run_reads(tool, jobs)
+    for i, (name, (_, note, why)) in enumerate(cases.items()):
+        f = str(jobs[2 * i][1])
+        for rec in recs[2 * i: 2 * i + 2]:
+            assert rec["err_nexus"] is False, (name, rec["ERR_NEXUS_MESS"])
+            assert rec["table_note"] == (note or "").format(f=f).encode(), name
+            assert rec["unclassified"] == (why or "").format(f=f).encode(), name
+            assert (rec["scan_type"] == b"") == (why is not None), name
 
 
 def test_names_with_blanks(tool, folder, files):
@@ -632,7 +732,8 @@ def test_counts_storage_layouts(tool, folder):
         assert st["objects"] == st["objects_before"], n
         if want[n] is None:
             assert rec["err_nexus"] is True, n
-            assert rec["ERR_NEXUS_MESS"] == b"read_nexus_oxn: error reading counts.", n
+            assert rec["ERR_NEXUS_MESS"] == (b"read_nexus_oxn: entry0/data_scan/detector_data/data in " +
+                                             str(job[1]).encode() + b": its values cannot be read as 32-bit integers"), n
             continue
         assert rec["err_nexus"] is False, (n, rec["ERR_NEXUS_MESS"])
         assert (rec["nframes"], rec["nx"], rec["nz"]) == want[n].shape, n

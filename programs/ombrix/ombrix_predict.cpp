@@ -176,7 +176,9 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     }
     const std::string geometry(Trim_Right(scan.geometry));
     if (geometry != "4C" && geometry != "NB" && geometry != "MT") {
-        Ombrix_Scan_Error.set("Scan geometry " + geometry + " cannot be treated");
+        const std::string file(Trim_Right(scan.filename));
+        Ombrix_Scan_Error.set("Scan geometry " + geometry + (file.empty() ? "" : " of " + file) +
+                              " cannot be treated: its mode is not 0 (NB), 1 (4C) or 2 (MT)");
         return;
     }
 

@@ -64,12 +64,15 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
     err_nexus = false;
     READ_NEXUS(name, scan);
     if (err_nexus) {
-        Ombrix_Scan_Error.set("Error reading " + name);
+        Ombrix_Scan_Error.set("Error reading " + name + ": " + std::string(Trim_Right(ERR_NEXUS_MESS)));
         return;
     }
     const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
-        Ombrix_Scan_Error.set(type + " scans are not integrated by ombrix");
+        Ombrix_Scan_Error.set("Scan " + name +
+                              (type.empty() ? " has no scan type (" + Nexus_Unclassified_Reason(scan) + ")"
+                                            : " is a " + type + " scan") +
+                              ": only omega and canne scans are integrated by ombrix");
         return;
     }
     // Frames are placed by (omega - start) / step: a scan without a usable
@@ -82,7 +85,9 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
     if (scan.nz != nv || scan.nx != nh || scan.nframes < 1 || !scan.counts.allocated() ||
         static_cast<int64_t>(scan.counts.size()) != static_cast<int64_t>(scan.nz) * scan.nx * scan.nframes ||
         static_cast<int64_t>(scan.angles.size()) < 8LL * scan.nframes) {
-        Ombrix_Scan_Error.set("Detector size of " + name + " differs from the instrument");
+        Ombrix_Scan_Error.set("Detector size of " + name + " (" + std::to_string(scan.nz) + " x " +
+                              std::to_string(scan.nx) + " pixels) differs from the instrument (" +
+                              std::to_string(nv) + " x " + std::to_string(nh) + ")");
         return;
     }
     const std::string ordering = Lower_Case(Current_Instrm.data_ordering);

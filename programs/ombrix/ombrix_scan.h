@@ -17,10 +17,11 @@ extern NEXUS_TYPE Ombrix_Scan;
 
 // Loads the scan file (name as in the job's scan list; trailing blanks
 // ignored). On failure sets Ombrix_Scan_Error: "File <name> not found" (or
-// "is a folder", "is not a regular file"),
-// "Error reading <name>", "<type> scans are not integrated by ombrix",
-// "Scan step of <name> is zero or not finite", "Detector size of <name>
-// differs from the instrument".
+// "is a folder", "is not a regular file"), "Error reading <name>: <the
+// reader's message>", "Scan <name> is a <type> scan: only omega and canne
+// scans are integrated by ombrix" (or "has no scan type (<why>): ..."),
+// "Scan step of <name> is zero or not finite", "Detector size of <name> (<nz>
+// x <nx> pixels) differs from the instrument (<nz> x <nx>)".
 // announce: the line "Loading nexus file <name>" to standard output first.
 void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true);
 // The line load_scan announces a scan with.

@@ -154,6 +154,35 @@ def test_missing_scan_reported_once_per_pass(tmp_path, extra, passes):
             assert lines[k - 1] == "    Loading nexus file gone.nxs"
 
 
+def nan_scan(path):
+    omega = np.linspace(0.0, 40.0, 21)
+    omega[-1] = np.nan
+    scan(path, columns=[("omega", omega), ("Monitor1", np.full(21, 1000.0)), ("AcquisitionSpy", np.full(21, 1.0))])
+
+
+NAN_LINE = ("    Scan nan.nxs has no scan type (omega is NaN in frame 21 of 21): only omega and canne scans are "
+            "integrated by ombrix")
+
+
+@pytest.mark.parametrize("scans,rc", [(["nan.nxs"], 1), (["nan.nxs", "s1.nxs"], 0)])
+def test_unusable_scan_named_with_its_reason(tmp_path, scans, rc):
+    """A scan with a NaN scanned angle is named with the reason and skipped;
+    a run left with no scan stops (exit 1) before writing the library."""
+    nan_scan(tmp_path / "nan.nxs")
+    scan(tmp_path / "s1.nxs")
+    setup_files(tmp_path, scans, extra=("integrate",))
+    code, out = ombrix(tmp_path, "run.vtl")
+    assert code == rc, out[-2000:]
+    lines = out.splitlines()
+    assert lines[lines.index("    Loading nexus file nan.nxs") + 1] == NAN_LINE
+    if rc == 1:
+        assert stop_lines(out) == " => Ombrix stopped!: no scan could be read"
+        assert not (tmp_path / "run.lib").exists()
+    else:
+        assert lines.count(NAN_LINE) == 2  # read again in the integration pass
+        assert (tmp_path / "run.hkl").exists()
+
+
 def test_test_box_echo_and_user_hkl(tmp_path):
     scan(tmp_path / "s1.nxs")
     (tmp_path / "user.hkl").write_text("1 0 0 1 1 10 20 3 40 5 s1.nxs\n2 0 0 1 1 11 21 4 41 6 other.nxs\n")

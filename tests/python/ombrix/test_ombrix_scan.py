@@ -1,6 +1,7 @@
 """Ombrix scan loading: NeXus scans written with h5py, loaded by ombrix_tool
 (load_scan and apply_angle_offsets), counts compared with numpy flips of
 what h5py wrote, refused scans with their messages."""
+import h5py
 import numpy as np
 import pytest
 
@@ -47,7 +48,21 @@ def test_mirror_table(tmp_path, ordering, frame, rows, cols):
     np.testing.assert_array_equal(loaded_counts(res), want)
 
 
+def damaged(path, *drop):
+    """The scan of path without the datasets drop."""
+    with h5py.File(path, "a") as f:
+        for p in drop:
+            del f[p]
+
+
+ONLY = ": only omega and canne scans are integrated by ombrix"
+TABLE = "entry0/data_scan/scanned_variables/"
+
+
 def test_refused_scans(tmp_path):
+    """Each scan Ombrix cannot use is named with the reason: the reader's
+    message with the dataset it misses, or what keeps the scan from being
+    an omega or canne scan."""
     of.write_instrument(tmp_path / "inst.txt", nx_=4, nz=3)
     of.write_instrument(tmp_path / "wide.txt", nx_=5, nz=3)
     of.write_scan(tmp_path / "s.nxs", counts=counts_3x4x2(), nz=3, nx_=4)
@@ -60,14 +75,32 @@ def test_refused_scans(tmp_path):
     of.write_scan(tmp_path / "flat.nxs", counts=counts_3x4x2(),
                   columns=[("gamma", np.linspace(10, 11, nf)), ("2theta", np.linspace(10, 11, nf)),
                            ("Monitor1", np.full(nf, 1.0))])
+    of.write_scan(tmp_path / "nan.nxs", counts=counts_3x4x2(),
+                  columns=[("omega", [0.0, np.nan]), ("Monitor1", np.full(nf, 1.0))])
+    of.write_scan(tmp_path / "one.nxs", counts=counts_3x4x2()[:1], columns=[("omega", [0.0])])
+    of.write_scan(tmp_path / "pair.nxs", counts=counts_3x4x2(),
+                  columns=[("omega", [0.0, 1.0]), ("chi", [0.0, 1.0])])
+    for name, drop in (("notable.nxs", [TABLE + "data"]), ("nocounts.nxs", ["entry0/data_scan/detector_data/data"]),
+                       ("noname.nxs", ["entry0/instrument/name"])):
+        of.write_scan(tmp_path / name, counts=counts_3x4x2())
+        damaged(tmp_path / name, *drop)
     cases = [
         ("inst.txt", "missing.nxs", "File missing.nxs not found"),
         ("inst.txt", "sub", "File sub is a folder"),
         ("inst.txt", "/dev/null", "File /dev/null is not a regular file"),
-        ("inst.txt", "bad.nxs", "Error reading bad.nxs"),
-        ("inst.txt", "phi.nxs", "phi scans are not integrated by ombrix"),
+        ("inst.txt", "bad.nxs", "Error reading bad.nxs: read_nexus: error opening nexus file: bad.nxs"),
+        ("inst.txt", "nocounts.nxs", "Error reading nocounts.nxs: read_nexus_oxn: "
+                                     "entry0/data_scan/detector_data/data not found in nocounts.nxs"),
+        ("inst.txt", "noname.nxs", "Error reading noname.nxs: read_nexus_oxn: entry0/instrument/name not found in "
+                                   "noname.nxs (nor entry0/CALBRN/name, entry0/K12/name)"),
+        ("inst.txt", "phi.nxs", "Scan phi.nxs is a phi scan" + ONLY),
+        ("inst.txt", "nan.nxs", "Scan nan.nxs has no scan type (omega is NaN in frame 2 of 2)" + ONLY),
+        ("inst.txt", "one.nxs", "Scan one.nxs has no scan type (one frame, so no motor moves)" + ONLY),
+        ("inst.txt", "pair.nxs", "Scan pair.nxs has no scan type (chi and omega move together)" + ONLY),
+        ("inst.txt", "notable.nxs", "Scan notable.nxs has no scan type (no scanned variables: "
+                                    f"{TABLE}data not found in notable.nxs)" + ONLY),
         ("inst.txt", "flat.nxs", "Scan step of flat.nxs is zero or not finite"),
-        ("wide.txt", "s.nxs", "Detector size of s.nxs differs from the instrument"),
+        ("wide.txt", "s.nxs", "Detector size of s.nxs (3 x 4 pixels) differs from the instrument (3 x 5)"),
     ]
     for inst, scan, msg in cases:
         res, err = of.run_tool("load", inst, scan, cwd=tmp_path)

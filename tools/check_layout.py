@@ -67,6 +67,7 @@ TEST_AREAS_OF_THEIR_OWN = [
     ("tarvo_legacy", "TarvoLegacy, the second build of programs/tarvo, over the older generation"),
     ("programs", "every program of bin/ at once (tests/python/programs)"),
     ("scripts", "the scripts under tools/ (tests/python/scripts)"),
+    ("docs", "the documents under docs/ against the programs (tests/python/docs)"),
 ]
 # Folders of tests/ that hold no tests of an area.
 TEST_SUPPORT_FOLDERS = ("support", "data", "fuzz", "python", "legacy")

@@ -1,0 +1,529 @@
+"""docs/file-formats.md is what the readers read. Its tables and scripts are
+the source of every scan here: the scripts' scans hold only datasets the
+tables list, with the tables' types and shapes; every row of a table, set to
+a value of its own, reaches the field it names (read back through the NeXus
+readers); the programs read the scripts' scans; each dataset a row says is
+needed, removed in turn, makes each program that needs it name the path and
+the file; and scans rewritten through the documented writer from the
+shipped examples' counts give the examples' results."""
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+
+import h5py
+import numpy as np
+import pytest
+
+import frame_tools as ft
+import nexus_files as nx
+from conftest import SOURCE_DIR, build_dir, run_tool, tool_env
+
+DOC = SOURCE_DIR / "docs" / "file-formats.md"
+INST = "entry0/instrument"
+FIVE = ["Ombrix", "Polvex", "Soltren", "Tarvo", "py_vtlo_vtk"]
+
+
+# ---------------------------------------------------------------------------
+# The document: its tables and scripts.
+
+def marked(marker):
+    """The lines after the line <!-- marker -->, from the next non-empty one."""
+    lines = DOC.read_text().splitlines()
+    tag = f"<!-- {marker} -->"
+    assert tag in lines, f"{DOC.name} holds no {tag}"
+    k = lines.index(tag) + 1
+    while not lines[k].strip():
+        k += 1
+    return lines[k:]
+
+
+def cells(line):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def table(name):
+    """The rows of the table marked <!-- table: name -->, as dicts."""
+    lines = marked(f"table: {name}")
+    head = cells(lines[0])
+    rows = []
+    for line in lines[2:]:
+        if not line.startswith("|"):
+            break
+        rows.append(dict(zip(head, cells(line))))
+    assert rows, name
+    return rows
+
+
+def code(cell):
+    """The backticked names of a cell."""
+    return re.findall(r"`([^`]+)`", cell)
+
+
+def field(row):
+    """The record field a row names: the backticked name in the last brackets
+    of its meaning."""
+    m = re.findall(r"\(`([a-z_]+)`(?: row (\d))?\)", row["meaning (field)"])
+    assert m, row
+    name, r = m[-1]
+    return name, (int(r) if r else None)
+
+
+def script(name):
+    lines = marked(f"script: {name}")
+    assert lines[0] == "```python", lines[0]
+    end = lines.index("```", 1)
+    return "\n".join(lines[1:end]) + "\n"
+
+
+def writer(name):
+    """The documented write_scan, taken from the script without running its
+    example."""
+    space = {"__name__": f"file_formats_{name.replace(' ', '_')}"}
+    exec(compile(script(name), f"{DOC.name}:{name}", "exec"), space)
+    return space["write_scan"]
+
+
+_SCRIPT_SCANS = {}
+
+
+def script_scan(name, folder, file="scan.nxs"):
+    """The scan the script writes when run as a user runs it (once per
+    process, in a folder of its own), copied to folder/file."""
+    if name not in _SCRIPT_SCANS:
+        import tempfile
+        where = pathlib.Path(tempfile.mkdtemp(prefix="file_formats_"))
+        (where / "doc_script.py").write_text(script(name))
+        res = subprocess.run(["/usr/bin/python3", "doc_script.py"], cwd=where, capture_output=True, text=True,
+                             timeout=120)
+        assert res.returncode == 0, res.stderr
+        assert sorted(p.name for p in where.iterdir()) == ["doc_script.py", "scan.nxs"]
+        _SCRIPT_SCANS[name] = (where / "scan.nxs").read_bytes()
+        shutil.rmtree(where)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / file).write_bytes(_SCRIPT_SCANS[name])
+    return folder / file
+
+
+def datasets(path):
+    found = {}
+
+    def visit(k, v):
+        if isinstance(v, h5py.Dataset):
+            found[k] = (v.dtype, v.shape)
+
+    with h5py.File(path, "r") as f:
+        f.visititems(visit)
+    return found
+
+
+def kind_of(dtype):
+    if h5py.check_string_dtype(dtype) is not None:
+        return "text"
+    return {"i": "integer", "u": "integer", "f": "real"}.get(dtype.kind, str(dtype))
+
+
+def shape_fits(text, shape, sizes):
+    """Whether a shape agrees with a row's shape cell ("one value", "(3, 3)",
+    "(nframes, nx, nz)", "one value, or (nframes,)")."""
+    options = [t.strip() for t in re.split(r", or ", text)]
+    for o in options:
+        if o.startswith("one value") and int(np.prod(shape)) == 1:
+            return True
+        m = re.match(r"`?\(([^)]*)\)`?", o)
+        if m:
+            want = tuple(sizes.get(p.strip(), p.strip()) for p in m.group(1).split(",") if p.strip())
+            if tuple(str(s) for s in shape) == tuple(str(w) for w in want):
+                return True
+    return False
+
+
+def row_of(rows, path, inst=INST):
+    for r in rows:
+        if code(r["path"])[0].replace("<inst>", inst) == path:
+            return r
+    return None
+
+
+@pytest.mark.parametrize("layout,root", [("entry0", "entry0"), ("entry1", "entry1")])
+def test_scripts_write_only_what_the_tables_list(tmp_path, layout, root):
+    """Every dataset a script writes is a row of its table, of the row's
+    type and shape; every dataset a row says all programs need is written;
+    every variable of the table of scanned variables is a name the document
+    lists."""
+    scan = script_scan(layout, tmp_path)
+    rows = table(layout)
+    written = datasets(scan)
+    with h5py.File(scan, "r") as f:
+        nframes, nx_, nz = f[f"{root}/data_scan/detector_data/data" if root == "entry0"
+                             else f"{root}/ZEBRA/area_detector2/data"].shape
+        names = [n.decode() if isinstance(n, bytes) else n
+                 for n in f.get(f"{root}/data_scan/scanned_variables/variables_names/name", [])]
+    sizes = {"nframes": nframes, "nx": nx_, "nz": nz, "nvar": len(names)}
+    for path, (dtype, shape) in written.items():
+        r = row_of(rows, path)
+        assert r is not None, f"{path}: written by the script, not in the table"
+        assert r["type"] in (kind_of(dtype), "any dataset"), (path, r["type"], dtype)
+        assert shape_fits(r["shape"], shape, sizes) or r["shape"] == "any", (path, r["shape"], shape)
+    for r in rows:
+        if r["needed by"] == "all":
+            assert code(r["path"])[0].replace("<inst>", INST) in written, r["path"]
+    if names:
+        documented = {n for v in table("entry0 variables") for n in code(v["name"])}
+        assert set(names) <= documented, names
+
+
+# ---------------------------------------------------------------------------
+# Each row reaches its field.
+
+def value_for(row, shape_hint=None):
+    """A value of a row's type and shape, unlike any default."""
+    if row["type"] == "text":
+        return np.bytes_(b"Doc Row Text")
+    if row["type"] == "integer":
+        return np.int32(2)
+    if "(3, 3)" in row["shape"]:
+        return np.arange(1, 10, dtype=np.float32).reshape(3, 3)
+    if "(3,)" in row["shape"]:
+        return np.array([1.0, -2.0, 3.0], np.float32)
+    return np.float32(12.5)
+
+
+def expected(name, value, rec):
+    """What the record's field holds for a value the test wrote."""
+    if name == "hkl" and np.ndim(value) == 1:
+        return [float(v) for v in value]
+    if name == "ub":
+        return np.asarray(value, np.float32).tolist()
+    if isinstance(value, np.bytes_):
+        return value
+    return float(value)
+
+
+SPECIAL = {
+    # the rows whose value becomes another text, as their meaning says
+    "entry0/instrument/name": (np.bytes_(b"D19X"), b"d19x"),
+    "entry0/CALBRN/name": (np.bytes_(b"x"), b"calbrin"),
+    "entry0/K12/name": (np.bytes_(b"x"), b"k12"),
+    f"{INST}/SingleCrystalSettings/mode": (np.int32(2), b"MT"),
+    f"{INST}/Detector/data_ordering": (np.bytes_(b"Top-Left Row-Major"), b"topleftrowmajor"),
+    f"{INST}/Det1/data_ordering": (np.bytes_(b"top-right"), b"toprightcolmajor"),
+    "entry1/zebra_mode": (np.bytes_(b" nb "), b"NB"),
+}
+
+# A row read only when another is missing, and what the test removes first.
+INSTEAD_OF = {
+    "entry0/CALBRN/name": ["entry0/instrument/name"],
+    "entry0/K12/name": ["entry0/instrument/name"],
+    "entry0/sample/setp_temperature": [],
+    "entry0/sample/reg_temperature": [],
+    f"{INST}/Det1/data_ordering": [],
+    f"{INST}/SingleCrystalSettings/reflection": [f"{INST}/SingleCrystalSettings/actual_reflection"],
+}
+
+SKIP_CHECK = {
+    # rows covered by other tests: the counts, and the table of scanned variables
+    "entry0/data_scan/detector_data/data", "entry1/ZEBRA/area_detector2/data",
+    "entry0/data_scan/scanned_variables/variables_names/name",
+    "entry0/data_scan/scanned_variables/variables_names/scanned",
+    "entry0/data_scan/scanned_variables/data",
+}
+
+MOTOR_NAMES = {1: "phi", 2: "chi", 3: "omega", 4: "gamma", 5: "psi", 6: "canne", 7: "nu", 8: "2theta"}
+
+
+def rename_variables(f, gone):
+    """The table's variables of the names in gone renamed so that no reader
+    knows them."""
+    p = "entry0/data_scan/scanned_variables/variables_names/name"
+    names = [n.decode() if isinstance(n, bytes) else n for n in f[p][()]]
+    del f[p]
+    f.create_dataset(p, data=[("unknown_" + n) if n in gone else n for n in names], dtype=h5py.string_dtype())
+
+
+def angle_row(rec, row):
+    a = rec["angles"]
+    nf = a["shape"][1]
+    return [a["values"][(f * 8) + row - 1] for f in range(nf)]
+
+
+def one_row_case(layout, row, folder):
+    """Writes the script's scan with the row's dataset set to a value of its
+    own; returns (scan, field, row of angles, the value the field must hold)."""
+    path = code(row["path"])[0].replace("<inst>", INST)
+    name, arow = field(row)
+    scan = script_scan(layout, folder)
+    value, want = SPECIAL.get(path, (None, None))
+    if value is None:
+        value = value_for(row)
+    with h5py.File(scan, "r+") as f:
+        for other in INSTEAD_OF.get(path, []):
+            del f[other]
+        if arow is not None and layout == "entry0":
+            gone = {MOTOR_NAMES[arow]} | ({"omega"} if arow == 6 else set())
+            rename_variables(f, gone)
+            if arow == 6:
+                f.pop(f"{INST}/omega/value", None)
+        if name != "counts":
+            if path in f:
+                del f[path]
+            f[path] = value
+    if want is None:
+        want = expected(name, value, None)
+    return scan, name, arow, want
+
+
+@pytest.mark.parametrize("layout", ["entry0", "entry0 virtual", "entry0 raw", "entry1"])
+def test_every_row_reaches_its_field(tmp_path, layout):
+    script_layout = "entry1" if layout == "entry1" else "entry0"
+    entry = "read_nexus" if layout == "entry1" else "READ_NEXUS"
+    cases, jobs = [], []
+    for i, row in enumerate(table(layout)):
+        path = code(row["path"])[0].replace("<inst>", INST)
+        if path in SKIP_CHECK:
+            continue
+        scan, name, arow, want = one_row_case(script_layout, row, tmp_path / f"row{i}")
+        raw = None
+        with h5py.File(scan, "r+") as f:
+            if layout == "entry0 virtual":
+                del f["entry0/data_scan/scanned_variables"]
+                if "virtual_cgap" not in path:
+                    f[f"{INST}/Detector/virtual_cgap"] = np.float32(2.5)
+                if path.endswith("/nu/value"):  # nu is read after the detector's gamma
+                    f[f"{INST}/gamma/value"] = np.float32(1.0)
+            if layout == "entry0 raw":
+                # the raw counts alone, under the row's name; the instrument
+                # K21 reads data_raw first, another raw_data
+                f[path] = f["entry0/data_scan/detector_data/data"][()] + 1
+                del f["entry0/data_scan/detector_data/data"]
+                raw = True
+        cases.append((path, name, arow, want, scan))
+        jobs.append((entry, str(scan), None, raw, None))
+    recs = nx.run_reads(run_tool, jobs)
+    for (path, name, arow, want, scan), rec in zip(cases, recs):
+        assert not rec["err_nexus"], (path, rec["ERR_NEXUS_MESS"])
+        if name == "counts":
+            with h5py.File(scan, "r") as f:
+                assert rec["counts"] == list(f[path].shape[::-1]), path
+            continue
+        if name == "angles":
+            got = angle_row(rec, arow)
+            assert got == pytest.approx([float(want)] * len(got)), (path, got)
+            continue
+        got = rec[name]
+        if name == "hkl" and path.startswith("entry1/sample/"):  # one index each
+            got = got["hkl".index(path[-1])]
+        if name == "monitor":
+            got = got["values"]
+            want = [float(want)]
+        if isinstance(want, float):
+            assert np.float32(got) == np.float32(want), (path, name, got)
+        else:
+            assert got == want, (path, name, got, want)
+
+
+def test_every_variable_reaches_its_field(tmp_path):
+    """Each name of the table of scanned variables, in capitals, fills its
+    field with its row of data."""
+    rows = table("entry0 variables")
+    jobs, cases = [], []
+    for i, row in enumerate(rows):
+        name, arow = field(row)
+        for var in code(row["name"]):
+            scan = script_scan("entry0", tmp_path / f"{i}_{var}")
+            with h5py.File(scan, "r+") as f:
+                sv = f["entry0/data_scan/scanned_variables"]
+                names = [n.decode() if isinstance(n, bytes) else n for n in sv["variables_names/name"][()]]
+                data = sv["data"][()]
+                nf = data.shape[1]
+                values = np.linspace(50.0, 53.0, nf, dtype=np.float32)
+                keep = [k for k, n in enumerate(names) if n != var and not (arow and n == MOTOR_NAMES.get(arow))]
+                names = [names[k] for k in keep] + [var.upper()]
+                data = np.vstack([data[keep], values])
+                for k in ("variables_names/name", "variables_names/scanned", "data"):
+                    del sv[k]
+                sv.create_dataset("variables_names/name", data=names, dtype=h5py.string_dtype())
+                sv["variables_names/scanned"] = np.zeros(len(names), np.int32)
+                sv["data"] = data
+            cases.append((var, name, arow, values))
+            jobs.append(("READ_NEXUS", str(scan), None, None, None))
+    for (var, name, arow, values), rec in zip(cases, nx.run_reads(run_tool, jobs)):
+        assert not rec["err_nexus"], var
+        got = angle_row(rec, arow) if name == "angles" else rec[name]["values"]
+        np.testing.assert_array_equal(np.float32(got), values, err_msg=var)
+
+
+# ---------------------------------------------------------------------------
+# The programs on the documented scans.
+
+NZ, NX = 64, 32  # the scripts' detector: rows (z), columns (x)
+
+
+def run(cmd, cwd, **kw):
+    res = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                         env=kw.pop("env", tool_env()), timeout=600, **kw)
+    return res.returncode, res.stdout + res.stderr
+
+
+def program(name, folder, scan):
+    """Runs a program on one scan (a file in folder) with a job of its own;
+    returns its exit status and output."""
+    b = build_dir() / "bin"
+    ft.write_instrument(folder / "i.instr", nx=NX, nz=NZ, dist=300.0, gap_x=2.0, gap_z=2.0, wave=0.0, ipsd=2)
+    if name == "Ombrix":
+        shutil.copy(SOURCE_DIR / "examples" / "example.cry", folder / "c.cry")
+        (folder / "j.vtl").write_text(f"instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.5\n"
+                                      f"scans 1\n{scan}\n")
+        return run([str(b / "Ombrix"), "j"], folder)
+    if name == "Polvex":
+        (folder / "polvex.vtl").write_text(f"instrument_file i.instr\nrectangle 20 32\nsingle\nscans 1\n{scan}\n")
+        return run([str(b / "Polvex")], folder)
+    if name == "Soltren":
+        (folder / "s.vtl").write_text(f"instrument_file i.instr\nauto\nthreshold 100\nmin_size 3\nscans 1\n{scan}\n")
+        return run([str(b / "Soltren"), "s.vtl"], folder)
+    if name == "Tarvo":
+        data = folder / "data"
+        data.mkdir(exist_ok=True)
+        shutil.copy(folder / scan, data / "001001.nxs")
+        (folder / "r.usr").write_text(f"TARVO\nINS k12\nNXS\nDAT data\nNPI {NZ} {NX} 2.0 2.0\nDET 300.0\n"
+                                      f"IJK 2 {NZ - 1} 2 {NX - 1} 1 21\nADD 1\nREF -1\nNUM\n1001\n")
+        return run([str(b / "Tarvo"), "r"], folder)
+    assert name == "py_vtlo_vtk", name
+    snippet = (f"import sys\nimport py_vtlo_vtk as v\n"
+               f"v.scan_instrm({{'ipsd': 2, 'nx': {NX}, 'nz': {NZ}, 'dx': 2.0, 'dz': 2.0, 'dist': 300.0}})\n"
+               f"code, msg, n, th, mx = v.scan_load({str(scan)!r})\n"
+               f"print('scan_load:', code, msg, n)\nsys.exit(1 if code else 0)\n")
+    env = dict(tool_env(), PYTHONPATH=str(build_dir() / "python"))
+    return run(["/usr/bin/python3", "-c", snippet], folder, env=env)
+
+
+READ_BY = {"entry0": FIVE, "entry1": ["Soltren", "Tarvo"]}
+
+
+# What each program says or writes when it has used the scan.
+# (Tarvo's numor, with no UB matrix in the scan, is read and then skipped.)
+USED = {"Ombrix": "1 reflections found", "Polvex": "Writing pattern s1.xys", "Soltren": "close-edge peaks:        1",
+        "Tarvo": "   1001 **** The Processing UB-Matrix is Singular, Skipped", "py_vtlo_vtk": "scan_load: 0  "}
+
+
+@pytest.mark.parametrize("layout,name", [(lay, p) for lay, ps in READ_BY.items() for p in ps])
+def test_programs_read_the_script_scans(tmp_path, layout, name):
+    """The script's scan, as written, is read and used: no error, exit 0,
+    and the program's output made from it."""
+    script_scan(layout, tmp_path, "s1.nxs")
+    rc, out = program(name, tmp_path, "s1.nxs")
+    assert rc == 0 and USED[name] in out, out
+    said = out.split("Numor  F1", 1)[1] if name == "Tarvo" else out  # Tarvo's set-up has an error line of its own
+    assert "rror" not in said, out
+    if name == "Soltren":
+        assert len((tmp_path / "s.xyz").read_text().splitlines()) > 1, out
+
+
+def needed_rows():
+    """(layout, path, program, needed by all) of every row a program needs."""
+    out = []
+    for layout in READ_BY:
+        for r in table(layout):
+            need = r["needed by"]
+            if need in ("none", "all"):
+                continue
+            progs = READ_BY[layout] if need == "all" else [p for p in code(need) if p in READ_BY[layout]]
+            for p in progs:
+                out.append((layout, code(r["path"])[0].replace("<inst>", INST), p, need == "all"))
+    return out
+
+
+@pytest.mark.parametrize("layout,path,name,by_all", needed_rows())
+def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all):
+    """Without a dataset every program needs, the reader refuses the scan
+    with a message naming the path and the file, and the run, left without
+    a scan, fails. Without one that a program needs to use the scan, the
+    program reads it, makes nothing of it and says so: Ombrix, Polvex and
+    Soltren then fail as a run without a scan, Tarvo skips the numor."""
+    scan = script_scan(layout, tmp_path, "s1.nxs")
+    with h5py.File(scan, "r+") as f:
+        del f[path]
+    rc, out = program(name, tmp_path, "s1.nxs")
+    file = "001001.nxs" if name == "Tarvo" else "s1.nxs"
+    if by_all:
+        assert rc == 1 and f"{path} not found in " in out and file in out, out
+        return
+    if name == "Tarvo":
+        assert rc == 0 and re.search(r"^ +1001 \*{4} .*Skipped$", out, re.M), out
+    else:
+        assert rc == 1, out
+    made = {"Ombrix": "j.hkl", "Polvex": "s1.xys", "Soltren": "s1.mrk", "Tarvo": "r.col"}[name]
+    assert not (tmp_path / made).exists() or not (tmp_path / made).read_text().strip(), out
+
+
+# ---------------------------------------------------------------------------
+# The shipped examples, their scans written again through the documented
+# writer: the same results.
+
+def scan_values(path):
+    """What the documented writer takes, read from a scan of the institute's
+    layout with h5py."""
+    with h5py.File(path, "r") as f:
+        e = f["entry0"]
+        names = [n.decode() if isinstance(n, bytes) else n
+                 for n in e["data_scan/scanned_variables/variables_names/name"][()]]
+        table_ = dict(zip(names, e["data_scan/scanned_variables/data"][()]))
+        ins = e["instrument"]
+        sc = ins["SingleCrystalSettings"]
+        return dict(counts=e["data_scan/detector_data/data"][()], omega=table_["omega"],
+                    monitor=table_["monitor1"], time=table_["acquisitionspy"], gamma=table_["gamma"],
+                    nu=table_["nu"], chi=float(ins["chi/value"][()]), phi=float(ins["phi/value"][()]),
+                    instrument=ins["name"][()].decode(), wavelength=float(e["wavelength"][()]),
+                    mode=int(sc["mode"][()]), numor=int(e["run_number"][()]),
+                    hkl=tuple(sc["actual_reflection"][()]),
+                    ub=sc["orientation_matrix"][()] if "orientation_matrix" in sc else None)
+
+
+def test_ombrix_example_from_the_documented_writer(tmp_path):
+    """The shipped Ombrix example (tools/example.sh), and the same job on its
+    scans written again by the document's write_scan from their counts and
+    angles: the same .hkl and .qev, byte for byte."""
+    write_scan = writer("entry0")
+    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
+    shipped, doc = tmp_path / "shipped", tmp_path / "doc"
+    res = subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", "examples", "--out",
+                          str(shipped)], cwd=SOURCE_DIR, capture_output=True, text=True, env=env, timeout=600)
+    assert res.returncode == 0, res.stderr
+    doc.mkdir()
+    for name in ("example.vtl", "example.instr", "example.cry"):
+        shutil.copy(SOURCE_DIR / "examples" / name, doc / name)
+    scans = sorted(p.name for p in shipped.glob("*.nxs"))
+    assert scans == ["example_01.nxs", "example_02.nxs", "example_03.nxs"]
+    for s in scans:
+        write_scan(doc / s, **scan_values(shipped / s))
+    for folder in (shipped, doc):
+        rc, out = run([str(build_dir() / "bin" / "Ombrix"), "example"], folder)
+        assert rc == 0, out
+    hkl = (shipped / "example.hkl").read_bytes()
+    assert len(hkl.splitlines()) > 10
+    assert (doc / "example.hkl").read_bytes() == hkl
+    assert (doc / "example.qev").read_bytes() == (shipped / "example.qev").read_bytes()
+
+
+def test_tarvo_example_from_the_documented_writer(tmp_path):
+    """The shipped Tarvo example (tools/example.sh Tarvo), its numors written
+    again by the document's write_scan: the example's check passes (every
+    strong intensity and the refined UB)."""
+    write_scan = writer("entry0")
+    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
+    ex = ["/usr/bin/python3", "-m", "example_kit"]
+    res = subprocess.run(ex + ["make", "Tarvo", str(tmp_path)], capture_output=True, text=True, env=env,
+                         timeout=300)
+    assert res.returncode == 0, res.stderr
+    numors = sorted((tmp_path / "data").glob("*.nxs"))
+    assert len(numors) == 22
+    for n in numors:
+        v = scan_values(n)
+        n.unlink()
+        write_scan(n, **v)
+    rc, out = run([str(build_dir() / "bin" / "Tarvo"), "r"], tmp_path)
+    (tmp_path / "Tarvo.out").write_text(out)
+    res = subprocess.run(ex + ["check", "Tarvo", str(tmp_path), str(tmp_path / "Tarvo.out"), str(rc)],
+                         capture_output=True, text=True, env=env, timeout=300)
+    assert res.returncode == 0, res.stdout + res.stderr

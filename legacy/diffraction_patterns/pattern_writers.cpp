@@ -15,6 +15,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_readback.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -27,13 +28,12 @@ int fail_write = -1;
 // A new file written under a temporary name in the target's folder.
 class Pattern_Output {
 public:
-    explicit Pattern_Output(std::string name) : name_(std::move(name)) {
+    explicit Pattern_Output(std::string name) : name_(std::move(name)), file_(name_) {
         fail_ = fail_write;
         fail_write = -1;
-        tmp_ = vtlo::Create_Temp_Beside(name_);
-        if (tmp_.empty()) return;
+        if (!file_.ok()) return;
         Legacy_Get_Free_Unit(unit_);
-        if (unit_ < 0 || !vtlo::Open_Unit(unit_, tmp_, vtlo::Unit_Action::Overwrite).ok()) {
+        if (unit_ < 0 || !vtlo::Open_Unit(unit_, file_.path(), vtlo::Unit_Action::Overwrite).ok()) {
             Remove();
             unit_ = -1;
         }
@@ -51,7 +51,7 @@ public:
     bool Finish() {
         const bool closed = vtlo::Close_Unit(unit_).ok() && fail_ != 0;
         unit_ = -1;
-        if (!ok_ || !closed || !vtlo::Replace_By(tmp_, name_)) return false;
+        if (!file_.Commit(ok_ && closed)) return false;
         done_ = true;
         return true;
     }
@@ -60,10 +60,10 @@ private:
     void Remove() {
         if (unit_ >= 0) (void)vtlo::Close_Unit(unit_);
         unit_ = -1;
-        std::error_code ec;
-        if (!tmp_.empty()) std::filesystem::remove(tmp_, ec);
+        file_.Discard();
     }
-    std::string name_, tmp_;
+    std::string name_;
+    vtlo::Result_File file_;
     int32_t unit_ = -1;
     int fail_ = -1;
     int lines_ = 0;

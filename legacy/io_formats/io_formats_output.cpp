@@ -2,12 +2,8 @@
 // only when complete.
 #include "legacy/io_formats/io_formats_output.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "legacy/io_formats/io_formats_internal.h"
 #include "legacy/runtime/vtlo_units.h"
-#include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy::io_formats_detail {
@@ -16,16 +12,16 @@ namespace {
 constexpr int32_t Default_Unit = 61;
 }
 
-Format_Output_File::Format_Output_File(std::string_view filename) : name_(vtlo::Trim_Right(filename)) {
+Format_Output_File::Format_Output_File(std::string_view filename)
+    : name_(vtlo::Trim_Right(filename)), file_(name_) {
     int32_t unit = vtlo::Unit_Of_File(name_);
     if (unit > 0 && unit != vtlo::Unit_Stdout) {
         (void)vtlo::Close_Unit(unit);
     } else {
         unit = Default_Unit;
     }
-    tmp_ = vtlo::Create_Temp_Beside(name_);
-    if (tmp_.empty()) return;
-    if (!vtlo::Open_Unit(unit, tmp_, vtlo::Unit_Action::Overwrite).ok()) {
+    if (!file_.ok()) return;
+    if (!vtlo::Open_Unit(unit, file_.path(), vtlo::Unit_Action::Overwrite).ok()) {
         Remove();
         return;
     }
@@ -47,7 +43,7 @@ bool Format_Output_File::Finish() {
         if (!vtlo::Close_Unit(unit_).ok()) ok_ = false;
         unit_ = -1;
     }
-    if (ok_ && vtlo::Replace_By(tmp_, name_)) {
+    if (file_.Commit(ok_)) {
         done_ = true;
         return true;
     }
@@ -60,9 +56,7 @@ void Format_Output_File::Remove() {
     if (unit_ >= 0) (void)vtlo::Close_Unit(unit_);
     unit_ = -1;
     ok_ = false;
-    std::error_code ec;
-    if (!tmp_.empty()) std::filesystem::remove(tmp_, ec);
-    tmp_.clear();
+    file_.Discard();
 }
 
 }  // namespace vtlo_legacy::io_formats_detail

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/vtlo_result_file.h"
+
 namespace vtlo_legacy::io_formats_detail {
 
 // A file written by name: the lines go to a new file beside the target
@@ -30,7 +32,8 @@ public:
 
 private:
     void Remove();
-    std::string name_, tmp_;
+    std::string name_;
+    vtlo::Result_File file_;
     int32_t unit_ = -1;
     bool ok_ = false;
     bool done_ = false;

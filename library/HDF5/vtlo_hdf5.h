@@ -24,9 +24,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -175,8 +178,8 @@ bool H5_Write_Array(hid_t loc, const std::string& name, hid_t type, const std::v
                     const void* buf, hid_t dcpl = H5P_DEFAULT);
 
 // A new HDF5 file that appears under its name only when it was written and
-// closed whole. create() makes a temporary file of a unique name in the
-// target's folder (created exclusively) and opens an HDF5 file that HDF5 holds
+// closed whole. create() makes the target's Result_File (a temporary file
+// beside the target) and opens an HDF5 file that HDF5 holds
 // in memory; commit() closes every part of it, takes the file's image and
 // writes it to the temporary itself (every write and the close checked), then
 // renames the temporary over the target. So HDF5 never writes to the disk, and
@@ -200,7 +203,7 @@ public:
 private:
     H5_Handle file_;
     int fd_ = -1;
-    std::string target_, temp_;
+    std::optional<Result_File> out_;
 };
 
 // Test seam of the write routines above: with n > 0 the n-th call from now on

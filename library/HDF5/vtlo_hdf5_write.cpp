@@ -11,6 +11,7 @@
 
 #include "HDF5/vtlo_hdf5.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -171,24 +172,17 @@ bool H5_Write_Var_Texts(hid_t loc, const std::string& name, const std::vector<st
 bool H5_Output_File::create(const std::string& target) {
     discard();
     if (target.empty() || Path_Filename(target).empty()) return false;
-    const std::string folder = Path_Directory(target);
-    std::string base = Path_Filename(target);
-    if (base.size() > 64) base.resize(64);
-    std::string templ = folder + "." + base + ".XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    fd_ = ::mkstemp(buf.data());
-    if (fd_ < 0) return false;
-    temp_.assign(buf.data());
-    target_ = target;
-    // the permissions a file created in the ordinary way would have
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd_, 0666 & ~mask) != 0 || !H5_Library_Open()) {
+    out_.emplace(target);
+    if (!out_->ok()) {
         discard();
         return false;
     }
-    file_ = H5_Create_Memory_File(temp_);
+    fd_ = ::open(out_->path().c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0 || !H5_Library_Open()) {
+        discard();
+        return false;
+    }
+    file_ = H5_Create_Memory_File(out_->path());
     if (!file_) {
         discard();
         return false;
@@ -219,13 +213,12 @@ bool H5_Output_File::commit() {
     const int fd = fd_;
     fd_ = -1;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && Replace_By(temp_, target_);
+    ok = out_ && out_->Commit(ok);
+    out_.reset();
     if (!ok) {
         discard();
         return false;
     }
-    temp_.clear();
-    target_.clear();
     return true;
 }
 
@@ -233,9 +226,7 @@ void H5_Output_File::discard() {
     file_.close();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-    target_.clear();
+    out_.reset();
 }
 
 }  // namespace vtlo

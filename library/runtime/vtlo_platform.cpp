@@ -2,6 +2,7 @@
 // programs run without a shell, and the clock (contract in vtlo_platform.h).
 #include "runtime/vtlo_platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,14 +133,21 @@ bool Is_Regular_File(std::string_view path) {
     return std::filesystem::is_regular_file(std::string(p), ec);
 }
 
+std::string Temp_Beside_Prefix(std::string_view target) {
+    // the pid and the count must still fit in a base name of 255 bytes
+    std::string base = std::filesystem::path(std::string{target}).filename().string();
+    if (base.size() > 200) base.resize(200);
+    return "." + base + ".tmp";
+}
+
 std::string Create_Temp_Beside(std::string_view target) {
     namespace fs = std::filesystem;
     const fs::path path(std::string{target});
     const fs::path dir = path.parent_path();
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = Temp_Beside_Prefix(target);
     for (int attempt = 0; attempt < 100 && !target.empty(); ++attempt) {
-        const std::string base =
-            "." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string base = prefix + std::to_string(::getpid()) + "_" + std::to_string(++counter);
         const std::string name = (dir.empty() ? fs::path(base) : dir / base).string();
         const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {

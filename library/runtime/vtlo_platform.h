@@ -58,10 +58,16 @@ std::string Working_Folder();
 bool Make_Directories(std::string_view path);
 
 // Creates a new empty file in the folder of `target`, under a hidden name of
-// its own ("." + the target's name + ".tmp" + the process id + "_" + a
-// count; never a name that exists), for a writer that renames it over the
-// target once complete. Returns its path, or "" when no file can be made.
+// its own (Temp_Beside_Prefix + the process id + "_" + a count; never a name
+// that exists), for a writer that renames it over the target once complete.
+// Returns its path, or "" when no file can be made. Result files use it
+// through vtlo::Result_File (runtime/vtlo_result_file.h).
 std::string Create_Temp_Beside(std::string_view target);
+
+// The start of the base name of every temporary file Create_Temp_Beside
+// makes for `target`: "." + the target's base name (its first 200 bytes)
+// + ".tmp".
+std::string Temp_Beside_Prefix(std::string_view target);
 
 // Puts the complete file `from` in the place of `target` (a rename): true
 // when done. Refused, with nothing moved, when the name `target` itself is

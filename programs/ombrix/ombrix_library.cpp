@@ -12,6 +12,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -159,22 +160,11 @@ std::vector<std::string> library_lines(const TYPE_LIBRARY& library) {
 }
 
 bool write_library(const TYPE_LIBRARY& library) {
-    const std::string target = library.lib_file;
-    const std::string temp = target + ".tmp";
-    bool good = false;
-    {
-        std::ofstream out(temp, std::ios::out | std::ios::trunc);
-        if (out) {
-            for (const std::string& l : library_lines(library)) out << l << '\n';
-            out.flush();
-            good = static_cast<bool>(out);
-            out.close();
-            good = good && !out.fail();
-        }
-    }
-    std::error_code ec;
-    if (good && vtlo::Replace_By(temp, target)) return true;
-    std::filesystem::remove(temp, ec);
+    const std::string& target = library.lib_file;
+    vtlo::Result_File file(target);
+    std::ostream& out = file.stream();
+    for (const std::string& l : library_lines(library)) out << l << '\n';
+    if (file.Commit()) return true;
     Ombrix_Program_Error.set("write_library: cannot write the library file " + target);
     return false;
 }

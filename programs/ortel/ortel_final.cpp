@@ -35,14 +35,14 @@ std::vector<Fmt_Arg> Lossless6(const std::array<float, 6>& v) {
 void Write_Ubfrom(Ortel_Job& s) {
     Ortel_Channels& c = s.ch;
     if (!c.ubfrom) {
-        c.ubfrom_file = std::make_unique<std::ofstream>(c.ubfrom_temp, std::ios::out | std::ios::trunc);
-        if (!*c.ubfrom_file) {
+        c.ubfrom_file = std::make_unique<vtlo::Result_File>(c.ubfrom_name);
+        if (!c.ubfrom_file->stream()) {
             c.ubfrom_file.reset();
             std::printf("%s\n", (" !!! Error writing " + c.ubfrom_name + " !!!").c_str());
             std::fflush(stdout);
             throw Ortel_Stop{1};
         }
-        c.ubfrom = c.ubfrom_file.get();
+        c.ubfrom = &c.ubfrom_file->stream();
     }
     const Ortel_Mat3 ub = Printed_UB(s);
     const auto& r = s.res;

@@ -50,7 +50,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
     s->job_file = args.empty() ? std::string(Ortel_Tag) + ".dat" : args[0];
     const std::string& job = s->job_file;
     s->ch.listing_name = Ortel_Sibling_Name(job, "lpt");
-    for (const std::string& out : {s->ch.listing_name, s->ch.scratch_name, s->ch.ubfrom_name, s->ch.ubfrom_temp}) {
+    for (const std::string& out : {s->ch.listing_name, s->ch.scratch_name, s->ch.ubfrom_name}) {
         if (Same_File(out, job)) {
             Say(" !!! Output file " + out + " would overwrite the input file !!!");
             return 1;
@@ -109,19 +109,13 @@ int Ortel_Main(const std::vector<std::string>& args) {
     }
     // ubfrom.qev: the temporary file replaces it only after a complete run
     if (s->ch.ubfrom_file) {
-        std::ofstream& u = *s->ch.ubfrom_file;
-        u.close();
-        std::error_code ec;
-        if (status == 0 && u) {
-            if (!vtlo::Replace_By(s->ch.ubfrom_temp, s->ch.ubfrom_name)) {
-                Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
-                status = 1;
-            }
-        } else if (status == 0) {
+        s->ch.ubfrom = nullptr;
+        if (status != 0) {
+            s->ch.ubfrom_file->Discard();
+        } else if (!s->ch.ubfrom_file->Commit()) {
             Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
             status = 1;
         }
-        if (status != 0) std::filesystem::remove(s->ch.ubfrom_temp, ec);
     }
     // A run that stopped before it wrote a line of scratch (a job that ends
     // early or is rejected) leaves no empty scratch file behind.

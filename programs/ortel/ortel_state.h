@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/vtlo_result_file.h"
+
 namespace vtlo {
 
 inline constexpr float Ortel_Rad = 57.295776f;             // degrees per radian
@@ -137,9 +139,8 @@ struct Ortel_Channels {
     std::ostream* ubfrom = nullptr;   // 4
     std::ostream* screen = nullptr;   // 6
     std::ostream* listing = nullptr;  // 7
-    // ubfrom.qev is written to ubfrom_temp, renamed when the run ends well
-    std::unique_ptr<std::ofstream> ubfrom_file;
-    std::string ubfrom_temp = "ubfrom.qev.tmp";
+    // ubfrom.qev is a result file, put in place when the run ends well
+    std::unique_ptr<vtlo::Result_File> ubfrom_file;
     std::string scratch_name = "PROGRAM_QEV_UB.tmp";
     std::string ubfrom_name = "ubfrom.qev";
     std::string listing_name;

@@ -11,6 +11,7 @@
 
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -89,22 +90,14 @@ void Read_Library(const std::string& file, Tarvo_Library& lib) {
 }
 
 bool Write_Library(const std::string& file, const Tarvo_Library& lib) {
-    const std::string tmp = file + ".tmp";
-    std::FILE* fp = std::fopen(tmp.c_str(), "w");
-    if (!fp) return false;
-    bool ok = true;
-    for (int32_t e = 1; e <= lib.count && ok; ++e) {
+    vtlo::Result_File out(file);
+    std::ostream& os = out.stream();
+    for (int32_t e = 1; e <= lib.count && os; ++e) {
         Library_Record r{};
         for (int k = 1; k <= Library_Cols; ++k) r[std::size_t(k - 1)] = lib.rows(e, k);
-        const std::string line = Library_Line(r) + "\n";
-        ok = std::fwrite(line.data(), 1, line.size(), fp) == line.size();
+        os << Library_Line(r) << '\n';
     }
-    ok = (std::fflush(fp) == 0) && ok;
-    ok = (std::fclose(fp) == 0) && ok;
-    ok = ok && vtlo::Replace_By(tmp, file);
-    std::error_code ec;
-    if (!ok) std::filesystem::remove(tmp, ec);
-    return ok;
+    return out.Commit();
 }
 
 Library_Scale Library_Scale_Of(float step, float coupling, float dist, float pixel_2) {

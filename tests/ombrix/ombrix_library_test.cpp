@@ -8,8 +8,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
+
+#include "runtime/vtlo_result_file.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;
@@ -158,7 +161,7 @@ TEST_F(LibraryFiles, NewLibraryFileLayout) {
     EXPECT_EQ(l[9], "SLOT     1.50   -10.50   0   0");
     EXPECT_EQ(l[4202 - 7], "SLOT   178.50    13.50   0   0");
     EXPECT_EQ(l[4201], "              0         0         0      0.00");
-    EXPECT_FALSE(fs::exists(lib.lib_file + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a temporary file is left";
 }
 
 TEST_F(LibraryFiles, WriteReadRoundTrip) {
@@ -254,14 +257,15 @@ TEST_F(LibraryFiles, FailedWriteKeepsTheOldLibrary) {
     lib.lib_file = sub + "/old.lib";
     ASSERT_TRUE(write_library(lib));
     const auto before = lines_of(lib.lib_file);
-    // An unwritable folder; the superuser, whom permissions do not bind, meets
-    // a folder standing where the temporary file would go.
+    // An unwritable folder; for the superuser, whom permissions do not bind,
+    // the write fails at its commit.
     if (::geteuid() == 0)
-        fs::create_directories(lib.lib_file + ".tmp");
+        vtlo::Result_File_Fail_Target(lib.lib_file);
     else
         fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
     add_to_library(peak(10.0f, 0.0f, 5.0f), lib);
     EXPECT_FALSE(write_library(lib));
+    vtlo::Result_File_Fail_Target("");
     EXPECT_TRUE(Ombrix_Program_Error.flag);
     EXPECT_EQ(Ombrix_Program_Error.msg, "write_library: cannot write the library file " + lib.lib_file);
     fs::permissions(sub, fs::perms::owner_all);
@@ -273,5 +277,5 @@ TEST_F(LibraryFiles, WriteIntoMissingFolderFails) {
     lib.lib_file = path("no/such/folder/x.lib");
     EXPECT_FALSE(write_library(lib));
     EXPECT_TRUE(Ombrix_Program_Error.flag);
-    EXPECT_FALSE(fs::exists(lib.lib_file + ".tmp"));
+    EXPECT_FALSE(fs::exists(path("no")));
 }

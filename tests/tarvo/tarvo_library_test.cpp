@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_library.h"
 #include "programs/tarvo/tarvo_run.h"
+#include "runtime/vtlo_result_file.h"
 #include "tests/tarvo/tarvo_integrate_fixture.h"
 #include "tests/tarvo/tarvo_test_support.h"
 
@@ -149,9 +150,10 @@ TEST(TarvoLibrary, FileRoundTripDamagedLineAndFailedRewrite) {
     EXPECT_EQ(part.count, 2);
     EXPECT_EQ(part.rows(2, 1), 999.0f);
     EXPECT_NE(out.find("Line 2 of the library d.lib cannot be read"), std::string::npos) << out;
-    // A folder where the temporary file goes: false, the old library kept.
-    std::filesystem::create_directory("t.lib.tmp");
+    // A write that fails: false, the old library kept.
+    vtlo::Result_File_Fail_Target("t.lib");
     EXPECT_FALSE(Write_Library("t.lib", part));
+    vtlo::Result_File_Fail_Target("");
     EXPECT_EQ(Lines(Slurp("t.lib")), lines);
     // A name that is no regular file is not read: a device that never ends
     // (NUL bytes) or a pipe nobody writes to gave one line without end.
@@ -307,10 +309,11 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     EXPECT_EQ(Lines(fx.Text(".ubm")).size(), 2u);  // the warning: one strong reflection
     // The library cannot be rewritten: status 1, the old file kept.
     Put("t.lib", "old\n");
-    std::filesystem::create_directory("t.lib.tmp");
+    vtlo::Result_File_Fail_Target("t.lib");
     numor_list = {};
     testing::internal::CaptureStdout();
     EXPECT_EQ(Tarvo_Run(loader), 1);
+    vtlo::Result_File_Fail_Target("");
     const std::string out2 = testing::internal::GetCapturedStdout();
     EXPECT_NE(out2.find("t.lib could not be written"), std::string::npos) << out2;
     EXPECT_EQ(Slurp("t.lib"), "old\n");

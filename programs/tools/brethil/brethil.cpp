@@ -3,40 +3,15 @@
 #include "programs/tools/brethil/brethil.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "HDF5/nexus_mod.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
-
-namespace {
-
-// Writes text as the file path: under a temporary name beside it, renamed
-// over it only when written and closed whole.
-bool Write_Whole(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".brethil-part";
-    bool ok = false;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (f) {
-            f.write(text.data(), static_cast<std::streamsize>(text.size()));
-            f.close();
-            ok = !f.fail();
-        }
-    }
-    ok = ok && vtlo::Replace_By(tmp, path);
-    std::error_code ec;
-    if (!ok) std::filesystem::remove(tmp, ec);
-    return ok;
-}
-
-}  // namespace
 
 int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out) {
     Job_Line jl;
@@ -187,7 +162,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     const std::string eff_name(Trim_Right(job.file_eff));
     out << " => Writting efficiencies in " << eff_name << '\n';
-    if (!Write_Whole(eff_name, Brethil_File_Text(eff))) {
+    if (!vtlo::Write_Result_File(eff_name, Brethil_File_Text(eff))) {
         out << " => Brethil: Error writing " << eff_name << '\n';
         return 1;
     }

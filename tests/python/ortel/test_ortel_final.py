@@ -3,6 +3,7 @@ the parameter list, cycles and convergence, the final layouts of each
 family, the file ubfrom.qev and its failure handling, and the stops."""
 import pathlib
 import re
+import shutil
 import sys
 
 import numpy as np
@@ -114,7 +115,7 @@ def test_singular_stop(tmp_path):
     assert lines[-1] == "  ERROR : *** LSQ Matrix determinant is nul ***"
     assert out.splitlines()[-1] == "  ERROR : *** LSQ Matrix determinant is nul ***"
     assert (tmp_path / "ubfrom.qev").read_text() == "old\n"
-    assert not (tmp_path / "ubfrom.qev.tmp").exists()
+    assert not list(tmp_path.glob(".ubfrom.qev.tmp*"))
 
 
 def test_undetermined_sigmas(tmp_path):
@@ -236,10 +237,11 @@ def test_ubfrom_options_and_failures(tmp_path):
     rc, _, lines = run(tmp_path, text0)
     assert rc == 0 and not (tmp_path / "ubfrom.qev").exists()
     assert not any("ubfrom.qev" in l for l in lines)
-    # a folder where the temporary file goes
-    (tmp_path / "ubfrom.qev").write_text("old\n")
-    (tmp_path / "ubfrom.qev.tmp").mkdir()
+    # a folder of that name is not replaced
+    (tmp_path / "ubfrom.qev").mkdir()
+    (tmp_path / "ubfrom.qev" / "kept").write_text("old\n")
     rc, out, _ = run(tmp_path, text3)
     assert rc == 1 and " !!! Error writing ubfrom.qev !!!" in out.splitlines()
-    assert (tmp_path / "ubfrom.qev").read_text() == "old\n"
-    (tmp_path / "ubfrom.qev.tmp").rmdir()
+    assert [p.name for p in (tmp_path / "ubfrom.qev").iterdir()] == ["kept"]
+    assert not list(tmp_path.glob(".ubfrom.qev.tmp*"))
+    shutil.rmtree(tmp_path / "ubfrom.qev")

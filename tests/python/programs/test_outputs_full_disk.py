@@ -1,7 +1,10 @@
 """Every program with its outputs on a full disk: each file that a good run
-of a small job writes is, in a fresh folder, made a link to /dev/full before
-the run (a write to it fails with "no space left"; the open succeeds); the
-run must end with exit status 1 and a message naming that file. Standard
+of a small job writes straight into its place is, in a fresh folder, made a
+link to /dev/full before the run (a write to it fails with "no space left";
+the open succeeds); the run must end with exit status 1 and a message naming
+that file. A result file is written under a temporary name and renamed into
+place: a link in its place is replaced by the file, and the run completes.
+Standard
 output on /dev/full likewise ends the run with status 1 and a message on
 standard error. A run of the same job without the link writes exactly the
 files of the table, so an output added later must join it."""
@@ -148,18 +151,16 @@ def ostrel_job(d):
 
 # A case: the program, its job, every file the good run writes, the files
 # that are linked to /dev/full in turn (those the run writes something
-# into) with the line by which the run names each as not written, the name
-# each is written through when that is a temporary file of a fixed name
-# (renamed over it at the end), and the files that a run in which no file
-# can grow names as not written.
-def case(program, job, written, linked=None, through=None, unwritable=None):
-    return dict(program=program, job=job, written=written, linked=linked or {}, through=through or {},
-                unwritable=unwritable or [])
+# into in their place) with the line by which the run names each as not
+# written, the files that a run in which no file can grow names as not
+# written, and result files whose link to /dev/full the run replaces.
+def case(program, job, written, linked=None, unwritable=None, replaced=None):
+    return dict(program=program, job=job, written=written, linked=linked or {}, unwritable=unwritable or [],
+                replaced=replaced or [])
 
 
 def tarvo_linked(legacy):
     lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans", "r.col", "r.flg", "r.fly", "r.qev", "r.ubm")}
-    lines["r.lib"] = " => The library file r.lib could not be written; the old one is kept"
     lines["r.msk"] = "  -> Cannot Write r.msk"
     if not legacy:
         for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
@@ -180,7 +181,6 @@ OMBRIX_LINKED = {
     "Markers/scan_01.mrk": " => Ombrix stopped!: write_markers: cannot write the file Markers/scan_01.mrk",
     "Masks/scan_01.msk": " => Ombrix stopped!: write_mask_file: cannot write the file Masks/scan_01.msk",
     "synth.hkl": " => Ombrix stopped!: cannot write the file synth.hkl",
-    "synth.lib": " => Ombrix stopped!: write_library: cannot write the library file synth.lib",
     "synth.log": " => Ombrix stopped!: cannot write the file synth.log",
 }
 POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
@@ -192,28 +192,27 @@ POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 # .qev, of the instruments that have one; Soltren's user.hkl; r.ell of the
 # weak reflections that a library models) are not linked.
 CASES = {
-    "Ombrix": case("Ombrix", ombrix_job, list(OMBRIX_LINKED) + ["synth.mrk", "synth.qev"], OMBRIX_LINKED,
-                   {"synth.lib": "synth.lib.tmp"}, ["synth.log"]),
+    "Ombrix": case("Ombrix", ombrix_job, list(OMBRIX_LINKED) + ["synth.lib", "synth.mrk", "synth.qev"],
+                   OMBRIX_LINKED, ["synth.log"], replaced=["synth.lib"]),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
-                  {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev")},
-                  {"ubfrom.qev": "ubfrom.qev.tmp"}, ["PROGRAM_QEV_UB.tmp", "j.lpt"]),
+                  {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
+                  ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
     "Polvex": case("Polvex", polvex_job, POLVEX_FILES,
                    {f: f"    Write_Pattern_XYSig@DIFFPATT: Problems writing the file: {f}" for f in POLVEX_FILES},
                    unwritable=POLVEX_FILES),
     "Tunor": case("Tunor", tunor_job, ["job.log"],
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
                   unwritable=["job.log"]),
-    "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), {"r.lib": "r.lib.tmp"},
-                  ELLIPSES[:1] + TARVO_UNWRITABLE),
-    "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), {"r.lib": "r.lib.tmp"},
-                        TARVO_UNWRITABLE),
+    "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), ELLIPSES[:1] + TARVO_UNWRITABLE,
+                  replaced=["r.lib"]),
+    "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), TARVO_UNWRITABLE,
+                        replaced=["r.lib"]),
     "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"],
                     {"run1.xyz": " => Fatal error: Error writing the peak list run1.xyz",
                      "s1.mrk": " => Fatal error: Error writing the marker file s1.mrk"}, unwritable=["s1.mrk"]),
     "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"]),
     "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"]),
-    "Brethil": case("Brethil", brethil_job, ["vana.eff"], {"vana.eff": " => Brethil: Error writing vana.eff"},
-                    {"vana.eff": "vana.eff.brethil-part"}, ["vana.eff"]),
+    "Brethil": case("Brethil", brethil_job, ["vana.eff"], unwritable=["vana.eff"], replaced=["vana.eff"]),
     "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs", "b_align.nxs"]),
     "Corvane": case("Corvane", corvane_job, ["a_zcorr.nxs", "b_zcorr.nxs"],
                     unwritable=["a_zcorr.nxs", "b_zcorr.nxs"]),
@@ -278,12 +277,27 @@ LINKS = [(name, f) for name in sorted(CASES) for f in CASES[name]["linked"]]
 def test_output_on_a_full_disk(tmp_path, name, output):
     c = CASES[name]
     args = c["job"](tmp_path)
-    link = tmp_path / c["through"].get(output, output)
+    link = tmp_path / output
     link.parent.mkdir(parents=True, exist_ok=True)
     link.symlink_to("/dev/full")
     rc, out = run(c["program"], tmp_path, args)
     assert rc == 1, out[-3000:]
     assert c["linked"][output] in out.splitlines(), out[-3000:]
+
+
+REPLACED = [(name, f) for name in sorted(CASES) for f in CASES[name]["replaced"]]
+
+
+@pytest.mark.parametrize("name,output", REPLACED, ids=[f"{n}:{f}" for n, f in REPLACED])
+def test_link_in_a_result_files_place_is_replaced(tmp_path, name, output):
+    c = CASES[name]
+    args = c["job"](tmp_path)
+    (tmp_path / output).parent.mkdir(parents=True, exist_ok=True)
+    (tmp_path / output).symlink_to("/dev/full")
+    rc, out = run(c["program"], tmp_path, args)
+    assert rc == 0, out[-3000:]
+    assert not (tmp_path / output).is_symlink() and (tmp_path / output).stat().st_size > 0
+    assert pathlib.Path("/dev/full").is_char_device()
 
 
 @pytest.mark.parametrize("name", sorted(CASES))

@@ -1,0 +1,292 @@
+// Result files written whole or not at all, the registry of temporary files
+// the signal handler removes, and the removal of temporaries left by killed
+// runs (contract in vtlo_result_file.h).
+#include "runtime/vtlo_result_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "runtime/vtlo_platform.h"
+
+namespace vtlo {
+
+namespace {
+
+// ---- The registry of open temporary files ----
+// Fixed storage, so that the handler reads it without allocating or locking:
+// a slot is free (0), being filled or emptied (1), or holds a path (2). A
+// temporary that finds no free slot is still written and committed; it is
+// only not removed by a signal (a later run removes it).
+constexpr int Registry_Slots = 128;
+constexpr std::size_t Registry_Path = 4096;
+
+struct Registry_Slot {
+    std::atomic<int> state{0};
+    char path[Registry_Path];
+};
+
+Registry_Slot registry[Registry_Slots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+int Register_Temp(const std::string& path) {
+    if (path.size() >= Registry_Path) return -1;
+    for (int i = 0; i < Registry_Slots; ++i) {
+        int expected = 0;
+        if (registry[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(registry[i].path, path.c_str(), path.size() + 1);
+            registry[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Unregister_Temp(int slot) {
+    if (slot < 0) return;
+    registry[slot].state.store(1);
+    registry[slot].path[0] = '\0';
+    registry[slot].state.store(0);
+}
+
+constexpr int Cleanup_Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void Result_File_Signal(int sig) {
+    const int saved = errno;
+    for (Registry_Slot& s : registry)
+        if (s.state.load() == 2) ::unlink(s.path);
+    errno = saved;
+    // the handler was installed with SA_RESETHAND | SA_NODEFER: the signal
+    // raised again takes its default action at once
+    ::raise(sig);
+}
+
+void Install_Handlers() {
+    for (int sig : Cleanup_Signals) {
+        struct sigaction old{};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        struct sigaction act{};
+        act.sa_handler = Result_File_Signal;
+        sigfillset(&act.sa_mask);
+        act.sa_flags = SA_RESETHAND | SA_NODEFER;
+        (void)::sigaction(sig, &act, nullptr);
+    }
+    struct sigaction old{};
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL) {
+        struct sigaction act{};
+        act.sa_handler = SIG_IGN;
+        sigemptyset(&act.sa_mask);
+        (void)::sigaction(SIGXFSZ, &act, nullptr);
+    }
+}
+
+void Guard_Process() {
+    static std::once_flag once;
+    std::call_once(once, Install_Handlers);
+}
+
+// The process id a temporary of `prefix` carries: "<prefix><pid>_<count>";
+// 0 when the name is not one.
+long Temp_Owner(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+    std::string_view rest = name.substr(prefix.size());
+    const std::size_t us = rest.find('_');
+    if (us == 0 || us == std::string_view::npos || us > 9 || us + 1 == rest.size()) return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (i == us) continue;
+        if (c < '0' || c > '9') return 0;
+        if (i < us) pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+bool Process_Alive(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Copies the regular file `from` into the open file `fd`; true also when
+// `from` does not exist.
+bool Copy_Into(const std::string& from, int fd) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno == ENOENT;
+    struct stat st{};
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t k = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) ok = false;
+            else done += k;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+std::mutex seam_lock;
+std::string seam_target;
+
+bool Seam_Fails(const std::string& target) {
+    std::lock_guard<std::mutex> hold(seam_lock);
+    return !seam_target.empty() && seam_target == target;
+}
+
+}  // namespace
+
+void Result_File_Fail_Target(std::string_view target) {
+    std::lock_guard<std::mutex> hold(seam_lock);
+    seam_target = std::string(target);
+}
+
+int Remove_Stale_Temps(std::string_view target) {
+    namespace fs = std::filesystem;
+    const std::string name(target);
+    if (name.empty()) return 0;
+    const std::string prefix = Temp_Beside_Prefix(name);
+    const fs::path dir = fs::path(name).parent_path();
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string base = it->path().filename().string();
+        const long pid = Temp_Owner(base, prefix);
+        if (pid == 0 || pid == self || Process_Alive(pid)) continue;
+        std::error_code rec;
+        if (it->is_regular_file(rec) && fs::remove(it->path(), rec)) ++removed;
+    }
+    return removed;
+}
+
+Result_File::Result_File(std::string_view target, Result_Mode mode)
+    : target_(target), mode_(mode) {
+    Guard_Process();
+    if (target_.empty()) return;
+    Remove_Stale_Temps(target_);
+    temp_ = Create_Temp_Beside(target_);
+    if (temp_.empty()) return;
+    slot_ = Register_Temp(temp_);
+    // A file that replaces an existing one keeps its permissions, as a file
+    // rewritten in place does.
+    struct stat st{};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(temp_.c_str(), st.st_mode & 07777);
+    if (mode_ == Result_Mode::Append) {
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool copied = fd >= 0 && Copy_Into(target_, fd);
+        if ((fd < 0 || ::close(fd) != 0) || !copied) failed_ = true;
+    }
+}
+
+Result_File::~Result_File() {
+    if (!committed_) Discard();
+}
+
+Result_File::Result_File(Result_File&& o) noexcept
+    : target_(std::move(o.target_)),
+      temp_(std::move(o.temp_)),
+      out_(std::move(o.out_)),
+      mode_(o.mode_),
+      slot_(std::exchange(o.slot_, -1)),
+      failed_(o.failed_),
+      committed_(o.committed_),
+      done_(o.done_) {
+    o.temp_.clear();
+    o.committed_ = true;
+    o.done_ = true;
+}
+
+Result_File& Result_File::operator=(Result_File&& o) noexcept {
+    if (this != &o) {
+        if (!committed_) Discard();
+        target_ = std::move(o.target_);
+        temp_ = std::move(o.temp_);
+        out_ = std::move(o.out_);
+        mode_ = o.mode_;
+        slot_ = std::exchange(o.slot_, -1);
+        failed_ = o.failed_;
+        committed_ = o.committed_;
+        done_ = o.done_;
+        o.temp_.clear();
+        o.committed_ = true;
+        o.done_ = true;
+    }
+    return *this;
+}
+
+bool Result_File::ok() const {
+    return !done_ && !temp_.empty() && !failed_ && (!out_ || out_->good());
+}
+
+std::ostream& Result_File::stream() {
+    if (!out_) {
+        out_ = std::make_unique<std::ofstream>();
+        if (!done_ && !temp_.empty() && !failed_)
+            out_->open(temp_, std::ios::out | std::ios::binary |
+                                  (mode_ == Result_Mode::Append ? std::ios::app : std::ios::trunc));
+        if (!out_->is_open()) out_->setstate(std::ios::failbit);
+    }
+    return *out_;
+}
+
+bool Result_File::Commit(bool written) {
+    if (done_) return committed_;
+    bool good = written && !failed_ && !temp_.empty() && !Seam_Fails(target_);
+    if (out_) {
+        out_->flush();
+        good = good && out_->good();
+        out_->close();
+        good = good && !out_->fail();
+    }
+    good = good && Replace_By(temp_, target_);
+    if (!good) {
+        Discard();
+        return false;
+    }
+    release_slot();
+    temp_.clear();
+    committed_ = true;
+    done_ = true;
+    return true;
+}
+
+void Result_File::Discard() {
+    if (out_ && out_->is_open()) out_->close();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    release_slot();
+    temp_.clear();
+    done_ = true;
+}
+
+void Result_File::release_slot() {
+    Unregister_Temp(slot_);
+    slot_ = -1;
+}
+
+bool Write_Result_File(std::string_view target, std::string_view text) {
+    Result_File f(target);
+    std::ostream& out = f.stream();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return f.Commit();
+}
+
+}  // namespace vtlo

@@ -201,11 +201,11 @@ std::string Linear_Symbol_From_Matrix(Mat_View<const float> m, std::string_view 
 // offending part (for a zero denominator, the whole text).
 float Real_From_Fraction_String(std::string_view text);
 
-// True when the whole text is one integer of the free-format reader, with
-// blanks around it or a "/" that ends it ("14", " 14 ", "14/"); the value in
-// value. False for a text that holds more ("14 P21/c", "14,3", "14/c"), for
-// a number that is no integer ("14.75") and for a blank text; value is then
-// untouched.
+// True when the whole text is one integer: a sign and digits, with blanks
+// or tabs around them and at most a "/" that ends it ("14", " 14 ", "14/");
+// the value in value. False for a text that holds more ("14 P21/c", "14,3",
+// "14,", "14/c", "1*17", "14 '"), for a number that is no integer ("14.75")
+// or does not fit, and for a blank text; value is then untouched.
 bool Read_Whole_Integer(std::string_view text, int32_t& value);
 bool Read_Whole_Integer(std::string_view text, int64_t& value);
 

@@ -130,16 +130,21 @@ std::string free_form(float v) {
 
 template <class I>
 bool whole_integer(std::string_view text, I& value) {
+    // Blanks and tabs at the ends, then a sign, digits and at most a "/"
+    // that ends the text: nothing else of the free-format reader ("14,",
+    // "1*17", "14 '", an exponent) is part of one integer.
+    constexpr std::string_view ends = " \t";
+    std::string_view t = Trim_Left(Trim_Right(text, ends), ends);
+    if (!t.empty() && t.back() == '/') t = Trim_Right(t.substr(0, t.size() - 1), ends);
+    const bool negative = !t.empty() && t.front() == '-';
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    // The value, with its sign, must fit the type.
+    std::string digits = negative ? "-" : "";
+    digits += t;
     I v{};
-    const List_Result first = List_Read(text, v);
-    if (!first.ok() || first.values != 1) return false;
-    // Nothing follows the value but blanks or a "/" that ends the text.
-    I again{};
-    std::string rest;
-    if (List_Read(text, again, rest).values != 1) return false;
-    const std::string_view t = Trim_Right(text);
-    const std::size_t slash = t.find('/');
-    if (slash != std::string_view::npos && slash + 1 != t.size()) return false;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return false;
     value = v;
     return true;
 }

@@ -193,7 +193,8 @@ TEST(GetNumStd, ValuesAndUncertainties) {
 }
 
 // A text that is one integer and nothing else; a text that goes on after it
-// is not one ("14 P21/c" named group 14 and dropped the symbol).
+// is not one ("14 P21/c" named group 14 and dropped the symbol, "14," and
+// " 1*17" group 14 and 17).
 TEST(ReadWholeInteger, OneIntegerAndNothingElse) {
     struct Case {
         const char* text;
@@ -202,10 +203,14 @@ TEST(ReadWholeInteger, OneIntegerAndNothingElse) {
     };
     const Case cases[] = {
         {"14", true, 14},         {"  14  ", true, 14},       {"-3", true, -3},     {"14/", true, 14},
-        {"14 /", true, 14},       {"14,", true, 14},          {"14 P21/c", false, 0}, {"14,3", false, 0},
+        {"14 /", true, 14},       {"14,", false, 0},          {"14 P21/c", false, 0}, {"14,3", false, 0},
         {"14/c", false, 0},       {"14 / x", false, 0},       {"14.75", false, 0},  {"14x", false, 0},
         {", 14", false, 0},       {"", false, 0},             {"   ", false, 0},    {"2*14", false, 0},
         {"99999999999", true, 99999999999},
+        // the free-format reader's other forms are no integer text: a
+        // repeat count, an opening quote after the number, a tab inside
+        {" 1*17", false, 0},      {"14 \"", false, 0},         {"79 '", false, 0},   {"1 \"n n:1", false, 0},
+        {"1\t4", false, 0},       {"\t+14\t", true, 14},      {"-", false, 0},      {"1e2", false, 0},
     };
     for (const Case& c : cases) {
         int64_t v = -7;

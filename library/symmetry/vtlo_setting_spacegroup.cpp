@@ -2,15 +2,18 @@
 // any tabulated setting (also with the e-glide letter), a Hall, magnetic
 // Hall, BNS or UNI symbol, a generator text or a list of generator symbols.
 //
-// A symbol text is read in this order, the first reading that takes it
-// whole naming the group: a number alone; a Hermann-Mauguin symbol of the
-// settings table (any case, an e-glide symbol for its older symbol, the
-// compact forms of the table service); a Hall symbol of the table; a BNS
-// symbol; the text with its blanks removed against the table's symbols with
-// theirs removed; a Hall or magnetic Hall symbol every word of which the
-// Hall reader reads whole. Anything else is refused ("Neither a space-group
-// symbol nor a Hall symbol: ..."), and so is a text with blanks that names
-// one group without its blanks and another as a Hall symbol.
+// A text loses the blanks and tabs at its ends before it is read. A symbol
+// text is then read in this order, the first reading that takes it whole
+// naming the group: a number alone (1 to 230, else refused); a
+// Hermann-Mauguin symbol of the settings table (any case, an e-glide symbol
+// for its older symbol, the compact forms of the table service); a Hall
+// symbol of the table; a BNS symbol; the text with its blanks removed
+// against the table's symbols with theirs removed, or read as a compact
+// symbol where it holds underscore screws; a Hall or magnetic Hall symbol
+// every word of which the Hall reader reads whole. Anything else is refused
+// ("Neither a space-group symbol nor a Hall symbol: ..."), and so is a text
+// with blanks that names one group on a reading that drops or moves its
+// blanks and another as a Hall symbol.
 //
 // Every working text is local to the call and holds its input whole; only
 // the record fields hall and spg_symb keep their width of 20 characters.
@@ -27,6 +30,7 @@
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_spg_texts.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_spg_table.h"
 #include "symmetry/vtlo_spg_tables.h"
@@ -42,13 +46,20 @@ constexpr const char* Argument_Msg =
 
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
-// First character kept, the rest lower-cased, at most 20 characters, trailing
-// blanks dropped.
+// First character kept, the rest lower-cased up to a setting suffix (":R",
+// ":H", ":1" keep their case), at most 20 characters, trailing blanks dropped.
 std::string symbol_field(std::string_view s) {
     std::string t(Trim_Right(s.substr(0, std::min(s.size(), Symbol_Field_Len))));
-    if (t.size() > 1) t = t.substr(0, 1) + Lower_Case(std::string_view(t).substr(1));
+    std::size_t colon = t.find(':');
+    if (colon == std::string::npos || colon == 0) colon = t.size();
+    if (t.size() > 1) t = t.substr(0, 1) + Lower_Case(std::string_view(t).substr(1, colon - 1)) + t.substr(colon);
     return t;
 }
+
+// Blanks and tabs: what a text loses at its ends before it is read.
+constexpr std::string_view Text_Blanks = " \t";
+
+std::string_view trim_text(std::string_view s) { return Trim_Left(Trim_Right(s, Text_Blanks), Text_Blanks); }
 
 // The part of a generator symbol after its last comma, trailing blanks
 // dropped.
@@ -100,6 +111,19 @@ int find_setting_hall(std::string_view symbol) {
     for (int i = 1; i <= Spg_Settings_Table.size(); ++i)
         if (Trim_Right(Spg_Settings_Table(i).hall_symb) == key) return i;
     return 0;
+}
+
+// The symbol a row of the settings table names its setting by: its own, but
+// for the rhombohedral axes of a group the letters of its hexagonal axes
+// with ":R", as the group is known ("R -3 C:R", where the table writes the
+// glide "R -3 N:R").
+std::string setting_symbol(int row) {
+    const SPG_SETTING_TYPE& r = Spg_Settings_Table(row);
+    if (r.setting_code == "R")
+        for (int j = 1; j <= Spg_Settings_Table.size(); ++j)
+            if (Spg_Settings_Table(j).num == r.num && Spg_Settings_Table(j).setting_code == "H")
+                return std::string(Trim_Right(Spg_Settings_Table(j).hm_symb)) + ":R";
+    return std::string(r.hm_symb);
 }
 
 // The letter the group's own centring translations name; empty when they
@@ -252,12 +276,29 @@ std::vector<std::string> hall_generators(std::string_view hall) {
 // (the reading it had before blank-free symbols were read). True when the
 // Hall reading gives other operators than the setting of the table row.
 bool hall_reading_differs(std::string_view text, int row) {
-    if (text.find(' ') == std::string_view::npos) return false;
+    if (text.find_first_of(Text_Blanks) == std::string_view::npos) return false;
     std::vector<std::string> own = hall_generators(hall_case(text));
     if (own.empty()) return false;
     const std::set<std::string> as_hall = group_operators(own);
     if (as_hall.empty()) return false;
     return as_hall != group_operators(hall_generators(Spg_Settings_Table(row).hall_symb));
+}
+
+void ambiguous(std::string_view text, int row) {
+    Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: Ambiguous symbol " + std::string(text) +
+                         ": with its blanks removed it names " + symbol_field(Spg_Settings_Table(row).hm_symb) +
+                         ", as a Hall symbol another group");
+}
+
+// The setting of a text whose blank-free form the table service reads as a
+// compact symbol with underscore screws ("P 2_1 2_1 2_1" as "P2_12_12_1"); 0
+// when none.
+int find_setting_compact_blank_free(std::string_view text) {
+    const std::string key = blank_free(text);
+    if (key.find('_') == std::string::npos || key.size() > 20) return 0;
+    std::string hm;
+    Get_Spg_Symbols(key, &hm);
+    return find_setting_hm(hm);
 }
 
 // True when the text (up to "trn_to") is a list of operators each written in
@@ -409,8 +450,11 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         return;
     }
 
-    const bool blank = Is_Blank(Str);
-    if (blank && n_gen <= 0) {
+    // The text is read, and named in messages, without the blanks and tabs
+    // at its ends (" -P 2ybc" is the Hall symbol "-P 2ybc", " P 4 2" the
+    // symbol "P 4 2").
+    const std::string text(trim_text(Str));
+    if (text.empty() && n_gen <= 0) {
         Set_Error_Msg(1, Argument_Msg);
         return;
     }
@@ -423,7 +467,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
     std::string hall;               // Hall symbol
     std::string read_symbol;        // the symbol as read
     std::string standard;           // standard Hermann-Mauguin symbol
-    std::string symbol_text(Str);   // spg_symb of a group from a Hall symbol: the table's
+    std::string symbol_text(text);  // spg_symb of a group from a Hall symbol: the table's
                                     // symbol of a text found as a Hermann-Mauguin symbol of a
                                     // setting (in any case, compact, without blanks), else the
                                     // text
@@ -436,14 +480,13 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         }
         list_given = true;
     } else {
-        const bool gen_text = Str.find(';') != std::string_view::npos && Str.rfind(';') >= 4;
-        if (gen_text || contains(Str, ")") || contains(Str, ",1") || contains(Str, ",+1") || contains(Str, ",-1") ||
-            contains(Str, "UNI")) {
+        const bool gen_text = text.find(';') != std::string_view::npos && text.rfind(';') >= 4;
+        if (gen_text || contains(text, ")") || contains(text, ",1") || contains(text, ",+1") ||
+            contains(text, ",-1") || contains(text, "UNI")) {
             // Parentheses mark operators only in their own form; the
             // rewriting took the text of any other between the first "(" and
             // ")" for an operator.
-            if (contains(Str, ")") && !parenthesised_operators(Str)) {
-                const std::string text(Trim_Right(Str));
+            if (contains(text, ")") && !parenthesised_operators(text)) {
                 if (!hall_generators(hall_case(text)).empty())
                     Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: A Hall symbol with an origin shift is not read "
                                      "here (a text with parentheses is a list of operators): " + text);
@@ -451,20 +494,24 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                     Set_Error_Msg(1, Neither_Msg + text);
                 return;
             }
-            from_generator_text(Str, SpG, With_Inverses);
+            from_generator_text(text, SpG, With_Inverses);
             return;
         }
 
         // Symbol path.
         Set_Spg_Settings_Table();
         std::string gen_text_std;  // tabulated generators of a standard setting
-        const std::string str(Trim_Right(Str));
+        const std::string& str = text;
 
         // A number is the whole text ("14", "14/"): "14 P21/c" took the
-        // number and passed over the rest.
+        // number and passed over the rest, "14," and "1*17" read as numbers.
         int32_t n_read = 0;
         bool hall_text = false;         // a Hall symbol the tables lack
-        if (Read_Whole_Integer(str, n_read) && n_read != 0) {
+        if (Read_Whole_Integer(str, n_read)) {
+            if (n_read < 1 || n_read > Num_Space_Group_Types) {
+                Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: no space group " + std::to_string(n_read));
+                return;
+            }
             num = n_read;
             gen_text_std = Get_IT_Generators(str);
             int32_t found = 0;
@@ -482,7 +529,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
             row = find_setting_hm(read_symbol);
             if (row != 0) {
                 hall = std::string(Spg_Settings_Table(row).hall_symb);
-                symbol_text = std::string(Spg_Settings_Table(row).hm_symb);
+                symbol_text = setting_symbol(row);
             } else {
                 // Hall symbol of a setting.
                 hall = hall_case(str);
@@ -498,10 +545,14 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                         std::string hm;
                         Get_Spg_Symbols(Upper_Case(str), &hm);
                         row = find_setting_hm(hm);
+                        if (row != 0 && hall_reading_differs(str, row)) {
+                            ambiguous(text, row);
+                            return;
+                        }
                         if (row != 0) {
                             read_symbol = hm;
                             hall = std::string(Spg_Settings_Table(row).hall_symb);
-                            symbol_text = read_symbol;
+                            symbol_text = setting_symbol(row);
                         }
                     }
                     if (row == 0) {
@@ -509,18 +560,16 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                         const std::string mh = Magnetic_Hall_From_BNS(str);
                         if (!mh.empty()) {
                             hall = mh;
-                        } else if ((row = find_setting_blank_free(str)) != 0) {
+                        } else if ((row = find_setting_blank_free(str)) != 0 ||
+                                   (row = find_setting_compact_blank_free(str)) != 0) {
                             // The symbol with its blanks removed.
                             if (hall_reading_differs(str, row)) {
-                                Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: Ambiguous symbol " + str +
-                                                     ": with its blanks removed it names " +
-                                                     symbol_field(Spg_Settings_Table(row).hm_symb) +
-                                                     ", as a Hall symbol another group");
+                                ambiguous(text, row);
                                 return;
                             }
                             read_symbol = std::string(Spg_Settings_Table(row).hm_symb);
                             hall = std::string(Spg_Settings_Table(row).hall_symb);
-                            symbol_text = read_symbol;
+                            symbol_text = setting_symbol(row);
                         } else {
                             hall_text = true;
                         }
@@ -546,7 +595,7 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                 gens.clear();
                 // A text that no reading recognised ends here: it is refused
                 // as such, not with the Hall reader's word on its parts.
-                if (hall_text) Set_Error_Msg(1, Neither_Msg + str);
+                if (hall_text) Set_Error_Msg(1, Neither_Msg + text);
                 return;
             }
             gens.resize(static_cast<std::size_t>(std::max(ng, 0)));
@@ -574,7 +623,6 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
         const int32_t own = own_centring_count(gens);
         Clear_Error();
         if (own >= 0 && SpG->num_lat != own) {
-            const std::string text(Trim_Right(Str));
             SpG.reset();
             Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol " + text +
                                  " are no group of its lattice (their products hold translations the lattice lacks)");

@@ -33,6 +33,11 @@ DEN = 24
 OTHER_SYMBOLS = {"Abam": "A c a m", "C-42b": "C -4 d 2"}
 
 
+# What a text may carry before it and still read as itself: one blank, one
+# tab.
+LEADING = (" ", "\t")
+
+
 def sample(items, step=25):
     """Every item, or every step-th under VTLO_SWEEP_SAMPLE."""
     return items[::step] if os.environ.get("VTLO_SWEEP_SAMPLE") else items

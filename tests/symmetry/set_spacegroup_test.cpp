@@ -93,10 +93,14 @@ TEST(SetSpaceGroup, UnreadableTextsGiveTheReadersErrorAndNoGroup) {
         EXPECT_FALSE(Lib_Error.msg.empty()) << text;
         EXPECT_TRUE(g == nullptr || g->multip == 0) << text;
     }
-    // A number outside 1..230 has no symbols: the blank Hall symbol is refused.
-    auto g = set_group("231");
-    EXPECT_EQ(Lib_Error.msg, "Get_Generators_from_Hall@GSPACEGROUPS: Unknown lattice translational symmetry!");
-    EXPECT_EQ(g, nullptr);
+    // A number outside 1..230 names no group: it is said so (before, the
+    // blank Hall symbol it left was refused for its lattice letter).
+    const std::pair<const char*, const char*> numbers[] = {{"231", "231"}, {"0", "0"}, {" -5", "-5"}, {"00231\t", "231"}};
+    for (const auto& [text, number] : numbers) {
+        auto g = set_group(text);
+        EXPECT_EQ(Lib_Error.msg, std::string("Set_SpaceGroup@GSPACEGROUPS: no space group ") + number) << text;
+        EXPECT_EQ(g, nullptr);
+    }
 }
 
 TEST(SetSpaceGroup, SymbolsWhoseOperatorsCloseBeyondTheirLatticeAreRefused) {
@@ -465,7 +469,7 @@ TEST(SetSpaceGroup, SymbolsWithoutBlanksNameTheirSettings) {
         {"Fd-3m", "F d -3 m", 227, 192, "F d -3 m"},      {"Fd-3m:2", "F d -3 m", 227, 192, "F d -3 m"},
         {"Fd-3m:1", "F d -3 m:1", 227, 192, "F d -3 m:1"}, {"P4/nbm:1", "P 4/n b m:1", 125, 16, "P 4/n b m:1"},
         {"Pnnn:2", "P n n n", 48, 8, "P n n n"},          {"R-3c", "R -3 c", 167, 36, "R -3 c"},
-        {"R-3c:H", "R -3 c", 167, 36, "R -3 c"},          {"R-3c:R", "R -3 n:R", 167, 12, "R -3 n:r"},
+        {"R-3c:H", "R -3 c", 167, 36, "R -3 c"},          {"R-3c:R", "R -3 n:R", 167, 12, "R -3 c:R"},
         {"R 3 2:H", "R 3 2", 155, 18, "R 3 2"},
     };
     for (const Case& c : cases) {
@@ -516,7 +520,7 @@ TEST(SetSpaceGroup, TextsNoReadingTakesWholeAreRefused) {
         {"-P 2ybcq", neither + "-P 2ybcq"},
         {"P 22 2c", neither + "P 22 2c"},
         {"P 2 1'aa", neither + "P 2 1'aa"},
-        {"  P 1 1 1 1 1 1", neither + "  P 1 1 1 1 1 1"},
+        {"  P 1 1 1 1 1 1", neither + "P 1 1 1 1 1 1"},
         // a Hall symbol written with blanks whose blank-free form is a table
         // symbol of another group: "P 2 1" is P 1 1 2 as a Hall symbol (its
         // reading before) and P 1 21 1 without its blanks

@@ -35,6 +35,12 @@ OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
         gen.resize(sep);
     }
     if (!keep_case) gen = Lower_Case(gen);
+    // A kind word with no group text after it (blanks and tabs only) names
+    // no group: said so, not with the message of the routine it would reach.
+    if (Trim_Left(Trim_Right(gen, " \t"), " \t").empty()) {
+        call.error = "get_group: the generator line gives no group";
+        return call;
+    }
 
     const bool library_kind =
         kind == "HALL" || kind == "MHALL" || kind == "SPGR" || kind == "SPACEG" || kind == "GEN" || kind == "UNI";

@@ -30,8 +30,6 @@ TEST(GeneratorLine, CallMade) {
         {"generator super 2.1.1.1", true, "2.1.1.1", "super", nullptr},
         {"generator sspg P-1(abg)0", true, "P-1(abg)0", "super", nullptr},
         {"generator uni P2_1'/c", false, "P2_1'/c UNI", "", nullptr},
-        {"generator hall", false, "", "", nullptr},
-        {"generator hall    ", false, "", "", nullptr},
     };
     for (const Line_Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -53,6 +51,8 @@ const char* const Setting_Refused =
     "get_group: error parsing generator. A setting after \"::\" is taken for the kinds SHUB, SSG, SUPER and SSPG "
     "only";
 
+const char* const No_Group = "get_group: the generator line gives no group";
+
 TEST(GeneratorLine, NoCall) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"generator", "get_group: error parsing generator."},
@@ -64,6 +64,13 @@ TEST(GeneratorLine, NoCall) {
         {"generator hall -P 2ybc :: c,a,b;0,0,0", Setting_Refused},
         {"generator gen x,y,z;-x,-y,-z :: a,b,c;1/4,0,0", Setting_Refused},
         {"generator uni P2_1'/c :: a,b,c;0,0,0", Setting_Refused},
+        // a kind word and no group: one plain line (an empty SPGR gave the
+        // library's "len_trim(Str) <= 0 .and. n_gen <= 0")
+        {"generator hall", No_Group},
+        {"generator SPGR    ", No_Group},
+        {"generator spgr \t ", No_Group},
+        {"generator shub ", No_Group},
+        {"generator SPGR :: ", No_Group},
     };
     for (const auto& [line, msg] : cases) {
         OMBRIX_GROUP_CALL call = parse_generator_line(line);

@@ -70,9 +70,7 @@ TEST_F(Crystal, FatalMessages) {
         {"phase\n" + UB + "generator GEN 2x,y,z,+1\nend_phase\n",
          "get_group: Get_OPS_from_Generators@SPACEG: the operator 2x,y,z,+1 is not crystallographic: the "
          "determinant of its rotation part is 2, not 1 or -1"},
-        {"phase\n" + UB + "generator hall   \nend_phase\n",
-         "get_group: Set_SpaceGroup@GSPACEGROUPS: Argument not valid to set Space Group!: len_trim(Str) <= 0 .and. "
-         "n_gen <= 0"},
+        {"phase\n" + UB + "generator hall   \nend_phase\n", "get_group: the generator line gives no group"},
         {block("") + block("") + "phase\n" + UB + "phase\n", "read_phase: More than 3 phases in the crystal file"},
         {"end_phase\n" + block(""), "read_phase: end_phase without phase"},
         {block("") + "end_phase\n", "read_phase: end_phase without phase"},

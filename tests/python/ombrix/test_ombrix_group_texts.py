@@ -3,7 +3,10 @@
 - Every text of tests/python/group_texts.py after "generator SPGR" gives,
   through get_group (ombrix_tool groups: the line decoded and lower-cased as
   the program does, then Set_SpaceGroup), gemmi 0.5.7's operators for the
-  text, or the phase stops with a message.
+  text, or the phase stops with a message; the same after one more blank
+  or a tab. A setting with a suffix is named as the table names it ("R -3
+  c:R"), in the log too; a number of no group and a line with no group
+  text stop with one plain line.
 - The shipped example (made by the synthetic generator from examples/, as
   tools/example.sh makes it) integrates the same reflections with
   "SPGR P212121" as with "SPGR P 21 21 21" and with its own generator list;
@@ -16,6 +19,7 @@ import os
 import shutil
 import subprocess
 
+import gemmi
 import pytest
 
 import group_texts as gt
@@ -32,9 +36,17 @@ def groups(tool, lines):
 
 @pytest.mark.sweep
 def test_generator_line_gives_gemmis_setting_or_stops(tool):
+    # each text also after one more blank and after a tab: the same group or
+    # the same stop
     texts = gt.sample(list(gt.texts()))
+    n = 1 + len(gt.LEADING)
+    got = groups(tool, ["  generator SPGR " + pad + t for t in texts for pad in ("",) + gt.LEADING])
     bad = []
-    for text, g in zip(texts, groups(tool, ["  generator SPGR " + t for t in texts])):
+    for i, text in enumerate(texts):
+        g = got[n * i]
+        for pad, other in zip(gt.LEADING, got[n * i + 1:n * i + n]):
+            if other != g:
+                bad.append((pad + text, "padded", other.get("error"), g.get("error")))
         want = gt.expected(text)
         if g["error"] is not None:
             if (want is not None and text not in gt.OTHER_SYMBOLS) or not g["error"].startswith("get_group: "):
@@ -56,6 +68,35 @@ def test_quoted_texts_and_the_symbol_the_log_names(tool):
     assert c["error"] is None and c["numspg"] == 4 and c["spg_symb"] == "P 1 1 21"
     assert paren == {"error": "get_group: " + NEITHER + "p2(1)2(1)2(1)"}
     assert hexa == {"error": "get_group: " + NEITHER + "h32"}
+
+
+def test_settings_with_a_suffix_are_named_as_the_table_names_them(tool):
+    # every setting of gemmi's table with an origin or axes suffix, given so:
+    # the log's symbol is the table's, its suffix kept (":R", ":1"); ":2" and
+    # ":H", the rows the table writes without one, have none. Before,
+    # "R-3c:R" was named "R -3 n:r", "R3c:R" "R 3 n:r", "R-3:R" "R -3:r".
+    texts = sorted({sg.xhm() for sg in gemmi.spacegroup_table() if ":" in sg.xhm()})
+    assert any(t.endswith(":R") for t in texts) and any(t.endswith(":1") for t in texts)
+    bad = []
+    for text, g in zip(texts, groups(tool, ["generator SPGR " + t for t in texts])):
+        base, suffix = text.split(":")
+        want = base if suffix in ("2", "H") else text
+        if g["error"] is not None or g["spg_symb"] != want:
+            bad.append((text, g))
+    assert not bad, bad
+    r3c, r3, p212121 = groups(tool, ["generator SPGR R-3c:R", "generator SPGR R-3:R", "generator SPGR P 2_1 2_1 2_1"])
+    assert (r3c["spg_symb"], r3["spg_symb"]) == ("R -3 c:R", "R -3:R")
+    # underscore screws read with blanks as without ("P2_12_12_1")
+    assert p212121["error"] is None and p212121["numspg"] == 19 and p212121["spg_symb"] == "P 21 21 21"
+
+
+def test_no_group_gets_one_plain_line(tool):
+    # "SPGR 231" stopped with the Hall reader's "Unknown lattice translational
+    # symmetry!", an empty SPGR with "len_trim(Str) <= 0 .and. n_gen <= 0"
+    lines = ["generator SPGR 231", "generator SPGR 0", "generator SPGR", "generator spgr  \t ", "generator HALL"]
+    want = ["get_group: Set_SpaceGroup@GSPACEGROUPS: no space group 231",
+            "get_group: Set_SpaceGroup@GSPACEGROUPS: no space group 0"] + ["get_group: the generator line gives no group"] * 3
+    assert [g["error"] for g in groups(tool, lines)] == want
 
 
 @pytest.fixture(scope="module")
@@ -103,8 +144,19 @@ def test_example_with_the_symbol_written_without_blanks(example, tmp_path):
     assert len(hkl["SPGR P212121"].splitlines()) == 38
 
 
-def test_example_with_a_symbol_no_reading_takes_stops(example, tmp_path):
-    rc, out, work = run_with_generator(example, tmp_path, "SPGR P2(1)2(1)2(1)")
+@pytest.mark.parametrize("generator,message", [
+    ("SPGR P2(1)2(1)2(1)", NEITHER + "p2(1)2(1)2(1)"),
+    ("SPGR 231", "Set_SpaceGroup@GSPACEGROUPS: no space group 231"),
+    ("SPGR", "the generator line gives no group"),
+])
+def test_example_with_a_line_that_names_no_group_stops(example, tmp_path, generator, message):
+    rc, out, work = run_with_generator(example, tmp_path, generator)
     assert rc == 1
-    assert " => Ombrix stopped!: get_group: " + NEITHER + "p2(1)2(1)2(1)\n" in out
+    assert " => Ombrix stopped!: get_group: " + message + "\n" in out
     assert not (work / "example.hkl").exists() or not (work / "example.hkl").read_text()
+
+
+def test_example_logs_the_rhombohedral_setting_as_the_table_names_it(example, tmp_path):
+    rc, out, work = run_with_generator(example, tmp_path, "SPGR R-3c:R")
+    assert rc == 0, out[-2000:]
+    assert "        Space group: R -3 c:R\n" in (work / "example.log").read_text()

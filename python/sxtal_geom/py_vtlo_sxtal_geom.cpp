@@ -3,6 +3,7 @@
 // work, and answers (code, message, results...); its doc text (help()) gives
 // its signature, arguments and answer.
 #include <array>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -304,9 +305,18 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
         });
 }
 
+// A wavelength the routines can use in single precision: positive, with a
+// finite reciprocal (1e-45 is a positive float whose reciprocal is not, and
+// gave a vector of NaN).
+constexpr NUMBER_CHECK Usable_Wavelength{[](double v) {
+                                             const float w = static_cast<float>(v);
+                                             return w > 0.0f && std::isfinite(1.0f / w);
+                                         },
+                                         "positive"};
+
 // A method of N real arguments, in the order of names (the first, the
-// wavelength, positive; every one finite), answering the 3-vector that f
-// gives for them (zeros on failure).
+// wavelength, positive with a finite reciprocal; every one finite),
+// answering the 3-vector that f gives for them (zeros on failure).
 template <std::size_t N, class F>
 PyObject* vec3_of_reals(std::string_view routine, PyObject* args, const std::array<const char*, N>& names, F f) {
     return Run_Method(
@@ -314,7 +324,7 @@ PyObject* vec3_of_reals(std::string_view routine, PyObject* args, const std::arr
         [&](METHOD_ARGS& a, METHOD_RESULTS& r) {
             std::array<float, N> v{};
             for (std::size_t i = 0; i < N; ++i)
-                a.real(static_cast<int32_t>(i), names[i], v[i], i == 0 ? checks::Positive : checks::Any);
+                a.real(static_cast<int32_t>(i), names[i], v[i], i == 0 ? Usable_Wavelength : checks::Any);
             if (!a.ok()) return;
             Vec3 z1 = std::apply(f, v);
             r.add_array(LIBRARY_ARRAY<float, 1>::contiguous(z1.data(), {3}));

@@ -138,6 +138,13 @@ FAULTS = [
     ("z1frnb", given("z1frnb", ga=1e300), "py_z1frnb: ga must be finite"),  # beyond float32
     ("z1frmd", given("z1frmd", wave=0.0), "py_z1frmd: wave must be positive"),
     ("z1frmd", given("z1frmd", wave=-1), "py_z1frmd: wave must be positive"),
+    # positive as a double, but 0 in float32 or with no finite reciprocal
+    # there: [nan, nan, nan] (1e-45) and [inf, nan, nan] (1e-40) before
+    ("z1frnb", given("z1frnb", wave=1e-45), "py_z1frnb: wave must be positive"),
+    ("z1frnb", given("z1frnb", wave=1e-40), "py_z1frnb: wave must be positive"),
+    ("z1frnb", given("z1frnb", wave=1e-50), "py_z1frnb: wave must be positive"),
+    ("z1frmd", given("z1frmd", wave=1e-45), "py_z1frmd: wave must be positive"),
+    ("z1frmd", given("z1frmd", wave=2.9e-39), "py_z1frmd: wave must be positive"),
     ("z1frmd", given("z1frmd", om=np.nan), "py_z1frmd: om must be finite"),
     ("ubfrqcel", given("ubfrqcel", angle_min=-1.0), "py_ubfrqcel: angle_min must be between 0 and 180"),
     ("ubfrqcel", given("ubfrqcel", angle_min=181), "py_ubfrqcel: angle_min must be between 0 and 180"),
@@ -650,7 +657,28 @@ def test_ubfrqcel_space_group_texts():
     packed = g.ubfrqcel("P212121", *args)
     assert spaced[:2] == packed[:2] == (0, "")
     assert np.array_equal(spaced[2], packed[2]) and np.array_equal(spaced[3], packed[3])
-    for text in ("P2(1)2(1)2(1)", "H32", "14 junk"):
+    for text in ("P2(1)2(1)2(1)", "H32", "14 junk", "14,"):
         r = g.ubfrqcel(text, *args)
         assert r[:2] == (1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: " + text)
         assert len(r) == 4 and zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
+
+
+def same_search(a, b):
+    return a[:2] == b[:2] and all(np.array_equal(x, y) for x, y in zip(a[2:], b[2:]))
+
+
+@pytest.mark.parametrize("text,named", [
+    ("P 4 2", "P 4 2 2"),    # a Hall symbol; with a leading blank it was searched in P 42
+    ("-P 2ybc", "P 1 21/c 1"),
+    ("P212121", "P 21 21 21"),
+    ("P 2_1 2_1 2_1", "P 21 21 21"),
+    ("19", "P 21 21 21"),
+])
+def test_ubfrqcel_space_group_text_after_a_leading_blank_or_tab(text, named):
+    cell_par = (5, 5, 7, 90, 90, 90)
+    _, _, q = synthetic(cell_par, 89, 0.3, 12, 20261228)
+    args = [np.asfortranarray(q.T), np.array(cell_par, dtype=F32), 20, 3, 40.0, 0.01, 0.2]
+    want = g.ubfrqcel(named, *args)
+    assert want[:2] == (0, "")
+    for written in (text, " " + text, "\t" + text):
+        assert same_search(g.ubfrqcel(written, *args), want), repr(written)

@@ -30,7 +30,8 @@ namespace vtlo_legacy {
 // that is a translation of the lattice ("1dd" of "I 2 1dd"), or the same
 // operator as an earlier one modulo the lattice, adds nothing. Clears the
 // error state on entry. Errors: every word is read whole, or " No word of a
-// Hall symbol: <word> in <symbol>" (see Legacy_Hall_Unread_Word) or " A Hall
+// Hall symbol: <word> in <symbol>" (see Legacy_Hall_Unread_Word), " The Hall
+// notation gives no axis to the word <word> in <symbol>" or " A Hall
 // symbol has at most 16 characters: <symbol>"; " IBRAVL is Equal Zero" for a
 // lattice letter outside "PABCIRF"; the flag with a blank message for a
 // malformed matrix symbol (order outside "12346", a screw digit on an order 1
@@ -51,11 +52,17 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
 // letters before another matrix symbol (what follows it is not read); an
 // origin shift other than three components 0 or 1 to 5 (an optional "-") in
 // parentheses at the end; the whole text when it is longer than 16
-// characters. Forms the interpreter refuses by itself (an order outside
+// characters; a matrix symbol other than an order 1 without an axis symbol
+// where the notation gives it no default axis (z for the first; x for a
+// two-fold second after a 2 or 4, the face diagonal ' after a 3 or 6 along z
+// or the body diagonal; the body diagonal for a three-fold third: "C 1 1 2",
+// "-B 1 2", "P 4 -2 2" are refused), or with ' or " after a symbol whose axis
+// is not the first symbol's x, y or z ("P 2x 2y 2'"); then no_axis, when
+// given, is set. Forms the interpreter refuses by itself (an order outside
 // "12346", a doubled blank, a screw digit on a 1- or 2-fold, a lattice
 // letter outside "PABCIRF", a fifth matrix symbol or a fourth shift
 // component) are reported only when strict.
-std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict);
+std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict, bool* no_axis = nullptr);
 
 // The entry of the settings table that a Hermann-Mauguin text names, in any
 // case: the table's symbol as written (12 characters; a longer text names

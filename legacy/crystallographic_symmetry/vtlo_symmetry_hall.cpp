@@ -112,7 +112,8 @@ bool Is_Translation(char c) { return c != ' ' && kTranslationLetters.find(c) != 
 
 }  // namespace
 
-std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
+std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict, bool* no_axis) {
+    if (no_axis) *no_axis = false;
     // The words of the text as given (the tests on their upper case).
     const std::string_view t = vtlo::Trim_Both(hall);
     if (t.empty()) return std::string();
@@ -142,6 +143,13 @@ std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
     if (kLattices.find(up(lat[letter])) == std::string_view::npos) return strict ? std::string(lat) : std::string();
     const std::size_t matrices = words.size() - 1;
     if (matrices > 4) return strict ? std::string(words[5]) : std::string();
+    // The order and axis of the first matrix symbol, and the axis of the one
+    // before the symbol read (0 for an order 1 without an axis symbol).
+    int first_order = 0, first_axis = 0, previous_axis = 0;
+    auto without_axis = [&](std::string_view w) {
+        if (no_axis) *no_axis = true;
+        return std::string(w);
+    };
     for (std::size_t k = 1; k < words.size(); ++k) {
         const std::string_view w = words[k];
         std::size_t j = w.size() >= 1 && w[0] == '-' ? 1 : 0;
@@ -154,12 +162,13 @@ std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
             if (w[j] - '0' >= order) return std::string(w);  // a whole turn or more: "33", "44"
             ++j;
         }
-        int axes = 0;
+        int axes = 0, axis = 0;
         bool letters = false;
         for (; j < w.size(); ++j) {
             const char c = up(w[j]);
             if (Is_Axis(c)) {
                 if (++axes > 1) return std::string(w);
+                axis = Axis_Of(c);
             } else if (Is_Translation(c)) {
                 letters = true;
             } else if (c >= '1' && c <= '5' && order < 3) {
@@ -171,6 +180,39 @@ std::string Legacy_Hall_Unread_Word(std::string_view hall, bool strict) {
         // An inversion off the origin ends the matrix symbols: what follows
         // it is not read.
         if (order == 1 && w[0] == '-' && letters && k + 1 < words.size()) return std::string(w);
+        // The axis of a symbol without an axis symbol is the notation's only
+        // where it gives one: z for the first; for the second a two-fold
+        // after a 2 or 4 along x, after a 3 or 6 along z or the body
+        // diagonal the face diagonal ' across z; for the third a three-fold
+        // along the body diagonal. Anywhere else ("C 1 1 2", "-B 1 2",
+        // "P 4 -2 2", "C 2 2 2a", the third word of "P 41 2 2 1") only an
+        // order 1 needs none. A face diagonal ' or " is taken across the
+        // axis before it, which must be the first symbol's x, y or z.
+        if (axis == 0) {
+            if (k == 1)
+                axis = 3;
+            else if (k == 2 && order == 2 && (first_order == 2 || first_order == 4))
+                axis = 1;
+            else if (k == 2 && order == 2 && (first_order == 3 || first_order == 6) &&
+                     (first_axis == 3 || first_axis == 6))
+                axis = 4;
+            else if (k == 3 && order == 3)
+                axis = 6;
+            else if (order != 1)
+                return without_axis(w);
+        } else if ((axis == 4 || axis == 5) && order == 2) {
+            // first, or " after a first *: the interpreter's own refusals
+            if (k == 1 || (axis == 5 && first_axis == 6)) {
+                if (strict) return std::string(w);
+            } else if (previous_axis < 1 || previous_axis > 3 || previous_axis != first_axis) {
+                return without_axis(w);
+            }
+        }
+        if (k == 1) {
+            first_order = order;
+            first_axis = axis;
+        }
+        previous_axis = axis;
     }
     if (paren == std::string_view::npos) return std::string();
     // The origin shift: three components of twelfths, each 0 or a digit 1
@@ -207,10 +249,13 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     generators = 1;
     Legacy_Clear_Symmetry_Error();
     // Every word is read whole, or the symbol is refused.
-    if (const std::string word = Legacy_Hall_Unread_Word(hall, false); !word.empty()) {
+    bool no_axis = false;
+    if (const std::string word = Legacy_Hall_Unread_Word(hall, false, &no_axis); !word.empty()) {
         const std::string text(vtlo::Trim_Both(hall));
         if (word == text && text.size() > 16)
             Legacy_Set_Symmetry_Error(" A Hall symbol has at most 16 characters: " + text);
+        else if (no_axis)
+            Legacy_Set_Symmetry_Error(" The Hall notation gives no axis to the word " + word + " in " + text);
         else
             Legacy_Set_Symmetry_Error(" No word of a Hall symbol: " + word + " in " + text);
         return;

@@ -117,8 +117,8 @@ TEST(Hall_Interpreter, Pinned_Symbols) {
         {"P 2 -1n (0 0 1)", 2, 0, 1, 2, 1, "mP", {q, q, 1.0f / 3}, {"x,y,z", "-x,-y,z"}},
         {"R 3 2\"", 5, 1, 6, 6, 2, "hR", {0, 0, 0}, {}},
         {"P 3*", 5, 1, 1, 3, 1, "hP", {0, 0, 0}, {"x,y,z", "z,x,y", "y,z,x"}},
-        // A repeated symbol (the third 2 takes x again) adds nothing.
-        {"P 2 2 2", 3, 1, 1, 4, 3, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
+        // A repeated symbol adds nothing.
+        {"P 2 2 2x", 3, 1, 1, 4, 3, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hall);
@@ -198,6 +198,20 @@ TEST(Hall_Interpreter, Failures_Leave_An_Empty_List_And_The_Centring) {
         {"P 2 (0 1)", " No word of a Hall symbol: (0 1) in P 2 (0 1)", 0},
         {"P 2 (0 0 1", " No word of a Hall symbol: (0 0 1 in P 2 (0 0 1", 0},
         {"P 2 (0 0 1) 2", " No word of a Hall symbol: (0 0 1) 2 in P 2 (0 0 1) 2", 0},
+        {"P 411", " No word of a Hall symbol: 411 in P 411", 0},  // two screw digits (read as P 42 without the check)
+        // A matrix symbol where the notation gives no default axis, or a face
+        // diagonal across another axis than the first symbol's: refused (the
+        // axis x taken instead gave C 2 1 1, B 2/m 1 1 and groups of no table).
+        {"C 1 1 2", " The Hall notation gives no axis to the word 2 in C 1 1 2", 0},
+        {"-B 1 2", " The Hall notation gives no axis to the word 2 in -B 1 2", 0},
+        {"C 2 2 2a", " The Hall notation gives no axis to the word 2a in C 2 2 2a", 0},
+        {"P -2 -2b 2", " The Hall notation gives no axis to the word 2 in P -2 -2b 2", 0},
+        {"P 41 2 2 1", " The Hall notation gives no axis to the word 2 in P 41 2 2 1", 0},
+        {"P 2 2 2", " The Hall notation gives no axis to the word 2 in P 2 2 2", 0},
+        {"P 4 4", " The Hall notation gives no axis to the word 4 in P 4 4", 0},
+        {"P 2 2x 2x 2", " The Hall notation gives no axis to the word 2 in P 2 2x 2x 2", 0},
+        {"P 2x 2y 2'", " The Hall notation gives no axis to the word 2' in P 2x 2y 2'", 0},
+        {"P 3* 2'", " The Hall notation gives no axis to the word 2' in P 3* 2'", 0},
         {"P 32 2c (0 0 -1)1", " A Hall symbol has at most 16 characters: P 32 2c (0 0 -1)1", 0},
         // read up to its 16th character, it lost its shift
         {"P 2 2           (0 0 1)", " A Hall symbol has at most 16 characters: P 2 2           (0 0 1)", 0},

@@ -708,8 +708,6 @@ TEST(Set_SpaceGroup, Texts_That_Name_No_Group_Refused) {
         // without its blanks a table symbol, as it stands a Hall symbol of
         // another group (P 1 1 2, read as such before)
         {"P 2 1", " Ambiguous space-group symbol P 2 1: P 21 without its blanks, a Hall symbol of another group"},
-        {"P 2 2 2 1",
-         " Ambiguous space-group symbol P 2 2 2 1: P 2 2 21 without its blanks, a Hall symbol of another group"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

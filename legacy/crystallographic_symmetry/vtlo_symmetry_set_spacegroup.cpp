@@ -116,24 +116,17 @@ bool Hall_Of_Another_Group(const std::string& text, int e) {
     return other;
 }
 
-// A group number read as an integer list item: nullopt when the text is no number.
-std::optional<int32_t> Read_Integer(std::string_view text) {
-    text = vtlo::Trim_Both(text);
-    if (text.empty()) return std::nullopt;
-    std::size_t end = text.find_first_of(" ,/");
-    std::string_view item = text.substr(0, end);
-    std::size_t i = 0;
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-    if (i == item.size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < item.size(); ++i) {
-        if (item[i] < '0' || item[i] > '9') return std::nullopt;
-        v = v * 10 + (item[i] - '0');
-        if (v > 1000000000) return std::nullopt;
-    }
-    if (item[0] == '-') v = -v;
-    return static_cast<int32_t>(v);
+// The description as it is read: a tab is a blank, and the blanks at both
+// ends are removed before anything is compared or read.
+std::string Description_Text(std::string_view space_gen) {
+    std::string t(space_gen);
+    for (char& c : t)
+        if (c == '\t') c = ' ';
+    return std::string(vtlo::Trim_Both(t));
 }
+
+// The working symbol's length: a longer description is refused, not cut.
+constexpr std::size_t kSymbolLength = 20;
 
 // The table data of entry e; an error already set stays set (the symbol
 // routines clear the state).
@@ -320,27 +313,34 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
     Legacy_Set_Wyckoff_Info();
 
     std::string option;
-    vtlo::Fixed_String symbol(20, vtlo::Trim_Left(space_gen));
+    const std::string description = Description_Text(space_gen);
+    vtlo::Fixed_String symbol(kSymbolLength, description);
     Legacy_Upper_Case_In_Place(symbol);
     const vtlo::Fixed_String saved = symbol;
     int e = 0;
-    const std::string description(vtlo::Trim_Both(space_gen));
     auto wrong_suffix = [&]() { Legacy_Set_Symmetry_Error(" Wrong setting suffix: " + description); };
+    // The table's symbols compared whole with the working symbol: a suffix
+    // or a tail after the table's 12 or 16 characters is part of the text
+    // ("I 41/a c d:12" is no "I 41/A C D:1").
     auto find_hm = [&](const vtlo::Fixed_String& s) {
-        const vtlo::Fixed_String key(12, s.View());
+        const std::string_view key = vtlo::Trim_Both(s.View());
         for (int k = 1; k <= Num_Spg_Settings; ++k)
-            if (Spg_Settings(k).hm == key) return k;
+            if (vtlo::Trim_Both(Spg_Settings(k).hm.View()) == key) return k;
         return 0;
     };
     auto find_hall = [&](const vtlo::Fixed_String& s) {
-        const vtlo::Fixed_String key(16, s.View());
+        const std::string_view key = vtlo::Trim_Both(s.View());
         for (int k = 1; k <= Num_Spg_Settings; ++k)
-            if (vtlo::Fixed_String(16, Legacy_Upper_Case(Spg_Settings(k).hall.View())) == key) return k;
+            if (vtlo::Trim_Both(Legacy_Upper_Case(Spg_Settings(k).hall.View())) == key) return k;
         return 0;
     };
 
+    if (mode) option = Legacy_Upper_Case(vtlo::Fixed_String(3, vtlo::Trim_Left(*mode)).View());
+    if (option != "FIX" && option != "GEN" && description.size() > kSymbolLength) {
+        Legacy_Set_Symmetry_Error(" The space-group symbol has more than 20 characters: " + description);
+        return;
+    }
     if (mode) {
-        option = Legacy_Upper_Case(vtlo::Fixed_String(3, vtlo::Trim_Left(*mode)).View());
         if (option == "HMS") {
             e = find_hm(symbol);
         } else if (option == "ITC") {
@@ -350,22 +350,22 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                 suffix = std::string(symbol.View().substr(p + 1));
                 symbol = std::string(symbol.View().substr(0, p));
             }
-            const std::optional<int32_t> number = Read_Integer(symbol.View());
-            if (!number) {
+            int32_t number = 0;
+            if (!Legacy_Whole_Integer(symbol.View(), number)) {
                 symbol = saved;
                 e = find_hm(symbol);
-            } else if (*number < 1 || *number > 230) {
+            } else if (number < 1 || number > 230) {
                 Legacy_Set_Symmetry_Error(" The number of the space group should be in the interval [1,230]");
                 return;
             } else {
-                e = Pick_Entry(*number, suffix);
+                e = Pick_Entry(number, suffix);
                 if (e == 0) {
                     wrong_suffix();
                     return;
                 }
                 // The tabulated generators are those of the default setting;
                 // a suffix that picks another setting takes its Hall symbol.
-                if (e != Pick_Entry(*number, "")) {
+                if (e != Pick_Entry(number, "")) {
                     option = "HAL";
                     symbol = Spg_Settings(e).hall.View();
                 }
@@ -381,12 +381,10 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             suffix = std::string(symbol.View().substr(p + 1));
             head = std::string(symbol.View().substr(0, p));
         }
-        std::array<float, 4> values{};
-        std::array<int32_t, 4> ints{};
-        int32_t count = 0;
-        GETNUM(head, vtlo::Vec_View<float>(values), vtlo::Vec_View<int32_t>(ints), count);
-        if (count == 1) {
-            const int32_t n = ints[0];
+        // A group number is the whole text before the suffix: "156 junk",
+        // "157.00" or "227e0" is no number (and is then no symbol either).
+        int32_t n = 0;
+        if (Legacy_Whole_Integer(head, n)) {
             if (n < 1 || n > 230) {
                 Legacy_Set_Symmetry_Error(" Number of Space Group out of limits");
                 return;
@@ -520,8 +518,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             ++kept;
         }
         if (!legacy_symm_error) {
-            const std::string_view lead = vtlo::Trim_Left(space_gen);
-            const char given = lead.empty() ? 'Z' : space_gen.front();
+            const char given = description.empty() ? 'Z' : description.front();
             Legacy_Get_Lattice_Type(system, centro, lat_index, kept, rot, tr, bravais, centre, letter, given);
         }
         n = kept;
@@ -586,8 +583,14 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         spg.setting = "Generated from Hall symbol";
         spg.num_gen = std::max(generators, 0);
     } else if (option == "HMS") {
-        const std::size_t p = space_gen.find(':');
+        const std::size_t p = description.find(':');
         centre = {0.0f, 0.0f, 0.0f};
+        // A suffix names a setting of the table: one the table lacks is
+        // refused, not built from the symbol before it.
+        if (p != std::string::npos && e == 0) {
+            wrong_suffix();
+            return;
+        }
         if (p != std::string_view::npos && e > 0) {
             Legacy_Operators_From_Hall(system, centro, lat_index, n, rot, tr, bravais, centre, generators,
                                        Spg_Settings(e).hall.View());
@@ -595,13 +598,13 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             spg.setting = "Generated from Hall symbol";
             spg.num_gen = std::max(generators, 0);
         } else {
-            Get_SO_from_HMS(system, centro, lat_index, n, rot, tr, bravais, space_gen.substr(0, p));
+            Get_SO_from_HMS(system, centro, lat_index, n, rot, tr, bravais, description.substr(0, p));
             store();
             spg.setting = "IT (Generated from Hermann-Mauguin symbol)";
             spg.num_gen = e > 0 ? Num_Gen_By_Number(Spg_Settings(e).number) : 0;
         }
         if (e > 0) Table_Data(spg, e);
-        else spg.spg_symb = space_gen.substr(0, 20);
+        else spg.spg_symb = description;
         system_name();
     } else if (option == "ITC") {
         vtlo::Fixed_String text(130);
@@ -637,7 +640,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
             Table_Data(spg, e);
             spg.setting = "Generated from explicit IT generators";
         } else {
-            spg.spg_symb = space_gen.substr(0, 20);
+            spg.spg_symb = description;
         }
         system_name();
         spg.num_gen = std::max(generators, 0);

@@ -116,6 +116,14 @@ vtlo::Fixed_String_Array Legacy_Word_Room(std::string_view line);
 // read and no error is set.
 void GETNUM(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<int32_t> integers, int32_t& count);
 
+// Whether the whole text, blanks at its ends aside, is one integer: digits
+// after an optional sign, and at most a "/" after them that ends the list
+// ("14", " -5 ", "14/"); "14 junk", "14,", "1*17", "157.00", "227e0" and a
+// blank text are not. The value in value, held within +-10^9 (a longer
+// number keeps that bound and its sign, so it stays out of any range the
+// callers accept); value untouched when false.
+bool Legacy_Whole_Integer(std::string_view text, int32_t& value);
+
 // Values written with their uncertainty in brackets (1.234(5) -> 1.234 and
 // 0.005) into values(k) and sigmas(k); the line ends at its first "!", or
 // else at its first "#". Clears the error record and both arrays. Errors:

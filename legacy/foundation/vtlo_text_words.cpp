@@ -10,6 +10,7 @@
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -235,6 +236,20 @@ vtlo::Fixed_String_Array Legacy_Word_Room(std::string_view line) {
     constexpr std::size_t bound = std::size_t{1} << 26;
     const std::size_t limit = std::max<std::size_t>(bound / n, 20);
     return vtlo::Fixed_String_Array(n, std::min(longest, limit));
+}
+
+bool Legacy_Whole_Integer(std::string_view text, int32_t& value) {
+    std::string_view t = vtlo::Trim_Both(text);
+    if (!t.empty() && t.back() == '/') t = vtlo::Trim_Right(t.substr(0, t.size() - 1));
+    std::size_t i = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+    if (i == t.size()) return false;
+    int64_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        v = std::min<int64_t>(v * 10 + (t[i] - '0'), 1000000000);
+    }
+    value = static_cast<int32_t>(t[0] == '-' ? -v : v);
+    return true;
 }
 
 void GETNUM(std::string_view line, vtlo::Vec_View<float> values, vtlo::Vec_View<int32_t> integers, int32_t& count) {

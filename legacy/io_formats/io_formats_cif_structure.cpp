@@ -359,7 +359,8 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
         }
         return true;
     };
-    vtlo::Fixed_String symbol(20);
+    // the whole texts: one longer than the constructor reads is refused there, not cut here
+    vtlo::Fixed_String symbol(std::max<std::size_t>(lines.Element_Length(), 20));
     f = b_first;
     Find_CIF_Group_Symbol(lines, f, b_last, symbol);
     built = from_symbol(symbol, true, space_group);

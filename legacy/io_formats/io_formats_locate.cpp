@@ -132,23 +132,24 @@ std::string Table_Symbol(const SPACE_GROUP_TYPE& g) {
 }
 
 bool Names_Table_Setting(std::string_view symbol) {
-    // as the builder reads it: left-adjusted, 20 characters, upper case
-    const vtlo::Fixed_String text(20, Legacy_Upper_Case(vtlo::Trim_Left(symbol)));
-    const std::string_view head = text.View().substr(0, text.View().find(':'));
-    std::array<float, 4> values{};
-    std::array<int32_t, 4> ints{};
-    int32_t count = 0;
-    GETNUM(head, vtlo::Vec_View<float>(values), vtlo::Vec_View<int32_t>(ints), count);
-    if (count == 1) return true;
+    // as the builder reads it: tabs as blanks, the blanks at both ends
+    // removed, upper case; a number or a table symbol compared whole. A text
+    // longer than the builder reads is left to it to refuse.
+    std::string text = Legacy_Upper_Case(symbol);
+    for (char& c : text)
+        if (c == '\t') c = ' ';
+    const std::string_view t = vtlo::Trim_Both(text);
+    if (t.size() > 20) return true;
+    int32_t number = 0;
+    if (Legacy_Whole_Integer(t.substr(0, t.find(':')), number)) return true;
     Legacy_Set_Spg_Settings_Table();
-    const vtlo::Fixed_String hm(12, text.View()), hall(16, text.View());
     for (int k = 1; k <= Num_Spg_Settings; ++k) {
-        if (Spg_Settings(k).hm == hm) return true;
-        if (vtlo::Fixed_String(16, Legacy_Upper_Case(Spg_Settings(k).hall.View())) == hall) return true;
+        if (vtlo::Trim_Both(Spg_Settings(k).hm.View()) == t) return true;
+        if (vtlo::Trim_Both(Legacy_Upper_Case(Spg_Settings(k).hall.View())) == t) return true;
     }
     // written without blanks ("P21/c", "Fd-3m:2"), or with a suffix that
     // names no setting of the symbol (the builder says so)
-    return Legacy_HM_Setting_Entry(symbol) != 0;
+    return Legacy_HM_Setting_Entry(t) != 0;
 }
 
 std::vector<int32_t> Distinct_Operators(const SPACE_GROUP_TYPE& g) {

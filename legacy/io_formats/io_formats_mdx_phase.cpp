@@ -151,7 +151,8 @@ void Read_MDX_Phase(const vtlo::Fixed_String_Array& lines, int32_t line_count, L
         const std::string_view s = f.Stored(i);
         const std::size_t at = s.find("<--Space");
         if (at == std::string_view::npos) continue;
-        const vtlo::Fixed_String symbol(20, vtlo::Adjust_Left(s.substr(0, at)));
+        // the whole text: one longer than the constructor reads is refused there, not cut here
+        const vtlo::Fixed_String symbol(std::max<std::size_t>(at, 1), vtlo::Adjust_Left(s.substr(0, at)));
         if (symbol.Blank()) {
             Set_Format_Error(" => Problems reading Space group on MDX file ");
             return;

@@ -117,7 +117,8 @@ void Read_VTL_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     Read_VTL_Cell(lines, first, last, cell, car_type);
     if (io_formats_error) return;
 
-    vtlo::Fixed_String symbol(20);
+    // the whole text: one longer than the constructor reads is refused there, not cut here
+    vtlo::Fixed_String symbol = io_formats_detail::Line_Text(lines);
     Job_Get_Space_Group(lines, first, last, symbol);
     if (!symbol.Blank()) {
         Legacy_Set_SpaceGroup(symbol.View(), space_group);

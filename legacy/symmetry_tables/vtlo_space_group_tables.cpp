@@ -5,8 +5,8 @@
 
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/symmetry_tables/vtlo_space_group_tables_data.h"
-#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_spg_texts.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -25,15 +25,9 @@ constexpr std::string_view Lookup_Failure = " Error in the symbol or number of t
 // Characters 12 to 120 of a generator string: what the lookup returns.
 std::string_view Generator_List(int n) { return IT_Gen_Strings(static_cast<std::size_t>(n)).View().substr(11); }
 
-// The first list item of text as an integer; false when it is no number or
-// gives no value (empty, all blanks, ",14", "/", "3*").
-bool Read_Number(std::string_view text, int32_t& n) {
-    int32_t value = 0;
-    const vtlo::List_Result r = vtlo::List_Read(text, value);
-    if (!r.ok() || r.values < 1) return false;
-    n = value;
-    return true;
-}
+// The whole text as an integer (Legacy_Whole_Integer): "14 junk" or "14,"
+// is no number, and is then compared as a symbol.
+bool Read_Number(std::string_view text, int32_t& n) { return Legacy_Whole_Integer(text, n); }
 
 }  // namespace
 

@@ -125,7 +125,8 @@ void Legacy_Remove_Wyckoff_Table();
 void Legacy_Remove_Schoenflies_Table();
 
 // The generators of the standard setting of a group. symbol holds a number
-// (its first list item: "14", "+14", "14/", "2*14") or a symbol compared over
+// (the whole text: "14", "+14", "14/"; not "14 junk", "14," or "2*14") or a
+// symbol compared over
 // its whole length with the upper-cased first 10 characters of each generator
 // string. On success generators receives characters 12 to 120 of the entry
 // (a blank, the operators separated by ";", blanks), cut or padded to its own

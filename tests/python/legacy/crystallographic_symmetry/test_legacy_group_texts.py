@@ -12,7 +12,13 @@
 - every Hall symbol of the module's table and of gemmi's, each with one word
   changed into no word of the Hall grammar (a letter appended to its last
   matrix symbol, the order digit of its first doubled), refused by the
-  interpreter and by the constructor.
+  interpreter and by the constructor;
+- every text of both sweeps also written after one blank and after one tab:
+  the same answer (a tab is a blank, the blanks at the ends are not read);
+- the texts that named another group without a word (a number with a tail,
+  a text longer than the working symbol, a suffix with a tail, Hall words
+  without an axis of the notation): refused with the constructor's message,
+  or the group gemmi names.
 The drivers are tests/legacy/crystallographic_symmetry/legacy_spacegroup_tool.cpp
 and tests/legacy/io_formats/legacy_structure_readers_tool.cpp. With
 VTLO_SWEEP_SAMPLE set, every 25th text.
@@ -31,6 +37,16 @@ NAMED = ["P2", "P21", "Pm", "Pc", "Pn", "C2", "Cm", "Cc", "I4", "I41/a", "P-3", 
 
 def gemmi_set(sg):
     return {op_key([x // DEN for row in op.rot for x in row], list(op.tran)) for op in sg.operations()}
+
+
+LEADS = (" ", "\t")
+
+
+def answer(rec):
+    """What a text gives: refused with its message, or the operator set."""
+    if rec["error"] != "0":
+        return ("refused", rec["message"], rec["multip"])
+    return ("built", rec["numspg"], frozenset(op_key(r, t) for r, t in rec["ops"]))
 
 
 def parse_job(line):
@@ -89,6 +105,15 @@ def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
     # table without blanks that gemmi reads
     assert set(NAMED) <= accepted
     assert {t for t in todo if t in own and suite_reading(t)} <= accepted
+    # after a blank or a tab: the same answer, and the job file's the same
+    for lead in LEADS:
+        led = [parse_group(x) for x in run(tool, [f"setsg|{lead}{t}|~|~|0" for t in todo])]
+        led_job = [parse_job(x) for x in tool("legacy_structure_readers_tool", "spgr",
+                                              input_text="".join(lead + t + "\n" for t in todo)).splitlines()]
+        assert len(led_job) == len(todo)
+        for text, rec, again, j, j_again in zip(todo, direct, led, job, led_job):
+            assert answer(again) == answer(rec), (repr(lead), text)
+            assert j_again == j, (repr(lead), text)
 
 
 def changed(hall):
@@ -129,7 +154,87 @@ def test_hall_symbols_with_a_word_changed_refused(tool):
             continue
         assert rec["message"], text
         assert rec["multip"] == 0, text
+    # after a blank or a tab the changed texts give the same answer
+    for lead in LEADS:
+        led = [parse_group(x) for x in run(tool, [f"setsg|{lead}{t}|~|~|0" for t in bad])]
+        for text, rec, again in zip(bad, built, led):
+            assert answer(again) == answer(rec), (repr(lead), text)
     # the symbols themselves build (their groups are checked against gemmi in
-    # test_legacy_hall_groups.py)
+    # test_legacy_hall_groups.py), and after a blank or a tab (as the older
+    # generation writes its Hall symbols) they are the same symbol
     for hall, line in zip(halls, run(tool, [f"hall|{h}" for h in halls])):
         assert line.split("|")[0] == "0", (hall, line)
+    as_given = [parse_group(x) for x in run(tool, [f"setsg|{h}|~|~|0" for h in halls])]
+    for lead in LEADS:
+        led = [parse_group(x) for x in run(tool, [f"setsg|{lead}{h}|~|~|0" for h in halls])]
+        for hall, rec, again in zip(halls, as_given, led):
+            assert answer(again) == answer(rec), (repr(lead), hall)
+
+
+NEITHER = " Neither a space-group symbol nor a Hall symbol: "
+# Texts that named another group without a word: (text, option or None,
+# message). A number is the whole text, a text of more than the working
+# symbol's 20 characters is not cut, a suffix is compared whole, and a Hall
+# word stands only where the notation gives its axis.
+REFUSED = [
+    ("156 junk", None, NEITHER + "156 junk"),          # was P 3 m 1
+    ("227e0", None, NEITHER + "227e0"),                # F d -3 m
+    ("157.00", None, NEITHER + "157.00"),              # P 3 1 m
+    ("14 'x'", None, NEITHER + "14 'x'"),              # P 21/c
+    ("2 C2mb", None, NEITHER + "2 C2mb"),              # P -1
+    (" 1 2/c 1", None, NEITHER + "1 2/c 1"),           # P 1
+    ("14,", "ITC", " Problems in SpaceGroup: 14, => the HM symbol or the number is incorrect"),
+    ("14 junk", "ITC", " Problems in SpaceGroup: 14 JUNK => the HM symbol or the number is incorrect"),
+    ("P 21/c" + " " * 14 + "junk", None,
+     " The space-group symbol has more than 20 characters: P 21/c" + " " * 14 + "junk"),  # P 1 21/c 1
+    ("14" + " " * 20 + "99", None, " The space-group symbol has more than 20 characters: 14" + " " * 20 + "99"),
+    ("I 41/a c d:12", None, " Wrong setting suffix: I 41/a c d:12"),        # I 41/a c d:1
+    ("P 42/n c m:1junk", None, " Wrong setting suffix: P 42/n c m:1junk"),
+    ("P 4/n b m:1 junk", None, " Wrong setting suffix: P 4/n b m:1 junk"),
+    ("P 4/n b m:1 junk", "HMS", " Wrong setting suffix: P 4/n b m:1 junk"),
+    ("P 4/n b m:3", "HMS", " Wrong setting suffix: P 4/n b m:3"),           # built from P 4/n b m
+    ("C 1 1 2", None, NEITHER + "C 1 1 2"),            # C 2 1 1
+    ("-B 1 2", None, NEITHER + "-B 1 2"),              # B 2/m 1 1
+    ("C 2 2 2a", None, NEITHER + "C 2 2 2a"),          # 16 operators of no table
+    ("I 2 2 2a", None, NEITHER + "I 2 2 2a"),
+    ("P -2 -2b 2", None, NEITHER + "P -2 -2b 2"),
+    ("P 4 -2 2", None, NEITHER + "P 4 -2 2"),
+    ("P 41 2 2 1", None, NEITHER + "P 41 2 2 1"),
+    ("P 411", None, NEITHER + "P 411"),                # P 42 without the check of its word
+    ("C 1 1 2", "HAL", " The Hall notation gives no axis to the word 2 in C 1 1 2"),
+    ("P 41 2 2 1", "HAL", " The Hall notation gives no axis to the word 2 in P 41 2 2 1"),
+]
+# Texts that name a group: gemmi's reading of the name (or of the Hall
+# symbol) it is written for.
+NAMED_AS = [
+    ("P 2 2 2 1", "name", "P 2 2 2 1"),    # P 2 2 21; a Hall reading of four words no longer stands
+    (" -P 2ybc", "hall", "-P 2ybc"),
+    ("\t-P 2ybc", "hall", "-P 2ybc"),
+    ("-P 2ybc\t", "hall", "-P 2ybc"),
+    ("P21\t21\t21", "name", "P 21 21 21"),
+    ("P\t21/c", "name", "P 1 21/c 1"),
+    ("\tP 21/c", "name", "P 1 21/c 1"),
+    ("R -3 c\t", "name", "R -3 c:H"),
+    (" 14 ", "name", "P 1 21/c 1"),
+    ("14/", "name", "P 1 21/c 1"),
+    ("\t227\t", "name", "F d -3 m:2"),
+    ("227:1 ", "name", "F d -3 m:1"),
+    ("P 3* 2", "hall", "P 3* 2"),
+]
+
+
+def test_texts_that_named_another_group(tool):
+    requests = [f"setsg|{t}|{m or '~'}|~|0" for t, m, _ in REFUSED] + [f"setsg|{t}|~|~|0" for t, _, _ in NAMED_AS]
+    out = [parse_group(x) for x in run(tool, requests)]
+    for (text, mode, message), rec in zip(REFUSED, out):
+        assert (rec["error"], rec["message"], rec["multip"]) == ("1", message, 0), (text, mode)
+    for (text, kind, name), rec in zip(NAMED_AS, out[len(REFUSED):]):
+        ops = gemmi.symops_from_hall(name) if kind == "hall" else gemmi.find_spacegroup_by_name(name).operations()
+        assert rec["error"] == "0", (text, rec["message"])
+        assert {op_key(r, t) for r, t in rec["ops"]} == {
+            op_key([x // DEN for row in op.rot for x in row], list(op.tran)) for op in ops}, text
+    # a job file's spgr line passes the refusal on, and the same group
+    job = [parse_job(x) for x in tool("legacy_structure_readers_tool", "spgr", input_text="".join(
+        t + "\n" for t, m, _ in REFUSED if m is None)).splitlines()]
+    for (text, _, message), (ok, job_message, _) in zip([r for r in REFUSED if r[1] is None], job):
+        assert (ok, job_message) == (False, message), text

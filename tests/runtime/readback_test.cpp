@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_readback.h"
 
 using namespace vtlo;
@@ -116,6 +117,27 @@ TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {
         const std::string text = Fmt_Echo(c.v, c.w, c.d);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(static_cast<int>(text.size()), c.w);
+    }
+    // The switch between the two: a fixed form off by more than 0.5 % (up to
+    // 20 % here) gives way to the exponent form where that comes nearer; one
+    // off by at most 0.5 % stays, as does one the exponent form of w - 1
+    // columns does not better.
+    const Case switches[] = {
+        {0.000123, 9, 5, " 1.23E-04"},    // "  0.00012", 2.4 % off
+        {0.000125, 9, 4, " 1.25E-04"},    // "   0.0001", 20 % off
+        {0.00456, 10, 3, " 4.560E-03"},   // "     0.005", 9.6 % off
+        {-0.000123, 10, 5, " -1.23E-04"}, // "  -0.00012", 2.4 % off
+        {0.0010051, 9, 4, " 1.01E-03"},   // "   0.0010", 0.51 % off
+        {0.0010049, 9, 4, "   0.0010"},   // 0.49 % off: kept
+        {0.0123, 8, 3, "   0.012"},       // 2.4 % off, but "1.2E-02" is no nearer
+    };
+    for (const Case& c : switches) {
+        SCOPED_TRACE(c.text);
+        const double fixed = std::stod(Fmt_F(c.v, c.w, c.d));
+        const double off = std::fabs(fixed - c.v) / std::fabs(c.v);
+        EXPECT_GT(off, 0.004);
+        EXPECT_LT(off, 0.21);
+        EXPECT_EQ(Fmt_Echo(c.v, c.w, c.d), c.text);
     }
     // the exponent forms give the job's values back
     EXPECT_TRUE(Reads_Back_Real(Fmt_Echo(1.0e-6, 9, 5), 1.0e-6));

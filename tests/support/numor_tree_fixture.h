@@ -92,6 +92,9 @@ protected:
             std::optional<int32_t> year, cycle;
             int32_t numor;  // the one found, -1 for none
             bool failing_7z = false;
+            // a folder under the root made a link to itself: it is there but
+            // cannot be listed, also for root
+            const char* unlisted = nullptr;
         };
         const std::vector<Row> rows = {
             {"first numor in data", "k12", {"data/k12/001000", "243/k12/001001"}, {}, {{1000, 1005}}, {}, {}, 1000},
@@ -116,6 +119,14 @@ protected:
              {{-5, -1}, {999999, 1000005}}, {}, {}, 999999},
             {"none found", "k12", {"data/k12/000999", "data/k13/001000", "data/k12/001000.Z"}, {}, {{1000, 1005}}, {},
              {}, -1},
+            // a folder that cannot be listed: every numor of the intervals is
+            // looked up in turn, each interval's last among them
+            {"a folder not listed, the interval's last", "k12", {"243/k12/001005"}, {}, {{1000, 1005}}, {}, {}, 1005,
+             false, "data/k12"},
+            {"a folder not listed, a later interval's last", "k12", {"243/k12/002003"}, {},
+             {{1000, 1002}, {2000, 2003}}, {}, {}, 2003, false, "data/k12"},
+            {"a folder not listed, none found", "k12", {"243/k12/002004"}, {}, {{1000, 1002}, {2000, 2003}}, {}, {},
+             -1, false, "data-1/k12"},
         };
         for (const Row& r : rows) {
             SCOPED_TRACE(r.name);
@@ -124,6 +135,15 @@ protected:
             setenv("PATH", saved_path.c_str(), 1);
             for (const std::string& p : r.plain) Put_File(root + p, "x");
             for (const std::string& p : r.compressed) Compress_Into(base + "/src", root + p + ".Z");
+            if (r.unlisted) {
+                const fs::path link(root + r.unlisted);
+                fs::create_directories(link.parent_path());
+                fs::create_symlink(link.filename(), link);
+                // the search's listing fails on it
+                std::vector<int32_t> present;
+                ASSERT_FALSE(vtlo::Numors_In_Folders({{link.string(), "", false}}, vtlo::Numor_File_Test::Regular,
+                                                     present));
+            }
             if (r.failing_7z) Fake_7z("exit 2");
             // the search of each numor in turn
             std::string want_path, want_found;

@@ -123,6 +123,12 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => Brethil: area outside the detector (x 1 to 864, z 1 to 128)\n";
         return 1;
     }
+    // an inverted area averages no pixel: every efficiency would be 1
+    if (x_min > x_max || z_min > z_max) {
+        out << " => Brethil: area " << x_min << ' ' << x_max << ' ' << z_min << ' ' << z_max
+            << " has a lower bound above its upper\n";
+        return 1;
+    }
     if (!job.vana_given) {
         out << " => Brethil: Vanadium file not given in " << job_name << ".\n";
         return 1;

@@ -17,6 +17,9 @@
 //   2I10,F20.6 per pixel, x fastest (110595 lines).
 // Failures print their line (two for a scan that cannot be read) and give
 // status 1; the efficiency file is then not written, an existing one stays.
+// An area must lie on the detector and a width be at least 1; an area whose
+// lower bound is above its upper (it would average no pixel) is refused too:
+// " => Brethil: area 500 100 1 128 has a lower bound above its upper".
 #pragma once
 
 #include <array>

@@ -51,6 +51,10 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
         } else if (k == "box") {
             std::array<int32_t, 4> b = s.box;
             if (!Read_Job_Values(jl.values, b[0], b[1], b[2], b[3])) return Read_Error;
+            // a box whose lower limit is above its upper holds no peak
+            if (b[0] > b[1])
+                return "box " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
+                       std::to_string(b[3]) + ": lower limit above upper limit in vtl file";
             s.box = b;
             s.box_on = true;
         } else if (k == "instrument_file") {

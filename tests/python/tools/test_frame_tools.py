@@ -231,7 +231,6 @@ def test_brethil_widths(tmp_path, width, nblocks):
     ("area 100 200 10 50\nfile_vana vana.nxs\n", (100, 200, 10, 50)),
     ("area 100 200 10\nfile_vana vana.nxs\n", (1, NX, 1, NZ)),  # three values: defaults
     ("Area 100 200 10 50\n  area 1 2 3 4\nfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented ignored
-    ("area 5 4 1 128\nfile_vana vana.nxs\n", (5, 4, 1, 128)),  # empty x range: every block n/a
 ])
 def test_brethil_areas(tmp_path, job_text, area):
     c = vana_counts(seed=9)
@@ -284,6 +283,11 @@ BRETHIL_FAILS = [
      [" => Reading VTL file job.vtl", " => Brethil: area outside the detector (x 1 to 864, z 1 to 128)"]),
     ("z beyond", "area 1 864 0 129\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: area outside the detector (x 1 to 864, z 1 to 128)"]),
+    # an inverted area would average no pixel: every efficiency 1
+    ("x inverted", "area 5 4 1 128\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: area 5 4 1 128 has a lower bound above its upper"]),
+    ("z inverted", "area 1 864 65 64\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: area 1 864 65 64 has a lower bound above its upper"]),
     ("127 rows", "file_vana vana.nxs\n", (2, NX, 127), ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Reading vanadium data: vana.nxs",
       " => Brethil: scan vana.nxs has fewer than 128 rows, 864 columns or 1 frame"]),

@@ -243,6 +243,14 @@ void SET_SCAN_TYPE(NEXUS_TYPE& nexus, const std::array<int32_t, 8>& moving);
 // motors move: phi, chi, omega"). Empty for a record with a scan type.
 std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& nexus);
 
+// Why a record just read has no angles for its frames ("no scanned variables:
+// <Nexus_Table_Note>", or "no angles"), and why it has no monitor ("no
+// scanned variables: ...", "<path of the variables' names> of <file> holds
+// no Monitor1 or monitor_1", "entry0/monitor_norm not found in <file>" for a
+// virtual detector); empty when it has them.
+std::string Nexus_Angles_Reason(const NEXUS_TYPE& nexus);
+std::string Nexus_Monitor_Reason(const NEXUS_TYPE& nexus);
+
 // ---------------------------------------------------------------------------
 // Writers, copy, listing, conversion.
 

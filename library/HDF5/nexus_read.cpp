@@ -736,4 +736,19 @@ std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& n) {
     return std::to_string(moving.size()) + " motors move: " + list;
 }
 
+std::string Nexus_Angles_Reason(const NEXUS_TYPE& n) {
+    if (n.angles.allocated() && n.angles.extent(1) >= 8 && n.angles.extent(2) >= n.nframes) return std::string();
+    if (!Nexus_Table_Note.empty()) return "no scanned variables: " + Nexus_Table_Note;
+    return "no angles";
+}
+
+std::string Nexus_Monitor_Reason(const NEXUS_TYPE& n) {
+    if (n.monitor.allocated() && n.monitor.size() >= 1) return std::string();
+    if (n.is_virtual) return Not_Found("entry0/monitor_norm", n);
+    if (!Nexus_Table_Note.empty()) return "no scanned variables: " + Nexus_Table_Note;
+    if (Trim_Right(n.source) == "psi-zebra") return "the ZEBRA layout holds no monitor";
+    const std::string file = Message_File(n);
+    return std::string(Table_Names) + (file.empty() ? "" : " of " + file) + " holds no Monitor1 or monitor_1";
+}
+
 }  // namespace vtlo

@@ -95,19 +95,25 @@ void GET_TTH_AXIS(float tth_max, float tth_min, float delta_tth) {
 }
 
 bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& pat) {
-    auto skip = [](const char* text) {
-        std::cout << "    " << text << ": scan skipped\n";
+    // "<what> in <file> (<why>): scan skipped"; the file and the reason
+    // only where they are known
+    const std::string file(Trim_Right(scan.filename));
+    auto skip = [&file](const std::string& text, const std::string& why = std::string()) {
+        std::cout << "    " << text << (file.empty() ? "" : " in " + file) << (why.empty() ? "" : " (" + why + ")")
+                  << ": scan skipped\n";
         return false;
     };
     const int32_t nv = Current_Instrm.nz, nh = scan.nx;
-    if (scan.nz != nv) return skip("Detector rows of the scan differ from the instrument");
+    if (scan.nz != nv)
+        return skip("Detector rows of the scan differ from the instrument",
+                    std::to_string(scan.nz) + " rows, not " + std::to_string(nv));
     if (!scan.monitor.allocated() || scan.monitor.size() < 1 || !(scan.monitor(1) != 0.0f) ||
         !std::isfinite(scan.monitor(1)))
-        return skip("Monitor of frame 1 missing or zero");
+        return skip("Monitor of frame 1 missing or zero", Nexus_Monitor_Reason(scan));
     const bool has_frame = scan.counts.allocated() && scan.counts.extent(1) == scan.nz &&
                            scan.counts.extent(2) == scan.nx && scan.counts.extent(3) >= 1 && scan.nx >= 1 &&
                            scan.angles.allocated() && scan.angles.extent(1) >= 8 && scan.angles.extent(2) >= 1;
-    if (!has_frame) return skip("Detector geometry gives no two theta axis");
+    if (!has_frame) return skip("Detector geometry gives no two theta axis", Nexus_Angles_Reason(scan));
 
     // 1. column order
     const bool flip = (Current_Instrm.data_ordering.find("right") != std::string::npos) !=

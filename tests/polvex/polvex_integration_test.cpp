@@ -211,11 +211,12 @@ TEST(PolvexIntegration, SkippedScans) {
     };
     const std::vector<Case> cases = {
         {"rows", [](NEXUS_TYPE& n, VTL_TYPE&) { n.nz = 31; },
-         "    Detector rows of the scan differ from the instrument: scan skipped\n"},
+         "    Detector rows of the scan differ from the instrument (31 rows, not 32): scan skipped\n"},
         {"monitor zero", [](NEXUS_TYPE& n, VTL_TYPE&) { n.monitor(1) = 0; },
          "    Monitor of frame 1 missing or zero: scan skipped\n"},
         {"no monitor", [](NEXUS_TYPE& n, VTL_TYPE&) { n.monitor.release(); },
-         "    Monitor of frame 1 missing or zero: scan skipped\n"},
+         "    Monitor of frame 1 missing or zero (entry0/data_scan/scanned_variables/variables_names/name holds no "
+         "Monitor1 or monitor_1): scan skipped\n"},
         {"one column", [](NEXUS_TYPE& n, VTL_TYPE&) {
              n.nx = 1;
              n.counts.allocate({32, 1, 1});

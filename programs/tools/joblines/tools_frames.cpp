@@ -118,6 +118,9 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         WRITE_SIMPLE_NEXUS(out_name, scan, true);
         if (err_nexus) {
             out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            // a scan read without angles is written without them: say why it has none
+            const std::string why = Nexus_Angles_Reason(scan);
+            if (!why.empty() && why != "no angles") out << "      " << name << ": " << why << '\n';
             status = 1;
         }
     }

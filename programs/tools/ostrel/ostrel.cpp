@@ -76,7 +76,9 @@ int Ostrel_Main(std::ostream& out) {
         return 1;
     }
     if (!scan.angles.allocated() || scan.angles.extent(1) < 8) {
-        out << " => Ostrel: Scan " << scan_name << " has no angles\n";
+        const std::string why = Nexus_Angles_Reason(scan);
+        out << " => Ostrel: Scan " << scan_name << " has no angles"
+            << (why.empty() || why == "no angles" ? "" : " (" + why + ")") << '\n';
         return 1;
     }
 

@@ -209,17 +209,22 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         }
         const std::string geom(Trim_Right(scan.geometry));
         if (geom != "4C" && geom != "NB" && geom != "MT") {
-            out << " => Geometry " << scan.geometry << " unable to transform pixels in reciprocal vectors\n";
+            out << " => Geometry " << scan.geometry << " of " << name
+                << " unable to transform pixels in reciprocal vectors\n";
             continue;
         }
         if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx) {
-            out << " => Detector size of " << name << " differs from the instrument\n";
+            out << " => Detector size of " << name << " (" << scan.nz << " x " << scan.nx
+                << " pixels) differs from the instrument (" << Current_Instrm.nz << " x " << Current_Instrm.nx
+                << ")\n";
             continue;
         }
         const uint64_t voxels = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes > 0 ? scan.nframes : 0);
         if (voxels > uint64_t(std::numeric_limits<int32_t>::max()) || scan.counts.size() != voxels ||
             scan.angles.extent(1) < 8 || scan.angles.extent(2) < scan.nframes) {
-            out << " => Scan " << name << " cannot be searched: its arrays do not hold its frames\n";
+            const std::string why = Nexus_Angles_Reason(scan);
+            out << " => Scan " << name << " cannot be searched: "
+                << (why.empty() ? std::string("its arrays do not hold its frames") : why) << '\n';
             continue;
         }
         ++searched;

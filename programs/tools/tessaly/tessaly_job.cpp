@@ -173,12 +173,18 @@ std::string Ordering_Key(std::string_view text) {
 // Why a scan that was read cannot be put, or empty.
 std::string Scan_Problem(const NEXUS_TYPE& scan, const std::string& name) {
     if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx)
-        return "Detector size of " + name + " differs from the instrument";
+        return "Detector size of " + name + " (" + std::to_string(scan.nz) + " x " + std::to_string(scan.nx) +
+               " pixels) differs from the instrument (" + std::to_string(Current_Instrm.nz) + " x " +
+               std::to_string(Current_Instrm.nx) + ")";
     const uint64_t n = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes < 0 ? 0 : scan.nframes);
-    if (scan.nframes < 1 || scan.counts.size() != n || scan.angles.extent(1) < 8 ||
-        scan.angles.extent(2) < scan.nframes)
-        return "Counts or angles of " + name + " do not hold its frames";
-    if (int64_t(scan.monitor.size()) < scan.nframes) return "Monitor of " + name + " does not hold its frames";
+    const std::string no_angles = Nexus_Angles_Reason(scan);
+    if (scan.nframes < 1 || scan.counts.size() != n || !no_angles.empty())
+        return "Counts or angles of " + name + " do not hold its frames" +
+               (no_angles.empty() || no_angles == "no angles" ? "" : " (" + no_angles + ")");
+    if (int64_t(scan.monitor.size()) < scan.nframes) {
+        const std::string why = Nexus_Monitor_Reason(scan);
+        return "Monitor of " + name + " does not hold its frames" + (why.empty() ? "" : " (" + why + ")");
+    }
     return {};
 }
 

@@ -112,8 +112,9 @@ def test_skipped_scans_and_empty_groups(folder):
         pf.job_text(["000001.nxs", "000002.nxs", "000003.nxs"], extra=["sum 2", "single"]))
     r = pf.run(folder)
     assert r.returncode == 0, r.stdout
-    assert "    Monitor of frame 1 missing or zero: scan skipped\n" in r.stdout
-    assert "    Detector rows of the scan differ from the instrument: scan skipped\n" in r.stdout
+    assert "    Monitor of frame 1 missing or zero in 000001.nxs: scan skipped\n" in r.stdout
+    assert "    Detector rows of the scan differ from the instrument in 000002.nxs (128 rows, not 256): scan skipped\n" \
+        in r.stdout
     assert "    No scan of scans 1 to 2 was read: no pattern written\n" in r.stdout
     assert sorted(p.name for p in folder.glob("*.xys")) == ["000003.xys", "000003_000003.xys"]
 
@@ -122,7 +123,7 @@ def test_skipped_scans_and_empty_groups(folder):
     (folder / "polvex.vtl").write_text(pf.job_text(["000003.nxs"], rectangle=(10, 400), extra=["sum"]))
     r = pf.run(folder)
     assert r.returncode == 1, r.stdout
-    assert "    Integration area outside the detector: scan skipped\n" in r.stdout
+    assert "    Integration area outside the detector in 000003.nxs: scan skipped\n" in r.stdout
     assert " => Polvex stopped!: no scan could be integrated\n => Total CPU-time: " in r.stdout
 
 

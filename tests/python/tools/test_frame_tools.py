@@ -118,7 +118,9 @@ OSTREL_FAILS = [
      " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("missing scan", "gone.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
      " => Error reading gone.nxs\n      read_nexus: file gone.nxs not found\n"),
-    ("no angles", "plain.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n", " => Ostrel: Scan plain.nxs has no angles\n"),
+    ("no angles", "plain.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
+     " => Ostrel: Scan plain.nxs has no angles (no scanned variables: "
+     "entry0/data_scan/scanned_variables/variables_names/name not found in plain.nxs)\n"),
     ("singular UB", "s.nxs\n1.0\n1 0 0\n0 1 0\n2 0 0\n",
      " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix!\n"),
 ]

@@ -158,7 +158,9 @@ def test_scan_of_another_size_is_skipped(tmp_path):
     # the only scan skipped: the run searched none and fails
     setup_job(tmp_path, "instrument_file i.instr\nscans 1\ns1.nxs\n", nx=NX + 2)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert (rc, body(out)) == (1, [" => Reading s1.nxs", " => Detector size of s1.nxs differs from the instrument",
+    assert (rc, body(out)) == (1, [" => Reading s1.nxs",
+                                   f" => Detector size of s1.nxs ({NZ} x {NX} pixels) differs from the instrument"
+                                   f" ({NZ} x {NX + 2})",
                                    " => Fatal error: no scan could be read"])
     assert not (tmp_path / "s1.mrk").exists()
 

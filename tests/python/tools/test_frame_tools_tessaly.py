@@ -266,7 +266,8 @@ def test_skipped_scans_and_steps(tmp_path):
     rc, out = run(tmp_path, job(["big.nxs", "one.nxs", "fixed.nxs", "zero.nxs", "none.nxs"]))
     lines = body(out)
     assert rc == 0
-    assert "        Detector size of big.nxs differs from the instrument" in lines
+    assert f"        Detector size of big.nxs ({NZ} x {NX + 1} pixels) differs from the instrument ({NZ} x {NX})" \
+        in lines
     assert "        read_nexus: file none.nxs not found" in lines
     assert lines.count("        Warning! Frames of zero.nxs with a monitor not above 0 are left out") == 1
     pa = ft.pixel_angle(det)
@@ -295,7 +296,8 @@ def test_scan_without_monitors_is_skipped(tmp_path):
         sv["data"], sv["variables_names/name"], sv["variables_names/scanned"] = data, nm, fl
     rc, out = run(tmp_path, job(["a.nxs"]))
     # the only scan skipped: nothing was made, and the run fails
-    assert rc == 1 and "        Monitor of a.nxs does not hold its frames" in body(out)
+    assert rc == 1 and ("        Monitor of a.nxs does not hold its frames (entry0/data_scan/scanned_variables/"
+                        "variables_names/name of a.nxs holds no Monitor1 or monitor_1)") in body(out)
     assert body(out)[-2] == "     => Tessaly stopped!: no scan could be read"
     assert not (tmp_path / "a_tsy.nxs").exists()
 

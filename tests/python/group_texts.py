@@ -71,6 +71,20 @@ def texts():
 
 
 @lru_cache(maxsize=None)
+def spaced_texts():
+    """gemmi's Hermann-Mauguin symbols with their blanks (short and with the
+    setting suffix) and its Hall symbols, each once, in its table order:
+    (text, True for a Hall symbol). A Hall symbol that is also a short
+    symbol of the suite's table ("P 2", P 1 1 2 as a Hall symbol) names the
+    group of that symbol (P 1 2 1), the reading tried first."""
+    out = {}
+    for sg in gemmi.spacegroup_table():
+        for text, is_hall in ((sg.hm, False), (sg.xhm(), False), (sg.hall.strip(), True)):
+            out.setdefault(text, is_hall)
+    return tuple(out.items())
+
+
+@lru_cache(maxsize=None)
 def table_settings():
     """The operations of every setting of the suite's table (identify_tool settings)."""
     exe = build_dir() / "test-tools" / "identify_tool"

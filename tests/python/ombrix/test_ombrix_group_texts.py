@@ -70,6 +70,19 @@ def test_quoted_texts_and_the_symbol_the_log_names(tool):
     assert hexa == {"error": "get_group: " + NEITHER + "h32"}
 
 
+@pytest.mark.sweep
+def test_symbols_with_blanks_and_hall_symbols_after_a_blank_or_a_tab(tool):
+    # the generator line keeps a tab before the text: " P 4 2" was P 42 and
+    # " -P 2ybc" refused where "P 4 2" is P 4 2 2 and "-P 2ybc" P 1 21/c 1
+    texts = [t for t, _ in gt.sample(list(gt.spaced_texts()))]
+    n = 1 + len(gt.LEADING)
+    got = groups(tool, ["generator SPGR " + pad + t for t in texts for pad in ("",) + gt.LEADING])
+    bad = [(pad + t, got[n * i + k + 1], got[n * i]) for i, t in enumerate(texts) for k, pad in enumerate(gt.LEADING)
+           if got[n * i + k + 1] != got[n * i]]
+    assert not bad, (len(bad), bad[:20])
+    assert sum(g["error"] is None for g in got) > len(got) // 2
+
+
 def test_settings_with_a_suffix_are_named_as_the_table_names_them(tool):
     # every setting of gemmi's table with an origin or axes suffix, given so:
     # the log's symbol is the table's, its suffix kept (":R", ":1"); ":2" and

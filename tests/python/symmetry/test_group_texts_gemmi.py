@@ -77,24 +77,11 @@ def test_texts_of_the_report_name_gemmis_settings(tool):
                          "none"], text
 
 
-def spaced_texts():
-    """gemmi's Hermann-Mauguin symbols with their blanks (short and with the
-    setting suffix) and its Hall symbols, each once, in its table order:
-    (text, True for a Hall symbol). A Hall symbol that is also a short
-    symbol of the suite's table ("P 2", P 1 1 2 as a Hall symbol) names the
-    group of that symbol (P 1 2 1), the reading tried first."""
-    out = {}
-    for sg in gemmi.spacegroup_table():
-        for text, is_hall in ((sg.hm, False), (sg.xhm(), False), (sg.hall.strip(), True)):
-            out.setdefault(text, is_hall)
-    return list(out.items())
-
-
 @pytest.mark.sweep
 def test_symbols_with_blanks_and_hall_symbols_read_alike_after_a_leading_blank_or_tab(tool):
     # before, the leading blank made the table's Hall symbols unknown (" -P
     # 2ybc" refused, " P 4 2" read blank-free as P 42 where "P 4 2" is P 4 2 2)
-    items = gt.sample(spaced_texts())
+    items = gt.sample(gt.spaced_texts())
     table = subprocess.run([str(build_dir() / "test-tools" / "identify_tool"), "settings"], capture_output=True,
                            text=True, check=True).stdout.splitlines()
     table_symbols = {line.split(" | ")[1].strip() for line in table}

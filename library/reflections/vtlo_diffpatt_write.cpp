@@ -11,6 +11,7 @@
 #include "reflections/vtlo_diffpatt.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_readback.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -101,26 +102,25 @@ float Deviation(const DIFFPAT_TYPE& pat, int32_t i) {
     return pat.sigma_is_variance ? std::sqrt(s) : s;
 }
 
-// An output file: opened, written through out, and closed by finish(),
-// which reports a failed stream and removes the incomplete regular file.
+// An output file: a result file written through line() and put in place
+// whole by finish(), which reports a failed write; a file not finished (or
+// not written whole) leaves the file of that name as it was. A folder or a
+// pipe of the name cannot be opened as a file.
 class Pattern_File {
 public:
-    Pattern_File(std::string_view filename, std::string_view prefix) : name_(Trim_Right(filename)), prefix_(prefix) {
-        out_.open(name_, std::ios::out | std::ios::trunc);
-        if (!out_.is_open()) Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_);
+    Pattern_File(std::string_view filename, std::string_view prefix)
+        : name_(Trim_Right(filename)), prefix_(prefix), file_(name_), out_(file_.stream()) {
+        if (!out_ || !file_.Target_Replaceable()) {
+            file_.Discard();
+            Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_);
+        }
     }
-    bool is_open() const { return out_.is_open(); }
+    bool is_open() const { return file_.ok(); }
     const std::string& name() const { return name_; }
     void line(const std::string& text) { out_ << text << '\n'; }
-    // True when every line reached the file.
+    // True when every line reached the file and it is in place.
     bool finish() {
-        out_.flush();
-        const bool good = !out_.fail();
-        out_.close();
-        if (good && !out_.fail()) return true;
-        std::error_code ec;
-        if (std::filesystem::symlink_status(name_, ec).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(name_, ec);
+        if (file_.Commit()) return true;
         Set_Error_Msg(1, prefix_ + "Problems writing the file: " + name_);
         return false;
     }
@@ -128,7 +128,8 @@ public:
 private:
     std::string name_;
     std::string prefix_;
-    std::ofstream out_;
+    Result_File file_;
+    std::ostream& out_;
 };
 
 // The numbers of these files are read back as lists of values, split at

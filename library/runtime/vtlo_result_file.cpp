@@ -28,8 +28,10 @@ namespace {
 // a slot is free (0), being filled or emptied (1), or holds a path (2). A
 // temporary that finds no free slot is still written and committed; it is
 // only not removed by a signal (a later run removes it).
-constexpr int Registry_Slots = 128;
-constexpr std::size_t Registry_Path = 4096;
+// A run may hold the files of many scans until its end; a longer path is
+// written but not registered.
+constexpr int Registry_Slots = 1024;
+constexpr std::size_t Registry_Path = 1024;
 
 struct Registry_Slot {
     std::atomic<int> state{0};
@@ -182,6 +184,12 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
     : target_(target), mode_(mode) {
     Guard_Process();
     if (target_.empty()) return;
+    struct stat node{};
+    if (::lstat(target_.c_str(), &node) == 0 && S_ISCHR(node.st_mode)) {
+        direct_ = true;
+        temp_ = target_;
+        return;
+    }
     Remove_Stale_Temps(target_);
     temp_ = Create_Temp_Beside(target_);
     if (temp_.empty()) return;
@@ -207,6 +215,7 @@ Result_File::Result_File(Result_File&& o) noexcept
       out_(std::move(o.out_)),
       mode_(o.mode_),
       slot_(std::exchange(o.slot_, -1)),
+      direct_(o.direct_),
       failed_(o.failed_),
       committed_(o.committed_),
       done_(o.done_) {
@@ -223,6 +232,7 @@ Result_File& Result_File::operator=(Result_File&& o) noexcept {
         out_ = std::move(o.out_);
         mode_ = o.mode_;
         slot_ = std::exchange(o.slot_, -1);
+        direct_ = o.direct_;
         failed_ = o.failed_;
         committed_ = o.committed_;
         done_ = o.done_;
@@ -248,16 +258,34 @@ std::ostream& Result_File::stream() {
     return *out_;
 }
 
-bool Result_File::Commit(bool written) {
+bool Result_File::Target_Replaceable() const {
+    struct stat node{};
+    if (::lstat(target_.c_str(), &node) != 0) return errno == ENOENT;
+    return S_ISREG(node.st_mode) || S_ISLNK(node.st_mode) || S_ISCHR(node.st_mode);
+}
+
+bool Result_File::Close(bool written) {
     if (done_) return committed_;
-    bool good = written && !failed_ && !temp_.empty() && !Seam_Fails(target_);
-    if (out_) {
+    bool good = written && !failed_ && !temp_.empty() && Target_Replaceable();
+    if (out_ && out_->is_open()) {
         out_->flush();
         good = good && out_->good();
         out_->close();
         good = good && !out_->fail();
+    } else if (out_) {
+        good = good && !out_->fail();
     }
-    good = good && Replace_By(temp_, target_);
+    if (!good) {
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool Result_File::Commit(bool written) {
+    if (done_) return committed_;
+    bool good = Close(written) && !Seam_Fails(target_);
+    good = good && (direct_ || Replace_By(temp_, target_));
     if (!good) {
         Discard();
         return false;
@@ -271,7 +299,7 @@ bool Result_File::Commit(bool written) {
 
 void Result_File::Discard() {
     if (out_ && out_->is_open()) out_->close();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty() && !direct_) ::unlink(temp_.c_str());
     release_slot();
     temp_.clear();
     done_ = true;

@@ -21,6 +21,12 @@
 // and is reported as a failed write, instead of killing the process without
 // a word.
 //
+// A target that is a character device (/dev/null, a terminal) holds no
+// result to keep: it is written straight through, as an ordinary open does,
+// and a failed write there (/dev/full) fails the commit. A target that is a
+// folder, a pipe, a socket or a block device is never opened (no writer
+// waits on a pipe) nor replaced: its commit fails (Replace_By).
+//
 // Nothing here touches Lib_Error: Commit() answers, and the writer reports
 // the failure with the file's name.
 #pragma once
@@ -54,23 +60,35 @@ public:
     bool ok() const;
     // The target's name.
     const std::string& target() const { return target_; }
-    // The temporary file's name, for a writer that opens it itself (a FILE*,
-    // an HDF5 file, a numbered unit): "" when none was made. Such a writer
+    // The name to write to, for a writer that opens it itself (a FILE*, an
+    // HDF5 file, a numbered unit): the temporary file, or the target itself
+    // when it is a character device; "" when none was made. Such a writer
     // closes it before Commit() and passes its own write status.
     const std::string& path() const { return temp_; }
     // A stream on the temporary file (at its end in Append mode), opened on
     // the first call. A stream that could not be opened is in a failed state.
     std::ostream& stream();
 
+    // False when the target is a node the commit would refuse to replace (a
+    // folder, a pipe, a socket, a block device): a writer that reports such
+    // a name as one it cannot open asks here first.
+    bool Target_Replaceable() const;
+
     // Marks the file as failed: Commit() will refuse it.
     void Fail() { failed_ = true; }
 
-    // Puts the file in place: the stream (when one was opened) is flushed and
-    // closed, every status checked; with `written` false (the writer's own
-    // status), a failed stream, or a rename refused (the target is a folder,
-    // a device, a pipe) or failed, the temporary is removed and the target
-    // stays as it was. True when the file is in place. A second call answers
-    // as the first did.
+    // Ends the writing without putting the file in place (a run that puts
+    // all its results in place at its end): the stream (when one was opened)
+    // is flushed and closed, every status checked; with `written` false (the
+    // writer's own status) or a failed stream the temporary is removed at
+    // once; so it is when the target is no longer replaceable. True when the
+    // file is whole and waits for Commit().
+    bool Close(bool written = true);
+
+    // Puts the file in place: Close(written), then the rename; when either
+    // fails (the rename is refused where the target is a folder, a device or
+    // a pipe) the temporary is removed and the target stays as it was. True
+    // when the file is in place. A second call answers as the first did.
     bool Commit(bool written = true);
 
     // Closes and removes the temporary; the target stays as it was. The
@@ -84,6 +102,7 @@ private:
     std::unique_ptr<std::ofstream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
     int slot_ = -1;
+    bool direct_ = false;  // a character device, written in place
     bool failed_ = false;
     bool committed_ = false;
     bool done_ = false;

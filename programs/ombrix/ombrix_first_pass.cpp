@@ -352,19 +352,14 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
 void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                 TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_first_pass", ".dat");
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    Result_File file(path);
+    std::ostream& out = file.stream();
     if (!out) {
         Ombrix_Program_Error.set("first_pass: cannot write the file " + path);
         return;
     }
     first_pass_report(out, vtl, scan, phases, library, list);
-    out.flush();
-    if (!out) {
-        out.close();
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        Ombrix_Program_Error.set("first_pass: cannot write the file " + path);
-    }
+    Ombrix_Put_Result(file, true, "first_pass: cannot write the file " + path);
 }
 
 }  // namespace vtlo

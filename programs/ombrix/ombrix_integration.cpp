@@ -313,20 +313,18 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
                                     const std::vector<OMBRIX_KEPT_BOX>* kept) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_integration", ".dat");
-    std::ofstream report(path, std::ios::out | std::ios::trunc);
+    Result_File file(path);
+    std::ostream& report = file.stream();
     if (!report) {
         Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
         return {};
     }
     OMBRIX_PASS_COUNTERS c =
         integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library, list, true, kept);
-    report.flush();
-    if (!report) {
-        report.close();
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        if (!Ombrix_Program_Error.flag) Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
-    }
+    // an error of the result lists stands before one of the report
+    const OMBRIX_ERROR_TYPE before = Ombrix_Program_Error;
+    if (!Ombrix_Put_Result(file, true, "integrate_scan: cannot write the file " + path) && before.flag)
+        Ombrix_Program_Error = before;
     return c;
 }
 

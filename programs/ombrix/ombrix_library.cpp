@@ -164,9 +164,7 @@ bool write_library(const TYPE_LIBRARY& library) {
     vtlo::Result_File file(target);
     std::ostream& out = file.stream();
     for (const std::string& l : library_lines(library)) out << l << '\n';
-    if (file.Commit()) return true;
-    Ombrix_Program_Error.set("write_library: cannot write the library file " + target);
-    return false;
+    return Ombrix_Put_Result(file, true, "write_library: cannot write the library file " + target);
 }
 
 }  // namespace vtlo

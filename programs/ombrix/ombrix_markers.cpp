@@ -57,7 +57,8 @@ bool write_markers(const OMBRIX_REFLIST& list, std::string_view code) {
     // marker file.
     if (Ombrix_Files.mrk.is_open()) Ombrix_Files.mrk.close();
     const std::string path = Ombrix_Scan_Path("Markers", code, ".mrk");
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    Result_File file(path);
+    std::ostream& out = file.stream();
     if (out) {
         out << marker_header() << '\n';
         for (const TYPE_OMBRIX_REFLECTION& r : list) {
@@ -68,13 +69,8 @@ bool write_markers(const OMBRIX_REFLIST& list, std::string_view code) {
                        r.phase_index, r.domain_index)
                 << '\n';
         }
-        out.close();
     }
-    if (!out) {
-        Ombrix_Program_Error.set("write_markers: cannot write the file " + path);
-        return false;
-    }
-    return true;
+    return Ombrix_Put_Result(file, true, "write_markers: cannot write the file " + path);
 }
 
 }  // namespace vtlo

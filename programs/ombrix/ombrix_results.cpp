@@ -139,22 +139,10 @@ std::vector<std::string> mask_lines(const std::vector<OMBRIX_MASK_RUN>& runs) {
 }
 
 bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who) {
-    bool good = false;
-    {
-        std::ofstream out(path, std::ios::out | std::ios::trunc);
-        if (out) {
-            for (const std::string& l : lines) out << l << '\n';
-            out.flush();
-            good = static_cast<bool>(out);
-            out.close();
-            good = good && !out.fail();
-        }
-    }
-    if (good) return true;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    Ombrix_Program_Error.set(std::string(who) + ": cannot write the file " + path);
-    return false;
+    Result_File file(path);
+    std::ostream& out = file.stream();
+    for (const std::string& l : lines) out << l << '\n';
+    return Ombrix_Put_Result(file, true, std::string(who) + ": cannot write the file " + path);
 }
 
 bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method) {

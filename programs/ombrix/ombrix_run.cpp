@@ -76,22 +76,32 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
 
 bool open_files(const std::string& filecod, bool integrate, bool append) {
     const std::string name(Trim_Right(filecod));
-    auto open = [](std::ofstream& f, std::string& keep, const std::string& path, bool app) {
+    // The log is written in its place; the three result files through
+    // temporary files (with append, copies of the old files, at their end).
+    auto open = [](std::ofstream& f, std::string& keep, const std::string& path, std::optional<Result_File>* result,
+                   bool app) {
         keep = path;
         f.close();
         f.clear();
-        f.open(path, app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-        if (!f) {
+        std::string where = path;
+        if (result) {
+            result->emplace(path, app ? Result_Mode::Append : Result_Mode::Replace);
+            where = (*result)->ok() && (*result)->Target_Replaceable() ? (*result)->path() : std::string();
+        }
+        if (!where.empty()) f.open(where, app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+        if (where.empty() || !f) {
             Ombrix_Program_Error.set("open_files: cannot open the file " + path);
             return false;
         }
         return true;
     };
-    if (!open(Ombrix_Files.log, Ombrix_Files.log_name, name + ".log", false)) return false;
-    if (!open(Ombrix_Files.mrk, Ombrix_Files.mrk_name, name + ".mrk", false)) return false;
+    if (!open(Ombrix_Files.log, Ombrix_Files.log_name, name + ".log", nullptr, false)) return false;
+    if (!open(Ombrix_Files.mrk, Ombrix_Files.mrk_name, name + ".mrk", &Ombrix_Files.mrk_file, false)) return false;
     if (integrate) {
-        if (!open(Ombrix_Files.hkl, Ombrix_Files.hkl_name, name + ".hkl", append)) return false;
-        if (!open(Ombrix_Files.qev, Ombrix_Files.qev_name, name + ".qev", append)) return false;
+        if (!open(Ombrix_Files.hkl, Ombrix_Files.hkl_name, name + ".hkl", &Ombrix_Files.hkl_file, append))
+            return false;
+        if (!open(Ombrix_Files.qev, Ombrix_Files.qev_name, name + ".qev", &Ombrix_Files.qev_file, append))
+            return false;
     }
     return true;
 }
@@ -118,6 +128,12 @@ bool make_folders(const std::string& method) {
 }
 
 int stop_ombrix(float start_cpu) {
+    // A run that stops puts none of its results in place.
+    Ombrix_Hold_Results(false);
+    for (std::ofstream* f : {&Ombrix_Files.mrk, &Ombrix_Files.hkl, &Ombrix_Files.qev})
+        if (f->is_open()) f->close();
+    for (std::optional<Result_File>* f : {&Ombrix_Files.mrk_file, &Ombrix_Files.hkl_file, &Ombrix_Files.qev_file})
+        f->reset();
     float now = static_cast<float>(Cpu_Time());
     std::cout << Fmt("(a,a)", " => Ombrix stopped!: ", Trim_Right(Ombrix_Program_Error.msg)) << '\n';
     std::cout << Fmt("(a,f10.4,a)", " => Total CPU-time: ", now - start_cpu, " seconds") << std::endl;
@@ -156,6 +172,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     OMBRIX_VTL_TYPE vtl;
     OMBRIX_PHASES phases;
 
+    Ombrix_Hold_Results(true);
     std::cout << " => Reading vtl file" << std::endl;
     read_vtl(args, vtl, phases);
     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
@@ -313,6 +330,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
         std::cout.flush();
     }
     if (!files_written_ok()) return stop_ombrix(start_cpu);
+    if (!Ombrix_Commit_Results()) return stop_ombrix(start_cpu);
+    Ombrix_Hold_Results(false);
     if (vtl.integrate) close_files(true);
     return 0;
 }

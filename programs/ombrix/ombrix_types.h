@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "reflections/vtlo_metrics.h"
 #include "reflections/vtlo_reflections.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
@@ -182,6 +184,11 @@ extern OMBRIX_ERROR_TYPE Ombrix_Scan_Error;
 
 // ---------------------------------------------------------------------------
 // The run's own files (connected by open_files, closed by close_files)
+//
+// The log is the run's record and is written as the run goes. The other
+// three are result files: their streams write to temporary files beside
+// them (the Result_Files below; with append, a copy of the old file), put in
+// place by Ombrix_Commit_Results at the end of a run that completes.
 
 struct OMBRIX_FILES_TYPE {
     std::ofstream log;  // <name>.log, the listing (unit 45)
@@ -189,8 +196,34 @@ struct OMBRIX_FILES_TYPE {
     std::ofstream hkl;  // <name>.hkl, result list, only with integrate (unit 43)
     std::ofstream qev;  // <name>.qev, integrated STRONG reflections, only with integrate (unit 70)
     std::string log_name, mrk_name, hkl_name, qev_name;
+    std::optional<Result_File> mrk_file, hkl_file, qev_file;
 };
 extern OMBRIX_FILES_TYPE Ombrix_Files;
+
+// ---------------------------------------------------------------------------
+// Result files
+//
+// Every result file of Ombrix (the .hkl, .qev and .mrk above, the marker,
+// box, mask and report files of the scans, the peak library) is written
+// through a Result_File and handed, written, to Ombrix_Put_Result. While a
+// run holds its results (Ombrix_Hold_Results(true), from the start of the
+// run), they are put in place together by Ombrix_Commit_Results at its end:
+// a run that stops (a scan-less run, a fatal error, a full disk, a signal)
+// leaves every result of the run before it as it was. Outside a run (a
+// routine called on its own) each is put in place at once.
+
+// Closes the file (and commits it unless results are held). False, with the
+// program error set to `message`, when it was not written whole (`written`
+// is the writer's own status).
+bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message);
+// From true: the results of Ombrix_Put_Result wait for Ombrix_Commit_Results.
+// False discards those waiting.
+void Ombrix_Hold_Results(bool hold);
+// Puts the waiting results, the run's .mrk, .hkl and .qev first, in place,
+// in the order they were written (a later file of the same name wins).
+// False, with the program error "cannot write the file <name>", when one
+// cannot be put in place; the rest are then discarded.
+bool Ombrix_Commit_Results();
 
 // ---------------------------------------------------------------------------
 // Per-scan output paths

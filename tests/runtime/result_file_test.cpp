@@ -124,7 +124,6 @@ TEST(ResultFile, AFailedOrAbandonedFileLeavesTheTargetAndNoTemporary) {
              return f.Commit();
          }},
         {"destroyed uncommitted", target, [](Result_File&) { return false; }},
-        {"the target is a folder", dir.path / "folder", [](Result_File& f) { return f.Commit(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,4 +253,31 @@ TEST(ResultFile, AFileSizeLimitIsAFailedWriteNotASilentDeath) {
     EXPECT_EQ(WEXITSTATUS(st), 3);
     EXPECT_EQ(slurp(dir.path / "big.dat"), "last good\n");
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"big.dat"});
+}
+
+TEST(ResultFile, DevicesAreWrittenThroughAndOtherNodesRefused) {
+    // a character device holds no result: written in place, a failed write fails
+    for (const auto& [device, good] : {std::pair{"/dev/null", true}, std::pair{"/dev/full", false}}) {
+        SCOPED_TRACE(device);
+        Result_File f(device);
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(f.path(), device);
+        f.stream() << std::string(10000, 'x') << '\n';
+        EXPECT_EQ(f.Commit(), good);
+        EXPECT_TRUE(fs::is_character_file(device));
+    }
+    // a pipe (no reader: an open would wait) and a folder are neither opened
+    // nor replaced
+    test_support::Temp_Dir dir("vtlo_result_nodes_");
+    ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.path / "folder");
+    for (const char* name : {"pipe", "folder"}) {
+        SCOPED_TRACE(name);
+        Result_File f((dir.path / name).string());
+        f.stream() << "new\n";
+        EXPECT_FALSE(f.Commit());
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
+    EXPECT_TRUE(fs::is_fifo(dir.path / "pipe"));
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"folder", "pipe"}));
 }

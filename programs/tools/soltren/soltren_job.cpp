@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
@@ -11,6 +12,7 @@
 #include "programs/tools/soltren/soltren.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -185,14 +187,18 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     Current_Instrm.det_offsets[0] *= Current_Instrm.cathode_gap;
     Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;
 
-    // open_peak_files
+    // open_peak_files: the peak list, user.hkl and the marker files are
+    // result files, all put in place together when the run ends well (with
+    // append, the peak list and user.hkl start as copies of the old files).
     const std::string list_name = Soltren_Peak_List_Name(s.output_dir, job_name);
-    const auto mode = s.append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc;
-    std::ofstream list(list_name, mode);
-    if (!list) return Fatal(out, "Cannot open the peak list " + list_name);
+    const Result_Mode mode = s.append ? Result_Mode::Append : Result_Mode::Replace;
+    Result_File list_file(list_name, mode);
+    std::ostream& list = list_file.stream();
+    if (!list || !list_file.Target_Replaceable()) return Fatal(out, "Cannot open the peak list " + list_name);
     if (!s.append) list << Soltren_Peak_List_Header() << '\n';
-    std::ofstream user_hkl("user.hkl", mode);
-    if (!user_hkl) return Fatal(out, "Cannot open the file user.hkl");
+    Result_File user_hkl("user.hkl", mode);
+    if (!user_hkl.stream() || !user_hkl.Target_Replaceable()) return Fatal(out, "Cannot open the file user.hkl");
+    std::vector<Result_File> markers;
 
     NEXUS_TYPE scan;
     Soltren_Search r;
@@ -242,23 +248,28 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         const int row = Soltren_Detector_Row();
         const std::string code(Trim_Right(scan.filcod));
         const std::string marker_name = Path_Filename(code) + ".mrk";
-        std::ofstream marker(marker_name, std::ios::out | std::ios::trunc);
-        if (!marker) return Fatal(out, "Cannot create the marker file " + marker_name);
+        Result_File marker_file(marker_name);
+        std::ostream& marker = marker_file.stream();
+        if (!marker || !marker_file.Target_Replaceable())
+            return Fatal(out, "Cannot create the marker file " + marker_name);
         marker << Soltren_Marker_Header() << '\n';
         for (const Soltren_Peak& p : peaks) {
             if (p.close_edge || p.out_box) continue;
             list << Soltren_Peak_List_Row(p, scan, row) << '\n';
             marker << Soltren_Marker_Row(p, scan.nframes) << '\n';
         }
-        marker.close();
-        if (!marker) return Fatal(out, "Error writing the marker file " + marker_name);
+        if (!marker_file.Close()) return Fatal(out, "Error writing the marker file " + marker_name);
+        markers.push_back(std::move(marker_file));
         list.flush();
         if (!list) return Fatal(out, "Error writing the peak list " + list_name);
     }
-    list.close();
-    if (!list) return Fatal(out, "Error writing the peak list " + list_name);
+    if (!list_file.Close()) return Fatal(out, "Error writing the peak list " + list_name);
     // Scans were given and none could be searched: the peak list holds none.
     if (!s.scans.empty() && searched == 0) return Fatal(out, "no scan could be read");
+    if (!list_file.Commit()) return Fatal(out, "Error writing the peak list " + list_name);
+    if (!user_hkl.Commit()) return Fatal(out, "Error writing the file user.hkl");
+    for (Result_File& m : markers)
+        if (!m.Commit()) return Fatal(out, "Error writing the marker file " + m.target());
     return 0;
 }
 

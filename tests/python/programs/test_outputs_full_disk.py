@@ -171,18 +171,9 @@ def tarvo_linked(legacy):
 TARVO_FILES = ["debug.inf", "r.ans", "r.col", "r.ell", "r.flg", "r.fly", "r.lib", "r.msk", "r.qev", "r.ubm"]
 TARVO_UNWRITABLE = [f for f in TARVO_FILES if f != "r.ell"]
 ELLIPSES = ["Ellipsoids/001002_2d.elp", "Ellipsoids/001003_2d.elp", "Ellipsoids/001004_2d.elp"]
-OMBRIX_LINKED = {
-    "Boxes/scan_01.bxb": " => Ombrix stopped!: write_boxes: cannot write the file Boxes/scan_01.bxb",
-    "Boxes/scan_01.bxp": " => Ombrix stopped!: write_boxes: cannot write the file Boxes/scan_01.bxp",
-    "Info/scan_01_first_pass.dat":
-        " => Ombrix stopped!: first_pass: cannot write the file Info/scan_01_first_pass.dat",
-    "Info/scan_01_integration.dat":
-        " => Ombrix stopped!: integrate_scan: cannot write the file Info/scan_01_integration.dat",
-    "Markers/scan_01.mrk": " => Ombrix stopped!: write_markers: cannot write the file Markers/scan_01.mrk",
-    "Masks/scan_01.msk": " => Ombrix stopped!: write_mask_file: cannot write the file Masks/scan_01.msk",
-    "synth.hkl": " => Ombrix stopped!: cannot write the file synth.hkl",
-    "synth.log": " => Ombrix stopped!: cannot write the file synth.log",
-}
+OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_pass.dat",
+                  "Info/scan_01_integration.dat", "Markers/scan_01.mrk", "Masks/scan_01.msk", "synth.hkl",
+                  "synth.lib"]
 POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 
 # The NeXus files are written under a temporary name of their own, made
@@ -192,14 +183,13 @@ POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 # .qev, of the instruments that have one; Soltren's user.hkl; r.ell of the
 # weak reflections that a library models) are not linked.
 CASES = {
-    "Ombrix": case("Ombrix", ombrix_job, list(OMBRIX_LINKED) + ["synth.lib", "synth.mrk", "synth.qev"],
-                   OMBRIX_LINKED, ["synth.log"], replaced=["synth.lib"]),
+    "Ombrix": case("Ombrix", ombrix_job, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
+                   {"synth.log": " => Ombrix stopped!: cannot write the file synth.log"}, ["synth.log"],
+                   replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
                   {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
                   ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
-    "Polvex": case("Polvex", polvex_job, POLVEX_FILES,
-                   {f: f"    Write_Pattern_XYSig@DIFFPATT: Problems writing the file: {f}" for f in POLVEX_FILES},
-                   unwritable=POLVEX_FILES),
+    "Polvex": case("Polvex", polvex_job, POLVEX_FILES, unwritable=POLVEX_FILES, replaced=POLVEX_FILES),
     "Tunor": case("Tunor", tunor_job, ["job.log"],
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
                   unwritable=["job.log"]),
@@ -207,15 +197,17 @@ CASES = {
                   replaced=["r.lib"]),
     "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), TARVO_UNWRITABLE,
                         replaced=["r.lib"]),
-    "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"],
-                    {"run1.xyz": " => Fatal error: Error writing the peak list run1.xyz",
-                     "s1.mrk": " => Fatal error: Error writing the marker file s1.mrk"}, unwritable=["s1.mrk"]),
-    "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"]),
-    "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"]),
+    "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"], unwritable=["s1.mrk"],
+                    replaced=["run1.xyz", "s1.mrk"]),
+    "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"],
+                    replaced=["a_tsy.nxs"]),
+    "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"],
+                             replaced=["all.nxs"]),
     "Brethil": case("Brethil", brethil_job, ["vana.eff"], unwritable=["vana.eff"], replaced=["vana.eff"]),
-    "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs", "b_align.nxs"]),
+    "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs", "b_align.nxs"],
+                   replaced=["b_align.nxs"]),
     "Corvane": case("Corvane", corvane_job, ["a_zcorr.nxs", "b_zcorr.nxs"],
-                    unwritable=["a_zcorr.nxs", "b_zcorr.nxs"]),
+                    unwritable=["a_zcorr.nxs", "b_zcorr.nxs"], replaced=["a_zcorr.nxs"]),
     # Standard output is the whole output of these two.
     "Ostrel": case("Ostrel", ostrel_job, []),
     "Vorlin": case("Vorlin", lambda d: [], []),

@@ -241,6 +241,9 @@ void Read_Tunor_Input() {
                 bool given = false;
                 if (!Read_Value(line, v, &given)) {
                     Tunor_Error.set(msgs[k]);
+                } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
+                    // a start wavelength the fit would refine into a negative one
+                    Tunor_Error.set("Error! WAVE " + Value_Text(line) + " must be a number above 0");
                 } else if (given) {
                     Tunor_Job_Given[k] = true;
                     Tunor_Job_Value[k] = v;

@@ -9,6 +9,7 @@
 // error ends the parse with its message in Tunor_Error; a value the fit
 // cannot use is such an error, named with the value as the line writes it:
 //   "Error! TOL <t> must be a number above 0"   (0, negative, NaN, infinite)
+//   "Error! WAVE <w> must be a number above 0"
 //   "Error! MAXFUN <n> must be at least 1"
 #pragma once
 

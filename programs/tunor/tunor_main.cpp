@@ -1,6 +1,7 @@
 // The run of Tunor.
 #include "programs/tunor/tunor_main.h"
 
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -160,6 +161,14 @@ int Tunor_Main(const std::vector<std::string>& args) {
         return Stop_Tunor();
     }
     Fill_State_Vector();
+    // The instrument's wavelength, where the job gives none, is the start too.
+    if (Tunor_State.n_par < 1 || !(Tunor_State.value[0] > 0.0f && std::isfinite(Tunor_State.value[0]))) {
+        std::ostringstream wave;
+        wave << (Tunor_State.n_par < 1 ? 0.0f : Tunor_State.value[0]);
+        Tunor_Error.set("Error! The wavelength " + wave.str() + " of the instrument file " +
+                        std::string(Trim_Right(Tunor_Instrument_File)) + " must be above 0 (or WAVE given)");
+        return Stop_Tunor();
+    }
     State_To_Instrument();
     Find_Undetermined();
     // The fit raises an evaluation limit below 5 for each refined parameter

@@ -207,9 +207,9 @@ def test_conditions_echo_the_job_values(tmp_path, lines, echo, value):
         assert "    NO Box constraints applied\n" in screen
 
 
-def run_any(folder, job):
+def run_any(folder, job, instrument=INSTRUMENT):
     """The run of a job whatever its status: (status, screen, log or None)."""
-    (folder / "inst.txt").write_text(INSTRUMENT)
+    (folder / "inst.txt").write_text(instrument)
     (folder / "refl.txt").write_text(REFLECTIONS)
     (folder / "job.vtl").write_text(job)
     exe = build_dir() / "bin" / "Tunor"
@@ -267,3 +267,24 @@ def test_small_values_are_taken_as_used(tmp_path, lines, echo, warning):
         assert " => Result of the refinement:" in text
     final = screen[screen.index(" => Result of the refinement:"):]
     assert int(final.split("Evaluations of the cost:")[1].split()[0]) > 0
+
+
+@pytest.mark.parametrize("line,wave,stop", [
+    # a start wavelength at or below 0, from the job or from the instrument
+    ("WAVE 0\n", "1.2", "Error! WAVE 0 must be a number above 0"),
+    ("WAVE -1.2\n", "1.2", "Error! WAVE -1.2 must be a number above 0"),
+    ("", "0.0", "Error! The wavelength 0 of the instrument file inst.txt must be above 0 (or WAVE given)"),
+    ("", "-1.5", "Error! The wavelength -1.5 of the instrument file inst.txt must be above 0 (or WAVE given)"),
+    # the job's wavelength is the start, whatever the instrument's
+    ("WAVE 1.2\n", "0.0", None),
+    ("WAVE 0.0001\n", "1.2", None),
+])
+def test_start_wavelength(tmp_path, line, wave, stop):
+    status, screen, log = run_any(tmp_path, line + JOB, INSTRUMENT.replace("WAVE 1.2", "WAVE " + wave))
+    if stop is None:
+        assert status == 0, screen
+        assert " => Result of the refinement:" in screen
+        return
+    assert status == 1, screen
+    assert f"\n => Tunor stopped!: {stop}\n => Total CPU-time: " in screen
+    assert " => Result of the refinement:" not in screen

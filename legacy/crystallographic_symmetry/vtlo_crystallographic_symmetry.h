@@ -463,14 +463,22 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
 // centring, centrosymmetry, crystal system, Bravais symbol and num_gen as
 // found; the current centring set. Pure translations (modulo the cell: a
 // whole-cell one adds nothing), generators of equal rotation and pairs of
-// inversions give the centring; an inversion whose
-// translation is a centring vector lies at the origin (centro 2). count and
-// vectors, when both given, receive the centring vectors besides the null
-// one. Fails with the error state (the outputs as they stood) on more than
-// 191 pure translations, a full generator table, a closed table that holds
-// a pure translation or that an inversion taken out of the generators does
-// not take onto itself (a centring the list implies but does not give), or
-// a group larger than the arrays.
+// inversions give the centring vectors, closed under sums and under the
+// rotations of the generators: the C vector beside a three-fold along [111]
+// gives F (the centring kept as given left a list that was no group), the
+// vectors of A and I together every vector they make (I alone was kept);
+// where the lattice so implied is no conventional one it is Z with its
+// vectors. An inversion whose translation is a centring vector lies at the
+// origin (centro 2). count and vectors, when both given, receive the
+// centring vectors besides the null one. Fails with the error state (the
+// outputs as they stood) on more than 191 pure translations, a full
+// generator table, a closed table that holds a pure translation or that an
+// inversion taken out of the generators does not take onto itself (a
+// centring the list implies but does not give), a group larger than the
+// arrays, or a list that with its inversion and centring is no group modulo
+// the cell (" Legacy_Group_From_Generators: the operators made from the
+// generators are no group modulo their lattice"): every list accepted is a
+// group.
 void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
                                   std::span<Legacy_Rot> rot, std::span<Legacy_Tr> tr, vtlo::Fixed_String& bravais,
                                   Legacy_Tr& centre, int32_t& num_gen, vtlo::Fixed_String& lattice_symbol,

@@ -271,6 +271,24 @@ Legacy_Rot Minus(const Legacy_Rot& r) {
 
 Legacy_Rot Identity3() { return Legacy_Rot::Rows({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}); }
 
+Legacy_Vec3I Mod12(const Legacy_Vec3I& v) { return {Legacy_Mod12(v[0]), Legacy_Mod12(v[1]), Legacy_Mod12(v[2])}; }
+
+// r v, in twelfths.
+Legacy_Vec3I Turned(const Legacy_Rot& r, const Legacy_Vec3I& v) {
+    Legacy_Vec3I w{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) w[static_cast<std::size_t>(i - 1)] += r(i, j) * v[static_cast<std::size_t>(j - 1)];
+    return w;
+}
+
+Legacy_Op_Key Key_Of(const Legacy_Rot& r, const Legacy_Vec3I& t) {
+    Legacy_Op_Key k{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) k[static_cast<std::size_t>((i - 1) * 3 + (j - 1))] = r(i, j);
+    for (std::size_t i = 0; i < 3; ++i) k[9 + i] = Legacy_Mod12(t[i]);
+    return k;
+}
+
 }  // namespace
 
 void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
@@ -390,6 +408,38 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
         }
     }
 
+    // The centring the generators imply: the pure translations collected,
+    // closed under sums and under the rotations of the generators (modulo
+    // the cell, in twelfths). Centring vectors that a rotation carries onto
+    // no centring vector (the C vector beside a three-fold along [111],
+    // which implies F; a vector along a of a 4-fold along c) are completed
+    // to the lattice of the group the generators make.
+    std::vector<Legacy_Vec3I> implied;
+    {
+        auto add = [&](const Legacy_Vec3I& v) {
+            const Legacy_Vec3I w = Mod12(v);
+            if (w != Legacy_Vec3I{0, 0, 0} && std::find(implied.begin(), implied.end(), w) == implied.end())
+                implied.push_back(w);
+        };
+        for (int32_t c = 1; c <= k; ++c) add(Legacy_To_Twelfths({work(1, c), work(2, c), work(3, c)}));
+        std::vector<Legacy_Rot> turns;
+        for (int32_t kk = 1; kk <= ng; ++kk)
+            if (!Null_Rotation(R(kk)) && !Legacy_Is_Identity(R(kk))) turns.push_back(R(kk));
+        for (std::size_t i = 0; i < implied.size(); ++i) {
+            const Legacy_Vec3I v = implied[i];
+            for (const Legacy_Rot& r : turns) add(Turned(r, v));
+            for (std::size_t j = 0; j <= i; ++j) {
+                const Legacy_Vec3I u = implied[j];
+                add({v[0] + u[0], v[1] + u[1], v[2] + u[2]});
+            }
+            if (implied.size() > static_cast<std::size_t>(Legacy_Max_Centring - 1)) {
+                Legacy_Set_Symmetry_Error(" Legacy_Group_From_Generators: more than 191 pure translations");
+                return;
+            }
+        }
+        std::sort(implied.begin(), implied.end());
+    }
+
     // Lattice decision.
     if ((flag[A] && (flag[B] || flag[C])) || (flag[B] && flag[C])) {
         flag[F] = true;
@@ -419,16 +469,51 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
             for (int i = 1; i <= 3; ++i) work(i, j + 1) = conv[f][j][static_cast<std::size_t>(i - 1)];
     }
     int32_t nmod = 0;
-    if (flag[Z]) {
+    auto unconventional = [&](int32_t given) {
         lat_index = 8;
-        ncentring = k;
+        ncentring = given;
         Legacy_Complete_Centring(ncentring, vtlo::Col_View(work.data(), 3, Legacy_Max_Centring), lattice_symbol);
-        if (legacy_symm_error) return;
         for (int32_t j = 1; j <= ncentring; ++j) {
             const Legacy_Vec3I v = Legacy_To_Twelfths({work(1, j), work(2, j), work(3, j)});
             moduli[static_cast<std::size_t>(j - 1)] = std::max({v[0], v[1], v[2]});
         }
         nmod = ncentring;
+    };
+    if (flag[Z]) {
+        unconventional(k);
+        if (legacy_symm_error) return;
+    }
+    // The lattice decided holds where it is the implied one (every list of
+    // generators whose centring is closed); otherwise the implied one does:
+    // a conventional lattice when it is one, else its vectors as given.
+    {
+        std::vector<Legacy_Vec3I> decided;
+        for (int32_t j = 1; j <= ncentring; ++j) decided.push_back(Mod12(Legacy_To_Twelfths({work(1, j), work(2, j), work(3, j)})));
+        std::sort(decided.begin(), decided.end());
+        if (decided != implied) {
+            int match = -1;
+            for (int f = A; f <= F && match < 0; ++f) {
+                std::vector<Legacy_Vec3I> v;
+                for (int32_t j = 0; j < conv_count[f]; ++j) v.push_back(Mod12(Legacy_To_Twelfths(conv[f][j])));
+                std::sort(v.begin(), v.end());
+                if (v == implied) match = f;
+            }
+            nmod = 0;
+            if (implied.empty() || match >= 0) {
+                const int f = implied.empty() ? P : match;
+                lattice_symbol = std::string(1, "PABCIRFZ"[f]);
+                lat_index = f + 1;
+                ncentring = conv_count[f];
+                for (int32_t j = 0; j < ncentring; ++j)
+                    for (int i = 1; i <= 3; ++i) work(i, j + 1) = conv[f][j][static_cast<std::size_t>(i - 1)];
+            } else {
+                for (std::size_t j = 0; j < implied.size(); ++j)
+                    for (int i = 1; i <= 3; ++i)
+                        work(i, static_cast<int32_t>(j + 1)) = static_cast<float>(implied[j][static_cast<std::size_t>(i - 1)]) / 12.0f;
+                unconventional(static_cast<int32_t>(implied.size()));
+                if (legacy_symm_error) return;
+            }
+        }
     }
 
     if (count && vectors) {
@@ -563,6 +648,35 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
                 centro = 0;
                 centre = {t[0] / 2.0f, t[1] / 2.0f, t[2] / 2.0f};
             }
+        }
+    }
+
+    // Every list accepted is a group: the reduced list with the inversion and
+    // the centring holds each operator once and the product of every two
+    // (modulo the cell).
+    {
+        std::vector<Legacy_Vec3I> lattice{{0, 0, 0}};
+        for (int32_t j = 1; j <= ncentring; ++j) lattice.push_back(Legacy_To_Twelfths({work(1, j), work(2, j), work(3, j)}));
+        const Legacy_Vec3I c =
+            Legacy_To_Twelfths({2.0f * centre[0], 2.0f * centre[1], 2.0f * centre[2]});
+        std::vector<Legacy_Op_Key> keys;
+        for (int32_t m = 1; m <= n; ++m) {
+            const Legacy_Vec3I t = Legacy_To_Twelfths(Tr(m));
+            for (const Legacy_Vec3I& v : lattice) {
+                keys.push_back(Key_Of(R(m), {t[0] + v[0], t[1] + v[1], t[2] + v[2]}));
+                if (centro == 1) continue;
+                const Legacy_Vec3I o = centro == 0 ? c : Legacy_Vec3I{0, 0, 0};
+                keys.push_back(Key_Of(Minus(R(m)), {o[0] - t[0] + v[0], o[1] - t[1] + v[1], o[2] - t[2] + v[2]}));
+            }
+        }
+        const std::size_t whole = keys.size();
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        if (keys.size() != whole || !Legacy_Is_Group_Set(keys)) {
+            Legacy_Set_Symmetry_Error(
+                " Legacy_Group_From_Generators: the operators made from the generators are no group modulo their "
+                "lattice");
+            return;
         }
     }
 

@@ -168,7 +168,10 @@ void legacy_seeds() {
                           "\x05 |x,y,z;-x,-y,z;x+1/2,y+1/2,z", "\x06not a symbol|-x,y,-z", "\x07R -3 c:R",
                           "\x04 |-x+1/3,y,-z+2/3;x,-y+1/6,z", "\x08P212121", "\x08" "Fd-3m:2", "\x08P2(1)2(1)2(1)",
                           "\x02I 2 1dd", "\x08-P 2ybcq", "\x04 |x,y,-z+3z", "\x04 |x+1/2,y+1/2,z+1;-x,-y,-z",
-                          "\x05 |x,y,z;-x,-y,-z;-x,-y,-z", "\x05 |x+1,y,z", "\x04 |x+y,y,z"})
+                          "\x05 |x,y,z;-x,-y,-z;-x,-y,-z", "\x05 |x+1,y,z", "\x04 |x+y,y,z",
+                          "\x04 |y,z,x;-x,-y,z;x+1/2,y+1/2,z", "\x04 |-y,x-y,z;x+1/3,y,z+2/3", "\x04 |-y,x,z;x+1/2,y,z",
+                          "\x06 |x+1/2,y+1/2,z+1/2;x,y+1/2,z+1/2", "\x02" "C 1 1 2", "\x00P 41 2 2 1",
+                          "\x00 \t-P 2ybc", "\x00" "156 junk", "\x00I 41/a c d:12", "\x00P 21/c              junk"})
         seed("legacy_space_group_fuzz", t);
 
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)

@@ -12,7 +12,7 @@
 //   3  the job information
 //   4  ATOM lines with their anisotropic lines into an atom list
 //   5  the cell of the range and the crystal structure of one phase, whose
-//      group, when one is read, holds each operator once
+//      group, when one is read, holds each operator once and the product of every two
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,9 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 Read_VTL_Structure(lines, count, cell, group, atoms);
             Check_Atoms(atoms);
-            // a group read (from a symbol, gen or symm lines) holds each operator once
+            // a group read (from a symbol, gen or symm lines) holds each
+            // operator once and the product of every two
             if (!io_formats_error && !legacy_symm_error && group.multip > 0 &&
-                !test_support::Legacy_Operators_Distinct(group))
+                (!test_support::Legacy_Operators_Distinct(group) || !test_support::Legacy_Operators_Closed(group)))
                 __builtin_trap();
             if (more & 2) {
                 if (!io_formats_error) Check_Job_Info(job);

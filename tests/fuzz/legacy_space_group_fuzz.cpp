@@ -2,9 +2,13 @@
 // bits of the first byte choose the option (none, "HMS", "HAL", "ITC",
 // "GEN", "FIX", none with generators, none preferring the Hall symbol); the
 // rest is the description, then after a "|" the operator texts separated by
-// ";". A group built without error keeps the constructor's invariants and
-// holds each operator once (modulo lattice translations), and the Hall
-// symbol of its operators can be asked for again.
+// ";". A group built without error keeps the constructor's invariants,
+// holds each operator once and the product of every two (modulo lattice
+// translations), and the Hall symbol of its operators can be asked for
+// again. Not a group by design: a list given whole ("FIX", taken as it
+// stands) and the three settings of group 31 that "HMS" reads by the fixed
+// rules of a Hermann-Mauguin symbol (without an option they are read from
+// their Hall symbols).
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -47,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g.multip != g.numops * factor || (g.multip > 0 && g.symop.Size() != g.multip)) std::abort();
     if (g.wyckoff.num_orbit < 0 || g.wyckoff.num_orbit > Legacy_Max_Orbits) std::abort();
     if (!test_support::Legacy_Operators_Distinct(g)) std::abort();
+    const bool by_rules = choice == 1 && g.numspg == 31;
+    if (choice != 5 && !by_rules && !test_support::Legacy_Operators_Closed(g)) std::abort();
     if (choice != 5) {
         vtlo::Fixed_String hall(40);
         Legacy_Hall_From_Operators(g, &hall);

@@ -2,7 +2,8 @@
 // lines: byte 0 chooses the reader (its value modulo 6) and, above that, the
 // frame code and whether the phase is given; byte 1 is the phase (a signed
 // number). The rest is the file, held in memory as the module's array of
-// lines. A group a reader accepts holds each operator once.
+// lines. A group a reader accepts holds each operator once and the product
+// of every two.
 //   0  a CIF data block into cell, group and atoms
 //   1  the atom loops and the H-M symbol of a CIF file, from line 1
 //   2  a SHELX instruction file into cell, group and atoms
@@ -121,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Check_Atoms(atoms);
-    // a group a reader accepted holds each operator once
-    if (!io_formats_error && !legacy_symm_error && group.multip > 0 && !test_support::Legacy_Operators_Distinct(group))
+    // a group a reader accepted holds each operator once and the product of every two
+    if (!io_formats_error && !legacy_symm_error && group.multip > 0 &&
+        (!test_support::Legacy_Operators_Distinct(group) || !test_support::Legacy_Operators_Closed(group)))
         __builtin_trap();
     return 0;
 }

@@ -206,7 +206,9 @@ def op_set(triplets):
 
 @pytest.mark.parametrize("lines,mode", [
     (["gen -x,-y,z", "gen x,-y,-z"], "gen"),
-    (["GEN -y,x-y,z", "  gen -x,-y,-z", "gen x+1/2,y+1/2,z"], "gen"),
+    # (the C vector beside the three-fold implies more centring vectors, which
+    # gemmi's closure leaves out: test_legacy_implied_centring.py)
+    (["GEN -y,x-y,z", "  gen -x,-y,-z", "gen x,y,z+1/2"], "gen"),
     (["gen -x,y+1/2,-z+1/2", "gen -x,-y,-z", "symm x,y,z"], "gen"),
     (["symm x,y,z", "symm -x,-y,z", "SYMM x+1/2,y+1/2,z", "symm -x+1/2,-y+1/2,z"], "fix"),
 ])

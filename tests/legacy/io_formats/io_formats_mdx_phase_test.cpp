@@ -168,6 +168,9 @@ TEST(MdxPhase, Failures) {
         {Join(One_Head, Phase(1, "   1", "   ", Atoms2)), " => Problems reading Space group on MDX file"},
         {Join(One_Head, Phase(1, "   1", "Q 7 x", Atoms2)),
          " Neither a space-group symbol nor a Hall symbol: Q 7 x"},  // the symmetry module's message
+        // the whole text, not its first 20 characters (P 1 21/c 1)
+        {Join(One_Head, Phase(1, "   1", "P 21/c              junk", Atoms2)),
+         " The space-group symbol has more than 20 characters: P 21/c              junk"},
         {Join(One_Head, Phase(1, "   1", "P 1", Atoms2, "   5.0 5.0 13.0 170.0 170.0 170.0")),
          " Bad cell parameters"},
         {no_betas, " => Betas line missing for atom O1 on MDX file"},

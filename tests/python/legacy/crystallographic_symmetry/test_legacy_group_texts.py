@@ -27,6 +27,7 @@ import gemmi
 import pytest
 
 from group_texts import suite_reading, texts
+from legacy_structure_files import read_structure
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
 
@@ -238,3 +239,16 @@ def test_texts_that_named_another_group(tool):
         t + "\n" for t, m, _ in REFUSED if m is None)).splitlines()]
     for (text, _, message), (ok, job_message, _) in zip([r for r in REFUSED if r[1] is None], job):
         assert (ok, job_message) == (False, message), text
+
+
+def test_cif_symbol_read_whole(tool, tmp_path):
+    # a CIF's Hermann-Mauguin symbol reaches the constructor whole: its first
+    # 20 characters were P 21/c
+    long_text = "P 21/c" + " " * 14 + "junk"
+    path = tmp_path / "long.cif"
+    path.write_text("data_long\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
+                    f"_cell_angle_beta 100\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M '{long_text}'\n"
+                    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                    "Fe1 0.1 0.2 0.3\n")
+    got = read_structure(tool, path)
+    assert got["error"] == "1  The space-group symbol has more than 20 characters: " + long_text

@@ -164,12 +164,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         H5Fclose(f);
     }
     NEXUS_TYPE nexus;
+    // the reasons the programs give for a scan they cannot use read the
+    // record a read left, whatever it holds
+    auto reasons = [&nexus] {
+        volatile std::size_t n = Nexus_Unclassified_Reason(nexus).size() + Nexus_Angles_Reason(nexus).size() +
+                                 Nexus_Monitor_Reason(nexus).size();
+        (void)n;
+    };
     Clear_Error();
     READ_NEXUS(file, nexus, zebra ? "psi-zebra" : "oxn");
+    reasons();
     Clear_Error();
     read_nexus(file, nexus);
+    reasons();
     Clear_Error();
     read_nexus(file, nexus, std::nullopt, true);
+    reasons();
     vtlo_fuzz::Remove_Dir(dir);
     return 0;
 }

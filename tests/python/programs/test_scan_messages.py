@@ -2,14 +2,15 @@
 as tools/example.sh makes them) with one dataset the run needs removed from
 each scan: every scan is named with the dataset it misses and the reader's
 reason ("<path> not found in <scan>"), and a run left with no scan ends with
-its stop line and exit status 1, as before. py_vtlo_vtk.scan_load gives the
-reader's message the same way."""
+its stop line and exit status 1, as before. Tarvo names each NeXus numor of
+either layout so, and py_vtlo_vtk.scan_load gives the reader's message the
+same way."""
 import h5py
 import pytest
 
 import nexus_files as nf
 
-from test_unreadable_inputs import BY_NAME, example, run  # noqa: F401 (example: the fixture)
+from test_unreadable_inputs import BY_NAME, NO_NUMOR_READ, example, run  # noqa: F401 (example: the fixture)
 
 DATA = "entry0/data_scan/detector_data/"
 NAME = "entry0/instrument/name"
@@ -89,6 +90,29 @@ def test_every_scan_named_with_the_dataset_it_misses(tmp_path, example, name, wh
         assert line.format(scan=scan) in lines, (scan, out[-3000:])
     if stop is not None:
         assert stop in lines, out[-3000:]
+
+
+@pytest.mark.parametrize("layout,line", [
+    ("oxn", " !!! read_nexus_oxn: entry0/data_scan/detector_data/data not found in data/{file} Numor {numor} Skipped !!!"),
+    ("zebra", " !!! read_nexus_psi_zebra: entry1/ZEBRA/area_detector2/data not found in data/{file} Numor {numor}"
+              " Skipped !!!"),
+])
+def test_tarvo_names_each_numor_with_the_dataset_it_misses(tmp_path, layout, line):
+    from example_kit import tarvo
+    d = tmp_path / "run"
+    d.mkdir()
+    tarvo.make(d, layout=layout)
+    numors = sorted((d / "data").iterdir())
+    assert numors
+    for f in numors:
+        with h5py.File(f, "a") as h:
+            del h["entry0/data_scan/detector_data/data" if layout == "oxn" else "entry1/ZEBRA/area_detector2/data"]
+    rc, out = run("Tarvo", d, ["r"])
+    lines = out.splitlines()
+    assert rc == 1, out[-3000:]
+    for f in numors:
+        assert line.format(file=f.name, numor=f.stem) in lines, (f.name, out[-3000:])
+    assert NO_NUMOR_READ in lines
 
 
 @pytest.mark.parametrize("what,message", [("counts", counts_gone("data")), ("name", NAME_GONE)],

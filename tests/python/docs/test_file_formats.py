@@ -6,11 +6,13 @@ readers); the programs read the scripts' scans; each dataset a row says is
 needed, removed in turn, makes each program that needs it name the path and
 the file; and scans rewritten through the documented writer from the
 shipped examples' counts give the examples' results."""
+import json
 import os
 import pathlib
 import re
 import shutil
 import subprocess
+import sys
 
 import h5py
 import numpy as np
@@ -77,12 +79,12 @@ def script(name):
     return "\n".join(lines[1:end]) + "\n"
 
 
-def writer(name):
-    """The documented write_scan, taken from the script without running its
-    example."""
+def writer(name, function="write_scan"):
+    """A documented writer, taken from its script without running the
+    script's example."""
     space = {"__name__": f"file_formats_{name.replace(' ', '_')}"}
     exec(compile(script(name), f"{DOC.name}:{name}", "exec"), space)
-    return space["write_scan"]
+    return space[function]
 
 
 _SCRIPT_SCANS = {}
@@ -426,16 +428,17 @@ def needed_rows():
     for layout in READ_BY:
         for r in table(layout):
             need = r["needed by"]
-            if need in ("none", "all"):
+            if need == "none":
                 continue
             progs = READ_BY[layout] if need == "all" else [p for p in code(need) if p in READ_BY[layout]]
+            quoted = re.findall(r'"([^"]+ not found in [^"]+)"', r["without it"])
             for p in progs:
-                out.append((layout, code(r["path"])[0].replace("<inst>", INST), p, need == "all"))
+                out.append((layout, code(r["path"])[0].replace("<inst>", INST), p, need == "all", quoted))
     return out
 
 
-@pytest.mark.parametrize("layout,path,name,by_all", needed_rows())
-def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all):
+@pytest.mark.parametrize("layout,path,name,by_all,quoted", needed_rows())
+def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all, quoted):
     """Without a dataset every program needs, the reader refuses the scan
     with a message naming the path and the file, and the run, left without
     a scan, fails. Without one that a program needs to use the scan, the
@@ -447,8 +450,12 @@ def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all):
     rc, out = program(name, tmp_path, "s1.nxs")
     file = "001001.nxs" if name == "Tarvo" else "s1.nxs"
     if by_all:
-        assert rc == 1 and f"{path} not found in " in out and file in out, out
+        assert rc == 1 and re.search(rf"{re.escape(path)} not found in \S*{re.escape(file)}", out), out
+        if name != "Tarvo":  # the message the document quotes, for the scan s1.nxs
+            assert quoted and all(q in out for q in quoted), (quoted, out)
         return
+    if name == "Ombrix":  # it says why the scan has no scan type
+        assert f"{path} not found in s1.nxs" in out, out
     if name == "Tarvo":
         assert rc == 0 and re.search(r"^ +1001 \*{4} .*Skipped$", out, re.M), out
     else:
@@ -527,3 +534,169 @@ def test_tarvo_example_from_the_documented_writer(tmp_path):
     res = subprocess.run(ex + ["check", "Tarvo", str(tmp_path), str(tmp_path / "Tarvo.out"), str(rc)],
                          capture_output=True, text=True, env=env, timeout=300)
     assert res.returncode == 0, res.stdout + res.stderr
+
+
+# ---------------------------------------------------------------------------
+# Raw numors from the document.
+
+def example_block(name):
+    """The indented block after <!-- example: name -->, without its indent."""
+    out = []
+    for line in marked(f"example: {name}"):
+        if line and not line.startswith("    "):
+            break
+        out.append(line[4:])
+    while out and not out[-1].strip():
+        out.pop()
+    return "\n".join(out) + "\n"
+
+
+def test_k5_example_is_what_the_script_writes(tmp_path):
+    """The document's K5 example is the script's numor for the values the
+    document gives it, line for line."""
+    write_numor = writer("numor sxtal", "write_numor")
+    write_numor(tmp_path / "001001", [[[9, 11], [12, 10]]], [10.0], gamma=20.0, monitor=10000.0, numor=1001,
+                hkl=(2.0, 0.0, 0.0), ub=np.diag([0.1, 0.1, 0.1]), wavelength=1.2)
+    assert example_block("numor K5") == (tmp_path / "001001").read_text()
+
+
+@pytest.mark.parametrize("name,config", [("TarvoLegacy", "fixed"), ("Tarvo", "keyword")])
+def test_tarvo_example_from_the_documented_numor_writer(tmp_path, name, config):
+    """The Tarvo example's 22 reflections written as K5 numors by the
+    document's write_numor: TarvoLegacy (the configuration of its example)
+    and Tarvo (the same in keyword mode) integrate them to the example's
+    answer (every strong intensity and the refined UB)."""
+    sys.path[:0] = [str(SOURCE_DIR / "tests" / "tarvo" / "synth"), str(SOURCE_DIR / "tests" / "ombrix")]
+    import legacy_numors
+    from synth import tarvo as gen
+
+    write_numor = writer("numor sxtal", "write_numor")
+
+    def doc_writer(job, step):
+        _, path, counts, omegas, gam, nu, chi, phi, numor, h, ub, monitor, wave = job
+        write_numor(path, counts, omegas, gamma=gam, chi=chi, phi=phi, monitor=monitor, numor=numor, code="K5",
+                    hkl=h, ub=ub, wavelength=wave)
+
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), layout="k5", writer=doc_writer, n_strong=16, n_weak=6, seed=3)
+    (data / "truth.json").unlink()
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    make = legacy_numors.fixed_config if config == "fixed" else legacy_numors.keyword_config
+    (tmp_path / "r.usr").write_text(make("data", first, last, add=1, ref=-1))
+    legacy_numors.write_alphas(tmp_path / "alphas.dat")
+    (tmp_path / "answer.json").write_text(json.dumps(dict(inputs=["r.usr", "alphas.dat", "data"], truth=truth)))
+    rc, out = run([str(build_dir() / "bin" / name), "r"], tmp_path)
+    (tmp_path / "run.out").write_text(out)
+    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
+    res = subprocess.run(["/usr/bin/python3", "-m", "example_kit", "check", name, str(tmp_path),
+                          str(tmp_path / "run.out"), str(rc)], capture_output=True, text=True, env=env, timeout=300)
+    assert res.returncode == 0, res.stdout + res.stderr
+
+
+def read_numor(kind, code, path):
+    """The record the library's reader makes of a numor (numor_read_tool)."""
+    rec = {}
+    for line in run_tool("numor_read_tool", kind, code, path).splitlines():
+        key, _, rest = line.partition(" ")
+        if rest.startswith("["):
+            rec[key] = rest[1:-1]
+        elif key == "error":
+            code_, _, msg = rest.partition(" ")
+            rec[key] = (int(code_), msg[1:-1])
+        else:
+            v = [float(x) for x in rest.split()]
+            if key in ("tmc_ang", "counts"):
+                rows, cols = int(v[0]), int(v[1])
+                rec[key] = np.array(v[2:], np.float32).reshape(cols, rows).T if rows * cols else np.zeros((0, 0))
+            else:
+                rec[key] = v[0] if len(v) == 1 else v
+    return rec
+
+
+def documented_calls(kind):
+    """(code, call) of each example of the document written by the script
+    of kind, from the line that gives its call."""
+    text = DOC.read_text()
+    fn = {"sxtal": "write_numor", "powder": "write_powder_numor"}[kind]
+    return re.findall(rf"`({fn}\(\"\d+\", (?:\"(K\w+)\", )?[^`]*\))`:\n\n<!-- example: numor (K\w+) -->", text)
+
+
+@pytest.mark.parametrize("kind", ["sxtal", "powder"])
+def test_numor_examples_are_what_the_scripts_write(tmp_path, kind):
+    """Every numor example of the document is its script's output for the
+    call the document gives it, line for line (the K8 example up to its
+    first detector)."""
+    space = {"__name__": "file_formats_numor", "np": np}
+    exec(compile(script(f"numor {kind}"), f"{DOC.name}:numor {kind}", "exec"), space)
+    calls = documented_calls(kind)
+    assert {c[2] for c in calls} == ({"K5"} if kind == "sxtal" else {"K2C", "K2E", "K3E", "K8", "K24"})
+    for call, _, code in calls:
+        cwd = os.getcwd()
+        os.chdir(tmp_path)
+        try:
+            eval(call, space)
+        finally:
+            os.chdir(cwd)
+        written = (tmp_path / re.search(r'\("(\d+)"', call).group(1)).read_text()
+        shown = example_block(f"numor {code}")
+        if shown.rstrip("\n").endswith("..."):
+            assert written.startswith(shown.rstrip("\n")[:-3]), code
+        else:
+            assert shown == written, code
+
+
+# What the library's reader makes of the script's powder numors: the counts
+# as given, and per instrument the time and monitor (the frames' sum and mean
+# where the numor has frames, the file's values as stored for K8 and K24).
+POWDER = {
+    "K3E": dict(counts=np.array([[30, 35, 33, 32], [31, 36, 30, 29]]), time=lambda t, n: t * 1e-3 * n),
+    "K2C": dict(counts=np.array([list(range(100, 125)), list(range(200, 225))]), time=lambda t, n: t * 1e-3 * n),
+    "K2E": dict(counts=np.array([[40, 42, 41, 39, 44]]), time=lambda t, n: t * 1e-3),
+    "K8": dict(counts=np.array([[d * 100 + c for c in range(64)] for d in range(9)]), time=lambda t, n: t),
+    "K24": dict(counts=np.array([[7, 8, 9, 10, 11, 12]]), time=lambda t, n: t),
+}
+
+
+@pytest.mark.parametrize("code", sorted(POWDER))
+def test_powder_numors_of_the_script_are_read(tmp_path, code):
+    """A numor the powder script writes is read by the library's reader of
+    its instrument with the numor, instrument, wavelength, monitor, time,
+    scan start and counts given to the script."""
+    write = writer("numor powder", "write_powder_numor")
+    case = POWDER[code]
+    write(tmp_path / "001234", code, case["counts"], numor=1234, wavelength=1.75, monitor=40000.0,
+          time_ms=2500.0, start=7.5)
+    rec = read_numor("powder", code, tmp_path / "001234")
+    assert rec["error"] == (0, ""), rec["error"]
+    assert rec["numor"] == 1234 and rec["instrument"].strip() == code
+    assert np.float32(rec["wave"]) == np.float32(1.75)
+    assert np.float32(rec["monitor"]) == np.float32(40000.0)
+    assert np.float32(rec["time"]) == np.float32(case["time"](2500.0, len(case["counts"])))
+    if code != "K2C":  # the K2C header holds no scan values
+        assert np.float32(rec["scans"][0]) == np.float32(7.5), rec["scans"]
+    np.testing.assert_array_equal(rec["counts"], case["counts"].T.astype(np.float32))
+
+
+@pytest.mark.parametrize("code", ["K5", "K12", "K18"])
+def test_sxtal_numors_of_the_script_are_read(tmp_path, code):
+    """A numor the single-crystal script writes is read by the library's
+    reader of its instrument with what was given: indices, UB, wavelength,
+    the frames' time, monitor and angles, the counts in their order."""
+    write = writer("numor sxtal", "write_numor")
+    counts = np.arange(3 * 2 * 4).reshape(3, 2, 4) + 5
+    ub = np.arange(1, 10).reshape(3, 3) * 0.01
+    write(tmp_path / "001234", counts, [10.0, 10.5, 11.0], gamma=30.0, chi=12.0, phi=-4.0, monitor=5000.0,
+          numor=1234, code=code, hkl=(1.0, -2.0, 3.0), ub=ub, wavelength=1.25)
+    rec = read_numor("sxtal", code, tmp_path / "001234")
+    assert rec["error"] == (0, ""), rec["error"]
+    assert rec["numor"] == 1234 and rec["instrument"].strip() == code and rec["nframes"] == 3 and rec["npixels"] == 8
+    np.testing.assert_allclose(rec["hkl"], [1, -2, 3])
+    np.testing.assert_allclose(rec["ub"], ub.ravel(), rtol=1e-6)
+    np.testing.assert_allclose(rec["angles"][:4], [-4.0, 12.0, 10.5, 30.0])
+    assert np.float32(rec["wave"]) == np.float32(1.25)
+    np.testing.assert_allclose(rec["scans"], [10.0, 0.5, 1.5])
+    tmc = rec["tmc_ang"]
+    np.testing.assert_allclose(tmc[:, 0], [1.0, 5000.0, counts[0].sum(), 10.0, 30.0])
+    np.testing.assert_allclose(tmc[3], [10.0, 10.5, 11.0])
+    np.testing.assert_array_equal(rec["counts"], counts.reshape(3, -1).T.astype(np.float32))

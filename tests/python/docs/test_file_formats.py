@@ -700,3 +700,81 @@ def test_sxtal_numors_of_the_script_are_read(tmp_path, code):
     np.testing.assert_allclose(tmc[:, 0], [1.0, 5000.0, counts[0].sum(), 10.0, 30.0])
     np.testing.assert_allclose(tmc[3], [10.0, 10.5, 11.0])
     np.testing.assert_array_equal(rec["counts"], counts.reshape(3, -1).T.astype(np.float32))
+
+
+# ---------------------------------------------------------------------------
+# The files of a new user who had no such document: each program names the
+# file and what it lacks, and a run left without a scan fails.
+
+def nexus_style(path):
+    """A NeXus-style scan of another layout: /entry/data/data of 10 frames of
+    128 x 256 pixels, /entry/data/omega, /entry/monitor, /entry/wavelength."""
+    with h5py.File(path, "w") as f:
+        f["entry/data/data"] = np.ones((10, 128, 256), np.int32)
+        f["entry/data/omega"] = np.linspace(0, 9, 10, dtype=np.float32)
+        f["entry/monitor"] = np.float32(1000.0)
+        f["entry/wavelength"] = np.float32(1.2)
+
+
+def raw_beside_name(path):
+    """entry0 with a name and the counts as entry0/data_raw, beside the
+    group where the readers look for them."""
+    with h5py.File(path, "w") as f:
+        f["entry0/instrument/name"] = np.bytes_(b"K21")
+        f["entry0/data_raw"] = np.ones((10, 32, 64), np.int32)
+
+
+ISSUE_FILES = [
+    ("nexus-style", nexus_style, {
+        "Ombrix": "Error reading mine1.nxs: read_nexus_oxn: entry0 not found in mine1.nxs",
+        "Polvex": "read_nexus_oxn: entry0 not found in mine1.nxs",
+        "Soltren": "read_nexus: unknown source: entry0 not found in mine1.nxs (nor entry1/ZEBRA)",
+        "py_vtlo_vtk": "read_nexus_oxn: entry0 not found in mine1.nxs"}),
+    ("data_raw beside the name", raw_beside_name, {
+        p: "read_nexus_oxn: entry0/data_scan/detector_data/data not found in mine1.nxs"
+        for p in ("Ombrix", "Polvex", "Soltren", "py_vtlo_vtk")}),
+]
+
+
+@pytest.mark.parametrize("what,make,said", ISSUE_FILES, ids=[c[0] for c in ISSUE_FILES])
+def test_a_scan_of_another_layout_is_named_with_what_it_lacks(tmp_path, what, make, said):
+    make(tmp_path / "mine1.nxs")
+    for name, message in said.items():
+        folder = tmp_path / name
+        folder.mkdir()
+        shutil.copy(tmp_path / "mine1.nxs", folder / "mine1.nxs")
+        rc, out = program(name, folder, "mine1.nxs")
+        assert rc == 1 and message in out, (name, out)
+
+
+def virtual_scan(folder):
+    """The script's scan made a virtual detector's from the table: without
+    the scanned variables, with the first-named dataset of each row of the
+    virtual table that Polvex needs, and the detector's gamma."""
+    scan = script_scan("entry0", folder, "s1.nxs")
+    with h5py.File(scan, "r+") as f:
+        del f["entry0/data_scan/scanned_variables"]
+        f[f"{INST}/Detector/virtual_cgap"] = np.float32(2.0)
+        f[f"{INST}/gamma/value"] = np.float32(35.0)
+        f["entry0/monitor_norm"] = np.float32(10000.0)
+    return scan
+
+
+VIRTUAL_NEEDED = [code(r["path"])[0].replace("<inst>", INST) for r in table("entry0 virtual")
+                  if r["needed by"] != "none" and "/Det1/" not in r["path"]]
+
+
+@pytest.mark.parametrize("path", [None] + VIRTUAL_NEEDED)
+def test_polvex_on_a_virtual_detector_scan(tmp_path, path):
+    """Polvex integrates the scan of a virtual detector built from the
+    table; without a dataset the table says it needs, it reads the scan,
+    cannot integrate it and fails as a run without a pattern."""
+    scan = virtual_scan(tmp_path)
+    if path is not None:
+        with h5py.File(scan, "r+") as f:
+            del f[path]
+    rc, out = program("Polvex", tmp_path, "s1.nxs")
+    if path is None:
+        assert rc == 0 and "Writing pattern s1.xys" in out, out
+    else:
+        assert rc == 1 and "no scan could be integrated" in out and not (tmp_path / "s1.xys").exists(), out

@@ -99,6 +99,11 @@ void Guard_Process() {
     std::call_once(once, Install_Handlers);
 }
 
+// A program that writes result files is guarded from its start, so that a
+// file-size limit met by a record written before the first result file is
+// a failed write there too.
+[[maybe_unused]] const bool guarded_at_start = (Guard_Process(), true);
+
 // The process id a temporary of `prefix` carries: "<prefix><pid>_<count>";
 // 0 when the name is not one.
 long Temp_Owner(std::string_view name, std::string_view prefix) {

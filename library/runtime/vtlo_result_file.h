@@ -12,8 +12,9 @@
 // removed when a later run makes a Result_File of the same target, once no
 // process of that id is alive; no reader takes it for a result.
 //
-// The first Result_File of a process installs, for each of SIGINT, SIGTERM
-// and SIGHUP whose action is still the default one, a handler that removes
+// A program that links this module installs at its start (and the first
+// Result_File made, at the latest), for each of SIGINT, SIGTERM and SIGHUP
+// whose action is still the default one, a handler that removes
 // the temporary files still open and then ends the process by the signal's
 // default action; a signal the process ignores or handles itself (an
 // interpreter that embeds the library) is left alone. SIGXFSZ, when at its

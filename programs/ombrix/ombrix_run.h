@@ -19,7 +19,9 @@ void write_header();
 // The echo of the job settings (phase blocks included).
 void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBRIX_PHASES& phases);
 // Connects <name>.log, <name>.mrk and, with integrate, <name>.hkl and
-// <name>.qev (appended to with append). False, with Ombrix_Program_Error
+// <name>.qev (appended to with append). The log is written in its place;
+// the other three are result files, put in place by Ombrix_Commit_Results
+// at the end of a run that completes. False, with Ombrix_Program_Error
 // naming the file, when one cannot be opened.
 bool open_files(const std::string& filecod, bool integrate, bool append);
 void close_files(bool integrate);
@@ -27,7 +29,8 @@ void close_files(bool integrate);
 // Ombrix_Program_Error, when one cannot be made.
 bool make_folders(const std::string& method);
 // The fatal stop: " => Ombrix stopped!: " + message, " => Total CPU-time: "
-// F10.4 " seconds"; returns the exit status 1.
+// F10.4 " seconds"; returns the exit status 1. No result of the run is put
+// in place.
 int stop_ombrix(float start_cpu);
 
 // The whole run; args are the command-line arguments after the program

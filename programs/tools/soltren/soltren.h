@@ -15,7 +15,9 @@
 // Each peak's detector angles (gamma, nu) and scattering vector q are
 // written to "<output_dir><job>.xyz" (one file for the run) and to the
 // marker file "<file code>.mrk" of the scan, in the working folder; an empty
-// "user.hkl" is opened there too.
+// "user.hkl" is made there too. These are result files, written under
+// temporary names and put in place together at the end of a run that
+// completes: a run that stops leaves those of the last good run.
 //
 // Arrays of the scan are indexed from 1, first index fastest: counts(z, x, f)
 // with z = 1..nz, x = 1..nx, f = 1..nframes, the storage order of the sweeps.

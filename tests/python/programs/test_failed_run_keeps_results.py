@@ -1,0 +1,261 @@
+"""A run that fails leaves the results of the last good run as they were.
+Each program runs its shipped example (inputs made as tools/example.sh makes
+them); then the same job runs again in that folder after a mistake: every
+scan spoilt (4000 random bytes), or the folder full (a small tmpfs filled up
+where the tests can mount one, else a file-size limit below the largest
+file). That run ends with status 1, every result file of the first run is
+unchanged byte for byte, and no temporary file is left. Only the run's own
+record (Ombrix's log, Ortel's listing and scratch file) is written again.
+For Ombrix also a run killed midway (SIGTERM, SIGKILL): no result cut off
+or replaced; a temporary file left by SIGKILL is removed by the next run.
+Tunor (a listing only) and Ostrel (standard output only) write no result
+file."""
+import contextlib
+import dataclasses
+import errno
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from typing import Callable
+
+import numpy as np
+import pytest
+
+from conftest import SOURCE_DIR, build_dir, tool_env
+
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from example_kit import brethil, corvane, lumeth, ortel, polvex, soltren, tessaly  # noqa: E402
+
+# A temporary file of a result: "." + the result's name + ".tmp" + pid + "_" + count.
+TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
+CLOCK = "2026 12 28 10 00 00 000"
+
+
+def ombrix_example(d):
+    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
+    subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"), "--out",
+                    str(d)], check=True, env=env, capture_output=True, timeout=300)
+    (d / "truth.json").unlink()
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    make: Callable  # makes the example's inputs in a folder
+    args: list  # the example's command line
+    scans: list  # what the run reads as its scans
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes
+    # the records are removed before the folder is filled: a run that empties
+    # records much larger than its results at its start finds room enough
+    fill_without_records: bool = False
+
+
+PROGRAMS = [
+    Program("Ombrix", ombrix_example, ["example"], ["example_01.nxs", "example_02.nxs", "example_03.nxs"],
+            {"example.log"}),
+    Program("Polvex", polvex.make, [], ["000101.nxs", "000102.nxs"]),
+    Program("Brethil", brethil.make, ["brethil.vtl"], ["vana.nxs"]),
+    Program("Lumeth", lumeth.make, ["lumeth.vtl"], ["scan_a.nxs", "scan_b.nxs"]),
+    Program("Corvane", corvane.make, ["corvane.vtl"], ["scan_a.nxs", "scan_b.nxs"]),
+    Program("Soltren", soltren.make, ["soltren.vtl"], ["scan_a.nxs", "scan_b.nxs"]),
+    Program("Tessaly", tessaly.make, [], ["scan_a.nxs", "scan_b.nxs"]),
+    Program("Ortel", ortel.make, ["example.dat"], ["example.hkl"], {"example.lpt", "PROGRAM_QEV_UB.tmp"}, True),
+]
+BY_NAME = {p.name: p for p in PROGRAMS}
+
+
+def start(program, folder, args, preexec_fn=None):
+    exe = build_dir() / "bin" / program
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK)
+    return subprocess.Popen([str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
+
+
+def run(program, folder, args, preexec_fn=None):
+    p = start(program, folder, args, preexec_fn)
+    out, _ = p.communicate(timeout=300)
+    return p.returncode, out.decode(errors="replace")
+
+
+def files_of(folder):
+    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
+
+
+def temps_in(folder):
+    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name))
+
+
+@pytest.fixture(scope="module")
+def good_run(tmp_path_factory):
+    """The example's inputs of a program and the files of its good run, made
+    once; each test copies the folder."""
+    made = {}
+
+    def copy(name, to):
+        if name not in made:
+            p = BY_NAME[name]
+            d = tmp_path_factory.mktemp(name)
+            p.make(d)
+            inputs = set(files_of(d))
+            rc, out = run(name, d, p.args)
+            assert rc == 0, out[-3000:]
+            results = {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}
+            assert results
+            made[name] = (d, results)
+        d, results = made[name]
+        shutil.copytree(d, to, symlinks=True)
+        return results
+    return copy
+
+
+@pytest.mark.parametrize("name", [p.name for p in PROGRAMS])
+def test_every_scan_spoilt(tmp_path, good_run, name):
+    p = BY_NAME[name]
+    d = tmp_path / "run"
+    results = good_run(name, d)
+    before = set(files_of(d))
+    for k, scan in enumerate(p.scans):
+        (d / scan).write_bytes(np.random.default_rng(k).bytes(4000))
+    rc, out = run(name, d, p.args)
+    assert rc == 1, out[-3000:]
+    now = files_of(d)
+    assert [f for f in results if now.get(f) != results[f]] == [], out[-3000:]
+    assert temps_in(d) == []
+    assert set(now) - p.records == before - p.records
+
+
+@contextlib.contextmanager
+def small_tmpfs(where, size):
+    """A tmpfs of `size` bytes mounted at `where`; None when none can be
+    mounted here (not root, no mount namespace rights)."""
+    where.mkdir()
+    res = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(where)], capture_output=True)
+    try:
+        yield where if res.returncode == 0 else None
+    finally:
+        if res.returncode == 0:
+            subprocess.run(["umount", str(where)], check=True)
+
+
+def fill_up(folder):
+    """Writes a file until the file system holding folder has no byte left."""
+    with open(folder / "filler", "wb", buffering=0) as f:
+        for chunk in (1 << 20, 4096, 1):
+            while True:
+                try:
+                    f.write(b"\0" * chunk)
+                except OSError as e:
+                    assert e.errno == errno.ENOSPC
+                    break
+
+
+@pytest.mark.parametrize("name", [p.name for p in PROGRAMS])
+def test_folder_full(tmp_path, good_run, name):
+    p = BY_NAME[name]
+    src = tmp_path / "src"
+    results = good_run(name, src)
+    total = sum(len(b) for b in files_of(src).values())
+    with small_tmpfs(tmp_path / "mnt", 2 * total + (1 << 20)) as mnt:
+        if mnt is not None:
+            d = mnt / "run"
+            shutil.copytree(src, d, symlinks=True)
+            if p.fill_without_records:
+                for f in p.records:
+                    (d / f).unlink()
+            fill_up(mnt)
+            limit = None
+        else:
+            # no tmpfs: no file may grow beyond the largest result but one byte
+            d = src
+            limit = max(len(b) for b in results.values()) - 1
+
+            def preexec():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        before = set(files_of(d))
+        rc, out = run(name, d, p.args, None if limit is None else preexec)
+        assert rc == 1, out[-3000:]
+        now = files_of(d)
+        assert [f for f in results if now.get(f) != results[f]] == [], out[-3000:]
+        assert temps_in(d) == []
+        assert set(now) - p.records == before - p.records
+
+
+def ombrix_job_of_many_scans(d, times):
+    """The example's job over its scans and `times` - 1 copies of each under
+    other names: a longer run whose results differ from the example's."""
+    job = (d / "example.vtl").read_text().splitlines()
+    k = job.index("scans 3")
+    scans = job[k + 1:k + 4]
+    more = []
+    for t in range(1, times):
+        for s in scans:
+            copy = f"copy{t:02d}_{s}"
+            shutil.copy(d / s, d / copy)
+            more.append(copy)
+    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+
+
+def wait_for(predicate, proc, timeout=120):
+    end = time.monotonic() + timeout
+    while not predicate():
+        assert proc.poll() is None, "the run ended before it could be killed"
+        assert time.monotonic() < end
+        time.sleep(0.001)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGKILL], ids=["SIGTERM", "SIGKILL"])
+def test_ombrix_killed_midway(tmp_path, good_run, sig):
+    p = BY_NAME["Ombrix"]
+    d = tmp_path / "run"
+    results = good_run("Ombrix", d)
+    ombrix_job_of_many_scans(d, 8)
+    before = set(files_of(d))
+    # killed in the second pass, when a scan's integration report is on its way
+    proc = start("Ombrix", d, p.args)
+    wait_for(lambda: any(TEMP.match(f.name) for f in (d / "Info").glob(".*_integration.dat.tmp*")), proc)
+    proc.send_signal(sig)
+    proc.communicate(timeout=60)
+    assert proc.returncode == -sig
+    now = files_of(d)
+    assert [f for f in results if now.get(f) != results[f]] == []
+    left = temps_in(d)
+    if sig == signal.SIGTERM:
+        assert left == [] and set(now) - p.records == before - p.records
+        return
+    # SIGKILL: the temporaries stay, under hidden names no reader takes; the
+    # next run of the job removes them and puts its own results in place
+    assert left
+    assert set(now) - set(left) - p.records == before - p.records
+    rc, out = run("Ombrix", d, p.args)
+    assert rc == 0, out[-3000:]
+    assert temps_in(d) == []
+    assert (d / "example.hkl").read_bytes().count(b"\n") == 8 * results["example.hkl"].count(b"\n")
+
+
+def test_ombrix_append_adds_lines_only_from_a_run_that_reads_a_scan(tmp_path, good_run):
+    p = BY_NAME["Ombrix"]
+    d = tmp_path / "run"
+    results = good_run("Ombrix", d)
+    job = (d / "example.vtl").read_text()
+    (d / "example.vtl").write_text(job.replace("integrate\n", "integrate\nappend\n", 1))
+    scans = {s: (d / s).read_bytes() for s in p.scans}
+    for k, scan in enumerate(p.scans):
+        (d / scan).write_bytes(np.random.default_rng(k).bytes(4000))
+    rc, out = run("Ombrix", d, p.args)
+    assert rc == 1, out[-3000:]
+    assert (d / "example.hkl").read_bytes() == results["example.hkl"]
+    assert temps_in(d) == []
+    for s, b in scans.items():
+        (d / s).write_bytes(b)
+    rc, out = run("Ombrix", d, p.args)
+    assert rc == 0, out[-3000:]
+    assert (d / "example.hkl").read_bytes() == 2 * results["example.hkl"]
+    assert (d / "example.qev").read_bytes() == 2 * results["example.qev"]

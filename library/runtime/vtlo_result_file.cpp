@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -24,50 +25,72 @@ namespace vtlo {
 namespace {
 
 // ---- The registry of open temporary files ----
-// Fixed storage, so that the handler reads it without allocating or locking:
-// a slot is free (0), being filled or emptied (1), or holds a path (2). A
-// temporary that finds no free slot is still written and committed; it is
-// only not removed by a signal (a later run removes it).
-// A run may hold the files of many scans until its end; a longer path is
-// written but not registered.
-constexpr int Registry_Slots = 1024;
-constexpr std::size_t Registry_Path = 1024;
+// Blocks of slots that the handler walks without allocating or locking: a
+// slot is free (0), being filled or emptied (1), or holds a path (2). When
+// every slot is taken (a run holding the files of many scans until its end)
+// a new block is linked behind the last one; blocks are never freed. A path
+// longer than a slot holds is written but not registered (a later run
+// removes such a temporary once its process has died).
+constexpr int Block_Slots = 64;
+constexpr std::size_t Registry_Path = 4096;
 
 struct Registry_Slot {
     std::atomic<int> state{0};
     char path[Registry_Path];
 };
 
-Registry_Slot registry[Registry_Slots];
+struct Registry_Block {
+    Registry_Slot slots[Block_Slots];
+    std::atomic<Registry_Block*> next{nullptr};
+};
+
+Registry_Block registry;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+static_assert(std::atomic<Registry_Block*>::is_always_lock_free, "the signal handler needs a lock-free link");
+
+Registry_Slot* Slot_At(int index) {
+    Registry_Block* b = &registry;
+    for (; b && index >= Block_Slots; index -= Block_Slots) b = b->next.load();
+    return b && index >= 0 ? &b->slots[index] : nullptr;
+}
 
 int Register_Temp(const std::string& path) {
     if (path.size() >= Registry_Path) return -1;
-    for (int i = 0; i < Registry_Slots; ++i) {
-        int expected = 0;
-        if (registry[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(registry[i].path, path.c_str(), path.size() + 1);
-            registry[i].state.store(2);
-            return i;
+    int base = 0;
+    for (Registry_Block* b = &registry;; b = b->next.load(), base += Block_Slots) {
+        for (int i = 0; i < Block_Slots; ++i) {
+            int expected = 0;
+            if (b->slots[i].state.compare_exchange_strong(expected, 1)) {
+                std::memcpy(b->slots[i].path, path.c_str(), path.size() + 1);
+                b->slots[i].state.store(2);
+                return base + i;
+            }
+        }
+        if (!b->next.load()) {
+            Registry_Block* fresh = new (std::nothrow) Registry_Block;
+            if (!fresh) return -1;
+            Registry_Block* none = nullptr;
+            if (!b->next.compare_exchange_strong(none, fresh)) delete fresh;  // another thread linked one
         }
     }
-    return -1;
 }
 
-void Unregister_Temp(int slot) {
-    if (slot < 0) return;
-    registry[slot].state.store(1);
-    registry[slot].path[0] = '\0';
-    registry[slot].state.store(0);
+void Unregister_Temp(int index) {
+    Registry_Slot* s = Slot_At(index);
+    if (!s) return;
+    s->state.store(1);
+    s->path[0] = '\0';
+    s->state.store(0);
 }
 
 constexpr int Cleanup_Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void Result_File_Signal(int sig) {
     const int saved = errno;
-    for (Registry_Slot& s : registry)
-        if (s.state.load() == 2) ::unlink(s.path);
+    for (Registry_Block* b = &registry; b; b = b->next.load())
+        for (Registry_Slot& s : b->slots)
+            if (s.state.load() == 2) ::unlink(s.path);
     errno = saved;
     // the handler was installed with SA_RESETHAND | SA_NODEFER: the signal
     // raised again takes its default action at once

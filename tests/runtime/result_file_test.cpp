@@ -216,6 +216,9 @@ TEST(ResultFile, ASignalRemovesTheOpenTemporariesAndEndsTheRun) {
             Result_File b((dir.path / "b.mrk").string());
             a.stream() << "half" << std::flush;
             b.stream() << "half" << std::flush;
+            // more files open than one block of the registry holds
+            std::vector<Result_File> many;
+            for (int k = 0; k < 150; ++k) many.emplace_back((dir.path / ("s" + std::to_string(k) + ".dat")).string());
             ::raise(sig);
             return 4;  // not reached
         });

@@ -14,6 +14,7 @@
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -127,26 +128,25 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
         lines.insert(lines.end(), rows.begin(), rows.end());
     }
 
-    // written beside the file, then renamed over it
-    const std::string tmp = file + ".tmp";
-    auto failed_update = [&](const std::string& message) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        Legacy_Set_Instrm_Error(message);
-    };
+    // written beside the file, then put in place whole
+    vtlo::Result_File result(file);
     int32_t out = -1;
-    if (!vtlo::Open_Free_Unit(tmp, vtlo::Unit_Action::Overwrite, out).ok()) {
+    if (!result.ok() || !vtlo::Open_Free_Unit(result.path(), vtlo::Unit_Action::Overwrite, out).ok()) {
         Legacy_Set_Instrm_Error("Error updating the file: " + file);
         return;
     }
     std::size_t failed = 0;
     const bool written = write_all(out, lines, failed);
     const bool closed = vtlo::Close_Unit(out).ok();
-    if (!written) return failed_update("Error updating the file: " + file + " at line:" + vtlo::Fmt("(I4)", failed));
-    if (!closed) return failed_update("Error updating the file: " + file);
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) return failed_update("Error updating the file: " + file);
+    if (!written) {
+        result.Discard();
+        Legacy_Set_Instrm_Error("Error updating the file: " + file + " at line:" + vtlo::Fmt("(I4)", failed));
+        return;
+    }
+    if (!result.Commit(closed)) {
+        Legacy_Set_Instrm_Error("Error updating the file: " + file);
+        return;
+    }
 
     // the orientation, once the file holds it
     const DIFFRACTOMETER_TYPE& c = Current_Instrm;

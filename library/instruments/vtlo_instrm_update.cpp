@@ -15,6 +15,7 @@
 #include "instruments/vtlo_instrm_text.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -24,18 +25,17 @@ namespace {
 
 constexpr std::size_t Record_Len = 120;
 
-// Writes the lines, each padded to 120 characters; false when any write fails.
+// Writes the lines as the file path, each padded to 120 characters, put in
+// place whole; false (and the file as it was) when any write fails.
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    Result_File file(path);
+    std::ostream& out = file.stream();
     for (const auto& l : lines) {
         std::string rec = padded_min(l, Record_Len);
         rec += '\n';
         out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
     }
-    out.flush();
-    out.close();
-    return !out.fail();
+    return file.Commit();
 }
 
 // 3F16.9; the reader takes the rows back as lists of values.
@@ -106,15 +106,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         for (int i = 0; i < 3; ++i) lines.push_back(ub_row(ub[i]));
     }
 
-    const std::string tmp = file + ".tmp";
-    std::error_code ec;
-    bool ok = write_lines(tmp, lines);
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(tmp, ec);
+    if (!write_lines(file, lines)) {
         Set_Error_Flag(1, "Error updating the file: " + file);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_result_file.h"
 #include "tests/instruments/instrm_fixture.h"
 
 using namespace vtlo;
@@ -93,7 +94,8 @@ TEST_F(Update_Test, CaseTable) {
         ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
         EXPECT_EQ(Read_Whole(file), records(k.out));
         EXPECT_EQ(Read_Whole(file + ".bak"), records(k.in));
-        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
     }
 }
 
@@ -148,7 +150,7 @@ TEST_F(Update_Test, Refusals) {
         const char* label;
         bool instrm_set;
         const char* content;  // nullptr: no file
-        const char* in_the_way;  // a folder of this suffix blocks a file the update writes
+        const char* in_the_way;  // a folder of this suffix blocks a file the update writes ("": the new file's write fails)
         std::string msg_tail;
         bool backup_written;
     } cases[] = {
@@ -157,7 +159,7 @@ TEST_F(Update_Test, Refusals) {
         {"empty file", true, "", nullptr, " => ZERO lines found!", false},
         {"incomplete UBMAT", true, "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n", nullptr, " => UBMAT block incomplete", false},
         {"backup cannot be made", true, good.c_str(), ".bak", ".bak", false},
-        {"rewrite fails", true, good.c_str(), ".tmp", "", true},
+        {"rewrite fails", true, good.c_str(), "", "", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
@@ -165,7 +167,8 @@ TEST_F(Update_Test, Refusals) {
         std::filesystem::create_directories(dir_);
         const std::string file = Path("instr.geo");
         if (k.content) instrm_test::Write_Whole(file, k.content);
-        if (k.in_the_way) std::filesystem::create_directories(file + k.in_the_way);
+        if (k.in_the_way && *k.in_the_way) std::filesystem::create_directories(file + k.in_the_way);
+        vtlo::Result_File_Fail_Target(k.in_the_way && !*k.in_the_way ? file : "");
         const std::string before = k.content ? Read_Whole(file) : "";
         Current_Instrm_Set = k.instrm_set;
         Set_Current_Orient(0.7f, old_ub);
@@ -183,6 +186,7 @@ TEST_F(Update_Test, Refusals) {
         else
             msg = "Error opening the file: " + file + k.msg_tail;
         EXPECT_EQ(Lib_Error.msg, msg);
+        vtlo::Result_File_Fail_Target("");
         // the file is unchanged, byte for byte, and so is the orientation
         if (k.content) {
             EXPECT_EQ(Read_Whole(file), before);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_result_file.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
@@ -91,7 +92,8 @@ TEST_F(Update, RewritesOrAppendsTheLines) {
         ASSERT_FALSE(Instrm_Error) << msg();
         EXPECT_EQ(slurp(path), padded(k.out));
         EXPECT_EQ(slurp(path + ".bak"), padded(k.in));
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
     }
     // the WAVE value stands in columns 6 to 15
     write("WAVE 0.84\n");
@@ -145,14 +147,13 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
          "Error updating the file: " + path + " => UBMAT block incomplete", false},
         {"backup cannot be made", [&] { std::filesystem::create_directory(path + ".bak"); },
          "Error opening the backup file: " + path + ".bak", false},
-        {"the new file cannot be made", [&] { std::filesystem::create_directory(path + ".tmp"); },
+        {"the new file cannot be written", [&] { vtlo::Result_File_Fail_Target(path); },
          "Error updating the file: " + path, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
         std::filesystem::remove_all(path + ".bak");
-        std::filesystem::remove_all(path + ".tmp");
         write(content);
         k.setup();
         const bool existed = std::filesystem::exists(path);
@@ -160,6 +161,7 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
         Legacy_Set_Current_Orient(2.5f, vtlo::Col_Mat3<float>::Rows({{{1, 0, 0}, {0, 2, 0}, {0, 0, 4}}}));
         const ORIENTATION_TYPE orient = Current_Orient;
         update();
+        vtlo::Result_File_Fail_Target("");
         EXPECT_TRUE(Instrm_Error);
         EXPECT_EQ(msg(), vtlo::Trim_Right(k.message.substr(0, 150)));
         EXPECT_EQ(std::filesystem::exists(path), existed);

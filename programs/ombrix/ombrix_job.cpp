@@ -3,8 +3,11 @@
 // may stand in any order; a line no reader knows is ignored.
 #include "programs/ombrix/ombrix_job.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 
 #include "HDF5/nexus_mod.h"
@@ -13,6 +16,7 @@
 #include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_phases.h"
+#include "programs/ombrix/ombrix_predict.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 
@@ -39,6 +43,41 @@ template <class... T>
 bool read_values(std::string_view line, T&... items) {
     std::string kw;
     return List_Read(line, kw, items...).ok();
+}
+
+// The keyword and the first n values of a line as they are written there,
+// one blank between them: how a warning names a value it refuses.
+std::string as_written(std::string_view line, std::size_t n) {
+    std::string kw;
+    std::vector<std::string> items(n);
+    List_Read(line, kw, items);
+    std::string text = Lower_Case(kw);
+    for (const std::string& item : items) text += " " + item;
+    return text;
+}
+
+// The shortest text that gives v back, with a decimal point ("100000.0").
+std::string real_text(float v) {
+    char buf[64];
+    const float a = std::fabs(v);
+    const auto res = a >= 1.0e-4f && a < 1.0e7f ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                                                : std::to_chars(buf, buf + sizeof buf, v);
+    std::string t(buf, res.ptr);
+    if (std::isfinite(v) && t.find_first_of(".e") == std::string::npos) t += ".0";
+    return t;
+}
+
+// v with four decimals ("0.8333").
+std::string fixed_text(float v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
+    return buf;
+}
+
+// The end of the warning for a value refused: what the field keeps instead,
+// its default or the value of an earlier line of the keyword.
+std::string kept(const std::string& values, bool is_default) {
+    return std::string(is_default ? ": default " : ": ") + values + " used";
 }
 
 }  // namespace
@@ -123,10 +162,24 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
         if (!keyword_is(line, "area")) continue;
         int32_t zmin = 1, zmax = nv, xmin = 1, xmax = nh;
         if (read_values(line, zmin, zmax, xmin, xmax)) {
-            vtl.Zmin = std::max(zmin, 1);
-            vtl.Zmax = std::min(zmax, nv);
-            vtl.Xmin = std::max(xmin, 1);
-            vtl.Xmax = std::min(xmax, nh);
+            zmin = std::max(zmin, 1);
+            zmax = std::min(zmax, nv);
+            xmin = std::max(xmin, 1);
+            xmax = std::min(xmax, nh);
+            // An area whose first pixel lies beyond its last, in either
+            // direction once cut to the detector, holds no pixel: every
+            // reflection would fall outside it.
+            if (zmin > zmax || xmin > xmax) {
+                warn(as_written(line, 4) + " holds no pixel of the detector" +
+                     kept(std::to_string(vtl.Zmin) + " " + std::to_string(vtl.Zmax) + " " + std::to_string(vtl.Xmin) +
+                              " " + std::to_string(vtl.Xmax),
+                          true));
+            } else {
+                vtl.Zmin = zmin;
+                vtl.Zmax = zmax;
+                vtl.Xmin = xmin;
+                vtl.Xmax = xmax;
+            }
         } else {
             warn("Error reading detector area. Default value will be used.");
         }
@@ -206,6 +259,12 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             warn(warning);
     };
 
+    // What the instrument's wavelength reaches (0: each scan gives its own).
+    const float reach = Ombrix_Reach();
+    const std::string reach_text = fixed_text(reach);
+    const std::string wave_text = fixed_text(Current_Instrm.wave);
+    std::string srang_line;  // the srang line that stands, as written
+
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Both(job_line(i)));
         std::string word;
@@ -227,7 +286,16 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "monitor") {
-            one_real(line, vtl.monitor, "Error reading monitor. Default value will be used.");
+            // Intensities are scaled by the monitor: none at or below 0 (or
+            // not a number) gives a result.
+            float v = vtl.monitor;
+            if (!read_values(line, v))
+                warn("Error reading monitor. Default value will be used.");
+            else if (!(v > 0.0f) || !std::isfinite(v))
+                warn(as_written(line, 1) + (v > 0.0f ? " must be finite" : " must be positive") +
+                     kept(real_text(vtl.monitor), vtl.monitor == 100000.0f));
+            else
+                vtl.monitor = v;
         } else if (kw == "overlap") {
             float v = std::sqrt(vtl.overlap);
             if (read_values(line, v))
@@ -236,19 +304,45 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
                 warn("Error reading overlap. Default value will be used.");
         } else if (kw == "srang") {
             float a = vtl.srang[0], b = vtl.srang[1];
-            if (read_values(line, a, b))
-                vtl.srang = {a, b};
-            else
+            if (!read_values(line, a, b)) {
                 warn("Error reading srang. Default value will be used.");
+                continue;
+            }
+            // A range that lists no reflection: negative, inverted or empty,
+            // or wholly beyond what the instrument's wavelength reaches.
+            std::string why;
+            if (!std::isfinite(a) || !std::isfinite(b))
+                why = " must be finite";
+            else if (a < 0.0f)
+                why = " must not be negative";
+            else if (!(a < b))
+                why = " must give its smallest value below its largest";
+            else if (reach > 0.0f && a >= reach)
+                why = " starts beyond " + reach_text + ", the largest sin(theta)/lambda the wavelength " +
+                      wave_text + " reaches";
+            if (why.empty()) {
+                vtl.srang = {a, b};
+                srang_line = as_written(line, 2);
+            } else {
+                warn(as_written(line, 2) + why +
+                     kept(real_text(vtl.srang[0]) + " " + real_text(vtl.srang[1]),
+                          vtl.srang[0] == 0.0f && vtl.srang[1] == 1.0f));
+            }
         } else if (kw == "strong") {
             float ns = vtl.Nsigma, sn = vtl.Signoi;
             int32_t sz = vtl.Size;
-            if (read_values(line, ns, sz, sn)) {
+            if (!read_values(line, ns, sz, sn)) {
+                warn("Error reading strong parameters. Default values will be used.");
+            } else if (!(ns >= 0.0f) || !std::isfinite(ns) || !std::isfinite(sn)) {
+                // The strong test's threshold lies Nsigma deviations above
+                // the background: below it, every reflection tests strong.
+                warn(as_written(line, 3) + (ns >= 0.0f ? " must be finite" : " must have an Nsigma not below 0") +
+                     kept(real_text(vtl.Nsigma) + " " + std::to_string(vtl.Size) + " " + real_text(vtl.Signoi),
+                          vtl.Nsigma == 5.0f && vtl.Size == 20 && vtl.Signoi == 2.0f));
+            } else {
                 vtl.Nsigma = ns;
                 vtl.Size = sz;
                 vtl.Signoi = sn;
-            } else {
-                warn("Error reading strong parameters. Default values will be used.");
             }
         } else if (kw == "test_box") {
             get_test_box(i, vtl);
@@ -260,6 +354,11 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             vtl.use_library = false;
         }
     }
+    // A range that goes beyond what the wavelength reaches is listed up to
+    // the reach alone (see Ombrix_List_Limit), and the user is told.
+    if (!srang_line.empty() && reach > 0.0f && vtl.srang[1] > reach)
+        warn(srang_line + " goes beyond " + reach_text + ", the largest sin(theta)/lambda the wavelength " +
+             wave_text + " reaches: reflections are listed up to " + reach_text);
     get_scans(vtl);
 }
 
@@ -344,6 +443,23 @@ void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX
     get_area(vtl);
     get_method(vtl);
     get_parameters(vtl);
+    // The lists are made before any scan is read. Where the instrument gives
+    // the wavelength they end where it reaches; where each scan brings its
+    // own, nothing cuts them, and a range that would ask more reflections
+    // than a list may hold stops here, before any is allocated.
+    if (Ombrix_Program_Error.flag || vtl.user_hkl || Ombrix_Reach() > 0.0f) return;
+    for (int32_t p = 0; p < vtl.nphases && p < Ombrix_Max_Phases; ++p) {
+        const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
+        const int32_t n = Get_Max_Num_Refl(Ombrix_List_Limit(vtl, ph), ph.cell.vol, vtl.srang[0]);
+        if (n <= Ombrix_Max_Listed) continue;
+        Ombrix_Program_Error.set("read_vtl: srang " + real_text(vtl.srang[0]) + " " + real_text(vtl.srang[1]) +
+                                 (n == std::numeric_limits<int32_t>::max() ? " asks for more than " : " asks for about ") +
+                                 std::to_string(n) + " reflections of phase " +
+                                 std::to_string(p + 1) + ", more than the " + std::to_string(Ombrix_Max_Listed) +
+                                 " a list may hold where the wavelength comes from each scan: give a smaller "
+                                 "largest sin(theta)/lambda");
+        return;
+    }
 }
 
 }  // namespace vtlo

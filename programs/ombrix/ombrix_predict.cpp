@@ -1,6 +1,7 @@
 // Reflection prediction of Ombrix.
 #include "programs/ombrix/ombrix_predict.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/vtlo_globals.h"
@@ -107,11 +108,58 @@ private:
 
 }  // namespace
 
+float Ombrix_Reach() {
+    const float wave = Current_Instrm.wave;
+    return wave >= 0.01f ? 1.0f / wave : 0.0f;
+}
+
+float Ombrix_List_Limit(const OMBRIX_VTL_TYPE& vtl, const OMBRIX_PHASE_TYPE& phase) {
+    const float largest = vtl.srang[1];
+    const float reach = Ombrix_Reach();
+    if (!(reach > 0.0f) || phase.ndom < 1) return largest;
+    // A candidate k (a listed h, or h + q for a propagation vector q) is
+    // predicted only when |UB k| / 2 <= 1 / lambda in the domain's UB
+    // (Normal_Beam_Angles), so |UB h| / 2 <= reach + max |UB q| / 2. The list's
+    // s is |B h| / 2 of the phase's cell: s^2 = h' GR h = z' M z with z = UB h
+    // and M = UBinv' GR UBinv, whose largest eigenvalue (bounded above by its
+    // largest absolute row sum) bounds s / (|UB h| / 2) squared; for a
+    // domain with the cell's metric M is the unit matrix.
+    const Mat3& G = phase.cell.GR;
+    double need = 0.0;
+    for (int32_t d = 0; d < phase.ndom && d < Ombrix_Max_Domains; ++d) {
+        const Mat3& ub = phase.ub[static_cast<std::size_t>(d)];
+        const Mat3& ui = phase.ubinv[static_cast<std::size_t>(d)];
+        double M[3][3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        M[i][j] += static_cast<double>(ui[k][i]) * G[k][l] * ui[l][j];
+        double row = 0.0;
+        for (int i = 0; i < 3; ++i) row = std::max(row, std::fabs(M[i][0]) + std::fabs(M[i][1]) + std::fabs(M[i][2]));
+        double qmax = 0.0;
+        for (const Vec3& q : phase.prop) {
+            double len2 = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const double zi = static_cast<double>(ub[i][0]) * q[0] + static_cast<double>(ub[i][1]) * q[1] +
+                                  static_cast<double>(ub[i][2]) * q[2];
+                len2 += zi * zi;
+            }
+            qmax = std::max(qmax, std::sqrt(len2));
+        }
+        need = std::max(need, std::sqrt(row) * (static_cast<double>(reach) + 0.5 * qmax));
+    }
+    // A margin for the rounding of the single-precision s of the list.
+    need = need * 1.001 + 1.0e-4;
+    if (!std::isfinite(need) || !(need < static_cast<double>(largest))) return largest;
+    return static_cast<float>(need);
+}
+
 void generate_reflection_lists(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {
     for (int32_t p = 0; p < vtl.nphases && p < Ombrix_Max_Phases; ++p) {
         OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
         REFLIST_TYPE all;
-        Gen_Reflection_List(ph.cell, vtl.srang[0], vtl.srang[1], all, ph.spg.get());
+        Gen_Reflection_List(ph.cell, vtl.srang[0], Ombrix_List_Limit(vtl, ph), all, ph.spg.get());
         Clear_Error();
         // A superspace group adds its own satellites to the list; the
         // satellites predicted here come from the phase's k-vectors alone,

@@ -12,8 +12,24 @@
 
 namespace vtlo {
 
+// The largest sin(theta)/lambda the instrument's wavelength reaches, 1/lambda;
+// 0 when the instrument gives no wavelength (below 0.01) and each scan
+// brings its own.
+float Ombrix_Reach();
+// The largest sin(theta)/lambda of the phase's list: the largest of srang,
+// cut, where the instrument gives the wavelength, to the largest that a
+// reflection of the list can have when it, or one of its satellites, reaches
+// the detector in some twin domain (1/lambda for a phase whose domains all
+// have the cell's metric, plus what its propagation vectors add). The
+// reflections beyond it are never predicted, so cutting them changes no
+// result; the list's size then no longer grows with srang.
+float Ombrix_List_Limit(const OMBRIX_VTL_TYPE& vtl, const OMBRIX_PHASE_TYPE& phase);
+// The most reflections a phase's list may be asked to hold (its estimate by
+// Get_Max_Num_Refl) where the wavelength comes from each scan and nothing
+// cuts the list: a job asking more stops before anything is listed.
+inline constexpr int32_t Ombrix_Max_Listed = 10000000;
 // Fills phases[0..nphases-1].reflections (main reflections only; the origin
-// is never listed).
+// is never listed) up to Ombrix_List_Limit.
 void generate_reflection_lists(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases);
 // For an "omega" or "canne" scan predicts the list; otherwise sets
 // Ombrix_Scan_Error "Scan type unknown, only omega scans can be treated."

@@ -101,7 +101,16 @@ TEST_F(JobFile, RecordAndWarnings) {
     const std::vector<Case> cases = {
         {"defaults", "", [](OMBRIX_VTL_TYPE&) {}, ""},
         {"area clipped", "area 0 5000 -3 10\n", [](auto& v) { v.Xmax = 10; }, ""},
-        {"area capitals indented", "   AREA 300 200 1 256\n", [](auto& v) { v.Zmin = 300; v.Zmax = 200; }, ""},
+        {"area capitals indented", "   AREA 30 200 1 256\n", [](auto& v) { v.Zmin = 30; v.Zmax = 200; }, ""},
+        {"area one pixel", "area 5 5 7 7\n", [](auto& v) { v.Zmin = v.Zmax = 5; v.Xmin = v.Xmax = 7; }, ""},
+        // An area holding no pixel, as written or once cut to the detector,
+        // gets the policy of an area that cannot be read.
+        {"area rows inverted", "area 300 200 1 256\n", [](auto&) {},
+         W + "area 300 200 1 256 holds no pixel of the detector: default 1 640 1 256 used\n"},
+        {"area columns inverted", "AREA 1 640 200 100\n", [](auto&) {},
+         W + "area 1 640 200 100 holds no pixel of the detector: default 1 640 1 256 used\n"},
+        {"area beyond the detector", "area 700 800 1 256\n", [](auto&) {},
+         W + "area 700 800 1 256 holds no pixel of the detector: default 1 640 1 256 used\n"},
         {"area unreadable, second never read", "area 10 20 x 40\narea 10 20 30 40\n", [](auto&) {},
          W + "Error reading detector area. Default value will be used.\n"},
         {"overlap squared", "overlap 4\n", [](auto& v) { v.overlap = 16.0f; }, ""},
@@ -109,11 +118,40 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"strong", "strong 4 15 3\n", [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
         {"strong size not integer", "strong 4 15.5 3\n", [](auto&) {},
          W + "Error reading strong parameters. Default values will be used.\n"},
+        {"strong Nsigma 0 taken", "strong 0 15 3\n", [](auto& v) { v.Nsigma = 0; v.Size = 15; v.Signoi = 3; }, ""},
+        {"strong Nsigma negative", "strong -1 15 3\n", [](auto&) {},
+         W + "strong -1 15 3 must have an Nsigma not below 0: default 5.0 20 2.0 used\n"},
+        {"strong not finite keeps earlier", "strong 4 15 3\nstrong 4 15 nan\n",
+         [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; },
+         W + "strong 4 15 nan must be finite: 4.0 15 3.0 used\n"},
         {"srang one value", "srang 0.1\n", [](auto&) {}, W + "Error reading srang. Default value will be used.\n"},
+        // The instrument's wavelength 1.2 reaches sin(theta)/lambda 0.8333.
+        {"srang within reach", "srang 0.1 0.8\n", [](auto& v) { v.srang = {0.1f, 0.8f}; }, ""},
+        {"srang beyond reach listed up to it", "srang 0,2\n", [](auto& v) { v.srang = {0.0f, 2.0f}; },
+         W + "srang 0 2 goes beyond 0.8333, the largest sin(theta)/lambda the wavelength 1.2000 reaches: "
+             "reflections are listed up to 0.8333\n"},
+        {"srang refused, none listed", "srang 0.5 0.0\nsrang 0.3 0.3\nsrang -0.1 0.5\nsrang 0.9 2\nsrang 0 inf\n",
+         [](auto&) {},
+         W + "srang 0.5 0.0 must give its smallest value below its largest: default 0.0 1.0 used\n" + W +
+             "srang 0.3 0.3 must give its smallest value below its largest: default 0.0 1.0 used\n" + W +
+             "srang -0.1 0.5 must not be negative: default 0.0 1.0 used\n" + W +
+             "srang 0.9 2 starts beyond 0.8333, the largest sin(theta)/lambda the wavelength 1.2000 reaches: "
+             "default 0.0 1.0 used\n" +
+             W + "srang 0 inf must be finite: default 0.0 1.0 used\n"},
+        {"srang refused keeps earlier", "srang 0.1 0.5\nsrang 0.5 0.1\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
+         W + "srang 0.5 0.1 must give its smallest value below its largest: 0.1 0.5 used\n"},
         {"srang last readable", "srang 0.1 0.5\nsrang 0.2\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
          W + "Error reading srang. Default value will be used.\n"},
         {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
          [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
+        {"monitor tiny but positive", "monitor 1e-9\n", [](auto& v) { v.monitor = 1e-9f; }, ""},
+        {"monitor not positive", "monitor 0\nmonitor -1\nMonitor NaN\nmonitor Inf\n", [](auto&) {},
+         W + "monitor 0 must be positive: default 100000.0 used\n" + W +
+             "monitor -1 must be positive: default 100000.0 used\n" + W +
+             "monitor NaN must be positive: default 100000.0 used\n" + W +
+             "monitor Inf must be finite: default 100000.0 used\n"},
+        {"monitor refused keeps earlier", "monitor 5000\nmonitor 0.0 ! a slip\n", [](auto& v) { v.monitor = 5000; },
+         W + "monitor 0.0 must be positive: 5000.0 used\n"},
         {"value warnings", "dmask x\nfex_b\nfex_p y\nmonitor z\n", [](auto&) {},
          W + "Error reading dmask. Default value will be used.\n" + W +
              "Error reading fex_b. Default value will be used.\n" + W +
@@ -231,6 +269,33 @@ TEST_F(JobFile, FatalErrors) {
     std::filesystem::remove("run7.vtl");
     write_file("run7.vtl", "");
     EXPECT_EQ(read_job({"run7"}).error, "get_instrument: No instrument file specified in the VTL file run7.vtl");
+}
+
+// Where each scan brings its wavelength nothing cuts the lists at a reach:
+// a range whose list would pass the bound stops the reading, naming srang,
+// before anything is listed; the 5 A cell's list up to 2 is far below it.
+// With the instrument's wavelength the same range is cut to the reach.
+TEST_F(JobFile, ListBoundWhereScansGiveTheWavelength) {
+    write_file("nowave.txt", ombrix_test::instrument_text(256, 640, "flat ipsd 2", "WAVE 0.0\n"));
+    const std::string job = "instrument_file nowave.txt\ncrystal_file cry.txt\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {job + "srang 0 2\n", ""},
+        {job + "srang 0.5 100\n",
+         "read_vtl: srang 0.5 100.0 asks for more than 2147483647 reflections of phase 1, more than the 10000000 a "
+         "list may hold where the wavelength comes from each scan: give a smaller largest sin(theta)/lambda"},
+        {job + "srang 0 14\n",
+         "read_vtl: srang 0.0 14.0 asks for about 12068742 reflections of phase 1, more than the 10000000 a list "
+         "may hold where the wavelength comes from each scan: give a smaller largest sin(theta)/lambda"},
+        // no list is made for a user's reflections
+        {job + "srang 0 100\nuser_hkl\n", ""},
+        {Head + "srang 0 100\n", ""},
+    };
+    write_file("user.hkl", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n");
+    for (const auto& [body, msg] : cases) {
+        SCOPED_TRACE(body);
+        write_file("run7.vtl", body);
+        EXPECT_EQ(read_job({"run7"}).error, msg);
+    }
 }
 
 TEST_F(JobFile, InstrumentOffsetsAndLastFileStands) {

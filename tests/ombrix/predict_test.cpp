@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
+#include "foundation/vtlo_maths.h"
+#include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_predict.h"
 
@@ -125,6 +128,149 @@ TEST(Prediction, DetectorConversionFailureRejects) {
     EXPECT_EQ(keep.size(), 2u);
     Ombrix_Scan_Error.clear();
     in = saved;
+}
+
+// Phases for the reach of the lists: a 5 A cubic cell (UB 0.2) and, in turn,
+// one domain with the cell's metric, a second domain of a 6.25 A cell (it
+// reaches reflections of the list's cell up to 1.25 times farther out), and
+// a propagation vector (its satellites reach past their main reflection).
+struct Reach_Case {
+    const char* name;
+    std::vector<Mat3> ubs;
+    std::vector<Vec3> prop;
+};
+
+std::vector<Reach_Case> reach_cases() {
+    const Mat3 cubic{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}};
+    const Mat3 turned{{{0.16f * 0.6f, 0.16f * 0.8f, 0}, {-0.16f * 0.8f, 0.16f * 0.6f, 0}, {0, 0, 0.16f}}};
+    return {{"one domain", {cubic}, {}},
+            {"second domain of a larger cell", {cubic, turned}, {}},
+            {"satellites", {cubic}, {{0.5f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f}}}};
+}
+
+void set_reach_phase(const Reach_Case& c, OMBRIX_PHASE_TYPE& ph) {
+    ph = OMBRIX_PHASE_TYPE{};
+    ph.ndom = static_cast<int32_t>(c.ubs.size());
+    for (std::size_t d = 0; d < c.ubs.size(); ++d) {
+        ph.ub[d] = c.ubs[d];
+        Matrix<float> a(3, 3), ainv(3, 3);
+        for (int r = 1; r <= 3; ++r)
+            for (int k = 1; k <= 3; ++k) a(r, k) = c.ubs[d][r - 1][k - 1];
+        Inverse_Matrix3_Scaled(a, ainv);
+        for (int r = 1; r <= 3; ++r)
+            for (int k = 1; k <= 3; ++k) ph.ubinv[d][r - 1][k - 1] = ainv(r, k);
+    }
+    ph.prop = c.prop;
+    ph.nprop = static_cast<int32_t>(c.prop.size());
+    SET_CRYSTAL_CELL({5.0f, 5.0f, 5.0f}, {90, 90, 90}, ph.cell);
+}
+
+// Every reflection of the whole list whose own or satellite's scattering
+// vector lies within 1/lambda in some domain lies within the list's limit;
+// with the cell's metric alone the limit is 1/lambda (and a little margin).
+// Without an instrument's wavelength, or with an srang inside the reach,
+// srang's largest stands.
+TEST(ReflectionLists, LimitKeepsEveryReachableReflection) {
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    in.wave = 1.2f;
+    const double reach = 1.0 / 1.2;
+    OMBRIX_VTL_TYPE vtl;
+    vtl.srang = {0.0f, 100.0f};
+    for (const Reach_Case& c : reach_cases()) {
+        SCOPED_TRACE(c.name);
+        OMBRIX_PHASE_TYPE ph;
+        set_reach_phase(c, ph);
+        const float limit = Ombrix_List_Limit(vtl, ph);
+        EXPECT_LT(limit, 2.0f);
+        if (c.ubs.size() == 1 && c.prop.empty()) {
+            EXPECT_LT(limit, reach * 1.002 + 2e-4);
+        }
+        REFLIST_TYPE all;
+        Gen_Reflection_List(ph.cell, 0.0f, 2.0f, all, nullptr);
+        int reachable = 0;
+        for (int i = 1; i <= all.nref; ++i) {
+            const REFL_TYPE& r = all.ref(i);
+            bool reaches = false;
+            for (const Mat3& ub : c.ubs) {
+                std::vector<Vec3> ks{{0, 0, 0}};
+                ks.insert(ks.end(), c.prop.begin(), c.prop.end());
+                for (const Vec3& q : ks) {
+                    double len2 = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        double z = 0;
+                        for (int b = 0; b < 3; ++b) z += static_cast<double>(ub[a][b]) * (r.h[b] + q[b]);
+                        len2 += z * z;
+                    }
+                    reaches = reaches || 0.5 * std::sqrt(len2) <= reach;
+                }
+            }
+            if (!reaches) continue;
+            ++reachable;
+            EXPECT_LE(r.s, limit) << r.h[0] << " " << r.h[1] << " " << r.h[2];
+        }
+        EXPECT_GT(reachable, 100);
+    }
+    OMBRIX_PHASE_TYPE ph;
+    set_reach_phase(reach_cases()[1], ph);
+    vtl.srang = {0.0f, 0.5f};
+    EXPECT_EQ(Ombrix_List_Limit(vtl, ph), 0.5f);
+    vtl.srang = {0.0f, 100.0f};
+    in.wave = 0.0f;
+    EXPECT_EQ(Ombrix_List_Limit(vtl, ph), 100.0f);
+    in = saved;
+}
+
+// A scan whose detector looks back (gamma 150, 2theta up to about 170): the
+// reflections predicted from the lists cut at the reach are those predicted
+// from the whole lists, record for record, for each phase of reach_cases.
+TEST(Prediction, ListsCutAtTheReachPredictTheSame) {
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    in.name = "test";
+    in.wave = 1.2f;
+    in.nx = 400;
+    in.nz = 200;
+    in.cathode_gap = in.anode_gap = 2.0f;
+    in.dist = 200.0f;
+    in.ipsd = 2;
+    in.det_offsets = {0, 0, 0};
+    in.num_ang = 0;
+    in.ang_offsets = {};
+    Set_PSD_Parameters();
+    OMBRIX_VTL_TYPE vtl;
+    vtl.nphases = 1;
+    vtl.srang = {0.0f, 3.0f};
+    for (const Reach_Case& c : reach_cases()) {
+        SCOPED_TRACE(c.name);
+        OMBRIX_PHASES cut, whole;
+        set_reach_phase(c, cut[0]);
+        set_reach_phase(c, whole[0]);
+        generate_reflection_lists(vtl, cut);
+        Gen_Reflection_List(whole[0].cell, 0.0f, 3.0f, whole[0].reflections, nullptr);
+        EXPECT_LT(cut[0].reflections.nref, whole[0].reflections.nref / 10);
+        OMBRIX_REFLIST a, b;
+        for (auto [phases, list] : {std::pair{&cut, &a}, std::pair{&whole, &b}}) {
+            NEXUS_TYPE scan;
+            omega_scan(scan);
+            for (int f = 1; f <= scan.nframes; ++f) scan.angles(4, f) = 150.0f;
+            Ombrix_Scan_Error.clear();
+            compute_scan_reflections(scan, *phases, 1, 10.0f, *list, 0.0f);
+            EXPECT_FALSE(Ombrix_Scan_Error.flag);
+        }
+        EXPECT_GT(a.size(), 10u);
+        ASSERT_EQ(a.size(), b.size());
+        double largest = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].refl_hkl, b[k].refl_hkl);
+            EXPECT_EQ(a[k].domain_index, b[k].domain_index);
+            EXPECT_EQ(a[k].pred_centre, b[k].pred_centre);
+            largest = std::max(largest, static_cast<double>(a[k].tth_calc));
+        }
+        EXPECT_GT(largest, 160.0);
+    }
+    in = saved;
+    Set_PSD_Parameters();
 }
 
 // Candidates outside the limits of a motor named gamma, omega, nu or 2theta

@@ -2,8 +2,10 @@
 // counts reoriented to the program's pixel convention, the motor offsets.
 #include "programs/ombrix/ombrix_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 #include <utility>
 
 #include "foundation/vtlo_strings.h"
@@ -88,6 +90,24 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
         Ombrix_Scan_Error.set("Detector size of " + name + " (" + std::to_string(scan.nz) + " x " +
                               std::to_string(scan.nx) + " pixels) differs from the instrument (" +
                               std::to_string(nv) + " x " + std::to_string(nh) + ")");
+        return;
+    }
+    // A count below 0 is none a detector gives (a spoilt or badly corrected
+    // file): integrated, it would lower intensities without a word. The scan
+    // is reported with its first such pixel, in the file's own layout, and
+    // skipped.
+    if (const int32_t* c = scan.counts.data();
+        scan.counts.size() > 0 && *std::min_element(c, c + scan.counts.size()) < 0) {
+        const int64_t n = static_cast<int64_t>(scan.counts.size());
+        int64_t first = -1, pixels = 0;
+        for (int64_t i = 0; i < n; ++i)
+            if (c[i] < 0 && pixels++ == 0) first = i;
+        const int64_t nz = scan.nz, nx = scan.nx;
+        Ombrix_Scan_Error.set("Scan " + name + ": pixel z = " + std::to_string(first % nz + 1) +
+                              ", x = " + std::to_string(first / nz % nx + 1) + " of frame " +
+                              std::to_string(first / (nz * nx) + 1) + " holds " + std::to_string(c[first]) +
+                              " counts, below 0 (" + std::to_string(pixels) +
+                              (pixels == 1 ? " such pixel" : " such pixels") + "), skipped");
         return;
     }
     const std::string ordering = Lower_Case(Current_Instrm.data_ordering);

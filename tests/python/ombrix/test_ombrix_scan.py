@@ -84,7 +84,19 @@ def test_refused_scans(tmp_path):
                        ("noname.nxs", ["entry0/instrument/name"])):
         of.write_scan(tmp_path / name, counts=counts_3x4x2())
         damaged(tmp_path / name, *drop)
+    # negative counts, reported by the first in the file's order (frame, x, z)
+    spoilt = counts_3x4x2()
+    spoilt[1, 2, 0] = -5
+    spoilt[1, 3, 2] = -1
+    of.write_scan(tmp_path / "neg.nxs", counts=spoilt, nz=3, nx_=4)
+    least = counts_3x4x2()
+    least[0, 0, 2] = -2147483648
+    of.write_scan(tmp_path / "least.nxs", counts=least, nz=3, nx_=4)
     cases = [
+        ("inst.txt", "neg.nxs", "Scan neg.nxs: pixel z = 1, x = 3 of frame 2 holds -5 counts, below 0 "
+                                "(2 such pixels), skipped"),
+        ("inst.txt", "least.nxs", "Scan least.nxs: pixel z = 3, x = 1 of frame 1 holds -2147483648 counts, "
+                                  "below 0 (1 such pixel), skipped"),
         ("inst.txt", "missing.nxs", "File missing.nxs not found"),
         ("inst.txt", "sub", "File sub is a folder"),
         ("inst.txt", "/dev/null", "File /dev/null is not a regular file"),

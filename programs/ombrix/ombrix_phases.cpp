@@ -3,6 +3,7 @@
 // the phase block of the log.
 #include "programs/ombrix/ombrix_phases.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -44,6 +45,43 @@ bool kvec_equiv_minus(const Vec3& q, const SPG_TYPE* spg) {
     return Is_Kvec_Equiv_Minus(q, "P");
 }
 
+std::string Ombrix_Cell_Misfit(const CELL_G_TYPE& cell, const SPG_TYPE& spg) {
+    const Mat3& G = cell.GD;
+    const double len[3] = {std::sqrt(static_cast<double>(G[0][0])), std::sqrt(static_cast<double>(G[1][1])),
+                           std::sqrt(static_cast<double>(G[2][2]))};
+    auto angle = [](const double (&g)[3][3], const double (&l)[3], int i, int j) {
+        return std::acos(std::clamp(g[i][j] / (l[i] * l[j]), -1.0, 1.0)) * 180.0 / 3.141592653589793;
+    };
+    double g0[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g0[i][j] = G[i][j];
+    for (std::size_t k = 0; k < spg.op.size(); ++k) {
+        const Rational_Matrix& m = spg.op[k].mat;
+        if (m.rows() < 4 || m.cols() < 4) continue;
+        double w[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) w[i][j] = Rational_To_Real(m(i + 1, j + 1));
+        double g[3][3] = {};  // W' G W
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) g[i][j] += w[a][i] * g0[a][b] * w[b][j];
+        double l[3];
+        bool fits = true;
+        for (int i = 0; i < 3; ++i) {
+            l[i] = std::sqrt(std::max(g[i][i], 0.0));
+            fits = fits && std::fabs(l[i] - len[i]) <= Ombrix_Cell_Length_Tolerance * len[i];
+        }
+        for (int i = 0; i < 3 && fits; ++i) {
+            const int a = (i + 1) % 3, b = (i + 2) % 3;
+            fits = l[a] > 0.0 && l[b] > 0.0 &&
+                   std::fabs(angle(g, l, a, b) - angle(g0, len, a, b)) <= Ombrix_Cell_Angle_Tolerance;
+        }
+        if (!fits) return k < spg.symb_op.size() ? std::string(Trim_Both(spg.symb_op[k])) : std::to_string(k + 1);
+    }
+    return "";
+}
+
 namespace {
 
 bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
@@ -65,6 +103,18 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
     Write_UB_Info(ph.ub[0], nullptr, &dcel);
     SET_CRYSTAL_CELL({dcel[0], dcel[1], dcel[2]}, {dcel[3], dcel[4], dcel[5]}, ph.cell);
     Clear_Error();
+    // A group whose lattice the UB's cell does not have (a cubic group on an
+    // orthorhombic cell) gives absences and no reflection list of its own:
+    // the run goes on, and is told.
+    if (ph.spg) {
+        if (const std::string op = Ombrix_Cell_Misfit(ph.cell, *ph.spg); !op.empty()) {
+            const std::string system(Trim_Both(ph.spg->crystalsys));
+            std::cout << "      Warning! The cell of phase " << n << " from its UB,"
+                      << Fmt("(3f8.4,3f8.3)", ph.cell.cell, ph.cell.ang) << ", does not have the metric of its "
+                      << (system.empty() ? "" : system + " ") << "group " << Trim_Both(ph.spg->spg_symb)
+                      << " (operator " << op << "; lengths within 1 %, angles within 0.5 degrees)\n";
+        }
+    }
 
     KVECT_INFO_TYPE& k = ph.kinfo;
     if (k.nk >= 1) {

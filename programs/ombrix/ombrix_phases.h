@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "foundation/vtlo_strings.h"
 #include "programs/ombrix/ombrix_types.h"
@@ -29,6 +30,17 @@ bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff);
 // the group's centring translations, else the translations themselves). No
 // group: only integral 2q.
 bool kvec_equiv_minus(const Vec3& q, const SPG_TYPE* spg);
+// Tolerances of Ombrix_Cell_Misfit: lengths relative, angles in degrees.
+inline constexpr double Ombrix_Cell_Length_Tolerance = 0.01;
+inline constexpr double Ombrix_Cell_Angle_Tolerance = 0.5;
+// Whether the cell has the metric the group's lattice asks: every rotation W
+// of the group (the first three rows and columns of each operator) must map
+// the cell onto itself, W' G W = G for the direct metric G, within 1 % in
+// each length and 0.5 degrees in each angle (so a = b = c and right angles
+// for a cubic group, a = b and gamma = 120 for a hexagonal setting, in the
+// group's own setting). "" when it has; else the first operator that does
+// not keep the cell, as its symbol.
+std::string Ombrix_Cell_Misfit(const CELL_G_TYPE& cell, const SPG_TYPE& spg);
 // The phase block of the log for phases 1..nphases.
 void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases);
 

@@ -3,11 +3,14 @@
 // printed phase block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "foundation/vtlo_globals.h"
 #include "programs/ombrix/ombrix_job.h"
 #include "programs/ombrix/ombrix_phases.h"
+#include "reflections/vtlo_metrics.h"
 #include "tests/ombrix/ombrix_test_files.h"
 
 using namespace vtlo;
@@ -118,6 +121,58 @@ TEST_F(Crystal, LimitsAndWarnings) {
     EXPECT_EQ(three.error, "");
     EXPECT_EQ(three.nphases, 3);
     EXPECT_EQ(three.out, "      Maximum allowed number of phases, 3,reached!\n");
+}
+
+// A UB whose cell lacks the metric of the phase's group (lengths within 1 %,
+// angles within 0.5 degrees, in the group's own setting) gives one warning
+// line and the run goes on; a cell that has it gives none.
+TEST_F(Crystal, CellWithoutTheMetricOfItsGroup) {
+    struct Case {
+        const char* group;
+        std::array<float, 6> cell;
+        bool warns;
+    };
+    const float o[6] = {6.05f, 8.10f, 9.95f, 90, 90, 90};  // the shipped example's orthorhombic cell
+    const std::vector<Case> cases = {
+        {"spgr Fd-3m", {o[0], o[1], o[2], 90, 90, 90}, true},
+        {"spgr Fd-3m", {7, 7, 7, 90, 90, 90}, false},
+        {"spgr Fd-3m", {7, 7, 7.06f, 90, 90, 90}, false},
+        {"spgr Fd-3m", {7, 7, 7.08f, 90, 90, 90}, true},
+        {"spgr Fd-3m", {7, 7, 7, 90, 90, 90.6f}, true},
+        {"spgr R-3c:H", {o[0], o[1], o[2], 90, 90, 90}, true},
+        {"spgr R-3c:H", {5, 5, 13, 90, 90, 120}, false},
+        {"spgr R-3c:R", {6, 6, 6, 80, 80, 80.4f}, false},
+        {"spgr R-3c:R", {6, 6, 6, 80, 80, 80.6f}, true},
+        {"spgr R-3c:R", {5, 5, 13, 90, 90, 120}, true},
+        {"spgr P6/mmm", {5, 5, 7, 90, 90, 120}, false},
+        {"spgr P6/mmm", {5, 5, 7, 90, 90, 90}, true},
+        {"spgr P4/mmm", {5, 5.04f, 7, 90, 90, 90}, false},
+        {"spgr P4/mmm", {o[0], o[1], o[2], 90, 90, 90}, true},
+        {"spgr P 1 2/m 1", {5, 6, 7, 90, 100, 90}, false},
+        {"spgr P 1 1 2/m", {5, 6, 7, 90, 100, 90}, true},
+        {"spgr P 21 21 21", {o[0], o[1], o[2], 90, 90, 90}, false},
+        {"spgr P 21 21 21", {5, 6, 7, 90, 100, 90}, true},
+        {"spgr P -1", {5, 6, 7, 81, 97, 104}, false},
+        {"GEN -x+1/2,-y,z+1/2;-x,y+1/2,-z+1/2", {o[0], o[1], o[2], 90, 90, 90}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.cell[2]) + " " + std::to_string(c.cell[5]));
+        CELL_G_TYPE cell;
+        SET_CRYSTAL_CELL({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, cell);
+        std::ostringstream ub;
+        ub.precision(9);
+        for (const auto& row : cell.BL_M) ub << std::fixed << row[0] << " " << row[1] << " " << row[2] << "\n";
+        const Outcome r = read_crystal("phase\nubmat\n" + ub.str() + "generator " + c.group + "\nend_phase\n");
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.out.find("      Warning! The cell of phase 1 from its UB,") == 0, c.warns) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.warns ? 1 : 0);
+    }
+    const Outcome r = read_crystal(block("") + "phase\nubmat\n0.2 0 0\n0 0.15 0\n0 0 0.1\ngenerator spgr F d -3 m\n"
+                                               "end_phase\n");
+    EXPECT_EQ(r.out,
+              "      Warning! The cell of phase 2 from its UB,  5.0000  6.6667 10.0000  90.000  90.000  90.000, does "
+              "not have the metric of its Cubic group F d -3 m (operator z,x,y; lengths within 1 %, angles within 0.5 "
+              "degrees)\n");
 }
 
 TEST_F(Crystal, PropagationLists) {

@@ -21,6 +21,7 @@
 #include "programs/ombrix/ombrix_scan.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -55,13 +56,17 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
     out << Fmt("(4x,a)", "Integration parameters:") << '\n';
     out << Fmt("(6x,a,1x,a)", "Method:", Fixed_Text(vtl.method, 20)) << '\n';
     // A value of a one-value line too wide for its field is written in the
-    // most precise form that fits it (a monitor of 100000.0 does not fit F8.2).
-    const auto L = [](float v) { return Fmt_Lossless(v); };
-    out << Fmt("(6x,a,1x,f5.2)", "Dmask:", L(vtl.dmask)) << '\n';
-    out << Fmt("(6x,a,1x,f5.2)", "Fex_b:", L(vtl.fex_b)) << '\n';
-    out << Fmt("(6x,a,1x,f5.2)", "Fex_p:", L(vtl.fex_p)) << '\n';
-    out << Fmt("(6x,a,1x,f8.2)", "Monitor:", L(vtl.monitor)) << '\n';
-    out << Fmt("(6x,a,1x,f6.2)", "Overlap:", L(std::sqrt(vtl.overlap))) << '\n';
+    // most precise form that fits it (a monitor of 100000.0 does not fit
+    // F8.2); one whose field's decimals lose more than 0.5 % of it, as the
+    // echo of a value given does (a monitor of 1e-9 is no 0.00).
+    const auto L = [](float v, int w, int d) {
+        return Fmt_F(v, w, d).find('*') != std::string::npos ? Fmt_F_Lossless(v, w, d) : Fmt_Echo(v, w, d);
+    };
+    out << Fmt("(6x,a,1x,a)", "Dmask:", L(vtl.dmask, 5, 2)) << '\n';
+    out << Fmt("(6x,a,1x,a)", "Fex_b:", L(vtl.fex_b, 5, 2)) << '\n';
+    out << Fmt("(6x,a,1x,a)", "Fex_p:", L(vtl.fex_p, 5, 2)) << '\n';
+    out << Fmt("(6x,a,1x,a)", "Monitor:", L(vtl.monitor, 8, 2)) << '\n';
+    out << Fmt("(6x,a,1x,a)", "Overlap:", L(std::sqrt(vtl.overlap), 6, 2)) << '\n';
     out << Fmt("(6x,17x,4x,2(7x,a3))", "Min", "Max") << '\n';
     out << Fmt("(6x,a17,4x,3f10.2)", "Sin(th) / lambda:", vtl.srang[0], vtl.srang[1]) << '\n';
     out << Fmt("(6x,14x,7x,4(6x,a4))", "Zmin", "Zmax", "Xmin", "Xmax") << '\n';

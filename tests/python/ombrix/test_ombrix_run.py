@@ -120,6 +120,8 @@ WIDE_VALUES = [
     ("monitor 12345678.9", "      Monitor: 1.23E+07"),
     ("monitor 2e7", "      Monitor: 2.00E+07"),
     ("dmask -2e7", "      Dmask: -20E6"),
+    ("monitor 1e-9", "      Monitor:  1.0E-09"),
+    ("fex_p 0.004", "      Fex_p:  4E-3"),
     ("dmask 123.5", "      Dmask: 123.5"),
     ("fex_b 1000", "      Fex_b: 1000."),
     ("fex_p 0.5", "      Fex_p:  0.50"),

@@ -5,7 +5,12 @@
 //   ombrix_tool groups                 each line of standard input a crystal
 //                                      file's generator line: the group
 //                                      get_group sets from it, or its error
+//   ombrix_tool misfits                each line of standard input six cell
+//                                      parameters, ";" and a generator line:
+//                                      Ombrix_Cell_Misfit of the cell and the
+//                                      group, or the group's error
 // Run in the folder of the files. Program errors are printed as "error".
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -196,6 +201,37 @@ int groups() {
     return 0;
 }
 
+// {"misfits":[{"error", "misfit"}, ...]}: misfit "" when the cell has the
+// group's metric, else the operator that does not keep it.
+int misfits() {
+    std::string r = "{\"misfits\":[", line;
+    bool first = true;
+    while (std::getline(std::cin, line)) {
+        const std::size_t semi = line.find(';');
+        std::array<float, 6> p{};
+        std::istringstream in(line.substr(0, semi));
+        for (float& v : p) in >> v;
+        Ombrix_Crystal_File = FILE_TYPE{};
+        Ombrix_Crystal_File.file_name = "misfits";
+        Ombrix_Crystal_File.line_count = 1;
+        Ombrix_Crystal_File.lines.push_back({semi == std::string::npos ? std::string() : line.substr(semi + 1)});
+        Ombrix_Program_Error.clear();
+        std::unique_ptr<SPG_TYPE> spg;
+        get_group(1, spg);
+        r += first ? "{" : ",{";
+        first = false;
+        if (Ombrix_Program_Error.flag || !spg || !in) {
+            r += "\"error\":" + q(Ombrix_Program_Error.flag ? Ombrix_Program_Error.msg : "no cell") + "}";
+            continue;
+        }
+        CELL_G_TYPE cell;
+        SET_CRYSTAL_CELL({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, cell);
+        r += "\"error\":null,\"misfit\":" + q(Ombrix_Cell_Misfit(cell, *spg)) + "}";
+    }
+    std::cout << r << "]}\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +247,7 @@ int main(int argc, char** argv) {
     if (a[0] == "predict") rc = job({a.begin() + 1, a.end()}, true);
     if (a[0] == "load" && a.size() == 3) rc = load(a[1], a[2]);
     if (a[0] == "groups") rc = groups();
+    if (a[0] == "misfits") rc = misfits();
     std::cout.rdbuf(out);
     std::string text = result.str();
     std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);

@@ -1,5 +1,7 @@
 """Ombrix phases: the cell of each phase from its UB matrix against cctbx,
 the inverse UB against numpy, and database groups against spglib."""
+import json
+
 import numpy as np
 import pytest
 from scipy.spatial.transform import Rotation
@@ -86,3 +88,45 @@ def test_group_lines_against_gemmi(tmp_path):
         sg = gemmi.SpaceGroup(hm)
         assert ph["multip"] == len(list(sg.operations())), line
         assert ph["spg_lat"] == sg.centring_type(), line
+
+
+def _metric(cell):
+    a, b, c, al, be, ga = cell
+    ca, cb, cg = (np.cos(np.radians(x)) for x in (al, be, ga))
+    return np.array([[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]])
+
+
+def _cell(g):
+    l = np.sqrt(np.diag(g))
+    return (*l, *(np.degrees(np.arccos(g[j, k] / (l[j] * l[k]))) for j, k in ((1, 2), (0, 2), (0, 1))))
+
+
+def test_cell_metric_check_agrees_with_gemmi(tool):
+    """The check of a phase's cell against its group's metric (ombrix_tool
+    misfits: the group from "generator GEN" and its operators, then
+    Ombrix_Cell_Misfit) says what gemmi 0.5.7's
+    UnitCell.is_compatible_with_spacegroup says, for every setting of gemmi's
+    table and three cells: a generic triclinic one, the shipped example's
+    orthorhombic one, and the generic one averaged over the group's
+    rotations (which has the group's metric). Where these cells miss a
+    metric they miss it by far more than either tolerance."""
+    import gemmi
+    generic = (5.1, 6.3, 7.7, 84.0, 97.0, 103.0)
+    example = (6.05, 8.10, 9.95, 90.0, 90.0, 90.0)
+    lines, want = [], []
+    for sg in gemmi.spacegroup_table():
+        ops = sg.operations()
+        rots = [np.array(op.rot, dtype=float) / 24.0 for op in ops.sym_ops]
+        # the group as a list of its operators and centring translations
+        cen = [gemmi.Op("x,y,z").translated(c).triplet() for c in ops.cen_ops if any(c)]
+        gen = "GEN " + ";".join([op.triplet() for op in ops.sym_ops] + cen) if len(ops) > 1 else "SPGR P 1"
+        g0 = _metric(generic)
+        fitting = _cell(sum(w.T @ g0 @ w for w in rots) / len(rots))
+        for cell in (generic, example, fitting):
+            want.append(gemmi.UnitCell(*cell).is_compatible_with_spacegroup(sg))
+            lines.append(" ".join(f"{v:.6f}" for v in cell) + "; generator " + gen)
+    got = json.loads(tool("ombrix_tool", "misfits", input_text="".join(l + "\n" for l in lines)))["misfits"]
+    assert len(got) == len(lines)
+    bad = [(l, w, g) for l, w, g in zip(lines, want, got) if g.get("error") is not None or (g["misfit"] == "") != w]
+    assert not bad, (len(bad), bad[:20])
+    assert all(want[2::3]) and not all(want[0::3]) and not all(want[1::3])

@@ -1,0 +1,219 @@
+"""Ombrix on the shipped example (made by the synthetic generator from
+examples/, as tools/example.sh makes it) with one value changed as a typo or
+a unit slip would change it:
+
+- a job value the run cannot use (a monitor at or below 0, an srang that
+  lists nothing, an area without a pixel, a negative Nsigma) gets a warning
+  naming keyword and value, and the run's outputs are those of the value
+  kept (the default);
+- an srang beyond what the wavelength reaches (1/lambda = 1 here) is listed
+  only up to there: its outputs are those of the same srang with the list
+  left whole (the instrument without a wavelength, each scan bringing its
+  own), and srang 0 100 costs no more memory than srang 0 1; where the
+  wavelength comes from the scans, srang 0 100 stops before it lists;
+- a scan holding negative counts is reported and skipped; all three spoilt
+  stop the run as scans that cannot be read do;
+- a cubic group on the example's orthorhombic cell is warned about; the
+  example's own group is not.
+"""
+import os
+import resource
+import shutil
+import subprocess
+
+import h5py
+import pytest
+
+from conftest import SOURCE_DIR, build_dir, tool_env
+
+CLOCK = "2026 12 19 7 5 9 876"
+W = "      "
+
+
+@pytest.fixture(scope="module")
+def example(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("example") / "made"
+    env = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "tests" / "ombrix"))
+    res = subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"),
+                          "--out", str(folder)], env=env, capture_output=True, text=True, check=False)
+    assert res.returncode == 0, res.stdout + res.stderr
+    return folder
+
+
+def with_line(path, line):
+    """The job line of line's keyword replaced by line, or line added."""
+    kw = line.split()[0]
+    lines = path.read_text().splitlines()
+    at = [i for i, l in enumerate(lines) if l.split()[:1] == [kw]]
+    if at:
+        lines[at[0]] = line
+    else:
+        lines.insert(0, line)
+    path.write_text("\n".join(lines) + "\n")
+
+
+class Run:
+    def __init__(self, rc, out, work, peak):
+        self.rc, self.out, self.work, self.peak = rc, out, work, peak
+
+    def outputs(self, skip_echo=False):
+        """Every file the run wrote, by its path in the folder; with skip_echo
+        the log without its echo of srang."""
+        got = {}
+        for p in sorted(self.work.rglob("*")):
+            rel = str(p.relative_to(self.work))
+            if p.is_file() and rel not in ("ombrix.out", "example.vtl", "example.instr") and p.suffix != ".nxs":
+                got[rel] = p.read_bytes()
+        if skip_echo:
+            got["example.log"] = b"".join(l for l in got["example.log"].splitlines(keepends=True)
+                                          if not l.startswith(b"      Sin(th) / lambda:"))
+        return got
+
+
+def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), limit_memory=False):
+    """Ombrix on a copy of the example with one job line changed (line), the
+    instrument's wavelength changed (wave), the crystal's generator line
+    (generator) or a 10 x 10 patch of -1000 counts in frame 21 of the scans
+    spoil names; the run's peak resident memory from wait4. With
+    limit_memory the run has two threads and 2 GB of address space (not in
+    the sanitizer pass, whose shadow memory needs more)."""
+    exe = build_dir() / "bin" / "Ombrix"
+    if not exe.exists():
+        pytest.fail(f"the Ombrix executable {exe} is not built")
+    work = tmp_path / name
+    shutil.copytree(example, work)
+    if line:
+        with_line(work / "example.vtl", line)
+    if wave is not None:
+        with_line(work / "example.instr", f"WAVE {wave}")
+    if generator:
+        with_line(work / "example.cry", "generator " + generator)
+    for scan in spoil:
+        with h5py.File(work / scan, "r+") as f:
+            d = f["entry0/data_scan/detector_data/data"]
+            a = d[...]
+            a[20, 100:110, 50:60] = -1000
+            d[...] = a
+    env = dict(tool_env(), OMBRIX_CLOCK=CLOCK)
+    sanitized = "VTLO_TOOLS_ASAN_OPTIONS" in os.environ
+
+    def bounded():
+        resource.setrlimit(resource.RLIMIT_CPU, (120, 120))
+        if limit_memory and not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+
+    if limit_memory:
+        env["OMP_NUM_THREADS"] = "2"
+    with open(work / "ombrix.out", "w") as out:
+        p = subprocess.Popen([str(exe), "example"], cwd=work, env=env, stdout=out, stderr=subprocess.STDOUT,
+                             preexec_fn=bounded)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+    return Run(p.returncode, (work / "ombrix.out").read_text(), work, usage.ru_maxrss * 1024)
+
+
+BEYOND = ("srang {} goes beyond 1.0000, the largest sin(theta)/lambda the wavelength 1.0000 reaches: "
+          "reflections are listed up to 1.0000")
+
+# job line, warning line (None: no warning), the run whose outputs it gives
+VALUES = [
+    ("monitor 0", "monitor 0 must be positive: default 100000.0 used", "example"),
+    ("monitor -1", "monitor -1 must be positive: default 100000.0 used", "example"),
+    ("area 200 100 1 256", "area 200 100 1 256 holds no pixel of the detector: default 1 128 1 256 used", "example"),
+    ("area 1 128 1 256", None, "example"),
+    ("strong -1 20 2.0", "strong -1 20 2.0 must have an Nsigma not below 0: default 5.0 20 2.0 used", "example"),
+    ("srang 0.5 0.0", "srang 0.5 0.0 must give its smallest value below its largest: default 0.0 1.0 used",
+     "srang 0 1"),
+    ("srang -0.1 0.5", "srang -0.1 0.5 must not be negative: default 0.0 1.0 used", "srang 0 1"),
+    ("srang 1.2 3", "srang 1.2 3 starts beyond 1.0000, the largest sin(theta)/lambda the wavelength 1.0000 reaches: "
+     "default 0.0 1.0 used", "srang 0 1"),
+    ("srang 0 2", BEYOND.format("0 2"), "srang 0 2, whole"),
+    ("srang 0 100", BEYOND.format("0 100"), "srang 0 1"),
+]
+
+
+@pytest.fixture(scope="module")
+def references(example, tmp_path_factory):
+    d = tmp_path_factory.mktemp("references")
+    runs = {"example": ombrix(example, d, "example"),
+            "srang 0 1": ombrix(example, d, "srang01", "srang 0 1", limit_memory=True),
+            # the same range with the lists left whole: the wavelength from the scans
+            "srang 0 2, whole": ombrix(example, d, "srang02", "srang 0 2", wave=0.0)}
+    for name, run in runs.items():
+        assert run.rc == 0, (name, run.out[-2000:])
+        assert "Warning" not in run.out and "must" not in run.out, name
+    assert len((runs["example"].work / "example.hkl").read_text().splitlines()) == 38
+    return runs
+
+
+@pytest.mark.parametrize("line,warning,like", VALUES, ids=[v[0] for v in VALUES])
+def test_job_value(example, references, tmp_path, line, warning, like):
+    run = ombrix(example, tmp_path, "run", line, limit_memory=True)
+    assert run.rc == 0, run.out[-2000:]
+    warnings = [l for l in run.out.splitlines()
+                if l.startswith(W) and l[6] != " " and not l.startswith(W + "Number of")]
+    assert warnings == ([W + warning] if warning else [])
+    ref = references[like]
+    assert run.outputs(skip_echo=True) == ref.outputs(skip_echo=True)
+    if warning is None or "goes beyond" not in warning:
+        # the value refused is not echoed: the log is the reference's too
+        assert run.outputs() == ref.outputs()
+    if line == "srang 0 100":
+        # the list ends where the wavelength reaches: no more memory than srang 0 1
+        assert run.peak < references["srang 0 1"].peak + (8 << 20), (run.peak, references["srang 0 1"].peak)
+
+
+def test_small_monitor_is_taken(example, references, tmp_path):
+    run = ombrix(example, tmp_path, "tiny", "monitor 1e-9")
+    assert run.rc == 0 and "monitor" not in run.out
+    assert "      Monitor:  1.0E-09\n" in (run.work / "example.log").read_text()
+    hkl = (run.work / "example.hkl").read_text().splitlines()
+    ref = (references["example"].work / "example.hkl").read_text().splitlines()
+    assert len(hkl) == len(ref) == 38 and hkl != ref
+    # scaled by 1e-14, every intensity rounds to nothing in its field
+    assert all(l[24:32] == "    0.00" for l in hkl)
+
+
+def test_srang_beyond_any_list_where_the_scans_give_the_wavelength(example, tmp_path):
+    run = ombrix(example, tmp_path, "stop", "srang 0 100", wave=0.0, limit_memory=True)
+    assert run.rc == 1
+    assert (" => Ombrix stopped!: read_vtl: srang 0.0 100.0 asks for more than 2147483647 reflections of phase 1, "
+            "more than the 10000000 a list may hold where the wavelength comes from each scan: give a smaller "
+            "largest sin(theta)/lambda\n") in run.out
+    assert not (run.work / "example.log").exists()
+
+
+def test_scans_with_negative_counts_are_skipped(example, tmp_path):
+    said = ("    Scan example_01.nxs: pixel z = 51, x = 101 of frame 21 holds -1000 counts, below 0 "
+            "(100 such pixels), skipped\n")
+    one = ombrix(example, tmp_path, "one", spoil=["example_01.nxs"])
+    assert one.rc == 0, one.out[-2000:]
+    # said in both passes, after its loading line
+    assert one.out.count("    Loading nexus file example_01.nxs\n" + said) == 2
+    hkl = (one.work / "example.hkl").read_text().splitlines()
+    assert hkl and not any("example_01" in l for l in hkl)
+    assert not (one.work / "Markers" / "example_01.mrk").exists()
+    assert (one.work / "Markers" / "example_02.mrk").exists()
+    every = ombrix(example, tmp_path, "every", spoil=["example_01.nxs", "example_02.nxs", "example_03.nxs"])
+    assert every.rc == 1
+    assert said in every.out
+    assert " => Ombrix stopped!: no scan could be read\n" in every.out
+    assert not (every.work / "example.lib").exists()
+
+
+@pytest.mark.parametrize("generator,warning", [
+    ("SPGR Fd-3m", "Cubic group F d -3 m (operator z,x,y;"),
+    ("SPGR R-3c:H", "Trigonal group R -3 c (operator -y,x-y,z;"),
+    ("SPGR P 21 21 21", None),
+    (None, None),
+])
+def test_group_whose_lattice_the_cell_lacks(example, tmp_path, generator, warning):
+    run = ombrix(example, tmp_path, "group", generator=generator)
+    assert run.rc == 0, run.out[-2000:]
+    said = [l for l in run.out.splitlines() if "Warning!" in l]
+    if warning is None:
+        assert said == []
+    else:
+        assert said == [W + "Warning! The cell of phase 1 from its UB,  6.0500  8.1000  9.9500  90.000  90.000  "
+                        "90.000, does not have the metric of its " + warning + " lengths within 1 %, angles within "
+                        "0.5 degrees)"]

@@ -26,7 +26,7 @@ VTLO_SWEEP_SAMPLE set, every 25th text.
 import gemmi
 import pytest
 
-from group_texts import suite_reading, texts
+from group_texts import spaced_texts, suite_reading, texts
 from legacy_structure_files import read_structure
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
@@ -252,3 +252,29 @@ def test_cif_symbol_read_whole(tool, tmp_path):
                     "Fe1 0.1 0.2 0.3\n")
     got = read_structure(tool, path)
     assert got["error"] == "1  The space-group symbol has more than 20 characters: " + long_text
+
+
+@pytest.mark.sweep
+def test_texts_with_blanks_after_a_blank_or_a_tab(tool):
+    # gemmi's symbols with their blanks and its Hall symbols: as written the
+    # group gemmi gives (a Hall symbol that the table's Hermann-Mauguin
+    # symbols also name, "P 2", the setting of that symbol) or refused; after
+    # a blank, after a tab and followed by a tab the same answer
+    todo = sample(list(spaced_texts()))
+    texts = [t for t, _ in todo]
+    as_written = [parse_group(x) for x in run(tool, [f"setsg|{t}|~|~|0" for t in texts])]
+    for (text, is_hall), rec in zip(todo, as_written):
+        if rec["error"] != "0":
+            assert rec["message"] and rec["multip"] == 0, text
+            continue
+        ops = {op_key(r, t) for r, t in rec["ops"]}
+        sg = suite_reading(text)
+        if is_hall and (sg is None or ops != gemmi_set(sg)):
+            assert ops == {op_key([x // DEN for row in op.rot for x in row], list(op.tran))
+                           for op in gemmi.symops_from_hall(text)}, text
+        else:
+            assert sg is not None and ops == gemmi_set(sg), text
+    for form in (" {}", "\t{}", "{}\t"):
+        again = [parse_group(x) for x in run(tool, [f"setsg|{form.format(t)}|~|~|0" for t in texts])]
+        for text, rec, other in zip(texts, as_written, again):
+            assert answer(other) == answer(rec), (repr(form), text)

@@ -46,6 +46,26 @@ def tool_env():
     return env
 
 
+def sanitized():
+    """True when the build under test is the sanitizer build."""
+    cache = build_dir() / "CMakeCache.txt"
+    return cache.exists() and "VTLO_SANITIZE:BOOL=ON" in cache.read_text()
+
+
+def module_env():
+    """The environment of a separate Debian interpreter that imports the
+    build's extension modules (their folder on PYTHONPATH). Under the
+    sanitizers that interpreter, itself uninstrumented, loads an instrumented
+    module only with the ASan runtime preloaded; its own allocations at exit
+    are no leaks of ours, so leak detection is off for it."""
+    env = tool_env()
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [str(build_dir() / "python"), env.get("PYTHONPATH")]))
+    if sanitized():
+        rt = subprocess.run(["g++", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
+        env.update(LD_PRELOAD=rt, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0")
+    return env
+
+
 @pytest.fixture(scope="session")
 def build():
     return build_dir()

@@ -20,7 +20,7 @@ import pytest
 
 import frame_tools as ft
 import nexus_files as nx
-from conftest import SOURCE_DIR, build_dir, run_tool, tool_env
+from conftest import SOURCE_DIR, build_dir, module_env, run_tool, tool_env
 
 DOC = SOURCE_DIR / "docs" / "file-formats.md"
 INST = "entry0/instrument"
@@ -396,7 +396,7 @@ def program(name, folder, scan):
                f"v.scan_instrm({{'ipsd': 2, 'nx': {NX}, 'nz': {NZ}, 'dx': 2.0, 'dz': 2.0, 'dist': 300.0}})\n"
                f"code, msg, n, th, mx = v.scan_load({str(scan)!r})\n"
                f"print('scan_load:', code, msg, n)\nsys.exit(1 if code else 0)\n")
-    env = dict(tool_env(), PYTHONPATH=str(build_dir() / "python"))
+    env = module_env()
     return run(["/usr/bin/python3", "-c", snippet], folder, env=env)
 
 

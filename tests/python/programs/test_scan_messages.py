@@ -5,10 +5,14 @@ reason ("<path> not found in <scan>"), and a run left with no scan ends with
 its stop line and exit status 1, as before. Tarvo names each NeXus numor of
 either layout so, and py_vtlo_vtk.scan_load gives the reader's message the
 same way."""
+import json
+import subprocess
+
 import h5py
 import pytest
 
 import nexus_files as nf
+from conftest import module_env
 
 from test_unreadable_inputs import BY_NAME, NO_NUMOR_READ, example, run  # noqa: F401 (example: the fixture)
 
@@ -118,11 +122,21 @@ def test_tarvo_names_each_numor_with_the_dataset_it_misses(tmp_path, layout, lin
 @pytest.mark.parametrize("what,message", [("counts", counts_gone("data")), ("name", NAME_GONE)],
                          ids=["counts", "name"])
 def test_vtk_scan_load_names_the_dataset(tmp_path, what, message):
-    import py_vtlo_vtk as v
-    from test_vtk_module import NX, NZ, inst
+    # In an interpreter of its own (the module is not imported here), which
+    # the sanitizer pass starts with the ASan runtime the instrumented module
+    # needs.
+    nx, nz = 4, 3
+    inst = dict(name="d19", bl_frame="z-up", pixel_origin="bottomleft", ipsd=2, wave=1.0, dist=100.0, nx=nx, nz=nz,
+                dx=1.5, dz=2.0, ga_d=0.0, nu_d=0.0, x_off=0.0, y_off=0.0, z_off=0.0, ome_off=0.0, chi_off=0.0,
+                phi_off=0.0)
     p = tmp_path / "s1.nxs"
-    nf.write_oxn(p, counts_shape=(2, NX, NZ))
+    nf.write_oxn(p, counts_shape=(2, nx, nz))
     remove(p, what)
-    v.scan_instrm(inst())
-    code, text, *_ = v.scan_load(str(p))
-    assert (code, text) == (1, message.format(scan=p))
+    snippet = ("import json, sys\nimport py_vtlo_vtk as v\n"
+               f"v.scan_instrm({inst!r})\n"
+               f"code, text, *_ = v.scan_load({str(p)!r})\n"
+               "print(json.dumps([code, text]))\n")
+    res = subprocess.run(["/usr/bin/python3", "-c", snippet], capture_output=True, text=True, env=module_env(),
+                         timeout=300)
+    assert res.returncode == 0, res.stderr
+    assert json.loads(res.stdout.splitlines()[-1]) == [1, message.format(scan=p)]

@@ -13,24 +13,14 @@ import h5py
 import numpy as np
 import pytest
 
-from conftest import SOURCE_DIR, build_dir
+from conftest import SOURCE_DIR, build_dir, module_env
 
 NUMBER = re.compile(r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?")
 
 
-def sanitized():
-    cache = build_dir() / "CMakeCache.txt"
-    return cache.exists() and "VTLO_SANITIZE:BOOL=ON" in cache.read_text()
-
-
 def example(tmp_path, program):
     """Runs the example with the build under test and keeps its folder."""
-    env = dict(os.environ, TMPDIR=str(tmp_path))
-    if program.startswith("py_vtlo") and sanitized():
-        # Debian's interpreter loads an instrumented module only with the ASan
-        # runtime preloaded; its own allocations at exit are no leaks of ours.
-        rt = subprocess.run(["g++", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
-        env.update(LD_PRELOAD=rt, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0")
+    env = dict(module_env() if program.startswith("py_vtlo") else os.environ, TMPDIR=str(tmp_path))
     res = subprocess.run(["bash", str(SOURCE_DIR / "tools" / "example.sh"), "--keep", "--build", str(build_dir()),
                           program], capture_output=True, text=True, env=env, timeout=600)
     kept = re.findall(r"^example: folder kept: (.+)$", res.stdout, re.M)

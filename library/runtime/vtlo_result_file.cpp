@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -188,6 +190,52 @@ void Result_File_Fail_Target(std::string_view target) {
     seam_target = std::string(target);
 }
 
+namespace {
+
+// The temporaries (of any target) of processes no longer alive, by folder:
+// each folder is read once per process, so that a run writing many files
+// into a folder of many files does not read it again for each.
+std::mutex stale_lock;
+std::map<std::string, std::vector<std::string>> stale_by_folder;
+
+// Removes the stale temporaries of `target` the first reading of its folder
+// found.
+void Remove_Stale_Temps_Seen(const std::string& target) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(target).parent_path();
+    std::error_code ec;
+    const fs::path folder = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
+    if (ec) return;
+    std::lock_guard<std::mutex> hold(stale_lock);
+    auto [entry, fresh] = stale_by_folder.try_emplace(folder.string());
+    std::vector<std::string>& stale = entry->second;
+    if (fresh) {
+        const long self = static_cast<long>(::getpid());
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string base = it->path().filename().string();
+            const std::size_t tmp = base.rfind(".tmp");
+            if (base.empty() || base[0] != '.' || tmp == std::string::npos) continue;
+            const long pid = Temp_Owner(base, std::string_view(base).substr(0, tmp + 4));
+            if (pid != 0 && pid != self && !Process_Alive(pid)) stale.push_back(base);
+        }
+    }
+    const std::string prefix = Temp_Beside_Prefix(target);
+    for (std::size_t k = 0; k < stale.size();) {
+        if (Temp_Owner(stale[k], prefix) != 0) {
+            std::error_code rec;
+            const fs::path p = folder / stale[k];
+            if (fs::is_regular_file(fs::symlink_status(p, rec))) fs::remove(p, rec);
+            stale[k] = std::move(stale.back());
+            stale.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
+
+}  // namespace
+
 int Remove_Stale_Temps(std::string_view target) {
     namespace fs = std::filesystem;
     const std::string name(target);
@@ -218,7 +266,7 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
         temp_ = target_;
         return;
     }
-    Remove_Stale_Temps(target_);
+    Remove_Stale_Temps_Seen(target_);
     temp_ = Create_Temp_Beside(target_);
     if (temp_.empty()) return;
     slot_ = Register_Temp(temp_);

@@ -119,8 +119,9 @@ bool Write_Result_File(std::string_view target, std::string_view text);
 // arranged (the superuser writes into any folder).
 void Result_File_Fail_Target(std::string_view target);
 
-// Removes the temporary files of `target` left by processes no longer alive
-// (a Result_File does this when it is made). Returns how many were removed.
+// Removes the temporary files of `target` left by processes no longer alive.
+// Returns how many were removed. A Result_File does this when it is made,
+// from one reading of each folder per process.
 int Remove_Stale_Temps(std::string_view target);
 
 }  // namespace vtlo

@@ -13,6 +13,7 @@
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_listing.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -79,18 +80,54 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
     return nullptr;
 }
 
+// A result of the run opened in a mode over `name`: a stream on the
+// temporary file of a Result_File beside it, which holds the old content when
+// appended to, its last line completed; nullptr when the mode refuses the
+// name or no temporary file can be made.
+std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode) {
+    if (mode != "Unknown" && mode != "New" && mode != "Old" && mode != "Append") return nullptr;
+    const bool exists = File_Exists(name);
+    if (mode == "New" && exists) return nullptr;
+    if ((mode == "Old" || mode == "Append") && !exists) return nullptr;
+    if (Folder_Exists(name)) return nullptr;
+    const bool append = mode == "Append";
+    auto result = std::make_unique<Result_File>(name, append ? Result_Mode::Append : Result_Mode::Replace);
+    if (!result->ok()) return nullptr;
+    std::FILE* fp = std::fopen(result->path().c_str(), "a");
+    if (!fp) return nullptr;
+    // The new lines follow the old ones whole: a last line without its end
+    // (a file cut off by an older program) gets one.
+    if (append && std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) > 0) {
+        std::FILE* in = std::fopen(result->path().c_str(), "rb");
+        int last = '\n';
+        if (in && std::fseek(in, -1, SEEK_END) == 0) last = std::fgetc(in);
+        if (in) std::fclose(in);
+        if (last != '\n' && std::fputc('\n', fp) == EOF) {
+            std::fclose(fp);
+            return nullptr;
+        }
+    }
+    return std::make_unique<Tarvo_File>(std::move(result), fp);
+}
+
 }  // namespace
+
+std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result) {
+    if (result) return Open_Result(name, Trim_Right(mode));
+    std::FILE* fp = Open_Mode(name, Trim_Right(mode));
+    return fp ? std::make_unique<Tarvo_File>(name, fp) : nullptr;
+}
 
 bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode) {
     const std::string name = std::string(Trim_Right(code)) + std::string(Trim_Right(ext));
     const std::string key(Trim_Right(ext));
     Close_Output_File(key);
-    std::FILE* fp = Open_Mode(name, Trim_Right(mode));
-    if (!fp) {
+    std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, mode, Tarvo_Result_Ext(key));
+    if (!f) {
         std::cout << "  -> Cannot Open " << name << " as Mode: " << mode << '\n';
         return false;
     }
-    output_files[key] = std::make_unique<Tarvo_File>(name, fp);
+    output_files[key] = std::move(f);
     std::cout << "  -> " << name << " Opened as Mode: " << mode << '\n';
     return true;
 }
@@ -151,7 +188,7 @@ bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
         const long end = std::ftell(fp);
         if (end < 0 || ::ftruncate(::fileno(fp), end) != 0) ok = false;
     }
-    return mask.Close() && ok;
+    return mask.Finish() && ok;
 }
 
 void Open_Output_Set() {
@@ -173,8 +210,9 @@ void Open_Output_Set() {
     const bool existing = Open_File_Ext(code, ".msk", "Old");
     if (!existing) open(".msk", "Unknown", nullptr);
     Tarvo_File* mask = Output_File(".msk");
+    // Kept open as a result, put in place with the others at the end of a
+    // run that completes.
     const bool ok = Read_Write_Pixel_Mask(*mask, existing);
-    Close_Output_File(".msk");
     if (!ok) {
         std::cout << "  -> Cannot Write " << code << ".msk" << '\n';
         output_failed = true;

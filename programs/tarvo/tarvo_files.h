@@ -12,11 +12,20 @@
 //   when it exists; "Old" opens an existing file at its start for reading and
 //   writing; "Append" opens an existing file at its end. Any other mode text
 //   fails. Every open is reported on standard output.
+// The run's results (Tarvo_Result_Ext) open or fail as their mode says, but
+// are written through a Result_File under a temporary name beside them (an
+// appended one starting with a copy of the old lines, its last line
+// completed) that the end of a run that completes puts in their place
+// (Tarvo_End_Output_Files): until then, and after a run that fails, the file
+// of the name is the last good run's. A link in a result's place is replaced
+// by the result; a device or a pipe there is never replaced, and the run
+// that would fails.
 //
 // The pixel mask file <file_code>.msk holds one line per detector row, row 1
 // first: one blank, then one digit per column.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +51,14 @@ void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit = nullptr,
 // is closed first.
 bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode);
 
+// The file of that name opened in a mode as Open_File_Ext opens it (as a
+// result when `result`), reported nowhere and kept by the caller; nullptr
+// when the mode refuses it or it cannot be made.
+std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result);
+
 // The output set of the set-up: ".ans" (and the banner into it), ".col",
 // ".qev", ".lib", ".flg", ".ubm", ".fly", then the mask file read, completed,
-// written back and closed. A file that opens in none of its modes ends the
+// written back and finished. A file that opens in none of its modes ends the
 // run with status 1.
 void Open_Output_Set();
 
@@ -52,8 +66,9 @@ void Open_Output_Set();
 // when it existed (rows before the first unreadable line; the others stay 0;
 // a name that is no regular file, which may never end, is not read and is
 // reported on standard output),
-// all 1 when it sums to 0, then the file rewritten from its start and closed.
-// False when the rewrite failed.
+// all 1 when it sums to 0, then the file rewritten from its start and
+// finished (a result stays under its temporary name until it is put in
+// place). False when the rewrite failed.
 bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing);
 
 }  // namespace vtlo

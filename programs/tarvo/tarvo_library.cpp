@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
+#include <memory>
 
+#include "programs/tarvo/tarvo_files.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
-#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -89,15 +89,18 @@ void Read_Library(const std::string& file, Tarvo_Library& lib) {
     }
 }
 
-bool Write_Library(const std::string& file, const Tarvo_Library& lib) {
-    vtlo::Result_File out(file);
-    std::ostream& os = out.stream();
-    for (int32_t e = 1; e <= lib.count && os; ++e) {
+bool Write_Library(Tarvo_File& out, const Tarvo_Library& lib) {
+    for (int32_t e = 1; e <= lib.count; ++e) {
         Library_Record r{};
         for (int k = 1; k <= Library_Cols; ++k) r[std::size_t(k - 1)] = lib.rows(e, k);
-        os << Library_Line(r) << '\n';
+        out.Write_Line(Library_Line(r));
     }
-    return out.Commit();
+    return out.Finish();
+}
+
+bool Write_Library(const std::string& file, const Tarvo_Library& lib) {
+    std::unique_ptr<Tarvo_File> out = Open_Tarvo_File(file, "Unknown", true);
+    return out && Write_Library(*out, lib) && out->Put_In_Place();
 }
 
 Library_Scale Library_Scale_Of(float step, float coupling, float dist, float pixel_2) {

@@ -11,7 +11,8 @@
 // columns (F7.0, 3F9.3, 6G10.3, 3F9.3); the numor is written so that seven
 // digits fit. Reading goes by the fixed columns and skips, with a warning,
 // a line that does not read. Writing goes to a temporary file beside the
-// library that is then renamed over it, so a failed write keeps the old one.
+// library that is renamed over it only when written whole, so a failed
+// write (or run) keeps the old one.
 #pragma once
 
 #include <array>
@@ -49,6 +50,11 @@ void Read_Library(const std::string& file, Tarvo_Library& lib);
 // Writes entries 1..count to a temporary file beside `file`, then renames it
 // over `file`. False (the old file kept, the temporary removed) on failure.
 bool Write_Library(const std::string& file, const Tarvo_Library& lib);
+
+// Writes entries 1..count into the open file and finishes it (a result stays
+// under its temporary name until it is put in place); false when the file
+// was not written whole.
+bool Write_Library(Tarvo_File& out, const Tarvo_Library& lib);
 
 // The two numbers that refer a form to the standard step: k = 0.05 / step,
 // s = coupling * (pi / 180) * dist * step / pixel_2.

@@ -164,8 +164,18 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     Read_Library(lib_file, st.library);
     st.f8 = !c.ub_given;
     st.f7 = c.wavelength >= 0.0f;
-    std::unique_ptr<Tarvo_File> ell = Open_Replacing(file_code + ".ell");
-    st.ell = ell.get();
+    // The ellipse parameters are a result of the run, put in place with the
+    // others at its end.
+    {
+        const std::string name = file_code + ".ell";
+        Close_Output_File(".ell");
+        if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, "Unknown", true))
+            output_files[".ell"] = std::move(f);
+        else
+            std::cout << " -> Cannot Open " << name << " as Mode: Unknown" << '\n';
+    }
+    Tarvo_File* ell = Output_File(".ell");
+    st.ell = ell;
 
     int32_t numors_read = 0;
     for (const int32_t numor : numor_list) {
@@ -205,22 +215,29 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     }
 
     int status = 0;
-    // A run given numors none of which could be read fails; its files are
-    // still closed as after any run.
+    // A run given numors none of which could be read fails; the end of the
+    // run leaves its results as the last good run left them.
     if (!numor_list.empty() && numors_read == 0) {
         Fatal_Error_Stop("No numor of the intervals could be read", nullptr, std::nullopt, false);
         status = 1;
     }
     // A file that was not written whole makes the run fail.
-    if (ell && !ell->Close()) {
+    if (ell && !ell->Finish()) {
         std::cout << " => Error writing " << ell->name() << '\n';
         status = 1;
     }
-    ell.reset();
     st.ell = nullptr;
     End_Refinement(st.sums);
-    Close_Output_File(".lib");
-    if (!Write_Library(lib_file, st.library)) {
+    // The library opened by the set-up, or one of its own for a run without
+    // it; written in place only once the run is over and complete.
+    Tarvo_File* lib_out = Output_File(".lib");
+    if (!lib_out || lib_out->finished()) {
+        Close_Output_File(".lib");
+        if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(lib_file, "Unknown", true))
+            output_files[".lib"] = std::move(f);
+        lib_out = Output_File(".lib");
+    }
+    if (!lib_out || !Write_Library(*lib_out, st.library)) {
         std::cout << " => The library file " << lib_file << " could not be written; the old one is kept" << '\n';
         status = 1;
     }

@@ -102,14 +102,10 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     } catch (const Tarvo_Exit& e) {
         status = e.status;
     }
-    for (auto& [ext, f] : output_files) {
-        if (!f->Close()) {
-            std::cout << " => Error writing " << f->name() << '\n';
-            status = 1;
-        }
-    }
-    output_files.clear();
+    // Results are put in place only by a run that completes; one that stops
+    // or fails leaves those of the last good run.
     if (output_failed) status = 1;
+    status = Tarvo_End_Output_Files(status);
     std::cout.flush();
     // TarvoLegacy's end of a run, once its files are closed: the prompt.
     if (finished && Tarvo_Legacy_Build()) {

@@ -22,7 +22,8 @@ std::string Config_File_Name(const std::string& argument);
 // Tarvo_Exit{1} unwinds to the caller.
 void Tarvo_Setup(const std::vector<std::string>& args);
 
-// The program: the set-up, then the run; the exit status.
+// The program: the set-up, then the run; the exit status. The run's results
+// are put in place only when it is 0 (Tarvo_End_Output_Files).
 int Tarvo_Main(const std::vector<std::string>& args);
 
 }  // namespace vtlo

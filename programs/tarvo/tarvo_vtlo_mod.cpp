@@ -2,7 +2,10 @@
 // tarvo_vtlo_mod.h).
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 
+#include <iostream>
+
 #include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -34,9 +37,14 @@ std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 
 void Set_Config_Defaults(TARVO_CONFIG_TYPE& c) { c = TARVO_CONFIG_TYPE{}; }
 
-Tarvo_File::~Tarvo_File() {
-    if (fp_) std::fclose(fp_);
-}
+Tarvo_File::Tarvo_File(std::string name, std::FILE* fp) : name_(std::move(name)), fp_(fp) {}
+
+Tarvo_File::Tarvo_File(std::unique_ptr<Result_File> result, std::FILE* fp)
+    : name_(result->target()), result_(std::move(result)), fp_(fp) {}
+
+Tarvo_File::~Tarvo_File() { Discard(); }
+
+const std::string& Tarvo_File::path() const { return result_ && !result_->path().empty() ? result_->path() : name_; }
 
 void Tarvo_File::Write_Line(std::string_view text) {
     if (!fp_) return;
@@ -44,12 +52,38 @@ void Tarvo_File::Write_Line(std::string_view text) {
         failed_ = true;
 }
 
-bool Tarvo_File::Close() {
-    if (!fp_) return !failed_;
-    bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
-    ok = std::fclose(fp_) == 0 && ok;
-    fp_ = nullptr;
-    return ok && !failed_;
+bool Tarvo_File::Finish() {
+    if (fp_) {
+        bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
+        ok = std::fclose(fp_) == 0 && ok;
+        fp_ = nullptr;
+        closed_ok_ = ok;
+    }
+    return closed_ok_ && !failed_;
+}
+
+bool Tarvo_File::Placeable() const { return !result_ || result_->Target_Replaceable(); }
+
+bool Tarvo_File::Put_In_Place() {
+    const bool whole = Finish();
+    if (!result_) return whole;
+    const bool placed = result_->Commit(whole);
+    result_.reset();
+    return placed;
+}
+
+void Tarvo_File::Discard() {
+    Finish();
+    if (result_) result_->Discard();
+    result_.reset();
+}
+
+bool Tarvo_File::Close() { return Put_In_Place(); }
+
+bool Tarvo_Result_Ext(std::string_view ext) {
+    for (std::string_view e : {".flg", ".fly", ".ubm", ".ell", ".msk", ".lib", ".col", ".qev", ".twn"})
+        if (ext == e) return true;
+    return false;
 }
 
 Tarvo_File* Output_File(std::string_view ext) {
@@ -63,6 +97,30 @@ bool Close_Output_File(std::string_view ext) {
     bool ok = it->second->Close();
     output_files.erase(it);
     return ok;
+}
+
+int Tarvo_End_Output_Files(int status) {
+    // Every file is finished and checked before any result is put in
+    // place, so that a run puts all its results in place or none.
+    for (auto& [ext, f] : output_files) {
+        // A file finished before was reported then when it failed.
+        const bool reported = f->finished();
+        const bool whole = f->Finish();
+        if (!whole || !f->Placeable()) {
+            if (!reported || whole) std::cout << " => Error writing " << f->name() << '\n';
+            status = 1;
+        }
+    }
+    for (auto& [ext, f] : output_files) {
+        if (status != 0) {
+            f->Discard();
+        } else if (!f->Put_In_Place()) {
+            std::cout << " => Error writing " << f->name() << '\n';
+            status = 1;
+        }
+    }
+    output_files.clear();
+    return status;
 }
 
 std::array<int32_t, 2> configured_frames{1, 30};

@@ -116,25 +116,62 @@ private:
     std::vector<T> a_;
 };
 
-// One output file of the run: its name and the open stream.
+class Result_File;
+
+// One output file of the run: its name and the open stream. A record of the
+// run (the listing, "debug.inf") is written under its own name as the run
+// goes. A result (what a later run or a user reads as the outcome) is written
+// through a Result_File (runtime/vtlo_result_file.h) under a temporary name
+// beside it, and only Put_In_Place, once it was written whole, puts it under
+// its name: a run that stops, fails or is killed before leaves the file of
+// the last good run as it was.
 class Tarvo_File {
 public:
-    Tarvo_File(std::string name, std::FILE* fp) : name_(std::move(name)), fp_(fp) {}
+    // A file written under its name.
+    Tarvo_File(std::string name, std::FILE* fp);
+    // A result: `fp` writes the temporary file of `result`.
+    Tarvo_File(std::unique_ptr<Result_File> result, std::FILE* fp);
+    // Closes the stream; a result that was not put in place is removed.
     ~Tarvo_File();
     Tarvo_File(const Tarvo_File&) = delete;
     Tarvo_File& operator=(const Tarvo_File&) = delete;
     const std::string& name() const { return name_; }
+    // Where the bytes go: the temporary name of a result not yet in place,
+    // else the name.
+    const std::string& path() const;
+    bool result() const { return result_ != nullptr; }
     std::FILE* stream() const { return fp_; }
     // The text followed by a line end.
     void Write_Line(std::string_view text);
-    // Flushes and closes; false when a write or the close failed.
+    // Flushes and closes the stream (again: the first outcome); false when a
+    // write or the close failed. A result stays under its temporary name.
+    bool Finish();
+    bool finished() const { return fp_ == nullptr; }
+    // False when the result cannot be put in place: its name is a folder, a
+    // pipe, a socket or a block device, which no result replaces.
+    bool Placeable() const;
+    // Finish, then a result written whole is renamed over its name; false
+    // (and the temporary file removed) when it was not written whole or the
+    // rename was refused or failed.
+    bool Put_In_Place();
+    // Closes the stream; a result is removed, its name left as it was.
+    void Discard();
+    // The end of a file that the run keeps: Put_In_Place for a result,
+    // Finish for a record.
     bool Close();
 
 private:
     std::string name_;
+    std::unique_ptr<Result_File> result_;  // null: written under name_
     std::FILE* fp_;
     bool failed_ = false;
+    bool closed_ok_ = true;
 };
+
+// The result files of a run, by extension: those a run replaces
+// (".flg", ".fly", ".ubm", ".ell", ".msk", ".lib") and those it appends to
+// (".col", ".qev", ".twn"). Open_File_Ext writes them under a temporary name.
+bool Tarvo_Result_Ext(std::string_view ext);
 
 // ---- Module variables ----
 
@@ -178,9 +215,18 @@ extern std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 // The open file of an extension, or nullptr.
 Tarvo_File* Output_File(std::string_view ext);
 
-// Closes and forgets the file of an extension (nothing when none is open);
-// false when its close failed.
+// Closes and forgets the file of an extension (nothing when none is open),
+// a result being put in place; false when its close failed.
 bool Close_Output_File(std::string_view ext);
+
+// The end of the run's output files, when the run ends with `status`: every
+// file still open is finished (" => Error writing <name>" for one not written
+// whole, and the status becomes 1); then, when the status is 0, each result
+// is put in place (a rename that fails is reported the same way), and
+// otherwise every result is removed under its temporary name, so that the
+// files of the last good run stay as they were. The files are forgotten;
+// the status is returned.
+int Tarvo_End_Output_Files(int status);
 
 // Creates the pixel arrays for det_rows x det_cols (earlier ones released):
 // pixel_mask 0, det_efficiency 1, the stacks and backgrounds 0.
@@ -192,7 +238,8 @@ struct Tarvo_Exit {
 };
 
 // Every module variable back to its state before a set-up (tests run several
-// set-ups in one process); the output files are closed.
+// set-ups in one process); the output files are closed (results put in
+// place).
 void Reset_Tarvo_State();
 
 }  // namespace vtlo

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_files.h"
@@ -170,6 +171,110 @@ TEST(TarvoFiles, OpenModes) {
     }
 }
 
+// The run's results are opened in their modes but written under a temporary
+// name: until the file is put in place the name holds the last good run's
+// content, a discarded one leaves it as it was, and neither leaves a
+// temporary file behind. An appended result starts with the old lines, a
+// last line without its end completed.
+TEST(TarvoFiles, ResultsArePutInPlaceOnlyWhenKept) {
+    Work_Folder w("results");
+    Reset_Tarvo_State();
+    struct Row {
+        const char* ext;
+        const char* mode;
+        std::optional<std::string> old;  // nullopt: no file before
+        bool ok;
+        std::string kept;  // the file once put in place, after writing "two"
+    };
+    const std::vector<Row> rows = {
+        {".flg", "Unknown", "one\n", true, "two\n"},
+        {".ubm", "Unknown", std::nullopt, true, "two\n"},
+        {".col", "Append", "one\n", true, "one\ntwo\n"},
+        {".qev", "Append", "one", true, "one\ntwo\n"},
+        {".twn", "Append", "", true, "two\n"},
+        {".col", "Append", std::nullopt, false, ""},
+        {".col", "New", std::nullopt, true, "two\n"},
+        {".col", "New", "one\n", false, ""},
+        {".msk", "Old", "one\nthree\n", true, "two\n"},
+        {".lib", "Old", std::nullopt, false, ""},
+        {".fly", "Bogus", std::nullopt, false, ""},
+    };
+    for (const Row& r : rows) {
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(std::string(r.ext) + " " + r.mode + (keep ? " kept" : " discarded"));
+            const std::string name = std::string("c") + r.ext;
+            std::filesystem::remove(name);
+            if (r.old) Put(name, *r.old);
+            testing::internal::CaptureStdout();
+            const bool ok = Open_File_Ext("c", r.ext, r.mode);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(ok, r.ok);
+            if (ok) {
+                Tarvo_File* f = Output_File(r.ext);
+                EXPECT_TRUE(f->result());
+                f->Write_Line("two");
+                EXPECT_TRUE(f->Finish());
+                EXPECT_EQ(std::filesystem::exists(name), r.old.has_value());
+                if (r.old) {
+                    EXPECT_EQ(Slurp(name), *r.old);
+                }
+                if (keep) {
+                    EXPECT_TRUE(Close_Output_File(r.ext));
+                } else {
+                    f->Discard();
+                    output_files.erase(r.ext);
+                }
+            }
+            if (ok && keep) {
+                EXPECT_EQ(Slurp(name), r.kept);
+            } else if (r.old) {
+                EXPECT_EQ(Slurp(name), *r.old);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(name));
+            }
+            EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
+        }
+    }
+}
+
+// A link in a result's place is replaced by the result (the file it led to
+// stays as it was); a pipe there is never replaced: the end of the run then
+// fails and puts none of its results in place, before any is renamed.
+TEST(TarvoFiles, ResultsOverLinksAndPipesAtTheEndOfARun) {
+    Work_Folder w("result_links");
+    Reset_Tarvo_State();
+    std::filesystem::create_directory("elsewhere");
+    Put("elsewhere/real.col", "one\n");
+    auto open_all = [] {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(Open_File_Ext("c", ".col", "Append"));
+        EXPECT_TRUE(Open_File_Ext("c", ".fly", "Unknown"));
+        EXPECT_TRUE(Open_File_Ext("c", ".ubm", "Unknown"));
+        testing::internal::GetCapturedStdout();
+        for (const char* e : {".col", ".fly", ".ubm"}) Output_File(e)->Write_Line("two");
+    };
+    std::filesystem::create_symlink("elsewhere/real.col", "c.col");
+    std::filesystem::create_symlink("/dev/null", "c.ubm");
+    ASSERT_EQ(::mkfifo("c.fly", 0600), 0);
+    open_all();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Tarvo_End_Output_Files(0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " => Error writing c.fly\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("c.col"));
+    EXPECT_TRUE(std::filesystem::is_symlink("c.ubm"));
+    EXPECT_EQ(Slurp("elsewhere/real.col"), "one\n");
+    EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
+    std::filesystem::remove("c.fly");
+    open_all();
+    EXPECT_EQ(Tarvo_End_Output_Files(0), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink("c.col"));
+    EXPECT_EQ(Slurp("c.col"), "one\ntwo\n");
+    EXPECT_EQ(Slurp("elsewhere/real.col"), "one\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("c.ubm"));
+    EXPECT_EQ(Slurp("c.ubm"), "two\n");
+    EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
+}
+
 namespace {
 
 // The mask after one pass over a file of that content (nullopt: no file).
@@ -243,18 +348,18 @@ TEST(TarvoMask, WideDetector) {
 
 // A mask file that is no regular file is not read: a device that never ends
 // (NUL bytes) or a pipe nobody writes to gave a line without end, read into
-// memory for ever. The mask is then all ones and written to the name as to
-// any file: the device takes it, a full one fails the write.
+// memory for ever. The mask is then all ones; written whole, it replaces a
+// link in its place, but never a pipe.
 TEST(TarvoMask, NoRegularFileIsNotRead) {
     Work_Folder w("mask_device");
     struct Case {
         const char* name;
         const char* target;  // the link's target; nullptr: a pipe
-        bool written;
+        bool placed;
     };
     const Case cases[] = {{"endless NUL bytes", "/dev/zero", true},
-                          {"a pipe", nullptr, true},
-                          {"a full disk", "/dev/full", false}};
+                          {"a pipe", nullptr, false},
+                          {"a full disk", "/dev/full", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset_Tarvo_State();
@@ -268,12 +373,17 @@ TEST(TarvoMask, NoRegularFileIsNotRead) {
             ASSERT_EQ(::mkfifo("m.msk", 0600), 0);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Open_File_Ext("m", ".msk", "Old"));
-        EXPECT_EQ(Read_Write_Pixel_Mask(*Output_File(".msk"), true), c.written);
-        Close_Output_File(".msk");
+        EXPECT_TRUE(Read_Write_Pixel_Mask(*Output_File(".msk"), true));
+        EXPECT_EQ(Close_Output_File(".msk"), c.placed);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "  -> m.msk Opened as Mode: Old\n  -> Cannot Read m.msk: it is no regular file\n");
         for (int r = 1; r <= 3; ++r)
             for (int k = 1; k <= 4; ++k) EXPECT_EQ(pixel_mask(r, k), 1);
+        EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status("m.msk")), c.placed);
+        if (c.placed) {
+            EXPECT_EQ(Slurp("m.msk"), " 1111\n 1111\n 1111\n");
+        }
+        EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
     }
     std::filesystem::remove("m.msk");
 }

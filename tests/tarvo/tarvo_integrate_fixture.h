@@ -118,9 +118,13 @@ struct Numor_Fixture {
         return w;
     }
 
-    // The text of an output file so far.
+    // The text of an output file so far (a result's, under its temporary
+    // name while it is open).
     std::string Text(const char* ext) {
-        if (vtlo::Tarvo_File* f = vtlo::Output_File(ext)) std::fflush(f->stream());
+        if (vtlo::Tarvo_File* f = vtlo::Output_File(ext)) {
+            if (f->stream()) std::fflush(f->stream());
+            return Slurp(f->path());
+        }
         return Slurp(std::string("t") + ext);
     }
 };

@@ -11,7 +11,6 @@
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_library.h"
 #include "programs/tarvo/tarvo_run.h"
-#include "runtime/vtlo_result_file.h"
 #include "tests/tarvo/tarvo_integrate_fixture.h"
 #include "tests/tarvo/tarvo_test_support.h"
 
@@ -150,11 +149,14 @@ TEST(TarvoLibrary, FileRoundTripDamagedLineAndFailedRewrite) {
     EXPECT_EQ(part.count, 2);
     EXPECT_EQ(part.rows(2, 1), 999.0f);
     EXPECT_NE(out.find("Line 2 of the library d.lib cannot be read"), std::string::npos) << out;
-    // A write that fails: false, the old library kept.
-    vtlo::Result_File_Fail_Target("t.lib");
-    EXPECT_FALSE(Write_Library("t.lib", part));
-    vtlo::Result_File_Fail_Target("");
+    // A disk that fills on the way (the new library's second line does not
+    // fit): false, the old library kept, no temporary file left.
+    {
+        tarvo_test::File_Size_Limit limit(150);
+        EXPECT_FALSE(Write_Library("t.lib", part));
+    }
     EXPECT_EQ(Lines(Slurp("t.lib")), lines);
+    EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
     // A name that is no regular file is not read: a device that never ends
     // (NUL bytes) or a pipe nobody writes to gave one line without end.
     std::filesystem::create_symlink("/dev/zero", "z.lib");
@@ -302,27 +304,39 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" => Cpu-Time: "), std::string::npos);
-    const auto lib = Lines(Slurp("t.lib"));
-    ASSERT_EQ(lib.size(), 1u);
-    EXPECT_EQ(lib[0].substr(0, 7), "     4.");
     EXPECT_EQ(std::filesystem::is_directory("Ellipsoids"), !legacy);
     EXPECT_EQ(Lines(fx.Text(".ubm")).size(), 2u);  // the warning: one strong reflection
-    // The library cannot be rewritten: status 1, the old file kept.
-    Put("t.lib", "old\n");
-    vtlo::Result_File_Fail_Target("t.lib");
-    numor_list = {};
+    // The library is put in place with the other results at the end.
+    EXPECT_FALSE(std::filesystem::exists("t.lib"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Tarvo_Run(loader), 1);
-    vtlo::Result_File_Fail_Target("");
+    EXPECT_EQ(Tarvo_End_Output_Files(status), 0);
+    testing::internal::GetCapturedStdout();
+    const std::string good = Slurp("t.lib");
+    const auto lib = Lines(good);
+    ASSERT_EQ(lib.size(), 1u);
+    EXPECT_EQ(lib[0].substr(0, 7), "     4.");
+    // The library cannot be rewritten (the disk fills): status 1, the old
+    // file kept.
+    numor_list = {4};
+    testing::internal::CaptureStdout();
+    int failed = 0;
+    {
+        tarvo_test::File_Size_Limit limit(60);
+        failed = Tarvo_Run(loader);
+    }
+    failed = Tarvo_End_Output_Files(failed);
     const std::string out2 = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failed, 1);
     EXPECT_NE(out2.find("t.lib could not be written"), std::string::npos) << out2;
-    EXPECT_EQ(Slurp("t.lib"), "old\n");
+    EXPECT_EQ(Slurp("t.lib"), good);
 }
 
 TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
     // Numors none of which could be loaded: the run says so after their own
-    // lines and ends with status 1, its files written; one numor loaded,
-    // though skipped for its one frame, is a run that read its numors.
+    // lines and ends with status 1, and its end leaves the results of the
+    // last good run as they were, with no temporary file; one numor loaded,
+    // though skipped for its one frame, is a run that read its numors, and
+    // its results replace the old ones.
     struct Case {
         std::vector<int32_t> numors;
         bool loads;
@@ -333,9 +347,11 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
         {{7}, false, 1},
         {{1, 2}, true, 0},
     };
+    const char* results[] = {"t.col", "t.ell", "t.flg", "t.fly", "t.lib", "t.qev", "t.twn", "t.ubm"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numors.size());
         Numor_Fixture fx("noread");
+        for (const char* f : results) Put(f, std::string("last good ") + f + "\n");
         numor_list = c.numors;
         fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
         auto loader = [&](int32_t n, Tarvo_Numor& out) {
@@ -350,14 +366,22 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
             return true;
         };
         testing::internal::CaptureStdout();
-        const int status = Tarvo_Run(loader);
+        const int status = Tarvo_End_Output_Files(Tarvo_Run(loader));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, c.status) << out;
         const std::size_t said = out.find("No numor of the intervals could be read");
         EXPECT_EQ(said != std::string::npos, c.status == 1) << out;
         if (c.status == 1) {
             EXPECT_LT(out.find("cannot read Numor " + std::to_string(c.numors.back())), said) << out;
-            EXPECT_TRUE(std::filesystem::exists("t.lib")) << out;
+        }
+        const auto files = tarvo_test::Folder_Files();
+        std::vector<std::string> names;
+        for (const auto& [name, text] : files) names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"debug.inf", "t.ans", "t.col", "t.ell", "t.flg", "t.fly", "t.lib",
+                                                   "t.qev", "t.twn", "t.ubm"}));
+        for (const char* f : results) {
+            const bool kept = files.at(f) == std::string("last good ") + f + "\n";
+            EXPECT_EQ(kept, c.status == 1) << f;
         }
     }
 }

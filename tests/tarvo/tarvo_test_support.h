@@ -1,12 +1,17 @@
 // Helpers of the Tarvo tests: a configuration record written out field by
 // field (so a failed comparison names the field), text split into lines, and
-// a temporary working folder that the test runs in.
+// a temporary working folder that the test runs in, a limit to the size of
+// the files the process writes, and the files of a folder.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,5 +103,46 @@ public:
 private:
     std::filesystem::path old_, dir_;
 };
+
+// While the object lives, no file of the process grows past `bytes` (a
+// write past it fails, as on a full disk; SIGXFSZ is ignored meanwhile).
+class File_Size_Limit {
+public:
+    explicit File_Size_Limit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit now = old_;
+        now.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~File_Size_Limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    File_Size_Limit(const File_Size_Limit&) = delete;
+    File_Size_Limit& operator=(const File_Size_Limit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+// Every file of the working folder (hidden ones included) with its bytes.
+inline std::map<std::string, std::string> Folder_Files() {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.is_regular_file()) out[e.path().filename().string()] = Slurp(e.path().string());
+    return out;
+}
+
+// The hidden files of a folder (a result's temporary file is one).
+inline std::vector<std::string> Hidden_Files(const std::string& folder = ".") {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] == '.') out.push_back(name);
+    }
+    return out;
+}
 
 }  // namespace tarvo_test

@@ -160,8 +160,12 @@ def case(program, job, written, linked=None, unwritable=None, replaced=None):
 
 
 def tarvo_linked(legacy):
-    lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans", "r.col", "r.flg", "r.fly", "r.qev", "r.ubm")}
-    lines["r.msk"] = "  -> Cannot Write r.msk"
+    """The run's records, written in place, fail on the link; the appended
+    results refuse it at the start, since their old content, a device,
+    cannot be copied."""
+    lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans")}
+    for f in ("r.col", "r.qev"):
+        lines[f] = f"  -> Cannot Open {f} as Mode: New"
     if not legacy:
         for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
             lines[f] = f" => The ellipse file {f} could not be written; no ellipse files in this run"
@@ -170,6 +174,7 @@ def tarvo_linked(legacy):
 
 TARVO_FILES = ["debug.inf", "r.ans", "r.col", "r.ell", "r.flg", "r.fly", "r.lib", "r.msk", "r.qev", "r.ubm"]
 TARVO_UNWRITABLE = [f for f in TARVO_FILES if f != "r.ell"]
+TARVO_REPLACED = ["r.flg", "r.fly", "r.lib", "r.msk", "r.ubm"]
 ELLIPSES = ["Ellipsoids/001002_2d.elp", "Ellipsoids/001003_2d.elp", "Ellipsoids/001004_2d.elp"]
 OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_pass.dat",
                   "Info/scan_01_integration.dat", "Markers/scan_01.mrk", "Masks/scan_01.msk", "synth.hkl",
@@ -194,9 +199,9 @@ CASES = {
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
                   unwritable=["job.log"]),
     "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), ELLIPSES[:1] + TARVO_UNWRITABLE,
-                  replaced=["r.lib"]),
+                  replaced=TARVO_REPLACED),
     "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), TARVO_UNWRITABLE,
-                        replaced=["r.lib"]),
+                        replaced=TARVO_REPLACED),
     "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"], unwritable=["s1.mrk"],
                     replaced=["run1.xyz", "s1.mrk"]),
     "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"],

@@ -220,8 +220,8 @@ def test_poisson_statistics(tmp_path):
 def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
     """The library or the mask a link to a device of endless NUL bytes (read
     whole, it took 3.4 GB in 5 s and never ended): not read, with the
-    message; the run ends as one without the file, the library then written
-    as a new file in the link's place."""
+    message; the run ends as one without the file, which it then writes
+    whole in the link's place."""
     data, truth = make_run(tmp_path, n_strong=3, n_weak=1, seed=3)
     runs = {}
     for case in ("plain", "device"):
@@ -232,9 +232,9 @@ def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
             (folder / name).symlink_to("/dev/zero")
         rc, out = tarvo(folder)
         assert rc == 0, out
-        runs[case] = (out, (folder / "r.col").read_text(), (folder / "r.lib").read_text())
+        assert not (folder / name).is_symlink()
+        runs[case] = (out, (folder / "r.col").read_text(), (folder / "r.lib").read_text(),
+                      (folder / "r.msk").read_text())
     assert message in runs["device"][0].splitlines()
     assert message not in runs["plain"][0]
     assert runs["device"][1:] == runs["plain"][1:] and runs["plain"][2]
-    assert not (tmp_path / "device" / "r.lib").is_symlink()
-    assert (tmp_path / "device" / "r.msk").is_symlink() == (name == "r.msk")

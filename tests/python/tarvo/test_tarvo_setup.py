@@ -3,7 +3,9 @@ line and its file code, refused configurations, the output set on a first
 and a second run, an output file that cannot be opened, and the efficiency
 file. The console is compared exactly and the exit status checked. The
 runs name numors that are not there: after the set-up they end with status
-1, no numor of the intervals having been read."""
+1, no numor of the intervals having been read, and so leave no result file
+(only the listing and "debug.inf", the run's own records) and the results
+of an earlier run as they were."""
 import os
 import re
 import subprocess
@@ -79,6 +81,8 @@ EFF = [" => Error in: Read_Detector_Efficiency_Matrix",
 
 
 NO_NUMOR_READ = " => Message Error: No numor of the intervals could be read"
+# The run's results: put in place only by a run that read a numor.
+RESULTS = (".col", ".qev", ".lib", ".flg", ".ubm", ".fly", ".msk")
 
 
 def ended_reading_no_numor(rc, out):
@@ -169,8 +173,8 @@ def test_argument_forms(work, files, arg, read, code):
     lines = after_echo(lines)
     assert lines[:14] == banner()
     assert lines[14:26] == first_run(code)
-    for ext in (".ans", ".col", ".qev", ".lib", ".flg", ".ubm", ".fly", ".msk"):
-        assert (work / (code + ext)).is_file()
+    assert sorted(p.name for p in work.iterdir()) == sorted({"data", "Ellipsoids", "debug.inf", code + ".ans",
+                                                            files[0].split("/")[0]})
     assert f" Write integer H K L to {code}.col file.".ljust(132) in lines
 
 
@@ -187,18 +191,29 @@ def test_first_and_second_run(work):
     assert ans[-3:] == ["", " No Dead-Time Correction Applied".ljust(132), ""]
     # The summary goes to the console as to .ans; the run follows it there.
     assert lines[28:28 + len(ans) - 15] == ans[14:-1]
-    assert (work / "r.msk").read_text() == (" " + "1" * 32 + "\n") * 32
-    (work / "r.col").write_text("kept\n")
+    assert not any((work / ("r" + ext)).exists() for ext in RESULTS)
+    # The results of a good run before: the run opens them as a second run
+    # does, and leaves them as they were, the mask too (read and completed,
+    # not written back).
+    last_good = {ext: f"last good {ext}\n" for ext in RESULTS}
+    last_good[".msk"] = (" " + "1" * 31 + "0\n") * 4
+    for ext, text in last_good.items():
+        (work / ("r" + ext)).write_text(text)
     rc, out = tarvo(work, "r")
     assert ended_reading_no_numor(rc, out), out
     assert after_echo(out.split("\n"))[14:22] == second_run("r")
-    assert (work / "r.col").read_text() == "kept\n"
+    for ext, text in last_good.items():
+        assert (work / ("r" + ext)).read_text() == text, ext
+    assert not [p.name for p in work.iterdir() if p.name.startswith(".")]
 
 
 def test_twin_file(work):
     twin = "TWI\n1 0 0\n0 1 0\n0 0 1\n"
     (work / "t.usr").write_text(config(work / "data", twin))
     for run in (1, 2):
+        if run == 2:
+            assert not (work / "t.twn").exists()
+            (work / "t.twn").write_text("last good\n")
         rc, out = tarvo(work, "t")
         assert ended_reading_no_numor(rc, out), out
         lines = out.split("\n")
@@ -206,7 +221,7 @@ def test_twin_file(work):
         tail = [cannot("t.twn", "Append"), opened("t.twn", "New")] if run == 1 else [opened("t.twn", "Append")]
         assert lines[i + 3:i + 3 + len(tail)] == tail
         assert lines[i + 3 + len(tail):i + 6 + len(tail)] == ["", f" Treating Data from Directory {work}/data/", ""]
-    assert (work / "t.twn").is_file()
+    assert (work / "t.twn").read_text() == "last good\n"
 
 
 def test_output_file_that_cannot_be_opened(work):
@@ -218,8 +233,7 @@ def test_output_file_that_cannot_be_opened(work):
     assert lines[14:] == [opened("r.ans", "Unknown"), cannot("r.col", "Append"), opened("r.col", "New"),
                           cannot("r.qev", "Append"), cannot("r.qev", "New"), ""]
     assert (work / "r.ans").read_text().split("\n")[:14] == banner()
-    assert (work / "r.col").is_file()
-    assert not (work / "r.lib").exists()
+    assert sorted(p.name for p in work.iterdir()) == ["data", "r.ans", "r.qev", "r.usr"]
     # The twin file fails the same way, at the end of the summary.
     (work / "r.qev").rmdir()
     (work / "t.usr").write_text(config(work / "data", "TWI\n1 0 0\n0 1 0\n0 0 1\n"))

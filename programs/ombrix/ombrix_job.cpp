@@ -251,12 +251,18 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     vtl.append = vtl.integrate = vtl.library_named = false;
     vtl.test_box_set = vtl.weak_box_set = vtl.user_hkl = false;
 
-    auto one_real = [](const std::string& line, float& field, std::string_view warning) {
+    // One real; a value that is no finite number, or (positive) not above 0,
+    // is refused as the monitor is.
+    auto one_real = [](const std::string& line, float& field, std::string_view warning, float fallback,
+                       bool positive) {
         float v = field;
-        if (read_values(line, v))
-            field = v;
-        else
+        if (!read_values(line, v))
             warn(warning);
+        else if (!std::isfinite(v) || (positive && !(v > 0.0f)))
+            warn(as_written(line, 1) + (positive && !(v > 0.0f) ? " must be positive" : " must be finite") +
+                 kept(real_text(field), field == fallback));
+        else
+            field = v;
     };
 
     // What the instrument's wavelength reaches (0: each scan gives its own).
@@ -275,11 +281,11 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         if (kw == "append") {
             vtl.append = true;
         } else if (kw == "dmask") {
-            one_real(line, vtl.dmask, "Error reading dmask. Default value will be used.");
+            one_real(line, vtl.dmask, "Error reading dmask. Default value will be used.", 50.0f, false);
         } else if (kw == "fex_b") {
-            one_real(line, vtl.fex_b, "Error reading fex_b. Default value will be used.");
+            one_real(line, vtl.fex_b, "Error reading fex_b. Default value will be used.", 1.2f, true);
         } else if (kw == "fex_p") {
-            one_real(line, vtl.fex_p, "Error reading fex_p. Default value will be used.");
+            one_real(line, vtl.fex_p, "Error reading fex_p. Default value will be used.", 1.1f, true);
         } else if (kw == "library") {
             vtl.library_named = true;
             vtl.library_file = line.size() > 7 ? std::string(Trim_Both(std::string_view(line).substr(7))) : "";
@@ -298,10 +304,13 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
                 vtl.monitor = v;
         } else if (kw == "overlap") {
             float v = std::sqrt(vtl.overlap);
-            if (read_values(line, v))
-                vtl.overlap = v * v;
-            else
+            if (!read_values(line, v))
                 warn("Error reading overlap. Default value will be used.");
+            else if (!std::isfinite(v))
+                warn(as_written(line, 1) + " must be finite" +
+                     kept(real_text(std::sqrt(vtl.overlap)), vtl.overlap == 9.0f));
+            else
+                vtl.overlap = v * v;
         } else if (kw == "srang") {
             float a = vtl.srang[0], b = vtl.srang[1];
             if (!read_values(line, a, b)) {

@@ -2,7 +2,12 @@
 // into the job record, with the instrument, the detector parameters, the
 // crystal phases, the detector area, the method, the parameters and switches,
 // and the scan list. Failures set Ombrix_Program_Error; warnings go to
-// standard output as six blanks and the text.
+// standard output as six blanks and the text. A value that cannot be read,
+// and one the run cannot use (monitor, fex_p or fex_b not above 0, an srang
+// that lists nothing: negative, inverted, empty or beyond the instrument's
+// reach, an area holding no pixel, a negative Nsigma, a value that is no
+// finite number), gives the keyword's warning and the field keeps what it
+// held (the default or an earlier line's value).
 #pragma once
 
 #include <cstdint>

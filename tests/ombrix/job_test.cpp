@@ -144,6 +144,15 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "Error reading srang. Default value will be used.\n"},
         {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
          [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
+        // An expansion factor not above 0, and a value that is no finite
+        // number, are refused; a small factor and a mask distance below 1
+        // (no masking) are taken.
+        {"factors and distances taken", "fex_p 0.5\nfex_b 1e-3\ndmask -5\noverlap 0\n",
+         [](auto& v) { v.fex_p = 0.5f; v.fex_b = 1e-3f; v.dmask = -5; v.overlap = 0; }, ""},
+        {"factors and distances refused", "fex_p 0\nfex_b 1.5\nfex_b -1\ndmask inf\noverlap nan\n",
+         [](auto& v) { v.fex_b = 1.5f; },
+         W + "fex_p 0 must be positive: default 1.1 used\n" + W + "fex_b -1 must be positive: 1.5 used\n" + W +
+             "dmask inf must be finite: default 50.0 used\n" + W + "overlap nan must be finite: default 3.0 used\n"},
         {"monitor tiny but positive", "monitor 1e-9\n", [](auto& v) { v.monitor = 1e-9f; }, ""},
         {"monitor not positive", "monitor 0\nmonitor -1\nMonitor NaN\nmonitor Inf\n", [](auto&) {},
          W + "monitor 0 must be positive: default 100000.0 used\n" + W +

@@ -3,7 +3,8 @@ examples/, as tools/example.sh makes it) with one value changed as a typo or
 a unit slip would change it:
 
 - a job value the run cannot use (a monitor at or below 0, an srang that
-  lists nothing, an area without a pixel, a negative Nsigma) gets a warning
+  lists nothing, an area without a pixel, a negative Nsigma, an expansion
+  factor not above 0) gets a warning
   naming keyword and value, and the run's outputs are those of the value
   kept (the default);
 - an srang beyond what the wavelength reaches (1/lambda = 1 here) is listed
@@ -122,6 +123,7 @@ VALUES = [
     ("area 200 100 1 256", "area 200 100 1 256 holds no pixel of the detector: default 1 128 1 256 used", "example"),
     ("area 1 128 1 256", None, "example"),
     ("strong -1 20 2.0", "strong -1 20 2.0 must have an Nsigma not below 0: default 5.0 20 2.0 used", "example"),
+    ("fex_b -1", "fex_b -1 must be positive: default 1.2 used", "example"),
     ("srang 0.5 0.0", "srang 0.5 0.0 must give its smallest value below its largest: default 0.0 1.0 used",
      "srang 0 1"),
     ("srang -0.1 0.5", "srang -0.1 0.5 must not be negative: default 0.0 1.0 used", "srang 0 1"),

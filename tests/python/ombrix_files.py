@@ -2,13 +2,29 @@
 files, job files and NeXus scans (through nexus_files.write_oxn), and the
 ombrix_tool driver."""
 import json
+import os
 import pathlib
 import subprocess
 
 import numpy as np
 
 import nexus_files as nx
-from conftest import build_dir
+from conftest import SOURCE_DIR, build_dir
+
+
+def make_example(folder, keep_truth=True):
+    """The shipped example, as tools/example.sh makes it: the job, instrument
+    and crystal files of examples/ and the three scans the synthetic
+    generator makes from them, in `folder` (made here), with the generator's
+    truth.json unless keep_truth is false. Returns the folder."""
+    folder = pathlib.Path(folder)
+    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
+    res = subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"),
+                          "--out", str(folder)], env=env, capture_output=True, text=True, timeout=600, check=False)
+    assert res.returncode == 0, res.stdout + res.stderr
+    if not keep_truth:
+        (folder / "truth.json").unlink()
+    return folder
 
 
 def write_instrument(path, *, name="D19T", nx_=64, nz=32, dist=500.0, gaps=(2.0, 2.0), wave=1.2,

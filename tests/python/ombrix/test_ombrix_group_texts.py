@@ -15,7 +15,6 @@
   stops the run with the message and exit status 1.
 """
 import json
-import os
 import shutil
 import subprocess
 
@@ -23,7 +22,8 @@ import gemmi
 import pytest
 
 import group_texts as gt
-from conftest import SOURCE_DIR, build_dir
+from conftest import build_dir
+from ombrix_files import make_example
 
 NEITHER = "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: "
 
@@ -116,12 +116,7 @@ def test_no_group_gets_one_plain_line(tool):
 def example(tmp_path_factory):
     """The shipped example's folder: its job, instrument and crystal files
     with three scans made from them."""
-    folder = tmp_path_factory.mktemp("example") / "made"
-    env = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "tests" / "ombrix"))
-    res = subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"),
-                          "--out", str(folder)], env=env, capture_output=True, text=True, check=False)
-    assert res.returncode == 0, res.stdout + res.stderr
-    return folder
+    return make_example(tmp_path_factory.mktemp("example") / "made")
 
 
 def run_with_generator(example, tmp_path, generator):

@@ -25,7 +25,8 @@ import subprocess
 import h5py
 import pytest
 
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import build_dir, tool_env
+from ombrix_files import make_example
 
 CLOCK = "2026 12 19 7 5 9 876"
 W = "      "
@@ -33,12 +34,7 @@ W = "      "
 
 @pytest.fixture(scope="module")
 def example(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("example") / "made"
-    env = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "tests" / "ombrix"))
-    res = subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"),
-                          "--out", str(folder)], env=env, capture_output=True, text=True, check=False)
-    assert res.returncode == 0, res.stdout + res.stderr
-    return folder
+    return make_example(tmp_path_factory.mktemp("example") / "made")
 
 
 def with_line(path, line):

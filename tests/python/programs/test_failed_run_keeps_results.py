@@ -13,7 +13,6 @@ file."""
 import contextlib
 import dataclasses
 import errno
-import os
 import re
 import resource
 import shutil
@@ -27,6 +26,7 @@ import numpy as np
 import pytest
 
 from conftest import SOURCE_DIR, build_dir, tool_env
+from ombrix_files import make_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, ortel, polvex, soltren, tessaly  # noqa: E402
@@ -37,10 +37,8 @@ CLOCK = "2026 12 28 10 00 00 000"
 
 
 def ombrix_example(d):
-    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
-    subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"), "--out",
-                    str(d)], check=True, env=env, capture_output=True, timeout=300)
-    (d / "truth.json").unlink()
+    """The main example, without the generator's truth."""
+    make_example(d, keep_truth=False)
 
 
 @dataclasses.dataclass

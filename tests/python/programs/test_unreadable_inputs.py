@@ -19,6 +19,7 @@ import numpy as np
 import pytest
 
 from conftest import SOURCE_DIR, build_dir, tool_env
+from ombrix_files import make_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, ortel, ostrel, polvex, soltren, tarvo  # noqa: E402
@@ -26,12 +27,8 @@ from example_kit import tarvo_legacy, tessaly, tunor  # noqa: E402
 
 
 def ombrix_example(d):
-    """The main example: the job, instrument and crystal files of examples/
-    and the three scans made from them."""
-    env = dict(os.environ, PYTHONPATH=f"{SOURCE_DIR / 'tools'}:{SOURCE_DIR / 'tests' / 'ombrix'}")
-    subprocess.run(["/usr/bin/python3", "-m", "synth", "generate", "--inputs", str(SOURCE_DIR / "examples"), "--out",
-                    str(d)], check=True, env=env, capture_output=True, timeout=300)
-    (d / "truth.json").unlink()
+    """The main example, without the generator's truth."""
+    make_example(d, keep_truth=False)
 
 
 @dataclasses.dataclass

@@ -108,10 +108,11 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
     // the run goes on, and is told.
     if (ph.spg) {
         if (const std::string op = Ombrix_Cell_Misfit(ph.cell, *ph.spg); !op.empty()) {
-            const std::string system(Trim_Both(ph.spg->crystalsys));
+            const std::string crystal_system(Trim_Both(ph.spg->crystalsys));
             std::cout << "      Warning! The cell of phase " << n << " from its UB,"
                       << Fmt("(3f8.4,3f8.3)", ph.cell.cell, ph.cell.ang) << ", does not have the metric of its "
-                      << (system.empty() ? "" : system + " ") << "group " << Trim_Both(ph.spg->spg_symb)
+                      << (crystal_system.empty() ? "" : crystal_system + " ") << "group "
+                      << Trim_Both(ph.spg->spg_symb)
                       << " (operator " << op << "; lengths within 1 %, angles within 0.5 degrees)\n";
         }
     }

@@ -5,8 +5,9 @@ generator from examples/, wavelength 1 A, so nothing beyond
 sin(theta)/lambda = 1 can be measured) is run with "srang 0 1" (the
 reference, measured in the same run) and with "srang 0 100", each a few
 times; printed: the best wall time of each, the extra time (goal < 1 s) and
-the extra peak resident memory (goal < 8 MiB) of srang 0 100, and whether
-both wrote the same reflections.
+the extra peak resident memory (goal < 8 MiB) of srang 0 100, their ratios
+to the reference (goals: at most 1.5 and 1.2), and whether both wrote the
+same reflections.
 
   /usr/bin/python3 bench/ombrix_srang.py [--build build] [--runs 3]
 """
@@ -71,6 +72,8 @@ def main():
     print(f"  srang 0 100, wall time      {wall:8.3f} s, peak memory {peak / 2**20:7.1f} MiB")
     print(f"  extra time of srang 0 100   {extra_s:8.3f} s   (goal < 1){targets.not_below(extra_s, 1.0)}")
     print(f"  extra memory of srang 0 100 {extra_mib:8.1f} MiB (goal < 8){targets.not_below(extra_mib, 8.0)}")
+    print(f"  time ratio, 0 100 to 0 1    {wall / ref_wall:8.2f}   (goal <= 1.5){targets.above(wall / ref_wall, 1.5)}")
+    print(f"  memory ratio, 0 100 to 0 1  {peak / ref_peak:8.2f}   (goal <= 1.2){targets.above(peak / ref_peak, 1.2)}")
     print(f"  same reflections            {'yes' if hkl['0 1'] == hkl['0 100'] else 'NO'}")
     return 0 if hkl["0 1"] == hkl["0 100"] else 1
 

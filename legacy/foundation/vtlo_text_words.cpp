@@ -239,16 +239,12 @@ vtlo::Fixed_String_Array Legacy_Word_Room(std::string_view line) {
 }
 
 bool Legacy_Whole_Integer(std::string_view text, int32_t& value) {
-    std::string_view t = vtlo::Trim_Both(text);
-    if (!t.empty() && t.back() == '/') t = vtlo::Trim_Right(t.substr(0, t.size() - 1));
-    std::size_t i = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
-    if (i == t.size()) return false;
+    std::string_view digits;
+    bool negative = false;
+    if (!vtlo::Whole_Integer_Digits(text, " ", digits, negative)) return false;
     int64_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
-        v = std::min<int64_t>(v * 10 + (t[i] - '0'), 1000000000);
-    }
-    value = static_cast<int32_t>(t[0] == '-' ? -v : v);
+    for (const char c : digits) v = std::min<int64_t>(v * 10 + (c - '0'), 1000000000);
+    value = static_cast<int32_t>(negative ? -v : v);
     return true;
 }
 

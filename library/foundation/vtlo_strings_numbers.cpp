@@ -130,15 +130,11 @@ std::string free_form(float v) {
 
 template <class I>
 bool whole_integer(std::string_view text, I& value) {
-    // Blanks and tabs at the ends, then a sign, digits and at most a "/"
-    // that ends the text: nothing else of the free-format reader ("14,",
-    // "1*17", "14 '", an exponent) is part of one integer.
-    constexpr std::string_view ends = " \t";
-    std::string_view t = Trim_Left(Trim_Right(text, ends), ends);
-    if (!t.empty() && t.back() == '/') t = Trim_Right(t.substr(0, t.size() - 1), ends);
-    const bool negative = !t.empty() && t.front() == '-';
-    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-    if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    // Blanks and tabs at the ends; nothing else of the free-format reader
+    // ("14,", "1*17", "14 '", an exponent) is part of one integer.
+    std::string_view t;
+    bool negative = false;
+    if (!Whole_Integer_Digits(text, " \t", t, negative)) return false;
     // The value, with its sign, must fit the type.
     std::string digits = negative ? "-" : "";
     digits += t;

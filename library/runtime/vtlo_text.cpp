@@ -36,6 +36,17 @@ std::string_view Trim_Left(std::string_view text, std::string_view set) {
     return first == std::string_view::npos ? text.substr(text.size()) : text.substr(first);
 }
 
+bool Whole_Integer_Digits(std::string_view text, std::string_view set, std::string_view& digits, bool& negative) {
+    std::string_view t = Trim_Left(Trim_Right(text, set), set);
+    if (!t.empty() && t.back() == '/') t = Trim_Right(t.substr(0, t.size() - 1), set);
+    const bool minus = !t.empty() && t.front() == '-';
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    digits = t;
+    negative = minus;
+    return true;
+}
+
 std::string Without_Blanks(std::string_view text) { return Without_Blanks(text, " "); }
 
 std::string Without_Blanks(std::string_view text, std::string_view set) {

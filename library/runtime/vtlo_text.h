@@ -45,6 +45,16 @@ std::string Without_Blanks(std::string_view text);
 // signs of a number text); the blank is removed only when set holds it.
 std::string Without_Blanks(std::string_view text, std::string_view set);
 
+// The shape of a text that is one whole integer, read by both library
+// generations: the characters of set at its ends, an optional sign, digits,
+// and at most a "/" that ends the text (characters of set may stand before
+// it). True for "14", " -5 ", "14/"; false for a blank text, a sign alone and
+// a text that holds more ("14 junk", "14,", "1*17", "157.00", "227e0"). On
+// true, digits holds the digits (no sign) and negative whether the sign was a
+// "-"; both untouched when false. The caller turns the digits into a value
+// with its own bound.
+bool Whole_Integer_Digits(std::string_view text, std::string_view set, std::string_view& digits, bool& negative);
+
 // Leading blanks moved to the end; the length stays.
 std::string Adjust_Left(std::string_view text);
 

@@ -281,14 +281,6 @@ Legacy_Vec3I Turned(const Legacy_Rot& r, const Legacy_Vec3I& v) {
     return w;
 }
 
-Legacy_Op_Key Key_Of(const Legacy_Rot& r, const Legacy_Vec3I& t) {
-    Legacy_Op_Key k{};
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) k[static_cast<std::size_t>((i - 1) * 3 + (j - 1))] = r(i, j);
-    for (std::size_t i = 0; i < 3; ++i) k[9 + i] = Legacy_Mod12(t[i]);
-    return k;
-}
-
 }  // namespace
 
 void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat_index, int32_t& n,
@@ -663,10 +655,10 @@ void Legacy_Group_From_Generators(int32_t& system, int32_t& centro, int32_t& lat
         for (int32_t m = 1; m <= n; ++m) {
             const Legacy_Vec3I t = Legacy_To_Twelfths(Tr(m));
             for (const Legacy_Vec3I& v : lattice) {
-                keys.push_back(Key_Of(R(m), {t[0] + v[0], t[1] + v[1], t[2] + v[2]}));
+                keys.push_back(Legacy_Op_Key_Of(R(m), {t[0] + v[0], t[1] + v[1], t[2] + v[2]}));
                 if (centro == 1) continue;
                 const Legacy_Vec3I o = centro == 0 ? c : Legacy_Vec3I{0, 0, 0};
-                keys.push_back(Key_Of(Minus(R(m)), {o[0] - t[0] + v[0], o[1] - t[1] + v[1], o[2] - t[2] + v[2]}));
+                keys.push_back(Legacy_Op_Key_Of(Minus(R(m)), {o[0] - t[0] + v[0], o[1] - t[1] + v[1], o[2] - t[2] + v[2]}));
             }
         }
         const std::size_t whole = keys.size();

@@ -48,6 +48,9 @@ bool Legacy_Is_Minus_Identity(const Legacy_Rot& r);
 // An operator modulo lattice translations: the rotation by rows, then the
 // translation in twelfths, each component 0 to 11.
 using Legacy_Op_Key = std::array<int32_t, 12>;
+// The key of the operator of rotation r and translation t12 (in twelfths,
+// any whole numbers: each is taken modulo 12).
+Legacy_Op_Key Legacy_Op_Key_Of(const Legacy_Rot& r, const Legacy_Vec3I& t12);
 // The operator set of a record as sorted, distinct keys: its reduced list
 // (operators 1 to numops) with the inversion its centred and centre_coord
 // give and the centring of its lattice letter spg_lat. Empty when a

@@ -11,15 +11,15 @@
 
 namespace vtlo_legacy {
 
-namespace {
-
-Legacy_Op_Key Key_Of(const Legacy_Rot& r, const Legacy_Vec3I& t12) {
+Legacy_Op_Key Legacy_Op_Key_Of(const Legacy_Rot& r, const Legacy_Vec3I& t12) {
     Legacy_Op_Key k{};
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) k[static_cast<std::size_t>((i - 1) * 3 + (j - 1))] = r(i, j);
     for (std::size_t i = 0; i < 3; ++i) k[9 + i] = Legacy_Mod12(t12[i]);
     return k;
 }
+
+namespace {
 
 void Sort_Unique(std::vector<Legacy_Op_Key>& v) {
     std::sort(v.begin(), v.end());
@@ -72,7 +72,7 @@ std::vector<Legacy_Op_Key> Expanded_Set(int32_t n, std::span<const Legacy_Rot> r
         }
     std::vector<Legacy_Op_Key> out;
     for (const Legacy_Vec3I& v : centring)
-        for (const auto& [r, t] : reduced) out.push_back(Key_Of(r, {t[0] + v[0], t[1] + v[1], t[2] + v[2]}));
+        for (const auto& [r, t] : reduced) out.push_back(Legacy_Op_Key_Of(r, {t[0] + v[0], t[1] + v[1], t[2] + v[2]}));
     Sort_Unique(out);
     return out;
 }

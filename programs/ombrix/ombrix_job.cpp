@@ -252,7 +252,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     vtl.test_box_set = vtl.weak_box_set = vtl.user_hkl = false;
 
     // One real; a value that is no finite number, or (positive) not above 0,
-    // is refused as the monitor is.
+    // is refused.
     auto one_real = [](const std::string& line, float& field, std::string_view warning, float fallback,
                        bool positive) {
         float v = field;
@@ -294,14 +294,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         } else if (kw == "monitor") {
             // Intensities are scaled by the monitor: none at or below 0 (or
             // not a number) gives a result.
-            float v = vtl.monitor;
-            if (!read_values(line, v))
-                warn("Error reading monitor. Default value will be used.");
-            else if (!(v > 0.0f) || !std::isfinite(v))
-                warn(as_written(line, 1) + (v > 0.0f ? " must be finite" : " must be positive") +
-                     kept(real_text(vtl.monitor), vtl.monitor == 100000.0f));
-            else
-                vtl.monitor = v;
+            one_real(line, vtl.monitor, "Error reading monitor. Default value will be used.", 100000.0f, true);
         } else if (kw == "overlap") {
             float v = std::sqrt(vtl.overlap);
             if (!read_values(line, v))

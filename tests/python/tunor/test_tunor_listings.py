@@ -139,15 +139,11 @@ REFLECTION_HEAD = (
 
 
 def run(folder, job=JOB):
-    (folder / "inst.txt").write_text(INSTRUMENT)
-    (folder / "refl.txt").write_text(REFLECTIONS)
-    (folder / "job.vtl").write_text(job)
-    exe = build_dir() / "bin" / "Tunor"
-    if not exe.exists():
-        pytest.fail(f"{exe} was not built")
-    res = subprocess.run([str(exe), "job.vtl"], cwd=folder, capture_output=True, text=True, timeout=120)
-    assert res.returncode == 0, res.stdout
-    return res.stdout, (folder / "job.log").read_text()
+    """The run of a job that must succeed: (screen, log)."""
+    rc, out, log = run_any(folder, job)
+    assert rc == 0, out
+    assert log is not None, out
+    return out, log
 
 
 def test_two_phase_listings(tmp_path):

@@ -25,7 +25,7 @@ import subprocess
 import h5py
 import pytest
 
-from conftest import build_dir, tool_env
+from conftest import build_dir, sanitized, tool_env
 from ombrix_files import make_example
 
 CLOCK = "2026 12 19 7 5 9 876"
@@ -92,11 +92,12 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
             a[20, 100:110, 50:60] = -1000
             d[...] = a
     env = dict(tool_env(), OMBRIX_CLOCK=CLOCK)
-    sanitized = "VTLO_TOOLS_ASAN_OPTIONS" in os.environ
+    # The sanitized build's shadow memory needs far more address space.
+    unbounded_space = sanitized()
 
     def bounded():
         resource.setrlimit(resource.RLIMIT_CPU, (120, 120))
-        if limit_memory and not sanitized:
+        if limit_memory and not unbounded_space:
             resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
 
     if limit_memory:

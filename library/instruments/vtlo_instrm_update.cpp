@@ -1,8 +1,8 @@
 // Writing a new wavelength and UB matrix into an instrument file in place.
 //
-// The old content goes to "<file>.bak" first. The new content is written to
-// "<file>.tmp" beside the file and renamed over it, so the file is either
-// replaced whole or left as it was; the current orientation changes only
+// The old content goes to "<file>.bak" first. The new content is written as
+// a result file (a temporary beside it, renamed over it), so the file is
+// either replaced whole or left as it was; the current orientation changes only
 // after the file was replaced.
 #include <cstdio>
 #include <filesystem>

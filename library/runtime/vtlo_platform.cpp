@@ -140,23 +140,13 @@ std::string Temp_Beside_Prefix(std::string_view target) {
     return "." + base + ".tmp";
 }
 
-std::string Create_Temp_Beside(std::string_view target) {
+std::string Next_Temp_Beside(std::string_view target) {
     namespace fs = std::filesystem;
-    const fs::path path(std::string{target});
-    const fs::path dir = path.parent_path();
+    if (target.empty()) return "";
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = Temp_Beside_Prefix(target);
-    for (int attempt = 0; attempt < 100 && !target.empty(); ++attempt) {
-        const std::string base = prefix + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        const std::string name = (dir.empty() ? fs::path(base) : dir / base).string();
-        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    return "";
+    const fs::path dir = fs::path(std::string{target}).parent_path();
+    const std::string base = Temp_Beside_Prefix(target) + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    return (dir.empty() ? fs::path(base) : dir / base).string();
 }
 
 bool Replace_By(std::string_view from, std::string_view target) {

@@ -57,15 +57,17 @@ std::string Working_Folder();
 // True when the folder exists afterwards; an empty name gives false.
 bool Make_Directories(std::string_view path);
 
-// Creates a new empty file in the folder of `target`, under a hidden name of
-// its own (Temp_Beside_Prefix + the process id + "_" + a count; never a name
-// that exists), for a writer that renames it over the target once complete.
-// Returns its path, or "" when no file can be made. Result files use it
-// through vtlo::Result_File (runtime/vtlo_result_file.h).
-std::string Create_Temp_Beside(std::string_view target);
+// The name of a new hidden temporary file in the folder of `target`, for a
+// writer that renames it over the target once complete: Temp_Beside_Prefix
+// + the process id + "_" + a count no earlier call of this process gave.
+// The caller creates it exclusively (O_EXCL) and asks again while that
+// finds a file of the name. "" for an empty target. Result files use it
+// through vtlo::Result_File (runtime/vtlo_result_file.h), which records the
+// name for its signal handler before the file exists.
+std::string Next_Temp_Beside(std::string_view target);
 
-// The start of the base name of every temporary file Create_Temp_Beside
-// makes for `target`: "." + the target's base name (its first 200 bytes)
+// The start of the base name of every temporary file Next_Temp_Beside
+// names for `target`: "." + the target's base name (its first 200 bytes)
 // + ".tmp".
 std::string Temp_Beside_Prefix(std::string_view target);
 

@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -88,8 +90,25 @@ void Unregister_Temp(int index) {
 
 constexpr int Cleanup_Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Temporaries being made: the name is registered first, then the file is
+// created. A thread does both with the cleanup signals blocked, so the
+// handler never runs in the middle of it on that thread; a handler on
+// another thread waits until no thread is between the two before it walks
+// the registry, and no thread starts once the process is ending.
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
 extern "C" void Result_File_Signal(int sig) {
     const int saved = errno;
+    ending.store(true);
+    // bounded: a thread stopped between the two (a debugger) must not keep
+    // the process from ending
+    for (int waited = 0; creating.load() > 0 && waited < 1000; ++waited) {
+        struct timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
     for (Registry_Block* b = &registry; b; b = b->next.load())
         for (Registry_Slot& s : b->slots)
             if (s.state.load() == 2) ::unlink(s.path);
@@ -183,7 +202,11 @@ bool Seam_Fails(const std::string& target) {
     return !seam_target.empty() && seam_target == target;
 }
 
+std::atomic<void (*)()> on_create{nullptr};
+
 }  // namespace
+
+void Result_File_On_Create(void (*hook)()) { on_create.store(hook); }
 
 void Result_File_Fail_Target(std::string_view target) {
     std::lock_guard<std::mutex> hold(seam_lock);
@@ -267,9 +290,31 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
         return;
     }
     Remove_Stale_Temps_Seen(target_);
-    temp_ = Create_Temp_Beside(target_);
+    // The name is in the registry before the file exists: a signal that
+    // comes while it is being made still finds it.
+    sigset_t cleanup, before;
+    sigemptyset(&cleanup);
+    for (int sig : Cleanup_Signals) sigaddset(&cleanup, sig);
+    ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+    creating.fetch_add(1);
+    for (int attempt = 0; attempt < 100 && temp_.empty() && !ending.load(); ++attempt) {
+        const std::string name = Next_Temp_Beside(target_);
+        const int slot = Register_Temp(name);
+        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            temp_ = name;
+            slot_ = slot;
+            break;
+        }
+        Unregister_Temp(slot);
+        if (err != EEXIST) break;
+    }
+    creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (temp_.empty()) return;
-    slot_ = Register_Temp(temp_);
+    if (void (*hook)() = on_create.load()) hook();
     // A file that replaces an existing one keeps its permissions, as a file
     // rewritten in place does.
     struct stat st{};

@@ -7,7 +7,7 @@
 // file byte for byte and no temporary file behind.
 //
 // The temporary file is hidden and tagged with the process id
-// ("." + the target's name + ".tmp" + pid + "_" + count, Create_Temp_Beside).
+// ("." + the target's name + ".tmp" + pid + "_" + count, Next_Temp_Beside).
 // One left by a run that was killed outright (SIGKILL, a power cut) is
 // removed when a later run makes a Result_File of the same target, once no
 // process of that id is alive; no reader takes it for a result.
@@ -118,6 +118,12 @@ bool Write_Result_File(std::string_view target, std::string_view text);
 // A test of a writer's failure path uses it where no file system fault can be
 // arranged (the superuser writes into any folder).
 void Result_File_Fail_Target(std::string_view target);
+
+// Test seam: called by every Result_File right after its temporary file is
+// made, before anything is written to it; nullptr (its start) calls nothing.
+// A test raises a signal there, the moment at which the file exists but its
+// writer has not yet gone on.
+void Result_File_On_Create(void (*hook)());
 
 // Removes the temporary files of `target` left by processes no longer alive.
 // Returns how many were removed. A Result_File does this when it is made,

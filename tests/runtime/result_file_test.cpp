@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -227,6 +228,44 @@ TEST(ResultFile, ASignalRemovesTheOpenTemporariesAndEndsTheRun) {
         EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"a.hkl", "done.qev"}));
         EXPECT_EQ(slurp(dir.path / "a.hkl"), "last good\n");
         EXPECT_EQ(slurp(dir.path / "done.qev"), "whole\n");
+    }
+    // a signal that comes the moment a temporary is made, before its writer
+    // goes on, still finds it
+    {
+        test_support::Temp_Dir dir("vtlo_result_signal_at_create_");
+        put(dir.path / "a.hkl", "last good\n");
+        const int st = in_child([&] {
+            Result_File_On_Create([] { ::raise(SIGTERM); });
+            Result_File a((dir.path / "a.hkl").string());
+            return 4;  // not reached
+        });
+        ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+        EXPECT_EQ(WTERMSIG(st), SIGTERM);
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"a.hkl"}));
+        EXPECT_EQ(slurp(dir.path / "a.hkl"), "last good\n");
+    }
+    // a signal sent to the process while several threads make and drop
+    // temporaries: whichever thread takes it, none is left
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        test_support::Temp_Dir dir("vtlo_result_signal_threads_");
+        const int st = in_child([&] {
+            std::vector<std::thread> team;
+            for (int t = 0; t < 4; ++t)
+                team.emplace_back([&, t] {
+                    for (;;) {
+                        Result_File f((dir.path / ("t" + std::to_string(t) + ".dat")).string());
+                        f.stream() << "half";
+                    }
+                });
+            ::usleep(5000 + 1000 * round);
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+            return 4;  // not reached
+        });
+        ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+        EXPECT_EQ(WTERMSIG(st), SIGTERM);
+        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{});
     }
     // a signal the process ignores stays ignored
     test_support::Temp_Dir dir("vtlo_result_ignored_");

@@ -513,6 +513,32 @@ def test_ombrix_example_from_the_documented_writer(tmp_path):
     assert (doc / "example.qev").read_bytes() == (shipped / "example.qev").read_bytes()
 
 
+def test_the_instrument_wavelength_rule(tmp_path):
+    """The instrument table's WAVE row: "WAVE 0" makes Ombrix take each
+    scan's entry0/wavelength, which gives the results of the same wavelength
+    written in the instrument file; an instrument file without WAVE is taken
+    at 0.5 angstrom, whatever the scans hold."""
+    import ombrix_files
+    runs = {}
+    for case, wave_line in (("given", "WAVE 1.000000"), ("zero", "WAVE 0"), ("none", None)):
+        d = ombrix_files.make_example(tmp_path / case, keep_truth=False)
+        for scan in d.glob("*.nxs"):
+            with h5py.File(scan, "r") as f:
+                assert float(f["entry0/wavelength"][()]) == 1.0
+        instr = d / "example.instr"
+        lines = [ln for ln in instr.read_text().splitlines() if not ln.startswith("WAVE")]
+        assert len(lines) == len(instr.read_text().splitlines()) - 1
+        instr.write_text("\n".join(lines + ([wave_line] if wave_line else [])) + "\n")
+        rc, out = run([str(build_dir() / "bin" / "Ombrix"), "example"], d)
+        assert rc == 0, out
+        info = (d / "Info" / "example_01_first_pass.dat").read_text()
+        runs[case] = ((d / "example.hkl").read_bytes(), re.search(r"Wavelength : +(\S+)", info).group(1))
+    assert runs["given"][1] == runs["zero"][1] == "1.0000" and runs["none"][1] == "0.5000"
+    assert len(runs["given"][0].splitlines()) > 10
+    assert runs["zero"][0] == runs["given"][0]
+    assert runs["none"][0] != runs["given"][0]
+
+
 def test_tarvo_example_from_the_documented_writer(tmp_path):
     """The shipped Tarvo example (tools/example.sh Tarvo), its numors written
     again by the document's write_scan: the example's check passes (every

@@ -165,6 +165,20 @@ bool files_written_ok() {
     return true;
 }
 
+// Where the instrument file's WAVE is below 0.01, each scan brings the
+// wavelength it is predicted and integrated with. A scan whose own is not a
+// number above 0 gives nothing sound (0 lists no reflection, a negative one
+// mirrors them all): it is skipped with its value.
+void take_scan_wavelength(float start_wave, const NEXUS_TYPE& scan, const std::string& file) {
+    if (start_wave >= 0.01f) return;
+    Current_Instrm.wave = scan.wave;
+    if (Ombrix_Scan_Error.flag || (std::isfinite(scan.wave) && scan.wave > 0.0f)) return;
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(scan.wave));
+    Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(file)) + ": its wavelength " + value +
+                          " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own: skipped");
+}
+
 }  // namespace
 
 int Ombrix_Main(const std::vector<std::string>& args) {
@@ -252,7 +266,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     load_scan(file, scan, false);
                     if (!Ombrix_Scan_Error.flag) apply_angle_offsets(scan);
                 }
-                if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
+                take_scan_wavelength(start_wave, scan, file);
                 if (Ombrix_Scan_Error.flag) {
                     std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                     Ombrix_Scan_Error.clear();
@@ -268,7 +282,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 continue;
             }
             load_scan(file, scan);
-            if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
+            take_scan_wavelength(start_wave, scan, file);
             if (Ombrix_Scan_Error.flag) {
                 std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                 Ombrix_Scan_Error.clear();

@@ -14,6 +14,9 @@ a unit slip would change it:
   wavelength comes from the scans, srang 0 100 stops before it lists;
 - a scan holding negative counts is reported and skipped; all three spoilt
   stop the run as scans that cannot be read do;
+- where each scan brings its own wavelength, a scan whose wavelength is not
+  a number above 0 is reported and skipped; where the instrument gives it,
+  the scan's is not looked at;
 - a cubic group on the example's orthorhombic cell is warned about; the
   example's own group is not.
 """
@@ -67,11 +70,13 @@ class Run:
         return got
 
 
-def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), limit_memory=False):
+def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), scan_wave=None,
+           limit_memory=False):
     """Ombrix on a copy of the example with one job line changed (line), the
     instrument's wavelength changed (wave), the crystal's generator line
-    (generator) or a 10 x 10 patch of -1000 counts in frame 21 of the scans
-    spoil names; the run's peak resident memory from wait4. With
+    (generator), a 10 x 10 patch of -1000 counts in frame 21 of the scans
+    spoil names or the wavelength of scans changed (scan_wave, by file); the
+    run's peak resident memory from wait4. With
     limit_memory the run has two threads and 2 GB of address space (not in
     the sanitizer pass, whose shadow memory needs more)."""
     exe = build_dir() / "bin" / "Ombrix"
@@ -91,6 +96,9 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
             a = d[...]
             a[20, 100:110, 50:60] = -1000
             d[...] = a
+    for scan, value in (scan_wave or {}).items():
+        with h5py.File(work / scan, "r+") as f:
+            f["entry0/wavelength"][()] = value
     env = dict(tool_env(), OMBRIX_CLOCK=CLOCK)
     # The sanitized build's shadow memory needs far more address space.
     unbounded_space = sanitized()
@@ -198,6 +206,27 @@ def test_scans_with_negative_counts_are_skipped(example, tmp_path):
     assert said in every.out
     assert " => Ombrix stopped!: no scan could be read\n" in every.out
     assert not (every.work / "example.lib").exists()
+
+
+@pytest.mark.parametrize("value", [0.0, -1.0, float("nan"), float("inf")], ids=["0", "-1", "nan", "inf"])
+def test_scans_without_a_usable_wavelength_are_skipped(example, references, tmp_path, value):
+    shown = {0.0: "0", -1.0: "-1"}.get(value, str(value))
+    said = (f"    Scan example_01.nxs: its wavelength {shown} is not above 0, and the instrument's WAVE below 0.01 "
+            "takes each scan's own: skipped\n")
+    one = ombrix(example, tmp_path, "one", wave=0.0, scan_wave={"example_01.nxs": value})
+    assert one.rc == 0, one.out[-2000:]
+    assert one.out.count("    Loading nexus file example_01.nxs\n" + said) == 2
+    hkl = (one.work / "example.hkl").read_text().splitlines()
+    assert hkl and not any("example_01" in l for l in hkl)
+    assert not (one.work / "Markers" / "example_01.mrk").exists()
+    every = ombrix(example, tmp_path, "every", wave=0.0,
+                   scan_wave={f"example_0{k}.nxs": value for k in (1, 2, 3)})
+    assert every.rc == 1
+    assert " => Ombrix stopped!: no scan could be read\n" in every.out
+    # the instrument's own wavelength: the scans' are not looked at
+    given = ombrix(example, tmp_path, "given", scan_wave={f"example_0{k}.nxs": value for k in (1, 2, 3)})
+    assert given.rc == 0 and "wavelength" not in given.out
+    assert given.outputs() == references["example"].outputs()
 
 
 @pytest.mark.parametrize("generator,warning", [

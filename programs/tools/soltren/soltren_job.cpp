@@ -1,4 +1,5 @@
 // Soltren's job file, its user peaks and the road of a run.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -211,6 +212,15 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         if (wave0 < 0.01f) Current_Instrm.wave = scan.wave;
         if (err_nexus) {
             out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            continue;
+        }
+        // Where each scan brings the wavelength, one that is not a number
+        // above 0 gives no scattering vector (NaN) or the opposite ones.
+        if (wave0 < 0.01f && !(std::isfinite(scan.wave) && scan.wave > 0.0f)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", static_cast<double>(scan.wave));
+            out << " => Scan " << name << " cannot be searched: its wavelength " << value
+                << " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own\n";
             continue;
         }
         const std::string geom(Trim_Right(scan.geometry));

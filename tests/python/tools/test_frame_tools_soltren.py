@@ -178,6 +178,26 @@ def test_wavelength_of_instrument_or_scan(tmp_path, wave):
     assert np.allclose(q, want, atol=2e-5)
 
 
+@pytest.mark.parametrize("scan_wave,shown", [(0.0, "0"), (-2.4, "-2.4"), (float("nan"), "nan")])
+def test_scan_without_a_usable_wavelength(tmp_path, scan_wave, shown):
+    # taken from the scans, it skips the scan; given by the instrument, the
+    # scan's is not looked at
+    setup_job(tmp_path, "instrument_file i.instr\nscans 2\ns1.nxs\ns2.nxs\n", scans=("s1.nxs", "s2.nxs"), wave=0.0)
+    scan(tmp_path / "s1.nxs", one_peak(), wave=scan_wave)
+    scan(tmp_path / "s2.nxs", one_peak(), wave=2.4)
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert rc == 0, out
+    assert (f" => Scan s1.nxs cannot be searched: its wavelength {shown} is not above 0, and the instrument's "
+            "WAVE below 0.01 takes each scan's own") in body(out)
+    rows = (tmp_path / "run1.xyz").read_text().splitlines()[1:]
+    assert len(rows) == 1 and rows[0].split()[-1] == "s2" and "NaN" not in rows[0]
+    assert not (tmp_path / "s1.mrk").exists()
+    ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, wave=1.2, ipsd=3)
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert rc == 0 and "wavelength" not in out, out
+    assert [r.split()[-1] for r in (tmp_path / "run1.xyz").read_text().splitlines()[1:]] == ["s1", "s2"]
+
+
 # ------------------------------------------------------------ the search against scipy
 
 def search(tmp, counts, threshold, min_size, box=None):

@@ -2,6 +2,7 @@
 // (contract in tarvo_run.h).
 #include "programs/tarvo/tarvo_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -193,6 +194,19 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
             std::cout << err_prog_mess << '\n';
             err_prog = false;
             err_prog_mess.clear();
+            continue;
+        }
+        // Without a WAV of the job each numor brings the wavelength of the
+        // run: one that is not a number above 0 refines no matrix (0) or a
+        // mirrored one, and is skipped as a numor that cannot be read.
+        if (!(c.wavelength > 0.0f) && !(std::isfinite(num.wave) && num.wave > 0.0f)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", static_cast<double>(num.wave));
+            const std::string why = std::string("The Wavelength ") + value + " is not above 0 and no WAV is given";
+            if (legacy)
+                std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! " + why + ". Numor", numor, "Skipped !!!") << '\n';
+            else
+                std::cout << Fmt("(1X,I6,1X,A)", numor, "**** " + why + ", Skipped") << '\n';
             continue;
         }
         ++numors_read;

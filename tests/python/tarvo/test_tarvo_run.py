@@ -183,6 +183,31 @@ def test_bad_numors_are_skipped(tmp_path):
     assert " => Cpu-Time: " in out
 
 
+def test_numors_without_a_usable_wavelength(tmp_path):
+    # without WAV the run takes the first numor's wavelength: numors before
+    # it whose wavelength is no number above 0 are skipped, the rest used
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    s = truth["setup"]
+    img = np.ones((40, s["cols"], s["rows"]), dtype=np.int32)
+    for numor, wave in ((first - 2, 0.0), (first - 1, float("nan"))):
+        synth_nexus.write_scan(str(data / f"{numor:06d}.nxs"), img, omega=np.linspace(10, 13.9, 40), numor=numor,
+                               gamma=40.0, nu=0.0, monitor=1000.0, time=1.0, chi=10.0, phi=5.0, mode=1, wave=wave,
+                               hkl=(1.0, 1.0, 0.0), ub=truth["ub_meas"])
+    (tmp_path / "r.usr").write_text(gen.config_text(str(data), first - 2, last, add=1, ref=-1))
+    assert "WAV" not in (tmp_path / "r.usr").read_text()
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    assert f" {first - 2:6d} **** The Wavelength 0 is not above 0 and no WAV is given, Skipped" in lines, out
+    assert f" {first - 1:6d} **** The Wavelength nan is not above 0 and no WAV is given, Skipped" in lines, out
+    assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
+    # none usable: the run fails, as when none can be read
+    (tmp_path / "r.usr").write_text(gen.config_text(str(data), first - 2, first - 1, add=1, ref=-1))
+    rc, out = tarvo(tmp_path)
+    assert rc == 1 and " => Message Error: No numor of the intervals could be read" in out.splitlines(), out
+
+
 def test_poisson_statistics(tmp_path):
     n_strong, n_weak = (150, 60) if not os.environ.get("VTLO_SWEEP_SAMPLE") else (40, 16)
     data, truth = make_run(tmp_path, n_strong=n_strong, n_weak=n_weak, seed=11, poisson=True)

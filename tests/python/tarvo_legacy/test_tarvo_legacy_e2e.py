@@ -136,9 +136,10 @@ def test_k21_numors(tmp_path):
         assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)
 
 
-def bad_numor(path, numor, nframes, step, s=gen.Setup):
+def bad_numor(path, numor, nframes, step, s=gen.Setup, wave=None):
     frame = np.ones((s.cols, s.rows), dtype=np.int64)
-    reals = gen.header_reals((1.0, 1.0, 0.0), 5.0, 10.0, 12.0, 40.0, np.eye(3) * 0.2, s.wave, 10.0, step, nframes)
+    reals = gen.header_reals((1.0, 1.0, 0.0), 5.0, 10.0, 12.0, 40.0, np.eye(3) * 0.2,
+                             s.wave if wave is None else wave, 10.0, step, nframes)
     frames = [([1000.0, 1000.0, int(frame.sum()), 1000.0 * (10.0 + k * step), 40000.0], frame.ravel())
               for k in range(nframes)]
     path.write_text(gen.numor_text("K5", numor, (reals, (nframes, s.rows * s.cols, 2)), frames))
@@ -166,6 +167,29 @@ def test_numors_that_are_skipped(tmp_path):
     assert any(l.startswith(" !!! ") and l.endswith(f"Numor {last + 4:06d} Skipped !!!") for l in lines), out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
     assert not (tmp_path / "Ellipsoids").exists()
+
+
+def test_numors_without_a_usable_wavelength(tmp_path):
+    # without WAV the run takes the first numor's wavelength: numors before
+    # it whose wavelength is no number above 0 are skipped, the rest used
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=3, n_weak=0, seed=7)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    bad_numor(data / f"{first - 2:06d}", first - 2, 40, 0.1, wave=0.0)
+    bad_numor(data / f"{first - 1:06d}", first - 1, 40, 0.1, wave=-1.2)
+    (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 2, last))
+    assert "WAV" not in (tmp_path / "r.usr").read_text()
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    assert f" !!! The Wavelength 0 is not above 0 and no WAV is given. Numor {first - 2:6d} Skipped !!!" in lines, out
+    assert f" !!! The Wavelength -1.2 is not above 0 and no WAV is given. Numor {first - 1:6d} Skipped !!!" in lines
+    assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
+    # none usable: the run fails, as when none can be read
+    (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 2, first - 1))
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 1 and " => Message Error: No numor of the intervals could be read" in out.splitlines(), out
 
 
 @pytest.mark.parametrize("top", ["data", "241"])

@@ -202,7 +202,18 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     }
     DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const NEXUS_TYPE& s = Loaded_Scan;
-    if (in.wave < 0.001f) in.wave = s.wave;
+    // Below 0.001 the description takes the wavelength of the first scan
+    // turned; a scan whose own is not a number above 0 gives no vector.
+    if (in.wave < 0.001f) {
+        if (!(std::isfinite(s.wave) && s.wave > 0.0f)) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", static_cast<double>(s.wave));
+            Set_Error_Flag(-1, std::string("py_scan_to_reciprocal: the scan's wavelength ") + value +
+                                   " is not above 0, and the detector description's wave is below 0.001");
+            return;
+        }
+        in.wave = s.wave;
+    }
     const bool fourc = s.geometry == "4C";
     if (!fourc && s.geometry != "NB" && s.geometry != "MT") {
         Set_Error_Flag(-1, "py_scan_to_reciprocal: unknown geometry " + s.geometry);

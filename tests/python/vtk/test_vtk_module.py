@@ -691,6 +691,14 @@ def test_reciprocal_failures(tmp_path):
     unknown = write(tmp_path / "u.nxs", counts, mode=3)
     load, r, pts, cells, vals = cloud(unknown)
     assert load[:2] == (0, "") and r == (-1, "py_scan_to_reciprocal: unknown geometry ??") and (vals == -7).all()
+    # a scan's wavelength that is no number above 0, where the description
+    # asks for the scan's: refused, the arrays left as they were
+    for w, shown in [(0.0, "0"), (-1.0, "-1"), (float("nan"), "nan")]:
+        pw = one_pixel(tmp_path / "w.nxs", gamma=40.0, extra=new_wave(w))
+        load, r, pts, cells, vals = cloud(pw, wave=0.0, **ONE)
+        assert load[:2] == (0, "") and (vals == -7).all()
+        assert r == (-1, f"py_scan_to_reciprocal: the scan's wavelength {shown} is not above 0, and the detector "
+                         "description's wave is below 0.001")
     load, r, pts, cells, vals = cloud(p, capacity=23)
     assert r == (-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension")
     assert (vals[:23] == vm.oriented_counts(p).ravel(order="F")[:23]).all()

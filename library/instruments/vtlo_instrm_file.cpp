@@ -7,6 +7,7 @@
 // the list-directed reader: the values of a keyword from the rest of its line,
 // the rows of a block from the following lines.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -429,6 +430,20 @@ bool Instrm_Reader::Alpha_File(std::string_view text) {
 }
 
 }  // namespace
+
+std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    const std::string head = "Instrument file " + std::string(file);
+    if (instrm.ipsd != 2 && instrm.ipsd != 3)
+        return head + " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)";
+    if (!positive(instrm.dist)) return head + " gives no positive detector distance (DIST_DET)";
+    if (!positive(instrm.cathode_gap) || !positive(instrm.anode_gap))
+        return head + " gives no positive pixel sizes (GAPS_CA_AN)";
+    if (instrm.nx < 1 || instrm.nz < 1) return head + " gives no positive pixel counts (DIM_XZP)";
+    for (float v : instrm.det_offsets)
+        if (!std::isfinite(v)) return head + " gives detector offsets that are not numbers (DET_OFF)";
+    return {};
+}
 
 void Read_Current_Instrm(std::string_view file_name) {
     std::string file(Trim_Right(file_name));

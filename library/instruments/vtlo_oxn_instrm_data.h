@@ -150,6 +150,15 @@ void Set_Current_Orient(float wave, const Instrm_Mat3& ub, const Instrm_Mat3& se
 // stops at the failing line.
 void Read_Current_Instrm(std::string_view file_name);
 
+// Empty when the instrument describes a detector that the pixel-angle
+// conversion can use: a flat (ipsd 2) or cylindrical (ipsd 3) detector with a
+// positive distance, positive pixel sizes, positive pixel counts and
+// detector offsets that are numbers. Else the message, naming the
+// instrument file and the keyword at fault ("Instrument file i.instr gives
+// no positive detector distance (DIST_DET)"). The programs that turn pixels
+// into angles stop on it after reading the instrument.
+std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+
 // Writes Current_Instrm and Current_Orient to out, as an instrument file
 // (as_file) or as a listing. A failing stream leaves ierr 1, flag and
 // "Write_Current_Instrm_Data: error writing the instrument".

@@ -143,12 +143,11 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
                                  Ombrix_Job_File.file_name);
         return;
     }
-    // Predicted pixels come from the flat or cylindrical detector conversion;
-    // any other detector kind would leave every position unset.
-    if (Current_Instrm.ipsd != 2 && Current_Instrm.ipsd != 3) {
-        Ombrix_Program_Error.set("get_instrument: Instrument file " + vtl.instrument_file +
-                                 " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)");
-    }
+    // Predicted pixels come from the flat or cylindrical detector conversion:
+    // another detector kind would leave every position unset, and a distance
+    // or pixel size that is not above 0 would place no reflection on it.
+    if (const std::string bad = Detector_Problem(Current_Instrm, vtl.instrument_file); !bad.empty())
+        Ombrix_Program_Error.set("get_instrument: " + bad);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {

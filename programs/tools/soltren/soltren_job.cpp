@@ -8,7 +8,6 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
-#include "programs/tools/joblines/tools_instrument.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/soltren/soltren.h"
 #include "runtime/vtlo_listread.h"
@@ -181,7 +180,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     Read_Current_Instrm(s.instrument_file);
     if (Lib_Error.ierr != 0) return Fatal(out, Lib_Error.msg.substr(0, 180));
     {
-        const std::string bad = Tool_Detector_Problem(Current_Instrm, s.instrument_file);
+        const std::string bad = Detector_Problem(Current_Instrm, s.instrument_file);
         if (!bad.empty()) return Fatal(out, bad);
     }
     const float wave0 = Current_Instrm.wave;

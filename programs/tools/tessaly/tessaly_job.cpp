@@ -6,7 +6,6 @@
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
 #include "powder/polvex/polvex_calibration.h"
-#include "programs/tools/joblines/tools_instrument.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_format.h"
@@ -75,7 +74,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = Lib_Error.msg.substr(0, 180);
                 return 1;
             }
-            const std::string bad = Tool_Detector_Problem(Current_Instrm, name);
+            const std::string bad = Detector_Problem(Current_Instrm, name);
             if (!bad.empty()) {
                 st.Tessaly_Error_Text = "read_vtl: " + bad;
                 return 1;

@@ -71,12 +71,13 @@ class Run:
 
 
 def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), scan_wave=None,
-           limit_memory=False):
+           instrument=None, limit_memory=False):
     """Ombrix on a copy of the example with one job line changed (line), the
     instrument's wavelength changed (wave), the crystal's generator line
     (generator), a 10 x 10 patch of -1000 counts in frame 21 of the scans
-    spoil names or the wavelength of scans changed (scan_wave, by file); the
-    run's peak resident memory from wait4. With
+    spoil names, the wavelength of scans changed (scan_wave, by file) or one
+    line of the instrument file (instrument); the run's peak resident memory
+    from wait4. With
     limit_memory the run has two threads and 2 GB of address space (not in
     the sanitizer pass, whose shadow memory needs more)."""
     exe = build_dir() / "bin" / "Ombrix"
@@ -90,6 +91,8 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
         with_line(work / "example.instr", f"WAVE {wave}")
     if generator:
         with_line(work / "example.cry", "generator " + generator)
+    if instrument:
+        with_line(work / "example.instr", instrument)
     for scan in spoil:
         with h5py.File(work / scan, "r+") as f:
             d = f["entry0/data_scan/detector_data/data"]
@@ -227,6 +230,22 @@ def test_scans_without_a_usable_wavelength_are_skipped(example, references, tmp_
     given = ombrix(example, tmp_path, "given", scan_wave={f"example_0{k}.nxs": value for k in (1, 2, 3)})
     assert given.rc == 0 and "wavelength" not in given.out
     assert given.outputs() == references["example"].outputs()
+
+
+@pytest.mark.parametrize("line,said", [
+    ("DIST_DET 0.0", "gives no positive detector distance (DIST_DET)"),
+    ("DIST_DET nan", "gives no positive detector distance (DIST_DET)"),
+    ("GAPS_CA_AN 1.0 0.0", "gives no positive pixel sizes (GAPS_CA_AN)"),
+    ("GAPS_CA_AN -1.0 1.0", "gives no positive pixel sizes (GAPS_CA_AN)"),
+    ("DET_OFF nan 0.0 0.0", "gives detector offsets that are not numbers (DET_OFF)"),
+    ("DET_TYPE ipsd 4", "gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)"),
+])
+def test_instrument_the_detector_conversion_cannot_use(example, tmp_path, line, said):
+    # such a detector places no reflection: the run stops before it writes
+    run = ombrix(example, tmp_path, "instrument", instrument=line)
+    assert run.rc == 1
+    assert f" => Ombrix stopped!: get_instrument: Instrument file example.instr {said}\n" in run.out
+    assert not (run.work / "example.log").exists() and not (run.work / "example.hkl").exists()
 
 
 @pytest.mark.parametrize("generator,warning", [

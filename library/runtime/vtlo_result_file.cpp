@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -90,15 +91,42 @@ void Unregister_Temp(int index) {
 
 constexpr int Cleanup_Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Temporaries being made: the name is registered first, then the file is
-// created. A thread does both with the cleanup signals blocked, so the
-// handler never runs in the middle of it on that thread; a handler on
-// another thread waits until no thread is between the two before it walks
-// the registry, and no thread starts once the process is ending.
+// Temporaries being made or opened: the name is registered first, then the
+// file is created, and later opened for writing (which makes it anew were it
+// gone). A thread does each under a Making_Temp, with the cleanup signals
+// blocked, so the handler never runs in the middle of it on that thread; a
+// handler on another thread waits until no thread is inside one before it
+// walks the registry, and none goes ahead once the process is ending.
 std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+class Making_Temp {
+public:
+    Making_Temp();
+    ~Making_Temp();
+    Making_Temp(const Making_Temp&) = delete;
+    Making_Temp& operator=(const Making_Temp&) = delete;
+    // False once the process is ending: the file must not be made or opened.
+    bool may_go() const { return !ending.load(); }
+
+private:
+    sigset_t before_;
+};
+
+Making_Temp::Making_Temp() {
+    sigset_t cleanup;
+    sigemptyset(&cleanup);
+    for (int sig : Cleanup_Signals) sigaddset(&cleanup, sig);
+    ::pthread_sigmask(SIG_BLOCK, &cleanup, &before_);
+    creating.fetch_add(1);
+}
+
+Making_Temp::~Making_Temp() {
+    creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 extern "C" void Result_File_Signal(int sig) {
     const int saved = errno;
@@ -292,12 +320,8 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
     Remove_Stale_Temps_Seen(target_);
     // The name is in the registry before the file exists: a signal that
     // comes while it is being made still finds it.
-    sigset_t cleanup, before;
-    sigemptyset(&cleanup);
-    for (int sig : Cleanup_Signals) sigaddset(&cleanup, sig);
-    ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
-    creating.fetch_add(1);
-    for (int attempt = 0; attempt < 100 && temp_.empty() && !ending.load(); ++attempt) {
+    std::optional<Making_Temp> making(std::in_place);
+    for (int attempt = 0; attempt < 100 && temp_.empty() && making->may_go(); ++attempt) {
         const std::string name = Next_Temp_Beside(target_);
         const int slot = Register_Temp(name);
         const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -311,8 +335,7 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
         Unregister_Temp(slot);
         if (err != EEXIST) break;
     }
-    creating.fetch_sub(1);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    making.reset();
     if (temp_.empty()) return;
     if (void (*hook)() = on_create.load()) hook();
     // A file that replaces an existing one keeps its permissions, as a file
@@ -371,7 +394,8 @@ bool Result_File::ok() const {
 std::ostream& Result_File::stream() {
     if (!out_) {
         out_ = std::make_unique<std::ofstream>();
-        if (!done_ && !temp_.empty() && !failed_)
+        const Making_Temp making;
+        if (!done_ && !temp_.empty() && !failed_ && making.may_go())
             out_->open(temp_, std::ios::out | std::ios::binary |
                                   (mode_ == Result_Mode::Append ? std::ios::app : std::ios::trunc));
         if (!out_->is_open()) out_->setstate(std::ios::failbit);

@@ -70,7 +70,8 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             if (!Read_Job_Values(jl.values, d)) return Read_Error;
             s.output_dir = d;
         } else if (k == "threshold") {
-            if (!Read_Job_Values(jl.values, s.threshold)) return Read_Error;
+            // a threshold that is not a number finds no peak at all
+            if (!Read_Job_Values(jl.values, s.threshold) || !std::isfinite(s.threshold)) return Read_Error;
         } else if (k == "tol") {
             if (!Read_Job_Values(jl.values, s.tol)) return Read_Error;
         } else if (k == "scans") {

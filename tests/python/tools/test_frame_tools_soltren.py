@@ -54,6 +54,9 @@ def setup_job(tmp, job, user=None, scans=("s1.nxs",), instrument=True, wave=1.2,
 FATAL = [
     ("min_size without a number", "instrument_file i.instr\nmin_size\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
     ("three-value box", "instrument_file i.instr\nbox 1 2 3\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    # a threshold that is no number would find no peak
+    ("threshold nan", "instrument_file i.instr\nthreshold nan\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("threshold inf", "instrument_file i.instr\nthreshold inf\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
     # a box that holds no peak
     ("inverted box", "instrument_file i.instr\nbox 300 100 0 0\nscans 1\ns1.nxs\n",
      "box 300 100 0 0: lower limit above upper limit in vtl file run1.vtl"),

@@ -358,6 +358,28 @@ def test_virtual_detector_against_numpy(tmp_path, ipsd, ordering, frame, combine
             assert np.array_equal(counts_of(tmp_path / f"s{k}_tsy.nxs"), w)
 
 
+@pytest.mark.parametrize("value", ["0", "-1", "nan"])
+def test_nsigma_not_above_zero_takes_the_default(tmp_path, value):
+    # no sample lies within 0 deviations of its mean: taken as given, every
+    # virtual pixel seen more than once would average to 0
+    det = ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, ipsd=3)
+    rng = np.random.default_rng(17)
+    names, counts, gammas = [], [], []
+    for k, g0 in enumerate([20.013, 20.413]):
+        c = rng.poisson(30, size=(5, NX, NZ)).astype(np.int32)
+        g = (g0 + np.arange(5) * 0.1373).astype(np.float32)
+        scan(tmp_path / f"s{k}.nxs", c, g)
+        names.append(f"s{k}.nxs")
+        counts.append(c)
+        gammas.append(g)
+    rc, out = run(tmp_path, job(names, f"combine all\nnsigma {value}\n"))
+    assert rc == 0, out
+    assert f"     => Warning: nsigma {value} must be a number above 0: default 3.0 used" in out.splitlines(), out
+    want = counts_of_model(det, counts, gammas, combine=True)
+    got = counts_of(tmp_path / "all.nxs")
+    assert np.array_equal(got, want) and (got > 0).sum() > 0.5 * got.size
+
+
 def test_calibration_round_trip_through_brethil(tmp_path):
     # Brethil writes the efficiency file of an 864 x 128 Calbrin detector
     nxc, nzc = 864, 128

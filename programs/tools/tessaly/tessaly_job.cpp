@@ -102,15 +102,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
         } else if (k == "suffix") {
             vtl.suffix = jl.values;
         } else if (k == "nsigma") {
-            if (!Read_Job_Values(jl.values, vtl.nsigma)) {
-                vtl.nsigma = 3.0f;
-            } else if (!(std::isfinite(vtl.nsigma) && vtl.nsigma > 0.0f)) {
-                // no sample lies within 0 (or NaN) deviations of its mean:
-                // every pixel seen twice or more would average to 0
-                out << "    " << " => Warning: nsigma " << Trim_Both(jl.values)
-                    << " must be a number above 0: default 3.0 used" << '\n';
-                vtl.nsigma = 3.0f;
-            }
+            if (!Read_Job_Values(jl.values, vtl.nsigma)) vtl.nsigma = 3.0f;
         } else if (k == "raw") {
             vtl.raw = true;
         } else if (k == "scans") {

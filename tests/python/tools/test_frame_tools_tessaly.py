@@ -359,9 +359,9 @@ def test_virtual_detector_against_numpy(tmp_path, ipsd, ordering, frame, combine
 
 
 @pytest.mark.parametrize("value", ["0", "-1", "nan"])
-def test_nsigma_not_above_zero_takes_the_default(tmp_path, value):
-    # no sample lies within 0 deviations of its mean: taken as given, every
-    # virtual pixel seen more than once would average to 0
+def test_nsigma_not_above_zero_is_the_plain_mean(tmp_path, value):
+    # no sample lies within 0 deviations of its mean: every pixel takes the
+    # plain mean of its samples, as with a band wide enough to keep them all
     det = ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, ipsd=3)
     rng = np.random.default_rng(17)
     names, counts, gammas = [], [], []
@@ -374,10 +374,8 @@ def test_nsigma_not_above_zero_takes_the_default(tmp_path, value):
         gammas.append(g)
     rc, out = run(tmp_path, job(names, f"combine all\nnsigma {value}\n"))
     assert rc == 0, out
-    assert f"     => Warning: nsigma {value} must be a number above 0: default 3.0 used" in out.splitlines(), out
-    want = counts_of_model(det, counts, gammas, combine=True)
     got = counts_of(tmp_path / "all.nxs")
-    assert np.array_equal(got, want) and (got > 0).sum() > 0.5 * got.size
+    assert np.array_equal(got, counts_of_model(det, counts, gammas, combine=True, nsigma=1e30))
 
 
 def test_calibration_round_trip_through_brethil(tmp_path):

@@ -14,6 +14,7 @@
 namespace vtlo {
 
 std::string numor_search_note;
+std::vector<std::string> config_warnings;
 
 namespace {
 
@@ -32,6 +33,7 @@ std::string In_Config_File() {
 }
 
 std::string Real(float x) {
+    if (std::isnan(x)) return "nan";
     char b[64];
     std::snprintf(b, sizeof b, "%.3f", static_cast<double>(x));
     return b;
@@ -77,10 +79,82 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
     return true;
 }
 
+// A value the run cannot use takes its default, as one that does not read
+// does, and the run says so: a monitor below 1 scaled every intensity to 0
+// or below it, a contour level outside 0 to 1 or an integration volume not
+// above 0 integrated nothing, a value that is not a number flagged or
+// weakened nothing.
+void Default_Unusable(TARVO_CONFIG_TYPE& c) {
+    const TARVO_CONFIG_TYPE d{};
+    auto say = [](const std::string& keyword, const std::string& value, const std::string& range,
+                  const std::string& used) {
+        config_warnings.push_back(keyword + " " + value + " must be " + range + ": default " + used + " used");
+    };
+    if (c.monitor < 1) {
+        say("MON", std::to_string(c.monitor), "at least 1", std::to_string(d.monitor));
+        c.monitor = d.monitor;
+    }
+    struct Real_Value {
+        const char* keyword;
+        float& field;
+        float def;
+        bool (*usable)(float);
+        const char* range;
+    };
+    auto finite = [](float x) { return std::isfinite(x); };
+    auto fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x < 1.0f; };
+    auto positive = [](float x) { return Positive(x); };
+    auto not_negative = [](float x) { return std::isfinite(x) && x >= 0.0f; };
+    const Real_Value reals[] = {
+        {"CON", c.contour_level, d.contour_level, +fraction, "from 0 to below 1"},
+        {"DEA", c.dead_time, d.dead_time, +not_negative, "a number not below 0"},
+        {"ELL", c.weak_volume, d.weak_volume, +positive, "a number above 0"},
+        {"VOL", c.strong_factor, d.strong_factor, +positive, "a number above 0"},
+        {"SIG", c.sigbg_limit, d.sigbg_limit, +finite, "a number"},
+        {"FIL", c.fill_limit, d.fill_limit, +finite, "a number"},
+        {"DIF", c.centre_limit, d.centre_limit, +finite, "a number"},
+        {"VER", c.ver_offset, d.ver_offset, +finite, "a number"},
+        {"HOR", c.hor_offset, d.hor_offset, +finite, "a number"},
+        {"OME", c.omega_offset, d.omega_offset, +finite, "a number"},
+    };
+    for (const Real_Value& r : reals) {
+        if (r.usable(r.field)) continue;
+        // HOR is held with the sign of the file's value changed
+        const float given = std::string_view(r.keyword) == "HOR" ? -r.field : r.field;
+        say(r.keyword, Real(given), r.range, Real(r.def));
+        r.field = r.def;
+    }
+    if (std::isfinite(c.wavelength)) return;
+    config_warnings.push_back("WAV " + Real(c.wavelength) + " must be a number: the numors' wavelength used");
+    c.wavelength = d.wavelength;
+}
+
+// A UB block holding a value that is not a number predicts nothing: it is
+// taken as not given, and the numor's matrix is used.
+void Drop_Unusable_Matrices(TARVO_CONFIG_TYPE& c) {
+    auto finite = [](const Tarvo_Mat3& m) {
+        for (const auto& row : m)
+            for (float v : row)
+                if (!std::isfinite(v)) return false;
+        return true;
+    };
+    if (c.ub_given && !finite(c.ub)) {
+        config_warnings.push_back("UB_ holds values that are not numbers: the numors' UB matrix used");
+        c.ub_given = false;
+    }
+    if (c.twin_given && !finite(c.ub_twin)) {
+        config_warnings.push_back("TWI holds values that are not numbers: no twin used");
+        c.twin_given = false;
+    }
+}
+
 }  // namespace
 
 void Check_Config(TARVO_CONFIG_TYPE& c) {
     numor_search_note.clear();
+    config_warnings.clear();
+    Default_Unusable(c);
+    Drop_Unusable_Matrices(c);
     if (Trim_Right(c.instrument).empty()) {
         Fail("No instrument set" + In_Config_File() + ".");
         return;

@@ -8,6 +8,9 @@
 // prints before err_prog_mess.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 
 namespace vtlo {
@@ -20,6 +23,11 @@ inline constexpr int64_t Tarvo_Max_Pixels = 1048576;
 // Set by Check_Config (blank when there was no search or it found a numor):
 // "No numor of the intervals was found under <data root>".
 extern std::string numor_search_note;
+
+// Set by Check_Config: a line for each value of the configuration the run
+// cannot use and replaced by its default ("MON 0 must be at least 1: default
+// 1000 used"), which the set-up prints after the banner.
+extern std::vector<std::string> config_warnings;
 
 void Check_Config(TARVO_CONFIG_TYPE& cfg);
 

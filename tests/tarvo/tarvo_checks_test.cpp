@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_checks.h"
@@ -122,6 +124,72 @@ TEST_F(TarvoChecks, Refusals) {
         EXPECT_TRUE(err_prog);
         EXPECT_EQ(err_prog_mess, r.message);
         EXPECT_TRUE(Library_Error_Clear());
+    }
+}
+
+TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        std::function<void(TARVO_CONFIG_TYPE&)> change;
+        std::vector<std::string> said;
+    };
+    const std::vector<Row> rows = {
+        {"in range", [](auto& c) { c.monitor = 1; c.contour_level = 0.0f; c.sigbg_limit = -1.0f; }, {}},
+        {"monitor 0", [](auto& c) { c.monitor = 0; }, {"MON 0 must be at least 1: default 1000 used"}},
+        {"monitor -1000", [](auto& c) { c.monitor = -1000; }, {"MON -1000 must be at least 1: default 1000 used"}},
+        {"contour 1", [](auto& c) { c.contour_level = 1.0f; },
+         {"CON 1.000 must be from 0 to below 1: default 0.200 used"}},
+        {"contour -0.2", [](auto& c) { c.contour_level = -0.2f; },
+         {"CON -0.200 must be from 0 to below 1: default 0.200 used"}},
+        {"volumes", [](auto& c) { c.weak_volume = 0.0f; c.strong_factor = -4.0f; },
+         {"ELL 0.000 must be a number above 0: default 300.000 used",
+          "VOL -4.000 must be a number above 0: default 4.000 used"}},
+        {"not numbers",
+         [&](auto& c) {
+             c.sigbg_limit = nan;
+             c.fill_limit = nan;
+             c.centre_limit = nan;
+             c.dead_time = nan;
+         },
+         {"DEA nan must be a number not below 0: default 0.000 used", "SIG nan must be a number: default 1.000 used",
+          "FIL nan must be a number: default 0.800 used", "DIF nan must be a number: default 0.200 used"}},
+        {"offsets",
+         [&](auto& c) {
+             c.hor_offset = -std::numeric_limits<float>::infinity();
+             c.omega_offset = nan;
+         },
+         {"HOR inf must be a number: default 0.000 used", "OME nan must be a number: default 0.000 used"}},
+        {"wavelength", [&](auto& c) { c.wavelength = nan; }, {"WAV nan must be a number: the numors' wavelength used"}},
+        {"matrices",
+         [&](auto& c) {
+             c.ub_given = c.twin_given = true;
+             c.ub[1][2] = nan;
+             c.ub_twin[0][0] = 1.0f;
+         },
+         {"UB_ holds values that are not numbers: the numors' UB matrix used"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        err_prog = false;
+        err_prog_mess.clear();
+        TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
+        r.change(c);
+        Check_Config(c);
+        EXPECT_FALSE(err_prog) << err_prog_mess;
+        EXPECT_EQ(config_warnings, r.said);
+        // every value the run takes is one it can use
+        EXPECT_GE(c.monitor, 1);
+        EXPECT_TRUE(c.contour_level >= 0.0f && c.contour_level < 1.0f);
+        EXPECT_GT(c.weak_volume, 0.0f);
+        EXPECT_GT(c.strong_factor, 0.0f);
+        for (float v : {c.sigbg_limit, c.fill_limit, c.centre_limit, c.dead_time, c.hor_offset, c.omega_offset,
+                        c.wavelength})
+            EXPECT_TRUE(std::isfinite(v));
+        if (std::string(r.name) == "matrices") {
+            EXPECT_FALSE(c.ub_given);
+            EXPECT_TRUE(c.twin_given);
+        }
     }
 }
 

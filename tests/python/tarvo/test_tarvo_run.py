@@ -208,6 +208,28 @@ def test_numors_without_a_usable_wavelength(tmp_path):
     assert rc == 1 and " => Message Error: No numor of the intervals could be read" in out.splitlines(), out
 
 
+def test_configuration_values_the_run_cannot_use(tmp_path):
+    # each takes its default and is said; the results are the defaults' own
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    runs = {}
+    # (the base configuration sets ELL 150: the reference takes ELL's default)
+    for name, extra in (("default", "DIF 2.0\nELL 300"), ("unusable", "DIF 2.0\nMON 0\nCON 1.5\nELL -300\nFIL nan")):
+        work = tmp_path / name
+        work.mkdir()
+        write_config(work, data, truth, extra=extra)
+        rc, out = tarvo(work)
+        assert rc == 0, out
+        runs[name] = (out.splitlines(), (work / "r.col").read_bytes())
+    said = [l for l in runs["unusable"][0] if l.startswith(" => Warning: ")]
+    assert said == [" => Warning: MON 0 must be at least 1: default 1000 used",
+                    " => Warning: CON 1.500 must be from 0 to below 1: default 0.200 used",
+                    " => Warning: ELL -300.000 must be a number above 0: default 300.000 used",
+                    " => Warning: FIL nan must be a number: default 0.800 used"]
+    assert not any(l.startswith(" => Warning: ") for l in runs["default"][0])
+    assert len(runs["default"][1].splitlines()) == 3
+    assert runs["unusable"][1] == runs["default"][1]
+
+
 def test_poisson_statistics(tmp_path):
     n_strong, n_weak = (150, 60) if not os.environ.get("VTLO_SWEEP_SAMPLE") else (40, 16)
     data, truth = make_run(tmp_path, n_strong=n_strong, n_weak=n_weak, seed=11, poisson=True)

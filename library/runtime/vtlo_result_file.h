@@ -17,7 +17,10 @@
 // whose action is still the default one, a handler that removes
 // the temporary files still open and then ends the process by the signal's
 // default action; a signal the process ignores or handles itself (an
-// interpreter that embeds the library) is left alone. SIGXFSZ, when at its
+// interpreter that embeds the library) is left alone. The handler may run
+// on any thread: a temporary another thread is making or opening at that
+// moment is finished first and removed with the rest, and none is made or
+// opened after it. SIGXFSZ, when at its
 // default action, is ignored: a write beyond a file-size limit then fails,
 // and is reported as a failed write, instead of killing the process without
 // a word.

@@ -67,6 +67,16 @@ protected:
         c.data_dir = std::move(dir);
         return c;
     }
+    // Check_Config of the base configuration (intervals 1000 to 1001, the
+    // temporary folder) changed by `change`, from a clear error state.
+    TARVO_CONFIG_TYPE Checked(const std::function<void(TARVO_CONFIG_TYPE&)>& change) {
+        err_prog = false;
+        err_prog_mess.clear();
+        TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
+        change(c);
+        Check_Config(c);
+        return c;
+    }
 };
 
 TEST_F(TarvoChecks, Refusals) {
@@ -116,11 +126,7 @@ TEST_F(TarvoChecks, Refusals) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        err_prog = false;
-        err_prog_mess.clear();
-        TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
-        r.change(c);
-        Check_Config(c);
+        Checked(r.change);
         EXPECT_TRUE(err_prog);
         EXPECT_EQ(err_prog_mess, r.message);
         EXPECT_TRUE(Library_Error_Clear());
@@ -171,11 +177,7 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        err_prog = false;
-        err_prog_mess.clear();
-        TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
-        r.change(c);
-        Check_Config(c);
+        const TARVO_CONFIG_TYPE c = Checked(r.change);
         EXPECT_FALSE(err_prog) << err_prog_mess;
         EXPECT_EQ(config_warnings, r.said);
         // every value the run takes is one it can use

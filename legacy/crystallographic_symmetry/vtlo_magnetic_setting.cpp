@@ -160,26 +160,63 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(Q, v));
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
+    const int32_t first_column = count + 1;
     for (int e = 1; e <= 3; ++e) {
         const Legacy_Tr w = Reduce(Legacy_Tr{Q(1, e), Q(2, e), Q(3, e)});
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
+    const int32_t last_column = count;
     // A cell of more than 192 lattice points cannot be held: the same end
     // as a completion beyond the list.
     if (!(D <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
     if (D > 1.0f && !overflow) {
         const int32_t s = Nint(D);
         const int64_t target = static_cast<int64_t>(count) + s - 1;
-        for (int32_t i = 0; i < s && count < target && !overflow; ++i)
-            for (int32_t j = 0; j < s && count < target && !overflow; ++j)
-                for (int32_t k = 0; k < s && count < target && !overflow; ++k) {
+        // Where P, the inverse of Q, is integral, the new lattice points are
+        // the s sums i Q e1 + j Q e2 + k Q e3 modulo 1, the origin among
+        // them. Each column repeats with its order, so the search runs over
+        // i, j and k below the orders of the columns. It ends once the s - 1
+        // besides the origin are in the list, as none after them is new.
+        // The points come in the order the whole search of s^3 candidates
+        // gives them, without its time (up to 192^3 candidates of up to 192
+        // comparisons each), and without the rounding of its large
+        // multiples, which could add points of no lattice (144 for the 96
+        // of a+b,-a+b,48c).
+        bool whole = std::fabs(D - static_cast<float>(s)) < 1.0e-3f;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) whole = whole && std::fabs(P(i, j) - std::round(P(i, j))) < 1.0e-4f;
+        auto order = [&](int e) {
+            if (!whole) return s;
+            for (int32_t n = 1; n < s; ++n) {
+                const float f = static_cast<float>(n);
+                const Legacy_Tr w = Reduce(Legacy_Tr{f * Q(1, e), f * Q(2, e), f * Q(3, e)});
+                if (w[0] + w[1] + w[2] < 0.0002f) return n;
+            }
+            return s;
+        };
+        const int32_t ni = order(1), nj = order(2), nk = order(3);
+        // the distinct lattice points in the list: the columns, then every
+        // point the search adds
+        int32_t found = 0;
+        for (int32_t c = first_column; c <= last_column; ++c) {
+            bool seen = false;
+            for (int32_t b = first_column; b < c && !seen; ++b) seen = Abs_Diff_Sum(column(b), column(c)) < 0.0002f;
+            if (!seen) ++found;
+        }
+        auto searching = [&] { return count < target && !overflow && !(whole && found >= s - 1); };
+        for (int32_t i = 0; i < ni && searching(); ++i)
+            for (int32_t j = 0; j < nj && searching(); ++j)
+                for (int32_t k = 0; k < nk && searching(); ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
                     const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(
                         Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
                     if (w[0] + w[1] + w[2] < 0.0002f) continue;
                     bool known = false;
                     for (int32_t c = 1; c <= count && !known; ++c) known = Abs_Diff_Sum(column(c), w) < 0.0002f;
-                    if (!known) append(w);
+                    if (!known) {
+                        append(w);
+                        ++found;
+                    }
                 }
     }
     if (overflow) {

@@ -2,7 +2,11 @@
 // operators, and the completion of a set of centring vectors.
 #include <cmath>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
@@ -249,6 +253,42 @@ int32_t Multiplier_Bound(const vtlo::Mat_View<float>& v, int32_t j) {
     return bound;
 }
 
+// The vectors known so far by cells of 0.001 in each coordinate: a candidate
+// within 0.0006 (the sum of the differences) of a known vector has it in one
+// of the 27 cells about its own, so only those are compared, not every
+// vector (a completion of 191 vectors tries some 340000 candidates).
+class Known_Vectors {
+public:
+    explicit Known_Vectors(const vtlo::Mat_View<float>& v) : v_(v) {}
+    void Add(int32_t j) { cells_[Key(Cell(v_(1, j)), Cell(v_(2, j)), Cell(v_(3, j)))].push_back(j); }
+    bool Holds(const std::array<float, 3>& w) const {
+        const int64_t a = Cell(w[0]), b = Cell(w[1]), c = Cell(w[2]);
+        for (int64_t da = -1; da <= 1; ++da)
+            for (int64_t db = -1; db <= 1; ++db)
+                for (int64_t dc = -1; dc <= 1; ++dc) {
+                    const auto it = cells_.find(Key(a + da, b + db, c + dc));
+                    if (it == cells_.end()) continue;
+                    for (int32_t k : it->second)
+                        if (Abs_Sum(w[0] - v_(1, k), w[1] - v_(2, k), w[2] - v_(3, k)) < 0.0006f) return true;
+                }
+        return false;
+    }
+
+private:
+    static int64_t Cell(float x) {
+        // not a number, or far off: one cell (its comparisons fail or are exact all the same)
+        const double y = static_cast<double>(x) * 1000.0;
+        return std::isfinite(y) && std::fabs(y) < 1.0e12 ? static_cast<int64_t>(std::floor(y)) : 0;
+    }
+    // cells of one key are compared all the same: a collision costs time only
+    static int64_t Key(int64_t a, int64_t b, int64_t c) {
+        return static_cast<int64_t>((static_cast<uint64_t>(a) * 1000003u + static_cast<uint64_t>(b)) * 1000003u +
+                                    static_cast<uint64_t>(c));
+    }
+    const vtlo::Mat_View<float>& v_;
+    std::unordered_map<int64_t, std::vector<int32_t>> cells_;
+};
+
 }  // namespace
 
 void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtlo::Fixed_String& letter) {
@@ -280,13 +320,22 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
 
     // Completion by integer combinations, modulo the lattice.
     std::vector<int32_t> bound(static_cast<std::size_t>(ncol) + 1, 0);
-    for (int32_t j = 1; j <= count; ++j) bound[static_cast<std::size_t>(j)] = Multiplier_Bound(vectors, j);
+    Known_Vectors known_vectors(vectors);
+    for (int32_t j = 1; j <= count; ++j) {
+        bound[static_cast<std::size_t>(j)] = Multiplier_Bound(vectors, j);
+        known_vectors.Add(j);
+    }
+    // A pass tries the pairs of the vectors known at its start; the pairs a
+    // pass has tried give nothing new in the next (what they gave is known),
+    // so each pass after the first tries the pairs holding a vector the one
+    // before added.
     bool added = true;
+    int32_t tried = 0;
     while (added) {
         added = false;
         const int32_t c0 = count;
         for (int32_t i = 1; i <= c0; ++i) {
-            for (int32_t j = i; j <= c0; ++j) {
+            for (int32_t j = std::max(i, tried + 1); j <= c0; ++j) {
                 for (int32_t a = 0; a <= bound[static_cast<std::size_t>(i)]; ++a) {
                     for (int32_t b = 0; b <= bound[static_cast<std::size_t>(j)]; ++b) {
                         std::array<float, 3> w{};
@@ -296,11 +345,7 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
                         w = Legacy_Reduce_Mod_Lattice(w);
                         if (Abs_Sum(w[0], w[1], w[2]) < 0.0006f) continue;
                         if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) continue;
-                        bool known = false;
-                        for (int32_t k = 1; k <= count && !known; ++k)
-                            known = Abs_Sum(w[0] - vectors(1, k), w[1] - vectors(2, k), w[2] - vectors(3, k)) <
-                                    0.0006f;
-                        if (known) continue;
+                        if (known_vectors.Holds(w)) continue;
                         if (count >= ncol) {
                             Legacy_Set_Symmetry_Error(
                                 " Legacy_Complete_Centring: the completed set needs more columns than the array has");
@@ -309,11 +354,13 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
                         ++count;
                         for (int r = 1; r <= 3; ++r) vectors(r, count) = w[static_cast<std::size_t>(r - 1)];
                         bound[static_cast<std::size_t>(count)] = Multiplier_Bound(vectors, count);
+                        known_vectors.Add(count);
                         added = true;
                     }
                 }
             }
         }
+        tried = c0;
     }
 
     // Naming.

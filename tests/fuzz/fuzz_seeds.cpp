@@ -374,7 +374,10 @@ void legacy_seeds() {
     for (const std::string& t : {std::string("\0" "1\n\n", 4), std::string("\1Pnma\n\nPnma 62 a,b,c;0,0,0"),
                                  std::string("\x13P4/mmm\na-b,a+b,c;0,0,0\n"), std::string("\4 1651 \n 2a,b,c;1/2,0,0\n"),
                                  std::string("\x0dPnma\na,b,c;0,0,0   \n  Pnma  a,b,c;0,0,0"),
-                                 std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4)})
+                                 std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4),
+                                 // cells of 162 and 96 lattice points
+                                 std::string("\4 15 \na16 2,b,c;1/2,0,0\n"),
+                                 std::string("\4 15 \n96a,-2a+b,-3a+c;0,0,0\n")})
         seed("legacy_shubnikov_fuzz", t);
     // magnetic structures of job files (byte 0 bit 5, bits 6-7 the reader;
     // byte 1 the phase or count) and operator lists of a magnetic CIF

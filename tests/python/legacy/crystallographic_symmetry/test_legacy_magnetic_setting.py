@@ -86,14 +86,14 @@ def setting_matrix(setting):
     return m, np.array([float(Fraction(v)) for v in origin.split(",")])
 
 
-def reference(setting, inverse, ops, lattice):
-    """The operators conjugated by numpy and closed modulo the new lattice."""
+def reference(setting, inverse, ops, lattice, span=np.arange(-4, 5)):
+    """The operators conjugated by numpy and closed modulo the new lattice
+    (the lattice points from the old translations of span in each axis)."""
     m, o = setting_matrix(setting)
     P = m.T
     Q = np.linalg.inv(P)
     if inverse:
         P, Q, o = Q, P, -Q @ o
-    span = np.arange(-4, 5)
     grid = np.array(np.meshgrid(span, span, span)).T.reshape(-1, 3).astype(float)
     shifts = np.concatenate([grid + c for c in [np.zeros(3)] + list(lattice)])
     lattice_keys = np.unique(np.round((shifts @ Q.T) * DEN).astype(int) % DEN, axis=0)
@@ -193,6 +193,34 @@ def test_setting_changes_of_every_magnetic_group(tool, chunk):
         assert (ans["err"], ans["message"]) == ("0", ""), (uni, setting)
         assert op_set(ans) == start, (uni, setting)
         assert {key_t(t) for t in ans["lattice"]} == {key_t(np.zeros(3))} | {key_t(t) for t in lattice}
+
+
+# Cells of many lattice points: a column of an order above 1 each, a column
+# of the whole determinant, columns that are multiples of one another (the
+# new lattice then appears through one column and repeats in the others).
+LARGE = ["2a,3b,16c;0,0,0", "a,b,96c;0,0,0", "a+b,-a+b,48c;1/2,0,0", "96a,-2a+b,-3a+c;0,0,0",
+         "a,b,4a+8b+96c;0,0,0"]
+
+
+@pytest.mark.parametrize("setting", LARGE)
+def test_settings_of_many_lattice_points(tool, setting):
+    # P1 and P11': every lattice point of the new cell, and the operators
+    # they give, as numpy finds them; then back by the inverse
+    for uni in (1, 2):
+        ops, lattice = group_of(uni)
+        ans = parse_answer(tool(TOOL, input_text=request(setting, "-", 0, ops, lattice)).splitlines()[0])
+        conj, points = reference(setting, False, ops, lattice, span=np.arange(DEN))
+        assert len(points) == round(abs(np.linalg.det(setting_matrix(setting)[0])))
+        # (the texts hold translations in 96ths, beyond what gemmi reads back)
+        assert (ans["err"], ans["message"]) == ("0", "")
+        assert ans["multiplicity"] == len(ans["ops"]) == len(conj) and op_set(ans) == conj
+        assert {key_t(t) for t in ans["lattice"]} == points and ans["num_lattice"] == len(points)
+        # back: the translations as the 96ths they are (the tool prints four decimals)
+        exact = [np.array(key_t(t), dtype=float) / DEN for t in ans["lattice"][1:]]
+        new_ops = [(r, np.array(key_t(t), dtype=float) / DEN, theta) for r, t, theta, _ in ans["ops"]]
+        back = parse_answer(tool(TOOL, input_text=request(setting, "1", 0, new_ops, exact)).splitlines()[0])
+        assert (back["err"], back["message"]) == ("0", "") and op_set(back) == {
+            (tuple(r.reshape(-1)), key_t(t), theta) for r, t, theta in ops}
 
 
 def test_transformation_texts_and_failures(tool):

@@ -813,17 +813,22 @@ def test_memory_stays_flat(tmp_path):
     try:
         run(n // 10)
         gc.collect()
-        b0, r0 = sys.getallocatedblocks(), rss()
-        run(n)
-        gc.collect()
-        b1, r1 = sys.getallocatedblocks(), rss()
+        seen = [(sys.getallocatedblocks(), rss())]
+        # two equal spans: a leak grows the process in each, while memory
+        # the process takes once (an allocator's arena, a library's cache;
+        # the test shares its process with others) grows one of them
+        for _ in range(2):
+            run(n)
+            gc.collect()
+            seen.append((sys.getallocatedblocks(), rss()))
     finally:
         os.dup2(saved, 1)
         os.close(saved)
         os.close(null)
-    assert b1 - b0 < 1000
+    (b0, r0), (b1, r1), (b2, r2) = seen
+    assert min(b1 - b0, b2 - b1) < 1000, seen
     if "LD_PRELOAD" not in os.environ:  # the sanitizer keeps freed memory in quarantine
-        assert r1 - r0 < 1 << 20
+        assert min(r1 - r0, r2 - r1) < 1 << 20, seen
 
 
 # --------------------------------------------------------------- benchmark

@@ -5,6 +5,7 @@ cctbx). VTLO_BUILD_DIR names the CMake build folder (default: build/ beside
 the sources); the small programs the tests drive are in its test-tools/.
 """
 import fcntl
+import gc
 import os
 import pathlib
 import pickle
@@ -64,6 +65,31 @@ def module_env():
         rt = subprocess.run(["g++", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
         env.update(LD_PRELOAD=rt, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0")
     return env
+
+
+def assert_memory_flat(run, calls):
+    """Runs run(calls // 10), then run(calls) twice. A leak grows the process
+    in each of the two spans, while memory it takes once (an allocator's
+    arena, a library's cache; a test shares its process with others) grows
+    one of them. Python's allocated blocks must grow by less than 1000 in one
+    span, and so must the resident size by less than 1 MB outside an
+    interpreter with the ASan runtime preloaded (it keeps freed memory in
+    quarantine)."""
+    def rss():
+        with open("/proc/self/statm") as f:
+            return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+    run(calls // 10)
+    gc.collect()
+    seen = [(sys.getallocatedblocks(), rss())]
+    for _ in range(2):
+        run(calls)
+        gc.collect()
+        seen.append((sys.getallocatedblocks(), rss()))
+    (b0, r0), (b1, r1), (b2, r2) = seen
+    assert min(b1 - b0, b2 - b1) < 1000, seen
+    if "LD_PRELOAD" not in os.environ:
+        assert min(r1 - r0, r2 - r1) < 1 << 20, seen
 
 
 @pytest.fixture(scope="session")

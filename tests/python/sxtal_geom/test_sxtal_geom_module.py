@@ -2,7 +2,6 @@
 faults, equality with the library (geom_tool, ubsearch_tool) bit for bit as
 float32, hand-worked values, gemmi for the UB search, and references."""
 import collections
-import gc
 import os
 import pathlib
 import pydoc
@@ -15,7 +14,7 @@ import numpy as np
 import pytest
 
 import py_vtlo_sxtal_geom as g
-from conftest import SOURCE_DIR, build_dir
+from conftest import SOURCE_DIR, assert_memory_flat, build_dir
 import pymodule_docs
 from geometry_model import pixel_to_angles_model, z1_model, z1_nb_model
 from test_ubsearch_gemmi import run_search, synthetic
@@ -589,20 +588,7 @@ def test_memory_stays_flat():
             else:
                 g.z1frnb(1.0, 0.0, 3.0, 0.0)
 
-    def rss():
-        with open("/proc/self/statm") as f:
-            return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-    calls = 20000 if os.environ.get("VTLO_SWEEP_SAMPLE") else 100000
-    run(calls // 10)
-    gc.collect()
-    b0, r0 = sys.getallocatedblocks(), rss()
-    run(calls)
-    gc.collect()
-    b1, r1 = sys.getallocatedblocks(), rss()
-    assert b1 - b0 < 1000
-    if "LD_PRELOAD" not in os.environ:  # the sanitizer keeps freed memory in quarantine
-        assert r1 - r0 < 1 << 20
+    assert_memory_flat(run, 20000 if os.environ.get("VTLO_SWEEP_SAMPLE") else 100000)
 
 
 def test_without_numpy():

@@ -3,7 +3,6 @@ and its reorientation), thresholds and detector-space arrays against the numpy
 model of vtk_model, reciprocal-space points worked by hand and against the
 vectorised geometry model, h5py in the same process, and references."""
 import collections
-import gc
 import os
 import subprocess
 import sys
@@ -16,7 +15,7 @@ import nexus_files as nf
 import py_vtlo_vtk as v
 import pymodule_docs
 import vtk_model as vm
-from conftest import SOURCE_DIR, build_dir
+from conftest import SOURCE_DIR, assert_memory_flat, build_dir
 
 F32, I32, I64 = np.float32, np.int32, np.int64
 NZ, NX = 3, 4
@@ -802,33 +801,16 @@ def test_memory_stays_flat(tmp_path):
             v.scan_limits(ip)
             v.scan_instrm(5)
 
-    def rss():
-        with open("/proc/self/statm") as f:
-            return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
     n = 20000 if os.environ.get("VTLO_SWEEP_SAMPLE") else 100000
     saved = os.dup(1)
     null = os.open(os.devnull, os.O_WRONLY)
     os.dup2(null, 1)  # the prints of scan_instrm and scan_load
     try:
-        run(n // 10)
-        gc.collect()
-        seen = [(sys.getallocatedblocks(), rss())]
-        # two equal spans: a leak grows the process in each, while memory
-        # the process takes once (an allocator's arena, a library's cache;
-        # the test shares its process with others) grows one of them
-        for _ in range(2):
-            run(n)
-            gc.collect()
-            seen.append((sys.getallocatedblocks(), rss()))
+        assert_memory_flat(run, n)
     finally:
         os.dup2(saved, 1)
         os.close(saved)
         os.close(null)
-    (b0, r0), (b1, r1), (b2, r2) = seen
-    assert min(b1 - b0, b2 - b1) < 1000, seen
-    if "LD_PRELOAD" not in os.environ:  # the sanitizer keeps freed memory in quarantine
-        assert min(r1 - r0, r2 - r1) < 1 << 20, seen
 
 
 # --------------------------------------------------------------- benchmark

@@ -15,6 +15,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_instrm_text.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 
@@ -443,6 +444,12 @@ std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view
     for (float v : instrm.det_offsets)
         if (!std::isfinite(v)) return head + " gives detector offsets that are not numbers (DET_OFF)";
     return {};
+}
+
+std::string Scan_Wavelength_Problem(float scan_wave) {
+    if (std::isfinite(scan_wave) && scan_wave > 0.0f) return {};
+    return "its wavelength " + Fmt_Short(scan_wave) +
+           " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own";
 }
 
 void Read_Current_Instrm(std::string_view file_name) {

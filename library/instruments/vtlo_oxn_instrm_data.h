@@ -159,6 +159,12 @@ void Read_Current_Instrm(std::string_view file_name);
 // into angles stop on it after reading the instrument.
 std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
+// Empty when a scan's own wavelength, taken where the instrument's WAVE is
+// below 0.01, is a number above 0. Else why the scan cannot be used: "its
+// wavelength 0 is not above 0, and the instrument's WAVE below 0.01 takes
+// each scan's own" (0 lists no reflection, a negative one mirrors them).
+std::string Scan_Wavelength_Problem(float scan_wave);
+
 // Writes Current_Instrm and Current_Orient to out, as an instrument file
 // (as_file) or as a listing. A failing stream leaves ierr 1, flag and
 // "Write_Current_Instrm_Data: error writing the instrument".

@@ -11,6 +11,7 @@
 #include "runtime/vtlo_format.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -1158,6 +1159,12 @@ std::string Fmt_F_Lossless(double v, int w, int d) {
         put_best(out, v, w, d, Num_Mode{}, s);
     }
     return out;
+}
+
+std::string Fmt_Short(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
 }  // namespace vtlo

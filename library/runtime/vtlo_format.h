@@ -222,5 +222,8 @@ std::string Fmt_A(std::string_view s, int w);                       // Aw (w < 0
 std::string Fmt_L(bool v, int w);                                   // Lw
 // Fw.d with the lossless fallback of Fmt_Lossless.
 std::string Fmt_F_Lossless(double v, int w, int d);
+// A value as a message names it: the shortest of six significant digits,
+// no padding, no trailing zeros ("0", "-1.2", "1e-09", "nan", "inf"; C's %g).
+std::string Fmt_Short(double v);
 
 }  // namespace vtlo

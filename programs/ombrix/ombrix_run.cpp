@@ -172,11 +172,9 @@ bool files_written_ok() {
 void take_scan_wavelength(float start_wave, const NEXUS_TYPE& scan, const std::string& file) {
     if (start_wave >= 0.01f) return;
     Current_Instrm.wave = scan.wave;
-    if (Ombrix_Scan_Error.flag || (std::isfinite(scan.wave) && scan.wave > 0.0f)) return;
-    char value[32];
-    std::snprintf(value, sizeof value, "%g", static_cast<double>(scan.wave));
-    Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(file)) + ": its wavelength " + value +
-                          " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own: skipped");
+    if (Ombrix_Scan_Error.flag) return;
+    if (const std::string why = Scan_Wavelength_Problem(scan.wave); !why.empty())
+        Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(file)) + ": " + why + ": skipped");
 }
 
 }  // namespace

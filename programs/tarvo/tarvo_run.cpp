@@ -200,9 +200,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
         // run: one that is not a number above 0 refines no matrix (0) or a
         // mirrored one, and is skipped as a numor that cannot be read.
         if (!(c.wavelength > 0.0f) && !(std::isfinite(num.wave) && num.wave > 0.0f)) {
-            char value[32];
-            std::snprintf(value, sizeof value, "%g", static_cast<double>(num.wave));
-            const std::string why = std::string("The Wavelength ") + value + " is not above 0 and no WAV is given";
+            const std::string why = "The Wavelength " + Fmt_Short(num.wave) + " is not above 0 and no WAV is given";
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! " + why + ". Numor", numor, "Skipped !!!") << '\n';
             else

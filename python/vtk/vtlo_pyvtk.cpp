@@ -11,6 +11,7 @@
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_geom_work.h"
 #include "geometry/vtlo_sxtal_geom.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
@@ -206,9 +207,7 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     // turned; a scan whose own is not a number above 0 gives no vector.
     if (in.wave < 0.001f) {
         if (!(std::isfinite(s.wave) && s.wave > 0.0f)) {
-            char value[32];
-            std::snprintf(value, sizeof value, "%g", static_cast<double>(s.wave));
-            Set_Error_Flag(-1, std::string("py_scan_to_reciprocal: the scan's wavelength ") + value +
+            Set_Error_Flag(-1, "py_scan_to_reciprocal: the scan's wavelength " + Fmt_Short(s.wave) +
                                    " is not above 0, and the detector description's wave is below 0.001");
             return;
         }

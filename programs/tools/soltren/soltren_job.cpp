@@ -216,11 +216,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         }
         // Where each scan brings the wavelength, one that is not a number
         // above 0 gives no scattering vector (NaN) or the opposite ones.
-        if (wave0 < 0.01f && !(std::isfinite(scan.wave) && scan.wave > 0.0f)) {
-            char value[32];
-            std::snprintf(value, sizeof value, "%g", static_cast<double>(scan.wave));
-            out << " => Scan " << name << " cannot be searched: its wavelength " << value
-                << " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own\n";
+        if (const std::string why = wave0 < 0.01f ? Scan_Wavelength_Problem(scan.wave) : ""; !why.empty()) {
+            out << " => Scan " << name << " cannot be searched: " << why << '\n';
             continue;
         }
         const std::string geom(Trim_Right(scan.geometry));

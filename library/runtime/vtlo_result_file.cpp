@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -249,6 +248,21 @@ namespace {
 std::mutex stale_lock;
 std::map<std::string, std::vector<std::string>> stale_by_folder;
 
+// Whether `base` names a temporary of `prefix` whose process is no longer
+// alive (and is not this one).
+bool Left_By_Dead_Run(std::string_view base, std::string_view prefix) {
+    const long pid = Temp_Owner(base, prefix);
+    return pid != 0 && pid != static_cast<long>(::getpid()) && !Process_Alive(pid);
+}
+
+// Removes `p` when it is a regular file itself (a link of the name is not
+// followed).
+bool Remove_Stale_File(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec)) &&
+           std::filesystem::remove(p, ec);
+}
+
 // Removes the stale temporaries of `target` the first reading of its folder
 // found.
 void Remove_Stale_Temps_Seen(const std::string& target) {
@@ -261,22 +275,18 @@ void Remove_Stale_Temps_Seen(const std::string& target) {
     auto [entry, fresh] = stale_by_folder.try_emplace(folder.string());
     std::vector<std::string>& stale = entry->second;
     if (fresh) {
-        const long self = static_cast<long>(::getpid());
         fs::directory_iterator it(folder, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             const std::string base = it->path().filename().string();
             const std::size_t tmp = base.rfind(".tmp");
             if (base.empty() || base[0] != '.' || tmp == std::string::npos) continue;
-            const long pid = Temp_Owner(base, std::string_view(base).substr(0, tmp + 4));
-            if (pid != 0 && pid != self && !Process_Alive(pid)) stale.push_back(base);
+            if (Left_By_Dead_Run(base, std::string_view(base).substr(0, tmp + 4))) stale.push_back(base);
         }
     }
     const std::string prefix = Temp_Beside_Prefix(target);
     for (std::size_t k = 0; k < stale.size();) {
         if (Temp_Owner(stale[k], prefix) != 0) {
-            std::error_code rec;
-            const fs::path p = folder / stale[k];
-            if (fs::is_regular_file(fs::symlink_status(p, rec))) fs::remove(p, rec);
+            Remove_Stale_File(folder / stale[k]);
             stale[k] = std::move(stale.back());
             stale.pop_back();
         } else {
@@ -296,14 +306,8 @@ int Remove_Stale_Temps(std::string_view target) {
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
     int removed = 0;
-    const long self = static_cast<long>(::getpid());
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string base = it->path().filename().string();
-        const long pid = Temp_Owner(base, prefix);
-        if (pid == 0 || pid == self || Process_Alive(pid)) continue;
-        std::error_code rec;
-        if (it->is_regular_file(rec) && fs::remove(it->path(), rec)) ++removed;
-    }
+    for (; !ec && it != end; it.increment(ec))
+        if (Left_By_Dead_Run(it->path().filename().string(), prefix) && Remove_Stale_File(it->path())) ++removed;
     return removed;
 }
 
@@ -320,22 +324,23 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
     Remove_Stale_Temps_Seen(target_);
     // The name is in the registry before the file exists: a signal that
     // comes while it is being made still finds it.
-    std::optional<Making_Temp> making(std::in_place);
-    for (int attempt = 0; attempt < 100 && temp_.empty() && making->may_go(); ++attempt) {
-        const std::string name = Next_Temp_Beside(target_);
-        const int slot = Register_Temp(name);
-        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        const int err = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            temp_ = name;
-            slot_ = slot;
-            break;
+    {
+        const Making_Temp making;
+        for (int attempt = 0; attempt < 100 && temp_.empty() && making.may_go(); ++attempt) {
+            const std::string name = Next_Temp_Beside(target_);
+            const int slot = Register_Temp(name);
+            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            const int err = errno;
+            if (fd >= 0) {
+                ::close(fd);
+                temp_ = name;
+                slot_ = slot;
+                break;
+            }
+            Unregister_Temp(slot);
+            if (err != EEXIST) break;
         }
-        Unregister_Temp(slot);
-        if (err != EEXIST) break;
     }
-    making.reset();
     if (temp_.empty()) return;
     if (void (*hook)() = on_create.load()) hook();
     // A file that replaces an existing one keeps its permissions, as a file

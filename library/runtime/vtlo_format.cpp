@@ -16,6 +16,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -1165,6 +1166,27 @@ std::string Fmt_Short(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+std::string Fmt_As_Written(std::string_view values, std::size_t n) {
+    std::vector<std::string> items(n);
+    List_Read(values, items);
+    std::string text;
+    for (const std::string& item : items) {
+        if (item.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += item;
+    }
+    return text;
+}
+
+std::string Fmt_As_Written(double v, int decimals) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    const int d = decimals < 0 ? 0 : decimals;
+    std::string out(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", d, v)) + 1, '\0');
+    out.resize(static_cast<std::size_t>(std::snprintf(out.data(), out.size(), "%.*f", d, v)));
+    return out;
 }
 
 }  // namespace vtlo

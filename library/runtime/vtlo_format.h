@@ -225,5 +225,17 @@ std::string Fmt_F_Lossless(double v, int w, int d);
 // A value as a message names it: the shortest of six significant digits,
 // no padding, no trailing zeros ("0", "-1.2", "1e-09", "nan", "inf"; C's %g).
 std::string Fmt_Short(double v);
+// A job's value as written, for the line that names it ("monitor 1e300 must
+// be positive"): the first n items of a value text (what follows the
+// keyword) as the list-directed reader splits them (blanks, commas and tabs
+// between items, a quoted item without its quotes, a lone "/" ends the
+// list), each exactly as the text writes it, one blank between them; items
+// the text does not hold (or null ones) are left out. Every program names a
+// value it refuses or replaces through this one routine.
+std::string Fmt_As_Written(std::string_view values, std::size_t n = 1);
+// The same for a value of which a program keeps only the number it read (a
+// check of a record filled by two readers): fixed point with that many
+// decimals ("1.500", "-300.000"), "nan", "inf" or "-inf".
+std::string Fmt_As_Written(double v, int decimals);
 
 }  // namespace vtlo

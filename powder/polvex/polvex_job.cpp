@@ -10,6 +10,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "powder/polvex/polvex_calibration.h"
 #include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 
@@ -17,16 +18,6 @@ namespace vtlo {
 
 bool IS_K3E = false;
 bool IS_CALBRIN = false;
-
-namespace {
-
-// The first item of a value text as written (for the messages that name it).
-std::string Value_Text(std::string_view value) {
-    const std::string_view v = Trim_Left(value);
-    return std::string(v.substr(0, v.find_first_of(" ,\t")));
-}
-
-}  // namespace
 
 bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n) {
     if (!(delta_tth > 0.0f)) return false;
@@ -84,18 +75,18 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (keyword == "delta_tth") {
                 vtl.delta_tth = v;
                 vtl.is_delta_tth = true;
-                delta_text = Value_Text(value);
+                delta_text = Fmt_As_Written(value);
             } else if (keyword == "gamma") {
                 vtl.gamma = v;
                 vtl.is_gamma = true;
             } else if (keyword == "tth_min") {
                 vtl.tth_min = v;
                 vtl.is_tth_min = true;
-                min_text = Value_Text(value);
+                min_text = Fmt_As_Written(value);
             } else {
                 vtl.tth_max = v;
                 vtl.is_tth_max = true;
-                max_text = Value_Text(value);
+                max_text = Fmt_As_Written(value);
             }
         } else if (keyword == "monitor") {
             float v = 0;
@@ -103,7 +94,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             // a monitor that is not positive would turn every intensity
             // into 0 or its negative: the default, as for a word
             if (!(vtl.monitor > 0.0f) || !std::isfinite(vtl.monitor)) {
-                std::cout << "     => Warning: monitor " << Value_Text(value)
+                std::cout << "     => Warning: monitor " << Fmt_As_Written(value)
                           << " must be positive: default 100000.0 used\n";
                 vtl.monitor = 100000.0f;
             }

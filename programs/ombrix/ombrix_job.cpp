@@ -17,6 +17,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_phases.h"
 #include "programs/ombrix/ombrix_predict.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 
@@ -48,12 +49,8 @@ bool read_values(std::string_view line, T&... items) {
 // The keyword and the first n values of a line as they are written there,
 // one blank between them: how a warning names a value it refuses.
 std::string as_written(std::string_view line, std::size_t n) {
-    std::string kw;
-    std::vector<std::string> items(n);
-    List_Read(line, kw, items);
-    std::string text = Lower_Case(kw);
-    for (const std::string& item : items) text += " " + item;
-    return text;
+    const std::string_view kw = line.substr(0, line.find(' '));
+    return Lower_Case(kw) + " " + Fmt_As_Written(rest_after_word(line), n);
 }
 
 // The shortest text that gives v back, with a decimal point ("100000.0").

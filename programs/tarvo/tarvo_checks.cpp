@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "runtime/vtlo_format.h"
@@ -32,12 +31,7 @@ std::string In_Config_File() {
     return name.empty() ? std::string() : " in " + std::string(name);
 }
 
-std::string Real(float x) {
-    if (std::isnan(x)) return "nan";
-    char b[64];
-    std::snprintf(b, sizeof b, "%.3f", static_cast<double>(x));
-    return b;
-}
+std::string Real(float x) { return Fmt_As_Written(x, 3); }
 
 // The detector and the window: false (err_prog set) when the run cannot use
 // them; the window is limited to the detector and the frame stacks.

@@ -37,11 +37,10 @@ bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
 
 std::string D(int v) { return std::to_string(v); }
 
-// The value after the keyword as the line writes it.
-std::string Value_Text(const std::string& line) {
-    std::string key, value;
-    List_Read(line, key, value);
-    return value;
+// What follows the keyword: the line's value text.
+std::string_view Values_Of(const std::string& line) {
+    const std::size_t b = line.find(' ');
+    return b == std::string::npos ? std::string_view() : std::string_view(line).substr(b + 1);
 }
 
 // PHASE line at index li (0-based) of the job: the phase and its block.
@@ -150,13 +149,13 @@ bool Second_Pass() {
                 return Tunor_Error.set("Error reading parameter MAXFUN"), false;
             // no evaluation at all, or a limit the fit would pass over
             if (given && Tunor_Cond.maxfun < 1)
-                return Tunor_Error.set("Error! MAXFUN " + Value_Text(line) + " must be at least 1"), false;
+                return Tunor_Error.set("Error! MAXFUN " + Fmt_As_Written(Values_Of(line)) + " must be at least 1"), false;
         } else if (key == "TOL") {
             bool given = false;
             if (!Read_Value(line, Tunor_Cond.tol, &given)) return Tunor_Error.set("Error reading parameter TOL"), false;
             // a tolerance the fit refuses, or one it never reaches
             if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
-                return Tunor_Error.set("Error! TOL " + Value_Text(line) + " must be a number above 0"), false;
+                return Tunor_Error.set("Error! TOL " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0"), false;
         } else if (key == "VARY") {
             const std::string name(Trim_Both(Lower_Case(line.size() > 4 ? line.substr(4) : "")));
             bool found = false;
@@ -243,7 +242,7 @@ void Read_Tunor_Input() {
                     Tunor_Error.set(msgs[k]);
                 } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
-                    Tunor_Error.set("Error! WAVE " + Value_Text(line) + " must be a number above 0");
+                    Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");
                 } else if (given) {
                     Tunor_Job_Given[k] = true;
                     Tunor_Job_Value[k] = v;

@@ -521,3 +521,33 @@ TEST(FormatHelpers, SingleFields) {
         EXPECT_EQ(Fmt_G(x, 12, 4), Fmt("(g12.4)", x));
     }
 }
+
+// A job's value is named in a message as the job writes it: never as the
+// number it reads to (1e300 is no float, 0.1 no exact binary value).
+TEST(FormatHelpers, ValuesAsWritten) {
+    const struct {
+        const char* values;
+        std::size_t n;
+        const char* text;
+    } cases[] = {
+        {"1e300", 1, "1e300"},
+        {"  -1.0E+02   ! a comment", 1, "-1.0E+02"},
+        {"nan", 1, "nan"},
+        {"0.1,0.2", 2, "0.1 0.2"},
+        {"0.1\t 0.2 0.3", 2, "0.1 0.2"},
+        {"300 100 0 0", 4, "300 100 0 0"},
+        {"'1 5' 2", 2, "1 5 2"},
+        {"5 / 6", 2, "5"},
+        {"abc", 1, "abc"},
+        {"", 1, ""},
+        {"7", 3, "7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_As_Written(c.values, c.n), c.text) << c.values;
+    // a value kept only as the number read: fixed decimals, or its name
+    EXPECT_EQ(Fmt_As_Written(1.5, 3), "1.500");
+    EXPECT_EQ(Fmt_As_Written(-300.0, 3), "-300.000");
+    EXPECT_EQ(Fmt_As_Written(1e300, 0).size(), 301u);
+    EXPECT_EQ(Fmt_As_Written(std::nan(""), 3), "nan");
+    EXPECT_EQ(Fmt_As_Written(-INFINITY, 3), "-inf");
+    EXPECT_EQ(Fmt_As_Written(INFINITY, 3), "inf");
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -163,6 +164,42 @@ bool Dead_Time_Correction(int32_t f, float t, float C) {
     if (!(1.0f - largest * q > 0.0f)) return false;
     for (int32_t i = 1; i <= det_rows; ++i)
         for (int32_t j = 1; j <= det_cols; ++j) frame_counts(i, j, f) /= 1.0f - std::max(R[At(i)], S[At(j)]) * q;
+    return true;
+}
+
+bool Numors_Found(std::vector<int32_t>& numors) {
+    namespace fs = std::filesystem;
+    numors.clear();
+    const std::string dir(Trim_Right(config.data_dir));
+    if (dir.empty()) return false;
+    // Load_Numor's file names are data_dir followed by the numor: the folder
+    // the system opens them in ends at its last "/", and the names begin with
+    // what follows it.
+    const std::size_t slash = dir.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : dir.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    const bool nexus = config.nexus_numors && Tarvo_Reads_Nexus();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        const std::string_view suffix = rest.substr(digits);
+        if (!(nexus ? suffix == ".nxs" : suffix.empty() || suffix == ".Z")) continue;
+        // Six digits, or more without a leading zero, within the numbers of
+        // the list.
+        if (digits < 6 || digits > 10 || (digits > 6 && rest[0] == '0')) continue;
+        int64_t n = 0;
+        for (std::size_t i = 0; i < digits; ++i) n = n * 10 + (rest[i] - '0');
+        if (n > INT32_MAX) continue;
+        numors.push_back(static_cast<int32_t>(n));
+    }
+    if (ec) return false;
+    std::sort(numors.begin(), numors.end());
+    numors.erase(std::unique(numors.begin(), numors.end()), numors.end());
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
@@ -50,6 +51,15 @@ extern Tarvo_Frame_List frame_gamma;
 
 // Loads the numor; err_prog tells whether it was skipped.
 void Load_Numor(int32_t numor);
+
+// The numors Load_Numor finds a file for in data_dir, ascending, each once:
+// the entries named as the numor in six digits (more when it has more),
+// ".nxs" appended for NeXus numors, for raw numors also with ".Z" (whatever
+// the entry is: the reader says what is wrong with one that is no numor
+// file). The folder is listed once. A folder that is not there holds none;
+// false when data_dir is blank or the folder cannot be listed whole (which
+// numors are there is then not known).
+bool Numors_Found(std::vector<int32_t>& numors);
 
 // Dead-time correction of frame f of frame_counts, with frame time t and
 // total count C. False (frame unchanged) when the correction is due but the

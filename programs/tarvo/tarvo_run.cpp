@@ -2,6 +2,7 @@
 // (contract in tarvo_run.h).
 #include "programs/tarvo/tarvo_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "programs/tarvo/tarvo_reflection.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -127,7 +129,13 @@ std::unique_ptr<Tarvo_File> Open_Replacing(const std::string& name) {
 
 }  // namespace
 
-int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
+std::string Missing_Numors_Line(int32_t first, int32_t last, const std::string& folder) {
+    const std::string numors =
+        first == last ? "Numor " + Fmt_I(first, 0, 6) : "Numors " + Fmt_I(first, 0, 6) + " to " + Fmt_I(last, 0, 6);
+    return " !!! " + numors + " not found in " + folder + " Skipped !!!";
+}
+
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Numor_Finder& find) {
     TARVO_CONFIG_TYPE& c = config;
     const bool legacy = Tarvo_Legacy_Build();
     if (!legacy && !Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
@@ -178,8 +186,28 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks) {
     Tarvo_File* ell = Output_File(".ell");
     st.ell = ell;
 
+    // The numors that can be found: a numor of the list that is not among
+    // them is not loaded, and the numors missing one after the other are
+    // said in one line.
+    std::vector<int32_t> found;
+    const bool known = find && find(found);
+    auto missing = [&](int32_t n) { return known && !std::binary_search(found.begin(), found.end(), n); };
+    const std::string folder(Trim_Right(c.data_dir));
+
     int32_t numors_read = 0;
-    for (const int32_t numor : numor_list) {
+    for (std::size_t at = 0; at < numor_list.size(); ++at) {
+        const int32_t numor = numor_list[at];
+        if (missing(numor)) {
+            std::size_t last = at;
+            while (last + 1 < numor_list.size() && int64_t(numor_list[last + 1]) == int64_t(numor_list[last]) + 1 &&
+                   missing(numor_list[last + 1]))
+                ++last;
+            // where the first of them would have been loaded
+            Nudged_Refinement(st.sums);
+            std::cout << Missing_Numors_Line(numor, numor_list[last], folder) << '\n';
+            at = last;
+            continue;
+        }
         Numor_Work w;
         w.flags.fill(0);
         if (st.f7) w.flags[std::size_t(Flag_At_Position(7) - 1)] = 1;

@@ -22,6 +22,9 @@ namespace vtlo {
 // numor cannot be used.
 using Numor_Loader = std::function<bool(int32_t numor, Tarvo_Numor& out)>;
 
+// The numors the loader can find, ascending; false when that is not known.
+using Numor_Finder = std::function<bool(std::vector<int32_t>& numors)>;
+
 // The twin block (its lines joined by "\n", beginning with an empty line).
 std::string Twin_Block(const Tarvo_Mat3& M);
 // The two parts of the flag legend.
@@ -41,10 +44,20 @@ bool Load_Tarvo_Numor(int32_t numor, Tarvo_Numor& out);
 // The program's printouts, flattening and ellipse files.
 Tarvo_Numor_Hooks Program_Hooks();
 
+// The line for the numors first to last of the list, one after the other,
+// that cannot be found in folder: " !!! Numors 001004 to 001010 not found in
+// data/ Skipped !!!" (" !!! Numor 001004 not found ..." for one). The numors
+// are written in six digits, whole when they have more.
+std::string Missing_Numors_Line(int32_t first, int32_t last, const std::string& folder);
+
 // The run after the set-up, over numor_list; the exit status (0 when it
 // finished, 1 when the twin UB matrix is singular or the library could not
 // be rewritten). hooks are the frame printouts, the flattening and the
-// ellipse files of the program.
-int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks = {});
+// ellipse files of the program. With find, only the numors it gives are
+// loaded: each run of numors of the list, one after the other, that it does
+// not give is said in one line (Missing_Numors_Line, naming data_dir), so
+// the run is over once no later numor of the list can be found; without it
+// (or when it does not know) every numor is loaded in turn.
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks = {}, const Numor_Finder& find = {});
 
 }  // namespace vtlo

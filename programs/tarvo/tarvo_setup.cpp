@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_efficiency.h"
 #include "programs/tarvo/tarvo_files.h"
 #include "programs/tarvo/tarvo_listing.h"
+#include "programs/tarvo/tarvo_numor.h"
 #include "programs/tarvo/tarvo_run.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 #include "runtime/vtlo_platform.h"
@@ -99,7 +100,7 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     output_failed = false;
     try {
         Tarvo_Setup(args);
-        status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks());
+        status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks(), Numors_Found);
         finished = true;
     } catch (const Tarvo_Exit& e) {
         status = e.status;

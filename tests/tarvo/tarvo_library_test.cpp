@@ -410,3 +410,70 @@ TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
     EXPECT_NE(out.find(" => Error writing debug.inf\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
 }
+
+TEST(TarvoRunFromMemory, NumorsThatCannotBeFoundAreSaidAsRanges) {
+    // Only the numors the finder gives are loaded; each run of the list's
+    // numors, one after the other, that it does not give is one line, in
+    // its place among the numors' own lines; after the last numor found
+    // nothing is loaded. A finder that does not know leaves every numor to
+    // the loader.
+    EXPECT_EQ(Missing_Numors_Line(7, 7, "data/"), " !!! Numor 000007 not found in data/ Skipped !!!");
+    EXPECT_EQ(Missing_Numors_Line(1004, 9999999, "d"), " !!! Numors 001004 to 9999999 not found in d Skipped !!!");
+    auto range = [](int32_t a, int32_t b) {
+        std::vector<int32_t> v;
+        for (int32_t n = a; n <= b; ++n) v.push_back(n);
+        return v;
+    };
+    auto join = [](std::vector<int32_t> a, const std::vector<int32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::vector<int32_t> numors;
+        bool known;
+        std::vector<int32_t> found;
+        std::vector<int32_t> loaded;
+        std::vector<std::string> lines;  // the lines of the numors, in order
+    };
+    const Case cases[] = {
+        {range(1, 2000000), true, {3, 4, 7}, {3, 4, 7},
+         {"Numors 000001 to 000002", "load 3", "load 4", "Numors 000005 to 000006", "load 7",
+          "Numors 000008 to 2000000"}},
+        // two intervals: a run ends where the list jumps
+        {join(range(1, 2), range(10, 11)), true, {}, {}, {"Numors 000001 to 000002", "Numors 000010 to 000011"}},
+        {{5}, true, {1, 2}, {}, {"Numor 000005"}},
+        {{5, 6}, false, {}, {5, 6}, {"load 5", "load 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numors.size());
+        Numor_Fixture fx("missing");
+        config.data_dir = "data/";
+        numor_list = c.numors;
+        std::vector<int32_t> loaded;
+        auto loader = [&](int32_t n, Tarvo_Numor&) {
+            loaded.push_back(n);
+            std::cout << " !!! load " << n << '\n';
+            err_prog = true;
+            err_prog_mess = " !!! cannot read Numor " + std::to_string(n) + " Skipped !!!";
+            return false;
+        };
+        auto finder = [&](std::vector<int32_t>& numors) {
+            numors = c.found;
+            return c.known;
+        };
+        testing::internal::CaptureStdout();
+        Tarvo_Run(loader, {}, finder);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded, c.loaded);
+        std::vector<std::string> lines;
+        for (const std::string& l : Lines(out)) {
+            if (l.rfind(" !!! load ", 0) == 0) lines.push_back(l.substr(5));
+            if (l.rfind(" !!! Numor", 0) == 0) {
+                EXPECT_TRUE(l.ends_with(" not found in data/ Skipped !!!")) << l;
+                lines.push_back(l.substr(5, l.find(" not found") - 5));
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_LT(out.size(), 20000u);
+    }
+}

@@ -244,3 +244,38 @@ TEST(TarvoNumor, CompressedNumorUnderDataFolder) {
     EXPECT_TRUE(err_prog);
     EXPECT_EQ(err_prog_mess, " !!! Unpacking dat/012345.Z failed (exit status 2). Numor 012345 Skipped !!!");
 }
+
+TEST(TarvoNumor, NumorsFoundInTheDataFolder) {
+    // The entries Load_Numor would open, from one listing of the folder: the
+    // numor in six digits (more without a leading zero), ".Z" copies of raw
+    // numors, ".nxs" scans of NeXus numors; whatever the entry is.
+    Work_Folder w("numor_found");
+    Detector();
+    for (const char* name : {"001001", "001003.Z", "001005.nxs", "1234567", "0123456", "01001", "001007.txt",
+                             "001008.Z.nxs", "99999999999", "x001009"})
+        tarvo_test::Put(std::string("dat/") + name, "");
+    std::filesystem::create_directories("dat/001011");  // the reader says what is wrong with it
+    std::filesystem::create_directories("dat/001013.nxs");
+    struct Case {
+        std::string data_dir;
+        bool nexus;
+        bool known;
+        std::vector<int32_t> numors;
+    };
+    const Case cases[] = {
+        {"dat/", false, true, {1001, 1003, 1011, 1234567}},
+        {"dat/", true, true, {1005, 1013}},
+        // the names begin with what follows the folder's last "/"
+        {"dat/x", false, true, {1009}},
+        {"gone/", false, true, {}},
+        {"   ", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data_dir + (c.nexus ? " nexus" : " raw"));
+        config.data_dir = c.data_dir;
+        config.nexus_numors = c.nexus;
+        std::vector<int32_t> numors{7};
+        EXPECT_EQ(Numors_Found(numors), c.known);
+        EXPECT_EQ(numors, c.numors);
+    }
+}

@@ -172,8 +172,7 @@ def test_bad_numors_are_skipped(tmp_path):
     rc, out = tarvo(tmp_path)
     assert rc == 0, out
     lines = out.splitlines()
-    assert f" !!! The file {data}/{last + 1:06d}.nxs does not exist Numor {last + 1:06d} Skipped !!!" in lines \
-        or any(l.startswith(" !!! ") and f"Numor {last + 1:06d} Skipped !!!" in l for l in lines), out
+    assert f" !!! Numor {last + 1:06d} not found in {data}/ Skipped !!!" in lines, out
     assert (f" !!! Too Many Points In Numor :   129Points (Max =   128). Numor {last + 2:06d} Skipped !!!"
             in lines), out
     assert f"   {last + 3:4d} **** The scan has no Step, Skipped" in lines, out
@@ -181,6 +180,38 @@ def test_bad_numors_are_skipped(tmp_path):
     col = col_lines(tmp_path / "r.col")
     assert sorted(col) == [n["numor"] for n in truth["numors"]]
     assert " => Cpu-Time: " in out
+
+
+def test_numor_intervals_far_wider_than_the_data(tmp_path):
+    # NUM 1 9999999 over the numors 1001 to 1003, 1002 missing: the numors
+    # that cannot be found are said as ranges, one line each, and the run is
+    # that of the numors alone, with the same results
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    assert (first, last) == (1001, 1003)
+    (data / "001002.nxs").unlink()
+    runs = {}
+    for name, (a, b) in (("narrow", (first, last)), ("wide", (1, 9999999))):
+        work = tmp_path / name
+        work.mkdir()
+        (work / "r.usr").write_text(gen.config_text(str(data), a, b))
+        rc, out = tarvo(work)
+        assert rc == 0, out[-3000:]
+        runs[name] = out.splitlines()
+    missing = [l for l in runs["wide"] if "not found in" in l]
+    assert missing == [f" !!! Numors 000001 to 001000 not found in {data}/ Skipped !!!",
+                       f" !!! Numor 001002 not found in {data}/ Skipped !!!",
+                       f" !!! Numors 001004 to 9999999 not found in {data}/ Skipped !!!"], missing
+    # the wide run's console is the narrow one's with the two range lines
+    # (and its intervals and CPU time)
+    def same(lines):
+        return [l for l in lines if "Cpu-Time" not in l and not l.strip().replace(" ", "").isdigit()
+                and "Numors 0" not in l]
+    assert same(runs["wide"]) == same(runs["narrow"])
+    assert sum(len(l) + 1 for l in runs["wide"]) < sum(len(l) + 1 for l in runs["narrow"]) + 500
+    for ext in (".col", ".qev", ".lib", ".flg", ".fly", ".ell"):
+        assert (tmp_path / "wide" / f"r{ext}").read_bytes() == (tmp_path / "narrow" / f"r{ext}").read_bytes(), ext
+    assert len(col_lines(tmp_path / "wide" / "r.col")) == 2
 
 
 def test_numors_without_a_usable_wavelength(tmp_path):

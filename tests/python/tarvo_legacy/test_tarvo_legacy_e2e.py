@@ -159,14 +159,42 @@ def test_numors_that_are_skipped(tmp_path):
     rc, out = tarvo_legacy(tmp_path)
     assert rc == 0, out
     lines = out.splitlines()
-    k5 = " !!!  Problems trying to read the Numor for K5 Instrument in file "
-    assert f"{k5}{data}/{first - 1:06d} Numor {first - 1:06d} Skipped !!!" in lines, out
+    assert f" !!! Numor {first - 1:06d} not found in {data}/ Skipped !!!" in lines, out
     assert f" !!! Too Many Points In Numor :   129Points (Max =   128). Numor {last + 1:06d} Skipped !!!" in lines
     assert f" !!! The Number of Frames is < 2. Numor   {last + 2} Skipped !!!" in lines, out
     assert f" !!! The scan has no Step. Numor   {last + 3} Skipped !!!" in lines, out
     assert any(l.startswith(" !!! ") and l.endswith(f"Numor {last + 4:06d} Skipped !!!") for l in lines), out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
     assert not (tmp_path / "Ellipsoids").exists()
+
+
+@pytest.mark.parametrize("mode", ["keyword", "fixed"])
+def test_numor_intervals_far_wider_than_the_data(tmp_path, mode):
+    # NUM 1 9999999 over the numors 1001 to 1003, 1002 missing: the numors
+    # that cannot be found are said as ranges, one line each, and the run is
+    # that of the numors alone, with the same results
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=3, n_weak=0, seed=7)
+    assert [n["numor"] for n in truth["numors"]] == [1001, 1002, 1003]
+    (data / "001002").unlink()
+    runs = {}
+    for name, (a, b) in (("narrow", (1001, 1003)), ("wide", (1, 9999999))):
+        work = tmp_path / name
+        work.mkdir()
+        config(work, data, {"numors": [{"numor": a}, {"numor": b}]}, mode)
+        rc, out = tarvo_legacy(work)
+        assert rc == 0, out[-3000:]
+        runs[name] = [l for l in out.splitlines() if "Cpu-Time" not in l]
+    wide = [l for l in runs["wide"] if "Numors 0" not in l]
+    assert wide == runs["narrow"]
+    assert [l for l in runs["wide"] if "not found in" in l] == [
+        f" !!! Numors 000001 to 001000 not found in {data}/ Skipped !!!",
+        f" !!! Numor 001002 not found in {data}/ Skipped !!!",
+        f" !!! Numors 001004 to 9999999 not found in {data}/ Skipped !!!"]
+    for ext in (".col", ".qev", ".lib", ".flg", ".fly", ".ell"):
+        assert (tmp_path / "wide" / f"r{ext}").read_bytes() == (tmp_path / "narrow" / f"r{ext}").read_bytes(), ext
+    assert len(col_lines(tmp_path / "wide" / "r.col")) == 2
 
 
 def test_numors_without_a_usable_wavelength(tmp_path):

@@ -33,7 +33,9 @@ public:
         fail_write = -1;
         if (!file_.ok()) return;
         Legacy_Get_Free_Unit(unit_);
-        if (unit_ < 0 || !vtlo::Open_Unit(unit_, file_.path(), vtlo::Unit_Action::Overwrite).ok()) {
+        if (unit_ < 0 || !file_.Open_With([this](const std::string& path) {
+                return vtlo::Open_Unit(unit_, path, vtlo::Unit_Action::Overwrite).ok();
+            })) {
             Remove();
             unit_ = -1;
         }

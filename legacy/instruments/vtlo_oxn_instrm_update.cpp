@@ -131,7 +131,9 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
     // written beside the file, then put in place whole
     vtlo::Result_File result(file);
     int32_t out = -1;
-    if (!result.ok() || !vtlo::Open_Free_Unit(result.path(), vtlo::Unit_Action::Overwrite, out).ok()) {
+    if (!result.Open_With([&out](const std::string& path) {
+            return vtlo::Open_Free_Unit(path, vtlo::Unit_Action::Overwrite, out).ok();
+        })) {
         Legacy_Set_Instrm_Error("Error updating the file: " + file);
         return;
     }

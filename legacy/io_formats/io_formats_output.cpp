@@ -21,7 +21,9 @@ Format_Output_File::Format_Output_File(std::string_view filename)
         unit = Default_Unit;
     }
     if (!file_.ok()) return;
-    if (!vtlo::Open_Unit(unit, file_.path(), vtlo::Unit_Action::Overwrite).ok()) {
+    if (!file_.Open_With([unit](const std::string& path) {
+            return vtlo::Open_Unit(unit, path, vtlo::Unit_Action::Overwrite).ok();
+        })) {
         Remove();
         return;
     }

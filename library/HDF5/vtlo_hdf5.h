@@ -182,9 +182,10 @@ bool H5_Write_Array(hid_t loc, const std::string& name, hid_t type, const std::v
 // beside the target) and opens an HDF5 file that HDF5 holds
 // in memory; commit() closes every part of it, takes the file's image and
 // writes it to the temporary itself (every write and the close checked), then
-// renames the temporary over the target. So HDF5 never writes to the disk, and
-// a disk that runs full is a failed write of this class, not a failed flush
-// inside HDF5. Without a successful commit the temporary is removed (also by
+// renames the temporary over the target, or, given a Result_Set, hands it to
+// the set, which puts it in place with the run's other results. So HDF5
+// never writes to the disk, and a disk that runs full is a failed write of
+// this class, not a failed flush inside HDF5. Without a successful commit the temporary is removed (also by
 // the destructor), and an existing file of the target's name stays as it
 // was. Every object opened in the file must be closed before commit().
 class H5_Output_File {
@@ -196,7 +197,7 @@ public:
 
     bool create(const std::string& target);
     hid_t get() const { return file_.get(); }
-    bool commit();
+    bool commit(Result_Set* set = nullptr);
     // Closes the file and removes the temporary; nothing is left behind.
     void discard();
 

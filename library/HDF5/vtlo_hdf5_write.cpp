@@ -177,7 +177,10 @@ bool H5_Output_File::create(const std::string& target) {
         discard();
         return false;
     }
-    fd_ = ::open(out_->path().c_str(), O_WRONLY | O_CLOEXEC);
+    out_->Open_With([this](const std::string& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0;
+    });
     if (fd_ < 0 || !H5_Library_Open()) {
         discard();
         return false;
@@ -205,7 +208,7 @@ bool Write_All(int fd, const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-bool H5_Output_File::commit() {
+bool H5_Output_File::commit(Result_Set* set) {
     std::vector<unsigned char> image;
     bool ok = file_ && fd_ >= 0 && H5_File_Image(file_.get(), image);
     ok = H5_Close(file_) && ok;
@@ -213,7 +216,7 @@ bool H5_Output_File::commit() {
     const int fd = fd_;
     fd_ = -1;
     ok = ::close(fd) == 0 && ok;
-    ok = out_ && out_->Commit(ok);
+    ok = out_ && (set ? set->Add(std::move(*out_), ok) : out_->Commit(ok));
     out_.reset();
     if (!ok) {
         discard();

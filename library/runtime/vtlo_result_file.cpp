@@ -1,15 +1,20 @@
-// Result files written whole or not at all, the registry of temporary files
-// the signal handler removes, and the removal of temporaries left by killed
-// runs (contract in vtlo_result_file.h).
+// Result files written whole or not at all, result sets put in place
+// together through commit records, the registry of temporary files and
+// records the signal handler removes, and the finishing of what killed runs
+// left (contract in vtlo_result_file.h).
 #include "runtime/vtlo_result_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,6 +23,7 @@
 #include <signal.h>
 #include <time.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -30,16 +36,20 @@ namespace {
 
 // ---- The registry of open temporary files ----
 // Blocks of slots that the handler walks without allocating or locking: a
-// slot is free (0), being filled or emptied (1), or holds a path (2). When
+// slot is free (0), being filled or emptied (1), holds the path of a
+// temporary (2) or of a commit record being written (3). When
 // every slot is taken (a run holding the files of many scans until its end)
 // a new block is linked behind the last one; blocks are never freed. A path
 // longer than a slot holds is written but not registered (a later run
-// removes such a temporary once its process has died).
+// removes such a temporary once its process has died). A slot keeps the
+// process that filled it: a child forked from the process (a program run
+// from it) inherits the registry, and must not remove the parent's files.
 constexpr int Block_Slots = 64;
 constexpr std::size_t Registry_Path = 4096;
 
 struct Registry_Slot {
     std::atomic<int> state{0};
+    pid_t owner = 0;
     char path[Registry_Path];
 };
 
@@ -59,7 +69,9 @@ Registry_Slot* Slot_At(int index) {
     return b && index >= 0 ? &b->slots[index] : nullptr;
 }
 
-int Register_Temp(const std::string& path) {
+constexpr int Slot_Temp = 2, Slot_Record = 3;
+
+int Register_Temp(const std::string& path, int kind = Slot_Temp) {
     if (path.size() >= Registry_Path) return -1;
     int base = 0;
     for (Registry_Block* b = &registry;; b = b->next.load(), base += Block_Slots) {
@@ -67,7 +79,8 @@ int Register_Temp(const std::string& path) {
             int expected = 0;
             if (b->slots[i].state.compare_exchange_strong(expected, 1)) {
                 std::memcpy(b->slots[i].path, path.c_str(), path.size() + 1);
-                b->slots[i].state.store(2);
+                b->slots[i].owner = ::getpid();
+                b->slots[i].state.store(kind);
                 return base + i;
             }
         }
@@ -98,6 +111,9 @@ constexpr int Cleanup_Signals[] = {SIGINT, SIGTERM, SIGHUP};
 // walks the registry, and none goes ahead once the process is ending.
 std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
+// Threads putting a set in place, from its first rename to its last (and
+// the folders' syncs after): the handler waits for them too.
+std::atomic<int> committing{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
@@ -114,10 +130,15 @@ private:
     sigset_t before_;
 };
 
-Making_Temp::Making_Temp() {
+sigset_t Cleanup_Set() {
     sigset_t cleanup;
     sigemptyset(&cleanup);
     for (int sig : Cleanup_Signals) sigaddset(&cleanup, sig);
+    return cleanup;
+}
+
+Making_Temp::Making_Temp() {
+    const sigset_t cleanup = Cleanup_Set();
     ::pthread_sigmask(SIG_BLOCK, &cleanup, &before_);
     creating.fetch_add(1);
 }
@@ -127,23 +148,35 @@ Making_Temp::~Making_Temp() {
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
+// Removes every registered commit record, then every registered temporary:
+// what a run that ends before its results are in place leaves. Only calls a
+// signal handler may make.
+void Remove_Registered() {
+    const pid_t self = ::getpid();
+    for (int kind : {Slot_Record, Slot_Temp})
+        for (Registry_Block* b = &registry; b; b = b->next.load())
+            for (Registry_Slot& s : b->slots)
+                if (s.state.load() == kind && s.owner == self) ::unlink(s.path);
+}
+
 extern "C" void Result_File_Signal(int sig) {
     const int saved = errno;
     ending.store(true);
     // bounded: a thread stopped between the two (a debugger) must not keep
     // the process from ending
-    for (int waited = 0; creating.load() > 0 && waited < 1000; ++waited) {
+    for (int waited = 0; (creating.load() > 0 || committing.load() > 0) && waited < 2000; ++waited) {
         struct timespec ms{0, 1000000};
         ::nanosleep(&ms, nullptr);
     }
-    for (Registry_Block* b = &registry; b; b = b->next.load())
-        for (Registry_Slot& s : b->slots)
-            if (s.state.load() == 2) ::unlink(s.path);
+    Remove_Registered();
     errno = saved;
-    // the handler was installed with SA_RESETHAND | SA_NODEFER: the signal
-    // raised again takes its default action at once
+    // The action is the default one again (SA_RESETHAND), but the handler's
+    // mask blocks the signal raised here until the handler returns: it ends
+    // the process then.
     ::raise(sig);
 }
+
+extern "C" void Result_File_At_Exit() { Remove_Registered(); }
 
 void Install_Handlers() {
     for (int sig : Cleanup_Signals) {
@@ -153,7 +186,7 @@ void Install_Handlers() {
         struct sigaction act{};
         act.sa_handler = Result_File_Signal;
         sigfillset(&act.sa_mask);
-        act.sa_flags = SA_RESETHAND | SA_NODEFER;
+        act.sa_flags = SA_RESETHAND;
         (void)::sigaction(sig, &act, nullptr);
     }
     struct sigaction old{};
@@ -163,6 +196,7 @@ void Install_Handlers() {
         sigemptyset(&act.sa_mask);
         (void)::sigaction(SIGXFSZ, &act, nullptr);
     }
+    (void)std::atexit(Result_File_At_Exit);
 }
 
 void Guard_Process() {
@@ -197,9 +231,21 @@ bool Process_Alive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-// Copies the regular file `from` into the open file `fd`; true also when
-// `from` does not exist.
-bool Copy_Into(const std::string& from, int fd) {
+bool Write_All(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+// Copies the regular file `from` into the open file `fd` (`last` its last
+// byte, '\n' when it has none); true also when `from` does not exist.
+bool Copy_Into(const std::string& from, int fd, char& last) {
+    last = '\n';
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno == ENOENT;
     struct stat st{};
@@ -210,12 +256,8 @@ bool Copy_Into(const std::string& from, int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t k = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) ok = false;
-            else done += k;
-        }
+        last = buf[n - 1];
+        ok = Write_All(fd, buf, static_cast<std::size_t>(n));
     }
     ::close(in);
     return ok;
@@ -230,10 +272,217 @@ bool Seam_Fails(const std::string& target) {
 }
 
 std::atomic<void (*)()> on_create{nullptr};
+std::atomic<void (*)(Result_Step, const std::string&, const std::string&)> on_step{nullptr};
+
+void Step(Result_Step step, const std::string& path, const std::string& to = std::string()) {
+    if (auto hook = on_step.load()) hook(step, path, to);
+}
+
+// ---- Syncing ----
+
+bool Syncing() {
+    const std::optional<std::string> v = Get_Env("VTLO_RESULT_SYNC");
+    return !(v && *v == "off");
+}
+
+// The bytes of the file `path` on the disk; a link of the name is not
+// followed.
+bool Sync_File(const std::string& path) {
+    if (!Syncing()) return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    const bool ok = r == 0;
+    ::close(fd);
+    if (ok) Step(Result_Step::Sync_File, path);
+    return ok;
+}
+
+// The folder's entries on the disk.
+void Sync_Folder(const std::string& folder) {
+    if (!Syncing()) return;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    ::close(fd);
+    Step(Result_Step::Sync_Folder, folder);
+}
+
+std::string Folder_Of(const std::string& path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// ---- Commit records ----
+// A record is a file ".result_set<pid>_<count>" of NUL-ended fields: the
+// form's name, the host, the process id, the number of renames, each
+// rename's temporary and target (absolute names), the number of records of
+// the set, each record's name, and "end". A record that does not end so was
+// cut short by the death of its run before any rename.
+
+constexpr const char* Record_Form = "vantelo result set 1";
+constexpr std::string_view Record_Prefix = ".result_set";
+constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
+
+std::string Host_Name() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return "?";
+    return host;
+}
+
+struct Commit_Record {
+    std::string host;
+    long pid = 0;
+    std::vector<std::pair<std::string, std::string>> renames;  // temporary, target
+    std::vector<std::string> records;
+};
+
+std::string Record_Text(const Commit_Record& r) {
+    std::string t;
+    auto field = [&t](const std::string& f) {
+        t += f;
+        t += '\0';
+    };
+    field(Record_Form);
+    field(r.host);
+    field(std::to_string(r.pid));
+    field(std::to_string(r.renames.size()));
+    for (const auto& [from, to] : r.renames) {
+        field(from);
+        field(to);
+    }
+    field(std::to_string(r.records.size()));
+    for (const std::string& name : r.records) field(name);
+    field("end");
+    return t;
+}
+
+bool Read_Count(const std::string& text, std::size_t& n) {
+    if (text.empty() || text.size() > 9) return false;
+    n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+}
+
+// False for a record cut short or not of this form.
+bool Parse_Record(const std::string& text, Commit_Record& r) {
+    std::vector<std::string> f;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) return false;
+        f.emplace_back(text, at, end - at);
+        at = end + 1;
+    }
+    std::size_t n = 0, m = 0, pid = 0;
+    if (f.size() < 6 || f[0] != Record_Form || !Read_Count(f[2], pid) || !Read_Count(f[3], n)) return false;
+    if (f.size() < 4 + 2 * n + 2 || !Read_Count(f[4 + 2 * n], m) || f.size() != 4 + 2 * n + 1 + m + 1 ||
+        f.back() != "end")
+        return false;
+    r.host = f[1];
+    r.pid = static_cast<long>(pid);
+    for (std::size_t k = 0; k < n; ++k) r.renames.emplace_back(f[4 + 2 * k], f[5 + 2 * k]);
+    for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[4 + 2 * n + 1 + k]);
+    return true;
+}
+
+// The process id a record's base name carries; 0 when it is no record's.
+long Record_Owner(std::string_view base) {
+    if (base.size() <= Record_Prefix.size() || base.substr(0, Record_Prefix.size()) != Record_Prefix) return 0;
+    return Temp_Owner(base, Record_Prefix);
+}
+
+// A regular file of this user (a link of the name is not followed).
+bool Own_Regular_File(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Finishes the set of the record `path` (its base name carries `pid`, a dead
+// process's). True when a set was finished.
+bool Finish_Record(const std::string& path, long pid) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Two runs starting at once in the folder: one finishes, the other
+    // then finds the record gone.
+    struct stat st{};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink == 0 || static_cast<std::size_t>(st.st_size) > Record_Most) {
+        ::close(fd);
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t k = ::read(fd, text.data() + got, text.size() - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        got += static_cast<std::size_t>(k);
+    }
+    text.resize(got);
+    Commit_Record r;
+    if (!Parse_Record(text, r) || r.pid != pid) {
+        // cut short: no rename was made; its temporaries are stale ones
+        ::unlink(path.c_str());
+        ::close(fd);
+        return false;
+    }
+    if (r.host != Host_Name()) {  // whether that run is alive cannot be told here
+        ::close(fd);
+        return false;
+    }
+    std::set<std::string> folders;
+    for (const auto& [from, to] : r.renames) {
+        namespace fs = std::filesystem;
+        const fs::path f(from), t(to);
+        // only the dead run's own temporary of that target, beside it
+        if (f.parent_path() != t.parent_path() ||
+            Temp_Owner(f.filename().string(), Temp_Beside_Prefix(to)) != pid || !Own_Regular_File(from))
+            continue;
+        Step(Result_Step::Rename, from, to);
+        if (Replace_By(from, to)) folders.insert(Folder_Of(to));
+    }
+    for (const std::string& folder : folders) Sync_Folder(folder);
+    for (const std::string& name : r.records) {
+        if (Record_Owner(std::filesystem::path(name).filename().string()) != pid || !Own_Regular_File(name)) continue;
+        ::unlink(name.c_str());
+        Step(Result_Step::Remove_Record, name);
+    }
+    ::unlink(path.c_str());
+    ::close(fd);
+    return true;
+}
 
 }  // namespace
 
 void Result_File_On_Create(void (*hook)()) { on_create.store(hook); }
+
+void Result_File_On_Step(void (*hook)(Result_Step, const std::string&, const std::string&)) { on_step.store(hook); }
+
+int Finish_Dead_Commits(std::string_view folder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(std::string(folder));
+    std::vector<std::pair<std::string, long>> found;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string base = it->path().filename().string();
+        const long pid = Record_Owner(base);
+        if (pid != 0 && pid != static_cast<long>(::getpid()) && !Process_Alive(pid))
+            found.emplace_back(it->path().string(), pid);
+    }
+    int finished = 0;
+    for (const auto& [path, pid] : found)
+        if (Finish_Record(path, pid)) ++finished;
+    return finished;
+}
 
 void Result_File_Fail_Target(std::string_view target) {
     std::lock_guard<std::mutex> hold(seam_lock);
@@ -275,6 +524,9 @@ void Remove_Stale_Temps_Seen(const std::string& target) {
     auto [entry, fresh] = stale_by_folder.try_emplace(folder.string());
     std::vector<std::string>& stale = entry->second;
     if (fresh) {
+        // a dead run's temporaries that its record covers become results
+        // before the rest are taken for stale
+        Finish_Dead_Commits(folder.string());
         fs::directory_iterator it(folder, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             const std::string base = it->path().filename().string();
@@ -303,6 +555,7 @@ int Remove_Stale_Temps(std::string_view target) {
     if (name.empty()) return 0;
     const std::string prefix = Temp_Beside_Prefix(name);
     const fs::path dir = fs::path(name).parent_path();
+    Finish_Dead_Commits(dir.empty() ? std::string(".") : dir.string());
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
     int removed = 0;
@@ -349,7 +602,11 @@ Result_File::Result_File(std::string_view target, Result_Mode mode)
     if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(temp_.c_str(), st.st_mode & 07777);
     if (mode_ == Result_Mode::Append) {
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
-        const bool copied = fd >= 0 && Copy_Into(target_, fd);
+        char last = '\n';
+        bool copied = fd >= 0 && Copy_Into(target_, fd, last);
+        // the new lines follow the old ones whole: a last line cut short
+        // (a file another writer left so) gets its end first
+        if (copied && last != '\n') copied = Write_All(fd, "\n", 1);
         if ((fd < 0 || ::close(fd) != 0) || !copied) failed_ = true;
     }
 }
@@ -408,6 +665,12 @@ std::ostream& Result_File::stream() {
     return *out_;
 }
 
+bool Result_File::Open_With(const std::function<bool(const std::string& path)>& open) {
+    const Making_Temp making;
+    if (done_ || temp_.empty() || failed_ || !making.may_go()) return false;
+    return open(temp_);
+}
+
 bool Result_File::Target_Replaceable() const {
     struct stat node{};
     if (::lstat(target_.c_str(), &node) != 0) return errno == ENOENT;
@@ -435,7 +698,12 @@ bool Result_File::Close(bool written) {
 bool Result_File::Commit(bool written) {
     if (done_) return committed_;
     bool good = Close(written) && !Seam_Fails(target_);
-    good = good && (direct_ || Replace_By(temp_, target_));
+    if (good && !direct_) {
+        good = Sync_File(temp_);
+        if (good) Step(Result_Step::Rename, temp_, target_);
+        good = good && Replace_By(temp_, target_);
+        if (good) Sync_Folder(Folder_Of(target_));
+    }
     if (!good) {
         Discard();
         return false;
@@ -458,6 +726,178 @@ void Result_File::Discard() {
 void Result_File::release_slot() {
     Unregister_Temp(slot_);
     slot_ = -1;
+}
+
+// ---- Result sets ----
+
+Result_Set::Result_Set(std::string_view folder) {
+    Guard_Process();
+    Finish_Dead_Commits(folder.empty() ? std::string_view(".") : folder);
+}
+
+Result_Set::~Result_Set() { Discard(); }
+
+bool Result_Set::Add(Result_File&& file, bool written) {
+    failed_.clear();
+    const std::string target = file.target();
+    if (!file.Close(written)) {
+        failed_ = target;
+        return false;
+    }
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(target, ec).lexically_normal().string();
+    if (ec) absolute = target;
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        if (absolute_[k] != absolute) continue;
+        files_[k].Discard();
+        files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(k));
+        absolute_.erase(absolute_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+    }
+    files_.push_back(std::move(file));
+    absolute_.push_back(std::move(absolute));
+    return true;
+}
+
+void Result_Set::Discard() {
+    for (Result_File& f : files_) f.Discard();
+    files_.clear();
+    absolute_.clear();
+}
+
+namespace {
+
+// Writes the commit record `name` and syncs it, registered (in `slot`) while
+// it is made and until its set's renames begin; false, nothing left, when
+// it could not be.
+bool Write_Record(const std::string& name, const std::string& text, int& slot) {
+    const Making_Temp making;
+    if (!making.may_go()) return false;
+    slot = Register_Temp(name, Slot_Record);
+    if (slot < 0) return false;  // a name too long for the handler to remove: no record
+    const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Unregister_Temp(slot);
+        slot = -1;
+        return false;
+    }
+    bool ok = Write_All(fd, text.data(), text.size());
+    if (ok && Syncing()) {
+        int r;
+        do r = ::fdatasync(fd);
+        while (r != 0 && errno == EINTR);
+        ok = r == 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(name.c_str());
+        Unregister_Temp(slot);
+        slot = -1;
+        return false;
+    }
+    Step(Result_Step::Write_Record, name);
+    return true;
+}
+
+}  // namespace
+
+bool Result_Set::Commit() {
+    failed_.clear();
+    auto fail = [this](const std::string& name) {
+        failed_ = name;
+        Discard();
+        return false;
+    };
+    // Everything that can be checked is, before the first rename.
+    std::vector<std::size_t> renamed;  // the files that are renamed (not devices)
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        Result_File& f = files_[k];
+        if (f.done_ || f.temp_.empty() || Seam_Fails(f.target_) || !f.Target_Replaceable()) return fail(f.target_);
+        if (!f.direct_) renamed.push_back(k);
+    }
+    for (std::size_t k : renamed)
+        if (!Sync_File(files_[k].temp_)) return fail(files_[k].target_);
+    // The records: one in each folder of the set, naming every rename and
+    // every record; with one rename there is nothing to finish.
+    std::vector<std::string> folders;
+    for (std::size_t k : renamed) {
+        const std::string folder = Folder_Of(absolute_[k]);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    std::vector<int> record_slots;
+    Commit_Record record;
+    auto drop_records = [&] {
+        for (std::size_t i = 0; i < record_slots.size(); ++i) {
+            if (record_slots[i] < 0) continue;
+            ::unlink(record.records[i].c_str());
+            Unregister_Temp(record_slots[i]);
+        }
+    };
+    if (renamed.size() > 1) {
+        static std::atomic<unsigned> counter{0};
+        record.host = Host_Name();
+        record.pid = static_cast<long>(::getpid());
+        for (std::size_t k : renamed) {
+            std::error_code ec;
+            std::string temp = std::filesystem::absolute(files_[k].temp_, ec).lexically_normal().string();
+            record.renames.emplace_back(ec ? files_[k].temp_ : temp, absolute_[k]);
+        }
+        for (const std::string& folder : folders)
+            record.records.push_back((std::filesystem::path(folder) /
+                                      (std::string(Record_Prefix) + std::to_string(::getpid()) + "_" +
+                                       std::to_string(++counter)))
+                                         .string());
+        const std::string text = Record_Text(record);
+        for (const std::string& name : record.records) {
+            int slot = -1;
+            if (!Write_Record(name, text, slot)) {
+                drop_records();
+                return fail(name);
+            }
+            record_slots.push_back(slot);
+        }
+        for (const std::string& folder : folders) Sync_Folder(folder);
+    }
+    // From the first rename to the last: the cleanup signals wait on this
+    // thread, and a handler on another waits for the set; the records, no
+    // longer the handler's to remove, stand for the set.
+    const sigset_t cleanup = Cleanup_Set();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+    committing.fetch_add(1);
+    if (ending.load()) {
+        committing.fetch_sub(1);
+        drop_records();
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return fail("");
+    }
+    for (int slot : record_slots) Unregister_Temp(slot);
+    for (std::size_t k : renamed) files_[k].release_slot();
+    std::string refused;
+    for (std::size_t k : renamed) {
+        Result_File& f = files_[k];
+        Step(Result_Step::Rename, f.temp_, f.target_);
+        if (!Replace_By(f.temp_, f.target_)) {
+            ::unlink(f.temp_.c_str());
+            if (refused.empty()) refused = f.target_;
+        }
+    }
+    for (const std::string& folder : folders) Sync_Folder(folder);
+    for (const std::string& name : record.records) {
+        ::unlink(name.c_str());
+        Step(Result_Step::Remove_Record, name);
+    }
+    committing.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    for (Result_File& f : files_) {
+        f.temp_.clear();
+        f.committed_ = true;
+        f.done_ = true;
+    }
+    files_.clear();
+    absolute_.clear();
+    failed_ = refused;
+    return refused.empty();
 }
 
 bool Write_Result_File(std::string_view target, std::string_view text) {

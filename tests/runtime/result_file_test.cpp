@@ -323,3 +323,475 @@ TEST(ResultFile, DevicesAreWrittenThroughAndOtherNodesRefused) {
     EXPECT_TRUE(fs::is_fifo(dir.path / "pipe"));
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"folder", "pipe"}));
 }
+
+namespace {
+
+// What the steps of putting results in place reported, in order: "sync
+// <temp>", "record <name>", "rename <temp> <target>", "folder <folder>",
+// "unrecord <name>".
+std::vector<std::string> steps;
+
+void record_step(Result_Step step, const std::string& path, const std::string& to) {
+    static const char* const names[] = {"sync", "record", "rename", "folder", "unrecord"};
+    steps.push_back(std::string(names[static_cast<int>(step)]) + " " + path + (to.empty() ? "" : " " + to));
+}
+
+// The index of the first step that starts with `prefix`, or -1.
+long step_at(const std::string& prefix) {
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        if (steps[k].rfind(prefix, 0) == 0) return static_cast<long>(k);
+    return -1;
+}
+
+// A hook that does something at the n-th rename of a commit (from 1), before
+// it is made: a set's first result is then in place when n is 2.
+int renames_seen = 0;
+int act_at_rename = 0;
+void (*rename_action)() = nullptr;
+
+void act_on_step(Result_Step step, const std::string&, const std::string&) {
+    if (step == Result_Step::Rename && ++renames_seen == act_at_rename && rename_action) rename_action();
+}
+
+// The files of a run of three results in two folders (top and top/sub) and
+// their contents: "old" before a run, "new" after it.
+struct Three_Results {
+    fs::path top, sub;
+    std::vector<fs::path> targets;
+    explicit Three_Results(const fs::path& dir) : top(dir), sub(dir / "sub") {
+        fs::create_directories(sub);
+        targets = {top / "run.hkl", sub / "s1.bxp", top / "run.qev"};
+    }
+    void put_all(const std::string& text) const {
+        for (const fs::path& t : targets) put(t, text + " " + t.filename().string() + "\n");
+    }
+    // "old", "new" or "mix"
+    std::string state() const {
+        int old_ones = 0, new_ones = 0;
+        for (const fs::path& t : targets) {
+            const std::string s = slurp(t);
+            old_ones += s == "old " + t.filename().string() + "\n";
+            new_ones += s == "new " + t.filename().string() + "\n";
+        }
+        if (old_ones == 3) return "old";
+        if (new_ones == 3) return "new";
+        return "mix";
+    }
+    // Writes the new files into a set and commits it.
+    bool commit() const {
+        Result_Set set(top.string());
+        for (const fs::path& t : targets) {
+            Result_File f(t.string());
+            f.stream() << "new " << t.filename().string() << "\n";
+            if (!set.Add(std::move(f))) return false;
+        }
+        return set.Commit();
+    }
+    // Every name of both folders but the results and the folder sub.
+    std::vector<std::string> others() const {
+        std::vector<std::string> v;
+        for (const fs::path& d : {top, sub})
+            for (const auto& e : fs::directory_iterator(d)) {
+                const std::string n = e.path().filename().string();
+                if (n != "sub" && n != "run.hkl" && n != "run.qev" && n != "s1.bxp") v.push_back(n);
+            }
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+// Commits the three results in a child killed by SIGKILL at the second
+// rename: the first result is in place, the commit records stand.
+void commit_killed_midway(const Three_Results& r) {
+    const int st = in_child([&] {
+        act_at_rename = 2;
+        rename_action = [] { ::raise(SIGKILL); };
+        Result_File_On_Step(act_on_step);
+        r.commit();
+        return 4;  // not reached
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    ASSERT_EQ(WTERMSIG(st), SIGKILL);
+}
+
+}  // namespace
+
+TEST(ResultSet, PutsItsFilesInPlaceTogetherOrNotAtAll) {
+    test_support::Temp_Dir dir("vtlo_result_set_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    // files held but not committed (a failed run, Discard, the destructor)
+    {
+        Result_Set set(dir.path.string());
+        for (const fs::path& t : r.targets) {
+            Result_File f(t.string());
+            f.stream() << "new\n";
+            ASSERT_TRUE(set.Add(std::move(f)));
+        }
+        EXPECT_EQ(set.size(), 3u);
+        EXPECT_EQ(r.state(), "old");
+    }
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+    // a file not written whole is refused, and so the set is not committed
+    {
+        Result_Set set(dir.path.string());
+        Result_File f(r.targets[0].string());
+        f.stream() << "half";
+        EXPECT_FALSE(set.Add(std::move(f), false));
+        EXPECT_EQ(set.failed_target(), r.targets[0].string());
+        EXPECT_EQ(set.size(), 0u);
+    }
+    // a target that became a folder before the commit: none is put in place
+    {
+        Result_Set set(dir.path.string());
+        for (const fs::path& t : {r.targets[0], r.targets[1], dir.path / "later"}) {
+            Result_File f(t.string());
+            f.stream() << "new\n";
+            ASSERT_TRUE(set.Add(std::move(f)));
+        }
+        fs::create_directory(dir.path / "later");
+        EXPECT_FALSE(set.Commit());
+        EXPECT_EQ(set.failed_target(), (dir.path / "later").string());
+        fs::remove(dir.path / "later");
+    }
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+    // the commit: all new, nothing else left; a later file of a name wins
+    {
+        Result_Set set(dir.path.string());
+        Result_File first(r.targets[0].string());
+        first.stream() << "first\n";
+        ASSERT_TRUE(set.Add(std::move(first)));
+        for (const fs::path& t : r.targets) {
+            Result_File f(t.string());
+            f.stream() << "new " << t.filename().string() << "\n";
+            ASSERT_TRUE(set.Add(std::move(f)));
+        }
+        EXPECT_EQ(set.size(), 3u);
+        EXPECT_TRUE(set.Commit());
+        EXPECT_EQ(set.failed_target(), "");
+        EXPECT_EQ(set.size(), 0u);
+    }
+    EXPECT_EQ(r.state(), "new");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+    // an empty set commits
+    Result_Set none(dir.path.string());
+    EXPECT_TRUE(none.Commit());
+}
+
+TEST(ResultSet, AnAppenderCompletesACutLastLineFirst) {
+    test_support::Temp_Dir dir("vtlo_result_append_cut_");
+    struct Case {
+        const char* what;
+        std::string old_text, expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole lines", "a\nb\n", "a\nb\nnew\n"},
+        {"a cut last line", "a\nb", "a\nb\nnew\n"},
+        {"one cut line", "x", "x\nnew\n"},
+        {"an empty file", "", "new\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(dir.path / "all.hkl", c.old_text);
+        Result_File f((dir.path / "all.hkl").string(), Result_Mode::Append);
+        f.stream() << "new\n";
+        EXPECT_EQ(slurp(dir.path / "all.hkl"), c.old_text);
+        ASSERT_TRUE(f.Commit());
+        EXPECT_EQ(slurp(dir.path / "all.hkl"), c.expected);
+    }
+}
+
+TEST(ResultSet, EachResultIsSyncedBeforeItsRenameAndItsFolderAfter) {
+    test_support::Temp_Dir dir("vtlo_result_sync_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    steps.clear();
+    Result_File_On_Step(record_step);
+    ASSERT_TRUE(r.commit());
+    Result_File_On_Step(nullptr);
+    ASSERT_EQ(r.state(), "new");
+    std::string trace;
+    for (const std::string& s : steps) trace += s + "\n";
+    SCOPED_TRACE(trace);
+    // every result: its bytes synced before any record, a record per folder
+    // (synced with its folder) before the first rename, the folders synced
+    // after the last rename, then the records removed
+    const long first_record = step_at("record "), first_rename = step_at("rename ");
+    ASSERT_GE(first_record, 0);
+    ASSERT_GE(first_rename, 0);
+    int renames = 0, records = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const std::string& s = steps[k];
+        if (s.rfind("rename ", 0) == 0) {
+            ++renames;
+            const std::string temp = s.substr(7, s.find(' ', 7) - 7);
+            const long synced = step_at("sync " + temp);
+            EXPECT_GE(synced, 0) << s;
+            EXPECT_LT(synced, first_record) << s;
+        }
+        if (s.rfind("record ", 0) == 0) {
+            ++records;
+            EXPECT_LT(static_cast<long>(k), first_rename);
+        }
+        if (s.rfind("folder ", 0) == 0 && static_cast<long>(k) > first_rename) {
+            for (std::size_t j = k; j < steps.size(); ++j) EXPECT_NE(steps[j].rfind("rename ", 0), 0u) << steps[j];
+        }
+        if (s.rfind("unrecord ", 0) == 0) {
+            for (std::size_t j = k; j < steps.size(); ++j) EXPECT_NE(steps[j].rfind("rename ", 0), 0u);
+        }
+    }
+    EXPECT_EQ(renames, 3);
+    EXPECT_EQ(records, 2) << "one record in each folder of the set";
+    for (const fs::path& d : {r.top, r.sub}) {
+        const std::string folder = fs::absolute(d).lexically_normal().string();
+        long before = -1, after = -1;
+        for (std::size_t k = 0; k < steps.size(); ++k)
+            if (steps[k] == "folder " + folder) (static_cast<long>(k) < first_rename ? before : after) = static_cast<long>(k);
+        EXPECT_GE(before, 0) << folder << " not synced with its record";
+        EXPECT_GE(after, 0) << folder << " not synced after the renames";
+    }
+    // a single result outside a set: synced, renamed, its folder synced
+    steps.clear();
+    Result_File_On_Step(record_step);
+    EXPECT_TRUE(Write_Result_File((dir.path / "one.dat").string(), "x\n"));
+    Result_File_On_Step(nullptr);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].rfind("sync ", 0), 0u);
+    EXPECT_EQ(steps[1], "rename " + steps[0].substr(5) + " " + (dir.path / "one.dat").string());
+    EXPECT_EQ(steps[2], "folder " + dir.path.string());
+    // the benchmark's switch turns every sync off, and nothing else
+    const int st = in_child([&] {
+        ::setenv("VTLO_RESULT_SYNC", "off", 1);
+        steps.clear();
+        Result_File_On_Step(record_step);
+        const Three_Results again(dir.path);
+        if (!again.commit()) return 3;
+        for (const std::string& s : steps)
+            if (s.rfind("sync ", 0) == 0 || s.rfind("folder ", 0) == 0) return 5;
+        return step_at("record ") >= 0 && step_at("rename ") > step_at("record ") ? 0 : 6;
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}
+
+TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // taken by the thread that renames, or by another
+        for (const bool other_thread : {false, true}) {
+            SCOPED_TRACE(std::to_string(sig) + (other_thread ? " on another thread" : ""));
+            test_support::Temp_Dir dir("vtlo_result_set_signal_");
+            const Three_Results r(dir.path);
+            r.put_all("old");
+            static int the_signal = 0;
+            the_signal = sig;
+            const int st = in_child([&] {
+                act_at_rename = 2;  // the first result is in place
+                rename_action = [] { ::kill(::getpid(), the_signal); };
+                std::thread idle;
+                if (other_thread) idle = std::thread([] {
+                    for (;;) ::pause();
+                });
+                Result_File_On_Step(act_on_step);
+                r.commit();
+                // the signal is taken once the set is in place
+                for (int k = 0; k < 5000; ++k) ::usleep(1000);
+                return 4;
+            });
+            ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+            EXPECT_EQ(WTERMSIG(st), sig);
+            EXPECT_EQ(r.state(), "new");
+            EXPECT_EQ(r.others(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(ResultSet, TheNextRunFinishesTheSetOfARunKilledDuringItsRenames) {
+    // the next run in either folder, by a set or by a result file made there
+    struct Case {
+        const char* what;
+        std::function<void(const Three_Results&)> next_run;
+    };
+    const std::vector<Case> cases = {
+        {"a set in the top folder", [](const Three_Results& r) { Result_Set next(r.top.string()); }},
+        {"a file made in the sub folder", [](const Three_Results& r) { Result_File next((r.sub / "s2.bxp").string()); }},
+        {"the stale temporaries removed", [](const Three_Results& r) {
+             EXPECT_EQ(Remove_Stale_Temps((r.top / "run.qev").string()), 0);
+         }},
+        {"Finish_Dead_Commits", [](const Three_Results& r) { EXPECT_EQ(Finish_Dead_Commits(r.sub.string()), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_set_killed_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        commit_killed_midway(r);
+        ASSERT_EQ(r.state(), "mix") << "the kill did not come between the renames";
+        ASSERT_FALSE(r.others().empty());
+        c.next_run(r);
+        EXPECT_EQ(r.state(), "new");
+        EXPECT_EQ(r.others(), std::vector<std::string>{});
+        EXPECT_EQ(Finish_Dead_Commits(r.top.string()), 0);
+    }
+}
+
+TEST(ResultSet, OnlyADeadRunsOwnWholeRecordIsFollowed) {
+    // the record of the top folder, changed before the next run
+    struct Case {
+        const char* what;
+        std::function<void(const Three_Results&, const fs::path& record)> change;
+        const char* after;  // the state the next run leaves
+    };
+    auto edit = [](const fs::path& p, const std::function<void(std::string&)>& f) {
+        std::string s = slurp(p);
+        f(s);
+        put(p, s);
+    };
+    const std::vector<Case> cases = {
+        {"cut short (no rename was made then)",
+         [&](const Three_Results& r, const fs::path& rec) {
+             for (const fs::path& d : {r.top, r.sub})
+                 for (const auto& e : fs::directory_iterator(d))
+                     if (e.path().filename().string().rfind(".result_set", 0) == 0)
+                         edit(e.path(), [](std::string& s) { s.resize(s.size() - 3); });
+             (void)rec;
+         },
+         "mix"},
+        {"of another host", [&](const Three_Results&, const fs::path& rec) {
+             char host[256] = {};
+             ::gethostname(host, sizeof host - 1);
+             edit(rec, [&](std::string& s) {
+                 const std::string h = std::string(1, '\0') + host + '\0';
+                 const std::size_t at = s.find(h);
+                 ASSERT_NE(at, std::string::npos);
+                 s.replace(at, h.size(), std::string(1, '\0') + "elsewhere" + '\0');
+             });
+         },
+         "mix"},
+        {"a rename of another file than the run's own temporary", [&](const Three_Results&, const fs::path& rec) {
+             edit(rec, [&](std::string& s) {
+                 // every temporary of run.qev in the record becomes "victim"
+                 const std::string t = ".run.qev.tmp";
+                 for (std::size_t at = s.find(t); at != std::string::npos; at = s.find(t)) {
+                     const std::size_t end = s.find('\0', at);
+                     s.replace(at, end - at, "victim");
+                 }
+             });
+         },
+         "mix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_set_records_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        put(r.top / "victim", "someone else's\n");
+        commit_killed_midway(r);
+        fs::path record;
+        for (const auto& e : fs::directory_iterator(r.top))
+            if (e.path().filename().string().rfind(".result_set", 0) == 0) record = e.path();
+        ASSERT_FALSE(record.empty());
+        c.change(r, record);
+        Finish_Dead_Commits(r.top.string());
+        EXPECT_EQ(r.state(), c.after);
+        EXPECT_EQ(slurp(r.top / "victim"), "someone else's\n");
+    }
+    // a record that is a link, and one of a process alive, are left alone
+    test_support::Temp_Dir dir("vtlo_result_set_link_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    commit_killed_midway(r);
+    std::vector<fs::path> records;
+    for (const fs::path& d : {r.top, r.sub})
+        for (const auto& e : fs::directory_iterator(d))
+            if (e.path().filename().string().rfind(".result_set", 0) == 0) records.push_back(e.path());
+    ASSERT_EQ(records.size(), 2u);
+    const std::string alive = std::to_string(::getppid());
+    fs::rename(records[0], r.top / "elsewhere.rec");
+    fs::create_symlink(r.top / "elsewhere.rec", records[0]);
+    fs::rename(records[1], r.sub / (".result_set" + alive + "_1"));
+    EXPECT_EQ(Finish_Dead_Commits(r.top.string()), 0);
+    EXPECT_EQ(Finish_Dead_Commits(r.sub.string()), 0);
+    EXPECT_EQ(r.state(), "mix");
+    EXPECT_TRUE(fs::is_symlink(records[0]));
+    EXPECT_TRUE(fs::exists(r.sub / (".result_set" + alive + "_1")));
+}
+
+TEST(ResultFile, ALinkNamedAsADeadRunsTemporaryIsLeftAlone) {
+    test_support::Temp_Dir dir("vtlo_result_stale_link_");
+    const std::string dead = std::to_string(dead_pid());
+    put(dir.path / "precious", "keep\n");
+    const fs::path link = dir.path / (".r.ubm.tmp" + dead + "_1");
+    fs::create_symlink(dir.path / "precious", link);
+    put(dir.path / (".r.ubm.tmp" + dead + "_2"), "cut off");
+    {
+        Result_File f((dir.path / "r.ubm").string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_FALSE(fs::exists(dir.path / (".r.ubm.tmp" + dead + "_2")));
+    }
+    EXPECT_EQ(Remove_Stale_Temps((dir.path / "r.ubm").string()), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(dir.path / "precious"), "keep\n");
+}
+
+TEST(ResultFile, AnExitRemovesTheTemporariesNotPutInPlace) {
+    test_support::Temp_Dir dir("vtlo_result_exit_");
+    put(dir.path / "a.hkl", "last good\n");
+    const int st = in_child([&] {
+        static Result_Set* set = new Result_Set(dir.path.string());  // never destroyed
+        for (const char* name : {"a.hkl", "b.mrk"}) {
+            Result_File f((dir.path / name).string());
+            f.stream() << "new\n";
+            set->Add(std::move(f));
+        }
+        static Result_File* open = new Result_File((dir.path / "c.dat").string());
+        open->stream() << "half" << std::flush;
+        std::exit(1);
+        return 4;  // not reached
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"a.hkl"});
+    EXPECT_EQ(slurp(dir.path / "a.hkl"), "last good\n");
+    // a child of the process (a program it runs) that exits, or is ended by
+    // a signal, leaves the parent's temporaries alone
+    Result_File mine((dir.path / "a.hkl").string());
+    mine.stream() << "new\n" << std::flush;
+    for (const bool by_signal : {false, true}) {
+        const int child = in_child([&] {
+            if (by_signal) ::raise(SIGTERM);
+            std::exit(0);
+            return 4;  // not reached
+        });
+        EXPECT_EQ(by_signal ? WIFSIGNALED(child) : WIFEXITED(child), true);
+        EXPECT_TRUE(fs::exists(mine.path())) << by_signal;
+    }
+    EXPECT_TRUE(mine.Commit());
+    EXPECT_EQ(slurp(dir.path / "a.hkl"), "new\n");
+}
+
+TEST(ResultFile, AWriterOpeningTheTemporaryItselfDoesSoUnderTheGuard) {
+    test_support::Temp_Dir dir("vtlo_result_open_with_");
+    Result_File f((dir.path / "x.dat").string());
+    std::FILE* fp = nullptr;
+    ASSERT_TRUE(f.Open_With([&](const std::string& path) {
+        // the cleanup signals are blocked while the writer opens
+        sigset_t now;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        EXPECT_TRUE(sigismember(&now, SIGTERM) && sigismember(&now, SIGINT) && sigismember(&now, SIGHUP));
+        fp = std::fopen(path.c_str(), "w");
+        return fp != nullptr;
+    }));
+    sigset_t after;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+    EXPECT_FALSE(sigismember(&after, SIGTERM));
+    std::fputs("by FILE\n", fp);
+    ASSERT_EQ(std::fclose(fp), 0);
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(slurp(dir.path / "x.dat"), "by FILE\n");
+    // no temporary: the writer's open is not called
+    bool called = false;
+    EXPECT_FALSE(f.Open_With([&](const std::string&) { return called = true; }));
+    EXPECT_FALSE(called);
+}

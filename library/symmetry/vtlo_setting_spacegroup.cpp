@@ -29,7 +29,6 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
-#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_spg_texts.h"
 #include "symmetry/vtlo_gspacegroups.h"
 #include "symmetry/vtlo_magnetic_spg_table.h"
@@ -538,10 +537,8 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
                     read_symbol = std::string(Spg_Settings_Table(row).hm_symb);
                 } else {
                     // Forms the table service knows (compact symbols). Its
-                    // number reading and its cut at 20 characters would take
-                    // part of the text ("14 JUNK" as 14).
-                    int32_t lead = 0;
-                    if (!List_Read(str, lead).ok() && str.size() <= 20) {
+                    // cut at 20 characters would take part of the text.
+                    if (str.size() <= 20) {
                         std::string hm;
                         Get_Spg_Symbols(Upper_Case(str), &hm);
                         row = find_setting_hm(hm);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "foundation/vtlo_strings.h"
-#include "runtime/vtlo_listread.h"
 #include "symmetry/vtlo_spg_tables.h"
 
 namespace vtlo {
@@ -32,15 +31,11 @@ void Insert_After(std::string& field, std::size_t p, char c) {
     field.resize(width);
 }
 
-// The first integer item of a text, read list-directed ("14 P21/c" and "14/"
-// read 14); false when the text does not begin with one (also a blank text).
-bool Read_Number(std::string_view text, int32_t& n) {
-    int32_t v = 0;
-    List_Result r = List_Read(text, v);
-    if (!r.ok()) return false;
-    n = v;
-    return true;
-}
+// A number is the whole text: a sign and digits, blanks and tabs around
+// them, a "/" that ends it ("14", " 14 ", "14/"). A text that holds more is
+// no number ("14 P21/c", "14,", "2,junk_"), so that a symbol step never
+// takes its leading number and passes over the rest.
+bool Read_Number(std::string_view text, int32_t& n) { return Read_Whole_Integer(text, n); }
 
 // Index (1-based) of the standard setting of number n (1 to 230): the first
 // row of the number, or the row after it for the monoclinic block and for an

@@ -78,8 +78,10 @@ void Set_Spg_Settings_Table();
 // ---------------------------------------------------------------------------
 
 // Looks a text up in the settings table: a space-group number 1 to 230 (its
-// standard setting), a Hermann-Mauguin symbol ("P 21/c"), a Hall symbol
-// ("-P 2ybc", case significant) or a compact Hermann-Mauguin symbol
+// standard setting; the number is the whole text, a sign and digits with
+// blanks and tabs around them and a "/" that ends it, so "14 P21/c", "14,"
+// and "2,junk_" name no group), a Hermann-Mauguin symbol ("P 21/c"), a Hall
+// symbol ("-P 2ybc", case significant) or a compact Hermann-Mauguin symbol
 // ("P2_1/c"). Trailing blanks of the text never matter; leading blanks do
 // (only the number reading skips them). Each output that is given is always
 // written, also when nothing is found: the Hermann-Mauguin symbol, the Hall

@@ -589,7 +589,8 @@ int main(int argc, char** argv) {
                           "-P 2ybc", "F m -3 m", "225", "x,y,z;-x,-y,-z", "-x,y+1/2,-z+1/2;-x,-y,-z",
                           "2x,y,z,+1", "x,y,z-x/2,+1", "x,\"y,z", "P 4/n b m:1", "R -3 c:R", "Pnma::b,c,a",
                           "P2_1/c.9' UNI", "x,-y,z+1/2,-1;-x,-y,-z,+1", " P 4 2", "\t-P 2ybc", "P 2_1 2_1 2_1",
-                          "14,", " 1*17", "P21\t21\t21"})
+                          "14,", " 1*17", "P21\t21\t21", "2,junk_", "42/ _2", "14,P2_1/c", "14 / _", "14:",
+                          "P    1    21/c     1"})
         seed("symbols_fuzz", t);
     // the databases: the synthetic fixtures (the magnetic one cut short)
     {

@@ -112,3 +112,26 @@ def expected(text):
     if text.upper().startswith("H") or ops not in table_settings():
         return None
     return sg.number, ops
+
+
+# A group number followed by more, which no reading takes as a group (both
+# generations refuse them, gemmi reads none): every number 1 to 230 in each
+# form. An underscore sent such a text to the compact-symbol lookup, whose
+# number reading took the leading number ("2,junk_" gave P -1).
+NUMBER_FORMS = ("{},_", "{}/_x", "{}/_2", "{}/ _2", "{}/ _x", "{},junk_", "{} / _", "{},P2_1/c", "{} P2_1/c")
+
+
+def number_with_more_texts():
+    """Each form of NUMBER_FORMS for every number 1 to 230."""
+    return [form.format(n) for n in range(1, 231) for form in NUMBER_FORMS]
+
+
+# A number with an empty setting suffix: refused in both generations, as
+# gemmi reads no group in them (the older generation took the group).
+EMPTY_SUFFIX = ("14:", " 2 : ", "6/:", "8 /:", "227:", "146:\t")
+
+
+# Texts of exactly the older generation's 20 characters, still read: (text,
+# gemmi's name of the group it gives).
+TWENTY = (("P    1    21/c     1", "P 1 21/c 1"), ("14" + " " * 17 + "/", "P 1 21/c 1"),
+          ("\tP    1    21/c     1", "P 1 21/c 1"))

@@ -183,9 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup_Case{"201", 201, "P N -3", "-P 2ab 2bc 3", "PN-3"},
         Lookup_Case{"227", 227, "F D -3 M", "-F 4vw 2vw 3", "FD-3M"},
         Lookup_Case{"  227", 227, "F D -3 M", "-F 4vw 2vw 3", "FD-3M"},
-        Lookup_Case{"14 P21/c", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
         Lookup_Case{"14/", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
-        Lookup_Case{"14,", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
+        Lookup_Case{"\t14 / ", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
         // Hermann-Mauguin symbols, any letter case, trailing blanks ignored
         Lookup_Case{"p 21/c", 14, "P 21/C", "-P 2ybc", "P2_1/C"},
         Lookup_Case{"P 1 21/c 1", 14, "P 1 21/C 1", "-P 2ybc", "P12_1/C1"},
@@ -213,7 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup_Case{"0", 0, "0", "0", ""},
         Lookup_Case{"231", 0, "2 3 1", "231", ""},
         Lookup_Case{"-5", 0, "- 5", "-5", ""},
-        Lookup_Case{"14abc", 0, "1 4 A B C", "14abc", ""}));
+        Lookup_Case{"14abc", 0, "1 4 A B C", "14abc", ""},
+        // a number is the whole text: one with more after it names nothing,
+        // a compact symbol after it included (they gave group 14, 2 and 42)
+        Lookup_Case{"14 P21/c", 0, "1 4  P2 1/C", "14 P21/c", ""},
+        Lookup_Case{"14,", 0, "1 4 ,", "14,", ""},
+        Lookup_Case{"2,JUNK_", 0, "2 ,JUN K", "2,JUNK_", ""},
+        Lookup_Case{"42/_2", 0, "4 2/2", "42/_2", ""},
+        Lookup_Case{"14,P2_1/C", 0, "1 4 ,P21/C", "14,P2_1/C", ""}));
 
 TEST(SpgSymbolLookup, WritesOnlyTheOutputsGiven) {
     int32_t num = -1;
@@ -266,7 +272,8 @@ TEST(ItGenerators, ListsOfTheStandardSetting) {
         EXPECT_EQ(g.size(), 109u) << c.text;
         EXPECT_EQ(g, Padded(c.list, 109)) << c.text;
     }
-    for (const char* none : {"0", "231", "-1", "xyz", "", "  "}) EXPECT_EQ(Get_IT_Generators(none), " ") << none;
+    for (const char* none : {"0", "231", "-1", "xyz", "", "  ", "14 P21/c", "14,", "2,junk_"})
+        EXPECT_EQ(Get_IT_Generators(none), " ") << none;
     EXPECT_EQ(IT_Spg_Gen(1), Padded("P 1       : x,y,z ", 120));
     EXPECT_EQ(IT_Spg_Gen(19), Padded("P 21 21 21: -x+1/2,-y,z+1/2; -x,y+1/2,-z+1/2 ", 120));
     // Row n's symbol is the standard record's symbol apart from case.

@@ -163,3 +163,19 @@ def test_quoted_texts_give_gemmis_group_or_their_message(tool):
         if got != gt.gemmi_ops(ops) or printed:
             bad.append((text, f[:2], printed))
     assert not bad, bad
+
+
+def test_a_number_with_more_after_it_names_no_group(tool):
+    # the number is the whole text: a tail after it ("2,junk_" was P -1,
+    # "42/_2" F m m 2, "14,P2_1/c" P 1 21/c 1, through the compact-symbol
+    # lookup) or an empty setting suffix ("14:") names no group, as for gemmi
+    texts = gt.number_with_more_texts() + list(gt.EMPTY_SUFFIX)
+    assert all(gemmi.find_spacegroup_by_name(t) is None for t in texts)
+    bad = [(t, f[:3]) for t, (f, _) in zip(texts, answers(tool, texts))
+           if f[:3] != ["1", NEITHER + t.strip(" \t"), "none"]]
+    assert not bad, (len(bad), bad[:20])
+    # texts of exactly 20 characters are read whole, as gemmi reads them
+    for (text, name), (f, printed) in zip(gt.TWENTY, answers(tool, [t for t, _ in gt.TWENTY])):
+        assert f[0] == "0", (text, f[1])
+        ops = frozenset(gt.parse_op(o, with_tau=True) for o in f[-1].split(";"))
+        assert ops == gt.gemmi_ops(gemmi.find_spacegroup_by_name(name).operations()) and not printed, text

@@ -47,7 +47,7 @@ def frames():
         for f in range(nf):
             g = (g0 + gam[s, f]).astype(np.float64)
             xv = nxv / 2.0 + (dist * (g - gc) * RAD) / cg
-            col = np.floor(xv + 0.5).astype(np.int64)
+            col = np.ceil(xv).astype(np.int64)  # column k spans k - 1 to k
             ok = (col >= 1) & (col <= nxv)
             key = iz[ok] + nz * (col[ok] - 1)
             val = (np.float32(mref) * counts[s, f].ravel()[ok].astype(np.float32) / mon[s, f]).astype(np.float64)

@@ -252,8 +252,9 @@ def width(det):
 def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
     """Samples of every virtual pixel in arrival order, as (key, value) arrays
     sorted by key (stable), key = (iz - 1) + nz (ix - 1); the reference
-    monitor; the positions x' of the samples (to check rounding margins).
-    scans: dicts of counts [f][x][z], gamma and monitor per frame."""
+    monitor; the positions x' of the samples, in which column j spans j - 1
+    to j (to check the margins from the columns' edges). scans: dicts of
+    counts [f][x][z], gamma and monitor per frame."""
     code = ordering_code(det.ordering)
     zdown = "down" in det.frame.lower()
     keys, vals, xs = [], [], []
@@ -280,10 +281,12 @@ def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
             C = det.dist + det.off[1]
             xd = np.tan(w * RAD) * C - det.off[0] if det.ipsd == 2 else C * w * RAD - det.off[0]
             xv = nxv / 2.0 + xd / float(cg)
+            # the column whose span holds the sample, from the other end on
+            # a mirrored axis
+            col = np.ceil(xv).astype(int)
             if (code in (1, 2)) != zdown:
-                xv = nxv + 1 - xv
+                col = nxv + 1 - col
             val = c[f].astype(np.float32) * e
-            col = np.floor(xv + 0.5).astype(int)
             ok = (val >= np.float32(threshold)) & (col >= 1) & (col <= nxv)
             xs.append(xv[ok])
             keys.append((iz[ok] - 1) + det.nz * (col[ok] - 1))

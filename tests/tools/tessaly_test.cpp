@@ -71,13 +71,11 @@ TEST(Tessaly_Build, Columns_And_Step) {
     EXPECT_EQ(st.Gamma_Centre, 15.0f);
     EXPECT_EQ(step, 0.1f);
     // one frame per detector gamma: the middle pixel of an odd detector sees
-    // gamma gD itself; 10 sits on the rounding edge of column 1 (x' = 0.5,
-    // which single precision can put either side), so it is taken a little
-    // inside
+    // gamma gD itself; gmin is the centre of column 1, gmax of the last
     Current_Instrm.nx = 25;
     NEXUS_TYPE scan;
     INITIALIZE_NEXUS(scan, {6, 25, 3});
-    const float g[3] = {10.001f, 15.0f, 20.0f};
+    const float g[3] = {10.0f, 15.0f, 20.0f};
     for (int f = 1; f <= 3; ++f) {
         scan.angles(4, f) = g[f - 1];
         scan.monitor(f) = 1000.0f;
@@ -105,6 +103,47 @@ TEST(Tessaly_Build, Columns_And_Step) {
     step = 1e-9f;
     EXPECT_FALSE(build_virtual_detector(st, 0.0f, 1000.0f, step, out));
     EXPECT_NE(st.Tessaly_Error_Text.find("nzv = 6 by nxv = "), std::string::npos) << st.Tessaly_Error_Text;
+}
+
+// A sample goes to the column whose span of gamma holds it, wherever in the
+// span it lies and whichever way the axis is counted.
+TEST(Tessaly_Put, Column_Whose_Span_Holds_The_Sample) {
+    struct Case {
+        int32_t ordering_code, z_down;
+        bool mirrored;
+    };
+    const Case cases[] = {{3, 0, false}, {2, 0, true}, {3, 1, true}, {2, 1, false}, {0, 0, false}, {1, 0, true}};
+    // where in column 40 (from its lower edge, in columns) each frame's
+    // middle pixel lies
+    const float within[] = {0.1f, 0.4f, 0.5f, 0.6f, 0.9f};
+    for (const Case& c : cases) {
+        Set_Instrument();
+        Current_Instrm.nx = 25;
+        Tessaly_State st;
+        st.Ordering_Code = c.ordering_code;
+        st.Z_Down = c.z_down;
+        std::ostringstream out;
+        float step = 0.1f;
+        ASSERT_TRUE(build_virtual_detector(st, 10.0f, 20.0f, step, out));
+        ASSERT_EQ(st.nxv, 101);
+        // column 40 (counted directly) spans gamma 13.85 to 13.95
+        NEXUS_TYPE scan;
+        INITIALIZE_NEXUS(scan, {6, 25, 5});
+        for (int f = 1; f <= 5; ++f) {
+            scan.angles(4, f) = 15.0f + (40.0f - 51.5f + within[f - 1]) * 0.1f;
+            scan.monitor(f) = 1000.0f;
+            scan.counts(3, 13, f) = f;
+        }
+        st.Pixel_Mask = Matrix<float>(6, 25, 0.0f);
+        put_virtual_counts(st, scan, Matrix<float>(6, 25, 1.0f), 1, out);
+        const int32_t column = c.mirrored ? st.nxv + 1 - 40 : 40;
+        const int32_t row = 3;  // the virtual row is the stored row
+        for (int32_t ix = 1; ix <= st.nxv; ++ix) {
+            const auto& s = st.Virtual_Samples[std::size_t(row - 1) + std::size_t(st.nzv) * std::size_t(ix - 1)];
+            EXPECT_EQ(s.size(), ix == column ? 5u : 0u) << "ordering " << c.ordering_code << ", z down " << c.z_down
+                                                        << ", column " << ix;
+        }
+    }
 }
 
 TEST(Tessaly_Build, Information_Lines) {

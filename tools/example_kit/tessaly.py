@@ -1,14 +1,15 @@
 """Tessaly: two one-frame scans of a cylindrical 64 x 16 detector taken at
-detector angles 30.75 pixels apart (so that both scans' pixels land 3/8
-of a pixel from the centres of the virtual pixels), flat fields of 100 and
+detector angles 30.75 pixels apart (so that the pixels of both scans land
+1/8 of a pixel from the centres of the virtual pixels, those of the one
+above them and those of the other below), flat fields of 100 and
 300 counts with monitors 1000 and 3000, and in the first scan a line of
 1000 counts along pixel column 15, at gamma LINE. The job combines both
 scans onto one virtual detector (combine merged). The known answer: the
-virtual detector spans both scans (95 columns), the line stands in the
-virtual column of its gamma with 1000 counts, every other pixel the scans
-cover holds 100 (the counts normalised to the monitor of the first frame
-put), and no data-ordering warning is printed (the instrument's ordering
-and the scans' agree)."""
+virtual detector spans both scans (95 columns, each of which one scan or
+both reach), the line stands in the virtual column whose span holds its
+gamma with 1000 counts, every other pixel holds 100 (the counts normalised
+to the monitor of the first frame put), and no data-ordering warning is
+printed (the instrument's ordering and the scans' agree)."""
 import h5py
 import numpy as np
 
@@ -53,12 +54,14 @@ def check(folder, out, rc, v, answer):
     nxv = int(np.floor((g2 - g1 + width) / d + 0.5)) + 1
     v.check(c.shape == (nxv, NZ), f"virtual detector {c.shape[0]} x {c.shape[1]} pixels (known: {nxv} x {NZ})")
     line_gamma = g1 + (LINE_PIXEL - 0.5 - 0.5 * NX) * d
-    col = int(np.floor(nxv / 2 + (line_gamma - 0.5 * (g1 + g2)) / d + 0.5))  # counted from 1
+    # counted from 1: in the coordinate nxv / 2 + (gamma - centre) / step,
+    # column k spans k - 1 to k
+    col = int(np.ceil(nxv / 2 + (line_gamma - 0.5 * (g1 + g2)) / d))
     line = c[col - 1]
     v.check(np.all(line == 1000), f"virtual column {col} (the line's gamma {line_gamma:.3f}) holds "
                                   f"{sorted(set(line.tolist()))}, known 1000")
     rest = np.delete(c, col - 1, axis=0)
     covered = rest[np.any(rest != 0, axis=1)]
-    v.check(len(covered) == nxv - 2 and np.all(covered == 100),
-            f"{len(covered)} other columns covered (known {nxv - 2}), holding {sorted(set(covered.ravel().tolist()))}, "
+    v.check(len(covered) == nxv - 1 and np.all(covered == 100),
+            f"{len(covered)} other columns covered (known {nxv - 1}), holding {sorted(set(covered.ravel().tolist()))}, "
             f"known 100")

@@ -6,9 +6,9 @@
 // The job file holds one keyword a line (tessaly.vtl keywords below); each
 // scan is read, optionally calibrated (efficiency factors per pixel), and
 // every counted pixel of every frame is turned into the angles of its centre
-// and from there into a column of the virtual detector, which covers the
-// whole gamma range of the scan (or, with combine, of all scans) with the
-// rows of the real detector. A virtual pixel's samples (counts normalised to
+// and from there into the column of the virtual detector whose span of gamma
+// holds them; the virtual detector covers the whole gamma range of the scan
+// (or, with combine, of all scans) with the rows of the real detector. A virtual pixel's samples (counts normalised to
 // the reference monitor) are averaged with outliers beyond nsigma standard
 // deviations removed. The merged scans are written as
 // "<file code>_<suffix>.nxs" per scan or "<combine name>.nxs", in the working

@@ -177,8 +177,13 @@ void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
                 const double xd = flat ? std::tan(w * Rad_Per_Deg) * C - ox : C * w * Rad_Per_Deg - ox;
                 double xv = half + double(static_cast<float>(xd)) / cg;
                 xv = double(static_cast<float>(xv));
-                if (flips == 1) xv = nxv1 - xv;
-                const double col = std::round(xv);
+                // In this coordinate column j spans j - 1 to j (its centre,
+                // where the angles of the column's centre come back, is
+                // j - 0.5): the sample goes to the column whose span holds
+                // it, a sample on an edge to the lower one, counted from the
+                // other end when the axis is turned round.
+                double col = std::ceil(xv);
+                if (flips == 1) col = nxv1 - col;
                 if (!(col >= 1.0 && col <= double(st.nxv)) || iz > st.nzv) continue;
                 std::vector<float>& s =
                     st.Virtual_Samples[std::size_t(iz - 1) + std::size_t(st.nzv) * (std::size_t(col) - 1)];

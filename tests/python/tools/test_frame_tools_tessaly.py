@@ -185,13 +185,18 @@ def counts_of_model(det, counts, gammas, combine=False, threshold=-1, nsigma=3.0
     return outs[0] if len(outs) == 1 else outs
 
 
+def edge_margin(xs):
+    """The distance of each sample's position from the nearest column edge
+    (the whole numbers)."""
+    return np.abs(xs - np.rint(xs))
+
+
 def check_margins(xs, samples, nsigma):
-    """The fixture keeps every sample off the rounding edges of its column
-    (1e-3 pixel), and off its pixel's clipping band and the rounding of the
-    mean by more than the two sides' sums can differ (both add the same
+    """The fixture keeps every sample off the edges of its column (1e-3
+    pixel), and off its pixel's clipping band and the rounding of the mean by
+    more than the two sides' sums can differ (both add the same
     single-precision samples in double, in another order)."""
-    frac = np.abs(np.abs(xs - np.floor(xs)) - 0.5)
-    assert np.all(frac > 1e-3), "a sample lies on a column edge"
+    assert np.all(edge_margin(xs) > 1e-3), "a sample lies on a column edge"
     uk, r, (n, idx, m, d, t, kc, ks) = ft.clipped_means(samples, nsigma)
     many = n[idx] >= 2
     band = np.abs(d - t[idx])[many & (t[idx] > 0)]
@@ -272,11 +277,10 @@ def test_skipped_scans_and_steps(tmp_path):
     assert lines.count("        Warning! Frames of zero.nxs with a monitor not above 0 are left out") == 1
     pa = ft.pixel_angle(det)
     assert lines.count(f"        Gamma step:  {pa:8.3f}") == 3  # one frame, fixed gamma, too few columns
-    # the one-frame and fixed-gamma scans give the real detector itself, whose
-    # pixel centres all lie on the half-pixel edges of the virtual columns:
-    # only their extents are compared
-    for n in ("one", "fixed"):
-        assert counts_of(tmp_path / f"{n}_tsy.nxs").shape == (NX, NZ)
+    # the one-frame and fixed-gamma scans give the real detector itself: each
+    # pixel's centre in the middle of its virtual column
+    assert np.array_equal(counts_of(tmp_path / "one_tsy.nxs"), counts_of_model(det, [c[:1]], [[25.0]]))
+    assert np.array_equal(counts_of(tmp_path / "fixed_tsy.nxs"), counts_of_model(det, [c], [np.full(4, 27.0)]))
     want = counts_of_model(det, [c], [np.linspace(20, 21.5, 4)], monitors=[np.array([1000.0, 0, 1000, -1])])
     assert np.array_equal(counts_of(tmp_path / "zero_tsy.nxs"), want)
 
@@ -339,7 +343,7 @@ def test_virtual_detector_against_numpy(tmp_path, ipsd, ordering, frame, combine
                               det_off=off)
     rng = np.random.default_rng(ipsd * 100 + len(ordering) + combine)
     names, counts, gammas = [], [], []
-    for k, g0 in enumerate([20.013, 23.371, 26.752]):
+    for k, g0 in enumerate([20.013, 23.362, 26.756]):
         c = rng.poisson(30, size=(5, NX, NZ)).astype(np.int32)
         g = (g0 + np.arange(5) * 0.1373).astype(np.float32)
         scan(tmp_path / f"s{k}.nxs", c, g, monitor=np.linspace(1000, 1100, 5))
@@ -403,7 +407,7 @@ def test_calibration_round_trip_through_brethil(tmp_path):
                                          ft.scan_step(g))
     smp, _, xs = ft.put_samples(det, [dict(counts=c, gamma=g, monitor=np.full(2, 1000.0))], nxv, cg, gc,
                                 eff=eff)
-    assert np.mean(np.abs(np.abs(xs - np.floor(xs)) - 0.5) > 1e-3) == 1.0
+    assert np.all(edge_margin(xs) > 1e-3)
     assert np.array_equal(counts_of(tmp_path / "a_tsy.nxs"), ft.virtual_counts(smp, nzc, nxv, 3.0))
 
 

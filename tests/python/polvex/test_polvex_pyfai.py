@@ -51,11 +51,10 @@ class PolvexCylinder(pyFAI.detectors.CylindricalDetector):
         return p1, p2, p3
 
 
-def integrator():
-    det = PolvexCylinder()
+def integrator(det=DET, gamma=GAMMA):
     # the centre of the detector's height lies at the level of the sample
-    return AzimuthalIntegrator(dist=DET.dist * 1e-3, poni1=DET.nz * DET.gap_z * 1e-3 / 2, poni2=0.0,
-                               detector=det, wavelength=DET.wave * 1e-10)
+    return AzimuthalIntegrator(dist=det.dist * 1e-3, poni1=det.nz * det.gap_z * 1e-3 / 2, poni2=0.0,
+                               detector=PolvexCylinder(det, gamma), wavelength=det.wave * 1e-10)
 
 
 def ring_frame(tth):
@@ -88,7 +87,9 @@ def peaks(x, y):
 
 def pyfai_results(tmp_path, task, **inputs):
     """The arrays of a pyFAI step of this module (`task` "tth" or
-    "integrate"), computed by /usr/bin/python3 running this file."""
+    "integrate"), computed by /usr/bin/python3 running this file; "tth" of
+    another detector with `det` (nx, nz, dist, gap_x, gap_z, wave) and
+    `gamma`."""
     np.savez(tmp_path / f"{task}_in.npz", **inputs)
     r = subprocess.run(["/usr/bin/python3", __file__, task, str(tmp_path)], capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
@@ -98,7 +99,12 @@ def pyfai_results(tmp_path, task, **inputs):
 def pyfai_step(task, folder):
     folder = pathlib.Path(folder)
     inputs = np.load(folder / f"{task}_in.npz")
-    ai = integrator()
+    if "det" in inputs:
+        nx, nz, dist, gap_x, gap_z, wave = inputs["det"]
+        det = types.SimpleNamespace(nx=int(nx), nz=int(nz), dist=dist, gap_x=gap_x, gap_z=gap_z, wave=wave)
+        ai = integrator(det, float(inputs["gamma"]))
+    else:
+        ai = integrator()
     if task == "tth":
         out = {"tth": np.degrees(ai.twoThetaArray())}
     else:

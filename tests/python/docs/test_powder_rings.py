@@ -1,0 +1,244 @@
+"""Powder rings placed on scans written from docs/file-formats.md alone are
+found where they were placed: by Polvex on each scan, and by Polvex and by
+this module's own geometry on the virtual detectors Tessaly makes of one
+scan and of two scans combined, among them scans whose detector angles put
+the cells of one between the virtual columns of the other.
+
+The geometry is this module's own (numpy), written from the pixel
+convention of the README's ganu_from_xz: pixel k (from 1) centred on
+coordinate k, the detector's centre on (n + 1) / 2, the first column on the
+side of lower gamma ("left" as seen from the sample), the first row at the
+bottom; "right" and "top" count from the other end, and the frame z-down
+turns both axes round. On a detector curved about the vertical axis the
+horizontal coordinate is an arc at the sample-detector distance. pyFAI,
+given cells of that convention, computes the same two-theta, and the
+library's pixel and angle conversion, which Tessaly's virtual detector is
+built on, is checked against the same geometry."""
+import types
+
+import h5py
+import numpy as np
+import pytest
+from scipy.optimize import curve_fit
+
+import frame_tools as ft
+import polvex_files as pf
+import test_polvex_pyfai as pyfai_check
+from test_file_formats import writer
+
+# A detector curved about the vertical axis: 256 columns of 0.229 degree
+# (2 mm at 500 mm), 24 rows.
+DET = types.SimpleNamespace(nx=256, nz=24, dist=500.0, gap_x=2.0, gap_z=2.0, wave=1.5)
+CELL = np.degrees(DET.gap_x / DET.dist)  # one column, degrees
+BAND = (16, 12)  # rectangle: height, centre row (rows 4 to 19)
+FWHM = 1.0
+RINGS = (35.0, 42.5, 61.0, 72.3)  # seen by both scans of every pair below
+AMPS = (6000.0, 15000.0, 9000.0, 12000.0)
+BG = 100.0
+MONITOR = 100000.0
+
+ORDERINGS = [  # the instrument's DATA_ORDERING and BLFR
+    ("bottom-left col-major", "z-up"),
+    ("bottom-right col-major", "z-up"),
+    ("top-left col-major", "z-down"),
+]
+PAIRS = {  # detector gammas of two one-frame scans
+    "50 and 60": (50.0, 60.0),
+    "50 and 50 + 10.5 cells": (50.0, 50.0 + 10.5 * CELL),
+}
+
+
+# ---------------------------------------------------------------------------
+# The geometry of this module.
+
+def mirrored(ordering, frame):
+    """Whether the stored columns and rows count from the other end."""
+    o, down = ordering.lower(), "down" in frame.lower()
+    return ("right" in o) != down, ("top" in o) != down
+
+
+def cell_positions(n, stored, mirror):
+    """The coordinate (pixel k centred on k) of each stored index (from 1)."""
+    stored = np.asarray(stored, float)
+    return n + 1 - stored if mirror else stored
+
+
+def cell_two_theta(ga_D, nx, nz, gap_x, gap_z, dist, ordering, frame):
+    """Two-theta (degrees) of the centre of every stored cell, [x][z], of a
+    detector curved about the vertical axis turned to gamma ga_D: the cell's
+    laboratory position (beam along +y, z up, gamma from +y towards +x) and
+    the angle between it and the beam."""
+    mx, mz = mirrored(ordering, frame)
+    px = cell_positions(nx, np.arange(1, nx + 1), mx)
+    pz = cell_positions(nz, np.arange(1, nz + 1), mz)
+    arc = (px - (nx + 1) / 2) * gap_x / dist + np.radians(ga_D)  # the column's angle about the vertical axis
+    height = (pz - (nz + 1) / 2) * gap_z
+    X = dist * np.sin(arc)[:, None] + 0 * height[None, :]
+    Y = dist * np.cos(arc)[:, None] + 0 * height[None, :]
+    Z = 0 * arc[:, None] + height[None, :]
+    return np.degrees(np.arccos(Y / np.sqrt(X * X + Y * Y + Z * Z)))
+
+
+def ring_counts(tth):
+    s = FWHM / (2 * np.sqrt(2 * np.log(2)))
+    y = np.full_like(tth, BG)
+    for c, a in zip(RINGS, AMPS):
+        y += a * np.exp(-0.5 * ((tth - c) / s) ** 2)
+    return np.rint(y).astype(np.int32)
+
+
+def fitted_rings(t, y):
+    """The centre of a Gaussian with background fitted to the points within
+    three widths of each placed ring."""
+    s = FWHM / (2 * np.sqrt(2 * np.log(2)))
+    out = []
+    for c, a in zip(RINGS, AMPS):
+        sel = np.abs(t - c) <= 3 * FWHM
+        p, _ = curve_fit(lambda x, b, h, m, w: b + h * np.exp(-0.5 * ((x - m) / w) ** 2), t[sel], y[sel],
+                         p0=(BG, a, c, s))
+        out.append(p[2])
+    return np.array(out)
+
+
+# ---------------------------------------------------------------------------
+# The files.
+
+def instrument_text(ordering, frame):
+    """The instrument file, from the page's table."""
+    return "\n".join([
+        "NAME K2E", "DET_TYPE cylinder ipsd 3", f"DATA_ORDERING {ordering}", f"BLFR {frame}",
+        f"DIST_DET {DET.dist}", f"WAVE {DET.wave}",
+        f"DIM_XZP {DET.nx * DET.gap_x} {DET.nz * DET.gap_z} {DET.nx} {DET.nz}",
+        f"GAPS_CA_AN {DET.gap_x} {DET.gap_z}", "DET_OFF 0 0 0", "GN_CENTRE 0 0", "DIST_UNITS mm",
+        "ANGL_UNITS deg"]) + "\n"
+
+
+def write_ring_scan(path, gammas, ordering, frame):
+    """A scan of one frame at each detector angle, through the page's own
+    writer."""
+    counts = [ring_counts(cell_two_theta(g, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, ordering, frame))
+              for g in gammas]
+    writer("entry0")(path, np.array(counts), np.zeros(len(gammas)), monitor=MONITOR, time=1.0, gamma=gammas,
+                     instrument="K2E", wavelength=DET.wave)
+
+
+def virtual_rings(path, ordering, frame):
+    """The rings of a virtual detector read by this module's geometry: its
+    columns of the stored gap around the stored gamma, the rows of the
+    instrument; the cells of the band Polvex integrates. Also the width of a
+    column (degrees)."""
+    with h5py.File(path, "r") as f:
+        counts = f["entry0/data_scan/detector_data/data"][0]  # [x][z]
+        ga = float(f["entry0/instrument/gamma/value"][0])
+        cg = float(f["entry0/instrument/Detector/virtual_cgap"][0])
+    nxv = counts.shape[0]
+    tth = cell_two_theta(ga, nxv, DET.nz, cg, DET.gap_z, DET.dist, ordering, frame)
+    h, c = BAND
+    rows = slice(c - h // 2 - 1, c - h // 2 - 1 + h)
+    # a column no pixel of the scans reached holds 0
+    t, y = tth[:, rows].ravel(), counts[:, rows].ravel().astype(float)
+    seen = y > 0
+    return fitted_rings(t[seen], y[seen]), np.degrees(cg / DET.dist)
+
+
+def polvex_rings(path):
+    _, x, y, _ = pf.read_xys(path)
+    return fitted_rings(x, y), x[1] - x[0]
+
+
+def run_tessaly(folder, scans, combine):
+    job = "instrument_file ring.instr\n" + ("combine merged\n" if combine else "") + \
+        f"scans {len(scans)}\n" + "".join(s + "\n" for s in scans)
+    (folder / "tessaly.vtl").write_text(job)
+    rc, out = ft.run("Tessaly", folder)
+    assert rc == 0, out
+
+
+def run_polvex(folder, scans):
+    (folder / "polvex.vtl").write_text(pf.job_text(scans, instrument="ring.instr", rectangle=BAND,
+                                                   extra=["single"]))
+    r = pf.run(folder)
+    assert r.returncode == 0, r.stdout
+
+
+# ---------------------------------------------------------------------------
+# The tests.
+
+@pytest.mark.parametrize("ordering,frame", ORDERINGS)
+@pytest.mark.parametrize("pair", list(PAIRS))
+def test_rings_where_placed(tmp_path, pair, ordering, frame):
+    g1, g2 = PAIRS[pair]
+    (tmp_path / "ring.instr").write_text(instrument_text(ordering, frame))
+    write_ring_scan(tmp_path / "a.nxs", [g1], ordering, frame)
+    write_ring_scan(tmp_path / "b.nxs", [g2], ordering, frame)
+    write_ring_scan(tmp_path / "ab.nxs", [g1, g2], ordering, frame)  # both in one scan
+    # Tessaly on each scan alone, then on the two one-frame scans combined
+    run_tessaly(tmp_path, ["a.nxs", "b.nxs", "ab.nxs"], combine=False)
+    run_tessaly(tmp_path, ["a.nxs", "b.nxs"], combine=True)
+    run_polvex(tmp_path, ["a.nxs", "b.nxs", "a_tsy.nxs", "b_tsy.nxs", "ab_tsy.nxs", "merged.nxs"])
+
+    # Polvex on each scan
+    per_scan = {}
+    for code in ("a", "b"):
+        found, step = polvex_rings(tmp_path / f"{code}.xys")
+        assert step == pytest.approx(CELL, rel=1e-4)
+        np.testing.assert_allclose(found, RINGS, atol=0.1 * step, err_msg=f"Polvex on {code}.nxs")
+        per_scan[code] = found
+    # Tessaly on one scan and on both, read by this geometry and by Polvex
+    for code in ("a_tsy", "b_tsy", "ab_tsy", "merged"):
+        found, column = virtual_rings(tmp_path / f"{code}.nxs", ordering, frame)
+        assert column == pytest.approx(CELL, rel=1e-4)
+        np.testing.assert_allclose(found, RINGS, atol=0.1 * column, err_msg=f"{code}.nxs by the geometry")
+        found, step = polvex_rings(tmp_path / f"{code}.xys")
+        assert step == pytest.approx(column, rel=1e-4)
+        np.testing.assert_allclose(found, RINGS, atol=0.1 * step, err_msg=f"Polvex on {code}.nxs")
+        for scan, theirs in per_scan.items():
+            np.testing.assert_allclose(found, theirs, atol=0.1 * step, err_msg=f"{code}.nxs and {scan}.nxs")
+
+
+def test_geometry_against_pyfai(tmp_path):
+    # the two-theta of every cell of a scan at gamma 50, axes counted directly
+    mine = cell_two_theta(50.0, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, "bottom-left", "z-up")
+    theirs = pyfai_check.pyfai_results(tmp_path, "tth", det=np.array([DET.nx, DET.nz, DET.dist, DET.gap_x,
+                                                                       DET.gap_z, DET.wave]), gamma=50.0)["tth"]
+    np.testing.assert_allclose(theirs, mine.T, atol=1e-3)
+    # the orderings that count from the other end store the same cells in
+    # the reverse order
+    for ordering, frame in ORDERINGS[1:]:
+        other = cell_two_theta(50.0, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, ordering, frame)
+        mx, mz = mirrored(ordering, frame)
+        np.testing.assert_array_equal(other, mine[::-1 if mx else 1, ::-1 if mz else 1])
+
+
+def test_pixel_angle_conversion_against_the_geometry(tool):
+    """The library's conversion that Tessaly's virtual detector is built on,
+    on a detector curved about the vertical axis, axes counted directly:
+    pixel to angles gives the gamma and nu of this geometry (pixel k centred
+    on k); angles to pixel gives the coordinate in which pixel k spans k - 1
+    to k, its centre on k - 0.5."""
+    ga_D = 47.3
+
+    def psd(mode, px, pz, ga, nu):
+        return ("psd", 3, DET.dist, DET.nx, DET.nz, DET.gap_x, DET.gap_z, 0, 0, 0, 1, mode, ga_D, 0, px, pz, ga, nu,
+                3)
+
+    tth = cell_two_theta(ga_D, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, "bottom-left", "z-up")
+    pixels = [(k, j) for k in (1.0, 1.5, 37.25, 128.5, 200.0, 255.9, 256.0) for j in (1.0, 6.3, 12.5, 24.0)]
+    # the centre of pixel k (coordinate k), its lower and upper edges
+    along = [c for k in (1, 64, 129, 256) for c in (k, k - 0.5, k + 0.5)]
+    lines = [psd(0, k, j, 0, 0) for k, j in pixels]
+    lines += [psd(1, 0, 0, ga_D + (c - (DET.nx + 1) / 2) * CELL, 0) for c in along]
+    out = tool("geom_tool", input_text="".join(" ".join(map(str, l)) + "\n" for l in lines))
+    res = [np.array([float(v) for v in row.split()]) for row in out.splitlines()]
+    assert len(res) == len(lines)
+    for (k, j), r in zip(pixels, res):
+        assert r[6] == 0
+        assert r[4] == pytest.approx(ga_D + (k - (DET.nx + 1) / 2) * CELL, abs=1e-4), (k, j)
+        assert r[5] == pytest.approx(np.degrees(np.arctan2((j - (DET.nz + 1) / 2) * DET.gap_z, DET.dist)),
+                                     abs=1e-4), (k, j)
+        if k == int(k) and j == int(j):
+            cos2t = np.cos(np.radians(r[4])) * np.cos(np.radians(r[5]))
+            assert tth[int(k) - 1, int(j) - 1] == pytest.approx(np.degrees(np.arccos(cos2t)), abs=1e-4)
+    for c, r in zip(along, res[len(pixels):]):
+        assert r[6] == 0
+        assert r[0] == pytest.approx(c - 0.5, abs=2e-3), c

@@ -203,9 +203,11 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
                         ? num.reg_temp
                         : num.sample_temp;
     w.step = num.step;
-    // Calculated centre before the correction.
-    w.C1 = float((det_rows - 1) * 0.5 + c.hor_offset / row_pixel_size);
-    w.C2 = float((det_cols - 1) * 0.5 + c.ver_offset / col_pixel_size);
+    // Calculated centre before the correction. Pixel k is centred at k, as
+    // the observed centre counts it, so the detector's middle, where the
+    // numor's setting angles point, is (N + 1) / 2.
+    w.C1 = float((det_rows + 1) * 0.5 + c.hor_offset / row_pixel_size);
+    w.C2 = float((det_cols + 1) * 0.5 + c.ver_offset / col_pixel_size);
     w.CF = c.omega_offset / w.step + float(num.nframes / 2 + 1);
     // Frame range.
     w.first = c.k_first;

@@ -12,8 +12,9 @@ of an angle shift:
     d1 (rows)    = dist * dnu / p1
     d2 (columns) = (coupling * domega - cos(nu + dnu) * dgamma) * dist / p2
     df (frames)  = domega (degrees) / step
-with the calculated centre ((rows - 1) / 2, (cols - 1) / 2, nframes div 2 + 1)
-in detector coordinates counted from 1 (rows z, columns x).
+with the calculated centre ((rows + 1) / 2, (cols + 1) / 2, nframes div 2 + 1),
+the detector's middle, in detector coordinates counted from 1 (rows z,
+columns x).
 
 Peaks are voxelised uniform ellipsoids of one shape on a flat background;
 the truth records the injected integrated counts of each numor. The readers
@@ -171,7 +172,7 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     numors = []
     numor = first_numor
     cf = s.nframes // 2 + 1
-    c1, c2 = (s.rows - 1) * 0.5, (s.cols - 1) * 0.5
+    c1, c2 = (s.rows + 1) * 0.5, (s.cols + 1) * 0.5
     jobs = []
     kinds = ["strong"] * n_strong + ["weak"] * n_weak
     rng.shuffle(kinds)

@@ -9,6 +9,7 @@
 #include "runtime/vtlo_listread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -691,6 +692,87 @@ List_Result Read_One_Line(std::string_view line, const Item_List& items) {
 }
 
 }  // namespace listread_detail
+
+namespace {
+
+// A real in one of the reader's digit forms, whatever its range ("1e999").
+bool Real_Form(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && listread_detail::Is_Digit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && listread_detail::Is_Digit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i == t.size()) return true;
+    const char c = listread_detail::Lower(t[i]);
+    if (c == 'e' || c == 'd' || c == 'q') ++i;
+    else if (c != '+' && c != '-') return false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!listread_detail::Is_Digit(t[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds) {
+    List_Number_Check out;
+    std::vector<std::string> texts(kinds.size());
+    const List_Result r = List_Read(values, texts);
+    if (!r.ok() || r.values < static_cast<int>(kinds.size())) return out;
+    std::vector<double> numbers(kinds.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::string_view t = Trim_Both(texts[k]);
+        double d = 0;
+        const List_Result n = List_Read(t, d);
+        if (n.ok() && n.values == 1) {
+            numbers[k] = d;
+        } else if (Real_Form(t)) {
+            // beyond the range of a double
+            numbers[k] = t[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        } else {
+            return out;
+        }
+    }
+    out.kind = List_Number_Check::Kind::Fits;
+    for (std::size_t k = 0; k < kinds.size() && out.reason.empty(); ++k) {
+        const double d = numbers[k];
+        const bool beyond_double = std::isinf(d) && Real_Form(Trim_Both(texts[k]));
+        switch (kinds[k]) {
+            case 'N':
+                if (!std::isfinite(d) && !beyond_double) {
+                    out.reason = " must be a whole number";
+                } else if (d > 2147483647.0) {
+                    out.reason = " is beyond the largest whole number, 2147483647";
+                } else if (d < -2147483648.0) {
+                    out.reason = " is beyond the smallest whole number, -2147483648";
+                } else if (d != std::trunc(d)) {
+                    out.reason = " must be a whole number";
+                } else {
+                    int32_t i = 0;
+                    if (!List_Read(Trim_Both(texts[k]), i).ok()) out.reason = " must be written as a whole number";
+                }
+                break;
+            case 'R':
+                if ((std::isfinite(d) || beyond_double) && std::fabs(d) > std::numeric_limits<float>::max())
+                    out.reason = " is beyond the largest real, 3.4E+38";
+                break;
+            default:
+                if (beyond_double) out.reason = " is beyond the largest real, 1.8E+308";
+                break;
+        }
+        if (!out.reason.empty()) {
+            out.item = k;
+            out.text = texts[k];
+        }
+    }
+    if (!out.reason.empty()) out.kind = List_Number_Check::Kind::Unusable;
+    return out;
+}
 
 void List_Stream::Append_Line(std::string_view line) {
     spans_.push_back({text_.size(), line.size()});

@@ -222,6 +222,30 @@ List_Result List_Read(std::string_view line, T&&... items) {
     return listread_detail::Read_One_Line(line, refs);
 }
 
+// A value text that did not read as the items a program holds, looked at
+// again: a number the program cannot hold is no unreadable value but one it
+// cannot use, and the line that refuses it names it. kinds gives the items
+// in order: 'R' a real (float), 'D' a real (double), 'N' a whole number
+// (int32).
+//  - Unusable: every item is a number in one of the reader's real forms
+//    (also one beyond the range of a double), and one does not fit its kind;
+//    reason says why (" must be a whole number", " must be written as a
+//    whole number" for 4.0, " is beyond the largest whole number,
+//    2147483647", " is beyond the largest real, 3.4E+38").
+//  - Unreadable: an item is no number (a word, a quoted text counts as its
+//    contents) or is missing.
+//  - Fits: every item reads as its kind.
+//    item is the value that does not fit (0-based) and text that value as
+//    the text writes it.
+struct List_Number_Check {
+    enum class Kind { Fits, Unusable, Unreadable } kind = Kind::Unreadable;
+    std::string reason;  // Unusable only, with its leading blank
+    std::size_t item = 0;
+    std::string text;
+    bool unusable() const { return kind == Kind::Unusable; }
+};
+List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds);
+
 struct FILE_TYPE;
 
 // Stream mode over the lines of a text (see above).

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <utility>
 
 #include "HDF5/nexus_mod.h"
 #include "foundation/vtlo_globals.h"
@@ -75,6 +77,183 @@ std::string fixed_text(float v) {
 // its default or the value of an earlier line of the keyword.
 std::string kept(const std::string& values, bool is_default) {
     return std::string(is_default ? ": default " : ": ") + values + " used";
+}
+
+// The warning's text for a value that reads as a number no field of its
+// kind holds: "monitor 1e300 is beyond ...", "strong 4 15.5 3 holds 15.5,
+// which must be a whole number".
+std::string unusable_number(std::string_view line, std::size_t n, const List_Number_Check& c) {
+    return as_written(line, n) + (n > 1 ? " holds " + c.text + ", which" : std::string()) + c.reason;
+}
+
+// ---- the value keywords of get_parameters
+
+using Values = std::array<double, 3>;
+
+// Reads the values of a line as the kinds say into v (what v holds stays
+// where the line gives a null value); false when they do not read.
+template <class... T, std::size_t... I>
+bool read_as(std::string_view values, Values& v, std::index_sequence<I...>) {
+    std::tuple<T...> t{static_cast<T>(v[I])...};
+    if (!std::apply([&](auto&... x) { return List_Read(values, x...).ok(); }, t)) return false;
+    ((v[I] = static_cast<double>(std::get<I>(t))), ...);
+    return true;
+}
+template <class... T>
+bool read_as(std::string_view values, Values& v) {
+    return read_as<T...>(values, v, std::index_sequence_for<T...>{});
+}
+bool read_kinds(std::string_view values, std::string_view kinds, Values& v) {
+    if (kinds == "R") return read_as<float>(values, v);
+    if (kinds == "RR") return read_as<float, float>(values, v);
+    if (kinds == "RNR") return read_as<float, int32_t, float>(values, v);
+    return read_as<int32_t, int32_t, int32_t>(values, v);  // "NNN"
+}
+
+// A real above 0: intensities are scaled by the monitor, boxes by the
+// expansion factors, and a mask distance at or below 0 masks toward every
+// neighbour's own centre.
+std::string positive(const Values& v, float) {
+    const float x = static_cast<float>(v[0]);
+    if (!std::isfinite(x)) return " must be finite";
+    if (!(x > 0.0f)) return " must be positive";
+    return {};
+}
+
+// The overlap distance is held squared: -3 would act as 3, 0 would leave
+// only coincident reflections overlapping.
+std::string overlap_fault(const Values& v, float reach) {
+    std::string why = positive(v, reach);
+    const float x = static_cast<float>(v[0]);
+    if (why.empty() && !std::isfinite(x * x)) why = " must be below 1.8E+19 (its square is held)";
+    return why;
+}
+
+// A range that lists no reflection: not finite, negative, inverted or
+// empty, or wholly beyond what the instrument's wavelength reaches.
+std::string srang_fault(const Values& v, float reach) {
+    const float a = static_cast<float>(v[0]), b = static_cast<float>(v[1]);
+    if (!std::isfinite(a) || !std::isfinite(b)) return " must be finite";
+    if (a < 0.0f) return " must not be negative";
+    if (!(a < b)) return " must give its smallest value below its largest";
+    if (reach > 0.0f && a >= reach)
+        return " starts beyond " + fixed_text(reach) + ", the largest sin(theta)/lambda the wavelength " +
+               fixed_text(Current_Instrm.wave) + " reaches";
+    return {};
+}
+
+// The strong test's threshold lies Nsigma deviations above the background
+// (below 0 every reflection tests strong), a strong peak needs Size cells
+// (below 1 any will do) and a signal-to-noise of Signoi (below 0 also a
+// peak of negative net counts).
+std::string strong_fault(const Values& v, float) {
+    const float ns = static_cast<float>(v[0]), sn = static_cast<float>(v[2]);
+    if (!(ns >= 0.0f)) return " must have an Nsigma not below 0";
+    if (!std::isfinite(ns) || !std::isfinite(sn)) return " must be finite";
+    if (v[1] < 1) return " must have a Size of at least 1";
+    if (sn < 0.0f) return " must have a Signoi not below 0";
+    return {};
+}
+
+// A box with a size below 1 is held unset: the run chooses the box.
+std::string box_fault(const Values& v, float) {
+    return v[0] > 0 && v[1] > 0 && v[2] > 0 ? std::string() : " has a size below 1";
+}
+
+std::array<int32_t, 3> box_of(const Values& v) {
+    return {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])};
+}
+
+}  // namespace
+
+const std::array<Ombrix_Job_Value, 9> Ombrix_Job_Values = {{
+    {"dmask", "R", {50.0}, "Error reading dmask. Default value will be used.", positive,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) { j.dmask = static_cast<float>(v[0]); },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.dmask}; }},
+    {"fex_b", "R", {1.2}, "Error reading fex_b. Default value will be used.", positive,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) { j.fex_b = static_cast<float>(v[0]); },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.fex_b}; }},
+    {"fex_p", "R", {1.1}, "Error reading fex_p. Default value will be used.", positive,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) { j.fex_p = static_cast<float>(v[0]); },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.fex_p}; }},
+    {"monitor", "R", {100000.0}, "Error reading monitor. Default value will be used.", positive,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) { j.monitor = static_cast<float>(v[0]); },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.monitor}; }},
+    {"overlap", "R", {3.0}, "Error reading overlap. Default value will be used.", overlap_fault,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) {
+         const float d = static_cast<float>(v[0]);
+         j.overlap = d * d;
+     },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{std::sqrt(j.overlap)}; }},
+    {"srang", "RR", {0.0, 1.0}, "Error reading srang. Default value will be used.", srang_fault,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) { j.srang = {static_cast<float>(v[0]), static_cast<float>(v[1])}; },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.srang[0], j.srang[1]}; }},
+    {"strong", "RNR", {5.0, 20, 2.0}, "Error reading strong parameters. Default values will be used.", strong_fault,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) {
+         j.Nsigma = static_cast<float>(v[0]);
+         j.Size = static_cast<int32_t>(v[1]);
+         j.Signoi = static_cast<float>(v[2]);
+     },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{j.Nsigma, static_cast<double>(j.Size), j.Signoi}; }},
+    {"test_box", "NNN", {0, 0, 0}, "Error reading test box. Default values will be used.", box_fault,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) {
+         j.test_box = box_of(v);
+         j.test_box_set = box_fault(v, 0).empty();
+     },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{double(j.test_box[0]), double(j.test_box[1]), double(j.test_box[2])}; },
+     true},
+    {"weak_box", "NNN", {0, 0, 0}, "Error reading weak box. Default values will be used.", box_fault,
+     [](OMBRIX_VTL_TYPE& j, const Values& v) {
+         j.weak_box = box_of(v);
+         j.weak_box_set = box_fault(v, 0).empty();
+     },
+     [](const OMBRIX_VTL_TYPE& j) { return Values{double(j.weak_box[0]), double(j.weak_box[1]), double(j.weak_box[2])}; },
+     true},
+}};
+
+const Ombrix_Job_Value* Ombrix_Job_Value_Of(std::string_view keyword) {
+    for (const Ombrix_Job_Value& row : Ombrix_Job_Values)
+        if (row.keyword == keyword) return &row;
+    return nullptr;
+}
+
+std::string Ombrix_Values_Text(const Ombrix_Job_Value& row, const std::array<double, 3>& v) {
+    std::string text;
+    for (std::size_t k = 0; k < row.kinds.size(); ++k) {
+        if (k > 0) text += ' ';
+        text += row.kinds[k] == 'N' ? std::to_string(static_cast<int32_t>(v[k])) : real_text(static_cast<float>(v[k]));
+    }
+    return text;
+}
+
+namespace {
+
+// One line of a value keyword: its values stored, or its warning (the field
+// keeps what it held). True when the values were stored without a fault.
+bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_VTL_TYPE& vtl, float reach) {
+    const std::string values = rest_after_word(line);
+    const Values held = row.load(vtl);
+    Values v = held;
+    // what the field keeps, named as its default or as the earlier line's
+    auto keeps = [&] {
+        if (row.stored_with_fault && !row.fault(held, reach).empty()) return std::string(": the run chooses the box");
+        OMBRIX_VTL_TYPE d;
+        row.store(d, row.defaults);
+        return kept(Ombrix_Values_Text(row, held), row.load(d) == held);
+    };
+    if (!read_kinds(values, row.kinds, v)) {
+        // a number no field of its kind holds (1e300, 2.5 for a whole
+        // number) is one the run cannot use, not one it cannot read
+        const List_Number_Check c = List_Check_Numbers(values, row.kinds);
+        warn(c.unusable() ? unusable_number(line, row.kinds.size(), c) + keeps() : std::string(row.unreadable));
+        return false;
+    }
+    const std::string why = row.fault(v, reach);
+    if (why.empty() || row.stored_with_fault) row.store(vtl, v);
+    if (why.empty()) return true;
+    warn(as_written(line, row.kinds.size()) + why +
+         (row.stored_with_fault ? std::string(": the run chooses the box") : keeps()));
+    return false;
 }
 
 }  // namespace
@@ -176,6 +355,11 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
                 vtl.Xmin = xmin;
                 vtl.Xmax = xmax;
             }
+        } else if (const List_Number_Check c = List_Check_Numbers(rest_after_word(line), "NNNN"); c.unusable()) {
+            warn(unusable_number(line, 4, c) +
+                 kept(std::to_string(vtl.Zmin) + " " + std::to_string(vtl.Zmax) + " " + std::to_string(vtl.Xmin) +
+                          " " + std::to_string(vtl.Xmax),
+                      true));
         } else {
             warn("Error reading detector area. Default value will be used.");
         }
@@ -199,28 +383,12 @@ void get_method(OMBRIX_VTL_TYPE& vtl) {
     }
 }
 
-namespace {
-
-bool read_box(int32_t line_index, std::array<int32_t, 3>& box, bool& set, std::string_view warning) {
-    std::string line(Trim_Both(job_line(line_index)));
-    std::array<int32_t, 3> b = box;
-    if (!read_values(line, b[0], b[1], b[2])) {
-        warn(warning);
-        return false;
-    }
-    box = b;
-    set = b[0] > 0 && b[1] > 0 && b[2] > 0;
-    return true;
-}
-
-}  // namespace
-
 void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
-    read_box(line_index, vtl.test_box, vtl.test_box_set, "Error reading test box. Default values will be used.");
+    apply_job_value(*Ombrix_Job_Value_Of("test_box"), Trim_Both(job_line(line_index)), vtl, Ombrix_Reach());
 }
 
 void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
-    read_box(line_index, vtl.weak_box, vtl.weak_box_set, "Error reading weak box. Default values will be used.");
+    apply_job_value(*Ombrix_Job_Value_Of("weak_box"), Trim_Both(job_line(line_index)), vtl, Ombrix_Reach());
 }
 
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
@@ -233,38 +401,14 @@ void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
 
 void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     vtl.max_iter = 5;
-    vtl.Size = 20;
-    vtl.fex_p = 1.1f;
-    vtl.fex_b = 1.2f;
-    vtl.dmask = 50.0f;
-    vtl.overlap = 9.0f;
-    vtl.Nsigma = 5.0f;
-    vtl.Signoi = 2.0f;
-    vtl.srang = {0.0f, 1.0f};
     vtl.stl_limit = 1.0f;
-    vtl.monitor = 100000.0f;
+    for (const Ombrix_Job_Value& row : Ombrix_Job_Values) row.store(vtl, row.defaults);
     vtl.use_library = true;
     vtl.append = vtl.integrate = vtl.library_named = false;
-    vtl.test_box_set = vtl.weak_box_set = vtl.user_hkl = false;
-
-    // One real; a value that is no finite number, or (positive) not above 0,
-    // is refused.
-    auto one_real = [](const std::string& line, float& field, std::string_view warning, float fallback,
-                       bool positive) {
-        float v = field;
-        if (!read_values(line, v))
-            warn(warning);
-        else if (!std::isfinite(v) || (positive && !(v > 0.0f)))
-            warn(as_written(line, 1) + (positive && !(v > 0.0f) ? " must be positive" : " must be finite") +
-                 kept(real_text(field), field == fallback));
-        else
-            field = v;
-    };
+    vtl.user_hkl = false;
 
     // What the instrument's wavelength reaches (0: each scan gives its own).
     const float reach = Ombrix_Reach();
-    const std::string reach_text = fixed_text(reach);
-    const std::string wave_text = fixed_text(Current_Instrm.wave);
     std::string srang_line;  // the srang line that stands, as written
 
     for (int32_t i = 1; i <= job_lines(); ++i) {
@@ -276,72 +420,11 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         std::string kw(Trim_Right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size()))));
         if (kw == "append") {
             vtl.append = true;
-        } else if (kw == "dmask") {
-            one_real(line, vtl.dmask, "Error reading dmask. Default value will be used.", 50.0f, false);
-        } else if (kw == "fex_b") {
-            one_real(line, vtl.fex_b, "Error reading fex_b. Default value will be used.", 1.2f, true);
-        } else if (kw == "fex_p") {
-            one_real(line, vtl.fex_p, "Error reading fex_p. Default value will be used.", 1.1f, true);
         } else if (kw == "library") {
             vtl.library_named = true;
             vtl.library_file = line.size() > 7 ? std::string(Trim_Both(std::string_view(line).substr(7))) : "";
         } else if (kw == "integrate") {
             vtl.integrate = true;
-        } else if (kw == "monitor") {
-            // Intensities are scaled by the monitor: none at or below 0 (or
-            // not a number) gives a result.
-            one_real(line, vtl.monitor, "Error reading monitor. Default value will be used.", 100000.0f, true);
-        } else if (kw == "overlap") {
-            float v = std::sqrt(vtl.overlap);
-            if (!read_values(line, v))
-                warn("Error reading overlap. Default value will be used.");
-            else if (!std::isfinite(v))
-                warn(as_written(line, 1) + " must be finite" +
-                     kept(real_text(std::sqrt(vtl.overlap)), vtl.overlap == 9.0f));
-            else
-                vtl.overlap = v * v;
-        } else if (kw == "srang") {
-            float a = vtl.srang[0], b = vtl.srang[1];
-            if (!read_values(line, a, b)) {
-                warn("Error reading srang. Default value will be used.");
-                continue;
-            }
-            // A range that lists no reflection: negative, inverted or empty,
-            // or wholly beyond what the instrument's wavelength reaches.
-            std::string why;
-            if (!std::isfinite(a) || !std::isfinite(b))
-                why = " must be finite";
-            else if (a < 0.0f)
-                why = " must not be negative";
-            else if (!(a < b))
-                why = " must give its smallest value below its largest";
-            else if (reach > 0.0f && a >= reach)
-                why = " starts beyond " + reach_text + ", the largest sin(theta)/lambda the wavelength " +
-                      wave_text + " reaches";
-            if (why.empty()) {
-                vtl.srang = {a, b};
-                srang_line = as_written(line, 2);
-            } else {
-                warn(as_written(line, 2) + why +
-                     kept(real_text(vtl.srang[0]) + " " + real_text(vtl.srang[1]),
-                          vtl.srang[0] == 0.0f && vtl.srang[1] == 1.0f));
-            }
-        } else if (kw == "strong") {
-            float ns = vtl.Nsigma, sn = vtl.Signoi;
-            int32_t sz = vtl.Size;
-            if (!read_values(line, ns, sz, sn)) {
-                warn("Error reading strong parameters. Default values will be used.");
-            } else if (!(ns >= 0.0f) || !std::isfinite(ns) || !std::isfinite(sn)) {
-                // The strong test's threshold lies Nsigma deviations above
-                // the background: below it, every reflection tests strong.
-                warn(as_written(line, 3) + (ns >= 0.0f ? " must be finite" : " must have an Nsigma not below 0") +
-                     kept(real_text(vtl.Nsigma) + " " + std::to_string(vtl.Size) + " " + real_text(vtl.Signoi),
-                          vtl.Nsigma == 5.0f && vtl.Size == 20 && vtl.Signoi == 2.0f));
-            } else {
-                vtl.Nsigma = ns;
-                vtl.Size = sz;
-                vtl.Signoi = sn;
-            }
         } else if (kw == "test_box") {
             get_test_box(i, vtl);
         } else if (kw == "weak_box") {
@@ -350,13 +433,16 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             get_user_hkl(vtl);
         } else if (kw == "nolib") {
             vtl.use_library = false;
+        } else if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw)) {
+            if (apply_job_value(*row, line, vtl, reach) && kw == "srang") srang_line = as_written(line, 2);
         }
     }
     // A range that goes beyond what the wavelength reaches is listed up to
     // the reach alone (see Ombrix_List_Limit), and the user is told.
     if (!srang_line.empty() && reach > 0.0f && vtl.srang[1] > reach)
-        warn(srang_line + " goes beyond " + reach_text + ", the largest sin(theta)/lambda the wavelength " +
-             wave_text + " reaches: reflections are listed up to " + reach_text);
+        warn(srang_line + " goes beyond " + fixed_text(reach) +
+             ", the largest sin(theta)/lambda the wavelength " + fixed_text(Current_Instrm.wave) +
+             " reaches: reflections are listed up to " + fixed_text(reach));
     get_scans(vtl);
 }
 
@@ -380,7 +466,15 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
         block_read = true;
         int32_t n = 0;
         if (nw < 2 || !List_Read(words[1], n).ok()) {
-            Ombrix_Program_Error.set(read_error);
+            // a number no count holds (1e300, 2.5) is named as written
+            const List_Number_Check c = nw < 2 ? List_Number_Check{} : List_Check_Numbers(words[1], "N");
+            Ombrix_Program_Error.set(c.unusable() ? "get_scans: scans " + c.text + c.reason : read_error);
+            return;
+        }
+        // A count below 1 names no scan: the run would replace the last
+        // results by empty ones.
+        if (n < 1) {
+            Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[1]) + " must be at least 1");
             return;
         }
         // The list is the n lines after this one: a count beyond the lines

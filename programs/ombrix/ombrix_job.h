@@ -2,14 +2,16 @@
 // into the job record, with the instrument, the detector parameters, the
 // crystal phases, the detector area, the method, the parameters and switches,
 // and the scan list. Failures set Ombrix_Program_Error; warnings go to
-// standard output as six blanks and the text. A value that cannot be read,
-// and one the run cannot use (monitor, fex_p or fex_b not above 0, an srang
-// that lists nothing: negative, inverted, empty or beyond the instrument's
-// reach, an area holding no pixel, a negative Nsigma, a value that is no
-// finite number), gives the keyword's warning and the field keeps what it
-// held (the default or an earlier line's value).
+// standard output as six blanks and the text. A value that cannot be read
+// gives the keyword's warning, and one the run cannot use a warning naming
+// the keyword and the value as written (a number no field holds, 1e300 or a
+// fraction where a whole number is due, is one the run cannot use, never an
+// unreadable one); either way the field keeps what it held (the default or
+// an earlier line's value). The value keywords, their defaults and their
+// rules are one table, Ombrix_Job_Values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,36 @@ namespace vtlo {
 
 // The job file as read into memory by read_vtl (kept for the run).
 extern FILE_TYPE Ombrix_Job_File;
+
+// One value keyword of get_parameters: the values its line gives, the fields
+// they set, their default, what the run can use and the wording of the
+// warnings. Values are passed as written in a job (overlap 3, held as 9).
+struct Ombrix_Job_Value {
+    std::string_view keyword;      // as matched, lower case
+    std::string_view kinds;        // one letter a value: 'R' a real, 'N' a whole number
+    std::array<double, 3> defaults;  // what an empty job holds, as a job writes it
+    std::string_view unreadable;   // the warning of a line that does not read
+    // Why the run cannot use the values (the warning's text after the
+    // keyword and the values as written: " must be positive"), "" when it
+    // can. reach: the largest sin(theta)/lambda of the instrument's
+    // wavelength, 0 where each scan brings its own.
+    std::string (*fault)(const std::array<double, 3>& v, float reach);
+    void (*store)(OMBRIX_VTL_TYPE& vtl, const std::array<double, 3>& v);
+    std::array<double, 3> (*load)(const OMBRIX_VTL_TYPE& vtl);
+    // Values the fault names are stored all the same and say so (a box with
+    // a size below 1 is held unset: the run chooses the box), instead of
+    // keeping the field's value.
+    bool stored_with_fault = false;
+};
+
+// The value keywords, in the order get_parameters compares them: dmask,
+// fex_b, fex_p, monitor, overlap, srang, strong, test_box, weak_box.
+extern const std::array<Ombrix_Job_Value, 9> Ombrix_Job_Values;
+// The row of a keyword, or null.
+const Ombrix_Job_Value* Ombrix_Job_Value_Of(std::string_view keyword);
+// The values as a warning names what a field keeps ("5.0 20 2.0"): reals in
+// the shortest form that gives them back, with a decimal point.
+std::string Ombrix_Values_Text(const Ombrix_Job_Value& row, const std::array<double, 3>& v);
 
 // The whole reading of the job: args are the command-line arguments after
 // the program name. Sets Ombrix_Program_Error on a fatal error, the first

@@ -192,6 +192,10 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     Ombrix_Hold_Results(true);
     std::cout << " => Reading vtl file" << std::endl;
     read_vtl(args, vtl, phases);
+    // A job without scans has nothing to integrate: it would replace the
+    // last results by empty ones.
+    if (!Ombrix_Program_Error.flag && vtl.scan_files.empty())
+        Ombrix_Program_Error.set("read_vtl: no scans given in " + Ombrix_Job_File.file_name);
     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
 
     const float start_wave = Current_Instrm.wave;

@@ -34,24 +34,18 @@ std::string describe(const OMBRIX_VTL_TYPE& v) {
     return o.str();
 }
 
+// The record of an empty job: the value keywords' defaults as the job's
+// table gives them (written there once), the rest as read_vtl leaves it.
 OMBRIX_VTL_TYPE defaults() {
     OMBRIX_VTL_TYPE v;
+    for (const Ombrix_Job_Value& row : Ombrix_Job_Values) row.store(v, row.defaults);
     v.max_iter = 5;
-    v.Size = 20;
     v.nphases = 1;
     v.Zmin = 1;
     v.Zmax = 640;
     v.Xmin = 1;
     v.Xmax = 256;
-    v.fex_p = 1.1f;
-    v.fex_b = 1.2f;
-    v.dmask = 50.0f;
-    v.overlap = 9.0f;
-    v.Nsigma = 5.0f;
-    v.Signoi = 2.0f;
-    v.srang = {0.0f, 1.0f};
     v.stl_limit = 1.0f;
-    v.monitor = 100000.0f;
     v.use_library = true;
     v.method = "box";
     v.filecod = "run7";
@@ -116,8 +110,30 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"overlap squared", "overlap 4\n", [](auto& v) { v.overlap = 16.0f; }, ""},
         {"overlap unreadable", "overlap four\n", [](auto&) {}, W + "Error reading overlap. Default value will be used.\n"},
         {"strong", "strong 4 15 3\n", [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
-        {"strong size not integer", "strong 4 15.5 3\n", [](auto&) {},
-         W + "Error reading strong parameters. Default values will be used.\n"},
+        // A number no field of its kind holds is a value the run cannot use,
+        // named as written, not one it cannot read.
+        {"strong size not integer", "strong 4 15.5 3\nstrong 4 20.0 3\n", [](auto&) {},
+         W + "strong 4 15.5 3 holds 15.5, which must be a whole number: default 5.0 20 2.0 used\n" + W +
+             "strong 4 20.0 3 holds 20.0, which must be written as a whole number: default 5.0 20 2.0 used\n"},
+        {"strong size or signoi the test cannot use", "strong 4 15 3\nstrong 4 0 3\nstrong 4 -1 3\nstrong 4 15 -1\n",
+         [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; },
+         W + "strong 4 0 3 must have a Size of at least 1: 4.0 15 3.0 used\n" + W +
+             "strong 4 -1 3 must have a Size of at least 1: 4.0 15 3.0 used\n" + W +
+             "strong 4 15 -1 must have a Signoi not below 0: 4.0 15 3.0 used\n"},
+        {"numbers no real holds", "monitor 1e300\ndmask -1e39\nfex_p 1e999\nsrang 0 1e300\nstrong 5 1e300 2\n"
+         "overlap 1e20\ntest_box 5 5 1e300\narea 1 1e300 1 256\n",
+         [](auto&) {},
+         W + "area 1 1e300 1 256 holds 1e300, which is beyond the largest whole number, 2147483647: default 1 640 1 "
+             "256 used\n" +
+             W + "monitor 1e300 is beyond the largest real, 3.4E+38: default 100000.0 used\n" + W +
+             "dmask -1e39 is beyond the largest real, 3.4E+38: default 50.0 used\n" + W +
+             "fex_p 1e999 is beyond the largest real, 3.4E+38: default 1.1 used\n" + W +
+             "srang 0 1e300 holds 1e300, which is beyond the largest real, 3.4E+38: default 0.0 1.0 used\n" + W +
+             "strong 5 1e300 2 holds 1e300, which is beyond the largest whole number, 2147483647: default 5.0 20 2.0 "
+             "used\n" +
+             W + "overlap 1e20 must be below 1.8E+19 (its square is held): default 3.0 used\n" + W +
+             "test_box 5 5 1e300 holds 1e300, which is beyond the largest whole number, 2147483647: the run chooses "
+             "the box\n"},
         {"strong Nsigma 0 taken", "strong 0 15 3\n", [](auto& v) { v.Nsigma = 0; v.Size = 15; v.Signoi = 3; }, ""},
         {"strong Nsigma negative", "strong -1 15 3\n", [](auto&) {},
          W + "strong -1 15 3 must have an Nsigma not below 0: default 5.0 20 2.0 used\n"},
@@ -144,20 +160,25 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "Error reading srang. Default value will be used.\n"},
         {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
          [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
-        // An expansion factor not above 0, and a value that is no finite
-        // number, are refused; a small factor and a mask distance below 1
-        // (no masking) are taken.
-        {"factors and distances taken", "fex_p 0.5\nfex_b 1e-3\ndmask -5\noverlap 0\n",
-         [](auto& v) { v.fex_p = 0.5f; v.fex_b = 1e-3f; v.dmask = -5; v.overlap = 0; }, ""},
-        {"factors and distances refused", "fex_p 0\nfex_b 1.5\nfex_b -1\ndmask inf\noverlap nan\n",
+        // An expansion factor, a mask distance or an overlap distance not
+        // above 0 (the overlap held squared: -3 would act as 3), and a value
+        // that is no finite number, are refused; a small factor and a mask
+        // distance below 1 (no masking) are taken.
+        {"factors and distances taken", "fex_p 0.5\nfex_b 1e-3\ndmask 0.5\noverlap 0.1\n",
+         [](auto& v) { v.fex_p = 0.5f; v.fex_b = 1e-3f; v.dmask = 0.5f; v.overlap = 0.1f * 0.1f; }, ""},
+        {"factors and distances refused",
+         "fex_p 0\nfex_b 1.5\nfex_b -1\ndmask inf\ndmask 0\ndmask -5\noverlap nan\noverlap 0\noverlap -3\n",
          [](auto& v) { v.fex_b = 1.5f; },
          W + "fex_p 0 must be positive: default 1.1 used\n" + W + "fex_b -1 must be positive: 1.5 used\n" + W +
-             "dmask inf must be finite: default 50.0 used\n" + W + "overlap nan must be finite: default 3.0 used\n"},
+             "dmask inf must be finite: default 50.0 used\n" + W + "dmask 0 must be positive: default 50.0 used\n" +
+             W + "dmask -5 must be positive: default 50.0 used\n" + W +
+             "overlap nan must be finite: default 3.0 used\n" + W + "overlap 0 must be positive: default 3.0 used\n" +
+             W + "overlap -3 must be positive: default 3.0 used\n"},
         {"monitor tiny but positive", "monitor 1e-9\n", [](auto& v) { v.monitor = 1e-9f; }, ""},
         {"monitor not positive", "monitor 0\nmonitor -1\nMonitor NaN\nmonitor Inf\n", [](auto&) {},
          W + "monitor 0 must be positive: default 100000.0 used\n" + W +
              "monitor -1 must be positive: default 100000.0 used\n" + W +
-             "monitor NaN must be positive: default 100000.0 used\n" + W +
+             "monitor NaN must be finite: default 100000.0 used\n" + W +
              "monitor Inf must be finite: default 100000.0 used\n"},
         {"monitor refused keeps earlier", "monitor 5000\nmonitor 0.0 ! a slip\n", [](auto& v) { v.monitor = 5000; },
          W + "monitor 0.0 must be positive: 5000.0 used\n"},
@@ -166,9 +187,17 @@ TEST_F(JobFile, RecordAndWarnings) {
              "Error reading fex_b. Default value will be used.\n" + W +
              "Error reading fex_p. Default value will be used.\n" + W +
              "Error reading monitor. Default value will be used.\n"},
-        {"test box not set", "test_box 30 0 30\n", [](auto& v) { v.test_box = {30, 0, 30}; }, ""},
+        // a box with a size below 1 is held unset, and the run says so
+        {"test box not set", "test_box 30 0 30\n", [](auto& v) { v.test_box = {30, 0, 30}; },
+         W + "test_box 30 0 30 has a size below 1: the run chooses the box\n"},
         {"test box then set", "test_box 30 0 30\ntest_box 30 30 30\n",
-         [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; }, ""},
+         [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; },
+         W + "test_box 30 0 30 has a size below 1: the run chooses the box\n"},
+        {"test box set then not", "test_box 30 30 30\ntest_box -1 30 30\n", [](auto& v) { v.test_box = {-1, 30, 30}; },
+         W + "test_box -1 30 30 has a size below 1: the run chooses the box\n"},
+        {"test box unusable keeps the earlier", "test_box 30 30 30\ntest_box 30 nan 30\n",
+         [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; },
+         W + "test_box 30 nan 30 holds nan, which must be a whole number: 30 30 30 used\n"},
         {"test box unreadable keeps", "test_box 5 6 7\ntest_box 5 6\n",
          [](auto& v) { v.test_box = {5, 6, 7}; v.test_box_set = true; },
          W + "Error reading test box. Default values will be used.\n"},
@@ -192,7 +221,6 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"switches", "append\n  integrate\n", [](auto& v) { v.append = v.integrate = true; }, ""},
         {"user_hkl without file", "user_hkl\n", [](auto&) {}, W + "Warning! File user.hkl not found.\n"},
         {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto&) {}, ""},
-        {"scans count 0", "scans 0\n", [](auto&) {}, ""},
         {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
         {"list lines are names", "scans 2\n! not a comment\nscans\n",
@@ -259,6 +287,12 @@ TEST_F(JobFile, FatalErrors) {
         {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors"},
         {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
         {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        // a count that names no scan, or that no count holds
+        {Head + "scans 0\n", "get_scans: scans 0 must be at least 1"},
+        {Head + "scans -1\ns1.nxs\n", "get_scans: scans -1 must be at least 1"},
+        {Head + "scans 1e300\ns1.nxs\n", "get_scans: scans 1e300 is beyond the largest whole number, 2147483647"},
+        {Head + "scans 1.5\ns1.nxs\n", "get_scans: scans 1.5 must be a whole number"},
+        {Head + "scans nan\ns1.nxs\n", "get_scans: scans nan must be a whole number"},
         {Head + "scans 1\ns1.nxs\nscans 1\ns2.nxs\n", "get_scans: More than one scans block in the VTL file"},
         {Head + "scans 2\ndata1/s1.nxs\ndata2/s1.nxs\n",
          "get_scans: Scans data1/s1.nxs and data2/s1.nxs have the same file code s1"},

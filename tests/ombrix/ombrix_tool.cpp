@@ -9,6 +9,10 @@
 //                                      parameters, ";" and a generator line:
 //                                      Ombrix_Cell_Misfit of the cell and the
 //                                      group, or the group's error
+//   ombrix_tool values                 the value keywords of the job as their
+//                                      table gives them: keyword, kinds, the
+//                                      defaults as a warning names them, the
+//                                      warning of a line that does not read
 // Run in the folder of the files. Program errors are printed as "error".
 #include <array>
 #include <cmath>
@@ -232,6 +236,20 @@ int misfits() {
     return 0;
 }
 
+int values() {
+    std::string r = "{\"values\":[";
+    bool first = true;
+    for (const Ombrix_Job_Value& row : Ombrix_Job_Values) {
+        if (!first) r += ",";
+        first = false;
+        r += "{\"keyword\":" + q(std::string(row.keyword)) + ",\"kinds\":" + q(std::string(row.kinds)) +
+             ",\"defaults\":" + q(Ombrix_Values_Text(row, row.defaults)) + ",\"unreadable\":" +
+             q(std::string(row.unreadable)) + "}";
+    }
+    std::cout << r << "]}\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +266,7 @@ int main(int argc, char** argv) {
     if (a[0] == "load" && a.size() == 3) rc = load(a[1], a[2]);
     if (a[0] == "groups") rc = groups();
     if (a[0] == "misfits") rc = misfits();
+    if (a[0] == "values") rc = values();
     std::cout.rdbuf(out);
     std::string text = result.str();
     std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);

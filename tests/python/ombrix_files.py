@@ -72,7 +72,9 @@ def write_crystal(path, phases):
 
 
 def write_job(path, scans, extra=(), instrument="inst.txt", crystal="cry.txt"):
-    lines = [f"instrument_file {instrument}", f"crystal_file {crystal}", *extra, f"scans {len(scans)}", *scans]
+    # without scans, no scans line (a count below 1 is refused)
+    lines = [f"instrument_file {instrument}", f"crystal_file {crystal}", *extra,
+             *([f"scans {len(scans)}", *scans] if scans else [])]
     pathlib.Path(path).write_text("\n".join(lines) + "\n")
 
 

@@ -719,3 +719,48 @@ TEST(ListRead, VectorRunMatchesItemByItem) {
         }
     }
 }
+
+// A value that did not read as its item is told apart: a number the item
+// cannot hold (refused with its line) from one that is no number (the
+// program's unreadable case).
+TEST(ListCheckNumbers, NumbersTheItemsCannotHold) {
+    using K = List_Number_Check::Kind;
+    const struct {
+        const char* values;
+        const char* kinds;
+        K kind;
+        const char* reason;
+    } cases[] = {
+        {"1e300", "R", K::Unusable, " is beyond the largest real, 3.4E+38"},
+        {"-1e39", "R", K::Unusable, " is beyond the largest real, 3.4E+38"},
+        {"1e999", "R", K::Unusable, " is beyond the largest real, 3.4E+38"},
+        {"1e999", "D", K::Unusable, " is beyond the largest real, 1.8E+308"},
+        {"1e300", "D", K::Fits, ""},
+        {"3.4e38 nan inf", "RRR", K::Fits, ""},
+        {"2.5", "N", K::Unusable, " must be a whole number"},
+        {"4.0", "N", K::Unusable, " must be written as a whole number"},
+        {"1e2 -3", "NN", K::Unusable, " must be written as a whole number"},
+        {"7 -3", "NN", K::Fits, ""},
+        {"nan", "N", K::Unusable, " must be a whole number"},
+        {"-inf", "N", K::Unusable, " must be a whole number"},
+        {"1e300", "N", K::Unusable, " is beyond the largest whole number, 2147483647"},
+        {"1e999", "N", K::Unusable, " is beyond the largest whole number, 2147483647"},
+        {"-2147483649", "N", K::Unusable, " is beyond the smallest whole number, -2147483648"},
+        {"1.0D3 7 2.5", "RNN", K::Unusable, " must be a whole number"},
+        {"5 20 1e40", "RNR", K::Unusable, " is beyond the largest real, 3.4E+38"},
+        {"abc", "R", K::Unreadable, ""},
+        {"1e", "R", K::Unreadable, ""},
+        {"1e300 abc", "RR", K::Unreadable, ""},
+        {"5", "RR", K::Unreadable, ""},
+        {"", "N", K::Unreadable, ""},
+    };
+    for (const auto& c : cases) {
+        const List_Number_Check r = List_Check_Numbers(c.values, c.kinds);
+        EXPECT_EQ(r.kind, c.kind) << c.values << " as " << c.kinds;
+        EXPECT_EQ(r.reason, c.reason) << c.values << " as " << c.kinds;
+    }
+    // the value that does not fit, as written
+    const List_Number_Check r = List_Check_Numbers("5, 20  1.0e+40", "RNR");
+    EXPECT_EQ(r.item, 2u);
+    EXPECT_EQ(r.text, "1.0e+40");
+}

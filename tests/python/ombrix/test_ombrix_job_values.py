@@ -2,11 +2,13 @@
 examples/, as tools/example.sh makes it) with one value changed as a typo or
 a unit slip would change it:
 
-- a job value the run cannot use (a monitor at or below 0, an srang that
-  lists nothing, an area without a pixel, a negative Nsigma, an expansion
-  factor not above 0) gets a warning
-  naming keyword and value, and the run's outputs are those of the value
-  kept (the default);
+- a job value the run cannot use (a monitor at or below 0 or beyond what a
+  real holds, an srang that lists nothing, an area without a pixel, a
+  negative Nsigma, a Size below 1, an expansion factor, a mask or overlap
+  distance not above 0) gets a warning naming keyword and value, and the
+  run's outputs are those of the value kept (the default, as the job's
+  table gives it); a scans count below 1 stops the run and leaves the
+  last results as they were;
 - an srang beyond what the wavelength reaches (1/lambda = 1 here) is listed
   only up to there: its outputs are those of the same srang with the list
   left whole (the instrument without a wavelength, each scan bringing its
@@ -20,6 +22,7 @@ a unit slip would change it:
 - a cubic group on the example's orthorhombic cell is warned about; the
   example's own group is not.
 """
+import json
 import os
 import resource
 import shutil
@@ -124,14 +127,27 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
 BEYOND = ("srang {} goes beyond 1.0000, the largest sin(theta)/lambda the wavelength 1.0000 reaches: "
           "reflections are listed up to 1.0000")
 
-# job line, warning line (None: no warning), the run whose outputs it gives
+@pytest.fixture(scope="module")
+def defaults(tool):
+    """The defaults of the value keywords as the job's own table gives them
+    (as a warning names them)."""
+    return {v["keyword"]: v["defaults"] for v in json.loads(tool("ombrix_tool", "values"))["values"]}
+
+
+# job line, warning line (None: no warning; "{}" the keyword's default from
+# the job's table), the run whose outputs it gives
 VALUES = [
-    ("monitor 0", "monitor 0 must be positive: default 100000.0 used", "example"),
-    ("monitor -1", "monitor -1 must be positive: default 100000.0 used", "example"),
+    ("monitor 0", "monitor 0 must be positive: default {} used", "example"),
+    ("monitor -1", "monitor -1 must be positive: default {} used", "example"),
+    ("monitor 1e300", "monitor 1e300 is beyond the largest real, 3.4E+38: default {} used", "example"),
     ("area 200 100 1 256", "area 200 100 1 256 holds no pixel of the detector: default 1 128 1 256 used", "example"),
     ("area 1 128 1 256", None, "example"),
-    ("strong -1 20 2.0", "strong -1 20 2.0 must have an Nsigma not below 0: default 5.0 20 2.0 used", "example"),
-    ("fex_b -1", "fex_b -1 must be positive: default 1.2 used", "example"),
+    ("strong -1 20 2.0", "strong -1 20 2.0 must have an Nsigma not below 0: default {} used", "example"),
+    ("strong 5 0 2.0", "strong 5 0 2.0 must have a Size of at least 1: default {} used", "example"),
+    ("fex_b -1", "fex_b -1 must be positive: default {} used", "example"),
+    ("dmask 0", "dmask 0 must be positive: default {} used", "example"),
+    ("overlap -3", "overlap -3 must be positive: default {} used", "example"),
+    ("test_box 0 0 0", "test_box 0 0 0 has a size below 1: the run chooses the box", "example"),
     ("srang 0.5 0.0", "srang 0.5 0.0 must give its smallest value below its largest: default 0.0 1.0 used",
      "srang 0 1"),
     ("srang -0.1 0.5", "srang -0.1 0.5 must not be negative: default 0.0 1.0 used", "srang 0 1"),
@@ -157,11 +173,13 @@ def references(example, tmp_path_factory):
 
 
 @pytest.mark.parametrize("line,warning,like", VALUES, ids=[v[0] for v in VALUES])
-def test_job_value(example, references, tmp_path, line, warning, like):
+def test_job_value(example, references, defaults, tmp_path, line, warning, like):
     run = ombrix(example, tmp_path, "run", line, limit_memory=True)
     assert run.rc == 0, run.out[-2000:]
     warnings = [l for l in run.out.splitlines()
                 if l.startswith(W) and l[6] != " " and not l.startswith(W + "Number of")]
+    if warning and "{}" in warning:
+        warning = warning.format(defaults[line.split()[0]])
     assert warnings == ([W + warning] if warning else [])
     ref = references[like]
     assert run.outputs(skip_echo=True) == ref.outputs(skip_echo=True)
@@ -171,6 +189,26 @@ def test_job_value(example, references, tmp_path, line, warning, like):
     if line == "srang 0 100":
         # the list ends where the wavelength reaches: no more memory than srang 0 1
         assert run.peak < references["srang 0 1"].peak + (8 << 20), (run.peak, references["srang 0 1"].peak)
+
+
+@pytest.mark.parametrize("line", ["scans 0", "scans -1"])
+def test_scans_naming_no_scan_keep_the_last_results(example, tmp_path, line):
+    # a good run first; then the count that names no scan stops before any
+    # file is touched
+    good = ombrix(example, tmp_path, "again")
+    assert good.rc == 0, good.out[-2000:]
+    before = good.outputs()
+    lines = [l for l in (good.work / "example.vtl").read_text().splitlines()
+             if not l.startswith("scans") and not l.strip().endswith(".nxs")]
+    (good.work / "example.vtl").write_text("\n".join(lines + [line]) + "\n")
+    exe = build_dir() / "bin" / "Ombrix"
+    res = subprocess.run([str(exe), "example"], cwd=good.work, env=dict(tool_env(), OMBRIX_CLOCK=CLOCK),
+                         capture_output=True, text=True, check=False)
+    assert res.returncode == 1
+    assert f" => Ombrix stopped!: get_scans: {line} must be at least 1\n" in res.stdout
+    after = Run(0, "", good.work, 0).outputs()
+    # (the example's instrument writes no strong reflection to .qev)
+    assert after == before and before["example.hkl"] and "example.qev" in before
 
 
 def test_small_monitor_is_taken(example, references, tmp_path):

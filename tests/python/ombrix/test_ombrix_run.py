@@ -119,7 +119,7 @@ WIDE_VALUES = [
     ("monitor 100000.0", "      Monitor: 100000.0"),
     ("monitor 12345678.9", "      Monitor: 1.23E+07"),
     ("monitor 2e7", "      Monitor: 2.00E+07"),
-    ("dmask -2e7", "      Dmask: -20E6"),
+    ("dmask 2e7", "      Dmask: 200E5"),
     ("monitor 1e-9", "      Monitor:  1.0E-09"),
     ("fex_p 0.004", "      Fex_p:  4E-3"),
     ("dmask 123.5", "      Dmask: 123.5"),
@@ -132,9 +132,10 @@ WIDE_VALUES = [
 
 @pytest.mark.parametrize("line,echo", WIDE_VALUES)
 def test_log_echo_of_wide_values(tmp_path, line, echo):
-    setup_files(tmp_path, [], extra=("nolib", line))
-    rc, _ = ombrix(tmp_path, "run.vtl")
-    assert rc == 0
+    scan(tmp_path / "s1.nxs")
+    setup_files(tmp_path, ["s1.nxs"], extra=("nolib", line))
+    rc, out = ombrix(tmp_path, "run.vtl")
+    assert rc == 0, out
     log = (tmp_path / "run.log").read_text().splitlines()
     key = echo.split(":")[0] + ":"
     assert [l for l in log if l.startswith(key)] == [echo]

@@ -88,13 +88,19 @@ bool open_files(const std::string& filecod, bool integrate, bool append) {
         keep = path;
         f.close();
         f.clear();
-        std::string where = path;
+        const auto mode = app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc;
+        bool opened = false;
         if (result) {
             result->emplace(path, app ? Result_Mode::Append : Result_Mode::Replace);
-            where = (*result)->ok() && (*result)->Target_Replaceable() ? (*result)->path() : std::string();
+            opened = (*result)->Target_Replaceable() && (*result)->Open_With([&](const std::string& temp) {
+                f.open(temp, mode);
+                return f.is_open();
+            });
+        } else {
+            f.open(path, mode);
+            opened = f.is_open();
         }
-        if (!where.empty()) f.open(where, app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-        if (where.empty() || !f) {
+        if (!opened || !f) {
             Ombrix_Program_Error.set("open_files: cannot open the file " + path);
             return false;
         }

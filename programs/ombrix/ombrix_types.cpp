@@ -13,58 +13,36 @@ OMBRIX_ERROR_TYPE Ombrix_Program_Error;
 OMBRIX_ERROR_TYPE Ombrix_Scan_Error;
 OMBRIX_FILES_TYPE Ombrix_Files;
 
-namespace {
-
-bool hold_results = false;
-std::vector<Result_File> held_results;
-
-}  // namespace
-
 bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message) {
-    const bool good = hold_results ? file.Close(written) : file.Commit(written);
-    if (!good) {
-        Ombrix_Program_Error.set(message);
-        return false;
-    }
-    if (hold_results) held_results.push_back(std::move(file));
-    return true;
+    std::optional<Result_Set>& held = Ombrix_Files.results;
+    const bool good = held ? held->Add(std::move(file), written) : file.Commit(written);
+    if (!good) Ombrix_Program_Error.set(message);
+    return good;
 }
 
 void Ombrix_Hold_Results(bool hold) {
-    hold_results = hold;
-    if (!hold) held_results.clear();
+    Ombrix_Files.results.reset();
+    if (hold) Ombrix_Files.results.emplace();
 }
 
 bool Ombrix_Commit_Results() {
-    std::vector<Result_File> all;
     struct Run_File {
         std::ofstream* out;
         std::optional<Result_File>* file;
     };
+    std::optional<Result_Set>& held = Ombrix_Files.results;
+    if (!held) held.emplace();
     bool good = true;
     for (Run_File r : {Run_File{&Ombrix_Files.mrk, &Ombrix_Files.mrk_file}, Run_File{&Ombrix_Files.hkl, &Ombrix_Files.hkl_file},
                        Run_File{&Ombrix_Files.qev, &Ombrix_Files.qev_file}}) {
         if (r.out->is_open()) r.out->close();
-        if (good && *r.file) {
-            if (r.file->value().Close(!r.out->fail())) {
-                all.push_back(std::move(r.file->value()));
-            } else {
-                Ombrix_Program_Error.set("cannot write the file " + r.file->value().target());
-                good = false;
-            }
-        }
+        if (good && *r.file && !held->Add(std::move(r.file->value()), !r.out->fail())) good = false;
         r.file->reset();
     }
-    for (Result_File& f : held_results) all.push_back(std::move(f));
-    held_results.clear();
-    if (!good) return false;
-    for (Result_File& f : all) {
-        if (!f.Commit()) {
-            Ombrix_Program_Error.set("cannot write the file " + f.target());
-            return false;
-        }
-    }
-    return true;
+    good = good && held->Commit();
+    if (!good) Ombrix_Program_Error.set("cannot write the file " + held->failed_target());
+    held.reset();
+    return good;
 }
 
 std::string Ombrix_Scan_Path(std::string_view folder, std::string_view code, std::string_view extension) {

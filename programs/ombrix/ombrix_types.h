@@ -197,6 +197,9 @@ struct OMBRIX_FILES_TYPE {
     std::ofstream qev;  // <name>.qev, integrated STRONG reflections, only with integrate (unit 70)
     std::string log_name, mrk_name, hkl_name, qev_name;
     std::optional<Result_File> mrk_file, hkl_file, qev_file;
+    // The results of the run, held while the run holds its results
+    // (Ombrix_Hold_Results).
+    std::optional<Result_Set> results;
 };
 extern OMBRIX_FILES_TYPE Ombrix_Files;
 
@@ -207,22 +210,25 @@ extern OMBRIX_FILES_TYPE Ombrix_Files;
 // box, mask and report files of the scans, the peak library) is written
 // through a Result_File and handed, written, to Ombrix_Put_Result. While a
 // run holds its results (Ombrix_Hold_Results(true), from the start of the
-// run), they are put in place together by Ombrix_Commit_Results at its end:
-// a run that stops (a scan-less run, a fatal error, a full disk, a signal)
-// leaves every result of the run before it as it was. Outside a run (a
-// routine called on its own) each is put in place at once.
+// run, before the job is read), they wait in the run's Result_Set
+// (runtime/vtlo_result_file.h) and are put in place together by
+// Ombrix_Commit_Results at its end: a run that stops (a scan-less run, a
+// fatal error, a full disk, a signal, a kill) leaves every result of the run
+// before it as it was. Outside a run (a routine called on its own) each is
+// put in place at once.
 
 // Closes the file (and commits it unless results are held). False, with the
 // program error set to `message`, when it was not written whole (`written`
 // is the writer's own status).
 bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message);
-// From true: the results of Ombrix_Put_Result wait for Ombrix_Commit_Results.
-// False discards those waiting.
+// From true: the results of Ombrix_Put_Result wait for Ombrix_Commit_Results
+// (the run's set is made, which first finishes in the working folder what a
+// killed run left of its commit). False discards those waiting.
 void Ombrix_Hold_Results(bool hold);
-// Puts the waiting results, the run's .mrk, .hkl and .qev first, in place,
-// in the order they were written (a later file of the same name wins).
-// False, with the program error "cannot write the file <name>", when one
-// cannot be put in place; the rest are then discarded.
+// Puts the waiting results and the run's .mrk, .hkl and .qev in place
+// together (a later file of a name wins). False, with the program error
+// "cannot write the file <name>", when one cannot be put in place; none is
+// then, unless a rename failed after the first.
 bool Ombrix_Commit_Results();
 
 // ---------------------------------------------------------------------------

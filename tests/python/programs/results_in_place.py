@@ -1,0 +1,128 @@
+"""A run's results put in place as one whole, seen from outside: the helpers
+of the tests that end a program at the moment the first result of its run
+is in place.
+
+A program's run is given as a function that starts it (a subprocess.Popen
+in its folder) and its results as names relative to that folder. The
+moment a result is put in place is the moment its name gets a new inode:
+the rename of its temporary over it, seen as an inotify event of its folder
+(IN_MOVED_TO), with no slowing of the program. signal_at_first_result sends
+the signal then; state_of tells whether the folder holds the results of the
+run before (old), of the run (new) or a mix; leftovers lists the temporaries
+and commit records in it."""
+import ctypes
+import os
+import pathlib
+import re
+import select
+import signal
+import struct
+import time
+
+# A temporary of a result: "." + the result's name + ".tmp" + pid + "_" + count.
+TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
+# A commit record of a set being put in place: ".result_set" + pid + "_" + count.
+RECORD = re.compile(r"^\.result_set\d+_\d+$")
+
+_IN_MOVED_TO = 0x00000080
+_libc = ctypes.CDLL("libc.so.6", use_errno=True)
+
+
+class _Watch:
+    """The names moved into a set of folders, as inotify reports them."""
+
+    def __init__(self, folders):
+        self.fd = _libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        self.folders = {}
+        for f in folders:
+            wd = _libc.inotify_add_watch(self.fd, os.fsencode(str(f)), _IN_MOVED_TO)
+            if wd < 0:
+                raise OSError(ctypes.get_errno(), f"inotify_add_watch {f}")
+            self.folders[wd] = pathlib.Path(f)
+
+    def moved(self, timeout):
+        """The paths moved in since the last call, waiting at most timeout
+        seconds for the first."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return []
+        try:
+            data = os.read(self.fd, 1 << 16)
+        except BlockingIOError:
+            return []
+        out, at = [], 0
+        while at + 16 <= len(data):
+            wd, _mask, _cookie, size = struct.unpack_from("iIII", data, at)
+            name = data[at + 16:at + 16 + size].rstrip(b"\0")
+            out.append(self.folders[wd] / os.fsdecode(name))
+            at += 16 + size
+        return out
+
+    def close(self):
+        os.close(self.fd)
+
+
+def signal_at_first_result(start, folder, results, sig, timeout=300):
+    """Starts the run (start() returns its Popen, its output piped), sends
+    `sig` the moment the first of `results` (names relative to folder) is put
+    in place, and waits for the run to end. Returns (the run's exit status,
+    its output). Fails when the run ended before any result was put in
+    place."""
+    folder = pathlib.Path(folder)
+    wanted = {(folder / r).resolve() for r in results}
+    folders = sorted({p.parent for p in wanted})
+    for f in folders:
+        f.mkdir(parents=True, exist_ok=True)
+    watch = _Watch(folders)
+    try:
+        proc = start()
+        end = time.monotonic() + timeout
+        sent = False
+        while not sent:
+            if any(p.resolve() in wanted for p in watch.moved(0.05)):
+                proc.send_signal(sig)
+                sent = True
+            elif proc.poll() is not None:
+                out = proc.communicate()[0]
+                raise AssertionError(f"the run ended (status {proc.returncode}) before a result was put in place:\n"
+                                     + out.decode(errors="replace")[-3000:])
+            elif time.monotonic() > end:
+                proc.kill()
+                proc.communicate()
+                raise AssertionError("no result was put in place in time")
+    finally:
+        watch.close()
+    out = proc.communicate(timeout=timeout)[0]
+    return proc.returncode, out.decode(errors="replace")
+
+
+def files_of(folder, results):
+    """The bytes of each result (None when absent)."""
+    folder = pathlib.Path(folder)
+    return {r: (folder / r).read_bytes() if (folder / r).is_file() else None for r in results}
+
+
+def state_of(folder, old, new):
+    """"old" when every result is as in `old`, "new" when as in `new` (both
+    dicts of a name's bytes, None for a name absent), else "mix" with the
+    names that differ from each."""
+    names = sorted(set(old) | set(new))
+    now = files_of(folder, names)
+    not_old = [n for n in names if now[n] != old.get(n)]
+    not_new = [n for n in names if now[n] != new.get(n)]
+    if not not_old:
+        return "old"
+    if not not_new:
+        return "new"
+    return f"mix: {len(not_old)} new ({not_old[:3]}...), {len(not_new)} old ({not_new[:3]}...)"
+
+
+def leftovers(folder):
+    """The temporaries and commit records anywhere under folder."""
+    folder = pathlib.Path(folder)
+    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name) or RECORD.match(f.name))
+
+
+CLEANUP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]

@@ -1,0 +1,203 @@
+"""A run's results go in place as one whole, whatever ends the run. Each
+program runs its shipped example (the last good run); then a longer job in
+that folder (more scans, so that every result set differs) is ended the
+moment its first new result is put in place (results_in_place.py: the
+rename seen through inotify, the program not slowed):
+- by SIGTERM, SIGINT or SIGHUP: the cleanup signals wait while a set is put
+  in place, so the run ends by the signal with every result of the new run
+  in place and nothing else left;
+- by SIGKILL: the renames stop midway, and the next run in the folder (one
+  whose scans are all spoilt, which ends with status 1 and puts nothing in
+  place) first finishes them from the killed run's commit records: every
+  result of the killed run, no temporary, no record left.
+A program started under nohup keeps SIGHUP ignored: a hang-up at that
+moment does not end it."""
+import dataclasses
+import shutil
+import signal
+import subprocess
+from typing import Callable
+
+import numpy as np
+import pytest
+
+import results_in_place as rip
+from conftest import SOURCE_DIR, build_dir, tool_env
+from ombrix_files import make_example
+
+import sys
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from example_kit import polvex, soltren  # noqa: E402
+
+CLOCK = "2026 12 28 10 00 00 000"
+
+
+def copies(d, scans, n, name):
+    """n copies of the scans (in turn) under names name(k), k from 1."""
+    out = []
+    for k in range(1, n + 1):
+        to = name(k)
+        shutil.copy(d / scans[(k - 1) % len(scans)], d / to)
+        out.append(to)
+    return out
+
+
+def ombrix_make(d):
+    make_example(d, keep_truth=False)
+    return ["example"]
+
+
+def ombrix_longer(d):
+    """The example's job over its scans and 21 copies: 24 scans."""
+    job = (d / "example.vtl").read_text().splitlines()
+    k = job.index("scans 3")
+    scans = job[k + 1:k + 4]
+    more = copies(d, scans, 21, lambda k: f"copy{k:02d}_{scans[(k - 1) % 3]}")
+    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+    return scans + more
+
+
+def soltren_make(d):
+    soltren.make(d)
+    return ["soltren.vtl"]
+
+
+def soltren_longer(d):
+    """The example's job over 40 scans: its two and 38 copies."""
+    scans = ["scan_a.nxs", "scan_b.nxs"]
+    more = copies(d, scans, 38, lambda k: f"scan_c{k:03d}.nxs")
+    job = (d / "soltren.vtl").read_text().split("scans 2\n")[0]
+    (d / "soltren.vtl").write_text(job + f"scans {len(scans) + len(more)}\n" + "".join(s + "\n" for s in scans + more))
+    return scans + more
+
+
+def polvex_make(d):
+    polvex.make(d)
+    return []
+
+
+def polvex_longer(d):
+    """The example's job over 150 scans: its two and 148 copies (151
+    patterns, and their sum)."""
+    scans = ["000101.nxs", "000102.nxs"]
+    more = copies(d, scans, 148, lambda k: f"{200 + k:06d}.nxs")
+    lines = (d / "polvex.vtl").read_text().splitlines()
+    k = lines.index("scans 2")
+    (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+    return scans + more
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    make: Callable  # the example's inputs; returns the command-line arguments
+    longer: Callable  # the longer job in place of the example's; returns its scans
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
+
+
+PROGRAMS = {p.name: p for p in [
+    Program("Ombrix", ombrix_make, ombrix_longer, {"example.log"}),
+]}
+
+
+def start(program, folder, args, wrapper=()):
+    exe = build_dir() / "bin" / program
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(OMP_NUM_THREADS="2", OMBRIX_CLOCK=CLOCK)
+    return subprocess.Popen([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env)
+
+
+def run(program, folder, args):
+    p = start(program, folder, args)
+    out = p.communicate(timeout=600)[0]
+    return p.returncode, out.decode(errors="replace")
+
+
+def all_files(d):
+    return {str(f.relative_to(d)) for f in d.rglob("*") if f.is_file()}
+
+
+@dataclasses.dataclass
+class Case:
+    folder: object  # the last good run, the longer job's inputs beside it
+    args: list
+    scans: list  # the longer job's scans
+    old: dict  # the results of the last good run (None: absent)
+    new: dict  # the results of the longer run, from a run of it in a copy
+
+
+@pytest.fixture(scope="module")
+def prepared(tmp_path_factory):
+    """Per program, made once: its example run, the longer job beside it and
+    the results of both."""
+    made = {}
+
+    def get(name):
+        if name in made:
+            return made[name]
+        p = PROGRAMS[name]
+        d = tmp_path_factory.mktemp(name)
+        args = p.make(d)
+        inputs = all_files(d)
+        rc, out = run(name, d, args)
+        assert rc == 0, out[-3000:]
+        old_names = all_files(d) - inputs - p.records
+        scans = p.longer(d)
+        inputs |= set(scans)
+        ref = tmp_path_factory.mktemp(name + "_ref")
+        shutil.copytree(d, ref, dirs_exist_ok=True)
+        rc, out = run(name, ref, args)
+        assert rc == 0, out[-3000:]
+        new_names = all_files(ref) - inputs - p.records
+        assert old_names and new_names - old_names, "the longer run writes no result of its own"
+        names = sorted(old_names | new_names)
+        case = Case(d, args, scans, rip.files_of(d, names), rip.files_of(ref, names))
+        made[name] = case
+        return case
+    return get
+
+
+def copy_of(case, to):
+    shutil.copytree(case.folder, to, symlinks=True)
+    return to
+
+
+@pytest.mark.parametrize("sig", rip.CLEANUP_SIGNALS, ids=lambda s: signal.Signals(s).name)
+@pytest.mark.parametrize("name", list(PROGRAMS))
+def test_cleanup_signal_at_the_first_result(tmp_path, prepared, name, sig):
+    case = prepared(name)
+    d = copy_of(case, tmp_path / "run")
+    rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), sig)
+    assert rc == -sig, out[-3000:]
+    assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+    assert rip.leftovers(d) == []
+
+
+@pytest.mark.parametrize("name", list(PROGRAMS))
+def test_killed_at_the_first_result_then_the_next_run(tmp_path, prepared, name):
+    case = prepared(name)
+    d = copy_of(case, tmp_path / "run")
+    rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), signal.SIGKILL)
+    assert rc == -signal.SIGKILL, out[-3000:]
+    # the next run: every scan spoilt, it fails and puts nothing in place
+    for k, scan in enumerate(case.scans):
+        (d / scan).write_bytes(np.random.default_rng(k).bytes(4000))
+    rc, out = run(name, d, case.args)
+    assert rc == 1, out[-3000:]
+    assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+    assert rip.leftovers(d) == []
+
+
+def test_a_hang_up_under_nohup_does_not_end_the_run(tmp_path, prepared):
+    nohup = shutil.which("nohup")
+    assert nohup, "nohup is not installed"
+    case = prepared("Ombrix")
+    d = copy_of(case, tmp_path / "run")
+    rc, out = rip.signal_at_first_result(lambda: start("Ombrix", d, case.args, wrapper=[nohup]), d,
+                                         list(case.new), signal.SIGHUP)
+    assert rc == 0, out[-3000:]
+    assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+    assert rip.leftovers(d) == []

@@ -5,13 +5,20 @@
 // blanks, is "!" or "#" are comments; unknown keywords are ignored. Lines are
 // read whole; texts are cut at their field lengths. Every number goes through
 // the list-directed reader: the values of a keyword from the rest of its line,
-// the rows of a block from the following lines.
+// the rows of a block from the following lines. The numbers the programs
+// take from the file (the wavelength, the detector distance, pixel sizes and
+// centre, detector and motor offsets, the UB matrix and the setting vectors)
+// are refused when they are not finite, with the file, the keyword and the
+// values named, and so is a UB matrix (with its setting) that cannot be
+// inverted.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_instrm_text.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
@@ -49,6 +56,28 @@ bool table_size_ok(int64_t rows, int64_t cols) {
 
 Matrix<float> new_table(int rows, int cols) { return Matrix<float>(rows < 0 ? 0 : rows, cols < 0 ? 0 : cols); }
 
+bool all_finite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Values as a message names them, one blank between: "2 nan".
+std::string shown(std::initializer_list<float> values) {
+    std::string s;
+    for (float v : values) s += (s.empty() ? "" : " ") + Fmt_Short(v);
+    return s;
+}
+
+// A matrix of finite entries whose inverse is finite in single precision.
+bool invertible(const Instrm_Mat3& m) {
+    Instrm_Mat3 inv{};
+    Clear_Error();
+    Inverse_Matrix3_Scaled(Mat_View<const float>(m), Mat_View<float>(inv));
+    bool ok = Lib_Error.ierr == 0;
+    Clear_Error();
+    for (int i = 0; i < 3; ++i) ok = ok && all_finite({m[i][0], m[i][1], m[i][2], inv[i][0], inv[i][1], inv[i][2]});
+    return ok;
+}
+
 class Instrm_Reader {
 public:
     Instrm_Reader(std::string file, List_Stream in) : file_(std::move(file)), in_(std::move(in)) {}
@@ -73,8 +102,31 @@ public:
         return true;
     }
 
-    void Finish() {
+    // False (error set) for a UB matrix, or a setting, that the orientation
+    // cannot invert: every position from it would be undefined.
+    bool Finish() {
         DIFFRACTOMETER_TYPE& c = Current_Instrm;
+        if (ub_read_) {
+            if (!invertible(ub_)) {
+                const Instrm_Mat3& u = ub_;
+                return Refuse("a singular UB matrix",
+                              "UBMAT " + shown({u[0][0], u[0][1], u[0][2]}) + ", " + shown({u[1][0], u[1][1], u[1][2]}) +
+                                  ", " + shown({u[2][0], u[2][1], u[2][2]}));
+            }
+            Instrm_Mat3 s{}, prod{};
+            for (int i = 0; i < 3; ++i) s[i] = {c.e1[i], c.e2[i], c.e3[i]};
+            // the orientation is the setting times the UB, as Set_Current_Orient forms it
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    float v = 0;
+                    for (int k = 0; k < 3; ++k) v += s[i][k] * ub_[k][j];
+                    prod[i][j] = v;
+                }
+            if (setting_read_ && (!invertible(s) || !invertible(prod)))
+                return Refuse("singular setting vectors",
+                              "SETTING " + shown({c.e1[0], c.e1[1], c.e1[2], c.e2[0], c.e2[1], c.e2[2], c.e3[0],
+                                                  c.e3[1], c.e3[2]}));
+        }
         c.limits_given = gamma_ && nu_ && xl_ && zl_;
         if (ub_read_) {
             if (setting_read_) {
@@ -90,12 +142,25 @@ public:
             }
         }
         Current_Instrm_Set = true;
+        return true;
     }
 
 private:
     bool Fail(std::string_view suffix) {
         Set_Error_Flag(1, "Error in file: " + file_ + std::string(suffix));
         return false;
+    }
+
+    // "Instrument file i.instr gives <what> (<keyword and values>)".
+    bool Refuse(std::string_view what, std::string_view line) {
+        Set_Error_Flag(1, "Instrument file " + file_ + " gives " + std::string(what) + " (" + std::string(line) + ")");
+        return false;
+    }
+
+    // The values of a keyword that a program uses: finite, else refused.
+    bool Finite(std::string_view what, std::string_view key, std::initializer_list<float> values) {
+        if (all_finite(values)) return true;
+        return Refuse(what, std::string(key) + " " + shown(values));
     }
 
     // The reals of a keyword line, all of them needed.
@@ -150,10 +215,12 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "DIST_DET") {
         float d = c.dist;
         if (!Values(value, ", reading the distance sample-detector", d)) return false;
+        if (!Finite("a detector distance that is not a finite number", key, {d})) return false;
         c.dist = d;
     } else if (key == "WAVE") {
         float w = c.wave;
         if (!Values(value, ", reading the wavelength", w)) return false;
+        if (!Finite("a wavelength that is not a finite number", key, {w})) return false;
         c.wave = c.wave_min = c.wave_max = w;
     } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
         float a = c.wave_min, b = c.wave_max;
@@ -173,11 +240,13 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "GAPS_CA_AN" || key == "GAPS_DET") {
         float ca = c.cathode_gap, an = c.anode_gap;
         if (!Values(value, ", reading the gaps between anodes and between cathodes", ca, an)) return false;
+        if (!Finite("pixel sizes that are not finite numbers", key, {ca, an})) return false;
         c.cathode_gap = ca;
         c.anode_gap = an;
     } else if (key == "GN_CENTRE" || key == "GAMM_NU_CENTRE") {
         float g = c.ga_d, n = c.nu_d;
         if (!Values(value, ", reading gamm and Nu of detector centre", g, n)) return false;
+        if (!Finite("detector centre angles that are not finite numbers", key, {g, n})) return false;
         c.ga_d = g;
         c.nu_d = n;
     } else if (key == "TILT_ANGLES") {
@@ -217,13 +286,18 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         zl_ = true;
     } else if (key == "UBMAT") {
         Instrm_Mat3 ub = ub_;
-        for (auto& row : ub)
+        for (auto& row : ub) {
             if (!in_.Read(row).ok()) return Fail(", reading the UB-matrix");
+            if (!Finite("a UB matrix that is not finite numbers", key, {row[0], row[1], row[2]})) return false;
+        }
         ub_ = ub;
         ub_read_ = true;
     } else if (key == "SETTING") {
         std::array<float, 3> a = c.e1, b = c.e2, d = c.e3;
         if (!Values(value, ", reading the setting vectors", a, b, d)) return false;
+        if (!Finite("setting vectors that are not finite numbers", key,
+                    {a[0], a[1], a[2], b[0], b[1], b[2], d[0], d[1], d[2]}))
+            return false;
         c.e1 = a;
         c.e2 = b;
         c.e3 = d;
@@ -245,6 +319,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "DET_OFF" || key == "DISP_CENTRE") {
         auto o = c.det_offsets;
         if (!Values(value, ", reading the detector offsets", o)) return false;
+        if (!Finite("detector offsets that are not finite numbers", key, {o[0], o[1], o[2]})) return false;
         c.det_offsets = o;
     } else if (key == "RANGE_TIME") {
         return Range_Time();
@@ -306,6 +381,9 @@ bool Instrm_Reader::Ang_Limits() {
         float mn = c.ang_limits[i][0], mx = c.ang_limits[i][1], off = c.ang_offsets[i], vel = c.ang_velocity[i];
         if (!in_.Read(name, mn, mx, off, vel).ok())
             return Fail(", reading the angular names, limits, offsets and velocities");
+        if (!std::isfinite(off))
+            return Refuse("a motor offset that is not a finite number",
+                          "ANG_LIMITS " + std::string(Trim_Both(name)) + " " + shown({mn, mx, off, vel}));
         c.ang_names[i] = field_text(name, Instrm_Motor_Name_Len);
         c.ang_limits[i] = {mn, mx};
         c.ang_offsets[i] = off;
@@ -432,18 +510,31 @@ bool Instrm_Reader::Alpha_File(std::string_view text) {
 
 }  // namespace
 
-std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file, unsigned uses) {
     auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
     const std::string head = "Instrument file " + std::string(file);
-    if (instrm.ipsd != 2 && instrm.ipsd != 3)
+    if ((uses & Detector_Uses_Kind) && instrm.ipsd != 2 && instrm.ipsd != 3)
         return head + " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)";
-    if (!positive(instrm.dist)) return head + " gives no positive detector distance (DIST_DET)";
-    if (!positive(instrm.cathode_gap) || !positive(instrm.anode_gap))
-        return head + " gives no positive pixel sizes (GAPS_CA_AN)";
-    if (instrm.nx < 1 || instrm.nz < 1) return head + " gives no positive pixel counts (DIM_XZP)";
-    for (float v : instrm.det_offsets)
-        if (!std::isfinite(v)) return head + " gives detector offsets that are not numbers (DET_OFF)";
+    if ((uses & Detector_Uses_Distance) && !positive(instrm.dist))
+        return head + " gives no positive detector distance (DIST_DET " + shown({instrm.dist}) + ")";
+    const bool horizontal = (uses & Detector_Uses_Pixel_Width) && !positive(instrm.cathode_gap);
+    const bool vertical = (uses & Detector_Uses_Pixel_Height) && !positive(instrm.anode_gap);
+    if (horizontal || vertical)
+        return head + " gives no positive pixel sizes (GAPS_CA_AN " + shown({instrm.cathode_gap, instrm.anode_gap}) +
+               ")";
+    if ((uses & Detector_Uses_Pixel_Counts) && (instrm.nx < 1 || instrm.nz < 1))
+        return head + " gives no positive pixel counts (DIM_XZP " + shown({instrm.horiz_size, instrm.vert_size}) +
+               " " + std::to_string(instrm.nx) + " " + std::to_string(instrm.nz) + ")";
+    if ((uses & Detector_Uses_Offsets) && !all_finite({instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]}))
+        return head + " gives detector offsets that are not finite numbers (DET_OFF " +
+               shown({instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]}) + ")";
     return {};
+}
+
+std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+    if (!(instrm.wave < Instrument_Own_Wave_Limit) || instrm.wave == 0.0f) return {};
+    return "Instrument file " + std::string(file) + " gives WAVE " + Fmt_Short(instrm.wave) +
+           ", below 0.01: each scan's own wavelength is taken, as for WAVE 0";
 }
 
 std::string Scan_Wavelength_Problem(float scan_wave) {
@@ -462,7 +553,7 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     Init_Current_Instrm();
     Instrm_Reader reader(file, std::move(in));
-    if (reader.Run()) reader.Finish();
+    if (reader.Run()) (void)reader.Finish();
 }
 
 }  // namespace vtlo

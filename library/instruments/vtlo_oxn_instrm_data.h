@@ -147,17 +147,45 @@ void Set_Current_Orient(float wave, const Instrm_Mat3& ub, const Instrm_Mat3& se
 // Reads an instrument-definition file into Current_Instrm (from the defaults)
 // and, when it holds a UBMAT block, sets the current orientation. Does not
 // clear Lib_Error; on failure flag, ierr 1 and msg are set and the reading
-// stops at the failing line.
+// stops at the failing line. The numbers the programs use are finite after
+// a reading that succeeds: a line of WAVE, DIST_DET, GAPS_CA_AN, GN_CENTRE,
+// DET_OFF, SETTING, a UBMAT row or an ANG_LIMITS motor offset that is not
+// finite fails with "Instrument file i.instr gives a wavelength that is not
+// a finite number (WAVE inf)", and a UB matrix or setting that cannot be
+// inverted with "Instrument file i.instr gives a singular UB matrix (UBMAT
+// 0 0 0, 0 1 0, 0 0 1)"; none of it is stored.
 void Read_Current_Instrm(std::string_view file_name);
+
+// What a program takes of the instrument's detector, for Detector_Problem.
+inline constexpr unsigned Detector_Uses_Kind = 1;          // DET_TYPE: flat (ipsd 2) or cylindrical (ipsd 3)
+inline constexpr unsigned Detector_Uses_Distance = 2;      // DIST_DET above 0
+inline constexpr unsigned Detector_Uses_Pixel_Width = 4;   // GAPS_CA_AN, first value, above 0
+inline constexpr unsigned Detector_Uses_Pixel_Height = 8;  // GAPS_CA_AN, second value, above 0
+inline constexpr unsigned Detector_Uses_Pixel_Counts = 16; // DIM_XZP pixel counts above 0
+inline constexpr unsigned Detector_Uses_Offsets = 32;      // DET_OFF finite
+inline constexpr unsigned Detector_Uses_All = 63;
 
 // Empty when the instrument describes a detector that the pixel-angle
 // conversion can use: a flat (ipsd 2) or cylindrical (ipsd 3) detector with a
 // positive distance, positive pixel sizes, positive pixel counts and
-// detector offsets that are numbers. Else the message, naming the
-// instrument file and the keyword at fault ("Instrument file i.instr gives
-// no positive detector distance (DIST_DET)"). The programs that turn pixels
-// into angles stop on it after reading the instrument.
-std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+// finite detector offsets; uses limits the test to what a program takes.
+// Else the message, naming the instrument file, the keyword at fault and
+// its values ("Instrument file i.instr gives no positive detector distance
+// (DIST_DET 0)"). The programs that turn pixels into angles stop on it
+// after reading the instrument.
+std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file,
+                             unsigned uses = Detector_Uses_All);
+
+// An instrument WAVE below this (WAVE 0) makes Ombrix, Polvex, Soltren and
+// Tessaly take each scan's own wavelength.
+inline constexpr float Instrument_Own_Wave_Limit = 0.01f;
+
+// Empty unless the instrument's WAVE is below 0.01 and not 0 (a negative
+// one, or one too short for any wavelength): it takes each scan's own, as
+// WAVE 0 does, and the programs that do so print this line first:
+// "Instrument file i.instr gives WAVE -1, below 0.01: each scan's own
+// wavelength is taken, as for WAVE 0".
+std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
 // Empty when a scan's own wavelength, taken where the instrument's WAVE is
 // below 0.01, is a number above 0. Else why the scan cannot be used: "its

@@ -105,6 +105,12 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             Clear_Error();
             Read_Current_Instrm(name);
             if (Lib_Error.flag) return fail(Lib_Error.msg);
+            // the two-theta of a cell comes from the distance and both pixel sizes
+            const std::string bad = Detector_Problem(
+                Current_Instrm, name, Detector_Uses_Distance | Detector_Uses_Pixel_Width | Detector_Uses_Pixel_Height);
+            if (!bad.empty()) return fail("read_vtl: " + bad);
+            if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
+                std::cout << "     => " << note << '\n';
             const std::string inst = Lower_Case(Current_Instrm.name);
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
             if (!IS_K3E && inst.find("calbrin") != std::string::npos) IS_CALBRIN = true;

@@ -60,6 +60,8 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //   "read_vtl: calibration file <name> not found" (or "is a folder", ...)
 //   "read_vtl: instrument file <name> not found" (or "is a folder", ...)
 //   the instrument reader's message
+//   "read_vtl: Instrument file <name> gives no positive detector distance
+//    (DIST_DET 0)", or pixel sizes (GAPS_CA_AN): Detector_Problem
 //   "read_vtl: error reading integration area"  (unreadable, or height below 1)
 //   "read_vtl: error reading scan list"
 //   "read_vtl: label must not contain a folder separator"
@@ -72,6 +74,8 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 // A monitor that is not positive (or a word) becomes the default 100000.0;
 // the former with the warning
 //   "     => Warning: monitor <m> must be positive: default 100000.0 used".
+// An instrument WAVE below 0.01 other than 0 prints "     => " and
+// Instrument_Wave_Note's line.
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");
 
 }  // namespace vtlo

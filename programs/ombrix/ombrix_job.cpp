@@ -322,8 +322,11 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
     // Predicted pixels come from the flat or cylindrical detector conversion:
     // another detector kind would leave every position unset, and a distance
     // or pixel size that is not above 0 would place no reflection on it.
-    if (const std::string bad = Detector_Problem(Current_Instrm, vtl.instrument_file); !bad.empty())
+    if (const std::string bad = Detector_Problem(Current_Instrm, vtl.instrument_file); !bad.empty()) {
         Ombrix_Program_Error.set("get_instrument: " + bad);
+        return;
+    }
+    if (const std::string note = Instrument_Wave_Note(Current_Instrm, vtl.instrument_file); !note.empty()) warn(note);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {

@@ -214,7 +214,13 @@ void Read_Tunor_Input() {
                 Tunor_Instrument_File = f;
                 Clear_Error();
                 Read_Current_Instrm(f);
-                if (Lib_Error.ierr != 0) Tunor_Error.set(std::string(Trim_Right(Lib_Error.msg)), Lib_Error.ierr > 0 ? Lib_Error.ierr : 1);
+                if (Lib_Error.ierr != 0) {
+                    Tunor_Error.set(std::string(Trim_Right(Lib_Error.msg)), Lib_Error.ierr > 0 ? Lib_Error.ierr : 1);
+                } else if (const std::string bad = Detector_Problem(Current_Instrm, f, Detector_Uses_Distance);
+                           !bad.empty()) {
+                    // every spot is placed from the distance
+                    Tunor_Error.set(bad);
+                }
                 instrument_given = true;
             }
         } else if (key == "REFLECTION_FILE") {

@@ -165,8 +165,8 @@ int Tunor_Main(const std::vector<std::string>& args) {
     if (Tunor_State.n_par < 1 || !(Tunor_State.value[0] > 0.0f && std::isfinite(Tunor_State.value[0]))) {
         std::ostringstream wave;
         wave << (Tunor_State.n_par < 1 ? 0.0f : Tunor_State.value[0]);
-        Tunor_Error.set("Error! The wavelength " + wave.str() + " of the instrument file " +
-                        std::string(Trim_Right(Tunor_Instrument_File)) + " must be above 0 (or WAVE given)");
+        Tunor_Error.set("Error! The wavelength of the instrument file " + std::string(Trim_Right(Tunor_Instrument_File)) +
+                        ", WAVE " + wave.str() + ", must be above 0 (or WAVE given)");
         return Stop_Tunor();
     }
     State_To_Instrument();

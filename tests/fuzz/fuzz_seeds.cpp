@@ -611,6 +611,10 @@ int main(int argc, char** argv) {
          "NAME D19\nWAVE 1.2\nUBMAT\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\nNUM_ANG 2\nRANGE_TIME\nom 2\n1 2\n3 4\n"
          "chi 1\n5 6\nDIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1 2\nRESOLUTION_SURFACE 2 2\n1 2\n3 4\n"
          "GAM+_LIMITS 0 100\nNU_LIMITS -1 1\nX_LIMITS 0 1\nZ_LIMITS 0 1\n");
+    // the numbers the programs take, one of them not finite
+    seed("instrument_fuzz",
+         "WAVE 0\nDIST_DET 500\nGAPS_CA_AN 2 2\nGN_CENTRE -1 0\nDET_OFF 0.5 0 -0.5\nNUM_ANG 2\nANG_LIMITS\n"
+         "omega -180 180 -1 1\nchi -90 90 nan 1\nSETTING 0 1 0 1 0 0 0 0 1\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n");
     // the older generation's geometry file, with an efficiency file after the byte 0
     seed("legacy_geometry_fuzz",
          std::string("INFO x\nGEOM 2 Eulerian_4C\nDET_TYPE flat ipsd 3\nWAVE 1.2\nDIM_XZP 10 20 3 2\nNUM_ANG 2\n"

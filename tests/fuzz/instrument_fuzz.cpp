@@ -1,5 +1,8 @@
-// Read_Current_Instrm on an arbitrary instrument file, then the updates that
-// use what it read.
+// Read_Current_Instrm on an arbitrary instrument file. A reading that
+// succeeds leaves every number the programs use finite (the wavelength, the
+// distance, pixel sizes, detector centre, detector and motor offsets) and an
+// orientation, when the file gives a UB matrix, with a finite inverse.
+#include <cmath>
 #include <string>
 
 #include "foundation/vtlo_globals.h"
@@ -8,12 +11,38 @@
 
 using namespace vtlo;
 
+namespace {
+
+template <class T>
+bool All_Finite(const T& values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vtlo_fuzz::Work_Dir();
     const std::string dir = vtlo_fuzz::Fresh_Dir();
     vtlo_fuzz::Write_File(dir + "/instr.geo", vtlo_fuzz::As_Text(data, size));
     Current_Instrm_Set = false;
+    Current_Orient = ORIENTATION_TYPE{};
+    Clear_Error();
     Read_Current_Instrm(dir + "/instr.geo");
+    if (Lib_Error.ierr == 0) {
+        const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+        if (!Current_Instrm_Set) __builtin_trap();
+        if (!std::isfinite(c.wave) || !std::isfinite(c.dist) || !std::isfinite(c.cathode_gap) ||
+            !std::isfinite(c.anode_gap) || !std::isfinite(c.ga_d) || !std::isfinite(c.nu_d) ||
+            !All_Finite(c.det_offsets) || !All_Finite(c.ang_offsets) || !All_Finite(c.e1) || !All_Finite(c.e2) ||
+            !All_Finite(c.e3))
+            __builtin_trap();
+        if (Current_Orient.orient_set)
+            for (int i = 0; i < 3; ++i)
+                if (!All_Finite(Current_Orient.ub[i]) || !All_Finite(Current_Orient.ub_inv[i])) __builtin_trap();
+    }
+    Clear_Error();
     vtlo_fuzz::Remove_Dir(dir);
     return 0;
 }

@@ -2,7 +2,9 @@
 // the failures with their exact messages, and what stays set after them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
@@ -522,6 +524,140 @@ TEST_F(Instrm_Test, BrokenLines) {
     EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + ", reading section of pairs range - time");
     EXPECT_FALSE(Current_Instrm.range_time_given);
     EXPECT_EQ(Current_Instrm.range_time[0][0], (std::array<float, 2>{1, 2}));
+}
+
+TEST_F(Instrm_Test, NumbersUsedMustBeFinite) {
+    // Each row: the line (or block) with a value that is not finite, and the
+    // refusal after "Instrument file <file> gives ". As for a line that does
+    // not read, the reading stops there: what came before stays, the value
+    // and what follows are not taken, and neither the orientation nor
+    // Current_Instrm_Set is touched.
+    const struct {
+        const char* broken;
+        const char* refusal;
+    } cases[] = {
+        {"WAVE nan", "a wavelength that is not a finite number (WAVE nan)"},
+        {"wave -inf", "a wavelength that is not a finite number (WAVE -inf)"},
+        {"DIST_DET inf", "a detector distance that is not a finite number (DIST_DET inf)"},
+        {"GAPS_CA_AN 2 NaN", "pixel sizes that are not finite numbers (GAPS_CA_AN 2 nan)"},
+        {"GAPS_DET inf 2", "pixel sizes that are not finite numbers (GAPS_DET inf 2)"},
+        {"GN_CENTRE nan 0", "detector centre angles that are not finite numbers (GN_CENTRE nan 0)"},
+        {"GAMM_NU_CENTRE 10 inf", "detector centre angles that are not finite numbers (GAMM_NU_CENTRE 10 inf)"},
+        {"DET_OFF 0 nan 0", "detector offsets that are not finite numbers (DET_OFF 0 nan 0)"},
+        {"DISP_CENTRE inf 0 0", "detector offsets that are not finite numbers (DISP_CENTRE inf 0 0)"},
+        {"SETTING 1 0 0 0 1 0 0 0 nan", "setting vectors that are not finite numbers (SETTING 1 0 0 0 1 0 0 0 nan)"},
+        {"UBMAT\n0.1 0 0\nnan nan nan\n0 0 0.1", "a UB matrix that is not finite numbers (UBMAT nan nan nan)"},
+        {"UBMAT\ninf 0 0\n0 0.1 0\n0 0 0.1", "a UB matrix that is not finite numbers (UBMAT inf 0 0)"},
+        {"NUM_ANG 2\nANG_LIMITS\nomega -180 180 0 1\n chi -90 90 nan 1",
+         "a motor offset that is not a finite number (ANG_LIMITS chi -90 90 nan 1)"},
+        {"NUM_ANG 1\nANG_LIMITS\nomega -180 180 -inf 1",
+         "a motor offset that is not a finite number (ANG_LIMITS omega -180 180 -inf 1)"},
+        // a UB matrix (or a setting) that cannot be inverted gives no
+        // orientation: refused once the file is read
+        {"UBMAT\n0 0 0\n0 0.1 0\n0 0 0.1", "a singular UB matrix (UBMAT 0 0 0, 0 0.1 0, 0 0 0.1)"},
+        {"SETTING 1 0 0 1 0 0 0 0 1\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1",
+         "singular setting vectors (SETTING 1 0 0 1 0 0 0 0 1)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.broken);
+        Current_Instrm_Set = false;
+        Current_Orient = ORIENTATION_TYPE{};
+        const bool last = std::string(k.refusal).find("singular") != std::string::npos;
+        const std::string text = std::string("NAME before\n") + k.broken + "\nRESOL 2.5\n";
+        EXPECT_FALSE(Read_Text(text));
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_TRUE(Lib_Error.flag);
+        EXPECT_EQ(Lib_Error.msg, "Instrument file " + Path("instr.geo") + " gives " + k.refusal);
+        EXPECT_EQ(Current_Instrm.name, "before");
+        EXPECT_EQ(Current_Instrm.d_min, last ? 2.5f : 0.5f);  // a singular matrix is found at the end
+        EXPECT_TRUE(std::isfinite(Current_Instrm.wave) && std::isfinite(Current_Instrm.dist) &&
+                    std::isfinite(Current_Instrm.cathode_gap) && std::isfinite(Current_Instrm.anode_gap) &&
+                    std::isfinite(Current_Instrm.ga_d) && std::isfinite(Current_Instrm.nu_d));
+        for (float v : Current_Instrm.det_offsets) EXPECT_TRUE(std::isfinite(v));
+        for (float v : Current_Instrm.ang_offsets) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_FALSE(Current_Orient.orient_set);
+        EXPECT_FALSE(Current_Instrm_Set);
+    }
+    // Zero and negative values are numbers: the reader takes them, and what a
+    // program cannot use of them is its own check (Detector_Problem).
+    ASSERT_TRUE(Read_Text("WAVE -1\nDIST_DET 0\nGAPS_CA_AN -1 0\nGN_CENTRE -1 0\nDET_OFF -1 0 -1\nNUM_ANG 1\n"
+                          "ANG_LIMITS\nomega -180 180 -1 1\nUBMAT\n-1 -1 -1\n0 0.1 0\n0 0 0.1\n"))
+        << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.wave, -1.0f);
+    EXPECT_EQ(Current_Instrm.dist, 0.0f);
+    EXPECT_EQ(Current_Instrm.cathode_gap, -1.0f);
+    EXPECT_EQ(Current_Instrm.ga_d, -1.0f);
+    EXPECT_EQ(Current_Instrm.ang_offsets[0], -1.0f);
+    EXPECT_EQ(Current_Orient.ub[0], (std::array<float, 3>{-1, -1, -1}));
+    EXPECT_TRUE(Current_Instrm_Set);
+    // values that are not used by any program may be anything the reader reads
+    ASSERT_TRUE(Read_Text("WAVE_LIMITS nan inf\nTILT_ANGLES nan 0 0\nRESOL inf\nNU_LIMITS -inf inf\n"))
+        << Lib_Error.msg;
+}
+
+TEST_F(Instrm_Test, DetectorProblemNamesKeywordAndValues) {
+    auto base = [] {
+        DIFFRACTOMETER_TYPE d;
+        d.ipsd = 2;
+        d.dist = 500;
+        d.cathode_gap = 2;
+        d.anode_gap = 1.5f;
+        d.horiz_size = 128;
+        d.vert_size = 48;
+        d.nx = 64;
+        d.nz = 32;
+        return d;
+    };
+    const std::string head = "Instrument file i.instr gives ";
+    const struct {
+        std::function<void(DIFFRACTOMETER_TYPE&)> spoil;
+        unsigned uses;
+        std::string said;  // empty: usable
+    } cases[] = {
+        {[](DIFFRACTOMETER_TYPE&) {}, Detector_Uses_All, ""},
+        {[](DIFFRACTOMETER_TYPE& d) { d.ipsd = 1; }, Detector_Uses_All,
+         "no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.ipsd = 1; }, Detector_Uses_Distance, ""},
+        {[](DIFFRACTOMETER_TYPE& d) { d.dist = 0; }, Detector_Uses_All, "no positive detector distance (DIST_DET 0)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.dist = -1; }, Detector_Uses_Distance,
+         "no positive detector distance (DIST_DET -1)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.cathode_gap = 0; }, Detector_Uses_All,
+         "no positive pixel sizes (GAPS_CA_AN 0 1.5)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.cathode_gap = 0; }, Detector_Uses_Pixel_Height, ""},
+        {[](DIFFRACTOMETER_TYPE& d) { d.anode_gap = -1; }, Detector_Uses_Pixel_Height,
+         "no positive pixel sizes (GAPS_CA_AN 2 -1)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.anode_gap = -1; }, Detector_Uses_Distance | Detector_Uses_Pixel_Width, ""},
+        {[](DIFFRACTOMETER_TYPE& d) { d.nz = 0; }, Detector_Uses_All,
+         "no positive pixel counts (DIM_XZP 128 48 64 0)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.det_offsets = {0, std::numeric_limits<float>::infinity(), 0}; },
+         Detector_Uses_All, "detector offsets that are not finite numbers (DET_OFF 0 inf 0)"},
+        {[](DIFFRACTOMETER_TYPE& d) { d.det_offsets = {-1, 0, -1}; }, Detector_Uses_All, ""},
+    };
+    for (const auto& k : cases) {
+        DIFFRACTOMETER_TYPE d = base();
+        k.spoil(d);
+        EXPECT_EQ(Detector_Problem(d, "i.instr", k.uses), k.said.empty() ? "" : head + k.said) << k.said;
+    }
+}
+
+TEST_F(Instrm_Test, WavelengthBelowTheLimitIsSaid) {
+    const struct {
+        float wave;
+        const char* note;
+    } cases[] = {
+        {1.2f, ""},
+        {0.01f, ""},
+        {0.0f, ""},  // WAVE 0: each scan's own, as documented, without a word
+        {-0.0f, ""},
+        {-1.0f, "Instrument file i.instr gives WAVE -1, below 0.01: each scan's own wavelength is taken, as for WAVE 0"},
+        {0.005f,
+         "Instrument file i.instr gives WAVE 0.005, below 0.01: each scan's own wavelength is taken, as for WAVE 0"},
+    };
+    for (const auto& k : cases) {
+        DIFFRACTOMETER_TYPE d;
+        d.wave = k.wave;
+        EXPECT_EQ(Instrument_Wave_Note(d, "i.instr"), k.note) << k.wave;
+    }
 }
 
 TEST_F(Instrm_Test, FailureKeepsEarlierStateAndRowsRead) {

@@ -93,6 +93,10 @@ int Index_Of(const std::string& name) {
 TEST(TunorJob, EveryMessage) {
     Files f;
     f.Write("badinst.txt", "WAVE abc\n");
+    std::string nodist = Files::Instrument();
+    nodist.replace(nodist.find("DIST_DET 500.0"), 14, "DIST_DET -1");
+    f.Write("nodist.txt", nodist);
+    f.Write("nanwave.txt", Files::Instrument("WAVE nan\n"));
     f.Write("title_only.txt", "title only\n");
     f.Write("letter.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n0 0 x 1 2 3 4 5\n");
     const std::string inst = "INSTRUMENT_FILE " + f.Path("inst.txt") + "\n";
@@ -112,6 +116,11 @@ TEST(TunorJob, EveryMessage) {
          "Instrument file " + f.dir.string() + " is a folder"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
          "Error in file: " + f.Path("badinst.txt") + ", reading the wavelength"},
+        // the spots are placed from the distance; numbers used are finite
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nodist.txt") + "\n" + refl + ph,
+         "Instrument file " + f.Path("nodist.txt") + " gives no positive detector distance (DIST_DET -1)"},
+        {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nanwave.txt") + "\n" + refl + ph,
+         "Instrument file " + f.Path("nanwave.txt") + " gives a wavelength that is not a finite number (WAVE nan)"},
         {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
         {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset"},
         {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset"},

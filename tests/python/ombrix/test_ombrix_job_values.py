@@ -271,11 +271,11 @@ def test_scans_without_a_usable_wavelength_are_skipped(example, references, tmp_
 
 
 @pytest.mark.parametrize("line,said", [
-    ("DIST_DET 0.0", "gives no positive detector distance (DIST_DET)"),
-    ("DIST_DET nan", "gives no positive detector distance (DIST_DET)"),
-    ("GAPS_CA_AN 1.0 0.0", "gives no positive pixel sizes (GAPS_CA_AN)"),
-    ("GAPS_CA_AN -1.0 1.0", "gives no positive pixel sizes (GAPS_CA_AN)"),
-    ("DET_OFF nan 0.0 0.0", "gives detector offsets that are not numbers (DET_OFF)"),
+    ("DIST_DET 0.0", "gives no positive detector distance (DIST_DET 0)"),
+    ("DIST_DET nan", "gives a detector distance that is not a finite number (DIST_DET nan)"),
+    ("GAPS_CA_AN 1.0 0.0", "gives no positive pixel sizes (GAPS_CA_AN 1 0)"),
+    ("GAPS_CA_AN -1.0 1.0", "gives no positive pixel sizes (GAPS_CA_AN -1 1)"),
+    ("DET_OFF nan 0.0 0.0", "gives detector offsets that are not finite numbers (DET_OFF nan 0 0)"),
     ("DET_TYPE ipsd 4", "gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)"),
 ])
 def test_instrument_the_detector_conversion_cannot_use(example, tmp_path, line, said):

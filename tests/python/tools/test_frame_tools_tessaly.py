@@ -210,7 +210,10 @@ def check_margins(xs, samples, nsigma):
 def test_scan_count_zero_and_small_wavelength(tmp_path):
     det, c = basic(tmp_path, wave=0.005)
     rc, out = run(tmp_path, job([]))
-    assert (rc, body(out)) == (0, ["     => Reading vtl file tessaly.vtl"])
+    # a WAVE below 0.01 but not 0 takes each scan's own, as WAVE 0, and is said
+    assert (rc, body(out)) == (0, ["     => Reading vtl file tessaly.vtl",
+                                   "     => Instrument file i.instr gives WAVE 0.005, below 0.01: each scan's own "
+                                   "wavelength is taken, as for WAVE 0"])
     scan(tmp_path / "a.nxs", c, np.linspace(20, 21.5, 4), wave=2.5)
     rc, out = run(tmp_path, job(["a.nxs"]))
     assert rc == 0 and "        Wavelength: 2.5000" in body(out)

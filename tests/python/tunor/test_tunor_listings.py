@@ -269,8 +269,8 @@ def test_small_values_are_taken_as_used(tmp_path, lines, echo, warning):
     # a start wavelength at or below 0, from the job or from the instrument
     ("WAVE 0\n", "1.2", "Error! WAVE 0 must be a number above 0"),
     ("WAVE -1.2\n", "1.2", "Error! WAVE -1.2 must be a number above 0"),
-    ("", "0.0", "Error! The wavelength 0 of the instrument file inst.txt must be above 0 (or WAVE given)"),
-    ("", "-1.5", "Error! The wavelength -1.5 of the instrument file inst.txt must be above 0 (or WAVE given)"),
+    ("", "0.0", "Error! The wavelength of the instrument file inst.txt, WAVE 0, must be above 0 (or WAVE given)"),
+    ("", "-1.5", "Error! The wavelength of the instrument file inst.txt, WAVE -1.5, must be above 0 (or WAVE given)"),
     # the job's wavelength is the start, whatever the instrument's
     ("WAVE 1.2\n", "0.0", None),
     ("WAVE 0.0001\n", "1.2", None),

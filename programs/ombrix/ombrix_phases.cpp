@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
+#include <string_view>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
@@ -36,6 +38,29 @@ std::string first_word(std::string_view line) {
 bool fail(std::string msg) {
     Ombrix_Program_Error.set(std::move(msg));
     return false;
+}
+
+// Values as a message names them: "0.2 nan 0".
+std::string shown(std::initializer_list<float> values) {
+    std::string s;
+    for (float v : values) s += (s.empty() ? "" : " ") + Fmt_Short(v);
+    return s;
+}
+
+std::string shown(const Mat3& m) {
+    return shown({m[0][0], m[0][1], m[0][2]}) + ", " + shown({m[1][0], m[1][1], m[1][2]}) + ", " +
+           shown({m[2][0], m[2][1], m[2][2]});
+}
+
+bool finite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// "Crystal file cry.txt gives <what> (phase <n>, <keyword and values>)":
+// the refusal of a number the prediction cannot use.
+bool refuse(std::string_view what, int32_t phase, const std::string& line) {
+    return fail("Crystal file " + Ombrix_Crystal_File.file_name + " gives " + std::string(what) + " (phase " +
+                std::to_string(phase) + ", " + line + ")");
 }
 
 }  // namespace
@@ -96,13 +121,23 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
         Ombrix_Set_Group(call, ph.spg);
         if (Lib_Error.ierr != 0 || !ph.spg) return fail("get_group: " + std::string(Trim_Both(Lib_Error.msg)));
     }
-    // The cell of the first domain. Failures of these two routines are not
-    // ours to judge; their error codes must not fail the next phase.
+    // The cell of the first domain; their error codes must not fail the next
+    // phase.
     std::array<float, 6> dcel{};
     Clear_Error();
     Write_UB_Info(ph.ub[0], nullptr, &dcel);
     SET_CRYSTAL_CELL({dcel[0], dcel[1], dcel[2]}, {dcel[3], dcel[4], dcel[5]}, ph.cell);
+    const bool cell_set = Lib_Error.ierr <= 0;
     Clear_Error();
+    // An invertible UB matrix whose metric leaves single precision (entries
+    // of 1e20, or of 100 and a cell of no volume) gives no cell the
+    // reflection list can be made from: every reflection would be lost.
+    const bool cell_ok = cell_set && finite({dcel[0], dcel[1], dcel[2], dcel[3], dcel[4], dcel[5], ph.cell.vol}) &&
+                         dcel[0] > 0.0f && dcel[1] > 0.0f && dcel[2] > 0.0f && ph.cell.vol > 0.0f;
+    if (!cell_ok)
+        return refuse("a UB matrix that gives no cell", n,
+                      "ubmat " + shown(ph.ub[0]) + ": cell " +
+                          shown({dcel[0], dcel[1], dcel[2], dcel[3], dcel[4], dcel[5]}));
     // A group whose lattice the UB's cell does not have (a cubic group on an
     // orthorhombic cell) gives absences and no reflection list of its own:
     // the run goes on, and is told.
@@ -203,6 +238,12 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                     fail("Error reading an orientation matrix");
                     return;
                 }
+                // a NaN or infinite entry would predict no reflection at all
+                if (!finite({ub[r][0], ub[r][1], ub[r][2]})) {
+                    refuse("a UB matrix that is not finite numbers", nphases,
+                           "ubmat " + shown({ub[r][0], ub[r][1], ub[r][2]}));
+                    return;
+                }
             }
             Matrix<float> a(3, 3), ainv(3, 3);
             for (int r = 1; r <= 3; ++r)
@@ -210,10 +251,18 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             Clear_Error();
             Inverse_Matrix3_Scaled(a, ainv);
             if (Lib_Error.ierr != 0) {
-                fail(std::string(Trim_Both(Lib_Error.msg)));
+                fail(std::string(Trim_Both(Lib_Error.msg)) + " (crystal file " + f.file_name + ", phase " +
+                     std::to_string(nphases) + ": ubmat " + shown(ub) + ")");
                 return;
             }
             Clear_Error();
+            // entries near the smallest reals invert to infinities
+            for (int r = 1; r <= 3; ++r) {
+                if (!finite({ainv(r, 1), ainv(r, 2), ainv(r, 3)})) {
+                    refuse("a UB matrix whose inverse is not finite", nphases, "ubmat " + shown(ub));
+                    return;
+                }
+            }
             ++ph.ndom;
             ph.ub[static_cast<std::size_t>(ph.ndom - 1)] = ub;
             for (int r = 1; r <= 3; ++r)
@@ -234,6 +283,10 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             Vec3 kv{};
             if (!get_kvector(i, kv)) {
                 fail("get_kvector: Error reading k-vector");
+                return;
+            }
+            if (!finite({kv[0], kv[1], kv[2]})) {
+                refuse("a k-vector that is not finite numbers", nphases, "kvec " + shown({kv[0], kv[1], kv[2]}));
                 return;
             }
             for (int c = 1; c <= 3; ++c) ph.kinfo.kv(c, ph.kinfo.nk) = kv[c - 1];

@@ -7,6 +7,7 @@
 #include "foundation/vtlo_maths.h"
 #include "geometry/vtlo_sxtal_geom.h"
 #include "programs/tunor/tunor_records.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 
@@ -72,8 +73,13 @@ bool Setup_Phase(int32_t p, bool copy_error) {
     for (int t = 1; t <= ph.ntwin; ++t) {
         const Mat3 u = Mat_Mul(ph.ub[t - 1], bi);
         if (copy_error && !Proper_Rotation(u)) {
+            std::string rows;
+            for (int r = 0; r < 3; ++r)
+                rows += (r ? ", " : "") + Fmt_Short(ph.ub[t - 1][r][0]) + " " + Fmt_Short(ph.ub[t - 1][r][1]) + " " +
+                        Fmt_Short(ph.ub[t - 1][r][2]);
             Tunor_Error.set("Error! The UB matrix of twin " + std::to_string(t) + " of phase " + std::to_string(p) +
-                            " is not a rotation times the B matrix of its cell (left-handed or not orthogonal)");
+                            " is not a rotation times the B matrix of its cell (left-handed or not orthogonal): " +
+                            rows + " in the PHASE block of " + Tunor_Job_Text.file_name);
             return false;
         }
         const Vec3 a = Get_Orienting_Angles(u);

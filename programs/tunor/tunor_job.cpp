@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
+#include "reflections/vtlo_metrics.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
@@ -36,6 +38,33 @@ bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
 }
 
 std::string D(int v) { return std::to_string(v); }
+
+bool Finite(const float* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Values as a message names them: "5 5 nan 90 90 90".
+std::string Shown(const float* v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + Fmt_Short(v[i]);
+    return s;
+}
+
+// Finite lengths above 0 and angles strictly between 0 and 180 that the
+// cell routine takes as a cell.
+bool Phase_Cell_Usable(const std::array<float, 6>& c) {
+    if (!Finite(c.data(), 6)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(c[i] > 0.0f) || !(c[3 + i] > 0.0f && c[3 + i] < 180.0f)) return false;
+    CELL_G_TYPE cell;
+    Clear_Error();
+    SET_CRYSTAL_CELL(Vec3{c[0], c[1], c[2]}, Vec3{c[3], c[4], c[5]}, cell);
+    const bool ok = Lib_Error.ierr <= 0;
+    Clear_Error();
+    return ok;
+}
 
 // What follows the keyword: the line's value text.
 std::string_view Values_Of(const std::string& line) {
@@ -82,14 +111,41 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
         ++k;
         return true;
     };
+    // Numbers of the block that no fit can start from are refused with the
+    // block and their values.
+    const std::string where = " of phase " + D(p) + " in the PHASE block of " + Tunor_Job_Text.file_name;
+    auto refuse = [](const std::string& msg) {
+        Tunor_Error.set(msg);
+        return false;
+    };
     if (!next(ph.cell, "Error while reading cell parameters for phase " + D(p))) return false;
-    for (int j = 1; j <= ph.nkv; ++j)
+    if (!Phase_Cell_Usable(ph.cell))
+        return refuse("Error! Cell parameters" + where +
+                      " must be finite, lengths above 0 and angles between 0 and 180 that form a cell: " +
+                      Shown(ph.cell.data(), 6));
+    for (int j = 1; j <= ph.nkv; ++j) {
         if (!next(ph.kv[j - 1], "Error while reading k-vector " + D(j) + " for phase " + D(p))) return false;
+        if (!Finite(ph.kv[j - 1].data(), 3))
+            return refuse("Error! K-vector " + D(j) + where + " must be finite numbers: " + Shown(ph.kv[j - 1].data(), 3));
+    }
     if (ph.ub_given)
-        for (int t = 1; t <= ph.ntwin; ++t)
-            for (int row = 0; row < 3; ++row)
-                if (!next(ph.ub[t - 1][row], "Error reading UB matrix for twin " + D(t) + " of phase " + D(p)))
-                    return false;
+        for (int t = 1; t <= ph.ntwin; ++t) {
+            Mat3& ub = ph.ub[t - 1];
+            for (int row = 0; row < 3; ++row) {
+                if (!next(ub[row], "Error reading UB matrix for twin " + D(t) + " of phase " + D(p))) return false;
+                if (!Finite(ub[row].data(), 3))
+                    return refuse("Error! UB matrix for twin " + D(t) + where + " must be finite numbers: row " +
+                                  D(row + 1) + " " + Shown(ub[row].data(), 3));
+            }
+            Mat3 inv{};
+            Clear_Error();
+            Inverse_Matrix3_Scaled(Mat_View<const float>(ub), Mat_View<float>(inv));
+            const bool singular = Lib_Error.ierr != 0;
+            Clear_Error();
+            if (singular)
+                return refuse("Error! UB matrix for twin " + D(t) + where + " is singular: " + Shown(ub[0].data(), 3) +
+                              ", " + Shown(ub[1].data(), 3) + ", " + Shown(ub[2].data(), 3));
+        }
     return true;
 }
 

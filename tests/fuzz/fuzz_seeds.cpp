@@ -892,6 +892,7 @@ int main(int argc, char** argv) {
     seed("ombrix_crystal_fuzz", "phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0.25\nubmat\n0 0.2 0\n-0.2 0 0\n0 0 0.25\n"
                                 "generator hall -C 2yc\nkvec 0.5 0 0\nkvec 0 0.5 0\nqcoeff 1 0\nqcoeff 0 1\nend_phase\n"
                                 "phase 2\nubmat\n0.1 0 0\n0 0.1 0\n0 0 0.1\ngenerator GEN x,y,z;-x,-y,z+1/2\nend_phase\n");
+    seed("ombrix_crystal_fuzz", "phase\nubmat\n-1 -1 -1\n0 0.2 0\n0 0 0.2\nkvec 0 nan 0\nqcoeff 1\nend_phase\n");
     seed("ombrix_userhkl_fuzz", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n2 0 0 1 1 11 21 4 41 6 other.nxs\n"
                                 "0.5 0.5 0 2 1 12.5 30 4 41 6 s1.nxs\n");
     seed("ombrix_library_fuzz", "0 3 1\n-15 3 1\nSLOT 1.5 -13.5 1 1\nBOX 1 2 3\n1 2 3 4.5\n0 0 0 0\n0 0 0 0\n"

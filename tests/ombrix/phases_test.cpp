@@ -59,7 +59,25 @@ TEST_F(Crystal, FatalMessages) {
          "Error reading an orientation matrix"},
         {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n", "Error reading an orientation matrix"},
         {"phase\nubmat\n0.2 0 0\n0 0.2 0\n", "Error reading an orientation matrix"},
-        {"phase\n" + singular + "end_phase\n", "MATINV3_R@MATHS: Determinant is zero, singular matrix!"},
+        {"phase\n" + singular + "end_phase\n",
+         "MATINV3_R@MATHS: Determinant is zero, singular matrix! (crystal file cry.txt, phase 1: ubmat 1 2 3, 2 4 6, "
+         "0 0 1)"},
+        // numbers the prediction cannot use: the file, the keyword and the values
+        {"phase\nubmat\n0.2 0 0\nnan nan nan\n0 0 0.2\nend_phase\n",
+         "Crystal file cry.txt gives a UB matrix that is not finite numbers (phase 1, ubmat nan nan nan)"},
+        {block("") + "phase\nubmat\n0.2 0 inf\n0 0.2 0\n0 0 0.2\nend_phase\n",
+         "Crystal file cry.txt gives a UB matrix that is not finite numbers (phase 2, ubmat 0.2 0 inf)"},
+        {"phase\nubmat\n0.2 0 0\n0 0.2 0\n0 0 0\nend_phase\n",
+         "MATINV3_R@MATHS: Determinant is zero, singular matrix! (crystal file cry.txt, phase 1: ubmat 0.2 0 0, 0 0.2 "
+         "0, 0 0 0)"},
+        {block("kvec nan 0 0\nqcoeff 1\n"),
+         "Crystal file cry.txt gives a k-vector that is not finite numbers (phase 1, kvec nan 0 0)"},
+        {block("kvec 0.5 -inf 0\nqcoeff 1\n"),
+         "Crystal file cry.txt gives a k-vector that is not finite numbers (phase 1, kvec 0.5 -inf 0)"},
+        // invertible, but of no volume
+        {"phase\nubmat\n100 0 0\n0 100 0\n0 0 100\nend_phase\n",
+         "Crystal file cry.txt gives a UB matrix that gives no cell (phase 1, ubmat 100 0 0, 0 100 0, 0 0 100: "
+         "cell 0.01 0.01 0.01 90 90 90)"},
         {block("qcoeff 1\n"), "read_phase: Q-coefficients cannot be specified before k-vectors."},
         {block("kvec 0.5 0 0\nqcoeff 1\nkvec 0 0.5 0\n"),
          "read_phase: Q-coefficients cannot be specified before k-vectors."},
@@ -85,6 +103,12 @@ TEST_F(Crystal, FatalMessages) {
         SCOPED_TRACE(text);
         EXPECT_EQ(read_crystal(text).error, msg);
     }
+    // invertible, but of a metric beyond single precision (the cell it gives
+    // is NaN, of whichever sign the arithmetic leaves)
+    const std::string huge = "Crystal file cry.txt gives a UB matrix that gives no cell (phase 1, ubmat 1e+20 0 0, "
+                             "0 1e+20 0, 0 0 1e+20: cell ";
+    EXPECT_EQ(read_crystal("phase\nubmat\n1e20 0 0\n0 1e20 0\n0 0 1e20\nend_phase\n").error.substr(0, huge.size()),
+              huge);
     EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
               "get_phase: Crystal file cry.txt ! the crystal not found");
     EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error,

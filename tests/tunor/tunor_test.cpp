@@ -158,6 +158,31 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error reading phase 1"},
         // a leading blank hides the keyword
         {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        // numbers of the phase block no fit can start from: the block and the values
+        {Base_Job(f, "PHASE 0 1 T\n5 nan 5 90 90 90\n") + Ub_Lines,
+         "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
+         "between 0 and 180 that form a cell: 5 nan 5 90 90 90"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 inf 90\n") + Ub_Lines,
+         "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
+         "between 0 and 180 that form a cell: 5 5 5 90 inf 90"},
+        {Base_Job(f, "PHASE 0 1 T\n0 5 5 90 90 90\n") + Ub_Lines,
+         "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
+         "between 0 and 180 that form a cell: 0 5 5 90 90 90"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 -1 90 90\n") + Ub_Lines,
+         "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
+         "between 0 and 180 that form a cell: 5 5 5 -1 90 90"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 30 30 90\n") + Ub_Lines,
+         "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
+         "between 0 and 180 that form a cell: 5 5 5 30 30 90"},
+        {Base_Job(f, "PHASE 1 1 T\n5 5 5 90 90 90\n0.5 nan 0\n") + Ub_Lines,
+         "Error! K-vector 1 of phase 1 in the PHASE block of job.vtl must be finite numbers: 0.5 nan 0"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\nnan nan nan\n0 0 0.2\n"),
+         "Error! UB matrix for twin 1 of phase 1 in the PHASE block of job.vtl must be finite numbers: row 2 nan nan "
+         "nan"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n0 0.2 0\n0 0 -inf\n"),
+         "Error! UB matrix for twin 1 of phase 1 in the PHASE block of job.vtl must be finite numbers: row 3 0 0 -inf"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0 0 0\n0 0.2 0\n0 0 0.2\n"),
+         "Error! UB matrix for twin 1 of phase 1 in the PHASE block of job.vtl is singular: 0 0 0, 0 0.2 0, 0 0 0.2"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.job), c.msg) << c.job;
 }
@@ -331,7 +356,7 @@ TEST(TunorCrystal, SetUpAndRebuild) {
     Init_UB_Matrices();
     EXPECT_EQ(Tunor_Error.msg,
               "Error! The UB matrix of twin 1 of phase 1 is not a rotation times the B matrix of its cell "
-              "(left-handed or not orthogonal)");
+              "(left-handed or not orthogonal): 0.2 0 0, 0 0.2 0, 0 0 -0.2 in the PHASE block of job.vtl");
 }
 
 // ---------------------------------------------------------------------------

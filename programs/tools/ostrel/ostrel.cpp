@@ -50,19 +50,32 @@ int Ostrel_Main(std::ostream& out) {
     if (static_cast<int>(lines.size()) < 2 || !List_Read(line(2), wave).ok()) return Read_Error(out, 2);
     // a wavelength of 0 (or below) gives no scattering vector: every index would be NaN
     if (!(wave > 0.0f) || !std::isfinite(wave)) {
-        out << " => Ostrel: the wavelength on line 2 of " << Input_Name << " must be above 0\n";
+        out << " => Ostrel: the wavelength " << Fmt_Short(wave) << " on line 2 of " << Input_Name
+            << " must be a finite number above 0\n";
         return 1;
     }
+    auto row = [&](int i) { return Fmt_Short(ub(i, 1)) + " " + Fmt_Short(ub(i, 2)) + " " + Fmt_Short(ub(i, 3)); };
     for (int i = 1; i <= 3; ++i) {
         if (static_cast<int>(lines.size()) < 2 + i || !List_Read(line(2 + i), ub(i, 1), ub(i, 2), ub(i, 3)).ok())
             return Read_Error(out, 2 + i);
+        // a NaN or infinite entry makes every index NaN
+        if (!std::isfinite(ub(i, 1)) || !std::isfinite(ub(i, 2)) || !std::isfinite(ub(i, 3))) {
+            out << " => Ostrel: UB row " << i << " on line " << 2 + i << " of " << Input_Name
+                << " must be finite numbers: " << row(i) << '\n';
+            return 1;
+        }
     }
 
     Matrix<float> ubi(3, 3);
     Clear_Error();
     Inverse_Matrix3_Scaled(ub.view(), ubi.view());
-    if (Lib_Error.ierr != 0) {
-        out << " => Ostrel: " << Lib_Error.msg << '\n';
+    bool finite_inverse = true;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) finite_inverse = finite_inverse && std::isfinite(ubi(i, j));
+    if (Lib_Error.ierr != 0 || !finite_inverse) {
+        out << " => Ostrel: " << (Lib_Error.ierr != 0 ? Lib_Error.msg : "the UB matrix has no finite inverse")
+            << " (UB on lines 3 to 5 of " << Input_Name << ": " << row(1) << ", " << row(2) << ", " << row(3)
+            << ")\n";
         Clear_Error();
         return 1;
     }

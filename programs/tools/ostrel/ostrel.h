@@ -9,8 +9,10 @@
 //   frame (I6), omega, chi, phi, 2theta, h, k, l (each 1X,F9.3)
 // with (h, k, l) = UB^-1 z1 in single precision: 76 characters a line.
 // Failures print one line (two for a scan that cannot be read) and give
-// status 1: a missing or unreadable input file or line, a singular UB, a
-// scan that cannot be read, a scan without angles.
+// status 1: a missing or unreadable input file or line, a wavelength that
+// is not a finite number above 0, a UB row that is not finite numbers, a
+// singular UB (each named with its line and values), a scan that cannot be
+// read, a scan without angles.
 #pragma once
 
 #include <ostream>

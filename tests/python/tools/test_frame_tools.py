@@ -70,7 +70,7 @@ def test_ostrel_against_numpy(tmp_path):
         assert np.allclose(vals[i], want, atol=1e-3, rtol=0), (i, vals[i], want)
 
 
-@pytest.mark.parametrize("case", ["identity", "zero", "cubic", "large"])
+@pytest.mark.parametrize("case", ["identity", "zero", "cubic", "large", "minus one row"])
 def test_ostrel_cases(tmp_path, case):
     if case == "identity":
         om, ch, ph, tth = [12.0, -30.0], [40.0, 5.0], [100.0, -60.0], [30.0, 75.0]
@@ -81,9 +81,12 @@ def test_ostrel_cases(tmp_path, case):
     elif case == "cubic":
         om, ch, ph, tth = [5.739], [0.0], [0.0], [11.478]
         ub, wave = np.eye(3) / 5.0, 1.0
-    else:  # a 50 angstrom cube: determinant 8e-6, inverted all the same
+    elif case == "large":  # a 50 angstrom cube: determinant 8e-6, inverted all the same
         om, ch, ph, tth = [1.0], [0.0], [0.0], [2.0]
         ub, wave = np.eye(3) / 50.0, 1.0
+    else:  # a row of -1: an odd UB, but one of finite numbers with an inverse
+        om, ch, ph, tth = [12.0, -30.0], [40.0, 5.0], [100.0, -60.0], [30.0, 75.0]
+        ub, wave = np.array([[-1.0, -1.0, -1.0], [0.0, 0.2, 0.0], [0.0, 0.0, 0.2]]), 1.5
     ft.angle_scan(tmp_path / "s.nxs", np.array(om), np.array(ch), np.array(ph), np.array(tth))
     ostrel_input(tmp_path, "s.nxs", wave, ub)
     rc, out = run("Ostrel", tmp_path)
@@ -99,6 +102,10 @@ def test_ostrel_cases(tmp_path, case):
         assert out == "     1     0.000     0.000     0.000     0.000     0.000     0.000     0.000\n"
     elif case == "cubic":
         assert hkl[0].tolist() == [1.0, 0.0, 0.0]
+    elif case == "minus one row":
+        for i in range(len(om)):
+            z1 = ft.z1frmd(wave, ch[i], ph[i], tth[i], om[i], 0.0)
+            assert np.allclose(hkl[i], np.linalg.inv(ub) @ z1, atol=2e-3)
     else:
         z1 = ft.z1frmd(wave, 0.0, 0.0, 2.0, 1.0, 0.0)
         assert np.allclose(hkl[0], z1 * 50.0, atol=1e-3)
@@ -110,10 +117,22 @@ OSTREL_FAILS = [
     ("two UB values", "s.nxs\n1.0\n1 0 0\n0 1\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
     ("letter wavelength", "s.nxs\nx\n1 0 0\n0 1 0\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("short file", "s.nxs\n1.0\n1 0 0\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
+    # the numbers of the file that no index can come from: line and value named
     ("zero wavelength", "s.nxs\n0\n1 0 0\n0 1 0\n0 0 1\n",
-     " => Ostrel: the wavelength on line 2 of ostrel.inp must be above 0\n"),
+     " => Ostrel: the wavelength 0 on line 2 of ostrel.inp must be a finite number above 0\n"),
     ("negative wavelength", "s.nxs\n-1.2\n1 0 0\n0 1 0\n0 0 1\n",
-     " => Ostrel: the wavelength on line 2 of ostrel.inp must be above 0\n"),
+     " => Ostrel: the wavelength -1.2 on line 2 of ostrel.inp must be a finite number above 0\n"),
+    ("NaN wavelength", "s.nxs\nnan\n1 0 0\n0 1 0\n0 0 1\n",
+     " => Ostrel: the wavelength nan on line 2 of ostrel.inp must be a finite number above 0\n"),
+    ("infinite wavelength", "s.nxs\ninf\n1 0 0\n0 1 0\n0 0 1\n",
+     " => Ostrel: the wavelength inf on line 2 of ostrel.inp must be a finite number above 0\n"),
+    ("NaN UB row", "s.nxs\n1.0\n1 0 0\nnan nan nan\n0 0 1\n",
+     " => Ostrel: UB row 2 on line 4 of ostrel.inp must be finite numbers: nan nan nan\n"),
+    ("infinite UB entry", "s.nxs\n1.0\n1 0 0\n0 1 0\n0 0 -inf\n",
+     " => Ostrel: UB row 3 on line 5 of ostrel.inp must be finite numbers: 0 0 -inf\n"),
+    ("zero UB row", "s.nxs\n1.0\n0 0 0\n0 1 0\n0 0 1\n",
+     " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix! (UB on lines 3 to 5 of ostrel.inp: "
+     "0 0 0, 0 1 0, 0 0 1)\n"),
     ("wavelength beyond a real", "s.nxs\n1e39\n1 0 0\n0 1 0\n0 0 1\n",
      " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("missing scan", "gone.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
@@ -122,7 +141,8 @@ OSTREL_FAILS = [
      " => Ostrel: Scan plain.nxs has no angles (no scanned variables: "
      "entry0/data_scan/scanned_variables/variables_names/name not found in plain.nxs)\n"),
     ("singular UB", "s.nxs\n1.0\n1 0 0\n0 1 0\n2 0 0\n",
-     " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix!\n"),
+     " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix! (UB on lines 3 to 5 of ostrel.inp: "
+     "1 0 0, 0 1 0, 2 0 0)\n"),
 ]
 
 

@@ -78,20 +78,33 @@ def test_the_example_recomputed_in_numpy(ex):
                                atol=5e-4)
 
 
+SXTAL_SNIPPET = """
+import json, sys
+import numpy as np, py_vtlo_sxtal_geom as sg
+a = json.loads(sys.argv[1])
+code, msg, gamma, nu = sg.ganu_from_xz(a["px"], a["pz"], a["gd"], a["nd"], 2, np.array(a["npix"], np.int32),
+                                       np.array(a["pisi"], np.float32), a["dist"], np.zeros(3, np.float32), 3)
+assert code == 0, msg
+code, msg, q = sg.z1frnb(a["wave"], gamma, a["omega"], nu)
+assert code == 0, msg
+print(json.dumps([gamma, nu, [float(v) for v in q]]))
+"""
+
+
 def test_the_example_back_through_the_module(ex):
     """The example's pixel to its angles (ganu_from_xz) and its scattering
     vector (z1frnb), and that to the indices."""
-    import py_vtlo_sxtal_geom as sg
+    import json
     nx, nz, cg, ag, dist = ex["detector"]
     gd, nd = ex["gamma_d nu_d"]
     px, pz = ex["px pz"]
-    code, msg, gamma, nu = sg.ganu_from_xz(float(px), float(pz), float(gd), float(nd), 2,
-                                           np.array([nx, nz], np.int32), np.array([cg, ag], np.float32),
-                                           float(dist), np.zeros(3, np.float32), 3)
-    assert code == 0, msg
+    args = dict(px=px, pz=pz, gd=gd, nd=nd, npix=[int(nx), int(nz)], pisi=[cg, ag], dist=dist,
+                wave=float(ex["wave"][0]), omega=float(ex["omega"][0]))
+    res = subprocess.run(["/usr/bin/python3", "-c", SXTAL_SNIPPET, json.dumps(args)], capture_output=True, text=True,
+                         env=module_env(), timeout=120)
+    assert res.returncode == 0, res.stdout + res.stderr
+    gamma, nu, q = json.loads(res.stdout)
     np.testing.assert_allclose([gamma, nu], ex["gamma nu"], atol=2e-4)
-    code, msg, q = sg.z1frnb(float(ex["wave"][0]), gamma, float(ex["omega"][0]), nu)
-    assert code == 0, msg
     np.testing.assert_allclose(q, ex["z1"], atol=2e-5)
     np.testing.assert_allclose(np.linalg.solve(ex["UB"], q), ex["hkl"], atol=2e-4)
 
@@ -503,3 +516,40 @@ def test_the_example_through_the_programs(ex, tmp_path):
     np.testing.assert_allclose(ex["soltren q"], lg.crystal_vector(lg.scattering_vector(wave, gamma, nu),
                                                                    lg.omega_of(23, om1, step)), atol=5e-6)
     np.testing.assert_allclose(ex["soltren zx"], [pz - 1, px - 1], atol=5e-4)
+
+
+def test_dim_xzp_sizes_change_nothing(ex, tmp_path):
+    """The detector's width and height of DIM_XZP are not used: with sizes
+    of 1 mm and of 10000 mm instead of those its pixels make, the example's
+    scan gives Ombrix's and Soltren's results byte for byte (GAPS_CA_AN
+    places the pixels)."""
+    test_the_example_through_the_programs(ex, tmp_path)
+    names = ("j.hkl", "p.xyz", "s1.mrk")
+    first = [(tmp_path / p).read_bytes() for p in names]
+    text = (tmp_path / "i.instr").read_text()
+    assert re.search(r"^DIM_XZP 256.0 128.0 256 128$", text, re.M), text
+    for size in (1.0, 10000.0):
+        (tmp_path / "i.instr").write_text(re.sub(r"^DIM_XZP \S+ \S+ ", f"DIM_XZP {size} {size} ", text, flags=re.M))
+        for p in names:
+            (tmp_path / p).unlink()
+        program("Ombrix", "j", cwd=tmp_path)
+        program("Soltren", "p.vtl", cwd=tmp_path)
+        assert [(tmp_path / p).read_bytes() for p in names] == first, size
+
+
+@pytest.mark.parametrize("name", ["K21", "K5"])
+def test_ombrix_qev_positions(ex, tmp_path, name):
+    """Ombrix's .qev of the example's strong peak as the positions table
+    counts it: for k21 the observed x and z in mm, (centroid - n/2) times
+    the pixel size; for k5 the centroid itself, from 1 (z first)."""
+    test_the_example_through_the_programs(ex, tmp_path)
+    text = (tmp_path / "i.instr").read_text().replace("NAME GEO", f"NAME {name}")
+    (tmp_path / "i.instr").write_text(text)
+    program("Ombrix", "j", cwd=tmp_path)
+    (line,) = (tmp_path / "j.qev").read_text().splitlines()
+    assert [float(line[i:i + 8]) for i in (0, 8, 16)] == list(ex["hkl"])
+    first, second = (float(line[i:i + 8]) for i in (24, 32))
+    px, pz = ex["px pz"]
+    det = ex["det"]
+    want = ((px - det.nx / 2) * det.cg, (pz - det.nz / 2) * det.ag) if name == "K21" else (pz, px)
+    np.testing.assert_allclose((first, second), want, atol=0.05)

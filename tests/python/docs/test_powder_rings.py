@@ -1,19 +1,16 @@
 """Powder rings placed on scans written from docs/file-formats.md alone are
 found where they were placed: by Polvex on each scan, and by Polvex and by
-this module's own geometry on the virtual detectors Tessaly makes of one
-scan and of two scans combined, among them scans whose detector angles put
-the cells of one between the virtual columns of the other.
+the page's geometry on the virtual detectors Tessaly makes of one scan and
+of two scans combined, among them scans whose detector angles put the cells
+of one between the virtual columns of the other.
 
-The geometry is this module's own (numpy), written from the pixel
-convention of the README's ganu_from_xz: pixel k (from 1) centred on
-coordinate k, the detector's centre on (n + 1) / 2, the first column on the
-side of lower gamma ("left" as seen from the sample), the first row at the
-bottom; "right" and "top" count from the other end, and the frame z-down
-turns both axes round. On a detector curved about the vertical axis the
-horizontal coordinate is an arc at the sample-detector distance. pyFAI,
-given cells of that convention, computes the same two-theta, and the
-library's pixel and angle conversion, which Tessaly's virtual detector is
-built on, is checked against the same geometry."""
+The rings are placed through the page's geometry section as
+tests/python/lab_geometry.py writes it in numpy (pixel k centred at k, the
+detector centre at (n + 1) / 2, the data ordering's mirrors), on a detector
+curved about the vertical axis; pyFAI, given cells of that convention,
+computes the same two-theta, and the library's pixel and angle conversion,
+which Tessaly's virtual detector is built on, is checked against the same
+geometry."""
 import types
 
 import h5py
@@ -22,6 +19,7 @@ import pytest
 from scipy.optimize import curve_fit
 
 import frame_tools as ft
+import lab_geometry as lg
 import polvex_files as pf
 import test_polvex_pyfai as pyfai_check
 from test_file_formats import writer
@@ -49,34 +47,15 @@ PAIRS = {  # detector gammas of two one-frame scans
 
 
 # ---------------------------------------------------------------------------
-# The geometry of this module.
+# The rings.
 
-def mirrored(ordering, frame):
-    """Whether the stored columns and rows count from the other end."""
-    o, down = ordering.lower(), "down" in frame.lower()
-    return ("right" in o) != down, ("top" in o) != down
-
-
-def cell_positions(n, stored, mirror):
-    """The coordinate (pixel k centred on k) of each stored index (from 1)."""
-    stored = np.asarray(stored, float)
-    return n + 1 - stored if mirror else stored
-
-
-def cell_two_theta(ga_D, nx, nz, gap_x, gap_z, dist, ordering, frame):
+def cell_two_theta(ga_D, nx, cg, ordering, frame):
     """Two-theta (degrees) of the centre of every stored cell, [x][z], of a
-    detector curved about the vertical axis turned to gamma ga_D: the cell's
-    laboratory position (beam along +y, z up, gamma from +y towards +x) and
-    the angle between it and the beam."""
-    mx, mz = mirrored(ordering, frame)
-    px = cell_positions(nx, np.arange(1, nx + 1), mx)
-    pz = cell_positions(nz, np.arange(1, nz + 1), mz)
-    arc = (px - (nx + 1) / 2) * gap_x / dist + np.radians(ga_D)  # the column's angle about the vertical axis
-    height = (pz - (nz + 1) / 2) * gap_z
-    X = dist * np.sin(arc)[:, None] + 0 * height[None, :]
-    Y = dist * np.cos(arc)[:, None] + 0 * height[None, :]
-    Z = 0 * arc[:, None] + height[None, :]
-    return np.degrees(np.arccos(Y / np.sqrt(X * X + Y * Y + Z * Z)))
+    detector of nx columns of width cg and the instrument's rows, turned to
+    gamma ga_D."""
+    det = lg.Detector(nx, DET.nz, cg, DET.gap_z, DET.dist, kind=3)
+    px, pz = np.meshgrid(np.arange(1, nx + 1), np.arange(1, DET.nz + 1), indexing="ij")
+    return lg.stored_counts(det.two_theta(px, pz, ga_D)[None], ordering, frame)[0]
 
 
 def ring_counts(tth):
@@ -116,14 +95,13 @@ def instrument_text(ordering, frame):
 def write_ring_scan(path, gammas, ordering, frame):
     """A scan of one frame at each detector angle, through the page's own
     writer."""
-    counts = [ring_counts(cell_two_theta(g, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, ordering, frame))
-              for g in gammas]
+    counts = [ring_counts(cell_two_theta(g, DET.nx, DET.gap_x, ordering, frame)) for g in gammas]
     writer("entry0")(path, np.array(counts), np.zeros(len(gammas)), monitor=MONITOR, time=1.0, gamma=gammas,
                      instrument="K2E", wavelength=DET.wave)
 
 
 def virtual_rings(path, ordering, frame):
-    """The rings of a virtual detector read by this module's geometry: its
+    """The rings of a virtual detector read by the page's geometry: its
     columns of the stored gap around the stored gamma, the rows of the
     instrument; the cells of the band Polvex integrates. Also the width of a
     column (degrees)."""
@@ -132,7 +110,7 @@ def virtual_rings(path, ordering, frame):
         ga = float(f["entry0/instrument/gamma/value"][0])
         cg = float(f["entry0/instrument/Detector/virtual_cgap"][0])
     nxv = counts.shape[0]
-    tth = cell_two_theta(ga, nxv, DET.nz, cg, DET.gap_z, DET.dist, ordering, frame)
+    tth = cell_two_theta(ga, nxv, cg, ordering, frame)
     h, c = BAND
     rows = slice(c - h // 2 - 1, c - h // 2 - 1 + h)
     # a column no pixel of the scans reached holds 0
@@ -198,47 +176,37 @@ def test_rings_where_placed(tmp_path, pair, ordering, frame):
 
 def test_geometry_against_pyfai(tmp_path):
     # the two-theta of every cell of a scan at gamma 50, axes counted directly
-    mine = cell_two_theta(50.0, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, "bottom-left", "z-up")
+    mine = cell_two_theta(50.0, DET.nx, DET.gap_x, "bottom-left", "z-up")
     theirs = pyfai_check.pyfai_results(tmp_path, "tth", det=np.array([DET.nx, DET.nz, DET.dist, DET.gap_x,
                                                                        DET.gap_z, DET.wave]), gamma=50.0)["tth"]
     np.testing.assert_allclose(theirs, mine.T, atol=1e-3)
-    # the orderings that count from the other end store the same cells in
-    # the reverse order
-    for ordering, frame in ORDERINGS[1:]:
-        other = cell_two_theta(50.0, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, ordering, frame)
-        mx, mz = mirrored(ordering, frame)
-        np.testing.assert_array_equal(other, mine[::-1 if mx else 1, ::-1 if mz else 1])
 
 
 def test_pixel_angle_conversion_against_the_geometry(tool):
     """The library's conversion that Tessaly's virtual detector is built on,
     on a detector curved about the vertical axis, axes counted directly:
-    pixel to angles gives the gamma and nu of this geometry (pixel k centred
-    on k); angles to pixel gives the coordinate in which pixel k spans k - 1
-    to k, its centre on k - 0.5."""
+    pixel to angles gives the page's gamma and nu (pixel k centred on k);
+    angles to pixel gives the coordinate in which pixel k spans k - 1 to k,
+    the page's coordinate less 0.5."""
     ga_D = 47.3
+    det = lg.Detector(DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, kind=3)
 
     def psd(mode, px, pz, ga, nu):
         return ("psd", 3, DET.dist, DET.nx, DET.nz, DET.gap_x, DET.gap_z, 0, 0, 0, 1, mode, ga_D, 0, px, pz, ga, nu,
                 3)
 
-    tth = cell_two_theta(ga_D, DET.nx, DET.nz, DET.gap_x, DET.gap_z, DET.dist, "bottom-left", "z-up")
     pixels = [(k, j) for k in (1.0, 1.5, 37.25, 128.5, 200.0, 255.9, 256.0) for j in (1.0, 6.3, 12.5, 24.0)]
-    # the centre of pixel k (coordinate k), its lower and upper edges
-    along = [c for k in (1, 64, 129, 256) for c in (k, k - 0.5, k + 0.5)]
-    lines = [psd(0, k, j, 0, 0) for k, j in pixels]
-    lines += [psd(1, 0, 0, ga_D + (c - (DET.nx + 1) / 2) * CELL, 0) for c in along]
+    # the centres of pixels and their lower and upper edges, at several nu
+    rays = [(*det.angles(c, j, ga_D), c) for k in (1, 64, 129, 256) for c in (k, k - 0.5, k + 0.5) for j in (1, 17.5)]
+    lines = [psd(0, k, j, 0, 0) for k, j in pixels] + [psd(1, 0, 0, g, n) for g, n, _ in rays]
     out = tool("geom_tool", input_text="".join(" ".join(map(str, l)) + "\n" for l in lines))
     res = [np.array([float(v) for v in row.split()]) for row in out.splitlines()]
     assert len(res) == len(lines)
     for (k, j), r in zip(pixels, res):
         assert r[6] == 0
-        assert r[4] == pytest.approx(ga_D + (k - (DET.nx + 1) / 2) * CELL, abs=1e-4), (k, j)
-        assert r[5] == pytest.approx(np.degrees(np.arctan2((j - (DET.nz + 1) / 2) * DET.gap_z, DET.dist)),
-                                     abs=1e-4), (k, j)
-        if k == int(k) and j == int(j):
-            cos2t = np.cos(np.radians(r[4])) * np.cos(np.radians(r[5]))
-            assert tth[int(k) - 1, int(j) - 1] == pytest.approx(np.degrees(np.arccos(cos2t)), abs=1e-4)
-    for c, r in zip(along, res[len(pixels):]):
+        gamma, nu = det.angles(k, j, ga_D)
+        assert (r[4], r[5]) == (pytest.approx(gamma, abs=1e-4), pytest.approx(nu, abs=1e-4)), (k, j)
+    for (g, n, c), r in zip(rays, res[len(pixels):]):
         assert r[6] == 0
+        assert r[0] == pytest.approx(det.pixel(g, n, ga_D)[0] - 0.5, abs=2e-3), c
         assert r[0] == pytest.approx(c - 0.5, abs=2e-3), c

@@ -324,8 +324,9 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // their texts. A number takes a setting suffix: ":1" and ":2" the
 // origin choices, ":H" and ":R" hexagonal and rhombohedral axes (either
 // case); without it origin choice 2 and hexagonal axes; a suffix that names
-// no setting of that group fails with " Wrong setting suffix: " and the
-// description (also with "HMS", for a suffix the table does not write
+// no setting of that group, an empty one included ("14:"), fails with
+// " Wrong setting suffix: " and the description (also with "HMS", for a
+// suffix the table does not write
 // after that symbol, and with "ITC", where a suffix that picks a setting other
 // than the default builds it from that setting's Hall symbol: the tabulated
 // generators are those of the default setting).
@@ -350,8 +351,13 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // than 0.0005 from a twelfth; nothing is built),
 // and those of the analysis ("Error in the provided symbol/number of the
 // space group" when they leave no message): then multip is 0 and no
-// operators are held. The message may still hold a failure that the
-// special-position step cleared.
+// operators are held. A symbol the table lacks ("HAL", "HMS") whose
+// operators are no group fails with " The operators of the symbol <text>
+// are no group (a product of two is missing)", and one whose products hold
+// translations its lattice lacks (a group of another lattice once closed:
+// "P -4 2a", "C 3a") with " The operators of the symbol <text> are no group
+// of its lattice (their products hold translations the lattice lacks)". A
+// success leaves no error text behind (but the warning above).
 void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg,
                            const vtlo::Fixed_String_Array* gen = nullptr, std::optional<int32_t> ngen = std::nullopt,
                            std::optional<std::string_view> mode = std::nullopt,

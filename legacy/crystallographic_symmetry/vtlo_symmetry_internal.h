@@ -66,6 +66,10 @@ std::vector<int> Legacy_Settings_Of_Operators(const std::vector<Legacy_Op_Key>& 
 // Whether a sorted set of distinct keys holds the product of every two of
 // its operators (modulo lattice translations): whether it is a group.
 bool Legacy_Is_Group_Set(const std::vector<Legacy_Op_Key>& ops);
+// Whether every rotation of a sorted set of distinct keys stands with
+// num_lat translations, those of a lattice of num_lat points (the null
+// translation counted): false when the set holds translations beyond them.
+bool Legacy_Set_Of_Lattice(const std::vector<Legacy_Op_Key>& ops, int32_t num_lat);
 
 // Legacy_Set_Lattice with its optional count and vectors (null when absent).
 void Legacy_Set_Lattice_Impl(std::string_view symbol, const int32_t* count, const vtlo::Mat_View<const float>* vectors);

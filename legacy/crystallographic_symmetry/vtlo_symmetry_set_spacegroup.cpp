@@ -358,7 +358,8 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                 Legacy_Set_Symmetry_Error(" The number of the space group should be in the interval [1,230]");
                 return;
             } else {
-                e = Pick_Entry(number, suffix);
+                // A colon names a setting: an empty suffix names none ("14:").
+                e = p != std::string_view::npos && vtlo::Trim_Both(suffix).empty() ? 0 : Pick_Entry(number, suffix);
                 if (e == 0) {
                     wrong_suffix();
                     return;
@@ -389,7 +390,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                 Legacy_Set_Symmetry_Error(" Number of Space Group out of limits");
                 return;
             }
-            e = Pick_Entry(n, suffix);
+            e = p != std::string_view::npos && vtlo::Trim_Both(suffix).empty() ? 0 : Pick_Entry(n, suffix);
             if (e == 0) {
                 wrong_suffix();
                 return;
@@ -701,6 +702,18 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
                                       " are no group (a product of two is missing)");
             return;
         }
+        // Nor do they name a group when their products make translations
+        // the symbol's lattice lacks: the closing then keeps them, and the
+        // set is a group of another lattice ("P -4 2a" closed into the 16
+        // operators of C -4 2 b, "C 3a" into 12 of no table group).
+        if (!set.empty() && !Legacy_Set_Of_Lattice(set, spg.num_lat)) {
+            Legacy_Reset_SpaceGroup(spg);
+            for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
+            Legacy_Set_Symmetry_Error(" The operators of the symbol " + description +
+                                      " are no group of its lattice (their products hold translations the lattice "
+                                      "lacks)");
+            return;
+        }
     }
     // A Hall symbol the table does not hold can be another spelling of a
     // tabulated setting ("-C 2ac 2" for "-C 2bc 2"): the group is that
@@ -721,9 +734,11 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         spg.centre = c;
     }
     if (option == "GEN") Legacy_Hall_From_Operators(spg);
-    // A success with operators given twice: the flag stays false, the
-    // message says which.
+    // A success leaves no error text behind (the special positions read
+    // singular matrices, whose failures stood in the message); with operators
+    // given twice the flag stays false and the message says which.
     auto warn = [&]() {
+        if (!legacy_symm_error) Legacy_Clear_Symmetry_Error();
         if (merged.empty()) return;
         std::string w = " Warning! Operators equal modulo lattice translations to one given before, kept once:";
         for (const std::string& t : merged) w += " " + t;

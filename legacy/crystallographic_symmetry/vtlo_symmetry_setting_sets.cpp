@@ -156,4 +156,18 @@ bool Legacy_Is_Group_Set(const std::vector<Legacy_Op_Key>& ops) {
     return true;
 }
 
+bool Legacy_Set_Of_Lattice(const std::vector<Legacy_Op_Key>& ops, int32_t num_lat) {
+    // The keys sort by rotation first: each rotation is one run of them.
+    auto same_rotation = [](const Legacy_Op_Key& a, const Legacy_Op_Key& b) {
+        return std::equal(a.begin(), a.begin() + 9, b.begin());
+    };
+    for (std::size_t i = 0; i < ops.size();) {
+        std::size_t j = i + 1;
+        while (j < ops.size() && same_rotation(ops[i], ops[j])) ++j;
+        if (static_cast<int64_t>(j - i) != num_lat) return false;
+        i = j;
+    }
+    return true;
+}
+
 }  // namespace vtlo_legacy

@@ -162,16 +162,19 @@ void legacy_seeds() {
                           "\x04-y,x-y,z+1/3", "\x07-x,-y,-z"})
         seed("legacy_symmetry_texts_fuzz", t);
 
-    // space groups by option (low three bits), description "|" generator texts
-    for (const char* t : {"\x00P 21/c", "\x01C 4 2 21", "\x01c -4 2 b", "\x02-C 2ac 2", "\x02P 61 2 (0 0 5)",
+    // space groups by option (low three bits; no option as 8, since a byte 0
+    // would end the text), description "|" generator texts
+    for (const char* t : {"\x08P 21/c", "\x01C 4 2 21", "\x01c -4 2 b", "\x02-C 2ac 2", "\x02P 61 2 (0 0 5)",
                           "\x03" "227:1", "\x04 |x,y,z;-y+1/8,x-y,z", "\x04 |z,x,y;-y,-x,-z;-x,-y,-z",
                           "\x05 |x,y,z;-x,-y,z;x+1/2,y+1/2,z", "\x06not a symbol|-x,y,-z", "\x07R -3 c:R",
                           "\x04 |-x+1/3,y,-z+2/3;x,-y+1/6,z", "\x08P212121", "\x08" "Fd-3m:2", "\x08P2(1)2(1)2(1)",
                           "\x02I 2 1dd", "\x08-P 2ybcq", "\x04 |x,y,-z+3z", "\x04 |x+1/2,y+1/2,z+1;-x,-y,-z",
                           "\x05 |x,y,z;-x,-y,-z;-x,-y,-z", "\x05 |x+1,y,z", "\x04 |x+y,y,z",
                           "\x04 |y,z,x;-x,-y,z;x+1/2,y+1/2,z", "\x04 |-y,x-y,z;x+1/3,y,z+2/3", "\x04 |-y,x,z;x+1/2,y,z",
-                          "\x06 |x+1/2,y+1/2,z+1/2;x,y+1/2,z+1/2", "\x02" "C 1 1 2", "\x00P 41 2 2 1",
-                          "\x00 \t-P 2ybc", "\x00" "156 junk", "\x00I 41/a c d:12", "\x00P 21/c              junk"})
+                          "\x06 |x+1/2,y+1/2,z+1/2;x,y+1/2,z+1/2", "\x02" "C 1 1 2", "\x08P 41 2 2 1",
+                          "\x08 \t-P 2ybc", "\x08" "156 junk", "\x08I 41/a c d:12", "\x08P 21/c              junk",
+                          "\x08" "2,junk_", "\x08" "14:", "\x03" "6/:", "\x08P -4 2a", "\x02p -43 2",
+                          "\x08P    1    21/c     1"})
         seed("legacy_space_group_fuzz", t);
 
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)

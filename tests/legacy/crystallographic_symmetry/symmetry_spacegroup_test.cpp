@@ -344,9 +344,11 @@ TEST(Set_SpaceGroup, Special_Positions) {
         EXPECT_EQ(p1.g.wyckoff.orbit[static_cast<std::size_t>(k)].norb, 1);
         EXPECT_EQ(p1.g.wyckoff.orbit[static_cast<std::size_t>(k)].multp, 1);
     }
-    // The flag of the expected determinant failure is cleared, its message kept.
+    // The expected determinant failures of the special positions leave no
+    // error behind: neither the flag nor their message (" The above operator
+    // is wrong: ..." stood after a success).
     EXPECT_FALSE(p1.error);
-    EXPECT_NE(p1.message.find("The above operator is wrong"), std::string::npos);
+    EXPECT_EQ(p1.message, "");
     const Built c2m = Build("C 2/m");
     ASSERT_GT(c2m.g.wyckoff.num_orbit, 0);
     for (int k = 0; k < c2m.g.wyckoff.num_orbit; ++k) {

@@ -26,7 +26,7 @@ VTLO_SWEEP_SAMPLE set, every 25th text.
 import gemmi
 import pytest
 
-from group_texts import spaced_texts, suite_reading, texts
+from group_texts import EMPTY_SUFFIX, TWENTY, number_with_more_texts, spaced_texts, suite_reading, texts
 from legacy_structure_files import read_structure
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
@@ -90,8 +90,11 @@ def test_texts_without_blanks_are_gemmi_groups_or_refused(tool):
             else:
                 assert text in own, text
                 assert ops == {op_key(r, t) for r, t in spaced[text]["ops"]}, text
-            # the same group, each operator once
+            # the same group, each operator once, and no error text left
+            # behind (the special positions' singular matrices left " The
+            # above operator is wrong: ...")
             assert len(rec["ops"]) == len(ops) == rec["multip"], text
+            assert rec["message"] == "", (text, rec["message"])
             accepted.add(text)
         else:
             assert rec["message"], text
@@ -278,3 +281,56 @@ def test_texts_with_blanks_after_a_blank_or_a_tab(tool):
         again = [parse_group(x) for x in run(tool, [f"setsg|{form.format(t)}|~|~|0" for t in texts])]
         for text, rec, other in zip(texts, as_written, again):
             assert answer(other) == answer(rec), (repr(form), text)
+
+
+def test_a_number_with_more_after_it_names_no_group(tool):
+    # a number is the whole text before a setting suffix, and a suffix names
+    # a setting: every number with a tail ("2,junk_", "14,P2_1/c") is
+    # refused, as by the current generation and gemmi, and so is a number
+    # with an empty suffix ("14:", "6/:" gave the group), with the option
+    # "ITC" too, and by a job file's spgr line
+    tails = number_with_more_texts()
+    cases = [(t, "~", NEITHER + t.strip()) for t in tails]
+    cases += [(t, "ITC", " Problems in SpaceGroup: " + t.strip().upper() + " => the HM symbol or the number is incorrect")
+              for t in tails]
+    cases += [(t, mode, " Wrong setting suffix: " + t.strip(" \t")) for t in EMPTY_SUFFIX for mode in ("~", "ITC")]
+    out = [parse_group(x) for x in run(tool, [f"setsg|{t}|{m}|~|0" for t, m, _ in cases])]
+    bad = [(t, m, rec["message"]) for (t, m, message), rec in zip(cases, out)
+           if (rec["error"], rec["message"], rec["multip"]) != ("1", message, 0)]
+    assert not bad, (len(bad), bad[:10])
+    plain = [(t, message) for t, m, message in cases if m == "~"]
+    job = [parse_job(x) for x in tool("legacy_structure_readers_tool", "spgr",
+                                      input_text="".join(t + "\n" for t, _ in plain)).splitlines()]
+    assert [(ok, message) for ok, message, _ in job] == [(False, message) for _, message in plain]
+    # texts of exactly the working symbol's 20 characters are read whole
+    for (text, name), rec in zip(TWENTY, [parse_group(x) for x in run(tool, [f"setsg|{t}|~|~|0" for t, _ in TWENTY])]):
+        assert (rec["error"], rec["message"]) == ("0", ""), text
+        assert {op_key(r, t) for r, t in rec["ops"]} == gemmi_set(gemmi.find_spacegroup_by_name(name)), text
+
+
+# Hall symbols whose operators are no group of the lattice they name: their
+# products hold translations the lattice lacks, and the closing kept them, a
+# group of another lattice ("P -4 2a" gave C -4 2 b, 16 operators; "C 3a" 12
+# operators of no table group; "-P 4bc 2" 32). The current generation
+# refuses them, and the older one does in its words.
+NO_GROUP_OF_LATTICE = ["P -4 2a", " P 4A 2", "-I 2xb 2", "C 3a", "P -2d -2a", "-P 4bc 2", "p 3c", "P 4b 2ab -1n",
+                       "P 63 2 2z", "p -43 2"]
+
+
+def test_hall_symbols_of_no_group_of_their_lattice(tool):
+    current = tool("set_spacegroup_tool", input_text="".join("S " + t + "\n" for t in NO_GROUP_OF_LATTICE)).splitlines()
+    assert len(current) == len(NO_GROUP_OF_LATTICE)
+    words = []
+    for text, line in zip(NO_GROUP_OF_LATTICE, current):
+        f = line.split("|")
+        assert f[1] == "1" and f[2].startswith("Set_SpaceGroup@GSPACEGROUPS: "), (text, line)
+        words.append(" " + f[2].removeprefix("Set_SpaceGroup@GSPACEGROUPS: "))
+        assert words[-1] == (f" The operators of the symbol {text.strip()} are no group of its lattice "
+                             "(their products hold translations the lattice lacks)"), text
+    for mode in ("~", "HAL"):
+        out = [parse_group(x) for x in run(tool, [f"setsg|{t}|{mode}|~|0" for t in NO_GROUP_OF_LATTICE])]
+        for text, message, rec in zip(NO_GROUP_OF_LATTICE, words, out):
+            assert (rec["error"], rec["message"], rec["multip"]) == ("1", message, 0), (text, mode)
+    job = [parse_job(x) for x in tool("legacy_structure_readers_tool", "spgr",
+                                      input_text="".join(t + "\n" for t in NO_GROUP_OF_LATTICE)).splitlines()]
+    assert [(ok, message) for ok, message, _ in job] == [(False, m) for m in words]

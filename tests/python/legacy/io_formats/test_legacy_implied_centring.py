@@ -55,7 +55,9 @@ def test_generators_with_an_implied_centring(tool, tmp_path, gens, order):
     # the constructor, with "GEN" and with the generators alone
     for mode in ("GEN", "~"):
         rec = parse_group(run(tool, [f"setsg| |{mode}|{';'.join(gens)}|0"])[0])
-        assert rec["error"] == "0", rec["message"]
+        # no error text is left behind (F 2 3 left " The above operator is
+        # wrong: x,1/4,1/4")
+        assert (rec["error"], rec["message"]) == ("0", ""), rec["message"]
         got = {(tuple(r), tuple(x % 24 for x in t)) for r, t in rec["ops"]}
         assert rec["multip"] == len(rec["ops"]) == len(got) == order, mode
         assert got == want, mode

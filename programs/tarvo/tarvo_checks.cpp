@@ -33,9 +33,183 @@ std::string In_Config_File() {
 
 std::string Real(float x) { return Fmt_As_Written(x, 3); }
 
+// The value of a keyword as the file wrote it; a record that no reader
+// filled names the number it holds.
+std::string Written(const char* keyword, float x) {
+    const auto it = config_written.find(keyword);
+    return it != config_written.end() && !it->second.empty() ? it->second : Real(x);
+}
+std::string Written(const char* keyword, int32_t x) {
+    const auto it = config_written.find(keyword);
+    return it != config_written.end() && !it->second.empty() ? it->second : std::to_string(x);
+}
+
+
+// A number of the file its field cannot hold (1e300 for a 4-byte real,
+// 1.5 or 1e300 for an integer) was replaced by the default as a value that
+// does not read; the run says so, or refuses a detector it cannot set up.
+// False (err_prog set) for the refusal.
+bool Say_Not_Held(bool refusals) {
+    const TARVO_CONFIG_TYPE d{};
+    for (const Config_Not_Held& n : config_not_held) {
+        const std::string& k = n.keyword;
+        if (refusals) {
+            if (k == "DET") {
+                Fail("DET: the sample-detector distance " + n.text + n.reason + ".");
+                return false;
+            }
+            if (k == "NPI") {
+                Fail(std::string("NPI: the ") + (n.reason.find("whole") != std::string::npos ? "pixel count " : "pixel size ") + n.text +
+                     n.reason + ".");
+                return false;
+            }
+            continue;
+        }
+        if (k == "DET" || k == "NPI") continue;
+        std::string used = n.used;
+        if (k == "NUM") {
+            config_warnings.push_back("NUM " + n.text + " is no interval of numors (whole numbers): the line is "
+                                      "passed over");
+            continue;
+        }
+        if (!used.empty()) {
+        } else if (k == "WAV") used = "the numors' wavelength used";
+        else if (k == "UB_") used = "the numors' UB matrix used";
+        else if (k == "TWI") used = "no twin used";
+        else if (k == "NEA") used = "no neighbour vectors used";
+        else if (k == "YEA" || k == "CYC") used = "no year and cycle used";
+        else if (k == "IJK")
+            used = Fmt("(A,6(1X,I0),A)", "default", d.i_first, d.i_last, d.j_first, d.j_last, d.k_first, d.k_last,
+                       " used");
+        else if (k == "INZ" || k == "INX") used = "default 1 used";
+        else {
+            // a field of the tables below: its default
+            const std::string def = k == "MON"   ? std::to_string(d.monitor)
+                                    : k == "ADD" ? std::to_string(d.fill_library)
+                                    : k == "SCA" ? std::to_string(d.scale_to_time)
+                                    : k == "REG" ? std::to_string(d.regulation_temp)
+                                    : k == "CAR" ? std::to_string(d.hkl_format)
+                                    : k == "PRI" ? std::to_string(d.print_level)
+                                    : k == "REF" ? std::to_string(d.nudge_ub_every)
+                                    : k == "CON" ? Real(d.contour_level)
+                                    : k == "DEA" ? Real(d.dead_time)
+                                    : k == "ELL" ? Real(d.weak_volume)
+                                    : k == "VOL" ? Real(d.strong_factor)
+                                    : k == "SIG" ? Real(d.sigbg_limit)
+                                    : k == "FIL" ? Real(d.fill_limit)
+                                    : k == "DIF" ? Real(d.centre_limit)
+                                    : Real(0.0f);  // VER, HOR, OME
+            used = "default " + def + " used";
+        }
+        config_warnings.push_back(k + " " + n.text + n.reason + ": " + used);
+    }
+    return true;
+}
+
+// A value the run cannot use takes its default, as one that does not read
+// does, and the run says so, naming it as the file wrote it: a monitor below
+// 1 scaled every intensity to 0 or below it, a contour level outside 0 to 1
+// or an integration volume not above 0 integrated nothing, a negative Sigbr
+// or centre limit or a fill limit outside 0 to 1 made every reflection weak
+// or flagged it, a switch other than 0 or 1 was shown as one setting and
+// run as the other, a value that is not a number flagged or weakened
+// nothing.
+void Default_Unusable(TARVO_CONFIG_TYPE& c) {
+    const TARVO_CONFIG_TYPE d{};
+    auto say = [](const std::string& keyword, const std::string& value, const std::string& range,
+                  const std::string& used) {
+        config_warnings.push_back(keyword + " " + value + " must be " + range + ": default " + used + " used");
+    };
+    struct Int_Value {
+        const char* keyword;
+        int32_t& field;
+        int32_t def;
+        bool (*usable)(int32_t);
+        const char* range;
+    };
+    auto at_least_1 = [](int32_t v) { return v >= 1; };
+    auto switch_01 = [](int32_t v) { return v == 0 || v == 1; };
+    const Int_Value ints[] = {
+        {"MON", c.monitor, d.monitor, +at_least_1, "at least 1"},
+        {"SCA", c.scale_to_time, d.scale_to_time, +switch_01, "0 or 1"},
+        {"REG", c.regulation_temp, d.regulation_temp, +switch_01, "0 or 1"},
+        {"ADD", c.fill_library, d.fill_library, +switch_01, "0 or 1"},
+    };
+    for (const Int_Value& r : ints) {
+        if (r.usable(r.field)) continue;
+        say(r.keyword, Written(r.keyword, r.field), r.range, std::to_string(r.def));
+        r.field = r.def;
+    }
+    struct Real_Value {
+        const char* keyword;
+        float& field;
+        float def;
+        bool (*usable)(float);
+        const char* range;
+    };
+    auto finite = [](float x) { return std::isfinite(x); };
+    auto fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x < 1.0f; };
+    auto closed_fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x <= 1.0f; };
+    auto positive = [](float x) { return Positive(x); };
+    auto not_negative = [](float x) { return std::isfinite(x) && x >= 0.0f; };
+    const Real_Value reals[] = {
+        {"CON", c.contour_level, d.contour_level, +fraction, "from 0 to below 1"},
+        {"DEA", c.dead_time, d.dead_time, +not_negative, "a number not below 0"},
+        {"ELL", c.weak_volume, d.weak_volume, +positive, "a number above 0"},
+        {"VOL", c.strong_factor, d.strong_factor, +positive, "a number above 0"},
+        {"SIG", c.sigbg_limit, d.sigbg_limit, +not_negative, "a number not below 0"},
+        {"FIL", c.fill_limit, d.fill_limit, +closed_fraction, "a number from 0 to 1"},
+        {"DIF", c.centre_limit, d.centre_limit, +not_negative, "a number not below 0"},
+        {"VER", c.ver_offset, d.ver_offset, +finite, "a number"},
+        {"HOR", c.hor_offset, d.hor_offset, +finite, "a number"},
+        {"OME", c.omega_offset, d.omega_offset, +finite, "a number"},
+    };
+    for (const Real_Value& r : reals) {
+        if (r.usable(r.field)) continue;
+        // HOR is held with the sign of the file's value changed
+        const float given = std::string_view(r.keyword) == "HOR" ? -r.field : r.field;
+        say(r.keyword, Written(r.keyword, given), r.range, Real(r.def));
+        r.field = r.def;
+    }
+    if (!std::isfinite(c.wavelength)) {
+        config_warnings.push_back("WAV " + Written("WAV", c.wavelength) +
+                                  " must be a number: the numors' wavelength used");
+        c.wavelength = d.wavelength;
+    }
+}
+
+// The first value that is not a number of n values, or nullptr.
+const float* First_Not_Number(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return v + i;
+    return nullptr;
+}
+
+// A UB block or neighbour vectors holding a value that is not a number
+// predict or mask nothing: taken as not given (the numor's matrix used).
+void Drop_Unusable_Matrices(TARVO_CONFIG_TYPE& c) {
+    if (c.ub_given)
+        if (const float* v = First_Not_Number(&c.ub[0][0], 9)) {
+            config_warnings.push_back("UB_ " + Written("UB_", *v) + " must be a number: the numors' UB matrix used");
+            c.ub_given = false;
+        }
+    if (c.twin_given)
+        if (const float* v = First_Not_Number(&c.ub_twin[0][0], 9)) {
+            config_warnings.push_back("TWI " + Written("TWI", *v) + " must be a number: no twin used");
+            c.twin_given = false;
+        }
+    const std::size_t given = static_cast<std::size_t>(std::clamp(c.n_neighbours, 0, 6)) * 3;
+    if (const float* v = First_Not_Number(&c.neighbours[0][0], given)) {
+        config_warnings.push_back("NEA " + Written("NEA", *v) + " must be a number: no neighbour vectors used");
+        c.neighbours = {};
+        c.n_neighbours = 0;
+    }
+}
+
 // The detector and the window: false (err_prog set) when the run cannot use
 // them; the window is limited to the detector and the frame stacks.
 bool Check_Window(TARVO_CONFIG_TYPE& c) {
+    if (!Say_Not_Held(true)) return false;
     if (c.npix_1 < 1 || c.npix_2 < 1) {
         Fail(Fmt("(A,I0,A,I0,A)", "NPI: the detector needs at least one pixel in each direction (", c.npix_1, " x ",
                  c.npix_2, ")."));
@@ -47,11 +221,12 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
         return false;
     }
     if (!Positive(c.pix_size_1) || !Positive(c.pix_size_2)) {
-        Fail("NPI: the pixel sizes must be above 0 (" + Real(c.pix_size_1) + " x " + Real(c.pix_size_2) + " mm).");
+        Fail("NPI: the pixel sizes must be above 0 (" + Written("NPI 3", c.pix_size_1) + " x " +
+             Written("NPI 4", c.pix_size_2) + " mm).");
         return false;
     }
     if (!Positive(c.sample_det_dist)) {
-        Fail("DET: the sample-detector distance must be above 0 (" + Real(c.sample_det_dist) + ").");
+        Fail("DET: the sample-detector distance must be above 0 (" + Written("DET", c.sample_det_dist) + ").");
         return false;
     }
     c.i_first = std::max(c.i_first, 1);
@@ -73,80 +248,12 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
     return true;
 }
 
-// A value the run cannot use takes its default, as one that does not read
-// does, and the run says so: a monitor below 1 scaled every intensity to 0
-// or below it, a contour level outside 0 to 1 or an integration volume not
-// above 0 integrated nothing, a value that is not a number flagged or
-// weakened nothing.
-void Default_Unusable(TARVO_CONFIG_TYPE& c) {
-    const TARVO_CONFIG_TYPE d{};
-    auto say = [](const std::string& keyword, const std::string& value, const std::string& range,
-                  const std::string& used) {
-        config_warnings.push_back(keyword + " " + value + " must be " + range + ": default " + used + " used");
-    };
-    if (c.monitor < 1) {
-        say("MON", std::to_string(c.monitor), "at least 1", std::to_string(d.monitor));
-        c.monitor = d.monitor;
-    }
-    struct Real_Value {
-        const char* keyword;
-        float& field;
-        float def;
-        bool (*usable)(float);
-        const char* range;
-    };
-    auto finite = [](float x) { return std::isfinite(x); };
-    auto fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x < 1.0f; };
-    auto positive = [](float x) { return Positive(x); };
-    auto not_negative = [](float x) { return std::isfinite(x) && x >= 0.0f; };
-    const Real_Value reals[] = {
-        {"CON", c.contour_level, d.contour_level, +fraction, "from 0 to below 1"},
-        {"DEA", c.dead_time, d.dead_time, +not_negative, "a number not below 0"},
-        {"ELL", c.weak_volume, d.weak_volume, +positive, "a number above 0"},
-        {"VOL", c.strong_factor, d.strong_factor, +positive, "a number above 0"},
-        {"SIG", c.sigbg_limit, d.sigbg_limit, +finite, "a number"},
-        {"FIL", c.fill_limit, d.fill_limit, +finite, "a number"},
-        {"DIF", c.centre_limit, d.centre_limit, +finite, "a number"},
-        {"VER", c.ver_offset, d.ver_offset, +finite, "a number"},
-        {"HOR", c.hor_offset, d.hor_offset, +finite, "a number"},
-        {"OME", c.omega_offset, d.omega_offset, +finite, "a number"},
-    };
-    for (const Real_Value& r : reals) {
-        if (r.usable(r.field)) continue;
-        // HOR is held with the sign of the file's value changed
-        const float given = std::string_view(r.keyword) == "HOR" ? -r.field : r.field;
-        say(r.keyword, Real(given), r.range, Real(r.def));
-        r.field = r.def;
-    }
-    if (std::isfinite(c.wavelength)) return;
-    config_warnings.push_back("WAV " + Real(c.wavelength) + " must be a number: the numors' wavelength used");
-    c.wavelength = d.wavelength;
-}
-
-// A UB block holding a value that is not a number predicts nothing: it is
-// taken as not given, and the numor's matrix is used.
-void Drop_Unusable_Matrices(TARVO_CONFIG_TYPE& c) {
-    auto finite = [](const Tarvo_Mat3& m) {
-        for (const auto& row : m)
-            for (float v : row)
-                if (!std::isfinite(v)) return false;
-        return true;
-    };
-    if (c.ub_given && !finite(c.ub)) {
-        config_warnings.push_back("UB_ holds values that are not numbers: the numors' UB matrix used");
-        c.ub_given = false;
-    }
-    if (c.twin_given && !finite(c.ub_twin)) {
-        config_warnings.push_back("TWI holds values that are not numbers: no twin used");
-        c.twin_given = false;
-    }
-}
-
 }  // namespace
 
 void Check_Config(TARVO_CONFIG_TYPE& c) {
     numor_search_note.clear();
     config_warnings.clear();
+    Say_Not_Held(false);
     Default_Unusable(c);
     Drop_Unusable_Matrices(c);
     if (Trim_Right(c.instrument).empty()) {

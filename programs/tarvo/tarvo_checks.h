@@ -26,7 +26,11 @@ extern std::string numor_search_note;
 
 // Set by Check_Config: a line for each value of the configuration the run
 // cannot use and replaced by its default ("MON 0 must be at least 1: default
-// 1000 used"), which the set-up prints after the banner.
+// 1000 used"), a number the readers could not hold among them ("ELL 1e300 is
+// beyond the largest real, 3.4E+38: default 300.000 used"), each named
+// as the file wrote it; the set-up prints them after the banner. A
+// detector distance or pixel value the readers could not hold is refused as
+// 0 is.
 extern std::vector<std::string> config_warnings;
 
 void Check_Config(TARVO_CONFIG_TYPE& cfg);

@@ -3,7 +3,10 @@
 #include "programs/tarvo/tarvo_config.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_checks.h"
@@ -38,6 +41,111 @@ const std::string& Line_At(const std::vector<std::string>& lines, std::size_t i)
     return i < lines.size() ? lines[i] : blank;
 }
 
+// Item k (1-based) of a text of values as the text writes it; "" when the
+// text holds no such item or a null one.
+std::string Item_As_Written(std::string_view text, std::size_t k) {
+    const std::string upto = Fmt_As_Written(text, k);
+    const std::string before = k > 1 ? Fmt_As_Written(text, k - 1) : std::string();
+    if (upto.size() == before.size()) return {};
+    return upto.substr(before.empty() ? 0 : before.size() + 1);
+}
+
+// The notes for the checks (config_written, config_not_held).
+void Forget_Not_Held(const std::string& key) {
+    std::erase_if(config_not_held, [&](const Config_Not_Held& n) { return n.keyword == key; });
+}
+void Not_Held(const std::string& key, const List_Number_Check& k, std::string used = {}) {
+    config_not_held.push_back({key, k.text, k.reason, std::move(used)});
+}
+
+// A failed read of a text of values looked at again (kinds: 'R' a 4-byte
+// real, 'N' a 32-bit integer, one a value): the value that is a number its
+// field cannot hold, when the failure is one; the values the text does not
+// hold are not looked for.
+std::optional<List_Number_Check> Number_Not_Held(std::string_view values, std::string_view kinds,
+                                                 const List_Result& r) {
+    if (r.status != Read_Status::Bad_Value) return std::nullopt;
+    std::vector<std::string> items(kinds.size());
+    const List_Result held = List_Read(values, items);
+    const std::size_t n = std::min(kinds.size(), static_cast<std::size_t>(std::max(held.items, 0)));
+    List_Number_Check k = List_Check_Numbers(values, kinds.substr(0, n));
+    if (!k.unusable()) return std::nullopt;
+    return k;
+}
+
+// Too large for its kind (a real beyond single precision, an integer beyond
+// 32 bits), not a number of another kind (a real where an integer is due).
+bool Beyond(const List_Number_Check& k) { return k.reason.rfind(" is beyond", 0) == 0; }
+
+// The value of key as written, and a number its field cannot hold when the
+// read failed on one.
+void Note_Value(const std::string& key, const std::string& text, const List_Result& r, std::string_view kinds) {
+    config_written[key] = text;
+    Forget_Not_Held(key);
+    if (const auto k = Number_Not_Held(text, kinds, r)) Not_Held(key, *k);
+}
+// The first value of a block read whole that is not a number, as written
+// (none: the note of key is dropped). lines are the block's texts of
+// values, per_line values each.
+void Note_First_Not_Number(const std::string& key, const std::vector<std::string>& lines, const float* values,
+                           std::size_t per_line) {
+    config_written.erase(key);
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        for (std::size_t k = 0; k < per_line; ++k)
+            if (!std::isfinite(values[l * per_line + k])) {
+                config_written[key] = Item_As_Written(lines[l], k + 1);
+                return;
+            }
+}
+
+// The line with its value k (0-based, as the reader counts them; n values
+// at most) made null: a read leaves that item as it was and reads the
+// others as from the line itself.
+std::string Without_Value(std::string_view line, int k, std::size_t n) {
+    std::vector<std::string> items(n);
+    List_Read(line, items);
+    items[static_cast<std::size_t>(k)].clear();
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out += ',';
+        out += items[i];
+    }
+    return out;
+}
+
+// A fixed-order data line of values of the keys (one a value, true for an
+// integer), read by read(line): while the read fails on a number too large
+// for its field (a real beyond single precision, an integer beyond 32
+// bits), that value is noted under its key, not_held(k) gives its field the
+// default, and the line is read again with that value null. A real where
+// an integer is due is a value of the wrong kind: the read stops there, as
+// on a value that does not read, and the value is noted with what the
+// caller takes instead (line_used(k)). The values of the line as written
+// are noted under their keys. line becomes the line read last.
+List_Result Read_Fixed(std::string& line, const std::vector<std::pair<const char*, bool>>& keys,
+                       const std::function<List_Result(const std::string&)>& read,
+                       const std::function<void(int)>& not_held, const std::function<std::string(int)>& line_used) {
+    std::string kinds;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        config_written[keys[k].first] = Item_As_Written(line, k + 1);
+        kinds += keys[k].second ? 'N' : 'R';
+    }
+    List_Result r = read(line);
+    for (auto k = Number_Not_Held(line, kinds, r); k && k->item < keys.size(); k = Number_Not_Held(line, kinds, r)) {
+        const int item = static_cast<int>(k->item);
+        const char* key = keys[k->item].first;
+        if (!Beyond(*k)) {
+            Not_Held(key, *k, line_used(item));
+            break;
+        }
+        Not_Held(key, *k);
+        not_held(item);
+        line = Without_Value(line, item, keys.size());
+        r = read(line);
+    }
+    return r;
+}
+
 }  // namespace
 
 std::string End_Folder(std::string folder) {
@@ -69,6 +177,8 @@ void Read_Config_Line(const std::string& line, std::string& work, bool& skip) {
 void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& c) {
     const TARVO_CONFIG_TYPE& d = default_config;
     const bool legacy = Tarvo_Legacy_Build();
+    config_written.clear();
+    config_not_held.clear();
     c.nexus_numors = false;
     c.invert_x = 1;
     c.invert_z = 1;
@@ -90,28 +200,39 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
 
         auto int_value = [&](int32_t& field, int32_t def) {
             int32_t v = 0;
-            field = Full(List_Read(w2, v), 1) ? v : def;
+            const List_Result r = List_Read(w2, v);
+            field = Full(r, 1) ? v : def;
+            Note_Value(key, Fmt_As_Written(w2), r, "N");
         };
         auto real_value = [&](float& field, float def) {
             float v = 0.0f;
-            field = Full(List_Read(w2, v), 1) ? v : def;
+            const List_Result r = List_Read(w2, v);
+            field = Full(r, 1) ? v : def;
+            Note_Value(key, Fmt_As_Written(w2), r, "R");
         };
         // Three rows of a matrix from the next three lines.
         auto matrix_block = [&](Tarvo_Mat3& m, bool& given) {
             Tarvo_Mat3 v{};
             bool ok = true;
+            std::vector<std::string> rows;
+            Forget_Not_Held(key);
             for (std::size_t k = 0; k < 3 && ok; ++k) {
                 std::string wk;
                 bool sk = false;
                 Read_Config_Line(Line_At(lines, li + 1 + k), wk, sk);
-                ok = !sk && Full(List_Read(wk, v[k]), 3);
+                const List_Result r = sk ? List_Result{} : List_Read(wk, v[k]);
+                ok = !sk && Full(r, 3);
+                if (const auto n = sk ? std::nullopt : Number_Not_Held(wk, "RRR", r)) Not_Held(key, *n);
+                rows.push_back(wk);
             }
             if (ok) {
                 m = v;
                 given = true;
+                Note_First_Not_Number(key, rows, &v[0][0], 3);
             } else {
                 m = Tarvo_Mat3{};
                 given = false;
+                config_written.erase(key);
             }
         };
 
@@ -140,7 +261,11 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             }
             int32_t n1 = 0, n2 = 0;
             float p1 = 0.0f, p2 = 0.0f;
-            if (Full(List_Read(joined, n1, n2, p1, p2), 4)) {
+            const List_Result r = List_Read(joined, n1, n2, p1, p2);
+            Note_Value(key, Fmt_As_Written(joined, 4), r, "NNRR");
+            config_written["NPI 3"] = Item_As_Written(joined, 3);
+            config_written["NPI 4"] = Item_As_Written(joined, 4);
+            if (Full(r, 4)) {
                 c.npix_1 = n1;
                 c.npix_2 = n2;
                 c.pix_size_1 = p1;
@@ -159,11 +284,19 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             real_value(c.fill_limit, d.fill_limit);
         } else if (key == "HOR") {
             float v = 0.0f;
-            c.hor_offset = 0.0f - (Full(List_Read(w2, v), 1) ? v : d.hor_offset);
+            const List_Result r = List_Read(w2, v);
+            c.hor_offset = 0.0f - (Full(r, 1) ? v : d.hor_offset);
+            Note_Value(key, Fmt_As_Written(w2), r, "R");
         } else if (key == "IJK") {
             std::array<int32_t, 6> v{};
             bool ok = true;
-            for (int i = 0; i < 6 && ok; ++i) ok = Full(List_Read(Word(w, nw, i + 2), v[static_cast<std::size_t>(i)]), 1);
+            Forget_Not_Held(key);
+            for (int i = 0; i < 6 && ok; ++i) {
+                const std::string word = Word(w, nw, i + 2);
+                const List_Result r = List_Read(word, v[static_cast<std::size_t>(i)]);
+                ok = Full(r, 1);
+                if (const auto n = Number_Not_Held(word, "N", r)) Not_Held(key, *n);
+            }
             if (ok) {
                 c.i_first = std::max(v[0], 0);
                 c.i_last = v[1];
@@ -202,41 +335,54 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 const int32_t n5 = Words_Of(wn, w5);
                 int nv = n5 >= 18 ? 18 : n5 >= 15 ? 15 : n5 >= 12 ? 12 : 0;
                 std::vector<float> v(static_cast<std::size_t>(nv), 0.0f);
-                if (nv > 0 && Full(List_Read(wn, v), nv)) {
+                const List_Result r = nv > 0 ? List_Read(wn, v) : List_Result{};
+                Forget_Not_Held(key);
+                config_written.erase(key);
+                if (nv > 0 && Full(r, nv)) {
                     c.neighbours = d.neighbours;
                     for (int i = 0; i < nv; ++i)
                         c.neighbours[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] =
                             v[static_cast<std::size_t>(i)];
                     c.n_neighbours = nv / 3;
+                    Note_First_Not_Number(key, {wn}, v.data(), v.size());
                 } else {
+                    if (const auto n = Number_Not_Held(wn, std::string(std::size_t(nv), 'R'), r)) Not_Held(key, *n);
                     c.neighbours = d.neighbours;
                     c.n_neighbours = d.n_neighbours;
                 }
             }
         } else if (key == "NUM") {
             // One interval a line: a line that is skipped, missing or does
-            // not read ends the list.
+            // not read ends the list; one of numbers that are no numors
+            // (1e300, 1.5) is passed over, and said.
+            enum class Line { Interval, Passed, End };
             auto interval = [&](std::size_t i, std::array<int32_t, 2>& out) {
-                if (i >= lines.size()) return false;
+                if (i >= lines.size()) return Line::End;
                 std::string wi;
                 bool sk = false;
                 Read_Config_Line(lines[i], wi, sk);
-                if (sk) return false;
+                if (sk) return Line::End;
                 std::vector<std::string> wl;
                 const int32_t n = Words_Of(wi, wl);
                 int32_t a = 0, b = 0;
-                if (n <= 1) {
-                    if (!Full(List_Read(wi, a), 1)) return false;
-                    out = {a, a};
-                } else {
-                    if (!Full(List_Read(wi, a, b), 2)) return false;
-                    out = {std::min(a, b), std::max(a, b)};
+                const List_Result r = n <= 1 ? List_Read(wi, a) : List_Read(wi, a, b);
+                if (!Full(r, n <= 1 ? 1 : 2)) {
+                    const auto k = Number_Not_Held(wi, n <= 1 ? "N" : "NN", r);
+                    if (!k) return Line::End;
+                    Not_Held(key, {k->kind, k->reason, k->item, Fmt_As_Written(wi, n <= 1 ? 1 : 2)});
+                    return Line::Passed;
                 }
-                return true;
+                out = n <= 1 ? std::array<int32_t, 2>{a, a} : std::array<int32_t, 2>{std::min(a, b), std::max(a, b)};
+                return Line::Interval;
             };
             c.numor_intervals.clear();
+            Forget_Not_Held(key);
             std::array<int32_t, 2> iv{};
-            for (std::size_t i = li + 1; interval(i, iv); ++i) c.numor_intervals.push_back(iv);
+            for (std::size_t i = li + 1;; ++i) {
+                const Line got = interval(i, iv);
+                if (got == Line::End) break;
+                if (got == Line::Interval) c.numor_intervals.push_back(iv);
+            }
             if (!legacy)
                 for (const auto& r : c.numor_intervals) std::cout << Fmt("(2I12)", r[0], r[1]) << '\n';
         } else if (key == "OME") {
@@ -280,13 +426,20 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     const TARVO_CONFIG_TYPE& d = default_config;
     const bool legacy = Tarvo_Legacy_Build();
     auto bad = [](const List_Result& r) { return r.status == Read_Status::Bad_Value; };
+    config_written.clear();
+    config_not_held.clear();
 
     // First pass: the "!NPIX" line, wherever it stands.
     for (const auto& l : lines) {
         if (l.rfind("!NPIX", 0) != 0) continue;
         int32_t n1 = 0, n2 = 0;
         float p1 = 0.0f, p2 = 0.0f;
-        if (Full(List_Read(std::string_view(l).substr(5), n1, n2, p1, p2), 4)) {
+        const std::string_view values = std::string_view(l).substr(5);
+        const List_Result r = List_Read(values, n1, n2, p1, p2);
+        Note_Value("NPI", Fmt_As_Written(values, 4), r, "NNRR");
+        config_written["NPI 3"] = Item_As_Written(values, 3);
+        config_written["NPI 4"] = Item_As_Written(values, 4);
+        if (Full(r, 4)) {
             c.npix_1 = n1;
             c.npix_2 = n2;
             c.pix_size_1 = p1;
@@ -309,9 +462,30 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     auto dl = [&](std::size_t k) -> const std::string& { return Line_At(data, k - 1); };
     std::vector<std::string> w;
 
+    // A value of a data line that is a number its field cannot hold takes
+    // the field's default; the others are read.
+    auto fixed_line = [&](std::size_t k, const std::vector<std::pair<const char*, bool>>& keys,
+                          const std::function<List_Result(const std::string&)>& read,
+                          const std::function<void(int)>& not_held) {
+        std::string line = dl(k);
+        const std::string used = "the defaults of data line " + std::to_string(k) + " used";
+        return Read_Fixed(line, keys, read, not_held, [&](int) { return used; });
+    };
+
     // Data line 1.
     {
-        List_Result r = List_Read(dl(1), c.contour_level, c.monitor, c.dead_time, c.scale_to_time, c.regulation_temp);
+        List_Result r = fixed_line(
+            1, {{"CON", false}, {"MON", true}, {"DEA", false}, {"SCA", true}, {"REG", true}},
+            [&](const std::string& l) {
+                return List_Read(l, c.contour_level, c.monitor, c.dead_time, c.scale_to_time, c.regulation_temp);
+            },
+            [&](int k) {
+                if (k == 0) c.contour_level = d.contour_level;
+                if (k == 1) c.monitor = d.monitor;
+                if (k == 2) c.dead_time = d.dead_time;
+                if (k == 3) c.scale_to_time = d.scale_to_time;
+                if (k == 4) c.regulation_temp = d.regulation_temp;
+            });
         if (bad(r)) {
             c.contour_level = d.contour_level;
             c.monitor = d.monitor;
@@ -322,7 +496,18 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     }
     // Data line 2.
     {
-        List_Result r = List_Read(dl(2), c.weak_volume, c.strong_factor, c.sigbg_limit, c.fill_limit, c.centre_limit);
+        List_Result r = fixed_line(
+            2, {{"ELL", false}, {"VOL", false}, {"SIG", false}, {"FIL", false}, {"DIF", false}},
+            [&](const std::string& l) {
+                return List_Read(l, c.weak_volume, c.strong_factor, c.sigbg_limit, c.fill_limit, c.centre_limit);
+            },
+            [&](int k) {
+                if (k == 0) c.weak_volume = d.weak_volume;
+                if (k == 1) c.strong_factor = d.strong_factor;
+                if (k == 2) c.sigbg_limit = d.sigbg_limit;
+                if (k == 3) c.fill_limit = d.fill_limit;
+                if (k == 4) c.centre_limit = d.centre_limit;
+            });
         if (bad(r)) {
             c.weak_volume = d.weak_volume;
             c.strong_factor = d.strong_factor;
@@ -333,8 +518,22 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     }
     // Data line 3: six values, else the first four again (TarvoLegacy: the
     // first four).
+    auto line3_default = [&](int k) {
+        if (k == 0) c.fill_library = d.fill_library;
+        if (k == 1) c.nudge_ub_every = d.nudge_ub_every;
+        if (k == 2) c.print_level = d.print_level;
+        if (k == 3) c.hkl_format = d.hkl_format;
+        if (k == 4) c.invert_z = d.invert_z;
+        if (k == 5) c.invert_x = d.invert_x;
+    };
     if (legacy) {
-        List_Result r = List_Read(dl(3), c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format);
+        std::string l3 = dl(3);
+        List_Result r = Read_Fixed(
+            l3, {{"ADD", true}, {"REF", true}, {"PRI", true}, {"CAR", true}},
+            [&](const std::string& l) {
+                return List_Read(l, c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format);
+            },
+            line3_default, [](int) { return std::string("the defaults of data line 3 used"); });
         if (bad(r)) {
             c.fill_library = d.fill_library;
             c.nudge_ub_every = d.nudge_ub_every;
@@ -342,10 +541,18 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.hkl_format = d.hkl_format;
         }
     } else {
-        List_Result r = List_Read(dl(3), c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format, c.invert_z,
-                                  c.invert_x);
+        std::string l3 = dl(3);
+        List_Result r = Read_Fixed(
+            l3, {{"ADD", true}, {"REF", true}, {"PRI", true}, {"CAR", true}, {"INZ", true}, {"INX", true}},
+            [&](const std::string& l) {
+                return List_Read(l, c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format, c.invert_z,
+                                 c.invert_x);
+            },
+            line3_default,
+            // the line is read again for its first four values
+            [](int k) { return std::string(k >= 4 ? "default 1 used" : "the defaults of data line 3 used"); });
         if (bad(r)) {
-            List_Result r4 = List_Read(dl(3), c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format);
+            List_Result r4 = List_Read(l3, c.fill_library, c.nudge_ub_every, c.print_level, c.hkl_format);
             if (r4.ok()) {
                 c.invert_z = d.invert_z;
                 c.invert_x = d.invert_x;
@@ -361,8 +568,16 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     }
     // Data line 4: the pixel and frame window.
     {
-        List_Result r = List_Read(dl(4), c.i_first, c.i_last, c.j_first, c.j_last, c.k_first, c.k_last);
-        if (bad(r)) {
+        // an integer beyond 32 bits gives the whole window its defaults, as
+        // keyword mode does
+        bool window_not_held = false;
+        List_Result r = fixed_line(
+            4, {{"IJK", true}, {"IJK", true}, {"IJK", true}, {"IJK", true}, {"IJK", true}, {"IJK", true}},
+            [&](const std::string& l) {
+                return List_Read(l, c.i_first, c.i_last, c.j_first, c.j_last, c.k_first, c.k_last);
+            },
+            [&](int) { window_not_held = true; });
+        if (bad(r) || window_not_held) {
             c.i_first = d.i_first;
             c.i_last = d.i_last;
             c.j_first = d.j_first;
@@ -379,22 +594,30 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.k_last_saved = c.k_last;
         }
     }
-    // Data line 5: the neighbour vectors when it holds at least 12 words.
+    // Data line 5: the neighbour vectors when it holds at least 12 words; a
+    // value that is a number beyond single precision gives no vectors, and
+    // the line is still the neighbour line.
     std::size_t next = 5;
     {
         const int32_t nw = Words_Of(dl(5), w);
         const int nv = nw >= 18 ? 18 : nw >= 15 ? 15 : nw >= 12 ? 12 : 0;
         std::vector<float> v(static_cast<std::size_t>(nv), 0.0f);
-        if (nv > 0 && Full(List_Read(dl(5), v), nv)) {
+        const List_Result r = nv > 0 ? List_Read(dl(5), v) : List_Result{};
+        if (nv > 0 && Full(r, nv)) {
             c.neighbours = d.neighbours;
             for (int i = 0; i < nv; ++i)
                 c.neighbours[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] =
                     v[static_cast<std::size_t>(i)];
             c.n_neighbours = nv / 3;
+            Note_First_Not_Number("NEA", {dl(5)}, v.data(), v.size());
             next = 6;
         } else {
             c.neighbours = d.neighbours;
             c.n_neighbours = d.n_neighbours;
+            if (const auto n = nv > 0 ? Number_Not_Held(dl(5), std::string(std::size_t(nv), 'R'), r) : std::nullopt) {
+                Not_Held("NEA", *n);
+                next = 6;
+            }
         }
     }
     // The detector line: its word count decides the fields it sets.
@@ -406,7 +629,13 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         for (int i = nw; i < 5; ++i) *f[i] = def[i];
         std::vector<float> v(static_cast<std::size_t>(nw), 0.0f);
         for (int i = 0; i < nw; ++i) v[static_cast<std::size_t>(i)] = *f[i];
-        List_Result r = List_Read(l, v);
+        static const std::vector<std::pair<const char*, bool>> keys = {
+            {"DET", false}, {"VER", false}, {"HOR", false}, {"OME", false}, {"WAV", false}};
+        std::string dline = l;
+        List_Result r = Read_Fixed(
+            dline, std::vector<std::pair<const char*, bool>>(keys.begin(), keys.begin() + nw),
+            [&](const std::string& text) { return List_Read(text, v); },
+            [&](int k) { v[static_cast<std::size_t>(k)] = def[k]; }, [](int) { return std::string(); });
         for (int i = 0; i < nw; ++i) *f[i] = bad(r) ? def[i] : v[static_cast<std::size_t>(i)];
         c.hor_offset = 0.0f - c.hor_offset;
         ++next;
@@ -417,21 +646,26 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             if (Words_Of(dl(first + k), w) < 3) return false;
         return true;
     };
-    auto read_block = [&](std::size_t first, Tarvo_Mat3& m, bool& given) {
+    auto read_block = [&](std::size_t first, Tarvo_Mat3& m, bool& given, const char* key) {
         Tarvo_Mat3 v{};
         bool ok = true;
-        for (std::size_t k = 0; k < 3 && ok; ++k) ok = Full(List_Read(dl(first + k), v[k]), 3);
+        for (std::size_t k = 0; k < 3 && ok; ++k) {
+            const List_Result r = List_Read(dl(first + k), v[k]);
+            ok = Full(r, 3);
+            if (const auto n = Number_Not_Held(dl(first + k), "RRR", r)) Not_Held(key, *n);
+        }
         if (ok) {
             m = v;
             given = true;
+            Note_First_Not_Number(key, {dl(first), dl(first + 1), dl(first + 2)}, &v[0][0], 3);
         }
         return ok;
     };
     if (block_present(next)) {
-        const bool read = read_block(next, c.ub, c.ub_given);
+        const bool read = read_block(next, c.ub, c.ub_given, "UB_");
         next += 3;
         if (read && block_present(next)) {
-            read_block(next, c.ub_twin, c.twin_given);
+            read_block(next, c.ub_twin, c.twin_given, "TWI");
             next += 3;
         }
     }
@@ -443,7 +677,7 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         for (int i = 1; i <= nw && i <= static_cast<int>(Max_Words); ++i) has_folder |= Holds_Separator(w[i - 1]);
         std::string name = c.instrument;
         int32_t yc = c.year_cycle;
-        List_Result r = List_Read(l, name, yc);
+        const List_Result r = List_Read(l, name, yc);
         if (!has_folder && !bad(r)) {
             c.instrument = name.substr(0, std::min<std::size_t>(8, name.size()));
             c.year_cycle = yc;
@@ -472,6 +706,12 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             for (int i = 1; i <= nw && i <= static_cast<int>(Max_Words); ++i) has_folder |= Holds_Separator(w[i - 1]);
             int32_t first = -1, last = -1;
             List_Result r = List_Read(l, first, last);
+            // a line of numbers that are no numors (1e300, 1.5) is passed
+            // over, and said; it is no folder
+            if (const auto n = has_folder ? std::nullopt : Number_Not_Held(l, "NN", r)) {
+                Not_Held("NUM", {n->kind, n->reason, n->item, Fmt_As_Written(l, 2)});
+                continue;
+            }
             if (has_folder || bad(r)) {
                 std::string folder;
                 c.data_dir = End_Folder(List_Read(l, folder).ok() ? folder : d.data_dir);

@@ -4,6 +4,14 @@
 // field goes back to its value in default_config) and end with Check_Config,
 // which reports what makes the run impossible through err_prog.
 //
+// A value that reads as a number but not as its field (1e300 for a 4-byte
+// real, a number beyond 32 bits for an integer) is no unreadable value: the
+// field takes its default all the same (in fixed order the other values of
+// its line are read), and the reader notes it in config_not_held, with the
+// text of every value as written in config_written, for the checks to say.
+// A real where an integer is due keeps the rule of a value that does not
+// read, and is noted too; an interval line of such numbers is passed over.
+//
 // Lines and words are kept whole. Folder texts get a trailing "/" when they
 // end in neither "/" nor "\"; a blank folder stays blank, so that the checks
 // derive it from the numor search. A line that a keyword or a fixed-mode

@@ -76,8 +76,8 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
     if (!err_prog) Allocate_Pixel_Arrays();
 
     Print_Banner();
-    if (!err_prog)
-        for (const std::string& w : config_warnings) std::cout << " => Warning: " << w << '\n';
+    // (also before a refusal: a value passed over may be why the run cannot go on)
+    for (const std::string& w : config_warnings) std::cout << " => Warning: " << w << '\n';
     if (err_prog) {
         if (!numor_search_note.empty()) Fatal_Error_Stop(numor_search_note, nullptr, std::nullopt, false);
         Fatal_Error_Stop(err_prog_mess, nullptr, std::nullopt, stop);

@@ -14,6 +14,8 @@ TARVO_CONFIG_TYPE config;
 bool err_prog = false;
 std::string err_prog_mess;
 std::vector<int32_t> numor_list;
+std::map<std::string, std::string> config_written;
+std::vector<Config_Not_Held> config_not_held;
 std::string config_file;
 std::string file_code;
 
@@ -154,6 +156,8 @@ void Reset_Tarvo_State() {
     output_failed = false;
     err_eff_mess.clear();
     numor_list.clear();
+    config_written.clear();
+    config_not_held.clear();
     config_file.clear();
     file_code.clear();
     det_rows = det_cols = 0;

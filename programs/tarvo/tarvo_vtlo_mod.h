@@ -183,6 +183,25 @@ extern std::string err_prog_mess;  // at most 512 characters
 // file): the run goes on and ends with status 1.
 extern bool output_failed;
 extern std::vector<int32_t> numor_list;
+// What the readers leave for the checks, by keyword ("ELL"; fixed-order
+// values under the keyword of their field), the last line of a keyword
+// deciding: the text of each value as the file writes it (for UB_, TWI and
+// NEA the first value that is not a number), and, in file order, the values
+// that read as numbers but not as their field (a real beyond single
+// precision, a number that is no 32-bit integer where one is due; for NUM
+// an interval line of such numbers), which the readers replaced by the
+// default as a value that does not read (an interval line is passed over;
+// in fixed order a real where an integer is due leaves its line to the
+// defaults of a line that does not read).
+// Check_Config names and judges them.
+extern std::map<std::string, std::string> config_written;
+struct Config_Not_Held {
+    std::string keyword;
+    std::string text;    // the value (for NUM the line) as written
+    std::string reason;  // why its field cannot hold it (List_Check_Numbers), with a leading blank
+    std::string used;    // what the reader took instead, when not the keyword's default
+};
+extern std::vector<Config_Not_Held> config_not_held;
 extern std::string config_file;
 extern std::string file_code;
 

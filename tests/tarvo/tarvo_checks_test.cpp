@@ -14,6 +14,7 @@
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_checks.h"
+#include "programs/tarvo/tarvo_config.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 #include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_platform.h"
@@ -141,7 +142,19 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
         std::vector<std::string> said;
     };
     const std::vector<Row> rows = {
-        {"in range", [](auto& c) { c.monitor = 1; c.contour_level = 0.0f; c.sigbg_limit = -1.0f; }, {}},
+        {"in range",
+         [](auto& c) {
+             c.monitor = 1;
+             c.contour_level = 0.0f;
+             c.sigbg_limit = 0.0f;
+             c.fill_limit = 1.0f;
+             c.centre_limit = 0.0f;
+             c.fill_library = 1;
+             c.hkl_format = -1;
+             c.print_level = 0;
+             c.nudge_ub_every = 0;
+         },
+         {}},
         {"monitor 0", [](auto& c) { c.monitor = 0; }, {"MON 0 must be at least 1: default 1000 used"}},
         {"monitor -1000", [](auto& c) { c.monitor = -1000; }, {"MON -1000 must be at least 1: default 1000 used"}},
         {"contour 1", [](auto& c) { c.contour_level = 1.0f; },
@@ -158,8 +171,29 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
              c.centre_limit = nan;
              c.dead_time = nan;
          },
-         {"DEA nan must be a number not below 0: default 0.000 used", "SIG nan must be a number: default 1.000 used",
-          "FIL nan must be a number: default 0.800 used", "DIF nan must be a number: default 0.200 used"}},
+         {"DEA nan must be a number not below 0: default 0.000 used",
+          "SIG nan must be a number not below 0: default 1.000 used",
+          "FIL nan must be a number from 0 to 1: default 0.800 used",
+          "DIF nan must be a number not below 0: default 0.200 used"}},
+        // limits that weaken or flag every reflection, switches that are
+        // neither 0 nor 1 (shown as one setting, run as the other)
+        {"limits below 0",
+         [&](auto& c) {
+             c.sigbg_limit = -1.0f;
+             c.fill_limit = 1.5f;
+             c.centre_limit = -1.0f;
+         },
+         {"SIG -1.000 must be a number not below 0: default 1.000 used",
+          "FIL 1.500 must be a number from 0 to 1: default 0.800 used",
+          "DIF -1.000 must be a number not below 0: default 0.200 used"}},
+        {"switches",
+         [&](auto& c) {
+             c.fill_library = -1;
+             c.scale_to_time = 2;
+             c.regulation_temp = -1;
+         },
+         {"SCA 2 must be 0 or 1: default 0 used", "REG -1 must be 0 or 1: default 0 used",
+          "ADD -1 must be 0 or 1: default 0 used"}},
         {"offsets",
          [&](auto& c) {
              c.hor_offset = -std::numeric_limits<float>::infinity();
@@ -173,7 +207,15 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
              c.ub[1][2] = nan;
              c.ub_twin[0][0] = 1.0f;
          },
-         {"UB_ holds values that are not numbers: the numors' UB matrix used"}},
+         {"UB_ nan must be a number: the numors' UB matrix used"}},
+        {"twin and neighbours",
+         [&](auto& c) {
+             c.twin_given = true;
+             c.ub_twin[2][2] = std::numeric_limits<float>::infinity();
+             c.n_neighbours = 4;
+             c.neighbours[3][1] = nan;
+         },
+         {"TWI inf must be a number: no twin used", "NEA nan must be a number: no neighbour vectors used"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -188,9 +230,15 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
         for (float v : {c.sigbg_limit, c.fill_limit, c.centre_limit, c.dead_time, c.hor_offset, c.omega_offset,
                         c.wavelength})
             EXPECT_TRUE(std::isfinite(v));
+        for (int32_t v : {c.fill_library, c.scale_to_time, c.regulation_temp}) EXPECT_TRUE(v == 0 || v == 1);
+        EXPECT_TRUE(c.sigbg_limit >= 0.0f && c.centre_limit >= 0.0f && c.fill_limit >= 0.0f && c.fill_limit <= 1.0f);
         if (std::string(r.name) == "matrices") {
             EXPECT_FALSE(c.ub_given);
             EXPECT_TRUE(c.twin_given);
+        }
+        if (std::string(r.name) == "twin and neighbours") {
+            EXPECT_FALSE(c.twin_given);
+            EXPECT_EQ(c.n_neighbours, 0);
         }
     }
 }
@@ -314,4 +362,157 @@ TEST_F(TarvoChecks, GivenYearAndCycleAreSearchedFirst) {
     c = Base({{1000, 1000}}, "");
     Check_Config(c);
     EXPECT_EQ(c.data_dir, root + "data/k12/");
+}
+
+// Every numeric keyword of both forms of the file at 0, -1, NaN, inf and
+// 1e300, read by the readers and checked: a value is taken (t: the field
+// holds it, no line names the keyword), or takes its default with one line
+// that names the keyword and the value as the file writes it (d), or
+// refuses the configuration with a message naming it (r); never a value
+// the run cannot use without its line.
+TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
+    const bool legacy = Tarvo_Legacy_Build();
+    const std::vector<std::string> values = {"0", "-1", "nan", "inf", "1e300"};
+    using Get = std::function<double(const TARVO_CONFIG_TYPE&)>;
+    struct Row {
+        const char* key;
+        std::string keyword_text;  // lines after the base, "@" the value ("": not in keyword mode)
+        int fixed_line;            // fixed order: the line of the base holding it (0: not in fixed order)
+        int fixed_item;            // its value on that line (1-based)
+        std::string fixed_extra;   // fixed order: lines put before the detector line, or after it with a
+                                   // leading "+" ("@" the value)
+        const char* keyword_codes;  // per value: t, d or r
+        const char* fixed_codes;
+        Get field;  // the field's value (nullptr: not compared)
+        double def;
+    };
+    const std::vector<Row> rows = {
+        {"MON", "MON @", 2, 2, "", "ddddd", "ddddd", [](auto& c) { return c.monitor; }, 1000},
+        {"SCA", "SCA @", 2, 4, "", "tdddd", "tdddd", [](auto& c) { return c.scale_to_time; }, 0},
+        {"REG", "REG @", 2, 5, "", "tdddd", "tdddd", [](auto& c) { return c.regulation_temp; }, 0},
+        {"ADD", "ADD @", 4, 1, "", "tdddd", "tdddd", [](auto& c) { return c.fill_library; }, 0},
+        {"REF", "REF @", 4, 2, "", "ttddd", "ttddd", [](auto& c) { return c.nudge_ub_every; }, 100},
+        {"PRI", "PRI @", 4, 3, "", "ttddd", "ttddd", [](auto& c) { return c.print_level; }, 3},
+        {"CAR", "CAR @", 4, 4, "", "ttddd", "ttddd", [](auto& c) { return c.hkl_format; }, 0},
+        {"INZ", "", legacy ? 0 : 4, 5, "", "", "ttddd", [](auto& c) { return c.invert_z; }, 1},
+        {"INX", "", legacy ? 0 : 4, 6, "", "", "ttddd", [](auto& c) { return c.invert_x; }, 1},
+        {"YEA", "YEA @\nCYC 1", 0, 0, "", "ttddd", "", nullptr, 0},
+        {"CYC", "YEA 23\nCYC @", 0, 0, "", "ttddd", "", nullptr, 0},
+        {"CON", "CON @", 2, 1, "", "tdddd", "tdddd", [](auto& c) { return c.contour_level; }, 0.2},
+        {"DEA", "DEA @", 2, 3, "", "tdddd", "tdddd", [](auto& c) { return c.dead_time; }, 0},
+        {"ELL", "ELL @", 3, 1, "", "ddddd", "ddddd", [](auto& c) { return c.weak_volume; }, 300},
+        {"VOL", "VOL @", 3, 2, "", "ddddd", "ddddd", [](auto& c) { return c.strong_factor; }, 4},
+        {"SIG", "SIG @", 3, 3, "", "tdddd", "tdddd", [](auto& c) { return c.sigbg_limit; }, 1},
+        {"FIL", "FIL @", 3, 4, "", "tdddd", "tdddd", [](auto& c) { return c.fill_limit; }, 0.8},
+        {"DIF", "DIF @", 3, 5, "", "tdddd", "tdddd", [](auto& c) { return c.centre_limit; }, 0.2},
+        {"DET", "DET @", 6, 1, "", "rrrrr", "rrrrr", nullptr, 0},
+        {"VER", "VER @", 6, 2, "", "ttddd", "ttddd", [](auto& c) { return c.ver_offset; }, 0},
+        {"HOR", "HOR @", 6, 3, "", "ttddd", "ttddd", [](auto& c) { return -c.hor_offset; }, 0},
+        {"OME", "OME @", 6, 4, "", "ttddd", "ttddd", [](auto& c) { return c.omega_offset; }, 0},
+        {"WAV", "WAV @", 6, 5, "", "ttddd", "ttddd", [](auto& c) { return c.wavelength; }, -1},
+        {"NPI", "NPI @ 32 2.0 2.0", 1, 2, "", "rrrrr", "rrrrr", nullptr, 0},
+        {"NPI", "NPI 32 32 @ 2.0", 1, 4, "", "rrrrr", "rrrrr", nullptr, 0},
+        {"IJK", "IJK 2 @ 2 30 1 30", 5, 2, "", "rrddd", "rrddd", [](auto& c) { return c.i_last; }, 30},
+        {"NEA", "NEA\n@ 1 0 0 0 1 0 0 0 1 1 1", 0, 0, "@ 1 0 0 0 1 0 0 0 1 1 1", "ttddd", "ttddd",
+         [](auto& c) { return c.n_neighbours == 4 ? c.neighbours[0][0] : 99.0; }, 99},
+        // the fixed-order blocks follow the detector line
+        {"UB_", "UB_\n@ 0 0\n0 0.25 0\n0 0 0.25", 0, 0, "+@ 0 0\n0 0.25 0\n0 0 0.25", "ttddd", "ttddd",
+         [](auto& c) { return c.ub_given ? c.ub[0][0] : 99.0; }, 99},
+        {"TWI", "UB_\n0.25 0 0\n0 0.25 0\n0 0 0.25\nTWI\n0 0.25 0\n@ 0 0\n0 0 0.25", 0, 0,
+         "+0.25 0 0\n0 0.25 0\n0 0 0.25\n0 0.25 0\n@ 0 0\n0 0 0.25", "ttddd", "ttddd",
+         [](auto& c) { return c.twin_given ? c.ub_twin[1][0] : 99.0; }, 99},
+        {"NUM", "NUM\n1000 1001\n1002 @", 8, 0, "", "ttddd", "ttddd",
+         [](auto& c) { return c.numor_intervals.size() == 2 ? c.numor_intervals[1][0] : 99.0; }, 99},
+    };
+    // The fixed-order base: !NPIX, data lines 1 to 4, the detector line,
+    // the instrument line with the folder, the intervals.
+    auto fixed_base = [&]() {
+        return std::vector<std::string>{"!NPIX 32 32 2.0 2.0", "0.2 1000 0.0 0 0", "300 4 1 0.8 0.2",
+                                        legacy ? "0 100 3 0" : "0 100 3 0 1 1", "2 30 2 30 1 30", "488 0 0 0 -1",
+                                        "k12 " + tmp, "1000 1001"};
+    };
+    auto with = [](std::string text, const std::string& v) {
+        for (std::size_t p; (p = text.find('@')) != std::string::npos;) text.replace(p, 1, v);
+        return text;
+    };
+    for (const Row& r : rows)
+        for (int mode = 0; mode < 2; ++mode) {
+            const char* codes = mode == 0 ? r.keyword_codes : r.fixed_codes;
+            if (*codes == '\0' || (mode == 1 && r.fixed_line == 0 && r.fixed_extra.empty())) continue;
+            for (std::size_t vi = 0; vi < values.size(); ++vi) {
+                const std::string& v = values[vi];
+                const char code = codes[vi];
+                SCOPED_TRACE(std::string(r.key) + (mode == 0 ? " keyword " : " fixed ") + v);
+                std::vector<std::string> lines;
+                if (mode == 0) {
+                    lines = tarvo_test::Lines("TARVO\nINS k12\nDAT " + tmp + "\nNUM\n1000 1001\n" +
+                                              with(r.keyword_text, v) + "\n");
+                } else {
+                    lines = fixed_base();
+                    if (r.fixed_line == 8) {
+                        lines.push_back("1002 " + v);
+                    } else if (r.fixed_line > 0) {
+                        // value k of the base line replaced
+                        std::string& l = lines[std::size_t(r.fixed_line - 1)];
+                        std::size_t at = 0;
+                        for (int k = 1; k <= r.fixed_item; ++k) {
+                            at = l.find_first_not_of(' ', at);
+                            if (k < r.fixed_item) at = l.find(' ', at);
+                        }
+                        const std::size_t end = std::min(l.find(' ', at), l.size());
+                        l.replace(at, end - at, v);
+                    }
+                    if (!r.fixed_extra.empty()) {
+                        const bool after = r.fixed_extra[0] == '+';
+                        const auto extra = tarvo_test::Lines(with(r.fixed_extra.substr(after ? 1 : 0), v));
+                        lines.insert(lines.begin() + (after ? 6 : 5), extra.begin(), extra.end());
+                    }
+                }
+                Reset_Tarvo_State();
+                Clear_Library_Error();
+                TARVO_CONFIG_TYPE c = default_config;
+                testing::internal::CaptureStdout();
+                if (mode == 0)
+                    Read_Config_Keywords(lines, c);
+                else
+                    Read_Config_Fixed(lines, c);
+                testing::internal::GetCapturedStdout();
+                std::vector<std::string> naming;
+                for (const std::string& w : config_warnings)
+                    if (w.rfind(std::string(r.key) + " ", 0) == 0) naming.push_back(w);
+                if (code == 'r') {
+                    EXPECT_TRUE(err_prog);
+                    EXPECT_NE(err_prog_mess.find(r.key), std::string::npos) << err_prog_mess;
+                    // the value whole, as written
+                    bool named = false;
+                    for (std::size_t at = err_prog_mess.find(v); at != std::string::npos && !named;
+                         at = err_prog_mess.find(v, at + 1)) {
+                        auto part = [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.'; };
+                        const std::size_t end = at + v.size();
+                        named = (at == 0 || !part(err_prog_mess[at - 1])) &&
+                                (end == err_prog_mess.size() || !part(err_prog_mess[end]));
+                    }
+                    EXPECT_TRUE(named) << err_prog_mess;
+                    continue;
+                }
+                EXPECT_FALSE(err_prog) << err_prog_mess;
+                if (code == 't') {
+                    EXPECT_EQ(naming, std::vector<std::string>{});
+                    if (r.field) {
+                        EXPECT_EQ(r.field(c), std::stod(v));
+                    }
+                } else {
+                    EXPECT_EQ(naming.size(), 1u) << testing::PrintToString(config_warnings);
+                    if (naming.size() != 1) continue;
+                    EXPECT_EQ(naming[0].rfind(std::string(r.key) + " " + (r.key == std::string("NUM") ? "1002 " : "") +
+                                                  v + " ",
+                                              0),
+                              0u)
+                        << naming[0];
+                    if (r.field) {
+                        EXPECT_EQ(r.field(c), double(float(r.def)));  // the fields are 4-byte
+                    }
+                }
+            }
+        }
 }

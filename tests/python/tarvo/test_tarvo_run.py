@@ -243,8 +243,12 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
     # each takes its default and is said; the results are the defaults' own
     data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
     runs = {}
-    # (the base configuration sets ELL 150: the reference takes ELL's default)
-    for name, extra in (("default", "DIF 2.0\nELL 300"), ("unusable", "DIF 2.0\nMON 0\nCON 1.5\nELL -300\nFIL nan")):
+    # (the base configuration sets ELL 150 and SIG 2.0: the reference takes
+    # their defaults); a number too large for its field (1e300) is one the
+    # run cannot use, never one that does not read
+    for name, extra in (("default", "ELL 300\nSIG 1"),
+                        ("unusable", "MON 0\nCON 1.5\nELL 1e300\nVOL -4\nFIL nan\nSIG -1\nDIF -1\nOME 1e300\n"
+                                     "DEA 1e300")):
         work = tmp_path / name
         work.mkdir()
         write_config(work, data, truth, extra=extra)
@@ -252,10 +256,16 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
         assert rc == 0, out
         runs[name] = (out.splitlines(), (work / "r.col").read_bytes())
     said = [l for l in runs["unusable"][0] if l.startswith(" => Warning: ")]
-    assert said == [" => Warning: MON 0 must be at least 1: default 1000 used",
-                    " => Warning: CON 1.500 must be from 0 to below 1: default 0.200 used",
-                    " => Warning: ELL -300.000 must be a number above 0: default 300.000 used",
-                    " => Warning: FIL nan must be a number: default 0.800 used"]
+    beyond = "is beyond the largest real, 3.4E+38"
+    assert said == [f" => Warning: ELL 1e300 {beyond}: default 300.000 used",
+                    f" => Warning: OME 1e300 {beyond}: default 0.000 used",
+                    f" => Warning: DEA 1e300 {beyond}: default 0.000 used",
+                    " => Warning: MON 0 must be at least 1: default 1000 used",
+                    " => Warning: CON 1.5 must be from 0 to below 1: default 0.200 used",
+                    " => Warning: VOL -4 must be a number above 0: default 4.000 used",
+                    " => Warning: SIG -1 must be a number not below 0: default 1.000 used",
+                    " => Warning: FIL nan must be a number from 0 to 1: default 0.800 used",
+                    " => Warning: DIF -1 must be a number not below 0: default 0.200 used"]
     assert not any(l.startswith(" => Warning: ") for l in runs["default"][0])
     assert len(runs["default"][1].splitlines()) == 3
     assert runs["unusable"][1] == runs["default"][1]

@@ -197,6 +197,40 @@ def test_numor_intervals_far_wider_than_the_data(tmp_path, mode):
     assert len(col_lines(tmp_path / "wide" / "r.col")) == 2
 
 
+def test_fixed_order_values_the_run_cannot_use(tmp_path):
+    # values of the fixed order the run cannot use, 1e300 among them: each
+    # takes its default with its line, the others of its line are read, and
+    # the results are those of the defaults
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=3, n_weak=0, seed=7)
+    runs = {}
+    for name, (one, two, detector) in (("default", ("0.2 1000 0.0 0 0", "300 4 1 0.8 0.2", "488.0 0.0 0.0")),
+                                       ("unusable", ("0.2 0 1e300 0 0", "1e300 -4 -1 nan -1", "488.0 0.0 1e300"))):
+        work = tmp_path / name
+        work.mkdir()
+        config(work, data, truth, "fixed")
+        lines = (work / "r.usr").read_text().splitlines()
+        assert lines[1:3] == ["0.2 1000 0.0 0 0", "150 4 2.0 0.8 2.0"] and lines[5] == "488.0 0.0 0.0", lines
+        lines[1], lines[2], lines[5] = one, two, detector
+        (work / "r.usr").write_text("\n".join(lines) + "\n")
+        rc, out = tarvo_legacy(work)
+        assert rc == 0, out[-3000:]
+        runs[name] = ([l for l in out.splitlines() if l.startswith(" => Warning: ")], (work / "r.col").read_bytes())
+    assert runs["default"][0] == []
+    beyond = "is beyond the largest real, 3.4E+38"
+    assert runs["unusable"][0] == [f" => Warning: DEA 1e300 {beyond}: default 0.000 used",
+                                   f" => Warning: ELL 1e300 {beyond}: default 300.000 used",
+                                   f" => Warning: HOR 1e300 {beyond}: default 0.000 used",
+                                   " => Warning: MON 0 must be at least 1: default 1000 used",
+                                   " => Warning: VOL -4 must be a number above 0: default 4.000 used",
+                                   " => Warning: SIG -1 must be a number not below 0: default 1.000 used",
+                                   " => Warning: FIL nan must be a number from 0 to 1: default 0.800 used",
+                                   " => Warning: DIF -1 must be a number not below 0: default 0.200 used"]
+    assert len(runs["default"][1].splitlines()) == 3
+    assert runs["unusable"][1] == runs["default"][1]
+
+
 def test_numors_without_a_usable_wavelength(tmp_path):
     # without WAV the run takes the first numor's wavelength: numors before
     # it whose wavelength is no number above 0 are skipped, the rest used

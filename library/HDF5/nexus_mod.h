@@ -128,6 +128,36 @@ private:
 extern template class Nexus_Array<float>;
 extern template class Nexus_Array<int32_t>;
 
+// Where a value of a scan came from: the dataset, and for the table of
+// scanned variables the variable (counted from 1) and its name as the table
+// holds it (lower case). An empty path: the file does not give it.
+struct Nexus_Source {
+    std::string path;
+    int32_t variable = 0;  // 0: not a variable of the table (a fixed position)
+    std::string name;
+};
+
+// What the reader saw of a scan besides the record's values, for the scan
+// check (Nexus_Scan_Check) and its messages. Reset with the record, filled by
+// the readers; COPY_NEXUS and the writers leave it alone.
+struct Nexus_Read_Facts {
+    std::string counts_path;            // the counts' dataset as read
+    std::vector<uint64_t> counts_dims;  // its extents in the file's order, slowest first
+    int64_t table_frames = -1;          // frames of the stored table of scanned variables; -1: none read
+    std::string table_note;             // why the scan has no table (Nexus_Table_Note of the read)
+    std::array<Nexus_Source, 8> angles;  // the source of each angle row (index row - 1)
+    Nexus_Source monitor, time;
+    std::string mode_path;   // the dataset that set the geometry; empty: the default "4C" stayed
+    std::string mode_value;  // its value as stored ("7", "bisecting")
+    std::string wave_path;   // the dataset that gave the wavelength; empty: none did
+    // Counts stored as reals whose value held a fraction, each rounded to the
+    // nearest count (halves away from 0): how many, and the first of them in
+    // storage order.
+    int64_t rounded = 0;
+    int32_t rounded_z = 0, rounded_x = 0, rounded_frame = 0;
+    double rounded_value = 0;
+};
+
 // One scan read from a NeXus file. Texts hold their value without padding.
 struct NEXUS_TYPE {
     int32_t manip = 0;      // 4 phi, 3 chi, 2 omega or coupled pair, 1 gamma or 2theta, 0 otherwise
@@ -179,6 +209,7 @@ struct NEXUS_TYPE {
     bool is_tth = false;
     bool is_ub = false;
     bool is_virtual = false;
+    Nexus_Read_Facts read_facts;  // what the reader saw, for the scan check
 };
 
 // The module's error state, one per process: true after a failed read, and
@@ -250,6 +281,68 @@ std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& nexus);
 // virtual detector); empty when it has them.
 std::string Nexus_Angles_Reason(const NEXUS_TYPE& nexus);
 std::string Nexus_Monitor_Reason(const NEXUS_TYPE& nexus);
+
+// ---------------------------------------------------------------------------
+// The check of what a scan just read holds, against what a program takes of
+// it. Every program and module that reads scans calls it after a read without
+// error, so that one scan gets one verdict everywhere. (Counts beyond 32 bits,
+// and counts stored as reals that are not numbers, are refused by the readers
+// themselves: no 32-bit count holds them.)
+
+// How a program normalises: not at all, by the monitor, or by the monitor or,
+// in a scan without one, by the counting time.
+enum class Nexus_Norm { None, Monitor, Monitor_Or_Time };
+
+// What a program takes of a scan.
+struct Nexus_Scan_Use {
+    std::array<bool, 8> rows{};  // the angle rows it uses (index row - 1), every value of each
+    int32_t frames = 0;          // the frames it uses: 0 every frame, else the first `frames`
+    Nexus_Norm norm = Nexus_Norm::None;
+    bool wavelength = false;     // it uses the scan's own wavelength
+    // why it does, for the message ("the instrument's WAVE below 0.01 takes each scan's own")
+    std::string wavelength_why = "the instrument's WAVE below 0.01 takes each scan's own";
+    bool geometry = false;       // it needs a geometry of "NB", "4C" or "MT"
+    int32_t nz = 0, nx = 0;      // the rows (z) and columns (x) the counts must have; 0: any
+    std::string scan_name;       // the scan as the messages name it; empty: its file name as read
+};
+
+// A dataset's shape as the messages give it, in the file's order, slowest
+// first, as h5py and numpy show it: "(21, 96, 160)", "(5,)", "()".
+std::string Nexus_Shape_Text(const std::vector<uint64_t>& dims);
+
+// The rows of a Nexus_Scan_Use (1 phi, 2 chi, 3 omega, 4 gamma, 5 psi,
+// 6 canne, 7 nu, 8 2theta); numbers outside 1 to 8 are passed over.
+std::array<bool, 8> Nexus_Rows(std::initializer_list<int> rows);
+
+// The verdict: refusal empty when the scan can be used, else the one line
+// that says why, naming the scan, the dataset and the value ("Scan s1.nxs:
+// entry0/data_scan/scanned_variables/data gives gamma (variable 2) nan in
+// frame 3, not a finite angle"); the program adds what it does ("skipped").
+// notes: lines to print when the scan is used (counts stored as reals with a
+// fraction, rounded to the nearest count: one line a scan).
+struct Nexus_Scan_Verdict {
+    std::string refusal;
+    std::vector<std::string> notes;
+    bool ok() const { return refusal.empty(); }
+};
+
+// Checks, in this order, and refuses the scan at the first that fails:
+// - counts: read, of at least one frame and of every frame used, of the
+//   rows and columns asked for (else the counts' dataset, its shape in the
+//   file's order and the shape expected);
+// - no count below 0 (the first such pixel and frame, and how many);
+// - the angles of the rows used: a table of scanned variables was read (a
+//   virtual detector's fixed angles stand for it), and each value of the
+//   frames used is finite (the dataset, the variable, the frame, the value);
+// - the monitor of the frames used finite and above 0; Monitor_Or_Time
+//   takes the counting time, finite and above 0, in a scan without a
+//   monitor, and refuses one with neither ("Neither monitor nor time
+//   found");
+// - the scan's own wavelength, where used: finite, above 0 and of a
+//   reciprocal finite in single precision (Scan_Wavelength_Problem);
+// - the geometry, where needed (the mode's dataset and value).
+// Reads the record and its read_facts only.
+Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& scan, const Nexus_Scan_Use& use);
 
 // ---------------------------------------------------------------------------
 // Writers, copy, listing, conversion.

@@ -226,15 +226,135 @@ bool Read_Deflated_Frames(hid_t dset, int32_t* dest, uint64_t nf, uint64_t frame
     return true;
 }
 
+// True when a 32-bit integer holds every value of the dataset's type: signed
+// integers of at most 32 bits, unsigned ones of at most 16.
+bool Int32_Exact(hid_t dset) {
+    H5_Handle t = H5_Dataset_Type(dset);
+    if (!t || H5Tget_class(t.get()) != H5T_INTEGER) return false;
+    const std::size_t size = H5Tget_size(t.get());
+    const H5T_sign_t sign = H5Tget_sign(t.get());
+    return (sign == H5T_SGN_2 && size <= 4) || (sign == H5T_SGN_NONE && size <= 2);
+}
+
+// A stored value as a message names it: a whole number in full, any other
+// in the fewest digits that give it back.
+std::string Stored_Value_Text(double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e18)
+        return std::to_string(static_cast<int64_t>(v));
+    char buf[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (!std::isfinite(v) || std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+std::string Pixel_Text(uint64_t i, uint64_t nz, uint64_t nx) {
+    return "pixel z = " + std::to_string(i % nz + 1) + ", x = " + std::to_string(i / nz % nx + 1) + " of frame " +
+           std::to_string(i / (nz * nx) + 1);
+}
+
+// Counts of a type a 32-bit integer does not hold whole (unsigned integers of
+// 32 bits, integers of 64, reals): read frame by frame in a type that holds
+// every stored value (64-bit integers, doubles), each value checked before it
+// becomes a count. A value beyond the counts' 32 bits, or a real that is not
+// a number, refuses the counts (the first such pixel and frame, its value and
+// how many there are); a real with a fraction is rounded to the nearest count,
+// halves away from 0, and counted in read_facts. Empty when the counts were
+// read.
+std::string Read_Wide_Counts(hid_t dset, NEXUS_TYPE& n) {
+    H5_Handle type = H5_Dataset_Type(dset);
+    if (!type) return "its type cannot be read";
+    const bool real = H5Tget_class(type.get()) == H5T_FLOAT;
+    const bool is_unsigned = !real && H5Tget_sign(type.get()) == H5T_SGN_NONE;
+    const hid_t mem = real ? H5T_NATIVE_DOUBLE : is_unsigned ? H5T_NATIVE_UINT64 : H5T_NATIVE_INT64;
+    const uint64_t nz = static_cast<uint64_t>(n.nz), nx = static_cast<uint64_t>(n.nx);
+    const uint64_t nf = static_cast<uint64_t>(n.nframes), frame = nz * nx;
+    if (!Fits_In_Memory(frame, 8)) return "a frame of more values than the memory holds";
+    std::vector<unsigned char> buf;
+    try {
+        buf.resize(static_cast<std::size_t>(frame) * 8);
+    } catch (const std::exception&) {
+        return "a frame of more values than the memory holds";
+    }
+    H5_Handle fspace = H5_Dataset_Space(dset);
+    const hsize_t mdims[1] = {static_cast<hsize_t>(frame)};
+    H5_Handle mspace(H5Screate_simple(1, mdims, nullptr), H5_Kind::Space);
+    if (!fspace || !mspace) return "its extents cannot be read";
+    Nexus_Read_Facts& facts = n.read_facts;
+    int64_t beyond = 0;
+    uint64_t first_beyond = 0;
+    double beyond_value = 0;
+    bool beyond_nan = false;
+    int32_t* out = n.counts.data();
+    for (uint64_t f = 0; f < nf; ++f) {
+        const hsize_t start[3] = {static_cast<hsize_t>(f), 0, 0};
+        const hsize_t count[3] = {1, static_cast<hsize_t>(nx), static_cast<hsize_t>(nz)};
+        if (H5Sselect_hyperslab(fspace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+            H5Dread(dset, mem, mspace.get(), fspace.get(), H5P_DEFAULT, buf.data()) < 0) {
+            std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
+            return "its values cannot be read as counts";
+        }
+        for (uint64_t k = 0; k < frame; ++k) {
+            const uint64_t i = f * frame + k;
+            double value = 0;
+            bool fits = false;
+            int64_t whole = 0;
+            if (real) {
+                double v = 0;
+                std::memcpy(&v, buf.data() + 8 * k, 8);
+                value = v;
+                const double r = std::round(v);
+                fits = std::isfinite(v) && r >= static_cast<double>(INT32_MIN) && r <= static_cast<double>(INT32_MAX);
+                if (fits) {
+                    whole = static_cast<int64_t>(r);
+                    if (r != v && facts.rounded++ == 0) {
+                        facts.rounded_z = static_cast<int32_t>(k % nz + 1);
+                        facts.rounded_x = static_cast<int32_t>(k / nz + 1);
+                        facts.rounded_frame = static_cast<int32_t>(f + 1);
+                        facts.rounded_value = v;
+                    }
+                }
+            } else if (is_unsigned) {
+                uint64_t v = 0;
+                std::memcpy(&v, buf.data() + 8 * k, 8);
+                value = static_cast<double>(v);
+                fits = v <= static_cast<uint64_t>(INT32_MAX);
+                whole = static_cast<int64_t>(fits ? v : 0);
+            } else {
+                int64_t v = 0;
+                std::memcpy(&v, buf.data() + 8 * k, 8);
+                value = static_cast<double>(v);
+                fits = v >= INT32_MIN && v <= INT32_MAX;
+                whole = fits ? v : 0;
+            }
+            if (!fits && beyond++ == 0) {
+                first_beyond = i;
+                beyond_value = value;
+                beyond_nan = !std::isfinite(value);
+            }
+            out[i] = static_cast<int32_t>(whole);
+        }
+    }
+    if (beyond == 0) return std::string();
+    std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
+    return Pixel_Text(first_beyond, nz, nx) + " holds " + Stored_Value_Text(beyond_value) +
+           (beyond_nan ? ", not a count" : ", beyond the counts' range 0 to " + std::to_string(INT32_MAX)) + " (" +
+           Count_Text(static_cast<uint64_t>(beyond), "such pixel") + ")";
+}
+
 // Reads a counts dataset into the record: rank 3, extents [frames][x][z],
 // each within 32 bits and the pixels of a frame too, straight into the
 // record's buffer, whose (z, x, frame) order with z fastest is the file's
 // storage order: frame by frame inflated in place when the file is laid out
-// so, otherwise one H5Dread. Sets nz, nx, nframes once the extents are known.
-// Empty when the counts were read, else what is wrong with the dataset.
+// so, otherwise one H5Dread; counts of a wider type or reals through
+// Read_Wide_Counts. Sets nz, nx, nframes once the extents are known, and the
+// counts' extents in read_facts. Empty when the counts were read, else what
+// is wrong with the dataset.
 std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     H5_Extent e = H5_Get_Extent(dset);
     if (!e.ok) return "its extents cannot be read";
+    n.read_facts.counts_dims.assign(e.dims.begin(), e.dims.end());
     if (e.rank != 3) return Rank_Text(e.rank) + ", not 3 (frames, x, z)";
     const uint64_t limit = static_cast<uint64_t>(INT32_MAX);
     const uint64_t nf = e.dims[0], nx = e.dims[1], nz = e.dims[2];
@@ -251,6 +371,7 @@ std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     if (n.counts.size() == 0) return std::string();
     if (Deflated_Frames(dset, nx, nz) && Read_Deflated_Frames(dset, n.counts.data(), nf, nx * nz))
         return std::string();
+    if (Holds_Numbers(dset) && !Int32_Exact(dset)) return Read_Wide_Counts(dset, n);
     if (H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
         // the values are not to be used, but they are not left undefined either
         std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
@@ -262,6 +383,8 @@ std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
 
 // ---------------------------------------------------------------------------
 // The institute's layout.
+
+const char* const Row_Name[8] = {"phi", "chi", "omega", "gamma", "psi", "canne", "nu", "2theta"};
 
 const char* const Motor_Suffix[8] = {"/phi/value", "/chi/value",   "/omega/value", "/gamma/value",
                                      "/psi/value", "/canne/value", "/nu/value",    "/2theta/value"};
@@ -309,12 +432,15 @@ const char* const Table_Data = "entry0/data_scan/scanned_variables/data";
 
 // Why the three datasets of a table of scanned variables cannot be read
 // together; empty when they were read into names, flags and data.
+// table_frames: the frame extent of the data as stored, when it has two.
 std::string Read_Table(const NEXUS_TYPE& n, hid_t names_ds, hid_t flags_ds, hid_t data_ds,
-                       std::vector<std::string>& names, std::vector<int32_t>& flags, std::vector<float>& data) {
+                       std::vector<std::string>& names, std::vector<int32_t>& flags, std::vector<float>& data,
+                       int64_t& table_frames) {
     const uint64_t nf = static_cast<uint64_t>(n.nframes);
     H5_Extent en = H5_Get_Extent(names_ds);
     H5_Extent ef = H5_Get_Extent(flags_ds);
     H5_Extent ed = H5_Get_Extent(data_ds);
+    if (ed.ok && ed.rank == 2) table_frames = static_cast<int64_t>(ed.dims[1]);
     if (!en.ok) return Unusable(Table_Names, n, "its extent cannot be read");
     if (!ef.ok) return Unusable(Table_Flags, n, "its extent cannot be read");
     if (!ed.ok) return Unusable(Table_Data, n, "its extents cannot be read");
@@ -324,10 +450,18 @@ std::string Read_Table(const NEXUS_TYPE& n, hid_t names_ds, hid_t flags_ds, hid_
     const uint64_t nvar = en.dims[0];
     if (ef.dims[0] != nvar)
         return Unusable(Table_Flags, n, Count_Text(ef.dims[0], "value") + " for " + Count_Text(nvar, "name"));
-    if (ed.dims[0] != nvar || ed.dims[1] != nf)
+    if (ed.dims[0] != nvar || ed.dims[1] != nf) {
+        // a table of the right variables whose frames are not the counts':
+        // the counts' shape is said too, for either may be the one at fault
+        const std::vector<uint64_t>& cd = n.read_facts.counts_dims;
+        const std::string counts =
+            ed.dims[0] == nvar && !cd.empty()
+                ? " (" + n.read_facts.counts_path + ", of shape " + Nexus_Shape_Text(cd) + ")"
+                : std::string();
         return Unusable(Table_Data, n,
                         "extents " + Dims_Text(ed.dims) + ", not " + Count_Text(nvar, "variable") + " x " +
-                            Count_Text(nf, "frame") + " of the counts");
+                            Count_Text(nf, "frame") + " of the counts" + counts);
+    }
     if (!Fits_In_Memory(nvar, sizeof(int32_t)) || !Fits_In_Memory(ed.npoints, sizeof(float)))
         return Unusable(Table_Data, n, "more values than the memory holds");
     if (!H5_Read_Texts(names_ds, names) || names.size() != nvar)
@@ -355,7 +489,7 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
     std::vector<std::string> names;
     std::vector<int32_t> flags;
     std::vector<float> data;
-    Nexus_Table_Note = Read_Table(n, names_ds, flags_ds, data_ds, names, flags, data);
+    Nexus_Table_Note = Read_Table(n, names_ds, flags_ds, data_ds, names, flags, data, n.read_facts.table_frames);
     const bool ok = Nexus_Table_Note.empty();
     std::array<int32_t, 8> motors{};
     if (!n.angles.allocate({8, nf}) || !ok) return;
@@ -363,21 +497,26 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name = Variable_Name(names[i]);
         const std::size_t column = i * static_cast<std::size_t>(nf);  // value(f, i) = data[column + f - 1]
+        const Nexus_Source source{Table_Data, static_cast<int32_t>(i + 1), name};
         int row = Angle_Row(name);
         if (row > 0) {
             for (int64_t f = 1; f <= nf; ++f) n.angles(row, f) = data[column + static_cast<std::size_t>(f - 1)];
             *Row_Flag(n, row) = true;
+            n.read_facts.angles[static_cast<std::size_t>(row - 1)] = source;
             if (Row_Moves(n, row)) motors[static_cast<std::size_t>(row - 1)] = 1;
             continue;
         }
         Nexus_Array<float>* target = nullptr;
         bool* flag = nullptr;
+        Nexus_Source* where = nullptr;
         if (name == "monitor1" || name == "monitor_1") {
             target = &n.monitor;
             flag = &n.is_monitor;
+            where = &n.read_facts.monitor;
         } else if (name == "acquisitionspy") {
             target = &n.timef;
             flag = &n.is_timef;
+            where = &n.read_facts.time;
         } else if (name == "detector" || name == "multi") {
             target = &n.total_counts;
             flag = &n.is_total_counts;
@@ -385,6 +524,7 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
         if (target == nullptr || !target->allocate_for_read({nf})) continue;
         for (int64_t f = 1; f <= nf; ++f) (*target)(f) = data[column + static_cast<std::size_t>(f - 1)];
         *flag = true;
+        if (where != nullptr) *where = source;
     }
 
     // fixed positions of the motors the table did not log; canne only when
@@ -396,6 +536,8 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
         if (!Read_One_At(file, address + Motor_Suffix[row - 1], v)) continue;
         *Row_Flag(n, row) = true;
         Fill_Row(n, row, v);
+        n.read_facts.angles[static_cast<std::size_t>(row - 1)] = {address + Motor_Suffix[row - 1], 0,
+                                                                   Row_Name[row - 1]};
     }
 
     SET_SCAN_TYPE(n, motors);
@@ -412,8 +554,10 @@ void Read_Virtual_Detector(hid_t file, NEXUS_TYPE& n, const std::string& address
         const std::string gpath = address + (n.instrument_name == "calbrin" ? "/2theta/value" : "/gamma/value");
         if (Read_One_At(file, gpath, gamma)) {
             Fill_Row(n, 4, gamma);
+            n.read_facts.angles[3] = {gpath, 0, n.instrument_name == "calbrin" ? "2theta" : "gamma"};
             float nu = 0;
-            if (!Read_One_At(file, address + "/nu/value", nu)) nu = 0;
+            if (Read_One_At(file, address + "/nu/value", nu)) n.read_facts.angles[6] = {address + "/nu/value", 0, "nu"};
+            else nu = 0;
             Fill_Row(n, 7, nu);
         }
     }
@@ -421,6 +565,7 @@ void Read_Virtual_Detector(hid_t file, NEXUS_TYPE& n, const std::string& address
     if (Read_One_At(file, "entry0/monitor_norm", mon) && n.monitor.allocate({1})) {
         n.monitor(1) = mon;
         n.is_monitor = true;
+        n.read_facts.monitor = {"entry0/monitor_norm", 0, "monitor"};
     }
 }
 
@@ -484,6 +629,7 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
         }
     }
     nexus.npixels = static_cast<int32_t>(static_cast<int64_t>(nexus.nz) * nexus.nx);
+    nexus.read_facts.table_note = Nexus_Table_Note;
 }
 
 }  // namespace
@@ -548,7 +694,7 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
     // 2. header values; each that is missing or unreadable keeps its field
     Read_One_At(file, "entry0/run_number", n.numor);
-    Read_One_At(file, "entry0/wavelength", n.wave);
+    if (Read_One_At(file, "entry0/wavelength", n.wave)) n.read_facts.wave_path = "entry0/wavelength";
     Read_Text_At(file, "entry0/user/name", 80, n.user);
     Read_Text_At(file, "entry0/user/namelocalcontact", 80, n.local_contact);
     Read_Text_At(file, "entry0/end_time", 80, n.end_time);
@@ -560,8 +706,11 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
     // 3. geometry
     int32_t mode = 0;
-    if (Read_One_At(file, address + "/SingleCrystalSettings/mode", mode))
+    if (Read_One_At(file, address + "/SingleCrystalSettings/mode", mode)) {
         n.geometry = mode == 0 ? "NB" : mode == 1 ? "4C" : mode == 2 ? "MT" : "??";
+        n.read_facts.mode_path = address + "/SingleCrystalSettings/mode";
+        n.read_facts.mode_value = std::to_string(mode);
+    }
 
     // 4. data ordering: all 30 characters of the buffer, lower-cased
     {
@@ -609,6 +758,7 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
             Nexus_Fail("read_nexus_oxn: " + Not_Found(first, n) + (second.empty() ? "" : " (nor " + second + ")"));
             return;
         }
+        n.read_facts.counts_path = path;
         std::string problem = Read_Counts(d.get(), n);
         if (d.close() < 0 && problem.empty()) problem = "it cannot be closed after reading";
         if (!problem.empty()) {
@@ -631,13 +781,16 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
 void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
     n.instrument_name = "zebra";
-    Read_One_At(file, "entry1/ZEBRA/monochromator/wavelength", n.wave);
+    if (Read_One_At(file, "entry1/ZEBRA/monochromator/wavelength", n.wave))
+        n.read_facts.wave_path = "entry1/ZEBRA/monochromator/wavelength";
     Read_Text_At(file, "entry1/user/name", 80, n.user);
     Read_Text_At(file, "entry1/end_time", 80, n.end_time);
     {
         std::string mode;
         if (Read_Text_At(file, "entry1/zebra_mode", 80, mode)) {
             n.geometry = Trim_Both(mode) == "nb" ? "NB" : "??";
+            n.read_facts.mode_path = "entry1/zebra_mode";
+            n.read_facts.mode_value = std::string(Trim_Both(mode));
         }
     }
     Read_One_At(file, "entry1/sample/h", n.hkl[0]);
@@ -658,6 +811,7 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
             Nexus_Fail("read_nexus_psi_zebra: " + Not_Found(path, n));
             return;
         }
+        n.read_facts.counts_path = path;
         std::string problem = Read_Counts(d.get(), n);
         if (d.close() < 0 && problem.empty()) problem = "it cannot be closed after reading";
         if (!problem.empty()) {
@@ -699,6 +853,7 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
             for (int64_t f = 1; f <= k; ++f) n.angles(m.row, f) = v[static_cast<std::size_t>(f - 1)];
         }
         n.*m.flag = true;
+        n.read_facts.angles[static_cast<std::size_t>(m.row - 1)] = {m.path, 0, Row_Name[m.row - 1]};
         if (Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
     }
     SET_SCAN_TYPE(n, motors);

@@ -538,9 +538,11 @@ std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_
 }
 
 std::string Scan_Wavelength_Problem(float scan_wave) {
-    if (std::isfinite(scan_wave) && scan_wave > 0.0f) return {};
-    return "its wavelength " + Fmt_Short(scan_wave) +
-           " is not above 0, and the instrument's WAVE below 0.01 takes each scan's own";
+    if (!std::isfinite(scan_wave)) return "is not a finite number";
+    if (!(scan_wave > 0.0f)) return "is not above 0";
+    const float reciprocal = 1.0f / scan_wave;
+    if (!std::isfinite(reciprocal)) return "has no finite reciprocal in single precision";
+    return {};
 }
 
 void Read_Current_Instrm(std::string_view file_name) {

@@ -187,10 +187,13 @@ inline constexpr float Instrument_Own_Wave_Limit = 0.01f;
 // wavelength is taken, as for WAVE 0".
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
-// Empty when a scan's own wavelength, taken where the instrument's WAVE is
-// below 0.01, is a number above 0. Else why the scan cannot be used: "its
-// wavelength 0 is not above 0, and the instrument's WAVE below 0.01 takes
-// each scan's own" (0 lists no reflection, a negative one mirrors them).
+// Empty when a scan's own wavelength (taken where the instrument's WAVE is
+// below 0.01) can be used: a finite number above 0 whose reciprocal is
+// finite in single precision. Else what is wrong with it: "is not above 0"
+// (0 lists no reflection, a negative one mirrors them), "is not a finite
+// number", "has no finite reciprocal in single precision" (1e-45, a
+// denormal: every scattering vector infinite). The scan check
+// (HDF5/nexus_mod.h, Nexus_Scan_Check) says it with the dataset and value.
 std::string Scan_Wavelength_Problem(float scan_wave);
 
 // Writes Current_Instrm and Current_Orient to out, as an instrument file

@@ -115,6 +115,20 @@ int Polvex_Main() {
             continue;
         }
         ++nread;
+        // What the scan holds, against what its pattern takes of it: rows
+        // of the instrument's, no count below 0, the detector's angle and a
+        // monitor above 0 in frame 1 (HDF5/nexus_mod.h).
+        Nexus_Scan_Use use;
+        if (!vtl.is_gamma) use.rows = Nexus_Rows({IS_CALBRIN && !scan.is_virtual ? 8 : 4});
+        use.frames = 1;
+        use.norm = Nexus_Norm::Monitor;
+        use.nz = Current_Instrm.nz;
+        const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+        if (!verdict.ok()) {
+            std::cout << "    " << verdict.refusal << ": scan skipped\n";
+            continue;
+        }
+        for (const std::string& note : verdict.notes) std::cout << "    " << note << '\n';
         if (vtl.apply_calib) {
             if (EFFICIENCY_INV.rows() == scan.nz && EFFICIENCY_INV.cols() == scan.nx && scan.counts.allocated() &&
                 scan.counts.extent(3) >= 1) {

@@ -151,6 +151,11 @@ int stop_ombrix(float start_cpu) {
     return 1;
 }
 
+int Ombrix_No_Scan_Used(float start_cpu, const std::string& why) {
+    Ombrix_Program_Error.set(why);
+    return stop_ombrix(start_cpu);
+}
+
 namespace {
 
 // A written file that went bad (disk full, say) stops the run like one that
@@ -172,15 +177,10 @@ bool files_written_ok() {
 }
 
 // Where the instrument file's WAVE is below 0.01, each scan brings the
-// wavelength it is predicted and integrated with. A scan whose own is not a
-// number above 0 gives nothing sound (0 lists no reflection, a negative one
-// mirrors them all): it is skipped with its value.
-void take_scan_wavelength(float start_wave, const NEXUS_TYPE& scan, const std::string& file) {
-    if (start_wave >= 0.01f) return;
-    Current_Instrm.wave = scan.wave;
-    if (Ombrix_Scan_Error.flag) return;
-    if (const std::string why = Scan_Wavelength_Problem(scan.wave); !why.empty())
-        Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(file)) + ": " + why + ": skipped");
+// wavelength it is predicted and integrated with (one that gives nothing
+// sound is refused by the scan check, Ombrix_Scan_Use).
+void take_scan_wavelength(float start_wave, const NEXUS_TYPE& scan) {
+    if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
 }
 
 }  // namespace
@@ -206,6 +206,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
     const float start_wave = Current_Instrm.wave;
     const std::string name(Trim_Right(vtl.filecod));
+    const Nexus_Scan_Use scan_use = Ombrix_Scan_Use(vtl.integrate, start_wave < 0.01f);
 
     // Peak library (ombrix_library.h): with use_library, read_library of
     // library_file when library_named (on a read error "    Error reading
@@ -252,6 +253,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     NEXUS_TYPE& scan = Ombrix_Scan;
     const int npasses = vtl.integrate ? 2 : 1;
     int scans_read = 0;  // scans of the first pass that were loaded
+    int scans_used = 0;  // ... and whose reflections were computed
 
     for (int pass = 1; pass <= npasses; ++pass) {
         std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
@@ -271,10 +273,10 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 scan = std::move(keep.record);
                 scan.counts = std::move(spare);
                 if (reread) {
-                    load_scan(file, scan, false);
+                    load_scan(file, scan, false, scan_use);
                     if (!Ombrix_Scan_Error.flag) apply_angle_offsets(scan);
                 }
-                take_scan_wavelength(start_wave, scan, file);
+                take_scan_wavelength(start_wave, scan);
                 if (Ombrix_Scan_Error.flag) {
                     std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                     Ombrix_Scan_Error.clear();
@@ -289,8 +291,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                 continue;
             }
-            load_scan(file, scan);
-            take_scan_wavelength(start_wave, scan, file);
+            load_scan(file, scan, true, scan_use);
+            take_scan_wavelength(start_wave, scan);
             if (Ombrix_Scan_Error.flag) {
                 std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
                 Ombrix_Scan_Error.clear();
@@ -314,6 +316,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     continue;
                 }
                 std::cout << Fmt("(4x,i6,a)", static_cast<int32_t>(list.size()), " reflections found") << std::endl;
+                ++scans_used;
 
                 if (vtl.integrate) {
                     std::cout << "    First pass" << std::endl;
@@ -333,12 +336,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
             }
         }
-        // A run given scans of which none could be read has nothing to
-        // integrate or to learn: it fails, before the library is written.
-        if (pass == 1 && nscans > 0 && scans_read == 0) {
-            Ombrix_Program_Error.set("no scan could be read");
-            return stop_ombrix(start_cpu);
-        }
+        // A run given scans of which none could be read, or none used (each
+        // refused or skipped), has nothing to integrate or to learn: it
+        // fails, before the library is written.
+        if (pass == 1 && nscans > 0 && scans_used == 0)
+            return Ombrix_No_Scan_Used(start_cpu, scans_read == 0 ? "no scan could be read" : "no scan could be used");
         if (pass == 1 && vtl.use_library) {
             if (vtl.method.compare(0, 3, "box") == 0) average_library(library);
             write_library(library);

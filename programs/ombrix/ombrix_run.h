@@ -32,6 +32,11 @@ bool make_folders(const std::string& method);
 // F10.4 " seconds"; returns the exit status 1. No result of the run is put
 // in place.
 int stop_ombrix(float start_cpu);
+// The end of a run that uses none of its scans (every scan missing,
+// unreadable, refused or skipped, or none to use): the fatal stop with
+// " => Ombrix stopped!: " + why, exit status 1, and no result of the run put
+// in place, so the last good results stay as they were, byte for byte.
+int Ombrix_No_Scan_Used(float start_cpu, const std::string& why);
 
 // The whole run; args are the command-line arguments after the program
 // name. Returns the process's exit status.

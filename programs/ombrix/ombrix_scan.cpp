@@ -2,7 +2,6 @@
 // counts reoriented to the program's pixel convention, the motor offsets.
 #include "programs/ombrix/ombrix_scan.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -49,7 +48,20 @@ void announce_scan(std::string_view filename) {
     std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", std::string(Trim_Right(filename))) << '\n';
 }
 
-void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
+Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
+    Nexus_Scan_Use use;
+    const std::string iname = Lower_Case(Trim_Right(Current_Instrm.name));
+    const int detector = iname == "k12" || iname == "calbrin" ? 8 : 4;
+    use.rows = Nexus_Rows({1, 2, 3, 6, 7, detector});
+    use.norm = integrate ? Nexus_Norm::Monitor_Or_Time : Nexus_Norm::None;
+    use.wavelength = scan_wavelength;
+    use.geometry = true;
+    use.nz = Current_Instrm.nz;
+    use.nx = Current_Instrm.nx;
+    return use;
+}
+
+void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const Nexus_Scan_Use& use) {
     const std::string name(Trim_Right(filename));
     if (announce) announce_scan(name);
     {
@@ -69,6 +81,15 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
         Ombrix_Scan_Error.set("Error reading " + name + ": " + std::string(Trim_Right(ERR_NEXUS_MESS)));
         return;
     }
+    // What the scan holds, against what the run takes of it: counts of the
+    // instrument's size and none below 0, finite angles, a monitor or time
+    // above 0, a usable wavelength and geometry (HDF5/nexus_mod.h).
+    const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+    if (!verdict.ok()) {
+        Ombrix_Scan_Error.set(verdict.refusal + ": skipped");
+        return;
+    }
+    for (const std::string& note : verdict.notes) std::cout << "    " << note << '\n';
     const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
         Ombrix_Scan_Error.set("Scan " + name +
@@ -81,33 +102,6 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce) {
     // step cannot be predicted or integrated.
     if (!std::isfinite(scan.scan_step) || scan.scan_step == 0.0f) {
         Ombrix_Scan_Error.set("Scan step of " + name + " is zero or not finite");
-        return;
-    }
-    const int32_t nv = Current_Instrm.nz, nh = Current_Instrm.nx;
-    if (scan.nz != nv || scan.nx != nh || scan.nframes < 1 || !scan.counts.allocated() ||
-        static_cast<int64_t>(scan.counts.size()) != static_cast<int64_t>(scan.nz) * scan.nx * scan.nframes ||
-        static_cast<int64_t>(scan.angles.size()) < 8LL * scan.nframes) {
-        Ombrix_Scan_Error.set("Detector size of " + name + " (" + std::to_string(scan.nz) + " x " +
-                              std::to_string(scan.nx) + " pixels) differs from the instrument (" +
-                              std::to_string(nv) + " x " + std::to_string(nh) + ")");
-        return;
-    }
-    // A count below 0 is none a detector gives (a spoilt or badly corrected
-    // file): integrated, it would lower intensities without a word. The scan
-    // is reported with its first such pixel, in the file's own layout, and
-    // skipped.
-    if (const int32_t* c = scan.counts.data();
-        scan.counts.size() > 0 && *std::min_element(c, c + scan.counts.size()) < 0) {
-        const int64_t n = static_cast<int64_t>(scan.counts.size());
-        int64_t first = -1, pixels = 0;
-        for (int64_t i = 0; i < n; ++i)
-            if (c[i] < 0 && pixels++ == 0) first = i;
-        const int64_t nz = scan.nz, nx = scan.nx;
-        Ombrix_Scan_Error.set("Scan " + name + ": pixel z = " + std::to_string(first % nz + 1) +
-                              ", x = " + std::to_string(first / nz % nx + 1) + " of frame " +
-                              std::to_string(first / (nz * nx) + 1) + " holds " + std::to_string(c[first]) +
-                              " counts, below 0 (" + std::to_string(pixels) +
-                              (pixels == 1 ? " such pixel" : " such pixels") + "), skipped");
         return;
     }
     const std::string ordering = Lower_Case(Current_Instrm.data_ordering);

@@ -15,15 +15,26 @@ namespace vtlo {
 // The current scan of the run.
 extern NEXUS_TYPE Ombrix_Scan;
 
+// What the run takes of every scan, for the scan check (Nexus_Scan_Check):
+// the instrument's rows and columns (DIM_XZP), every frame of the angles
+// phi, chi, omega, canne, nu and the detector's angle (2theta for the
+// instruments k12 and calbrin, else gamma), a geometry of NB, 4C or MT; with
+// integrate the monitor, or the counting time of a scan without one; with
+// scan_wavelength (the instrument's WAVE below 0.01) the scan's own
+// wavelength. Read from Current_Instrm when called.
+Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength);
+
 // Loads the scan file (name as in the job's scan list; trailing blanks
 // ignored). On failure sets Ombrix_Scan_Error: "File <name> not found" (or
 // "is a folder", "is not a regular file"), "Error reading <name>: <the
-// reader's message>", "Scan <name> is a <type> scan: only omega and canne
-// scans are integrated by ombrix" (or "has no scan type (<why>): ..."),
-// "Scan step of <name> is zero or not finite", "Detector size of <name> (<nz>
-// x <nx> pixels) differs from the instrument (<nz> x <nx>)".
+// reader's message>", the scan check's refusal for `use` followed by ":
+// skipped", "Scan <name> is a <type> scan: only omega and canne scans are
+// integrated by ombrix" (or "has no scan type (<why>): ..."), "Scan step of
+// <name> is zero or not finite". The check's notes (counts rounded) are
+// written after four blanks.
 // announce: the line "Loading nexus file <name>" to standard output first.
-void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true);
+void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true,
+               const Nexus_Scan_Use& use = Ombrix_Scan_Use(false, false));
 // The line load_scan announces a scan with.
 void announce_scan(std::string_view filename);
 // Adds the omega offset (third motor) to rows 3 and 6, the chi offset

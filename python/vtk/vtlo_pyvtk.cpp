@@ -28,6 +28,18 @@ std::string Instrm_Refused;
 
 namespace {
 
+// Which axes of the counts the instrument's data ordering and laboratory
+// frame mirror.
+struct Orientation {
+    bool rows = false, cols = false;
+};
+Orientation Orientation_Of(const DIFFRACTOMETER_TYPE& instrm) {
+    const bool top = instrm.data_ordering.find("top") != std::string::npos;
+    const bool left = instrm.data_ordering.find("left") != std::string::npos;
+    const bool down = Fixed_Text(instrm.bl_frame, 6) == "z-down";
+    return {top != down, left == down};
+}
+
 int64_t Voxels(const COUNTS_VIEW& c) {
     if (!c.data || c.e1 <= 0 || c.e2 <= 0 || c.e3 <= 0) return 0;
     return c.e1 * c.e2 * c.e3;
@@ -121,11 +133,8 @@ void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<in
 }
 
 bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm) {
-    const bool top = instrm.data_ordering.find("top") != std::string::npos;
-    const bool left = instrm.data_ordering.find("left") != std::string::npos;
-    const bool down = Fixed_Text(instrm.bl_frame, 6) == "z-down";
-    const bool rows = top != down;
-    const bool cols = left == down;
+    const Orientation o = Orientation_Of(instrm);
+    const bool rows = o.rows, cols = o.cols;
     const int64_t nz = scan.counts.extent(1), nx = scan.counts.extent(2), nf = scan.counts.extent(3);
     if ((rows && instrm.nz != nz) || (cols && instrm.nx != nx)) {
         Set_Error_Msg(-1, "py_scan_load: instrument pixel counts " + std::to_string(instrm.nz) + " x " +
@@ -176,6 +185,22 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
     Put_Lines("bl_frame: " + Fixed_Text(Current_Instrm.bl_frame, 6) + "\npixel origin: " +
               Fixed_Text(Current_Instrm.data_ordering, 30) + "\n");
     if (Lib_Error.ierr != 0) return;
+    // What the scan holds, against what the load takes of it: frames, no
+    // count below 0, and the described pixel count of an axis to be mirrored
+    // (HDF5/nexus_mod.h); the angles are checked where they are used.
+    {
+        const Orientation o = Orientation_Of(Current_Instrm);
+        Nexus_Scan_Use use;
+        if (o.rows) use.nz = Current_Instrm.nz;
+        if (o.cols) use.nx = Current_Instrm.nx;
+        use.scan_name = Path_Filename(Trim_Right(path));
+        const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(Loaded_Scan, use);
+        if (!verdict.ok()) {
+            Set_Error_Msg(-1, "py_scan_load: " + verdict.refusal);
+            return;
+        }
+        for (const std::string& note : verdict.notes) Put_Lines(note + "\n");
+    }
     if (!Reorient_Counts(Loaded_Scan, Current_Instrm)) return;
     const COUNTS_VIEW v{Loaded_Scan.counts.data(), Loaded_Scan.counts.extent(1), Loaded_Scan.counts.extent(2),
                         Loaded_Scan.counts.extent(3)};
@@ -203,23 +228,32 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     }
     DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const NEXUS_TYPE& s = Loaded_Scan;
-    // Below 0.001 the description takes the wavelength of the first scan
-    // turned; a scan whose own is not a number above 0 gives no vector.
-    if (in.wave < 0.001f) {
-        if (!(std::isfinite(s.wave) && s.wave > 0.0f)) {
-            Set_Error_Flag(-1, "py_scan_to_reciprocal: the scan's wavelength " + Fmt_Short(s.wave) +
-                                   " is not above 0, and the detector description's wave is below 0.001");
-            return;
-        }
-        in.wave = s.wave;
-    }
     const bool fourc = s.geometry == "4C";
-    if (!fourc && s.geometry != "NB" && s.geometry != "MT") {
-        Set_Error_Flag(-1, "py_scan_to_reciprocal: unknown geometry " + s.geometry);
-        return;
-    }
     const std::string name(Trim_Right(Lower_Case(name_inst)));
     const int gamma_row = (name == "k12" || name == "calbrin") ? 8 : 4;
+    // What the scan holds, against what the conversion takes of it: counts
+    // of the described size, a geometry, the finite angles of every frame
+    // (chi and phi in four-circle geometry, the detector's only where the
+    // description does not fix them), and below a described wave of 0.001
+    // the scan's own wavelength, which then stays in the description
+    // (HDF5/nexus_mod.h).
+    {
+        Nexus_Scan_Use use;
+        use.rows = Nexus_Rows({s.is_canne ? 6 : 3, fourc ? 1 : 0, fourc ? 2 : 0,
+                               std::fabs(in.ga_d) > 0.01f ? 0 : gamma_row, std::fabs(in.nu_d) > 0.01f ? 0 : 7});
+        use.wavelength = in.wave < 0.001f;
+        use.wavelength_why = "the described wave is below 0.001";
+        use.geometry = true;
+        use.nz = in.nz;
+        use.nx = in.nx;
+        use.scan_name = Path_Filename(Trim_Right(s.filename));
+        const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(s, use);
+        if (!verdict.ok()) {
+            Set_Error_Flag(-1, "py_scan_to_reciprocal: " + verdict.refusal);
+            return;
+        }
+    }
+    if (in.wave < 0.001f) in.wave = s.wave;
     const int64_t nz = s.counts.extent(1), nx = s.counts.extent(2), nf = s.counts.extent(3);
     if (nz <= 0 || nx <= 0 || nf <= 0) return;
     auto angle = [&](int r, int64_t f) -> float {

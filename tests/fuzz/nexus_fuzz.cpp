@@ -50,7 +50,7 @@ herr_t collect(hid_t, const char* name, const H5O_info_t* info, void* out) {
 // from the recipe, the values from its next bytes.
 void replace(hid_t file, const std::string& path, Cursor& c) {
     H5Ldelete(file, path.c_str(), H5P_DEFAULT);
-    const uint8_t kind = c.byte() % 8;
+    const uint8_t kind = c.byte() % 10;
     const int rank = c.byte() % 4;
     hsize_t dims[3] = {1, 1, 1};
     hsize_t count = 1;
@@ -68,6 +68,8 @@ void replace(hid_t file, const std::string& path, Cursor& c) {
         case 3: type = H5Tcopy(H5T_STD_I16BE); break;
         case 4: type = H5Tcopy(H5T_NATIVE_UINT8); break;
         case 5: type = H5Tcopy(H5T_NATIVE_INT64); break;
+        case 8: type = H5Tcopy(H5T_NATIVE_UINT32); break;
+        case 9: type = H5Tcopy(H5T_NATIVE_UINT64); break;
         case 6:
             type = H5Tcopy(H5T_C_S1);
             H5Tset_size(type, 1 + c.byte() % 40);
@@ -166,9 +168,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NEXUS_TYPE nexus;
     // the reasons the programs give for a scan they cannot use read the
     // record a read left, whatever it holds
+    // and so does the scan check, asked for everything it checks
     auto reasons = [&nexus] {
+        Nexus_Scan_Use use;
+        use.rows = Nexus_Rows({1, 2, 3, 4, 5, 6, 7, 8});
+        use.norm = Nexus_Norm::Monitor_Or_Time;
+        use.wavelength = use.geometry = true;
+        use.nz = 3;
+        use.nx = 4;
+        const Nexus_Scan_Verdict v = Nexus_Scan_Check(nexus, use);
+        use.frames = 1;
+        use.norm = Nexus_Norm::Monitor;
+        use.nz = use.nx = 0;
+        const Nexus_Scan_Verdict w = Nexus_Scan_Check(nexus, use);
         volatile std::size_t n = Nexus_Unclassified_Reason(nexus).size() + Nexus_Angles_Reason(nexus).size() +
-                                 Nexus_Monitor_Reason(nexus).size();
+                                 Nexus_Monitor_Reason(nexus).size() + v.refusal.size() + v.notes.size() +
+                                 w.refusal.size() + w.notes.size();
         (void)n;
     };
     Clear_Error();

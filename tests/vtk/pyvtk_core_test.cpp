@@ -296,7 +296,7 @@ TEST(ScanToReciprocal, FailuresAndTheirPoints) {
     pts.assign(pts.size(), -1);
     Clear_Error();
     Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
-    EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)), "py_scan_to_reciprocal: unknown geometry ??");
+    EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)), "py_scan_to_reciprocal: The scan: its geometry ?? is not NB, 4C or MT");
     EXPECT_EQ(pts[0], -1.0f);
     // no valid scan, or a refused description: code -1, nothing changes
     for (const char* refused : {"", "nx, dist"}) {

@@ -203,6 +203,12 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     if (!user_hkl.stream() || !user_hkl.Target_Replaceable()) return Fatal(out, "Cannot open the file user.hkl");
     std::vector<Result_File> markers;
 
+    Nexus_Scan_Use use;
+    use.rows = Nexus_Rows({1, 2, 3, 6, 7, Soltren_Detector_Row()});
+    use.wavelength = wave0 < 0.01f;
+    use.geometry = true;
+    use.nz = Current_Instrm.nz;
+    use.nx = Current_Instrm.nx;
     NEXUS_TYPE scan;
     Soltren_Search r;
     std::size_t searched = 0;  // scans read and searched
@@ -216,30 +222,21 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
             out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             continue;
         }
-        // Where each scan brings the wavelength, one that is not a number
-        // above 0 gives no scattering vector (NaN) or the opposite ones.
-        if (const std::string why = wave0 < 0.01f ? Scan_Wavelength_Problem(scan.wave) : ""; !why.empty()) {
-            out << " => Scan " << name << " cannot be searched: " << why << '\n';
+        // What the scan holds, against what the search and the conversion
+        // take of it: counts of the instrument's size and none below 0, the
+        // finite angles of every frame, a geometry, and where each scan
+        // brings the wavelength, one that gives scattering vectors
+        // (HDF5/nexus_mod.h).
+        const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+        if (!verdict.ok()) {
+            out << " => " << verdict.refusal << ": skipped\n";
             continue;
         }
-        const std::string geom(Trim_Right(scan.geometry));
-        if (geom != "4C" && geom != "NB" && geom != "MT") {
-            out << " => Geometry " << scan.geometry << " of " << name
-                << " unable to transform pixels in reciprocal vectors\n";
-            continue;
-        }
-        if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx) {
-            out << " => Detector size of " << name << " (" << scan.nz << " x " << scan.nx
-                << " pixels) differs from the instrument (" << Current_Instrm.nz << " x " << Current_Instrm.nx
-                << ")\n";
-            continue;
-        }
-        const uint64_t voxels = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes > 0 ? scan.nframes : 0);
-        if (voxels > uint64_t(std::numeric_limits<int32_t>::max()) || scan.counts.size() != voxels ||
-            scan.angles.extent(1) < 8 || scan.angles.extent(2) < scan.nframes) {
-            const std::string why = Nexus_Angles_Reason(scan);
-            out << " => Scan " << name << " cannot be searched: "
-                << (why.empty() ? std::string("its arrays do not hold its frames") : why) << '\n';
+        for (const std::string& note : verdict.notes) out << "      " << note << '\n';
+        const uint64_t voxels = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes);
+        if (voxels > uint64_t(std::numeric_limits<int32_t>::max())) {
+            out << " => Scan " << name << ": " << voxels << " voxels, more than the search labels ("
+                << std::numeric_limits<int32_t>::max() << "): skipped\n";
             continue;
         }
         ++searched;

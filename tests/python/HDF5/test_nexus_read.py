@@ -549,10 +549,12 @@ def unclassified_cases():
         "virtual detector": ({"columns": None, "extra": gap}, f"{TABLE}variables_names/name not found in {{f}}",
                              "a virtual-detector scan, no scanned variables: "
                              f"{TABLE}variables_names/name not found in {{f}}"),
+        # the counts' shape is said too: either may be the one at fault
         "frames differ": ({"columns": [("omega", lin(10, 20, 6))]},
-                          f"{TABLE}data in {{f}}: extents 1 x 6, not 1 variable x 5 frames of the counts",
+                          f"{TABLE}data in {{f}}: extents 1 x 6, not 1 variable x 5 frames of the counts"
+                          " (entry0/data_scan/detector_data/data, of shape (5, 4, 3))",
                           f"no scanned variables: {TABLE}data in {{f}}: extents 1 x 6, not 1 variable x 5 frames"
-                          " of the counts"),
+                          " of the counts (entry0/data_scan/detector_data/data, of shape (5, 4, 3))"),
         "names differ": ({"extra": lambda f: fixed_names(f, ["omega", "Monitor1"])},
                          f"{TABLE}variables_names/scanned in {{f}}: 4 values for 2 names",
                          f"no scanned variables: {TABLE}variables_names/scanned in {{f}}: 4 values for 2 names"),

@@ -232,8 +232,8 @@ def test_srang_beyond_any_list_where_the_scans_give_the_wavelength(example, tmp_
 
 
 def test_scans_with_negative_counts_are_skipped(example, tmp_path):
-    said = ("    Scan example_01.nxs: pixel z = 51, x = 101 of frame 21 holds -1000 counts, below 0 "
-            "(100 such pixels), skipped\n")
+    said = ("    Scan example_01.nxs: entry0/data_scan/detector_data/data holds -1000 counts at pixel z = 51, x = 101 "
+            "of frame 21, below 0 (100 such pixels): skipped\n")
     one = ombrix(example, tmp_path, "one", spoil=["example_01.nxs"])
     assert one.rc == 0, one.out[-2000:]
     # said in both passes, after its loading line
@@ -251,9 +251,10 @@ def test_scans_with_negative_counts_are_skipped(example, tmp_path):
 
 @pytest.mark.parametrize("value", [0.0, -1.0, float("nan"), float("inf")], ids=["0", "-1", "nan", "inf"])
 def test_scans_without_a_usable_wavelength_are_skipped(example, references, tmp_path, value):
-    shown = {0.0: "0", -1.0: "-1"}.get(value, str(value))
-    said = (f"    Scan example_01.nxs: its wavelength {shown} is not above 0, and the instrument's WAVE below 0.01 "
-            "takes each scan's own: skipped\n")
+    shown = {0.0: "0, which is not above 0", -1.0: "-1, which is not above 0"}.get(
+        value, f"{value}, which is not a finite number")
+    said = (f"    Scan example_01.nxs: entry0/wavelength gives the wavelength {shown}, and the instrument's WAVE below "
+            "0.01 takes each scan's own: skipped\n")
     one = ombrix(example, tmp_path, "one", wave=0.0, scan_wave={"example_01.nxs": value})
     assert one.rc == 0, one.out[-2000:]
     assert one.out.count("    Loading nexus file example_01.nxs\n" + said) == 2

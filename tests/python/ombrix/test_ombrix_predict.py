@@ -409,5 +409,5 @@ def test_geometry_not_treated(tmp_path):
     ub = random_ub((5, 5, 5, 90, 90, 90), seed=1)
     s = full_scan(start=0.0, end=30.0, gamma=40.0, nu=0.0, geometry="??")
     res = run_case(tmp_path, Setup(), [dict(ub=[ub])], [s])
-    assert res["scans"][0]["error"] == ("Scan geometry ?? of s0.nxs cannot be treated: "
-                                        "its mode is not 0 (NB), 1 (4C) or 2 (MT)")
+    assert res["scans"][0]["error"] == ("Scan s0.nxs: entry0/instrument/SingleCrystalSettings/mode gives the "
+                                        "geometry mode 7, not 0 (NB), 1 (4C) or 2 (MT): skipped")

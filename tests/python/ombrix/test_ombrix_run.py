@@ -164,8 +164,8 @@ def nan_scan(path):
     scan(path, columns=[("omega", omega), ("Monitor1", np.full(21, 1000.0)), ("AcquisitionSpy", np.full(21, 1.0))])
 
 
-NAN_LINE = ("    Scan nan.nxs has no scan type (omega is NaN in frame 21 of 21): only omega and canne scans are "
-            "integrated by ombrix")
+NAN_LINE = ("    Scan nan.nxs: entry0/data_scan/scanned_variables/data gives omega (variable 1) nan in frame 21, not a "
+            "finite angle: skipped")
 
 
 @pytest.mark.parametrize("scans,rc", [(["nan.nxs"], 1), (["nan.nxs", "s1.nxs"], 0)])

@@ -92,11 +92,12 @@ def test_refused_scans(tmp_path):
     least = counts_3x4x2()
     least[0, 0, 2] = -2147483648
     of.write_scan(tmp_path / "least.nxs", counts=least, nz=3, nx_=4)
+    counts = "entry0/data_scan/detector_data/data"
     cases = [
-        ("inst.txt", "neg.nxs", "Scan neg.nxs: pixel z = 1, x = 3 of frame 2 holds -5 counts, below 0 "
-                                "(2 such pixels), skipped"),
-        ("inst.txt", "least.nxs", "Scan least.nxs: pixel z = 3, x = 1 of frame 1 holds -2147483648 counts, "
-                                  "below 0 (1 such pixel), skipped"),
+        ("inst.txt", "neg.nxs", f"Scan neg.nxs: {counts} holds -5 counts at pixel z = 1, x = 3 of frame 2, below 0 "
+                                "(2 such pixels): skipped"),
+        ("inst.txt", "least.nxs", f"Scan least.nxs: {counts} holds -2147483648 counts at pixel z = 3, x = 1 of "
+                                  "frame 1, below 0 (1 such pixel): skipped"),
         ("inst.txt", "missing.nxs", "File missing.nxs not found"),
         ("inst.txt", "sub", "File sub is a folder"),
         ("inst.txt", "/dev/null", "File /dev/null is not a regular file"),
@@ -106,13 +107,15 @@ def test_refused_scans(tmp_path):
         ("inst.txt", "noname.nxs", "Error reading noname.nxs: read_nexus_oxn: entry0/instrument/name not found in "
                                    "noname.nxs (nor entry0/CALBRN/name, entry0/K12/name)"),
         ("inst.txt", "phi.nxs", "Scan phi.nxs is a phi scan" + ONLY),
-        ("inst.txt", "nan.nxs", "Scan nan.nxs has no scan type (omega is NaN in frame 2 of 2)" + ONLY),
+        ("inst.txt", "nan.nxs", f"Scan nan.nxs: {TABLE}data gives omega (variable 1) nan in frame 2, not a finite "
+                                "angle: skipped"),
         ("inst.txt", "one.nxs", "Scan one.nxs has no scan type (one frame, so no motor moves)" + ONLY),
         ("inst.txt", "pair.nxs", "Scan pair.nxs has no scan type (chi and omega move together)" + ONLY),
-        ("inst.txt", "notable.nxs", "Scan notable.nxs has no scan type (no scanned variables: "
-                                    f"{TABLE}data not found in notable.nxs)" + ONLY),
+        ("inst.txt", "notable.nxs", "Scan notable.nxs: no angles (no scanned variables: "
+                                    f"{TABLE}data not found in notable.nxs): skipped"),
         ("inst.txt", "flat.nxs", "Scan step of flat.nxs is zero or not finite"),
-        ("wide.txt", "s.nxs", "Detector size of s.nxs (3 x 4 pixels) differs from the instrument (3 x 5)"),
+        ("wide.txt", "s.nxs", f"Scan s.nxs: {counts} has the shape (2, 4, 3), not the instrument's (2, 5, 3) "
+                              "(frames, x, z): skipped"),
     ]
     for inst, scan, msg in cases:
         res, err = of.run_tool("load", inst, scan, cwd=tmp_path)

@@ -112,9 +112,10 @@ def test_skipped_scans_and_empty_groups(folder):
         pf.job_text(["000001.nxs", "000002.nxs", "000003.nxs"], extra=["sum 2", "single"]))
     r = pf.run(folder)
     assert r.returncode == 0, r.stdout
-    assert "    Monitor of frame 1 missing or zero in 000001.nxs: scan skipped\n" in r.stdout
-    assert "    Detector rows of the scan differ from the instrument in 000002.nxs (128 rows, not 256): scan skipped\n" \
-        in r.stdout
+    assert ("    Scan 000001.nxs: entry0/data_scan/scanned_variables/data gives monitor1 (variable 4) 0 in frame 1, "
+            "not a monitor above 0: scan skipped\n") in r.stdout
+    assert ("    Scan 000002.nxs: entry0/data_scan/detector_data/data has the shape (1, 640, 128), not the instrument's "
+            "(1, nx, 256) (frames, x, z): scan skipped\n") in r.stdout
     assert "    No scan of scans 1 to 2 was read: no pattern written\n" in r.stdout
     assert sorted(p.name for p in folder.glob("*.xys")) == ["000003.xys", "000003_000003.xys"]
 

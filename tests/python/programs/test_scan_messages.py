@@ -48,21 +48,20 @@ POLVEX_STOP = " => Polvex stopped!: no scan could be read"
 SOLTREN_STOP = " => Fatal error: no scan could be read"
 FRAMES_STOP = " => Error! No scan could be read"
 TESSALY_STOP = "     => Tessaly stopped!: combine: no scan of the list could be read"
-ONLY = ": only omega and canne scans are integrated by ombrix"
 
 # program, what is removed, the line that names each scan ({scan}), the stop
 # line of the run (None: the run's last line is not a stop line of its own)
 CASES = [
     ("Ombrix", "counts", "    Error reading {scan}: " + counts_gone("data"), OMBRIX_STOP),
     ("Ombrix", "name", "    Error reading {scan}: " + NAME_GONE, OMBRIX_STOP),
-    ("Ombrix", "table", "    Scan {scan} has no scan type (" + NO_TABLE + ")" + ONLY, OMBRIX_STOP),
+    ("Ombrix", "table", "    Scan {scan}: no angles (" + NO_TABLE + "): skipped", OMBRIX_STOP),
     ("Polvex", "counts", "    " + counts_gone("data"), POLVEX_STOP),
     ("Polvex", "name", "    " + NAME_GONE, POLVEX_STOP),
-    ("Polvex", "table", "    Monitor of frame 1 missing or zero in {scan} (" + NO_TABLE + "): scan skipped",
+    ("Polvex", "table", "    Scan {scan}: no angles (" + NO_TABLE + "): scan skipped",
      " => Polvex stopped!: no scan could be integrated"),
     ("Soltren", "counts", "      " + counts_gone("data"), SOLTREN_STOP),
     ("Soltren", "name", "      " + NAME_GONE, SOLTREN_STOP),
-    ("Soltren", "table", " => Scan {scan} cannot be searched: " + NO_TABLE, SOLTREN_STOP),
+    ("Soltren", "table", " => Scan {scan}: no angles (" + NO_TABLE + "): skipped", SOLTREN_STOP),
     ("Ostrel", "counts", "      " + counts_gone("data"), None),
     ("Ostrel", "name", "      " + NAME_GONE, None),
     ("Ostrel", "table", " => Ostrel: Scan {scan} has no angles (" + NO_TABLE + ")", None),

@@ -162,8 +162,9 @@ def test_scan_of_another_size_is_skipped(tmp_path):
     setup_job(tmp_path, "instrument_file i.instr\nscans 1\ns1.nxs\n", nx=NX + 2)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert (rc, body(out)) == (1, [" => Reading s1.nxs",
-                                   f" => Detector size of s1.nxs ({NZ} x {NX} pixels) differs from the instrument"
-                                   f" ({NZ} x {NX + 2})",
+                                   " => Scan s1.nxs: entry0/data_scan/detector_data/data has the shape "
+                                   f"(6, {NX}, {NZ}), not the instrument's (6, {NX + 2}, {NZ}) (frames, x, z): "
+                                   "skipped",
                                    " => Fatal error: no scan could be read"])
     assert not (tmp_path / "s1.mrk").exists()
 
@@ -181,7 +182,8 @@ def test_wavelength_of_instrument_or_scan(tmp_path, wave):
     assert np.allclose(q, want, atol=2e-5)
 
 
-@pytest.mark.parametrize("scan_wave,shown", [(0.0, "0"), (-2.4, "-2.4"), (float("nan"), "nan")])
+@pytest.mark.parametrize("scan_wave,shown", [(0.0, "0, which is not above 0"), (-2.4, "-2.4, which is not above 0"),
+                                             (float("nan"), "nan, which is not a finite number")])
 def test_scan_without_a_usable_wavelength(tmp_path, scan_wave, shown):
     # taken from the scans, it skips the scan; given by the instrument, the
     # scan's is not looked at
@@ -190,8 +192,8 @@ def test_scan_without_a_usable_wavelength(tmp_path, scan_wave, shown):
     scan(tmp_path / "s2.nxs", one_peak(), wave=2.4)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert rc == 0, out
-    assert (f" => Scan s1.nxs cannot be searched: its wavelength {shown} is not above 0, and the instrument's "
-            "WAVE below 0.01 takes each scan's own") in body(out)
+    assert (f" => Scan s1.nxs: entry0/wavelength gives the wavelength {shown}, and the instrument's WAVE below 0.01 "
+            "takes each scan's own: skipped") in body(out)
     rows = (tmp_path / "run1.xyz").read_text().splitlines()[1:]
     assert len(rows) == 1 and rows[0].split()[-1] == "s2" and "NaN" not in rows[0]
     assert not (tmp_path / "s1.mrk").exists()

@@ -146,8 +146,8 @@ def test_failed_loads(tmp_path, capfd):
     assert v.scan_load(good + "\0x") == (1, f"py_scan_load: Nexus file {good}\0x not found", 0, 0, 0)
     # an instrument of another size, with the columns to be mirrored
     v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
-    assert v.scan_load(good) == (-1, "py_scan_load: instrument pixel counts 3 x 5 differ from the scan's 3 x 4",
-                                 0, 0, 0)
+    assert v.scan_load(good) == (-1, "py_scan_load: Scan s.nxs: entry0/data_scan/detector_data/data has the shape "
+                                     "(2, 4, 3), not the instrument's (2, 5, nz) (frames, x, z)", 0, 0, 0)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert (vals == -7).all()
     # an axis that stays needs no count of its own
@@ -325,7 +325,8 @@ def test_int32_arguments_at_their_limits(tmp_path):
         v.scan_instrm(inst(pixel_origin="topright"))
         v.scan_instrm(inst(pixel_origin="topright", **{key: k}))
         nx, nz = (k, NZ) if key == "nx" else (NX, k)
-        want = (-1, f"py_scan_load: instrument pixel counts {nz} x {nx} differ from the scan's {NZ} x {NX}")
+        want = (-1, f"py_scan_load: Scan s.nxs: entry0/data_scan/detector_data/data has the shape (2, {NX}, {NZ}), "
+                    f"not the instrument's (2, {nx}, {nz}) (frames, x, z)")
         refused = (-1, f"py_scan_load: the detector description was refused: {key}")
         assert v.scan_load(path)[:2] == (want if stored else refused), (key, k)
 
@@ -689,15 +690,19 @@ def test_reciprocal_failures(tmp_path):
         assert r == (-1, f"py_scan_to_reciprocal: the detector description was refused: {key}")
     unknown = write(tmp_path / "u.nxs", counts, mode=3)
     load, r, pts, cells, vals = cloud(unknown)
-    assert load[:2] == (0, "") and r == (-1, "py_scan_to_reciprocal: unknown geometry ??") and (vals == -7).all()
+    assert load[:2] == (0, "") and (vals == -7).all()
+    assert r == (-1, "py_scan_to_reciprocal: Scan u.nxs: entry0/instrument/SingleCrystalSettings/mode gives the "
+                     "geometry mode 3, not 0 (NB), 1 (4C) or 2 (MT)")
     # a scan's wavelength that is no number above 0, where the description
     # asks for the scan's: refused, the arrays left as they were
-    for w, shown in [(0.0, "0"), (-1.0, "-1"), (float("nan"), "nan")]:
+    for w, shown in [(0.0, "0, which is not above 0"), (-1.0, "-1, which is not above 0"),
+                     (float("nan"), "nan, which is not a finite number"),
+                     (1e-45, "1.4013e-45, which has no finite reciprocal in single precision")]:
         pw = one_pixel(tmp_path / "w.nxs", gamma=40.0, extra=new_wave(w))
         load, r, pts, cells, vals = cloud(pw, wave=0.0, **ONE)
         assert load[:2] == (0, "") and (vals == -7).all()
-        assert r == (-1, f"py_scan_to_reciprocal: the scan's wavelength {shown} is not above 0, and the detector "
-                         "description's wave is below 0.001")
+        assert r == (-1, f"py_scan_to_reciprocal: Scan w.nxs: entry0/wavelength gives the wavelength {shown}, and "
+                         "the described wave is below 0.001")
     load, r, pts, cells, vals = cloud(p, capacity=23)
     assert r == (-1, "py_scan_to_reciprocal: threshold inconsistent with array dimension")
     assert (vals[:23] == vm.oriented_counts(p).ravel(order="F")[:23]).all()

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "HDF5/nexus_mod.h"
 #include "HDF5/vtlo_hdf5.h"
@@ -254,56 +255,24 @@ std::string Pixel_Text(uint64_t i, uint64_t nz, uint64_t nx) {
            std::to_string(i / (nz * nx) + 1);
 }
 
-// Counts of a type a 32-bit integer does not hold whole (unsigned integers of
-// 32 bits, integers of 64, reals): read frame by frame in a type that holds
-// every stored value (64-bit integers, doubles), each value checked before it
-// becomes a count. A value beyond the counts' 32 bits, or a real that is not
-// a number, refuses the counts (the first such pixel and frame, its value and
-// how many there are); a real with a fraction is rounded to the nearest count,
-// halves away from 0, and counted in read_facts. Empty when the counts were
-// read.
-std::string Read_Wide_Counts(hid_t dset, NEXUS_TYPE& n) {
-    H5_Handle type = H5_Dataset_Type(dset);
-    if (!type) return "its type cannot be read";
-    const bool real = H5Tget_class(type.get()) == H5T_FLOAT;
-    const bool is_unsigned = !real && H5Tget_sign(type.get()) == H5T_SGN_NONE;
-    const hid_t mem = real ? H5T_NATIVE_DOUBLE : is_unsigned ? H5T_NATIVE_UINT64 : H5T_NATIVE_INT64;
-    const uint64_t nz = static_cast<uint64_t>(n.nz), nx = static_cast<uint64_t>(n.nx);
-    const uint64_t nf = static_cast<uint64_t>(n.nframes), frame = nz * nx;
-    if (!Fits_In_Memory(frame, 8)) return "a frame of more values than the memory holds";
-    std::vector<unsigned char> buf;
-    try {
-        buf.resize(static_cast<std::size_t>(frame) * 8);
-    } catch (const std::exception&) {
-        return "a frame of more values than the memory holds";
-    }
-    H5_Handle fspace = H5_Dataset_Space(dset);
-    const hsize_t mdims[1] = {static_cast<hsize_t>(frame)};
-    H5_Handle mspace(H5Screate_simple(1, mdims, nullptr), H5_Kind::Space);
-    if (!fspace || !mspace) return "its extents cannot be read";
-    Nexus_Read_Facts& facts = n.read_facts;
-    int64_t beyond = 0;
-    uint64_t first_beyond = 0;
-    double beyond_value = 0;
-    bool beyond_nan = false;
-    int32_t* out = n.counts.data();
-    for (uint64_t f = 0; f < nf; ++f) {
-        const hsize_t start[3] = {static_cast<hsize_t>(f), 0, 0};
-        const hsize_t count[3] = {1, static_cast<hsize_t>(nx), static_cast<hsize_t>(nz)};
-        if (H5Sselect_hyperslab(fspace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
-            H5Dread(dset, mem, mspace.get(), fspace.get(), H5P_DEFAULT, buf.data()) < 0) {
-            std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-            return "its values cannot be read as counts";
-        }
-        for (uint64_t k = 0; k < frame; ++k) {
-            const uint64_t i = f * frame + k;
-            double value = 0;
-            bool fits = false;
+// The frames of counts of a wider type than the counts' (Read_Wide_Counts),
+// one at a time, and the first value no count holds.
+template <class T>
+struct Wide_Frames {
+    std::vector<T> frame;
+    int64_t beyond = 0;      // values no 32-bit count holds
+    uint64_t first = 0;      // the first of them, in storage order
+    std::string value;       // its value as stored
+    bool not_a_number = false;
+
+    // Takes the values of frame f into the counts; a real is rounded to the
+    // nearest count and counted in facts.
+    void Take(uint64_t f, uint64_t nz, int32_t* out, Nexus_Read_Facts& facts) {
+        for (std::size_t k = 0; k < frame.size(); ++k) {
+            const T v = frame[k];
             int64_t whole = 0;
-            if (real) {
-                double v = 0;
-                std::memcpy(&v, buf.data() + 8 * k, 8);
-                value = v;
+            bool fits = false;
+            if constexpr (std::is_floating_point_v<T>) {
                 const double r = std::round(v);
                 fits = std::isfinite(v) && r >= static_cast<double>(INT32_MIN) && r <= static_cast<double>(INT32_MAX);
                 if (fits) {
@@ -315,32 +284,70 @@ std::string Read_Wide_Counts(hid_t dset, NEXUS_TYPE& n) {
                         facts.rounded_value = v;
                     }
                 }
-            } else if (is_unsigned) {
-                uint64_t v = 0;
-                std::memcpy(&v, buf.data() + 8 * k, 8);
-                value = static_cast<double>(v);
-                fits = v <= static_cast<uint64_t>(INT32_MAX);
-                whole = static_cast<int64_t>(fits ? v : 0);
             } else {
-                int64_t v = 0;
-                std::memcpy(&v, buf.data() + 8 * k, 8);
-                value = static_cast<double>(v);
-                fits = v >= INT32_MIN && v <= INT32_MAX;
-                whole = fits ? v : 0;
+                fits = std::is_signed_v<T> ? v >= INT32_MIN && v <= INT32_MAX : v <= static_cast<T>(INT32_MAX);
+                whole = fits ? static_cast<int64_t>(v) : 0;
             }
             if (!fits && beyond++ == 0) {
-                first_beyond = i;
-                beyond_value = value;
-                beyond_nan = !std::isfinite(value);
+                first = f * frame.size() + k;
+                if constexpr (std::is_floating_point_v<T>) {
+                    value = Stored_Value_Text(v);
+                    not_a_number = !std::isfinite(v);
+                } else {
+                    value = std::to_string(v);
+                }
             }
-            out[i] = static_cast<int32_t>(whole);
+            out[f * frame.size() + k] = static_cast<int32_t>(whole);
         }
     }
-    if (beyond == 0) return std::string();
+};
+
+// Counts of a type a 32-bit integer does not hold whole (unsigned integers of
+// 32 bits, integers of 64, reals): read frame by frame in a type that holds
+// every stored value (64-bit integers, doubles), each value checked before it
+// becomes a count. A value beyond the counts' 32 bits, or a real that is not
+// a number, refuses the counts (the first such pixel and frame, its value and
+// how many there are); a real with a fraction is rounded to the nearest count,
+// halves away from 0, and counted in read_facts. Empty when the counts were
+// read.
+template <class T>
+std::string Read_Wide_Counts(hid_t dset, hid_t mem, NEXUS_TYPE& n) {
+    const uint64_t nz = static_cast<uint64_t>(n.nz), nx = static_cast<uint64_t>(n.nx);
+    const uint64_t nf = static_cast<uint64_t>(n.nframes), frame = nz * nx;
+    if (!Fits_In_Memory(frame, sizeof(T))) return "a frame of more values than the memory holds";
+    Wide_Frames<T> w;
+    try {
+        w.frame.resize(static_cast<std::size_t>(frame));
+    } catch (const std::exception&) {
+        return "a frame of more values than the memory holds";
+    }
+    H5_Handle fspace = H5_Dataset_Space(dset);
+    const hsize_t mdims[1] = {static_cast<hsize_t>(frame)};
+    H5_Handle mspace(H5Screate_simple(1, mdims, nullptr), H5_Kind::Space);
+    if (!fspace || !mspace) return "its extents cannot be read";
+    for (uint64_t f = 0; f < nf; ++f) {
+        const hsize_t start[3] = {static_cast<hsize_t>(f), 0, 0};
+        const hsize_t count[3] = {1, static_cast<hsize_t>(nx), static_cast<hsize_t>(nz)};
+        if (H5Sselect_hyperslab(fspace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+            H5Dread(dset, mem, mspace.get(), fspace.get(), H5P_DEFAULT, w.frame.data()) < 0) {
+            std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
+            return "its values cannot be read as counts";
+        }
+        w.Take(f, nz, n.counts.data(), n.read_facts);
+    }
+    if (w.beyond == 0) return std::string();
     std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-    return Pixel_Text(first_beyond, nz, nx) + " holds " + Stored_Value_Text(beyond_value) +
-           (beyond_nan ? ", not a count" : ", beyond the counts' range 0 to " + std::to_string(INT32_MAX)) + " (" +
-           Count_Text(static_cast<uint64_t>(beyond), "such pixel") + ")";
+    return Pixel_Text(w.first, nz, nx) + " holds " + w.value +
+           (w.not_a_number ? ", not a count" : ", beyond the counts' range 0 to " + std::to_string(INT32_MAX)) +
+           " (" + Count_Text(static_cast<uint64_t>(w.beyond), "such pixel") + ")";
+}
+
+std::string Read_Wide_Counts(hid_t dset, NEXUS_TYPE& n) {
+    H5_Handle type = H5_Dataset_Type(dset);
+    if (!type) return "its type cannot be read";
+    if (H5Tget_class(type.get()) == H5T_FLOAT) return Read_Wide_Counts<double>(dset, H5T_NATIVE_DOUBLE, n);
+    if (H5Tget_sign(type.get()) == H5T_SGN_NONE) return Read_Wide_Counts<uint64_t>(dset, H5T_NATIVE_UINT64, n);
+    return Read_Wide_Counts<int64_t>(dset, H5T_NATIVE_INT64, n);
 }
 
 // Reads a counts dataset into the record: rank 3, extents [frames][x][z],

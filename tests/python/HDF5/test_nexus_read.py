@@ -744,3 +744,63 @@ def test_counts_storage_layouts(tool, folder):
             # HDF5 leaves the last two values of the short frame undefined
             got[2, -1, -2:] = want[n][2, -1, -2:] = 0
         np.testing.assert_array_equal(got, want[n], err_msg=n)
+
+
+# Counts of other types than 32-bit integers: every type whose values a
+# 32-bit count holds is read as h5py reads it; reals are rounded to the
+# nearest count, halves away from 0 (as numpy's rint does not); a value no
+# 32-bit count holds, or a real that is no number, refuses the counts with
+# its first pixel (counted from 1 in the file's order), its value and how
+# many such pixels there are.
+def _nearest(a):
+    return (np.sign(a) * np.floor(np.abs(a) + 0.5)).astype(np.int64)
+
+
+def count_type_cases():
+    base = nx.counts_array((3, 5, 4), seed=14).astype(np.int64)
+    halves = np.array([[[0.5, 1.5, -0.5, -1.5], [2.49, 2.5, 2.51, -2.5], [1e9 + 0.5, -3.7, 7.0, 0.2]]])
+    big = base.copy()
+    big[1, 2, 3] = 2 ** 31
+    big[2, 0, 0] = 2 ** 40
+    low = base.copy()
+    low[0, 4, 1] = -2 ** 31 - 1
+    nan = base.astype(np.float64)
+    nan[2, 1, 2] = np.nan
+    top = base.copy()
+    top[0, 0, 0] = 2 ** 31 - 1
+    return {
+        "uint8": (base.astype(np.uint8), None), "uint16": (base.astype(np.uint16), None),
+        "uint32": (top.astype(np.uint32), None), "int64": (top, None), "uint64": (top.astype(np.uint64), None),
+        "float32": (base.astype(np.float32) + 0.25, None), "float64 halves": (halves, None),
+        "float16": (base.astype(np.float16), None),
+        "uint32 beyond": (big.astype(np.uint32), "pixel z = 4, x = 3 of frame 2 holds 2147483648, beyond the "
+                                                 "counts' range 0 to 2147483647 (1 such pixel)"),
+        "int64 beyond": (big, "pixel z = 4, x = 3 of frame 2 holds 2147483648, beyond the counts' range 0 to "
+                              "2147483647 (2 such pixels)"),
+        "uint64 beyond": (big.astype(np.uint64) + np.uint64(2 ** 63), "pixel z = 1, x = 1 of frame 1 holds "
+                          f"{2 ** 63 + int(base[0, 0, 0])}, beyond the counts' range 0 to 2147483647 (60 such pixels)"),
+        "int64 below": (low, "pixel z = 2, x = 5 of frame 1 holds -2147483649, beyond the counts' range 0 to "
+                             "2147483647 (1 such pixel)"),
+        "float64 beyond": (big.astype(np.float64) * 1.5, "pixel z = 4, x = 3 of frame 2 holds 3221225472, beyond the "
+                                                         "counts' range 0 to 2147483647 (2 such pixels)"),
+        "float64 nan": (nan, "pixel z = 3, x = 2 of frame 3 holds nan, not a count (1 such pixel)"),
+    }
+
+
+def test_counts_of_other_types(tool, folder):
+    cases = count_type_cases()
+    jobs = []
+    for n, (data, _) in cases.items():
+        p = folder / f"types_{n.replace(' ', '_')}.nxs"
+        nx.write_oxn(p, counts=data, columns=[("omega", np.linspace(10, 12, data.shape[0]))])
+        jobs.append((LIB, p, None, None, folder / f"types_{n.replace(' ', '_')}.bin"))
+    for (n, (data, refusal)), rec, job in zip(cases.items(), nx.run_reads(tool, jobs), jobs):
+        if refusal is not None:
+            assert rec["err_nexus"] is True, n
+            assert rec["ERR_NEXUS_MESS"] == (f"read_nexus_oxn: entry0/data_scan/detector_data/data in {job[1]}: "
+                                             f"{refusal}").encode(), n
+            continue
+        assert rec["err_nexus"] is False, (n, rec["ERR_NEXUS_MESS"])
+        got = np.fromfile(job[4], dtype=np.int32).reshape(data.shape)
+        want = _nearest(data.astype(np.float64)) if data.dtype.kind == "f" else data.astype(np.int64)
+        np.testing.assert_array_equal(got, want, err_msg=n)

@@ -1,0 +1,178 @@
+// The scan check (Nexus_Scan_Check) on records made here, as a reader leaves
+// them: each case changes one thing of a good scan and asks for one use;
+// the verdict is compared whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "HDF5/nexus_mod.h"
+
+namespace {
+
+using vtlo::NEXUS_TYPE;
+using vtlo::Nexus_Norm;
+using vtlo::Nexus_Scan_Use;
+
+const char* const Data = "entry0/data_scan/scanned_variables/data";
+const char* const Counts = "entry0/data_scan/detector_data/data";
+const float Nan = std::numeric_limits<float>::quiet_NaN();
+
+// An omega scan of 3 rows, 4 columns and 5 frames as the reader leaves it:
+// omega, gamma, nu, monitor and time from the table, chi and phi fixed.
+NEXUS_TYPE Good() {
+    NEXUS_TYPE n;
+    vtlo::INITIALIZE_NEXUS(n, {3, 4, 5});
+    n.filename = "s1.nxs";
+    n.wave = 1.2f;
+    n.geometry = "NB";
+    n.is_monitor = n.is_timef = n.is_omega = n.is_gamma = n.is_nu = n.is_chi = n.is_phi = true;
+    for (int64_t i = 0; i < static_cast<int64_t>(n.counts.size()); ++i) n.counts.data()[i] = static_cast<int32_t>(i);
+    for (int f = 1; f <= 5; ++f) {
+        n.angles(3, f) = 10.0f + static_cast<float>(f);
+        n.angles(4, f) = 35.0f;
+        n.angles(2, f) = 45.0f;
+        n.monitor(f) = 1000.0f;
+        n.timef(f) = 2.0f;
+    }
+    vtlo::Nexus_Read_Facts& r = n.read_facts;
+    r.counts_path = Counts;
+    r.counts_dims = {5, 4, 3};
+    r.table_frames = 5;
+    r.angles[2] = {Data, 1, "omega"};
+    r.angles[3] = {Data, 2, "gamma"};
+    r.angles[6] = {Data, 3, "nu"};
+    r.angles[1] = {"entry0/instrument/chi/value", 0, "chi"};
+    r.monitor = {Data, 4, "monitor1"};
+    r.time = {Data, 5, "acquisitionspy"};
+    r.mode_path = "entry0/instrument/SingleCrystalSettings/mode";
+    r.mode_value = "0";
+    r.wave_path = "entry0/wavelength";
+    return n;
+}
+
+// Everything a single-crystal program takes of the scan.
+Nexus_Scan_Use All() {
+    Nexus_Scan_Use u;
+    u.rows = vtlo::Nexus_Rows({1, 2, 3, 4, 6, 7});
+    u.norm = Nexus_Norm::Monitor_Or_Time;
+    u.wavelength = u.geometry = true;
+    u.nz = 3;
+    u.nx = 4;
+    return u;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(NEXUS_TYPE&)> spoil;
+    std::function<void(Nexus_Scan_Use&)> use;
+    std::string refusal;  // "" when the scan is taken
+    std::vector<std::string> notes;
+};
+
+const std::string S = "Scan s1.nxs: ";
+
+TEST(NexusScanCheck, Cases) {
+    auto none = [](auto&) {};
+    const std::vector<Case> cases = {
+        {"good", none, none, "", {}},
+        {"rows of no source are zeros and taken", none, [](auto& u) { u.rows = vtlo::Nexus_Rows({1, 5, 6, 8}); }, "",
+         {}},
+        {"no counts", [](auto& n) { n.counts.release(); }, none, S + "no counts", {}},
+        {"columns differ", none, [](auto& u) { u.nx = 5; },
+         S + Counts + " has the shape (5, 4, 3), not the instrument's (5, 5, 3) (frames, x, z)", {}},
+        // the table's frames stand in the shape expected of counts stored in another order
+        {"rows differ, frames of the table", [](auto& n) { n.read_facts.table_frames = 7; },
+         [](auto& u) { u.nx = 0; u.nz = 6; },
+         S + Counts + " has the shape (5, 4, 3), not the instrument's (7, nx, 6) (frames, x, z)", {}},
+        {"frames used beyond the scan's", none, [](auto& u) { u.frames = 6; },
+         S + Counts + " has the shape (5, 4, 3): 5 frames, not the 6 used", {}},
+        {"a count below 0", [](auto& n) { n.counts(2, 3, 4) = -7; n.counts(1, 1, 5) = -1; }, none,
+         S + Counts + " holds -7 counts at pixel z = 2, x = 3 of frame 4, below 0 (2 such pixels)", {}},
+        {"a table that could not be read",
+         [](auto& n) { n.read_facts.table_note = std::string(Data) + " in s1.nxs: extents 5 x 6"; }, none,
+         S + "no angles (no scanned variables: " + Data + " in s1.nxs: extents 5 x 6)", {}},
+        {"the same, no angle used",
+         [](auto& n) { n.read_facts.table_note = std::string(Data) + " in s1.nxs: extents 5 x 6"; },
+         [](auto& u) { u.rows = {}; }, "", {}},
+        {"omega nan in frame 5", [](auto& n) { n.angles(3, 5) = Nan; }, none,
+         S + Data + " gives omega (variable 1) nan in frame 5, not a finite angle", {}},
+        {"a fixed chi of inf", [](auto& n) { for (int f = 1; f <= 5; ++f) n.angles(2, f) = INFINITY; }, none,
+         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", {}},
+        {"gamma nan in a frame not used", [](auto& n) { n.angles(4, 3) = Nan; }, [](auto& u) { u.frames = 2; }, "",
+         {}},
+        {"monitor 0 in frame 2", [](auto& n) { n.monitor(2) = 0.0f; }, none,
+         S + Data + " gives monitor1 (variable 4) 0 in frame 2, not a monitor above 0", {}},
+        {"monitor negative, monitor alone", [](auto& n) { n.monitor(1) = -5.0f; },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; },
+         S + Data + " gives monitor1 (variable 4) -5 in frame 1, not a monitor above 0", {}},
+        {"monitor not used", [](auto& n) { n.monitor(1) = Nan; }, [](auto& u) { u.norm = Nexus_Norm::None; }, "", {}},
+        {"no monitor: the time, 0 in frame 3",
+         [](auto& n) { n.is_monitor = false; n.monitor.release(); n.timef(3) = 0.0f; }, none,
+         S + Data + " gives acquisitionspy (variable 5) 0 in frame 3, not a counting time above 0", {}},
+        {"neither monitor nor time",
+         [](auto& n) { n.is_monitor = n.is_timef = false; n.monitor.release(); n.timef.release(); }, none,
+         S + "Neither monitor nor time found (entry0/data_scan/scanned_variables/variables_names/name holds no "
+             "monitor1 or monitor_1 nor acquisitionspy)", {}},
+        {"no monitor, monitor alone", [](auto& n) { n.is_monitor = false; n.monitor.release(); },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; },
+         S + "no monitor (entry0/data_scan/scanned_variables/variables_names/name holds no monitor1 or monitor_1)", {}},
+        // a virtual detector: one monitor value for every frame, fixed angles, no table
+        {"a virtual detector's monitor",
+         [](auto& n) {
+             n.is_virtual = true;
+             n.read_facts.table_note = std::string(Data) + " not found in s1.nxs";
+             n.monitor.allocate({1});
+             n.monitor(1) = 0.0f;
+             n.read_facts.monitor = {"entry0/monitor_norm", 0, "monitor"};
+         },
+         none, S + "entry0/monitor_norm gives monitor 0, not a monitor above 0", {}},
+        {"wavelength 1e-45", [](auto& n) { n.wave = 1e-45f; }, none,
+         S + "entry0/wavelength gives the wavelength 1.4013e-45, which has no finite reciprocal in single precision, "
+             "and the instrument's WAVE below 0.01 takes each scan's own", {}},
+        {"wavelength not in the file",
+         [](auto& n) { n.wave = 0.0f; n.read_facts.wave_path.clear(); },
+         [](auto& u) { u.wavelength_why = "the description's is 0"; },
+         S + "entry0/wavelength not found: the wavelength 0 is not above 0, and the description's is 0", {}},
+        {"wavelength not used", [](auto& n) { n.wave = Nan; }, [](auto& u) { u.wavelength = false; }, "", {}},
+        {"mode 7", [](auto& n) { n.geometry = "??"; n.read_facts.mode_value = "7"; }, none,
+         S + "entry0/instrument/SingleCrystalSettings/mode gives the geometry mode 7, not 0 (NB), 1 (4C) or 2 (MT)",
+         {}},
+        {"a ZEBRA mode",
+         [](auto& n) { n.geometry = "??"; n.read_facts.mode_path = "entry1/zebra_mode"; n.read_facts.mode_value = "bi"; },
+         none, S + "entry1/zebra_mode gives the geometry mode bi, not nb (NB)", {}},
+        {"counts rounded, named as given",
+         [](auto& n) {
+             n.read_facts.rounded = 3;
+             n.read_facts.rounded_z = 1;
+             n.read_facts.rounded_x = 2;
+             n.read_facts.rounded_frame = 4;
+             n.read_facts.rounded_value = 10.5;
+         },
+         [](auto& u) { u.scan_name = "mine"; }, "",
+         {"Scan mine: " + std::string(Counts) +
+          " holds counts as reals, 3 values with a fraction, each rounded to the nearest count (the first 10.5 at "
+          "pixel z = 1, x = 2 of frame 4)"}},
+    };
+    for (const Case& c : cases) {
+        NEXUS_TYPE n = Good();
+        c.spoil(n);
+        Nexus_Scan_Use u = All();
+        c.use(u);
+        const vtlo::Nexus_Scan_Verdict v = vtlo::Nexus_Scan_Check(n, u);
+        EXPECT_EQ(v.refusal, c.refusal) << c.what;
+        EXPECT_EQ(v.ok(), c.refusal.empty()) << c.what;
+        EXPECT_EQ(v.notes, c.notes) << c.what;
+    }
+}
+
+TEST(NexusScanCheck, ShapeText) {
+    EXPECT_EQ(vtlo::Nexus_Shape_Text({21, 96, 160}), "(21, 96, 160)");
+    EXPECT_EQ(vtlo::Nexus_Shape_Text({5}), "(5,)");
+    EXPECT_EQ(vtlo::Nexus_Shape_Text({}), "()");
+}
+
+}  // namespace

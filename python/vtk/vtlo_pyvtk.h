@@ -91,9 +91,11 @@ void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<in
 bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm);
 
 // scan_load after its argument: resets Loaded_Scan, reads `path`, prints the
-// instrument's "bl_frame: " and "pixel origin: " lines, reorients and gives
-// the threshold of the scan. Codes: 1 missing or unreadable file, -1 refused
-// orientation or threshold error. The three numbers are computed only on
+// instrument's "bl_frame: " and "pixel origin: " lines, checks the scan
+// (Nexus_Scan_Check: frames, no count below 0, the described pixel count of
+// an axis to be mirrored; "py_scan_load: " and the refusal; the check's
+// notes printed), reorients and gives the threshold of the scan. Codes: 1
+// missing or unreadable file, -1 refused scan or threshold error. The three numbers are computed only on
 // success and on the threshold error (`computed` true then). Without an
 // accepted detector description it reads nothing and prints nothing: -1 and
 // "py_scan_load: no detector described: call scan_instrm first", or
@@ -115,12 +117,14 @@ void Print_Scan_Instrm();
 // walk: the capacity message ("py_scan_to_reciprocal: threshold inconsistent
 // with array dimension"), or the pixel conversion's ("Unknown detector",
 // "Invalid detector description"; those points at 0, 0, 0), or nothing.
-// A scan of a geometry other than "4C", "NB", "MT" is refused before the
-// walk ("py_scan_to_reciprocal: unknown geometry <g>"). While a detector
-// description is refused ("py_scan_to_reciprocal: the detector description
-// was refused: <Instrm_Refused>") or without a valid loaded scan
-// ("py_scan_to_reciprocal: no scan loaded") nothing is changed or written
-// (code -1).
+// Before the walk the scan is checked (Nexus_Scan_Check: counts of the
+// described size, a geometry of "4C", "NB" or "MT", the finite angles the
+// walk reads, and below a described wave of 0.001 a usable wavelength of
+// the scan's): a refusal is "py_scan_to_reciprocal: " and its line. While
+// a detector description is refused ("py_scan_to_reciprocal: the detector
+// description was refused: <Instrm_Refused>") or without a valid loaded
+// scan ("py_scan_to_reciprocal: no scan loaded") nothing is changed or
+// written (code -1).
 void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_OUTPUT<float, float>& out);
 
 }  // namespace vtlo

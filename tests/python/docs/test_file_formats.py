@@ -166,7 +166,7 @@ def test_scripts_write_only_what_the_tables_list(tmp_path, layout, root):
     for path, (dtype, shape) in written.items():
         r = row_of(rows, path)
         assert r is not None, f"{path}: written by the script, not in the table"
-        assert r["type"] in (kind_of(dtype), "any dataset"), (path, r["type"], dtype)
+        assert kind_of(dtype) in r["type"].split(" or ") or r["type"] == "any dataset", (path, r["type"], dtype)
         assert shape_fits(r["shape"], shape, sizes) or r["shape"] == "any", (path, r["shape"], shape)
     for r in rows:
         if r["needed by"] == "all":

@@ -12,7 +12,7 @@ To add a program: its Runner in RUNNERS (the job it runs the scan s1.nxs
 with, its results, how it words a refusal), and its name in the `by` of the
 cases whose value it uses."""
 import dataclasses
-import json
+import re
 import shutil
 import subprocess
 from typing import Callable, Optional
@@ -23,7 +23,7 @@ import pytest
 
 import frame_tools as ft
 from conftest import SOURCE_DIR, build_dir, module_env, tool_env
-from test_file_formats import NX, NZ, script_scan, writer
+from test_file_formats import NX, NZ, script_scan, table, writer
 
 COUNTS = "entry0/data_scan/detector_data/data"
 TABLE = "entry0/data_scan/scanned_variables/"
@@ -272,6 +272,9 @@ CASES = [
          "acquisitionspy)", ("Ombrix", "Polvex"), also={"Polvex": NO_MONITOR}),
     Case("gamma nan", lambda p: write(p, gamma=np.nan),
          S + TABLE + "data gives gamma (variable 2) nan in frame 1, not a finite angle", EVERY),
+    # a fixed position: chi in four-circle geometry (py_vtlo_vtk takes none of the page's normal-beam scan)
+    Case("chi inf", lambda p: write(p, chi=np.inf),
+         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", ("Ombrix", "Soltren")),
     Case("omega inf in frame 21", lambda p: write(p, omega=np.r_[np.linspace(20.0, 24.0, NF)[:-1], np.inf]),
          S + TABLE + "data gives omega (variable 1) inf in frame 21, not a finite angle", ANGLES),
     Case("mode 7", lambda p: write(p, mode=7),
@@ -307,6 +310,24 @@ CASES = [
     Case("variable names as integers", names_as_integers,
          NO_ANGLES.format("variables_names/name", "holds integers, not texts"), EVERY),
 ]
+
+
+def test_every_row_says_the_values_it_may_hold():
+    """Every dataset of the page's NeXus tables, and every variable of the
+    table of scanned variables, says which values it may hold."""
+    for name in ("entry0", "entry0 variables", "entry0 raw", "entry0 virtual", "entry1"):
+        for row in table(name):
+            assert row.get("values", "").strip(), (name, row)
+
+
+def test_the_page_quotes_the_lines_the_programs_say():
+    """The lines the page's table of what a scan may hold quotes for s1.nxs
+    are those the programs say of the cases here."""
+    said = {c.text for c in CASES} | {c.note for c in CASES} | {t for c in CASES for t in c.also.values()}
+    quoted = [q for row in table("scan values") for q in re.findall(r'"([^"]+)"', row["the line"])
+              if q.startswith(("Scan s1.nxs:", "read_nexus_oxn:"))]
+    assert len(quoted) >= len(table("scan values"))
+    assert [q for q in quoted if q not in said] == []
 
 
 def test_the_base_scan_is_the_pages_example(tmp_path):

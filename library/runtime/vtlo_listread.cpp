@@ -16,6 +16,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -772,6 +773,20 @@ List_Number_Check List_Check_Numbers(std::string_view values, std::string_view k
     }
     if (!out.reason.empty()) out.kind = List_Number_Check::Kind::Unusable;
     return out;
+}
+
+std::string List_Fault_Line(std::string_view keyword, std::string_view values, std::string_view kinds,
+                            const List_Number_Check& check) {
+    const std::size_t n = kinds.size();
+    std::string line(keyword);
+    const std::string written = Fmt_As_Written(values, n);
+    if (!written.empty()) line += " " + written;
+    if (check.unusable()) return line + (n > 1 ? " holds " + check.text + ", which" : std::string()) + check.reason;
+    const bool whole = kinds.find_first_not_of('N') == std::string_view::npos;
+    const bool real = kinds.find_first_not_of("RD") == std::string_view::npos;
+    const char* what = whole ? (n > 1 ? " whole numbers" : "a whole number")
+                             : real ? (n > 1 ? " reals" : "a real") : (n > 1 ? " numbers" : "a number");
+    return line + " cannot be read as " + (n > 1 ? std::to_string(n) : std::string()) + what;
 }
 
 void List_Stream::Append_Line(std::string_view line) {

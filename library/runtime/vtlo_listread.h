@@ -245,6 +245,14 @@ struct List_Number_Check {
     bool unusable() const { return kind == Kind::Unusable; }
 };
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds);
+// The line that names a value text that did not read as the kinds: the
+// keyword, the values as written (Fmt_As_Written) and why. A number no item
+// of its kind holds: "monitor 1e300 is beyond the largest real, 3.4E+38",
+// with more values "strong 5 15.5 2 holds 15.5, which must be a whole
+// number"; a text that does not read: "box 1 2 3 cannot be read as 4 whole
+// numbers", "tol x cannot be read as a real".
+std::string List_Fault_Line(std::string_view keyword, std::string_view values, std::string_view kinds,
+                            const List_Number_Check& check);
 
 struct FILE_TYPE;
 

@@ -70,8 +70,15 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (List_Read(value, item).ok()) is_calib_path = true;
             vtl.calibration_path = std::string(Trim_Left(value));
         } else if (keyword == "delta_tth" || keyword == "gamma" || keyword == "tth_min" || keyword == "tth_max") {
+            // a word changes nothing; a number no real holds (1e300), or one
+            // that is not finite, would put every point at no angle
             float v = 0;
-            if (!List_Read(value, v).ok()) continue;
+            if (!List_Read(value, v).ok()) {
+                const List_Number_Check c = List_Check_Numbers(value, "R");
+                if (c.unusable()) return fail("read_vtl: " + List_Fault_Line(keyword, value, "R", c));
+                continue;
+            }
+            if (!std::isfinite(v)) return fail("read_vtl: " + keyword + " " + Fmt_As_Written(value) + " must be finite");
             if (keyword == "delta_tth") {
                 vtl.delta_tth = v;
                 vtl.is_delta_tth = true;
@@ -90,12 +97,18 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
         } else if (keyword == "monitor") {
             float v = 0;
-            vtl.monitor = List_Read(value, v).ok() ? v : 100000.0f;
+            const bool read = List_Read(value, v).ok();
+            vtl.monitor = read ? v : 100000.0f;
             // a monitor that is not positive would turn every intensity
-            // into 0 or its negative: the default, as for a word
-            if (!(vtl.monitor > 0.0f) || !std::isfinite(vtl.monitor)) {
-                std::cout << "     => Warning: monitor " << Fmt_As_Written(value)
-                          << " must be positive: default 100000.0 used\n";
+            // into 0 or its negative, one that no real holds (1e300) into
+            // nothing: the default, as for a word, with a line that says so
+            const List_Number_Check c = read ? List_Number_Check{} : List_Check_Numbers(value, "R");
+            const std::string why = c.unusable()              ? List_Fault_Line(keyword, value, "R", c)
+                                    : !std::isfinite(vtl.monitor) ? "monitor " + Fmt_As_Written(value) + " must be finite"
+                                    : !(vtl.monitor > 0.0f)       ? "monitor " + Fmt_As_Written(value) + " must be positive"
+                                                                  : std::string();
+            if (!why.empty()) {
+                std::cout << "     => Warning: " << why << ": default 100000.0 used\n";
                 vtl.monitor = 100000.0f;
             }
         } else if (keyword == "instrument_file") {
@@ -125,15 +138,27 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             vtl.label = std::string(text);
         } else if (keyword == "rectangle") {
             int32_t height = 0, centre = 0;
-            if (!List_Read(value, height, centre).ok() || height < 1)
-                return fail("read_vtl: error reading integration area");
+            if (!List_Read(value, height, centre).ok()) {
+                const List_Number_Check c = List_Check_Numbers(value, "NN");
+                return fail(c.unusable() ? "read_vtl: " + List_Fault_Line(keyword, value, "NN", c)
+                                         : "read_vtl: error reading integration area");
+            }
+            // a band of no row integrates nothing
+            if (height < 1)
+                return fail("read_vtl: rectangle " + Fmt_As_Written(value, 2) + " must have a height of at least 1");
             vtl.rect_height = height;
             vtl.rect_centre = centre;
             vtl.is_rectangle = true;
         } else if (keyword == "scans") {
             int32_t n = 0;
-            if (!List_Read(value, n).ok() || int64_t(i) + n > job.line_count)
-                return fail("read_vtl: error reading scan list");
+            if (!List_Read(value, n).ok()) {
+                const List_Number_Check c = List_Check_Numbers(value, "N");
+                return fail(c.unusable() ? "read_vtl: " + List_Fault_Line(keyword, value, "N", c)
+                                         : "read_vtl: error reading scan list");
+            }
+            // no scan to integrate: the run would make no pattern
+            if (n < 1) return fail("read_vtl: scans " + Fmt_As_Written(value) + " must be at least 1");
+            if (int64_t(i) + n > job.line_count) return fail("read_vtl: error reading scan list");
             // a later scans line replaces the list
             vtl.scans.clear();
             for (int32_t j = 1; j <= n; ++j) vtl.scans.push_back(job.line(i + j));
@@ -141,7 +166,15 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         } else if (keyword == "sum") {
             vtl.sum = true;
             int32_t n = 0;
-            vtl.nsum = List_Read(value, n).ok() ? std::max(n, 0) : 0;
+            const bool read = List_Read(value, n).ok();
+            vtl.nsum = read ? std::max(n, 0) : 0;
+            // all scans, as without a value, and said where the value was
+            // a number of no use: below 0, or one no count holds
+            const List_Number_Check c = read ? List_Number_Check{} : List_Check_Numbers(value, "N");
+            if (c.unusable())
+                std::cout << "     => Warning: " << List_Fault_Line(keyword, value, "N", c) << ": all scans summed\n";
+            else if (read && n < 0)
+                std::cout << "     => Warning: sum " << Fmt_As_Written(value) << " is below 0: all scans summed\n";
         }
     }
 

@@ -62,8 +62,13 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //   the instrument reader's message
 //   "read_vtl: Instrument file <name> gives no positive detector distance
 //    (DIST_DET 0)", or pixel sizes (GAPS_CA_AN): Detector_Problem
-//   "read_vtl: error reading integration area"  (unreadable, or height below 1)
-//   "read_vtl: error reading scan list"
+//   "read_vtl: error reading integration area"  (unreadable)
+//   "read_vtl: rectangle 0 64 must have a height of at least 1"
+//   "read_vtl: error reading scan list"  (unreadable, or past the end)
+//   "read_vtl: scans 0 must be at least 1"
+//   "read_vtl: gamma nan must be finite"  (also delta_tth, tth_min, tth_max)
+//   a number no value of its kind holds, named as written:
+//   "read_vtl: gamma 1e300 is beyond the largest real, 3.4E+38" (List_Fault_Line)
 //   "read_vtl: label must not contain a folder separator"
 //   "read_vtl: no integration area (rectangle) given"  (scans named, no rectangle)
 //   "read_vtl: tth_min <a> must be below tth_max <b>"  (both given, as written)
@@ -73,7 +78,11 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //                                             Max_Tth_Points)
 // A monitor that is not positive (or a word) becomes the default 100000.0;
 // the former with the warning
-//   "     => Warning: monitor <m> must be positive: default 100000.0 used".
+//   "     => Warning: monitor <m> must be positive: default 100000.0 used"
+// ("must be finite" for NaN or an infinity, "is beyond the largest real,
+// 3.4E+38" for 1e300). A sum below 0, or one no count holds, sums all scans,
+// as a word does, with the warning
+//   "     => Warning: sum -4 is below 0: all scans summed".
 // An instrument WAVE below 0.01 other than 0 prints "     => " and
 // Instrument_Wave_Note's line.
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");

@@ -82,8 +82,8 @@ std::string kept(const std::string& values, bool is_default) {
 // The warning's text for a value that reads as a number no field of its
 // kind holds: "monitor 1e300 is beyond ...", "strong 4 15.5 3 holds 15.5,
 // which must be a whole number".
-std::string unusable_number(std::string_view line, std::size_t n, const List_Number_Check& c) {
-    return as_written(line, n) + (n > 1 ? " holds " + c.text + ", which" : std::string()) + c.reason;
+std::string unusable_number(std::string_view line, std::string_view kinds, const List_Number_Check& c) {
+    return List_Fault_Line(Lower_Case(line.substr(0, line.find(' '))), rest_after_word(line), kinds, c);
 }
 
 // ---- the value keywords of get_parameters
@@ -245,7 +245,7 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
         // a number no field of its kind holds (1e300, 2.5 for a whole
         // number) is one the run cannot use, not one it cannot read
         const List_Number_Check c = List_Check_Numbers(values, row.kinds);
-        warn(c.unusable() ? unusable_number(line, row.kinds.size(), c) + keeps() : std::string(row.unreadable));
+        warn(c.unusable() ? unusable_number(line, row.kinds, c) + keeps() : std::string(row.unreadable));
         return false;
     }
     const std::string why = row.fault(v, reach);
@@ -359,7 +359,7 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
                 vtl.Xmax = xmax;
             }
         } else if (const List_Number_Check c = List_Check_Numbers(rest_after_word(line), "NNNN"); c.unusable()) {
-            warn(unusable_number(line, 4, c) +
+            warn(unusable_number(line, "NNNN", c) +
                  kept(std::to_string(vtl.Zmin) + " " + std::to_string(vtl.Zmax) + " " + std::to_string(vtl.Xmin) +
                           " " + std::to_string(vtl.Xmax),
                       true));

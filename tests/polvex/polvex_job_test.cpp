@@ -81,7 +81,16 @@ TEST(PolvexJob, Keywords) {
         {"sum 0", inst + "scans 2\na\nb\nrectangle 4 8\nsum 0\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
         {"sum negative", inst + "scans 2\na\nb\nrectangle 4 8\nSum -4\n",
-         [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.nsum, 2);
+             EXPECT_EQ(r.out, "     => Warning: sum -4 is below 0: all scans summed\n" + Align_Warning);
+         }},
+        {"sum no count holds", inst + "scans 2\na\nb\nrectangle 4 8\nsum 1e300\nalign\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.nsum, 2);
+             EXPECT_EQ(r.out,
+                       "     => Warning: sum 1e300 is beyond the largest whole number, 2147483647: all scans summed\n");
+         }},
         {"sum word", inst + "scans 2\na\nb\nrectangle 4 8\nsum all\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
         {"sum 3 with align", inst + "scans 2\na\nb\nrectangle 4 8\nsum 3\nalign\n",
@@ -95,7 +104,6 @@ TEST(PolvexJob, Keywords) {
              EXPECT_FALSE(r.vtl.align);
              EXPECT_EQ(r.out, "");
          }},
-        {"a count of 0", "scans 0\n", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
         {"monitor word resets", "monitor 5000\nmonitor abc\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.monitor, 100000.0f);
@@ -116,7 +124,12 @@ TEST(PolvexJob, Keywords) {
         {"monitor NaN", "monitor NaN\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.monitor, 100000.0f);
-             EXPECT_EQ(r.out, "     => Warning: monitor NaN must be positive: default 100000.0 used\n");
+             EXPECT_EQ(r.out, "     => Warning: monitor NaN must be finite: default 100000.0 used\n");
+         }},
+        {"monitor no real holds", "monitor 1e300\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor 1e300 is beyond the largest real, 3.4E+38: default 100000.0 used\n");
          }},
         {"monitor small but positive", "monitor 1e-9\n",
          [](const Job_Result& r) {
@@ -195,7 +208,18 @@ TEST(PolvexJob, Failures) {
         {"scans, no instrument, no rectangle", "scans 1\na.nxs\n", "read_vtl: no instrument file given"},
         {"rectangle of one number", "rectangle 20\n", "read_vtl: error reading integration area"},
         {"rectangle with a word", "rectangle 20 abc\n", "read_vtl: error reading integration area"},
-        {"height 0", "rectangle 0 64\n", "read_vtl: error reading integration area"},
+        // a value that reads as a number but cannot be used: named as written
+        {"height 0", "rectangle 0 64\n", "read_vtl: rectangle 0 64 must have a height of at least 1"},
+        {"height 1e300", "rectangle 1e300 64\n",
+         "read_vtl: rectangle 1e300 64 holds 1e300, which is beyond the largest whole number, 2147483647"},
+        {"centre a fraction", "rectangle 20 64.5\n", "read_vtl: rectangle 20 64.5 holds 64.5, which must be a whole number"},
+        {"a count of 0", "scans 0\n", "read_vtl: scans 0 must be at least 1"},
+        {"a count of -1", "scans -1\na\n", "read_vtl: scans -1 must be at least 1"},
+        {"a count no count holds", "scans 1e300\na\n", "read_vtl: scans 1e300 is beyond the largest whole number, 2147483647"},
+        {"gamma no real holds", "gamma 1e300\n", "read_vtl: gamma 1e300 is beyond the largest real, 3.4E+38"},
+        {"gamma NaN", "gamma nan\n", "read_vtl: gamma nan must be finite"},
+        {"tth_min inf", "tth_min inf\n", "read_vtl: tth_min inf must be finite"},
+        {"delta_tth NaN", "delta_tth NaN\n", "read_vtl: delta_tth NaN must be finite"},
         {"scan list past the end", "scans 3\na\nb\n", "read_vtl: error reading scan list"},
         {"scan count a word", "scans x\n", "read_vtl: error reading scan list"},
         // the values as written, keyword by keyword

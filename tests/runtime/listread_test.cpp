@@ -764,3 +764,23 @@ TEST(ListCheckNumbers, NumbersTheItemsCannotHold) {
     EXPECT_EQ(r.item, 2u);
     EXPECT_EQ(r.text, "1.0e+40");
 }
+
+// The line naming a value refused: keyword, values as written, why.
+TEST(ListCheckNumbers, FaultLines) {
+    const struct {
+        const char* keyword;
+        const char* values;
+        const char* kinds;
+        const char* line;
+    } cases[] = {
+        {"monitor", "1e300", "R", "monitor 1e300 is beyond the largest real, 3.4E+38"},
+        {"strong", "5, 15.5 2 ! a slip", "RNR", "strong 5 15.5 2 holds 15.5, which must be a whole number"},
+        {"box", "1 2 3", "NNNN", "box 1 2 3 cannot be read as 4 whole numbers"},
+        {"tol", "x", "R", "tol x cannot be read as a real"},
+        {"strong", "5 x 2", "RNR", "strong 5 x 2 cannot be read as 3 numbers"},
+        {"min_size", "", "N", "min_size cannot be read as a whole number"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(List_Fault_Line(c.keyword, c.values, c.kinds, List_Check_Numbers(c.values, c.kinds)), c.line)
+            << c.values;
+}

@@ -29,30 +29,33 @@ TEST(Lumeth_Random, Draws_Of_The_Standard_Generator) {
 TEST(Lumeth_Job, Keywords_And_Errors) {
     struct Case {
         std::vector<std::string> lines;
-        int status;
+        std::string why;  // "" when the job is read
         std::vector<std::string> scans;
     };
     const Case cases[] = {
-        {{"FIT a.fit", "scans 2", "s1.nxs extra", "'s 2.nxs'", "eff e.eff"}, 0, {"s1.nxs", "s 2.nxs"}},
-        {{"fit a.fit", "scans 0"}, 0, {}},
-        {{"fit a.fit"}, 0, {}},
-        {{"fit a.fit", "scans 3", "a", "b"}, 1, {}},          // more scans than lines
-        {{"fit a.fit", "scans 1", "a", "scans 1", "b"}, 1, {}},  // a second scans line
-        {{"fit", "scans 1", "a"}, 1, {}},                      // fit value unreadable
-        {{"fit a.fit", "eff", "scans 1", "a"}, 1, {}},          // eff value unreadable
-        {{"scans x", "a"}, 1, {}},
-        {{"scans -1"}, 1, {}},
-        {{"scans 1", "  "}, 1, {}},
+        {{"FIT a.fit", "scans 2", "s1.nxs extra", "'s 2.nxs'", "eff e.eff"}, "", {"s1.nxs", "s 2.nxs"}},
+        {{"fit a.fit"}, "", {}},
+        // a line that cannot be used names its keyword and value as written
+        {{"fit a.fit", "scans 3", "a", "b"}, "scans 3 is followed by 2 lines", {}},
+        {{"fit a.fit", "scans 1", "a", "scans 1", "b"}, "scans 1 is a second scans line", {}},
+        {{"fit", "scans 1", "a"}, "fit names no file", {}},
+        {{"fit a.fit", "eff", "scans 1", "a"}, "eff names no file", {}},
+        {{"scans x", "a"}, "scans x cannot be read as a whole number", {}},
+        {{"fit a.fit", "scans 0"}, "scans 0 must be at least 1", {}},
+        {{"scans -1"}, "scans -1 must be at least 1", {}},
+        {{"scans 1e300", "a"}, "scans 1e300 is beyond the largest whole number, 2147483647", {}},
+        {{"scans nan", "a"}, "scans nan must be a whole number", {}},
+        {{"scans 1", "  "}, "scans 1: line 2 names no scan", {}},
     };
     for (const Case& c : cases) {
         Lumeth_Job job;
-        EXPECT_EQ(Lumeth_Read_Job(c.lines, job), c.status) << c.lines[0] << " / " << c.lines.size();
-        if (c.status == 0) {
+        EXPECT_EQ(Lumeth_Read_Job(c.lines, job), c.why) << c.lines[0] << " / " << c.lines.size();
+        if (c.why.empty()) {
             EXPECT_EQ(job.scans, c.scans);
         }
     }
     Lumeth_Job job;
-    ASSERT_EQ(Lumeth_Read_Job({"  fit a.fit", "eff e.eff"}, job), 0);
+    ASSERT_EQ(Lumeth_Read_Job({"  fit a.fit", "eff e.eff"}, job), "");
     EXPECT_FALSE(job.fit_given);
     EXPECT_TRUE(job.eff_given);
     EXPECT_EQ(job.eff_file, "e.eff");

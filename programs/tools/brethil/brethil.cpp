@@ -19,13 +19,18 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
         if (!Split_Job_Line(line, jl)) continue;
         if (jl.keyword == "area") {
             std::array<int32_t, 4> a{};
-            if (Read_Job_Values(jl.values, a))
-                job.area = a;
-            else
-                job.area = {1, Brethil_Nx, 1, Brethil_Nz};
+            const bool read = Read_Job_Values(jl.values, a);
+            const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "NNNN");
+            job.area = read ? a : std::array<int32_t, 4>{1, Brethil_Nx, 1, Brethil_Nz};
+            job.area_text = read ? Job_Value_Text(jl, 4) : std::string();
+            job.area_fault = fault.unusable ? fault.line : std::string();
         } else if (jl.keyword == "width") {
             int32_t w = 0;
-            job.width = Read_Job_Values(jl.values, w) ? w : 4;
+            const bool read = Read_Job_Values(jl.values, w);
+            const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "N");
+            job.width = read ? w : 4;
+            job.width_text = read ? Job_Value_Text(jl) : std::string();
+            job.width_fault = fault.unusable ? fault.line : std::string();
         } else if (jl.keyword == "file_eff") {
             std::string name;
             job.file_eff = Read_Job_Values(jl.values, name) && !name.empty() ? name : std::string("vana.eff");
@@ -45,6 +50,19 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
         }
     }
     return 0;
+}
+
+std::string Brethil_Job_Problem(const Brethil_Job& job) {
+    if (!job.width_fault.empty()) return job.width_fault;
+    if (job.width < 1) return job.width_text + " must be at least 1";
+    if (!job.area_fault.empty()) return job.area_fault;
+    const auto [x_min, x_max, z_min, z_max] = job.area;
+    if (x_min < 1 || x_min > Brethil_Nx || x_max < 1 || x_max > Brethil_Nx || z_min < 1 || z_min > Brethil_Nz ||
+        z_max < 1 || z_max > Brethil_Nz)
+        return job.area_text + " is outside the detector (x 1 to 864, z 1 to 128)";
+    // an inverted area averages no pixel: every efficiency would be 1
+    if (x_min > x_max || z_min > z_max) return job.area_text + " has a lower bound above its upper";
+    return {};
 }
 
 Brethil_Blocks Brethil_Averages(const Brethil_Job& job, const int32_t* counts, int64_t nz) {
@@ -113,20 +131,8 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     std::vector<std::string> lines;
     Read_Job_File(job_name, lines);
     if (Read_VTL(lines, job, out) != 0) return 1;
-    if (job.width < 1) {
-        out << " => Brethil: width must be at least 1\n";
-        return 1;
-    }
-    const auto [x_min, x_max, z_min, z_max] = job.area;
-    if (x_min < 1 || x_min > Brethil_Nx || x_max < 1 || x_max > Brethil_Nx || z_min < 1 || z_min > Brethil_Nz ||
-        z_max < 1 || z_max > Brethil_Nz) {
-        out << " => Brethil: area outside the detector (x 1 to 864, z 1 to 128)\n";
-        return 1;
-    }
-    // an inverted area averages no pixel: every efficiency would be 1
-    if (x_min > x_max || z_min > z_max) {
-        out << " => Brethil: area " << x_min << ' ' << x_max << ' ' << z_min << ' ' << z_max
-            << " has a lower bound above its upper\n";
+    if (const std::string problem = Brethil_Job_Problem(job); !problem.empty()) {
+        out << " => Brethil: " << problem << '\n';
         return 1;
     }
     if (!job.vana_given) {

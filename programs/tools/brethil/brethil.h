@@ -39,11 +39,27 @@ struct Brethil_Job {
     std::string file_vana;
     bool vana_given = false;
     std::string file_eff = "vana.eff";
+    // the area and width lines that stand, as written ("area 5 4 1 128"),
+    // for the lines that refuse them; empty for the defaults
+    std::string area_text, width_text;
+    // why the value of the area or width line that stands cannot be used
+    // when it is a number no whole number holds ("width 1e300 is beyond the
+    // largest whole number, 2147483647"); empty otherwise
+    std::string area_fault, width_fault;
 };
 
 // Reads the job's lines into job (holding the defaults). Returns 0, or 1 after
-// printing the stop line for an unreadable or missing vanadium file.
+// printing the stop line for an unreadable or missing vanadium file. An area
+// or width that does not read takes its default; one that is a number no
+// whole number holds is kept in area_fault or width_fault, which the run
+// stops on (Brethil_Job_Problem).
 int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out);
+
+// Why the run cannot use the job's area or width, naming the keyword and the
+// value as written ("width 0 must be at least 1", "area 0 864 1 128 is
+// outside the detector (x 1 to 864, z 1 to 128)", "area 5 4 1 128 has a
+// lower bound above its upper"); empty when it can.
+std::string Brethil_Job_Problem(const Brethil_Job& job);
 
 // Block averages of frame 1 of counts (nz rows fastest, then nx columns:
 // element (z, x) at counts[(z - 1) + nz (x - 1)]), over the area; blocks the

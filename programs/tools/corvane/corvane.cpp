@@ -28,18 +28,18 @@ bool Record_Valid(int32_t c, const std::array<int32_t, 19>& b) {
 
 }  // namespace
 
-int Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job) {
+std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job) {
     bool scans_seen = false;
     Job_Line jl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
         if (jl.keyword == "scans") {
-            if (!Read_Job_Scans(lines, i, jl, scans_seen, job.scans)) return 1;
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans); !why.empty()) return why;
         } else if (jl.keyword == "mask") {
-            if (!Read_Job_Name(jl, job.mask_file, job.mask_given)) return 1;
+            if (std::string why = Read_Job_Name(jl, job.mask_file, job.mask_given); !why.empty()) return why;
         }
     }
-    return 0;
+    return {};
 }
 
 int Corvane_Read_Mask(List_Stream& st, Corvane_Mask& mask) {
@@ -125,7 +125,7 @@ bool Corvane_Correct_Frame(int32_t* frame, const Corvane_Mask& mask, Corvane_Ran
 int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
     Corvane_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
-            return Corvane_Read_Job(lines, job) == 0;
+            return Corvane_Read_Job(lines, job);
         }))
         return 1;
     std::string mask_name;

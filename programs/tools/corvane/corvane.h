@@ -45,9 +45,11 @@ struct Corvane_Job {
     bool mask_given = false;
 };
 
-// Reads the job's lines. 0, or nonzero when a value does not read, a scans
-// count is negative or larger than the lines left, or scans comes twice.
-int Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job);
+// Reads the job's lines. "", or why a line cannot be used, naming its
+// keyword and value as written (Read_Job_Scans, Read_Job_Name): a value that
+// does not read, a scans count below 1 or larger than the lines left, scans
+// twice.
+std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job);
 
 struct Corvane_Mask {
     std::array<float, 19> t{};

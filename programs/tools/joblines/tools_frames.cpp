@@ -12,7 +12,7 @@
 namespace vtlo {
 
 bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out,
-                         const std::function<bool(const std::vector<std::string>&)>& read_job) {
+                         const std::function<std::string(const std::vector<std::string>&)>& read_job) {
     if (args.empty()) {
         out << " => Error! A VTL file must be given!\n";
         return false;
@@ -25,34 +25,44 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
     }
     out << " => Reading VTL file " << job_name << '\n';
     std::vector<std::string> lines;
-    if (!Read_Job_File(job_name, lines) || !read_job(lines)) {
+    if (!Read_Job_File(job_name, lines)) {
         out << " => Error reading VTL file " << job_name << '\n';
+        return false;
+    }
+    if (const std::string why = read_job(lines); !why.empty()) {
+        out << " => Error reading VTL file " << job_name << ": " << why << '\n';
         return false;
     }
     return true;
 }
 
-bool Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
-                    std::vector<std::string>& scans) {
+std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
+                           std::vector<std::string>& scans) {
     int32_t n = 0;
-    if (seen || !Read_Job_Values(jl.values, n) || n < 0 || static_cast<std::size_t>(n) > lines.size() - i - 1)
-        return false;
+    if (seen) return Job_Value_Text(jl) + " is a second scans line";
+    if (!Read_Job_Values(jl.values, n)) return Job_Value_Fault_Of(jl, "N").line;
+    if (n < 1) return Job_Value_Text(jl) + " must be at least 1";
+    const std::size_t left = lines.size() - i - 1;
+    if (static_cast<std::size_t>(n) > left)
+        return Job_Value_Text(jl) + " is followed by " + std::to_string(left) + (left == 1 ? " line" : " lines");
     seen = true;
     scans.clear();
     for (int32_t k = 1; k <= n; ++k) {
         std::string name;
-        if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty()) return false;
+        if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty())
+            return Job_Value_Text(jl) + ": line " + std::to_string(i + 1 + static_cast<std::size_t>(k)) +
+                   " names no scan";
         scans.push_back(name);
     }
-    return true;
+    return {};
 }
 
-bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given) {
+std::string Read_Job_Name(const Job_Line& jl, std::string& name, bool& given) {
     std::string value;
-    if (!Read_Job_Values(jl.values, value) || value.empty()) return false;
+    if (!Read_Job_Values(jl.values, value) || value.empty()) return jl.keyword + " names no file";
     name = value;
     given = true;
-    return true;
+    return {};
 }
 
 bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,

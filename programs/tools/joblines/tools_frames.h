@@ -101,23 +101,26 @@ struct Frame_Tool_Bad_Count {
 Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes);
 
 // The job file named by args[0]: says "Reading VTL file", reads its lines
-// and hands them to read_job. False, after its error line (naming the file,
-// trimmed, and what it is when it is no readable file), when no name is
-// given, the file is not there, is no regular file, cannot be read or
-// read_job is false.
+// and hands them to read_job, which gives "" or why a line cannot be used.
+// False, after its error line (naming the file, trimmed, and what it is when
+// it is no readable file, or why read_job refused it: " => Error reading VTL
+// file job.vtl: scans -1 must be at least 1"), when no name is given, the
+// file is not there, is no regular file, cannot be read or read_job refused
+// it.
 bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out,
-                         const std::function<bool(const std::vector<std::string>&)>& read_job);
+                         const std::function<std::string(const std::vector<std::string>&)>& read_job);
 
 // The "scans n" line lines[i] (split into jl): the first word of each of the
-// n lines after it, into scans. False for a second scans line (seen), an n
-// that does not read, is negative or passes the end of the file, or a name
-// line without a word.
-bool Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
-                    std::vector<std::string>& scans);
+// n lines after it, into scans. "" or why the line cannot be used, naming
+// the keyword and the value as written: a second scans line (seen), an n
+// that does not read or no count holds, below 1 (no scan: the run would
+// make nothing) or passing the end of the file, a name line without a word.
+std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
+                           std::vector<std::string>& scans);
 
-// A line that names one file: its first value into name, given set. False
-// when it holds no name.
-bool Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
+// A line that names one file: its first value into name, given set. "" or,
+// when it holds no name, "<keyword> names no file".
+std::string Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
 
 // The input file a job line of the job file `job` named (file, trimmed, into
 // name): says "Reading <what> from <name>". False, after its error line, when

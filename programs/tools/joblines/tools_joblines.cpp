@@ -2,6 +2,7 @@
 #include "programs/tools/joblines/tools_joblines.h"
 
 #include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 
@@ -23,6 +24,16 @@ bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options
         out.values = options.bare_word_is_value ? std::string(line) : std::string();
     }
     return true;
+}
+
+std::string Job_Value_Text(const Job_Line& line, std::size_t n) {
+    const std::string written = Fmt_As_Written(line.values, n);
+    return written.empty() ? line.keyword : line.keyword + " " + written;
+}
+
+Job_Value_Fault Job_Value_Fault_Of(const Job_Line& line, std::string_view kinds) {
+    const List_Number_Check c = List_Check_Numbers(line.values, kinds);
+    return {c.unusable(), List_Fault_Line(line.keyword, line.values, kinds, c)};
 }
 
 bool Read_Job_File(std::string_view path, std::vector<std::string>& lines) {

@@ -43,6 +43,23 @@ bool Read_Job_Values(std::string_view values, T&&... items) {
     return List_Read(values, std::forward<T>(items)...).ok();
 }
 
+// The keyword and the first n values of a job line as the job writes them:
+// how a tool's line names a value it refuses or replaces ("min_size 0").
+std::string Job_Value_Text(const Job_Line& line, std::size_t n = 1);
+
+// Why the value text of a job line does not read as the kinds
+// (List_Check_Numbers: 'N' a whole number, 'R' a real): unusable when it is
+// a number no item of its kind holds (1e300, 2.5 for a whole number), which
+// a tool never takes as a value it cannot read; line names the keyword, the
+// values as written and why (List_Fault_Line: "width 1e300 is beyond the
+// largest whole number, 2147483647", "box 1 2 3 cannot be read as 4 whole
+// numbers").
+struct Job_Value_Fault {
+    bool unusable = false;
+    std::string line;
+};
+Job_Value_Fault Job_Value_Fault_Of(const Job_Line& line, std::string_view kinds);
+
 // The lines of a job file, whole. False when the file cannot be read.
 bool Read_Job_File(std::string_view path, std::vector<std::string>& lines);
 

@@ -14,20 +14,20 @@ namespace vtlo {
 
 static_assert(Lumeth_Nz == Frame_Tool_Nz && Lumeth_Nx == Frame_Tool_Nx);
 
-int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
+std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
     bool scans_seen = false;
     Job_Line jl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
         if (jl.keyword == "scans") {
-            if (!Read_Job_Scans(lines, i, jl, scans_seen, job.scans)) return 1;
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans); !why.empty()) return why;
         } else if (jl.keyword == "fit") {
-            if (!Read_Job_Name(jl, job.fit_file, job.fit_given)) return 1;
+            if (std::string why = Read_Job_Name(jl, job.fit_file, job.fit_given); !why.empty()) return why;
         } else if (jl.keyword == "eff") {
-            if (!Read_Job_Name(jl, job.eff_file, job.eff_given)) return 1;
+            if (std::string why = Read_Job_Name(jl, job.eff_file, job.eff_given); !why.empty()) return why;
         }
     }
-    return 0;
+    return {};
 }
 
 bool Lumeth_Read_Fit(List_Stream& st, Lumeth_Fit& fit) {
@@ -173,7 +173,7 @@ bool Lumeth_Align_Frame(int32_t* frame, const Lumeth_Fit& fit, Lumeth_Random& rn
 int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     Lumeth_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
-            return Lumeth_Read_Job(lines, job) == 0;
+            return Lumeth_Read_Job(lines, job);
         }))
         return 1;
     std::string fit_name;

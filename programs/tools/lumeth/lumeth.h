@@ -46,9 +46,11 @@ struct Lumeth_Job {
     bool eff_given = false;
 };
 
-// Reads the job's lines. 0, or nonzero when a value does not read, a scans
-// count is negative or larger than the lines left, or scans comes twice.
-int Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job);
+// Reads the job's lines. "", or why a line cannot be used, naming its
+// keyword and value as written (Read_Job_Scans, Read_Job_Name): a value that
+// does not read, a scans count below 1 or larger than the lines left, scans
+// twice.
+std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job);
 
 // The run's random numbers (Frame_Tool_Random): an 8-byte draw on [0, 1)
 // made of two consecutive outputs a, b as ((a >> 5) 2^26 + (b >> 6)) 2^-53

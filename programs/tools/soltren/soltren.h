@@ -103,8 +103,10 @@ struct Soltren_Search {
 // ---- job file and user peaks
 
 // Reads the job file's lines into the settings. Empty on success, else the
-// program error message.
-std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s);
+// program error message, naming the job file job: a value that cannot be
+// read or used names its keyword and the value as written ("Error reading
+// vtl file run1.vtl: min_size 0 must be at least 1").
+std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s, const std::string& job = "");
 // Reads "user.pks" (its text) into peaks. False on any read failure.
 bool Soltren_Read_User_Peaks(const std::string& text, std::vector<Soltren_User_Peak>& peaks);
 // Adds the scans named by the user peaks to the list (names whole).

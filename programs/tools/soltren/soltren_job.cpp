@@ -36,7 +36,10 @@ int Fatal(std::ostream& out, const std::string& message) {
 
 }  // namespace
 
-std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s) {
+std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s, const std::string& job) {
+    // A value the run cannot read or use stops it, naming the keyword and
+    // the value as written.
+    const std::string in_job = Read_Error + std::string(job.empty() ? "" : " " + job) + ": ";
     Job_Line jl;
     const Job_Line_Options opt{true, false};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -52,40 +55,58 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             s.mode = Soltren_Mode::User;
         } else if (k == "box") {
             std::array<int32_t, 4> b = s.box;
-            if (!Read_Job_Values(jl.values, b[0], b[1], b[2], b[3])) return Read_Error;
-            // a box whose lower limit is above its upper holds no peak
+            if (!Read_Job_Values(jl.values, b[0], b[1], b[2], b[3])) return in_job + Job_Value_Fault_Of(jl, "NNNN").line;
+            // a box whose lower limit is above its upper (by one row: 101
+            // 100) holds no peak; limits are in the box, so 100 100 holds one
             if (b[0] > b[1])
-                return "box " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
-                       std::to_string(b[3]) + ": lower limit above upper limit in vtl file";
+                return Job_Value_Text(jl, 4) + ": lower limit above upper limit in vtl file" +
+                       (job.empty() ? "" : " " + job);
             s.box = b;
             s.box_on = true;
         } else if (k == "instrument_file") {
             s.instrument_file = std::string(Trim_Both(jl.values));
         } else if (k == "min_size") {
+            // a region of no pixel would count as a peak
             int32_t n = s.min_size;
-            if (!Read_Job_Values(jl.values, n) || n < 1) return Read_Error;
+            if (!Read_Job_Values(jl.values, n)) return in_job + Job_Value_Fault_Of(jl, "N").line;
+            if (n < 1) return in_job + Job_Value_Text(jl) + " must be at least 1";
             s.min_size = n;
         } else if (k == "output_dir") {
             std::string d = s.output_dir;
-            if (!Read_Job_Values(jl.values, d)) return Read_Error;
+            if (!Read_Job_Values(jl.values, d)) return in_job + "output_dir gives no folder";
             s.output_dir = d;
         } else if (k == "threshold") {
             // a threshold that is not a number finds no peak at all
-            if (!Read_Job_Values(jl.values, s.threshold) || !std::isfinite(s.threshold)) return Read_Error;
+            float t = s.threshold;
+            if (!Read_Job_Values(jl.values, t)) return in_job + Job_Value_Fault_Of(jl, "R").line;
+            if (!std::isfinite(t)) return in_job + Job_Value_Text(jl) + " must be a finite number";
+            s.threshold = t;
         } else if (k == "tol") {
-            if (!Read_Job_Values(jl.values, s.tol)) return Read_Error;
+            float t = s.tol;
+            if (!Read_Job_Values(jl.values, t)) return in_job + Job_Value_Fault_Of(jl, "R").line;
+            if (!std::isfinite(t)) return in_job + Job_Value_Text(jl) + " must be a finite number";
+            if (t < 0.0f) return in_job + Job_Value_Text(jl) + " must not be negative";
+            s.tol = t;
         } else if (k == "scans") {
             int32_t n = 0;
-            if (s.scans_given || !Read_Job_Values(jl.values, n)) return Read_Error;
-            if (n > 0 && static_cast<std::size_t>(n) > lines.size() - i - 1) return Read_Error;
+            if (s.scans_given) return in_job + Job_Value_Text(jl) + " is a second scans line";
+            if (!Read_Job_Values(jl.values, n)) return in_job + Job_Value_Fault_Of(jl, "N").line;
+            // no scan to search: the run would replace the last peak list
+            // by an empty one
+            if (n < 1) return in_job + Job_Value_Text(jl) + " must be at least 1";
+            const std::size_t left = lines.size() - i - 1;
+            if (static_cast<std::size_t>(n) > left)
+                return in_job + Job_Value_Text(jl) + " is followed by " + std::to_string(left) +
+                       (left == 1 ? " line" : " lines");
             s.scans_given = true;
             s.scans.clear();
             for (int32_t m = 1; m <= n; ++m)
                 s.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
         }
     }
-    if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file";
-    if (Is_Blank(s.instrument_file)) return "Instrument file not found in vtl file";
+    const std::string of_job = job.empty() ? "" : " " + job;
+    if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file" + of_job;
+    if (Is_Blank(s.instrument_file)) return "Instrument file not found in vtl file" + of_job;
     return {};
 }
 
@@ -154,9 +175,9 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         std::vector<std::string> lines;
         for (int32_t i = 1; i <= f.line_count; ++i) lines.push_back(f.line(i));
         Clear_Error();
-        const std::string err = Soltren_Read_Job(lines, s);
         // The job's own errors name the job file.
-        if (!err.empty()) return Fatal(out, err + " " + job_file);
+        const std::string err = Soltren_Read_Job(lines, s, job_file);
+        if (!err.empty()) return Fatal(out, err);
     }
     const std::string job_name = Soltren_Job_Name(job_file);
 
@@ -175,6 +196,9 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
 
+    // Neither the job nor user.pks names a scan: the run would replace the
+    // last peak list by an empty one.
+    if (s.scans.empty()) return Fatal(out, "No scans found in vtl file " + job_file + " or in user.pks");
     if (const std::string problem = Input_File_Problem(s.instrument_file); !problem.empty())
         return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem);
     Clear_Error();

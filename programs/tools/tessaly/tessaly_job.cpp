@@ -44,6 +44,13 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
     bool file_given = false, path_given = false, instrument_read = false, scans_seen = false, keyword_read = false;
     Job_Line jl;
     const Job_Line_Options opt{true, true};
+    // A number no value of its kind holds (threshold 1e300, 2.5) takes the
+    // default as a value that does not read does, and the run says so.
+    auto warn = [&](const std::string& text) { out << "    " << " => Warning: " << text << '\n'; };
+    auto unusable = [&](std::string_view kinds, const std::string& used) {
+        const Job_Value_Fault f = Job_Value_Fault_Of(jl, kinds);
+        if (f.unusable) warn(f.line + ": " + used);
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
         const std::string& k = jl.keyword;
@@ -57,7 +64,11 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             vtl.combine_name = bare || name.empty() ? "tsy" : name;
         } else if (k == "ef_cutoff") {
             float v = vtl.ef_cutoff;
-            if (Read_Job_Values(jl.values, v)) {
+            if (!Read_Job_Values(jl.values, v)) {
+                unusable("R", "the cut-off stays " + Fmt_Short(vtl.ef_cutoff));
+            } else if (!std::isfinite(v)) {
+                warn(Job_Value_Text(jl) + " must be a finite number: the cut-off stays " + Fmt_Short(vtl.ef_cutoff));
+            } else {
                 vtl.ef_cutoff = v;
                 vtl.ef_cutoff_set = true;
             }
@@ -104,13 +115,29 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
         } else if (k == "suffix") {
             vtl.suffix = jl.values;
         } else if (k == "nsigma") {
-            if (!Read_Job_Values(jl.values, vtl.nsigma)) vtl.nsigma = 3.0f;
+            if (!Read_Job_Values(jl.values, vtl.nsigma)) {
+                vtl.nsigma = 3.0f;
+                unusable("R", "default 3 used");
+            } else if (std::isnan(vtl.nsigma)) {
+                // kept: as at or below 0, no sample is left out
+                warn(Job_Value_Text(jl) + " is not a number: each pixel takes the plain mean of its samples");
+            }
         } else if (k == "raw") {
             vtl.raw = true;
         } else if (k == "scans") {
             int32_t n = 0;
-            if (scans_seen || !Read_Job_Values(jl.values, n) || n < 0 ||
-                static_cast<std::size_t>(n) > lines.size() - i - 1) {
+            const bool read = Read_Job_Values(jl.values, n);
+            if (const Job_Value_Fault f = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "N");
+                !scans_seen && f.unusable) {
+                st.Tessaly_Error_Text = "read_vtl: " + f.line;
+                return 1;
+            }
+            // no scan to merge: the run would make nothing
+            if (!scans_seen && read && n < 1) {
+                st.Tessaly_Error_Text = "read_vtl: " + Job_Value_Text(jl) + " must be at least 1";
+                return 1;
+            }
+            if (scans_seen || !read || static_cast<std::size_t>(n) > lines.size() - i - 1) {
                 st.Tessaly_Error_Text = Scan_List_Error;
                 return 1;
             }
@@ -120,7 +147,10 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 vtl.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
             vtl.nscans = n;
         } else if (k == "threshold") {
-            if (!Read_Job_Values(jl.values, vtl.threshold)) vtl.threshold = -1;
+            if (!Read_Job_Values(jl.values, vtl.threshold)) {
+                vtl.threshold = -1;
+                unusable("N", "default -1 used");
+            }
         } else {
             continue;
         }

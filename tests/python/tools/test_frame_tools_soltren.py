@@ -51,20 +51,40 @@ def setup_job(tmp, job, user=None, scans=("s1.nxs",), instrument=True, wave=1.2,
         (tmp / "user.pks").write_text(user)
 
 
+E = "Error reading vtl file run1.vtl: "
 FATAL = [
-    ("min_size without a number", "instrument_file i.instr\nmin_size\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
-    ("three-value box", "instrument_file i.instr\nbox 1 2 3\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    # a value that cannot be read or used: its keyword and the value as written
+    ("min_size without a number", "instrument_file i.instr\nmin_size\nscans 1\ns1.nxs\n",
+     E + "min_size cannot be read as a whole number"),
+    ("three-value box", "instrument_file i.instr\nbox 1 2 3\nscans 1\ns1.nxs\n",
+     E + "box 1 2 3 cannot be read as 4 whole numbers"),
+    ("box nan", "instrument_file i.instr\nbox 0 nan 0 0\nscans 1\ns1.nxs\n",
+     E + "box 0 nan 0 0 holds nan, which must be a whole number"),
     # a threshold that is no number would find no peak
-    ("threshold nan", "instrument_file i.instr\nthreshold nan\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
-    ("threshold inf", "instrument_file i.instr\nthreshold inf\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
-    # a box that holds no peak
+    ("threshold nan", "instrument_file i.instr\nthreshold nan\nscans 1\ns1.nxs\n",
+     E + "threshold nan must be a finite number"),
+    ("threshold inf", "instrument_file i.instr\nthreshold inf\nscans 1\ns1.nxs\n",
+     E + "threshold inf must be a finite number"),
+    ("threshold 1e300", "instrument_file i.instr\nthreshold 1e300\nscans 1\ns1.nxs\n",
+     E + "threshold 1e300 is beyond the largest real, 3.4E+38"),
+    ("tol negative", "instrument_file i.instr\ntol -0.1\nscans 1\ns1.nxs\n", E + "tol -0.1 must not be negative"),
+    # a box that holds no peak: inverted by many rows, or by one
     ("inverted box", "instrument_file i.instr\nbox 300 100 0 0\nscans 1\ns1.nxs\n",
      "box 300 100 0 0: lower limit above upper limit in vtl file run1.vtl"),
+    ("box inverted by one row", "instrument_file i.instr\nbox 101 100 0 0\nscans 1\ns1.nxs\n",
+     "box 101 100 0 0: lower limit above upper limit in vtl file run1.vtl"),
     ("auto without scans", "AUTO\ninstrument_file i.instr\n", "No scans found in vtl file run1.vtl"),
+    ("autouser without scans or user.pks", "instrument_file i.instr\n",
+     "No scans found in vtl file run1.vtl or in user.pks"),
     ("no instrument file", "scans 1\ns1.nxs\n", "Instrument file not found in vtl file run1.vtl"),
-    ("min_size 0", "instrument_file i.instr\nmin_size 0\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
-    ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", "Error reading vtl file run1.vtl"),
-    ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n", "Error reading vtl file run1.vtl"),
+    ("min_size 0", "instrument_file i.instr\nmin_size 0\nscans 1\ns1.nxs\n", E + "min_size 0 must be at least 1"),
+    ("min_size 2.5", "instrument_file i.instr\nmin_size 2.5\nscans 1\ns1.nxs\n",
+     E + "min_size 2.5 must be a whole number"),
+    ("scans 0", "instrument_file i.instr\nscans 0\n", E + "scans 0 must be at least 1"),
+    ("scans -1", "instrument_file i.instr\nscans -1\ns1.nxs\n", E + "scans -1 must be at least 1"),
+    ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", E + "scans 3 is followed by 1 line"),
+    ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n",
+     E + "scans 1 is a second scans line"),
     ("user without user.pks", "user\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks not found"),
     ("user.pks a folder", "autouser\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks is a folder"),
     ("missing instrument", "instrument_file none.instr\nscans 1\ns1.nxs\n", "Instrument file none.instr not found"),
@@ -80,6 +100,16 @@ def test_fatal_job_files(tmp_path, what, job, message):
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert (rc, body(out)) == (1, [" => Fatal error: " + message])
     assert not (tmp_path / "run1.xyz").exists() and not (tmp_path / "user.hkl").exists()
+
+
+@pytest.mark.parametrize("box", ["100 100 0 0", "5 5 0 0"])
+def test_box_of_one_row_is_taken(tmp_path, box):
+    # its limits are in the box: a box whose lower limit equals its upper
+    # holds one row and one column (a check off by one refuses it)
+    setup_job(tmp_path, f"instrument_file i.instr\nbox {box}\nscans 1\ns1.nxs\n")
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert rc == 0, out
+    assert "    Number of peaks after removing out-box peaks:        0" in body(out)
 
 
 def test_no_argument_and_missing_job(tmp_path):

@@ -207,16 +207,16 @@ def check_margins(xs, samples, nsigma):
     assert np.all((off > 1e-6 * np.maximum(np.abs(mean), 1.0)) | exact_half), "a mean lies on a half"
 
 
-def test_scan_count_zero_and_small_wavelength(tmp_path):
+def test_small_wavelength_takes_the_scans(tmp_path):
+    # (a scan count of 0 names no scan: refused, STOPS below)
     det, c = basic(tmp_path, wave=0.005)
-    rc, out = run(tmp_path, job([]))
-    # a WAVE below 0.01 but not 0 takes each scan's own, as WAVE 0, and is said
-    assert (rc, body(out)) == (0, ["     => Reading vtl file tessaly.vtl",
-                                   "     => Instrument file i.instr gives WAVE 0.005, below 0.01: each scan's own "
-                                   "wavelength is taken, as for WAVE 0"])
     scan(tmp_path / "a.nxs", c, np.linspace(20, 21.5, 4), wave=2.5)
     rc, out = run(tmp_path, job(["a.nxs"]))
     assert rc == 0 and "        Wavelength: 2.5000" in body(out)
+    # a WAVE below 0.01 but not 0 takes each scan's own, as WAVE 0, and is said
+    assert body(out)[:2] == ["     => Reading vtl file tessaly.vtl",
+                             "     => Instrument file i.instr gives WAVE 0.005, below 0.01: each scan's own "
+                             "wavelength is taken, as for WAVE 0"]
 
 
 STOPS = [
@@ -232,6 +232,11 @@ STOPS = [
     ("second scan list", "instrument_file i.instr\nscans 1\na.nxs\nscans 1\na.nxs\n",
      "read_vtl: error reading scan list"),
     ("unreadable count", "instrument_file i.instr\nscans two\n", "read_vtl: error reading scan list"),
+    # a count that names no scan, or that no count holds, named as written
+    ("count 0", "instrument_file i.instr\nscans 0\n", "read_vtl: scans 0 must be at least 1"),
+    ("count -1", "instrument_file i.instr\nscans -1\na.nxs\n", "read_vtl: scans -1 must be at least 1"),
+    ("count 1e300", "instrument_file i.instr\nscans 1e300\na.nxs\n",
+     "read_vtl: scans 1e300 is beyond the largest whole number, 2147483647"),
     # a job of no keyword reads nothing and writes nothing: refused
     ("random bytes", np.random.default_rng(85).bytes(3000), "read_vtl: no keyword found in tessaly.vtl"),
     ("words only", "merge these scans\n  a.nxs\n", "read_vtl: no keyword found in tessaly.vtl"),

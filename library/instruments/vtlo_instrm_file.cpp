@@ -68,12 +68,14 @@ std::string shown(std::initializer_list<float> values) {
 }
 
 // A matrix of finite entries whose inverse is finite in single precision.
+// The error record is left as the caller had it.
 bool invertible(const Instrm_Mat3& m) {
     Instrm_Mat3 inv{};
+    const Err_Type before = Lib_Error;
     Clear_Error();
     Inverse_Matrix3_Scaled(Mat_View<const float>(m), Mat_View<float>(inv));
     bool ok = Lib_Error.ierr == 0;
-    Clear_Error();
+    Lib_Error = before;
     for (int i = 0; i < 3; ++i) ok = ok && all_finite({m[i][0], m[i][1], m[i][2], inv[i][0], inv[i][1], inv[i][2]});
     return ok;
 }

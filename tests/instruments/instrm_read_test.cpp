@@ -590,6 +590,11 @@ TEST_F(Instrm_Test, NumbersUsedMustBeFinite) {
     EXPECT_EQ(Current_Instrm.ang_offsets[0], -1.0f);
     EXPECT_EQ(Current_Orient.ub[0], (std::array<float, 3>{-1, -1, -1}));
     EXPECT_TRUE(Current_Instrm_Set);
+    // the test of the matrix leaves the error record as the caller had it
+    Set_Error_Msg(1, "left over");
+    Read_Current_Instrm(File("instr.geo", "UBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n"));
+    EXPECT_EQ(Lib_Error.msg, "left over");
+    EXPECT_TRUE(Current_Orient.orient_set);
     // values that are not used by any program may be anything the reader reads
     ASSERT_TRUE(Read_Text("WAVE_LIMITS nan inf\nTILT_ANGLES nan 0 0\nRESOL inf\nNU_LIMITS -inf inf\n"))
         << Lib_Error.msg;

@@ -72,6 +72,25 @@ std::string_view Values_Of(const std::string& line) {
     return b == std::string::npos ? std::string_view() : std::string_view(line).substr(b + 1);
 }
 
+// A failed read of values looked at again (kinds: 'R' a 4-byte real, 'N' a
+// 32-bit integer): a number its item cannot hold (1e300 for a real, 1.5 for
+// an integer) is no unreadable value but one the fit cannot use; the
+// refusal then says what (prefix, the value as written and why). True when
+// so.
+bool Refuse_Number_Not_Held(std::string_view values, std::string_view kinds, const std::string& prefix) {
+    const List_Number_Check k = List_Check_Numbers(values, kinds);
+    if (!k.unusable()) return false;
+    Tunor_Error.set(prefix + k.text + k.reason);
+    return true;
+}
+
+// Item i (0-based) of a text of n values, as the text writes it.
+std::string Item_Text(std::string_view values, std::size_t n, std::size_t i) {
+    std::vector<std::string> items(n);
+    List_Read(values, items);
+    return i < n ? items[i] : std::string();
+}
+
 // PHASE line at index li (0-based) of the job: the phase and its block.
 bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     ++Tunor_Nphases;
@@ -86,8 +105,10 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     int32_t nkv = 0, ntwin = 0;
     bool ubg = false;
     const List_Result r = List_Read(rest, nkv, ntwin, ubg);
-    if (!r.ok() || r.values < 3 || nkv < 0 || ntwin < 0) {
-        Tunor_Error.set("Error reading phase " + D(p));
+    if (!r.ok() || r.values < 3) {
+        // a count written as a real (1.5, NaN, 1e300) is named
+        if (!Refuse_Number_Not_Held(rest, "NN", "Error reading phase " + D(p) + ": PHASE "))
+            Tunor_Error.set("Error reading phase " + D(p));
         return false;
     }
     ph.nkv = nkv;
@@ -101,11 +122,23 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
         Tunor_Error.set("Error! Number of k-vectors for phase " + D(p) + " greater than " + D(Tunor_Max_Kv));
         return false;
     }
+    // a phase without a twin domain has no orientation
+    if (ph.ntwin < 1) {
+        Tunor_Error.set("Error! Number of twins for phase " + D(p) + " is " + D(ph.ntwin) + ", below 1");
+        return false;
+    }
+    if (ph.nkv < 0) {
+        Tunor_Error.set("Error! Number of k-vectors for phase " + D(p) + " is " + D(ph.nkv) + ", below 0");
+        return false;
+    }
     ph.nind = ph.nkv + 3;
     std::size_t k = li + 1;
+    // a line of the block (n reals); one holding a number a real cannot
+    // hold is named after the message
     auto next = [&](auto& items, const std::string& msg) {
         if (k >= lines.size() || !List_Read(lines[k].text, items).ok()) {
-            Tunor_Error.set(msg);
+            const std::string kinds(items.size(), 'R');
+            if (k >= lines.size() || !Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
             return false;
         }
         ++k;
@@ -156,17 +189,39 @@ void Read_Reflections() {
     if (ok) in.Read_Line(title);
     const int nind = Tunor_Phases[0].nind;
     Tunor_Reflections.clear();
+    // the kinds of a record's values, and its text
+    const std::string kinds = std::string(static_cast<std::size_t>(nind), 'N') +
+                              std::string(static_cast<std::size_t>(Tunor_Nang) + 2, 'R');
+    auto record_text = [&](int first) {
+        std::string t;
+        for (int i = first; i <= in.Line_Number(); ++i) (t += ' ') += in.Line(i);
+        return t;
+    };
     for (int k = 1; ok; ++k) {
         Tunor_Reflection r;
         std::vector<int32_t> idx(static_cast<std::size_t>(nind), 0);
         std::vector<float> ang(static_cast<std::size_t>(Tunor_Nang), 0.0f);
+        const int first = in.Line_Number() + 1;
         const List_Result res = in.Read(idx, r.x, r.z, ang);
         if (res.status == Read_Status::End_Of_File) break;
+        const std::string message =
+            Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
         if (!res.ok()) {
-            Tunor_Error.set(Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File,
-                                "at line", k));
+            // a number a value cannot hold is named
+            if (res.status != Read_Status::Bad_Value || !Refuse_Number_Not_Held(record_text(first), kinds, message + ": "))
+                Tunor_Error.set(message);
             return;
         }
+        // an observation that is no number fits nothing
+        std::vector<float> observed{r.x, r.z};
+        observed.insert(observed.end(), ang.begin(), ang.end());
+        const std::string text = record_text(first);
+        for (std::size_t i = 0; i < observed.size(); ++i)
+            if (!std::isfinite(observed[i])) {
+                Tunor_Error.set(message + ": " + Item_Text(text, kinds.size(), std::size_t(nind) + i) +
+                                " must be a number");
+                return;
+            }
         for (int i = 0; i < nind; ++i) r.hkl[i] = idx[i];
         for (int i = 0; i < Tunor_Nang; ++i) r.ang[i] = ang[i];
         r.phase = 1;
@@ -192,23 +247,38 @@ bool Second_Pass() {
     for (const STRING_ARRAY_TYPE& l : Tunor_Job_Text.lines) {
         const std::string& line = l.text;
         const std::string key = Keyword(line);
+        // a value that is a number its item cannot hold is refused named
+        auto unreadable = [&](const char* kind) {
+            if (!Refuse_Number_Not_Held(Values_Of(line), kind, "Error! " + key + " "))
+                Tunor_Error.set("Error reading parameter " + key);
+            return false;
+        };
         if (key == "BOXP") {
             float v = Tunor_Cond.boxp;
-            if (!Read_Value(line, v)) return Tunor_Error.set("Error reading parameter BOXP"), false;
+            bool given = false;
+            if (!Read_Value(line, v, &given)) return unreadable("R");
+            // a box of a negative percentage, or of no number, bounds nothing
+            if (given && !(std::isfinite(v) && v >= 0.0f))
+                return Tunor_Error.set("Error! BOXP " + Fmt_As_Written(Values_Of(line)) + " must be a number not below 0"),
+                       false;
             Tunor_Cond.boxp = v;
             Tunor_Cond.box_on = v > 0.0f && v < 300.0f;
         } else if (key == "CORRMAX") {
-            if (!Read_Value(line, Tunor_Cond.corrmax)) return Tunor_Error.set("Error reading parameter CORRMAX"), false;
+            bool given = false;
+            if (!Read_Value(line, Tunor_Cond.corrmax, &given)) return unreadable("N");
+            // a percentage
+            if (given && (Tunor_Cond.corrmax < 0 || Tunor_Cond.corrmax > 100))
+                return Tunor_Error.set("Error! CORRMAX " + Fmt_As_Written(Values_Of(line)) + " must be from 0 to 100"),
+                       false;
         } else if (key == "MAXFUN") {
             bool given = false;
-            if (!Read_Value(line, Tunor_Cond.maxfun, &given))
-                return Tunor_Error.set("Error reading parameter MAXFUN"), false;
+            if (!Read_Value(line, Tunor_Cond.maxfun, &given)) return unreadable("N");
             // no evaluation at all, or a limit the fit would pass over
             if (given && Tunor_Cond.maxfun < 1)
                 return Tunor_Error.set("Error! MAXFUN " + Fmt_As_Written(Values_Of(line)) + " must be at least 1"), false;
         } else if (key == "TOL") {
             bool given = false;
-            if (!Read_Value(line, Tunor_Cond.tol, &given)) return Tunor_Error.set("Error reading parameter TOL"), false;
+            if (!Read_Value(line, Tunor_Cond.tol, &given)) return unreadable("R");
             // a tolerance the fit refuses, or one it never reaches
             if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
                 return Tunor_Error.set("Error! TOL " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0"), false;
@@ -300,11 +370,16 @@ void Read_Tunor_Input() {
                 if (key != keys[k]) continue;
                 float v = 0.0f;
                 bool given = false;
+                const std::string named = "Error! " + std::string(keys[k]) + " ";
                 if (!Read_Value(line, v, &given)) {
-                    Tunor_Error.set(msgs[k]);
+                    if (!Refuse_Number_Not_Held(Values_Of(line), "R", named)) Tunor_Error.set(msgs[k]);
                 } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
                     Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");
+                } else if (given && !std::isfinite(v)) {
+                    // a start offset that is no number: the fit would judge
+                    // every parameter not determined, or list it as a result
+                    Tunor_Error.set(named + Fmt_As_Written(Values_Of(line)) + " must be a number");
                 } else if (given) {
                     Tunor_Job_Given[k] = true;
                     Tunor_Job_Value[k] = v;

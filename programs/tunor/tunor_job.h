@@ -10,7 +10,20 @@
 // cannot use is such an error, named with the value as the line writes it:
 //   "Error! TOL <t> must be a number above 0"   (0, negative, NaN, infinite)
 //   "Error! WAVE <w> must be a number above 0"
+//   "Error! OFFSET_X <x> must be a number"      (also Y, Z, OME, CHI)
 //   "Error! MAXFUN <n> must be at least 1"
+//   "Error! BOXP <b> must be a number not below 0"
+//   "Error! CORRMAX <c> must be from 0 to 100"
+// and so is a number its item cannot hold, which is no unreadable value:
+//   "Error! TOL 1e300 is beyond the largest real, 3.4E+38"
+//   "Error! CORRMAX 1.5 must be a whole number"
+// A phase needs a twin domain ("Error! Number of twins for phase 1 is 0,
+// below 1") and no negative count of k-vectors; a line of its block holding
+// a number a real cannot hold is named after the block's read message
+// ("Error while reading cell parameters for phase 1: 1e300 is beyond the
+// largest real, 3.4E+38"). A reflection's observed x, z and angles are
+// numbers ("Error while reading reflection file <f> at line    3: nan must
+// be a number").
 #pragma once
 
 #include <string>

@@ -148,14 +148,16 @@ TEST(TunorJob, EveryMessage) {
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("letter.txt") + "\n" + ph,
          "Error while reading reflection file " + f.Path("letter.txt") + " at line    3"},
         {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP"},
-        {Base_Job(f) + "CORRMAX 1.5\n", "Error reading parameter CORRMAX"},
+        {Base_Job(f) + "CORRMAX x\n", "Error reading parameter CORRMAX"},
+        {Base_Job(f) + "CORRMAX 1.5\n", "Error! CORRMAX 1.5 must be a whole number"},
         {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
         {Base_Job(f) + "TOL x\n", "Error reading parameter TOL"},
         // the changed cases: a phase block cut short, negative counts
         {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"), "Error reading UB matrix for twin 1 of phase 1"},
         {Base_Job(f, "PHASE 0 1 T\n"), "Error while reading cell parameters for phase 1"},
-        {Base_Job(f, "PHASE -1 1 T\n"), "Error reading phase 1"},
-        {Base_Job(f, "PHASE 0 -2 T\n"), "Error reading phase 1"},
+        {Base_Job(f, "PHASE -1 1 T\n"), "Error! Number of k-vectors for phase 1 is -1, below 0"},
+        {Base_Job(f, "PHASE 0 -2 T\n"), "Error! Number of twins for phase 1 is -2, below 1"},
+        {Base_Job(f, "PHASE 1.5 1 T\n"), "Error reading phase 1: PHASE 1.5 must be a whole number"},
         // a leading blank hides the keyword
         {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
         // numbers of the phase block no fit can start from: the block and the values
@@ -494,4 +496,91 @@ TEST(TunorCost, RefusedTrialCellStopsTheFit) {
     EXPECT_NE(out.str().find("    The fit ended: a trial cell of phase 1 was refused: SET_CRYSTAL_CELL@METRICS:"),
               std::string::npos)
         << out.str();
+}
+
+// Every value of the job and of the reflection file at 0, -1, NaN, inf and
+// 1e300: taken (t: the parse goes on and the record holds it) or refused
+// with a message naming what and the value as written (r); never a value
+// the fit cannot use taken, and never a number taken as unreadable.
+TEST(TunorJob, EveryValueAtNumbersNoFitCanUse) {
+    Files f;
+    const std::vector<std::string> values = {"0", "-1", "nan", "inf", "1e300"};
+    const std::string cell = "5.0 5.0 5.0 90 90 90\n";
+    const std::string refl_rest = "\n0 1 0 -3.0 2.0 1.0 30.0 0.0 0.0\n";
+    struct Row {
+        const char* what;  // the text the refusal names
+        std::function<std::string(const std::string&)> job;
+        const char* codes;
+        std::function<double()> field;  // the value the parse took
+    };
+    auto job = [&](const std::string& extra) { return Base_Job(f) + extra; };
+    auto with_reflections = [&](const std::string& name, const std::string& text, const std::string& phase) {
+        f.Write(name, text);
+        return "GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("inst.txt") + "\nREFLECTION_FILE " + f.Path(name) + "\n" +
+               phase;
+    };
+    std::vector<Row> rows = {
+        {"WAVE", [&](auto& v) { return job("WAVE " + v + "\n"); }, "rrrrr", nullptr},
+        {"BOXP", [&](auto& v) { return job("BOXP " + v + "\n"); }, "trrrr", [] { return Tunor_Cond.boxp; }},
+        {"CORRMAX", [&](auto& v) { return job("CORRMAX " + v + "\n"); }, "trrrr",
+         [] { return double(Tunor_Cond.corrmax); }},
+        {"MAXFUN", [&](auto& v) { return job("MAXFUN " + v + "\n"); }, "rrrrr", nullptr},
+        {"TOL", [&](auto& v) { return job("TOL " + v + "\n"); }, "rrrrr", nullptr},
+        {"phase 1", [&](auto& v) { return Base_Job(f, "PHASE " + v + " 1 T\n" + cell + Ub_Lines); }, "trrrr",
+         [] { return double(Tunor_Phases[0].nkv); }},
+        {"phase 1", [&](auto& v) { return Base_Job(f, "PHASE 0 " + v + " T\n" + cell + Ub_Lines); }, "rrrrr", nullptr},
+        {"phase 1", [&](auto& v) { return Base_Job(f, "PHASE 0 1 T\n" + v + " 5.0 5.0 90 90 90\n" + Ub_Lines); },
+         "rrrrr", nullptr},
+        {"phase 1", [&](auto& v) { return Base_Job(f, "PHASE 0 1 T\n5.0 5.0 5.0 90 " + v + " 90\n" + Ub_Lines); },
+         "rrrrr", nullptr},
+        {"-vector 1",
+         [&](auto& v) {
+             return with_reflections("refl4.txt", "t\n1 0 0 1 10.0 5.0 1.0 20.0 0.0\n",
+                                     "PHASE 1 1 T\n" + cell + v + " 0 0\n" + Ub_Lines);
+         },
+         "ttrrr", [] { return Tunor_Phases[0].kv[0][0]; }},
+        {"twin 1 of phase 1",
+         [&](auto& v) { return Base_Job(f, "PHASE 0 1 T\n" + cell + v + " 0.0 0.0\n0.0 0.2 0.0\n0.0 0.0 0.2\n"); },
+         "rtrrr", [] { return Tunor_Phases[0].ub[0][0][0]; }},
+        {"reflection file",
+         [&](auto& v) {
+             return with_reflections("reflx.txt", "title\n1 0 0 " + v + " 5.0 1.0 20.0 0.0 0.0" + refl_rest,
+                                     "PHASE 0 1 T\n" + cell + Ub_Lines);
+         },
+         "ttrrr", [] { return Tunor_Reflections[0].x; }},
+        {"reflection file",
+         [&](auto& v) {
+             return with_reflections("reflh.txt", "title\n" + v + " 0 0 10.0 5.0 1.0 20.0 0.0 0.0" + refl_rest,
+                                     "PHASE 0 1 T\n" + cell + Ub_Lines);
+         },
+         "ttrrr", [] { return double(Tunor_Reflections[0].hkl[0]); }},
+    };
+    int index = 1;  // of Tunor_Job_Value
+    for (const char* k : {"OFFSET_X", "OFFSET_Y", "OFFSET_Z", "OFFSET_OME", "OFFSET_CHI"}) {
+        rows.push_back({k, [&, k](auto& v) { return job(std::string(k) + " " + v + "\n"); }, "ttrrr",
+                        [i = index] { return Tunor_Job_Value[i]; }});
+        ++index;
+    }
+    for (const Row& r : rows)
+        for (std::size_t vi = 0; vi < values.size(); ++vi) {
+            const std::string& v = values[vi];
+            SCOPED_TRACE(std::string(r.what) + " " + v);
+            const std::string msg = Parse(r.job(v));
+            if (r.codes[vi] == 't') {
+                EXPECT_EQ(msg, "");
+                if (r.field) {
+                    EXPECT_EQ(r.field(), std::stod(v));
+                }
+                continue;
+            }
+            EXPECT_NE(msg, "");
+            EXPECT_NE(msg.find(r.what), std::string::npos) << msg;
+            // the value whole, as written
+            bool named = false;
+            for (std::size_t at = msg.find(v); at != std::string::npos && !named; at = msg.find(v, at + 1)) {
+                auto part = [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.'; };
+                named = (at == 0 || !part(msg[at - 1])) && (at + v.size() == msg.size() || !part(msg[at + v.size()]));
+            }
+            EXPECT_TRUE(named) << msg;
+        }
 }

@@ -187,7 +187,8 @@ def test_two_phase_listings(tmp_path):
     ("TOL 1e-06\n", "    Tolerance for convergence:  1.00E-06\n", 1e-6),
     ("TOL 0.000015\n", "    Tolerance for convergence:  1.50E-05\n", 1.5e-5),
     ("MAXFUN 5000\n", "    Number of cycles/function evaluations: 5000\n", 5000),
-    ("CORRMAX 1000\n", "    Output correlations higher than 1000%\n", 1000),
+    ("CORRMAX 100\n", "    Output correlations higher than 100%\n", 100),
+    ("CORRMAX 5\n", "    Output correlations higher than   5%\n", 5),
     ("BOXP 0.05\n", "    Box constraints requested for a percentage +/- 50E-3 of the initial values: NOT applied\n",
      0.05),
     # the defaults as before
@@ -228,6 +229,18 @@ VARIED = "VARY wave\nVARY phiz_1_1\n"
     ("MAXFUN -5\n", VARIED, "Error! MAXFUN -5 must be at least 1"),
     ("MAXFUN 0\n", VARIED, "Error! MAXFUN 0 must be at least 1"),
     ("TOL abc\n", VARIED, "Error reading parameter TOL"),
+    # a start value that is no number (the fit judged every parameter not
+    # determined by the data, or listed NaN), a box or correlation limit no
+    # fit can mean, and numbers their values cannot hold: refused, named
+    ("OFFSET_X NaN\n", VARIED, "Error! OFFSET_X NaN must be a number"),
+    ("OFFSET_CHI nan\n", VARIED, "Error! OFFSET_CHI nan must be a number"),
+    ("OFFSET_Z 1e300\n", VARIED, "Error! OFFSET_Z 1e300 is beyond the largest real, 3.4E+38"),
+    ("BOXP NaN\n", VARIED, "Error! BOXP NaN must be a number not below 0"),
+    ("BOXP -1\n", VARIED, "Error! BOXP -1 must be a number not below 0"),
+    ("CORRMAX -1\n", VARIED, "Error! CORRMAX -1 must be from 0 to 100"),
+    ("CORRMAX 1e300\n", VARIED, "Error! CORRMAX 1e300 is beyond the largest whole number, 2147483647"),
+    ("TOL 1e300\n", VARIED, "Error! TOL 1e300 is beyond the largest real, 3.4E+38"),
+    ("WAVE 1e300\n", VARIED, "Error! WAVE 1e300 is beyond the largest real, 3.4E+38"),
     # a fit with nothing to refine does not run
     ("", "", "Error! The fit cannot run: no parameter is refined (no VARY line frees one)"),
     ("", "VARY offset_chi\n",

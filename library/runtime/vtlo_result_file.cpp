@@ -900,6 +900,8 @@ bool Result_Set::Commit() {
     return refused.empty();
 }
 
+void Guard_Result_Files() { Guard_Process(); }
+
 bool Write_Result_File(std::string_view target, std::string_view text) {
     Result_File f(target);
     std::ostream& out = f.stream();

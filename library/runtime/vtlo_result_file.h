@@ -48,7 +48,7 @@
 // folder. A set of one result needs no record: its one rename is atomic.
 //
 // The signal handler. A program that links this module installs at its start
-// (and the first Result_File made, at the latest), for each of SIGINT,
+// (Guard_Result_Files or the first Result_File, at the latest), for each of SIGINT,
 // SIGTERM and SIGHUP whose action is still the default one, a handler; a
 // signal the process ignores (a program started under nohup keeps SIGHUP
 // ignored, and a hang-up then does not end it) or handles itself (an
@@ -230,6 +230,14 @@ private:
 // Writes `text` whole as the file `target` through a Result_File: true when
 // it is in place.
 bool Write_Result_File(std::string_view target, std::string_view text);
+
+// Installs the signal handling of the header's contract now, once a process
+// (a Result_File or a Result_Set does it at the latest). A program that
+// writes no result file itself, only records (a log, standard output),
+// calls it at its start: the linker need not bring in this module's own
+// start, and without it a file-size limit would end the run without a word
+// instead of failing its write.
+void Guard_Result_Files();
 
 // Test seam: every Result_File of exactly this target name fails at its
 // commit, as a failed write does, until the seam is set to "" (its start).

@@ -17,6 +17,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_readback.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -134,6 +135,10 @@ void Write_Final_Block(std::ostream& out, const std::string& info_text, float ch
 
 int Tunor_Main(const std::vector<std::string>& args) {
     Start_Cpu = Cpu_Time();
+    // The run writes records only (its log, standard output): a file-size
+    // limit met by them is a failed write, reported, as in the other
+    // programs, and a cleanup signal takes their road.
+    Guard_Result_Files();
     Reset_Tunor_Records();
     Reset_Tunor_Cost();
     Clear_Error();

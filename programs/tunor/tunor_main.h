@@ -5,8 +5,9 @@
 //   Tunor <job>        the log is <job without its extension>.log, beside it
 //
 // Exit status 1 after a stop on an error (a fit that cannot run, for want of
-// a parameter to refine or of observations, among them), 0 for a run whose
-// fit ran (whatever its verdict).
+// a parameter to refine or of observations, among them, and a log that
+// cannot be written whole: a full disk, a file-size limit, which ends no
+// run without a word), 0 for a run whose fit ran (whatever its verdict).
 #pragma once
 
 #include <string>

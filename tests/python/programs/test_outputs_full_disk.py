@@ -219,11 +219,14 @@ CASES = {
 }
 
 
-def no_file_can_grow():
-    """In the child before the program starts: no file may grow by a byte
-    (a write fails with EFBIG instead of the signal)."""
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+def no_file_can_grow(xfsz):
+    """For the child before the program starts: no file may grow by a byte,
+    SIGXFSZ ignored (a write fails with EFBIG instead of the signal) or at
+    its default action, which every program sets to ignored itself."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, xfsz)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+    return limit
 
 
 def run(program, folder, args, stdout=subprocess.PIPE, preexec_fn=None):
@@ -297,13 +300,15 @@ def test_link_in_a_result_files_place_is_replaced(tmp_path, name, output):
     assert pathlib.Path("/dev/full").is_char_device()
 
 
+@pytest.mark.parametrize("xfsz", [signal.SIG_IGN, signal.SIG_DFL], ids=["SIGXFSZ ignored", "SIGXFSZ default"])
 @pytest.mark.parametrize("name", sorted(CASES))
-def test_no_file_can_grow(tmp_path, name):
+def test_no_file_can_grow(tmp_path, name, xfsz):
     """Every file the run writes fails at its first byte: the run names
-    exactly these files as not written."""
+    exactly these files as not written, also where the file-size limit's
+    signal would end it without a word."""
     c = CASES[name]
     args = c["job"](tmp_path)
-    rc, out = run(c["program"], tmp_path, args, preexec_fn=no_file_can_grow)
+    rc, out = run(c["program"], tmp_path, args, preexec_fn=no_file_can_grow(xfsz))
     assert rc == (1 if c["written"] else 0), out[-3000:]
     assert [f for f in c["written"] if names_as_failed(out, f)] == c["unwritable"], out[-3000:]
 

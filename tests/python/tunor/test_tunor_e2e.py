@@ -352,24 +352,36 @@ def test_parameter_the_spots_do_not_determine(tmp_path, case, geom, nkv, vary, l
     assert limit in with_it and limit in without
 
 
-def test_log_that_fails_at_its_last_lines(tmp_path):
-    """The log may grow to 20 bytes short of a good run's log (SIGXFSZ
-    ignored, so a write beyond fails): its first lines and the fit's are
-    written, its stop lines are not. The run names the log as not written
-    and ends with status 1, not 0."""
+LOG_NOT_WRITTEN = "Error! The log file job.log cannot be written"
+
+
+@pytest.mark.parametrize("limit_of,xfsz,line", [
+    # the log's stop lines fail at its closing
+    (lambda size: size - 20, signal.SIG_IGN, " => " + LOG_NOT_WRITTEN),
+    # the log fails before the fit, which does not run
+    (lambda size: 1024, signal.SIG_DFL, " => Tunor stopped!: " + LOG_NOT_WRITTEN),
+], ids=["last lines, SIGXFSZ ignored", "ulimit -f 1, SIGXFSZ at its default"])
+def test_log_that_cannot_be_written_whole(tmp_path, limit_of, xfsz, line):
+    """The log may grow to a limit and no further: 20 bytes short of a good
+    run's log with SIGXFSZ ignored, so a write beyond fails (its first lines
+    and the fit's are written, its stop lines are not), or one block of 1024
+    bytes, as `ulimit -f 1` gives, with SIGXFSZ at its default action, which
+    would end the run without a word had the program not ignored it. The
+    run names the log as not written and ends with status 1, not 0."""
     setup = ts.Setup(geom="nb", ipsd=2)
     data = ts.make_data(TRUTH, setup, 50, np.random.default_rng(5))
     ts.write_job(tmp_path, TRUTH, start_of(TRUTH, ["wave"]), setup, data, ["wave"])
     good = tunor(tmp_path, "job.vtl")
     assert good.returncode == 0, good.stdout[-2000:]
     size = (tmp_path / "job.log").stat().st_size
-    assert size > 20
+    cap = limit_of(size)
+    assert 0 < cap < size
 
     def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size - 20, size - 20))
+        signal.signal(signal.SIGXFSZ, xfsz)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (cap, cap))
 
     res = tunor(tmp_path, "job.vtl", preexec_fn=limit)
     assert res.returncode == 1, res.stdout[-2000:]
-    assert " => Error! The log file job.log cannot be written" in res.stdout.splitlines(), res.stdout[-2000:]
-    assert (tmp_path / "job.log").stat().st_size == size - 20
+    assert line in res.stdout.splitlines(), res.stdout[-2000:]
+    assert (tmp_path / "job.log").stat().st_size == cap

@@ -5,6 +5,7 @@ Every builder takes a path and keyword changes and writes one file; the
 reference readers return the fields the module's readers must fill.
 """
 import json
+import re
 import subprocess
 
 import h5py
@@ -415,3 +416,21 @@ def assert_record(got, want):
             assert np.float32(g) == np.float32(w), (k, g, w)
         else:
             assert g == w, (k, g, w)
+
+
+DATE = re.compile(rb"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d(\.\d+)?")
+
+
+def same_file(a, b):
+    """Two outputs of two runs agree: NeXus files dataset by dataset (their
+    HDF5 headers hold times), text files byte for byte but for the dates and
+    times of the run."""
+    if h5py.is_hdf5(a):
+        with h5py.File(a, "r") as fa, h5py.File(b, "r") as fb:
+            names_a, names_b = [], []
+            fa.visit(names_a.append)
+            fb.visit(names_b.append)
+            if names_a != names_b:
+                return False
+            return all(not isinstance(fa[n], h5py.Dataset) or np.array_equal(fa[n][()], fb[n][()]) for n in names_a)
+    return DATE.sub(b"<date>", a.read_bytes()) == DATE.sub(b"<date>", b.read_bytes())

@@ -8,17 +8,16 @@ file the job names, end the run with status 1 and one message line that
 names the file (trimmed) and says what is wrong with it."""
 import dataclasses
 import os
-import re
 import shutil
 import subprocess
 import sys
 from typing import Callable
 
-import h5py
 import numpy as np
 import pytest
 
 from conftest import SOURCE_DIR, build_dir, tool_env
+from nexus_files import same_file
 from ombrix_files import make_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
@@ -219,24 +218,6 @@ def drop_scan(job, scan):
     lines[head] = f"scans {int(lines[head].split()[1]) - 1}"
     del lines[k]
     job.write_text("\n".join(lines) + "\n")
-
-
-DATE = re.compile(rb"\d\d/\d\d/\d{4} \d\d:\d\d:\d\d(\.\d+)?")
-
-
-def same_file(a, b):
-    """Two outputs agree: NeXus files dataset by dataset (their HDF5 headers
-    hold times), text files byte for byte but for the dates and times of the
-    run."""
-    if h5py.is_hdf5(a):
-        with h5py.File(a, "r") as fa, h5py.File(b, "r") as fb:
-            names_a, names_b = [], []
-            fa.visit(names_a.append)
-            fb.visit(names_b.append)
-            if names_a != names_b:
-                return False
-            return all(not isinstance(fa[n], h5py.Dataset) or np.array_equal(fa[n][()], fb[n][()]) for n in names_a)
-    return DATE.sub(b"<date>", a.read_bytes()) == DATE.sub(b"<date>", b.read_bytes())
 
 
 def outputs(folder, inputs):

@@ -1,0 +1,375 @@
+"""Every number of the job files at 0, -1, NaN, infinity and 1e300, in
+each program that reads it: Ombrix, Polvex, Brethil, Tessaly, Soltren,
+Lumeth and Corvane, each on its shipped example (inputs made as
+tools/example.sh makes them).
+
+Each program first runs its example; then the same job runs again in a copy
+of that folder with one keyword's line set to the value. What it does is
+one of three:
+- refused: exit status 1, one line naming the keyword and the value as
+  written, every result of the good run kept byte for byte and no temporary
+  left;
+- replaced: the run ends well with one line naming the keyword and the
+  value as written and what it uses instead, and its results are those of
+  the job that holds what it used (the keyword's line left out: its
+  default; or another line), NeXus files dataset by dataset;
+- taken: a value the run can use (an angle of 0, a threshold of -1); the
+  run ends well and no line names the value as one it refuses.
+A number is never taken as one that cannot be read (1e300 is a number no
+real of single precision holds, never a word), and never gives a result
+without its line."""
+import dataclasses
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+from typing import Callable
+
+import pytest
+
+from conftest import SOURCE_DIR, build_dir, run_tool, tool_env
+from nexus_files import same_file
+from ombrix_files import make_example
+
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from example_kit import brethil, corvane, lumeth, polvex, soltren, tessaly  # noqa: E402
+
+TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
+VALUES = ["0", "-1", "nan", "inf", "1e300"]
+REAL_BEYOND = " is beyond the largest real, 3.4E+38"
+WHOLE_BEYOND = " is beyond the largest whole number, 2147483647"
+NOT_WHOLE = " must be a whole number"
+
+
+def ombrix_example(d):
+    make_example(d, keep_truth=False)
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    make: Callable  # makes the example's inputs in a folder
+    args: list  # the example's command line
+    job: str  # its job file
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
+
+
+PROGRAMS = {p.name: p for p in [
+    Program("Ombrix", ombrix_example, ["example"], "example.vtl", {"example.log"}),
+    Program("Polvex", polvex.make, [], "polvex.vtl"),
+    Program("Brethil", brethil.make, ["brethil.vtl"], "brethil.vtl"),
+    Program("Tessaly", tessaly.make, [], "tessaly.vtl"),
+    Program("Soltren", soltren.make, ["soltren.vtl"], "soltren.vtl"),
+    Program("Lumeth", lumeth.make, ["lumeth.vtl"], "lumeth.vtl"),
+    Program("Corvane", corvane.make, ["corvane.vtl"], "corvane.vtl"),
+]}
+
+
+def run(program, folder):
+    exe = build_dir() / "bin" / program.name
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK="2026 12 28 10 00 00 000")
+    p = subprocess.run([str(exe), *program.args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       stdin=subprocess.DEVNULL, env=env, timeout=300)
+    return p.returncode, p.stdout.decode(errors="replace")
+
+
+def files_of(folder):
+    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
+
+
+def with_line(text, keyword, line):
+    """The job text with keyword's line replaced by line (None: left out),
+    or line added before the first."""
+    lines = text.splitlines()
+    at = [i for i, l in enumerate(lines) if l.split()[:1] == [keyword]]
+    if at:
+        if line is None:
+            del lines[at[0]]
+        else:
+            lines[at[0]] = line
+    elif line is not None:
+        lines.insert(0, line)
+    return "\n".join(lines) + "\n"
+
+
+@pytest.fixture(scope="module")
+def example(tmp_path_factory):
+    """A copy of a program's example folder after its good run, and the
+    results it wrote; with line, the run of the job with that keyword's line
+    changed instead (for the results a value replaced must give). Each run
+    is made once."""
+    made = {}
+
+    def copy(name, to, keyword=None, line=None):
+        key = (name, keyword, line)
+        if key not in made:
+            p = PROGRAMS[name]
+            d = tmp_path_factory.mktemp(name)
+            p.make(d)
+            if keyword is not None:
+                (d / p.job).write_text(with_line((d / p.job).read_text(), keyword, line))
+            inputs = set(files_of(d))
+            rc, out = run(p, d)
+            assert rc == 0, out[-3000:]
+            made[key] = (d, {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}, inputs)
+        d, results, inputs = made[key]
+        if to is not None:
+            shutil.copytree(d, to, symlinks=True)
+        return d, results, inputs
+    return copy
+
+
+@pytest.fixture(scope="module")
+def ombrix_defaults():
+    """The defaults of Ombrix's value keywords as its job's table gives them."""
+    return {v["keyword"]: v["defaults"] for v in json.loads(run_tool("ombrix_tool", "values"))["values"]}
+
+
+# ------------------------------------------------- what each program does
+# outcome(value) -> (kind, the line, the keyword's line of the job whose
+# results a replaced value gives: None, the line left out); kind "refused",
+# "replaced" or "taken".
+
+def refused(line):
+    return "refused", line, None
+
+
+def replaced(line, like=None):
+    return "replaced", line, like
+
+
+TAKEN = ("taken", None, None)
+
+
+def finite_reason(v):
+    return REAL_BEYOND if v == "1e300" else " must be finite"
+
+
+def whole_reason(v):
+    return WHOLE_BEYOND if v == "1e300" else NOT_WHOLE
+
+
+def ombrix_positive(kw):
+    def outcome(v, defaults):
+        why = finite_reason(v) if v in ("nan", "inf", "1e300") else " must be positive"
+        return replaced(f"      {kw} {v}{why}: default {defaults[kw]} used")
+    return outcome
+
+
+def ombrix_srang(v, defaults):
+    # srang v 1: the smallest value
+    if v == "0":
+        return TAKEN
+    why = " must not be negative" if v == "-1" else (" holds 1e300, which" + REAL_BEYOND if v == "1e300"
+                                                     else " must be finite")
+    return replaced(f"      srang {v} 1{why}: default {defaults['srang']} used")
+
+
+def ombrix_strong(v, defaults):
+    # strong 5 v 2: the size of a strong peak
+    why = " must have a Size of at least 1" if v in ("0", "-1") else f" holds {v}, which{whole_reason(v)}"
+    return replaced(f"      strong 5 {v} 2{why}: default {defaults['strong']} used")
+
+
+def ombrix_box(kw):
+    def outcome(v, defaults):
+        why = " has a size below 1" if v in ("0", "-1") else f" holds {v}, which{whole_reason(v)}"
+        return replaced(f"      {kw} {v} 5 5{why}: the run chooses the box")
+    return outcome
+
+
+def ombrix_area(v, defaults):
+    # area v 128 1 256: cut to the detector where it holds a pixel
+    if v in ("0", "-1"):
+        return TAKEN
+    return replaced(f"      area {v} 128 1 256 holds {v}, which{whole_reason(v)}: default 1 128 1 256 used")
+
+
+def ombrix_scans(v, defaults):
+    why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+    return refused(f" => Ombrix stopped!: get_scans: scans {v}{why}")
+
+
+def polvex_monitor(v):
+    why = finite_reason(v) if v in ("nan", "inf", "1e300") else " must be positive"
+    return replaced(f"     => Warning: monitor {v}{why}: default 100000.0 used")
+
+
+def polvex_angle(kw):
+    def outcome(v):
+        # an angle of 0 or -1 is one (delta_tth without a range is not used)
+        if v in ("0", "-1"):
+            return TAKEN
+        return refused(f" => Polvex stopped!: read_vtl: {kw} {v}{finite_reason(v)}")
+    return outcome
+
+
+def polvex_rectangle(v):
+    why = " must have a height of at least 1" if v in ("0", "-1") else f" holds {v}, which{whole_reason(v)}"
+    return refused(f" => Polvex stopped!: read_vtl: rectangle {v} 200{why}")
+
+
+def polvex_scans(v):
+    why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+    return refused(f" => Polvex stopped!: read_vtl: scans {v}{why}")
+
+
+def polvex_sum(v):
+    if v == "0":
+        return TAKEN  # all scans, as without a value
+    why = " is below 0" if v == "-1" else whole_reason(v)
+    return replaced(f"     => Warning: sum {v}{why}: all scans summed", "sum")
+
+
+def brethil_width(v):
+    why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+    return refused(f" => Brethil: width {v}{why}")
+
+
+def brethil_area(v):
+    if v in ("0", "-1"):
+        return refused(f" => Brethil: area {v} 864 1 128 is outside the detector (x 1 to 864, z 1 to 128)")
+    return refused(f" => Brethil: area {v} 864 1 128 holds {v}, which{whole_reason(v)}")
+
+
+TESSALY_WARN = "     => Warning: "
+
+
+def tessaly_threshold(v):
+    if v in ("0", "-1"):
+        return TAKEN
+    return replaced(f"{TESSALY_WARN}threshold {v}{whole_reason(v)}: default -1 used")
+
+
+def tessaly_nsigma(v):
+    # at or below 0 (and infinity) no sample is left out: the plain mean
+    if v in ("0", "-1", "inf"):
+        return TAKEN
+    if v == "nan":
+        return replaced(f"{TESSALY_WARN}nsigma nan is not a number: each pixel takes the plain mean of its "
+                        "samples", "nsigma 0")
+    return replaced(f"{TESSALY_WARN}nsigma 1e300{REAL_BEYOND}: default 3 used")
+
+
+def tessaly_ef_cutoff(v):
+    if v in ("0", "-1"):
+        return TAKEN  # read, not used
+    why = REAL_BEYOND if v == "1e300" else " must be a finite number"
+    return replaced(f"{TESSALY_WARN}ef_cutoff {v}{why}: the cut-off stays 0.2")
+
+
+def tessaly_scans(v):
+    why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+    return refused(f"     => Tessaly stopped!: read_vtl: scans {v}{why}")
+
+
+SOLTREN = " => Fatal error: Error reading vtl file soltren.vtl: "
+
+
+def soltren_threshold(v):
+    if v in ("0", "-1"):
+        return TAKEN
+    return refused(f"{SOLTREN}threshold {v}" + (REAL_BEYOND if v == "1e300" else " must be a finite number"))
+
+
+def soltren_whole(kw):
+    def outcome(v):
+        why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+        return refused(f"{SOLTREN}{kw} {v}{why}")
+    return outcome
+
+
+def soltren_box(v):
+    # box v 100 0 0: a lower limit of 0 or below keeps every centroid from 0
+    if v in ("0", "-1"):
+        return TAKEN
+    return refused(f"{SOLTREN}box {v} 100 0 0 holds {v}, which{whole_reason(v)}")
+
+
+def soltren_tol(v):
+    if v == "0":
+        return TAKEN  # read, not used
+    why = (" must not be negative" if v == "-1" else REAL_BEYOND if v == "1e300" else " must be a finite number")
+    return refused(f"{SOLTREN}tol {v}{why}")
+
+
+def frames_scans(job):
+    def outcome(v):
+        why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
+        return refused(f" => Error reading VTL file {job}: scans {v}{why}")
+    return outcome
+
+
+# (program, keyword, the line of a value, outcome)
+KEYWORDS = [
+    ("Ombrix", "dmask", "dmask {}", ombrix_positive("dmask")),
+    ("Ombrix", "fex_b", "fex_b {}", ombrix_positive("fex_b")),
+    ("Ombrix", "fex_p", "fex_p {}", ombrix_positive("fex_p")),
+    ("Ombrix", "monitor", "monitor {}", ombrix_positive("monitor")),
+    ("Ombrix", "overlap", "overlap {}", ombrix_positive("overlap")),
+    ("Ombrix", "srang", "srang {} 1", ombrix_srang),
+    ("Ombrix", "strong", "strong 5 {} 2", ombrix_strong),
+    ("Ombrix", "test_box", "test_box {} 5 5", ombrix_box("test_box")),
+    ("Ombrix", "weak_box", "weak_box {} 5 5", ombrix_box("weak_box")),
+    ("Ombrix", "area", "area {} 128 1 256", ombrix_area),
+    ("Ombrix", "scans", "scans {}", ombrix_scans),
+    ("Polvex", "monitor", "monitor {}", polvex_monitor),
+    ("Polvex", "gamma", "gamma {}", polvex_angle("gamma")),
+    ("Polvex", "tth_min", "tth_min {}", polvex_angle("tth_min")),
+    ("Polvex", "tth_max", "tth_max {}", polvex_angle("tth_max")),
+    ("Polvex", "delta_tth", "delta_tth {}", polvex_angle("delta_tth")),
+    ("Polvex", "rectangle", "rectangle {} 200", polvex_rectangle),
+    ("Polvex", "scans", "scans {}", polvex_scans),
+    ("Polvex", "sum", "sum {}", polvex_sum),
+    ("Brethil", "width", "width {}", brethil_width),
+    ("Brethil", "area", "area {} 864 1 128", brethil_area),
+    ("Tessaly", "threshold", "threshold {}", tessaly_threshold),
+    ("Tessaly", "nsigma", "nsigma {}", tessaly_nsigma),
+    ("Tessaly", "ef_cutoff", "ef_cutoff {}", tessaly_ef_cutoff),
+    ("Tessaly", "scans", "scans {}", tessaly_scans),
+    ("Soltren", "threshold", "threshold {}", soltren_threshold),
+    ("Soltren", "min_size", "min_size {}", soltren_whole("min_size")),
+    ("Soltren", "box", "box {} 100 0 0", soltren_box),
+    ("Soltren", "tol", "tol {}", soltren_tol),
+    ("Soltren", "scans", "scans {}", soltren_whole("scans")),
+    ("Lumeth", "scans", "scans {}", frames_scans("lumeth.vtl")),
+    ("Corvane", "scans", "scans {}", frames_scans("corvane.vtl")),
+]
+CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS for v in VALUES]
+
+
+@pytest.mark.parametrize("name,keyword,line,outcome,value", CASES, ids=[f"{c[0]}-{c[1]}-{c[4]}" for c in CASES])
+def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outcome, value):
+    program = PROGRAMS[name]
+    d = tmp_path / "run"
+    _, results, inputs = example(name, d)
+    job = d / program.job
+    written = line.format(value)
+    job.write_text(with_line(job.read_text(), keyword, written))
+    kind, said, like = outcome(value, ombrix_defaults) if name == "Ombrix" else outcome(value)
+    rc, out = run(program, d)
+    lines = out.splitlines()
+    if kind == "refused":
+        assert rc == 1, out[-3000:]
+        assert said in lines, out[-3000:]
+        now = files_of(d)
+        assert [f for f in results if now.get(f) != results[f]] == []
+        assert sorted(f for f in now if TEMP.match(pathlib.Path(f).name)) == []
+        return
+    assert rc == 0, out[-3000:]
+    named = [l for l in lines if written in l]
+    if kind == "taken":
+        assert named == [], out[-3000:]
+        return
+    assert named == [said], out[-3000:]
+    # the results of the job that holds what was used (NeXus files dataset
+    # by dataset: their headers hold times)
+    like_folder, want, _ = example(name, None, keyword, like)
+    got = [f for f in files_of(d) if f not in inputs and f not in program.records]
+    assert sorted(got) == sorted(want)
+    assert [f for f in want if not same_file(d / f, like_folder / f)] == []

@@ -160,6 +160,10 @@ std::string Soltren_Peak_List_Name(const std::string& output_dir, const std::str
 }
 
 int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
+    // The run's results, put in place together when it ends well; made
+    // first, so that what a killed run left is finished before anything is
+    // read.
+    Result_Set results;
     Banner(out);
     if (args.empty()) {
         out << " => A vtl filename must be given!\n";
@@ -216,7 +220,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     // open_peak_files: the peak list, user.hkl and the marker files are
     // result files, all put in place together when the run ends well (with
-    // append, the peak list and user.hkl start as copies of the old files).
+    // append, the peak list and user.hkl start as copies of the old files,
+    // a cut last line completed).
     const std::string list_name = Soltren_Peak_List_Name(s.output_dir, job_name);
     const Result_Mode mode = s.append ? Result_Mode::Append : Result_Mode::Replace;
     Result_File list_file(list_name, mode);
@@ -225,7 +230,6 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     if (!s.append) list << Soltren_Peak_List_Header() << '\n';
     Result_File user_hkl("user.hkl", mode);
     if (!user_hkl.stream() || !user_hkl.Target_Replaceable()) return Fatal(out, "Cannot open the file user.hkl");
-    std::vector<Result_File> markers;
 
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({1, 2, 3, 6, 7, Soltren_Detector_Row()});
@@ -288,18 +292,20 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
             list << Soltren_Peak_List_Row(p, scan, row) << '\n';
             marker << Soltren_Marker_Row(p, scan.nframes) << '\n';
         }
-        if (!marker_file.Close()) return Fatal(out, "Error writing the marker file " + marker_name);
-        markers.push_back(std::move(marker_file));
+        if (!results.Add(std::move(marker_file))) return Fatal(out, "Error writing the marker file " + marker_name);
         list.flush();
         if (!list) return Fatal(out, "Error writing the peak list " + list_name);
     }
     if (!list_file.Close()) return Fatal(out, "Error writing the peak list " + list_name);
     // Scans were given and none could be searched: the peak list holds none.
     if (!s.scans.empty() && searched == 0) return Fatal(out, "no scan could be read");
-    if (!list_file.Commit()) return Fatal(out, "Error writing the peak list " + list_name);
-    if (!user_hkl.Commit()) return Fatal(out, "Error writing the file user.hkl");
-    for (Result_File& m : markers)
-        if (!m.Commit()) return Fatal(out, "Error writing the marker file " + m.target());
+    if (!results.Add(std::move(list_file))) return Fatal(out, "Error writing the peak list " + list_name);
+    if (!results.Add(std::move(user_hkl))) return Fatal(out, "Error writing the file user.hkl");
+    if (!results.Commit()) {
+        const std::string& failed = results.failed_target();
+        if (failed == list_name) return Fatal(out, "Error writing the peak list " + list_name);
+        return Fatal(out, "Error writing the file " + failed);
+    }
     return 0;
 }
 

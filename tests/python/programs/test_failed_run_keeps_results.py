@@ -260,24 +260,26 @@ def test_ombrix_append_adds_lines_only_from_a_run_that_reads_a_scan(tmp_path, go
 
 
 # An appending run after a writer that left its last line cut short: the
-# program, the job line that makes it append, and the files it appends to.
+# program, the job line that makes it append, its job file, the files it
+# appends to and the header lines of a new file that an appending run does
+# not write again.
 APPENDERS = [
-    ("Ombrix", lambda job: job.replace("integrate\n", "integrate\nappend\n", 1), "example.vtl",
-     ["example.hkl"]),
+    ("Ombrix", lambda job: job.replace("integrate\n", "integrate\nappend\n", 1), "example.vtl", ["example.hkl"], 0),
+    ("Soltren", lambda job: "append\n" + job, "soltren.vtl", ["soltren.xyz"], 1),
 ]
 
 
-@pytest.mark.parametrize("name,edit,job,appended", APPENDERS, ids=[a[0] for a in APPENDERS])
-def test_append_completes_a_cut_last_line(tmp_path, good_run, name, edit, job, appended):
+@pytest.mark.parametrize("name,edit,job,appended,header", APPENDERS, ids=[a[0] for a in APPENDERS])
+def test_append_completes_a_cut_last_line(tmp_path, good_run, name, edit, job, appended, header):
     p = BY_NAME[name]
     d = tmp_path / "run"
     results = good_run(name, d)
     (d / job).write_text(edit((d / job).read_text()))
     for f in appended:
-        assert results[f].endswith(b"\n") and len(results[f].splitlines()) > 1
+        assert results[f].endswith(b"\n") and len(results[f].splitlines()) > header + 1
         (d / f).write_bytes(results[f][:-5])
     rc, out = run(name, d, p.args)
     assert rc == 0, out[-3000:]
     for f in appended:
-        assert (d / f).read_bytes() == results[f][:-5] + b"\n" + results[f], f
-
+        lines = b"".join(results[f].splitlines(keepends=True)[header:])
+        assert (d / f).read_bytes() == results[f][:-5] + b"\n" + lines, f

@@ -97,6 +97,7 @@ class Program:
 
 PROGRAMS = {p.name: p for p in [
     Program("Ombrix", ombrix_make, ombrix_longer, {"example.log"}),
+    Program("Soltren", soltren_make, soltren_longer),
 ]}
 
 

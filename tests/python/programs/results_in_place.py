@@ -7,9 +7,11 @@ in its folder) and its results as names relative to that folder. The
 moment a result is put in place is the moment its name gets a new inode:
 the rename of its temporary over it, seen as an inotify event of its folder
 (IN_MOVED_TO), with no slowing of the program. signal_at_first_result sends
-the signal then; state_of tells whether the folder holds the results of the
-run before (old), of the run (new) or a mix; leftovers lists the temporaries
-and commit records in it."""
+the signal then (or, asked so, the moment the run makes its first
+temporary); signalled_run tries again a run that ended before the signal
+came; state_of tells whether the folder holds the results of the run before
+(old), of the run (new) or a mix; leftovers lists the temporaries and commit
+records in it."""
 import ctypes
 import os
 import pathlib
@@ -17,6 +19,7 @@ import re
 import select
 import signal
 import struct
+import threading
 import time
 
 # A temporary of a result: "." + the result's name + ".tmp" + pid + "_" + count.
@@ -25,19 +28,21 @@ TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
 RECORD = re.compile(r"^\.result_set\d+_\d+$")
 
 _IN_MOVED_TO = 0x00000080
+_IN_CREATE = 0x00000100
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)
 
 
 class _Watch:
-    """The names moved into a set of folders, as inotify reports them."""
+    """The names moved into (or made in) a set of folders, as inotify
+    reports them."""
 
-    def __init__(self, folders):
+    def __init__(self, folders, events):
         self.fd = _libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
         if self.fd < 0:
             raise OSError(ctypes.get_errno(), "inotify_init1")
         self.folders = {}
         for f in folders:
-            wd = _libc.inotify_add_watch(self.fd, os.fsencode(str(f)), _IN_MOVED_TO)
+            wd = _libc.inotify_add_watch(self.fd, os.fsencode(str(f)), events)
             if wd < 0:
                 raise OSError(ctypes.get_errno(), f"inotify_add_watch {f}")
             self.folders[wd] = pathlib.Path(f)
@@ -64,38 +69,64 @@ class _Watch:
         os.close(self.fd)
 
 
-def signal_at_first_result(start, folder, results, sig, timeout=300):
+def signal_at_first_result(start, folder, results, sig, timeout=300, at_first_temporary=False):
     """Starts the run (start() returns its Popen, its output piped), sends
     `sig` the moment the first of `results` (names relative to folder) is put
-    in place, and waits for the run to end. Returns (the run's exit status,
-    its output). Fails when the run ended before any result was put in
-    place."""
+    in place (with at_first_temporary, the moment the run makes its first
+    temporary in a folder of the results), and waits for the run to end.
+    Returns (the run's exit status, its output). Fails when the run ended
+    before that moment."""
     folder = pathlib.Path(folder)
     wanted = {(folder / r).resolve() for r in results}
     folders = sorted({p.parent for p in wanted})
     for f in folders:
         f.mkdir(parents=True, exist_ok=True)
-    watch = _Watch(folders)
+    watch = _Watch(folders, _IN_CREATE if at_first_temporary else _IN_MOVED_TO)
+
+    def the_moment(p):
+        return TEMP.match(p.name) if at_first_temporary else p.resolve() in wanted
+
+    # the run's output is read as it comes: a run must not wait on a full pipe
+    chunks = []
     try:
         proc = start()
+        reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: proc.stdout.read(1 << 16), b"")))
+        reader.start()
         end = time.monotonic() + timeout
         sent = False
         while not sent:
-            if any(p.resolve() in wanted for p in watch.moved(0.05)):
+            if any(the_moment(p) for p in watch.moved(0.05)):
                 proc.send_signal(sig)
                 sent = True
             elif proc.poll() is not None:
-                out = proc.communicate()[0]
-                raise AssertionError(f"the run ended (status {proc.returncode}) before a result was put in place:\n"
-                                     + out.decode(errors="replace")[-3000:])
+                reader.join()
+                raise AssertionError(f"the run ended (status {proc.returncode}) before that moment:\n"
+                                     + b"".join(chunks).decode(errors="replace")[-3000:])
             elif time.monotonic() > end:
                 proc.kill()
-                proc.communicate()
-                raise AssertionError("no result was put in place in time")
+                proc.wait()
+                reader.join()
+                raise AssertionError("the moment did not come in time")
     finally:
         watch.close()
-    out = proc.communicate(timeout=timeout)[0]
-    return proc.returncode, out.decode(errors="replace")
+    proc.wait(timeout=timeout)
+    reader.join()
+    return proc.returncode, b"".join(chunks).decode(errors="replace")
+
+
+def signalled_run(attempt, sig, attempts=5):
+    """Runs attempt(k) (k = 0, 1, ...: each run in a folder of its own, with
+    its own checks; it returns the run's exit status) until a run is ended
+    by `sig`. A run may end by itself before the signal reaches it (the
+    moment is seen from outside, and a loaded machine wakes the watcher
+    late): it exits with status 0 and is tried again. Fails after `attempts`
+    runs none of which the signal reached, or on another exit status."""
+    for k in range(attempts):
+        rc = attempt(k)
+        if rc == -sig:
+            return
+        assert rc == 0, f"run {k + 1}: exit status {rc}"
+    raise AssertionError(f"the signal reached none of {attempts} runs before its end")
 
 
 def files_of(folder, results):

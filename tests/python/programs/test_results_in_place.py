@@ -63,9 +63,9 @@ def soltren_make(d):
 
 
 def soltren_longer(d):
-    """The example's job over 40 scans: its two and 38 copies."""
+    """The example's job over 200 scans: its two and 198 copies."""
     scans = ["scan_a.nxs", "scan_b.nxs"]
-    more = copies(d, scans, 38, lambda k: f"scan_c{k:03d}.nxs")
+    more = copies(d, scans, 198, lambda k: f"scan_c{k:03d}.nxs")
     job = (d / "soltren.vtl").read_text().split("scans 2\n")[0]
     (d / "soltren.vtl").write_text(job + f"scans {len(scans) + len(more)}\n" + "".join(s + "\n" for s in scans + more))
     return scans + more
@@ -170,26 +170,32 @@ def copy_of(case, to):
 @pytest.mark.parametrize("name", list(PROGRAMS))
 def test_cleanup_signal_at_the_first_result(tmp_path, prepared, name, sig):
     case = prepared(name)
-    d = copy_of(case, tmp_path / "run")
-    rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), sig)
-    assert rc == -sig, out[-3000:]
-    assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
-    assert rip.leftovers(d) == []
+
+    def attempt(k):
+        d = copy_of(case, tmp_path / f"run{k}")
+        rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), sig)
+        assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+        assert rip.leftovers(d) == []
+        return rc
+    rip.signalled_run(attempt, sig)
 
 
 @pytest.mark.parametrize("name", list(PROGRAMS))
 def test_killed_at_the_first_result_then_the_next_run(tmp_path, prepared, name):
     case = prepared(name)
-    d = copy_of(case, tmp_path / "run")
-    rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), signal.SIGKILL)
-    assert rc == -signal.SIGKILL, out[-3000:]
-    # the next run: every scan spoilt, it fails and puts nothing in place
-    for k, scan in enumerate(case.scans):
-        (d / scan).write_bytes(np.random.default_rng(k).bytes(4000))
-    rc, out = run(name, d, case.args)
-    assert rc == 1, out[-3000:]
-    assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
-    assert rip.leftovers(d) == []
+
+    def attempt(k):
+        d = copy_of(case, tmp_path / f"run{k}")
+        rc, out = rip.signal_at_first_result(lambda: start(name, d, case.args), d, list(case.new), signal.SIGKILL)
+        # the next run: every scan spoilt, it fails and puts nothing in place
+        for j, scan in enumerate(case.scans):
+            (d / scan).write_bytes(np.random.default_rng(j).bytes(4000))
+        rc_next, out = run(name, d, case.args)
+        assert rc_next == 1, out[-3000:]
+        assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+        assert rip.leftovers(d) == []
+        return rc
+    rip.signalled_run(attempt, signal.SIGKILL)
 
 
 def test_a_hang_up_under_nohup_does_not_end_the_run(tmp_path, prepared):
@@ -197,8 +203,9 @@ def test_a_hang_up_under_nohup_does_not_end_the_run(tmp_path, prepared):
     assert nohup, "nohup is not installed"
     case = prepared("Ombrix")
     d = copy_of(case, tmp_path / "run")
+    # the hang-up as the run makes its first temporary, long before its end
     rc, out = rip.signal_at_first_result(lambda: start("Ombrix", d, case.args, wrapper=[nohup]), d,
-                                         list(case.new), signal.SIGHUP)
+                                         list(case.new), signal.SIGHUP, at_first_temporary=True)
     assert rc == 0, out[-3000:]
     assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
     assert rip.leftovers(d) == []

@@ -23,6 +23,14 @@
 // or "write_vnexus: " with the object and the file), and leaves no file and an
 // earlier file of the target's name as it was.
 //
+// The readers take counts of any integer type or reals whole: a value beyond
+// the 32 bits of a count, or a real that is no number, refuses the scan (its
+// pixel, frame and value named), and a real is rounded to the nearest count.
+// What else a read found (where each value came from, the counts' shape in
+// the file, how many counts were rounded) is kept in the record's read_facts
+// for the scan check, Nexus_Scan_Check, which every program calls after a
+// read: it measures the scan against what the program takes of it.
+//
 // Arrays are indexed from 1 with the first index fastest: counts(z, x, f) is
 // the file's storage order [frames][x][z], one frame a contiguous block of
 // npixels values; angles(r, f) holds the eight angles of frame f together.

@@ -4,9 +4,11 @@
 //
 // Every dataset is checked against the field it fills before it is read: a
 // one-value field takes exactly one element, hkl three, the orientation
-// matrix nine, the counts are of rank 3 and sized in 64 bits, the table of
+// matrix nine, the counts are of rank 3 and sized in 64 bits, their values
+// within the 32 bits of a count (reals rounded to the nearest), the table of
 // scanned variables agrees with itself and with the counts. A dataset that
-// fails its check counts as unreadable.
+// fails its check counts as unreadable. Where each value came from is noted
+// in the record's read_facts, for the scan check and its messages.
 //
 // A failure names the dataset and the file: "<prefix><path> not found in
 // <file>" for a required dataset that does not open, "<prefix><path> in

@@ -174,9 +174,16 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // " => The string containing the setting change is empty!", the setting
 // reader's own message for a setting it rejects, " => The transformation
 // matrix should have a positive determinant!", " => Wrong setting! Inversion
-// Matrix Failed in Setting_Change_MagGroup!" (new_group fresh after each)
-// and " => Error! The total multiplicity has not been recovered" (also when
-// more than 192 centring vectors would arise; new_group not to be used).
+// Matrix Failed in Setting_Change_MagGroup!", " => Wrong setting! An origin
+// component beyond 256, whose fraction single precision cannot hold: "
+// and the setting (the origin given or that of the inverse setting), " =>
+// Wrong setting! A new basis vector is no lattice translation of the group: "
+// and the setting (a cell that cannot hold the group's lattice, "a/2,b,c";
+// with inverse, the basis of the inverse setting) (new_group fresh after
+// each) and " => Error! The total multiplicity has not been recovered" (also
+// when more than 192 centring vectors would arise; new_group not to be used).
+// The origin is used moved into the cell (its floor taken off), so that
+// every operator accepted closes modulo the new lattice.
 void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROUP_TYPE& group,
                              MAGNETIC_SPACE_GROUP_TYPE& new_group, std::optional<bool> inverse = std::nullopt);
 
@@ -189,10 +196,15 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 // unconventional, the module's current centring), the reduced operators one
 // per rotation, the inversion placed, the whole list with its texts, the
 // setting text with its determinant, "From:" symbols and the generalized
-// Hall symbol. Clears the error state; "Inversion Matrix Failed on:
-// Setting_Change_NonConv", " The space group is not set" (fewer operators
-// than numops, and the inversion, need) and " Too many centring vectors in
-// Setting_Change_NonConv" leave new_spg at its initial values.
+// Hall symbol. The origin is used moved into the cell. Clears the error
+// state; "Inversion Matrix Failed on: Setting_Change_NonConv", " The space
+// group is not set" (fewer operators than numops, and the inversion, need),
+// "A basis vector that is no lattice translation of the group on:
+// Setting_Change_NonConv: " and the setting text (a cell that cannot hold
+// the group's lattice), "An origin component beyond 256, whose fraction
+// single precision cannot hold, on: Setting_Change_NonConv: " and the
+// setting text, and " Too many centring vectors in Setting_Change_NonConv"
+// leave new_spg at its initial values.
 void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
                             NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
 

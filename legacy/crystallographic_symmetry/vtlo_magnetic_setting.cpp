@@ -3,7 +3,9 @@
 // completed, operators closed modulo it, moment parts, anti-translations,
 // centrosymmetry, operator texts and the transformation texts.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ constexpr int32_t max_vectors = Legacy_Max_Centring - 1;  // besides the null tr
 constexpr std::string_view multiplicity_message = " => Error! The total multiplicity has not been recovered";
 constexpr std::string_view non_integral_message =
     " => Wrong setting! The rotations of the group are not integral in the new setting";
+
+// The refusals of a setting name it last, so that the 150 characters of
+// the message cut the setting, not the reason.
+std::string Basis_Message(std::string_view setting) {
+    return " => Wrong setting! A new basis vector is no lattice translation of the group: " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
+std::string Origin_Message(std::string_view setting) {
+    return " => Wrong setting! An origin component beyond 256, whose fraction single precision cannot hold: " +
+           std::string(vtlo::Trim_Both(setting));
+}
 
 Mat3 Transposed(const Mat3& m) {
     Mat3 t;
@@ -116,6 +130,27 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // in new coordinates.
     Legacy_Tr q = Legacy_Mat3_Apply(Q, o);
     for (float& v : q) v = -v;
+    // An origin whose fraction single precision cannot hold (100000001/4
+    // reads as 25000000, 1+19 as 1e19), given or in the inverse setting, is
+    // refused: its operators did not close modulo the new lattice, and its
+    // text read "****".
+    if (!Legacy_Origin_Held(o) || !Legacy_Origin_Held(q)) {
+        Legacy_Set_Symmetry_Error(Origin_Message(setting));
+        return;
+    }
+    // The new cell holds the group's lattice only when its basis vectors (of
+    // the transformation applied) are translations of that lattice; any
+    // other cell ("a/2,331b,c", half the period along a) has unit
+    // translations that are no symmetry, and its search of lattice points
+    // took a minute before failing.
+    const int32_t nlat_in = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
+    std::vector<Legacy_Tr> centrings;
+    for (int32_t c = 2; c <= nlat_in; ++c)
+        centrings.push_back(Legacy_Tr{g.lattice_trans(1, c), g.lattice_trans(2, c), g.lattice_trans(3, c)});
+    if (!Legacy_Basis_Of_Lattice(inverse && *inverse ? Q : P, centrings)) {
+        Legacy_Set_Symmetry_Error(Basis_Message(setting));
+        return;
+    }
     std::string inverse_setting;
     {
         vtlo::Fixed_String vec(40);
@@ -141,6 +176,10 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         D = inv_det;
     }
 
+    // The origin is used moved into the cell, where single precision holds
+    // its fraction.
+    o = Legacy_Origin_In_Cell(o);
+
     // Centring candidates of the new cell.
     vtlo::Col_Matrix<float> list(3, max_vectors);
     int32_t count = 0;
@@ -154,56 +193,45 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         for (int i = 1; i <= 3; ++i) list(i, count) = w[static_cast<std::size_t>(i - 1)];
     };
     auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
-    const int32_t nlat_in = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
-    for (int32_t c = 2; c <= nlat_in; ++c) {
-        const Legacy_Tr v{g.lattice_trans(1, c), g.lattice_trans(2, c), g.lattice_trans(3, c)};
+    for (const Legacy_Tr& v : centrings) {
         const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(Q, v));
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
-    const int32_t first_column = count + 1;
     for (int e = 1; e <= 3; ++e) {
         const Legacy_Tr w = Reduce(Legacy_Tr{Q(1, e), Q(2, e), Q(3, e)});
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
-    const int32_t last_column = count;
     // A cell of more than 192 lattice points cannot be held: the same end
     // as a completion beyond the list.
     if (!(D <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
     if (D > 1.0f && !overflow) {
         const int32_t s = Nint(D);
         const int64_t target = static_cast<int64_t>(count) + s - 1;
-        // Where P, the inverse of Q, is integral, the new lattice points are
-        // the s sums i Q e1 + j Q e2 + k Q e3 modulo 1, the origin among
-        // them. Each column repeats with its order, so the search runs over
-        // i, j and k below the orders of the columns. It ends once the s - 1
-        // besides the origin are in the list, as none after them is new.
-        // The points come in the order the whole search of s^3 candidates
-        // gives them, without its time (up to 192^3 candidates of up to 192
-        // comparisons each), and without the rounding of its large
-        // multiples, which could add points of no lattice (144 for the 96
-        // of a+b,-a+b,48c).
-        bool whole = std::fabs(D - static_cast<float>(s)) < 1.0e-3f;
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) whole = whole && std::fabs(P(i, j) - std::round(P(i, j))) < 1.0e-4f;
-        auto order = [&](int e) {
-            if (!whole) return s;
-            for (int32_t n = 1; n < s; ++n) {
-                const float f = static_cast<float>(n);
-                const Legacy_Tr w = Reduce(Legacy_Tr{f * Q(1, e), f * Q(2, e), f * Q(3, e)});
-                if (w[0] + w[1] + w[2] < 0.0002f) return n;
+        // The new lattice points of the old integral translations are the
+        // sums i Q e1 + j Q e2 + k Q e3 modulo 1 (the origin among them).
+        // Each column repeats with its order, so the search runs over i, j
+        // and k below the orders of the columns, and it ends once every
+        // point of the group the columns generate is in the list, as none
+        // after is new. The points come in the order the whole search of s^3
+        // candidates gives them, without its time (up to 192^3 candidates of
+        // up to 192 comparisons each), and without the rounding of its large
+        // multiples, which could add points of no lattice (144 for the 96 of
+        // a+b,-a+b,48c).
+        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(Q, s, Legacy_Max_Centring);
+        if (cell.overflow) overflow = true;
+        const int32_t ni = cell.orders[0], nj = cell.orders[1], nk = cell.orders[2];
+        // the points of that group in the list (the null one aside)
+        std::vector<char> listed(cell.points.size(), 0);
+        std::size_t found = 1;
+        auto mark = [&](const Legacy_Tr& w) {
+            const int at = cell.Find(w);
+            if (at > 0 && !listed[static_cast<std::size_t>(at)]) {
+                listed[static_cast<std::size_t>(at)] = 1;
+                ++found;
             }
-            return s;
         };
-        const int32_t ni = order(1), nj = order(2), nk = order(3);
-        // the distinct lattice points in the list: the columns, then every
-        // point the search adds
-        int32_t found = 0;
-        for (int32_t c = first_column; c <= last_column; ++c) {
-            bool seen = false;
-            for (int32_t b = first_column; b < c && !seen; ++b) seen = Abs_Diff_Sum(column(b), column(c)) < 0.0002f;
-            if (!seen) ++found;
-        }
-        auto searching = [&] { return count < target && !overflow && !(whole && found >= s - 1); };
+        for (int32_t c = 1; c <= count; ++c) mark(column(c));
+        auto searching = [&] { return count < target && !overflow && found < cell.points.size(); };
         for (int32_t i = 0; i < ni && searching(); ++i)
             for (int32_t j = 0; j < nj && searching(); ++j)
                 for (int32_t k = 0; k < nk && searching(); ++k) {
@@ -215,7 +243,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
                     for (int32_t c = 1; c <= count && !known; ++c) known = Abs_Diff_Sum(column(c), w) < 0.0002f;
                     if (!known) {
                         append(w);
-                        ++found;
+                        mark(w);
                     }
                 }
     }
@@ -252,17 +280,28 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         return;
     }
     std::vector<Work_Op> ops;
+    // The retained operators of each integral rotation and time reversal: a
+    // candidate is compared with those of its own only (a cell of 192
+    // lattice points holds up to 18432 operators).
+    std::map<std::array<int32_t, 10>, std::vector<std::size_t>> of_rotation;
+    auto kind = [](const Work_Op& w) {
+        std::array<int32_t, 10> k{};
+        for (std::size_t e = 0; e < 9; ++e) k[e] = Nint(w.rot.e[e]);
+        k[9] = w.theta;
+        return k;
+    };
     bool too_many = false;
     auto retain = [&](const Work_Op& cand) {
-        for (std::size_t k = ops.size(); k-- > 0;) {
-            if (ops[k].theta == cand.theta && Legacy_Equal_Matrix_R(ops[k].rot, cand.rot, 3) &&
-                Legacy_Equal_Vector_R(ops[k].tr, cand.tr, 3))
-                return;
+        std::vector<std::size_t>& same = of_rotation[kind(cand)];
+        for (auto k = same.rbegin(); k != same.rend(); ++k) {
+            const Work_Op& op = ops[*k];
+            if (Legacy_Equal_Matrix_R(op.rot, cand.rot, 3) && Legacy_Equal_Vector_R(op.tr, cand.tr, 3)) return;
         }
         if (static_cast<int64_t>(ops.size()) >= m) {
             too_many = true;
             return;
         }
+        same.push_back(ops.size());
         ops.push_back(cand);
     };
     const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
@@ -271,6 +310,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);
         first.tr = g.sym_op(1).tr;
         first.theta = Nint(g.msym_op(1).phas);
+        of_rotation[kind(first)].push_back(0);
         ops.push_back(first);
     }
     for (int32_t k = 2; k <= n_in && !too_many; ++k) {

@@ -81,6 +81,26 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         return;
     }
 
+    // The new cell holds the group's lattice only when its basis vectors are
+    // translations of that lattice: any other cell (a' = a/2) has unit
+    // translations that are no symmetry. An origin whose fraction single
+    // precision cannot hold (25000000.25) is refused; the origin is used
+    // moved into the cell.
+    const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
+    std::vector<Legacy_Tr> centrings;
+    for (int32_t c = 2; c <= nlat_in; ++c) centrings.push_back(Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)});
+    if (!Legacy_Basis_Of_Lattice(P, centrings)) {
+        Legacy_Set_Symmetry_Error("A basis vector that is no lattice translation of the group on: "
+                                  "Setting_Change_NonConv: " + std::string(setting.Trimmed()));
+        return;
+    }
+    if (!Legacy_Origin_Held(origin)) {
+        Legacy_Set_Symmetry_Error("An origin component beyond 256, whose fraction single precision cannot hold, on: "
+                                  "Setting_Change_NonConv: " + std::string(setting.Trimmed()));
+        return;
+    }
+    const Legacy_Tr o = Legacy_Origin_In_Cell(origin);
+
     // Centring candidates of the new cell.
     constexpr int32_t capacity = Legacy_Max_Centring - 1;
     constexpr std::string_view too_many = " Too many centring vectors in Setting_Change_NonConv";
@@ -97,9 +117,8 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         for (int i = 1; i <= 3; ++i) list(i, count) = v[static_cast<std::size_t>(i - 1)];
     };
     auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
-    const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
-    for (int32_t c = 2; c <= nlat_in; ++c) {
-        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)}));
+    for (const Legacy_Tr& c : centrings) {
+        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, c));
         if (!null(v)) append(v);
     }
     for (int k = 1; k <= 3; ++k) {
@@ -109,10 +128,29 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     if (det > 1.0f) {
         if (!(det <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
         const int32_t N = overflow ? 0 : static_cast<int32_t>(std::round(det));
+        // The candidates Q (i, j, k) repeat with the orders of the columns of
+        // Q: i, j and k run below them, and the search ends once every point
+        // of the group the columns generate is listed, as none after is new
+        // (a cell of 192 lattice points searched 192^3 candidates for the
+        // 191 the columns of Q hold, in 1.5 s). The points come in the order
+        // of the whole search.
+        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(Q, std::max(N, 1), Legacy_Max_Centring);
+        if (cell.overflow) overflow = true;
+        std::vector<char> listed(cell.points.size(), 0);
+        std::size_t found = 1;
+        auto mark = [&](const Legacy_Tr& v) {
+            const int at = cell.Find(v);
+            if (at > 0 && !listed[static_cast<std::size_t>(at)]) {
+                listed[static_cast<std::size_t>(at)] = 1;
+                ++found;
+            }
+        };
+        for (int32_t c = 1; c <= count; ++c) mark(column(c));
         int32_t added = 0;
-        for (int32_t i = 0; i < N && added < N - 1 && !overflow; ++i)
-            for (int32_t j = 0; j < N && added < N - 1 && !overflow; ++j)
-                for (int32_t k = 0; k < N && added < N - 1 && !overflow; ++k) {
+        auto searching = [&] { return added < N - 1 && !overflow && found < cell.points.size(); };
+        for (int32_t i = 0; i < cell.orders[0] && searching(); ++i)
+            for (int32_t j = 0; j < cell.orders[1] && searching(); ++j)
+                for (int32_t k = 0; k < cell.orders[2] && searching(); ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
                     const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(
                         Legacy_Mat3_Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
@@ -124,6 +162,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
                     }
                     if (same) continue;
                     append(v);
+                    mark(v);
                     ++added;
                 }
     }
@@ -150,7 +189,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         bool repeated = false;
         for (const NS_SYM_OPER_TYPE& k : kept) repeated = repeated || Legacy_Equal_Matrix_R(k.rot, R, 3);
         if (repeated) continue;
-        kept.push_back(NS_SYM_OPER_TYPE{R, New_Translation(Q, op.rot, op.tr, origin)});
+        kept.push_back(NS_SYM_OPER_TYPE{R, New_Translation(Q, op.rot, op.tr, o)});
     }
     const int32_t n = static_cast<int32_t>(kept.size());
 
@@ -158,7 +197,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     new_spg.centre_coord = spg.centre_coord;
     if (spg.centred != 1) {
         const SYM_OPER_TYPE& inv = spg.symop(spg.numops + 1);
-        const Legacy_Tr t = New_Translation(Q, inv.rot, inv.tr, origin);
+        const Legacy_Tr t = New_Translation(Q, inv.rot, inv.tr, o);
         if (std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]) > 0.0006f) {
             new_spg.centred = 0;
             new_spg.centre_coord = {t[0] / 2.0f, t[1] / 2.0f, t[2] / 2.0f};

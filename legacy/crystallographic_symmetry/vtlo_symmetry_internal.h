@@ -1,7 +1,7 @@
 // Shared steps of the symmetry module's own sources (not for its callers):
 // twelfths, the centring patterns, identity tests, the lattice setter with
-// its optional arguments and the single-precision 3x3 products of the
-// setting changes.
+// its optional arguments, the single-precision 3x3 products of the setting
+// changes and their checks and search of a new cell.
 #pragma once
 
 #include <array>
@@ -110,5 +110,38 @@ inline Legacy_Tr Legacy_Mat3_Apply(const vtlo::Col_Mat3<float>& m, const Legacy_
     }
     return w;
 }
+
+// The setting changes' checks and search of a new cell (Setting_Change_MagGroup,
+// Setting_Change_NonConv). Translations are compared modulo 1: the same when
+// the distances of the components of their difference to the nearest
+// integers sum below 0.0002.
+//
+// Whether every column of P (a new basis vector in the old basis) is a
+// translation of the old lattice: an integral vector, or one plus a
+// centring vector of centrings. A new cell with another basis vector cannot
+// hold the old lattice: its own unit translations would be no symmetry.
+bool Legacy_Basis_Of_Lattice(const vtlo::Col_Mat3<float>& P, const std::vector<Legacy_Tr>& centrings);
+// An origin is held when each component is finite and below 256 in size,
+// where single precision holds its fraction to within 8e-6 (half the
+// spacing of its values there, below the module's tolerance 1e-5).
+inline constexpr float Legacy_Origin_Limit = 256.0f;
+bool Legacy_Origin_Held(const Legacy_Tr& o);
+// Each component less its floor (exact): the origin moved by a whole cell
+// into [0, 1), which changes no operator modulo the lattice.
+Legacy_Tr Legacy_Origin_In_Cell(const Legacy_Tr& o);
+// The lattice points the old integral translations give a new cell: the
+// sums i Q e1 + j Q e2 + k Q e3 modulo 1. Each column of Q repeats with its
+// order (the smallest n below s with n Q e a lattice vector; s when none),
+// so a search needs i, j and k below the orders only; points is the group
+// the columns generate (the null vector first), so that a search can end
+// once all of them are listed. overflow when it has more than limit points.
+struct Legacy_Cell_Points {
+    std::array<int32_t, 3> orders{};
+    std::vector<Legacy_Tr> points;
+    bool overflow = false;
+    // The index of the point that is v modulo 1, or -1.
+    int Find(const Legacy_Tr& v) const;
+};
+Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_t s, int32_t limit);
 
 }  // namespace vtlo_legacy

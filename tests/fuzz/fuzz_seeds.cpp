@@ -380,7 +380,14 @@ void legacy_seeds() {
                                  std::string("\2" "62.441\nc,a,b;0,1/4,0\n"), std::string("\0" "0\n\n", 4),
                                  // cells of 162 and 96 lattice points
                                  std::string("\4 15 \na16 2,b,c;1/2,0,0\n"),
-                                 std::string("\4 15 \n96a,-2a+b,-3a+c;0,0,0\n")})
+                                 std::string("\4 15 \n96a,-2a+b,-3a+c;0,0,0\n"),
+                                 // a new basis vector of no lattice translation, origins
+                                 // whose fraction single precision cannot hold, an
+                                 // origin outside the cell, a cubic cell of 108 points
+                                 std::string("\4 1 \na/2,331b,c;0,0,0\n"),
+                                 std::string("\4 1 \nc,a,b;0,0,100000001/4\n"), std::string("\4 4\na,b,c;1+19,0,0\n"),
+                                 std::string("\4 4\na,b,c;-1/4,5/4,3\n"), std::string("\x14 1 \n2a,b,c;0,0,0\n"),
+                                 std::string("\4Fm-3m1'\n3a,3b,3c;0,0,0\n")})
         seed("legacy_shubnikov_fuzz", t);
     // magnetic structures of job files (byte 0 bit 5, bits 6-7 the reader;
     // byte 1 the phase or count) and operator lists of a magnetic CIF

@@ -4,7 +4,11 @@
 // bit 0 a parent text given, bits 1-2 the magnetic CIF form (absent, false,
 // true), bits 3-4 the direction of the setting change (absent, false, true).
 // The rest: the group's number or symbol, the setting and the parent text,
-// one to a line.
+// one to a line. The setting change of a group (Setting_Change_MagGroup, as
+// Set_Shubnikov_Group calls it) takes at most 5 s in this build: a second in
+// the optimised one, the sanitizers' slowdown allowed for (the heaviest known,
+// F m -3 m 1' on 3a,3b,3c with 5184 operators, takes 0.15 s there and 2 s
+// here).
 // With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
 // from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
 //   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
@@ -14,6 +18,7 @@
 //   3  Complete_MagGroup_From_MCIF on one operator a line: the spatial
 //      text, the moment matrix written in x, y, z, and the time reversal
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -22,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/io_formats/vtlo_magnetic_formats.h"
 #include "runtime/vtlo_platform.h"
@@ -30,6 +36,9 @@
 using namespace vtlo_legacy;
 
 namespace {
+
+// The longest one setting change may take here.
+constexpr double Setting_Seconds = 5.0;
 
 std::optional<bool> Flag(int bits) {
     if (bits % 3 == 0) return std::nullopt;
@@ -147,8 +156,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MAGNETIC_SPACE_GROUP_TYPE group;
     const std::optional<std::string_view> parent =
         data[0] & 1 ? std::optional<std::string_view>(texts[2]) : std::nullopt;
-    Set_Shubnikov_Group(texts[0], texts[1], group, parent, Flag((data[0] >> 1) & 3), std::nullopt,
-                        Flag((data[0] >> 3) & 3));
+    // The group first, then its setting change as Set_Shubnikov_Group makes
+    // it (for a setting neither blank nor the identity), timed alone.
+    const std::string setting(vtlo::Trim_Right(texts[1]));
+    const bool change = !setting.empty() && setting != "a,b,c;0,0,0";
+    Set_Shubnikov_Group(texts[0], change ? std::string_view() : texts[1], group, parent, Flag((data[0] >> 1) & 3),
+                        std::nullopt, Flag((data[0] >> 3) & 3));
     if (group.num_lattice < 0 || group.num_anti_lattice < 0 || group.multiplicity < 0) __builtin_trap();
+    if (!change || group.multiplicity < 1) return 0;  // (a failed call leaves the group reset)
+    MAGNETIC_SPACE_GROUP_TYPE changed;
+    const auto start = std::chrono::steady_clock::now();
+    Setting_Change_MagGroup(texts[1], group, changed, Flag((data[0] >> 3) & 3));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > Setting_Seconds) __builtin_trap();
+    if (changed.num_lattice < 0 || changed.num_anti_lattice < 0 || changed.multiplicity < 0) __builtin_trap();
     return 0;
 }

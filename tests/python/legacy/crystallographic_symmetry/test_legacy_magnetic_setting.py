@@ -20,6 +20,8 @@ import spglib
 
 TOOL = "legacy_symbols_tool"
 NON_INTEGRAL = " => Wrong setting! The rotations of the group are not integral in the new setting"
+BASIS = " => Wrong setting! A new basis vector is no lattice translation of the group: {}"
+ORIGIN = " => Wrong setting! An origin component beyond 256, whose fraction single precision cannot hold: {}"
 DEN = 96
 
 # Primitive cells of the conventional centrings: (vectors, setting, det).
@@ -226,14 +228,17 @@ def test_settings_of_many_lattice_points(tool, setting):
 def test_transformation_texts_and_failures(tool):
     p_1, _ = group_of(1)
     ops_2, _ = group_of(4)  # P-1
+    # P 1 in the doubled cell, where c/2 is a lattice translation
+    half = np.array([0.0, 0.0, 0.5])
+    doubled = p_1 + [(np.eye(3, dtype=int), half, 1)]
     cases = [
-        ("a,b,2c;0,0,0", "-", p_1, "a,b,c/2;0,0,0 -> det:   0.5000", ""),
-        ("a,b,2c;0,0,0", "0", p_1, "a,b,c/2;0,0,0 -> det:   0.5000", "a,b,2c;0,0,0 -> det:   2.0000"),
-        ("a,b,2c;0,0,0", "1", p_1, "a,b,2c;0,0,0 -> det:   2.0000", "a,b,c/2;0,0,0 -> det:   0.5000"),
-        ("a,b,c;1/2,0,0", "0", ops_2, "a,b,c;-1/2,0,0 -> det:   1.0000", "a,b,c;1/2,0,0 -> det:   1.0000"),
+        ("a,b,2c;0,0,0", "-", p_1, [], "a,b,c/2;0,0,0 -> det:   0.5000", ""),
+        ("a,b,2c;0,0,0", "0", p_1, [], "a,b,c/2;0,0,0 -> det:   0.5000", "a,b,2c;0,0,0 -> det:   2.0000"),
+        ("a,b,2c;0,0,0", "1", doubled, [half], "a,b,2c;0,0,0 -> det:   2.0000", "a,b,c/2;0,0,0 -> det:   0.5000"),
+        ("a,b,c;1/2,0,0", "0", ops_2, [], "a,b,c;-1/2,0,0 -> det:   1.0000", "a,b,c;1/2,0,0 -> det:   1.0000"),
     ]
-    out = tool(TOOL, input_text="".join(request(s, inv, 0, o, []) for s, inv, o, _, _ in cases)).splitlines()
-    for (s, inv, o, to_std, from_std), line in zip(cases, out):
+    out = tool(TOOL, input_text="".join(request(s, inv, 0, o, lat) for s, inv, o, lat, _, _ in cases)).splitlines()
+    for (s, inv, o, _, to_std, from_std), line in zip(cases, out):
         ans = parse_answer(line)
         assert (ans["err"], ans["to_standard"], ans["from_standard"]) == ("0", to_std, from_std), s
     # A long setting is cut so that the determinant still fits the 80 columns.
@@ -245,7 +250,7 @@ def test_transformation_texts_and_failures(tool):
         ("   ", p_1, " => The string containing the setting change is empty!"),
         ("a,b,-c;0,0,0", p_1, " => The transformation matrix should have a positive determinant!"),
         ("a,b,a+b;0,0,0", p_1, " => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!"),
-        ("a+b/3,b,c;0,0,0", p_1, " => Error! The total multiplicity has not been recovered"),
+        ("a+b/3,b,c;0,0,0", p_1, BASIS.format("a+b/3,b,c;0,0,0")),
         ("8a,8b,8c;0,0,0", p_1, " => Error! The total multiplicity has not been recovered"),
         ("a,b,2c;0,0,0", group_of(1651)[0], NON_INTEGRAL),
         ("a,b,c 0,0,0", p_1, " No appropriate separator (;) is present in the input string:a,b,c 0,0,0"),
@@ -259,3 +264,64 @@ def test_transformation_texts_and_failures(tool):
         if "multiplicity" not in message and message != NON_INTEGRAL:
             # A fresh record: nothing but the defaults.
             assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], ""), s
+
+
+# Settings refused at once, naming them (a fresh record left): a new cell
+# whose basis vectors are not lattice translations of the group ("a/2,331b,c"
+# ran 23 to 60 s before " => Error! The total multiplicity has not been
+# recovered", even on P 1; "a/2,b,c" gave P 1 on a cell of half the period,
+# whose unit translation a/2 is no symmetry; the inverse of "2a,b,c" is that
+# cell too), and an origin whose fraction single precision cannot hold (given
+# or in the inverse setting: it was accepted, its operators did not close
+# modulo the new lattice and the text read "****"). For P 1, P-1, the grey
+# F m -3 m 1' and a group of anti-translations (P_a -1: BNS 2.7).
+REFUSED = [
+    ("a/2,331b,c;0,0,0", "-", BASIS), ("a/2,b,c;0,0,0", "-", BASIS), ("a+b/3,b,c;0,0,0", "0", BASIS),
+    ("2a,b,c;0,0,0", "1", BASIS), ("a/3,b,3c;0,0,0", "-", BASIS),
+    ("c,a,b;0,0,100000001/4", "-", ORIGIN), ("a,b,c;1+19,0,0", "-", ORIGIN), ("a,b,c;16q22,0,0", "0", ORIGIN),
+    ("a,b,c;0,-256,0", "-", ORIGIN), ("a,b,c/300;0,0,1", "1", ORIGIN),
+]
+REFUSED_GROUPS = (1, 4, 1619, 7)
+
+
+def test_settings_refused_at_once(tool):
+    cases = [(uni, s, inv, message.format(s)) for uni in REFUSED_GROUPS for s, inv, message in REFUSED]
+    assert spglib.get_magnetic_spacegroup_type(7)["bns_number"] == "2.7"
+    requests = [request(s, inv, 0, *group_of(uni)) for uni, s, inv, _ in cases]
+    for (uni, s, inv, message), line in zip(cases, tool(TOOL, input_text="".join(requests)).splitlines()):
+        ans = parse_answer(line)
+        assert (ans["err"], ans["message"]) == ("1", message), (uni, s, inv)
+        assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"], ans["from_standard"]) == (
+            0, 0, [], "", ""), (uni, s, inv)
+
+
+# Settings accepted that the change reads with care: an origin outside the
+# cell, used moved into it (each operator as numpy conjugates it with the
+# origin as given, modulo the new lattice), below the bound of 256 too; new
+# cells whose basis vectors are centring vectors of the group (of F m -3 m 1'
+# and I m -3 m 1': the primitive cell and three times it, of determinant
+# 6.75 and 13.5, 27 lattice points). Each also taken back by the inverse.
+ACCEPTED = [
+    (4, "a,b,c;-1/4,5/4,3"), (4, "2a,b,c;5/4,-3/8,7/2"), (4, "a,b,c;255.5,-255.25,0"), (1619, "a,b,c;-1/4,5/4,3"),
+    (1619, "3b/2+3c/2,3a/2+3c/2,3a/2+3b/2;0,0,0"), (1643, "-3a/2+3b/2+3c/2,3a/2-3b/2+3c/2,3a/2+3b/2-3c/2;1/4,-5/4,0"),
+    (1643, "-a/2+b/2+c/2,a/2-b/2+c/2,a/2+b/2-c/2;-5/4,0,3/2"), (7, "a,b,c;-3/4,1/3,-1/6"), (7, "a,2b,c;3/2,-1,0"),
+]
+
+
+def test_settings_accepted_with_an_origin_outside_the_cell_or_a_centred_basis(tool):
+    cases = []
+    for uni, setting in ACCEPTED:
+        ops, lattice = group_of(uni)
+        conj, points = reference(setting, False, ops, lattice)
+        assert conj is not None, (uni, setting)
+        cases.append((uni, setting, ops, lattice, conj, points))
+    out = tool(TOOL, input_text="".join(request(s, "-", 0, o, lat) for _, s, o, lat, _, _ in cases)).splitlines()
+    back = []
+    for (uni, setting, ops, lattice, conj, points), line in zip(cases, out):
+        ans = parse_answer(line)
+        check_answer(ans, conj, points, 0)
+        back.append(request(setting, "1", 0, [(r, t, theta) for r, t, theta, _ in ans["ops"]], ans["lattice"][1:]))
+    for (uni, setting, ops, lattice, _, _), line in zip(cases, tool(TOOL, input_text="".join(back)).splitlines()):
+        ans = parse_answer(line)
+        assert (ans["err"], ans["message"]) == ("0", ""), (uni, setting)
+        assert op_set(ans) == {(tuple(r.reshape(-1)), key_t(t), theta) for r, t, theta in ops}, (uni, setting)

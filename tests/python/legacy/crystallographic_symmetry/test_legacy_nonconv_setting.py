@@ -22,12 +22,18 @@ GROUPS = ["P 1 21/c 1", "C 1 2/c 1", "P m m m", "I 41/a m d :1", "I 41/a m d :2"
 TRANSFORMS = [
     ("identity", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0]),
     ("origin", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [Fraction(1, 4), 0, Fraction(1, 2)]),
+    # used moved into the cell, where single precision holds its fraction
+    ("origin outside the cell", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [-Fraction(1, 8), Fraction(5, 4), 3]),
     ("a+b,-a+b,c", [[1, 1, 0], [-1, 1, 0], [0, 0, 1]], [0, 0, 0]),
     ("doubling", None, [0, 0, 0]),
     ("I primitive", [[-Fraction(1, 2), Fraction(1, 2), Fraction(1, 2)], [Fraction(1, 2), -Fraction(1, 2), Fraction(1, 2)],
                      [Fraction(1, 2), Fraction(1, 2), -Fraction(1, 2)]], [0, 0, 0]),
     ("R rhombohedral", [[Fraction(2, 3), Fraction(1, 3), Fraction(1, 3)], [-Fraction(1, 3), Fraction(1, 3), Fraction(1, 3)],
                         [-Fraction(1, 3), -Fraction(2, 3), Fraction(1, 3)]], [0, 0, 0]),
+    # three times the primitive cell of I: centring vectors as the basis, of
+    # determinant 13.5 and 27 lattice points
+    ("I primitive tripled", [[-Fraction(3, 2), Fraction(3, 2), Fraction(3, 2)], [Fraction(3, 2), -Fraction(3, 2), Fraction(3, 2)],
+                             [Fraction(3, 2), Fraction(3, 2), -Fraction(3, 2)]], [Fraction(1, 4), -Fraction(5, 4), 0]),
 ]
 
 
@@ -116,7 +122,7 @@ def test_settings_agree_with_cctbx(tool):
     cases, requests = [], []
     for symbol in GROUPS:
         for name, rows, origin in TRANSFORMS:
-            if name == "I primitive" and not symbol.startswith("I"):
+            if name.startswith("I primitive") and not symbol.startswith("I"):
                 continue
             if name == "R rhombohedral" and not symbol.startswith("R"):
                 continue
@@ -186,3 +192,32 @@ def test_edge_cases(tool):
     assert (d["err"], d["message"], d["multip"], d["ops"]) == ("1", "Inversion Matrix Failed on: Setting_Change_NonConv", 0, [])
     # A negative determinant skips the search of new centring vectors.
     assert (e["err"], e["letter"], e["num_lat"], e["multip"]) == ("0", "P", 1, 8)
+
+
+def test_cells_refused_and_cells_of_many_lattice_points(tool):
+    # a new basis vector that is no lattice translation (a/2: the cell of
+    # 331b took 1.2 s to refuse its centring vectors; a/2 alone gave P 1 on a
+    # cell of half the period), an origin whose fraction single precision
+    # cannot hold (25000000.25: P -1 with its centre at the origin, and
+    # "***" in the setting); then a cell of 192 lattice points, whose search
+    # ran over 192^3 candidates
+    identity = [[1, 0, 0], [0, 1, 0], [0, 0, 1]]
+    out = tool(TOOL, input_text="".join([
+        group_request("P 1", [[Fraction(1, 2), 0, 0], [0, 331, 0], [0, 0, 1]], [0, 0, 0], None),
+        group_request("P -1", [[Fraction(1, 2), 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0], None),
+        group_request("P -1", identity, [0, 0, Fraction(100000001, 4)], None),
+        group_request("P 1 21/c 1", identity, [0, -256, 0], None),
+        group_request("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, 192]], [0, 0, 0], None),
+    ])).splitlines()
+    basis, basis_p1, origin, bound, large = (parse(line) for line in out)
+    for ans, setting in ((basis, "a'=a/2, b'=331b, c'=c  -> Origin: (0,0,0) det: 165.50"),
+                         (basis_p1, "a'=a/2, b'=b, c'=c  -> Origin: (0,0,0) det:   0.50")):
+        assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
+            "1", "A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: " + setting,
+            0, [])
+    for ans in (origin, bound):
+        assert ans["err"] == "1" and ans["multip"] == 0, ans["message"]
+        assert ans["message"].startswith("An origin component beyond 256, whose fraction single precision cannot "
+                                         "hold, on: Setting_Change_NonConv: a'=a, b'=b, c'=c  -> Origin: ")
+    assert (large["err"], large["letter"], large["num_lat"], large["multip"]) == ("0", "Z", 192, 192)
+    assert {key(np.eye(3), [0, 0, Fraction(k, 192)])[1] for k in range(192)} == {key(r, t)[1] for r, t in large["ops"]}

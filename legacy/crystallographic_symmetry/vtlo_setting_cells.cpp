@@ -1,0 +1,89 @@
+// What the setting changes ask of a new cell before they use it: basis
+// vectors that are lattice translations of the group, an origin whose
+// fraction single precision holds, and the bounded search of the lattice
+// points the old integral translations give the new cell.
+#include <cmath>
+#include <vector>
+
+#include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
+#include "legacy/foundation/vtlo_math_general.h"
+
+namespace vtlo_legacy {
+
+namespace {
+
+// The same translation modulo 1: the distances of the components to the
+// nearest integers of their differences sum below 0.0002.
+bool Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float d = a[i] - b[i];
+        sum += std::fabs(d - std::round(d));
+    }
+    return sum < 0.0002f;
+}
+
+}  // namespace
+
+bool Legacy_Basis_Of_Lattice(const vtlo::Col_Mat3<float>& P, const std::vector<Legacy_Tr>& centrings) {
+    for (int j = 1; j <= 3; ++j) {
+        const Legacy_Tr v{P(1, j), P(2, j), P(3, j)};
+        bool lattice = Same_Modulo_1(v, Legacy_Tr{});
+        for (const Legacy_Tr& c : centrings) lattice = lattice || Same_Modulo_1(v, c);
+        if (!lattice) return false;
+    }
+    return true;
+}
+
+bool Legacy_Origin_Held(const Legacy_Tr& o) {
+    for (float x : o)
+        if (!(std::fabs(x) < Legacy_Origin_Limit)) return false;
+    return true;
+}
+
+Legacy_Tr Legacy_Origin_In_Cell(const Legacy_Tr& o) {
+    Legacy_Tr r = o;
+    for (float& x : r) x -= std::floor(x);
+    return r;
+}
+
+int Legacy_Cell_Points::Find(const Legacy_Tr& v) const {
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (Same_Modulo_1(points[k], v)) return static_cast<int>(k);
+    return -1;
+}
+
+Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_t s, int32_t limit) {
+    Legacy_Cell_Points cell;
+    std::array<Legacy_Tr, 3> columns{};
+    for (int e = 1; e <= 3; ++e) columns[static_cast<std::size_t>(e - 1)] = Legacy_Tr{Q(1, e), Q(2, e), Q(3, e)};
+    // Orders: n Q e computed as the search computes its candidates.
+    for (std::size_t e = 0; e < 3; ++e) {
+        cell.orders[e] = s;
+        for (int32_t n = 1; n < s; ++n) {
+            const float f = static_cast<float>(n);
+            const Legacy_Tr w{f * columns[e][0], f * columns[e][1], f * columns[e][2]};
+            if (Same_Modulo_1(w, Legacy_Tr{})) {
+                cell.orders[e] = n;
+                break;
+            }
+        }
+    }
+    // The group the columns generate modulo 1: sums taken from each point
+    // found, each point reduced into [0, 1).
+    cell.points.push_back(Legacy_Tr{});
+    for (std::size_t k = 0; k < cell.points.size(); ++k)
+        for (const Legacy_Tr& c : columns) {
+            const Legacy_Tr& p = cell.points[k];
+            const Legacy_Tr w = Legacy_Reduce_Mod_Lattice(Legacy_Tr{p[0] + c[0], p[1] + c[1], p[2] + c[2]});
+            if (cell.Find(w) >= 0) continue;
+            if (static_cast<int64_t>(cell.points.size()) >= limit) {
+                cell.overflow = true;
+                return cell;
+            }
+            cell.points.push_back(w);
+        }
+    return cell;
+}
+
+}  // namespace vtlo_legacy

@@ -1,10 +1,13 @@
 // The list-directed reader on arbitrary lines: one line read into each kind
-// of item list, and a whole text read as a stream of rows.
+// of item list, the check and the line of a value that does not read as
+// its kinds, the value as written, and a whole text read as a stream of
+// rows.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "tests/fuzz/fuzz_util.h"
 
@@ -26,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<int32_t> v(4);
         (void)List_Read(text, v, s);
         (void)List_Read(text, s, s, s);
+        for (std::string_view kinds : {"R", "N", "D", "RNR", "NNNN"}) {
+            const List_Number_Check c = List_Check_Numbers(text, kinds);
+            (void)List_Fault_Line("keyword", text, kinds, c);
+        }
+        (void)Fmt_As_Written(text, 3);
     }
     List_Stream st = List_Stream::From_Text(std::string(text));
     Matrix<float> m(3, 4);

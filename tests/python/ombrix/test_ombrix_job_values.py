@@ -191,8 +191,12 @@ def test_job_value(example, references, defaults, tmp_path, line, warning, like)
         assert run.peak < references["srang 0 1"].peak + (8 << 20), (run.peak, references["srang 0 1"].peak)
 
 
-@pytest.mark.parametrize("line", ["scans 0", "scans -1"])
-def test_scans_naming_no_scan_keep_the_last_results(example, tmp_path, line):
+@pytest.mark.parametrize("line,said", [
+    ("scans 0", "get_scans: scans 0 must be at least 1"),
+    ("scans -1", "get_scans: scans -1 must be at least 1"),
+    (None, "read_vtl: no scans given in example.vtl"),
+], ids=["0", "-1", "none"])
+def test_scans_naming_no_scan_keep_the_last_results(example, tmp_path, line, said):
     # a good run first; then the count that names no scan stops before any
     # file is touched
     good = ombrix(example, tmp_path, "again")
@@ -200,12 +204,12 @@ def test_scans_naming_no_scan_keep_the_last_results(example, tmp_path, line):
     before = good.outputs()
     lines = [l for l in (good.work / "example.vtl").read_text().splitlines()
              if not l.startswith("scans") and not l.strip().endswith(".nxs")]
-    (good.work / "example.vtl").write_text("\n".join(lines + [line]) + "\n")
+    (good.work / "example.vtl").write_text("\n".join(lines + ([line] if line else [])) + "\n")
     exe = build_dir() / "bin" / "Ombrix"
     res = subprocess.run([str(exe), "example"], cwd=good.work, env=dict(tool_env(), OMBRIX_CLOCK=CLOCK),
                          capture_output=True, text=True, check=False)
     assert res.returncode == 1
-    assert f" => Ombrix stopped!: get_scans: {line} must be at least 1\n" in res.stdout
+    assert f" => Ombrix stopped!: {said}\n" in res.stdout
     after = Run(0, "", good.work, 0).outputs()
     # (the example's instrument writes no strong reflection to .qev)
     assert after == before and before["example.hkl"] and "example.qev" in before

@@ -115,9 +115,14 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
                            scan.angles.allocated() && scan.angles.extent(1) >= 8 && scan.angles.extent(2) >= 1;
     if (!has_frame) return skip("Detector geometry gives no two theta axis", Nexus_Angles_Reason(scan));
 
-    // 1. column order
-    const bool flip = (Current_Instrm.data_ordering.find("right") != std::string::npos) !=
-                      (Current_Instrm.bl_frame.find("down") != std::string::npos);
+    // 1. column order: the stored column 1 is the right one (towards higher
+    // gamma) unless the ordering names "left", read as the NeXus reader reads
+    // a scan's ordering (so "unknown" and an ordering of neither side count
+    // as right, as in every program that turns the counts); a z-down frame
+    // turns the columns once more
+    const bool flip =
+        (SET_DATA_ORDERING(Lower_Case(Current_Instrm.data_ordering)).find("right") != std::string::npos) !=
+        (Lower_Case(Current_Instrm.bl_frame).find("down") != std::string::npos);
     // 2. detector centre angle
     float ga_d = IS_CALBRIN && !scan.is_virtual ? scan.angles(8, 1) : scan.angles(4, 1);
     if (vtl.is_gamma) ga_d = vtl.gamma;

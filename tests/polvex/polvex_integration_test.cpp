@@ -24,7 +24,7 @@ struct Det_Setup {
     float gamma = 40.0f;
 };
 
-void Set_Instrument(const Det_Setup& s, const char* ordering = "", const char* frame = "z-up") {
+void Set_Instrument(const Det_Setup& s, const char* ordering = "bottom-left", const char* frame = "z-up") {
     Current_Instrm.dist = s.dist;
     Current_Instrm.cathode_gap = s.gap_x;
     Current_Instrm.anode_gap = s.gap_z;
@@ -156,10 +156,15 @@ TEST(PolvexIntegration, ColumnOrder) {
         const char* frame;
         bool flip;
     };
-    const Case cases[] = {{"bottom-left", "z-up", false},
-                          {"bottom-right", "z-up", true},
-                          {"bottom-right", "z-down", false},
-                          {"top-left", "z-down", true}};
+    // The stored column 1 is the left one only when the ordering names
+    // "left" (in any case): "unknown", an empty text or one of neither side
+    // count as right, as in the programs that turn the counts; a z-down
+    // frame turns the columns once more.
+    const Case cases[] = {{"bottom-left", "z-up", false},  {"bottom-right", "z-up", true},
+                          {"bottom-right", "z-down", false}, {"top-left", "z-down", true},
+                          {"unknown", "z-up", true},         {"unknown", "z-down", false},
+                          {"", "z-up", true},                {"top row-major", "z-up", true},
+                          {"Bottom-Left", "z-up", false},    {"BOTTOM-RIGHT", "Z-DOWN", false}};
     for (const Case& c : cases) {
         Set_Instrument(s, c.ordering, c.frame);
         NEXUS_TYPE scan = Make_Scan(s, -1);

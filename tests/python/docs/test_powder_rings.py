@@ -39,6 +39,8 @@ ORDERINGS = [  # the instrument's DATA_ORDERING and BLFR
     ("bottom-left col-major", "z-up"),
     ("bottom-right col-major", "z-up"),
     ("top-left col-major", "z-down"),
+    ("unknown", "z-up"),  # the default: the stored column 1 is the right one
+    ("top row-major", "z-down"),  # of neither side, as unknown
 ]
 PAIRS = {  # detector gammas of two one-frame scans
     "50 and 60": (50.0, 60.0),

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/vtlo_result_file.h"
+
 namespace vtlo {
 
 struct DIFFPAT_TYPE {
@@ -103,12 +105,16 @@ void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = st
 // file: <name>" (the stream failed: an incomplete regular file is removed; a
 // device or anything else under the name is left alone).
 
+// Each writer puts its file in place once it is written whole; given a
+// Result_Set (runtime/vtlo_result_file.h), it hands the file to the set
+// instead, which puts it in place with the run's other results.
+//
 // Mode: upper-cased and taken to three characters, "XYS" XYDATA, "INS"
 // INSTRM5, "FRE" free format; anything else
 // "Write_Pattern@DIFFPATT: Type of format not available at this moment!".
 void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode,
                    const std::vector<bool>* excl = nullptr, std::optional<float> xmin = std::nullopt,
-                   std::optional<float> xmax = std::nullopt);
+                   std::optional<float> xmax = std::nullopt, Result_Set* set = nullptr);
 
 // XYDATA: header (its block of file lines for a plain pattern, of TEMP, INTER,
 // INFO and NORM. MONITOR lines for an extended one; the INTER line's StepIn
@@ -116,7 +122,8 @@ void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_vie
 // the standard deviation (sqrt(sigma) when sigma_is_variance) per point not
 // excluded, 3F14.5.
 void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
-                         std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);
+                         std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt,
+                         Result_Set* set = nullptr);
 
 // INSTRM5: a plain DIFFPAT_TYPE is refused before any file is opened
 // ("Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!"). A ymax
@@ -129,7 +136,7 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
 // follows the intensities and the variance code is 1.
 void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
                            std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt,
-                           bool variance = false);
+                           bool variance = false, Result_Set* set = nullptr);
 
 // Free format: one line of first x, step and last x (3(1X,F14.6)), two
 // blanks and the title, then the intensities rounded to integers, 10I8. The
@@ -139,7 +146,8 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
 // asterisks.
 // Excluded points as for INSTRM5.
 void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,
-                              std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt);
+                              std::optional<float> xmin = std::nullopt, std::optional<float> xmax = std::nullopt,
+                              Result_Set* set = nullptr);
 
 // Releases the arrays a mode does not use: "DATA", "DATAS", "RIETV", "GRAPH"
 // (first five characters, case and leading blanks ignored). No failure.

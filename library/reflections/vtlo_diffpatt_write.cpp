@@ -108,8 +108,8 @@ float Deviation(const DIFFPAT_TYPE& pat, int32_t i) {
 // pipe of the name cannot be opened as a file.
 class Pattern_File {
 public:
-    Pattern_File(std::string_view filename, std::string_view prefix)
-        : name_(Trim_Right(filename)), prefix_(prefix), file_(name_), out_(file_.stream()) {
+    Pattern_File(std::string_view filename, std::string_view prefix, Result_Set* set = nullptr)
+        : name_(Trim_Right(filename)), prefix_(prefix), file_(name_), out_(file_.stream()), set_(set) {
         if (!out_ || !file_.Target_Replaceable()) {
             file_.Discard();
             Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_);
@@ -118,9 +118,10 @@ public:
     bool is_open() const { return file_.ok(); }
     const std::string& name() const { return name_; }
     void line(const std::string& text) { out_ << text << '\n'; }
-    // True when every line reached the file and it is in place.
+    // True when every line reached the file and it is in place (or, given a
+    // set, held by it).
     bool finish() {
-        if (file_.Commit()) return true;
+        if (set_ ? set_->Add(std::move(file_)) : file_.Commit()) return true;
         Set_Error_Msg(1, prefix_ + "Problems writing the file: " + name_);
         return false;
     }
@@ -130,6 +131,7 @@ private:
     std::string prefix_;
     Result_File file_;
     std::ostream& out_;
+    Result_Set* set_;
 };
 
 // The numbers of these files are read back as lists of values, split at
@@ -153,24 +155,24 @@ std::string F(double v, int w, int d) { return Fmt_F_Lossless(v, w, d); }
 }  // namespace
 
 void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode, const std::vector<bool>* excl,
-                   std::optional<float> xmin, std::optional<float> xmax) {
+                   std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
     Clear_Error();
     const std::string m = Upper_Case(mode.substr(0, 3));
     if (m == "FRE") {
-        Write_Pattern_FreeFormat(filename, pat, excl, xmin, xmax);
+        Write_Pattern_FreeFormat(filename, pat, excl, xmin, xmax, set);
     } else if (m == "XYS") {
-        Write_Pattern_XYSig(filename, pat, excl, xmin, xmax);
+        Write_Pattern_XYSig(filename, pat, excl, xmin, xmax, set);
     } else if (m == "INS") {
-        Write_Pattern_INSTRM5(filename, pat, excl, xmin, xmax);
+        Write_Pattern_INSTRM5(filename, pat, excl, xmin, xmax, false, set);
     } else {
         Set_Error_Msg(1, "Write_Pattern@DIFFPATT: Type of format not available at this moment!");
     }
 }
 
 void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
-                         std::optional<float> xmin, std::optional<float> xmax) {
+                         std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
     Clear_Error();
-    Pattern_File f(filename, "Write_Pattern_XYSig@DIFFPATT: ");
+    Pattern_File f(filename, "Write_Pattern_XYSig@DIFFPATT: ", set);
     if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
@@ -230,14 +232,14 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
 }
 
 void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
-                           std::optional<float> xmin, std::optional<float> xmax, bool variance) {
+                           std::optional<float> xmin, std::optional<float> xmax, bool variance, Result_Set* set) {
     Clear_Error();
     const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat);
     if (!e) {
         Set_Error_Msg(1, "Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!");
         return;
     }
-    Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ");
+    Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ", set);
     if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
@@ -285,9 +287,9 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
 }
 
 void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
-                              std::optional<float> xmin, std::optional<float> xmax) {
+                              std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
     Clear_Error();
-    Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ");
+    Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ", set);
     if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);

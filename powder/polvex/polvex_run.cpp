@@ -20,6 +20,7 @@
 #include "reflections/vtlo_diffpatt.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -33,20 +34,33 @@ int32_t Corrected_Count(int32_t count, float factor) {
 
 namespace {
 
-// Writes one pattern; false (message printed) when it was not written.
-bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax) {
+// Writes one pattern into the run's set; false (message printed) when it was
+// not written.
+bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax, Result_Set& results) {
     std::cout << "    Writing pattern " << Trim_Right(name) << '\n';
     Clear_Error();
-    Write_Pattern(Trim_Right(name), pat, "xys", nullptr, xmin, xmax);
+    Write_Pattern(Trim_Right(name), pat, "xys", nullptr, xmin, xmax, &results);
     if (Lib_Error.ierr == 0) return true;
     std::cout << "    " << Trim_Right(Lib_Error.msg) << '\n';
     Clear_Error();
     return false;
 }
 
+// The end of a run that made its patterns: all of them in place together
+// when every one was written, else none (exit status 1).
+int Put_In_Place(Result_Set& results, bool all_written) {
+    if (!all_written) return 1;
+    if (results.Commit()) return 0;
+    std::cout << "    Error writing " << results.failed_target() << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int Polvex_Main() {
+    // The patterns of the run, put in place together at its end; made first,
+    // so that what a killed run left is finished before anything is read.
+    Result_Set results;
     const double t_ini = Cpu_Time();
     WRITE_BANNER(std::cout);
     std::cout << " => Reading vtl file polvex.vtl\n";
@@ -150,7 +164,7 @@ int Polvex_Main() {
             const float xmax = vtl.is_tth_max ? vtl.tth_max : p.xmax;
             std::string file;
             GET_PATTERN_FILENAME(vtl.temperature_in_label, scan.temperature, vtl.label, scan.filcod, file);
-            all_written = Write_One(file, single_pat[k], xmin, xmax) && all_written;
+            all_written = Write_One(file, single_pat[k], xmin, xmax, results) && all_written;
         }
     }
 
@@ -164,7 +178,7 @@ int Polvex_Main() {
         std::cout << " => Computing pattern sums\n";
         if (N_TTH < 2) {
             std::cout << " => No scan was read: no sums\n";
-            return all_written ? 0 : 1;
+            return Put_In_Place(results, all_written);
         }
         DIFFPAT_E_TYPE sum_pat;
         Allocate_Pattern(sum_pat, N_TTH);
@@ -220,10 +234,10 @@ int Polvex_Main() {
             std::string file;
             GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[first], file,
                                  filcods[last]);
-            all_written = Write_One(file, sum_pat, xmin, xmax) && all_written;
+            all_written = Write_One(file, sum_pat, xmin, xmax, results) && all_written;
         }
     }
-    return all_written ? 0 : 1;
+    return Put_In_Place(results, all_written);
 }
 
 }  // namespace vtlo

@@ -283,3 +283,32 @@ def test_append_completes_a_cut_last_line(tmp_path, good_run, name, edit, job, a
     for f in appended:
         lines = b"".join(results[f].splitlines(keepends=True)[header:])
         assert (d / f).read_bytes() == results[f][:-5] + b"\n" + lines, f
+
+
+# A run that cannot write one of its results (a folder in that result's
+# place) ends with status 1 and puts none of the others in place: the
+# program, a change of its job (or None) and the result made a folder.
+ONE_WRITE_FAILS = [
+    ("Polvex", None, "000102.xys"),
+]
+
+
+@pytest.mark.parametrize("name,edit,spoilt", ONE_WRITE_FAILS, ids=[c[0] for c in ONE_WRITE_FAILS])
+def test_one_failed_write_puts_no_result_in_place(tmp_path, good_run, name, edit, spoilt):
+    p = BY_NAME[name]
+    d = tmp_path / "run"
+    results = good_run(name, d)
+    if edit:
+        edit(d)
+    if (d / spoilt).exists():
+        (d / spoilt).unlink()
+    (d / spoilt).mkdir()
+    before = {f: (d / f).stat().st_ino for f in files_of(d)}
+    rc, out = run(name, d, p.args)
+    assert rc == 1, out[-3000:]
+    assert spoilt in out, out[-3000:]
+    now = files_of(d)
+    assert [f for f in results if f != spoilt and now.get(f) != results[f]] == []
+    # nothing was put in place: every file is the one it was, none is new
+    assert {f: (d / f).stat().st_ino for f in now} == before, out[-3000:]
+    assert temps_in(d) == []

@@ -98,6 +98,7 @@ class Program:
 PROGRAMS = {p.name: p for p in [
     Program("Ombrix", ombrix_make, ombrix_longer, {"example.log"}),
     Program("Soltren", soltren_make, soltren_longer),
+    Program("Polvex", polvex_make, polvex_longer),
 ]}
 
 

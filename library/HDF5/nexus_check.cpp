@@ -113,7 +113,8 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
         const std::string want = "(" + std::to_string(frames) + ", " +
                                  (use.nx > 0 ? std::to_string(use.nx) : std::string("nx")) + ", " +
                                  (use.nz > 0 ? std::to_string(use.nz) : std::string("nz")) + ")";
-        return refuse(counts_path + " has the shape " + shape + ", not the instrument's " + want + " (frames, x, z)");
+        return refuse(counts_path + " has the shape " + shape + ", not " + use.size_of + " " + want +
+                      " (frames, x, z)");
     }
     if (nf < 1) return refuse(counts_path + " has the shape " + shape + ": no frames");
     const int64_t frames = use.frames > 0 ? use.frames : nf;
@@ -122,7 +123,7 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
                       std::to_string(frames) + " used");
 
     // 2. counts below 0: none a detector gives
-    {
+    if (use.counts) {
         const int32_t* c = n.counts.data();
         const int64_t total = static_cast<int64_t>(n.counts.size());
         int64_t first = -1, pixels = 0;
@@ -206,7 +207,7 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
     }
 
     // counts stored as reals: rounded, and said once
-    if (facts.rounded > 0)
+    if (use.counts && facts.rounded > 0)
         v.notes.push_back(head + counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +
                           " with a fraction, each rounded to the nearest count (the first " +
                           Value_Text(facts.rounded_value) + " at pixel z = " + std::to_string(facts.rounded_z) +

@@ -310,7 +310,13 @@ struct Nexus_Scan_Use {
     // why it does, for the message ("the instrument's WAVE below 0.01 takes each scan's own")
     std::string wavelength_why = "the instrument's WAVE below 0.01 takes each scan's own";
     bool geometry = false;       // it needs a geometry of "NB", "4C" or "MT"
+    // it uses the counts' values (false: the angles alone; no count is
+    // looked at, and counts stored as reals are not said)
+    bool counts = true;
     int32_t nz = 0, nx = 0;      // the rows (z) and columns (x) the counts must have; 0: any
+    // whose rows and columns nz and nx are, for the message ("the detector's"
+    // for a program of one fixed detector)
+    std::string size_of = "the instrument's";
     std::string scan_name;       // the scan as the messages name it; empty: its file name as read
 };
 
@@ -338,7 +344,8 @@ struct Nexus_Scan_Verdict {
 // - counts: read, of at least one frame and of every frame used, of the
 //   rows and columns asked for (else the counts' dataset, its shape in the
 //   file's order and the shape expected);
-// - no count below 0 (the first such pixel and frame, and how many);
+// - no count below 0 (the first such pixel and frame, and how many), where
+//   the counts are used;
 // - the angles of the rows used: a table of scanned variables was read (a
 //   virtual detector's fixed angles stand for it), and each value of the
 //   frames used is finite (the dataset, the variable, the frame, the value);

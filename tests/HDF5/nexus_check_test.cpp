@@ -88,10 +88,26 @@ TEST(NexusScanCheck, Cases) {
         {"rows differ, frames of the table", [](auto& n) { n.read_facts.table_frames = 7; },
          [](auto& u) { u.nx = 0; u.nz = 6; },
          S + Counts + " has the shape (5, 4, 3), not the instrument's (7, nx, 6) (frames, x, z)", {}},
+        {"a detector's size", none, [](auto& u) { u.nz = 2; u.size_of = "the detector's"; },
+         S + Counts + " has the shape (5, 4, 3), not the detector's (5, 4, 2) (frames, x, z)", {}},
         {"frames used beyond the scan's", none, [](auto& u) { u.frames = 6; },
          S + Counts + " has the shape (5, 4, 3): 5 frames, not the 6 used", {}},
         {"a count below 0", [](auto& n) { n.counts(2, 3, 4) = -7; n.counts(1, 1, 5) = -1; }, none,
          S + Counts + " holds -7 counts at pixel z = 2, x = 3 of frame 4, below 0 (2 such pixels)", {}},
+        // a program of the angles alone looks at no count, and says nothing of counts as reals
+        {"counts not used",
+         [](auto& n) {
+             n.counts(2, 3, 4) = -7;
+             n.read_facts.rounded = 3;
+         },
+         [](auto& u) { u.counts = false; }, "", {}},
+        {"counts not used, but no frames",
+         [](auto& n) {
+             n.nframes = 0;
+             n.counts.allocate({3, 4, 0});
+             n.read_facts.counts_dims = {0, 4, 3};
+         },
+         [](auto& u) { u.counts = false; }, S + Counts + " has the shape (0, 4, 3): no frames", {}},
         {"a table that could not be read",
          [](auto& n) { n.read_facts.table_note = std::string(Data) + " in s1.nxs: extents 5 x 6"; }, none,
          S + "no angles (no scanned variables: " + Data + " in s1.nxs: extents 5 x 6)", {}},

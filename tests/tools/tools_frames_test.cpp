@@ -1,5 +1,5 @@
-// The parts the rewriting frame tools share: the check of a scan's counts and
-// the spreading of a large pixel's counts over rows at once.
+// The parts the rewriting frame tools share: the spreading of a large
+// pixel's counts over rows at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,46 +10,6 @@
 #include "programs/tools/joblines/tools_frames.h"
 
 using namespace vtlo;
-
-namespace {
-constexpr std::size_t Npix = 256 * 640;
-std::size_t At(int z, int x, int f) { return static_cast<std::size_t>(z - 1) + 256 * (x - 1) + Npix * (f - 1); }
-}  // namespace
-
-TEST(Frame_Tool_Counts, Values_That_Are_No_Count) {
-    struct Change {
-        int z, x, f;
-        int32_t value;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Change> changes;
-        int64_t pixels;
-        Change first;
-    };
-    const Case cases[] = {
-        {"counts only", {{256, 640, 3, 2147483646}, {1, 1, 1, 0}}, 0, {}},
-        {"the type's largest value", {{17, 301, 2, 2147483647}}, 1, {17, 301, 2, 2147483647}},
-        {"a negative count", {{256, 640, 3, -1}}, 1, {256, 640, 3, -1}},
-        {"several: the first in the frames' order",
-         {{5, 9, 3, -16777216}, {200, 600, 2, 2147483647}, {1, 2, 2, -16777211}},
-         3,
-         {1, 2, 2, -16777211}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<int32_t> counts(Npix * 3, 1);
-        for (const Change& ch : c.changes) counts[At(ch.z, ch.x, ch.f)] = ch.value;
-        const Frame_Tool_Bad_Count bad = Find_Bad_Count(counts.data(), 3);
-        EXPECT_EQ(bad.pixels, c.pixels);
-        if (c.pixels == 0) continue;
-        EXPECT_EQ(bad.z, c.first.z);
-        EXPECT_EQ(bad.x, c.first.x);
-        EXPECT_EQ(bad.frame, c.first.f);
-        EXPECT_EQ(bad.value, c.first.value);
-    }
-    EXPECT_EQ(Find_Bad_Count(nullptr, 0).pixels, 0);
-}
 
 TEST(Frame_Tool_Counts, Spread_Over_Categories) {
     // Every count lands somewhere; each category's share within 6 sigma of

@@ -150,11 +150,22 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
         out << " => Brethil: Error reading nexus.\n" << "      " << ERR_NEXUS_MESS << '\n';
         return 1;
     }
-    if (scan.nz < Brethil_Nz || scan.nx < Brethil_Nx || scan.nframes < 1 || !scan.counts.allocated() ||
-        scan.counts.extent(1) != scan.nz || scan.counts.extent(2) != scan.nx || scan.counts.extent(3) < 1) {
-        out << " => Brethil: scan " << vana << " has fewer than 128 rows, 864 columns or 1 frame\n";
+    // What the scan holds, against what the efficiencies take of it: the
+    // counts of frame 1 on at least the detector's 128 rows and 864 columns,
+    // none below 0 (HDF5/nexus_mod.h).
+    Nexus_Scan_Use use;
+    use.frames = 1;
+    const bool large_enough = scan.nz >= Brethil_Nz && scan.nx >= Brethil_Nx;
+    use.nz = large_enough ? scan.nz : Brethil_Nz;
+    use.nx = large_enough ? scan.nx : Brethil_Nx;
+    use.size_of = "the detector's";
+    use.scan_name = vana;
+    const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+    if (!verdict.ok()) {
+        out << " => Brethil: " << verdict.refusal << '\n';
         return 1;
     }
+    for (const std::string& note : verdict.notes) out << "      " << note << '\n';
     const int32_t* counts = scan.counts.data();  // frame 1
     const int64_t nz = scan.nz;
 

@@ -20,6 +20,9 @@
 // An area must lie on the detector and a width be at least 1; an area whose
 // lower bound is above its upper (it would average no pixel) is refused too:
 // " => Brethil: area 500 100 1 128 has a lower bound above its upper".
+// The scan is checked by the scan check for what the efficiencies take of it
+// (HDF5/nexus_mod.h): counts of at least 128 rows and 864 columns and a
+// frame, none below 0; its angles, monitor and wavelength are not used.
 #pragma once
 
 #include <array>

@@ -20,8 +20,9 @@
 // "<file code>_zcorr.nxs" in the working folder with the data ordering
 // "TopRightColMajor".
 // Fatal errors print their line and give status 1; a scan that cannot be read,
-// is not 256 x 640 or holds a value that is no count (tools_frames.h), is
-// reported and skipped; a failed write is reported,
+// or that the scan check refuses (counts of 256 rows and 640 columns, none
+// below 0; tools_frames.h) is reported and skipped; a failed write is
+// reported,
 // the run goes on and ends with status 1.
 #pragma once
 

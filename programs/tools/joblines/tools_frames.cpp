@@ -2,7 +2,6 @@
 // by frame, Lumeth and Corvane (contract in tools_frames.h).
 #include "programs/tools/joblines/tools_frames.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "HDF5/nexus_mod.h"
@@ -96,21 +95,20 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
             out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             continue;
         }
-        if (scan.nz != Frame_Tool_Nz || scan.nx != Frame_Tool_Nx || !scan.counts.allocated() ||
-            scan.counts.extent(1) != Frame_Tool_Nz || scan.counts.extent(2) != Frame_Tool_Nx ||
-            scan.counts.extent(3) != scan.nframes) {
-            out << " => Error reading " << name << '\n'
-                << "      scan is " << scan.nz << " x " << scan.nx << " pixels, not 256 x 640\n";
+        // What the scan holds, against what the rewriting takes of it: counts
+        // of the detector's 256 rows and 640 columns, none below 0; its angles
+        // and monitor go to the written scan as read (HDF5/nexus_mod.h).
+        Nexus_Scan_Use use;
+        use.nz = Frame_Tool_Nz;
+        use.nx = Frame_Tool_Nx;
+        use.size_of = "the detector's";
+        use.scan_name = name;
+        const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+        if (!verdict.ok()) {
+            out << " => Error! " << verdict.refusal << ", not written\n";
             continue;
         }
-        const Frame_Tool_Bad_Count bad = Find_Bad_Count(scan.counts.data(), scan.nframes);
-        if (bad.pixels > 0) {
-            out << " => Error! Scan " << name << ": pixel z = " << bad.z << ", x = " << bad.x << " of frame "
-                << bad.frame << " holds " << bad.value << " counts, out of the detector's range 0 to "
-                << Frame_Tool_Max_Count - 1 << " (" << bad.pixels << (bad.pixels == 1 ? " such pixel" : " such pixels")
-                << "), not written\n";
-            continue;
-        }
+        for (const std::string& note : verdict.notes) out << "      " << note << '\n';
         ++read;
         bool ok = true;
         const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
@@ -140,22 +138,6 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         return 1;
     }
     return status;
-}
-
-Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes) {
-    Frame_Tool_Bad_Count bad;
-    const std::size_t npix = static_cast<std::size_t>(Frame_Tool_Nz) * Frame_Tool_Nx;
-    const std::size_t n = npix * static_cast<std::size_t>(std::max(nframes, 0));
-    for (std::size_t i = 0; i < n; ++i) {
-        const int32_t v = counts[i];
-        if (v >= 0 && v < Frame_Tool_Max_Count) continue;
-        if (bad.pixels++ > 0) continue;
-        bad.value = v;
-        bad.frame = static_cast<int32_t>(i / npix) + 1;
-        bad.x = static_cast<int32_t>(i % npix / Frame_Tool_Nz) + 1;
-        bad.z = static_cast<int32_t>(i % Frame_Tool_Nz) + 1;
-    }
-    return bad;
 }
 
 bool Narrow_Counts(const std::vector<int64_t>& wide, int32_t* frame) {

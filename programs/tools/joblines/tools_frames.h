@@ -1,7 +1,7 @@
 // The parts shared by the frame tools that rewrite the counts of 256 x 640
 // detector scans frame by frame (Lumeth, Corvane): the job file named on the
-// command line, its "scans" and file-name lines, the loop over the scans, the
-// check of the counts read, the random numbers, the spreading of a large
+// command line, its "scans" and file-name lines, the loop over the scans and
+// their check, the random numbers, the spreading of a large
 // pixel's counts at once and the narrowing of recounted frames back to 32-bit
 // counts.
 #pragma once
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -30,11 +29,6 @@ inline constexpr int Frame_Tool_Nx = 640;  // detector columns
 // probability of each row: a frame then takes a time bounded by its pixels,
 // whatever its counts.
 inline constexpr int32_t Frame_Tool_Draw_Limit = 65536;
-
-// The largest count a pixel holds: the counts' type ends there, and the
-// reader gives it for any larger value of the file, so a pixel at it may have
-// counted more. A count is 0 ... Frame_Tool_Max_Count - 1.
-inline constexpr int32_t Frame_Tool_Max_Count = std::numeric_limits<int32_t>::max();
 
 // The random numbers of a run: one std::mt19937 with its standard seed (its
 // outputs counted, so that the work a frame took can be seen) and the
@@ -91,15 +85,6 @@ void Spread_Counts(int64_t n, const std::vector<double>& weights, Frame_Tool_Ran
     }
 }
 
-// The first count of a scan's frames (counts(z, x, f) at
-// counts[(z - 1) + 256 (x - 1) + 256 640 (f - 1)]) that is not a count:
-// negative, or at Frame_Tool_Max_Count.
-struct Frame_Tool_Bad_Count {
-    int64_t pixels = 0;  // how many (0: every count is one)
-    int32_t z = 0, x = 0, frame = 0, value = 0;  // the first, in the frames' order
-};
-Frame_Tool_Bad_Count Find_Bad_Count(const int32_t* counts, int32_t nframes);
-
 // The job file named by args[0]: says "Reading VTL file", reads its lines
 // and hands them to read_job, which gives "" or why a line cannot be used.
 // False, after its error line (naming the file, trimmed, and what it is when
@@ -130,8 +115,11 @@ std::string Read_Job_Name(const Job_Line& jl, std::string& name, bool& given);
 bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, std::string_view what,
                       std::string_view job, std::ostream& out, std::string& name);
 
-// Every scan in turn: read, checked to be 256 x 640 and to hold counts only
-// (Find_Bad_Count; else reported with its first such pixel and skipped), each
+// Every scan in turn: read, checked by the scan check (Nexus_Scan_Check:
+// counts of 256 rows and 640 columns, none below 0; else its line and the
+// scan is skipped: " => Error! Scan s1.nxs: entry0/data_scan/detector_data/
+// data_raw holds -5 counts at pixel z = 17, x = 301 of frame 2, below 0 (1
+// such pixel), not written"), each
 // frame handed to correct (stopping at the first that is false: the scan is
 // reported and not written) and written as "<file code><suffix>" with the
 // data ordering "TopRightColMajor". 0, or 1 when a correction or a write

@@ -88,10 +88,15 @@ int Ostrel_Main(std::ostream& out) {
         out << " => Error reading " << scan_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
         return 1;
     }
-    if (!scan.angles.allocated() || scan.angles.extent(1) < 8) {
-        const std::string why = Nexus_Angles_Reason(scan);
-        out << " => Ostrel: Scan " << scan_name << " has no angles"
-            << (why.empty() || why == "no angles" ? "" : " (" + why + ")") << '\n';
+    // What the scan holds, against what the indices take of it: phi, chi,
+    // omega and 2theta finite in every frame (the wavelength is the input
+    // file's, and no count is used).
+    Nexus_Scan_Use use;
+    use.rows = Nexus_Rows({1, 2, 3, 8});
+    use.counts = false;
+    use.scan_name = scan_name;
+    if (const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use); !verdict.ok()) {
+        out << " => Ostrel: " << verdict.refusal << '\n';
         return 1;
     }
 

@@ -12,7 +12,9 @@
 // status 1: a missing or unreadable input file or line, a wavelength that
 // is not a finite number above 0, a UB row that is not finite numbers, a
 // singular UB (each named with its line and values), a scan that cannot be
-// read, a scan without angles.
+// read, a scan the scan check refuses for what the indices take of it (its
+// angles phi, chi, omega and 2theta finite in every frame, at least one
+// frame; HDF5/nexus_mod.h).
 #pragma once
 
 #include <ostream>

@@ -18,7 +18,10 @@
 // Virtual_Counts(z, x) with z the row (1..nzv) and x the column (1..nxv),
 // stored z fastest like one frame of counts.
 // Fatal errors end the run through Tessaly_Stop (status 1); a scan that
-// cannot be used is reported and skipped.
+// cannot be read, or that the scan check refuses for what the virtual
+// detector takes of it (HDF5/nexus_mod.h: counts of the instrument's size,
+// none below 0, the detector's angle finite and the monitor above 0 in every
+// frame), is reported and skipped.
 #pragma once
 
 #include <cstdint>

@@ -201,22 +201,20 @@ std::string Ordering_Key(std::string_view text) {
     return low == "unknown" ? low : SET_DATA_ORDERING(low);
 }
 
-// Why a scan that was read cannot be put, or empty.
-std::string Scan_Problem(const NEXUS_TYPE& scan, const std::string& name) {
-    if (scan.nz != Current_Instrm.nz || scan.nx != Current_Instrm.nx)
-        return "Detector size of " + name + " (" + std::to_string(scan.nz) + " x " + std::to_string(scan.nx) +
-               " pixels) differs from the instrument (" + std::to_string(Current_Instrm.nz) + " x " +
-               std::to_string(Current_Instrm.nx) + ")";
-    const uint64_t n = uint64_t(scan.nz) * uint64_t(scan.nx) * uint64_t(scan.nframes < 0 ? 0 : scan.nframes);
-    const std::string no_angles = Nexus_Angles_Reason(scan);
-    if (scan.nframes < 1 || scan.counts.size() != n || !no_angles.empty())
-        return "Counts or angles of " + name + " do not hold its frames" +
-               (no_angles.empty() || no_angles == "no angles" ? "" : " (" + no_angles + ")");
-    if (int64_t(scan.monitor.size()) < scan.nframes) {
-        const std::string why = Nexus_Monitor_Reason(scan);
-        return "Monitor of " + name + " does not hold its frames" + (why.empty() ? "" : " (" + why + ")");
-    }
-    return {};
+// What a scan holds, against what the virtual detector takes of it: counts
+// of the instrument's rows and columns, none below 0; the detector's angle of
+// every frame finite (gamma, or 2theta where the instrument K3E or calbrin
+// takes its gamma from it); the monitor of every frame finite and above 0,
+// each frame's samples being normalised by it (HDF5/nexus_mod.h). The
+// wavelength is only recorded in the written scan.
+Nexus_Scan_Verdict Scan_Verdict(const Tessaly_State& st, const NEXUS_TYPE& scan, const std::string& name) {
+    Nexus_Scan_Use use;
+    use.rows = Nexus_Rows({(st.Is_K3E || st.Is_Calbrin) && scan.is_tth ? 8 : 4});
+    use.norm = Nexus_Norm::Monitor;
+    use.nz = Current_Instrm.nz;
+    use.nx = Current_Instrm.nx;
+    use.scan_name = name;
+    return Nexus_Scan_Check(scan, use);
 }
 
 // The gamma step of a scan, or 0 when it has none (one frame, a fixed gamma).
@@ -316,9 +314,8 @@ int Tessaly_Main(std::ostream& out) {
                 out << "        " << ERR_NEXUS_MESS << '\n';
                 continue;
             }
-            const std::string bad = Scan_Problem(scan, name);
-            if (!bad.empty()) {
-                out << "        " << bad << '\n';
+            if (const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name); !verdict.ok()) {
+                out << "        " << verdict.refusal << ": skipped\n";
                 continue;
             }
             Prepare_Gamma_Row(st, scan);
@@ -358,11 +355,12 @@ int Tessaly_Main(std::ostream& out) {
         const float E = scan.wave;
         if (!wave_ok) Current_Instrm.wave = E;
         const float F = Current_Instrm.wave;
-        const std::string bad = Scan_Problem(scan, name);
-        if (!bad.empty()) {
-            out << "        " << bad << '\n';
+        const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name);
+        if (!verdict.ok()) {
+            out << "        " << verdict.refusal << ": skipped\n";
             continue;
         }
+        for (const std::string& note : verdict.notes) out << "        " << note << '\n';
         Prepare_Gamma_Row(st, scan);
         if (std::fabs(F - E) > 1.0e-4f) {
             out << "        Warning! Wavelengths from instrument and nexus differ! Instrument wavelength will be used\n"

@@ -152,7 +152,8 @@ void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
     bool warned_monitor = false;
     const float thr = static_cast<float>(threshold);
     for (int32_t f = 1; f <= nf; ++f) {
-        const float mon = scan.monitor(f);
+        // a virtual detector's one monitor stands for each of its frames
+        const float mon = scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f);
         if (!(mon > 0.0f)) {
             if (!warned_monitor)
                 out << "        Warning! Frames of " << Trim_Right(scan.filename)

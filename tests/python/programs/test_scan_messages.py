@@ -64,7 +64,7 @@ CASES = [
     ("Soltren", "table", " => Scan {scan}: no angles (" + NO_TABLE + "): skipped", SOLTREN_STOP),
     ("Ostrel", "counts", "      " + counts_gone("data"), None),
     ("Ostrel", "name", "      " + NAME_GONE, None),
-    ("Ostrel", "table", " => Ostrel: Scan {scan} has no angles (" + NO_TABLE + ")", None),
+    ("Ostrel", "table", " => Ostrel: Scan {scan}: no angles (" + NO_TABLE + ")", None),
     ("Brethil", "counts", "      " + counts_gone("data"), None),
     ("Brethil", "name", "      " + NAME_GONE, None),
     # the raw counts, of the K21 detector
@@ -76,7 +76,7 @@ CASES = [
     ("Corvane", "table", "      {scan}: " + NO_TABLE, None),
     ("Tessaly", "counts", "        " + counts_gone("data"), TESSALY_STOP),
     ("Tessaly", "name", "        " + NAME_GONE, TESSALY_STOP),
-    ("Tessaly", "table", "        Counts or angles of {scan} do not hold its frames (" + NO_TABLE + ")", TESSALY_STOP),
+    ("Tessaly", "table", "        Scan {scan}: no angles (" + NO_TABLE + "): skipped", TESSALY_STOP),
 ]
 
 

@@ -138,7 +138,7 @@ OSTREL_FAILS = [
     ("missing scan", "gone.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
      " => Error reading gone.nxs\n      read_nexus: file gone.nxs not found\n"),
     ("no angles", "plain.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
-     " => Ostrel: Scan plain.nxs has no angles (no scanned variables: "
+     " => Ostrel: Scan plain.nxs: no angles (no scanned variables: "
      "entry0/data_scan/scanned_variables/variables_names/name not found in plain.nxs)\n"),
     ("singular UB", "s.nxs\n1.0\n1 0 0\n0 1 0\n2 0 0\n",
      " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix! (UB on lines 3 to 5 of ostrel.inp: "
@@ -159,6 +159,7 @@ def test_ostrel_failures(tmp_path, name, inp, message):
 # ---------------------------------------------------------------- Brethil
 
 NX, NZ = 864, 128
+COUNTS = "entry0/data_scan/detector_data/data"
 
 
 def vana_counts(seed=5, zeros=40):
@@ -321,12 +322,22 @@ BRETHIL_FAILS = [
      [" => Reading VTL file job.vtl", " => Brethil: area 5 4 1 128 has a lower bound above its upper"]),
     ("z inverted", "area 1 864 65 64\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: area 1 864 65 64 has a lower bound above its upper"]),
+    # the scan check: the counts' dataset, its shape as stored and the one expected
     ("127 rows", "file_vana vana.nxs\n", (2, NX, 127), ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Reading vanadium data: vana.nxs",
-      " => Brethil: scan vana.nxs has fewer than 128 rows, 864 columns or 1 frame"]),
+      f" => Brethil: Scan vana.nxs: {COUNTS} has the shape (2, {NX}, 127), not the detector's (2, {NX}, {NZ}) "
+      "(frames, x, z)"]),
+    ("counts (frames, z, x)", "file_vana vana.nxs\n", (1, NZ, NX), ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Reading vanadium data: vana.nxs",
+      f" => Brethil: Scan vana.nxs: {COUNTS} has the shape (1, {NZ}, {NX}), not the detector's (1, {NX}, {NZ}) "
+      "(frames, x, z)"]),
     ("no frames", "file_vana vana.nxs\n", (0, NX, NZ), ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Reading vanadium data: vana.nxs",
-      " => Brethil: scan vana.nxs has fewer than 128 rows, 864 columns or 1 frame"]),
+      f" => Brethil: Scan vana.nxs: {COUNTS} has the shape (0, {NX}, {NZ}): no frames"]),
+    ("a count below 0", "file_vana vana.nxs\n", "negative", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Reading vanadium data: vana.nxs",
+      f" => Brethil: Scan vana.nxs: {COUNTS} holds -2 counts at pixel z = 7, x = 5 of frame 1, below 0 "
+      "(1 such pixel)"]),
 ]
 
 
@@ -334,6 +345,10 @@ BRETHIL_FAILS = [
 def test_brethil_failures(tmp_path, name, job_text, counts, args, message):
     if counts == "full":
         ft.calbrin_scan(tmp_path / "vana.nxs", vana_counts())
+    elif counts == "negative":
+        c = vana_counts()
+        c[0, 4, 6] = -2
+        ft.calbrin_scan(tmp_path / "vana.nxs", c)
     elif counts is not None:
         ft.calbrin_scan(tmp_path / "vana.nxs", np.ones(counts, dtype=np.int32))
     (tmp_path / "text.nxs").write_text("not a scan\n")

@@ -153,7 +153,9 @@ def test_lumeth_missing_eff_and_skipped_scans(tmp_path):
         " => Reading a.nxs", " => Writting nexus file a_align.nxs",
         " => Reading broken.nxs", " => Error reading broken.nxs",
         "      read_nexus: error opening nexus file: broken.nxs",
-        " => Reading small.nxs", " => Error reading small.nxs", "      scan is 255 x 640 pixels, not 256 x 640",
+        " => Reading small.nxs",
+        " => Error! Scan small.nxs: entry0/data_scan/detector_data/data_raw has the shape (2, 640, 255), not the "
+        "detector's (2, 640, 256) (frames, x, z), not written",
         " => Reading c.nxs", " => Writting nexus file c_align.nxs"]
     assert sorted(p.name for p in tmp_path.glob("*_align.nxs")) == ["a_align.nxs", "c_align.nxs"]
 

@@ -1,7 +1,8 @@
 """Lumeth and Corvane on scans whose counts are far from those a frame
 measures: the example's scans (tools/example.sh Lumeth, Corvane) with a pixel
-at the largest value of the counts' type or with bytes of the counts flipped,
-each such scan reported with its first pixel and skipped, and pixels of
+at the largest count of 32 bits, moved whole, or below 0 or with bytes of the
+counts flipped, each such scan reported by the scan check with its first
+pixel below 0 and skipped, and pixels of
 millions of counts spread over their rows at once, as numpy works out the
 rows' probabilities."""
 import sys
@@ -55,38 +56,46 @@ def listing(prog, scans):
     return out
 
 
+def below_zero(name, z, x, frame, value, pixels):
+    """The scan check's line of a scan holding counts below 0."""
+    return (f" => Error! Scan {name}: {RAW} holds {value} counts at pixel z = {z}, x = {x} of frame {frame}, below 0 "
+            f"({pixels} such pixel{'s' if pixels > 1 else ''}), not written")
+
+
 @pytest.mark.parametrize("prog", TOOLS)
-@pytest.mark.parametrize("value", [2147483647, -5])
-def test_a_pixel_that_holds_no_count(tmp_path, prog, value):
-    """One pixel of scan_a (z = 17, x = 301, frame 2) at the largest value of
-    the type, or negative: scan_a is reported and not written, scan_b is."""
+def test_a_pixel_below_zero(tmp_path, prog):
+    """One pixel of scan_a (z = 17, x = 301, frame 2) at -5: scan_a is
+    reported by the scan check and not written, scan_b is."""
     job, suffix, scale = example(tmp_path, prog)
     c = raw(tmp_path / "scan_a.nxs")
-    c[1, 300, 16] = value
+    c[1, 300, 16] = -5
     put_raw(tmp_path / "scan_a.nxs", c)
     rc, out = run(prog, tmp_path, job)
     assert rc == 0
-    assert out.splitlines() == listing(prog, [
-        ("scan_a.nxs", f" => Error! Scan scan_a.nxs: pixel z = 17, x = 301 of frame 2 holds {value} counts, out of "
-                       "the detector's range 0 to 2147483646 (1 such pixel), not written"),
-        ("scan_b.nxs", None)])
+    assert out.splitlines() == listing(prog, [("scan_a.nxs", below_zero("scan_a.nxs", 17, 301, 2, -5, 1)),
+                                              ("scan_b.nxs", None)])
     assert not (tmp_path / f"scan_a{suffix}").exists()
     assert np.array_equal(ft.written_counts(tmp_path / f"scan_b{suffix}"), known_answer(tmp_path, "scan_b.nxs", scale))
 
 
 @pytest.mark.parametrize("prog", TOOLS)
-def test_largest_count_is_moved_whole(tmp_path, prog):
-    """The pixel one below the largest value: moved with its column, as every
-    count of the example, without a draw per count."""
+@pytest.mark.parametrize("value", [2147483646, 2147483647])
+def test_largest_count_is_moved_whole(tmp_path, prog, value):
+    """The pixel at the largest count (the top of the 32-bit range, which the
+    reader gives only for a count stored so) or one below: moved with its
+    column, as every count of the example, without a draw per count, and
+    divided by the efficiency (halves away from 0)."""
     job, suffix, scale = example(tmp_path, prog)
     c = raw(tmp_path / "scan_a.nxs")
-    c[1, 300, 16] = 2147483646
+    c[1, 300, 16] = value
     put_raw(tmp_path / "scan_a.nxs", c)
     rc, out = run(prog, tmp_path, job)
     assert (rc, out.splitlines()) == (0, listing(prog, [("scan_a.nxs", None), ("scan_b.nxs", None)]))
     got = ft.written_counts(tmp_path / f"scan_a{suffix}")
-    assert got[1, 300, 17] == 2147483646 // scale
-    assert np.array_equal(got, known_answer(tmp_path, "scan_a.nxs", scale))
+    assert got[1, 300, 17] == np.floor(value / scale + 0.5)
+    want = known_answer(tmp_path, "scan_a.nxs", scale)
+    want[1, 300, 17] = np.floor(value / scale + 0.5)
+    assert np.array_equal(got, want)
 
 
 def flip_high_bytes(counts, pixels, mask):
@@ -113,9 +122,7 @@ def test_flipped_bytes(tmp_path, prog):
     rc, out = run(prog, tmp_path, job)
     assert rc == 0
     assert out.splitlines() == listing(prog, [
-        ("scan_a.nxs", f" => Error! Scan scan_a.nxs: pixel z = {z + 1}, x = {x + 1} of frame {f + 1} holds "
-                       f"{c.reshape(-1)[first]} counts, out of the detector's range 0 to 2147483646 (100 such pixels),"
-                       " not written"),
+        ("scan_a.nxs", below_zero("scan_a.nxs", z + 1, x + 1, f + 1, c.reshape(-1)[first], 100)),
         ("scan_b.nxs", None)])
     assert c.reshape(-1)[first] <= -16777216 + 8
     assert not (tmp_path / f"scan_a{suffix}").exists()

@@ -273,24 +273,34 @@ def test_skipped_scans_and_steps(tmp_path):
     scan(tmp_path / "big.nxs", np.zeros((2, NX + 1, NZ), np.int32), [20, 21])
     scan(tmp_path / "one.nxs", c[:1], [25.0])
     scan(tmp_path / "fixed.nxs", c, 27.0)
+    scan(tmp_path / "few.nxs", c, np.linspace(20, 21.5, 4))
+    # a frame's samples are normalised by its monitor: one not above 0 refuses the scan
     scan(tmp_path / "zero.nxs", c, np.linspace(20, 21.5, 4), monitor=[1000.0, 0.0, 1000.0, -1.0])
-    with h5py.File(tmp_path / "nomon.nxs", "w"):
-        pass
-    rc, out = run(tmp_path, job(["big.nxs", "one.nxs", "fixed.nxs", "zero.nxs", "none.nxs"]))
+    # counts below 0 would be samples (threshold -1 takes them)
+    scan(tmp_path / "negative.nxs", np.where(c == c.max(), -1, c), np.linspace(20, 21.5, 4))
+    rc, out = run(tmp_path, job(["big.nxs", "one.nxs", "fixed.nxs", "few.nxs", "zero.nxs", "negative.nxs",
+                                 "none.nxs"]))
     lines = body(out)
     assert rc == 0
-    assert f"        Detector size of big.nxs ({NZ} x {NX + 1} pixels) differs from the instrument ({NZ} x {NX})" \
-        in lines
-    assert "        read_nexus: file none.nxs not found" in lines
-    assert lines.count("        Warning! Frames of zero.nxs with a monitor not above 0 are left out") == 1
+    data, counts = "entry0/data_scan/scanned_variables/data", "entry0/data_scan/detector_data/data"
+    first = np.argwhere(c == c.max())[0]
+    for said in (f"        Scan big.nxs: {counts} has the shape (2, {NX + 1}, {NZ}), not the instrument's "
+                 f"(2, {NX}, {NZ}) (frames, x, z): skipped",
+                 f"        Scan zero.nxs: {data} gives monitor1 (variable 4) 0 in frame 2, not a monitor above 0: "
+                 "skipped",
+                 f"        Scan negative.nxs: {counts} holds -1 counts at pixel z = {first[2] + 1}, x = {first[1] + 1} "
+                 f"of frame {first[0] + 1}, below 0 ({np.count_nonzero(c == c.max())} such pixel"
+                 f"{'s' if np.count_nonzero(c == c.max()) > 1 else ''}): skipped",
+                 "        read_nexus: file none.nxs not found"):
+        assert said in lines, (said, lines)
+    assert not (tmp_path / "zero_tsy.nxs").exists() and not (tmp_path / "negative_tsy.nxs").exists()
     pa = ft.pixel_angle(det)
     assert lines.count(f"        Gamma step:  {pa:8.3f}") == 3  # one frame, fixed gamma, too few columns
     # the one-frame and fixed-gamma scans give the real detector itself: each
     # pixel's centre in the middle of its virtual column
     assert np.array_equal(counts_of(tmp_path / "one_tsy.nxs"), counts_of_model(det, [c[:1]], [[25.0]]))
     assert np.array_equal(counts_of(tmp_path / "fixed_tsy.nxs"), counts_of_model(det, [c], [np.full(4, 27.0)]))
-    want = counts_of_model(det, [c], [np.linspace(20, 21.5, 4)], monitors=[np.array([1000.0, 0, 1000, -1])])
-    assert np.array_equal(counts_of(tmp_path / "zero_tsy.nxs"), want)
+    assert np.array_equal(counts_of(tmp_path / "few_tsy.nxs"), counts_of_model(det, [c], [np.linspace(20, 21.5, 4)]))
 
 
 def test_scan_without_monitors_is_skipped(tmp_path):
@@ -308,8 +318,8 @@ def test_scan_without_monitors_is_skipped(tmp_path):
         sv["data"], sv["variables_names/name"], sv["variables_names/scanned"] = data, nm, fl
     rc, out = run(tmp_path, job(["a.nxs"]))
     # the only scan skipped: nothing was made, and the run fails
-    assert rc == 1 and ("        Monitor of a.nxs does not hold its frames (entry0/data_scan/scanned_variables/"
-                        "variables_names/name of a.nxs holds no Monitor1 or monitor_1)") in body(out)
+    assert rc == 1 and ("        Scan a.nxs: no monitor (entry0/data_scan/scanned_variables/variables_names/name "
+                        "holds no monitor1 or monitor_1): skipped") in body(out)
     assert body(out)[-2] == "     => Tessaly stopped!: no scan could be read"
     assert not (tmp_path / "a_tsy.nxs").exists()
 

@@ -146,7 +146,9 @@ def test_corvane_skipped_scans_and_failed_write(tmp_path):
         " => Reading a.nxs", " => Writting nexus file a_zcorr.nxs",
         " => Reading broken.nxs", " => Error reading broken.nxs",
         "      read_nexus: error opening nexus file: broken.nxs",
-        " => Reading small.nxs", " => Error reading small.nxs", "      scan is 256 x 600 pixels, not 256 x 640",
+        " => Reading small.nxs",
+        " => Error! Scan small.nxs: entry0/data_scan/detector_data/data_raw has the shape (2, 600, 256), not the "
+        "detector's (2, 640, 256) (frames, x, z), not written",
         " => Reading c.nxs", " => Writting nexus file c_zcorr.nxs"]
     assert sorted(p.name for p in tmp_path.glob("*_zcorr.nxs")) == ["a_zcorr.nxs", "c_zcorr.nxs"]
     # a folder standing where the first output goes

@@ -308,11 +308,14 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 
 // ---- Clock ----
 
-int Program_Exit_Status(int status) {
+bool Standard_Output_Failed() {
     std::cout.flush();
     // cout writes through stdout: a failed write shows in either.
-    const bool failed = !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-    if (!failed) return status;
+    return !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
+
+int Program_Exit_Status(int status) {
+    if (!Standard_Output_Failed()) return status;
     std::cerr << " => Error writing standard output" << std::endl;
     return 1;
 }

@@ -121,10 +121,16 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 
 // ---- Standard output ----
 
+// True when a write to standard output failed so far (a full disk behind a
+// redirection, say); what waits in its buffers is flushed first. A program
+// asks before it puts its results in place: a run whose output was lost
+// ends with status 1, and puts nothing in place.
+bool Standard_Output_Failed();
+
 // The exit status of a program whose run ended with `status`, standard
 // output being the run's output too: it is flushed, and when a write to it
-// failed (a full disk behind a redirection, say) " => Error writing standard
-// output" goes to standard error and the status is 1. main() returns it.
+// failed (Standard_Output_Failed) " => Error writing standard output" goes
+// to standard error and the status is 1. main() returns it.
 int Program_Exit_Status(int status);
 
 // ---- Files in memory ----

@@ -49,16 +49,21 @@ void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit, std::optional<
     std::cout.flush();
 }
 
-void End_Program() {
-    if (Tarvo_Legacy_Build()) {
-        // An empty line and the prompt; one console line, only from a
-        // terminal.
-        std::cout << "\n => Press <enter> to finish " << std::endl;
-        if (isatty(STDIN_FILENO)) {
-            std::string line;
-            std::getline(std::cin, line);
-        }
+void End_Program_Prompt() {
+    if (Tarvo_Legacy_Build()) std::cout << "\n => Press <enter> to finish " << std::endl;
+}
+
+void End_Program_Wait() {
+    // One console line, only from a terminal.
+    if (Tarvo_Legacy_Build() && isatty(STDIN_FILENO)) {
+        std::string line;
+        std::getline(std::cin, line);
     }
+}
+
+void End_Program() {
+    End_Program_Prompt();
+    End_Program_Wait();
     std::cout.flush();
     throw Tarvo_Exit{0};
 }
@@ -81,9 +86,10 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
 }
 
 // A result of the run opened in a mode over `name`: a stream on the
-// temporary file of a Result_File beside it, which holds the old content when
-// appended to, its last line completed; nullptr when the mode refuses the
-// name or no temporary file can be made.
+// temporary file of a Result_File beside it, opened under its guard, which
+// holds the old content when appended to (a last line cut short completed,
+// so that the new lines follow the old ones whole); nullptr when the mode
+// refuses the name or no temporary file can be made.
 std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode) {
     if (mode != "Unknown" && mode != "New" && mode != "Old" && mode != "Append") return nullptr;
     const bool exists = File_Exists(name);
@@ -93,20 +99,12 @@ std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_vie
     const bool append = mode == "Append";
     auto result = std::make_unique<Result_File>(name, append ? Result_Mode::Append : Result_Mode::Replace);
     if (!result->ok()) return nullptr;
-    std::FILE* fp = std::fopen(result->path().c_str(), "a");
-    if (!fp) return nullptr;
-    // The new lines follow the old ones whole: a last line without its end
-    // (a file cut off by an older program) gets one.
-    if (append && std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) > 0) {
-        std::FILE* in = std::fopen(result->path().c_str(), "rb");
-        int last = '\n';
-        if (in && std::fseek(in, -1, SEEK_END) == 0) last = std::fgetc(in);
-        if (in) std::fclose(in);
-        if (last != '\n' && std::fputc('\n', fp) == EOF) {
-            std::fclose(fp);
-            return nullptr;
-        }
-    }
+    std::FILE* fp = nullptr;
+    if (!result->Open_With([&fp](const std::string& temp) {
+            fp = std::fopen(temp.c_str(), "a");
+            return fp != nullptr;
+        }))
+        return nullptr;
     return std::make_unique<Tarvo_File>(std::move(result), fp);
 }
 

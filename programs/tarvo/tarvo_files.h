@@ -15,11 +15,11 @@
 // The run's results (Tarvo_Result_Ext) open or fail as their mode says, but
 // are written through a Result_File under a temporary name beside them (an
 // appended one starting with a copy of the old lines, its last line
-// completed) that the end of a run that completes puts in their place
-// (Tarvo_End_Output_Files): until then, and after a run that fails, the file
-// of the name is the last good run's. A link in a result's place is replaced
-// by the result; a device or a pipe there is never replaced, and the run
-// that would fails.
+// completed) that the end of a run that completes puts in their place, all
+// together through the run's Result_Set (Tarvo_Place_Output_Files): until
+// then, and after a run that fails, the files of the names are the last
+// good run's. A link in a result's place is replaced by the result; a
+// device or a pipe there is never replaced, and the run that would fails.
 //
 // The pixel mask file <file_code>.msk holds one line per detector row, row 1
 // first: one blank, then one digit per column.
@@ -46,6 +46,10 @@ void Fatal_Error_Stop(std::string_view message, Tarvo_File* unit = nullptr,
 // an empty line and " => Press <enter> to finish " and reads one console
 // line, only when standard input is a terminal.
 [[noreturn]] void End_Program();
+// Its two steps, for the end of a run that puts its results in place
+// between them: the prompt (TarvoLegacy), and the wait for the line.
+void End_Program_Prompt();
+void End_Program_Wait();
 
 // Opens the file; true on success. A file already open under the extension
 // is closed first.

@@ -98,6 +98,9 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     int status = 0;
     bool finished = false;
     output_failed = false;
+    // The run's results wait in one set, made before anything is read, from
+    // which they go in place together.
+    Tarvo_Hold_Results(true);
     try {
         Tarvo_Setup(args);
         status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks(), Numors_Found);
@@ -106,17 +109,19 @@ int Tarvo_Main(const std::vector<std::string>& args) {
         status = e.status;
     }
     // Results are put in place only by a run that completes; one that stops
-    // or fails leaves those of the last good run.
+    // or fails (a file, or standard output, not written whole) leaves those
+    // of the last good run.
     if (output_failed) status = 1;
-    status = Tarvo_End_Output_Files(status);
+    status = Tarvo_Finish_Output_Files(status);
+    // TarvoLegacy's end of a run: the prompt, before the results go in place,
+    // so that a prompt that cannot be written fails the run as a lost line
+    // does; the wait for the line once they are.
+    const bool prompt = finished && Tarvo_Legacy_Build();
+    if (prompt) End_Program_Prompt();
+    if (Standard_Output_Failed()) status = 1;
+    status = Tarvo_Place_Output_Files(status);
     std::cout.flush();
-    // TarvoLegacy's end of a run, once its files are closed: the prompt.
-    if (finished && Tarvo_Legacy_Build()) {
-        try {
-            End_Program();
-        } catch (const Tarvo_Exit&) {
-        }
-    }
+    if (prompt) End_Program_Wait();
     return status;
 }
 

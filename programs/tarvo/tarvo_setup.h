@@ -23,7 +23,8 @@ std::string Config_File_Name(const std::string& argument);
 void Tarvo_Setup(const std::vector<std::string>& args);
 
 // The program: the set-up, then the run; the exit status. The run's results
-// are put in place only when it is 0 (Tarvo_End_Output_Files).
+// are put in place, together, only when it is 0 (Tarvo_Place_Output_Files):
+// it is 1 also when a write to standard output failed.
 int Tarvo_Main(const std::vector<std::string>& args);
 
 }  // namespace vtlo

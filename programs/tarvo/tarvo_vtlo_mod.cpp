@@ -3,6 +3,7 @@
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 
 #include <iostream>
+#include <optional>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "runtime/vtlo_result_file.h"
@@ -37,6 +38,13 @@ Matrix<double> pixel_sum;
 
 std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 
+namespace {
+
+// The results of the run, while it holds them (Tarvo_Hold_Results).
+std::optional<Result_Set> run_results;
+
+}  // namespace
+
 void Set_Config_Defaults(TARVO_CONFIG_TYPE& c) { c = TARVO_CONFIG_TYPE{}; }
 
 Tarvo_File::Tarvo_File(std::string name, std::FILE* fp) : name_(std::move(name)), fp_(fp) {}
@@ -66,10 +74,10 @@ bool Tarvo_File::Finish() {
 
 bool Tarvo_File::Placeable() const { return !result_ || result_->Target_Replaceable(); }
 
-bool Tarvo_File::Put_In_Place() {
+bool Tarvo_File::Put_In_Place(Result_Set* set) {
     const bool whole = Finish();
     if (!result_) return whole;
-    const bool placed = result_->Commit(whole);
+    const bool placed = set ? set->Add(std::move(*result_), whole) : result_->Commit(whole);
     result_.reset();
     return placed;
 }
@@ -80,7 +88,7 @@ void Tarvo_File::Discard() {
     result_.reset();
 }
 
-bool Tarvo_File::Close() { return Put_In_Place(); }
+bool Tarvo_File::Close() { return Put_In_Place(run_results ? &*run_results : nullptr); }
 
 bool Tarvo_Result_Ext(std::string_view ext) {
     for (std::string_view e : {".flg", ".fly", ".ubm", ".ell", ".msk", ".lib", ".col", ".qev", ".twn"})
@@ -101,7 +109,12 @@ bool Close_Output_File(std::string_view ext) {
     return ok;
 }
 
-int Tarvo_End_Output_Files(int status) {
+void Tarvo_Hold_Results(bool hold) {
+    run_results.reset();
+    if (hold) run_results.emplace();
+}
+
+int Tarvo_Finish_Output_Files(int status) {
     // Every file is finished and checked before any result is put in
     // place, so that a run puts all its results in place or none.
     for (auto& [ext, f] : output_files) {
@@ -113,17 +126,32 @@ int Tarvo_End_Output_Files(int status) {
             status = 1;
         }
     }
+    return status;
+}
+
+int Tarvo_Place_Output_Files(int status) {
+    std::optional<Result_Set> own;
+    Result_Set& set = run_results ? *run_results : own.emplace();
     for (auto& [ext, f] : output_files) {
         if (status != 0) {
             f->Discard();
-        } else if (!f->Put_In_Place()) {
+        } else if (!f->Put_In_Place(&set)) {
             std::cout << " => Error writing " << f->name() << '\n';
             status = 1;
         }
     }
     output_files.clear();
+    // One whole: every result of the run in place, or none.
+    if (status == 0 && !set.Commit()) {
+        if (!set.failed_target().empty()) std::cout << " => Error writing " << set.failed_target() << '\n';
+        status = 1;
+    }
+    set.Discard();
+    run_results.reset();
     return status;
 }
+
+int Tarvo_End_Output_Files(int status) { return Tarvo_Place_Output_Files(Tarvo_Finish_Output_Files(status)); }
 
 std::array<int32_t, 2> configured_frames{1, 30};
 
@@ -148,6 +176,8 @@ void Allocate_Pixel_Arrays() {
 void Reset_Tarvo_State() {
     for (auto& [ext, f] : output_files) f->Close();
     output_files.clear();
+    if (run_results) run_results->Commit();
+    run_results.reset();
     Set_Config_Defaults(default_config);
     Set_Config_Defaults(config);
     err_prog = false;

@@ -117,14 +117,16 @@ private:
 };
 
 class Result_File;
+class Result_Set;
 
 // One output file of the run: its name and the open stream. A record of the
 // run (the listing, "debug.inf") is written under its own name as the run
 // goes. A result (what a later run or a user reads as the outcome) is written
 // through a Result_File (runtime/vtlo_result_file.h) under a temporary name
 // beside it, and only Put_In_Place, once it was written whole, puts it under
-// its name: a run that stops, fails or is killed before leaves the file of
-// the last good run as it was.
+// its name, or hands it to the run's Result_Set, which puts the run's
+// results in place together: a run that stops, fails or is killed before
+// leaves the files of the last good run as they were.
 class Tarvo_File {
 public:
     // A file written under its name.
@@ -150,14 +152,16 @@ public:
     // False when the result cannot be put in place: its name is a folder, a
     // pipe, a socket or a block device, which no result replaces.
     bool Placeable() const;
-    // Finish, then a result written whole is renamed over its name; false
-    // (and the temporary file removed) when it was not written whole or the
-    // rename was refused or failed.
-    bool Put_In_Place();
+    // Finish, then a result written whole is renamed over its name (with a
+    // set, taken into the set, which puts it in place with the others);
+    // false (and the temporary file removed) when it was not written whole
+    // or the rename was refused or failed.
+    bool Put_In_Place(Result_Set* set = nullptr);
     // Closes the stream; a result is removed, its name left as it was.
     void Discard();
-    // The end of a file that the run keeps: Put_In_Place for a result,
-    // Finish for a record.
+    // The end of a file that the run keeps: Finish for a record; for a
+    // result Put_In_Place, into the run's set while the run holds its
+    // results (Tarvo_Hold_Results).
     bool Close();
 
 private:
@@ -235,16 +239,30 @@ extern std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 Tarvo_File* Output_File(std::string_view ext);
 
 // Closes and forgets the file of an extension (nothing when none is open),
-// a result being put in place; false when its close failed.
+// a result being put in place (Tarvo_File::Close); false when its close
+// failed.
 bool Close_Output_File(std::string_view ext);
 
-// The end of the run's output files, when the run ends with `status`: every
-// file still open is finished (" => Error writing <name>" for one not written
-// whole, and the status becomes 1); then, when the status is 0, each result
-// is put in place (a rename that fails is reported the same way), and
-// otherwise every result is removed under its temporary name, so that the
-// files of the last good run stay as they were. The files are forgotten;
-// the status is returned.
+// With true, from the start of a run: the results the run closes wait in
+// its Result_Set until Tarvo_Place_Output_Files puts them in place together.
+// Making the set first finishes, in the working folder, the commit of a
+// run killed while it put its set in place, so that the run reads and
+// writes there only whole sets. False discards the results waiting.
+void Tarvo_Hold_Results(bool hold);
+
+// The end of the run's output files, when the run ends with `status`, in
+// two steps. Tarvo_Finish_Output_Files: every file still open is finished
+// (" => Error writing <name>" for one not written whole or whose name no
+// result may replace, and the status becomes 1); the status is returned.
+// Tarvo_Place_Output_Files: when the status is 0, the results (those still
+// open and those waiting) are taken into the run's set (one of their own
+// when the run holds none) and put in place together, all or none (a
+// failure is reported the same way, and the status becomes 1); otherwise
+// every result is removed under its temporary name, so that the files of
+// the last good run stay as they were. The files are forgotten and the set
+// let go; the status is returned. Tarvo_End_Output_Files does both.
+int Tarvo_Finish_Output_Files(int status);
+int Tarvo_Place_Output_Files(int status);
 int Tarvo_End_Output_Files(int status);
 
 // Creates the pixel arrays for det_rows x det_cols (earlier ones released):
@@ -258,7 +276,7 @@ struct Tarvo_Exit {
 
 // Every module variable back to its state before a set-up (tests run several
 // set-ups in one process); the output files are closed (results put in
-// place).
+// place, those waiting in the run's set too).
 void Reset_Tarvo_State();
 
 }  // namespace vtlo

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_files.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
+#include "runtime/vtlo_result_file.h"
 #include "tests/tarvo/tarvo_test_support.h"
 
 using namespace vtlo;
@@ -273,6 +275,101 @@ TEST(TarvoFiles, ResultsOverLinksAndPipesAtTheEndOfARun) {
     EXPECT_FALSE(std::filesystem::is_symlink("c.ubm"));
     EXPECT_EQ(Slurp("c.ubm"), "two\n");
     EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
+}
+
+namespace {
+
+// The steps of putting results in place, as the run-time layer reports
+// them: "sync <file>", "record", "rename <target>", "folder", "removed".
+std::vector<std::string> place_steps;
+
+void Record_Place_Step(Result_Step step, const std::string& path, const std::string& to) {
+    const std::string base = std::filesystem::path(step == Result_Step::Rename ? to : path).filename().string();
+    switch (step) {
+        case Result_Step::Sync_File: place_steps.push_back("sync " + base); break;
+        case Result_Step::Write_Record: place_steps.push_back("record"); break;
+        case Result_Step::Rename: place_steps.push_back("rename " + base); break;
+        case Result_Step::Sync_Folder: place_steps.push_back("folder"); break;
+        case Result_Step::Remove_Record: place_steps.push_back("removed"); break;
+    }
+}
+
+}  // namespace
+
+// The results of a run go in place as one set at its end: every file synced,
+// then the commit record, then the renames, one each (a result closed during
+// the run waits in the run's set, and a later file of its name takes its
+// place), the folder synced and the record removed; the listing is written
+// under its name. A run that ends with status 1 puts none in place, also
+// none closed during the run, and leaves no temporary.
+TEST(TarvoFiles, TheResultsOfARunGoInPlaceTogether) {
+    Work_Folder w("result_set");
+    struct Row {
+        const char* name;
+        bool hold;  // the run holds its results, from its start
+        int status;
+        std::vector<std::string> renames;  // in their order; empty: none in place
+    };
+    const std::vector<Row> rows = {
+        {"a run holding its set", true, 0, {"rename c.col", "rename c.flg", "rename c.ubm"}},
+        {"no set held: one of their own", false, 0, {"rename c.col", "rename c.flg", "rename c.ubm"}},
+        {"a run that fails", true, 1, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Reset_Tarvo_State();
+        Put("c.col", "one\n");
+        Put("c.flg", "one\n");
+        Put("c.ubm", "one\n");
+        Tarvo_Hold_Results(r.hold);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Open_File_Ext("c", ".ans", "Unknown"));
+        ASSERT_TRUE(Open_File_Ext("c", ".col", "Append"));
+        ASSERT_TRUE(Open_File_Ext("c", ".flg", "Unknown"));
+        ASSERT_TRUE(Open_File_Ext("c", ".ubm", "Unknown"));
+        for (const char* e : {".ans", ".col", ".flg", ".ubm"}) Output_File(e)->Write_Line("two");
+        if (r.hold) {
+            // closed during the run: it waits, and the file opened after it
+            // under its name takes its place
+            ASSERT_TRUE(Close_Output_File(".ubm"));
+            EXPECT_EQ(Slurp("c.ubm"), "one\n");
+            ASSERT_TRUE(Open_File_Ext("c", ".ubm", "Unknown"));
+            Output_File(".ubm")->Write_Line("three");
+        }
+        place_steps.clear();
+        Result_File_On_Step(Record_Place_Step);
+        const int status = Tarvo_End_Output_Files(r.status);
+        Result_File_On_Step(nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, r.status);
+        std::string trace;
+        for (const std::string& s : place_steps) trace += s + "\n";
+        SCOPED_TRACE(trace);
+        std::vector<std::string> renames;
+        for (const std::string& s : place_steps)
+            if (s.rfind("rename ", 0) == 0) renames.push_back(s);
+        EXPECT_EQ(renames, r.renames);
+        if (!r.renames.empty()) {
+            const auto at = [&](const std::string& s) {
+                return std::find(place_steps.begin(), place_steps.end(), s) - place_steps.begin();
+            };
+            const auto first_rename = at(r.renames.front()), last_rename = at(r.renames.back());
+            EXPECT_LT(at("record"), first_rename);
+            EXPECT_GT(at("removed"), last_rename);
+            for (const std::string& s : place_steps) {
+                if (s.rfind("sync ", 0) == 0) {
+                    EXPECT_LT(at(s), at("record")) << s;
+                }
+            }
+        }
+        const bool placed = r.status == 0;
+        EXPECT_EQ(Slurp("c.col"), placed ? "one\ntwo\n" : "one\n");
+        EXPECT_EQ(Slurp("c.flg"), placed ? "two\n" : "one\n");
+        EXPECT_EQ(Slurp("c.ubm"), placed ? (r.hold ? "three\n" : "two\n") : "one\n");
+        EXPECT_EQ(Slurp("c.ans"), "two\n");
+        EXPECT_EQ(tarvo_test::Hidden_Files(), std::vector<std::string>{});
+    }
+    Reset_Tarvo_State();
 }
 
 namespace {

@@ -1,9 +1,10 @@
 """A Tarvo run that fails leaves the results of the last good run byte for
 byte, for both builds (Tarvo and TarvoLegacy, the older generation's):
 after a good run of the shipped example, the same job again with every
-numor spoilt (random bytes), with its outputs' folder full, and killed
-midway (SIGTERM, SIGKILL) ends without touching r.col, r.qev, r.twn (the
-appended files), r.flg, r.fly, r.ubm, r.ell, r.lib and r.msk, and leaves no
+numor spoilt (random bytes), with its outputs' folder full, with its
+standard output on a full device, and killed midway (SIGTERM, SIGKILL) ends
+without touching r.col, r.qev, r.twn (the appended files), r.flg, r.fly,
+r.ubm, r.ell, r.lib and r.msk, and leaves no
 temporary file but those of a run killed outright, which the next run
 removes, its results those of a good run. The listing and "debug.inf", the
 run's own records, are written as the run goes."""
@@ -83,10 +84,10 @@ def env():
     return e
 
 
-def run(build, folder, preexec_fn=None):
-    res = subprocess.run([exe(build), "r"], cwd=folder, capture_output=True, text=True, errors="replace",
-                         stdin=subprocess.DEVNULL, timeout=300, env=env(), preexec_fn=preexec_fn)
-    return res.returncode, res.stdout + res.stderr
+def run(build, folder, preexec_fn=None, stdout=subprocess.PIPE):
+    res = subprocess.run([exe(build), "r"], cwd=folder, stdout=stdout, stderr=subprocess.PIPE, text=True,
+                         errors="replace", stdin=subprocess.DEVNULL, timeout=300, env=env(), preexec_fn=preexec_fn)
+    return res.returncode, (res.stdout or "") + res.stderr
 
 
 def results(folder, names):
@@ -146,6 +147,22 @@ def test_every_numor_spoilt(tmp_path, good_run, build, twin):
     rc, out = run(build, d)
     assert rc == 1, out[-3000:]
     assert NO_NUMOR_READ in out.splitlines(), out[-3000:]
+    assert results(d, names) == before
+    assert not temporaries(d)
+
+
+@pytest.mark.parametrize("twin", [False, True], ids=["example", "twin"])
+@pytest.mark.parametrize("build", BUILDS)
+def test_standard_output_on_a_full_device(tmp_path, good_run, build, twin):
+    """The run's console output is lost (/dev/full): the run reads every
+    numor and writes each result whole, but ends with status 1, so it puts
+    none in place and appends to none."""
+    d = tmp_path / "run"
+    names, before = good_run(build, d, twin)
+    with open("/dev/full", "w") as full:
+        rc, err = run(build, d, stdout=full)
+    assert rc == 1, err[-3000:]
+    assert err.splitlines()[-1:] == [" => Error writing standard output"], err[-3000:]
     assert results(d, names) == before
     assert not temporaries(d)
 

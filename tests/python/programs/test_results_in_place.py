@@ -1,6 +1,6 @@
 """A run's results go in place as one whole, whatever ends the run. Each
 program runs its shipped example (the last good run); then a longer job in
-that folder (more scans, so that every result set differs) is ended the
+that folder (more scans or numors, so that the result sets differ) is ended the
 moment its first new result is put in place (results_in_place.py: the
 rename seen through inotify, the program not slowed):
 - by SIGTERM, SIGINT or SIGHUP: the cleanup signals wait while a set is put
@@ -13,6 +13,7 @@ rename seen through inotify, the program not slowed):
 A program started under nohup keeps SIGHUP ignored: a hang-up at that
 moment does not end it."""
 import dataclasses
+import fnmatch
 import shutil
 import signal
 import subprocess
@@ -27,7 +28,11 @@ from ombrix_files import make_example
 
 import sys
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import polvex, soltren  # noqa: E402
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "ombrix"))
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
+from example_kit import polvex, soltren, tarvo, tarvo_legacy  # noqa: E402
+from synth import tarvo as tarvo_gen  # noqa: E402
+import legacy_numors  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
 
@@ -87,18 +92,51 @@ def polvex_longer(d):
     return scans + more
 
 
+def tarvo_make(d):
+    tarvo.make(d)
+    return ["r"]
+
+
+def tarvo_legacy_make(d):
+    tarvo_legacy.make(d)
+    return ["r"]
+
+
+def tarvo_longer(d, legacy=False):
+    """The example's 22 numors and 60 more after them (45 strong, 15 weak),
+    in the example's configuration over all of them."""
+    data = d / "data"
+    numors = sorted(int(f.name.split(".")[0]) for f in data.iterdir())
+    first, last = numors[0], numors[-1] + 60
+    write_run = legacy_numors.write_run if legacy else tarvo_gen.write_run
+    write_run(str(data), n_strong=45, n_weak=15, seed=9, first_numor=numors[-1] + 1)
+    (data / "truth.json").unlink()
+    if legacy:
+        (d / "r.usr").write_text(legacy_numors.fixed_config("data", first, last, add=1, ref=-1))
+    else:
+        (d / "r.usr").write_text(tarvo_gen.config_text("data", first, last, add=1, ref=-1, extra="DIF 2.0"))
+    return sorted(f"data/{f.name}" for f in data.iterdir())
+
+
 @dataclasses.dataclass
 class Program:
     name: str
     make: Callable  # the example's inputs; returns the command-line arguments
     longer: Callable  # the longer job in place of the example's; returns its scans
-    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results (names or patterns)
 
+    def results(self, names):
+        return {n for n in names if not any(fnmatch.fnmatchcase(n, r) for r in self.records)}
+
+
+TARVO_RECORDS = {"r.ans", "debug.inf", "Ellipsoids/*"}
 
 PROGRAMS = {p.name: p for p in [
     Program("Ombrix", ombrix_make, ombrix_longer, {"example.log"}),
     Program("Soltren", soltren_make, soltren_longer),
     Program("Polvex", polvex_make, polvex_longer),
+    Program("Tarvo", tarvo_make, tarvo_longer, TARVO_RECORDS),
+    Program("TarvoLegacy", tarvo_legacy_make, lambda d: tarvo_longer(d, legacy=True), TARVO_RECORDS),
 ]}
 
 
@@ -146,17 +184,19 @@ def prepared(tmp_path_factory):
         inputs = all_files(d)
         rc, out = run(name, d, args)
         assert rc == 0, out[-3000:]
-        old_names = all_files(d) - inputs - p.records
+        old_names = p.results(all_files(d) - inputs)
         scans = p.longer(d)
         inputs |= set(scans)
         ref = tmp_path_factory.mktemp(name + "_ref")
         shutil.copytree(d, ref, dirs_exist_ok=True)
         rc, out = run(name, ref, args)
         assert rc == 0, out[-3000:]
-        new_names = all_files(ref) - inputs - p.records
-        assert old_names and new_names - old_names, "the longer run writes no result of its own"
+        new_names = p.results(all_files(ref) - inputs)
         names = sorted(old_names | new_names)
         case = Case(d, args, scans, rip.files_of(d, names), rip.files_of(ref, names))
+        # a set put in place in part shows only where two results differ
+        assert old_names and sum(case.old[n] != case.new[n] for n in names) >= 2, \
+            "the longer run's results differ from the last run's in fewer than two files"
         made[name] = case
         return case
     return get

@@ -30,7 +30,7 @@ std::string Source_Name(const Nexus_Source& s, const char* fallback) {
 // "<dataset> gives <what> <value> in frame <f>, not <wanted>" for a value of
 // a per-frame quantity (or of the one value that stands for every frame).
 std::string Bad_Value(const Nexus_Source& s, const char* fallback, float value, int64_t frame, bool one_value,
-                      const char* wanted) {
+                      const std::string& wanted) {
     return (s.path.empty() ? std::string("the scan") : s.path) + " gives " + Source_Name(s, fallback) + " " +
            Fmt_Short(value) + (one_value ? std::string() : " in frame " + std::to_string(frame)) + ", not " + wanted;
 }
@@ -49,6 +49,14 @@ std::string Monitor_Missing(const NEXUS_TYPE& n, const std::string& file, bool o
     if (Trim_Right(n.source) == "psi-zebra")
         return std::string("the ZEBRA layout holds no monitor") + (or_time ? " or time" : "");
     return std::string(Names_Path) + " holds no monitor1 or monitor_1" + (or_time ? " nor acquisitionspy" : "");
+}
+
+// Why the record has no counting time.
+std::string Time_Missing(const NEXUS_TYPE& n) {
+    if (n.is_virtual) return "a virtual detector holds none";
+    if (const std::string why = No_Table(n); !why.empty()) return why;
+    if (Trim_Right(n.source) == "psi-zebra") return "the ZEBRA layout holds none";
+    return std::string(Names_Path) + " holds no acquisitionspy";
 }
 
 // The first value of a per-frame array over the frames used that is not a
@@ -167,10 +175,29 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
             const bool one = n.monitor.size() == 1 && nf > 1;
             const int64_t count = one ? 1 : frames;
             if (!one && static_cast<int64_t>(n.monitor.size()) < frames) return refuse("no monitor for its frames");
+            const bool one_value = facts.monitor.variable == 0 && !facts.monitor.path.empty();
             if (const int64_t f = First_Not_Positive(n.monitor, count); f > 0)
-                return refuse(Bad_Value(facts.monitor, "monitor", n.monitor(f), f,
-                                        facts.monitor.variable == 0 && !facts.monitor.path.empty(),
-                                        "a monitor above 0"));
+                return refuse(Bad_Value(facts.monitor, "monitor", n.monitor(f), f, one_value, "a monitor above 0"));
+            // a monitor at or below the floor: the counting time stands for
+            // it, so the time must be one too
+            int64_t low = 0;
+            for (int64_t f = 1; or_time && low == 0 && f <= count; ++f)
+                if (n.monitor(f) <= use.monitor_floor) low = f;
+            if (low > 0) {
+                const std::string floor = Fmt_Short(use.monitor_floor);
+                const std::string monitor_said = Source_Name(facts.monitor, "monitor") + " " +
+                                                 Fmt_Short(n.monitor(low)) +
+                                                 (one_value ? std::string() : " in frame " + std::to_string(low));
+                if (!time)
+                    return refuse(Bad_Value(facts.monitor, "monitor", n.monitor(low), low, one_value,
+                                            "a monitor above " + floor) +
+                                  ", and the counting time that stands for such a monitor is not there (" +
+                                  Time_Missing(n) + ")");
+                if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
+                    return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0") +
+                                  ", and the time stands for the monitor at or below " + floor + " (" +
+                                  monitor_said + ")");
+            }
         } else if (time) {
             if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
                 return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0"));

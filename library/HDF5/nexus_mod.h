@@ -298,7 +298,8 @@ std::string Nexus_Monitor_Reason(const NEXUS_TYPE& nexus);
 // themselves: no 32-bit count holds them.)
 
 // How a program normalises: not at all, by the monitor, or by the monitor or,
-// in a scan without one, by the counting time.
+// in a scan without one (or where the monitor is at or below the use's
+// monitor_floor), by the counting time.
 enum class Nexus_Norm { None, Monitor, Monitor_Or_Time };
 
 // What a program takes of a scan.
@@ -306,6 +307,10 @@ struct Nexus_Scan_Use {
     std::array<bool, 8> rows{};  // the angle rows it uses (index row - 1), every value of each
     int32_t frames = 0;          // the frames it uses: 0 every frame, else the first `frames`
     Nexus_Norm norm = Nexus_Norm::None;
+    // Monitor_Or_Time: a monitor (a mean over frames) at or below this is
+    // stood for by the counting time, so a scan with a frame of such a
+    // monitor needs a time finite and above 0 in every frame too (Ombrix: 1)
+    float monitor_floor = 0.0f;
     bool wavelength = false;     // it uses the scan's own wavelength
     // why it does, for the message ("the instrument's WAVE below 0.01 takes each scan's own")
     std::string wavelength_why = "the instrument's WAVE below 0.01 takes each scan's own";
@@ -351,8 +356,8 @@ struct Nexus_Scan_Verdict {
 //   frames used is finite (the dataset, the variable, the frame, the value);
 // - the monitor of the frames used finite and above 0; Monitor_Or_Time
 //   takes the counting time, finite and above 0, in a scan without a
-//   monitor, and refuses one with neither ("Neither monitor nor time
-//   found");
+//   monitor or of a frame whose monitor is at or below monitor_floor, and
+//   refuses one with neither ("Neither monitor nor time found");
 // - the scan's own wavelength, where used: finite, above 0 and of a
 //   reciprocal finite in single precision (Scan_Wavelength_Problem);
 // - the geometry, where needed (the mode's dataset and value).

@@ -17,6 +17,7 @@
 #include "programs/ombrix/ombrix_first_pass.h"
 #include "programs/ombrix/ombrix_reports.h"
 #include "programs/ombrix/ombrix_results.h"
+#include "programs/ombrix/ombrix_scan.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_threads.h"
@@ -97,7 +98,7 @@ void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_
         r.status = 2;
         return;
     }
-    const float m = (scan.is_monitor && r.monitor_mean > 1.0f) ? r.monitor_mean : r.time_mean;
+    const float m = (scan.is_monitor && r.monitor_mean > Ombrix_Monitor_Floor) ? r.monitor_mean : r.time_mean;
     if (m == 0.0f) {
         r.status = 2;
         r.reason = "Integration FAILED. Monitor and time are zero.";

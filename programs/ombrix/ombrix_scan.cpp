@@ -54,6 +54,7 @@ Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
     const int detector = iname == "k12" || iname == "calbrin" ? 8 : 4;
     use.rows = Nexus_Rows({1, 2, 3, 6, 7, detector});
     use.norm = integrate ? Nexus_Norm::Monitor_Or_Time : Nexus_Norm::None;
+    use.monitor_floor = Ombrix_Monitor_Floor;
     use.wavelength = scan_wavelength;
     use.geometry = true;
     use.nz = Current_Instrm.nz;

@@ -15,11 +15,18 @@ namespace vtlo {
 // The current scan of the run.
 extern NEXUS_TYPE Ombrix_Scan;
 
+// The integration normalises a reflection by the mean monitor of its
+// background box's frames when that is above this, else by their mean
+// counting time; so the scan check asks for a usable time as well wherever a
+// frame's monitor is at or below it.
+constexpr float Ombrix_Monitor_Floor = 1.0f;
+
 // What the run takes of every scan, for the scan check (Nexus_Scan_Check):
 // the instrument's rows and columns (DIM_XZP), every frame of the angles
 // phi, chi, omega, canne, nu and the detector's angle (2theta for the
 // instruments k12 and calbrin, else gamma), a geometry of NB, 4C or MT; with
-// integrate the monitor, or the counting time of a scan without one; with
+// integrate the monitor, or the counting time of a scan without one or of a
+// frame whose monitor is at or below Ombrix_Monitor_Floor; with
 // scan_wavelength (the instrument's WAVE below 0.01) the scan's own
 // wavelength. Read from Current_Instrm when called.
 Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength);

@@ -129,6 +129,25 @@ TEST(NexusScanCheck, Cases) {
         {"no monitor: the time, 0 in frame 3",
          [](auto& n) { n.is_monitor = false; n.monitor.release(); n.timef(3) = 0.0f; }, none,
          S + Data + " gives acquisitionspy (variable 5) 0 in frame 3, not a counting time above 0", {}},
+        // a monitor at or below the floor is stood for by the time, which
+        // must then be one too; above it, or without a floor, the time is
+        // not looked at
+        {"a monitor at the floor: the time nan in frame 4",
+         [](auto& n) { n.monitor(2) = 1.0f; n.timef(4) = Nan; }, [](auto& u) { u.monitor_floor = 1.0f; },
+         S + Data + " gives acquisitionspy (variable 5) nan in frame 4, not a counting time above 0, and the time "
+             "stands for the monitor at or below 1 (monitor1 (variable 4) 1 in frame 2)", {}},
+        {"a monitor below the floor, no time",
+         [](auto& n) { n.monitor(5) = 0.5f; n.is_timef = false; n.timef.release(); },
+         [](auto& u) { u.monitor_floor = 1.0f; },
+         S + Data + " gives monitor1 (variable 4) 0.5 in frame 5, not a monitor above 1, and the counting time that "
+             "stands for such a monitor is not there (entry0/data_scan/scanned_variables/variables_names/name holds "
+             "no acquisitionspy)", {}},
+        {"a monitor above the floor, the time nan", [](auto& n) { n.monitor(2) = 1.5f; n.timef(4) = Nan; },
+         [](auto& u) { u.monitor_floor = 1.0f; }, "", {}},
+        {"a monitor of 0.5 without a floor, the time nan", [](auto& n) { n.monitor(2) = 0.5f; n.timef(4) = Nan; },
+         none, "", {}},
+        {"a monitor below the floor, monitor alone", [](auto& n) { n.monitor(2) = 0.5f; n.timef(4) = Nan; },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; u.monitor_floor = 1.0f; }, "", {}},
         {"neither monitor nor time",
          [](auto& n) { n.is_monitor = n.is_timef = false; n.monitor.release(); n.timef.release(); }, none,
          S + "Neither monitor nor time found (entry0/data_scan/scanned_variables/variables_names/name holds no "

@@ -173,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Nexus_Scan_Use use;
         use.rows = Nexus_Rows({1, 2, 3, 4, 5, 6, 7, 8});
         use.norm = Nexus_Norm::Monitor_Or_Time;
+        use.monitor_floor = 1.0f;
         use.wavelength = use.geometry = true;
         use.nz = 3;
         use.nx = 4;

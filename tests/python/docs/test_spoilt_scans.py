@@ -267,6 +267,16 @@ CASES = [
                                                                                     None))),
          S + TABLE + "data gives acquisitionspy (variable 4) 0 in frame 2, not a counting time above 0",
          ("Ombrix", "Polvex"), also={"Polvex": NO_MONITOR}),
+    # a monitor at or below 1: Ombrix normalises by the counting time
+    # instead, which must be one then (Polvex takes the monitor)
+    Case("monitor 0.5, time nan", lambda p: write(p, monitor=0.5, time=np.nan),
+         S + TABLE + "data gives acquisitionspy (variable 5) nan in frame 1, not a counting time above 0, and the time "
+         "stands for the monitor at or below 1 (monitor1 (variable 4) 0.5 in frame 1)", ("Ombrix",)),
+    Case("monitor 0.5, no time", lambda p: (write(p, monitor=0.5),
+                                            rewrite_table(p, lambda n, d: (n[:4], d[:4], None))),
+         S + TABLE + "data gives monitor1 (variable 4) 0.5 in frame 1, not a monitor above 1, and the counting time "
+         "that stands for such a monitor is not there (" + TABLE + "variables_names/name holds no acquisitionspy)",
+         ("Ombrix",)),
     Case("neither monitor nor time", without_monitor_and_time,
          S + "Neither monitor nor time found (" + TABLE + "variables_names/name holds no monitor1 or monitor_1 nor "
          "acquisitionspy)", ("Ombrix", "Polvex"), also={"Polvex": NO_MONITOR}),

@@ -753,10 +753,12 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
         // The raw counts are data_raw for K21 and raw_data for the other
         // instruments; a file that holds only the other name (raw scans of
         // the 256 x 640 detector stored as data_raw) is read from that.
-        const std::string dir = "entry0/data_scan/detector_data/";
+        const char* const counts = "entry0/data_scan/detector_data/data";
+        const char* const raw_k21 = "entry0/data_scan/detector_data/data_raw";
+        const char* const raw_other = "entry0/data_scan/detector_data/raw_data";
         const bool k21 = n.instrument_name.find("21") != std::string::npos;
-        const std::string first = dir + (!raw.has_value() ? "data" : k21 ? "data_raw" : "raw_data");
-        const std::string second = !raw.has_value() ? std::string() : dir + (k21 ? "raw_data" : "data_raw");
+        const std::string first = !raw.has_value() ? counts : k21 ? raw_k21 : raw_other;
+        const std::string second = !raw.has_value() ? std::string() : k21 ? raw_other : raw_k21;
         std::string path = first;
         H5_Handle d = H5_Open_Dataset(file, first);
         if (!d && !second.empty()) {

@@ -177,6 +177,46 @@ def test_scripts_write_only_what_the_tables_list(tmp_path, layout, root):
 
 
 # ---------------------------------------------------------------------------
+# From the reader back to the page: every dataset path and variable name the
+# reader's source holds has its row.
+
+NEXUS_READER = SOURCE_DIR / "library" / "HDF5" / "nexus_read.cpp"
+NEXUS_TABLES = ["entry0", "entry0 raw", "entry0 virtual", "entry1"]
+
+
+def reader_literals():
+    """The reader's literals that are paths of the file (whole, from entry0
+    or entry1, or a suffix under the instrument group, "/<group>/<name>"),
+    and the variable names it compares a name with."""
+    src = NEXUS_READER.read_text()
+    texts = re.findall(r'"((?:[^"\\]|\\.)*)"', src)
+    whole = sorted({t for t in texts if re.fullmatch(r"entry[01](/[A-Za-z0-9_.+-]+)*", t)})
+    suffix = sorted({t for t in texts if re.fullmatch(r"(/[A-Za-z0-9_]+){2}", t)})
+    names = sorted(set(re.findall(r'\bname == "([^"]+)"', src)))
+    assert len(whole) > 30 and len(suffix) > 10 and len(names) > 10, (whole, suffix, names)
+    return whole, suffix, names
+
+
+def test_every_path_the_reader_holds_has_its_row():
+    """Each dataset path of the reader is the path of a row of the page's
+    NeXus tables (a suffix under the instrument group, of a <inst> row); a
+    path that is no row's is a group (the start of rows' paths) that the
+    page names; each variable name the reader knows is a name of the table
+    of scanned variables. So a row deleted from the page fails here, as a
+    row the reader does not read fails the tests below."""
+    rows = [code(r["path"])[0] for t in NEXUS_TABLES for r in table(t)]
+    whole, suffix, names = reader_literals()
+    groups = [p for p in whole if p not in rows]
+    assert [p for p in groups if not any(r.startswith(p + "/") for r in rows)] == [], "read, but no row"
+    named = set(re.findall(r"`(entry[01][^`\s]*)`", DOC.read_text()))
+    assert [g for g in groups if g not in named] == [], "groups the page does not name"
+    assert [s for s in suffix if "<inst>" + s not in rows] == [], "read under <inst>, but no row"
+    listed = {n for v in table("entry0 variables") for n in code(v["name"])}
+    assert [n for n in names if n not in listed] == [], "variables the reader knows, not on the page"
+    assert sorted(listed - set(names)) == [], "variables on the page the reader does not know"
+
+
+# ---------------------------------------------------------------------------
 # Each row reaches its field.
 
 def value_for(row, shape_hint=None):

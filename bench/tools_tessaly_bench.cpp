@@ -1,8 +1,8 @@
 // Tessaly's put and average for 3 scans of 256 x 640 pixels and 200 frames
 // with combine over about 120 degrees of gamma (cylindrical detector), against
-// the same mapping and clipped mean in numpy (the conversion formulas
-// vectorised per frame, np.bincount for the per-pixel sums, a second pass for
-// the clipped sums), timed in the same run. The counts are written once and
+// the same sharing between columns and weighted clipped mean in numpy (the
+// conversion formulas vectorised per frame, np.bincount for the per-pixel
+// sums, a second pass for the clipped sums), timed in the same run. The counts are written once and
 // read by both sides; the averaged detectors are compared pixel by pixel.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,25 +47,34 @@ def frames():
         for f in range(nf):
             g = (g0 + gam[s, f]).astype(np.float64)
             xv = nxv / 2.0 + (dist * (g - gc) * RAD) / cg
-            col = np.ceil(xv).astype(np.int64)  # column k spans k - 1 to k
-            ok = (col >= 1) & (col <= nxv)
-            key = iz[ok] + nz * (col[ok] - 1)
-            val = (np.float32(mref) * counts[s, f].ravel()[ok].astype(np.float32) / mon[s, f]).astype(np.float64)
-            yield key, val
-n = np.zeros(npx); s1 = np.zeros(npx); s2 = np.zeros(npx)
-for key, val in frames():
+            # column k is centred at k - 0.5: each sample shared between the
+            # two columns around it, 1 - its distance each, or whole to one
+            # within 1e-3 of its centre
+            u = xv + 0.5
+            lo = np.floor(u)
+            d = u - lo
+            d = np.where(d <= 1e-3, 0.0, np.where(d >= 1.0 - 1e-3, 1.0, d))
+            wl = (1.0 - d).astype(np.float32)
+            wu = np.float32(1.0) - wl  # the upper share: 1 - the lower in single precision
+            val = (np.float32(mref) * counts[s, f].ravel().astype(np.float32) / mon[s, f]).astype(np.float64)
+            for col, w in ((lo, wl.astype(np.float64)), (lo + 1.0, wu.astype(np.float64))):
+                ok = (col >= 1) & (col <= nxv) & (w > 0)
+                yield iz[ok] + nz * (col[ok].astype(np.int64) - 1), val[ok], w[ok]
+n = np.zeros(npx); sw = np.zeros(npx); s1 = np.zeros(npx); s2 = np.zeros(npx)
+for key, val, w in frames():
     n += np.bincount(key, minlength=npx)
-    s1 += np.bincount(key, weights=val, minlength=npx)
-    s2 += np.bincount(key, weights=val * val, minlength=npx)
-m = s1 / np.maximum(n, 1)
-t3 = 3.0 * np.sqrt(np.maximum(s2 / np.maximum(n, 1) - m * m, 0))
-kn = np.zeros(npx); ks = np.zeros(npx)
-for key, val in frames():
+    sw += np.bincount(key, weights=w, minlength=npx)
+    s1 += np.bincount(key, weights=w * val, minlength=npx)
+    s2 += np.bincount(key, weights=w * val * val, minlength=npx)
+m = s1 / np.where(sw > 0, sw, 1.0)
+t3 = 3.0 * np.sqrt(np.maximum(s2 / np.where(sw > 0, sw, 1.0) - m * m, 0))
+kw = np.zeros(npx); ks = np.zeros(npx)
+for key, val, w in frames():
     keep = np.abs(val - m[key]) < t3[key]
-    kn += np.bincount(key, weights=keep, minlength=npx)
-    ks += np.bincount(key, weights=np.where(keep, val, 0.0), minlength=npx)
-r = np.where(kn > 0, ks / np.maximum(kn, 1), m)
-r = np.where(n == 1, s1, np.floor(r + 0.5))
+    kw += np.bincount(key, weights=np.where(keep, w, 0.0), minlength=npx)
+    ks += np.bincount(key, weights=np.where(keep, w * val, 0.0), minlength=npx)
+r = np.where(kw > 0, ks / np.where(kw > 0, kw, 1.0), m)
+r = np.where(n == 1, m, np.floor(r + 0.5))
 r = np.where(n == 0, 0.0, r)
 dt = time.perf_counter() - t
 r.astype(np.float32).tofile(sys.argv[10])

@@ -249,15 +249,63 @@ def width(det):
     return float(np.float32(det.gap_x * 57.29577951308232 * (det.nx - 1) / det.dist))
 
 
+def pixel_gamma0(det, x, z):
+    """gamma (float32) of the centre of the pixel (x, z) (from 1, no mirroring)
+    with the detector at gamma 0, in the single-precision steps of the
+    library's pixel-to-angle conversion."""
+    f32, f64 = np.float32, np.float64
+    cg, D = f64(f32(det.gap_x)), f64(f32(det.dist))
+    ox, oy = (f64(f32(o)) for o in det.off[:2])
+    xd = f64(np.asarray((np.asarray(x, f64) - 0.5 - det.nx / 2.0) * cg, f32))
+    if det.ipsd == 2:
+        X, Y = xd + ox, D + oy + 0 * xd
+    else:
+        X, Y = D * np.sin(xd / D) + ox, D * np.cos(xd / D) + oy
+    return (np.arctan2(X, Y) / (np.pi / 180.0)).astype(f32)
+
+
+def virtual_position(det, gamma, nxv, cg, gc):
+    """The angle-to-pixel coordinate (float32) of the virtual detector for the
+    gammas (float32), in which column j spans j - 1 to j and is centred at
+    j - 0.5, in the single-precision steps of the program."""
+    f32, f64 = np.float32, np.float64
+    w = np.asarray(gamma, f32).astype(f64) - f64(f32(gc))
+    C = f64(f32(det.dist)) + f64(f32(det.off[1]))
+    ox = f64(f32(det.off[0]))
+    xd = np.tan(w * RAD) * C - ox if det.ipsd == 2 else C * w * RAD - ox
+    return (nxv / 2.0 + np.asarray(xd, f32).astype(f64) / f64(f32(cg))).astype(f32)
+
+
+CENTRE_TOLERANCE = 1e-3  # a sample this close to a column's centre goes whole to it
+
+
+def shares(xs):
+    """(column, share) of the two columns around each position of the stored
+    columns (from 1; the virtual coordinate counted from the other end on a
+    mirrored axis): lower and upper, the share 0 where a sample goes whole to
+    the other; and d, the distance from the lower centre. The upper share of
+    a sample shared is 1 - the lower one in single precision."""
+    u = np.asarray(xs, np.float64) + 0.5
+    lower = np.floor(u)
+    d = u - lower
+    f32 = np.float32
+    shared = (d > CENTRE_TOLERANCE) & (d < 1.0 - CENTRE_TOLERANCE)
+    wl = np.where(shared, (1.0 - d).astype(f32), np.where(d <= CENTRE_TOLERANCE, 1.0, 0.0)).astype(f32)
+    wu = np.where(shared, f32(1.0) - wl, np.where(d <= CENTRE_TOLERANCE, 0.0, 1.0)).astype(f32)
+    return (lower.astype(np.int64), wl), ((lower + 1).astype(np.int64), wu), d
+
+
 def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
-    """Samples of every virtual pixel in arrival order, as (key, value) arrays
-    sorted by key (stable), key = (iz - 1) + nz (ix - 1); the reference
-    monitor; the positions x' of the samples, in which column j spans j - 1
-    to j (to check the margins from the columns' edges). scans: dicts of
-    counts [f][x][z], gamma and monitor per frame."""
+    """Samples of every virtual pixel, as (key, value, share) arrays sorted
+    by key (stable), key = (iz - 1) + nz (ix - 1); the reference monitor; the
+    distances d of the samples from the centre of the column below them, in
+    columns (to check the margins from the sharing's tolerance). Each sample
+    goes to the two columns whose centres lie around it, each taking 1 - its
+    distance from it, or whole to a column within the tolerance of its
+    centre. scans: dicts of counts [f][x][z], gamma and monitor per frame."""
     code = ordering_code(det.ordering)
     zdown = "down" in det.frame.lower()
-    keys, vals, xs = [], [], []
+    keys, vals, wts, ds = [], [], [], []
     for s in scans:
         c = np.asarray(s["counts"])
         nf_, nx, nz = c.shape
@@ -269,6 +317,7 @@ def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
             x = det.nx + 1 - x
         if zdown:
             z, x = det.nz + 1 - z, det.nx + 1 - x
+        g0 = pixel_gamma0(det, x, z)
         e = np.ones((nx, nz), np.float32) if eff is None else np.asarray(eff, np.float32).T  # eff [z][x]
         for f in range(nf_):
             mon = np.float32(s["monitor"][f])
@@ -276,50 +325,58 @@ def put_samples(det, scans, nxv, cg, gc, threshold=-1, eff=None, mref=None):
                 continue
             if mref is None:
                 mref = mon
-            g, _ = pixel_angles(det, x, z, float(np.float32(s["gamma"][f])), 0.0)
-            w = g - float(gc)
-            C = det.dist + det.off[1]
-            xd = np.tan(w * RAD) * C - det.off[0] if det.ipsd == 2 else C * w * RAD - det.off[0]
-            xv = nxv / 2.0 + xd / float(cg)
-            # the column whose span holds the sample, from the other end on
-            # a mirrored axis
-            col = np.ceil(xv).astype(int)
+            gamma = (g0 + np.float32(s["gamma"][f])).astype(np.float32)
+            xv = virtual_position(det, gamma, nxv, cg, gc).astype(np.float64)
             if (code in (1, 2)) != zdown:
-                col = nxv + 1 - col
+                xv = nxv - xv  # the stored columns, counted from the other end
+            (lo, wl), (up, wu), d = shares(xv)
             val = c[f].astype(np.float32) * e
-            ok = (val >= np.float32(threshold)) & (col >= 1) & (col <= nxv)
-            xs.append(xv[ok])
-            keys.append((iz[ok] - 1) + det.nz * (col[ok] - 1))
-            vals.append((np.float32(mref) * val[ok] / mon).astype(np.float32))
+            value = (np.float32(mref) * val / mon).astype(np.float32)
+            for col, w in ((lo, wl), (up, wu)):
+                ok = (val >= np.float32(threshold)) & (col >= 1) & (col <= nxv) & (w > 0)
+                keys.append((iz[ok] - 1) + det.nz * (col[ok] - 1))
+                vals.append(value[ok])
+                wts.append(w[ok])
+            ds.append(d[val >= np.float32(threshold)])
     k = np.concatenate(keys) if keys else np.zeros(0, int)
     v = np.concatenate(vals) if vals else np.zeros(0, np.float32)
+    w = np.concatenate(wts) if wts else np.zeros(0, np.float32)
     order = np.argsort(k, kind="stable")
-    return (k[order], v[order].astype(np.float64)), mref, np.concatenate(xs) if xs else np.zeros(0)
+    return ((k[order], v[order].astype(np.float64), w[order].astype(np.float64)), mref,
+            np.concatenate(ds) if ds else np.zeros(0))
 
 
 def sample_groups(samples):
-    """Per pixel with samples: key, count, mean, sigma, kept mean (nsigma
-    given later), from the sorted (key, value) arrays."""
-    k, v = samples
+    """Per pixel with samples: key, count, index of each sample's pixel, the
+    weighted mean, each sample's distance from it, the weighted deviation,
+    from the sorted (key, value, share) arrays."""
+    k, v, w = samples
     uk, start, n = np.unique(k, return_index=True, return_counts=True)
     idx = np.repeat(np.arange(uk.size), n)
-    m = np.add.reduceat(v, start) / n if uk.size else np.zeros(0)
+    if not uk.size:
+        z = np.zeros(0)
+        return uk, n, idx, z, z, z
+    sw = np.add.reduceat(w, start)
+    m = np.add.reduceat(w * v, start) / sw
     d = np.abs(v - m[idx])
-    sd = np.sqrt(np.add.reduceat((v - m[idx]) ** 2, start) / n) if uk.size else np.zeros(0)
+    sd = np.sqrt(np.add.reduceat(w * (v - m[idx]) ** 2, start) / sw)
     return uk, n, idx, m, d, sd
 
 
 def clipped_means(samples, nsigma):
+    """The pixels' values: one sample its value unrounded; more the weighted
+    mean of those strictly within nsigma deviations of the weighted mean,
+    rounded half away from 0 (the mean when none is)."""
     uk, n, idx, m, d, sd = sample_groups(samples)
-    k, v = samples
+    k, v, w = samples
     t = nsigma * sd
     keep = d < t[idx]
-    kc = np.bincount(idx, weights=keep, minlength=uk.size)
-    ks = np.bincount(idx, weights=np.where(keep, v, 0.0), minlength=uk.size)
-    r = np.where(kc > 0, ks / np.maximum(kc, 1), m)
+    kw = np.bincount(idx, weights=np.where(keep, w, 0.0), minlength=uk.size)
+    ks = np.bincount(idx, weights=np.where(keep, w * v, 0.0), minlength=uk.size)
+    r = np.where(kw > 0, ks / np.where(kw > 0, kw, 1.0), m)
     r = np.sign(r) * np.floor(np.abs(r) + 0.5)
     first = v[np.searchsorted(k, uk)] if uk.size else np.zeros(0)
-    return uk, np.where(n == 1, first, r), (n, idx, m, d, t, kc, ks)
+    return uk, np.where(n == 1, first, r), (n, idx, m, d, t, kw, ks)
 
 
 def virtual_counts(samples, nzv, nxv, nsigma):

@@ -1,5 +1,6 @@
 // Tessaly's clipped mean, the build of the virtual detector, the columns its
-// pixels land in, and the merged-scan writer read back through READ_NEXUS.
+// pixels are shared between, and the merged-scan writer read back through
+// READ_NEXUS.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,27 +22,70 @@ using namespace vtlo;
 namespace fs = std::filesystem;
 
 TEST(Tessaly_Average, Clipped_Mean) {
+    struct Value {
+        float value, weight = 1.0f;
+    };
     struct Case {
-        std::vector<float> s;
+        std::vector<Value> s;
         float nsigma, want;
     };
     const Case cases[] = {
-        {{10, 10, 10, 50}, 1.0f, 10.0f},   // mean 20, s 17.32: 50 is clipped
-        {{2.25f}, 3.0f, 2.25f},             // one sample, unrounded
-        {{7, 7, 7}, 3.0f, 7.0f},            // all equal: s = 0, none kept, the mean
-        {{4, 6}, 1.0f, 5.0f},               // n = 2, nsigma 1: none strictly inside, the mean
-        {{4, 5}, 1.0f, 5.0f},               // 4.5 rounds away from zero
-        {{-4, -5}, 1.0f, -5.0f},
-        {{1, 2, 3, 4, 100}, 1.5f, 3.0f},    // 100 clipped, mean of 1..4 is 2.5 -> 3
+        {{{10}, {10}, {10}, {50}}, 1.0f, 10.0f},  // mean 20, s 17.32: 50 is clipped
+        {{{2.25f}}, 3.0f, 2.25f},                 // one sample, unrounded
+        {{{2.25f, 0.3f}}, 3.0f, 2.25f},           // whatever its share
+        {{{7}, {7}, {7}}, 3.0f, 7.0f},            // all equal: s = 0, none kept, the mean
+        {{{4}, {6}}, 1.0f, 5.0f},                 // n = 2, nsigma 1: none strictly inside, the mean
+        {{{4}, {5}}, 1.0f, 5.0f},                 // 4.5 rounds away from zero
+        {{{-4}, {-5}}, 1.0f, -5.0f},
+        {{{1}, {2}, {3}, {4}, {100}}, 1.5f, 3.0f},  // 100 clipped, mean of 1..4 is 2.5 -> 3
         // Mean 2, s = sqrt(80 / 5) = 4 (divided by n; by n - 1 it would be
         // sqrt(20) = 4.47): 10 lies 8 from the mean, so its being kept turns
         // on the divisor and on the strict band.
-        {{0, 0, 0, 0, 10}, 1.9f, 0.0f},     // band 7.6 (by n - 1, 8.5: 10 kept, mean 2)
-        {{0, 0, 0, 0, 10}, 2.0f, 0.0f},     // band exactly 8: 10 is not strictly inside
-        {{0, 0, 0, 0, 10}, 2.1f, 2.0f},     // band 8.4: every sample kept
+        {{{0}, {0}, {0}, {0}, {10}}, 1.9f, 0.0f},  // band 7.6 (by n - 1, 8.5: 10 kept, mean 2)
+        {{{0}, {0}, {0}, {0}, {10}}, 2.0f, 0.0f},  // band exactly 8: 10 is not strictly inside
+        {{{0}, {0}, {0}, {0}, {10}}, 2.1f, 2.0f},  // band 8.4: every sample kept
+        // Shares weigh the mean, the deviation and the kept mean: 1000 with
+        // 0.875 and 100 with 0.125 (a line 1/8 of a column from a column's
+        // centre, beside a flat field) give 887.5, s = sqrt(0.875 112.5^2 +
+        // 0.125 787.5^2) = 297.6; with nsigma 3 both are kept
+        {{{1000, 0.875f}, {100, 0.125f}}, 3.0f, 888.0f},
+        {{{1000, 0.125f}, {100, 0.875f}}, 3.0f, 213.0f},
+        // with nsigma 2 (band 595.3) the 100 of share 0.125 is clipped, and
+        // the 1000 of share 0.125 is: the value of the larger share is kept
+        {{{1000, 0.875f}, {100, 0.125f}}, 2.0f, 1000.0f},
+        {{{1000, 0.125f}, {100, 0.875f}}, 2.0f, 100.0f},
+        // shares that sum to 1 or not give the same mean: 10 and 20 halved
+        {{{10, 0.5f}, {20, 0.5f}}, 3.0f, 15.0f},
+        {{{10, 0.2f}, {20, 0.2f}}, 3.0f, 15.0f},
+        // five equal shares of 0 and one of 10 with a share of 5 as many:
+        // mean 5, s 5, band 1.9 s = 9.5 keeps all (unweighted, 10 lies 8.3
+        // from the mean 1.67 and the band 1.9 s = 7.08 would clip it)
+        {{{0, 0.2f}, {0, 0.2f}, {0, 0.2f}, {0, 0.2f}, {0, 0.2f}, {10, 1.0f}}, 1.9f, 5.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Tessaly_Clipped_Mean(c.s.data(), c.s.size(), c.nsigma), c.want) << c.s.size();
+    for (const Case& c : cases) {
+        std::vector<Tessaly_Sample> samples;
+        for (const Value& v : c.s) samples.push_back({0, v.value, v.weight});
+        EXPECT_EQ(Tessaly_Clipped_Mean(samples.data(), samples.size(), c.nsigma), c.want)
+            << c.s.size() << " " << c.s[0].value;
+    }
+    // the same samples as the pixels of a virtual detector, in turn
+    Tessaly_State st;
+    st.nzv = 1;
+    st.nxv = int32_t(std::size(cases)) + 1;  // and one pixel without samples
+    st.Virtual_Counts.assign(std::size_t(st.nxv), -7.0f);
+    st.Nsamples.assign(std::size_t(st.nxv), 0);
+    st.Virtual_Samples.resize(2);  // in two blocks
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        for (const Value& v : cases[k].s) {
+            st.Virtual_Samples[k % 2].push_back({uint32_t(k), v.value, v.weight});
+            ++st.Nsamples[k];
+        }
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        Tessaly_State one = st;
+        average_virtual_counts(one, cases[k].nsigma);
+        EXPECT_EQ(one.Virtual_Counts[k], cases[k].want) << k;
+        EXPECT_EQ(one.Virtual_Counts.back(), -7.0f);
+    }
 }
 
 namespace {
@@ -84,13 +128,17 @@ TEST(Tessaly_Build, Columns_And_Step) {
     st.Pixel_Mask = Matrix<float>(6, 25, 0.0f);
     Matrix<float> eff(6, 25, 1.0f);
     put_virtual_counts(st, scan, eff, 1, out);
-    auto n = [&](int ix) { return st.Virtual_Samples[std::size_t(2) + std::size_t(st.nzv) * std::size_t(ix - 1)]; };
+    auto n = [&](int ix) { return Tessaly_Pixel_Samples(st, 3, ix); };
+    // on the centres, each whole to its column
     ASSERT_EQ(n(1).size(), 1u);
-    EXPECT_EQ(n(1)[0], 10.0f);
+    EXPECT_EQ(n(1)[0].value, 10.0f);
+    EXPECT_EQ(n(1)[0].weight, 1.0f);
     ASSERT_EQ(n(51).size(), 1u);
-    EXPECT_EQ(n(51)[0], 20.0f);
+    EXPECT_EQ(n(51)[0].value, 20.0f);
+    EXPECT_EQ(n(51)[0].weight, 1.0f);
     ASSERT_EQ(n(101).size(), 1u);
-    EXPECT_EQ(n(101)[0], 30.0f);
+    EXPECT_EQ(n(101)[0].value, 30.0f);
+    EXPECT_EQ(n(101)[0].weight, 1.0f);
 
     Current_Instrm.nx = 24;
     // a range of 10 degrees with a step coarser than needed for 24 columns is
@@ -105,43 +153,72 @@ TEST(Tessaly_Build, Columns_And_Step) {
     EXPECT_NE(st.Tessaly_Error_Text.find("nzv = 6 by nxv = "), std::string::npos) << st.Tessaly_Error_Text;
 }
 
-// A sample goes to the column whose span of gamma holds it, wherever in the
-// span it lies and whichever way the axis is counted.
-TEST(Tessaly_Put, Column_Whose_Span_Holds_The_Sample) {
+// A sample is shared between the two columns whose centres lie around it,
+// each taking 1 - its distance from it in columns, or goes whole to a column
+// within the tolerance of its centre; a share beyond the first or the last
+// column is dropped; whichever way the axis is counted.
+TEST(Tessaly_Put, Shared_Between_The_Columns_Around_The_Sample) {
     struct Case {
         int32_t ordering_code, z_down;
         bool mirrored;
     };
     const Case cases[] = {{3, 0, false}, {2, 0, true}, {3, 1, true}, {2, 1, false}, {0, 0, false}, {1, 0, true}};
-    // where in column 40 (from its lower edge, in columns) each frame's
-    // middle pixel lies
-    const float within[] = {0.1f, 0.4f, 0.5f, 0.6f, 0.9f};
+    struct Where {
+        float column;  // the frame's middle pixel at the centre of this column plus a part
+        std::vector<std::pair<int32_t, float>> shares;  // columns counted directly
+    };
+    const std::vector<Where> frames = {
+        {40.0f, {{40, 1.0f}}},                  // on the centre
+        {40.0f + 4e-4f, {{40, 1.0f}}},          // within the tolerance above it
+        {40.0f - 4e-4f, {{40, 1.0f}}},          // and below
+        {40.25f, {{40, 0.75f}, {41, 0.25f}}},   //
+        {40.5f, {{40, 0.5f}, {41, 0.5f}}},      // halfway
+        {39.9f, {{39, 0.1f}, {40, 0.9f}}},      //
+        {40.01f, {{40, 0.99f}, {41, 0.01f}}},   // just beyond the tolerance
+        {1.0f - 0.3f, {{1, 0.7f}}},             // below the first column's centre
+        {101.0f + 0.2f, {{101, 0.8f}}},         // above the last one's
+        {101.0f + 1.2f, {}},                    // beyond the detector
+    };
     for (const Case& c : cases) {
-        Set_Instrument();
-        Current_Instrm.nx = 25;
-        Tessaly_State st;
-        st.Ordering_Code = c.ordering_code;
-        st.Z_Down = c.z_down;
-        std::ostringstream out;
-        float step = 0.1f;
-        ASSERT_TRUE(build_virtual_detector(st, 10.0f, 20.0f, step, out));
-        ASSERT_EQ(st.nxv, 101);
-        // column 40 (counted directly) spans gamma 13.85 to 13.95
-        NEXUS_TYPE scan;
-        INITIALIZE_NEXUS(scan, {6, 25, 5});
-        for (int f = 1; f <= 5; ++f) {
-            scan.angles(4, f) = 15.0f + (40.0f - 51.5f + within[f - 1]) * 0.1f;
-            scan.monitor(f) = 1000.0f;
-            scan.counts(3, 13, f) = f;
-        }
-        st.Pixel_Mask = Matrix<float>(6, 25, 0.0f);
-        put_virtual_counts(st, scan, Matrix<float>(6, 25, 1.0f), 1, out);
-        const int32_t column = c.mirrored ? st.nxv + 1 - 40 : 40;
-        const int32_t row = 3;  // the virtual row is the stored row
-        for (int32_t ix = 1; ix <= st.nxv; ++ix) {
-            const auto& s = st.Virtual_Samples[std::size_t(row - 1) + std::size_t(st.nzv) * std::size_t(ix - 1)];
-            EXPECT_EQ(s.size(), ix == column ? 5u : 0u) << "ordering " << c.ordering_code << ", z down " << c.z_down
-                                                        << ", column " << ix;
+        for (const Where& w : frames) {
+            Set_Instrument();
+            Current_Instrm.nx = 25;
+            Tessaly_State st;
+            st.Ordering_Code = c.ordering_code;
+            st.Z_Down = c.z_down;
+            std::ostringstream out;
+            float step = 0.1f;
+            ASSERT_TRUE(build_virtual_detector(st, 10.0f, 20.0f, step, out));
+            ASSERT_EQ(st.nxv, 101);
+            // column j (counted directly) is centred on gamma 15 + (j - 51) 0.1
+            NEXUS_TYPE scan;
+            INITIALIZE_NEXUS(scan, {6, 25, 1});
+            scan.angles(4, 1) = 15.0f + (w.column - 51.0f) * 0.1f;
+            scan.monitor(1) = 1000.0f;
+            scan.counts(3, 13, 1) = 7;
+            st.Pixel_Mask = Matrix<float>(6, 25, 0.0f);
+            put_virtual_counts(st, scan, Matrix<float>(6, 25, 1.0f), 1, out);
+            const int32_t row = 3;  // the virtual row is the stored row
+            for (int32_t ix = 1; ix <= st.nxv; ++ix) {
+                const int32_t direct = c.mirrored ? st.nxv + 1 - ix : ix;
+                float want = 0.0f;
+                for (const auto& [col, share] : w.shares)
+                    if (col == direct) want = share;
+                const std::vector<Tessaly_Sample> s = Tessaly_Pixel_Samples(st, row, ix);
+                const std::string where = "ordering " + std::to_string(c.ordering_code) + ", z down " +
+                                          std::to_string(c.z_down) + ", at column " + std::to_string(w.column) +
+                                          ", column " + std::to_string(ix);
+                if (want == 0.0f) {
+                    EXPECT_TRUE(s.empty()) << where;
+                    continue;
+                }
+                ASSERT_EQ(s.size(), 1u) << where;
+                EXPECT_EQ(s[0].value, 7.0f) << where;
+                if (want == 1.0f)
+                    EXPECT_EQ(s[0].weight, 1.0f) << where;
+                else
+                    EXPECT_NEAR(s[0].weight, want, 1e-4) << where;
+            }
         }
     }
 }
@@ -265,8 +342,10 @@ TEST(Tessaly_Put, Samples_Capped_At_1000) {
     ASSERT_TRUE(build_virtual_detector(st, 14.0f, 16.0f, step, out));
     NEXUS_TYPE scan;
     INITIALIZE_NEXUS(scan, {6, 25, 1002});
+    // the middle pixel on the centre of column 5 of 10: whole to it
+    ASSERT_EQ(st.nxv, 10);
     for (int f = 1; f <= 1002; ++f) {
-        scan.angles(4, f) = 15.0f;
+        scan.angles(4, f) = 15.0f - 0.5f * Tessaly_Pixel_Angle();
         scan.monitor(f) = 500.0f;
         scan.counts(3, 13, f) = f;
     }
@@ -279,9 +358,10 @@ TEST(Tessaly_Put, Samples_Capped_At_1000) {
     put_virtual_counts(st, scan, eff, 1, put);
     EXPECT_EQ(put.str(), "        Warning! Nsamples reached its maximum allowed value!\n"
                          "        Warning! Nsamples reached its maximum allowed value!\n");
-    const auto& s = st.Virtual_Samples[std::size_t(2) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)];
+    const std::vector<Tessaly_Sample> s = Tessaly_Pixel_Samples(st, 3, st.nxv / 2);
     ASSERT_EQ(s.size(), 1000u);
-    EXPECT_EQ(s.front(), 1.0f);
-    EXPECT_EQ(s.back(), 1000.0f);
-    EXPECT_TRUE(st.Virtual_Samples[std::size_t(3) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)].empty());
+    EXPECT_EQ(s.front().value, 1.0f);
+    EXPECT_EQ(s.back().value, 1000.0f);
+    EXPECT_EQ(st.Nsamples[std::size_t(2) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)], 1000);
+    EXPECT_TRUE(Tessaly_Pixel_Samples(st, 4, st.nxv / 2).empty());
 }

@@ -6,10 +6,14 @@ above them and those of the other below), flat fields of 100 and
 1000 counts along pixel column 15, at gamma LINE. The job combines both
 scans onto one virtual detector (combine merged). The known answer: the
 virtual detector spans both scans (95 columns, each of which one scan or
-both reach), the line stands in the virtual column whose span holds its
-gamma with 1000 counts, every other pixel holds 100 (the counts normalised
-to the monitor of the first frame put), and no data-ordering warning is
-printed (the instrument's ordering and the scans' agree)."""
+both reach); each pixel is shared between the two virtual columns whose
+centres lie around its gamma, 1 - its distance from each (so that a
+column is the linear interpolation of the pixels at its centre): the two
+columns around the line's gamma hold 1000 and 100 mixed by their distances
+from it, 1/8 and 7/8 of a column (888 and 213), every other pixel holds
+100 (the counts normalised to the monitor of the first frame put), and no
+data-ordering warning is printed (the instrument's ordering and the scans'
+agree)."""
 import h5py
 import numpy as np
 
@@ -55,13 +59,21 @@ def check(folder, out, rc, v, answer):
     v.check(c.shape == (nxv, NZ), f"virtual detector {c.shape[0]} x {c.shape[1]} pixels (known: {nxv} x {NZ})")
     line_gamma = g1 + (LINE_PIXEL - 0.5 - 0.5 * NX) * d
     # counted from 1: in the coordinate nxv / 2 + (gamma - centre) / step,
-    # column k spans k - 1 to k
-    col = int(np.ceil(nxv / 2 + (line_gamma - 0.5 * (g1 + g2)) / d))
-    line = c[col - 1]
-    v.check(np.all(line == 1000), f"virtual column {col} (the line's gamma {line_gamma:.3f}) holds "
-                                  f"{sorted(set(line.tolist()))}, known 1000")
-    rest = np.delete(c, col - 1, axis=0)
+    # column k is centred at k - 0.5; the line lies f of a column above the
+    # centre of column lo and shares 1 - f with it, f with column lo + 1,
+    # each mixed with the flat field of the pixel beyond
+    u = nxv / 2 + (line_gamma - 0.5 * (g1 + g2)) / d + 0.5
+    lo = int(np.floor(u))
+    f = round((u - lo) * 8) / 8  # 1/8 or 7/8 by the scans' angles
+    v.check(abs(u - lo - f) < 1e-3, f"the line lies {u - lo:.4f} of a column above a column's centre (known {f})")
+    known = {lo: (1 - f) * 1000 + f * 100, lo + 1: f * 1000 + (1 - f) * 100}
+    for col, value in known.items():
+        want = int(np.floor(value + 0.5))
+        got = c[col - 1]
+        v.check(np.all(got == want), f"virtual column {col} (the line's gamma {line_gamma:.3f} {abs(col - u):.3f} "
+                                     f"of a column from its centre) holds {sorted(set(got.tolist()))}, known {want}")
+    rest = np.delete(c, [k - 1 for k in known], axis=0)
     covered = rest[np.any(rest != 0, axis=1)]
-    v.check(len(covered) == nxv - 1 and np.all(covered == 100),
-            f"{len(covered)} other columns covered (known {nxv - 1}), holding {sorted(set(covered.ravel().tolist()))}, "
+    v.check(len(covered) == nxv - 2 and np.all(covered == 100),
+            f"{len(covered)} other columns covered (known {nxv - 2}), holding {sorted(set(covered.ravel().tolist()))}, "
             f"known 100")

@@ -6,11 +6,16 @@
 // The job file holds one keyword a line (tessaly.vtl keywords below); each
 // scan is read, optionally calibrated (efficiency factors per pixel), and
 // every counted pixel of every frame is turned into the angles of its centre
-// and from there into the column of the virtual detector whose span of gamma
-// holds them; the virtual detector covers the whole gamma range of the scan
-// (or, with combine, of all scans) with the rows of the real detector. A virtual pixel's samples (counts normalised to
-// the reference monitor) are averaged with outliers beyond nsigma standard
-// deviations removed. The merged scans are written as
+// and from there into the virtual detector, which covers the whole gamma
+// range of the scan (or, with combine, of all scans) with the rows of the
+// real detector: the pixel is shared between the two virtual columns whose
+// centres lie on either side of its gamma, each taking the share 1 - d of it,
+// d its distance from the column's centre in columns (one within
+// Tessaly_Centre_Tolerance of a centre goes whole to that column), so that a
+// column is the linear interpolation of the pixels around its centre. A
+// virtual pixel's samples (counts normalised to the reference monitor, with
+// their shares) are averaged, weighted by their shares, with outliers beyond
+// nsigma standard deviations removed. The merged scans are written as
 // "<file code>_<suffix>.nxs" per scan or "<combine name>.nxs", in the working
 // folder.
 //
@@ -53,6 +58,18 @@ struct VTL_TYPE {
     std::vector<std::string> scans;
 };
 
+// One sample: a real pixel's count normalised to the reference monitor, and
+// the share of it a virtual pixel takes (above 0, at most 1). A sample
+// shared between two columns is stored once (in Virtual_Samples): its pixel
+// is that of the lower stored column, which takes -weight (the weight is
+// negative), and the pixel of the next column, pixel + nzv, takes the rest,
+// 1 - (-weight) in single precision.
+struct Tessaly_Sample {
+    uint32_t pixel = 0;  // the virtual pixel (iz, ix): (iz - 1) + nzv (ix - 1)
+    float value = 0;
+    float weight = 1;
+};
+
 // The program state of a run.
 struct Tessaly_State {
     bool Is_K3E = false;
@@ -67,13 +84,21 @@ struct Tessaly_State {
     bool Monitor_Ref_Set = false;
     Matrix<float> Pixel_Mask;      // rows x columns of the real detector; 1.0 leaves a pixel out
     std::vector<float> Virtual_Counts;  // nzv x nxv, z fastest: (iz, ix) at (iz - 1) + nzv (ix - 1)
-    // The samples of each virtual pixel (z fastest), in the order they arrive;
-    // each holds at most Max_Samples.
-    std::vector<std::vector<float>> Virtual_Samples;
+    // The samples of the virtual pixels, each with its pixel (one for the two
+    // pixels it is shared between), in the order they arrive, in blocks of
+    // Tessaly_Sample_Block (appended without moving what is stored); a pixel
+    // holds at most Tessaly_Max_Samples.
+    std::vector<std::vector<Tessaly_Sample>> Virtual_Samples;
+    std::vector<int32_t> Nsamples;  // nzv x nxv as Virtual_Counts: the samples each pixel holds
     int32_t nzv = 0, nxv = 0;
 };
 
 inline constexpr std::size_t Tessaly_Max_Samples = 1000;
+inline constexpr std::size_t Tessaly_Sample_Block = std::size_t(1) << 18;
+// A sample this close to a virtual column's centre (in columns) goes whole to
+// that column: the pixels of a scan whose detector angles put them on the
+// centres (one frame, a fixed gamma) are the virtual pixels themselves.
+inline constexpr double Tessaly_Centre_Tolerance = 1e-3;
 
 // Reads the job file's lines into vtl (state: instrument flags and error
 // text). 0 on success, 1 on failure with the reason in Tessaly_Error_Text;
@@ -97,10 +122,19 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
 // instrument's and whose monitor and angles hold its frames).
 void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
                         int32_t threshold, std::ostream& out);
-// Fills Virtual_Counts from the samples.
+// Fills Virtual_Counts from the samples: each pixel that holds samples
+// gets their clipped mean (Tessaly_Clipped_Mean); the others keep theirs.
 void average_virtual_counts(Tessaly_State& st, float nsigma);
-// The clipped mean of one pixel's samples (0 samples: keep; 1: the sample).
-float Tessaly_Clipped_Mean(const float* samples, std::size_t n, float nsigma);
+// The samples of one virtual pixel with its shares of them (weights above
+// 0), in the order they arrived (for tests).
+std::vector<Tessaly_Sample> Tessaly_Pixel_Samples(const Tessaly_State& st, int32_t iz, int32_t ix);
+// The clipped mean of one pixel's samples, weighted by their shares: with
+// W the sum of the shares, the mean m and the deviation s = sqrt(sum of
+// w (v - m)^2 / W) of all; the kept samples lie strictly within nsigma s of
+// m; the result is their weighted mean rounded to a whole number (the
+// rounded m when none is kept). One sample: its value, unrounded. (The
+// samples' pixels are not looked at; their weights are above 0.)
+float Tessaly_Clipped_Mean(const Tessaly_Sample* samples, std::size_t n, float nsigma);
 
 // Writes the merged scan. 0 on success; 1 when the deflate filter cannot be
 // used (nothing created) or a write failed (no file left, an earlier one

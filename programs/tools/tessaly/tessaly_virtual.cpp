@@ -1,6 +1,8 @@
 // Tessaly's virtual detector: its build, the samples of the scans' pixels and
 // their clipped average.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -56,8 +58,10 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
         cols = Nint_D(double(R) / double(step)) + 1.0;
     }
     const int32_t nzv = d.nz;
+    // per pixel its count, its number of samples and the sums of the average
+    const std::size_t per_pixel = sizeof(float) + sizeof(int32_t) + 4 * sizeof(double);
     const bool fits = std::isfinite(cols) && cols >= 1.0 && cols <= double(std::numeric_limits<int32_t>::max()) &&
-                      Fits_In_Memory(uint64_t(nzv) * uint64_t(cols), sizeof(float) + sizeof(std::vector<float>));
+                      Fits_In_Memory(uint64_t(nzv) * uint64_t(cols), per_pixel);
     if (!fits) {
         st.Tessaly_Error_Text = "build_virtual_detector: cannot make a virtual detector of nzv = " +
                                 std::to_string(nzv) + " by nxv = " + Fmt("(g0)", cols) + " pixels";
@@ -80,12 +84,14 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
     const std::size_t n = std::size_t(nzv) * std::size_t(nxv);
     try {
         std::vector<float>().swap(st.Virtual_Counts);
-        std::vector<std::vector<float>>().swap(st.Virtual_Samples);
+        std::vector<int32_t>().swap(st.Nsamples);
+        std::vector<std::vector<Tessaly_Sample>>().swap(st.Virtual_Samples);
         st.Virtual_Counts.assign(n, 0.0f);
-        st.Virtual_Samples.resize(n);
+        st.Nsamples.assign(n, 0);
     } catch (const std::bad_alloc&) {
         std::vector<float>().swap(st.Virtual_Counts);
-        std::vector<std::vector<float>>().swap(st.Virtual_Samples);
+        std::vector<int32_t>().swap(st.Nsamples);
+        std::vector<std::vector<Tessaly_Sample>>().swap(st.Virtual_Samples);
         st.Tessaly_Error_Text = "build_virtual_detector: cannot make a virtual detector of nzv = " +
                                 std::to_string(nzv) + " by nxv = " + std::to_string(nxv) + " pixels";
         return false;
@@ -146,11 +152,43 @@ void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
     const double half = double(v.nx) / 2.0, cg = v.cathode_gap;
     const bool flat = v.ipsd == 2;
     const double gc = st.Gamma_Centre;
-    const int flips = (st.Ordering_Code == 1 || st.Ordering_Code == 2 ? 1 : 0) + (st.Z_Down == 1 ? 1 : 0);
-    const double nxv1 = double(st.nxv) + 1.0;
+    const bool flipped = (st.Ordering_Code == 1 || st.Ordering_Code == 2) != (st.Z_Down == 1);
+    const int32_t nxv = st.nxv, nzv = st.nzv;
+    // The coordinate of the sample of pixel p seen at the detector gamma gD:
+    // the virtual detector's angle-to-pixel coordinate, in which column j
+    // spans j - 1 to j and is centred at j - 0.5 (where the angles of its
+    // centre come back), counted from the other end when the axis is turned
+    // round (nxv - xv), so that it counts the stored columns.
+    auto stored_position = [&](float gD, std::size_t p) {
+        const float gamma = g0[p] + gD;
+        const double w = double(gamma) - gc;
+        const double xd = flat ? std::tan(w * Rad_Per_Deg) * C - ox : C * w * Rad_Per_Deg - ox;
+        double xv = half + double(static_cast<float>(xd)) / cg;
+        xv = double(static_cast<float>(xv));
+        return flipped ? double(nxv) - xv : xv;
+    };
+    auto append = [&st](const Tessaly_Sample& sample) {
+        if (st.Virtual_Samples.empty() || st.Virtual_Samples.back().size() == Tessaly_Sample_Block) {
+            st.Virtual_Samples.emplace_back();
+            st.Virtual_Samples.back().reserve(Tessaly_Sample_Block);
+        }
+        st.Virtual_Samples.back().push_back(sample);
+    };
+    // A share of column col (0 or nxv + 1: outside) for row iz: true when its
+    // pixel q takes it, counted; false when outside or at its cap (said).
+    auto take = [&](double col, int32_t iz, uint32_t& q) {
+        if (!(col >= 1.0 && col <= double(nxv))) return false;
+        q = uint32_t(iz - 1) + uint32_t(nzv) * (uint32_t(col) - 1);
+        if (std::size_t(st.Nsamples[q]) >= Tessaly_Max_Samples) {
+            out << "        Warning! Nsamples reached its maximum allowed value!\n";
+            return false;
+        }
+        ++st.Nsamples[q];
+        return true;
+    };
 
-    bool warned_monitor = false;
     const float thr = static_cast<float>(threshold);
+    bool warned_monitor = false;
     for (int32_t f = 1; f <= nf; ++f) {
         // a virtual detector's one monitor stands for each of its frames
         const float mon = scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f);
@@ -168,60 +206,120 @@ void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
         const float gD = scan.angles(4, f);
         const int32_t* c = scan.counts.data() + npix * std::size_t(f - 1);
         for (int32_t ix = 1; ix <= nx; ++ix) {
-            for (int32_t iz = 1; iz <= nz; ++iz) {
+            for (int32_t iz = 1; iz <= std::min(nz, nzv); ++iz) {
                 const std::size_t p = std::size_t(iz - 1) + std::size_t(nz) * std::size_t(ix - 1);
                 if (!use[p]) continue;
                 const float val = static_cast<float>(c[p]) * efficiency(iz, ix);
                 if (val < thr) continue;
-                const float gamma = g0[p] + gD;
-                const double w = double(gamma) - gc;
-                const double xd = flat ? std::tan(w * Rad_Per_Deg) * C - ox : C * w * Rad_Per_Deg - ox;
-                double xv = half + double(static_cast<float>(xd)) / cg;
-                xv = double(static_cast<float>(xv));
-                // In this coordinate column j spans j - 1 to j (its centre,
-                // where the angles of the column's centre come back, is
-                // j - 0.5): the sample goes to the column whose span holds
-                // it, a sample on an edge to the lower one, counted from the
-                // other end when the axis is turned round.
-                double col = std::ceil(xv);
-                if (flips == 1) col = nxv1 - col;
-                if (!(col >= 1.0 && col <= double(st.nxv)) || iz > st.nzv) continue;
-                std::vector<float>& s =
-                    st.Virtual_Samples[std::size_t(iz - 1) + std::size_t(st.nzv) * (std::size_t(col) - 1)];
-                if (s.size() >= Tessaly_Max_Samples) {
-                    out << "        Warning! Nsamples reached its maximum allowed value!\n";
+                const double x = stored_position(gD, p);
+                if (!std::isfinite(x)) continue;
+                const float value = st.Monitor_Ref * val / mon;
+                // The sample lies d = u - lower of a column from the centre of
+                // the column below (u = x + 0.5) and 1 - d from the one above:
+                // each takes 1 - its distance, or the one within the
+                // tolerance of its centre the whole.
+                const double u = x + 0.5, lower = std::floor(u), d = u - lower;
+                uint32_t q = 0, q2 = 0;
+                if (d <= Tessaly_Centre_Tolerance || d >= 1.0 - Tessaly_Centre_Tolerance) {
+                    if (take(d <= Tessaly_Centre_Tolerance ? lower : lower + 1.0, iz, q)) append({q, value, 1.0f});
                     continue;
                 }
-                s.push_back(st.Monitor_Ref * val / mon);
+                const float w = static_cast<float>(1.0 - d);
+                const bool a = take(lower, iz, q), b = take(lower + 1.0, iz, q2);
+                if (a && b)
+                    append({q, value, -w});
+                else if (a)
+                    append({q, value, w});
+                else if (b)
+                    append({q2, value, 1.0f - w});
             }
         }
     }
 }
 
-float Tessaly_Clipped_Mean(const float* samples, std::size_t n, float nsigma) {
-    if (n == 1) return samples[0];
-    double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += samples[i];
-    const double m = sum / double(n);
-    double ss = 0;
-    for (std::size_t i = 0; i < n; ++i) ss += (samples[i] - m) * (samples[i] - m);
-    const double t = double(nsigma) * std::sqrt(ss / double(n));
-    double kept = 0;
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::fabs(samples[i] - m) < t) {
-            kept += samples[i];
-            ++k;
+namespace {
+
+// Each share of a sample: its pixel and weight (a sample of two pixels gives
+// both).
+template <class F>
+void For_Each_Share(const Tessaly_Sample& s, uint32_t nzv, F&& f) {
+    if (s.weight < 0.0f) {
+        f(s.pixel, -s.weight);
+        f(s.pixel + nzv, 1.0f - (-s.weight));
+    } else {
+        f(s.pixel, s.weight);
+    }
+}
+
+// The clipped means of the pixels of the samples, weighted by their shares,
+// into counts (pixels without samples keep theirs): three passes over the
+// samples, for the weighted mean, the deviation and the kept sums.
+void Clipped_Means(const std::vector<std::vector<Tessaly_Sample>>& blocks, uint32_t nzv,
+                   const std::vector<int32_t>& n, float nsigma, std::vector<float>& counts) {
+    const std::size_t np = n.size();
+    std::vector<double> sw(np, 0.0), mean(np, 0.0), band(np, 0.0), kw(np, 0.0);
+    for (const auto& b : blocks)
+        for (const Tessaly_Sample& s : b)
+            For_Each_Share(s, nzv, [&](uint32_t q, float w) {
+                sw[q] += w;
+                mean[q] += double(w) * s.value;
+            });
+    for (std::size_t p = 0; p < np; ++p)
+        if (n[p] > 0) mean[p] /= sw[p];
+    for (const auto& b : blocks)
+        for (const Tessaly_Sample& s : b)
+            For_Each_Share(s, nzv, [&](uint32_t q, float w) {
+                const double e = s.value - mean[q];
+                band[q] += double(w) * e * e;
+            });
+    for (std::size_t p = 0; p < np; ++p)
+        if (n[p] > 0) band[p] = double(nsigma) * std::sqrt(band[p] / sw[p]);
+    // the kept sums: sw is taken again for the shares kept
+    std::fill(sw.begin(), sw.end(), 0.0);
+    for (const auto& b : blocks)
+        for (const Tessaly_Sample& s : b)
+            For_Each_Share(s, nzv, [&](uint32_t q, float w) {
+                if (std::fabs(s.value - mean[q]) < band[q]) {
+                    sw[q] += w;
+                    kw[q] += double(w) * s.value;
+                }
+            });
+    for (std::size_t p = 0; p < np; ++p) {
+        if (n[p] == 0) continue;
+        if (n[p] == 1) {
+            counts[p] = static_cast<float>(mean[p]);  // the sample itself: (w v) / w is exact
+            continue;
         }
-    // no sample within the band (all equal, or a band too narrow): the mean
-    return static_cast<float>(std::round(k >= 1 ? kept / double(k) : m));
+        // no sample within the band (all equal, or a band too narrow): the mean
+        counts[p] = static_cast<float>(std::round(sw[p] > 0.0 ? kw[p] / sw[p] : mean[p]));
+    }
+}
+
+}  // namespace
+
+float Tessaly_Clipped_Mean(const Tessaly_Sample* samples, std::size_t n, float nsigma) {
+    if (n == 0) return 0.0f;
+    std::vector<std::vector<Tessaly_Sample>> one(1, std::vector<Tessaly_Sample>(samples, samples + n));
+    for (Tessaly_Sample& s : one[0]) s.pixel = 0;
+    std::vector<float> counts(1, 0.0f);
+    Clipped_Means(one, 1, {int32_t(std::min<std::size_t>(n, std::numeric_limits<int32_t>::max()))}, nsigma,
+                  counts);
+    return counts[0];
 }
 
 void average_virtual_counts(Tessaly_State& st, float nsigma) {
-    for (std::size_t p = 0; p < st.Virtual_Samples.size(); ++p) {
-        const std::vector<float>& s = st.Virtual_Samples[p];
-        if (!s.empty()) st.Virtual_Counts[p] = Tessaly_Clipped_Mean(s.data(), s.size(), nsigma);
-    }
+    Clipped_Means(st.Virtual_Samples, uint32_t(st.nzv), st.Nsamples, nsigma, st.Virtual_Counts);
+}
+
+std::vector<Tessaly_Sample> Tessaly_Pixel_Samples(const Tessaly_State& st, int32_t iz, int32_t ix) {
+    std::vector<Tessaly_Sample> r;
+    const uint32_t q = uint32_t(iz - 1) + uint32_t(st.nzv) * uint32_t(ix - 1);
+    for (const auto& b : st.Virtual_Samples)
+        for (const Tessaly_Sample& s : b)
+            For_Each_Share(s, uint32_t(st.nzv), [&](uint32_t p, float w) {
+                if (p == q) r.push_back({q, s.value, w});
+            });
+    return r;
 }
 
 }  // namespace vtlo

@@ -1,8 +1,10 @@
 """Powder rings placed on scans written from docs/file-formats.md alone are
 found where they were placed: by Polvex on each scan, and by Polvex and by
-the page's geometry on the virtual detectors Tessaly makes of one scan and
-of two scans combined, among them scans whose detector angles put the cells
-of one between the virtual columns of the other.
+the page's geometry on the virtual detectors Tessaly makes of one scan, of
+one scan of many frames stepped finer than a pixel, and of two scans
+combined, among them scans whose detector angles put the cells of one
+between the virtual columns of the other, and rings that only one of the
+two scans sees.
 
 The rings are placed through the page's geometry section as
 tests/python/lab_geometry.py writes it in numpy (pixel k centred at k, the
@@ -30,8 +32,12 @@ DET = types.SimpleNamespace(nx=256, nz=24, dist=500.0, gap_x=2.0, gap_z=2.0, wav
 CELL = np.degrees(DET.gap_x / DET.dist)  # one column, degrees
 BAND = (16, 12)  # rectangle: height, centre row (rows 4 to 19)
 FWHM = 1.0
-RINGS = (35.0, 42.5, 61.0, 72.3)  # seen by both scans of every pair below
-AMPS = (6000.0, 15000.0, 9000.0, 12000.0)
+# Each scan sees the rings whose fit window lies on it (seen below); of the
+# two scans of a pair, only one sees those of its rings whose half maximum
+# lies off the other (only_one below): at 50 and 60 the issue's 30.0, 24.0
+# and 82.5.
+RINGS = (24.0, 30.0, 35.0, 42.5, 61.0, 72.3, 82.5)
+AMPS = (8000.0, 10000.0, 6000.0, 15000.0, 9000.0, 12000.0, 7000.0)
 BG = 100.0
 MONITOR = 100000.0
 
@@ -42,10 +48,18 @@ ORDERINGS = [  # the instrument's DATA_ORDERING and BLFR
     ("unknown", "z-up"),  # the default: the stored column 1 is the right one
     ("top row-major", "z-down"),  # of neither side, as unknown
 ]
-PAIRS = {  # detector gammas of two one-frame scans
-    "50 and 60": (50.0, 60.0),
-    "50 and 50 + 10.5 cells": (50.0, 50.0 + 10.5 * CELL),
+# Detector gammas of two one-frame scans, and the rings only one of them
+# sees. On the virtual detector of the two combined, centred on the middle
+# of their range, the cells of the two lie as far from the columns' centres
+# on either side: 0.18 of a column at 50 and 60, a quarter at 50 and 50 +
+# 10.5 cells, an eighth at 50 and 50 + 30.25 cells.
+PAIRS = {
+    "50 and 60": ((50.0, 60.0), (24.0, 30.0, 82.5)),
+    "50 and 50 + 10.5 cells": ((50.0, 50.0 + 10.5 * CELL), ()),
+    "50 and 50 + 30.25 cells": ((50.0, 50.0 + 30.25 * CELL), (24.0, 82.5)),
 }
+# a scan of frames stepped by less than a pixel, at the first gamma of a pair
+FINE_STEPS = 9, 0.37 * CELL
 
 
 # ---------------------------------------------------------------------------
@@ -68,12 +82,30 @@ def ring_counts(tth):
     return np.rint(y).astype(np.int32)
 
 
-def fitted_rings(t, y):
+def seen(gammas):
+    """The rings whose fit window (three widths about them) lies within the
+    gammas of the cells of scans at these detector gammas."""
+    half = (DET.nx - 1) / 2 * CELL
+    return [c for c in RINGS if any(g - half <= c - 3 * FWHM and c + 3 * FWHM <= g + half for g in gammas)]
+
+
+def only_one(g1, g2):
+    """The rings one of the two scans sees whose half maximum lies off the
+    other's cells."""
+    half = (DET.nx - 1) / 2 * CELL
+
+    def off(c, g):
+        return c + FWHM / 2 < g - half or c - FWHM / 2 > g + half
+    return tuple(c for c in RINGS if (c in seen([g1]) and off(c, g2)) or (c in seen([g2]) and off(c, g1)))
+
+
+def fitted_rings(t, y, rings=RINGS):
     """The centre of a Gaussian with background fitted to the points within
-    three widths of each placed ring."""
+    three widths of each ring."""
     s = FWHM / (2 * np.sqrt(2 * np.log(2)))
     out = []
-    for c, a in zip(RINGS, AMPS):
+    for c in rings:
+        a = AMPS[RINGS.index(c)]
         sel = np.abs(t - c) <= 3 * FWHM
         p, _ = curve_fit(lambda x, b, h, m, w: b + h * np.exp(-0.5 * ((x - m) / w) ** 2), t[sel], y[sel],
                          p0=(BG, a, c, s))
@@ -102,7 +134,7 @@ def write_ring_scan(path, gammas, ordering, frame):
                      instrument="K2E", wavelength=DET.wave)
 
 
-def virtual_rings(path, ordering, frame):
+def virtual_rings(path, ordering, frame, rings):
     """The rings of a virtual detector read by the page's geometry: its
     columns of the stored gap around the stored gamma, the rows of the
     instrument; the cells of the band Polvex integrates. Also the width of a
@@ -117,13 +149,13 @@ def virtual_rings(path, ordering, frame):
     rows = slice(c - h // 2 - 1, c - h // 2 - 1 + h)
     # a column no pixel of the scans reached holds 0
     t, y = tth[:, rows].ravel(), counts[:, rows].ravel().astype(float)
-    seen = y > 0
-    return fitted_rings(t[seen], y[seen]), np.degrees(cg / DET.dist)
+    reached = y > 0
+    return fitted_rings(t[reached], y[reached], rings), np.degrees(cg / DET.dist)
 
 
-def polvex_rings(path):
+def polvex_rings(path, rings):
     _, x, y, _ = pf.read_xys(path)
-    return fitted_rings(x, y), x[1] - x[0]
+    return fitted_rings(x, y, rings), x[1] - x[0]
 
 
 def run_tessaly(folder, scans, combine):
@@ -147,33 +179,48 @@ def run_polvex(folder, scans):
 @pytest.mark.parametrize("ordering,frame", ORDERINGS)
 @pytest.mark.parametrize("pair", list(PAIRS))
 def test_rings_where_placed(tmp_path, pair, ordering, frame):
-    g1, g2 = PAIRS[pair]
+    (g1, g2), alone = PAIRS[pair]
+    assert only_one(g1, g2) == alone
+    n, fine_step = FINE_STEPS
+    fine = [g1 + k * fine_step for k in range(n)]
     (tmp_path / "ring.instr").write_text(instrument_text(ordering, frame))
     write_ring_scan(tmp_path / "a.nxs", [g1], ordering, frame)
     write_ring_scan(tmp_path / "b.nxs", [g2], ordering, frame)
     write_ring_scan(tmp_path / "ab.nxs", [g1, g2], ordering, frame)  # both in one scan
+    write_ring_scan(tmp_path / "fine.nxs", fine, ordering, frame)
     # Tessaly on each scan alone, then on the two one-frame scans combined
-    run_tessaly(tmp_path, ["a.nxs", "b.nxs", "ab.nxs"], combine=False)
+    run_tessaly(tmp_path, ["a.nxs", "b.nxs", "ab.nxs", "fine.nxs"], combine=False)
     run_tessaly(tmp_path, ["a.nxs", "b.nxs"], combine=True)
-    run_polvex(tmp_path, ["a.nxs", "b.nxs", "a_tsy.nxs", "b_tsy.nxs", "ab_tsy.nxs", "merged.nxs"])
+    run_polvex(tmp_path, ["a.nxs", "b.nxs", "a_tsy.nxs", "b_tsy.nxs", "ab_tsy.nxs", "fine_tsy.nxs", "merged.nxs"])
 
-    # Polvex on each scan
+    # Polvex on each scan, the rings it sees
     per_scan = {}
-    for code in ("a", "b"):
-        found, step = polvex_rings(tmp_path / f"{code}.xys")
+    for code, g in (("a", g1), ("b", g2)):
+        rings = seen([g])
+        found, step = polvex_rings(tmp_path / f"{code}.xys", rings)
         assert step == pytest.approx(CELL, rel=1e-4)
-        np.testing.assert_allclose(found, RINGS, atol=0.1 * step, err_msg=f"Polvex on {code}.nxs")
-        per_scan[code] = found
-    # Tessaly on one scan and on both, read by this geometry and by Polvex
-    for code in ("a_tsy", "b_tsy", "ab_tsy", "merged"):
-        found, column = virtual_rings(tmp_path / f"{code}.nxs", ordering, frame)
-        assert column == pytest.approx(CELL, rel=1e-4)
-        np.testing.assert_allclose(found, RINGS, atol=0.1 * column, err_msg=f"{code}.nxs by the geometry")
-        found, step = polvex_rings(tmp_path / f"{code}.xys")
-        assert step == pytest.approx(column, rel=1e-4)
-        np.testing.assert_allclose(found, RINGS, atol=0.1 * step, err_msg=f"Polvex on {code}.nxs")
+        np.testing.assert_allclose(found, rings, atol=0.1 * step, err_msg=f"Polvex on {code}.nxs")
+        per_scan[code] = dict(zip(rings, found))
+    # Tessaly on one scan and on both, read by this geometry and by Polvex:
+    # every ring a scan sees, where that scan alone puts it; among the
+    # combined ones those only one of the two scans sees
+    both = seen([g1, g2])
+    cases = {"a_tsy": seen([g1]), "b_tsy": seen([g2]), "ab_tsy": both, "fine_tsy": seen([fine[0], fine[-1]]),
+             "merged": both}
+    for code, rings in cases.items():
+        found, column = virtual_rings(tmp_path / f"{code}.nxs", ordering, frame, rings)
+        if code == "fine_tsy":
+            assert column == pytest.approx(fine_step, rel=1e-4)  # the frames' step, finer than a cell
+        else:
+            assert column == pytest.approx(CELL, rel=1e-4)
+        np.testing.assert_allclose(found, rings, atol=0.1 * column, err_msg=f"{code}.nxs by the geometry")
+        found, width = polvex_rings(tmp_path / f"{code}.xys", rings)
+        assert width == pytest.approx(column, rel=1e-4)
+        np.testing.assert_allclose(found, rings, atol=0.1 * width, err_msg=f"Polvex on {code}.nxs")
         for scan, theirs in per_scan.items():
-            np.testing.assert_allclose(found, theirs, atol=0.1 * step, err_msg=f"{code}.nxs and {scan}.nxs")
+            common = [c for c in rings if c in theirs]
+            np.testing.assert_allclose([found[rings.index(c)] for c in common], [theirs[c] for c in common],
+                                       atol=0.1 * width, err_msg=f"{code}.nxs and {scan}.nxs")
 
 
 def test_geometry_against_pyfai(tmp_path):

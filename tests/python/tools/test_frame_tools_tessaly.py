@@ -171,40 +171,44 @@ def counts_of_model(det, counts, gammas, combine=False, threshold=-1, nsigma=3.0
         g = np.concatenate([s["gamma"][[0, -1]] for s in scans])
         nxv, step, cg, gc = ft.virtual_build(det, np.float32(g.min()) - np.float32(W) / 2,
                                              np.float32(g.max()) + np.float32(W) / 2, step)
-        smp, mref, xs = ft.put_samples(det, scans, nxv, cg, gc, threshold, eff)
-        check_margins(xs, smp, nsigma)
+        smp, mref, ds = ft.put_samples(det, scans, nxv, cg, gc, threshold, eff)
+        check_margins(ds, smp, nsigma)
         return ft.virtual_counts(smp, det.nz, nxv, nsigma)
     for s in scans:
         g = s["gamma"]
         step = ft.scan_step(g) or ft.pixel_angle(det)
         nxv, step, cg, gc = ft.virtual_build(det, np.float32(g.min(initial=g[0])) - np.float32(W) / 2,
                                              np.float32(max(g[0], g[-1])) + np.float32(W) / 2, step)
-        smp, mref, xs = ft.put_samples(det, [s], nxv, cg, gc, threshold, eff, mref)
-        check_margins(xs, smp, nsigma)
+        smp, mref, ds = ft.put_samples(det, [s], nxv, cg, gc, threshold, eff, mref)
+        check_margins(ds, smp, nsigma)
         outs.append(ft.virtual_counts(smp, det.nz, nxv, nsigma))
     return outs[0] if len(outs) == 1 else outs
 
 
-def edge_margin(xs):
-    """The distance of each sample's position from the nearest column edge
-    (the whole numbers)."""
-    return np.abs(xs - np.rint(xs))
+def tolerance_margin(ds):
+    """How far each sample's distance from the centre of the column below it
+    (in columns) lies from where the sharing changes: a distance within the
+    tolerance of either centre goes whole to that column."""
+    t = ft.CENTRE_TOLERANCE
+    return np.minimum(np.abs(ds - t), np.abs(ds - (1.0 - t)))
 
 
-def check_margins(xs, samples, nsigma):
-    """The fixture keeps every sample off the edges of its column (1e-3
-    pixel), and off its pixel's clipping band and the rounding of the mean by
-    more than the two sides' sums can differ (both add the same
-    single-precision samples in double, in another order)."""
-    assert np.all(edge_margin(xs) > 1e-3), "a sample lies on a column edge"
-    uk, r, (n, idx, m, d, t, kc, ks) = ft.clipped_means(samples, nsigma)
+def check_margins(ds, samples, nsigma):
+    """The fixture keeps every sample off the bounds of the sharing's
+    tolerance (1e-5 column), and off its pixel's clipping band and the
+    rounding of the mean by more than the two sides' sums can differ: both
+    add the same single-precision samples and shares (the model takes the
+    program's single-precision steps) in double, in another order."""
+    assert np.all(tolerance_margin(ds) > 1e-5), "a sample lies on the bound of the tolerance"
+    uk, r, (n, idx, m, d, t, kw, ks) = ft.clipped_means(samples, nsigma)
     many = n[idx] >= 2
     band = np.abs(d - t[idx])[many & (t[idx] > 0)]
-    assert np.all(band > 1e-6 * np.maximum(t[idx][many & (t[idx] > 0)], 1.0)), "a sample lies on the clipping band"
-    mean = np.where(kc > 0, ks / np.maximum(kc, 1), m)[n >= 2]
+    assert np.all(band > 1e-9 * np.maximum(t[idx][many & (t[idx] > 0)], 1.0)), "a sample lies on the clipping band"
+    mean = np.where(kw > 0, ks / np.where(kw > 0, kw, 1.0), m)[n >= 2]
     off = np.abs(np.abs(mean - np.floor(mean)) - 0.5)
-    exact_half = mean * 2 == np.floor(mean * 2)  # integer samples: halves exact on both sides
-    assert np.all((off > 1e-6 * np.maximum(np.abs(mean), 1.0)) | exact_half), "a mean lies on a half"
+    whole = np.bincount(idx, weights=samples[2] != 1.0, minlength=n.size)[n >= 2] == 0
+    exact_half = whole & (mean * 2 == np.floor(mean * 2))  # whole integer samples: halves exact on both sides
+    assert np.all((off > 1e-9 * np.maximum(np.abs(mean), 1.0)) | exact_half), "a mean lies on a half"
 
 
 def test_small_wavelength_takes_the_scans(tmp_path):
@@ -423,9 +427,9 @@ def test_calibration_round_trip_through_brethil(tmp_path):
     W = ft.width(det)
     nxv, step, cg, gc = ft.virtual_build(det, g[0] - np.float32(W) / 2, g[1] + np.float32(W) / 2,
                                          ft.scan_step(g))
-    smp, _, xs = ft.put_samples(det, [dict(counts=c, gamma=g, monitor=np.full(2, 1000.0))], nxv, cg, gc,
+    smp, _, ds = ft.put_samples(det, [dict(counts=c, gamma=g, monitor=np.full(2, 1000.0))], nxv, cg, gc,
                                 eff=eff)
-    assert np.all(edge_margin(xs) > 1e-3)
+    check_margins(ds, smp, 3.0)
     assert np.array_equal(counts_of(tmp_path / "a_tsy.nxs"), ft.virtual_counts(smp, nzc, nxv, 3.0))
 
 

@@ -252,8 +252,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     OMBRIX_REFLIST list;
     NEXUS_TYPE& scan = Ombrix_Scan;
     const int npasses = vtl.integrate ? 2 : 1;
-    int scans_read = 0;  // scans of the first pass that were loaded
-    int scans_used = 0;  // ... and whose reflections were computed
+    int scans_read = 0;  // scans of the first pass whose files were read
+    int scans_used = 0;  // ... that were taken and whose reflections were computed
 
     for (int pass = 1; pass <= npasses; ++pass) {
         std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
@@ -291,7 +291,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                 continue;
             }
-            load_scan(file, scan, true, scan_use);
+            const bool read = load_scan(file, scan, true, scan_use);
+            if (pass == 1 && read) ++scans_read;
             take_scan_wavelength(start_wave, scan);
             if (Ombrix_Scan_Error.flag) {
                 std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
@@ -299,7 +300,6 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 continue;
             }
             apply_angle_offsets(scan);
-            if (pass == 1) ++scans_read;
 
             if (pass == 1) {
                 if (vtl.user_hkl) {
@@ -338,9 +338,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
         }
         // A run given scans of which none could be read, or none used (each
         // refused or skipped), has nothing to integrate or to learn: it
-        // fails, before the library is written.
+        // fails, before the library is written, and says which.
         if (pass == 1 && nscans > 0 && scans_used == 0)
-            return Ombrix_No_Scan_Used(start_cpu, scans_read == 0 ? "no scan could be read" : "no scan could be used");
+            return Ombrix_No_Scan_Used(start_cpu, scans_read == 0
+                                                      ? "no scan could be read"
+                                                      : "no scan could be used: each scan read was refused or skipped");
         if (pass == 1 && vtl.use_library) {
             if (vtl.method.compare(0, 3, "box") == 0) average_library(library);
             write_library(library);

@@ -62,7 +62,7 @@ Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
     return use;
 }
 
-void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const Nexus_Scan_Use& use) {
+bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const Nexus_Scan_Use& use) {
     const std::string name(Trim_Right(filename));
     if (announce) announce_scan(name);
     {
@@ -74,13 +74,13 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const
     }
     if (const std::string problem = Input_File_Problem(name); !problem.empty()) {
         Ombrix_Scan_Error.set("File " + name + " " + problem);
-        return;
+        return false;
     }
     err_nexus = false;
     READ_NEXUS(name, scan);
     if (err_nexus) {
         Ombrix_Scan_Error.set("Error reading " + name + ": " + std::string(Trim_Right(ERR_NEXUS_MESS)));
-        return;
+        return false;
     }
     // What the scan holds, against what the run takes of it: counts of the
     // instrument's size and none below 0, finite angles, a monitor or time
@@ -88,7 +88,7 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const
     const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
     if (!verdict.ok()) {
         Ombrix_Scan_Error.set(verdict.refusal + ": skipped");
-        return;
+        return true;
     }
     for (const std::string& note : verdict.notes) std::cout << "    " << note << '\n';
     const std::string type(Trim_Right(scan.scan_type));
@@ -97,19 +97,20 @@ void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const
                               (type.empty() ? " has no scan type (" + Nexus_Unclassified_Reason(scan) + ")"
                                             : " is a " + type + " scan") +
                               ": only omega and canne scans are integrated by ombrix");
-        return;
+        return true;
     }
     // Frames are placed by (omega - start) / step: a scan without a usable
     // step cannot be predicted or integrated.
     if (!std::isfinite(scan.scan_step) || scan.scan_step == 0.0f) {
         Ombrix_Scan_Error.set("Scan step of " + name + " is zero or not finite");
-        return;
+        return true;
     }
     const std::string ordering = Lower_Case(Current_Instrm.data_ordering);
     const bool top = ordering.find("top") != std::string::npos;
     const bool left = ordering.find("left") != std::string::npos;
     const bool z_down = Current_Instrm.bl_frame == "z-down";
     mirror_counts(scan, top != z_down, left == z_down);
+    return true;
 }
 
 void apply_angle_offsets(NEXUS_TYPE& scan) {

@@ -38,9 +38,11 @@ Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength);
 // skipped", "Scan <name> is a <type> scan: only omega and canne scans are
 // integrated by ombrix" (or "has no scan type (<why>): ..."), "Scan step of
 // <name> is zero or not finite". The check's notes (counts rounded) are
-// written after four blanks.
+// written after four blanks. True when the file was read, whether or not
+// the scan can be used (false: missing, no regular file, or the reader's
+// error).
 // announce: the line "Loading nexus file <name>" to standard output first.
-void load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true,
+bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true,
                const Nexus_Scan_Use& use = Ombrix_Scan_Use(false, false));
 // The line load_scan announces a scan with.
 void announce_scan(std::string_view filename);

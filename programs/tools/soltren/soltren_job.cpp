@@ -239,7 +239,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     use.nx = Current_Instrm.nx;
     NEXUS_TYPE scan;
     Soltren_Search r;
-    std::size_t searched = 0;  // scans read and searched
+    std::size_t read = 0, searched = 0;  // scans read, and of them searched
     for (const std::string& entry : s.scans) {
         const std::string name(Trim_Right(entry));
         INITIALIZE_NEXUS(scan);
@@ -250,6 +250,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
             out << " => Error reading " << name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             continue;
         }
+        ++read;
         // What the scan holds, against what the search and the conversion
         // take of it: counts of the instrument's size and none below 0, the
         // finite angles of every frame, a geometry, and where each scan
@@ -297,8 +298,11 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         if (!list) return Fatal(out, "Error writing the peak list " + list_name);
     }
     if (!list_file.Close()) return Fatal(out, "Error writing the peak list " + list_name);
-    // Scans were given and none could be searched: the peak list holds none.
-    if (!s.scans.empty() && searched == 0) return Fatal(out, "no scan could be read");
+    // Scans were given and none could be searched: the peak list holds none,
+    // and the stop says whether any was read.
+    if (!s.scans.empty() && searched == 0)
+        return Fatal(out, read == 0 ? "no scan could be read"
+                                    : "no scan could be searched: each scan read was refused or skipped");
     if (!results.Add(std::move(list_file))) return Fatal(out, "Error writing the peak list " + list_name);
     if (!results.Add(std::move(user_hkl))) return Fatal(out, "Error writing the file user.hkl");
     if (!results.Commit()) {

@@ -117,7 +117,10 @@ RUNNERS = {
     "Ombrix": Runner("Ombrix", ombrix_setup, lambda d: run([program("Ombrix"), "j"], d),
                      lambda kind, stage, text: f"    Error reading {SCAN}: {text}" if kind == "reader"
                      else f"    {text}: skipped",
-                     lambda note: "    " + note, lambda kind: " => Ombrix stopped!: no scan could be read", -2,
+                     lambda note: "    " + note,
+                     lambda kind: " => Ombrix stopped!: no scan could be " + ("read" if kind == "reader" else
+                                                                             "used: each scan read was refused or skipped"),
+                     -2,
                      ("j.log",)),
     "Polvex": Runner("Polvex", polvex_setup, lambda d: run([program("Polvex")], d),
                      lambda kind, stage, text: f"    {text}" if kind == "reader" else f"    {text}: scan skipped",
@@ -126,7 +129,10 @@ RUNNERS = {
                                                                               else "integrated"), -2),
     "Soltren": Runner("Soltren", soltren_setup, lambda d: run([program("Soltren"), "s.vtl"], d),
                       lambda kind, stage, text: f"      {text}" if kind == "reader" else f" => {text}: skipped",
-                      lambda note: "      " + note, lambda kind: " => Fatal error: no scan could be read"),
+                      lambda note: "      " + note,
+                      lambda kind: " => Fatal error: no scan could be " + ("read" if kind == "reader" else
+                                                                          "searched: each scan read was refused or "
+                                                                          "skipped")),
     "py_vtlo_vtk": Runner("py_vtlo_vtk", lambda d: None,
                           lambda d: run(["/usr/bin/python3", "-c", VTK_SNIPPET], d, env=module_env()), vtk_line,
                           lambda note: note),

@@ -249,7 +249,7 @@ def test_scans_with_negative_counts_are_skipped(example, tmp_path):
     every = ombrix(example, tmp_path, "every", spoil=["example_01.nxs", "example_02.nxs", "example_03.nxs"])
     assert every.rc == 1
     assert said in every.out
-    assert " => Ombrix stopped!: no scan could be read\n" in every.out
+    assert " => Ombrix stopped!: no scan could be used: each scan read was refused or skipped\n" in every.out
     assert not (every.work / "example.lib").exists()
 
 
@@ -268,7 +268,7 @@ def test_scans_without_a_usable_wavelength_are_skipped(example, references, tmp_
     every = ombrix(example, tmp_path, "every", wave=0.0,
                    scan_wave={f"example_0{k}.nxs": value for k in (1, 2, 3)})
     assert every.rc == 1
-    assert " => Ombrix stopped!: no scan could be read\n" in every.out
+    assert " => Ombrix stopped!: no scan could be used: each scan read was refused or skipped\n" in every.out
     # the instrument's own wavelength: the scans' are not looked at
     given = ombrix(example, tmp_path, "given", scan_wave={f"example_0{k}.nxs": value for k in (1, 2, 3)})
     assert given.rc == 0 and "wavelength" not in given.out

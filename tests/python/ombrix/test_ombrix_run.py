@@ -180,7 +180,7 @@ def test_unusable_scan_named_with_its_reason(tmp_path, scans, rc):
     lines = out.splitlines()
     assert lines[lines.index("    Loading nexus file nan.nxs") + 1] == NAN_LINE
     if rc == 1:
-        assert stop_lines(out) == " => Ombrix stopped!: no scan could be read"
+        assert stop_lines(out) == " => Ombrix stopped!: no scan could be used: each scan read was refused or skipped"
         assert not (tmp_path / "run.lib").exists()
     else:
         assert lines.count(NAN_LINE) == 2  # read again in the integration pass

@@ -195,7 +195,7 @@ def test_scan_of_another_size_is_skipped(tmp_path):
                                    " => Scan s1.nxs: entry0/data_scan/detector_data/data has the shape "
                                    f"(6, {NX}, {NZ}), not the instrument's (6, {NX + 2}, {NZ}) (frames, x, z): "
                                    "skipped",
-                                   " => Fatal error: no scan could be read"])
+                                   " => Fatal error: no scan could be searched: each scan read was refused or skipped"])
     assert not (tmp_path / "s1.mrk").exists()
 
 

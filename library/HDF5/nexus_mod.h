@@ -52,6 +52,7 @@
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -387,8 +388,11 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& scan, const Nexus_Scan_Use
 // group's virtual_cgap, entry0/monitor_norm when the record has a monitor
 // value, and for calbrin the gamma value also as instrument/2theta/value.
 // Only the presence of scan_table and raw counts, never their value.
+// Given a Result_Set, the file written whole is handed to it (put in place
+// with the run's other results) instead of being put in place at once.
 void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus,
-                        std::optional<bool> scan_table = std::nullopt, std::optional<bool> raw = std::nullopt);
+                        std::optional<bool> scan_table = std::nullopt, std::optional<bool> raw = std::nullopt,
+                        Result_Set* set = nullptr);
 
 // Writes one virtual-detector image: the first plane of avcounts (first index
 // z, second x; any strides) as entry0/data_scan/detector_data/data [1][X][Z],

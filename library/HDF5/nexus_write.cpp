@@ -76,10 +76,10 @@ private:
     std::string failed_;
 };
 
-// Creates the output, lets write() fill it and puts it in place; false with
-// the error set on any failure, no file left behind.
+// Creates the output, lets write() fill it and puts it in place (or hands it
+// to the set); false with the error set on any failure, no file left behind.
 template <class F>
-void Write_File(const char* routine, const std::string& file, F&& write) {
+void Write_File(const char* routine, const std::string& file, F&& write, Result_Set* set = nullptr) {
     H5_Quiet_Errors quiet;  // failures are reported here; the caller's handler comes back
     H5_Output_File out;
     if (!out.create(file)) {
@@ -97,7 +97,7 @@ void Write_File(const char* routine, const std::string& file, F&& write) {
         Write_Fail(routine, "error writing " + failed + " in " + file);
         return;
     }
-    if (!out.commit()) Write_Fail(routine, "error closing " + file);
+    if (!out.commit(set)) Write_Fail(routine, "error closing " + file);
 }
 
 int32_t Geometry_Mode(const std::string& geometry) {
@@ -122,7 +122,7 @@ struct Variable {
 }  // namespace
 
 void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std::optional<bool> scan_table,
-                        std::optional<bool> raw) {
+                        std::optional<bool> raw, Result_Set* set) {
     static const char* const routine = "write_simple_nexus";
     err_nexus = false;
     const std::string file(Trim_Right(filename));
@@ -257,7 +257,7 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
         const hsize_t hx = static_cast<hsize_t>(nexus.nx), hz = static_cast<hsize_t>(nexus.nz);
         w.packed(std::string("entry0/data_scan/detector_data/") + dname, H5T_NATIVE_INT32,
                  {static_cast<hsize_t>(nf), hx, hz}, {1, hx, hz}, counts.data());
-    });
+    }, set);
 }
 
 void WRITE_VNEXUS(std::string_view filename, float gamma_virtual, float nu_virtual,

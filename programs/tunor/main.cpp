@@ -6,9 +6,13 @@
 
 #include "programs/tunor/tunor_main.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    // What a killed run left of its results in this folder is put in place
+    // before anything is read here (it writes no set of its own).
+    vtlo::Finish_Dead_Commits(".");
     return vtlo::Program_Exit_Status(vtlo::Tunor_Main(args));
 }

@@ -116,6 +116,9 @@ std::string Brethil_File_Text(const std::vector<float>& eff) {
 }
 
 int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
+    // The run's result, put in place at its end; made first, so that what a
+    // killed run left is finished before anything is read.
+    Result_Set results;
     if (args.empty()) {
         out << " => Brethil: A VTL file must be given.\n";
         return 1;
@@ -185,7 +188,9 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     const std::string eff_name(Trim_Right(job.file_eff));
     out << " => Writting efficiencies in " << eff_name << '\n';
-    if (!vtlo::Write_Result_File(eff_name, Brethil_File_Text(eff))) {
+    Result_File file(eff_name);
+    file.stream() << Brethil_File_Text(eff);
+    if (!results.Add(std::move(file)) || !results.Commit()) {
         out << " => Brethil: Error writing " << eff_name << '\n';
         return 1;
     }

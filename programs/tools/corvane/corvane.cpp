@@ -123,6 +123,10 @@ bool Corvane_Correct_Frame(int32_t* frame, const Corvane_Mask& mask, Corvane_Ran
 }
 
 int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
+    // The scans the run writes, put in place together at its end; made
+    // first, so that what a killed run left is finished before anything is
+    // read.
+    Result_Set results;
     Corvane_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
             return Corvane_Read_Job(lines, job);
@@ -152,7 +156,7 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
     Corvane_Random rng;
     std::vector<int64_t> work;
     return Frame_Tool_Scans(job.scans, "_zcorr.nxs", out,
-                            [&](int32_t* frame) { return Corvane_Correct_Frame(frame, mask, rng, work); });
+                            [&](int32_t* frame) { return Corvane_Correct_Frame(frame, mask, rng, work); }, results);
 }
 
 }  // namespace vtlo

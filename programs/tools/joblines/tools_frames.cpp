@@ -81,7 +81,7 @@ bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, 
 }
 
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
-                     const std::function<bool(int32_t* frame)>& correct) {
+                     const std::function<bool(int32_t* frame)>& correct, Result_Set& results) {
     int status = 0;
     std::size_t read = 0;  // scans read and of the detector's size
     NEXUS_TYPE scan;
@@ -123,7 +123,7 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         out << " => Writting nexus file " << out_name << '\n';
         scan.data_ordering = "TopRightColMajor";
         err_nexus = false;
-        WRITE_SIMPLE_NEXUS(out_name, scan, true);
+        WRITE_SIMPLE_NEXUS(out_name, scan, true, std::nullopt, &results);
         if (err_nexus) {
             out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             // a scan read without angles is written without them: say why it has none
@@ -136,6 +136,11 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
     if (!scans.empty() && read == 0) {
         out << " => Error! No scan could be read\n";
         return 1;
+    }
+    // A run that failed to write one scan puts none in place.
+    if (status == 0 && !results.Commit()) {
+        out << " => Error writing " << results.failed_target() << '\n';
+        status = 1;
     }
     return status;
 }

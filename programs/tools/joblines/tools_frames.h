@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "programs/tools/joblines/tools_joblines.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -122,11 +123,13 @@ bool Frame_Tool_Input(bool given, std::string_view file, std::string_view kind, 
 // such pixel), not written"), each
 // frame handed to correct (stopping at the first that is false: the scan is
 // reported and not written) and written as "<file code><suffix>" with the
-// data ordering "TopRightColMajor". 0, or 1 when a correction or a write
-// failed, or when scans were given and none could be read or used (" =>
-// Error! No scan could be read").
+// data ordering "TopRightColMajor" into the run's set, which puts the
+// written scans in place together at the end of a run that ends well. 0, or
+// 1 (nothing put in place) when a correction or a write failed, or when
+// scans were given and none could be read or used (" => Error! No scan could
+// be read").
 int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suffix, std::ostream& out,
-                     const std::function<bool(int32_t* frame)>& correct);
+                     const std::function<bool(int32_t* frame)>& correct, Result_Set& results);
 
 // Copies the counts of wide into frame (as many values) when every one fits
 // a 32-bit count; else false and frame untouched.

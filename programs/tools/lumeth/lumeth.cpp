@@ -171,6 +171,10 @@ bool Lumeth_Align_Frame(int32_t* frame, const Lumeth_Fit& fit, Lumeth_Random& rn
 }
 
 int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
+    // The scans the run writes, put in place together at its end; made
+    // first, so that what a killed run left is finished before anything is
+    // read.
+    Result_Set results;
     Lumeth_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
             return Lumeth_Read_Job(lines, job);
@@ -227,7 +231,7 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
                 c = static_cast<int32_t>(q);
             }
         return true;
-    });
+    }, results);
 }
 
 }  // namespace vtlo

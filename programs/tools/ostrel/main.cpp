@@ -4,5 +4,11 @@
 
 #include "programs/tools/ostrel/ostrel.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
-int main() { return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout)); }
+int main() {
+    // What a killed run left of its results in this folder is put in place
+    // before anything is read here (it writes no result of its own).
+    vtlo::Finish_Dead_Commits(".");
+    return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout));
+}

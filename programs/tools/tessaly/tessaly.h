@@ -37,6 +37,7 @@
 #include "HDF5/nexus_mod.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_arrays.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -136,11 +137,12 @@ std::vector<Tessaly_Sample> Tessaly_Pixel_Samples(const Tessaly_State& st, int32
 // samples' pixels are not looked at; their weights are above 0.)
 float Tessaly_Clipped_Mean(const Tessaly_Sample* samples, std::size_t n, float nsigma);
 
-// Writes the merged scan. 0 on success; 1 when the deflate filter cannot be
-// used (nothing created) or a write failed (no file left, an earlier one
-// kept); message holds the lines to print.
+// Writes the merged scan: put in place, or, given the run's Result_Set,
+// handed to it (put in place with the run's other files). 0 on success; 1
+// when the deflate filter cannot be used (nothing created) or a write failed
+// (no file left, an earlier one kept); message holds the lines to print.
 int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, const Tessaly_State& st,
-                       std::string& message);
+                       std::string& message, Result_Set* set = nullptr);
 
 // The run; returns the exit status.
 int Tessaly_Main(std::ostream& out);

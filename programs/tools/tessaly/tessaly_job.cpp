@@ -227,6 +227,10 @@ float Scan_Step(const NEXUS_TYPE& scan) {
 }  // namespace
 
 int Tessaly_Main(std::ostream& out) {
+    // The merged scans of the run, put in place together at its end; made
+    // first, so that what a killed run left is finished before anything is
+    // read.
+    Result_Set results;
     Tessaly_State st;
     const double start_time = Cpu_Time();
     Tessaly_Banner(out);
@@ -396,7 +400,7 @@ int Tessaly_Main(std::ostream& out) {
                 Path_Filename(Trim_Right(scan.filcod)) + "_" + std::string(Trim_Both(vtl.suffix)) + ".nxs";
             out << "    " << " => Writing nexus file " << file << '\n';
             std::string message;
-            if (write_merged_nexus(file, scan, st, message) != 0) {
+            if (write_merged_nexus(file, scan, st, message, &results) != 0) {
                 out << message;
                 if (message.rfind("gzip", 0) == 0) return 1;
                 status = 1;
@@ -418,10 +422,15 @@ int Tessaly_Main(std::ostream& out) {
         out << "    " << " => Writing nexus file " << file << '\n';
         if (!have_good) INITIALIZE_NEXUS(last_good);
         std::string message;
-        if (write_merged_nexus(file, last_good, st, message) != 0) {
+        if (write_merged_nexus(file, last_good, st, message, &results) != 0) {
             out << message;
             status = 1;
         }
+    }
+    // A run that failed to write one file puts none in place.
+    if (status == 0 && !results.Commit()) {
+        out << "        Error writing " << results.failed_target() << '\n';
+        status = 1;
     }
     return status;
 }

@@ -52,7 +52,7 @@ int32_t Nint_Count(float v) {
 }  // namespace
 
 int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, const Tessaly_State& st,
-                       std::string& message) {
+                       std::string& message, Result_Set* set) {
     message.clear();
     H5_Library_Open();
     const int check = H5_Deflate_Check();
@@ -105,7 +105,7 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         message = "        Error writing " + failed + " in " + filename + "\n";
         return 1;
     }
-    if (!file.commit()) {
+    if (!file.commit(set)) {
         message = "        Error closing " + filename + "\n";
         return 1;
     }

@@ -288,8 +288,17 @@ def test_append_completes_a_cut_last_line(tmp_path, good_run, name, edit, job, a
 # A run that cannot write one of its results (a folder in that result's
 # place) ends with status 1 and puts none of the others in place: the
 # program, a change of its job (or None) and the result made a folder.
+def tessaly_per_scan(d):
+    """Tessaly's example job without combine: one merged scan per scan."""
+    job = d / "tessaly.vtl"
+    job.write_text("".join(l for l in job.read_text().splitlines(keepends=True) if not l.startswith("combine")))
+
+
 ONE_WRITE_FAILS = [
     ("Polvex", None, "000102.xys"),
+    ("Lumeth", None, "scan_b_align.nxs"),
+    ("Corvane", None, "scan_b_zcorr.nxs"),
+    ("Tessaly", tessaly_per_scan, "scan_b_tsy.nxs"),
 ]
 
 

@@ -250,3 +250,22 @@ def test_a_hang_up_under_nohup_does_not_end_the_run(tmp_path, prepared):
     assert rc == 0, out[-3000:]
     assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
     assert rip.leftovers(d) == []
+
+
+@pytest.mark.parametrize("other", ["Ortel", "Tunor", "Ostrel"])
+def test_a_run_of_a_program_without_a_set_finishes_a_killed_set(tmp_path, prepared, other):
+    """The next run in the folder is one of a program that writes no set of
+    its own (here one without its job, which stops at once): it too first
+    puts the killed run's results in place."""
+    case = prepared("Soltren")
+
+    def attempt(k):
+        d = copy_of(case, tmp_path / f"run{k}")
+        rc, out = rip.signal_at_first_result(lambda: start("Soltren", d, case.args), d, list(case.new),
+                                             signal.SIGKILL)
+        rc_next, out = run(other, d, ["no_such_job"] if other != "Ostrel" else [])
+        assert rc_next == 1, out[-3000:]
+        assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+        assert rip.leftovers(d) == []
+        return rc
+    rip.signalled_run(attempt, signal.SIGKILL)

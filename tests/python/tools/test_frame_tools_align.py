@@ -173,7 +173,8 @@ def test_lumeth_failed_write(tmp_path):
     assert lines[5].startswith("      write_simple_nexus: ")
     assert lines[6:] == [" => Reading b.nxs", " => Writting nexus file b_align.nxs"]
     assert (tmp_path / "a_align.nxs").is_dir()
-    assert np.array_equal(ft.written_counts(tmp_path / "b_align.nxs"), ft.sparse_counts(1, 6))
+    # a run that failed to write one scan puts none in place
+    assert not (tmp_path / "b_align.nxs").exists()
 
 
 @pytest.mark.parametrize("prog", ["Lumeth", "Corvane"])

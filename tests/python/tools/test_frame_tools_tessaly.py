@@ -523,6 +523,6 @@ def test_failing_write_keeps_earlier_file(tmp_path):
     lines = body(out)
     assert rc == 1
     assert lines[lines.index("     => Writing nexus file a_tsy.nxs") + 1] == "        Error closing a_tsy.nxs"
-    assert (tmp_path / "a_tsy.nxs").is_dir() and (tmp_path / "b_tsy.nxs").is_file()
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["a.nxs", "a_tsy.nxs", "b.nxs", "b_tsy.nxs", "i.instr",
-                                                          "tessaly.vtl"]
+    # a run that failed to write one file puts none in place
+    assert (tmp_path / "a_tsy.nxs").is_dir() and not (tmp_path / "b_tsy.nxs").exists()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["a.nxs", "a_tsy.nxs", "b.nxs", "i.instr", "tessaly.vtl"]

@@ -161,4 +161,5 @@ def test_corvane_skipped_scans_and_failed_write(tmp_path):
     assert lines[3:5] == [" => Writting nexus file a_zcorr.nxs", " => Error writing a_zcorr.nxs"]
     assert lines[5].startswith("      write_simple_nexus: ")
     assert (tmp_path / "a_zcorr.nxs").is_dir()
-    assert np.array_equal(ft.written_counts(tmp_path / "c_zcorr.nxs"), ft.sparse_counts(1, 6))
+    # a run that failed to write one scan puts none in place
+    assert not (tmp_path / "c_zcorr.nxs").exists()

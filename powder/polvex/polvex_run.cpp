@@ -47,9 +47,11 @@ bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float x
 }
 
 // The end of a run that made its patterns: all of them in place together
-// when every one was written, else none (exit status 1).
+// when every one was written, and the run's output, else none (exit status
+// 1).
 int Put_In_Place(Result_Set& results, bool all_written) {
-    if (!all_written) return 1;
+    // a run whose console output was lost fails whole too
+    if (!all_written || Standard_Output_Failed()) return 1;
     if (results.Commit()) return 0;
     std::cout << "    Error writing " << results.failed_target() << '\n';
     return 1;

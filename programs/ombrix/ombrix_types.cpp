@@ -39,6 +39,12 @@ bool Ombrix_Commit_Results() {
         if (good && *r.file && !held->Add(std::move(r.file->value()), !r.out->fail())) good = false;
         r.file->reset();
     }
+    // a run whose console output was lost fails whole
+    if (good && Standard_Output_Failed()) {
+        Ombrix_Program_Error.set("cannot write standard output");
+        held.reset();
+        return false;
+    }
     good = good && held->Commit();
     if (!good) Ombrix_Program_Error.set("cannot write the file " + held->failed_target());
     held.reset();

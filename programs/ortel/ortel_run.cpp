@@ -107,16 +107,6 @@ int Ortel_Main(const std::vector<std::string>& args) {
     } catch (const Ortel_Stop& stop) {
         status = stop.status;
     }
-    // ubfrom.qev: the temporary file replaces it only after a complete run
-    if (s->ch.ubfrom_file) {
-        s->ch.ubfrom = nullptr;
-        if (status != 0) {
-            s->ch.ubfrom_file->Discard();
-        } else if (!s->ch.ubfrom_file->Commit()) {
-            Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
-            status = 1;
-        }
-    }
     // A run that stopped before it wrote a line of scratch (a job that ends
     // early or is rejected) leaves no empty scratch file behind.
     const bool scratch_unused = status != 0 && files.scratch.is_open() && files.scratch.tellp() == 0;
@@ -132,6 +122,18 @@ int Ortel_Main(const std::vector<std::string>& args) {
     if (scratch_unused) {
         std::error_code ec;
         std::filesystem::remove(s->ch.scratch_name, ec);
+    }
+    // ubfrom.qev: the temporary file replaces it only after a complete run,
+    // its listing and its console output written whole
+    if (s->ch.ubfrom_file) {
+        s->ch.ubfrom = nullptr;
+        if (status != 0 || Standard_Output_Failed()) {
+            s->ch.ubfrom_file->Discard();
+            status = 1;
+        } else if (!s->ch.ubfrom_file->Commit()) {
+            Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
+            status = 1;
+        }
     }
     return status;
 }

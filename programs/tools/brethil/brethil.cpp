@@ -190,6 +190,8 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     out << " => Writting efficiencies in " << eff_name << '\n';
     Result_File file(eff_name);
     file.stream() << Brethil_File_Text(eff);
+    // a run whose console output was lost fails whole
+    if (Standard_Output_Failed()) return 1;
     if (!results.Add(std::move(file)) || !results.Commit()) {
         out << " => Brethil: Error writing " << eff_name << '\n';
         return 1;

@@ -137,7 +137,9 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         out << " => Error! No scan could be read\n";
         return 1;
     }
-    // A run that failed to write one scan puts none in place.
+    // A run that failed to write one scan, or its console output, puts none
+    // in place.
+    if (status == 0 && Standard_Output_Failed()) status = 1;
     if (status == 0 && !results.Commit()) {
         out << " => Error writing " << results.failed_target() << '\n';
         status = 1;

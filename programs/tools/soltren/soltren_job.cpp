@@ -305,6 +305,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
                                     : "no scan could be searched: each scan read was refused or skipped");
     if (!results.Add(std::move(list_file))) return Fatal(out, "Error writing the peak list " + list_name);
     if (!results.Add(std::move(user_hkl))) return Fatal(out, "Error writing the file user.hkl");
+    // a run whose console output was lost fails whole
+    if (Standard_Output_Failed()) return 1;
     if (!results.Commit()) {
         const std::string& failed = results.failed_target();
         if (failed == list_name) return Fatal(out, "Error writing the peak list " + list_name);

@@ -427,7 +427,9 @@ int Tessaly_Main(std::ostream& out) {
             status = 1;
         }
     }
-    // A run that failed to write one file puts none in place.
+    // A run that failed to write one file, or its console output, puts none
+    // in place.
+    if (status == 0 && Standard_Output_Failed()) status = 1;
     if (status == 0 && !results.Commit()) {
         out << "        Error writing " << results.failed_target() << '\n';
         status = 1;

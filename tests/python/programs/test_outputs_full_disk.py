@@ -354,3 +354,5 @@ def test_standard_output_on_a_full_disk(tmp_path, name):
         rc, err = run(c["program"], tmp_path, args, stdout=full)
     assert rc == 1, err
     assert err.splitlines()[-1:] == [" => Error writing standard output"], err
+    # a run that ends with status 1 puts no result in place
+    assert [f for f in c["replaced"] if (tmp_path / f).exists()] == [], err

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -64,18 +65,13 @@ std::string Transformation_Text(std::string_view source, float det) {
 
 // Modulo 1 into [0, 1); a component that rounding left just below 1 is the
 // lattice point 0, so that the images of one translation compare equal.
-Legacy_Tr Reduce(const Legacy_Tr& v) {
-    Legacy_Tr w = Legacy_Reduce_Mod_Lattice(v);
-    const float tol = Legacy_Get_Tolerance();
-    for (float& x : w)
-        if (x >= 1.0f - tol) x = 0.0f;
-    return w;
-}
+Legacy_Tr Reduce(const Legacy_Tr& v) { return Legacy_Lattice_Point_In_Cell(v); }
 
 struct Work_Op {
     Mat3 rot;
     Legacy_Tr tr;
     int32_t theta;
+    int32_t kind = 0;  // the index of its integral rotation and time reversal among those met
 };
 
 }  // namespace
@@ -280,29 +276,64 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         return;
     }
     std::vector<Work_Op> ops;
-    // The retained operators of each integral rotation and time reversal: a
-    // candidate is compared with those of its own only (a cell of 192
-    // lattice points holds up to 18432 operators).
-    std::map<std::array<int32_t, 10>, std::vector<std::size_t>> of_rotation;
-    auto kind = [](const Work_Op& w) {
+    // The retained operators by their integral rotation, time reversal and
+    // the cell of a grid of spacing h that their translation falls in: a
+    // candidate is compared only with those of the cells its translation's
+    // tolerance box meets (h above twice the tolerance: at most 2 a
+    // component), which hold every operator it can equal. A cell of 192
+    // lattice points holds up to 18432 operators, and the second pass meets
+    // as many candidates for each lattice point.
+    const float tol = Legacy_Get_Tolerance();
+    const float h = std::max(1.0e-3f, 4.0f * tol);
+    auto cell_of = [&](float x) {
+        const float c = std::floor(x / h);
+        return std::isfinite(c) && std::fabs(c) < 1.0e9f ? static_cast<int64_t>(c) : int64_t{0};
+    };
+    struct Key_Hash {
+        std::size_t operator()(const std::array<int64_t, 4>& k) const {
+            uint64_t x = 1469598103934665603ull;
+            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+            return static_cast<std::size_t>(x);
+        }
+    };
+    std::unordered_map<std::array<int64_t, 4>, std::vector<std::size_t>, Key_Hash> cells;
+    std::map<std::array<int32_t, 10>, int32_t> kinds;
+    auto kind_of = [&](const Work_Op& w) {
         std::array<int32_t, 10> k{};
         for (std::size_t e = 0; e < 9; ++e) k[e] = Nint(w.rot.e[e]);
         k[9] = w.theta;
-        return k;
+        return kinds.emplace(k, static_cast<int32_t>(kinds.size())).first->second;
+    };
+    auto key_of = [](const Work_Op& w, int64_t c0, int64_t c1, int64_t c2) {
+        return std::array<int64_t, 4>{w.kind, c0, c1, c2};
+    };
+    auto keep = [&](const Work_Op& w) {
+        cells[key_of(w, cell_of(w.tr[0]), cell_of(w.tr[1]), cell_of(w.tr[2]))].push_back(ops.size());
+        ops.push_back(w);
     };
     bool too_many = false;
     auto retain = [&](const Work_Op& cand) {
-        std::vector<std::size_t>& same = of_rotation[kind(cand)];
-        for (auto k = same.rbegin(); k != same.rend(); ++k) {
-            const Work_Op& op = ops[*k];
-            if (Legacy_Equal_Matrix_R(op.rot, cand.rot, 3) && Legacy_Equal_Vector_R(op.tr, cand.tr, 3)) return;
+        std::array<int64_t, 3> lo{}, hi{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            lo[i] = cell_of(cand.tr[i] - tol);
+            hi[i] = cell_of(cand.tr[i] + tol);
         }
+        for (int64_t c0 = lo[0]; c0 <= hi[0]; ++c0)
+            for (int64_t c1 = lo[1]; c1 <= hi[1]; ++c1)
+                for (int64_t c2 = lo[2]; c2 <= hi[2]; ++c2) {
+                    const auto it = cells.find(key_of(cand, c0, c1, c2));
+                    if (it == cells.end()) continue;
+                    for (std::size_t k : it->second) {
+                        const Work_Op& op = ops[k];
+                        if (Legacy_Equal_Matrix_R(op.rot, cand.rot, 3) && Legacy_Equal_Vector_R(op.tr, cand.tr, 3))
+                            return;
+                    }
+                }
         if (static_cast<int64_t>(ops.size()) >= m) {
             too_many = true;
             return;
         }
-        same.push_back(ops.size());
-        ops.push_back(cand);
+        keep(cand);
     };
     const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
     if (n_in >= 1) {
@@ -310,8 +341,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);
         first.tr = g.sym_op(1).tr;
         first.theta = Nint(g.msym_op(1).phas);
-        of_rotation[kind(first)].push_back(0);
-        ops.push_back(first);
+        first.kind = kind_of(first);
+        keep(first);
     }
     for (int32_t k = 2; k <= n_in && !too_many; ++k) {
         const SYM_OPER_TYPE& op = g.sym_op(k);
@@ -333,6 +364,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
                                                                      Ro[static_cast<std::size_t>(i)]);
         cand.tr = Reduce(Legacy_Mat3_Apply(Q, u));
         cand.theta = Nint(g.msym_op(k).phas);
+        cand.kind = kind_of(cand);
         retain(cand);
     }
     // Every listed vector, not only those beyond the images of the old

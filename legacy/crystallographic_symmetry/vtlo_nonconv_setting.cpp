@@ -27,7 +27,7 @@ Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& R, const Legacy_Tr& t
     const Legacy_Tr Ro = Legacy_Mat3_Apply(Legacy_Mat3_Real(R), o);
     Legacy_Tr u{};
     for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] + Ro[i] - o[i];
-    return Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, u));
+    return Legacy_Translation_In_Cell(Legacy_Mat3_Apply(Q, u));
 }
 
 }  // namespace
@@ -118,11 +118,11 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     };
     auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
     for (const Legacy_Tr& c : centrings) {
-        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Mat3_Apply(Q, c));
+        const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(Legacy_Mat3_Apply(Q, c));
         if (!null(v)) append(v);
     }
     for (int k = 1; k <= 3; ++k) {
-        const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(Legacy_Tr{Q(1, k), Q(2, k), Q(3, k)});
+        const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(Legacy_Tr{Q(1, k), Q(2, k), Q(3, k)});
         if (!null(v)) append(v);
     }
     if (det > 1.0f) {
@@ -152,7 +152,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
             for (int32_t j = 0; j < cell.orders[1] && searching(); ++j)
                 for (int32_t k = 0; k < cell.orders[2] && searching(); ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr v = Legacy_Reduce_Mod_Lattice(
+                    const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(
                         Legacy_Mat3_Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
                     if (null(v)) continue;
                     bool same = false;

@@ -1,7 +1,8 @@
 // What the setting changes ask of a new cell before they use it: basis
 // vectors that are lattice translations of the group, an origin whose
-// fraction single precision holds, and the bounded search of the lattice
-// points the old integral translations give the new cell.
+// fraction single precision holds, translations reduced into the cell
+// whatever their size, and the bounded search of the lattice points the old
+// integral translations give the new cell.
 #include <cmath>
 #include <vector>
 
@@ -47,6 +48,21 @@ Legacy_Tr Legacy_Origin_In_Cell(const Legacy_Tr& o) {
     return r;
 }
 
+Legacy_Tr Legacy_Translation_In_Cell(const Legacy_Tr& t) {
+    Legacy_Tr r = Legacy_Reduce_Mod_Lattice(t);
+    for (float& x : r)
+        if (x < 0.0f) x += 1.0f;
+    return r;
+}
+
+Legacy_Tr Legacy_Lattice_Point_In_Cell(const Legacy_Tr& t) {
+    Legacy_Tr r = Legacy_Translation_In_Cell(t);
+    const float tol = Legacy_Get_Tolerance();
+    for (float& x : r)
+        if (x >= 1.0f - tol) x = 0.0f;
+    return r;
+}
+
 int Legacy_Cell_Points::Find(const Legacy_Tr& v) const {
     for (std::size_t k = 0; k < points.size(); ++k)
         if (Same_Modulo_1(points[k], v)) return static_cast<int>(k);
@@ -75,7 +91,7 @@ Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_
     for (std::size_t k = 0; k < cell.points.size(); ++k)
         for (const Legacy_Tr& c : columns) {
             const Legacy_Tr& p = cell.points[k];
-            const Legacy_Tr w = Legacy_Reduce_Mod_Lattice(Legacy_Tr{p[0] + c[0], p[1] + c[1], p[2] + c[2]});
+            const Legacy_Tr w = Legacy_Translation_In_Cell(Legacy_Tr{p[0] + c[0], p[1] + c[1], p[2] + c[2]});
             if (cell.Find(w) >= 0) continue;
             if (static_cast<int64_t>(cell.points.size()) >= limit) {
                 cell.overflow = true;

@@ -129,6 +129,17 @@ bool Legacy_Origin_Held(const Legacy_Tr& o);
 // Each component less its floor (exact): the origin moved by a whole cell
 // into [0, 1), which changes no operator modulo the lattice.
 Legacy_Tr Legacy_Origin_In_Cell(const Legacy_Tr& o);
+// A translation reduced into [0, 1): Legacy_Reduce_Mod_Lattice, and 1 added
+// to a component it leaves below 0 (one below -10 on entry, which an image
+// under a basis of large coefficients can be: -39a+17b+7c). Taken as it was,
+// such a component listed one lattice point twice (-0.78 beside 0.22), and
+// cells of 16 points were given 20 lattice translations.
+Legacy_Tr Legacy_Translation_In_Cell(const Legacy_Tr& t);
+// A lattice point of a new cell in the form the setting changes list it:
+// Legacy_Translation_In_Cell, and a component that rounding left within the
+// older maths module's tolerance below 1 taken as 0, so that one point is
+// never listed twice (0.999999 beside 0.000006).
+Legacy_Tr Legacy_Lattice_Point_In_Cell(const Legacy_Tr& t);
 // The lattice points the old integral translations give a new cell: the
 // sums i Q e1 + j Q e2 + k Q e3 modulo 1. Each column of Q repeats with its
 // order (the smallest n below s with n Q e a lattice vector; s when none),

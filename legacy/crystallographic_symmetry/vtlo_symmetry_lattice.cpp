@@ -325,11 +325,32 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
         bound[static_cast<std::size_t>(j)] = Multiplier_Bound(vectors, j);
         known_vectors.Add(j);
     }
+    // A list that already holds the reduced image of each of its vectors and
+    // of each sum of two (each null, known, or of a component above 0.9994)
+    // is a lattice: every integer combination the passes try is then known,
+    // and none is tried (a cell of 191 vectors of multiplier bounds up to
+    // 192 tried a million combinations to find nothing, and rounding in
+    // their large multiples could make one appear new).
+    auto closed = [&]() {
+        auto held = [&](std::array<float, 3> w) {
+            w = Legacy_Reduce_Mod_Lattice(w);
+            if (Abs_Sum(w[0], w[1], w[2]) < 0.0006f) return true;
+            if (w[0] > 0.9994f || w[1] > 0.9994f || w[2] > 0.9994f) return true;
+            return known_vectors.Holds(w);
+        };
+        for (int32_t i = 1; i <= count; ++i) {
+            if (!held({vectors(1, i), vectors(2, i), vectors(3, i)})) return false;
+            for (int32_t j = i; j <= count; ++j)
+                if (!held({vectors(1, i) + vectors(1, j), vectors(2, i) + vectors(2, j), vectors(3, i) + vectors(3, j)}))
+                    return false;
+        }
+        return true;
+    };
     // A pass tries the pairs of the vectors known at its start; the pairs a
     // pass has tried give nothing new in the next (what they gave is known),
     // so each pass after the first tries the pairs holding a vector the one
     // before added.
-    bool added = true;
+    bool added = !closed();
     int32_t tried = 0;
     while (added) {
         added = false;

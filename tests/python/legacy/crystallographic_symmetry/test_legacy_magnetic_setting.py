@@ -199,9 +199,13 @@ def test_setting_changes_of_every_magnetic_group(tool, chunk):
 
 # Cells of many lattice points: a column of an order above 1 each, a column
 # of the whole determinant, columns that are multiples of one another (the
-# new lattice then appears through one column and repeats in the others).
+# new lattice then appears through one column and repeats in the others),
+# bases of large coefficients, whose lattice points in the new cell come out
+# below -10 before they are reduced (they were listed twice, -0.78 beside
+# 0.22: "a+b,b,-34a-20b+16c" gave 20 lattice translations for 16 operators).
 LARGE = ["2a,3b,16c;0,0,0", "a,b,96c;0,0,0", "a+b,-a+b,48c;1/2,0,0", "96a,-2a+b,-3a+c;0,0,0",
-         "a,b,4a+8b+96c;0,0,0"]
+         "a,b,4a+8b+96c;0,0,0", "a-4b,b,21a+37b+12c;0,0,0", "a+b,b,-34a-20b+16c;0,0,0", "a,b,-39a+17b+32c;0,0,0",
+         "a,b,-37a+29b+48c;0,0,0"]
 
 
 @pytest.mark.parametrize("setting", LARGE)

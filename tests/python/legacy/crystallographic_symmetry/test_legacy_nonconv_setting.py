@@ -208,8 +208,9 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
         group_request("P -1", identity, [0, 0, Fraction(100000001, 4)], None),
         group_request("P 1 21/c 1", identity, [0, -256, 0], None),
         group_request("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, 192]], [0, 0, 0], None),
+        group_request("P -1", [[1, 0, 0], [0, 1, 0], [-39, 17, 32]], [0, 0, 0], None),
     ])).splitlines()
-    basis, basis_p1, origin, bound, large = (parse(line) for line in out)
+    basis, basis_p1, origin, bound, large, coefficients = (parse(line) for line in out)
     for ans, setting in ((basis, "a'=a/2, b'=331b, c'=c  -> Origin: (0,0,0) det: 165.50"),
                          (basis_p1, "a'=a/2, b'=b, c'=c  -> Origin: (0,0,0) det:   0.50")):
         assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
@@ -221,3 +222,11 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
                                          "hold, on: Setting_Change_NonConv: a'=a, b'=b, c'=c  -> Origin: ")
     assert (large["err"], large["letter"], large["num_lat"], large["multip"]) == ("0", "Z", 192, 192)
     assert {key(np.eye(3), [0, 0, Fraction(k, 192)])[1] for k in range(192)} == {key(r, t)[1] for r, t in large["ops"]}
+    # a basis of large coefficients: its lattice points come out below -10
+    # before they are reduced, and were listed twice (63 for 32)
+    want = set()
+    Q = np.linalg.inv(np.array([[1, 0, 0], [0, 1, 0], [-39, 17, 32]], dtype=float).T)
+    for k in range(32):
+        want.add(key(np.eye(3), Q @ np.array([0.0, 0.0, k]))[1])
+    assert (coefficients["err"], coefficients["num_lat"], coefficients["multip"]) == ("0", 32, 64)
+    assert {key(r, t)[1] for r, t in coefficients["ops"] if np.allclose(r, np.eye(3))} == want

@@ -158,14 +158,19 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
             for (int64_t f = 1; f <= frames; ++f) {
                 const float a = n.angles(row, f);
                 if (!std::isfinite(a))
-                    return refuse(Bad_Value(s, row_name[row - 1], a, f, s.variable == 0 && !s.path.empty(),
-                                            "a finite angle"));
+                    return refuse(Bad_Value(s, row_name[row - 1], a, f,
+                                            s.variable == 0 && !s.path.empty() && !s.per_frame, "a finite angle"));
             }
         }
     }
 
     // 4. the monitor, or the counting time
-    if (use.norm != Nexus_Norm::None) {
+    if (use.norm == Nexus_Norm::Time) {
+        if (!(n.is_timef && n.timef.allocated() && static_cast<int64_t>(n.timef.size()) >= frames))
+            return refuse("no counting time (" + Time_Missing(n) + ")");
+        if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
+            return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0"));
+    } else if (use.norm != Nexus_Norm::None) {
         const bool or_time = use.norm == Nexus_Norm::Monitor_Or_Time;
         const bool monitor = n.is_monitor && n.monitor.allocated() && n.monitor.size() >= 1;
         const bool time = or_time && n.is_timef && n.timef.allocated() &&

@@ -144,6 +144,7 @@ struct Nexus_Source {
     std::string path;
     int32_t variable = 0;  // 0: not a variable of the table (a fixed position)
     std::string name;
+    bool per_frame = false;  // a dataset of its own holding a value a frame (a ZEBRA motor logged so)
 };
 
 // What the reader saw of a scan besides the record's values, for the scan
@@ -298,10 +299,10 @@ std::string Nexus_Monitor_Reason(const NEXUS_TYPE& nexus);
 // and counts stored as reals that are not numbers, are refused by the readers
 // themselves: no 32-bit count holds them.)
 
-// How a program normalises: not at all, by the monitor, or by the monitor or,
+// How a program normalises: not at all, by the monitor, by the monitor or,
 // in a scan without one (or where the monitor is at or below the use's
-// monitor_floor), by the counting time.
-enum class Nexus_Norm { None, Monitor, Monitor_Or_Time };
+// monitor_floor), by the counting time, or by the counting time alone.
+enum class Nexus_Norm { None, Monitor, Monitor_Or_Time, Time };
 
 // What a program takes of a scan.
 struct Nexus_Scan_Use {
@@ -358,7 +359,8 @@ struct Nexus_Scan_Verdict {
 // - the monitor of the frames used finite and above 0; Monitor_Or_Time
 //   takes the counting time, finite and above 0, in a scan without a
 //   monitor or of a frame whose monitor is at or below monitor_floor, and
-//   refuses one with neither ("Neither monitor nor time found");
+//   refuses one with neither ("Neither monitor nor time found"); Time takes
+//   the counting time alone;
 // - the scan's own wavelength, where used: finite, above 0 and of a
 //   reciprocal finite in single precision (Scan_Wavelength_Problem);
 // - the geometry, where needed (the mode's dataset and value).

@@ -864,7 +864,7 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
             for (int64_t f = 1; f <= k; ++f) n.angles(m.row, f) = v[static_cast<std::size_t>(f - 1)];
         }
         n.*m.flag = true;
-        n.read_facts.angles[static_cast<std::size_t>(m.row - 1)] = {m.path, 0, Row_Name[m.row - 1]};
+        n.read_facts.angles[static_cast<std::size_t>(m.row - 1)] = {m.path, 0, Row_Name[m.row - 1], e.npoints != 1};
         if (Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
     }
     SET_SCAN_TYPE(n, motors);

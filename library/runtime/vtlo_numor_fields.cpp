@@ -60,8 +60,10 @@ bool Numor_Real_Field(const char* p, std::size_t n, int implied, float& out) {
         else
             v *= std::pow(10.0, -implied);
     }
-    if (!std::isfinite(v)) return false;
-    out = static_cast<float>(v);
+    // a value a 4-byte real cannot hold (1e39) is no number of the field
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || !std::isfinite(f)) return false;
+    out = f;
     return true;
 }
 

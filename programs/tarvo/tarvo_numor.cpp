@@ -93,6 +93,30 @@ void Load_Raw_Numor(int32_t numor) {
         Skip("Frames without time, monitor and total counts.", numor);
         return;
     }
+    // A count below 0, which no detector gives, refuses the numor, as it
+    // refuses a scan: the first, counted from 1 in its frame's I block.
+    {
+        int64_t below = 0;
+        int32_t first_frame = 0, first_pixel = 0;
+        float first_value = 0.0f;
+        for (int32_t f = 1; f <= nframes; ++f) {
+            const float* p = counts.column(f);
+            for (int32_t k = 0; k < pixels; ++k)
+                if (p[k] < 0.0f && below++ == 0) {
+                    first_frame = f;
+                    first_pixel = k + 1;
+                    first_value = p[k];
+                }
+        }
+        if (below > 0) {
+            Skip("Numor file " + std::string(Trim_Right(file)) + ": the I block of frame " +
+                     std::to_string(first_frame) + " holds " + Fmt_Short(first_value) + " counts at pixel " +
+                     std::to_string(first_pixel) + ", below 0 (" + std::to_string(below) +
+                     (below == 1 ? " such pixel)" : " such pixels)"),
+                 numor);
+            return;
+        }
+    }
     const int32_t n = current_numor.nangles;
     const bool row_order = config.year_cycle >= 702 && config.year_cycle <= 990;
     for (int32_t f = 1; f <= nframes; ++f) {

@@ -2,6 +2,7 @@
 // layout read through read_nexus into the numor view and the frame arrays.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "HDF5/nexus_mod.h"
 #include "programs/tarvo/tarvo_adapter.h"
@@ -57,15 +58,34 @@ void Load_Nexus_Numor(int32_t numor) {
         Skip_Too_Many(nframes, numor);
         return;
     }
-    if (nframes == 0) return;
-    const auto& c = scan.counts;
-    if (!c.allocated() || c.rank() != 3 || c.extent(1) != det_rows || c.extent(2) != det_cols ||
-        c.extent(3) < nframes) {
-        Skip("Frames of " + Size_Text(c.extent(1), c.extent(2)) + " pixels, configured detector " +
-                 Size_Text(det_rows, det_cols) + ".",
-             numor);
+    // What the scan holds, against what the numor takes of it: counts of
+    // NPI's rows and columns, none below 0, in at least one frame; phi, chi
+    // (nu in normal beam), omega and gamma finite in every frame (the
+    // setting is the middle of the first and last frames', the scanned angle
+    // and gamma are taken frame by frame); a geometry of NB, 4C or MT; the
+    // monitor of every frame above 0 where the counts are normalised by it,
+    // and otherwise its counting time above 0 (1 s a frame without one);
+    // and where no WAV is given, the scan's own wavelength
+    // (HDF5/nexus_mod.h).
+    Nexus_Scan_Use use;
+    use.rows = scan.geometry == "NB" ? Nexus_Rows({1, 3, 4, 7}) : Nexus_Rows({1, 2, 3, 4});
+    use.norm = config.scale_to_time != 1 && scan.is_monitor ? Nexus_Norm::Monitor
+               : scan.is_timef                                 ? Nexus_Norm::Time
+                                                               : Nexus_Norm::None;
+    use.wavelength = !(config.wavelength > 0.0f);
+    use.wavelength_why = "no WAV is given";
+    use.geometry = true;
+    use.nz = det_rows;
+    use.nx = det_cols;
+    use.size_of = "NPI's";
+    use.scan_name = numor_path;
+    const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
+    if (!verdict.ok()) {
+        Skip(verdict.refusal, numor);
         return;
     }
+    for (const std::string& note : verdict.notes) std::cout << " " << note << '\n';
+    const auto& c = scan.counts;
     // Phi scans: the scanned angle of each frame is phi (row 1).
     const bool phi_scan = scan.scan_type == "phi";
     const int32_t scan_row = phi_scan ? 1 : 3;

@@ -235,7 +235,6 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
                 std::cout << Fmt("(1X,I6,1X,A)", numor, "**** " + why + ", Skipped") << '\n';
             continue;
         }
-        ++numors_read;
         if (num.nframes < 2) {
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! The Number of Frames is < 2. Numor", numor, "Skipped !!!")
@@ -251,6 +250,9 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
                 std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The scan has no Step, Skipped") << '\n';
             continue;
         }
+        // a numor of one frame, or whose scanned angle does not move, is no
+        // more of use than one that cannot be read
+        ++numors_read;
         Process_Numor(num, st, w);
     }
 

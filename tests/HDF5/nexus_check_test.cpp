@@ -118,6 +118,13 @@ TEST(NexusScanCheck, Cases) {
          S + Data + " gives omega (variable 1) nan in frame 5, not a finite angle", {}},
         {"a fixed chi of inf", [](auto& n) { for (int f = 1; f <= 5; ++f) n.angles(2, f) = INFINITY; }, none,
          S + "entry0/instrument/chi/value gives chi inf, not a finite angle", {}},
+        // a dataset of its own with a value a frame (a ZEBRA motor) names the frame
+        {"rotation_angle nan in frame 2",
+         [](auto& n) {
+             n.angles(3, 2) = Nan;
+             n.read_facts.angles[2] = {"entry1/sample/rotation_angle", 0, "omega", true};
+         },
+         none, S + "entry1/sample/rotation_angle gives omega nan in frame 2, not a finite angle", {}},
         {"gamma nan in a frame not used", [](auto& n) { n.angles(4, 3) = Nan; }, [](auto& u) { u.frames = 2; }, "",
          {}},
         {"monitor 0 in frame 2", [](auto& n) { n.monitor(2) = 0.0f; }, none,
@@ -148,6 +155,13 @@ TEST(NexusScanCheck, Cases) {
          none, "", {}},
         {"a monitor below the floor, monitor alone", [](auto& n) { n.monitor(2) = 0.5f; n.timef(4) = Nan; },
          [](auto& u) { u.norm = Nexus_Norm::Monitor; u.monitor_floor = 1.0f; }, "", {}},
+        {"the time alone, nan in frame 4", [](auto& n) { n.timef(4) = Nan; n.monitor(4) = 0.0f; },
+         [](auto& u) { u.norm = Nexus_Norm::Time; },
+         S + Data + " gives acquisitionspy (variable 5) nan in frame 4, not a counting time above 0", {}},
+        {"the time alone, none", [](auto& n) { n.is_timef = false; n.timef.release(); },
+         [](auto& u) { u.norm = Nexus_Norm::Time; },
+         S + "no counting time (entry0/data_scan/scanned_variables/variables_names/name holds no acquisitionspy)",
+         {}},
         {"neither monitor nor time",
          [](auto& n) { n.is_monitor = n.is_timef = false; n.monitor.release(); n.timef.release(); }, none,
          S + "Neither monitor nor time found (entry0/data_scan/scanned_variables/variables_names/name holds no "

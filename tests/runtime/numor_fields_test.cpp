@@ -1,6 +1,7 @@
 // Passing over the lines of a numor read frame by frame (Skip_Numor_Lines),
 // on files mapped into memory and on streams that cannot be mapped, against
-// the lines as getline counts them; and the mapped view of a file itself.
+// the lines as getline counts them; the mapped view of a file itself; and the
+// reals of a field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -117,4 +118,31 @@ TEST(FileView, BytesFromAnOffsetToTheEnd) {
     EXPECT_TRUE(File_View(mem, 0).empty());  // no file behind it
     std::fclose(mem);
     fs::remove(p);
+}
+
+TEST(NumorRealField, ValuesAFourByteRealHolds) {
+    // A field whose number no 4-byte real holds is no number of the field
+    // (it was taken as infinite); the largest real and the implied decimals
+    // are kept.
+    struct Case {
+        const char* field;
+        bool read;
+        float value;
+    };
+    const Case cases[] = {
+        {"    3.400000E+38", true, 3.4e38f},   {"    1.000000E+39", false, 0.0f},
+        {"          1.0D39", false, 0.0f},     {"   -1.000000E+39", false, 0.0f},
+        {"    1.000000E-50", true, 0.0f},      {"        12345678", true, 0.12345678f},
+        {"                ", true, 0.0f},      {"      1000.00000", true, 1000.0f},
+    };
+    for (const Case& c : cases) {
+        float v = -7.0f;
+        const bool read = Numor_Real_Field(c.field, 16, 8, v);
+        EXPECT_EQ(read, c.read) << c.field;
+        if (c.read) {
+            EXPECT_FLOAT_EQ(v, c.value) << c.field;
+        } else {
+            EXPECT_EQ(v, -7.0f) << c.field;
+        }
+    }
 }

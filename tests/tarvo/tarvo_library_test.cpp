@@ -332,24 +332,27 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
 }
 
 TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
-    // Numors none of which could be loaded: the run says so after their own
-    // lines and ends with status 1, and its end leaves the results of the
-    // last good run as they were, with no temporary file; one numor loaded,
-    // though skipped for its one frame, is a run that read its numors, and
-    // its results replace the old ones.
+    // Numors none of which could be loaded, or used (loaded but skipped for
+    // their one frame): the run says so after their own lines and ends with
+    // status 1, and its end leaves the results of the last good run as they
+    // were, with no temporary file; numors loaded and used, though none gives
+    // a reflection, are a run that used its numors, and its results replace
+    // the old ones.
     struct Case {
         std::vector<int32_t> numors;
         bool loads;
+        int32_t frames;
         int status;
     };
     const Case cases[] = {
-        {{1, 2, 3}, false, 1},
-        {{7}, false, 1},
-        {{1, 2}, true, 0},
+        {{1, 2, 3}, false, 1, 1},
+        {{7}, false, 1, 1},
+        {{1, 2}, true, 1, 1},
+        {{1, 2}, true, 0, 0},
     };
     const char* results[] = {"t.col", "t.ell", "t.flg", "t.fly", "t.lib", "t.qev", "t.twn", "t.ubm"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.numors.size());
+        SCOPED_TRACE(std::to_string(c.numors.size()) + " numors, frames " + std::to_string(c.frames));
         Numor_Fixture fx("noread");
         for (const char* f : results) Put(f, std::string("last good ") + f + "\n");
         numor_list = c.numors;
@@ -362,7 +365,7 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
             }
             out = fx.num;
             out.numor = n;
-            out.nframes = 1;
+            if (c.frames > 0) out.nframes = c.frames;
             return true;
         };
         testing::internal::CaptureStdout();
@@ -371,7 +374,7 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
         EXPECT_EQ(status, c.status) << out;
         const std::size_t said = out.find("No numor of the intervals could be read");
         EXPECT_EQ(said != std::string::npos, c.status == 1) << out;
-        if (c.status == 1) {
+        if (c.status == 1 && !c.loads) {
             EXPECT_LT(out.find("cannot read Numor " + std::to_string(c.numors.back())), said) << out;
         }
         const auto files = tarvo_test::Folder_Files();

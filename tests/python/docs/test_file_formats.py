@@ -482,8 +482,9 @@ def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all, quoted):
     """Without a dataset every program needs, the reader refuses the scan
     with a message naming the path and the file, and the run, left without
     a scan, fails. Without one that a program needs to use the scan, the
-    program reads it, makes nothing of it and says so: Ombrix, Polvex and
-    Soltren then fail as a run without a scan, Tarvo skips the numor."""
+    program reads it, makes nothing of it and says so: Ombrix, Polvex,
+    Soltren and Tarvo (which skips the numor) then fail as a run without a
+    scan."""
     scan = script_scan(layout, tmp_path, "s1.nxs")
     with h5py.File(scan, "r+") as f:
         del f[path]
@@ -496,10 +497,10 @@ def test_a_needed_dataset_removed(tmp_path, layout, path, name, by_all, quoted):
         return
     if name == "Ombrix":  # it says why the scan has no scan type
         assert f"{path} not found in s1.nxs" in out, out
-    if name == "Tarvo":
-        assert rc == 0 and re.search(r"^ +1001 \*{4} .*Skipped$", out, re.M), out
-    else:
-        assert rc == 1, out
+    if name == "Tarvo":  # refused as it is loaded when it has no angles, else skipped for a scan that does not move
+        assert re.search(rf"^ !!! Scan data/001001\.nxs: no angles \(no scanned variables: .*{re.escape(path)}.* "
+                         r"Numor 001001 Skipped !!!$|^ +1001 \*{4} The scan has no Step, Skipped$", out, re.M), out
+    assert rc == 1, out
     made = {"Ombrix": "j.hkl", "Polvex": "s1.xys", "Soltren": "s1.mrk", "Tarvo": "r.col"}[name]
     assert not (tmp_path / made).exists() or not (tmp_path / made).read_text().strip(), out
 

@@ -197,11 +197,14 @@ def test_skipped_and_empty_numors(tool, tmp_path):
     nx.write_oxn(tmp_path / "000007.nxs", counts=scan_counts(3, 4, 5))
     wrong = load(tool, tmp_path, 7, rows=4, cols=5)  # file is 5 rows (z) by 4 columns (x)
     assert wrong["err"] == 1
-    assert wrong["mess"] == " !!! Frames of 5 x 4 pixels, configured detector 4 x 5. Numor 000007 Skipped !!!"
+    assert wrong["mess"] == (f" !!! Scan {tmp_path}/000007.nxs: entry0/data_scan/detector_data/data has the shape "
+                             "(3, 4, 5), not NPI's (3, 5, 4) (frames, x, z) Numor 000007 Skipped !!!")
     missing = load(tool, tmp_path, 8, rows=4, cols=5)
     assert missing["err"] == 1
     assert missing["mess"] == f" !!! read_nexus: file {tmp_path}/000008.nxs not found Numor 000008 Skipped !!!"
+    # a scan of no frame is refused by the scan check as it is loaded
     nx.write_oxn(tmp_path / "000009.nxs", counts=np.zeros((0, 2, 2), np.int32), columns=None)
     empty = load(tool, tmp_path, 9, rows=2, cols=2)
-    assert empty["err"] == 0, empty["mess"]
-    assert empty["nframes"][0] == 0
+    assert empty["err"] == 1
+    assert empty["mess"] == (f" !!! Scan {tmp_path}/000009.nxs: entry0/data_scan/detector_data/data has the shape "
+                             "(0, 2, 2): no frames Numor 000009 Skipped !!!")

@@ -230,8 +230,10 @@ def test_numors_without_a_usable_wavelength(tmp_path):
     rc, out = tarvo(tmp_path)
     assert rc == 0, out
     lines = out.splitlines()
-    assert f" {first - 2:6d} **** The Wavelength 0 is not above 0 and no WAV is given, Skipped" in lines, out
-    assert f" {first - 1:6d} **** The Wavelength nan is not above 0 and no WAV is given, Skipped" in lines, out
+    # the scan check's line as the numor is loaded, naming the dataset
+    for numor, said in ((first - 2, "0, which is not above 0"), (first - 1, "nan, which is not a finite number")):
+        assert (f" !!! Scan {data}/{numor:06d}.nxs: entry0/wavelength gives the wavelength {said}, and no WAV is "
+                f"given Numor {numor:06d} Skipped !!!") in lines, out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
     # none usable: the run fails, as when none can be read
     (tmp_path / "r.usr").write_text(gen.config_text(str(data), first - 2, first - 1, add=1, ref=-1))

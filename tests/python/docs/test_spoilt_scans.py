@@ -3,14 +3,22 @@ scan of docs/file-formats.md's own example, written by the page's own
 writer (write_scan), then spoilt as a scientist might spoil it, run through
 every program and module that reads such scans. A program that does not use
 the spoilt value takes the scan (status 0; counts stored as reals with a
-fraction are rounded to the nearest count, and one line says so); one that
-uses it refuses the scan with one line naming the scan, the dataset and the
-value, and a run whose only scan is refused ends with status 1 and leaves
-the results of the last good run byte for byte, with no file added.
+fraction are rounded to the nearest count, and one line says so where the
+counts are used); one that uses it refuses the scan with one line naming
+the scan, the dataset and the value, and a run whose only scan is refused
+ends with status 1 and leaves the results of the last good run byte for
+byte, with no file added.
 
-To add a program: its Runner in RUNNERS (the job it runs the scan s1.nxs
-with, its results, how it words a refusal), and its name in the `by` of the
-cases whose value it uses."""
+A program of a detector of its own (Brethil's 864 x 128, Lumeth's and
+Corvane's 256 x 640) takes the page's example on that detector: the same
+spot and frames, the flat background around them, its counts in the dataset
+the program reads. Tarvo reads it as the NeXus numor data/001001.nxs. The
+page's ZEBRA example (entry1) is spoilt the same way for the two programs
+that read that layout, Tarvo and Soltren.
+
+To add a program: its Runner in RUNNERS (the job it runs the scan with, its
+results, how it words a refusal), and its name in the `by` of the cases
+whose value it uses."""
 import dataclasses
 import re
 import shutil
@@ -51,8 +59,24 @@ def instrument(folder):
     ft.write_instrument(folder / "i.instr", nx=NX, nz=NZ, dist=300.0, gap_x=2.0, gap_z=2.0, wave=0.0, ipsd=2)
 
 
+@dataclasses.dataclass(frozen=True)
+class Detector:
+    """The detector a program reads the scan on: its columns and rows, the
+    dataset its counts are read from, and whose size a refusal names."""
+    nx: int = NX
+    nz: int = NZ
+    counts: str = COUNTS
+    size_of: str = "the instrument's"
+
+
+PAGE = Detector()
+CALBRIN = Detector(864, 128, size_of="the detector's")
+K21 = Detector(640, 256, counts="entry0/data_scan/detector_data/data_raw", size_of="the detector's")
+NPI = Detector(size_of="NPI's")  # Tarvo's detector, the page's, as its configuration gives it
+
+
 # ---------------------------------------------------------------------------
-# The programs and modules, each with the job it runs s1.nxs with.
+# The programs and modules, each with the job it runs its scan with.
 
 @dataclasses.dataclass
 class Runner:
@@ -66,7 +90,11 @@ class Runner:
     note: Callable  # the line of a note of the scan check
     stop: Optional[Callable] = None  # kind -> the stop line of a run whose only scan is refused
     stop_at: int = -1  # where the stop line stands among the last lines
-    records: tuple = ()  # files written as the run goes, not results
+    records: tuple = ()  # files (or folders, ending in "/") written as the run goes, not results
+    detector: Detector = PAGE
+    scan: str = SCAN  # the scan's file in the run's folder
+    base: dict = dataclasses.field(default_factory=dict)  # values of the example changed for the job
+    counts: bool = True  # its results come from the counts (Ostrel's from the angles alone)
 
 
 def ombrix_setup(d):
@@ -83,6 +111,64 @@ def polvex_setup(d):
 def soltren_setup(d):
     instrument(d)
     (d / "s.vtl").write_text(f"instrument_file i.instr\nauto\nthreshold 100\nmin_size 3\nscans 1\n{SCAN}\n")
+
+
+def ostrel_setup(d):
+    (d / "ostrel.inp").write_text(f"{SCAN}\n1.2\n0.1 0 0\n0 0.1 0\n0 0 0.1\n")
+
+
+def brethil_setup(d):
+    (d / "brethil.vtl").write_text(f"file_vana {SCAN}\n")
+
+
+def lumeth_setup(d):
+    (d / "rows.fit").write_text("0 0 0 0 1 0\n" * K21.nx)  # every count kept in its row
+    (d / "lumeth.vtl").write_text(f"fit rows.fit\nscans 1\n{SCAN}\n")
+
+
+def corvane_setup(d):
+    b = [0] + list(range(14, 14 * 18, 14)) + [257]  # targets equal to the boundaries: every count kept
+    (d / "rows.msk").write_text(ft.mask_text(np.array(b, np.float32), np.tile(b, (K21.nx, 1))))
+    (d / "corvane.vtl").write_text(f"mask rows.msk\nscans 1\n{SCAN}\n")
+
+
+def tessaly_setup(d):
+    instrument(d)
+    (d / "tessaly.vtl").write_text(f"instrument_file i.instr\nscans 1\n{SCAN}\n")
+
+
+# Tarvo: the example's reflection, (1 0 0) of a UB that puts it at the
+# example's gamma and middle frame, read as the NeXus numor 1001 on the
+# page's detector (NPI rows, columns, pixel sizes) and integrated whether
+# strong or weak (ADD 0), without WAV: the scan's own wavelength is used.
+TARVO_NUMOR = "data/001001.nxs"
+
+
+def tarvo_ub():
+    """A UB matrix whose a* points at gamma 35, nu 0 at omega 22 (the
+    example's middle frame) in normal beam, for the example's wavelength."""
+    wave, gamma, omega = 1.2, np.radians(35.0), np.radians(22.0)
+    lab = np.array([np.sin(gamma), np.cos(gamma) - 1.0, 0.0]) / wave
+    c, s = np.cos(-omega), np.sin(-omega)
+    a = np.array([c * lab[0] - s * lab[1], s * lab[0] + c * lab[1], 0.0])
+    b = np.cross([0.0, 0.0, 1.0], a)
+    return np.column_stack([a, b, [0.0, 0.0, np.linalg.norm(a)]])
+
+
+def tarvo_setup(d):
+    (d / "data").mkdir()
+    (d / "alphas.dat").write_text("1.0\n" * (NZ * NX))  # every pixel of efficiency 1
+    (d / "r.usr").write_text("\n".join([
+        "TARVO", "INS k12", "NXS", "DAT data", f"NPI {NZ} {NX} 2.0 2.0", "DET 300.0",
+        f"IJK 5 {NZ - 4} 5 {NX - 4} 1 21", "ADD 0", "REF 0", "SIG 2.0", "ELL 150", "PRI 1", "CAR 0",
+        "NUM", "1001 1001"]) + "\n")
+
+
+def vtk_line(kind, stage, text):
+    if kind == "reader":
+        return f"scan_load 1 {text}"
+    return f"scan_load -1 py_scan_load: {text}" if stage == "load" else \
+        f"scan_to_reciprocal -1 py_scan_to_reciprocal: {text}"
 
 
 # The module: the page's detector described (its wave 0: the scan's own is
@@ -106,11 +192,11 @@ open('digest.txt', 'w').write(hashlib.sha256(pts.tobytes() + vals.tobytes()).hex
 """
 
 
-def vtk_line(kind, stage, text):
-    if kind == "reader":
-        return f"scan_load 1 {text}"
-    return f"scan_load -1 py_scan_load: {text}" if stage == "load" else \
-        f"scan_to_reciprocal -1 py_scan_to_reciprocal: {text}"
+def lines_of(reader, check):
+    """A runner's line: the reader's message after reader, the check's
+    after check and before its ending."""
+    head, tail = check
+    return lambda kind, stage, text: reader + text if kind == "reader" else head + text + tail
 
 
 RUNNERS = {
@@ -120,8 +206,7 @@ RUNNERS = {
                      lambda note: "    " + note,
                      lambda kind: " => Ombrix stopped!: no scan could be " + ("read" if kind == "reader" else
                                                                              "used: each scan read was refused or skipped"),
-                     -2,
-                     ("j.log",)),
+                     -2, ("j.log",)),
     "Polvex": Runner("Polvex", polvex_setup, lambda d: run([program("Polvex")], d),
                      lambda kind, stage, text: f"    {text}" if kind == "reader" else f"    {text}: scan skipped",
                      lambda note: "    " + note,
@@ -136,6 +221,25 @@ RUNNERS = {
     "py_vtlo_vtk": Runner("py_vtlo_vtk", lambda d: None,
                           lambda d: run(["/usr/bin/python3", "-c", VTK_SNIPPET], d, env=module_env()), vtk_line,
                           lambda note: note),
+    # one scan a run: a refused scan ends it with status 1
+    "Ostrel": Runner("Ostrel", ostrel_setup, lambda d: run([program("Ostrel")], d),
+                     lines_of("      ", (" => Ostrel: ", "")), lambda note: "      " + note, counts=False),
+    "Brethil": Runner("Brethil", brethil_setup, lambda d: run([program("Brethil"), "brethil.vtl"], d),
+                      lines_of("      ", (" => Brethil: ", "")), lambda note: "      " + note, detector=CALBRIN),
+    "Lumeth": Runner("Lumeth", lumeth_setup, lambda d: run([program("Lumeth"), "lumeth.vtl"], d),
+                     lines_of("      ", (" => Error! ", ", not written")), lambda note: "      " + note,
+                     lambda kind: " => Error! No scan could be read", detector=K21),
+    "Corvane": Runner("Corvane", corvane_setup, lambda d: run([program("Corvane"), "corvane.vtl"], d),
+                      lines_of("      ", (" => Error! ", ", not written")), lambda note: "      " + note,
+                      lambda kind: " => Error! No scan could be read", detector=K21),
+    "Tessaly": Runner("Tessaly", tessaly_setup, lambda d: run([program("Tessaly")], d),
+                      lines_of("        ", ("        ", ": skipped")), lambda note: "        " + note,
+                      lambda kind: "     => Tessaly stopped!: no scan could be read", -2),
+    "Tarvo": Runner("Tarvo", tarvo_setup, lambda d: run([program("Tarvo"), "r"], d),
+                    lambda kind, stage, text: f" !!! {text} Numor 001001 Skipped !!!", lambda note: " " + note,
+                    lambda kind: " => Message Error: No numor of the intervals could be read", -2,
+                    ("r.ans", "debug.inf", "Ellipsoids/"), detector=NPI, scan=TARVO_NUMOR,
+                    base=dict(numor=1001, hkl=(1.0, 0.0, 0.0), ub=tarvo_ub())),
 }
 
 
@@ -145,9 +249,10 @@ RUNNERS = {
 NF = 21  # the example's frames
 
 
-def example_values():
-    """What the page's script gives write_scan for its example scan."""
-    f, x, z = np.meshgrid(np.arange(NF), np.arange(NX), np.arange(NZ), indexing="ij")
+def example_values(det=PAGE):
+    """What the page's script gives write_scan for its example scan, on the
+    detector det (the page's own: the example itself)."""
+    f, x, z = np.meshgrid(np.arange(NF), np.arange(det.nx), np.arange(det.nz), indexing="ij")
     spot = 400 * np.exp(-((f - 10) ** 2 / 4 + (x - 16) ** 2 / 6 + (z - 30) ** 2 / 6))
     return spot + 5, dict(omega=np.linspace(20.0, 24.0, NF), monitor=10000.0, time=1.0, gamma=35.0, wavelength=1.2)
 
@@ -158,9 +263,9 @@ def replace(path, name, data):
         f[name] = data
 
 
-def counts_of(path):
+def counts_of(path, det):
     with h5py.File(path, "r") as f:
-        return f[COUNTS][()]
+        return f[det.counts][()]
 
 
 def rewrite_table(path, change):
@@ -179,22 +284,35 @@ def rewrite_table(path, change):
         sv["data"] = data
 
 
-def write(path, counts=None, **change):
+@dataclasses.dataclass(frozen=True)
+class Target:
+    """Where a case writes its scan: the path, the detector, and the
+    example's values the program's job changes."""
+    path: object
+    det: Detector = PAGE
+    base: tuple = ()
+
+
+def write(t, counts=None, **change):
     """The page's example through write_scan, with the given values changed;
     counts of another type than write_scan's 32-bit integers stored as given
-    in their place."""
-    spot, values = example_values()
+    in their place, and the counts moved to the dataset the program reads."""
+    spot, values = example_values(t.det)
+    values.update(dict(t.base))
     values.update(change)
-    writer("entry0")(path, np.rint(spot) if counts is None else counts, **values)
+    writer("entry0")(t.path, np.rint(spot) if counts is None else counts, **values)
     if counts is not None and np.asarray(counts).dtype != np.int32:
-        replace(path, COUNTS, counts)
+        replace(t.path, COUNTS, counts)
+    if t.det.counts != COUNTS:
+        with h5py.File(t.path, "r+") as f:
+            f.move(COUNTS, t.det.counts)
 
 
 def with_counts(make):
     """The example with counts make(counts as write_scan stored them)."""
-    def spoil(path):
-        write(path)
-        replace(path, COUNTS, make(counts_of(path)))
+    def spoil(t):
+        write(t)
+        replace(t.path, t.det.counts, make(counts_of(t.path, t.det)))
     return spoil
 
 
@@ -206,26 +324,26 @@ def one_pixel(dtype, value):
     return make
 
 
-def no_frames(path):
-    write(path)
-    replace(path, COUNTS, np.zeros((0, NX, NZ), np.int32))
-    rewrite_table(path, lambda names, data: (names, data[:, :0], None))
+def no_frames(t):
+    write(t)
+    replace(t.path, t.det.counts, np.zeros((0, t.det.nx, t.det.nz), np.int32))
+    rewrite_table(t.path, lambda names, data: (names, data[:, :0], None))
 
 
-def without_monitor_and_time(path):
-    write(path)
+def without_monitor_and_time(t):
+    write(t)
     keep = lambda names: [k for k, n in enumerate(names) if n not in ("monitor1", "acquisitionspy")]  # noqa: E731
-    rewrite_table(path, lambda names, data: ([names[k] for k in keep(names)], data[keep(names)], None))
+    rewrite_table(t.path, lambda names, data: ([names[k] for k in keep(names)], data[keep(names)], None))
 
 
-def transposed_table(path):
-    write(path)
-    rewrite_table(path, lambda names, data: (names, data.T.copy(), None))
+def transposed_table(t):
+    write(t)
+    rewrite_table(t.path, lambda names, data: (names, data.T.copy(), None))
 
 
-def names_as_integers(path):
-    write(path)
-    rewrite_table(path, lambda names, data: (names, data, np.arange(len(names), dtype=np.int32)))
+def names_as_integers(t):
+    write(t)
+    rewrite_table(t.path, lambda names, data: (names, data, np.arange(len(names), dtype=np.int32)))
 
 
 def with_frame_value(name, frame, value, base):
@@ -237,94 +355,130 @@ def with_frame_value(name, frame, value, base):
 @dataclasses.dataclass
 class Case:
     id: str
-    spoil: Callable  # writes the spoilt scan at a path
-    text: Optional[str]  # the refusal (the scan check's, or the reader's message); None: every program takes it
+    spoil: Callable  # writes the spoilt scan at a Target
+    # the refusal (the scan check's, or the reader's message), or a function
+    # of the detector giving it; None: every program takes it
+    text: object
     by: tuple = ()  # the programs that use the value, and so refuse the scan
     kind: str = "check"  # "reader": the reader refuses the file; "check": the scan check refuses the scan
     stage: str = "use"  # "load": refused where the scan is read; "use": where its values are used
     also: dict = dataclasses.field(default_factory=dict)  # a program's own refusal, where it takes another part
-    note: Optional[str] = None  # the scan check's note, for every program that takes the scan
+    note: Optional[str] = None  # the scan check's note, for every program that takes the scan and its counts
 
 
-EVERY = tuple(RUNNERS)
+def said(runner, text):
+    """A line of the page's scan s1.nxs as the runner says it: of its
+    detector's counts and its scan's file."""
+    if callable(text):
+        text = text(runner.detector)
+    return text.replace(COUNTS + " ", runner.detector.counts + " ").replace(SCAN, runner.scan)
+
+
 ANGLES = ("Ombrix", "Soltren", "py_vtlo_vtk")  # every angle of every frame
+SCANS = ("Ombrix", "Polvex", "Soltren", "py_vtlo_vtk", "Tessaly", "Tarvo")  # the detector's angle, the table
+READERS = tuple(RUNNERS)
+COUNTING = tuple(n for n, r in RUNNERS.items() if r.counts)  # the programs whose results come from the counts
 S = f"Scan {SCAN}: "
 BEYOND = (f"read_nexus_oxn: {COUNTS} in {SCAN}: pixel z = 2, x = 3 of frame 4 holds {{}}, beyond the counts' range "
           "0 to 2147483647 (1 such pixel)")
-SHAPE = S + COUNTS + " has the shape {}, not the instrument's {} (frames, x, z)"
 NO_ANGLES = S + "no angles (no scanned variables: " + TABLE + "{} in " + SCAN + ": {})"
 WAVE = S + "entry0/wavelength gives the wavelength {}, and the instrument's WAVE below 0.01 takes each scan's own"
 VTK_WAVE = S + "entry0/wavelength gives the wavelength {}, and the described wave is below 0.001"
+TARVO_WAVE = S + "entry0/wavelength gives the wavelength {}, and no WAV is given"
 NO_MONITOR = S + "no monitor (" + TABLE + "variables_names/name holds no monitor1 or monitor_1)"
 
 
+def shape(stored, expected):
+    """The refusal of counts of the shape stored (in the detector's
+    columns x and rows z, and frames f), not the one expected."""
+    def text(det):
+        sizes = dict(f=NF, x=det.nx, z=det.nz)
+        def form(axes):
+            return "(" + ", ".join(str(sizes[a]) if a in sizes else a for a in axes.split()) + ")"
+        return S + COUNTS + f" has the shape {form(stored)}, not {det.size_of} {form(expected)} (frames, x, z)"
+    return text
+
+
 def waves(value):
-    return dict(text=WAVE.format(value), by=ANGLES, also={"py_vtlo_vtk": VTK_WAVE.format(value)})
+    return dict(text=WAVE.format(value), by=ANGLES + ("Tarvo",),
+                also={"py_vtlo_vtk": VTK_WAVE.format(value), "Tarvo": TARVO_WAVE.format(value)})
 
 
 CASES = [
-    Case("monitor nan", lambda p: write(p, monitor=np.full(NF, np.nan)),
-         S + TABLE + "data gives monitor1 (variable 4) nan in frame 1, not a monitor above 0", ("Ombrix", "Polvex")),
+    Case("monitor nan", lambda t: write(t, monitor=np.full(NF, np.nan)),
+         S + TABLE + "data gives monitor1 (variable 4) nan in frame 1, not a monitor above 0",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
     # Polvex takes frame 1 alone
-    Case("monitor 0 in frame 11", lambda p: write(p, **with_frame_value("monitor", 11, 0.0, 10000.0)),
-         S + TABLE + "data gives monitor1 (variable 4) 0 in frame 11, not a monitor above 0", ("Ombrix",)),
-    Case("time 0 in frame 2, no monitor", lambda p: (write(p, **with_frame_value("time", 2, 0.0, 1.0)),
-                                                     rewrite_table(p, lambda n, d: (n[:3] + n[4:], np.delete(d, 3, 0),
-                                                                                    None))),
+    Case("monitor 0 in frame 11", lambda t: write(t, **with_frame_value("monitor", 11, 0.0, 10000.0)),
+         S + TABLE + "data gives monitor1 (variable 4) 0 in frame 11, not a monitor above 0",
+         ("Ombrix", "Tessaly", "Tarvo")),
+    # Tarvo normalises a scan without a monitor by its counting time
+    Case("time 0 in frame 2, no monitor", lambda t: (write(t, **with_frame_value("time", 2, 0.0, 1.0)),
+                                                     rewrite_table(t.path, lambda n, d: (n[:3] + n[4:],
+                                                                                         np.delete(d, 3, 0), None))),
          S + TABLE + "data gives acquisitionspy (variable 4) 0 in frame 2, not a counting time above 0",
-         ("Ombrix", "Polvex"), also={"Polvex": NO_MONITOR}),
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
     # a monitor at or below 1: Ombrix normalises by the counting time
-    # instead, which must be one then (Polvex takes the monitor)
-    Case("monitor 0.5, time nan", lambda p: write(p, monitor=0.5, time=np.nan),
+    # instead, which must be one then (Polvex, Tessaly and Tarvo take the monitor)
+    Case("monitor 0.5, time nan", lambda t: write(t, monitor=0.5, time=np.nan),
          S + TABLE + "data gives acquisitionspy (variable 5) nan in frame 1, not a counting time above 0, and the time "
          "stands for the monitor at or below 1 (monitor1 (variable 4) 0.5 in frame 1)", ("Ombrix",)),
-    Case("monitor 0.5, no time", lambda p: (write(p, monitor=0.5),
-                                            rewrite_table(p, lambda n, d: (n[:4], d[:4], None))),
+    Case("monitor 0.5, no time", lambda t: (write(t, monitor=0.5),
+                                            rewrite_table(t.path, lambda n, d: (n[:4], d[:4], None))),
          S + TABLE + "data gives monitor1 (variable 4) 0.5 in frame 1, not a monitor above 1, and the counting time "
          "that stands for such a monitor is not there (" + TABLE + "variables_names/name holds no acquisitionspy)",
          ("Ombrix",)),
+    # ... and one without a time by 1 s a frame
     Case("neither monitor nor time", without_monitor_and_time,
          S + "Neither monitor nor time found (" + TABLE + "variables_names/name holds no monitor1 or monitor_1 nor "
-         "acquisitionspy)", ("Ombrix", "Polvex"), also={"Polvex": NO_MONITOR}),
-    Case("gamma nan", lambda p: write(p, gamma=np.nan),
-         S + TABLE + "data gives gamma (variable 2) nan in frame 1, not a finite angle", EVERY),
-    # a fixed position: chi in four-circle geometry (py_vtlo_vtk takes none of the page's normal-beam scan)
-    Case("chi inf", lambda p: write(p, chi=np.inf),
-         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", ("Ombrix", "Soltren")),
-    Case("omega inf in frame 21", lambda p: write(p, omega=np.r_[np.linspace(20.0, 24.0, NF)[:-1], np.inf]),
-         S + TABLE + "data gives omega (variable 1) inf in frame 21, not a finite angle", ANGLES),
-    Case("mode 7", lambda p: write(p, mode=7),
+         "acquisitionspy)", ("Ombrix", "Polvex", "Tessaly"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
+    # Ostrel's detector angle is 2theta
+    Case("gamma nan", lambda t: write(t, gamma=np.nan),
+         S + TABLE + "data gives gamma (variable 2) nan in frame 1, not a finite angle", SCANS),
+    # a fixed position: chi in four-circle geometry (py_vtlo_vtk and Tarvo take none of the page's normal-beam
+    # scan; Ostrel takes the four-circle angles of every scan)
+    Case("chi inf", lambda t: write(t, chi=np.inf),
+         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", ("Ombrix", "Soltren", "Ostrel")),
+    Case("omega inf in frame 21", lambda t: write(t, omega=np.r_[np.linspace(20.0, 24.0, NF)[:-1], np.inf]),
+         S + TABLE + "data gives omega (variable 1) inf in frame 21, not a finite angle",
+         ANGLES + ("Ostrel", "Tarvo")),
+    Case("mode 7", lambda t: write(t, mode=7),
          S + "entry0/instrument/SingleCrystalSettings/mode gives the geometry mode 7, not 0 (NB), 1 (4C) or 2 (MT)",
-         ANGLES),
-    # Polvex only names the scan's wavelength in its pattern
-    Case("wavelength 1e-45", lambda p: write(p, wavelength=1e-45),
+         ANGLES + ("Tarvo",)),
+    # Polvex only names the scan's wavelength in its pattern, Tessaly in the scan it writes
+    Case("wavelength 1e-45", lambda t: write(t, wavelength=1e-45),
          **waves("1.4013e-45, which has no finite reciprocal in single precision")),
-    Case("wavelength 0", lambda p: write(p, wavelength=0.0), **waves("0, which is not above 0")),
-    Case("uint32 count 4e9", with_counts(one_pixel(np.uint32, 4000000000)), BEYOND.format(4000000000), EVERY,
+    Case("wavelength 0", lambda t: write(t, wavelength=0.0), **waves("0, which is not above 0")),
+    Case("uint32 count 4e9", with_counts(one_pixel(np.uint32, 4000000000)), BEYOND.format(4000000000), READERS,
          kind="reader", stage="load"),
-    Case("int64 count 2^40", with_counts(one_pixel(np.int64, 2 ** 40)), BEYOND.format(2 ** 40), EVERY,
+    Case("int64 count 2^40", with_counts(one_pixel(np.int64, 2 ** 40)), BEYOND.format(2 ** 40), READERS,
          kind="reader", stage="load"),
     Case("real count nan", with_counts(one_pixel(np.float32, np.nan)),
          f"read_nexus_oxn: {COUNTS} in {SCAN}: pixel z = 2, x = 3 of frame 4 holds nan, not a count (1 such pixel)",
-         EVERY, kind="reader", stage="load"),
+         READERS, kind="reader", stage="load"),
     Case("negative count", with_counts(one_pixel(np.int32, -3)),
-         S + COUNTS + " holds -3 counts at pixel z = 2, x = 3 of frame 4, below 0 (1 such pixel)", EVERY,
+         S + COUNTS + " holds -3 counts at pixel z = 2, x = 3 of frame 4, below 0 (1 such pixel)", COUNTING,
          stage="load"),
-    Case("counts as reals with fractions", lambda p: write(p, counts=example_values()[0].astype(np.float32)), None,
+    Case("counts as reals with fractions", lambda t: write(t, counts=example_values(t.det)[0].astype(np.float32)),
+         None,
          note=S + COUNTS + " holds counts as reals, 4946 values with a fraction, each rounded to the nearest count "
          "(the first 5.0000005 at pixel z = 30, x = 15 of frame 2)"),
-    Case("no frames", no_frames, S + COUNTS + f" has the shape (0, {NX}, {NZ}): no frames", EVERY, stage="load"),
+    Case("no frames", no_frames, lambda det: S + COUNTS + f" has the shape (0, {det.nx}, {det.nz}): no frames",
+         READERS, stage="load"),
     # Polvex takes the columns as the scan has them
-    Case("counts (frames, z, x)", with_counts(lambda c: c.transpose(0, 2, 1).copy()),
-         SHAPE.format(f"({NF}, {NZ}, {NX})", f"({NF}, {NX}, {NZ})"), EVERY,
-         also={"Polvex": SHAPE.format(f"({NF}, {NZ}, {NX})", f"({NF}, nx, {NZ})")}),
-    Case("counts (x, z, frames)", with_counts(lambda c: c.transpose(1, 2, 0).copy()),
-         SHAPE.format(f"({NX}, {NZ}, {NF})", f"({NF}, {NX}, {NZ})"), EVERY,
-         also={"Polvex": SHAPE.format(f"({NX}, {NZ}, {NF})", f"({NF}, nx, {NZ})")}),
+    Case("counts (frames, z, x)", with_counts(lambda c: c.transpose(0, 2, 1).copy()), shape("f z x", "f x z"),
+         COUNTING, also={"Polvex": shape("f z x", "f nx z")}),
+    # the counts' frames are then not the table's: Ostrel, which needs the table alone, has none
+    Case("counts (x, z, frames)", with_counts(lambda c: c.transpose(1, 2, 0).copy()), shape("x z f", "f x z"),
+         READERS, also={"Polvex": shape("x z f", "f nx z"),
+                        "Ostrel": NO_ANGLES.format("data", f"extents 5 x {NF}, not 5 variables x {NX} frames of "
+                                                           f"the counts ({COUNTS}, of shape ({NX}, {NZ}, {NF}))")}),
+    # Lumeth and Corvane write the table as read: a scan without one, without one
     Case("table transposed", transposed_table,
-         NO_ANGLES.format("data", f"extents {NF} x 5, not 5 variables x {NF} frames of the counts"), EVERY),
+         NO_ANGLES.format("data", f"extents {NF} x 5, not 5 variables x {NF} frames of the counts"),
+         SCANS + ("Ostrel",)),
     Case("variable names as integers", names_as_integers,
-         NO_ANGLES.format("variables_names/name", "holds integers, not texts"), EVERY),
+         NO_ANGLES.format("variables_names/name", "holds integers, not texts"), SCANS + ("Ostrel",)),
 ]
 
 
@@ -338,19 +492,30 @@ def test_every_row_says_the_values_it_may_hold():
 
 def test_the_page_quotes_the_lines_the_programs_say():
     """The lines the page's table of what a scan may hold quotes for s1.nxs
-    are those the programs say of the cases here."""
-    said = {c.text for c in CASES} | {c.note for c in CASES} | {t for c in CASES for t in c.also.values()}
+    are those the programs say of the cases here, on the page's detector."""
+    page = Runner("page", None, None, None, None)
+    said_here = {said(page, c.text) for c in CASES if c.text is not None} | {c.note for c in CASES} | \
+        {said(page, t) for c in CASES for t in c.also.values()}
     quoted = [q for row in table("scan values") for q in re.findall(r'"([^"]+)"', row["the line"])
               if q.startswith(("Scan s1.nxs:", "read_nexus_oxn:"))]
     assert len(quoted) >= len(table("scan values"))
-    assert [q for q in quoted if q not in said] == []
+    assert [q for q in quoted if q not in said_here] == []
+
+
+def test_the_page_names_every_program_that_checks():
+    """The section on what a scan may hold names every program of the table
+    among those that call the check."""
+    section = re.search(r"### What a scan may hold\n(.*?)\n<!-- table: scan values -->",
+                        (SOURCE_DIR / "docs" / "file-formats.md").read_text(), re.S).group(1)
+    assert [n for n in RUNNERS if f"`{n}`" not in section] == []
 
 
 def test_the_base_scan_is_the_pages_example(tmp_path):
     """What the cases spoil is the scan the page's script writes: the same
-    datasets, of the same values."""
+    datasets, of the same values; on a detector of a program's own, the
+    same frames, spot and background."""
     mine, theirs = tmp_path / "mine.nxs", script_scan("entry0", tmp_path / "script")
-    write(mine)
+    write(Target(mine))
     with h5py.File(mine, "r") as a, h5py.File(theirs, "r") as b:
         names = []
         a.visit(names.append)
@@ -360,6 +525,14 @@ def test_the_base_scan_is_the_pages_example(tmp_path):
         for n in names:
             if isinstance(a[n], h5py.Dataset):
                 assert np.array_equal(a[n][()], b[n][()]), n
+        page = b[COUNTS][()]
+    for det in (CALBRIN, K21):
+        wide = tmp_path / f"{det.nx}.nxs"
+        write(Target(wide, det))
+        c = counts_of(wide, det)
+        assert c.shape == (NF, det.nx, det.nz)
+        assert np.array_equal(c[:, :NX, :NZ], page)
+        assert np.all(c[:, NX:, :] == 5) and np.all(c[:, :, NZ:] == 5)
 
 
 # ---------------------------------------------------------------------------
@@ -367,6 +540,10 @@ def test_the_base_scan_is_the_pages_example(tmp_path):
 
 def files_of(folder):
     return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
+
+
+def target(runner, folder):
+    return Target(folder / runner.scan, runner.detector, tuple(runner.base.items()))
 
 
 @pytest.fixture(scope="module")
@@ -380,7 +557,7 @@ def good_run(tmp_path_factory):
             r = RUNNERS[name]
             d = tmp_path_factory.mktemp(name.lower())
             r.setup(d)
-            write(d / SCAN)
+            write(target(r, d))
             rc, out = r.run(d)
             assert rc == 0, out[-3000:]
             made[name] = d
@@ -390,7 +567,27 @@ def good_run(tmp_path_factory):
 
 
 def results(runner, folder):
-    return {f: b for f, b in files_of(folder).items() if f != SCAN and f not in runner.records}
+    return {f: b for f, b in files_of(folder).items()
+            if f != runner.scan and not any(f == k or (k.endswith("/") and f.startswith(k)) for k in runner.records)}
+
+
+def contents(files):
+    """What result files hold: a NeXus file as its datasets (HDF5 stamps
+    its objects with the time they were made, so two runs' files differ in
+    bytes), any other file as its bytes."""
+    def of(name, data):
+        if not name.endswith(".nxs"):
+            return data
+        import io
+        held = {}
+        with h5py.File(io.BytesIO(data), "r") as f:
+            def take(n, o):
+                if isinstance(o, h5py.Dataset):
+                    v = np.asarray(o[()])
+                    held[n] = (o.dtype.str, o.shape, repr(v.tolist()) if v.dtype.kind == "O" else v.tobytes())
+            f.visititems(take)
+        return held
+    return {name: of(name, data) for name, data in files.items()}
 
 
 PAIRS = [(c, name) for c in CASES for name in RUNNERS]
@@ -401,17 +598,17 @@ def test_spoilt_scan(tmp_path, good_run, case, name):
     r = RUNNERS[name]
     d = good_run(name, tmp_path / "run")
     before = results(r, d)
-    case.spoil(d / SCAN)
+    case.spoil(target(r, d))
     rc, out = r.run(d)
     lines = out.splitlines()
     if name not in case.by:
         assert rc == 0, out[-3000:]
         if case.note is not None:
-            assert lines.count(r.note(case.note)) == 1, out[-3000:]
+            assert lines.count(r.note(said(r, case.note))) == (1 if r.counts else 0), out[-3000:]
         assert not any("rror" in line or "skipped" in line for line in lines), out[-3000:]
         return
-    said = r.line(case.kind, case.stage, case.also.get(name, case.text))
-    assert rc == 1 and said in lines, (said, out[-3000:])
+    line = r.line(case.kind, case.stage, said(r, case.also.get(name, case.text)))
+    assert rc == 1 and line in lines, (line, out[-3000:])
     if r.stop is not None:
         assert lines[r.stop_at] == r.stop(case.kind), out[-3000:]
     after = results(r, d)
@@ -422,18 +619,123 @@ def test_spoilt_scan(tmp_path, good_run, case, name):
 def test_counts_as_reals_are_rounded_not_cut(tmp_path):
     """Counts stored as reals give the results of the same counts rounded to
     the nearest count (as integers), not those of the counts cut (the page's
-    example raised by 0.6, so that the two differ in every frame)."""
-    spot = (example_values()[0] + 0.6).astype(np.float32).astype(np.float64)
-    for name, r in RUNNERS.items():
+    example raised by 0.6 and 0.2 in turn, so that the two differ in every
+    frame, and in the ratios of its pixels), in every program whose results
+    come from the counts."""
+    for name in COUNTING:
+        r = RUNNERS[name]
+        spot = example_values(r.detector)[0]
+        _, x, z = np.indices(spot.shape)
+        spot = (spot + np.where((x + z) % 2 == 0, 0.6, 0.2)).astype(np.float32).astype(np.float64)
         got = {}
         for how, counts in (("reals", spot.astype(np.float32)), ("rounded", np.floor(spot + 0.5)),
                             ("cut", np.floor(spot))):
             d = tmp_path / name / how
             d.mkdir(parents=True)
             r.setup(d)
-            write(d / SCAN, counts=counts)
+            write(target(r, d), counts=counts)
             rc, out = r.run(d)
             assert rc == 0, out[-3000:]
-            got[how] = results(r, d)
+            got[how] = contents(results(r, d))
         assert got["reals"] == got["rounded"], name
         assert got["reals"] != got["cut"], name
+
+
+# ---------------------------------------------------------------------------
+# The second institute's layout (entry1), which Tarvo and Soltren read: the
+# page's ZEBRA example (its script's), spoilt the same way. Its motors are
+# datasets of their own, one value or one a frame; it holds no monitor and
+# no counting time (Tarvo normalises it by 1 s a frame).
+
+Z_COUNTS = "entry1/ZEBRA/area_detector2/data"
+ZEBRA_READERS = ("Tarvo", "Soltren")
+
+
+def write_zebra(t, **change):
+    """The page's ZEBRA example through its write_scan, with the given values
+    changed (and those of the job its write_scan takes)."""
+    import inspect
+    spot, values = example_values(t.det)
+    w = writer("entry1")
+    values = {k: v for k, v in values.items() if k in ("omega", "gamma", "wavelength")}
+    takes = inspect.signature(w).parameters
+    values.update({k: v for k, v in dict(t.base).items() if k in takes})
+    values.update(change)
+    w(t.path, np.rint(spot), **values)
+
+
+def zebra_counts(make):
+    def spoil(t):
+        write_zebra(t)
+        with h5py.File(t.path, "r") as f:
+            c = f[Z_COUNTS][()]
+        replace(t.path, Z_COUNTS, make(c))
+    return spoil
+
+
+def zebra_omega_nan(t):
+    omega = np.linspace(20.0, 24.0, NF)
+    omega[4] = np.nan
+    write_zebra(t, omega=omega)
+
+
+Z_CASES = [
+    # a motor logged a value a frame names the frame
+    Case("rotation_angle nan in frame 5", zebra_omega_nan,
+         S + "entry1/sample/rotation_angle gives omega nan in frame 5, not a finite angle", ZEBRA_READERS),
+    Case("polar_angle inf", lambda t: write_zebra(t, gamma=np.inf),
+         S + "entry1/ZEBRA/area_detector2/polar_angle gives gamma inf, not a finite angle", ZEBRA_READERS),
+    Case("zebra_mode bi", lambda t: write_zebra(t, mode="bi"),
+         S + "entry1/zebra_mode gives the geometry mode bi, not nb (NB)", ZEBRA_READERS),
+    Case("wavelength 0", lambda t: write_zebra(t, wavelength=0.0),
+         S + "entry1/ZEBRA/monochromator/wavelength gives the wavelength 0, which is not above 0, and the "
+         "instrument's WAVE below 0.01 takes each scan's own", ZEBRA_READERS,
+         also={"Tarvo": S + "entry1/ZEBRA/monochromator/wavelength gives the wavelength 0, which is not above 0, "
+                            "and no WAV is given"}),
+    Case("negative count", zebra_counts(one_pixel(np.int32, -3)),
+         S + Z_COUNTS + " holds -3 counts at pixel z = 2, x = 3 of frame 4, below 0 (1 such pixel)", ZEBRA_READERS,
+         stage="load"),
+    Case("uint32 count 4e9", zebra_counts(one_pixel(np.uint32, 4000000000)),
+         f"read_nexus_psi_zebra: {Z_COUNTS} in {SCAN}: pixel z = 2, x = 3 of frame 4 holds 4000000000, beyond the "
+         "counts' range 0 to 2147483647 (1 such pixel)", ZEBRA_READERS, kind="reader", stage="load"),
+    Case("counts (frames, z, x)", zebra_counts(lambda c: c.transpose(0, 2, 1).copy()),
+         lambda det: S + Z_COUNTS + f" has the shape ({NF}, {NZ}, {NX}), not {det.size_of} ({NF}, {NX}, {NZ}) "
+         "(frames, x, z)", ZEBRA_READERS),
+]
+
+
+@pytest.fixture(scope="module")
+def good_zebra_run(tmp_path_factory):
+    """As good_run, on the page's ZEBRA example."""
+    made = {}
+
+    def copy(name, to):
+        if name not in made:
+            r = RUNNERS[name]
+            d = tmp_path_factory.mktemp("zebra-" + name.lower())
+            r.setup(d)
+            write_zebra(target(r, d))
+            rc, out = r.run(d)
+            assert rc == 0, out[-3000:]
+            made[name] = d
+        shutil.copytree(made[name], to)
+        return to
+    return copy
+
+
+Z_PAIRS = [(c, name) for c in Z_CASES for name in ZEBRA_READERS]
+
+
+@pytest.mark.parametrize("case,name", Z_PAIRS, ids=[f"{c.id}-{n}" for c, n in Z_PAIRS])
+def test_spoilt_zebra_scan(tmp_path, good_zebra_run, case, name):
+    r = RUNNERS[name]
+    d = good_zebra_run(name, tmp_path / "run")
+    before = results(r, d)
+    case.spoil(target(r, d))
+    rc, out = r.run(d)
+    lines = out.splitlines()
+    line = r.line(case.kind, case.stage, said(r, case.also.get(name, case.text)))
+    assert rc == 1 and line in lines, (line, out[-3000:])
+    assert lines[r.stop_at] == r.stop(case.kind), out[-3000:]
+    after = results(r, d)
+    assert after == before, out[-3000:]

@@ -196,12 +196,22 @@ Outcome integrate_reflection(std::ostream& report, const OMBRIX_VTL_TYPE& vtl, c
     if (r.status != 0) return Outcome::failed;
     report_box_integration(report, r);
     if (r.is_strong) {
-        r.x_mm_obs = (r.centroid[1] - static_cast<float>(Current_Instrm.nx) * 0.5f) * Current_Instrm.cathode_gap;
-        r.z_mm_obs = (r.centroid[0] - static_cast<float>(Current_Instrm.nz) * 0.5f) * Current_Instrm.anode_gap;
-        int32_t fr = 0;
-        if (angle_row != 0 && Checked_Nint(r.centroid[2], fr) && scan.angles.allocated() && fr >= 1 &&
-            fr <= scan.angles.extent(2))
-            r.scan_angle = scan.angles(angle_row, fr);
+        // The observed position on the detector, in mm from its centre: the
+        // centroid counts from 1 with pixel k centred at k, so the centre
+        // lies at (n + 1) / 2.
+        r.x_mm_obs = (r.centroid[1] - static_cast<float>(Current_Instrm.nx + 1) * 0.5f) * Current_Instrm.cathode_gap;
+        r.z_mm_obs = (r.centroid[0] - static_cast<float>(Current_Instrm.nz + 1) * 0.5f) * Current_Instrm.anode_gap;
+        // The scan angle at the centroid's frame, between the frames around
+        // it (the frame nearest it was up to half a step off the peak).
+        const int64_t nf = scan.angles.allocated() ? scan.angles.extent(2) : 0;
+        const double cf = r.centroid[2];
+        if (angle_row != 0 && nf >= 1 && std::isfinite(cf)) {
+            const double f = std::clamp(cf, 1.0, double(nf));
+            const int64_t k = std::min<int64_t>(static_cast<int64_t>(std::floor(f)), nf);
+            const double t = f - double(k);
+            const double a = scan.angles(angle_row, k);
+            r.scan_angle = static_cast<float>(k < nf ? a + (double(scan.angles(angle_row, k + 1)) - a) * t : a);
+        }
     }
     return Outcome::integrated;
 }

@@ -8,6 +8,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo {
 
@@ -42,8 +43,13 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
     } else {
         return false;
     }
-    line = Fmt("(3F8.3,6F8.2,1X,A,2F8.2)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(v[0]), L(v[1]),
-               L(v[2]), L(v[3]), L(v[4]), L(v[5]), Trim_Right(scan.filcod), L(r.norm_intensity), L(r.norm_sigma));
+    // The intensity and sigma as the readers of reflection lines take them
+    // back: split at blanks and as plain numbers (Ortel reads no exponent),
+    // so each is set apart by a blank where it fills its field and written
+    // whole in a wider one where F8.2 does not give it back.
+    line = Fmt("(3F8.3,6F8.2,1X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(v[0]), L(v[1]), L(v[2]),
+               L(v[3]), L(v[4]), L(v[5]), Trim_Right(scan.filcod)) +
+           Set_Apart(Fmt_Readback(r.norm_intensity, 8, 2)) + Set_Apart(Fmt_Readback(r.norm_sigma, 8, 2));
     return true;
 }
 

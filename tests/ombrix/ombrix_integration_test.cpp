@@ -63,6 +63,37 @@ Scan top_hat(float step = 0.1f) {
 
 }  // namespace
 
+// The observed position of a STRONG reflection, as the .qev of K21 gives
+// it: x and z in mm from the detector centre ((n + 1) / 2, the centroid
+// counted from 1), the scan angle at the centroid's frame, between frames.
+TEST(OmbrixIntegration, ObservedPositionFromTheCentre) {
+    instrument("K21", 40, 40);
+    struct Case {
+        int32_t x0, x1, z0, z1, f0, f1;
+        float x_mm, z_mm, omega;
+    };
+    const Case cases[] = {
+        {19, 22, 18, 22, 9, 11, 0.0f, -1.5f, 10.9f},      // centroid x 20.5 (the centre), z 20, frame 10
+        {18, 22, 19, 22, 9, 12, -1.0f, 0.0f, 10.95f},     // frame 10.5: omega halfway between two frames
+        {18, 23, 18, 23, 10, 13, 0.0f, 0.0f, 11.05f},     // frame 11.5
+    };
+    for (const Case& c : cases) {
+        Scan scan(40, 40, 20, 4);
+        scan.block(c.z0, c.z1, c.x0, c.x1, c.f0, c.f1, 100);
+        scan.monitor(1000.0f);
+        const float cx = 0.5f * float(c.x0 + c.x1), cz = 0.5f * float(c.z0 + c.z1),
+                    cf = 0.5f * float(c.f0 + c.f1);
+        const Pass p = both_passes(scan, job(40, 40), {reflection(cz, cx, cf)});
+        ASSERT_EQ(p.list.size(), 1u);
+        const TYPE_OMBRIX_REFLECTION& r = p.list[0];
+        ASSERT_TRUE(r.is_strong) << c.x0;
+        EXPECT_FLOAT_EQ(r.centroid[2], cf);
+        EXPECT_FLOAT_EQ(r.x_mm_obs, c.x_mm) << c.x0;
+        EXPECT_FLOAT_EQ(r.z_mm_obs, c.z_mm) << c.x0;
+        EXPECT_FLOAT_EQ(r.scan_angle, c.omega) << c.x0;
+    }
+}
+
 TEST(OmbrixIntegration, BoxGrowth) {
     struct Case {
         int32_t s;
@@ -107,7 +138,9 @@ TEST(OmbrixIntegration, TopHatClosedForm) {
     EXPECT_EQ(r.norm_intensity, 7500.0f * F);
     EXPECT_EQ(r.monitor_mean, 1000.0f);
     EXPECT_EQ(p.counters, (OMBRIX_PASS_COUNTERS{1, 1, 0, 0, 0}));
-    EXPECT_EQ(r.x_mm_obs, 0.0f);  // centroid 20 on 40 pixels
+    // centroid 20 on 40 pixels: half a pixel below the centre, 20.5
+    EXPECT_EQ(r.x_mm_obs, -0.5f * Current_Instrm.cathode_gap);
+    EXPECT_EQ(r.z_mm_obs, -0.5f * Current_Instrm.anode_gap);
     EXPECT_FLOAT_EQ(r.scan_angle, 10.9f);
     EXPECT_EQ(p.hkl, hkl_line(r, "s1") + "\n");
     EXPECT_EQ(p.qev, "");  // instrument D99 writes no .qev line
@@ -337,10 +370,12 @@ TEST(OmbrixResults, QevLayouts) {
         const char* line;  // nullptr: none
     };
     const Case cases[] = {
-        {"K21", "MT", "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 sc1123456.8   99.50"},
-        {"Calbrin ", "NB", "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 sc1123456.8   99.50"},
-        {"k12", "4C", "   1.000  -2.000   3.000   13.00  101.50   45.00   12.30   90.00  -30.00 sc1123456.8   99.50"},
-        {"K5", "NB", "   1.000  -2.000   3.000   13.00  101.50   45.00   12.30    7.50    0.00 sc1123456.8   99.50"},
+        // an intensity that F8.2 does not give back is written whole, in a
+        // wider field, set apart from the file code
+        {"K21", "MT", "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 sc1 123456.79   99.50"},
+        {"Calbrin ", "NB", "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 sc1 123456.79   99.50"},
+        {"k12", "4C", "   1.000  -2.000   3.000   13.00  101.50   45.00   12.30   90.00  -30.00 sc1 123456.79   99.50"},
+        {"K5", "NB", "   1.000  -2.000   3.000   13.00  101.50   45.00   12.30    7.50    0.00 sc1 123456.79   99.50"},
         {"k12", "MT", nullptr},
         {"D19", "4C", nullptr},
     };
@@ -352,6 +387,24 @@ TEST(OmbrixResults, QevLayouts) {
         if (c.line) {
             EXPECT_EQ(line, c.line) << c.name << " " << c.geometry;
         }
+    }
+    // Values the readers of reflection lines take back (numbers split at
+    // blanks, no exponent): one that fills its field set apart, one F8.2
+    // cannot hold written whole, one that fits as it stands.
+    struct Tail {
+        float intensity, sigma;
+        const char* tail;
+    };
+    const Tail tails[] = {{12345678.0f, 54321.5f, " 12345678. 54321.50"},
+                          {1234.5f, 12.25f, " 1234.50   12.25"},
+                          {-1234.5f, 3.5f, " -1234.50    3.50"}};
+    scan.geometry = "4C";
+    for (const Tail& t : tails) {
+        r.norm_intensity = t.intensity;
+        r.norm_sigma = t.sigma;
+        std::string line;
+        ASSERT_TRUE(qev_line(r, scan, "K21", line));
+        EXPECT_EQ(line.substr(76), std::string(t.tail)) << t.intensity;
     }
 }
 

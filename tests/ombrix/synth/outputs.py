@@ -50,8 +50,10 @@ def read_qev(path):
                 continue
             line = line.rstrip("\n")
             vals = [float(line[i:i + 8]) for i in range(0, 72, 8)]
-            rows.append({"hkl": tuple(vals[:3]), "six": vals[3:9], "code": line[73:-16],
-                         "I": float(line[-16:-8]), "sigma": float(line[-8:])})
+            # the file code, then the intensity and sigma, set apart by blanks
+            # (written wider than F8.2 where that field does not hold them)
+            code, i, sigma = line[73:].split()
+            rows.append({"hkl": tuple(vals[:3]), "six": vals[3:9], "code": code, "I": float(i), "sigma": float(sigma)})
     return rows
 
 

@@ -540,8 +540,9 @@ def test_dim_xzp_sizes_change_nothing(ex, tmp_path):
 @pytest.mark.parametrize("name", ["K21", "K5"])
 def test_ombrix_qev_positions(ex, tmp_path, name):
     """Ombrix's .qev of the example's strong peak as the positions table
-    counts it: for k21 the observed x and z in mm, (centroid - n/2) times
-    the pixel size; for k5 the centroid itself, from 1 (z first)."""
+    counts it: for k21 the observed x and z in mm from the detector centre,
+    (centroid - (n + 1)/2) times the pixel size; for k5 the centroid
+    itself, from 1 (z first)."""
     test_the_example_through_the_programs(ex, tmp_path)
     text = (tmp_path / "i.instr").read_text().replace("NAME GEO", f"NAME {name}")
     (tmp_path / "i.instr").write_text(text)
@@ -551,5 +552,5 @@ def test_ombrix_qev_positions(ex, tmp_path, name):
     first, second = (float(line[i:i + 8]) for i in (24, 32))
     px, pz = ex["px pz"]
     det = ex["det"]
-    want = ((px - det.nx / 2) * det.cg, (pz - det.nz / 2) * det.ag) if name == "K21" else (pz, px)
+    want = ((px - (det.nx + 1) / 2) * det.cg, (pz - (det.nz + 1) / 2) * det.ag) if name == "K21" else (pz, px)
     np.testing.assert_allclose((first, second), want, atol=0.05)

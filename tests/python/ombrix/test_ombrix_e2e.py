@@ -197,8 +197,10 @@ def test_variants_match_the_base_run(tmp_path, base, variant):
                 if e["integrated"] and e["strong"]:
                     cz, cx, cf = e["centre"]
                     omega = sc["file_start"] + (cf - 1) * sc["step"] + t["omega_offset"]
+                    # mm from the detector centre, (n + 1)/2 from 1
                     want[(code(sc), outputs.key_of(r["hkl"], 1, 1)[0])] = (
-                        (cx - sc["nx"] / 2) * 1.0, (cz - sc["nz"] / 2) * 1.0, sc["gamma_d"], omega, 0.0, 0.0)
+                        (cx - (sc["nx"] + 1) / 2) * 1.0, (cz - (sc["nz"] + 1) / 2) * 1.0, sc["gamma_d"], omega, 0.0,
+                        0.0)
         got = {(q["code"], outputs.key_of(q["hkl"], 1, 1)[0]): q["six"] for q in qev}
         assert sorted(got) == sorted(want)
         for k, six in got.items():

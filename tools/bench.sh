@@ -44,7 +44,7 @@ done
 # they make their data once into build/bench-cache and reuse it. The programs,
 # test tools and modules they run are built here, so that a clone without a
 # full build has them all.
-cmake --build build -j "$(nproc)" --target Ombrix Tunor Ortel Tarvo TarvoLegacy nexus_tool \
+cmake --build build -j "$(nproc)" --target Ombrix Polvex Tunor Ortel Tarvo TarvoLegacy nexus_tool \
   tarvo_legacy_read_tool py_vtlo_sxtal_geom py_vtlo_vtk
 for b in bench/*.py; do
   [ -f "$b" ] || continue

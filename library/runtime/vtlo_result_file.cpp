@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -287,8 +288,7 @@ bool Syncing() {
 
 // The bytes of the file `path` on the disk; a link of the name is not
 // followed.
-bool Sync_File(const std::string& path) {
-    if (!Syncing()) return true;
+bool Sync_Bytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     int r;
@@ -296,8 +296,60 @@ bool Sync_File(const std::string& path) {
     while (r != 0 && errno == EINTR);
     const bool ok = r == 0;
     ::close(fd);
+    return ok;
+}
+
+bool Sync_File(const std::string& path) {
+    if (!Syncing()) return true;
+    const bool ok = Sync_Bytes(path);
     if (ok) Step(Result_Step::Sync_File, path);
     return ok;
+}
+
+// Syncs the files of a set; the index of the first that failed, or
+// paths.size(). Many files are synced by a few threads at once: the file
+// system then commits their journal entries together instead of once a
+// file, which a loaded disk makes slow. The threads start with the cleanup
+// signals blocked, so the handler never runs on one.
+std::size_t Sync_Files(const std::vector<std::string>& paths) {
+    if (!Syncing()) return paths.size();
+    const std::size_t n = paths.size();
+    std::vector<char> good(n, 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) good[k] = Sync_Bytes(paths[k]);
+    };
+    const std::size_t helpers = std::min<std::size_t>(n / 16, 7);
+    std::vector<std::thread> team;
+    {
+        const sigset_t cleanup = Cleanup_Set();
+        sigset_t before;
+        ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
+        try {
+            for (std::size_t t = 0; t < helpers; ++t) team.emplace_back(work);
+        } catch (const std::system_error&) {
+            // no more threads: the ones made, and this one, do the rest
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    work();
+    for (std::thread& t : team) t.join();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!good[k]) return k;
+        Step(Result_Step::Sync_File, paths[k]);
+    }
+    return n;
+}
+
+// Starts writing the file's bytes to the disk without waiting (a set's file
+// is synced at the commit, its bytes mostly written by then, while the run
+// went on).
+void Start_Writeback(const std::string& path) {
+    if (!Syncing()) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 // The folder's entries on the disk.
@@ -754,6 +806,7 @@ bool Result_Set::Add(Result_File&& file, bool written) {
         absolute_.erase(absolute_.begin() + static_cast<std::ptrdiff_t>(k));
         break;
     }
+    if (!file.direct_) Start_Writeback(file.temp_);
     files_.push_back(std::move(file));
     absolute_.push_back(std::move(absolute));
     return true;
@@ -815,8 +868,12 @@ bool Result_Set::Commit() {
         if (f.done_ || f.temp_.empty() || Seam_Fails(f.target_) || !f.Target_Replaceable()) return fail(f.target_);
         if (!f.direct_) renamed.push_back(k);
     }
-    for (std::size_t k : renamed)
-        if (!Sync_File(files_[k].temp_)) return fail(files_[k].target_);
+    {
+        std::vector<std::string> temps;
+        for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
+        const std::size_t bad = Sync_Files(temps);
+        if (bad < temps.size()) return fail(files_[renamed[bad]].target_);
+    }
     // The records: one in each folder of the set, naming every rename and
     // every record; with one rename there is nothing to finish.
     std::vector<std::string> folders;

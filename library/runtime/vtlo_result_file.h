@@ -23,7 +23,9 @@
 // Syncing. Before its rename every result's bytes are synced to the disk
 // (fdatasync), and after the renames each folder is (fsync), so that after a
 // power loss a name never stands for a file whose bytes did not reach the
-// disk. A failed sync of a file fails its commit (nothing is put in place);
+// disk. A file handed to a Result_Set starts its writing to the disk at once
+// (sync_file_range, without waiting), so that its sync at the commit finds
+// its bytes mostly written while the run went on. A failed sync of a file fails its commit (nothing is put in place);
 // a folder's sync comes after the renames and is not reported. The
 // environment variable VTLO_RESULT_SYNC=off (read through Get_Env)
 // turns every sync off: it is a switch for the benchmark that measures what

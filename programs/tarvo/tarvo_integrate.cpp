@@ -902,12 +902,14 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
     return true;
 }
 
-void Process_Numor(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
-    if (!Numor_Geometry(num, st, w)) return;
-    if (!Omega_Profile(num, st, w)) return;
-    if (Has_F(w.flags, 1) && !Strong_Ellipsoid(num, st, w)) return;
-    if (!w.strong && !Weak_Model(num, st, w)) return;
+bool Process_Numor(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
+    if (!Numor_Geometry(num, st, w)) return false;
+    if (!Omega_Profile(num, st, w)) return false;
+    // classified: the numor is used, whatever becomes of its reflection
+    if (Has_F(w.flags, 1) && !Strong_Ellipsoid(num, st, w)) return true;
+    if (!w.strong && !Weak_Model(num, st, w)) return true;
     Integrate_Reflection(num, st, w);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -161,7 +161,10 @@ bool Weak_Model(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w);
 bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w);
 
 // The whole work on a loaded numor (the flags of the run set in w.flags).
-void Process_Numor(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w);
+// True when the numor was used: its reflection was classified strong or weak
+// (false: it was skipped with its line, by the geometry, the window, the
+// normalisation or the calculated centre).
+bool Process_Numor(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w);
 
 // Writes the reflection with the approximate intensity of the profile.
 void Write_Approximate(const Tarvo_Numor& num, Numor_Work& w);

@@ -194,7 +194,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     auto missing = [&](int32_t n) { return known && !std::binary_search(found.begin(), found.end(), n); };
     const std::string folder(Trim_Right(c.data_dir));
 
-    int32_t numors_read = 0;
+    int32_t numors_read = 0, numors_used = 0;
     for (std::size_t at = 0; at < numor_list.size(); ++at) {
         const int32_t numor = numor_list[at];
         if (missing(numor)) {
@@ -253,14 +253,18 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
         // a numor of one frame, or whose scanned angle does not move, is no
         // more of use than one that cannot be read
         ++numors_read;
-        Process_Numor(num, st, w);
+        if (Process_Numor(num, st, w)) ++numors_used;
     }
 
     int status = 0;
-    // A run given numors none of which could be read fails; the end of the
-    // run leaves its results as the last good run left them.
+    // A run given numors none of which could be read, or used (each read one
+    // skipped with its line), fails; the end of the run leaves its results
+    // as the last good run left them.
     if (!numor_list.empty() && numors_read == 0) {
         Fatal_Error_Stop("No numor of the intervals could be read", nullptr, std::nullopt, false);
+        status = 1;
+    } else if (!numor_list.empty() && numors_used == 0) {
+        Fatal_Error_Stop("No numor of the intervals could be used", nullptr, std::nullopt, false);
         status = 1;
     }
     // A file that was not written whole makes the run fail.

@@ -331,31 +331,36 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     EXPECT_EQ(Slurp("t.lib"), good);
 }
 
-TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
-    // Numors none of which could be loaded, or used (loaded but skipped for
-    // their one frame): the run says so after their own lines and ends with
-    // status 1, and its end leaves the results of the last good run as they
-    // were, with no temporary file; numors loaded and used, though none gives
-    // a reflection, are a run that used its numors, and its results replace
+TEST(TarvoRunFromMemory, ARunThatUsesNoNumorFails) {
+    // Numors none of which could be loaded or used (loaded but skipped for
+    // their one frame, or for a calculated centre off the window's frames):
+    // the run says which after their own lines and ends with status 1, and
+    // its end leaves the results of the last good run as they were, with no
+    // temporary file; numors loaded and used, though none gives a
+    // reflection, are a run that used its numors, and its results replace
     // the old ones.
     struct Case {
         std::vector<int32_t> numors;
         bool loads;
-        int32_t frames;
-        int status;
+        int32_t frames;      // of a numor loaded; 0: the fixture's
+        float omega_offset;  // OME: 1e30 puts the calculated centre off the frames
+        const char* said;    // the run's line; "" for a good run
     };
     const Case cases[] = {
-        {{1, 2, 3}, false, 1, 1},
-        {{7}, false, 1, 1},
-        {{1, 2}, true, 1, 1},
-        {{1, 2}, true, 0, 0},
+        {{1, 2, 3}, false, 1, 0.0f, "No numor of the intervals could be read"},
+        {{7}, false, 1, 0.0f, "No numor of the intervals could be read"},
+        {{1, 2}, true, 1, 0.0f, "No numor of the intervals could be read"},
+        {{1, 2}, true, 0, 1e30f, "No numor of the intervals could be used"},
+        {{1, 2}, true, 0, 0.0f, ""},
     };
     const char* results[] = {"t.col", "t.ell", "t.flg", "t.fly", "t.lib", "t.qev", "t.twn", "t.ubm"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.numors.size()) + " numors, frames " + std::to_string(c.frames));
+        SCOPED_TRACE(std::to_string(c.numors.size()) + " numors, frames " + std::to_string(c.frames) + ", OME " +
+                     std::to_string(c.omega_offset));
         Numor_Fixture fx("noread");
         for (const char* f : results) Put(f, std::string("last good ") + f + "\n");
         numor_list = c.numors;
+        config.omega_offset = c.omega_offset;
         fx.Fill(0.5f, 400.0f, {12.5f, 16.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
         auto loader = [&](int32_t n, Tarvo_Numor& out) {
             if (!c.loads) {
@@ -371,10 +376,11 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
         testing::internal::CaptureStdout();
         const int status = Tarvo_End_Output_Files(Tarvo_Run(loader));
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, c.status) << out;
-        const std::size_t said = out.find("No numor of the intervals could be read");
-        EXPECT_EQ(said != std::string::npos, c.status == 1) << out;
-        if (c.status == 1 && !c.loads) {
+        const bool fails = *c.said != '\0';
+        EXPECT_EQ(status, fails ? 1 : 0) << out;
+        const std::size_t said = out.find("No numor of the intervals could be");
+        EXPECT_EQ(said, fails ? out.find(c.said) : std::string::npos) << out;
+        if (fails && !c.loads) {
             EXPECT_LT(out.find("cannot read Numor " + std::to_string(c.numors.back())), said) << out;
         }
         const auto files = tarvo_test::Folder_Files();
@@ -384,7 +390,7 @@ TEST(TarvoRunFromMemory, ARunThatReadsNoNumorFails) {
                                                    "t.qev", "t.twn", "t.ubm"}));
         for (const char* f : results) {
             const bool kept = files.at(f) == std::string("last good ") + f + "\n";
-            EXPECT_EQ(kept, c.status == 1) << f;
+            EXPECT_EQ(kept, fails) << f;
         }
     }
 }

@@ -444,7 +444,8 @@ READ_BY = {"entry0": FIVE, "entry1": ["Soltren", "Tarvo"]}
 
 
 # What each program says or writes when it has used the scan.
-# (Tarvo's numor, with no UB matrix in the scan, is read and then skipped.)
+# (Tarvo's numor, with no UB matrix in the scan, is read and then skipped,
+# and the run, having used none, fails with status 1.)
 USED = {"Ombrix": "1 reflections found", "Polvex": "Writing pattern s1.xys", "Soltren": "close-edge peaks:        1",
         "Tarvo": "   1001 **** The Processing UB-Matrix is Singular, Skipped", "py_vtlo_vtk": "scan_load: 0  "}
 
@@ -455,8 +456,11 @@ def test_programs_read_the_script_scans(tmp_path, layout, name):
     and the program's output made from it."""
     script_scan(layout, tmp_path, "s1.nxs")
     rc, out = program(name, tmp_path, "s1.nxs")
-    assert rc == 0 and USED[name] in out, out
-    said = out.split("Numor  F1", 1)[1] if name == "Tarvo" else out  # Tarvo's set-up has an error line of its own
+    assert rc == (1 if name == "Tarvo" else 0) and USED[name] in out, out
+    # Tarvo's set-up has an error line of its own, its end the line of a run
+    # that used no numor
+    said = out.split("Numor  F1", 1)[1].replace(" => Message Error: No numor of the intervals could be used", "") \
+        if name == "Tarvo" else out
     assert "rror" not in said, out
     if name == "Soltren":
         assert len((tmp_path / "s.xyz").read_text().splitlines()) > 1, out

@@ -120,12 +120,14 @@ float Tessaly_Pixel_Angle();
 // the real one). False, with the error text set, when its arrays cannot be had.
 bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& step, std::ostream& out);
 // Adds the samples of every frame of the scan (whose sizes equal the
-// instrument's and whose monitor and angles hold its frames).
-void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
+// instrument's and whose monitor and angles hold its frames). False, with
+// the error text set, when they do not fit in memory (those put are kept).
+bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
                         int32_t threshold, std::ostream& out);
 // Fills Virtual_Counts from the samples: each pixel that holds samples
 // gets their clipped mean (Tessaly_Clipped_Mean); the others keep theirs.
-void average_virtual_counts(Tessaly_State& st, float nsigma);
+// False, with the error text set, when its sums do not fit in memory.
+bool average_virtual_counts(Tessaly_State& st, float nsigma);
 // The samples of one virtual pixel with its shares of them (weights above
 // 0), in the order they arrived (for tests).
 std::vector<Tessaly_Sample> Tessaly_Pixel_Samples(const Tessaly_State& st, int32_t iz, int32_t ix);

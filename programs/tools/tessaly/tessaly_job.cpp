@@ -391,11 +391,11 @@ int Tessaly_Main(std::ostream& out) {
                 return Tessaly_Stop(st, start_time, out);
         }
         out << "    " << " => Putting counts in the virtual detector" << '\n';
-        put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out);
+        if (!put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out)) return Tessaly_Stop(st, start_time, out);
         ++scans_put;
         if (!vtl.combine) {
             out << "    " << " => Averaging counts for virtual pixels" << '\n';
-            average_virtual_counts(st, vtl.nsigma);
+            if (!average_virtual_counts(st, vtl.nsigma)) return Tessaly_Stop(st, start_time, out);
             const std::string file =
                 Path_Filename(Trim_Right(scan.filcod)) + "_" + std::string(Trim_Both(vtl.suffix)) + ".nxs";
             out << "    " << " => Writing nexus file " << file << '\n';
@@ -417,7 +417,7 @@ int Tessaly_Main(std::ostream& out) {
     }
     if (vtl.combine) {
         out << "    " << " => Averaging counts for virtual pixels" << '\n';
-        average_virtual_counts(st, vtl.nsigma);
+        if (!average_virtual_counts(st, vtl.nsigma)) return Tessaly_Stop(st, start_time, out);
         const std::string file = Path_Filename(Trim_Both(vtl.combine_name)) + ".nxs";
         out << "    " << " => Writing nexus file " << file << '\n';
         if (!have_good) INITIALIZE_NEXUS(last_good);

@@ -111,7 +111,7 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
     return true;
 }
 
-void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
+bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
                         int32_t threshold, std::ostream& out) {
     const DIFFRACTOMETER_TYPE& d = Current_Instrm;
     const DIFFRACTOMETER_TYPE& v = st.Virtual_Instrm;
@@ -189,52 +189,61 @@ void put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
 
     const float thr = static_cast<float>(threshold);
     bool warned_monitor = false;
-    for (int32_t f = 1; f <= nf; ++f) {
-        // a virtual detector's one monitor stands for each of its frames
-        const float mon = scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f);
-        if (!(mon > 0.0f)) {
-            if (!warned_monitor)
-                out << "        Warning! Frames of " << Trim_Right(scan.filename)
-                    << " with a monitor not above 0 are left out\n";
-            warned_monitor = true;
-            continue;
-        }
-        if (!st.Monitor_Ref_Set) {
-            st.Monitor_Ref = mon;
-            st.Monitor_Ref_Set = true;
-        }
-        const float gD = scan.angles(4, f);
-        const int32_t* c = scan.counts.data() + npix * std::size_t(f - 1);
-        for (int32_t ix = 1; ix <= nx; ++ix) {
-            for (int32_t iz = 1; iz <= std::min(nz, nzv); ++iz) {
-                const std::size_t p = std::size_t(iz - 1) + std::size_t(nz) * std::size_t(ix - 1);
-                if (!use[p]) continue;
-                const float val = static_cast<float>(c[p]) * efficiency(iz, ix);
-                if (val < thr) continue;
-                const double x = stored_position(gD, p);
-                if (!std::isfinite(x)) continue;
-                const float value = st.Monitor_Ref * val / mon;
-                // The sample lies d = u - lower of a column from the centre of
-                // the column below (u = x + 0.5) and 1 - d from the one above:
-                // each takes 1 - its distance, or the one within the
-                // tolerance of its centre the whole.
-                const double u = x + 0.5, lower = std::floor(u), d = u - lower;
-                uint32_t q = 0, q2 = 0;
-                if (d <= Tessaly_Centre_Tolerance || d >= 1.0 - Tessaly_Centre_Tolerance) {
-                    if (take(d <= Tessaly_Centre_Tolerance ? lower : lower + 1.0, iz, q)) append({q, value, 1.0f});
-                    continue;
+    try {
+        for (int32_t f = 1; f <= nf; ++f) {
+            // a virtual detector's one monitor stands for each of its frames
+            const float mon = scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f);
+            if (!(mon > 0.0f)) {
+                if (!warned_monitor)
+                    out << "        Warning! Frames of " << Trim_Right(scan.filename)
+                        << " with a monitor not above 0 are left out\n";
+                warned_monitor = true;
+                continue;
+            }
+            if (!st.Monitor_Ref_Set) {
+                st.Monitor_Ref = mon;
+                st.Monitor_Ref_Set = true;
+            }
+            const float gD = scan.angles(4, f);
+            const int32_t* c = scan.counts.data() + npix * std::size_t(f - 1);
+            for (int32_t ix = 1; ix <= nx; ++ix) {
+                for (int32_t iz = 1; iz <= std::min(nz, nzv); ++iz) {
+                    const std::size_t p = std::size_t(iz - 1) + std::size_t(nz) * std::size_t(ix - 1);
+                    if (!use[p]) continue;
+                    const float val = static_cast<float>(c[p]) * efficiency(iz, ix);
+                    if (val < thr) continue;
+                    const double x = stored_position(gD, p);
+                    if (!std::isfinite(x)) continue;
+                    const float value = st.Monitor_Ref * val / mon;
+                    // The sample lies d = u - lower of a column from the centre of
+                    // the column below (u = x + 0.5) and 1 - d from the one above:
+                    // each takes 1 - its distance, or the one within the
+                    // tolerance of its centre the whole.
+                    const double u = x + 0.5, lower = std::floor(u), d = u - lower;
+                    uint32_t q = 0, q2 = 0;
+                    if (d <= Tessaly_Centre_Tolerance || d >= 1.0 - Tessaly_Centre_Tolerance) {
+                        if (take(d <= Tessaly_Centre_Tolerance ? lower : lower + 1.0, iz, q)) append({q, value, 1.0f});
+                        continue;
+                    }
+                    const float w = static_cast<float>(1.0 - d);
+                    const bool a = take(lower, iz, q), b = take(lower + 1.0, iz, q2);
+                    if (a && b)
+                        append({q, value, -w});
+                    else if (a)
+                        append({q, value, w});
+                    else if (b)
+                        append({q2, value, 1.0f - w});
                 }
-                const float w = static_cast<float>(1.0 - d);
-                const bool a = take(lower, iz, q), b = take(lower + 1.0, iz, q2);
-                if (a && b)
-                    append({q, value, -w});
-                else if (a)
-                    append({q, value, w});
-                else if (b)
-                    append({q2, value, 1.0f - w});
             }
         }
+    } catch (const std::bad_alloc&) {
+        std::size_t held = 0;
+        for (const auto& b : st.Virtual_Samples) held += b.size();
+        st.Tessaly_Error_Text = "put_virtual_counts: the samples of " + std::string(Trim_Right(scan.filename)) +
+                                " do not fit in memory beside the " + std::to_string(held) + " held";
+        return false;
     }
+    return true;
 }
 
 namespace {
@@ -307,8 +316,15 @@ float Tessaly_Clipped_Mean(const Tessaly_Sample* samples, std::size_t n, float n
     return counts[0];
 }
 
-void average_virtual_counts(Tessaly_State& st, float nsigma) {
-    Clipped_Means(st.Virtual_Samples, uint32_t(st.nzv), st.Nsamples, nsigma, st.Virtual_Counts);
+bool average_virtual_counts(Tessaly_State& st, float nsigma) {
+    try {
+        Clipped_Means(st.Virtual_Samples, uint32_t(st.nzv), st.Nsamples, nsigma, st.Virtual_Counts);
+    } catch (const std::bad_alloc&) {
+        st.Tessaly_Error_Text = "average_virtual_counts: the sums of " + std::to_string(st.Nsamples.size()) +
+                                " virtual pixels do not fit in memory";
+        return false;
+    }
+    return true;
 }
 
 std::vector<Tessaly_Sample> Tessaly_Pixel_Samples(const Tessaly_State& st, int32_t iz, int32_t ix) {

@@ -56,6 +56,24 @@ bool finite(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
+// A line of the crystal file that does not read as its values: the
+// message given, then the file, the phase and the line as written, and why
+// ("ubmat 1e300 0 0 holds 1e300, which is beyond the largest real,
+// 3.4E+38", "kvec 0.5 0 cannot be read as 3 reals").
+bool unread(const std::string& msg, int32_t phase, std::string_view keyword, std::string_view values,
+            std::string_view kinds) {
+    const std::string said = List_Fault_Line(keyword, Trim_Both(values), kinds, List_Check_Numbers(values, kinds));
+    return fail(msg + " (crystal file " + Ombrix_Crystal_File.file_name + ", phase " + std::to_string(phase) + ": " +
+                said + ")");
+}
+
+// The values of a keyword's line: what follows its first word.
+std::string_view after_keyword(std::string_view line) {
+    line = Trim_Left(line);
+    const std::size_t blank = line.find_first_of(" \t,");
+    return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+}
+
 // "Crystal file cry.txt gives <what> (phase <n>, <keyword and values>)":
 // the refusal of a number the prediction cannot use.
 bool refuse(std::string_view what, int32_t phase, const std::string& line) {
@@ -229,13 +247,15 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(nphases - 1)];
         if (word == "ubmat" && ph.ndom < Ombrix_Max_Domains) {
             if (i + 3 > f.line_count) {
-                fail("Error reading an orientation matrix");
+                fail("Error reading an orientation matrix (crystal file " + f.file_name + ", phase " +
+                     std::to_string(nphases) + ": ubmat has " + std::to_string(f.line_count - i) +
+                     " of its 3 rows)");
                 return;
             }
             Mat3 ub{};
             for (int r = 0; r < 3; ++r) {
                 if (!List_Read(f.line(i + 1 + r), ub[r]).ok()) {
-                    fail("Error reading an orientation matrix");
+                    unread("Error reading an orientation matrix", nphases, "ubmat", f.line(i + 1 + r), "RRR");
                     return;
                 }
                 // a NaN or infinite entry would predict no reflection at all
@@ -282,7 +302,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             ++ph.kinfo.nk;
             Vec3 kv{};
             if (!get_kvector(i, kv)) {
-                fail("get_kvector: Error reading k-vector");
+                unread("get_kvector: Error reading k-vector", nphases, "kvec", after_keyword(f.line(i)), "RRR");
                 return;
             }
             if (!finite({kv[0], kv[1], kv[2]})) {
@@ -306,7 +326,8 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             ++ph.kinfo.nq;
             std::vector<int32_t> c;
             if (!get_coeff(i, ph.kinfo.nk, c)) {
-                fail("get_coeff: Error reading q-coefficient");
+                unread("get_coeff: Error reading q-coefficient", nphases, "qcoeff", after_keyword(f.line(i)),
+                       std::string(static_cast<std::size_t>(ph.kinfo.nk), 'N'));
                 return;
             }
             for (int r = 1; r <= ph.kinfo.nk; ++r) ph.kinfo.q_coeff(r, ph.kinfo.nq) = c[static_cast<std::size_t>(r - 1)];

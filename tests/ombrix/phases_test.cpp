@@ -55,10 +55,29 @@ TEST_F(Crystal, FatalMessages) {
     const std::string singular = "ubmat\n1 2 3\n2 4 6\n0 0 1\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"title line only\n", "get_phase: No phase specified in the crystal file cry.txt"},
+        // a line that does not read: the file, the phase and the line as written
         {"phase\n" + std::string("ubmat\n0.2 0 0\n! comment\n0 0 0.2\n") + "end_phase\n",
-         "Error reading an orientation matrix"},
-        {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n", "Error reading an orientation matrix"},
-        {"phase\nubmat\n0.2 0 0\n0 0.2 0\n", "Error reading an orientation matrix"},
+         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat ! comment cannot be read as 3 "
+         "reals)"},
+        {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n",
+         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat 0 0.2 cannot be read as 3 reals)"},
+        {"phase\nubmat\n0.2 0 0\n0 0.2 0\n",
+         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat has 2 of its 3 rows)"},
+        // a number no value of its kind holds is named as one the run cannot use
+        {block("") + "phase\nubmat\n0.2 0 0\n1E300 0.2 0\n0 0 0.2\nend_phase\n",
+         "Error reading an orientation matrix (crystal file cry.txt, phase 2: ubmat 1E300 0.2 0 holds 1E300, which is "
+         "beyond the largest real, 3.4E+38)"},
+        {block("kvec 0.5 1e300 0\nqcoeff 1\n"),
+         "get_kvector: Error reading k-vector (crystal file cry.txt, phase 1: kvec 0.5 1e300 0 holds 1e300, which is "
+         "beyond the largest real, 3.4E+38)"},
+        {block("kvec 0.5 0 0\nkvec 0 0.5 0\nqcoeff 1 2.5\n"),
+         "get_coeff: Error reading q-coefficient (crystal file cry.txt, phase 1: qcoeff 1 2.5 holds 2.5, which must be "
+         "a whole number)"},
+        {block("kvec 0.5 0 0\nqcoeff NaN\n"),
+         "get_coeff: Error reading q-coefficient (crystal file cry.txt, phase 1: qcoeff NaN must be a whole number)"},
+        {block("kvec 0.5 0 0\nqcoeff 1e300\n"),
+         "get_coeff: Error reading q-coefficient (crystal file cry.txt, phase 1: qcoeff 1e300 is beyond the largest "
+         "whole number, 2147483647)"},
         {"phase\n" + singular + "end_phase\n",
          "MATINV3_R@MATHS: Determinant is zero, singular matrix! (crystal file cry.txt, phase 1: ubmat 1 2 3, 2 4 6, "
          "0 0 1)"},
@@ -81,8 +100,11 @@ TEST_F(Crystal, FatalMessages) {
         {block("qcoeff 1\n"), "read_phase: Q-coefficients cannot be specified before k-vectors."},
         {block("kvec 0.5 0 0\nqcoeff 1\nkvec 0 0.5 0\n"),
          "read_phase: Q-coefficients cannot be specified before k-vectors."},
-        {block("kvec 0.5 0\n"), "get_kvector: Error reading k-vector"},
-        {block("kvec 0.5 0 0\nqcoeff x\n"), "get_coeff: Error reading q-coefficient"},
+        {block("kvec 0.5 0\n"),
+         "get_kvector: Error reading k-vector (crystal file cry.txt, phase 1: kvec 0.5 0 cannot be read as 3 reals)"},
+        {block("kvec 0.5 0 0\nqcoeff x\n"),
+         "get_coeff: Error reading q-coefficient (crystal file cry.txt, phase 1: qcoeff x cannot be read as a whole "
+         "number)"},
         {block("kvec 0.5 0 0\n"), "read_phase: Q-coefficients not specified."},
         {"phase\n" + UB + "generator\nend_phase\n", "get_group: error parsing generator."},
         {"phase\n" + UB + "generator hal -p 1\nend_phase\n",

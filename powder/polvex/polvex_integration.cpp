@@ -145,11 +145,18 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     } else if (N_TTH < 2) {
         return skip("Detector geometry gives no two theta axis");
     }
-    // 8. band of rows
+    // 8. band of rows: one that holds no row of the detector, above it or
+    // below it, is refused (a band below it was raised onto row 1)
+    const int64_t asked_first = int64_t(vtl.rect_centre) - vtl.rect_height / 2;
+    const int64_t asked_last = asked_first + vtl.rect_height - 1;
     int32_t j1 = vtl.rect_centre - vtl.rect_height / 2;
     if (j1 < 2) j1 = 1;
     int32_t j2 = int32_t(std::min<int64_t>(int64_t(j1) + vtl.rect_height - 1, nv));
-    if (j1 > nv || j2 < j1) return skip("Integration area outside the detector");
+    if (j1 > nv || j2 < j1 || asked_last < 1)
+        return skip("Integration area outside the detector",
+                    "rectangle " + std::to_string(vtl.rect_height) + " " + std::to_string(vtl.rect_centre) +
+                        ": rows " + std::to_string(asked_first) + " to " + std::to_string(asked_last) +
+                        ", the detector's 1 to " + std::to_string(nv));
 
     Current_Instrm.nx = nh;
     if (!vtl.is_tth_axis) {

@@ -231,7 +231,15 @@ TEST(PolvexIntegration, SkippedScans) {
         {"zero spacing", [](NEXUS_TYPE&, VTL_TYPE&) { Current_Instrm.cathode_gap = 0; },
          "    Detector geometry gives no two theta axis: scan skipped\n"},
         {"band above", [](NEXUS_TYPE&, VTL_TYPE& v) { v.rect_centre = 80; },
-         "    Integration area outside the detector: scan skipped\n"},
+         "    Integration area outside the detector (rectangle 4 80: rows 78 to 81, the detector's 1 to 32): scan "
+         "skipped\n"},
+        // a band below the detector is no band of its first row
+        {"band below", [](NEXUS_TYPE&, VTL_TYPE& v) { v.rect_centre = -1000; },
+         "    Integration area outside the detector (rectangle 4 -1000: rows -1002 to -999, the detector's 1 to 32): "
+         "scan skipped\n"},
+        {"band ending below row 1", [](NEXUS_TYPE&, VTL_TYPE& v) { v.rect_centre = -1; },
+         "    Integration area outside the detector (rectangle 4 -1: rows -3 to 0, the detector's 1 to 32): scan "
+         "skipped\n"},
     };
     for (const Case& c : cases) {
         Set_Instrument(s);

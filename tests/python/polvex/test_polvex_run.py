@@ -124,7 +124,8 @@ def test_skipped_scans_and_empty_groups(folder):
     (folder / "polvex.vtl").write_text(pf.job_text(["000003.nxs"], rectangle=(10, 400), extra=["sum"]))
     r = pf.run(folder)
     assert r.returncode == 1, r.stdout
-    assert "    Integration area outside the detector in 000003.nxs: scan skipped\n" in r.stdout
+    assert ("    Integration area outside the detector in 000003.nxs (rectangle 10 400: rows 395 to 404, the "
+            "detector's 1 to 256): scan skipped\n") in r.stdout
     assert " => Polvex stopped!: no scan could be integrated\n => Total CPU-time: " in r.stdout
 
 

@@ -214,6 +214,15 @@ def polvex_rectangle(v):
     return refused(f" => Polvex stopped!: read_vtl: rectangle {v} 200{why}")
 
 
+def polvex_centre(v):
+    # rectangle 1 v: a band of one row at v; at 0 or -1 it holds no row of
+    # the detector, and no scan is integrated
+    if v in ("0", "-1"):
+        return refused(f"    Integration area outside the detector in 000101.nxs (rectangle 1 {v}: rows {v} to {v}, the "
+                       "detector's 1 to 256): scan skipped")
+    return refused(f" => Polvex stopped!: read_vtl: rectangle 1 {v} holds {v}, which{whole_reason(v)}")
+
+
 def polvex_scans(v):
     why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
     return refused(f" => Polvex stopped!: read_vtl: scans {v}{why}")
@@ -324,6 +333,7 @@ KEYWORDS = [
     ("Polvex", "tth_max", "tth_max {}", polvex_angle("tth_max")),
     ("Polvex", "delta_tth", "delta_tth {}", polvex_angle("delta_tth")),
     ("Polvex", "rectangle", "rectangle {} 200", polvex_rectangle),
+    ("Polvex", "rectangle", "rectangle 1 {}", polvex_centre),
     ("Polvex", "scans", "scans {}", polvex_scans),
     ("Polvex", "sum", "sum {}", polvex_sum),
     ("Brethil", "width", "width {}", brethil_width),
@@ -343,7 +353,12 @@ KEYWORDS = [
 CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS for v in VALUES]
 
 
-@pytest.mark.parametrize("name,keyword,line,outcome,value", CASES, ids=[f"{c[0]}-{c[1]}-{c[4]}" for c in CASES])
+def case_id(c):
+    """program-keyword-value, or program-line for a line of a later value"""
+    return f"{c[0]}-{c[1]}-{c[4]}" if c[2].startswith(c[1] + " {}") else f"{c[0]}-{c[2].format(c[4])}"
+
+
+@pytest.mark.parametrize("name,keyword,line,outcome,value", CASES, ids=[case_id(c) for c in CASES])
 def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outcome, value):
     program = PROGRAMS[name]
     d = tmp_path / "run"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "foundation/vtlo_globals.h"
@@ -35,6 +36,28 @@ bool Log_Written() {
     if (Tunor_Error.ierr == 0) Tunor_Error.set("Error! The log file " + Log_Name + " cannot be written");
     return false;
 }
+}
+
+// Why the fit cannot start from the state vector's start values, or "": no
+// reflection has setting angles there (a wavelength that reaches none), or
+// the cost there, the sum of 16 (dx^2 + dz^2 + domega^2) over the
+// reflections, is no finite number of single precision (an offset of 1e30):
+// what the fit would list from there is the start values, not a result.
+std::string Start_Problem() {
+    if (Tunor_Nref < 1) return std::string();
+    if (Tunor_Unreachable >= Tunor_Nref)
+        return "no reflection has setting angles at the start values (" + std::to_string(Tunor_Unreachable) +
+               " of " + std::to_string(Tunor_Nref) + " unreachable)";
+    double cost = 0.0;
+    for (int32_t i = 0; i < Tunor_Nref && static_cast<std::size_t>(i) < Tunor_Spot_Calc.size(); ++i) {
+        const Tunor_Reflection& r = Tunor_Reflections[static_cast<std::size_t>(i)];
+        const std::array<float, 3>& c = Tunor_Spot_Calc[static_cast<std::size_t>(i)];
+        const double d[3] = {double(r.x) - c[0], double(r.z) - c[1], double(r.ang[1]) - c[2]};
+        for (double v : d) cost += 16.0 * v * v;
+    }
+    if (!(cost <= double(std::numeric_limits<float>::max())))
+        return "the cost at the start values is not a finite number (the initial state vector above)";
+    return std::string();
 }
 
 std::string Fit_Not_Run_Reason(const std::string& info_text) {
@@ -192,6 +215,11 @@ int Tunor_Main(const std::vector<std::string>& args) {
     const std::string unreachable =
         Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) + "\n";
     Both(unreachable);
+    if (const std::string why = Start_Problem(); !why.empty()) {
+        Tunor_Error.set("Error! The fit cannot run: " + why);
+        Log_Written();
+        return Stop_Tunor();
+    }
     Write_LM_Header(std::cout);
     Write_LM_Header(Tunor_Log);
     Write_Cycle(Tunor_Log);

@@ -241,6 +241,16 @@ VARIED = "VARY wave\nVARY phiz_1_1\n"
     ("CORRMAX 1e300\n", VARIED, "Error! CORRMAX 1e300 is beyond the largest whole number, 2147483647"),
     ("TOL 1e300\n", VARIED, "Error! TOL 1e300 is beyond the largest real, 3.4E+38"),
     ("WAVE 1e300\n", VARIED, "Error! WAVE 1e300 is beyond the largest real, 3.4E+38"),
+    # start values at which no reflection has setting angles, or of a cost
+    # no real holds, leave the fit nothing to fit
+    ("WAVE 1e6\n", VARIED,
+     "Error! The fit cannot run: no reflection has setting angles at the start values (3 of 3 unreachable)"),
+    ("OFFSET_X 1e30\n", VARIED,
+     "Error! The fit cannot run: the cost at the start values is not a finite number (the initial state vector "
+     "above)"),
+    ("OFFSET_OME -1e30\n", VARIED,
+     "Error! The fit cannot run: the cost at the start values is not a finite number (the initial state vector "
+     "above)"),
     # a fit with nothing to refine does not run
     ("", "", "Error! The fit cannot run: no parameter is refined (no VARY line frees one)"),
     ("", "VARY offset_chi\n",

@@ -25,6 +25,7 @@
 #include "HDF5/nexus_mod.h"
 #include "HDF5/vtlo_hdf5.h"
 #include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_threads.h"
 
@@ -713,12 +714,15 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
     Read_One_At(file, "entry0/sample/temperature", n.temperature);
     Read_One_At(file, "entry0/sample/field", n.magnetic_field);
 
-    // 3. geometry
-    int32_t mode = 0;
+    // 3. geometry: read as a real, so that a mode of 0.5, NaN or 2^32 is no
+    // geometry and its value is named as stored (as an integer it read as 0,
+    // -2147483648 and 2147483647)
+    double mode = 0;
     if (Read_One_At(file, address + "/SingleCrystalSettings/mode", mode)) {
-        n.geometry = mode == 0 ? "NB" : mode == 1 ? "4C" : mode == 2 ? "MT" : "??";
+        const bool whole = std::isfinite(mode) && mode == std::floor(mode) && std::fabs(mode) < 9.0e18;
+        n.geometry = !whole ? "??" : mode == 0 ? "NB" : mode == 1 ? "4C" : mode == 2 ? "MT" : "??";
         n.read_facts.mode_path = address + "/SingleCrystalSettings/mode";
-        n.read_facts.mode_value = std::to_string(mode);
+        n.read_facts.mode_value = whole ? std::to_string(static_cast<long long>(mode)) : Fmt_Short(mode);
     }
 
     // 4. data ordering: all 30 characters of the buffer, lower-cased

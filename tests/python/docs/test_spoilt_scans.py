@@ -36,6 +36,7 @@ from test_file_formats import NX, NZ, script_scan, table, writer
 COUNTS = "entry0/data_scan/detector_data/data"
 TABLE = "entry0/data_scan/scanned_variables/"
 SCAN = "s1.nxs"
+MODE = "entry0/instrument/SingleCrystalSettings/mode"
 
 
 def run(cmd, cwd, env=None):
@@ -445,6 +446,10 @@ CASES = [
     Case("mode 7", lambda t: write(t, mode=7),
          S + "entry0/instrument/SingleCrystalSettings/mode gives the geometry mode 7, not 0 (NB), 1 (4C) or 2 (MT)",
          ANGLES + ("Tarvo",)),
+    # a mode stored as a real that is no whole number is no geometry, named as stored
+    *[Case(f"mode {v} as a real", lambda t, v=v: (write(t), replace(t.path, MODE, np.float32(v))),
+           S + MODE + f" gives the geometry mode {v}, not 0 (NB), 1 (4C) or 2 (MT)", ANGLES + ("Tarvo",))
+      for v in ("0.5", "nan")],
     # Polvex only names the scan's wavelength in its pattern, Tessaly in the scan it writes
     Case("wavelength 1e-45", lambda t: write(t, wavelength=1e-45),
          **waves("1.4013e-45, which has no finite reciprocal in single precision")),

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -552,6 +553,24 @@ int main(int argc, char** argv) {
                               "(*(i3))", "(i0,x,e0.3)", "(10x,tl3,tr2,a)"})
             seed("format_fuzz", std::string(f) + "\n\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
                                                "\x11\x12\x13\x14\x15\x16\x17\x18 text");
+    }
+    // commit records of result sets ("@" the folder, "#" the dead run's
+    // process id): a whole one, one cut short, one renaming a result over
+    // the other
+    {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        auto record_of = [](std::initializer_list<std::string> v) {
+            std::string t;
+            for (const std::string& f : v) t += f + '\0';
+            return t;
+        };
+        const std::string whole = record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",
+                                          "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"});
+        seed("result_set_fuzz", whole);
+        seed("result_set_fuzz", whole.substr(0, whole.size() / 2));
+        seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "1", "@/.a.dat.tmp#_1", "@/b.dat", "0",
+                                        "end"}));
     }
     // frame-tool job files: the forms of the job-line tests
     for (const char* t : {"FILE_VANA vana.nxs\nwidth 5\narea 100 200 10 50\n",

@@ -427,8 +427,12 @@ void Legacy_Get_Lattice_Type(int32_t& system, int32_t& centro, int32_t& lat_inde
 // Cleans (null and repeated vectors dropped), completes modulo the lattice
 // and names (P A B C I R F or Z) the first count columns of vectors; the
 // array's own column count is the capacity, and a completion beyond it
-// fails with the error state.
-void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtlo::Fixed_String& letter);
+// fails with the error state. A caller that knows how many vectors the
+// completed set holds (a setting change knows the lattice points of its new
+// cell) gives that count as whole: the completion ends once it is reached,
+// since every later combination is a vector listed, and gives the same list.
+void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtlo::Fixed_String& letter,
+                              std::optional<int32_t> whole = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Seitz generator tables

@@ -179,11 +179,14 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // and the setting (the origin given or that of the inverse setting), " =>
 // Wrong setting! A new basis vector is no lattice translation of the group: "
 // and the setting (a cell that cannot hold the group's lattice, "a/2,b,c";
-// with inverse, the basis of the inverse setting) (new_group fresh after
-// each) and " => Error! The total multiplicity has not been recovered" (also
-// when more than 192 centring vectors would arise; new_group not to be used).
-// The origin is used moved into the cell (its floor taken off), so that
-// every operator accepted closes modulo the new lattice.
+// with inverse, the basis of the inverse setting), " => Wrong setting! The
+// new cell holds <n> lattice points, more than the 192 a cell can hold: "
+// and the setting (n the determinant of the change applied times the old
+// cell's lattice points; such a cell is refused before any is searched)
+// (new_group fresh after each) and " => Error! The total multiplicity has
+// not been recovered" (new_group not to be used). The origin is used moved
+// into the cell (its floor taken off), so that every operator accepted
+// closes modulo the new lattice.
 void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROUP_TYPE& group,
                              MAGNETIC_SPACE_GROUP_TYPE& new_group, std::optional<bool> inverse = std::nullopt);
 
@@ -204,7 +207,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 // the group's lattice), "An origin component beyond 256, whose fraction
 // single precision cannot hold, on: Setting_Change_NonConv: " and the
 // setting text, and " Too many centring vectors in Setting_Change_NonConv"
-// leave new_spg at its initial values.
+// (a new cell of more than 192 lattice points, |det| times the old cell's,
+// refused before any is searched) leave new_spg at its initial values.
 void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
                             NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
 

@@ -37,6 +37,14 @@ std::string Basis_Message(std::string_view setting) {
            std::string(vtlo::Trim_Both(setting));
 }
 
+std::string Cell_Message(double points, std::string_view setting) {
+    const std::string count = std::isfinite(points) && points < 1.0e9
+                                  ? std::to_string(static_cast<int64_t>(std::llround(points))) + " lattice points"
+                                  : std::string("more lattice points");
+    return " => Wrong setting! The new cell holds " + count + ", more than the " +
+           std::to_string(Legacy_Max_Centring) + " a cell can hold: " + std::string(vtlo::Trim_Both(setting));
+}
+
 std::string Origin_Message(std::string_view setting) {
     return " => Wrong setting! An origin component beyond 256, whose fraction single precision cannot hold: " +
            std::string(vtlo::Trim_Both(setting));
@@ -147,6 +155,18 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Set_Symmetry_Error(Basis_Message(setting));
         return;
     }
+    // Such a cell holds the determinant (of the transformation applied)
+    // times the old cell's lattice points, each a centring vector of the new
+    // cell, and the group as many times its operators: a cell of more than
+    // 192 (8a,8b,8c of P 1, 4a,4b,4c of F m -3 m 1') cannot be held and is
+    // refused before any is searched. Those held give at most 18432
+    // operators (96 a lattice point, of a grey cubic group).
+    const double det_applied = inverse && *inverse ? 1.0 / static_cast<double>(det) : static_cast<double>(det);
+    const double points = det_applied * static_cast<double>(nlat_in);
+    if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
+        Legacy_Set_Symmetry_Error(Cell_Message(points, setting));
+        return;
+    }
     std::string inverse_setting;
     {
         vtlo::Fixed_String vec(40);
@@ -252,7 +272,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     vtlo::Fixed_String letter(1);
     {
         vtlo::Mat_View<float> view = vtlo::Col_View(list.data(), 3, max_vectors);
-        Legacy_Complete_Centring(count, view, letter);
+        Legacy_Complete_Centring(count, view, letter, static_cast<int32_t>(std::llround(points)) - 1);
         if (legacy_symm_error) {
             Legacy_Set_Symmetry_Error(multiplicity_message);
             return;

@@ -101,9 +101,17 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     }
     const Legacy_Tr o = Legacy_Origin_In_Cell(origin);
 
-    // Centring candidates of the new cell.
+    // Such a cell holds |det| times the old cell's lattice points: one of
+    // more than 192 cannot be held, and is refused before any is searched.
     constexpr int32_t capacity = Legacy_Max_Centring - 1;
     constexpr std::string_view too_many = " Too many centring vectors in Setting_Change_NonConv";
+    const double points = std::fabs(static_cast<double>(det)) * static_cast<double>(nlat_in);
+    if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
+        Legacy_Set_Symmetry_Error(too_many);
+        return;
+    }
+
+    // Centring candidates of the new cell.
     vtlo::Col_Matrix<float> list(3, capacity);
     int32_t count = 0;
     bool overflow = false;
@@ -168,7 +176,8 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     }
     vtlo::Fixed_String letter(1);
     if (!overflow) {
-        Legacy_Complete_Centring(count, vtlo::Col_View(list.data(), 3, capacity), letter);
+        Legacy_Complete_Centring(count, vtlo::Col_View(list.data(), 3, capacity), letter,
+                                 static_cast<int32_t>(std::llround(points)) - 1);
         overflow = legacy_symm_error;
     }
     if (overflow) {

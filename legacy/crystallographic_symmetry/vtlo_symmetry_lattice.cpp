@@ -253,20 +253,30 @@ int32_t Multiplier_Bound(const vtlo::Mat_View<float>& v, int32_t j) {
     return bound;
 }
 
-// The vectors known so far by cells of 0.001 in each coordinate: a candidate
-// within 0.0006 (the sum of the differences) of a known vector has it in one
-// of the 27 cells about its own, so only those are compared, not every
-// vector (a completion of 191 vectors tries some 340000 candidates).
+// The vectors known so far by cells of 0.002 in each coordinate: a known
+// vector within 0.0006 (the sum of the differences) of a candidate lies, in
+// each coordinate, within 0.0007 of it (a margin for the rounding of the
+// differences), so in one of the cells that box meets, one or two along each
+// axis: only those are looked up and compared, not every vector, nor the 27
+// cells about the candidate's own (a completion of 191 vectors tries some
+// 340000 candidates, and a cell of 128 lattice points of a cubic group
+// 200000).
 class Known_Vectors {
 public:
     explicit Known_Vectors(const vtlo::Mat_View<float>& v) : v_(v) {}
     void Add(int32_t j) { cells_[Key(Cell(v_(1, j)), Cell(v_(2, j)), Cell(v_(3, j)))].push_back(j); }
     bool Holds(const std::array<float, 3>& w) const {
-        const int64_t a = Cell(w[0]), b = Cell(w[1]), c = Cell(w[2]);
-        for (int64_t da = -1; da <= 1; ++da)
-            for (int64_t db = -1; db <= 1; ++db)
-                for (int64_t dc = -1; dc <= 1; ++dc) {
-                    const auto it = cells_.find(Key(a + da, b + db, c + dc));
+        std::array<int64_t, 3> lo{}, hi{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            lo[i] = Cell(static_cast<double>(w[i]) - margin);
+            hi[i] = Cell(static_cast<double>(w[i]) + margin);
+            // (a coordinate far off or not a number: its one cell)
+            if (hi[i] < lo[i] || hi[i] - lo[i] > 1) lo[i] = hi[i] = Cell(static_cast<double>(w[i]));
+        }
+        for (int64_t a = lo[0]; a <= hi[0]; ++a)
+            for (int64_t b = lo[1]; b <= hi[1]; ++b)
+                for (int64_t c = lo[2]; c <= hi[2]; ++c) {
+                    const auto it = cells_.find(Key(a, b, c));
                     if (it == cells_.end()) continue;
                     for (int32_t k : it->second)
                         if (Abs_Sum(w[0] - v_(1, k), w[1] - v_(2, k), w[2] - v_(3, k)) < 0.0006f) return true;
@@ -275,9 +285,10 @@ public:
     }
 
 private:
-    static int64_t Cell(float x) {
+    static constexpr double margin = 0.0007;
+    static int64_t Cell(double x) {
         // not a number, or far off: one cell (its comparisons fail or are exact all the same)
-        const double y = static_cast<double>(x) * 1000.0;
+        const double y = x * 500.0;
         return std::isfinite(y) && std::fabs(y) < 1.0e12 ? static_cast<int64_t>(std::floor(y)) : 0;
     }
     // cells of one key are compared all the same: a collision costs time only
@@ -291,7 +302,8 @@ private:
 
 }  // namespace
 
-void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtlo::Fixed_String& letter) {
+void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtlo::Fixed_String& letter,
+                              std::optional<int32_t> whole) {
     letter = "P";
     if (count <= 0) return;
     const int32_t ncol = vectors.cols();
@@ -350,15 +362,19 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
     // pass has tried give nothing new in the next (what they gave is known),
     // so each pass after the first tries the pairs holding a vector the one
     // before added.
-    bool added = !closed();
+    // A list of the whole count the caller gives is complete: the passes
+    // end once it is reached (a cell of 128 lattice points of a cubic group
+    // tried 200000 combinations, most of them after its last point).
+    auto complete = [&] { return whole && count >= *whole; };
+    bool added = !complete() && !closed();
     int32_t tried = 0;
     while (added) {
         added = false;
         const int32_t c0 = count;
-        for (int32_t i = 1; i <= c0; ++i) {
-            for (int32_t j = std::max(i, tried + 1); j <= c0; ++j) {
-                for (int32_t a = 0; a <= bound[static_cast<std::size_t>(i)]; ++a) {
-                    for (int32_t b = 0; b <= bound[static_cast<std::size_t>(j)]; ++b) {
+        for (int32_t i = 1; i <= c0 && !complete(); ++i) {
+            for (int32_t j = std::max(i, tried + 1); j <= c0 && !complete(); ++j) {
+                for (int32_t a = 0; a <= bound[static_cast<std::size_t>(i)] && !complete(); ++a) {
+                    for (int32_t b = 0; b <= bound[static_cast<std::size_t>(j)] && !complete(); ++b) {
                         std::array<float, 3> w{};
                         for (int r = 1; r <= 3; ++r)
                             w[static_cast<std::size_t>(r - 1)] =
@@ -382,6 +398,7 @@ void Legacy_Complete_Centring(int32_t& count, vtlo::Mat_View<float> vectors, vtl
             }
         }
         tried = c0;
+        if (complete()) added = false;
     }
 
     // Naming.

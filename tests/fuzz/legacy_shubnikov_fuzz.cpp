@@ -5,10 +5,15 @@
 // true), bits 3-4 the direction of the setting change (absent, false, true).
 // The rest: the group's number or symbol, the setting and the parent text,
 // one to a line. The setting change of a group (Setting_Change_MagGroup, as
-// Set_Shubnikov_Group calls it) takes at most 5 s in this build: a second in
-// the optimised one, the sanitizers' slowdown allowed for (the heaviest known,
-// F m -3 m 1' on 3a,3b,3c with 5184 operators, takes 0.15 s there and 2 s
-// here).
+// Set_Shubnikov_Group calls it) takes at most 5 s of processor time in this
+// build, counted for the process (which runs nothing else meanwhile) rather
+// than by the clock, so that a loaded machine does not make a change look
+// slow: the heaviest cells a setting can ask (128 or 108 lattice points of a
+// grey cubic group, I m -3 m 1' on 4a,4b,4c or F m -3 m 1' on 3a,3b,3c, some
+// 12000 operators) take 0.04 s in the optimised build and under 0.2 s here,
+// a cell of more lattice points is refused at once, and so is a cell that
+// cannot hold the group's lattice, which ran 27 s here before it failed
+// (a/2,331b,c).
 // With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
 // from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
 //   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
@@ -18,7 +23,6 @@
 //   3  Complete_MagGroup_From_MCIF on one operator a line: the spatial
 //      text, the moment matrix written in x, y, z, and the time reversal
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -37,7 +41,7 @@ using namespace vtlo_legacy;
 
 namespace {
 
-// The longest one setting change may take here.
+// The most processor time one setting change may take here.
 constexpr double Setting_Seconds = 5.0;
 
 std::optional<bool> Flag(int bits) {
@@ -165,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (group.num_lattice < 0 || group.num_anti_lattice < 0 || group.multiplicity < 0) __builtin_trap();
     if (!change || group.multiplicity < 1) return 0;  // (a failed call leaves the group reset)
     MAGNETIC_SPACE_GROUP_TYPE changed;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = vtlo::Cpu_Time();
     Setting_Change_MagGroup(texts[1], group, changed, Flag((data[0] >> 3) & 3));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = vtlo::Cpu_Time() - start;
     if (seconds > Setting_Seconds) __builtin_trap();
     if (changed.num_lattice < 0 || changed.num_anti_lattice < 0 || changed.multiplicity < 0) __builtin_trap();
     return 0;

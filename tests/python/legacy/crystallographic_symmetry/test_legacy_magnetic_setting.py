@@ -22,6 +22,7 @@ TOOL = "legacy_symbols_tool"
 NON_INTEGRAL = " => Wrong setting! The rotations of the group are not integral in the new setting"
 BASIS = " => Wrong setting! A new basis vector is no lattice translation of the group: {}"
 ORIGIN = " => Wrong setting! An origin component beyond 256, whose fraction single precision cannot hold: {}"
+CELL = " => Wrong setting! The new cell holds {} lattice points, more than the 192 a cell can hold: {}"
 DEN = 96
 
 # Primitive cells of the conventional centrings: (vectors, setting, det).
@@ -202,8 +203,9 @@ def test_setting_changes_of_every_magnetic_group(tool, chunk):
 # new lattice then appears through one column and repeats in the others),
 # bases of large coefficients, whose lattice points in the new cell come out
 # below -10 before they are reduced (they were listed twice, -0.78 beside
-# 0.22: "a+b,b,-34a-20b+16c" gave 20 lattice translations for 16 operators).
-LARGE = ["2a,3b,16c;0,0,0", "a,b,96c;0,0,0", "a+b,-a+b,48c;1/2,0,0", "96a,-2a+b,-3a+c;0,0,0",
+# 0.22: "a+b,b,-34a-20b+16c" gave 20 lattice translations for 16 operators),
+# and a cell of exactly the 192 points a cell can hold.
+LARGE = ["2a,3b,16c;0,0,0", "2a,3b,32c;0,0,0", "a,b,96c;0,0,0", "a+b,-a+b,48c;1/2,0,0", "96a,-2a+b,-3a+c;0,0,0",
          "a,b,4a+8b+96c;0,0,0", "a-4b,b,21a+37b+12c;0,0,0", "a+b,b,-34a-20b+16c;0,0,0", "a,b,-39a+17b+32c;0,0,0",
          "a,b,-37a+29b+48c;0,0,0"]
 
@@ -255,7 +257,7 @@ def test_transformation_texts_and_failures(tool):
         ("a,b,-c;0,0,0", p_1, " => The transformation matrix should have a positive determinant!"),
         ("a,b,a+b;0,0,0", p_1, " => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!"),
         ("a+b/3,b,c;0,0,0", p_1, BASIS.format("a+b/3,b,c;0,0,0")),
-        ("8a,8b,8c;0,0,0", p_1, " => Error! The total multiplicity has not been recovered"),
+        ("8a,8b,8c;0,0,0", p_1, CELL.format(512, "8a,8b,8c;0,0,0")),
         ("a,b,2c;0,0,0", group_of(1651)[0], NON_INTEGRAL),
         ("a,b,c 0,0,0", p_1, " No appropriate separator (;) is present in the input string:a,b,c 0,0,0"),
         ("a,b,c;0,0", p_1, " Bad origin setting...: 0,0"),
@@ -287,9 +289,19 @@ REFUSED = [
 ]
 REFUSED_GROUPS = (1, 4, 1619, 7)
 
+# Cells of more lattice points than the 192 a cell can hold, refused before
+# any is searched, with their count (the determinant of the transformation
+# applied times the old cell's points): they ended with " => Error! The
+# total multiplicity has not been recovered", which named neither the setting
+# nor the reason. (group, setting, inverse, lattice points)
+TOO_LARGE = [(1, "8a,8b,8c;0,0,0", "-", 512), (1, "a,b,193c;0,0,0", "0", 193), (1, "a/8,b/8,c/8;0,0,0", "1", 512),
+             (7, "a,2b,97c;0,0,0", "-", 194), (1619, "4a,4b,4c;0,0,0", "-", 256), (1619, "a,b,49c;0,0,0", "-", 196),
+             (1643, "-3a+3b+3c,3a-3b+3c,3a+3b-3c;0,0,0", "-", 216)]
+
 
 def test_settings_refused_at_once(tool):
     cases = [(uni, s, inv, message.format(s)) for uni in REFUSED_GROUPS for s, inv, message in REFUSED]
+    cases += [(uni, s, inv, CELL.format(n, s)) for uni, s, inv, n in TOO_LARGE]
     assert spglib.get_magnetic_spacegroup_type(7)["bns_number"] == "2.7"
     requests = [request(s, inv, 0, *group_of(uni)) for uni, s, inv, _ in cases]
     for (uni, s, inv, message), line in zip(cases, tool(TOOL, input_text="".join(requests)).splitlines()):
@@ -304,11 +316,14 @@ def test_settings_refused_at_once(tool):
 # origin as given, modulo the new lattice), below the bound of 256 too; new
 # cells whose basis vectors are centring vectors of the group (of F m -3 m 1'
 # and I m -3 m 1': the primitive cell and three times it, of determinant
-# 6.75 and 13.5, 27 lattice points). Each also taken back by the inverse.
+# 6.75 and 13.5, 27 lattice points); the largest cells of the grey cubic
+# groups (128 and 108 lattice points, 12288 and 10368 operators). Each also
+# taken back by the inverse.
 ACCEPTED = [
     (4, "a,b,c;-1/4,5/4,3"), (4, "2a,b,c;5/4,-3/8,7/2"), (4, "a,b,c;255.5,-255.25,0"), (1619, "a,b,c;-1/4,5/4,3"),
     (1619, "3b/2+3c/2,3a/2+3c/2,3a/2+3b/2;0,0,0"), (1643, "-3a/2+3b/2+3c/2,3a/2-3b/2+3c/2,3a/2+3b/2-3c/2;1/4,-5/4,0"),
     (1643, "-a/2+b/2+c/2,a/2-b/2+c/2,a/2+b/2-c/2;-5/4,0,3/2"), (7, "a,b,c;-3/4,1/3,-1/6"), (7, "a,2b,c;3/2,-1,0"),
+    (1643, "4a,4b,4c;0,0,0"), (1619, "3a,3b,3c;1/4,0,0"), (1619, "-2a+2b+2c,2a-2b+2c,2a+2b-2c;0,0,0"),
 ]
 
 

@@ -34,6 +34,11 @@ TRANSFORMS = [
     # determinant 13.5 and 27 lattice points
     ("I primitive tripled", [[-Fraction(3, 2), Fraction(3, 2), Fraction(3, 2)], [Fraction(3, 2), -Fraction(3, 2), Fraction(3, 2)],
                              [Fraction(3, 2), Fraction(3, 2), -Fraction(3, 2)]], [Fraction(1, 4), -Fraction(5, 4), 0]),
+    # a cell of 27 times the volume (up to 108 lattice points, 5184
+    # operators), and a left-handed doubled cell, whose lattice points come
+    # from the columns alone
+    ("tripled", [[3, 0, 0], [0, 3, 0], [0, 0, 3]], [Fraction(3, 4), 0, 0]),
+    ("doubled, left-handed", [[2, 0, 0], [0, -2, 0], [0, 0, 2]], [Fraction(1, 4), 0, 0]),
 ]
 
 
@@ -126,6 +131,8 @@ def test_settings_agree_with_cctbx(tool):
                 continue
             if name == "R rhombohedral" and not symbol.startswith("R"):
                 continue
+            if name == "tripled" and symbol.startswith("R"):
+                continue  # (its translations in ninths: no 48th, nor a text gemmi reads)
             if name == "doubling":
                 rows = doubling_of(symbol)
             if not integral(symbol, rows):
@@ -230,3 +237,13 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
         want.add(key(np.eye(3), Q @ np.array([0.0, 0.0, k]))[1])
     assert (coefficients["err"], coefficients["num_lat"], coefficients["multip"]) == ("0", 32, 64)
     assert {key(r, t)[1] for r, t in coefficients["ops"] if np.allclose(r, np.eye(3))} == want
+    # cells of more lattice points than the 192 a cell can hold (|det| times
+    # the old cell's points, a left-handed one too) are refused before any is
+    # searched
+    too_large = [("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, 193]]), ("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, -193]]),
+                 ("F m -3 m", [[4, 0, 0], [0, 4, 0], [0, 0, 4]]), ("I m -3 m", [[1, 0, 0], [0, 1, 0], [0, 0, 97]])]
+    out = tool(TOOL, input_text="".join(group_request(g, rows, [0, 0, 0], None) for g, rows in too_large))
+    for (g, rows), line in zip(too_large, out.splitlines()):
+        ans = parse(line)
+        assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
+            "1", " Too many centring vectors in Setting_Change_NonConv", 0, []), (g, rows)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HDF5/nexus_mod.h"
@@ -28,6 +29,17 @@ int Read_Error(std::ostream& out, int line) {
     return 1;
 }
 
+// A line of numbers that did not read: one that holds a number no 4-byte
+// real holds (1e39) is named with that number, as a value the run cannot
+// use, else the line is an error of its own.
+int Number_Error(std::ostream& out, int line, std::string_view text, std::string_view kinds, const std::string& what) {
+    const List_Number_Check check = List_Check_Numbers(text, kinds);
+    if (!check.unusable()) return Read_Error(out, line);
+    out << " => Ostrel: " << what << " on line " << line << " of " << Input_Name
+        << (kinds.size() == 1 ? check.reason : " holds " + check.text + ", which" + check.reason) << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int Ostrel_Main(std::ostream& out) {
@@ -47,21 +59,25 @@ int Ostrel_Main(std::ostream& out) {
                                                    : std::string_view();
     };
     if (static_cast<int>(lines.size()) < 1 || !List_Read(line(1), scan_name).ok()) return Read_Error(out, 1);
-    if (static_cast<int>(lines.size()) < 2 || !List_Read(line(2), wave).ok()) return Read_Error(out, 2);
-    // a wavelength of 0 (or below) gives no scattering vector: every index would be NaN
+    if (static_cast<int>(lines.size()) < 2) return Read_Error(out, 2);
+    if (!List_Read(line(2), wave).ok())
+        return Number_Error(out, 2, line(2), "R", "the wavelength " + Fmt_As_Written(line(2)));
+    // a wavelength of 0 (or below, or one that reads as 0: 1e-300) gives no
+    // scattering vector: every index would be NaN
     if (!(wave > 0.0f) || !std::isfinite(wave)) {
-        out << " => Ostrel: the wavelength " << Fmt_Short(wave) << " on line 2 of " << Input_Name
+        out << " => Ostrel: the wavelength " << Fmt_As_Written(line(2)) << " on line 2 of " << Input_Name
             << " must be a finite number above 0\n";
         return 1;
     }
     auto row = [&](int i) { return Fmt_Short(ub(i, 1)) + " " + Fmt_Short(ub(i, 2)) + " " + Fmt_Short(ub(i, 3)); };
     for (int i = 1; i <= 3; ++i) {
-        if (static_cast<int>(lines.size()) < 2 + i || !List_Read(line(2 + i), ub(i, 1), ub(i, 2), ub(i, 3)).ok())
-            return Read_Error(out, 2 + i);
+        if (static_cast<int>(lines.size()) < 2 + i) return Read_Error(out, 2 + i);
+        if (!List_Read(line(2 + i), ub(i, 1), ub(i, 2), ub(i, 3)).ok())
+            return Number_Error(out, 2 + i, line(2 + i), "RRR", "UB row " + std::to_string(i));
         // a NaN or infinite entry makes every index NaN
         if (!std::isfinite(ub(i, 1)) || !std::isfinite(ub(i, 2)) || !std::isfinite(ub(i, 3))) {
             out << " => Ostrel: UB row " << i << " on line " << 2 + i << " of " << Input_Name
-                << " must be finite numbers: " << row(i) << '\n';
+                << " must be finite numbers: " << Fmt_As_Written(line(2 + i), 3) << '\n';
             return 1;
         }
     }

@@ -133,8 +133,13 @@ OSTREL_FAILS = [
     ("zero UB row", "s.nxs\n1.0\n0 0 0\n0 1 0\n0 0 1\n",
      " => Ostrel: MATINV3_R@MATHS: Determinant is zero, singular matrix! (UB on lines 3 to 5 of ostrel.inp: "
      "0 0 0, 0 1 0, 0 0 1)\n"),
+    # a number no real holds is one the run cannot use, named as written
     ("wavelength beyond a real", "s.nxs\n1e39\n1 0 0\n0 1 0\n0 0 1\n",
-     " => Ostrel: Error reading ostrel.inp, line 2\n"),
+     " => Ostrel: the wavelength 1e39 on line 2 of ostrel.inp is beyond the largest real, 3.4E+38\n"),
+    ("wavelength that reads as 0", "s.nxs\n1E-300\n1 0 0\n0 1 0\n0 0 1\n",
+     " => Ostrel: the wavelength 1E-300 on line 2 of ostrel.inp must be a finite number above 0\n"),
+    ("UB entry beyond a real", "s.nxs\n1.0\n1 0 0\n0 1e300 0\n0 0 1\n",
+     " => Ostrel: UB row 2 on line 4 of ostrel.inp holds 1e300, which is beyond the largest real, 3.4E+38\n"),
     ("missing scan", "gone.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",
      " => Error reading gone.nxs\n      read_nexus: file gone.nxs not found\n"),
     ("no angles", "plain.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n",

@@ -13,14 +13,20 @@ Polvex's over 150 scans (152 patterns). Each is run --repeats times in each
 way, alternating, in a fresh copy of its folder on the build's disk; the
 shortest wall times give the ratio (target: at most 1.10 on this machine's
 disk), the shortest being the run least disturbed by the machine's other
-work; the medians are printed beside them. A slower disk costs more: the output also gives, from the number of
-files and folders a run syncs, what a disk taking 10 ms a sync (a rotating
-disk without a write cache) would add, as a ratio over the same run.
+work; the ratio of the medians is printed beside it. The figures move with
+that other work: on this machine, shared by eight builds and test runs,
+the ratios ranged from 0.98 to 1.19 from run to run.
+
+A slower disk costs more: the output also gives, from the number of files
+and folders a run syncs, what a disk taking 10 ms a sync (a rotating disk
+without a write cache) would add at most, as a ratio over the same run (at
+most: a set's files are synced by a few threads together, which such a
+disk commits together too).
 
 The inputs are made once into a cache folder (VTLO_BENCH_CACHE, default
 build/bench-cache/result_sync) and reused.
 
-  /usr/bin/python3 bench/result_sync.py [--build build] [--repeats 5]
+  /usr/bin/python3 bench/result_sync.py [--build build] [--repeats 7]
 """
 import argparse
 import json
@@ -137,7 +143,7 @@ def main():
         print(f"{name}: {files} results in {folders} folders; synced {ts:.3f} s, not synced {tp:.3f} s "
               f"(shortest of {args.repeats}), ratio {ratio:.3f} (target <= {TARGET:.2f}; of the medians "
               f"{median_ratio:.3f}){targets.above(ratio, TARGET)}")
-        print(f"{name}: at {SLOW_SYNC * 1000:.0f} ms a sync (a rotating disk) its {syncs} syncs would add "
+        print(f"{name}: at {SLOW_SYNC * 1000:.0f} ms a sync (a rotating disk) its {syncs} syncs would add at most "
               f"{syncs * SLOW_SYNC:.2f} s: ratio {slow:.2f}")
     shutil.rmtree(work, ignore_errors=True)
 

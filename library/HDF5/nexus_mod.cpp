@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "HDF5/vtlo_hdf5.h"
+#include "foundation/vtlo_strings.h"
 
 namespace vtlo {
 
@@ -77,6 +78,17 @@ std::string SET_DATA_ORDERING(std::string_view ordering) {
     r += ordering.find("row") != std::string_view::npos ? "row" : "col";
     r += "major";
     return r;
+}
+
+COUNTS_ORIENTATION Counts_Orientation(std::string_view ordering, std::string_view bl_frame) {
+    const std::string n = SET_DATA_ORDERING(Lower_Case(ordering));
+    COUNTS_ORIENTATION o;
+    o.top = n.starts_with("top");
+    o.left = n.find("left") != std::string::npos;
+    o.z_down = Instrm_Z_Down(bl_frame);
+    o.rows = o.top != o.z_down;
+    o.cols = o.left == o.z_down;
+    return o;
 }
 
 namespace {

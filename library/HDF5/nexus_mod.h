@@ -244,6 +244,21 @@ void INITIALIZE_NEXUS(NEXUS_TYPE& nexus, const std::array<int32_t, 3>& sizes);
 // by case-sensitive substring search of the text.
 std::string SET_DATA_ORDERING(std::string_view ordering);
 
+// How the stored counts of a scan lie on the detector's pixels, from an
+// instrument's data-ordering and laboratory-frame texts as every program and
+// module reads them, in any letter case: the ordering normalised by
+// SET_DATA_ORDERING of its lower-cased text (the stored pixel 1,1 at the top
+// when it holds "top", at the left when it holds "left": "unknown" and a text
+// of neither side count as bottom-right), the frame by Instrm_Z_Down, which
+// turns both axes once more. rows: the stored row z is the detector's
+// nz + 1 - z (counted upwards); cols: the stored column x is the detector's
+// nx + 1 - x (counted towards higher gamma).
+struct COUNTS_ORIENTATION {
+    bool top = false, left = false, z_down = false;
+    bool rows = false, cols = false;
+};
+COUNTS_ORIENTATION Counts_Orientation(std::string_view ordering, std::string_view bl_frame);
+
 // The file code of a scan file name: its base name (after the last "/" or
 // "\", trailing blanks removed) up to, not including, its last ".".
 std::string Nexus_File_Code(std::string_view filename);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/vtlo_maths.h"
+#include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 
 namespace vtlo {
@@ -29,6 +30,8 @@ const Instrm_Mat3 Builtin_UB = {{{-0.0989455f, 0.0045075f, -0.1588914f},
 bool Is_Laue_Instrument(const DIFFRACTOMETER_TYPE& instrm) {
     return instrm.geom.find("Laue") != std::string::npos;
 }
+
+bool Instrm_Z_Down(std::string_view bl_frame) { return Lower_Case(bl_frame).find("down") != std::string::npos; }
 
 void Init_Current_Instrm() {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;

@@ -127,6 +127,11 @@ extern ORIENTATION_TYPE Current_Orient;
 // True when geom contains "Laue" (case-sensitive).
 bool Is_Laue_Instrument(const DIFFRACTOMETER_TYPE& instrm);
 
+// The laboratory-frame text of an instrument (BLFR) as every program and
+// module reads it: z-down when it holds "down" in any letter case ("z-down",
+// "Z-Down"), z-up for any other text (the default "z-up", a blank one).
+bool Instrm_Z_Down(std::string_view bl_frame);
+
 // Every fixed-size field of Current_Instrm to its default. Tables, the two
 // resolution-surface sizes, Current_Instrm_Set and Current_Orient are left
 // as they are.

@@ -116,13 +116,10 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     if (!has_frame) return skip("Detector geometry gives no two theta axis", Nexus_Angles_Reason(scan));
 
     // 1. column order: the stored column 1 is the right one (towards higher
-    // gamma) unless the ordering names "left", read as the NeXus reader reads
-    // a scan's ordering (so "unknown" and an ordering of neither side count
-    // as right, as in every program that turns the counts); a z-down frame
-    // turns the columns once more
-    const bool flip =
-        (SET_DATA_ORDERING(Lower_Case(Current_Instrm.data_ordering)).find("right") != std::string::npos) !=
-        (Lower_Case(Current_Instrm.bl_frame).find("down") != std::string::npos);
+    // gamma) unless the ordering names "left" ("unknown" and an ordering of
+    // neither side count as right); a z-down frame turns the columns once
+    // more: the library's reading, as in every program that turns the counts
+    const bool flip = Counts_Orientation(Current_Instrm.data_ordering, Current_Instrm.bl_frame).cols;
     // 2. detector centre angle
     float ga_d = IS_CALBRIN && !scan.is_virtual ? scan.angles(8, 1) : scan.angles(4, 1);
     if (vtl.is_gamma) ga_d = vtl.gamma;

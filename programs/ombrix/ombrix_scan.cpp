@@ -105,11 +105,8 @@ bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const
         Ombrix_Scan_Error.set("Scan step of " + name + " is zero or not finite");
         return true;
     }
-    const std::string ordering = Lower_Case(Current_Instrm.data_ordering);
-    const bool top = ordering.find("top") != std::string::npos;
-    const bool left = ordering.find("left") != std::string::npos;
-    const bool z_down = Current_Instrm.bl_frame == "z-down";
-    mirror_counts(scan, top != z_down, left == z_down);
+    const COUNTS_ORIENTATION o = Counts_Orientation(Current_Instrm.data_ordering, Current_Instrm.bl_frame);
+    mirror_counts(scan, o.rows, o.cols);
     return true;
 }
 

@@ -29,15 +29,9 @@ std::string Instrm_Refused;
 namespace {
 
 // Which axes of the counts the instrument's data ordering and laboratory
-// frame mirror.
-struct Orientation {
-    bool rows = false, cols = false;
-};
-Orientation Orientation_Of(const DIFFRACTOMETER_TYPE& instrm) {
-    const bool top = instrm.data_ordering.find("top") != std::string::npos;
-    const bool left = instrm.data_ordering.find("left") != std::string::npos;
-    const bool down = Fixed_Text(instrm.bl_frame, 6) == "z-down";
-    return {top != down, left == down};
+// frame mirror: the library's reading of the two texts, as every program's.
+COUNTS_ORIENTATION Orientation_Of(const DIFFRACTOMETER_TYPE& instrm) {
+    return Counts_Orientation(instrm.data_ordering, instrm.bl_frame);
 }
 
 int64_t Voxels(const COUNTS_VIEW& c) {
@@ -133,7 +127,7 @@ void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<in
 }
 
 bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm) {
-    const Orientation o = Orientation_Of(instrm);
+    const COUNTS_ORIENTATION o = Orientation_Of(instrm);
     const bool rows = o.rows, cols = o.cols;
     const int64_t nz = scan.counts.extent(1), nx = scan.counts.extent(2), nf = scan.counts.extent(3);
     if ((rows && instrm.nz != nz) || (cols && instrm.nx != nx)) {
@@ -189,7 +183,7 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
     // count below 0, and the described pixel count of an axis to be mirrored
     // (HDF5/nexus_mod.h); the angles are checked where they are used.
     {
-        const Orientation o = Orientation_Of(Current_Instrm);
+        const COUNTS_ORIENTATION o = Orientation_Of(Current_Instrm);
         Nexus_Scan_Use use;
         if (o.rows) use.nz = Current_Instrm.nz;
         if (o.cols) use.nx = Current_Instrm.nx;

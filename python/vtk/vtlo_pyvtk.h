@@ -82,9 +82,10 @@ void Scan_Limits_Core(const COUNTS_VIEW& counts, int32_t& th, int32_t& max_count
 void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<int32_t, int32_t>& out);
 
 // Brings the counts of `scan` into the standard orientation for an instrument
-// whose data ordering and laboratory frame are `instrm`'s (rows mirrored when
-// the ordering holds "top" and the frame is not "z-down" or the other way
-// round; columns mirrored when "left" and "z-down" agree), in place. An axis
+// whose data ordering and laboratory frame are `instrm`'s, read as every
+// program reads them (Counts_Orientation: rows mirrored when the ordering
+// holds "top" and the frame is not z-down or the other way round; columns
+// mirrored when "left" and z-down agree; in any letter case), in place. An axis
 // to be mirrored whose instrument pixel count differs from the scan's is
 // refused before anything moves: false and Lib_Error (-1) "py_scan_load:
 // instrument pixel counts <nz> x <nx> differ from the scan's <nz> x <nx>".

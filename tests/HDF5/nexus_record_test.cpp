@@ -1,4 +1,5 @@
-// The scan record, its initialiser, the data-ordering rule, the file code,
+// The scan record, its initialiser, the data-ordering rule and an
+// instrument's reading of its ordering and frame, the file code,
 // the classification routine and the failures that come before any HDF5 read.
 #include <gtest/gtest.h>
 
@@ -116,6 +117,39 @@ TEST(NexusRecord, DataOrdering) {
     for (auto& [in, out] : cases) EXPECT_EQ(SET_DATA_ORDERING(in), out) << in;
     // the 30-character buffer of the reader may hold NULs
     EXPECT_EQ(SET_DATA_ORDERING(std::string("top\0\0row", 8)), "toprightrowmajor");
+}
+
+// An instrument's data ordering and laboratory frame, read in any letter
+// case: which axes of the stored counts run against the detector's (rows
+// downwards, columns towards lower gamma).
+TEST(NexusRecord, CountsOrientation) {
+    struct Case {
+        const char *ordering, *frame;
+        bool top, left, z_down, rows, cols;
+    };
+    const Case cases[] = {
+        {"bottom-left col-major", "z-up", false, true, false, false, false},
+        {"Bottom-Left Col-Major", "Z-UP", false, true, false, false, false},
+        {"BOTTOM-LEFT", "z-down", false, true, true, true, true},
+        {"top-left", "z-up", true, true, false, true, false},
+        {"TopLeftRowMajor", "Z-Down", true, true, true, false, true},
+        {"top-right row-major", "z-up", true, false, false, true, true},
+        {"TOP-RIGHT ROW-MAJOR", "Z-DOWN", true, false, true, false, false},
+        {"unknown", "z-up", false, false, false, false, true},
+        {"UNKNOWN", "z-down", false, false, true, true, false},
+        {"", "", false, false, false, false, true},
+        {"Top Row-Major", "z-up", true, false, false, true, true},
+        {"bottom-right", "down", false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const COUNTS_ORIENTATION o = Counts_Orientation(c.ordering, c.frame);
+        EXPECT_EQ(o.top, c.top) << c.ordering << " " << c.frame;
+        EXPECT_EQ(o.left, c.left) << c.ordering << " " << c.frame;
+        EXPECT_EQ(o.z_down, c.z_down) << c.ordering << " " << c.frame;
+        EXPECT_EQ(o.rows, c.rows) << c.ordering << " " << c.frame;
+        EXPECT_EQ(o.cols, c.cols) << c.ordering << " " << c.frame;
+        EXPECT_EQ(Instrm_Z_Down(c.frame), c.z_down) << c.frame;
+    }
 }
 
 TEST(NexusRecord, FileCode) {

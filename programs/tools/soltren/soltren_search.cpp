@@ -160,20 +160,12 @@ void Soltren_Compute_Centroids(const NEXUS_TYPE& scan, const Soltren_Settings& s
 }
 
 void Soltren_Apply_Data_Ordering(const Soltren_Settings& s, Soltren_Search& r) {
-    const std::string frame = Lower_Case(Current_Instrm.bl_frame);
-    const std::string order = Lower_Case(Current_Instrm.data_ordering);
-    const bool down = frame.find("down") != std::string::npos;
-    const bool top = order.find("top") != std::string::npos;
-    const bool left = order.find("left") != std::string::npos;
+    const COUNTS_ORIENTATION o = Counts_Orientation(Current_Instrm.data_ordering, Current_Instrm.bl_frame);
     const float nz1 = static_cast<float>(Current_Instrm.nz + 1), nx1 = static_cast<float>(Current_Instrm.nx + 1);
     for (auto& l : r.table) {
         if (l.size < s.min_size) continue;
-        if (top) l.z = nz1 - l.z;
-        if (!left) l.x = nx1 - l.x;
-        if (down) {
-            l.z = nz1 - l.z;
-            l.x = nx1 - l.x;
-        }
+        if (o.rows) l.z = nz1 - l.z;
+        if (o.cols) l.x = nx1 - l.x;
     }
 }
 

@@ -27,17 +27,14 @@ std::string Info(const char* text, const std::string& value) { return "        "
 }  // namespace
 
 int32_t Tessaly_Ordering_Code(const std::string& ordering) {
-    const std::string o = Lower_Case(ordering);
-    const bool top = o.find("top") != std::string::npos, left = o.find("left") != std::string::npos;
-    if (top && left) return 0;
-    if (top) return 1;
-    if (left) return 3;
+    const COUNTS_ORIENTATION o = Counts_Orientation(ordering, "");
+    if (o.top && o.left) return 0;
+    if (o.top) return 1;
+    if (o.left) return 3;
     return 2;
 }
 
-int32_t Tessaly_Z_Down(const std::string& frame) {
-    return Lower_Case(frame).find("down") != std::string::npos ? 1 : 0;
-}
+int32_t Tessaly_Z_Down(const std::string& frame) { return Instrm_Z_Down(frame) ? 1 : 0; }
 
 float Tessaly_Detector_Width() {
     const DIFFRACTOMETER_TYPE& d = Current_Instrm;

@@ -228,7 +228,8 @@ class Scan:
 
     def vtk_description(self):
         ox, oy, oz = self.det.offsets
-        origin = self.ordering.split()[0] if "left" in self.ordering or "right" in self.ordering else "bottom-right"
+        sides = ("left" in self.ordering.lower()) or ("right" in self.ordering.lower())
+        origin = self.ordering.split()[0] if sides else "bottom-right"  # as written, in its own letter case
         return {"ipsd": self.det.kind, "nx": self.det.nx, "nz": self.det.nz, "dx": self.det.cg, "dz": self.det.ag,
                 "dist": self.det.dist, "x_off": ox, "y_off": oy, "z_off": oz, "pixel_origin": origin,
                 "bl_frame": self.frame}
@@ -251,7 +252,8 @@ def rotated_ub(seed, cell=(9.3, 10.7, 12.1)):
 
 
 # The cases: the two detector kinds, every corner of the data ordering, a
-# z-down frame, normal beam and four-circle, a detector nu and offsets.
+# z-down frame, normal beam and four-circle, a detector nu and offsets; the
+# ordering and frame texts in small letters, in capitals and in mixed case.
 CASES = {
     "flat, bottom-left, normal beam": dict(det=lg.Detector(128, 64, 2.0, 2.0, 400.0), ub=1, gamma_d=40.0,
                                            nu_d=0.0, step=0.2, nframes=60),
@@ -263,6 +265,15 @@ CASES = {
                                             ordering="unknown"),
     "flat, top-left, z-down": dict(det=lg.Detector(100, 80, 2.0, 2.5, 450.0), ub=4, gamma_d=45.0, nu_d=0.0, step=0.2,
                                    nframes=60, ordering="top-left", frame="z-down"),
+    # the texts in capitals and in mixed case read as in small letters
+    "cylinder, TOP-LEFT ROW-MAJOR, Z-DOWN, four-circle": dict(
+        det=lg.Detector(128, 64, 2.0, 2.0, 400.0, kind=3), ub=5, gamma_d=38.0, nu_d=0.0, step=0.25, nframes=56,
+        chi=20.0, phi=-10.0, mode=1, ordering="TOP-LEFT ROW-MAJOR", frame="Z-DOWN"),
+    "flat, Bottom-Right Col-Major, Z-Down, offsets, nu": dict(
+        det=lg.Detector(100, 80, 2.0, 2.5, 450.0, offsets=(-2.0, 3.0, 5.0)), ub=6, gamma_d=42.0, nu_d=2.5, step=0.2,
+        nframes=60, ordering="Bottom-Right Col-Major", frame="Z-Down"),
+    "flat, Top-Right, z-up": dict(det=lg.Detector(128, 64, 2.0, 2.0, 400.0), ub=7, gamma_d=40.0, nu_d=0.0, step=0.2,
+                                  nframes=60, ordering="Top-Right", frame="Z-Up"),
 }
 
 

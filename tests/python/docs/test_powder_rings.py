@@ -47,6 +47,8 @@ ORDERINGS = [  # the instrument's DATA_ORDERING and BLFR
     ("top-left col-major", "z-down"),
     ("unknown", "z-up"),  # the default: the stored column 1 is the right one
     ("top row-major", "z-down"),  # of neither side, as unknown
+    ("BOTTOM-LEFT COL-MAJOR", "Z-DOWN"),  # in capitals and in mixed case, as in small letters
+    ("Top-Right Row-Major", "Z-Up"),
 ]
 # Detector gammas of two one-frame scans, and the rings only one of them
 # sees. On the virtual detector of the two combined, centred on the middle

@@ -64,7 +64,8 @@ NOISE_FREE_ABS = {"offset_x": 5e-5, "offset_y": 3e-4, "offset_z": 5e-5, "offset_
 
 
 @pytest.mark.parametrize("seed,geom,ipsd,frame", [(11, "nb", 2, "z-up"), (12, "nb", 3, "z-up"), (13, "4c", 2, "z-up"),
-                                                  (14, "4c", 3, "z-up"), (15, "nb", 2, "z-down")])
+                                                  (14, "4c", 3, "z-up"), (15, "nb", 2, "z-down"),
+                                                  (16, "4c", 3, "Z-Down")])  # the frame in any letter case
 def test_noise_free_fit_returns_to_the_truth(tmp_path, seed, geom, ipsd, frame):
     setup = ts.Setup(geom=geom, ipsd=ipsd, frame=frame)
     rng = np.random.default_rng(seed)

@@ -43,8 +43,19 @@ std::string No_Table(const NEXUS_TYPE& n) {
     return std::string();
 }
 
+// The dataset at path the reader passed over, or nullptr.
+const Nexus_Passed_Over* Passed_Over(const NEXUS_TYPE& n, const std::string& path) {
+    for (const Nexus_Passed_Over& p : n.read_facts.passed_over)
+        if (p.path == path) return &p;
+    return nullptr;
+}
+
 std::string Monitor_Missing(const NEXUS_TYPE& n, const std::string& file, bool or_time) {
-    if (n.is_virtual) return "entry0/monitor_norm not found" + (file.empty() ? std::string() : " in " + file);
+    if (n.is_virtual) {
+        if (const Nexus_Passed_Over* p = Passed_Over(n, "entry0/monitor_norm"))
+            return p->path + " " + p->why + ": taken as missing";
+        return "entry0/monitor_norm not found" + (file.empty() ? std::string() : " in " + file);
+    }
     if (const std::string why = No_Table(n); !why.empty()) return why;
     if (Trim_Right(n.source) == "psi-zebra")
         return std::string("the ZEBRA layout holds no monitor") + (or_time ? " or time" : "");
@@ -217,12 +228,14 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
     if (use.wavelength) {
         if (const std::string why = Scan_Wavelength_Problem(n.wave); !why.empty()) {
             const std::string value = Fmt_Short(n.wave);
+            const std::string path = Trim_Right(n.source) == "psi-zebra" ? "entry1/ZEBRA/monochromator/wavelength"
+                                                                          : "entry0/wavelength";
+            const Nexus_Passed_Over* passed = Passed_Over(n, path);
             const std::string said =
-                !facts.wave_path.empty()
-                    ? facts.wave_path + " gives the wavelength " + value + ", which " + why
-                    : std::string(Trim_Right(n.source) == "psi-zebra" ? "entry1/ZEBRA/monochromator/wavelength"
-                                                                      : "entry0/wavelength") +
-                          " not found: the wavelength " + value + " " + why;
+                !facts.wave_path.empty() ? facts.wave_path + " gives the wavelength " + value + ", which " + why
+                : passed != nullptr
+                    ? passed->path + " " + passed->why + ": taken as missing, the wavelength " + value + " " + why
+                    : path + " not found: the wavelength " + value + " " + why;
             return refuse(said + ", and " + use.wavelength_why);
         }
     }
@@ -238,6 +251,9 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
         }
     }
 
+    // datasets passed over: each said once, with what the record holds instead
+    for (const Nexus_Passed_Over& p : facts.passed_over)
+        v.notes.push_back(head + p.path + " " + p.why + ": " + p.outcome);
     // counts stored as reals: rounded, and said once
     if (use.counts && facts.rounded > 0)
         v.notes.push_back(head + counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +

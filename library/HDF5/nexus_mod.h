@@ -147,6 +147,16 @@ struct Nexus_Source {
     bool per_frame = false;  // a dataset of its own holding a value a frame (a ZEBRA motor logged so)
 };
 
+// A dataset the reader opened and did not take as it stands: its path, why
+// ("has the shape (2,), not one value", "holds integers, not a text", "is
+// stored with the filter lzf (32000), which the HDF5 library here cannot
+// read") and what the record holds instead ("taken as missing, the
+// wavelength is 0"; a ZEBRA motor of another count of values than frames:
+// "its 5 values fill frames 1 to 5, the others are 0").
+struct Nexus_Passed_Over {
+    std::string path, why, outcome;
+};
+
 // What the reader saw of a scan besides the record's values, for the scan
 // check (Nexus_Scan_Check) and its messages. Reset with the record, filled by
 // the readers; COPY_NEXUS and the writers leave it alone.
@@ -160,6 +170,7 @@ struct Nexus_Read_Facts {
     std::string mode_path;   // the dataset that set the geometry; empty: the default "4C" stayed
     std::string mode_value;  // its value as stored ("7", "bisecting")
     std::string wave_path;   // the dataset that gave the wavelength; empty: none did
+    std::vector<Nexus_Passed_Over> passed_over;  // in the order read
     // Counts stored as reals whose value held a fraction, each rounded to the
     // nearest count (halves away from 0): how many, and the first of them in
     // storage order.

@@ -94,31 +94,87 @@ std::string Nul_Rule(const std::string& stored, std::size_t n) {
     return buf.substr(0, nul);
 }
 
-// The dataset at path opened, or the one at alt when path does not open.
-H5_Handle Open_Either(hid_t file, const std::string& path, const std::string& alt = std::string()) {
+// "stored with the filter lzf (32000), which the HDF5 library here cannot
+// read" when a filter of the dataset is one this library lacks; empty else.
+std::string Filter_Text(hid_t dset) {
+    const std::string filter = H5_Missing_Filter(dset);
+    return filter.empty() ? std::string()
+                          : "stored with the filter " + filter + ", which the HDF5 library here cannot read";
+}
+
+// Why a dataset that opened cannot be taken as `values` numbers (0: a text):
+// its kind, its shape, a filter this HDF5 library lacks.
+std::string Not_Taken(hid_t dset, uint64_t values) {
+    const bool text = values == 0;
+    H5_Handle t = H5_Dataset_Type(dset);
+    if (t) {
+        const H5T_class_t c = H5Tget_class(t.get());
+        if (text && c != H5T_STRING) return "holds " + Stored_Kind(dset) + ", not a text";
+        if (!text && c != H5T_INTEGER && c != H5T_FLOAT)
+            return "holds " + Stored_Kind(dset) + ", not " + (values == 1 ? "a number" : "numbers");
+    }
+    const H5_Extent e = H5_Get_Extent(dset);
+    if (e.ok && (text ? e.npoints == 0 : e.npoints != values))
+        return "has the shape " + Nexus_Shape_Text(std::vector<uint64_t>(e.dims.begin(), e.dims.end())) + ", not " +
+               (text ? std::string("a text") : values == 1 ? std::string("one value")
+                                                            : std::to_string(values) + " values");
+    if (const std::string filter = Filter_Text(dset); !filter.empty()) return "is " + filter;
+    return "cannot be read";
+}
+
+// A dataset that opened and is not taken: it counts as missing, and the
+// record says so (read_facts.passed_over) with what its field then holds.
+void Pass_Over(NEXUS_TYPE& n, const std::string& path, hid_t dset, uint64_t values, const std::string& keeps) {
+    n.read_facts.passed_over.push_back({path, Not_Taken(dset, values), "taken as missing, " + keeps});
+}
+
+// The dataset at path, or at alt when path does not open; the path opened
+// in `used`.
+H5_Handle Open_Either(hid_t file, const std::string& path, const std::string& alt, std::string& used) {
+    used = path;
     H5_Handle d = H5_Open_Dataset(file, path);
-    if (!d && !alt.empty()) d = H5_Open_Dataset(file, alt);
+    if (!d && !alt.empty()) {
+        used = alt;
+        d = H5_Open_Dataset(file, alt);
+    }
     return d;
 }
 
+// One value at path (or alt); a dataset that opens and does not read is
+// passed over, keeps saying what the field then holds.
 template <class T>
-bool Read_One_At(hid_t file, const std::string& path, T& value, const std::string& alt = std::string()) {
-    H5_Handle d = Open_Either(file, path, alt);
-    return d && H5_Read_One(d.get(), value);
+bool Read_One_At(hid_t file, NEXUS_TYPE& n, const std::string& path, T& value, const std::string& keeps,
+                 const std::string& alt = std::string()) {
+    std::string used;
+    H5_Handle d = Open_Either(file, path, alt, used);
+    if (!d) return false;
+    if (H5_Read_One(d.get(), value)) return true;
+    Pass_Over(n, used, d.get(), 1, keeps);
+    return false;
 }
 
-bool Read_Text_At(hid_t file, const std::string& path, std::size_t n, std::string& value) {
+bool Read_Text_At(hid_t file, NEXUS_TYPE& n, const std::string& path, std::size_t size, std::string& value,
+                  const std::string& keeps) {
     H5_Handle d = H5_Open_Dataset(file, path);
+    if (!d) return false;
     std::string stored;
-    if (!d || !H5_Read_Text(d.get(), stored)) return false;
-    value = Nul_Rule(stored, n);
+    if (!H5_Read_Text(d.get(), stored)) {
+        Pass_Over(n, path, d.get(), 0, keeps);
+        return false;
+    }
+    value = Nul_Rule(stored, size);
     return true;
 }
 
-// Exactly n reals of any shape, in storage order.
-bool Read_Reals_At(hid_t file, const std::string& path, float* v, uint64_t n, const std::string& alt = std::string()) {
-    H5_Handle d = Open_Either(file, path, alt);
-    return d && H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v, n);
+// Exactly count reals of any shape, in storage order.
+bool Read_Reals_At(hid_t file, NEXUS_TYPE& n, const std::string& path, float* v, uint64_t count,
+                   const std::string& keeps, const std::string& alt = std::string()) {
+    std::string used;
+    H5_Handle d = Open_Either(file, path, alt, used);
+    if (!d) return false;
+    if (H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v, count)) return true;
+    Pass_Over(n, used, d.get(), count, keeps);
+    return false;
 }
 
 void Fill_Row(NEXUS_TYPE& n, int row, float value) {
@@ -334,7 +390,8 @@ std::string Read_Wide_Counts(hid_t dset, hid_t mem, NEXUS_TYPE& n) {
         if (H5Sselect_hyperslab(fspace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
             H5Dread(dset, mem, mspace.get(), fspace.get(), H5P_DEFAULT, w.frame.data()) < 0) {
             std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-            return "its values cannot be read as counts";
+            const std::string filter = Filter_Text(dset);
+            return filter.empty() ? "its values cannot be read as counts" : filter;
         }
         w.Take(f, nz, n.counts.data(), n.read_facts);
     }
@@ -385,8 +442,9 @@ std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     if (H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
         // the values are not to be used, but they are not left undefined either
         std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-        return Holds_Numbers(dset) ? "its values cannot be read as 32-bit integers"
-                                   : "holds " + Stored_Kind(dset) + ", not counts";
+        if (!Holds_Numbers(dset)) return "holds " + Stored_Kind(dset) + ", not counts";
+        const std::string filter = Filter_Text(dset);
+        return filter.empty() ? "its values cannot be read as 32-bit integers" : filter;
     }
     return std::string();
 }
@@ -474,8 +532,13 @@ std::string Read_Table(const NEXUS_TYPE& n, hid_t names_ds, hid_t flags_ds, hid_
     }
     if (!Fits_In_Memory(nvar, sizeof(int32_t)) || !Fits_In_Memory(ed.npoints, sizeof(float)))
         return Unusable(Table_Data, n, "more values than the memory holds");
+    // a read that fails for a filter this HDF5 library lacks says so
+    auto unread = [&n](const char* path, hid_t ds, const std::string& what) {
+        const std::string filter = Filter_Text(ds);
+        return Unusable(path, n, filter.empty() ? what : filter);
+    };
     if (!H5_Read_Texts(names_ds, names) || names.size() != nvar)
-        return Unusable(Table_Names, n, "holds " + Stored_Kind(names_ds) + ", not texts");
+        return unread(Table_Names, names_ds, "holds " + Stored_Kind(names_ds) + ", not texts");
     try {
         flags.resize(static_cast<std::size_t>(nvar));
         data.resize(static_cast<std::size_t>(ed.npoints));
@@ -483,9 +546,9 @@ std::string Read_Table(const NEXUS_TYPE& n, hid_t names_ds, hid_t flags_ds, hid_
         return Unusable(Table_Data, n, "more values than the memory holds");
     }
     if (!H5_Read_Exact(flags_ds, H5T_NATIVE_INT32, flags.data(), nvar))
-        return Unusable(Table_Flags, n, "holds " + Stored_Kind(flags_ds) + " that cannot be read as integers");
+        return unread(Table_Flags, flags_ds, "holds " + Stored_Kind(flags_ds) + " that cannot be read as integers");
     if (!H5_Read_Exact(data_ds, H5T_NATIVE_FLOAT, data.data(), ed.npoints))
-        return Unusable(Table_Data, n, "holds " + Stored_Kind(data_ds) + " that cannot be read as reals");
+        return unread(Table_Data, data_ds, "holds " + Stored_Kind(data_ds) + " that cannot be read as reals");
     return std::string();
 }
 
@@ -543,7 +606,8 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
         if (*Row_Flag(n, row)) continue;
         if (row == 6 && (n.is_canne || n.is_omega)) continue;
         float v = 0;
-        if (!Read_One_At(file, address + Motor_Suffix[row - 1], v)) continue;
+        if (!Read_One_At(file, n, address + Motor_Suffix[row - 1], v, std::string(Row_Name[row - 1]) + " is 0"))
+            continue;
         *Row_Flag(n, row) = true;
         Fill_Row(n, row, v);
         n.read_facts.angles[static_cast<std::size_t>(row - 1)] = {address + Motor_Suffix[row - 1], 0,
@@ -556,23 +620,32 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
 // The scan of a virtual detector: its gap, the detector's fixed gamma and nu,
 // and the single monitor value.
 void Read_Virtual_Detector(hid_t file, NEXUS_TYPE& n, const std::string& address) {
-    if (!Read_One_At(file, address + "/Detector/virtual_cgap", n.virtual_cgap, address + "/Det1/virtual_cgap"))
+    if (!Read_One_At(file, n, address + "/Detector/virtual_cgap", n.virtual_cgap,
+                     "no virtual detector: no angles and no monitor", address + "/Det1/virtual_cgap")) {
+        // the gap passed over is said with the missing table it stands for
+        if (!n.read_facts.passed_over.empty() && n.read_facts.passed_over.back().path.find("/virtual_cgap") !=
+                                                     std::string::npos) {
+            const Nexus_Passed_Over& p = n.read_facts.passed_over.back();
+            Nexus_Table_Note += " (and " + p.path + " " + p.why + ": taken as missing)";
+        }
         return;
+    }
     n.is_virtual = true;
     if (n.angles.allocate({8, n.nframes})) {
         float gamma = 0;
         const std::string gpath = address + (n.instrument_name == "calbrin" ? "/2theta/value" : "/gamma/value");
-        if (Read_One_At(file, gpath, gamma)) {
+        if (Read_One_At(file, n, gpath, gamma, "gamma and nu are 0")) {
             Fill_Row(n, 4, gamma);
             n.read_facts.angles[3] = {gpath, 0, n.instrument_name == "calbrin" ? "2theta" : "gamma"};
             float nu = 0;
-            if (Read_One_At(file, address + "/nu/value", nu)) n.read_facts.angles[6] = {address + "/nu/value", 0, "nu"};
+            if (Read_One_At(file, n, address + "/nu/value", nu, "nu is 0"))
+                n.read_facts.angles[6] = {address + "/nu/value", 0, "nu"};
             else nu = 0;
             Fill_Row(n, 7, nu);
         }
     }
     float mon = 0;
-    if (Read_One_At(file, "entry0/monitor_norm", mon) && n.monitor.allocate({1})) {
+    if (Read_One_At(file, n, "entry0/monitor_norm", mon, "no monitor") && n.monitor.allocate({1})) {
         n.monitor(1) = mon;
         n.is_monitor = true;
         n.read_facts.monitor = {"entry0/monitor_norm", 0, "monitor"};
@@ -703,22 +776,25 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
     }
 
     // 2. header values; each that is missing or unreadable keeps its field
-    Read_One_At(file, "entry0/run_number", n.numor);
-    if (Read_One_At(file, "entry0/wavelength", n.wave)) n.read_facts.wave_path = "entry0/wavelength";
-    Read_Text_At(file, "entry0/user/name", 80, n.user);
-    Read_Text_At(file, "entry0/user/namelocalcontact", 80, n.local_contact);
-    Read_Text_At(file, "entry0/end_time", 80, n.end_time);
-    Read_Text_At(file, "entry0/experiment_identifier", 80, n.experiment_id);
-    Read_One_At(file, "entry0/sample/setpoint_temperature", n.setp_temp, "entry0/sample/setp_temperature");
-    Read_One_At(file, "entry0/sample/regulation_temperature", n.reg_temp, "entry0/sample/reg_temperature");
-    Read_One_At(file, "entry0/sample/temperature", n.temperature);
-    Read_One_At(file, "entry0/sample/field", n.magnetic_field);
+    Read_One_At(file, n, "entry0/run_number", n.numor, "the run number is 0");
+    if (Read_One_At(file, n, "entry0/wavelength", n.wave, "the wavelength is 0"))
+        n.read_facts.wave_path = "entry0/wavelength";
+    Read_Text_At(file, n, "entry0/user/name", 80, n.user, "the user is empty");
+    Read_Text_At(file, n, "entry0/user/namelocalcontact", 80, n.local_contact, "the local contact is empty");
+    Read_Text_At(file, n, "entry0/end_time", 80, n.end_time, "the end time is empty");
+    Read_Text_At(file, n, "entry0/experiment_identifier", 80, n.experiment_id, "the experiment is empty");
+    Read_One_At(file, n, "entry0/sample/setpoint_temperature", n.setp_temp, "the set-point temperature is 0",
+                "entry0/sample/setp_temperature");
+    Read_One_At(file, n, "entry0/sample/regulation_temperature", n.reg_temp, "the regulation temperature is 0",
+                "entry0/sample/reg_temperature");
+    Read_One_At(file, n, "entry0/sample/temperature", n.temperature, "the temperature is 0");
+    Read_One_At(file, n, "entry0/sample/field", n.magnetic_field, "the field is 0");
 
     // 3. geometry: read as a real, so that a mode of 0.5, NaN or 2^32 is no
     // geometry and its value is named as stored (as an integer it read as 0,
     // -2147483648 and 2147483647)
     double mode = 0;
-    if (Read_One_At(file, address + "/SingleCrystalSettings/mode", mode)) {
+    if (Read_One_At(file, n, address + "/SingleCrystalSettings/mode", mode, "the geometry is 4C")) {
         const bool whole = std::isfinite(mode) && mode == std::floor(mode) && std::fabs(mode) < 9.0e18;
         n.geometry = !whole ? "??" : mode == 0 ? "NB" : mode == 1 ? "4C" : mode == 2 ? "MT" : "??";
         n.read_facts.mode_path = address + "/SingleCrystalSettings/mode";
@@ -727,9 +803,13 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
     // 4. data ordering: all 30 characters of the buffer, lower-cased
     {
-        H5_Handle d = Open_Either(file, address + "/Detector/data_ordering", address + "/Det1/data_ordering");
+        std::string used;
+        H5_Handle d = Open_Either(file, address + "/Detector/data_ordering", address + "/Det1/data_ordering", used);
         std::string stored;
-        if (d && H5_Read_Text(d.get(), stored)) {
+        if (d && !H5_Read_Text(d.get(), stored)) {
+            Pass_Over(n, used, d.get(), 0, "the data ordering is unknown");
+            n.data_ordering = "unknown";
+        } else if (d) {
             std::string buf(30, '\0');
             std::memcpy(buf.data(), stored.data(), std::min<std::size_t>(30, stored.size()));
             n.data_ordering = SET_DATA_ORDERING(Lower_Case(buf));
@@ -741,11 +821,12 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
     // 5. reflection and 6. orientation matrix
     {
         std::array<float, 3> hkl{};
-        if (Read_Reals_At(file, address + "/SingleCrystalSettings/actual_reflection", hkl.data(), 3,
-                          address + "/SingleCrystalSettings/reflection"))
+        if (Read_Reals_At(file, n, address + "/SingleCrystalSettings/actual_reflection", hkl.data(), 3,
+                          "h, k, l are 0 0 0", address + "/SingleCrystalSettings/reflection"))
             n.hkl = hkl;
         std::array<float, 9> u{};
-        if (Read_Reals_At(file, address + "/SingleCrystalSettings/orientation_matrix", u.data(), 9)) {
+        if (Read_Reals_At(file, n, address + "/SingleCrystalSettings/orientation_matrix", u.data(), 9,
+                          "no UB matrix")) {
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) n.ub[i][j] = u[static_cast<std::size_t>(3 * i + j)];
             n.is_ub = true;
@@ -796,24 +877,24 @@ void READ_NEXUS_OXN(hid_t file, NEXUS_TYPE& n, std::optional<bool> raw) {
 
 void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
     n.instrument_name = "zebra";
-    if (Read_One_At(file, "entry1/ZEBRA/monochromator/wavelength", n.wave))
+    if (Read_One_At(file, n, "entry1/ZEBRA/monochromator/wavelength", n.wave, "the wavelength is 0"))
         n.read_facts.wave_path = "entry1/ZEBRA/monochromator/wavelength";
-    Read_Text_At(file, "entry1/user/name", 80, n.user);
-    Read_Text_At(file, "entry1/end_time", 80, n.end_time);
+    Read_Text_At(file, n, "entry1/user/name", 80, n.user, "the user is empty");
+    Read_Text_At(file, n, "entry1/end_time", 80, n.end_time, "the end time is empty");
     {
         std::string mode;
-        if (Read_Text_At(file, "entry1/zebra_mode", 80, mode)) {
+        if (Read_Text_At(file, n, "entry1/zebra_mode", 80, mode, "the geometry is 4C")) {
             n.geometry = Trim_Both(mode) == "nb" ? "NB" : "??";
             n.read_facts.mode_path = "entry1/zebra_mode";
             n.read_facts.mode_value = std::string(Trim_Both(mode));
         }
     }
-    Read_One_At(file, "entry1/sample/h", n.hkl[0]);
-    Read_One_At(file, "entry1/sample/k", n.hkl[1]);
-    Read_One_At(file, "entry1/sample/l", n.hkl[2]);
+    Read_One_At(file, n, "entry1/sample/h", n.hkl[0], "h is 0");
+    Read_One_At(file, n, "entry1/sample/k", n.hkl[1], "k is 0");
+    Read_One_At(file, n, "entry1/sample/l", n.hkl[2], "l is 0");
     {
         std::array<float, 9> u{};
-        if (Read_Reals_At(file, "entry1/sample/UB", u.data(), 9)) {
+        if (Read_Reals_At(file, n, "entry1/sample/UB", u.data(), 9, "no UB matrix")) {
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) n.ub[i][j] = u[static_cast<std::size_t>(3 * i + j)];
             n.is_ub = true;
@@ -849,11 +930,18 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
     for (const Motor& m : list) {
         H5_Handle d = H5_Open_Dataset(file, m.path);
         if (!d) continue;
+        const std::string keeps = std::string(Row_Name[m.row - 1]) + " is 0";
         H5_Extent e = H5_Get_Extent(d.get());
-        if (!e.ok || e.npoints == 0 || !Fits_In_Memory(e.npoints, sizeof(float))) continue;
+        if (!e.ok || e.npoints == 0 || !Fits_In_Memory(e.npoints, sizeof(float))) {
+            Pass_Over(n, m.path, d.get(), 1, keeps);
+            continue;
+        }
         if (e.npoints == 1) {
             float v = 0;
-            if (!H5_Read_One(d.get(), v)) continue;
+            if (!H5_Read_One(d.get(), v)) {
+                Pass_Over(n, m.path, d.get(), 1, keeps);
+                continue;
+            }
             Fill_Row(n, m.row, v);
         } else {
             // the first values fill the first frames; frames beyond stay 0
@@ -863,9 +951,22 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
             } catch (const std::exception&) {
                 continue;
             }
-            if (!H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v.data(), e.npoints)) continue;
+            if (!H5_Read_Exact(d.get(), H5T_NATIVE_FLOAT, v.data(), e.npoints)) {
+                Pass_Over(n, m.path, d.get(), e.npoints, keeps);
+                continue;
+            }
             const int64_t k = std::min<int64_t>(static_cast<int64_t>(e.npoints), n.nframes);
             for (int64_t f = 1; f <= k; ++f) n.angles(m.row, f) = v[static_cast<std::size_t>(f - 1)];
+            if (static_cast<int64_t>(e.npoints) != n.nframes) {
+                // another count of values than frames: said, with what fills the row
+                const std::string frames = std::to_string(n.nframes), taken = std::to_string(k);
+                n.read_facts.passed_over.push_back(
+                    {m.path,
+                     "has the shape " + Nexus_Shape_Text(std::vector<uint64_t>(e.dims.begin(), e.dims.end())) +
+                         ", not one value or the " + frames + " frames of the counts",
+                     k < n.nframes ? "its " + taken + " values fill frames 1 to " + taken + ", the others are 0"
+                                   : "its first " + taken + " values fill the frames"});
+            }
         }
         n.*m.flag = true;
         n.read_facts.angles[static_cast<std::size_t>(m.row - 1)] = {m.path, 0, Row_Name[m.row - 1], e.npoints != 1};
@@ -914,7 +1015,11 @@ std::string Nexus_Angles_Reason(const NEXUS_TYPE& n) {
 
 std::string Nexus_Monitor_Reason(const NEXUS_TYPE& n) {
     if (n.monitor.allocated() && n.monitor.size() >= 1) return std::string();
-    if (n.is_virtual) return Not_Found("entry0/monitor_norm", n);
+    if (n.is_virtual) {
+        for (const Nexus_Passed_Over& p : n.read_facts.passed_over)
+            if (p.path == "entry0/monitor_norm") return p.path + " " + p.why + ": taken as missing";
+        return Not_Found("entry0/monitor_norm", n);
+    }
     if (!Nexus_Table_Note.empty()) return "no scanned variables: " + Nexus_Table_Note;
     if (Trim_Right(n.source) == "psi-zebra") return "the ZEBRA layout holds no monitor";
     const std::string file = Message_File(n);

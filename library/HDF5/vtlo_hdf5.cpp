@@ -226,6 +226,32 @@ bool Read_Strings(hid_t dset, bool first_only, std::vector<std::string>& texts) 
 
 bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts) { return Read_Strings(dset, false, texts); }
 
+std::string H5_Missing_Filter(hid_t dset) {
+    H5_Handle dcpl(H5Dget_create_plist(dset), H5_Kind::Plist);
+    if (!dcpl) return std::string();
+    const int n = H5Pget_nfilters(dcpl.get());
+    for (int i = 0; i < n; ++i) {
+        unsigned flags = 0, config = 0;
+        unsigned values[16] = {};
+        std::size_t nvalues = 16;
+        char name[80] = {};
+        const H5Z_filter_t id =
+            H5Pget_filter2(dcpl.get(), static_cast<unsigned>(i), &flags, &nvalues, values, sizeof name, name, &config);
+        if (id < 0) continue;
+        unsigned info = 0;
+        const bool decodes = H5Zfilter_avail(id) > 0 && H5Zget_filter_info(id, &info) >= 0 &&
+                             (info & H5Z_FILTER_CONFIG_DECODE_ENABLED) != 0;
+        if (decodes) continue;
+        // the name as the file gives it, its printable characters only
+        std::string shown;
+        for (std::size_t k = 0; k < sizeof name && name[k] != '\0'; ++k)
+            if (name[k] > ' ' && name[k] < 127) shown += name[k];
+        const std::string number = std::to_string(static_cast<long>(id));
+        return shown.empty() ? number : shown + " (" + number + ")";
+    }
+    return std::string();
+}
+
 bool H5_Read_Text(hid_t dset, std::string& text) {
     std::vector<std::string> first;
     if (!Read_Strings(dset, true, first) || first.empty()) return false;

@@ -132,6 +132,15 @@ bool H5_Read_Texts(hid_t dset, std::vector<std::string>& texts);
 // above, and for a dataset without elements.
 bool H5_Read_Text(hid_t dset, std::string& text);
 
+// The first filter of a dataset's pipeline that this HDF5 library cannot
+// apply in reading (not registered, or registered without its decoder: lzf,
+// LZ4, Blosc, ... without their plug-ins), named as the file names it with
+// its number: "lzf (32000)", "32000" for a filter the file gives no name.
+// Empty when the dataset has no such filter (or its creation properties
+// cannot be had). A chunk the writer stored unfiltered still reads; this
+// names why a read failed.
+std::string H5_Missing_Filter(hid_t dset);
+
 // ---------------------------------------------------------------------------
 // Writing.
 

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <array>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
@@ -31,6 +33,18 @@ namespace vtlo {
 using namespace instrm_detail;
 
 namespace {
+
+// The kinds of the list-directed checker (List_Check_Numbers) of the values
+// of a keyword: 'R' a 4-byte real, 'N' a whole number; "" for an item of
+// another type, whose values are not looked at again.
+template <class T>
+std::string Kinds_Of() {
+    if constexpr (std::is_same_v<T, float>) return "R";
+    else if constexpr (std::is_same_v<T, int32_t>) return "N";
+    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
+    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
+    else return "";
+}
 
 // Largest table (values) a file may ask for; a larger one is refused as a bad
 // size instead of exhausting the memory.
@@ -166,10 +180,43 @@ private:
     }
 
     // The reals of a keyword line, all of them needed.
+    // The values of the keyword being read (key_); a line that does not read
+    // as them fails, and one that holds a number no item of its kind holds
+    // (1e300 for a real, 2.5 for a whole number) says which, with the line
+    // as written: "..., reading the wavelength (WAVE 1e300 is beyond the
+    // largest real, 3.4E+38)".
     template <class... T>
     bool Values(std::string_view value, std::string_view suffix, T&... items) {
-        if (!List_Read(value, items...).ok()) return Fail(suffix);
-        return true;
+        if (List_Read(value, items...).ok()) return true;
+        const std::string each[] = {Kinds_Of<T>()...};
+        std::string kinds;
+        for (const std::string& k : each) {
+            if (k.empty()) return Fail(suffix);
+            kinds += k;
+        }
+        return Fail_Naming(suffix, key_, value, kinds);
+    }
+
+    // The failure of values of kinds that did not read, naming a number no
+    // item of its kind holds with its keyword (and the line as written).
+    bool Fail_Naming(std::string_view suffix, const std::string& keyword, std::string_view values,
+                     std::string_view kinds) {
+        const List_Number_Check check = List_Check_Numbers(values, kinds);
+        if (!check.unusable()) return Fail(suffix);
+        return Fail(std::string(suffix) + " (" + List_Fault_Line(keyword, Trim_Both(values), kinds, check) + ")");
+    }
+
+    // The same for a line of a block, read through the stream: line (1-based)
+    // is the line the read began on; skip the words before its numbers.
+    bool Fail_Line(std::string_view suffix, int line, std::string keyword, int words, std::string_view kinds) {
+        if (line < 1 || line > in_.Line_Count()) return Fail(suffix);
+        std::string_view text = Trim_Left(in_.Line(line));
+        for (int w = 0; w < words; ++w) {
+            const std::size_t end = text.find_first_of(" \t,");
+            keyword += " " + std::string(text.substr(0, end));
+            text = end == std::string_view::npos ? std::string_view() : Trim_Left(text.substr(end + 1));
+        }
+        return Fail_Naming(suffix, keyword, text, kinds);
     }
 
     bool Keyword(const std::string& key, std::string_view value);
@@ -183,6 +230,7 @@ private:
     bool Alpha_File(std::string_view value);
 
     std::string file_;
+    std::string key_;  // the keyword being read
     List_Stream in_;
     int32_t nang_ = 0, ndisp_ = 0;   // motors announced so far
     int32_t rows_ = 32, cols_ = 32;  // size of the efficiency tables
@@ -195,6 +243,7 @@ private:
 bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     ++keywords_;
+    key_ = key;
     std::string_view text = Trim_Left(value);
     if (key == "INFO") {
         c.info = field_text(text, Instrm_Info_Len);
@@ -289,7 +338,8 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "UBMAT") {
         Instrm_Mat3 ub = ub_;
         for (auto& row : ub) {
-            if (!in_.Read(row).ok()) return Fail(", reading the UB-matrix");
+            const int at = in_.Line_Number() + 1;
+            if (!in_.Read(row).ok()) return Fail_Line(", reading the UB-matrix", at, key, 0, "RRR");
             if (!Finite("a UB matrix that is not finite numbers", key, {row[0], row[1], row[2]})) return false;
         }
         ub_ = ub;
@@ -381,8 +431,10 @@ bool Instrm_Reader::Ang_Limits() {
     for (int i = 0; i < nang_; ++i) {
         std::string name = c.ang_names[i];
         float mn = c.ang_limits[i][0], mx = c.ang_limits[i][1], off = c.ang_offsets[i], vel = c.ang_velocity[i];
+        const int at = in_.Line_Number() + 1;
         if (!in_.Read(name, mn, mx, off, vel).ok())
-            return Fail(", reading the angular names, limits, offsets and velocities");
+            return Fail_Line(", reading the angular names, limits, offsets and velocities", at, "ANG_LIMITS", 1,
+                             "RRRR");
         if (!std::isfinite(off))
             return Refuse("a motor offset that is not a finite number",
                           "ANG_LIMITS " + std::string(Trim_Both(name)) + " " + shown({mn, mx, off, vel}));

@@ -469,7 +469,23 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"WAVE 1.2.3", ", reading the wavelength"},
         {"WAVE_LIMITS 1.0", ", reading the wavelength limits"},
         {"DIM_XZP 256 128 640", ", reading the dimensions of the detector"},
-        {"DIM_XY 256 128 640.5 256", ", reading the dimensions of the detector"},
+        // a number no value of its kind holds is named, with its line as written
+        {"DIM_XY 256 128 640.5 256",
+         ", reading the dimensions of the detector (DIM_XY 256 128 640.5 256 holds 640.5, which must be a whole "
+         "number)"},
+        {"DIM_XZP 256 128 1e10 256",
+         ", reading the dimensions of the detector (DIM_XZP 256 128 1e10 256 holds 1e10, which is beyond the largest "
+         "whole number, 2147483647)"},
+        {"WAVE 1e300", ", reading the wavelength (WAVE 1e300 is beyond the largest real, 3.4E+38)"},
+        {"dist_det  1E39 ", ", reading the distance sample-detector (DIST_DET 1E39 is beyond the largest real, 3.4E+38)"},
+        {"DET_OFF 0 -1e300 0",
+         ", reading the detector offsets (DET_OFF 0 -1e300 0 holds -1e300, which is beyond the largest real, 3.4E+38)"},
+        {"NUM_ANG 2.0", ", reading the number of angular motors (NUM_ANG 2.0 must be written as a whole number)"},
+        {"UBMAT\n1 0 0\n0 1e39 0\n0 0 1",
+         ", reading the UB-matrix (UBMAT 0 1e39 0 holds 1e39, which is beyond the largest real, 3.4E+38)"},
+        {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 2 1e300 4",
+         ", reading the angular names, limits, offsets and velocities (ANG_LIMITS chi 1 2 1e300 4 holds 1e300, which "
+         "is beyond the largest real, 3.4E+38)"},
         {"GAPS_CA_AN 1", ", reading the gaps between anodes and between cathodes"},
         {"GN_CENTRE x y", ", reading gamm and Nu of detector centre"},
         {"TILT_ANGLES 1 2", ", reading the Tilt Angles"},
@@ -513,7 +529,8 @@ TEST_F(Instrm_Test, BrokenLines) {
         EXPECT_FALSE(Read_Text(text));
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + k.suffix);
+        // the error record holds 180 characters of the message
+        EXPECT_EQ(Lib_Error.msg, ("Error in file: " + Path("instr.geo") + k.suffix).substr(0, 180));
         EXPECT_EQ(Current_Instrm.name, "before");
         EXPECT_EQ(Current_Instrm.d_min, 0.5f);
         EXPECT_FALSE(Current_Orient.orient_set);

@@ -1,8 +1,9 @@
 """The numbers of the instrument file and of the crystal data, at NaN,
-infinity, 0 and -1, in every program that reads them: Ombrix, Tunor,
-Polvex, Soltren and Tessaly (the instrument file), Ombrix (its crystal
-file) and Tunor (the cell and UB of its phase block; Ostrel's UB and
-wavelength are in tests/python/tools/test_frame_tools.py).
+infinity, 0, -1 and 1e300 (a number no 4-byte real holds), in every
+program that reads them: Ombrix, Tunor, Polvex, Soltren and Tessaly (the
+instrument file), Ombrix (its crystal file) and Tunor (the cell and UB of
+its phase block; Ostrel's UB and wavelength are in
+tests/python/tools/test_frame_tools.py).
 
 Each program first runs a small good job; then the same job runs again in a
 copy of that folder with one number changed. A number no run can use is
@@ -33,7 +34,8 @@ from synth import dataset as ombrix_dataset  # noqa: E402
 from synth import nexus as synth_nexus  # noqa: E402
 
 TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
-VALUES = ["nan", "inf", "0", "-1"]
+VALUES = ["nan", "inf", "0", "-1", "1e300"]
+BEYOND = " is beyond the largest real, 3.4E+38"
 
 
 # ---------------------------------------------------------------- the jobs
@@ -178,6 +180,18 @@ def instrument_outcome(program, key, value):
         "UBMAT": "a UB matrix that is not finite numbers (UBMAT {v} {v} {v})",
     }
     head = f"Instrument file {program.instrument} gives "
+    if value == "1e300":
+        # a number no 4-byte real holds: the line that cannot be read names it
+        reading = {
+            "WAVE": "the wavelength (WAVE 1e300" + BEYOND + ")",
+            "DIST_DET": "the distance sample-detector (DIST_DET 1e300" + BEYOND + ")",
+            "GAPS_CA_AN": "the gaps between anodes and between cathodes (GAPS_CA_AN 1e300 ",
+            "DET_OFF": "the detector offsets (DET_OFF 1e300 ",
+            "GN_CENTRE": "gamm and Nu of detector centre (GN_CENTRE 1e300 0 holds 1e300, which" + BEYOND + ")",
+            "ANG_LIMITS": "the angular names, limits, offsets and velocities (ANG_LIMITS omega ",
+            "UBMAT": "the UB-matrix (UBMAT 1e300 1e300 1e300 holds 1e300, which" + BEYOND + ")",
+        }
+        return True, f"Error in file: {program.instrument}, reading " + reading[key]
     if value in ("nan", "inf"):
         return True, head + nonfinite[key].format(v=value)
     if key == "DIST_DET":
@@ -234,6 +248,10 @@ def ombrix_crystal_with(text, key, value):
 
 
 def ombrix_crystal_outcome(key, value):
+    if value == "1e300":
+        line = "ubmat 1e300 1e300 1e300" if key == "ubmat" else "kvec 1e300 0 0"
+        what = "Error reading an orientation matrix" if key == "ubmat" else "get_kvector: Error reading k-vector"
+        return True, f"{what} (crystal file synth.cry, phase 1: {line} holds 1e300, which{BEYOND})"
     if value in ("nan", "inf"):
         what = "a UB matrix" if key == "ubmat" else "a k-vector"
         numbers = f"{value} {value} {value}" if key == "ubmat" else f"{value} 0 0"
@@ -268,6 +286,9 @@ def tunor_phase_with(text, key, value):
 
 
 def tunor_phase_outcome(key, value):
+    if value == "1e300":
+        what = "cell parameters for phase 1" if key in ("a", "alpha") else "UB matrix for twin 1 of phase 1"
+        return f"Error {'while reading' if key in ('a', 'alpha') else 'reading'} {what}: 1e300{BEYOND}"
     if key in ("a", "alpha"):
         return TUNOR_CELL + ("" if key == "a" else "5.4 6.1 7.3 ") + value
     if value in ("nan", "inf"):

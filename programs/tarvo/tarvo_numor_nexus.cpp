@@ -125,10 +125,20 @@ void Load_Nexus_Numor(int32_t numor) {
     current_numor.wave = scan.wave;
     const bool normal_beam = scan.geometry == "NB";
     current_numor.calc_type = normal_beam ? 2 : 1;
-    for (int32_t r = 1; r <= 5; ++r)
-        current_numor.angles[At(r)] = 0.5f * (Angle(scan, r, 1) + Angle(scan, r, nframes));
+    // The setting angles are those of the frame nframes div 2 + 1, on which
+    // the numor's reflection is predicted: the mean of the first and last
+    // frames' for an odd count, and for an even one that mean moved on by
+    // half a step (the mean alone lay half a frame before the prediction, so
+    // the .col angle of an omega scan of 40 frames was half a step low).
+    const auto setting = [&](int32_t r) {
+        const float first = Angle(scan, r, 1), last = Angle(scan, r, nframes);
+        const float mean = 0.5f * (first + last);
+        if (nframes % 2 == 1) return mean;
+        return mean + 0.5f * (last - first) / static_cast<float>(nframes - 1);
+    };
+    for (int32_t r = 1; r <= 5; ++r) current_numor.angles[At(r)] = setting(r);
     // Normal beam: the second setting angle is the detector's nu (row 7).
-    if (normal_beam) current_numor.angles[1] = 0.5f * (Angle(scan, 7, 1) + Angle(scan, 7, nframes));
+    if (normal_beam) current_numor.angles[1] = setting(7);
     const int32_t K = std::clamp(config.k_last, 1, nframes);
     current_numor.coupling_factor =
         Coupling(frame_gamma[At(K)] - frame_gamma[0], frame_omega[At(K)] - frame_omega[0], false);

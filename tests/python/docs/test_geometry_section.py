@@ -402,31 +402,31 @@ TARVO_FRAMES, TARVO_STEP = 41, 0.1
 TARVO_UB = rotated_ub(7, cell=(5.3, 6.1, 7.4))
 
 
-def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0)):
+def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRAMES):
     """A normal-beam numor of the reflection h, its detector at the angles
-    the file's UB gives h and its middle frame there; the peak where ub_true
-    puts h, moved by shift (pixels along px, pz). Returns the placed (px,
-    pz, frame) and the detector's nu."""
+    the file's UB gives h and its frame frames div 2 + 1 there; the peak
+    where ub_true puts h, moved by shift (pixels along px, pz). Returns the
+    placed (px, pz, frame) and the detector's nu."""
     z1 = ub_file @ np.array(h, float)
     gamma, omega, nu = lg.reflection_angles(WAVE, z1)
     g_t, o_t, n_t = lg.reflection_angles(WAVE, ub_true @ np.array(h, float))
     px, pz = TARVO_DET.pixel(g_t, n_t, gamma, nu)
-    middle = TARVO_FRAMES // 2 + 1
+    middle = frames // 2 + 1
     omega_1 = omega - (middle - 1) * TARVO_STEP
     frame = float(lg.frame_of(o_t, omega_1, TARVO_STEP))
     px, pz = px + shift[0], pz + shift[1]
-    counts = lg.gaussian_peak(TARVO_FRAMES, TARVO_DET.nx, TARVO_DET.nz, frame, px, pz, widths=(1.5, 1.5, 1.5),
+    counts = lg.gaussian_peak(frames, TARVO_DET.nx, TARVO_DET.nz, frame, px, pz, widths=(1.5, 1.5, 1.5),
                               height=3000.0) + 2.0
     writer("entry0")(path, lg.stored_counts(np.rint(counts).astype(np.int32)),
-                     lg.omega_of(np.arange(1, TARVO_FRAMES + 1), omega_1, TARVO_STEP), monitor=1000.0, time=1.0,
+                     lg.omega_of(np.arange(1, frames + 1), omega_1, TARVO_STEP), monitor=1000.0, time=1.0,
                      gamma=gamma, nu=nu, instrument="GEO", wavelength=WAVE, mode=0, hkl=h, ub=ub_file)
     return (px, pz, frame), nu
 
 
-def tarvo_run(folder, numors, ub=None):
+def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES):
     """Runs Tarvo over the numors 1001...; returns per numor its .fly
     centres (C1, C2, CF, O1, O2, OF) and whether F6 is set."""
-    lines = ["TARVO", "INS k12", "NXS", "DAT data", "NPI 32 32 2.0 2.0", "DET 488.0", f"IJK 3 30 3 30 1 {TARVO_FRAMES}",
+    lines = ["TARVO", "INS k12", "NXS", "DAT data", "NPI 32 32 2.0 2.0", "DET 488.0", f"IJK 3 30 3 30 1 {frames}",
              "ADD 1", "REF -1", "INX"]
     if ub is not None:
         lines += ["UB_"] + [" ".join(f"{v:.9f}" for v in row) for row in ub]
@@ -440,6 +440,11 @@ def tarvo_run(folder, numors, ub=None):
     return centres, flags
 
 
+def tarvo_col_omegas(folder):
+    """numor -> the omega of its .col line (columns 47-54)."""
+    return {int(l[:6]): float(l[46:54]) for l in (folder / "r.col").read_text().splitlines()}
+
+
 def tarvo_coordinates(px, pz, frame):
     """Tarvo's (row, column, frame) of a detector point: rows are the stored
     z upwards, columns the stored x towards lower gamma (INX for a scan
@@ -447,27 +452,33 @@ def tarvo_coordinates(px, pz, frame):
     return pz, TARVO_DET.nx + 1 - px, frame
 
 
-def test_tarvo_predicts_its_reflection_at_the_detector_middle(tmp_path):
-    """A peak placed at the detector's middle on the numor's middle frame:
-    Tarvo's calculated centre is there, the observed centre agrees and F6 is
-    not set; a peak one pixel lower (along the rows, or along both axes) is
-    observed there and raises F6, being more than DIF 0.2 degree from the
-    prediction (2 mm at 488 mm is 0.235 degree a pixel)."""
+@pytest.mark.parametrize("frames", [TARVO_FRAMES, 40], ids=["odd frames", "even frames"])
+def test_tarvo_predicts_its_reflection_at_the_detector_middle(tmp_path, frames):
+    """A peak placed at the detector's middle on the numor's frame frames div
+    2 + 1: Tarvo's calculated centre is there, the observed centre agrees
+    and F6 is not set; a peak one pixel lower (along the rows, or along both
+    axes) is observed there and raises F6, being more than DIF 0.2 degree
+    from the prediction (2 mm at 488 mm is 0.235 degree a pixel). The .col
+    omega, the setting's, is the reflection's (of an even count too, where
+    the mean of the first and last frames lies half a step before it)."""
     (tmp_path / "data").mkdir()
     cases = [((0.0, 0.0), False), ((0.0, -1.0), True), ((-1.0, -1.0), True)]
     hkls = [(1, 2, 1), (2, 1, -1), (1, 1, 2)]
     placed = []
     for k, (shift, _) in enumerate(cases):
         p, nu = tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", hkls[k], ub_file=TARVO_UB, ub_true=TARVO_UB,
-                            shift=shift)
+                            shift=shift, frames=frames)
         placed.append(tarvo_coordinates(*p))
-    centres, flags = tarvo_run(tmp_path, len(cases))
-    middle = ((TARVO_DET.nz + 1) / 2, (TARVO_DET.nx + 1) / 2, TARVO_FRAMES // 2 + 1)
+    centres, flags = tarvo_run(tmp_path, len(cases), frames=frames)
+    omegas = tarvo_col_omegas(tmp_path)
+    middle = ((TARVO_DET.nz + 1) / 2, (TARVO_DET.nx + 1) / 2, frames // 2 + 1)
     for k, (shift, f6) in enumerate(cases):
         c = centres[1001 + k]
         np.testing.assert_allclose(c[:3], middle, atol=0.1, err_msg=str(shift))
         np.testing.assert_allclose(c[3:], placed[k], atol=0.1, err_msg=str(shift))
         assert flags[1001 + k] == f6, (shift, c)
+        omega = lg.reflection_angles(WAVE, TARVO_UB @ np.array(hkls[k], float))[1]
+        assert abs(omegas[1001 + k] - omega) < 0.1 * TARVO_STEP, (shift, omegas[1001 + k], omega)
 
 
 def test_tarvo_moves_its_prediction_by_the_processing_ub(tmp_path):

@@ -73,8 +73,12 @@ def test_institute_layout_counts_and_pixel_order(tool, tmp_path):
     np.testing.assert_allclose(rec["ub"], [0.1, 0, 0, 0, 0.2, 0, 0, 0, 0.3], rtol=1e-6)
     np.testing.assert_allclose(rec["wave"], [1.25], rtol=1e-6)
     assert rec["calc_type"][0] == 1 and rec["manip"][0] == 2
-    # Mid angles of the first and last frame: phi, chi, omega, gamma, psi.
-    np.testing.assert_allclose(rec["angles"], [20, 30, 11, 40.25, 0], rtol=1e-6)
+    # The angles of the frame nf div 2 + 1, where the reflection is predicted
+    # (frame 3 of 4, half a step past the mean of the first and last):
+    # phi, chi, omega, gamma, psi.
+    middle = nf // 2
+    np.testing.assert_allclose(rec["angles"], [20, 30, np.linspace(10, 12, nf)[middle],
+                                               np.linspace(40, 40.5, nf)[middle], 0], rtol=1e-6)
     np.testing.assert_allclose(rec["conditions"], [0, 0, 295, 0, 0], rtol=1e-6)
     np.testing.assert_allclose(rec["step"], [2.0 / 3.0], rtol=1e-5)
     np.testing.assert_allclose(rec["coupling"], [0.25], rtol=1e-5)

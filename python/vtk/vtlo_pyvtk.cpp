@@ -34,6 +34,10 @@ COUNTS_ORIENTATION Orientation_Of(const DIFFRACTOMETER_TYPE& instrm) {
     return Counts_Orientation(instrm.data_ordering, instrm.bl_frame);
 }
 
+// Whose rows and columns a refusal of the counts' shape names: the detector
+// scan_instrm described, not an instrument file's.
+const char* const Described_Size = "the described detector's";
+
 int64_t Voxels(const COUNTS_VIEW& c) {
     if (!c.data || c.e1 <= 0 || c.e2 <= 0 || c.e3 <= 0) return 0;
     return c.e1 * c.e2 * c.e3;
@@ -131,9 +135,19 @@ bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm) {
     const bool rows = o.rows, cols = o.cols;
     const int64_t nz = scan.counts.extent(1), nx = scan.counts.extent(2), nf = scan.counts.extent(3);
     if ((rows && instrm.nz != nz) || (cols && instrm.nx != nx)) {
-        Set_Error_Msg(-1, "py_scan_load: instrument pixel counts " + std::to_string(instrm.nz) + " x " +
-                              std::to_string(instrm.nx) + " differ from the scan's " + std::to_string(nz) + " x " +
-                              std::to_string(nx));
+        // as the scan check words it: the scan, the counts' dataset, its
+        // shape in the file's order and the shape the description asks for
+        const Nexus_Read_Facts& facts = scan.read_facts;
+        const std::string file(Trim_Right(Path_Filename(Trim_Right(scan.filename))));
+        const std::string shape = Nexus_Shape_Text(
+            facts.counts_dims.empty()
+                ? std::vector<uint64_t>{static_cast<uint64_t>(nf), static_cast<uint64_t>(nx), static_cast<uint64_t>(nz)}
+                : facts.counts_dims);
+        Set_Error_Msg(-1, "py_scan_load: " + (file.empty() ? std::string("The scan: ") : "Scan " + file + ": ") +
+                              (facts.counts_path.empty() ? std::string("the counts") : facts.counts_path) +
+                              " has the shape " + shape + ", not " + Described_Size + " (" + std::to_string(nf) +
+                              ", " + (cols ? std::to_string(instrm.nx) : std::string("nx")) + ", " +
+                              (rows ? std::to_string(instrm.nz) : std::string("nz")) + ") (frames, x, z)");
         return false;
     }
     if (!rows && !cols) return true;
@@ -187,6 +201,7 @@ void Scan_Load_Core(std::string_view path, int64_t& n_points, int32_t& th, int32
         Nexus_Scan_Use use;
         if (o.rows) use.nz = Current_Instrm.nz;
         if (o.cols) use.nx = Current_Instrm.nx;
+        use.size_of = Described_Size;
         use.scan_name = Path_Filename(Trim_Right(path));
         const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(Loaded_Scan, use);
         if (!verdict.ok()) {
@@ -240,6 +255,7 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
         use.geometry = true;
         use.nz = in.nz;
         use.nx = in.nx;
+        use.size_of = Described_Size;
         use.scan_name = Path_Filename(Trim_Right(s.filename));
         const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(s, use);
         if (!verdict.ok()) {

@@ -87,8 +87,10 @@ void Scan_Arrays_Core(const COUNTS_VIEW& counts, int32_t th, const VTK_OUTPUT<in
 // holds "top" and the frame is not z-down or the other way round; columns
 // mirrored when "left" and z-down agree; in any letter case), in place. An axis
 // to be mirrored whose instrument pixel count differs from the scan's is
-// refused before anything moves: false and Lib_Error (-1) "py_scan_load:
-// instrument pixel counts <nz> x <nx> differ from the scan's <nz> x <nx>".
+// refused before anything moves: false and Lib_Error (-1) worded as the scan
+// check words it, "py_scan_load: Scan <file>: <counts dataset> has the shape
+// <as stored>, not the described detector's (<frames>, <nx>, <nz>) (frames,
+// x, z)" (an axis that stays "nx" or "nz").
 bool Reorient_Counts(NEXUS_TYPE& scan, const DIFFRACTOMETER_TYPE& instrm);
 
 // scan_load after its argument: resets Loaded_Scan, reads `path`, prints the

@@ -174,7 +174,8 @@ TEST(Reorient, PixelCountsMustDescribeTheMirroredAxes) {
     Clear_Error();
     EXPECT_FALSE(Reorient_Counts(s, in));
     EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)),
-              "py_scan_load: instrument pixel counts 0 x 0 differ from the scan's 3 x 4");
+              "py_scan_load: The scan: the counts has the shape (1, 4, 3), not the described detector's "
+              "(1, 0, nz) (frames, x, z)");
     for (int i = 0; i < 12; ++i) EXPECT_EQ(s.counts.data()[i], i);
     // an axis that stays needs no count of its own
     in.data_ordering = "bottomleft";
@@ -184,8 +185,19 @@ TEST(Reorient, PixelCountsMustDescribeTheMirroredAxes) {
     in.data_ordering = "topleft";
     in.nz = 3;
     EXPECT_TRUE(Reorient_Counts(s, in));
+    // the scan as read: its file, its counts' dataset and their shape as stored
     in.data_ordering = "topright";
+    in.nx = 5;
+    s.filename = "/data/s1.nxs";
+    s.read_facts.counts_path = "entry0/data_scan/detector_data/data";
+    s.read_facts.counts_dims = {1, 4, 3};
+    for (int i = 0; i < 12; ++i) s.counts.data()[i] = i;
+    Clear_Error();
     EXPECT_FALSE(Reorient_Counts(s, in));
+    EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)),
+              "py_scan_load: Scan s1.nxs: entry0/data_scan/detector_data/data has the shape (1, 4, 3), not the "
+              "described detector's (1, 5, 3) (frames, x, z)");
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(s.counts.data()[i], i);
 }
 
 namespace {

@@ -74,6 +74,7 @@ PAGE = Detector()
 CALBRIN = Detector(864, 128, size_of="the detector's")
 K21 = Detector(640, 256, counts="entry0/data_scan/detector_data/data_raw", size_of="the detector's")
 NPI = Detector(size_of="NPI's")  # Tarvo's detector, the page's, as its configuration gives it
+DESCRIBED = Detector(size_of="the described detector's")  # py_vtlo_vtk's, the page's, as scan_instrm gives it
 
 
 # ---------------------------------------------------------------------------
@@ -221,7 +222,7 @@ RUNNERS = {
                                                                           "skipped")),
     "py_vtlo_vtk": Runner("py_vtlo_vtk", lambda d: None,
                           lambda d: run(["/usr/bin/python3", "-c", VTK_SNIPPET], d, env=module_env()), vtk_line,
-                          lambda note: note),
+                          lambda note: note, detector=DESCRIBED),
     # one scan a run: a refused scan ends it with status 1
     "Ostrel": Runner("Ostrel", ostrel_setup, lambda d: run([program("Ostrel")], d),
                      lines_of("      ", (" => Ostrel: ", "")), lambda note: "      " + note, counts=False),

@@ -147,7 +147,7 @@ def test_failed_loads(tmp_path, capfd):
     # an instrument of another size, with the columns to be mirrored
     v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
     assert v.scan_load(good) == (-1, "py_scan_load: Scan s.nxs: entry0/data_scan/detector_data/data has the shape "
-                                     "(2, 4, 3), not the instrument's (2, 5, nz) (frames, x, z)", 0, 0, 0)
+                                     "(2, 4, 3), not the described detector's (2, 5, nz) (frames, x, z)", 0, 0, 0)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert (vals == -7).all()
     # an axis that stays needs no count of its own
@@ -326,7 +326,7 @@ def test_int32_arguments_at_their_limits(tmp_path):
         v.scan_instrm(inst(pixel_origin="topright", **{key: k}))
         nx, nz = (k, NZ) if key == "nx" else (NX, k)
         want = (-1, f"py_scan_load: Scan s.nxs: entry0/data_scan/detector_data/data has the shape (2, {NX}, {NZ}), "
-                    f"not the instrument's (2, {nx}, {nz}) (frames, x, z)")
+                    f"not the described detector's (2, {nx}, {nz}) (frames, x, z)")
         refused = (-1, f"py_scan_load: the detector description was refused: {key}")
         assert v.scan_load(path)[:2] == (want if stored else refused), (key, k)
 

@@ -1,10 +1,13 @@
 // Common two-theta axis, powder integration of frame 1 and pattern names.
 #include "powder/polvex/polvex_integration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
 
@@ -20,10 +23,14 @@ constexpr double Deg = 57.29577951308232;
 // Each cell of the band (columns outer, rows inner): the axis point k
 // (1-based, 0 when the cell is not counted) and the share f of point k + 1.
 struct Cell_Map {
-    // the geometry the map was built for
+    // the geometry the map was built for: the detector at gamma ga_d and nu
+    // nu_d, of the kind ipsd (2 flat, else a cylinder about the vertical
+    // axis) with the offsets ox, oy, oz (mm); flip and rows: the stored
+    // columns and rows run against the detector's (the data ordering)
     float ga_d = 0, cgap = 0, dist = 0, agap = 0, xmin = 0, step = 0;
-    int32_t nh = 0, nv = 0, j1 = 0, j2 = 0, npts = 0;
-    bool flip = false;
+    float nu_d = 0, ox = 0, oy = 0, oz = 0;
+    int32_t nh = 0, nv = 0, j1 = 0, j2 = 0, npts = 0, ipsd = 3;
+    bool flip = false, rows = false;
     bool valid = false;
     std::vector<int32_t> k;
     std::vector<float> f;
@@ -31,15 +38,70 @@ struct Cell_Map {
     bool same(const Cell_Map& o) const {
         return valid && ga_d == o.ga_d && cgap == o.cgap && dist == o.dist && agap == o.agap && xmin == o.xmin &&
                step == o.step && nh == o.nh && nv == o.nv && j1 == o.j1 && j2 == o.j2 && npts == o.npts &&
-               flip == o.flip;
+               flip == o.flip && nu_d == o.nu_d && ox == o.ox && oy == o.oy && oz == o.oz && ipsd == o.ipsd &&
+               rows == o.rows;
     }
+    // a cylinder of no offsets at nu 0: each column's gamma and each row's
+    // nu apart, a row and its mirror about the centre of one two-theta
+    bool symmetric_cylinder() const { return ipsd != 2 && nu_d == 0 && ox == 0 && oy == 0 && oz == 0; }
 };
+
+// The axis point and share of a cell of two-theta t (degrees).
+void Put_Cell(Cell_Map& m, std::size_t idx, float t) {
+    const float p = (t - m.xmin) / m.step;
+    // tested in floating point before any conversion: below the first
+    // point, on the last point or beyond, or not a number: not counted
+    if (!(p >= 0.0f) || !(p < float(m.npts - 1))) return;
+    const float whole = std::floor(p);
+    const int32_t k = int32_t(whole) + 1;
+    if (k >= m.npts) return;
+    m.k[idx] = k;
+    m.f[idx] = p - whole;
+}
+
+// Any other detector: every cell's two-theta from the angles of its pixel's
+// centre by the library's pixel-to-angle conversion, the stored column and
+// row turned as the data ordering says.
+void Build_Cells_Converted(Cell_Map& m) {
+    DIFFRACTOMETER_TYPE d;
+    d.ipsd = m.ipsd == 2 ? 2 : 3;
+    d.dist = m.dist;
+    d.cathode_gap = m.cgap;
+    d.anode_gap = m.agap;
+    d.nx = m.nh;
+    d.nz = m.nv;
+    d.det_offsets = {m.ox, m.oy, m.oz};
+    const int32_t rows = m.j2 - m.j1 + 1;
+    for (int32_t i = 1; i <= m.nh; ++i) {
+        float px = float(m.flip ? m.nh + 1 - i : i);
+        for (int32_t j = m.j1; j <= m.j2; ++j) {
+            float pz = float(m.rows ? m.nv + 1 - j : j);
+            float x = 0, z = 0, ga = 0, nu = 0;
+            Clear_Error();
+            PSD_Convert(d, 1, 0, m.ga_d, m.nu_d, px, pz, x, z, ga, nu, false, 3);
+            if (Lib_Error.ierr != 0) continue;
+            const double c = std::cos(double(ga) / Deg) * std::cos(double(nu) / Deg);
+            float t = float(std::acos(std::clamp(c, -1.0, 1.0)) * Deg);
+            if (ga < 0.0f) t = -t;
+            Put_Cell(m, std::size_t(i - 1) * std::size_t(rows) + std::size_t(j - m.j1), t);
+        }
+    }
+    Clear_Error();
+    m.valid = true;
+}
 
 Cell_Map map_cache;
 std::vector<float> last_length;
 bool reuse_geometry = true;
 
 void Build_Cells(Cell_Map& m) {
+    const int32_t rows = m.j2 - m.j1 + 1;
+    m.k.assign(std::size_t(m.nh) * std::size_t(rows), 0);
+    m.f.assign(m.k.size(), 0.0f);
+    if (!m.symmetric_cylinder()) {
+        Build_Cells_Converted(m);
+        return;
+    }
     // row angles: rows equally spaced in height around the detector centre
     const float z0 = -0.5f * (float(m.nv) * m.agap - m.agap);
     std::vector<float> nus(std::size_t(m.nv + 1));
@@ -53,25 +115,13 @@ void Build_Cells(Cell_Map& m) {
         const int32_t k = m.flip ? m.nh - i : i - 1;
         gammas[std::size_t(i)] = float(double(g0) + double(k) * Deg * double(m.cgap) / double(m.dist));
     }
-    const int32_t rows = m.j2 - m.j1 + 1;
-    m.k.assign(std::size_t(m.nh) * std::size_t(rows), 0);
-    m.f.assign(m.k.size(), 0.0f);
     const float to_rad = float(1.0 / Deg);
     for (int32_t i = 1; i <= m.nh; ++i) {
         const float cg = std::cos(gammas[std::size_t(i)] * to_rad);
         for (int32_t j = m.j1; j <= m.j2; ++j) {
             float t = std::acos(std::cos(nus[std::size_t(j)] * to_rad) * cg) * float(Deg);
             if (gammas[std::size_t(i)] < 0.0f) t = -t;
-            const float p = (t - m.xmin) / m.step;
-            // tested in floating point before any conversion: below the first
-            // point, on the last point or beyond, or not a number: not counted
-            if (!(p >= 0.0f) || !(p < float(m.npts - 1))) continue;
-            const float whole = std::floor(p);
-            const int32_t k = int32_t(whole) + 1;
-            if (k >= m.npts) continue;
-            const std::size_t idx = std::size_t(i - 1) * std::size_t(rows) + std::size_t(j - m.j1);
-            m.k[idx] = k;
-            m.f[idx] = p - whole;
+            Put_Cell(m, std::size_t(i - 1) * std::size_t(rows) + std::size_t(j - m.j1), t);
         }
     }
     m.valid = true;
@@ -119,15 +169,17 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     // gamma) unless the ordering names "left" ("unknown" and an ordering of
     // neither side count as right); a z-down frame turns the columns once
     // more: the library's reading, as in every program that turns the counts
-    const bool flip = Counts_Orientation(Current_Instrm.data_ordering, Current_Instrm.bl_frame).cols;
-    // 2. detector centre angle
+    const COUNTS_ORIENTATION turn = Counts_Orientation(Current_Instrm.data_ordering, Current_Instrm.bl_frame);
+    const bool flip = turn.cols;
+    // 2. detector centre angles: gamma (the job's when given) and nu of frame 1
     float ga_d = IS_CALBRIN && !scan.is_virtual ? scan.angles(8, 1) : scan.angles(4, 1);
     if (vtl.is_gamma) ga_d = vtl.gamma;
+    const float nu_d = scan.angles(7, 1);
     // 3. spacing and width
     const float cgap = scan.is_virtual ? scan.virtual_cgap : Current_Instrm.cathode_gap;
     const float dist = Current_Instrm.dist, agap = Current_Instrm.anode_gap;
     const float w = float(double(float(nh - 1) * cgap / dist) * Deg);
-    if (!std::isfinite(ga_d) || !std::isfinite(w) || !std::isfinite(agap) || !(dist != 0.0f) ||
+    if (!std::isfinite(ga_d) || !std::isfinite(nu_d) || !std::isfinite(w) || !std::isfinite(agap) || !(dist != 0.0f) ||
         !std::isfinite(dist) || !(cgap != 0.0f))
         return skip("Detector geometry gives no two theta axis");
     // 4. the axis from the detector, unless one is in force
@@ -191,6 +243,16 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     want.j2 = j2;
     want.npts = pat.num_points;
     want.flip = flip;
+    want.rows = turn.rows;
+    want.nu_d = nu_d;
+    want.ipsd = Current_Instrm.ipsd;
+    // the offsets place a real detector's pixels; a virtual detector's
+    // columns are gammas about its stored one, of no offset
+    if (!scan.is_virtual) {
+        want.ox = Current_Instrm.det_offsets[0];
+        want.oy = Current_Instrm.det_offsets[1];
+        want.oz = Current_Instrm.det_offsets[2];
+    }
     Cell_Map fresh;
     Cell_Map* cells = &map_cache;
     if (reuse_geometry) {

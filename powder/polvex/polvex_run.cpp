@@ -132,10 +132,11 @@ int Polvex_Main() {
         }
         ++nread;
         // What the scan holds, against what its pattern takes of it: rows
-        // of the instrument's, no count below 0, the detector's angle and a
-        // monitor above 0 in frame 1 (HDF5/nexus_mod.h).
+        // of the instrument's, no count below 0, the detector's angles (its
+        // gamma, unless the job gives one, and its nu) and a monitor above 0
+        // in frame 1 (HDF5/nexus_mod.h).
         Nexus_Scan_Use use;
-        if (!vtl.is_gamma) use.rows = Nexus_Rows({IS_CALBRIN && !scan.is_virtual ? 8 : 4});
+        use.rows = vtl.is_gamma ? Nexus_Rows({7}) : Nexus_Rows({IS_CALBRIN && !scan.is_virtual ? 8 : 4, 7});
         use.frames = 1;
         use.norm = Nexus_Norm::Monitor;
         use.nz = Current_Instrm.nz;

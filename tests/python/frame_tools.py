@@ -267,12 +267,13 @@ def pixel_gamma0(det, x, z):
 def virtual_position(det, gamma, nxv, cg, gc):
     """The angle-to-pixel coordinate (float32) of the virtual detector for the
     gammas (float32), in which column j spans j - 1 to j and is centred at
-    j - 0.5, in the single-precision steps of the program."""
+    j - 0.5, in the single-precision steps of the program. The columns are
+    gammas about the centre: the real detector's offsets place its pixels
+    (pixel_gamma0), not the virtual columns."""
     f32, f64 = np.float32, np.float64
     w = np.asarray(gamma, f32).astype(f64) - f64(f32(gc))
-    C = f64(f32(det.dist)) + f64(f32(det.off[1]))
-    ox = f64(f32(det.off[0]))
-    xd = np.tan(w * RAD) * C - ox if det.ipsd == 2 else C * w * RAD - ox
+    C = f64(f32(det.dist))
+    xd = np.tan(w * RAD) * C if det.ipsd == 2 else C * w * RAD
     return (nxv / 2.0 + np.asarray(xd, f32).astype(f64) / f64(f32(cg))).astype(f32)
 
 

@@ -78,6 +78,7 @@ struct Tessaly_State {
     std::string Tessaly_Error_Text;
     DIFFRACTOMETER_TYPE Virtual_Instrm;
     float Gamma_Centre = 0;
+    float Detector_Nu = 0;  // the detector's nu (frame 1) of the last scan put, that of the rows
     float Detector_Width = 0;
     int32_t Ordering_Code = 2;
     int32_t Z_Down = 0;

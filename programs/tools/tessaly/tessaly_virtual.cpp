@@ -73,7 +73,11 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
     v.data_ordering = d.data_ordering;
     v.nz = nzv;
     v.anode_gap = d.anode_gap;
-    v.det_offsets = d.det_offsets;
+    // The columns are gammas about the centre, as the written scan gives
+    // them to its readers: the real detector's offsets place its pixels
+    // (their angles, below), not the columns (they moved every column by
+    // ox / (D + oy) and spaced them by D / (D + oy) of the step).
+    v.det_offsets = {0.0f, 0.0f, 0.0f};
     v.nx = nxv;
     v.cathode_gap = static_cast<float>(double(step * d.dist) * Rad_Per_Deg);
     st.Gamma_Centre = (gmax + gmin) * 0.5f;
@@ -185,6 +189,11 @@ bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
     };
 
     const float thr = static_cast<float>(threshold);
+    // A pixel's gamma does not depend on the detector's nu, which its nu keeps:
+    // the virtual detector's rows are the scans' rows at their nu.
+    st.Detector_Nu = scan.angles.allocated() && scan.angles.extent(1) >= 7 && scan.angles.extent(2) >= 1
+                         ? scan.angles(7, 1)
+                         : 0.0f;
     bool warned_monitor = false;
     try {
         for (int32_t f = 1; f <= nf; ++f) {

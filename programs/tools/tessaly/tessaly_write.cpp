@@ -96,7 +96,9 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         if (!ordering.empty() && ordering != "unknown") w.text(B + "/data_ordering", ordering);
         w.real(B + "/virtual_cgap", st.Virtual_Instrm.cathode_gap);
         w.real(G + "/value", st.Gamma_Centre);
-        w.real(A + "/nu/value", 0.0f);
+        // the detector's nu of the scans (of the last one put), which the
+        // rows of the virtual detector keep: they are its rows
+        w.real(A + "/nu/value", st.Detector_Nu);
         w.counts("entry0/data_scan/detector_data/data", {1, hsize_t(st.nxv), hsize_t(st.nzv)}, counts.data());
         failed = w.failed();
     }

@@ -4,7 +4,8 @@ the page's geometry on the virtual detectors Tessaly makes of one scan, of
 one scan of many frames stepped finer than a pixel, and of two scans
 combined, among them scans whose detector angles put the cells of one
 between the virtual columns of the other, and rings that only one of the
-two scans sees.
+two scans sees; and by Polvex on flat detectors, detectors at a nu and
+detectors moved by offsets, on the scan and on its virtual detector.
 
 The rings are placed through the page's geometry section as
 tests/python/lab_geometry.py writes it in numpy (pixel k centred at k, the
@@ -67,13 +68,13 @@ FINE_STEPS = 9, 0.37 * CELL
 # ---------------------------------------------------------------------------
 # The rings.
 
-def cell_two_theta(ga_D, nx, cg, ordering, frame):
+def cell_two_theta(ga_D, nx, cg, ordering, frame, kind=3, nu_D=0.0, offsets=(0.0, 0.0, 0.0)):
     """Two-theta (degrees) of the centre of every stored cell, [x][z], of a
-    detector of nx columns of width cg and the instrument's rows, turned to
-    gamma ga_D."""
-    det = lg.Detector(nx, DET.nz, cg, DET.gap_z, DET.dist, kind=3)
+    detector of the kind, of nx columns of width cg and the instrument's
+    rows, with the offsets (mm), at gamma ga_D and nu nu_D."""
+    det = lg.Detector(nx, DET.nz, cg, DET.gap_z, DET.dist, kind=kind, offsets=offsets)
     px, pz = np.meshgrid(np.arange(1, nx + 1), np.arange(1, DET.nz + 1), indexing="ij")
-    return lg.stored_counts(det.two_theta(px, pz, ga_D)[None], ordering, frame)[0]
+    return lg.stored_counts(det.two_theta(px, pz, ga_D, nu_D)[None], ordering, frame)[0]
 
 
 def ring_counts(tth):
@@ -118,22 +119,22 @@ def fitted_rings(t, y, rings=RINGS):
 # ---------------------------------------------------------------------------
 # The files.
 
-def instrument_text(ordering, frame):
+def instrument_text(ordering, frame, kind=3, offsets=(0.0, 0.0, 0.0)):
     """The instrument file, from the page's table."""
     return "\n".join([
-        "NAME K2E", "DET_TYPE cylinder ipsd 3", f"DATA_ORDERING {ordering}", f"BLFR {frame}",
-        f"DIST_DET {DET.dist}", f"WAVE {DET.wave}",
+        "NAME K2E", f"DET_TYPE {'flat' if kind == 2 else 'cylinder'} ipsd {kind}", f"DATA_ORDERING {ordering}",
+        f"BLFR {frame}", f"DIST_DET {DET.dist}", f"WAVE {DET.wave}",
         f"DIM_XZP {DET.nx * DET.gap_x} {DET.nz * DET.gap_z} {DET.nx} {DET.nz}",
-        f"GAPS_CA_AN {DET.gap_x} {DET.gap_z}", "DET_OFF 0 0 0", "GN_CENTRE 0 0", "DIST_UNITS mm",
-        "ANGL_UNITS deg"]) + "\n"
+        f"GAPS_CA_AN {DET.gap_x} {DET.gap_z}", "DET_OFF " + " ".join(map(str, offsets)), "GN_CENTRE 0 0",
+        "DIST_UNITS mm", "ANGL_UNITS deg"]) + "\n"
 
 
-def write_ring_scan(path, gammas, ordering, frame):
-    """A scan of one frame at each detector angle, through the page's own
-    writer."""
-    counts = [ring_counts(cell_two_theta(g, DET.nx, DET.gap_x, ordering, frame)) for g in gammas]
+def write_ring_scan(path, gammas, ordering, frame, kind=3, nu=0.0, offsets=(0.0, 0.0, 0.0)):
+    """A scan of one frame at each detector angle (and the detector's nu),
+    through the page's own writer."""
+    counts = [ring_counts(cell_two_theta(g, DET.nx, DET.gap_x, ordering, frame, kind, nu, offsets)) for g in gammas]
     writer("entry0")(path, np.array(counts), np.zeros(len(gammas)), monitor=MONITOR, time=1.0, gamma=gammas,
-                     instrument="K2E", wavelength=DET.wave)
+                     nu=nu, instrument="K2E", wavelength=DET.wave)
 
 
 def virtual_rings(path, ordering, frame, rings):
@@ -223,6 +224,62 @@ def test_rings_where_placed(tmp_path, pair, ordering, frame):
             common = [c for c in rings if c in theirs]
             np.testing.assert_allclose([found[rings.index(c)] for c in common], [theirs[c] for c in common],
                                        atol=0.1 * width, err_msg=f"{code}.nxs and {scan}.nxs")
+
+
+# Detectors other than the plain cylinder: flat, at a nu, moved by offsets
+# (mm), each with the stored counts turned by an ordering; the detector at
+# gamma 50.
+GEOMETRIES = {  # kind, nu, DET_OFF, DATA_ORDERING, BLFR
+    "flat": (2, 0.0, (0.0, 0.0, 0.0), "bottom-left col-major", "z-up"),
+    "flat, mirrored": (2, 0.0, (0.0, 0.0, 0.0), "top-right", "z-up"),
+    "cylinder at nu 7": (3, 7.0, (0.0, 0.0, 0.0), "bottom-left col-major", "z-up"),
+    "cylinder at nu 7, rows mirrored": (3, 7.0, (0.0, 0.0, 0.0), "top-left", "z-up"),
+    "cylinder at nu -9, z-down": (3, -9.0, (0.0, 0.0, 0.0), "bottom-right", "z-down"),
+    "flat at nu -5": (2, -5.0, (0.0, 0.0, 0.0), "Top-Left", "z-up"),
+    "cylinder moved": (3, 0.0, (6.0, -25.0, 4.0), "bottom-left", "z-up"),
+    "cylinder moved, mirrored": (3, 0.0, (6.0, -25.0, 4.0), "unknown", "z-up"),
+    "flat at nu 4, moved": (2, 4.0, (-5.0, 15.0, -3.0), "top-left", "z-down"),
+}
+
+
+def band_seen(tth, axis):
+    """The rings whose fit window lies within the two-theta every row of the
+    band sees and within the axis (its first and last point)."""
+    h, c = BAND
+    band = tth[:, c - h // 2 - 1:c - h // 2 - 1 + h]
+    lo, hi = max(band.min(axis=0).max(), axis[0]), min(band.max(axis=0).min(), axis[-1])
+    return [r for r in RINGS if lo <= r - 3 * FWHM and r + 3 * FWHM <= hi]
+
+
+@pytest.mark.parametrize("geometry", list(GEOMETRIES))
+def test_rings_of_other_detectors(tmp_path, geometry):
+    """Polvex takes each cell's two-theta from the detector's kind, nu and
+    offsets and the data ordering: rings placed by the page's geometry on
+    such a detector are found where they were placed, on the scan and on
+    the virtual detector Tessaly makes of it."""
+    kind, nu, offsets, ordering, frame = GEOMETRIES[geometry]
+    gamma = 50.0
+    (tmp_path / "ring.instr").write_text(instrument_text(ordering, frame, kind, offsets))
+    write_ring_scan(tmp_path / "a.nxs", [gamma], ordering, frame, kind, nu, offsets)
+    run_tessaly(tmp_path, ["a.nxs"], combine=False)
+    run_polvex(tmp_path, ["a.nxs", "a_tsy.nxs"])
+    tth = cell_two_theta(gamma, DET.nx, DET.gap_x, ordering, frame, kind, nu, offsets)
+    _, x, _, _ = pf.read_xys(tmp_path / "a.xys")
+    rings = band_seen(tth, x)
+    assert len(rings) >= 4, rings
+    found, step = polvex_rings(tmp_path / "a.xys", rings)
+    assert step == pytest.approx(CELL, rel=1e-4)
+    np.testing.assert_allclose(found, rings, atol=0.1 * step, err_msg=f"Polvex on the scan, {geometry}")
+    # the virtual detector keeps the scan's nu; its rows are the scan's rows
+    # and its columns gammas about its centre, so its rows see the nu of the
+    # scan's except where offsets in y and z move them at a nu not 0 (the
+    # page says so): there the rings move by about a tenth of a column
+    with h5py.File(tmp_path / "a_tsy.nxs", "r") as f:
+        assert float(f["entry0/instrument/nu/value"][0]) == pytest.approx(nu)
+    found, width = polvex_rings(tmp_path / "a_tsy.xys", rings)
+    tolerance = 0.1 if nu == 0.0 or offsets[1:] == (0.0, 0.0) else 0.2
+    np.testing.assert_allclose(found, rings, atol=tolerance * width,
+                               err_msg=f"Polvex on its virtual detector, {geometry}")
 
 
 def test_geometry_against_pyfai(tmp_path):

@@ -795,7 +795,7 @@ def raw_beside_name(path):
         f["entry0/data_raw"] = np.ones((10, 32, 64), np.int32)
 
 
-ISSUE_FILES = [
+OTHER_LAYOUTS = [
     ("nexus-style", nexus_style, {
         "Ombrix": "Error reading mine1.nxs: read_nexus_oxn: entry0 not found in mine1.nxs",
         "Polvex": "read_nexus_oxn: entry0 not found in mine1.nxs",
@@ -807,7 +807,7 @@ ISSUE_FILES = [
 ]
 
 
-@pytest.mark.parametrize("what,make,said", ISSUE_FILES, ids=[c[0] for c in ISSUE_FILES])
+@pytest.mark.parametrize("what,make,said", OTHER_LAYOUTS, ids=[c[0] for c in OTHER_LAYOUTS])
 def test_a_scan_of_another_layout_is_named_with_what_it_lacks(tmp_path, what, make, said):
     make(tmp_path / "mine1.nxs")
     for name, message in said.items():

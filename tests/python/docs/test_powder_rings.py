@@ -35,8 +35,8 @@ BAND = (16, 12)  # rectangle: height, centre row (rows 4 to 19)
 FWHM = 1.0
 # Each scan sees the rings whose fit window lies on it (seen below); of the
 # two scans of a pair, only one sees those of its rings whose half maximum
-# lies off the other (only_one below): at 50 and 60 the 30.0, 24.0
-# and 82.5.
+# lies off the other (only_one below): at 50 and 60 the rings at 30.0,
+# 24.0 and 82.5.
 RINGS = (24.0, 30.0, 35.0, 42.5, 61.0, 72.3, 82.5)
 AMPS = (8000.0, 10000.0, 6000.0, 15000.0, 9000.0, 12000.0, 7000.0)
 BG = 100.0

@@ -105,7 +105,7 @@ FAMILIES = {"ordinary": (1, ordinary), "long": (2, long_c), "flat": (3, flat), "
 # their sign. Those cells are checked against gemmi alone.
 SPGLIB_TIES_APART = {"tolerance ties"}
 
-# The cells of the issue: a long one refused as " Bad cell parameters " and a
+# Cells a user quoted: a long one refused as " Bad cell parameters " and a
 # near tie.
 QUOTED = [(7.71278, 3.60627, 385.639, 61.4752, 110.347, 87.9782),
           (8.1214826, 8.1214826, 8.1214718, 120.0, 109.47, 109.47)]

@@ -13,7 +13,6 @@ file."""
 import contextlib
 import dataclasses
 import errno
-import re
 import resource
 import shutil
 import signal
@@ -25,20 +24,11 @@ from typing import Callable
 import numpy as np
 import pytest
 
-from conftest import SOURCE_DIR, build_dir, tool_env
-from ombrix_files import make_example
+from conftest import SOURCE_DIR
+from program_runs import TEMP, files_of, good_runs, ombrix_example, run, start, temps_in
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, ortel, polvex, soltren, tessaly  # noqa: E402
-
-# A temporary file of a result: "." + the result's name + ".tmp" + pid + "_" + count.
-TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
-CLOCK = "2026 12 28 10 00 00 000"
-
-
-def ombrix_example(d):
-    """The main example, without the generator's truth."""
-    make_example(d, keep_truth=False)
 
 
 @dataclasses.dataclass
@@ -67,49 +57,15 @@ PROGRAMS = [
 BY_NAME = {p.name: p for p in PROGRAMS}
 
 
-def start(program, folder, args, preexec_fn=None):
-    exe = build_dir() / "bin" / program
-    if not exe.exists():
-        pytest.fail(f"{exe} was not built")
-    env = tool_env()
-    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK)
-    return subprocess.Popen([str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
-
-
-def run(program, folder, args, preexec_fn=None):
-    p = start(program, folder, args, preexec_fn)
-    out, _ = p.communicate(timeout=300)
-    return p.returncode, out.decode(errors="replace")
-
-
-def files_of(folder):
-    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
-
-
-def temps_in(folder):
-    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name))
-
-
 @pytest.fixture(scope="module")
 def good_run(tmp_path_factory):
     """The example's inputs of a program and the files of its good run, made
     once; each test copies the folder."""
-    made = {}
+    made = good_runs(tmp_path_factory, BY_NAME)
 
     def copy(name, to):
-        if name not in made:
-            p = BY_NAME[name]
-            d = tmp_path_factory.mktemp(name)
-            p.make(d)
-            inputs = set(files_of(d))
-            rc, out = run(name, d, p.args)
-            assert rc == 0, out[-3000:]
-            results = {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}
-            assert results
-            made[name] = (d, results)
-        d, results = made[name]
-        shutil.copytree(d, to, symlinks=True)
+        _, results, _ = made(name, to)
+        assert results
         return results
     return copy
 

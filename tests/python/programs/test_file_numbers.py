@@ -15,130 +15,46 @@ a WAVE below 0.01 other than 0 takes each scan's own wavelength, as WAVE 0
 does, and says so. Never a result from a value without its line."""
 import dataclasses
 import pathlib
-import re
-import shutil
-import subprocess
-import sys
 from typing import Callable
 
-import numpy as np
 import pytest
 
-import frame_tools as ft
-import polvex_files as pf
-import tunor_synth as ts
-from conftest import build_dir, tool_env
+import small_jobs
+from program_runs import TEMP, files_of, good_runs, run
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
-from synth import dataset as ombrix_dataset  # noqa: E402
-from synth import nexus as synth_nexus  # noqa: E402
-
-TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
 VALUES = ["nan", "inf", "0", "-1", "1e300"]
 BEYOND = " is beyond the largest real, 3.4E+38"
-
-
-# ---------------------------------------------------------------- the jobs
-# Each makes the inputs of one small run in the folder.
-
-def ombrix_job(d):
-    ds = ombrix_dataset.build(ombrix_dataset.Spec(seed=3, nscans=1, min_blocks=3))
-    ombrix_dataset.write(ds, d)
-    (d / "truth.json").unlink()
-
-
-def polvex_job(d):
-    pf.write_instrument(d / "k3e.instr")
-    rng = np.random.default_rng(4)
-    for k in (1, 2):
-        pf.write_scan(d / f"00000{k}.nxs", rng.poisson(50, size=(640, 256)).astype(np.int32))
-    (d / "polvex.vtl").write_text(pf.job_text(["000001.nxs", "000002.nxs"], extra=["single", "sum"]))
-
-
-def tunor_job(d):
-    truth = np.array([1.2, 0.3, -0.5, 0.4, 0.2, -0.15, 5.4, 6.1, 7.3, 90.0, 101.0, 90.0, 25.0, -15.0, 40.0])
-    setup = ts.Setup(geom="nb", ipsd=2, frame="z-up")
-    data = ts.make_data(truth, setup, 40, np.random.default_rng(11))
-    start = truth.copy()
-    start[1] += 0.2
-    ts.write_job(d, truth, start, setup, data, ["offset_x", "phiz_1_1"], tol=1e-5, extra=("MAXFUN 30",))
-
-
-def soltren_job(d):
-    ft.write_instrument(d / "i.instr", nx=16, nz=12)
-    c = np.zeros((6, 16, 12), np.int32)
-    c[2:4, 5:7, 3:7] = 20
-    synth_nexus.write_scan(d / "s1.nxs", c, omega=np.linspace(10, 15, 6), gamma=30.0, nu=0.0, monitor=1000.0,
-                           time=1.0, mode=1)
-    (d / "run1.vtl").write_text("instrument_file i.instr\nscans 1\ns1.nxs\n")
-
-
-def tessaly_job(d):
-    ft.write_instrument(d / "i.instr", nx=24, nz=6)
-    c = np.random.default_rng(1).poisson(40, size=(4, 24, 6)).astype(np.int32)
-    for name, g0 in (("a.nxs", 20.0), ("b.nxs", 30.0)):
-        synth_nexus.write_scan(d / name, c, omega=0.0, gamma=np.linspace(g0, g0 + 1.5, 4), nu=0.0, monitor=1000.0,
-                               time=1.0, wave=1.2)
-    (d / "tessaly.vtl").write_text("instrument_file i.instr\nscans 2\na.nxs\nb.nxs\n")
 
 
 @dataclasses.dataclass
 class Program:
     name: str
-    make: Callable
-    args: list
+    make: Callable  # makes the job's inputs in a folder
+    args: list  # its command line
     instrument: str  # the instrument file the job names
     records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
 
 
 PROGRAMS = {p.name: p for p in [
-    Program("Ombrix", ombrix_job, ["synth"], "synth.instr", {"synth.log"}),
-    Program("Tunor", tunor_job, ["job.vtl"], "inst.txt", {"job.log"}),
-    Program("Polvex", polvex_job, [], "k3e.instr"),
-    Program("Soltren", soltren_job, ["run1.vtl"], "i.instr"),
-    Program("Tessaly", tessaly_job, [], "i.instr"),
+    Program("Ombrix", small_jobs.ombrix, ["synth"], "synth.instr", {"synth.log"}),
+    Program("Tunor", small_jobs.tunor, ["job.vtl"], "inst.txt", {"job.log"}),
+    Program("Polvex", small_jobs.polvex, [], "k3e.instr"),
+    Program("Soltren", small_jobs.soltren, ["run1.vtl"], "i.instr"),
+    Program("Tessaly", small_jobs.tessaly, [], "i.instr"),
 ]}
-
-
-def run(program, folder):
-    exe = build_dir() / "bin" / program.name
-    if not exe.exists():
-        pytest.fail(f"{exe} was not built")
-    env = tool_env()
-    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK="2026 12 28 10 00 00 000")
-    p = subprocess.run([str(exe), *program.args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       stdin=subprocess.DEVNULL, env=env, timeout=300)
-    return p.returncode, p.stdout.decode(errors="replace")
-
-
-def files_of(folder):
-    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
 
 
 @pytest.fixture(scope="module")
 def good_run(tmp_path_factory):
     """A copy of the folder of a program's good run, and the results it
     wrote; the run is made once per program."""
-    made = {}
-
-    def copy(name, to):
-        if name not in made:
-            p = PROGRAMS[name]
-            d = tmp_path_factory.mktemp(name)
-            p.make(d)
-            inputs = set(files_of(d))
-            rc, out = run(p, d)
-            assert rc == 0, out[-3000:]
-            made[name] = (d, {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records})
-        d, results = made[name]
-        shutil.copytree(d, to, symlinks=True)
-        return results
-    return copy
+    made = good_runs(tmp_path_factory, PROGRAMS)
+    return lambda name, to: made(name, to)[1]
 
 
 def assert_refused(program, d, results, said):
     """Exit 1 with the line said, and the good run's results as they were."""
-    rc, out = run(program, d)
+    rc, out = run(program.name, d, program.args)
     assert rc == 1, out[-3000:]
     assert said in out, out[-3000:]
     now = files_of(d)
@@ -223,7 +139,7 @@ def test_instrument_numbers(tmp_path, good_run, name, key, value):
     if refused:
         assert_refused(program, d, results, said)
         return
-    rc, out = run(program, d)
+    rc, out = run(program.name, d, program.args)
     assert rc == 0, out[-3000:]
     if said is None:
         assert "each scan's own wavelength is taken" not in out
@@ -320,6 +236,6 @@ def test_crystal_numbers(tmp_path, good_run, name, key, value):
     if refused:
         assert_refused(program, d, results, said)
         return
-    rc, out = run(program, d)
+    rc, out = run(program.name, d, program.args)
     assert rc == 0, out[-3000:]
     assert said in (d / "synth.log").read_text()

@@ -21,30 +21,22 @@ without its line."""
 import dataclasses
 import json
 import pathlib
-import re
-import shutil
-import subprocess
 import sys
 from typing import Callable
 
 import pytest
 
-from conftest import SOURCE_DIR, build_dir, run_tool, tool_env
+from conftest import SOURCE_DIR, run_tool
 from nexus_files import same_file
-from ombrix_files import make_example
+from program_runs import TEMP, files_of, good_runs, ombrix_example, run
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, polvex, soltren, tessaly  # noqa: E402
 
-TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
 VALUES = ["0", "-1", "nan", "inf", "1e300"]
 REAL_BEYOND = " is beyond the largest real, 3.4E+38"
 WHOLE_BEYOND = " is beyond the largest whole number, 2147483647"
 NOT_WHOLE = " must be a whole number"
-
-
-def ombrix_example(d):
-    make_example(d, keep_truth=False)
 
 
 @dataclasses.dataclass
@@ -65,21 +57,6 @@ PROGRAMS = {p.name: p for p in [
     Program("Lumeth", lumeth.make, ["lumeth.vtl"], "lumeth.vtl"),
     Program("Corvane", corvane.make, ["corvane.vtl"], "corvane.vtl"),
 ]}
-
-
-def run(program, folder):
-    exe = build_dir() / "bin" / program.name
-    if not exe.exists():
-        pytest.fail(f"{exe} was not built")
-    env = tool_env()
-    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK="2026 12 28 10 00 00 000")
-    p = subprocess.run([str(exe), *program.args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       stdin=subprocess.DEVNULL, env=env, timeout=300)
-    return p.returncode, p.stdout.decode(errors="replace")
-
-
-def files_of(folder):
-    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
 
 
 def with_line(text, keyword, line):
@@ -103,24 +80,16 @@ def example(tmp_path_factory):
     results it wrote; with line, the run of the job with that keyword's line
     changed instead (for the results a value replaced must give). Each run
     is made once."""
-    made = {}
+    made = good_runs(tmp_path_factory, PROGRAMS)
 
     def copy(name, to, keyword=None, line=None):
-        key = (name, keyword, line)
-        if key not in made:
-            p = PROGRAMS[name]
-            d = tmp_path_factory.mktemp(name)
-            p.make(d)
-            if keyword is not None:
-                (d / p.job).write_text(with_line((d / p.job).read_text(), keyword, line))
-            inputs = set(files_of(d))
-            rc, out = run(p, d)
-            assert rc == 0, out[-3000:]
-            made[key] = (d, {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}, inputs)
-        d, results, inputs = made[key]
-        if to is not None:
-            shutil.copytree(d, to, symlinks=True)
-        return d, results, inputs
+        if keyword is None:
+            return made(name, to)
+
+        def edit(d):
+            job = d / PROGRAMS[name].job
+            job.write_text(with_line(job.read_text(), keyword, line))
+        return made(name, to, key=(keyword, line), edit=edit)
     return copy
 
 
@@ -367,7 +336,7 @@ def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outc
     written = line.format(value)
     job.write_text(with_line(job.read_text(), keyword, written))
     kind, said, like = outcome(value, ombrix_defaults) if name == "Ombrix" else outcome(value)
-    rc, out = run(program, d)
+    rc, out = run(program.name, d, program.args)
     lines = out.splitlines()
     if kind == "refused":
         assert rc == 1, out[-3000:]

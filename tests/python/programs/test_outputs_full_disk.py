@@ -19,56 +19,26 @@ import numpy as np
 import pytest
 
 import frame_tools as ft
-import nexus_files as nf
-import ombrix_files as omf
 import ortel_files as orf
-import polvex_files as pf
-import tunor_synth as ts
+import small_jobs
 from conftest import build_dir, tool_env
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tarvo" / "synth"))
-from synth import dataset as ombrix_dataset  # noqa: E402
-from synth import nexus as synth_nexus  # noqa: E402
 from synth import tarvo as tarvo_gen  # noqa: E402
 import legacy_numors  # noqa: E402
 
 
 # ---------------------------------------------------------------- the jobs
 # Each makes the inputs of one small run in the folder and returns the
-# command-line arguments.
-
-def ombrix_job(d):
-    ds = ombrix_dataset.build(ombrix_dataset.Spec(seed=3, nscans=1, min_blocks=3))
-    ombrix_dataset.write(ds, d)
-    (d / "truth.json").unlink()
-    return ["synth"]
-
+# command-line arguments (those of Ombrix, Polvex, Tunor, Soltren and
+# Tessaly are small_jobs.py's).
 
 def ortel_job(d):
     (d / "j.dat").write_text(orf.job("Test p0d-4c crystal", 3, ["1 0 0 11.4783 5.7392 0 0",
                                                               "0 1 0 11.4783 5.7392 0 90",
                                                               "0 0 1 11.4783 5.7392 90 0"], disk=2))
     return ["j.dat"]
-
-
-def polvex_job(d):
-    pf.write_instrument(d / "k3e.instr")
-    rng = np.random.default_rng(4)
-    for k in (1, 2):
-        pf.write_scan(d / f"00000{k}.nxs", rng.poisson(50, size=(640, 256)).astype(np.int32))
-    (d / "polvex.vtl").write_text(pf.job_text(["000001.nxs", "000002.nxs"], extra=["single", "sum"]))
-    return []
-
-
-def tunor_job(d):
-    truth = np.array([1.2, 0.3, -0.5, 0.4, 0.2, -0.15, 5.4, 6.1, 7.3, 90.0, 101.0, 90.0, 25.0, -15.0, 40.0])
-    setup = ts.Setup(geom="nb", ipsd=2, frame="z-up")
-    data = ts.make_data(truth, setup, 40, np.random.default_rng(11))
-    start = truth.copy()
-    start[1] += 0.2
-    ts.write_job(d, truth, start, setup, data, ["offset_x", "phiz_1_1"], tol=1e-5, extra=("MAXFUN 30",))
-    return ["job.vtl"]
 
 
 def tarvo_job(d):
@@ -92,28 +62,8 @@ def tarvo_legacy_job(d):
     return ["r"]
 
 
-def soltren_job(d):
-    ft.write_instrument(d / "i.instr", nx=16, nz=12)
-    c = np.zeros((6, 16, 12), np.int32)
-    c[2:4, 5:7, 3:7] = 20
-    synth_nexus.write_scan(d / "s1.nxs", c, omega=np.linspace(10, 15, 6), gamma=30.0, nu=0.0, monitor=1000.0,
-                           time=1.0, mode=1)
-    (d / "run1.vtl").write_text("instrument_file i.instr\nscans 1\ns1.nxs\n")
-    return ["run1.vtl"]
-
-
-def tessaly_job(d):
-    ft.write_instrument(d / "i.instr", nx=24, nz=6)
-    c = np.random.default_rng(1).poisson(40, size=(4, 24, 6)).astype(np.int32)
-    for name, g0 in (("a.nxs", 20.0), ("b.nxs", 30.0)):
-        synth_nexus.write_scan(d / name, c, omega=0.0, gamma=np.linspace(g0, g0 + 1.5, 4), nu=0.0, monitor=1000.0,
-                               time=1.0, wave=1.2)
-    (d / "tessaly.vtl").write_text("instrument_file i.instr\nscans 2\na.nxs\nb.nxs\n")
-    return []
-
-
 def tessaly_combined_job(d):
-    tessaly_job(d)
+    small_jobs.tessaly(d)
     (d / "tessaly.vtl").write_text("instrument_file i.instr\ncombine all\nscans 2\na.nxs\nb.nxs\n")
     return []
 
@@ -188,23 +138,23 @@ POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 # .qev, of the instruments that have one; Soltren's user.hkl; r.ell of the
 # weak reflections that a library models) are not linked.
 CASES = {
-    "Ombrix": case("Ombrix", ombrix_job, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
+    "Ombrix": case("Ombrix", small_jobs.ombrix, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
                    {"synth.log": " => Ombrix stopped!: cannot write the file synth.log"}, ["synth.log"],
                    replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
                   {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
                   ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
-    "Polvex": case("Polvex", polvex_job, POLVEX_FILES, unwritable=POLVEX_FILES, replaced=POLVEX_FILES),
-    "Tunor": case("Tunor", tunor_job, ["job.log"],
+    "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES, replaced=POLVEX_FILES),
+    "Tunor": case("Tunor", small_jobs.tunor, ["job.log"],
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
                   unwritable=["job.log"]),
     "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), ELLIPSES[:1] + TARVO_UNWRITABLE,
                   replaced=TARVO_REPLACED),
     "TarvoLegacy": case("TarvoLegacy", tarvo_legacy_job, TARVO_FILES, tarvo_linked(True), TARVO_UNWRITABLE,
                         replaced=TARVO_REPLACED),
-    "Soltren": case("Soltren", soltren_job, ["run1.xyz", "s1.mrk", "user.hkl"], unwritable=["s1.mrk"],
+    "Soltren": case("Soltren", small_jobs.soltren, ["run1.xyz", "s1.mrk", "user.hkl"], unwritable=["s1.mrk"],
                     replaced=["run1.xyz", "s1.mrk"]),
-    "Tessaly": case("Tessaly", tessaly_job, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"],
+    "Tessaly": case("Tessaly", small_jobs.tessaly, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"],
                     replaced=["a_tsy.nxs"]),
     "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"],
                              replaced=["all.nxs"]),

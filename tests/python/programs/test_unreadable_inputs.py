@@ -18,16 +18,11 @@ import pytest
 
 from conftest import SOURCE_DIR, build_dir, tool_env
 from nexus_files import same_file
-from ombrix_files import make_example
+from program_runs import ombrix_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, ortel, ostrel, polvex, soltren, tarvo  # noqa: E402
 from example_kit import tarvo_legacy, tessaly, tunor  # noqa: E402
-
-
-def ombrix_example(d):
-    """The main example, without the generator's truth."""
-    make_example(d, keep_truth=False)
 
 
 @dataclasses.dataclass

@@ -1,0 +1,87 @@
+"""A program of bin/ run in a folder of its inputs, and what the run leaves
+there: the helpers of the tests that run every program at once.
+
+start and run give a program's output (standard output and error in one) at
+one OpenMP thread and a fixed Ombrix clock; files_of holds a folder's files
+byte for byte and temps_in names the temporaries of results left in it;
+good_runs makes each program's good run once per test module, the folder
+the later runs of a test copy and compare with."""
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import build_dir, tool_env
+from ombrix_files import make_example
+
+# A temporary file of a result: "." + the result's name + ".tmp" + pid + "_" + count.
+TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
+CLOCK = "2026 12 28 10 00 00 000"
+
+
+def start(program, folder, args, preexec_fn=None):
+    """The run of bin/<program> with args in folder, its output piped."""
+    exe = build_dir() / "bin" / program
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK)
+    return subprocess.Popen([str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
+
+
+def run(program, folder, args, preexec_fn=None):
+    """(exit status, output) of the run of bin/<program> with args in folder."""
+    p = start(program, folder, args, preexec_fn)
+    try:
+        out, _ = p.communicate(timeout=300)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        raise
+    return p.returncode, out.decode(errors="replace")
+
+
+def files_of(folder):
+    """The bytes of every file under folder, by its name relative to it."""
+    return {str(f.relative_to(folder)): f.read_bytes() for f in folder.rglob("*") if f.is_file()}
+
+
+def temps_in(folder):
+    """The temporaries of results anywhere under folder."""
+    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name))
+
+
+def ombrix_example(d):
+    """Ombrix's main example, without the generator's truth."""
+    make_example(d, keep_truth=False)
+
+
+def good_runs(tmp_path_factory, programs):
+    """made(name, to=None, key=(), edit=None) -> (folder, results, inputs):
+    the good run of programs[name] (a record with make, a function that
+    makes its inputs in a folder; args, its command line; records, the files
+    it writes as it goes, which are no results), its inputs edited by
+    edit(folder) first when given, made once per name and key. results
+    holds the bytes of every file the run added but its records, inputs the
+    names of the files before it. With to, the folder is copied there."""
+    made = {}
+
+    def made_once(name, to=None, key=(), edit=None):
+        if (name, *key) not in made:
+            p = programs[name]
+            d = tmp_path_factory.mktemp(name)
+            p.make(d)
+            if edit is not None:
+                edit(d)
+            inputs = set(files_of(d))
+            rc, out = run(p.name, d, p.args)
+            assert rc == 0, out[-3000:]
+            results = {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}
+            made[(name, *key)] = (d, results, inputs)
+        d, results, inputs = made[(name, *key)]
+        if to is not None:
+            shutil.copytree(d, to, symlinks=True)
+        return d, results, inputs
+    return made_once

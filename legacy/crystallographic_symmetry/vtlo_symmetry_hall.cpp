@@ -1,6 +1,7 @@
 // The Hall-symbol interpreter: matrix symbols read into Seitz generators in
 // twelfths, the origin shift applied, the table closed modulo the centring.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,36 @@ std::vector<Legacy_Vec3I> Centring_Twelfths(int32_t index) {
         case 7: return {{0, 6, 6}, {6, 0, 6}, {6, 6, 0}};
         default: return {};
     }
+}
+
+// a b, the translations modulo 1 (twelfths).
+Seitz Product_Mod12(const Seitz& a, const Seitz& b) {
+    Seitz p{};
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            int32_t v = 0;
+            for (int k = 1; k <= 3; ++k) v += At(a, i, k) * At(b, k, j);
+            At(p, i, j) = v;
+        }
+        int32_t t = At(a, i, 4);
+        for (int k = 1; k <= 3; ++k) t += At(a, i, k) * At(b, k, 4);
+        At(p, i, 4) = Legacy_Mod12(t);
+    }
+    At(p, 4, 4) = 1;
+    return p;
+}
+
+bool Same_Rotation_Part(const Seitz& a, const Seitz& b) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            if (At(a, i, j) != At(b, i, j)) return false;
+    return true;
+}
+
+int32_t Determinant_Of(const Seitz& s) {
+    return At(s, 1, 1) * (At(s, 2, 2) * At(s, 3, 3) - At(s, 2, 3) * At(s, 3, 2)) -
+           At(s, 1, 2) * (At(s, 2, 1) * At(s, 3, 3) - At(s, 2, 3) * At(s, 3, 1)) +
+           At(s, 1, 3) * (At(s, 2, 1) * At(s, 3, 2) - At(s, 2, 2) * At(s, 3, 1));
 }
 
 bool Is_Axis(char c) { return Axis_Of(c) != 0; }
@@ -274,12 +305,14 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     int lat_pos = 1;
     Legacy_Vec3I inversion_t{0, 0, 0};
     bool leading_inversion = false;
+    bool stated_inversion = false;  // the symbol's own inversion, at inversion_t (twelfths)
     const std::size_t paren = w.find('(');
     const int shift_pos = paren == std::string::npos ? 0 : static_cast<int>(paren) + 1;
     if (ch(1) == '-') {
         centro = 2;
         lat_pos = 2;
         leading_inversion = true;
+        stated_inversion = true;
     } else {
         const int p = shift_pos != 0 ? shift_pos : L;
         int k = 0;
@@ -297,6 +330,7 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
                 centro = 0;
                 inversion_t = t;
                 L = k - 2;
+                stated_inversion = true;
             } else {
                 centro = 2;
             }
@@ -434,6 +468,82 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     if (centro == 0)
         for (std::size_t c = 0; c < 3; ++c) centre[c] = static_cast<float>(inversion_t[c]) / 24.0f;
 
+    // The inversion. A symbol states one with its leading "-" or its last
+    // "-1" with translation letters; others follow from its words ("-1",
+    // "P 2 2 -1", or improper words whose products hold it). Each is the
+    // stated one modulo the lattice, or the symbol names two inversions and
+    // with them a translation its lattice lacks ("-P 2 -1n", "-C 2x -1c"): no
+    // group of its lattice. The improper words are then taken times the
+    // inversion, so that the table holds the proper half alone (a word "-1"
+    // of an m-3m group, "P 4 2 3 -1" or "-F 4 2 3 -1ab", made 48 entries of
+    // a table of 24).
+    const std::string symbol_text(vtlo::Trim_Both(hall));
+    auto no_group_of_lattice = [&] {
+        Legacy_Set_Symmetry_Error(" The operators of the symbol " + symbol_text +
+                                  " are no group of its lattice (their products hold translations the lattice "
+                                  "lacks)");
+        n = 0;
+    };
+    auto lattice_vector = [&](const Legacy_Vec3I& d) {
+        const Legacy_Vec3I r{Legacy_Mod12(d[0]), Legacy_Mod12(d[1]), Legacy_Mod12(d[2])};
+        if (r == Legacy_Vec3I{0, 0, 0}) return true;
+        for (const Legacy_Vec3I& c : Centring_Twelfths(index))
+            if (r == c) return true;
+        return false;
+    };
+    Seitz minus_one{};
+    for (int a = 1; a <= 3; ++a) At(minus_one, a, a) = -1;
+    At(minus_one, 4, 4) = 1;
+    auto is_inversion = [&](const Seitz& e) { return Same_Rotation_Part(e, minus_one); };
+    // an inversion implied by the words: the products of their rotations
+    // (one translation kept for each), a point group of at most 48
+    std::optional<Legacy_Vec3I> implied;
+    bool point_group = false;
+    {
+        std::vector<Seitz> words, found;
+        for (int k = 0; k < i; ++k) words.push_back(slot[static_cast<std::size_t>(k)]);
+        Seitz one{};
+        for (int a = 1; a <= 4; ++a) At(one, a, a) = 1;
+        found.push_back(one);
+        for (std::size_t f = 0; f < found.size() && found.size() <= 48; ++f)
+            for (const Seitz& wd : words) {
+                const Seitz p = Product_Mod12(found[f], wd);
+                if (std::none_of(found.begin(), found.end(), [&](const Seitz& e) { return Same_Rotation_Part(e, p); }))
+                    found.push_back(p);
+            }
+        point_group = found.size() <= 48;
+        if (point_group)
+            for (const Seitz& e : found)
+                if (is_inversion(e)) implied = Legacy_Vec3I{At(e, 1, 4), At(e, 2, 4), At(e, 3, 4)};
+    }
+    if (stated_inversion && implied) {
+        Legacy_Vec3I d{};
+        for (std::size_t c = 0; c < 3; ++c) d[c] = (*implied)[c] - inversion_t[c];
+        if (!lattice_vector(d)) return no_group_of_lattice();
+    } else if (implied) {
+        inversion_t = *implied;
+        stated_inversion = true;
+        centro = inversion_t == Legacy_Vec3I{0, 0, 0} ? 2 : 0;
+        if (centro == 0)
+            for (std::size_t c = 0; c < 3; ++c) centre[c] = static_cast<float>(inversion_t[c]) / 24.0f;
+    }
+    if (stated_inversion) {
+        Seitz inv = minus_one;
+        for (int a = 1; a <= 3; ++a) At(inv, a, 4) = inversion_t[static_cast<std::size_t>(a - 1)];
+        for (int k = 0; k < i; ++k) {
+            Seitz& s = slot[static_cast<std::size_t>(k)];
+            if (Determinant_Of(s) >= 0) continue;
+            if (is_inversion(s)) {
+                Legacy_Vec3I d{};
+                for (int a = 1; a <= 3; ++a)
+                    d[static_cast<std::size_t>(a - 1)] = At(s, a, 4) - inversion_t[static_cast<std::size_t>(a - 1)];
+                if (!lattice_vector(d)) return no_group_of_lattice();
+            }
+            s = Product_Mod12(inv, s);
+            slot_order[static_cast<std::size_t>(k)] = Legacy_Rotation_Order(Rotation_Of(s));
+        }
+    }
+
     // Table: the identity, then the generators (a lone order-1 symbol adds
     // none unless it carries a translation: "P 1n" is not P 1).
     std::vector<Seitz> gens;
@@ -467,9 +577,15 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     generators = i;
     Legacy_Seitz_Table table;
     if (!Legacy_Close_Generator_Table(gens, index, std::span<const int32_t>(), table)) {
-        // The closing message carries no count here.
+        // With the inversion taken out, the table of a group holds at most the
+        // 24 operators of its proper half: a closing beyond it met
+        // translations of no lattice, or rotations of no point group.
         constexpr std::string_view closing = " Dimension of Table exceeded (II)";
-        if (legacy_symm_error_mess.View().substr(0, closing.size()) == closing) Legacy_Set_Symmetry_Error(closing);
+        if (legacy_symm_error_mess.View().substr(0, closing.size()) == closing) {
+            if (point_group) return no_group_of_lattice();
+            Legacy_Set_Symmetry_Error(" The operators of the symbol " + symbol_text +
+                                      " are no group (their rotations make no point group of a lattice)");
+        }
         n = 0;
         return;
     }

@@ -125,6 +125,13 @@ std::string Description_Text(std::string_view space_gen) {
     return std::string(vtlo::Trim_Both(t));
 }
 
+// The refusal of a symbol whose operators make translations its lattice
+// lacks, in the words of the current generation.
+std::string No_Group_Of_Lattice(std::string_view description) {
+    return " The operators of the symbol " + std::string(description) +
+           " are no group of its lattice (their products hold translations the lattice lacks)";
+}
+
 // The working symbol's length: a longer description is refused, not cut.
 constexpr std::size_t kSymbolLength = 20;
 
@@ -577,6 +584,14 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         spg.num_gen = std::max(generators, 0);
     } else if (option == "HAL") {
         Legacy_Operators_From_Hall(system, centro, lat_index, n, rot, tr, bravais, centre, generators, symbol.View());
+        // (the reader names the symbol in the upper case it works in; the
+        // message names it as written)
+        if (legacy_symm_error) {
+            const std::string named = " The operators of the symbol " + std::string(vtlo::Trim_Both(symbol.View()));
+            const std::string message(legacy_symm_error_mess.Trimmed());
+            if (message.rfind(named, 0) == 0)
+                Legacy_Set_Symmetry_Error(" The operators of the symbol " + description + message.substr(named.size()));
+        }
         store();
         if (e > 0) Table_Data(spg, e);
         else spg.hall = symbol.View().substr(0, 16);
@@ -709,9 +724,7 @@ void Legacy_Set_SpaceGroup(std::string_view space_gen, SPACE_GROUP_TYPE& spg, co
         if (!set.empty() && !Legacy_Set_Of_Lattice(set, spg.num_lat)) {
             Legacy_Reset_SpaceGroup(spg);
             for (int i = 1; i <= 3; ++i) spg.asym_unit(i, 2) = 1.0f;
-            Legacy_Set_Symmetry_Error(" The operators of the symbol " + description +
-                                      " are no group of its lattice (their products hold translations the lattice "
-                                      "lacks)");
+            Legacy_Set_Symmetry_Error(No_Group_Of_Lattice(description));
             return;
         }
     }

@@ -207,6 +207,22 @@ int32_t own_centring_count(const std::vector<std::string>& gens) {
     return static_cast<int32_t>(set.size()) - 1;
 }
 
+// Number of centring translations the lattice letter of a Hall symbol names
+// (its first letter after a "-": P none, A B C I one, R S T H two, F three);
+// -1 for X, whose centring its own words of pure translations give, and for
+// a text of no such letter.
+int32_t hall_letter_centring(std::string_view hall) {
+    const std::size_t k = hall.find_first_not_of(" \t-");
+    if (k == std::string_view::npos) return -1;
+    switch (Upper_Case(hall.substr(k, 1))[0]) {
+        case 'P': return 0;
+        case 'A': case 'B': case 'C': case 'I': return 1;
+        case 'R': case 'S': case 'T': case 'H': return 2;
+        case 'F': return 3;
+        default: return -1;
+    }
+}
+
 // Upper case, every blank and tab removed.
 std::string blank_free(std::string_view s) { return Without_Blanks(Upper_Case(s), " \t"); }
 
@@ -336,13 +352,30 @@ void from_generator_text(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, s
         if (Lib_Error.ierr != 0) return;
     }
     if (const std::size_t k = text.find("trn_to"); k != std::string::npos) text.resize(k);
+    // A UNI symbol the magnetic table lacks is refused as such: left as the
+    // generator text, it was refused with the builder's word on its
+    // dimension, which named no text.
     if (contains(text, "UNI")) {
         const std::string gens = Magnetic_Generators_From_UNI(text);
-        if (!gens.empty()) text = gens;
+        if (gens.empty()) {
+            Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: The UNI symbol of the text names no magnetic group of the "
+                             "table: " + std::string(Str));
+            return;
+        }
+        text = gens;
     }
     SpG = new_record(text);
     Set_Group_From_Gen_String(text, *SpG, std::nullopt, With_Inverses);
-    if (Lib_Error.ierr != 0) return;
+    if (Lib_Error.ierr != 0) {
+        // The checks of the list as a whole (the dimension of its symbols)
+        // say nothing of the text: it is named after them ("14,14", "x;y;z;").
+        if (Lib_Error.msg.rfind("Check_Gener@", 0) == 0 && !contains(Lib_Error.msg, Str)) {
+            std::string msg = Lib_Error.msg;
+            if (!msg.empty() && msg.back() == '.') msg.pop_back();
+            Set_Error_Msg(1, msg + ": " + std::string(Str));
+        }
+        return;
+    }
     set_own_lattice_letter(*SpG);
     if (SpG->d != 4) return;
     identify(*SpG);
@@ -610,19 +643,33 @@ void Set_SpaceGroup(std::string_view Str, std::unique_ptr<SPG_TYPE>& SpG, std::o
     SpG->magnetic = time_reversal;
     Set_Group_From_Generators(gens, *SpG, std::nullopt, With_Inverses);
     SpG->init_label = std::string(Str);
-    if (Lib_Error.ierr != 0) return;
+    const std::string no_group_of_lattice = "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol " + text +
+                                            " are no group of its lattice (their products hold translations the "
+                                            "lattice lacks)";
+    if (Lib_Error.ierr != 0) {
+        // The operators of a Hall symbol that close beyond the builder's
+        // bound ("-F 4 2 3w", "-P 4 2 3 -1w") hold translations of no
+        // lattice: a group of a lattice of the notation has far fewer.
+        if (from_hall && contains(Lib_Error.msg, "Max_Order")) {
+            SpG.reset();
+            Set_Error_Msg(1, no_group_of_lattice);
+        }
+        return;
+    }
     // The operators of a Hall symbol the table lacks can close into a larger
     // group than the symbol names: a centring the rotations do not keep
-    // ("F 6", "R -4") or an inversion with a screw that makes a translation
-    // of no lattice ("-C 4w") adds pure translations the symbol's lattice
-    // lacks. Such a symbol names no group and is refused.
+    // ("F 6", "R -4"), an inversion with a screw that makes a translation of
+    // no lattice ("-C 4w") or a word of a pure translation on a lattice of a
+    // letter ("P 1c", "C 1a": the letter names the centring, only X takes it
+    // from such words) adds pure translations the symbol's lattice lacks.
+    // Such a symbol names no group and is refused.
     if (from_hall && SpG->d == 4) {
-        const int32_t own = own_centring_count(gens);
+        int32_t own = hall_letter_centring(hall);
+        if (own < 0) own = own_centring_count(gens);
         Clear_Error();
         if (own >= 0 && SpG->num_lat != own) {
             SpG.reset();
-            Set_Error_Msg(1, "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol " + text +
-                                 " are no group of its lattice (their products hold translations the lattice lacks)");
+            Set_Error_Msg(1, no_group_of_lattice);
             return;
         }
     }

@@ -135,3 +135,12 @@ EMPTY_SUFFIX = ("14:", " 2 : ", "6/:", "8 /:", "227:", "146:\t")
 # gemmi's name of the group it gives).
 TWENTY = (("P    1    21/c     1", "P 1 21/c 1"), ("14" + " " * 17 + "/", "P 1 21/c 1"),
           ("\tP    1    21/c     1", "P 1 21/c 1"))
+
+
+# Hall symbols that write their inversion as a word ("-1", "-1ab") or leave it
+# to their improper words, each a group of its lattice: gemmi's operators for
+# the symbol, in both generations. The older one filled its table of 24
+# operators with the inversion's half and refused the m-3m ones with
+# " Dimension of Table exceeded (II)", which named no text.
+EXPLICIT_INVERSION = ("P 4 2 3 -1", "-P 4 2 3 -1", "F 4 2 3 -1", "-F 4 2 3 -1ab", "-I 4 2 3 -1n", "P 4 -2 3",
+                      "P 2 2 -1", "-P 2 -2a", "-C 2 2 -1ab", "P 6 2 -1")

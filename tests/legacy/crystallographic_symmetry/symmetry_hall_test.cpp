@@ -119,6 +119,14 @@ TEST(Hall_Interpreter, Pinned_Symbols) {
         {"P 3*", 5, 1, 1, 3, 1, "hP", {0, 0, 0}, {"x,y,z", "z,x,y", "y,z,x"}},
         // A repeated symbol adds nothing.
         {"P 2 2 2x", 3, 1, 1, 4, 3, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
+        // An inversion written as a word, or made by improper words: the
+        // proper half of an m-3m group in the table of 24 (48 entries with
+        // the inversion's half, refused), centric where the inversion is.
+        {"P 4 2 3 -1", 7, 2, 1, 24, 4, "cP", {0, 0, 0}, {}},
+        {"-F 4 2 3 -1ab", 7, 2, 7, 24, 4, "cF", {0, 0, 0}, {}},
+        {"P 4 -2 3", 7, 2, 1, 24, 3, "cP", {0, 0, 0}, {}},
+        {"P 2 -2 -1n", 3, 0, 1, 4, 2, "oP", {q, q, q},
+         {"x,y,z", "-x,-y,z", "x+1/2,-y+1/2,-z+1/2", "-x+1/2,y+1/2,-z+1/2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hall);
@@ -178,7 +186,14 @@ TEST(Hall_Interpreter, Failures_Leave_An_Empty_List_And_The_Centring) {
         {"P 31'", "", 1},           // screw digit on a diagonal axis: refused
         {"P 2 2 2 2 2", "", 1},     // a fifth matrix symbol
         {"P 2 (1 1 1 1)", "", 1},   // a fourth shift component
-        {"P 4 2 3 -1", " Dimension of Table exceeded (II)", 1},
+        // two inversions a translation of no lattice apart (the word's alone
+        // was taken), and a closing beyond the proper half of a group
+        {"-P 2 -1n", " The operators of the symbol -P 2 -1n are no group of its lattice (their products hold "
+                     "translations the lattice lacks)", 1},
+        {"P 2 2 3 -1n -1w", " The operators of the symbol P 2 2 3 -1n -1w are no group of its lattice (their "
+                            "products hold translations the lattice lacks)", 1},
+        {"I 4bd 2 3 -1bd", " The operators of the symbol I 4bd 2 3 -1bd are no group of its lattice (their "
+                           "products hold translations the lattice lacks)", 5},
         {"P 22 2c", "", 1},         // a digit doubled: a screw digit on order 2
         // Words read in part: refused before anything is read (the first
         // characters of such a word gave another group without a word).

@@ -110,6 +110,14 @@ def test_no_group_gets_one_plain_line(tool):
     want = ["get_group: Set_SpaceGroup@GSPACEGROUPS: no space group 231",
             "get_group: Set_SpaceGroup@GSPACEGROUPS: no space group 0"] + ["get_group: the generator line gives no group"] * 3
     assert [g["error"] for g in groups(tool, lines)] == want
+    # a generator text and a UNI symbol that name no group are named
+    lines = ["generator GEN 14,14", "generator UNI P-1", "generator HALL -P 2 -1n"]
+    want = ["get_group: Check_Gener@SPACEG: Dimension must be at least 4 (3+1): 14,14",
+            "get_group: Set_SpaceGroup@GSPACEGROUPS: The UNI symbol of the text names no magnetic group of the table: "
+            "P-1 UNI",
+            "get_group: Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol -p 2 -1n are no group of its lattice "
+            "(their products hold translations the lattice lacks)"]
+    assert [g["error"] for g in groups(tool, lines)] == want
 
 
 @pytest.fixture(scope="module")

@@ -647,6 +647,13 @@ def test_ubfrqcel_space_group_texts():
         r = g.ubfrqcel(text, *args)
         assert r[:2] == (1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a Hall symbol: " + text)
         assert len(r) == 4 and zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
+    # a generator text refused by the checks of the list, and a Hall symbol
+    # of two inversions a translation of no lattice apart: named too
+    for text, message in (("14,14", "Check_Gener@SPACEG: Dimension must be at least 4 (3+1): 14,14"),
+                          ("P 1c", "Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol P 1c are no group of its "
+                                   "lattice (their products hold translations the lattice lacks)")):
+        r = g.ubfrqcel(text, *args)
+        assert r[:2] == (1, message) and zeros_like_failure(r[2], 1), text
 
 
 def same_search(a, b):

@@ -147,6 +147,18 @@ QUOTED = [
     ("P2_12_12_1", ("name", "P 21 21 21")),
     ("P 4_2 2_1 2", ("name", "P 42 21 2")),
     ("P 6_3/m m c", ("name", "P 63/m m c")),
+    # a UNI symbol the magnetic table lacks is named (it was refused with the
+    # builder's word on the dimension of the text, which named none)
+    ("P-1 UNI", "Set_SpaceGroup@GSPACEGROUPS: The UNI symbol of the text names no magnetic group of the table: P-1 UNI"),
+    ("P-1' UNI", ("name", "P -1")),
+]
+
+# Generator texts refused by the checks of the list as a whole: the text is
+# named after the builder's word (the record stays as the builder left it).
+GENERATOR_REFUSALS = [
+    ("14,14", "Check_Gener@SPACEG: Dimension must be at least 4 (3+1): 14,14"),
+    ("x;y;z;", "Check_Gener@SPACEG: Dimension must be at least 4 (3+1): x;y;z;"),
+    ("x,y,z;x,y", "Check_Gener@SPACEG: Generators with different dimensions: x,y,z;x,y"),
 ]
 
 
@@ -162,6 +174,16 @@ def test_quoted_texts_give_gemmis_group_or_their_message(tool):
         got = frozenset(gt.parse_op(o, with_tau=True) for o in f[-1].split(";")) if f[0] == "0" else None
         if got != gt.gemmi_ops(ops) or printed:
             bad.append((text, f[:2], printed))
+    assert not bad, bad
+    got = [f[:2] for f, _ in answers(tool, [t for t, _ in GENERATOR_REFUSALS])]
+    assert got == [["1", m] for _, m in GENERATOR_REFUSALS]
+
+
+def test_hall_symbols_that_write_their_inversion_give_gemmis_group(tool):
+    texts = list(gt.EXPLICIT_INVERSION)
+    bad = [(t, f[:2], printed) for t, (f, printed) in zip(texts, answers(tool, texts))
+           if f[0] != "0" or printed or frozenset(gt.parse_op(o, with_tau=True) for o in f[-1].split(";")) !=
+           gt.gemmi_ops(gemmi.symops_from_hall(t))]
     assert not bad, bad
 
 

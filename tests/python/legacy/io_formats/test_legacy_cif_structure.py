@@ -9,6 +9,7 @@ import pytest
 from cctbx import adptbx, uctbx
 
 import legacy_structure_files as L
+from group_texts import EXPLICIT_INVERSION
 
 TWO_PI2 = 2 * math.pi ** 2
 EIGHT_PI2 = 78.95683
@@ -180,6 +181,17 @@ def test_hall_symbol_and_operator_loop_against_gemmi(tool, tmp_path):
                        [("_symmetry_space_group_name_H-M", "Pbca"),  # unquoted: dropped
                         ("_symmetry_space_group_name_Hall", "'" + sg.hall + "'")], atoms)
     assert op_set_ours(read(tool, hall)["op"]) == op_set_gemmi(sg)
+    # a Hall symbol that writes its inversion as a word ("P 4 2 3 -1" was
+    # refused with " Dimension of Table exceeded (II)"), alone: gemmi's
+    # group; one of two inversions a translation of no lattice apart is
+    # refused, naming it
+    for text in EXPLICIT_INVERSION:
+        path = write_block(tmp_path / "inv.cif", "inv", [("_symmetry_space_group_name_Hall", "'" + text + "'")], atoms)
+        got = read(tool, path)
+        assert got["error"].startswith("0") and op_set_ours(got["op"]) == L.op_set(gemmi.symops_from_hall(text)), text
+    path = write_block(tmp_path / "two.cif", "two", [("_symmetry_space_group_name_Hall", "'-P 2 -1n'")], atoms)
+    assert read(tool, path)["error"] == ("1  The operators of the symbol -P 2 -1n are no group of its lattice (their "
+                                         "products hold translations the lattice lacks)")
     # operators only; the group they generate
     triplets = [op.triplet() for op in sg.operations()]
     ops = write_block(tmp_path / "ops.cif", "ops", [],

@@ -345,9 +345,11 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
     std::string refusal;
     bool built = false;
     auto from_symbol = [&](const vtlo::Fixed_String& s, bool named, SPACE_GROUP_TYPE& g) {
-        if (s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown") return false;
+        // (CIF's "?" and "." say that the value is unknown or does not apply)
+        if (s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown" || s.Trimmed() == "?" || s.Trimmed() == ".")
+            return false;
         if (named && !io_formats_detail::Names_Table_Setting(s.View())) {
-            refusal = "Error in the provided symbol/number of the space group";
+            refusal = "Error in the provided symbol/number of the space group: " + std::string(s.Trimmed());
             return false;
         }
         Legacy_Clear_Symmetry_Error();

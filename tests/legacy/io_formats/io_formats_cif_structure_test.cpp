@@ -285,6 +285,14 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(r.Atom(1).mult, 0);
         EXPECT_EQ(T(r.Atom(1).u_type), "u_ij");
     }
+    // a symbol of CIF's unknown or inapplicable value is none (it was
+    // refused as a symbol naming no setting)
+    for (const char* none : {"?", ".", "'?'"}) {
+        const Read r(Join({"data_x", "_cell_length_a 4", std::string("_symmetry_space_group_name_H-M ") + none},
+                          Xyz_Loop));
+        EXPECT_TRUE(io_formats_error) << none;
+        EXPECT_EQ(r.Message(), " => No Space Group/No Symmetry information in this file") << none;
+    }
     {  // a symbol the group builder refuses, and no Hall symbol or operators:
        // its message, atoms not completed
         const Read r(Join({"data_x", "_symmetry_space_group_name_H-M 'P n n n :3'"}, Xyz_Loop));
@@ -293,13 +301,14 @@ TEST(CifStructure, FailuresLeaveWhatWasRead) {
         EXPECT_EQ(r.group.multip, 0);
         EXPECT_EQ(r.Atom(1).mult, 0);
     }
-    {  // symbols that name no setting of the tables, alone: refused (the
-       // builder read them as Hall symbols: 'P2_1/c' and 'P 21/n 21/m 21/a'
-       // as groups of the characters they could read, with no error)
-        for (const std::string symbol : {"'P2_1/c'", "'P 21/n 21/m 21/a'", "'P 2yb (0 0 3)'", "'P2(1)/c'"}) {
-            const Read r(Join({"data_x", "_symmetry_space_group_name_H-M " + symbol}, Xyz_Loop));
+    {  // symbols that name no setting of the tables, alone: refused, named
+       // (the builder read them as Hall symbols: 'P2_1/c' and 'P 21/n 21/m
+       // 21/a' as groups of the characters they could read, with no error;
+       // the refusal named no symbol)
+        for (const std::string symbol : {"P2_1/c", "P 21/n 21/m 21/a", "P 2yb (0 0 3)", "P2(1)/c", "14 junk"}) {
+            const Read r(Join({"data_x", "_symmetry_space_group_name_H-M '" + symbol + "'"}, Xyz_Loop));
             EXPECT_TRUE(io_formats_error) << symbol;
-            EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group") << symbol;
+            EXPECT_EQ(r.Message(), "Error in the provided symbol/number of the space group: " + symbol) << symbol;
             EXPECT_EQ(r.group.multip, 0) << symbol;
             EXPECT_EQ(r.Atom(1).mult, 0) << symbol;
         }

@@ -38,11 +38,12 @@ std::string Basis_Message(std::string_view setting) {
 }
 
 std::string Cell_Message(double points, std::string_view setting) {
-    const std::string count = std::isfinite(points) && points < 1.0e9
-                                  ? std::to_string(static_cast<int64_t>(std::llround(points))) + " lattice points"
-                                  : std::string("more lattice points");
-    return " => Wrong setting! The new cell holds " + count + ", more than the " +
-           std::to_string(Legacy_Max_Centring) + " a cell can hold: " + std::string(vtlo::Trim_Both(setting));
+    const std::string bound = std::to_string(Legacy_Max_Centring);
+    const std::string why =
+        std::isfinite(points) && points < 1.0e9
+            ? std::to_string(static_cast<int64_t>(std::llround(points))) + " lattice points, more than the " + bound
+            : "more lattice points than the " + bound;
+    return " => Wrong setting! The new cell holds " + why + " a cell can hold: " + std::string(vtlo::Trim_Both(setting));
 }
 
 std::string Origin_Message(std::string_view setting) {

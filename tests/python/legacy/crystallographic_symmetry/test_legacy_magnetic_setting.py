@@ -302,6 +302,9 @@ TOO_LARGE = [(1, "8a,8b,8c;0,0,0", "-", 512), (1, "a,b,193c;0,0,0", "0", 193), (
 def test_settings_refused_at_once(tool):
     cases = [(uni, s, inv, message.format(s)) for uni in REFUSED_GROUPS for s, inv, message in REFUSED]
     cases += [(uni, s, inv, CELL.format(n, s)) for uni, s, inv, n in TOO_LARGE]
+    # (a count beyond what a message writes)
+    cases.append((1, "1e30a,b,c;0,0,0", "-", " => Wrong setting! The new cell holds more lattice points than the 192 a "
+                                               "cell can hold: 1e30a,b,c;0,0,0"))
     assert spglib.get_magnetic_spacegroup_type(7)["bns_number"] == "2.7"
     requests = [request(s, inv, 0, *group_of(uni)) for uni, s, inv, _ in cases]
     for (uni, s, inv, message), line in zip(cases, tool(TOOL, input_text="".join(requests)).splitlines()):

@@ -42,6 +42,12 @@ bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
     return true;
 }
 
+bool predicted_cell_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c) {
+    for (int a = 0; a < 2; ++a)
+        if (!Checked_Floor(double(p[static_cast<std::size_t>(a)]) + 1.0, c[static_cast<std::size_t>(a)])) return false;
+    return Checked_Nint(p[2], c[2]);
+}
+
 std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan) {
     if (vtl.test_box_set) return vtl.test_box;
     const std::string name(Trim_Right(Lower_Case(Current_Instrm.name)));
@@ -286,7 +292,7 @@ bool examine_reflection(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEX
         return false;
     }
     std::array<int32_t, 3> centre{};
-    if (!centre_of(r.pred_centre, centre)) {
+    if (!predicted_cell_of(r.pred_centre, centre)) {
         r.status = 1;
         r.reason = "Predicted position out of range";
         out << Fmt("(/,4X,A)", "Predicted position out of range. Integration ABORTED.") << '\n';

@@ -28,7 +28,12 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
 std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan);
 
 // Nearest integers of a position (halves away from zero); false when one is
-// not a 32-bit integer.
+// not a 32-bit integer. For an observed centroid (z, x, frame), counted from
+// 1 with pixel k centred at k: the cell that holds it.
 bool centre_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c);
+// The cell that holds a predicted position (z, x, frame): its z and x count
+// pixel k from k - 1 to k (the cell floor(p) + 1), its frame is centred on
+// the frame's number (the nearest integer); false as centre_of.
+bool predicted_cell_of(const std::array<float, 3>& p, std::array<int32_t, 3>& c);
 
 }  // namespace vtlo

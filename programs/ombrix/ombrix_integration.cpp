@@ -43,7 +43,7 @@ void peak_box_request(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY& library, c
             size[static_cast<std::size_t>(a)] = grown_size(r.est_box[static_cast<std::size_t>(a + 6)], vtl.fex_p);
         return;
     }
-    ok = centre_of(r.pred_centre, centre);
+    ok = predicted_cell_of(r.pred_centre, centre);
     if (vtl.use_library) {
         if (auto ij = find_slot(library, r.gamma_calc, r.nu_calc)) {
             const TYPE_SLOT& s = library.slot(ij->first, ij->second);

@@ -49,7 +49,8 @@ Outcome run(Scan& scan, OMBRIX_VTL_TYPE v, OMBRIX_REFLIST list, std::size_t whic
 TEST(OmbrixStrongTest, TopHatOnFlatBackground) {
     Scan scan(40, 40, 20, 4);
     scan.block(18, 22, 18, 22, 9, 11, 100);  // 5 x 5 x 3 cells of 104 on 4
-    const Outcome o = run(scan, job(40, 40), {reflection(20, 20, 10)});
+    // predicted on the centre of pixel 20 (19.5: pixel k spans k - 1 to k)
+    const Outcome o = run(scan, job(40, 40), {reflection(19.5f, 19.5f, 10)});
     const TYPE_OMBRIX_REFLECTION& r = o.r;
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.is_strong);
@@ -101,7 +102,7 @@ TEST(OmbrixStrongTest, TopHatOnFlatBackground) {
               "            Total counts (background corrected):        7500.00 +-     164.02\n"
               "            Background / pixel:                            4.00\n"
               "            Observed centroid:                            20.00     20.00     10.00\n"
-              "            Expected centroid:                            20.00     20.00     10.00\n"
+              "            Expected centroid:                            19.50     19.50     10.00\n"
               "            Signal / Noise:                               25.00\n"
               "\n"
               "            Signal to noise ratio large enough. Reflection will be treated as STRONG\n");

@@ -255,8 +255,10 @@ TEST(OmbrixIntegration, EdgeSkippingAndTheOwnReflectionOfK12) {
         v.test_box_set = true;
         v.weak_box = {4, 4, 4};
         v.weak_box_set = true;
-        // Two WEAK reflections at the lower z edge: the scan's own and another.
-        const Pass p = both_passes(scan, v, {reflection(2, 10, 10, {1, 2, 3}), reflection(2, 30, 10, {1, 2, 4})});
+        // Two WEAK reflections at the lower z edge, in pixel 2: the scan's own
+        // and another.
+        const Pass p =
+            both_passes(scan, v, {reflection(1.5f, 10, 10, {1, 2, 3}), reflection(1.5f, 30, 10, {1, 2, 4})});
         const bool k12 = std::string(name) == "k12";
         EXPECT_EQ(p.list[0].edge_code, "zd");
         EXPECT_EQ(p.list[0].is_edge, !k12) << name;

@@ -137,7 +137,7 @@ TEST(OmbrixKept, IntegrationFromKeptBoxesEqualsTheScans) {
     // peaks: noticed, and the scan's counts are then needed.
     TYPE_LIBRARY grown = p.library;
     for (TYPE_SLOT& s : grown.slots)
-        if (s.npeaks >= 1) s.slot_box = {30, 30, 12};
+        if (s.npeaks >= 1) s.slot_box = {24, 24, 12};
     EXPECT_FALSE(kept_boxes_suffice(p.v, grown, kept, p.list));
 
     // A budget too small keeps the record only.

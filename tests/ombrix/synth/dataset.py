@@ -315,7 +315,7 @@ def counts_of(ds, st, rng):
         counts = rng.poisson(spec.background, size=shape).astype(np.int32)
     else:
         counts = np.full(shape, int(spec.background), dtype=np.int32)
-    centres = model.nint(placement.positions(st.pred))
+    centres = model.cell_of(placement.positions(st.pred))
     hz, hx, hf = placement.HALF_BLOCK
     for (cz, cx, cf), kind, a in zip(centres, st.kinds, st.amps):
         if kind == "empty":

@@ -13,10 +13,11 @@ Written from the geometry conventions of the suite, not from its code:
 * the flat detector at distance R faces (gamma_D, nu_D); the ray hits it at
   x = R tan(dg), z = R tan(dn)/cos(dg) (millimetres from its centre) and the
   pixel coordinates are N/2 + mm/gap.  This is the angle-to-pixel direction, in
-  which pixel boundaries lie at whole numbers: the cell a reflection is boxed
-  in is nint(coordinate);
+  which pixel boundaries lie at whole numbers (pixel k spans k - 1 to k): the
+  cell a reflection is boxed in is floor(coordinate) + 1;
 * frame = (omega - start)/step + 1, start being the physical omega of frame 1
-  (the file's start plus the instrument's omega offset).
+  (the file's start plus the instrument's omega offset), frame f centred on
+  f: the frame a reflection is boxed in is nint(frame).
 
 Everything is in double precision and vectorised over reflections.
 """
@@ -279,11 +280,14 @@ def predict(ubs, hkl, phase, domain, main, s, srang, scan, det):
     def round_edge(v):
         return np.abs(np.abs(v - np.trunc(v)) - 0.5) < ROUND_TOL
 
+    def cell_edge(v):
+        return np.abs(v - np.round(v)) < ROUND_TOL
+
     def slot_edge(a, origin):
         r = np.mod(a - origin, SLOT_STEP)
         return np.minimum(r, SLOT_STEP - r) < ACCEPT_TOL
 
-    near |= accepted & (round_edge(px) | round_edge(pz) | round_edge(frame)
+    near |= accepted & (cell_edge(px) | cell_edge(pz) | round_edge(frame)
                         | slot_edge(gamma, 0.0) | slot_edge(nu, -15.0))
     return Prediction(hkl=hkl, phase=phase, domain=domain, main=main, s=s, omega=omega,
                       gamma=gamma, nu=nu, px=px, pz=pz, frame=frame,
@@ -295,3 +299,10 @@ def nint(v):
     """Nearest integer, halves away from zero."""
     v = np.asarray(v, dtype=float)
     return (np.sign(v) * np.floor(np.abs(v) + 0.5)).astype(int)
+
+
+def cell_of(pos):
+    """The cells (z, x, frame; from 1) holding predicted positions (last axis
+    z, x, frame): pixel k spans k - 1 to k, frame f is centred on f."""
+    pos = np.asarray(pos, dtype=float)
+    return np.concatenate([np.floor(pos[..., :2]).astype(int) + 1, nint(pos[..., 2:])], axis=-1)

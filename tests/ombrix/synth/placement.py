@@ -9,7 +9,8 @@ Kinds of predicted reflections:
   "empty"  no block: a reflection within 12 pixels or frames of an edge of the
            scan (EDGE when its integration box is clipped, else integrated to 0).
 
-Blocks are centred on the cell (nint(z), nint(x), nint(frame)).
+Blocks are centred on the cell that holds the prediction (model.cell_of):
+(floor(z) + 1, floor(x) + 1, nint(frame)).
 """
 import numpy as np
 
@@ -120,7 +121,7 @@ def verify_scan(pred, kinds, det, nframes, pairs=(), mask_margin=False):
     pairs: list positions (i, j) of deliberate close pairs, exempt from the
     separation rule."""
     pos = positions(pred)
-    centres = model.nint(pos)
+    centres = model.cell_of(pos)
     limits = scan_limits(det, nframes)
     has_block = np.array([k != "empty" for k in kinds])
     n = len(pos)
@@ -158,7 +159,7 @@ def verify_scan(pred, kinds, det, nframes, pairs=(), mask_margin=False):
 
 
 def interior(pred, det, nframes):
-    c = model.nint(positions(pred))
+    c = model.cell_of(positions(pred))
     lim = scan_limits(det, nframes)
     return np.all((c - MARGIN >= 1) & (c + MARGIN <= lim), axis=1)
 

@@ -67,7 +67,7 @@ def expected(truth, use_library=True, weak_box=None, monitor=100000.0):
         limits = np.array([sc["nz"], sc["nx"], sc["nframes"]])
         summary["total"] += len(rows)
         for i, (r, e) in enumerate(zip(sc["reflections"], rows)):
-            centre = model.nint(pos[i])
+            centre = model.cell_of(pos[i])
             e["centre"] = centre.tolist()
             e["lorentz"] = float(np.sin(np.radians(r["gamma"])) * np.cos(np.radians(r["nu"])))
             e["F"] = e["lorentz"] * abs(sc["step"]) * monitor / sc["monitor"] / 0.05

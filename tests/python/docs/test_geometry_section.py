@@ -540,6 +540,36 @@ def test_the_example_through_the_programs(ex, tmp_path):
     np.testing.assert_allclose(ex["soltren zx"], [pz - 1, px - 1], atol=5e-4)
 
 
+def test_weak_box_on_the_pixel_of_the_prediction(ex, tmp_path):
+    """A weak reflection's box is centred on the pixel and frame that hold
+    its predicted point: the example's reflection lies at pz 106.6959, in
+    the lower half of pixel 107 (106.5 to 107.5), at px 152.1004, in the
+    upper half of pixel 152, and on frame 23.482 (frame 23): a weak box of
+    5 x 5 x 5 spans pixels 105 to 109 and 150 to 154 and frames 21 to 25,
+    written from 0 in Boxes/s1.bxp."""
+    wave, om1, step = float(ex["wave"][0]), *ex["omega_1 step"]
+    det = ex["det"]
+    gd, nd = ex["gamma_d nu_d"]
+    px, pz = ex["px pz"]
+    (f,) = ex["frame"]
+    assert (round(px), round(pz), round(f)) == (152, 107, 23)
+    counts = np.full((41, det.nx, det.nz), 5, dtype=np.int32)  # no peak: every reflection weak
+    writer("entry0")(tmp_path / "s1.nxs", lg.stored_counts(counts), lg.omega_of(np.arange(1, 42), om1, step),
+                     monitor=1000.0, time=1.0, gamma=gd, nu=nd, instrument="GEO", wavelength=wave, mode=0)
+    (tmp_path / "i.instr").write_text(instrument_text(det, ordering="bottom-left", wave=wave))
+    (tmp_path / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
+        "    " + " ".join(f"{v:.6f}" for v in row) + "\n" for row in ex["UB"]) + "  generator SPGR P 1\nend_phase\n")
+    (tmp_path / "j.vtl").write_text("instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.3\n"
+                                    "weak_box 5 5 5\nscans 1\ns1.nxs\n")
+    program("Ombrix", "j", cwd=tmp_path)
+    line = next(l for l in (tmp_path / "j.hkl").read_text().splitlines()
+                if tuple(float(l[i:i + 8]) for i in (0, 8, 16)) == tuple(ex["hkl"]))
+    assert line.rstrip().endswith("W"), line
+    boxes = [b.split() for b in (tmp_path / "Boxes" / "s1.bxp").read_text().splitlines()[1:] if b.strip()]
+    (box,) = [[int(v) for v in b[:6]] for b in boxes if tuple(float(v) for v in b[6:9]) == tuple(ex["hkl"])]
+    assert box == [104, 108, 149, 153, 20, 24]  # z, x, frame: first and last, from 0
+
+
 def test_dim_xzp_sizes_change_nothing(ex, tmp_path):
     """The detector's width and height of DIM_XZP are not used: with sizes
     of 1 mm and of 10000 mm instead of those its pixels make, the example's

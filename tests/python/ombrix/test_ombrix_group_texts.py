@@ -157,7 +157,7 @@ def test_example_with_the_symbol_written_without_blanks(example, tmp_path):
         if generator.startswith("SPGR"):
             assert "        Space group: P 21 21 21\n" in (work / "example.log").read_text(), generator
     assert hkl["SPGR P212121"] == hkl["SPGR P 21 21 21"] == hkl[shipped[0]]
-    assert len(hkl["SPGR P212121"].splitlines()) == 38
+    assert len(hkl["SPGR P212121"].splitlines()) == 39
 
 
 @pytest.mark.parametrize("generator,message", [

@@ -168,7 +168,7 @@ def references(example, tmp_path_factory):
     for name, run in runs.items():
         assert run.rc == 0, (name, run.out[-2000:])
         assert "Warning" not in run.out and "must" not in run.out, name
-    assert len((runs["example"].work / "example.hkl").read_text().splitlines()) == 38
+    assert len((runs["example"].work / "example.hkl").read_text().splitlines()) == 39
     return runs
 
 
@@ -221,7 +221,7 @@ def test_small_monitor_is_taken(example, references, tmp_path):
     assert "      Monitor:  1.0E-09\n" in (run.work / "example.log").read_text()
     hkl = (run.work / "example.hkl").read_text().splitlines()
     ref = (references["example"].work / "example.hkl").read_text().splitlines()
-    assert len(hkl) == len(ref) == 38 and hkl != ref
+    assert len(hkl) == len(ref) == 39 and hkl != ref
     # scaled by 1e-14, every intensity rounds to nothing in its field
     assert all(l[24:32] == "    0.00" for l in hkl)
 

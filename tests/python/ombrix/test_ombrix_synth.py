@@ -76,7 +76,7 @@ def test_scan_read_by_the_suite(tool, tmp_path, small, variant):
         if variant.get("mirrored"):
             physical = physical[:, ::-1, :]
         st = small.scans[n]
-        for c, kind, a in zip(model.nint(placement.positions(st.pred)), st.kinds, st.amps):
+        for c, kind, a in zip(model.cell_of(placement.positions(st.pred)), st.kinds, st.amps):
             if kind != "empty":
                 z, x, f = c
                 block = physical[f - 2:f + 1, x - 3:x + 2, z - 3:z + 2]

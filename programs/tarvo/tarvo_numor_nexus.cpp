@@ -61,8 +61,8 @@ void Load_Nexus_Numor(int32_t numor) {
     // What the scan holds, against what the numor takes of it: counts of
     // NPI's rows and columns, none below 0, in at least one frame; phi, chi
     // (nu in normal beam), omega and gamma finite in every frame (the
-    // setting is the middle of the first and last frames', the scanned angle
-    // and gamma are taken frame by frame); a geometry of NB, 4C or MT; the
+    // setting is that of the frame nframes div 2 + 1, below; the scanned
+    // angle and gamma are taken frame by frame); a geometry of NB, 4C or MT; the
     // monitor of every frame above 0 where the counts are normalised by it,
     // and otherwise its counting time above 0 (1 s a frame without one);
     // and where no WAV is given, the scan's own wavelength

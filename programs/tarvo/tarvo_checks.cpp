@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "runtime/vtlo_format.h"
@@ -113,7 +115,12 @@ bool Say_Not_Held(bool refusals) {
 // or centre limit or a fill limit outside 0 to 1 made every reflection weak
 // or flagged it, a switch other than 0 or 1 was shown as one setting and
 // run as the other, a value that is not a number flagged or weakened
-// nothing.
+// nothing. So does a number no run can mean: an integration volume beyond
+// every voxel of the largest detector's frames (the ellipsoid then held the
+// whole window and left no background), a dead time of a second or more
+// (no frame counts then), an omega offset beyond a turn or a detector
+// offset beyond the detector's own extent (every calculated centre off the
+// detector), a wavelength below 0.01 or above 100 angstrom.
 void Default_Unusable(TARVO_CONFIG_TYPE& c) {
     const TARVO_CONFIG_TYPE d{};
     auto say = [](const std::string& keyword, const std::string& value, const std::string& range,
@@ -140,40 +147,65 @@ void Default_Unusable(TARVO_CONFIG_TYPE& c) {
         say(r.keyword, Written(r.keyword, r.field), r.range, std::to_string(r.def));
         r.field = r.def;
     }
+    // a value is usable from lo to hi, each bound included unless open
     struct Real_Value {
         const char* keyword;
         float& field;
         float def;
-        bool (*usable)(float);
-        const char* range;
+        float lo, hi;
+        bool lo_open, hi_open;
+        std::string range;
     };
-    auto finite = [](float x) { return std::isfinite(x); };
-    auto fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x < 1.0f; };
-    auto closed_fraction = [](float x) { return std::isfinite(x) && x >= 0.0f && x <= 1.0f; };
-    auto positive = [](float x) { return Positive(x); };
-    auto not_negative = [](float x) { return std::isfinite(x) && x >= 0.0f; };
-    const Real_Value reals[] = {
-        {"CON", c.contour_level, d.contour_level, +fraction, "from 0 to below 1"},
-        {"DEA", c.dead_time, d.dead_time, +not_negative, "a number not below 0"},
-        {"ELL", c.weak_volume, d.weak_volume, +positive, "a number above 0"},
-        {"VOL", c.strong_factor, d.strong_factor, +positive, "a number above 0"},
-        {"SIG", c.sigbg_limit, d.sigbg_limit, +not_negative, "a number not below 0"},
-        {"FIL", c.fill_limit, d.fill_limit, +closed_fraction, "a number from 0 to 1"},
-        {"DIF", c.centre_limit, d.centre_limit, +not_negative, "a number not below 0"},
-        {"VER", c.ver_offset, d.ver_offset, +finite, "a number"},
-        {"HOR", c.hor_offset, d.hor_offset, +finite, "a number"},
-        {"OME", c.omega_offset, d.omega_offset, +finite, "a number"},
+    const float inf = std::numeric_limits<float>::infinity();
+    const float volume = static_cast<float>(Tarvo_Max_Volume);
+    const std::string voxels = std::to_string(Tarvo_Max_Volume);
+    // a detector offset beyond the detector's extent along its rows or
+    // columns, where NPI gives one (else the window check refuses NPI)
+    auto extent = [&](int32_t pixels, float size, const char* along) {
+        const bool known = pixels >= 1 && Positive(size);
+        const float e = known ? static_cast<float>(pixels) * size : inf;
+        return std::make_pair(e, known ? "a number from " + Real(-e) + " to " + Real(e) + " mm (the detector's " +
+                                             std::to_string(pixels) + " " + along + " of " + Real(size) + " mm)"
+                                       : std::string("a number"));
     };
-    for (const Real_Value& r : reals) {
-        if (r.usable(r.field)) continue;
+    const auto [rows_mm, rows_range] = extent(c.npix_1, c.pix_size_1, "rows");
+    const auto [cols_mm, cols_range] = extent(c.npix_2, c.pix_size_2, "columns");
+    Real_Value reals[] = {
+        {"CON", c.contour_level, d.contour_level, 0.0f, 1.0f, false, true, "from 0 to below 1"},
+        {"DEA", c.dead_time, d.dead_time, 0.0f, 1.0f, false, true, "a number from 0 to below 1 (seconds)"},
+        {"ELL", c.weak_volume, d.weak_volume, 0.0f, volume, true, false,
+         "a number above 0 and at most " + voxels + " (the voxels of the largest detector's " +
+             std::to_string(Tarvo_Max_Frames) + " frames)"},
+        {"VOL", c.strong_factor, d.strong_factor, 0.0f, inf, true, false, ""},
+        {"SIG", c.sigbg_limit, d.sigbg_limit, 0.0f, inf, false, false, "a number not below 0"},
+        {"FIL", c.fill_limit, d.fill_limit, 0.0f, 1.0f, false, false, "a number from 0 to 1"},
+        {"DIF", c.centre_limit, d.centre_limit, 0.0f, inf, false, false, "a number not below 0"},
+        {"VER", c.ver_offset, d.ver_offset, -cols_mm, cols_mm, false, false, cols_range},
+        {"HOR", c.hor_offset, d.hor_offset, -rows_mm, rows_mm, false, false, rows_range},
+        {"OME", c.omega_offset, d.omega_offset, -360.0f, 360.0f, false, false, "a number from -360 to 360 (degrees)"},
+    };
+    for (Real_Value& r : reals) {
+        if (std::string_view(r.keyword) == "VOL") {
+            // the strong volume, the weak one (as used) times the factor
+            r.hi = volume / c.weak_volume;
+            r.range = "a number above 0 whose strong volume, ELL " + Real(c.weak_volume) +
+                      " times it, is at most " + voxels + " voxels";
+        }
+        const float x = r.field;
+        const bool usable = std::isfinite(x) && (r.lo_open ? x > r.lo : x >= r.lo) &&
+                            (r.hi_open ? x < r.hi : x <= r.hi);
+        if (usable) continue;
         // HOR is held with the sign of the file's value changed
         const float given = std::string_view(r.keyword) == "HOR" ? -r.field : r.field;
         say(r.keyword, Written(r.keyword, given), r.range, Real(r.def));
         r.field = r.def;
     }
-    if (!std::isfinite(c.wavelength)) {
-        config_warnings.push_back("WAV " + Written("WAV", c.wavelength) +
-                                  " must be a number: the numors' wavelength used");
+    // at or below 0 the numors' own wavelength is used
+    const float w = c.wavelength;
+    if (!std::isfinite(w) || (w > 0.0f && (w < Tarvo_Min_Wavelength || w > Tarvo_Max_Wavelength))) {
+        config_warnings.push_back("WAV " + Written("WAV", w) +
+                                  " must be a number, at or below 0 for the numors' own or from 0.01 to 100 "
+                                  "(angstrom): the numors' wavelength used");
         c.wavelength = d.wavelength;
     }
 }
@@ -225,8 +257,10 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
              Written("NPI 4", c.pix_size_2) + " mm).");
         return false;
     }
-    if (!Positive(c.sample_det_dist)) {
-        Fail("DET: the sample-detector distance must be above 0 (" + Written("DET", c.sample_det_dist) + ").");
+    if (!Positive(c.sample_det_dist) || c.sample_det_dist > Tarvo_Max_Distance) {
+        Fail("DET: the sample-detector distance must be above 0 and at most " +
+             std::to_string(static_cast<int32_t>(Tarvo_Max_Distance)) + " mm (" +
+             Written("DET", c.sample_det_dist) + ").");
         return false;
     }
     c.i_first = std::max(c.i_first, 1);

@@ -73,6 +73,7 @@ protected:
     TARVO_CONFIG_TYPE Checked(const std::function<void(TARVO_CONFIG_TYPE&)>& change) {
         err_prog = false;
         err_prog_mess.clear();
+        config_written.clear();
         TARVO_CONFIG_TYPE c = Base({{1000, 1001}}, tmp);
         change(c);
         Check_Config(c);
@@ -109,7 +110,14 @@ TEST_F(TarvoChecks, Refusals) {
         {"pixel size 0", [](auto& c) { c.pix_size_2 = 0.0f; },
          "NPI: the pixel sizes must be above 0 (2.000 x 0.000 mm)."},
         {"distance 0", [](auto& c) { c.sample_det_dist = 0.0f; },
-         "DET: the sample-detector distance must be above 0 (0.000)."},
+         "DET: the sample-detector distance must be above 0 and at most 100000 mm (0.000)."},
+        // farther than any detector: every pixel at one angle
+        {"distance 1e30",
+         [](auto& c) {
+             c.sample_det_dist = 1e30f;
+             config_written["DET"] = "1e30";
+         },
+         "DET: the sample-detector distance must be above 0 and at most 100000 mm (1e30)."},
         {"empty window",
          [](auto& c) {
              c.i_first = 20;
@@ -162,8 +170,35 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
         {"contour -0.2", [](auto& c) { c.contour_level = -0.2f; },
          {"CON -0.200 must be from 0 to below 1: default 0.200 used"}},
         {"volumes", [](auto& c) { c.weak_volume = 0.0f; c.strong_factor = -4.0f; },
-         {"ELL 0.000 must be a number above 0: default 300.000 used",
-          "VOL -4.000 must be a number above 0: default 4.000 used"}},
+         {"ELL 0.000 must be a number above 0 and at most 134217728 (the voxels of the largest detector's 128 "
+          "frames): default 300.000 used",
+          "VOL -4.000 must be a number above 0 whose strong volume, ELL 300.000 times it, is at most 134217728 "
+          "voxels: default 4.000 used"}},
+        // volumes beyond every voxel: the ellipsoid held the whole window
+        {"volumes beyond the frames",
+         [](auto& c) {
+             c.weak_volume = 1e30f;
+             c.strong_factor = 1e38f;
+             config_written["ELL"] = "1e30";
+             config_written["VOL"] = "1E38";
+         },
+         {"ELL 1e30 must be a number above 0 and at most 134217728 (the voxels of the largest detector's 128 "
+          "frames): default 300.000 used",
+          "VOL 1E38 must be a number above 0 whose strong volume, ELL 300.000 times it, is at most 134217728 "
+          "voxels: default 4.000 used"}},
+        {"volumes at their bounds",
+         [](auto& c) {
+             c.weak_volume = 134217728.0f;
+             c.strong_factor = 1.0f;
+         },
+         {}},
+        {"strong volume one step beyond",
+         [](auto& c) {
+             c.weak_volume = 1000.0f;
+             c.strong_factor = 134218.0f;
+         },
+         {"VOL 134218.000 must be a number above 0 whose strong volume, ELL 1000.000 times it, is at most 134217728 "
+          "voxels: default 4.000 used"}},
         {"not numbers",
          [&](auto& c) {
              c.sigbg_limit = nan;
@@ -171,7 +206,7 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
              c.centre_limit = nan;
              c.dead_time = nan;
          },
-         {"DEA nan must be a number not below 0: default 0.000 used",
+         {"DEA nan must be a number from 0 to below 1 (seconds): default 0.000 used",
           "SIG nan must be a number not below 0: default 1.000 used",
           "FIL nan must be a number from 0 to 1: default 0.800 used",
           "DIF nan must be a number not below 0: default 0.200 used"}},
@@ -199,8 +234,50 @@ TEST_F(TarvoChecks, UnusableValuesTakeTheirDefaults) {
              c.hor_offset = -std::numeric_limits<float>::infinity();
              c.omega_offset = nan;
          },
-         {"HOR inf must be a number: default 0.000 used", "OME nan must be a number: default 0.000 used"}},
-        {"wavelength", [&](auto& c) { c.wavelength = nan; }, {"WAV nan must be a number: the numors' wavelength used"}},
+         {"HOR inf must be a number from -64.000 to 64.000 mm (the detector's 32 rows of 2.000 mm): default 0.000 "
+          "used",
+          "OME nan must be a number from -360 to 360 (degrees): default 0.000 used"}},
+        // beyond a turn, beyond the detector: every calculated centre off it;
+        // at the bounds, and below 0 where a negative is an offset, taken
+        {"offsets beyond the detector",
+         [&](auto& c) {
+             c.npix_2 = 16;
+             c.pix_size_2 = 1.5f;
+             c.ver_offset = 24.5f;
+             c.hor_offset = -1e30f;  // held with the sign of the file's changed
+             c.omega_offset = -361.0f;
+             config_written["HOR"] = "1e30";
+         },
+         {"VER 24.500 must be a number from -24.000 to 24.000 mm (the detector's 16 columns of 1.500 mm): default "
+          "0.000 used",
+          "HOR 1e30 must be a number from -64.000 to 64.000 mm (the detector's 32 rows of 2.000 mm): default 0.000 "
+          "used",
+          "OME -361.000 must be a number from -360 to 360 (degrees): default 0.000 used"}},
+        {"offsets at the bounds",
+         [&](auto& c) {
+             c.ver_offset = -64.0f;
+             c.hor_offset = 64.0f;
+             c.omega_offset = 360.0f;
+             c.dead_time = 0.999f;
+         },
+         {}},
+        {"dead time of a second", [&](auto& c) { c.dead_time = 1.0f; },
+         {"DEA 1.000 must be a number from 0 to below 1 (seconds): default 0.000 used"}},
+        {"wavelength", [&](auto& c) { c.wavelength = nan; },
+         {"WAV nan must be a number, at or below 0 for the numors' own or from 0.01 to 100 (angstrom): the numors' "
+          "wavelength used"}},
+        {"wavelengths no beam has",
+         [&](auto& c) {
+             c.wavelength = 1e30f;
+             config_written["WAV"] = "1e30";
+         },
+         {"WAV 1e30 must be a number, at or below 0 for the numors' own or from 0.01 to 100 (angstrom): the "
+          "numors' wavelength used"}},
+        {"wavelength below 0.01", [&](auto& c) { c.wavelength = 0.005f; },
+         {"WAV 0.005 must be a number, at or below 0 for the numors' own or from 0.01 to 100 (angstrom): the "
+          "numors' wavelength used"}},
+        {"wavelengths taken", [&](auto& c) { c.wavelength = 100.0f; }, {}},
+        {"the numors' own wavelength", [&](auto& c) { c.wavelength = -1e30f; }, {}},
         {"matrices",
          [&](auto& c) {
              c.ub_given = c.twin_given = true;

@@ -1,7 +1,9 @@
 """Every number of the job files at 0, -1, NaN, infinity and 1e300, in
 each program that reads it: Ombrix, Polvex, Brethil, Tessaly, Soltren,
 Lumeth and Corvane, each on its shipped example (inputs made as
-tools/example.sh makes them).
+tools/example.sh makes them), and every number of Tarvo's and TarvoLegacy's
+configuration (in keyword mode, on the shipped examples' numors) at those
+values and at 1e30 and -1e30, large numbers a 4-byte real holds.
 
 Each program first runs its example; then the same job runs again in a copy
 of that folder with one keyword's line set to the value. What it does is
@@ -31,9 +33,12 @@ from nexus_files import same_file
 from program_runs import TEMP, files_of, good_runs, ombrix_example, run
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import brethil, corvane, lumeth, polvex, soltren, tessaly  # noqa: E402
+from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tarvo_legacy, tessaly  # noqa: E402
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
+import legacy_numors  # noqa: E402
 
 VALUES = ["0", "-1", "nan", "inf", "1e300"]
+TARVO_VALUES = VALUES + ["1e30", "-1e30"]
 REAL_BEYOND = " is beyond the largest real, 3.4E+38"
 WHOLE_BEYOND = " is beyond the largest whole number, 2147483647"
 NOT_WHOLE = " must be a whole number"
@@ -46,6 +51,26 @@ class Program:
     args: list  # the example's command line
     job: str  # its job file
     records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
+    head: int = 0  # the lines of the job kept before a keyword's line it lacks
+    # a run adds to the last results (Tarvo's .col and .qev, its peak
+    # library): a run whose results are compared starts without them
+    adds: bool = False
+
+
+class Records(set):
+    """Records named by their files, or by a folder ("Ellipsoids/") for
+    every file under it."""
+    def __contains__(self, f):
+        return set.__contains__(self, f) or any(r.endswith("/") and f.startswith(r) for r in self)
+
+
+def tarvo_legacy_example(d):
+    """The TarvoLegacy example's numors, its configuration in keyword mode."""
+    numors = tarvo_legacy.make(d)["truth"]["numors"]
+    (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
+
+
+TARVO_RECORDS = Records({"r.ans", "debug.inf", "Ellipsoids/"})
 
 
 PROGRAMS = {p.name: p for p in [
@@ -56,12 +81,14 @@ PROGRAMS = {p.name: p for p in [
     Program("Soltren", soltren.make, ["soltren.vtl"], "soltren.vtl"),
     Program("Lumeth", lumeth.make, ["lumeth.vtl"], "lumeth.vtl"),
     Program("Corvane", corvane.make, ["corvane.vtl"], "corvane.vtl"),
+    Program("Tarvo", tarvo.make, ["r"], "r.usr", TARVO_RECORDS, head=1, adds=True),
+    Program("TarvoLegacy", tarvo_legacy_example, ["r"], "r.usr", TARVO_RECORDS, head=1, adds=True),
 ]}
 
 
-def with_line(text, keyword, line):
+def with_line(text, keyword, line, head=0):
     """The job text with keyword's line replaced by line (None: left out),
-    or line added before the first."""
+    or line added after the first head lines."""
     lines = text.splitlines()
     at = [i for i, l in enumerate(lines) if l.split()[:1] == [keyword]]
     if at:
@@ -70,7 +97,7 @@ def with_line(text, keyword, line):
         else:
             lines[at[0]] = line
     elif line is not None:
-        lines.insert(0, line)
+        lines.insert(head, line)
     return "\n".join(lines) + "\n"
 
 
@@ -88,7 +115,7 @@ def example(tmp_path_factory):
 
         def edit(d):
             job = d / PROGRAMS[name].job
-            job.write_text(with_line(job.read_text(), keyword, line))
+            job.write_text(with_line(job.read_text(), keyword, line, PROGRAMS[name].head))
         return made(name, to, key=(keyword, line), edit=edit)
     return copy
 
@@ -276,6 +303,76 @@ def soltren_tol(v):
     return refused(f"{SOLTREN}tol {v}{why}")
 
 
+TARVO_WARN = " => Warning: "
+
+
+def tarvo_real(kw, usable, must, default):
+    """A real of Tarvo's configuration: taken where usable(value), else its
+    default with the line; 1e300 is beyond what its field holds."""
+    def outcome(v):
+        if v == "1e300":
+            return replaced(f"{TARVO_WARN}{kw} 1e300{REAL_BEYOND}: {default}")
+        if usable(float(v)):
+            return TAKEN
+        return replaced(f"{TARVO_WARN}{kw} {v} must be {must}: {default}")
+    return outcome
+
+
+def tarvo_whole(kw, usable, must, default):
+    """A whole number of Tarvo's configuration."""
+    def outcome(v):
+        if v in ("nan", "inf"):
+            why = NOT_WHOLE
+        elif v in ("1e300", "1e30"):
+            why = WHOLE_BEYOND
+        elif v == "-1e30":
+            why = " is beyond the smallest whole number, -2147483648"
+        elif usable(int(v)):
+            return TAKEN
+        else:
+            why = f" must be {must}"
+        return replaced(f"{TARVO_WARN}{kw} {v}{why}: default {default} used")
+    return outcome
+
+
+def tarvo_distance(v):
+    if v == "1e300":
+        return refused(" => Message Error: DET: the sample-detector distance 1e300" + REAL_BEYOND + ".")
+    return refused(f" => Message Error: DET: the sample-detector distance must be above 0 and at most 100000 mm ({v}).")
+
+
+VOXELS = 1048576 * 128  # the largest detector's frames
+TARVO_NUMBERS = [  # (keyword, outcome), of both examples (their ELL 150 and 24 x 32 pixels of 1.5 x 2 mm)
+    ("MON", tarvo_whole("MON", lambda x: x >= 1, "at least 1", 1000)),
+    ("SCA", tarvo_whole("SCA", lambda x: x in (0, 1), "0 or 1", 0)),
+    ("REG", tarvo_whole("REG", lambda x: x in (0, 1), "0 or 1", 0)),
+    ("ADD", tarvo_whole("ADD", lambda x: x in (0, 1), "0 or 1", 0)),
+    ("REF", tarvo_whole("REF", lambda x: True, "", 100)),  # below 0: once at the end
+    ("PRI", tarvo_whole("PRI", lambda x: True, "", 3)),
+    ("CAR", tarvo_whole("CAR", lambda x: True, "", 0)),  # other than 1 or 2: integer indices
+    ("CON", tarvo_real("CON", lambda x: 0 <= x < 1, "from 0 to below 1", "default 0.200 used")),
+    ("DEA", tarvo_real("DEA", lambda x: 0 <= x < 1, "a number from 0 to below 1 (seconds)", "default 0.000 used")),
+    ("ELL", tarvo_real("ELL", lambda x: 0 < x <= VOXELS, f"a number above 0 and at most {VOXELS} (the voxels of the "
+                                                          "largest detector's 128 frames)", "default 300.000 used")),
+    ("VOL", tarvo_real("VOL", lambda x: 0 < x <= VOXELS / 150, "a number above 0 whose strong volume, ELL 150.000 "
+                       f"times it, is at most {VOXELS} voxels", "default 4.000 used")),
+    # a large limit makes every reflection weak, or flags none: taken
+    ("SIG", tarvo_real("SIG", lambda x: 0 <= x < float("inf"), "a number not below 0", "default 1.000 used")),
+    ("FIL", tarvo_real("FIL", lambda x: 0 <= x <= 1, "a number from 0 to 1", "default 0.800 used")),
+    ("DIF", tarvo_real("DIF", lambda x: 0 <= x < float("inf"), "a number not below 0", "default 0.200 used")),
+    ("DET", tarvo_distance),
+    ("VER", tarvo_real("VER", lambda x: -64 <= x <= 64, "a number from -64.000 to 64.000 mm (the detector's 32 "
+                       "columns of 2.000 mm)", "default 0.000 used")),
+    ("HOR", tarvo_real("HOR", lambda x: -36 <= x <= 36, "a number from -36.000 to 36.000 mm (the detector's 24 "
+                       "rows of 1.500 mm)", "default 0.000 used")),
+    ("OME", tarvo_real("OME", lambda x: -360 <= x <= 360, "a number from -360 to 360 (degrees)",
+                       "default 0.000 used")),
+    # at or below 0: the numors' own
+    ("WAV", tarvo_real("WAV", lambda x: x <= 0 or 0.01 <= x <= 100, "a number, at or below 0 for the numors' own "
+                       "or from 0.01 to 100 (angstrom)", "the numors' wavelength used")),
+]
+
+
 def frames_scans(job):
     def outcome(v):
         why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
@@ -319,7 +416,9 @@ KEYWORDS = [
     ("Lumeth", "scans", "scans {}", frames_scans("lumeth.vtl")),
     ("Corvane", "scans", "scans {}", frames_scans("corvane.vtl")),
 ]
-CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS for v in VALUES]
+KEYWORDS += [(p, k, k + " {}", outcome) for p in ("Tarvo", "TarvoLegacy") for k, outcome in TARVO_NUMBERS]
+CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS
+         for v in (TARVO_VALUES if p.startswith("Tarvo") else VALUES)]
 
 
 def case_id(c):
@@ -334,8 +433,11 @@ def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outc
     _, results, inputs = example(name, d)
     job = d / program.job
     written = line.format(value)
-    job.write_text(with_line(job.read_text(), keyword, written))
+    job.write_text(with_line(job.read_text(), keyword, written, program.head))
     kind, said, like = outcome(value, ombrix_defaults) if name == "Ombrix" else outcome(value)
+    if program.adds and kind != "refused":
+        for f in results:
+            (d / f).unlink()
     rc, out = run(program.name, d, program.args)
     lines = out.splitlines()
     if kind == "refused":

@@ -264,7 +264,8 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
                     f" => Warning: DEA 1e300 {beyond}: default 0.000 used",
                     " => Warning: MON 0 must be at least 1: default 1000 used",
                     " => Warning: CON 1.5 must be from 0 to below 1: default 0.200 used",
-                    " => Warning: VOL -4 must be a number above 0: default 4.000 used",
+                    " => Warning: VOL -4 must be a number above 0 whose strong volume, ELL 300.000 times it, "
+                    "is at most 134217728 voxels: default 4.000 used",
                     " => Warning: SIG -1 must be a number not below 0: default 1.000 used",
                     " => Warning: FIL nan must be a number from 0 to 1: default 0.800 used",
                     " => Warning: DIF -1 must be a number not below 0: default 0.200 used"]

@@ -351,6 +351,12 @@ double Cpu_Time() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1.0e-9;
 }
 
+double Thread_Cpu_Time() {
+    timespec ts{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return Cpu_Time();
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1.0e-9;
+}
+
 Date_Time_Value Local_Date_Time() {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);

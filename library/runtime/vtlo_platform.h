@@ -161,6 +161,10 @@ private:
 // CPU seconds used by the process so far.
 double Cpu_Time();
 
+// CPU seconds used by the calling thread so far: what one call costs, with
+// neither the machine's load nor the process's other threads counted.
+double Thread_Cpu_Time();
+
 struct Date_Time_Value {
     int year = 0;
     int month = 0;

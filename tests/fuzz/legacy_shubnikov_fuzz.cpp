@@ -6,14 +6,16 @@
 // The rest: the group's number or symbol, the setting and the parent text,
 // one to a line. The setting change of a group (Setting_Change_MagGroup, as
 // Set_Shubnikov_Group calls it) takes at most 5 s of processor time in this
-// build, counted for the process (which runs nothing else meanwhile) rather
-// than by the clock, so that a loaded machine does not make a change look
-// slow: the heaviest cells a setting can ask (128 or 108 lattice points of a
-// grey cubic group, I m -3 m 1' on 4a,4b,4c or F m -3 m 1' on 3a,3b,3c, some
-// 12000 operators) take 0.04 s in the optimised build and under 0.2 s here,
-// a cell of more lattice points is refused at once, and so is a cell that
-// cannot hold the group's lattice, which ran 27 s here before it failed
-// (a/2,331b,c).
+// build, counted for the calling thread rather than by the clock or for the
+// process, so that neither a loaded machine nor the fuzzer's own threads
+// make a change look slow: the heaviest cells a setting can ask (128 or 108
+// lattice points of a grey cubic group, I m -3 m 1' on 4a,4b,4c or
+// F m -3 m 1' on 3a,3b,3c, some 12000 operators, half of the time spent
+// writing their texts) take 0.04 s in the optimised build and about 0.3 s
+// here, a cell of more lattice points is refused at once, and so is a cell
+// that cannot hold the group's lattice, which ran 27 s here before it failed
+// (a/2,331b,c). The first input of a process also reads the database (about
+// 2 s here), before the change is timed.
 // With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
 // from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
 //   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
@@ -169,9 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (group.num_lattice < 0 || group.num_anti_lattice < 0 || group.multiplicity < 0) __builtin_trap();
     if (!change || group.multiplicity < 1) return 0;  // (a failed call leaves the group reset)
     MAGNETIC_SPACE_GROUP_TYPE changed;
-    const double start = vtlo::Cpu_Time();
+    const double start = vtlo::Thread_Cpu_Time();
     Setting_Change_MagGroup(texts[1], group, changed, Flag((data[0] >> 3) & 3));
-    const double seconds = vtlo::Cpu_Time() - start;
+    const double seconds = vtlo::Thread_Cpu_Time() - start;
     if (seconds > Setting_Seconds) __builtin_trap();
     if (changed.num_lattice < 0 || changed.num_anti_lattice < 0 || changed.multiplicity < 0) __builtin_trap();
     return 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -317,6 +318,23 @@ TEST(Clock, CpuTimeAndLocalDateTime) {
     double t1 = Cpu_Time();
     EXPECT_GE(t0, 0.0);
     EXPECT_GT(t1, t0);
+
+    // The thread's own time grows with its work and not with another
+    // thread's, which the process's time holds.
+    const double own0 = Thread_Cpu_Time();
+    for (int i = 0; i < 20000000; ++i) sink = sink + i * 1e-9;
+    const double own1 = Thread_Cpu_Time();
+    EXPECT_GT(own1, own0);
+    const double process0 = Cpu_Time();
+    std::thread other([] {
+        const double start = Thread_Cpu_Time();
+        volatile double s = 0;
+        while (Thread_Cpu_Time() - start < 0.2) s = s + 1e-9;
+    });
+    other.join();
+    const double own2 = Thread_Cpu_Time();
+    EXPECT_GE(Cpu_Time() - process0, 0.2);
+    EXPECT_LT(own2 - own1, 0.1);
 
     std::time_t before = std::time(nullptr);
     Date_Time_Value v = Local_Date_Time();

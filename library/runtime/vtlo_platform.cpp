@@ -150,14 +150,17 @@ std::string Next_Temp_Beside(std::string_view target) {
 }
 
 bool Replace_By(std::string_view from, std::string_view target) {
-    const std::string to(target);
+    return Replace_By(std::string(from).c_str(), std::string(target).c_str());
+}
+
+bool Replace_By(const char* from, const char* target) {
     struct stat st{};
-    if (::lstat(to.c_str(), &st) == 0) {
+    if (::lstat(target, &st) == 0) {
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
     } else if (errno != ENOENT) {
         return false;
     }
-    return std::rename(std::string(from).c_str(), to.c_str()) == 0;
+    return std::rename(from, target) == 0;
 }
 
 bool Is_Safe_Basename(std::string_view name) {

@@ -78,6 +78,9 @@ std::string Temp_Beside_Prefix(std::string_view target);
 // told to write "/dev/null", run with the rights to, replaced the device).
 // A link is replaced by the file, as a rename does.
 bool Replace_By(std::string_view from, std::string_view target);
+// The same for names already NUL-ended, allocating nothing (a result set's
+// renames, which a signal handler may be waiting for).
+bool Replace_By(const char* from, const char* target);
 
 // True when the name can be used as it stands as a file name inside a folder:
 // not empty, not "." or "..", no "/", "\" or NUL in it.

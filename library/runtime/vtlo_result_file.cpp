@@ -163,9 +163,14 @@ void Remove_Registered() {
 extern "C" void Result_File_Signal(int sig) {
     const int saved = errno;
     ending.store(true);
-    // bounded: a thread stopped between the two (a debugger) must not keep
-    // the process from ending
-    for (int waited = 0; (creating.load() > 0 || committing.load() > 0) && waited < 2000; ++waited) {
+    // Bounded, so that a thread stopped meanwhile (by a debugger, or
+    // waiting for a lock this thread held when the signal came: making a
+    // temporary allocates) cannot keep the process from ending: about two
+    // seconds for a temporary being made, a minute for a set being put in
+    // place (which allocates nothing, and on a slow disk can take seconds;
+    // past the minute its records stand for it).
+    for (int waited = 0;; ++waited) {
+        if (!(creating.load() > 0 && waited < 2000) && !(committing.load() > 0 && waited < 60000)) break;
         struct timespec ms{0, 1000000};
         ::nanosleep(&ms, nullptr);
     }
@@ -247,7 +252,8 @@ bool Write_All(int fd, const char* p, std::size_t n) {
 // byte, '\n' when it has none); true also when `from` does not exist.
 bool Copy_Into(const std::string& from, int fd, char& last) {
     last = '\n';
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // a pipe of the name is not waited on: it is no regular file
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return errno == ENOENT;
     struct stat st{};
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
@@ -352,9 +358,10 @@ void Start_Writeback(const std::string& path) {
     ::close(fd);
 }
 
-// The folder's entries on the disk.
-void Sync_Folder(const std::string& folder) {
-    if (!Syncing()) return;
+// The folder's entries on the disk, when `on` (Syncing()); nothing is
+// allocated (a set's renames call it).
+void Sync_Folder(const std::string& folder, bool on) {
+    if (!on) return;
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     int r;
@@ -371,12 +378,17 @@ std::string Folder_Of(const std::string& path) {
 
 // ---- Commit records ----
 // A record is a file ".result_set<pid>_<count>" of NUL-ended fields: the
-// form's name, the host, the process id, the number of renames, each
-// rename's temporary and target (absolute names), the number of records of
-// the set, each record's name, and "end". A record that does not end so was
-// cut short by the death of its run before any rename.
+// form's name, the host, the host's boot, the process id, the process's
+// start, the number of renames, each rename's temporary and target
+// (absolute names), the number of records of the set, each record's name,
+// and "end". A record that does not end so was cut short by the death of
+// its run before any rename. The records of a set are written one after
+// the other, each synced with its folder before the next is made, and
+// removed in the same order once the set is in place: so the first record
+// tells the set's state (see Finish_Record).
 
-constexpr const char* Record_Form = "vantelo result set 1";
+constexpr const char* Record_Form = "vantelo result set 2";
+constexpr const char* Record_Form_Without_Start = "vantelo result set 1";  // no boot, no start
 constexpr std::string_view Record_Prefix = ".result_set";
 constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
 
@@ -386,8 +398,63 @@ std::string Host_Name() {
     return host;
 }
 
+// The first bytes of a small file of the system ("" when it cannot be read).
+std::string Read_Small(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[4096];
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t k = ::read(fd, buf + got, sizeof buf - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        got += static_cast<std::size_t>(k);
+        if (got == sizeof buf) break;
+    }
+    ::close(fd);
+    return std::string(buf, got);
+}
+
+// This boot of the host ("" where the system does not say).
+const std::string& Boot_Id() {
+    static const std::string id = [] {
+        std::string t = Read_Small("/proc/sys/kernel/random/boot_id");
+        while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+        return t;
+    }();
+    return id;
+}
+
+// When the process `pid` started, in clock ticks after the boot (field 22 of
+// /proc/<pid>/stat, the program's name in parentheses before it); "" when it
+// cannot be told. With the boot, it tells a process from a later one given
+// the same id.
+std::string Start_Of(long pid) {
+    const std::string line = Read_Small("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return {};
+    std::size_t at = name_end + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::size_t end = line.find(' ', at);
+        if (field == 22) {
+            const std::string f = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (f.empty() || f.find_first_not_of("0123456789") != std::string::npos) return {};
+            return f;
+        }
+        if (end == std::string::npos) return {};
+        at = end;
+    }
+    return {};
+}
+
+const std::string& Own_Start() {
+    static const std::string start = Start_Of(static_cast<long>(::getpid()));
+    return start;
+}
+
 struct Commit_Record {
-    std::string host;
+    std::string host, boot, start;
     long pid = 0;
     std::vector<std::pair<std::string, std::string>> renames;  // temporary, target
     std::vector<std::string> records;
@@ -401,7 +468,9 @@ std::string Record_Text(const Commit_Record& r) {
     };
     field(Record_Form);
     field(r.host);
+    field(r.boot);
     field(std::to_string(r.pid));
+    field(r.start);
     field(std::to_string(r.renames.size()));
     for (const auto& [from, to] : r.renames) {
         field(from);
@@ -423,7 +492,8 @@ bool Read_Count(const std::string& text, std::size_t& n) {
     return true;
 }
 
-// False for a record cut short or not of this form.
+// False for a record cut short or not of this form (or of the earlier one,
+// without the boot and the start).
 bool Parse_Record(const std::string& text, Commit_Record& r) {
     std::vector<std::string> f;
     std::size_t at = 0;
@@ -433,15 +503,28 @@ bool Parse_Record(const std::string& text, Commit_Record& r) {
         f.emplace_back(text, at, end - at);
         at = end + 1;
     }
+    if (f.empty()) return false;
+    std::size_t head = 0;  // the fields before the number of renames
+    if (f[0] == Record_Form) {
+        head = 5;
+    } else if (f[0] == Record_Form_Without_Start) {
+        head = 3;
+    } else {
+        return false;
+    }
     std::size_t n = 0, m = 0, pid = 0;
-    if (f.size() < 6 || f[0] != Record_Form || !Read_Count(f[2], pid) || !Read_Count(f[3], n)) return false;
-    if (f.size() < 4 + 2 * n + 2 || !Read_Count(f[4 + 2 * n], m) || f.size() != 4 + 2 * n + 1 + m + 1 ||
-        f.back() != "end")
+    if (f.size() < head + 3 || !Read_Count(f[head == 5 ? 3 : 2], pid) || !Read_Count(f[head], n)) return false;
+    const std::size_t list = head + 1 + 2 * n;  // the number of records
+    if (f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + 1 || f.back() != "end")
         return false;
     r.host = f[1];
+    if (head == 5) {
+        r.boot = f[2];
+        r.start = f[4];
+    }
     r.pid = static_cast<long>(pid);
-    for (std::size_t k = 0; k < n; ++k) r.renames.emplace_back(f[4 + 2 * k], f[5 + 2 * k]);
-    for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[4 + 2 * n + 1 + k]);
+    for (std::size_t k = 0; k < n; ++k) r.renames.emplace_back(f[head + 1 + 2 * k], f[head + 2 + 2 * k]);
+    for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[list + 1 + k]);
     return true;
 }
 
@@ -457,16 +540,77 @@ bool Own_Regular_File(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// Finishes the set of the record `path` (its base name carries `pid`, a dead
-// process's). True when a set was finished.
+// Whether the run that wrote the record is gone: the host booted since, or
+// its process id names no process, or a process that started at another
+// time than the run (ids are reused, and a boot gives them afresh). A
+// record of the earlier form, which names no start, is judged by its
+// process id alone; this process's own records are of a run alive.
+bool Run_Gone(const Commit_Record& r) {
+    const std::string& boot = Boot_Id();
+    if (!r.boot.empty() && !boot.empty() && r.boot != boot) return true;
+    if (r.pid == static_cast<long>(::getpid())) return !r.start.empty() && r.start != Own_Start();
+    if (!Process_Alive(r.pid)) return true;
+    if (r.start.empty()) return false;
+    const std::string now = Start_Of(r.pid);
+    return !now.empty() && now != r.start;
+}
+
+// The record `name` of the run `pid` holds `text` (a regular file of this
+// user named as that run's record).
+bool Same_Record(const std::string& name, long pid, const std::string& text) {
+    if (Record_Owner(std::filesystem::path(name).filename().string()) != pid) return false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                static_cast<std::size_t>(st.st_size) == text.size();
+    std::string got(same ? text.size() : 0, '\0');
+    for (std::size_t at = 0; same && at < got.size();) {
+        const ssize_t k = ::read(fd, got.data() + at, got.size() - at);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) same = false;
+        else at += static_cast<std::size_t>(k);
+    }
+    ::close(fd);
+    return same && got == text;
+}
+
+// The rename's temporary is the run's own, beside its target: a regular
+// file of this user named as that run's temporary of the target.
+bool Run_Temp(const std::string& from, const std::string& to, long pid) {
+    namespace fs = std::filesystem;
+    const fs::path f(from), t(to);
+    return f.parent_path() == t.parent_path() && Temp_Owner(f.filename().string(), Temp_Beside_Prefix(to)) == pid &&
+           Own_Regular_File(from);
+}
+
+// Removes the record `name` of the run `pid` (a regular file of this user).
+void Remove_Record(const std::string& name, long pid) {
+    if (Record_Owner(std::filesystem::path(name).filename().string()) != pid || !Own_Regular_File(name)) return;
+    if (::unlink(name.c_str()) == 0) Step(Result_Step::Remove_Record, name);
+}
+
+// Finishes the set of the record `path` (its base name carries `pid`), once
+// its run is gone. True when a set was finished. The set's state is read
+// from its first record:
+// - the first record is gone: the set was put in place and its records
+//   were being removed; the rest are removed;
+// - every record of the set stands whole: the run died during its renames
+//   (or just before them); those not yet made are made, the folders synced,
+//   the records removed (the first first);
+// - the first record stands but another is missing or cut short: the run
+//   died while it wrote them, before its first rename; its temporaries are
+//   removed, then its records (the first last), so the folders keep the
+//   last set.
+// Whichever folder of the set the next run starts in, its folders end alike.
 bool Finish_Record(const std::string& path, long pid) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     // Two runs starting at once in the folder: one finishes, the other
     // then finds the record gone.
     struct stat st{};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_nlink == 0 || static_cast<std::size_t>(st.st_size) > Record_Most) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX) != 0 ||
+        ::fstat(fd, &st) != 0 || st.st_nlink == 0 || static_cast<std::size_t>(st.st_size) > Record_Most) {
         ::close(fd);
         return false;
     }
@@ -481,31 +625,50 @@ bool Finish_Record(const std::string& path, long pid) {
     text.resize(got);
     Commit_Record r;
     if (!Parse_Record(text, r) || r.pid != pid) {
-        // cut short: no rename was made; its temporaries are stale ones
-        ::unlink(path.c_str());
+        // cut short (no rename was made then: its temporaries are stale
+        // ones), or no record of the process its name gives; removed once
+        // that process is gone, never while it may be writing it
+        if (pid != static_cast<long>(::getpid()) && !Process_Alive(pid)) ::unlink(path.c_str());
         ::close(fd);
         return false;
     }
-    if (r.host != Host_Name()) {  // whether that run is alive cannot be told here
+    // whether a run of another host is alive cannot be told here
+    if (r.host != Host_Name() || !Run_Gone(r)) {
         ::close(fd);
         return false;
     }
-    std::set<std::string> folders;
-    for (const auto& [from, to] : r.renames) {
-        namespace fs = std::filesystem;
-        const fs::path f(from), t(to);
-        // only the dead run's own temporary of that target, beside it
-        if (f.parent_path() != t.parent_path() ||
-            Temp_Owner(f.filename().string(), Temp_Beside_Prefix(to)) != pid || !Own_Regular_File(from))
-            continue;
-        Step(Result_Step::Rename, from, to);
-        if (Replace_By(from, to)) folders.insert(Folder_Of(to));
+    enum class State { Put, Renaming, Writing } state = State::Renaming;
+    if (!r.records.empty()) {
+        struct stat first{};
+        if (::lstat(r.records[0].c_str(), &first) != 0) {
+            if (errno != ENOENT) {  // the set's state cannot be told
+                ::close(fd);
+                return false;
+            }
+            state = State::Put;
+        } else {
+            for (const std::string& name : r.records)
+                if (!Same_Record(name, pid, text)) state = State::Writing;
+        }
     }
-    for (const std::string& folder : folders) Sync_Folder(folder);
-    for (const std::string& name : r.records) {
-        if (Record_Owner(std::filesystem::path(name).filename().string()) != pid || !Own_Regular_File(name)) continue;
-        ::unlink(name.c_str());
-        Step(Result_Step::Remove_Record, name);
+    if (state == State::Renaming) {
+        std::set<std::string> folders;
+        for (const auto& [from, to] : r.renames) {
+            if (!Run_Temp(from, to, pid)) continue;  // made already, or no temporary of the run's
+            Step(Result_Step::Rename, from, to);
+            if (Replace_By(from.c_str(), to.c_str())) folders.insert(Folder_Of(to));
+        }
+        for (const std::string& folder : folders) Sync_Folder(folder, Syncing());
+        // a rename refused (the target became a folder): its temporary goes
+        for (const auto& [from, to] : r.renames)
+            if (Run_Temp(from, to, pid)) ::unlink(from.c_str());
+        for (const std::string& name : r.records) Remove_Record(name, pid);
+    } else if (state == State::Put) {
+        for (const std::string& name : r.records) Remove_Record(name, pid);
+    } else {
+        for (const auto& [from, to] : r.renames)
+            if (Run_Temp(from, to, pid)) ::unlink(from.c_str());
+        for (std::size_t k = r.records.size(); k-- > 0;) Remove_Record(r.records[k], pid);
     }
     ::unlink(path.c_str());
     ::close(fd);
@@ -527,8 +690,7 @@ int Finish_Dead_Commits(std::string_view folder) {
     for (; !ec && it != end; it.increment(ec)) {
         const std::string base = it->path().filename().string();
         const long pid = Record_Owner(base);
-        if (pid != 0 && pid != static_cast<long>(::getpid()) && !Process_Alive(pid))
-            found.emplace_back(it->path().string(), pid);
+        if (pid != 0) found.emplace_back(it->path().string(), pid);
     }
     int finished = 0;
     for (const auto& [path, pid] : found)
@@ -754,7 +916,7 @@ bool Result_File::Commit(bool written) {
         good = Sync_File(temp_);
         if (good) Step(Result_Step::Rename, temp_, target_);
         good = good && Replace_By(temp_, target_);
-        if (good) Sync_Folder(Folder_Of(target_));
+        if (good) Sync_Folder(Folder_Of(target_), Syncing());
     }
     if (!good) {
         Discard();
@@ -881,6 +1043,7 @@ bool Result_Set::Commit() {
         const std::string folder = Folder_Of(absolute_[k]);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    const bool syncing = Syncing();
     std::vector<int> record_slots;
     Commit_Record record;
     auto drop_records = [&] {
@@ -893,7 +1056,9 @@ bool Result_Set::Commit() {
     if (renamed.size() > 1) {
         static std::atomic<unsigned> counter{0};
         record.host = Host_Name();
+        record.boot = Boot_Id();
         record.pid = static_cast<long>(::getpid());
+        record.start = Own_Start();
         for (std::size_t k : renamed) {
             std::error_code ec;
             std::string temp = std::filesystem::absolute(files_[k].temp_, ec).lexically_normal().string();
@@ -905,19 +1070,23 @@ bool Result_Set::Commit() {
                                        std::to_string(++counter)))
                                          .string());
         const std::string text = Record_Text(record);
-        for (const std::string& name : record.records) {
+        // one after the other, each with its folder (the temporaries' names
+        // there too) on the disk before the next is made
+        for (std::size_t i = 0; i < record.records.size(); ++i) {
             int slot = -1;
-            if (!Write_Record(name, text, slot)) {
+            if (!Write_Record(record.records[i], text, slot)) {
                 drop_records();
-                return fail(name);
+                return fail(record.records[i]);
             }
             record_slots.push_back(slot);
+            Sync_Folder(folders[i], syncing);
         }
-        for (const std::string& folder : folders) Sync_Folder(folder);
     }
     // From the first rename to the last: the cleanup signals wait on this
     // thread, and a handler on another waits for the set; the records, no
-    // longer the handler's to remove, stand for the set.
+    // longer the handler's to remove, stand for the set. Nothing is
+    // allocated until the set is in place: the handler may have stopped
+    // another thread inside the allocator, and waits for this one.
     const sigset_t cleanup = Cleanup_Set();
     sigset_t before;
     ::pthread_sigmask(SIG_BLOCK, &cleanup, &before);
@@ -930,22 +1099,23 @@ bool Result_Set::Commit() {
     }
     for (int slot : record_slots) Unregister_Temp(slot);
     for (std::size_t k : renamed) files_[k].release_slot();
-    std::string refused;
+    std::size_t refused = files_.size();
     for (std::size_t k : renamed) {
         Result_File& f = files_[k];
         Step(Result_Step::Rename, f.temp_, f.target_);
-        if (!Replace_By(f.temp_, f.target_)) {
+        if (!Replace_By(f.temp_.c_str(), f.target_.c_str())) {
             ::unlink(f.temp_.c_str());
-            if (refused.empty()) refused = f.target_;
+            if (refused == files_.size()) refused = k;
         }
     }
-    for (const std::string& folder : folders) Sync_Folder(folder);
+    for (const std::string& folder : folders) Sync_Folder(folder, syncing);
     for (const std::string& name : record.records) {
         ::unlink(name.c_str());
         Step(Result_Step::Remove_Record, name);
     }
     committing.fetch_sub(1);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (refused < files_.size()) failed_ = files_[refused].target_;
     for (Result_File& f : files_) {
         f.temp_.clear();
         f.committed_ = true;
@@ -953,8 +1123,7 @@ bool Result_Set::Commit() {
     }
     files_.clear();
     absolute_.clear();
-    failed_ = refused;
-    return refused.empty();
+    return failed_.empty();
 }
 
 void Guard_Result_Files() { Guard_Process(); }

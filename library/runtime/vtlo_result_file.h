@@ -16,7 +16,10 @@
 // a Result_File in that folder removes it. A dead run is one whose process
 // id names no live process on this host (kill(pid, 0)): the test cannot see
 // the processes of another host, so a folder shared over a network between
-// runs on two hosts at once is not kept apart. A symbolic link that bears a
+// runs on two hosts at once is not kept apart; the temporary of a dead run
+// whose id another process has since been given stays (hidden, never read)
+// until that process ends (a commit record tells such runs apart by their
+// start, below). A symbolic link that bears a
 // temporary's name is no temporary: it is left alone, and what it points to
 // too.
 //
@@ -33,21 +36,32 @@
 //
 // A set put in place (Result_Set::Commit). Every file of the set is synced,
 // then a commit record (".result_set" + pid + "_" + count: which temporary
-// becomes which result, with the host and the process id) is written into
-// every folder that holds a result of the set and synced with its folder.
-// From the first rename to the last the cleanup signals are blocked on the
-// thread that renames (a signal sent meanwhile waits, and takes effect once
-// the set is in place); then the folders are synced and the records
-// removed. A run killed between (SIGKILL, a power loss) leaves the records:
-// the next run that makes a Result_Set in one of those folders (a program
-// makes its set at its start, in its working folder, before it reads
-// anything) or a Result_File there finishes the renames of the dead run
-// (those of every folder the record names) and removes its records, so that
-// a folder holds the old set or the new one, never a mix.
-// Only a record that is a regular file of this user and this host, whose
-// process is dead, is followed, and only to rename a regular file of this
-// user named as that process's temporary of its target, in the target's
-// folder. A set of one result needs no record: its one rename is atomic.
+// becomes which result and the names of all the set's records, with the
+// host, its boot, the process id and the process's start) is written into
+// every folder that holds a result of the set, one folder after the other,
+// each synced with its folder before the next is made. From the first
+// rename to the last the cleanup signals are blocked on the thread that
+// renames (a signal sent meanwhile waits, and takes effect once the set is
+// in place); then the folders are synced and the records removed, in the
+// order they were written. A run killed between (SIGKILL, a power loss)
+// leaves the records: the next run that makes a Result_Set in one of those
+// folders (a program makes its set at its start, in its working folder,
+// before it reads anything) or a Result_File there reads the set's state
+// from its first record and finishes it in every folder the record names:
+// all records whole, the renames not yet made are made; the first record
+// gone, only the rest of the records are removed; the first whole but
+// another missing or cut short (the run died while writing them, before
+// its first rename), the temporaries are removed, so the last set stays.
+// Whichever folder the next run starts in, each folder holds the old set or
+// the new one, never a mix.
+// Only a record that is a regular file of this user and this host, of a
+// run gone, is followed, and only to rename a regular file of this user
+// named as that process's temporary of its target, in the target's folder.
+// A record's run is gone when the host has booted since, when its process
+// id names no process, or names one that started at another time (process
+// ids are reused, and a boot gives them out afresh); a record of this very
+// process is of a set still being put in place. A set of one result needs
+// no record: its one rename is atomic.
 //
 // The signal handler. A program that links this module installs at its start
 // (Guard_Result_Files or the first Result_File, at the latest), for each of SIGINT,
@@ -56,10 +70,13 @@
 // ignored, and a hang-up then does not end it) or handles itself (an
 // interpreter that embeds the library) is left alone. The handler calls only
 // what may be called in a signal handler (atomic loads and stores,
-// nanosleep, unlink, raise): it marks the process as ending, waits (at most
-// about two seconds, so that a thread stopped in a debugger cannot keep the
-// process alive) while another thread makes or opens a temporary or puts a
-// set in place, then removes the commit records and the temporaries still
+// nanosleep, unlink, raise, getpid): it marks the process as ending, waits
+// while another thread makes or opens a temporary (at most about two
+// seconds) or puts a set in place (at most a minute: the renames and the
+// folders' syncs allocate nothing, so they never wait for a lock the
+// interrupted thread holds, and on a slow disk they can take seconds), so
+// that a thread stopped meanwhile (in a debugger) cannot keep the process
+// alive, then removes the commit records and the temporaries still
 // registered (those of files not yet put in place; a set whose renames have
 // begun is no longer among them, and its record covers it) and raises the
 // signal again. It was installed with SA_RESETHAND and a mask of every
@@ -87,8 +104,9 @@
 // A target that is a character device (/dev/null, a terminal) holds no
 // result to keep: it is written straight through, as an ordinary open does,
 // and a failed write there (/dev/full) fails the commit. A target that is a
-// folder, a pipe, a socket or a block device is never opened (no writer
-// waits on a pipe) nor replaced: its commit fails (Replace_By).
+// folder, a pipe, a socket or a block device is never opened to wait on it
+// (an appender's copy of a pipe, a record's name given to a pipe, are
+// refused at once) nor replaced: its commit fails (Replace_By).
 //
 // Nothing here touches Lib_Error: Commit() answers, and the writer reports
 // the failure with the file's name.
@@ -267,11 +285,13 @@ void Result_File_On_Step(void (*hook)(Result_Step step, const std::string& path,
 // reading of each folder per process.
 int Remove_Stale_Temps(std::string_view target);
 
-// Finishes the commits of dead runs whose records lie in `folder`: the
-// renames each record names that are not done yet, then the folders' syncs,
-// then the removal of every record of that set. Returns how many sets were
-// finished. A record cut short (its run died while writing it, before any
-// rename) is removed, and its temporaries are left to Remove_Stale_Temps.
+// Finishes the commits of runs gone whose records lie in `folder`, as the
+// set's first record tells (see the header's contract): the renames not
+// done yet, the folders' syncs and the removal of the set's records; or,
+// for a run that died while writing its records, the removal of its
+// temporaries and records. Returns how many sets were finished. A record
+// cut short (its run died while writing it, before any rename) is removed,
+// and the temporaries of its folder are left to Remove_Stale_Temps.
 int Finish_Dead_Commits(std::string_view folder);
 
 }  // namespace vtlo

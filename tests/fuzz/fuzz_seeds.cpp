@@ -555,8 +555,9 @@ int main(int argc, char** argv) {
                                                "\x11\x12\x13\x14\x15\x16\x17\x18 text");
     }
     // commit records of result sets ("@" the folder, "#" the dead run's
-    // process id): a whole one, one cut short, one renaming a result over
-    // the other
+    // process id): a whole one (of the form with the boot and the start,
+    // and of the earlier one without), one cut short, one renaming a result
+    // over the other, one of a set whose second record is missing
     {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
@@ -565,12 +566,17 @@ int main(int argc, char** argv) {
             for (const std::string& f : v) t += f + '\0';
             return t;
         };
-        const std::string whole = record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",
-                                          "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"});
+        const std::string whole = record_of({"vantelo result set 2", host, "", "#", "12345", "2", "@/.a.dat.tmp#_1",
+                                          "@/a.dat", "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"});
         seed("result_set_fuzz", whole);
         seed("result_set_fuzz", whole.substr(0, whole.size() / 2));
-        seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "1", "@/.a.dat.tmp#_1", "@/b.dat", "0",
-                                        "end"}));
+        seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",
+                                        "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"}));
+        seed("result_set_fuzz", record_of({"vantelo result set 2", host, "", "#", "", "1", "@/.a.dat.tmp#_1",
+                                        "@/b.dat", "0", "end"}));
+        seed("result_set_fuzz", record_of({"vantelo result set 2", host, "", "#", "", "2", "@/.a.dat.tmp#_1",
+                                        "@/a.dat", "@/.b.dat.tmp#_1", "@/b.dat", "2", "@/.result_set#_1",
+                                        "@/.result_set#_2", "end"}));
     }
     // frame-tool job files: the forms of the job-line tests
     for (const char* t : {"FILE_VANA vana.nxs\nwidth 5\narea 100 200 10 50\n",

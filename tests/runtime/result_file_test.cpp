@@ -313,12 +313,19 @@ TEST(ResultFile, DevicesAreWrittenThroughAndOtherNodesRefused) {
     test_support::Temp_Dir dir("vtlo_result_nodes_");
     ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
     fs::create_directory(dir.path / "folder");
-    for (const char* name : {"pipe", "folder"}) {
-        SCOPED_TRACE(name);
-        Result_File f((dir.path / name).string());
-        f.stream() << "new\n";
-        EXPECT_FALSE(f.Commit());
-    }
+    for (const char* name : {"pipe", "folder"})
+        for (const Result_Mode mode : {Result_Mode::Replace, Result_Mode::Append}) {
+            SCOPED_TRACE(std::string(name) + (mode == Result_Mode::Append ? ", appended to" : ""));
+            // in a child that an alarm ends, should an open wait on the pipe
+            const int st = in_child([&] {
+                ::alarm(20);
+                Result_File f((dir.path / name).string(), mode);
+                f.stream() << "new\n";
+                return f.Commit() ? 3 : 0;
+            });
+            ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+            EXPECT_EQ(WEXITSTATUS(st), 0) << "put in place";
+        }
     EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
     EXPECT_TRUE(fs::is_fifo(dir.path / "pipe"));
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"folder", "pipe"}));
@@ -412,6 +419,30 @@ void commit_killed_midway(const Three_Results& r) {
     });
     ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
     ASSERT_EQ(WTERMSIG(st), SIGKILL);
+}
+
+// Commits the three results in a child killed by SIGKILL once the n-th
+// commit record (from 1) is written: no rename has been made.
+void commit_killed_at_record(const Three_Results& r, int n) {
+    static int records_seen = 0, kill_at = 0;
+    kill_at = n;
+    const int st = in_child([&] {
+        Result_File_On_Step([](Result_Step step, const std::string&, const std::string&) {
+            if (step == Result_Step::Write_Record && ++records_seen == kill_at) ::raise(SIGKILL);
+        });
+        r.commit();
+        return 4;  // not reached
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    ASSERT_EQ(WTERMSIG(st), SIGKILL);
+}
+
+// The commit records in the folder.
+std::vector<fs::path> records_in(const fs::path& dir) {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".result_set", 0) == 0) v.push_back(e.path());
+    return v;
 }
 
 }  // namespace
@@ -544,6 +575,18 @@ TEST(ResultSet, EachResultIsSyncedBeforeItsRenameAndItsFolderAfter) {
     }
     EXPECT_EQ(renames, 3);
     EXPECT_EQ(records, 2) << "one record in each folder of the set";
+    // each record's folder is synced before the next record is made: after a
+    // power loss a later record never stands without the earlier ones
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (steps[k].rfind("record ", 0) != 0) continue;
+        const std::string folder = fs::path(steps[k].substr(7)).parent_path().string();
+        std::size_t j = k + 1;
+        while (j < steps.size() && steps[j] != "folder " + folder) {
+            EXPECT_NE(steps[j].rfind("record ", 0), 0u) << steps[j] << " before " << folder << " was synced";
+            ++j;
+        }
+        EXPECT_LT(j, steps.size()) << folder;
+    }
     for (const fs::path& d : {r.top, r.sub}) {
         const std::string folder = fs::absolute(d).lexically_normal().string();
         long before = -1, after = -1;
@@ -607,6 +650,32 @@ TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
     }
 }
 
+TEST(ResultSet, ASignalOnAnotherThreadWaitsForASlowSetWhole) {
+    // renames on a slow disk (a folder's sync can take seconds on a loaded
+    // one) while another thread of the process takes the signal
+    test_support::Temp_Dir dir("vtlo_result_set_signal_slow_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    const int st = in_child([&] {
+        act_at_rename = 2;
+        rename_action = [] {
+            ::kill(::getpid(), SIGTERM);
+            ::sleep(3);
+        };
+        std::thread idle([] {
+            for (;;) ::pause();
+        });
+        Result_File_On_Step(act_on_step);
+        r.commit();
+        for (int k = 0; k < 5000; ++k) ::usleep(1000);
+        return 4;
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    EXPECT_EQ(r.state(), "new");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+}
+
 TEST(ResultSet, TheNextRunFinishesTheSetOfARunKilledDuringItsRenames) {
     // the next run in either folder, by a set or by a result file made there
     struct Case {
@@ -633,6 +702,56 @@ TEST(ResultSet, TheNextRunFinishesTheSetOfARunKilledDuringItsRenames) {
         EXPECT_EQ(r.state(), "new");
         EXPECT_EQ(r.others(), std::vector<std::string>{});
         EXPECT_EQ(Finish_Dead_Commits(r.top.string()), 0);
+    }
+}
+
+TEST(ResultSet, ASetKilledWhileItsRecordsAreWrittenStaysOldInEveryFolder) {
+    // The run died before its first rename, with the record of the top
+    // folder whole and that of the sub folder not yet made, or cut short.
+    // The next run may start in either folder: a result file made in the sub
+    // folder takes its temporaries for stale ones, and a set in the top
+    // folder must not then put the top folder's results in place alone.
+    struct Case {
+        const char* what;
+        int kill_at;       // the record written when the run is killed
+        bool cut_second;   // the second record then cut short
+        bool sub_first;    // the next run starts in the sub folder
+    };
+    const std::vector<Case> cases = {
+        {"second record not made, next run in the sub folder first", 1, false, true},
+        {"second record not made, next run in the top folder first", 1, false, false},
+        {"second record cut short, next run in the sub folder first", 2, true, true},
+        {"second record cut short, next run in the top folder first", 2, true, false},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        // a folder of its own: a process reads a folder for stale temporaries once
+        test_support::Temp_Dir dir("vtlo_result_set_records_cut_" + std::to_string(k) + "_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        commit_killed_at_record(r, c.kill_at);
+        ASSERT_EQ(r.state(), "old");
+        ASSERT_EQ(records_in(r.top).size(), 1u);
+        if (c.cut_second) {
+            const std::vector<fs::path> sub = records_in(r.sub);
+            ASSERT_EQ(sub.size(), 1u);
+            const std::string text = slurp(sub[0]);
+            put(sub[0], text.substr(0, text.size() / 2));
+        }
+        auto in_sub = [&] { Result_File next((r.sub / "s1.bxp").string()); };
+        auto in_top = [&] { Result_Set next(r.top.string()); };
+        if (c.sub_first) {
+            in_sub();
+            in_top();
+        } else {
+            in_top();
+            in_sub();
+        }
+        Result_File last((r.top / "run.qev").string());  // the top folder's stale temporaries too
+        last.Discard();
+        EXPECT_EQ(r.state(), "old");
+        EXPECT_EQ(r.others(), std::vector<std::string>{});
     }
 }
 
@@ -697,6 +816,20 @@ TEST(ResultSet, OnlyADeadRunsOwnWholeRecordIsFollowed) {
         EXPECT_EQ(r.state(), c.after);
         EXPECT_EQ(slurp(r.top / "victim"), "someone else's\n");
     }
+    // a pipe named as a dead run's record is no record: never opened to
+    // wait for a writer
+    {
+        test_support::Temp_Dir pipes("vtlo_result_set_record_pipe_");
+        const fs::path pipe = pipes.path / (".result_set" + std::to_string(dead_pid()) + "_1");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const int st = in_child([&] {
+            ::alarm(20);
+            Result_Set next(pipes.path.string());
+            return 0;
+        });
+        ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+        EXPECT_TRUE(fs::is_fifo(pipe));
+    }
     // a record that is a link, and one of a process alive, are left alone
     test_support::Temp_Dir dir("vtlo_result_set_link_");
     const Three_Results r(dir.path);
@@ -716,6 +849,104 @@ TEST(ResultSet, OnlyADeadRunsOwnWholeRecordIsFollowed) {
     EXPECT_EQ(r.state(), "mix");
     EXPECT_TRUE(fs::is_symlink(records[0]));
     EXPECT_TRUE(fs::exists(r.sub / (".result_set" + alive + "_1")));
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the program's name; field 22 of the
+// whole line (the start, in clock ticks after the boot) is the 20th of them.
+std::string start_of(pid_t pid) {
+    const std::string line = slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string f;
+    for (int k = 0; k < 20; ++k) rest >> f;
+    return f;
+}
+
+// Gives the temporaries and records of process `from` in the folders the
+// process id `to`, in their names and in the records' fields (NUL-ended:
+// the form, the host, the boot, the process id, its start, ...); `edit`
+// then changes the fields.
+void give_run_pid(const std::vector<fs::path>& dirs, const std::string& from, const std::string& to,
+                  const std::function<void(std::vector<std::string>&)>& edit) {
+    auto swap_pid = [&](std::string s) {
+        for (const std::string& tag : {std::string("tmp"), std::string(".result_set")})
+            for (std::size_t at = s.find(tag + from + "_"); at != std::string::npos;
+                 at = s.find(tag + from + "_", at + 1))
+                s.replace(at + tag.size(), from.size(), to);
+        return s;
+    };
+    for (const fs::path& d : dirs)
+        for (const auto& e : fs::directory_iterator(d)) {
+            const std::string name = e.path().filename().string();
+            const std::string renamed = swap_pid(name);
+            if (renamed == name) continue;
+            if (name.rfind(".result_set", 0) == 0) {
+                std::vector<std::string> fields;
+                const std::string text = slurp(e.path());
+                for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+                    fields.push_back(swap_pid(text.substr(at, end - at)));
+                ASSERT_GT(fields.size(), 5u);
+                fields[3] = to;
+                edit(fields);
+                std::string out;
+                for (const std::string& f : fields) out += f + '\0';
+                put(e.path(), out);
+            }
+            fs::rename(e.path(), d / renamed);
+        }
+}
+
+}  // namespace
+
+TEST(ResultSet, ARunIsDeadOnceItsProcessIdNamesAnotherProcess) {
+    // A run killed during its renames; its process id then names another
+    // process (ids are reused, and after a power loss the next boot starts
+    // them afresh): this one, or one alive.
+    const std::string self = std::to_string(::getpid()), alive = std::to_string(::getppid());
+    struct Case {
+        const char* what;
+        std::string pid;
+        std::function<void(std::vector<std::string>&)> edit;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"this process's id, of a process started at another time", self,
+         [](std::vector<std::string>& f) { f[4] = "1"; }, "new"},
+        {"a live process's id, of a process started at another time", alive,
+         [](std::vector<std::string>&) {}, "new"},
+        {"a live process's id and start, of another boot", alive,
+         [&](std::vector<std::string>& f) {
+             f[4] = start_of(::getppid());
+             f[2] = "another boot";
+         },
+         "new"},
+        {"the live process itself", alive, [&](std::vector<std::string>& f) { f[4] = start_of(::getppid()); },
+         "mix"},
+        {"this process itself", self, [&](std::vector<std::string>& f) { f[4] = start_of(::getpid()); }, "mix"},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_set_reused_" + std::to_string(k) + "_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        commit_killed_midway(r);
+        const std::vector<fs::path> records = records_in(r.top);
+        ASSERT_EQ(records.size(), 1u);
+        const std::string name = records[0].filename().string();
+        const std::string killed = name.substr(11, name.find('_', 11) - 11);
+        give_run_pid({r.top, r.sub}, killed, c.pid, c.edit);
+        ASSERT_EQ(r.state(), "mix");
+        Finish_Dead_Commits(r.top.string());
+        EXPECT_EQ(r.state(), c.after);
+        if (std::string(c.after) == "new") {
+            EXPECT_EQ(r.others(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(records_in(r.top).size(), 1u);
+            EXPECT_EQ(records_in(r.sub).size(), 1u);
+        }
+    }
 }
 
 TEST(ResultFile, ALinkNamedAsADeadRunsTemporaryIsLeftAlone) {

@@ -448,8 +448,18 @@ std::string Start_Of(long pid) {
     return {};
 }
 
-const std::string& Own_Start() {
-    static const std::string start = Start_Of(static_cast<long>(::getpid()));
+// This process's start, read once a process: a process forked from this
+// one (which inherits what was read) reads its own.
+std::string Own_Start() {
+    static std::mutex lock;
+    static pid_t read_by = 0;
+    static std::string start;
+    const pid_t self = ::getpid();
+    std::lock_guard<std::mutex> hold(lock);
+    if (read_by != self) {
+        start = Start_Of(static_cast<long>(self));
+        read_by = self;
+    }
     return start;
 }
 
@@ -601,7 +611,9 @@ void Remove_Record(const std::string& name, long pid) {
 // - the first record stands but another is missing or cut short: the run
 //   died while it wrote them, before its first rename; its temporaries are
 //   removed, then its records (the first last), so the folders keep the
-//   last set.
+//   last set; so they are when a result still to be renamed was put in
+//   place after the record was written (by a later run, while the record's
+//   run could not be told gone).
 // Whichever folder of the set the next run starts in, its folders end alike.
 bool Finish_Record(const std::string& path, long pid) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -638,6 +650,7 @@ bool Finish_Record(const std::string& path, long pid) {
         return false;
     }
     enum class State { Put, Renaming, Writing } state = State::Renaming;
+    const struct timespec written = st.st_mtim;  // the record's last write
     if (!r.records.empty()) {
         struct stat first{};
         if (::lstat(r.records[0].c_str(), &first) != 0) {
@@ -651,6 +664,20 @@ bool Finish_Record(const std::string& path, long pid) {
                 if (!Same_Record(name, pid, text)) state = State::Writing;
         }
     }
+    // A result that was put in place after the record was written (its
+    // status changed later) is a newer run's: the record stood while its
+    // run could not be told gone (its process id named a live process whose
+    // start could not be read), and a later run wrote its own set. The dead
+    // set is not finished over it; its temporaries go, as of a set that
+    // never began.
+    if (state == State::Renaming)
+        for (const auto& [from, to] : r.renames) {
+            struct stat now{};
+            if (!Run_Temp(from, to, pid) || ::lstat(to.c_str(), &now) != 0) continue;
+            if (now.st_ctim.tv_sec > written.tv_sec ||
+                (now.st_ctim.tv_sec == written.tv_sec && now.st_ctim.tv_nsec > written.tv_nsec))
+                state = State::Writing;
+        }
     if (state == State::Renaming) {
         std::set<std::string> folders;
         for (const auto& [from, to] : r.renames) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -947,6 +949,38 @@ TEST(ResultSet, ARunIsDeadOnceItsProcessIdNamesAnotherProcess) {
             EXPECT_EQ(records_in(r.sub).size(), 1u);
         }
     }
+}
+
+TEST(ResultSet, ARecordWhoseRunCouldNotBeToldGoneIsNeverFollowedOverNewerResults) {
+    // A run killed during its renames whose process id then names a live
+    // process, and whose record names no boot and no start (a system that
+    // does not say them): its set is never finished while that process
+    // lives. A later run puts its own results in place meanwhile; once the
+    // process is gone, the dead set's temporaries must not replace them.
+    test_support::Temp_Dir dir("vtlo_result_set_newer_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    commit_killed_midway(r);
+    const std::vector<fs::path> records = records_in(r.top);
+    ASSERT_EQ(records.size(), 1u);
+    const std::string name = records[0].filename().string();
+    const std::string killed = name.substr(11, name.find('_', 11) - 11);
+    const std::string alive = std::to_string(::getppid()), dead = std::to_string(dead_pid());
+    give_run_pid({r.top, r.sub}, killed, alive, [](std::vector<std::string>& f) { f[2] = f[4] = ""; });
+    Finish_Dead_Commits(r.top.string());
+    Finish_Dead_Commits(r.sub.string());
+    ASSERT_EQ(r.state(), "mix") << "the set of a run that may be alive was finished";
+    ASSERT_EQ(records_in(r.top).size(), 1u);
+    for (const fs::path& t : r.targets)
+        ASSERT_TRUE(Write_Result_File(t.string(), "newer " + t.filename().string() + "\n"));
+    give_run_pid({r.top, r.sub}, alive, dead, [](std::vector<std::string>&) {});
+    // the records were written before the later run (an hour before, say)
+    const struct timespec hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const fs::path& d : {r.top, r.sub})
+        for (const fs::path& rec : records_in(d)) ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), hour_ago, 0), 0);
+    Finish_Dead_Commits(r.top.string());
+    for (const fs::path& t : r.targets) EXPECT_EQ(slurp(t), "newer " + t.filename().string() + "\n") << t;
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
 }
 
 TEST(ResultFile, ALinkNamedAsADeadRunsTemporaryIsLeftAlone) {

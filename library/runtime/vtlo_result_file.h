@@ -13,93 +13,121 @@
 // Temporaries. A temporary file is hidden and tagged with the process id
 // ("." + the target's name + ".tmp" + pid + "_" + count, Next_Temp_Beside).
 // One left by a dead run is never read as a result: a later run that makes
-// a Result_File in that folder removes it. A dead run is one whose process
-// id names no live process on this host (kill(pid, 0)): the test cannot see
-// the processes of another host, so a folder shared over a network between
-// runs on two hosts at once is not kept apart; the temporary of a dead run
-// whose id another process has since been given stays (hidden, never read)
-// until that process ends (a commit record tells such runs apart by their
-// start, below). A symbolic link that bears a
-// temporary's name is no temporary: it is left alone, and what it points to
-// too.
+// a Result_File in that folder removes it (once the commits of dead runs
+// there are finished, below). For a temporary, a dead run is one whose
+// process id names no live process on this host (kill(pid, 0)): the test
+// cannot see the processes of another host, so a folder shared over a
+// network between runs on two hosts at once is not kept apart; the
+// temporary of a dead run whose id another process has since been given
+// stays (hidden, never read) until that process ends. A symbolic link that
+// bears a temporary's name is no temporary: it is left alone, and what it
+// points to too.
 //
 // Syncing. Before its rename every result's bytes are synced to the disk
 // (fdatasync), and after the renames each folder is (fsync), so that after a
 // power loss a name never stands for a file whose bytes did not reach the
 // disk. A file handed to a Result_Set starts its writing to the disk at once
-// (sync_file_range, without waiting), so that its sync at the commit finds
-// its bytes mostly written while the run went on. A failed sync of a file fails its commit (nothing is put in place);
-// a folder's sync comes after the renames and is not reported. The
-// environment variable VTLO_RESULT_SYNC=off (read through Get_Env)
-// turns every sync off: it is a switch for the benchmark that measures what
-// the syncing costs (tools/bench.sh), never for a run whose results matter.
+// (sync_file_range, without waiting), and the files of a set are synced
+// together at its commit, by a few threads at once when they are many (the
+// file system then commits their journal entries together instead of once
+// a file). A failed sync of a file fails its commit (nothing is put in
+// place); a folder's sync comes after the renames and is not reported. The
+// environment variable VTLO_RESULT_SYNC=off (read through Get_Env) turns
+// every sync off (the records' too): it is a switch for the benchmark that
+// measures what the syncing costs (tools/bench.sh), never for a run whose
+// results matter.
 //
-// A set put in place (Result_Set::Commit). Every file of the set is synced,
-// then a commit record (".result_set" + pid + "_" + count: which temporary
-// becomes which result and the names of all the set's records, with the
-// host, its boot, the process id and the process's start) is written into
-// every folder that holds a result of the set, one folder after the other,
-// each synced with its folder before the next is made. From the first
-// rename to the last the cleanup signals are blocked on the thread that
-// renames (a signal sent meanwhile waits, and takes effect once the set is
-// in place); then the folders are synced and the records removed, in the
-// order they were written. A run killed between (SIGKILL, a power loss)
-// leaves the records: the next run that makes a Result_Set in one of those
-// folders (a program makes its set at its start, in its working folder,
-// before it reads anything) or a Result_File there reads the set's state
-// from its first record and finishes it in every folder the record names:
-// all records whole, the renames not yet made are made; the first record
-// gone, only the rest of the records are removed; the first whole but
-// another missing or cut short (the run died while writing them, before
-// its first rename), the temporaries are removed, so the last set stays.
+// A set put in place (Result_Set::Commit). Every file of the set is synced;
+// then, when the set renames more than one file, a commit record
+// (".result_set" + pid + "_" + count: which temporary becomes which result
+// and the names of all the set's records, with the host, its boot, the
+// process id and the process's start) is written into every folder that
+// holds a result of the set, one folder after the other, each record synced
+// and its folder synced before the next record is made. Then, with the
+// cleanup signals blocked on the thread that renames, the renames are made,
+// the folders synced and the records removed, in the order they were
+// written; nothing is allocated from the first rename until the records are
+// removed (a handler on another thread waits for the set, below). A signal
+// sent meanwhile waits, and takes effect once the set is in place. A set
+// of one result needs no record: its one rename is atomic.
+//
+// The next run. A run killed between (SIGKILL, a power loss) leaves the
+// records: the next run that makes a Result_Set in one of those folders (a
+// program makes its set at its start, in its working folder, before it
+// reads anything), or a Result_File there, or calls Finish_Dead_Commits
+// there, reads the set's state from its first record and finishes it in
+// every folder the record names:
+// - all records whole: the renames not yet made are made, the folders
+//   synced, the records removed;
+// - the first record gone (the set was in place, its records being
+//   removed): the rest of the records are removed;
+// - the first whole but another missing or cut short (the run died while
+//   writing them, before its first rename): the temporaries are removed,
+//   then the records, so the last set stays; so too when a result still to
+//   be renamed was put in place after the record was written (its status
+//   changed since: a later run's, below);
+// - a record cut short is removed once its process id names no process,
+//   and leaves its folder's temporaries to the removal of stale ones.
 // Whichever folder the next run starts in, each folder holds the old set or
-// the new one, never a mix.
-// Only a record that is a regular file of this user and this host, of a
-// run gone, is followed, and only to rename a regular file of this user
-// named as that process's temporary of its target, in the target's folder.
-// A record's run is gone when the host has booted since, when its process
-// id names no process, or names one that started at another time (process
-// ids are reused, and a boot gives them out afresh); a record of this very
-// process is of a set still being put in place. A set of one result needs
-// no record: its one rename is atomic.
+// the new one, never a mix. Only a record that is a regular file of this
+// user and this host, of a run gone, is followed, and only to rename a
+// regular file of this user named as that process's temporary of its
+// target, in the target's folder.
+// For a record, a dead run (a run gone) is one of this host whose process
+// is no longer alive: the host has booted since (its boot id,
+// /proc/sys/kernel/random/boot_id, is another), or the record's process id
+// names no process, or names one that started at another time (field 22 of
+// /proc/<pid>/stat; process ids are reused, and a boot gives them out
+// afresh), this very process included. Where the system does not say the
+// boot or the start (no boot id, a /proc/<pid>/stat that cannot be read), a
+// process id that names a live process is taken for the run alive: the set
+// of a live run is never finished by another process, so such a set waits
+// until that process ends, and is then never finished over a result that a
+// later run put in place meanwhile.
 //
 // The signal handler. A program that links this module installs at its start
-// (Guard_Result_Files or the first Result_File, at the latest), for each of SIGINT,
-// SIGTERM and SIGHUP whose action is still the default one, a handler; a
-// signal the process ignores (a program started under nohup keeps SIGHUP
-// ignored, and a hang-up then does not end it) or handles itself (an
+// (Guard_Result_Files or the first Result_File, at the latest), for each of
+// SIGINT, SIGTERM and SIGHUP whose action is still the default one, a
+// handler; a signal the process ignores (a program started under nohup keeps
+// SIGHUP ignored, and a hang-up then does not end it) or handles itself (an
 // interpreter that embeds the library) is left alone. The handler calls only
-// what may be called in a signal handler (atomic loads and stores,
-// nanosleep, unlink, raise, getpid): it marks the process as ending, waits
-// while another thread makes or opens a temporary (at most about two
-// seconds) or puts a set in place (at most a minute: the renames and the
-// folders' syncs allocate nothing, so they never wait for a lock the
-// interrupted thread holds, and on a slow disk they can take seconds), so
-// that a thread stopped meanwhile (in a debugger) cannot keep the process
-// alive, then removes the commit records and the temporaries still
-// registered (those of files not yet put in place; a set whose renames have
-// begun is no longer among them, and its record covers it) and raises the
+// what may be called in a signal handler (lock-free atomic loads and
+// stores, nanosleep, unlink, raise, getpid, errno saved and restored): it
+// marks the process as ending, then waits while another thread makes or
+// opens a temporary (at most about two seconds: making one allocates, and
+// the interrupted thread may hold the allocator's lock) or puts a set in
+// place (at most a minute: the renames and the folders' syncs allocate
+// nothing, so they never wait for a lock the interrupted thread holds, and
+// on a slow disk they can take seconds), so that a thread stopped
+// meanwhile (in a debugger) cannot keep the process alive; with no such
+// thread it goes on at once. It then removes the commit records and the
+// temporaries this process registered and has not put in place (a set
+// whose renames have begun is no longer among them, and its records cover
+// it; a child forked from the process leaves its parent's alone; a
+// temporary whose name is longer than the registry holds, 4096 bytes, is
+// not registered and is left for a later run to remove), and raises the
 // signal again. It was installed with SA_RESETHAND and a mask of every
-// signal: the action is the default one again, but the raised signal is
-// held blocked by that mask until the handler returns, and then ends the
-// process by its default action. The exit of the process (exit, a return
-// from main) removes the registered records and temporaries the same way,
-// so a run that stops through exit leaves none either. SIGXFSZ, when at its
-// default action, is ignored: a write beyond a file-size limit then fails,
-// and is reported as a failed write, instead of killing the process without
-// a word.
+// signal: the action is the default one again, but the raised signal stays
+// pending, blocked by that mask, until the handler returns, and then ends
+// the process by its default action. The exit of the process (exit, a
+// return from main) removes the registered records and temporaries the same
+// way, so a run that stops through exit leaves none either; _exit and
+// SIGKILL leave them to the next run. SIGXFSZ, when at its default action,
+// is ignored: a write beyond a file-size limit then fails, and is reported
+// as a failed write, instead of killing the process without a word.
 //
 // Which writers the guard covers. The temporary is made, and opened for
 // writing, under the guard: with the cleanup signals blocked on that thread
 // and the handler of any other thread waiting until it is done, and never
 // once the process is ending, so that no thread makes anew a temporary the
-// handler has removed. stream() opens it so; a writer that opens the
-// temporary itself (a FILE*, an HDF5 file, a numbered unit) does it inside
-// Open_With, which runs its open under the same guard. A writer that opened
-// path() outside Open_With could, at the moment another thread takes a
-// signal, make the file anew after the handler removed it: such a file is
-// left under its hidden name, is never read as a result, and a later run
-// removes it.
+// handler has removed. The constructor makes it so (an appended target's
+// copy goes into the file made, opened without creating it); stream()
+// opens it so; a writer that opens the temporary itself (a FILE*, an HDF5
+// file, a numbered unit) does it inside Open_With, which runs its open
+// under the same guard. A writer that opened path() outside Open_With
+// could, at the moment another thread takes a signal, make the file anew
+// after the handler removed it: such a file is left under its hidden name,
+// is never read as a result, and a later run removes it.
 //
 // A target that is a character device (/dev/null, a terminal) holds no
 // result to keep: it is written straight through, as an ordinary open does,

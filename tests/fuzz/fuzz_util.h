@@ -77,6 +77,15 @@ inline double Text_Tolerance(std::string_view text, double v) {
     return 0.5 * std::pow(10.0, exponent - decimals) + 2.5e-7 * std::fabs(v) + 1e-30;
 }
 
+// Every value of a range of reals (an array, a vector, a row) is finite as
+// a 4-byte real.
+template <class T>
+bool All_Finite(const T& values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 // Splits the input at its first byte 0: a selector text and a body.
 inline std::string_view As_Text(const uint8_t* data, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);

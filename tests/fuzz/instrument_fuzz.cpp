@@ -10,17 +10,7 @@
 #include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
-
-namespace {
-
-template <class T>
-bool All_Finite(const T& values) {
-    for (float v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
-
-}  // namespace
+using vtlo_fuzz::All_Finite;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vtlo_fuzz::Work_Dir();

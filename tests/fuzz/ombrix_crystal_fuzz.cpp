@@ -13,15 +13,9 @@
 #include "tests/fuzz/ombrix_util.h"
 
 using namespace vtlo;
+using vtlo_fuzz::All_Finite;
 
 namespace {
-
-template <class T>
-bool All_Finite(const T& values) {
-    for (float v : values)
-        if (!std::isfinite(v)) return false;
-    return true;
-}
 
 void Check_Phase(const OMBRIX_PHASE_TYPE& ph) {
     if (ph.ndom < 1 || ph.ndom > Ombrix_Max_Domains) __builtin_trap();

@@ -2,6 +2,8 @@
 #include "programs/ombrix/ombrix_results.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -16,15 +18,40 @@ namespace {
 
 Fmt_Arg L(float v) { return Fmt_Lossless(v); }
 
+// The .hkl's intensity or sigma in its eight columns (F8.2), its first
+// column always blank so that it never runs into the value before it: a
+// value F8.2 writes in all eight (10000 and above) is written in the most
+// precise form of seven, F7.1 or F7.0 while one fits (11619.5, 123457.),
+// else its digits and an exponent (12346E2 for 1234567).
+std::string Apart_F8_2(float v) {
+    const std::string whole = Fmt_F_Lossless(v, 8, 2);
+    if (whole.empty() || whole[0] == ' ') return whole;
+    for (int d = 1; d >= 0; --d) {
+        const std::string t = Fmt_F(v, 7, d);
+        if (t.find('*') == std::string::npos) return " " + t;
+    }
+    for (int digits = 6; digits >= 1; --digits) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, double(v));
+        const std::string e(buf);
+        const std::size_t at = e.find('e');
+        std::string mantissa = e.substr(0, at);
+        mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+        const std::string t = mantissa + "E" + std::to_string(std::stoi(e.substr(at + 1)) - (digits - 1));
+        if (t.size() <= 7) return std::string(8 - t.size(), ' ') + t;
+    }
+    return whole;
+}
+
 }  // namespace
 
 std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
     const bool positive = r.norm_intensity > 0.0f;
     const float i = positive ? r.norm_intensity : 0.0f;
     const float s = positive ? r.norm_sigma : 1.0f;
-    return Fmt("(3F8.3,2F8.2,2I4,3(F10.3,1X),A,5X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(i), L(s),
-               r.phase_index, r.domain_index, L(r.pred_centre[0] - 1.0f), L(r.pred_centre[1] - 1.0f),
-               L(r.pred_centre[2] - 1.0f), Trim_Right(code), r.is_strong ? "S" : "W");
+    return Fmt("(3F8.3,2A8,2I4,3(F10.3,1X),A,5X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]),
+               Apart_F8_2(i), Apart_F8_2(s), r.phase_index, r.domain_index, L(r.pred_centre[0] - 1.0f),
+               L(r.pred_centre[1] - 1.0f), L(r.pred_centre[2] - 1.0f), Trim_Right(code), r.is_strong ? "S" : "W");
 }
 
 bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,

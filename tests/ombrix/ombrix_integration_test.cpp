@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "programs/ombrix/ombrix_boxes.h"
 #include "programs/ombrix/ombrix_first_pass.h"
@@ -354,9 +355,35 @@ TEST(OmbrixResults, HklLines) {
         r.norm_intensity = i;
         EXPECT_EQ(hkl_line(r, "s"), "   1.000  -2.000   3.000    0.00    1.00   2   3    11.500     99.250      2.000 s     W");
     }
-    r.norm_intensity = 123456.789f;
-    r.norm_sigma = 1234567.0f;
-    EXPECT_EQ(hkl_line(r, "s"), "   1.000  -2.000   3.000123456.81234567.   2   3    11.500     99.250      2.000 s     W");
+    // The intensity and sigma keep their eight columns and never fill them:
+    // a value F8.2 writes in all eight is written in the most precise form
+    // of seven, after a blank, so that the line splits at blanks into its
+    // twelve fields and each value reads back.
+    struct Case {
+        float value;
+        const char* field;
+    };
+    const Case cases[] = {
+        {9999.99f, " 9999.99"},  {9999.996f, " 10000.0"},  {11619.54f, " 11619.5"}, {99999.96f, " 100000."},
+        {123456.789f, " 123457."}, {1234567.0f, " 12346E2"}, {12345678.0f, " 12346E3"}, {1.5e9f, " 15000E5"},
+        {3.0e38f, " 3000E35"},     {INFINITY, "     Inf"},
+    };
+    for (const Case& c : cases) {
+        r.norm_intensity = c.value;
+        r.norm_sigma = c.value;
+        const std::string line = hkl_line(r, "s");
+        EXPECT_EQ(line, std::string("   1.000  -2.000   3.000") + c.field + c.field +
+                            "   2   3    11.500     99.250      2.000 s     W")
+            << c.value;
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string f; in >> f;) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 12u) << line;
+        EXPECT_EQ(fields[2], "3.000");
+        if (std::isfinite(c.value)) {
+            EXPECT_NEAR(std::stod(fields[3]), c.value, 5e-5 * c.value) << line;
+        }
+    }
 }
 
 TEST(OmbrixResults, QevLayouts) {

@@ -523,10 +523,19 @@ def test_the_example_through_the_programs(ex, tmp_path):
     (tmp_path / "j.vtl").write_text("instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.3\n"
                                     "scans 1\ns1.nxs\n")
     program("Ombrix", "j", cwd=tmp_path)
-    line = next(l for l in (tmp_path / "j.hkl").read_text().splitlines()
-                if tuple(float(l[i:i + 8]) for i in (0, 8, 16)) == tuple(ex["hkl"]))
+    lines = (tmp_path / "j.hkl").read_text().splitlines()
+    line = next(l for l in lines if tuple(float(l[i:i + 8]) for i in (0, 8, 16)) == tuple(ex["hkl"]))
     np.testing.assert_allclose([float(line[i:i + 10]) for i in (48, 59, 70)], ex["hkl zxf"], atol=0.002)
     assert line.rstrip().endswith("S"), line
+    # The peak's intensity (millions) keeps its columns and a blank before
+    # them: every line splits at blanks into the values its columns hold.
+    assert float(line[24:32]) > 1e6, line
+    for l in lines:
+        columns = [l[a:b] for a, b in ((0, 8), (8, 16), (16, 24), (24, 32), (32, 40), (40, 44), (44, 48), (48, 58),
+                                       (59, 69), (70, 80))]
+        fields = l.split()
+        assert len(fields) == 12, l
+        assert [float(v) for v in fields[:10]] == [float(v) for v in columns], l
     (tmp_path / "p.vtl").write_text("instrument_file i.instr\nauto\nthreshold 20\nmin_size 5\nscans 1\ns1.nxs\n")
     program("Soltren", "p.vtl", cwd=tmp_path)
     ((q, z0, x0, f0),) = soltren_peaks(tmp_path)

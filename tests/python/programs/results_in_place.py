@@ -157,3 +157,9 @@ def leftovers(folder):
 
 
 CLEANUP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+
+# A program started after this prefix has the cleanup signals at their
+# default action, whatever the test run inherited (a shell's background job
+# ignores SIGINT, nohup SIGHUP, and a program keeps a signal it was started
+# with ignored): the signal a test sends then reaches the program's handler.
+DEFAULT_SIGNALS = ["env", "--default-signal=HUP,INT,TERM"]

@@ -146,7 +146,7 @@ def start(program, folder, args, wrapper=()):
         pytest.fail(f"{exe} was not built")
     env = tool_env()
     env.update(OMP_NUM_THREADS="2", OMBRIX_CLOCK=CLOCK)
-    return subprocess.Popen([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE,
+    return subprocess.Popen([*rip.DEFAULT_SIGNALS, *wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env)
 
 

@@ -415,7 +415,8 @@ std::string Read_Wide_Counts(hid_t dset, NEXUS_TYPE& n) {
 // record's buffer, whose (z, x, frame) order with z fastest is the file's
 // storage order: frame by frame inflated in place when the file is laid out
 // so, otherwise one H5Dread; counts of a wider type or reals through
-// Read_Wide_Counts. Sets nz, nx, nframes once the extents are known, and the
+// Read_Wide_Counts; values that are no numbers (texts, booleans) are
+// refused before any is read. Sets nz, nx, nframes once the extents are known, and the
 // counts' extents in read_facts. Empty when the counts were read, else what
 // is wrong with the dataset.
 std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
@@ -433,16 +434,18 @@ std::string Read_Counts(hid_t dset, NEXUS_TYPE& n) {
     n.nframes = static_cast<int32_t>(nf);
     n.nx = static_cast<int32_t>(nx);
     n.nz = static_cast<int32_t>(nz);
+    // texts, or booleans (an enumeration, which HDF5 would convert into 0
+    // and 1: a mask stored in the counts' place), are no counts
+    if (!Holds_Numbers(dset)) return "holds " + Stored_Kind(dset) + ", not counts";
     if (!n.counts.allocate_for_read({n.nz, n.nx, n.nframes}))
         return "extents " + Dims_Text(e.dims) + " (frames, x, z): more counts than the memory holds";
     if (n.counts.size() == 0) return std::string();
     if (Deflated_Frames(dset, nx, nz) && Read_Deflated_Frames(dset, n.counts.data(), nf, nx * nz))
         return std::string();
-    if (Holds_Numbers(dset) && !Int32_Exact(dset)) return Read_Wide_Counts(dset, n);
+    if (!Int32_Exact(dset)) return Read_Wide_Counts(dset, n);
     if (H5Dread(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, n.counts.data()) < 0) {
         // the values are not to be used, but they are not left undefined either
         std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0);
-        if (!Holds_Numbers(dset)) return "holds " + Stored_Kind(dset) + ", not counts";
         const std::string filter = Filter_Text(dset);
         return filter.empty() ? "its values cannot be read as 32-bit integers" : filter;
     }

@@ -596,6 +596,10 @@ std::string Scan_Wavelength_Problem(float scan_wave) {
     if (!(scan_wave > 0.0f)) return "is not above 0";
     const float reciprocal = 1.0f / scan_wave;
     if (!std::isfinite(reciprocal)) return "has no finite reciprocal in single precision";
+    // shorter than the instrument file's WAVE can state, or longer than
+    // any beam a diffractometer has: every reflection at 0 or beyond reach
+    if (scan_wave < Instrument_Own_Wave_Limit) return "is below 0.01 angstrom";
+    if (scan_wave > Scan_Wave_Max) return "is above 100 angstrom";
     return {};
 }
 

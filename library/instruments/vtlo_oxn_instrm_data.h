@@ -193,12 +193,16 @@ inline constexpr float Instrument_Own_Wave_Limit = 0.01f;
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
 // Empty when a scan's own wavelength (taken where the instrument's WAVE is
-// below 0.01) can be used: a finite number above 0 whose reciprocal is
-// finite in single precision. Else what is wrong with it: "is not above 0"
-// (0 lists no reflection, a negative one mirrors them), "is not a finite
-// number", "has no finite reciprocal in single precision" (1e-45, a
-// denormal: every scattering vector infinite). The scan check
-// (HDF5/nexus_mod.h, Nexus_Scan_Check) says it with the dataset and value.
+// below 0.01) can be used: a finite number from 0.01 to Scan_Wave_Max
+// angstrom whose reciprocal is finite in single precision. Else what is
+// wrong with it: "is not above 0" (0 lists no reflection, a negative one
+// mirrors them), "is not a finite number", "has no finite reciprocal in
+// single precision" (1e-45, a denormal: every scattering vector infinite),
+// "is below 0.01 angstrom" (1e-30: every reflection at 0, none on a
+// detector), "is above 100 angstrom" (every reflection beyond reach). The
+// scan check (HDF5/nexus_mod.h, Nexus_Scan_Check) says it with the dataset
+// and value.
+inline constexpr float Scan_Wave_Max = 100.0f;
 std::string Scan_Wavelength_Problem(float scan_wave);
 
 // Writes Current_Instrm and Current_Orient to out, as an instrument file

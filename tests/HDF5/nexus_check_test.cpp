@@ -182,6 +182,15 @@ TEST(NexusScanCheck, Cases) {
         {"wavelength 1e-45", [](auto& n) { n.wave = 1e-45f; }, none,
          S + "entry0/wavelength gives the wavelength 1.4013e-45, which has no finite reciprocal in single precision, "
              "and the instrument's WAVE below 0.01 takes each scan's own", {}},
+        // shorter or longer than any beam: every reflection at 0 or beyond reach
+        {"wavelength 1e-30", [](auto& n) { n.wave = 1e-30f; }, none,
+         S + "entry0/wavelength gives the wavelength 1e-30, which is below 0.01 angstrom, and the instrument's WAVE "
+             "below 0.01 takes each scan's own", {}},
+        {"wavelength 0.01", [](auto& n) { n.wave = 0.01f; }, none, "", {}},
+        {"wavelength 100", [](auto& n) { n.wave = 100.0f; }, none, "", {}},
+        {"wavelength 100.5", [](auto& n) { n.wave = 100.5f; }, none,
+         S + "entry0/wavelength gives the wavelength 100.5, which is above 100 angstrom, and the instrument's "
+             "WAVE below 0.01 takes each scan's own", {}},
         {"wavelength not in the file",
          [](auto& n) { n.wave = 0.0f; n.read_facts.wave_path.clear(); },
          [](auto& u) { u.wavelength_why = "the description's is 0"; },

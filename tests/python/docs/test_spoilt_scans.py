@@ -343,6 +343,18 @@ def transposed_table(t):
     rewrite_table(t.path, lambda names, data: (names, data.T.copy(), None))
 
 
+def one_row_too_few(t):
+    write(t)
+    rewrite_table(t.path, lambda names, data: (names, data[:-1], None))
+
+
+def wavelength_as_double(value):
+    def spoil(t):
+        write(t)
+        replace(t.path, "entry0/wavelength", np.float64(value))
+    return spoil
+
+
 def names_as_integers(t):
     write(t)
     rewrite_table(t.path, lambda names, data: (names, data, np.arange(len(names), dtype=np.int32)))
@@ -410,6 +422,9 @@ CASES = [
     Case("monitor nan", lambda t: write(t, monitor=np.full(NF, np.nan)),
          S + TABLE + "data gives monitor1 (variable 4) nan in frame 1, not a monitor above 0",
          ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
+    Case("monitor -0.0", lambda t: write(t, monitor=np.full(NF, -0.0)),
+         S + TABLE + "data gives monitor1 (variable 4) -0 in frame 1, not a monitor above 0",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
     # Polvex takes frame 1 alone
     Case("monitor 0 in frame 11", lambda t: write(t, **with_frame_value("monitor", 11, 0.0, 10000.0)),
          S + TABLE + "data gives monitor1 (variable 4) 0 in frame 11, not a monitor above 0",
@@ -455,6 +470,9 @@ CASES = [
     Case("wavelength 1e-45", lambda t: write(t, wavelength=1e-45),
          **waves("1.4013e-45, which has no finite reciprocal in single precision")),
     Case("wavelength 0", lambda t: write(t, wavelength=0.0), **waves("0, which is not above 0")),
+    # a wavelength of 8 bytes, beyond what any beam has: every reflection at 0 or beyond reach
+    Case("wavelength 1e-30 as a double", wavelength_as_double(1e-30), **waves("1e-30, which is below 0.01 angstrom")),
+    Case("wavelength 1000", lambda t: write(t, wavelength=1000.0), **waves("1000, which is above 100 angstrom")),
     Case("uint32 count 4e9", with_counts(one_pixel(np.uint32, 4000000000)), BEYOND.format(4000000000), READERS,
          kind="reader", stage="load"),
     Case("int64 count 2^40", with_counts(one_pixel(np.int64, 2 ** 40)), BEYOND.format(2 ** 40), READERS,
@@ -462,6 +480,10 @@ CASES = [
     Case("real count nan", with_counts(one_pixel(np.float32, np.nan)),
          f"read_nexus_oxn: {COUNTS} in {SCAN}: pixel z = 2, x = 3 of frame 4 holds nan, not a count (1 such pixel)",
          READERS, kind="reader", stage="load"),
+    # booleans (a mask stored in the counts' place) are no counts
+    Case("counts as booleans", with_counts(lambda c: c > 100),
+         f"read_nexus_oxn: {COUNTS} in {SCAN}: holds enumerated values, not counts", READERS, kind="reader",
+         stage="load"),
     Case("negative count", with_counts(one_pixel(np.int32, -3)),
          S + COUNTS + " holds -3 counts at pixel z = 2, x = 3 of frame 4, below 0 (1 such pixel)", COUNTING,
          stage="load"),
@@ -482,6 +504,9 @@ CASES = [
     # Lumeth and Corvane write the table as read: a scan without one, without one
     Case("table transposed", transposed_table,
          NO_ANGLES.format("data", f"extents {NF} x 5, not 5 variables x {NF} frames of the counts"),
+         SCANS + ("Ostrel",)),
+    Case("table of one row too few", one_row_too_few,
+         NO_ANGLES.format("data", f"extents 4 x {NF}, not 5 variables x {NF} frames of the counts"),
          SCANS + ("Ostrel",)),
     Case("variable names as integers", names_as_integers,
          NO_ANGLES.format("variables_names/name", "holds integers, not texts"), SCANS + ("Ostrel",)),
@@ -627,7 +652,8 @@ def test_counts_as_reals_are_rounded_not_cut(tmp_path):
     the nearest count (as integers), not those of the counts cut (the page's
     example raised by 0.6 and 0.2 in turn, so that the two differ in every
     frame, and in the ratios of its pixels), in every program whose results
-    come from the counts."""
+    come from the counts; the rounded counts stored as half-precision reals
+    (whole numbers, each held exactly) give them too."""
     for name in COUNTING:
         r = RUNNERS[name]
         spot = example_values(r.detector)[0]
@@ -635,7 +661,7 @@ def test_counts_as_reals_are_rounded_not_cut(tmp_path):
         spot = (spot + np.where((x + z) % 2 == 0, 0.6, 0.2)).astype(np.float32).astype(np.float64)
         got = {}
         for how, counts in (("reals", spot.astype(np.float32)), ("rounded", np.floor(spot + 0.5)),
-                            ("cut", np.floor(spot))):
+                            ("cut", np.floor(spot)), ("half", np.floor(spot + 0.5).astype(np.float16))):
             d = tmp_path / name / how
             d.mkdir(parents=True)
             r.setup(d)
@@ -643,7 +669,7 @@ def test_counts_as_reals_are_rounded_not_cut(tmp_path):
             rc, out = r.run(d)
             assert rc == 0, out[-3000:]
             got[how] = contents(results(r, d))
-        assert got["reals"] == got["rounded"], name
+        assert got["reals"] == got["rounded"] == got["half"], name
         assert got["reals"] != got["cut"], name
 
 

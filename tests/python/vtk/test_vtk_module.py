@@ -697,7 +697,8 @@ def test_reciprocal_failures(tmp_path):
     # asks for the scan's: refused, the arrays left as they were
     for w, shown in [(0.0, "0, which is not above 0"), (-1.0, "-1, which is not above 0"),
                      (float("nan"), "nan, which is not a finite number"),
-                     (1e-45, "1.4013e-45, which has no finite reciprocal in single precision")]:
+                     (1e-45, "1.4013e-45, which has no finite reciprocal in single precision"),
+                     (1e-30, "1e-30, which is below 0.01 angstrom"), (1000.0, "1000, which is above 100 angstrom")]:
         pw = one_pixel(tmp_path / "w.nxs", gamma=40.0, extra=new_wave(w))
         load, r, pts, cells, vals = cloud(pw, wave=0.0, **ONE)
         assert load[:2] == (0, "") and (vals == -7).all()

@@ -349,7 +349,8 @@ void Read_CIF_Structure(const vtlo::Fixed_String_Array& lines, int32_t line_coun
         if (s.Blank() || Legacy_Lower_Case(s.Trimmed()) == "unknown" || s.Trimmed() == "?" || s.Trimmed() == ".")
             return false;
         if (named && !io_formats_detail::Names_Table_Setting(s.View())) {
-            refusal = "Error in the provided symbol/number of the space group: " + std::string(s.Trimmed());
+            refusal =
+                "Error in the provided symbol/number of the space group: " + std::string(vtlo::Trim_Both(s.View()));
             return false;
         }
         Legacy_Clear_Symmetry_Error();

@@ -144,3 +144,51 @@ TWENTY = (("P    1    21/c     1", "P 1 21/c 1"), ("14" + " " * 17 + "/", "P 1 2
 # " Dimension of Table exceeded (II)", which named no text.
 EXPLICIT_INVERSION = ("P 4 2 3 -1", "-P 4 2 3 -1", "F 4 2 3 -1", "-F 4 2 3 -1ab", "-I 4 2 3 -1n", "P 4 -2 3",
                       "P 2 2 -1", "-P 2 -2a", "-C 2 2 -1ab", "P 6 2 -1")
+
+
+# Hall symbols whose operators are no group of the lattice they name: their
+# products hold translations the lattice lacks (gemmi's closing of each holds
+# more pure translations than its letter names), and the closing kept them, a
+# group of another lattice ("P -4 2a" gave C -4 2 b, 16 operators; "C 3a" 12
+# operators of no table group; "-P 4bc 2" 32). The current generation
+# refuses them, and the older one does in its words. So are symbols that
+# name two inversions a translation of no lattice apart, with the "-" of
+# their lattice and a word "-1" or a product ("-P 2 -1n" and "-C 2x -1c"
+# were the group of the word's inversion alone, without the one at the
+# origin; "-F 4 2 3 -1a" and "I 4bd 2 3 -1bd" stopped the older one with
+# " Dimension of Table exceeded (II)", and "-P 4 2 3 -1w" and "-F 4 2 3w"
+# the current one with its builder's bound, neither naming the symbol), and
+# a pure translation as a word of a lattice of a letter ("P 1c" and "C 1a"
+# were groups of two and four lattice points in the current generation).
+NO_GROUP_OF_LATTICE = ("P -4 2a", " P 4A 2", "-I 2xb 2", "C 3a", "P -2d -2a", "-P 4bc 2", "p 3c", "P 4b 2ab -1n",
+                       "P 63 2 2z", "p -43 2", "-P 2 -1n", "-C 2x -1c", "-P 2 2 -1n", "-I 2a 2b -1ab", "-F 4 2 3 -1a",
+                       "I 4bd 2 3 -1bd", "-P 4 2 3 -1w", "-F 4 2 3w", "P 1c", "C 1a", "-P 1v", "I 1b")
+
+
+# Centring translations a Hall symbol's lattice letter names.
+LETTER_TRANSLATIONS = {"P": 1, "A": 2, "B": 2, "C": 2, "I": 2, "R": 3, "S": 3, "T": 3, "H": 3, "F": 4}
+
+
+def gemmi_hall(text):
+    """A Hall symbol as gemmi reads it: the lattice letter in upper case,
+    the words in lower case (the suite reads both in either case)."""
+    t = text.strip().lower()
+    k = 1 if t.startswith("-") else 0
+    return t[:k] + t[k].upper() + t[k + 1:]
+
+
+def pure_translations(text, cap=2000):
+    """The pure translations (modulo 1) of the closing of a Hall symbol's
+    generators and lattice under gemmi's operator products, up to cap
+    operators."""
+    g = gemmi.generators_from_hall(gemmi_hall(text))
+    gens = list(g.sym_ops) + [gemmi.Op("x,y,z").translated(c) for c in g.cen_ops]
+    ops, seen = [gemmi.Op("x,y,z")], {"x,y,z"}
+    for a in ops:
+        for b in gens:
+            p = (a * b).wrap()
+            if p.triplet() not in seen and len(ops) < cap:
+                seen.add(p.triplet())
+                ops.append(p)
+    one = gemmi.Op("x,y,z").rot
+    return [op for op in ops if op.rot == one]

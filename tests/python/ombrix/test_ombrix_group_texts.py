@@ -120,6 +120,29 @@ def test_no_group_gets_one_plain_line(tool):
     assert [g["error"] for g in groups(tool, lines)] == want
 
 
+def test_texts_of_no_group_stop_and_edge_texts_give_gemmis_group(tool):
+    # a number with more after it or an empty suffix ("2,junk_" was P -1,
+    # "14,P2_1/c" P 1 21/c 1, the older generation took "14:") and a Hall
+    # symbol of no group of its lattice ("P -4 2a" was C -4 2 b), after
+    # SPGR and HALL: the phase stops naming the text (as the line is
+    # lower-cased)
+    stops = [("SPGR", t, NEITHER + t.strip(" \t").lower()) for t in gt.number_with_more_texts() + list(gt.EMPTY_SUFFIX)]
+    stops += [(kind, t, f"Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol {t.strip().lower()} are no group "
+                        "of its lattice (their products hold translations the lattice lacks)")
+              for t in gt.NO_GROUP_OF_LATTICE for kind in ("SPGR", "HALL")]
+    got = groups(tool, [f"generator {kind} {t}" for kind, t, _ in stops])
+    bad = [(kind, t, g) for (kind, t, message), g in zip(stops, got) if g["error"] != "get_group: " + message]
+    assert not bad, (len(bad), bad[:10])
+    # texts of exactly 20 characters, and Hall symbols that write their
+    # inversion as a word: gemmi's operators
+    reads = [("SPGR", t, gemmi.find_spacegroup_by_name(name).operations()) for t, name in gt.TWENTY]
+    reads += [(kind, t, gemmi.symops_from_hall(t)) for t in gt.EXPLICIT_INVERSION for kind in ("SPGR", "HALL")]
+    got = groups(tool, [f"generator {kind} {t}" for kind, t, _ in reads])
+    bad = [(kind, t, g["error"]) for (kind, t, ops), g in zip(reads, got)
+           if g["error"] is not None or frozenset(gt.parse_op(o) for o in g["ops"]) != gt.gemmi_ops(ops)]
+    assert not bad, bad
+
+
 @pytest.fixture(scope="module")
 def example(tmp_path_factory):
     """The shipped example's folder: its job, instrument and crystal files

@@ -13,6 +13,7 @@ import time
 import numpy as np
 import pytest
 
+import group_texts as gt
 import py_vtlo_sxtal_geom as g
 from conftest import SOURCE_DIR, assert_memory_flat, build_dir
 import pymodule_docs
@@ -654,6 +655,21 @@ def test_ubfrqcel_space_group_texts():
                                    "lattice (their products hold translations the lattice lacks)")):
         r = g.ubfrqcel(text, *args)
         assert r[:2] == (1, message) and zeros_like_failure(r[2], 1), text
+    # a number with more after it or an empty suffix, and Hall symbols of no
+    # group of their lattice: refused, named; texts of exactly 20 characters
+    # search the group they name
+    bad = [(t, r[:2]) for t in gt.number_with_more_texts() + list(gt.EMPTY_SUFFIX)
+           if (r := g.ubfrqcel(t, *args))[:2] != (1, "Set_SpaceGroup@GSPACEGROUPS: Neither a space-group symbol nor a "
+                                                     "Hall symbol: " + t.strip(" \t"))]
+    bad += [(t, r[:2]) for t in gt.NO_GROUP_OF_LATTICE
+            if (r := g.ubfrqcel(t, *args))[:2] != (1, f"Set_SpaceGroup@GSPACEGROUPS: The operators of the symbol "
+                                                      f"{t.strip()} are no group of its lattice (their products hold "
+                                                      "translations the lattice lacks)")]
+    assert not bad, (len(bad), bad[:10])
+    named = g.ubfrqcel("P 1 21/c 1", *args)
+    assert named[0] == 0
+    for text, _ in gt.TWENTY:
+        assert same_search(g.ubfrqcel(text, *args), named), text
 
 
 def same_search(a, b):

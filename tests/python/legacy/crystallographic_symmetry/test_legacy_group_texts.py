@@ -26,8 +26,8 @@ VTLO_SWEEP_SAMPLE set, every 25th text.
 import gemmi
 import pytest
 
-from group_texts import (EMPTY_SUFFIX, EXPLICIT_INVERSION, TWENTY, number_with_more_texts, spaced_texts, suite_reading,
-                         texts)
+from group_texts import (EMPTY_SUFFIX, EXPLICIT_INVERSION, LETTER_TRANSLATIONS, NO_GROUP_OF_LATTICE, TWENTY, gemmi_hall,
+                         number_with_more_texts, pure_translations, spaced_texts, suite_reading, texts)
 from legacy_structure_files import read_structure
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
@@ -309,25 +309,12 @@ def test_a_number_with_more_after_it_names_no_group(tool):
         assert {op_key(r, t) for r, t in rec["ops"]} == gemmi_set(gemmi.find_spacegroup_by_name(name)), text
 
 
-# Hall symbols whose operators are no group of the lattice they name: their
-# products hold translations the lattice lacks, and the closing kept them, a
-# group of another lattice ("P -4 2a" gave C -4 2 b, 16 operators; "C 3a" 12
-# operators of no table group; "-P 4bc 2" 32). The current generation
-# refuses them, and the older one does in its words. So are symbols that
-# name two inversions a translation of no lattice apart, with the "-" of
-# their lattice and a word "-1" or a product ("-P 2 -1n" and "-C 2x -1c"
-# were the group of the word's inversion alone, without the one at the
-# origin; "-F 4 2 3 -1a" and "I 4bd 2 3 -1bd" stopped the older one with
-# " Dimension of Table exceeded (II)", and "-P 4 2 3 -1w" and "-F 4 2 3w"
-# the current one with its builder's bound, neither naming the symbol), and
-# a pure translation as a word of a lattice of a letter ("P 1c" and "C 1a"
-# were groups of two and four lattice points in the current generation).
-NO_GROUP_OF_LATTICE = ["P -4 2a", " P 4A 2", "-I 2xb 2", "C 3a", "P -2d -2a", "-P 4bc 2", "p 3c", "P 4b 2ab -1n",
-                       "P 63 2 2z", "p -43 2", "-P 2 -1n", "-C 2x -1c", "-P 2 2 -1n", "-I 2a 2b -1ab", "-F 4 2 3 -1a",
-                       "I 4bd 2 3 -1bd", "-P 4 2 3 -1w", "-F 4 2 3w", "P 1c", "C 1a", "-P 1v", "I 1b"]
-
-
 def test_hall_symbols_of_no_group_of_their_lattice(tool):
+    # gemmi's closing of each holds more pure translations than its lattice
+    # letter names, and of a symbol that writes its inversion as a word those
+    # of its letter alone
+    for text, beyond in [(t, True) for t in NO_GROUP_OF_LATTICE] + [(t, False) for t in EXPLICIT_INVERSION]:
+        assert (len(pure_translations(text)) > LETTER_TRANSLATIONS[gemmi_hall(text).lstrip("-")[0]]) == beyond, text
     current = tool("set_spacegroup_tool", input_text="".join("S " + t + "\n" for t in NO_GROUP_OF_LATTICE)).splitlines()
     assert len(current) == len(NO_GROUP_OF_LATTICE)
     words = []

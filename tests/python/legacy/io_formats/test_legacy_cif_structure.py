@@ -9,6 +9,7 @@ import pytest
 from cctbx import adptbx, uctbx
 
 import legacy_structure_files as L
+import group_texts as gt
 from group_texts import EXPLICIT_INVERSION
 
 TWO_PI2 = 2 * math.pi ** 2
@@ -172,6 +173,37 @@ def test_setting_suffixes_name_the_gemmi_group(tool, tmp_path):
         assert got["symbol"] == expected, written
         sg = gemmi.find_spacegroup_by_name(ORIGIN.get(expected, expected))
         assert op_set_ours(got["op"]) == op_set_gemmi(sg), (written, sg.xhm())
+
+
+# Group texts of no group, and the 20-character edge, in a block's symbols:
+# a number with more after it or an empty suffix as the Hermann-Mauguin
+# symbol (the older generation took "14:" as P 1 21/c 1), and a Hall symbol
+# of no group of its lattice ("P -4 2a" was C -4 2 b), as the Hall symbol
+# and as the Hermann-Mauguin symbol, are refused naming the text; texts of
+# exactly 20 characters are gemmi's group.
+NUMBER_SAMPLE = [form.format(n) for n in (1, 2, 14, 42, 146, 227, 230) for form in gt.NUMBER_FORMS]
+NO_GROUP = ("1  The operators of the symbol {} are no group of its lattice (their products hold translations the "
+            "lattice lacks)")
+NAMES_NONE = "1 Error in the provided symbol/number of the space group: {}"
+
+
+def test_group_texts_of_no_group_and_of_twenty_characters(tool, tmp_path):
+    atoms = [("_atom_site_", ["label", "fract_x", "fract_y", "fract_z"], [["C1", "0.1", "0.2", "0.3"]])]
+    # (a trailing Z after a Hall symbol's last word reads as the setting
+    # suffix of origin 2, "P 63 2 2z" as P 63 2 2)
+    cases = [("_symmetry_space_group_name_H-M", t, NAMES_NONE.format(t.strip(" \t"))) for t in NUMBER_SAMPLE]
+    cases += [("_symmetry_space_group_name_H-M", t, "1  Wrong setting suffix: " + t.strip(" \t")) for t in gt.EMPTY_SUFFIX]
+    cases += [("_symmetry_space_group_name_Hall", t, NO_GROUP.format(t.strip())) for t in gt.NO_GROUP_OF_LATTICE]
+    cases += [("_symmetry_space_group_name_H-M", t, NAMES_NONE.format(t.strip()))
+              for t in gt.NO_GROUP_OF_LATTICE if t != "P 63 2 2z"]
+    for k, (tag, text, message) in enumerate(cases):
+        path = write_block(tmp_path / f"t{k}.cif", "t", [(tag, "'" + text + "'")], atoms)
+        got = read(tool, path)
+        assert (got["error"], got["group"]) == (message, "0 "), (tag, text)
+    for text, name in gt.TWENTY:
+        path = write_block(tmp_path / "twenty.cif", "t", [("_symmetry_space_group_name_H-M", "'" + text + "'")], atoms)
+        got = read(tool, path)
+        assert got["error"] == "0 " and op_set_ours(got["op"]) == op_set_gemmi(gemmi.find_spacegroup_by_name(name)), text
 
 
 def test_hall_symbol_and_operator_loop_against_gemmi(tool, tmp_path):

@@ -678,6 +678,34 @@ TEST(ResultSet, ASignalOnAnotherThreadWaitsForASlowSetWhole) {
     EXPECT_EQ(r.others(), std::vector<std::string>{});
 }
 
+TEST(ResultSet, ASignalOnAnotherThreadAfterTheSetIsInPlaceEndsTheRunAtOnce) {
+    // The handler waits only while a set is being put in place: once the
+    // set is in place, a signal taken by another thread ends the run at
+    // once, where a wait for a set no longer being put in place would hold
+    // it for a minute (the alarm ends such a child first).
+    test_support::Temp_Dir dir("vtlo_result_set_signal_after_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    const int st = in_child([&] {
+        ::alarm(20);
+        // the idle thread alone takes the signal
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        std::thread idle([] {
+            for (;;) ::pause();
+        });
+        ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+        if (!r.commit()) return 3;
+        ::kill(::getpid(), SIGTERM);
+        for (;;) ::pause();
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    EXPECT_EQ(r.state(), "new");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+}
+
 TEST(ResultSet, TheNextRunFinishesTheSetOfARunKilledDuringItsRenames) {
     // the next run in either folder, by a set or by a result file made there
     struct Case {

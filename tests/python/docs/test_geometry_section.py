@@ -320,6 +320,33 @@ def test_ombrix_predicts_the_placed_peaks(placed):
         assert seen.get(h) == "S", (h, s.reflections[h], seen.get(h))
 
 
+def test_ombrix_qev_of_the_placed_peaks(placed):
+    """Ombrix's .qev of each placed peak, as the positions table counts it,
+    with every ordering, kind, nu and offsets of the cases: for k5 the
+    centroid z and x from 1 (pixel k centred at k), for k21 the observed x
+    and z in mm from the detector centre."""
+    s, folder = placed, placed.folder
+    (folder / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
+        "    " + " ".join(f"{v:.9f}" for v in row) + "\n" for row in s.ub) + "  generator SPGR P 1\nend_phase\n")
+    (folder / "j.vtl").write_text(f"instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.45\n"
+                                  f"scans 1\n{s.name}\n")
+    text = (folder / "i.instr").read_text()
+    det = s.det
+    for name in ("K5", "K21"):
+        (folder / "i.instr").write_text(text.replace("NAME GEO", f"NAME {name}"))
+        (folder / "j.qev").unlink(missing_ok=True)
+        program("Ombrix", "j", cwd=folder)
+        qev = {tuple(int(round(float(l[i:i + 8]))) for i in (0, 8, 16)): (float(l[24:32]), float(l[32:40]))
+               for l in (folder / "j.qev").read_text().splitlines()}
+        for h in s.placed:
+            r = s.reflections[h]
+            if name == "K5":
+                want, tol = (r["pz"], r["px"]), 0.1
+            else:
+                want, tol = ((r["px"] - (det.nx + 1) / 2) * det.cg, (r["pz"] - (det.nz + 1) / 2) * det.ag), 0.1 * det.cg
+            np.testing.assert_allclose(qev[h], want, atol=tol, err_msg=f"{name} {h}")
+
+
 def soltren_peaks(folder):
     """(q, centroid z and x from 0, frame from 0, rounded) of each peak:
     the peak list's vectors beside the marker file's centroids."""

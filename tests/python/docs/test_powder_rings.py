@@ -255,14 +255,17 @@ def band_seen(tth, axis):
 def test_rings_of_other_detectors(tmp_path, geometry):
     """Polvex takes each cell's two-theta from the detector's kind, nu and
     offsets and the data ordering: rings placed by the page's geometry on
-    such a detector are found where they were placed, on the scan and on
-    the virtual detector Tessaly makes of it."""
+    such a detector are found where they were placed, on the scan, on the
+    virtual detector Tessaly makes of it and on the one it makes of it and
+    a scan a quarter of a column away (10.5 columns up)."""
     kind, nu, offsets, ordering, frame = GEOMETRIES[geometry]
     gamma = 50.0
     (tmp_path / "ring.instr").write_text(instrument_text(ordering, frame, kind, offsets))
     write_ring_scan(tmp_path / "a.nxs", [gamma], ordering, frame, kind, nu, offsets)
+    write_ring_scan(tmp_path / "b.nxs", [gamma + 10.5 * CELL], ordering, frame, kind, nu, offsets)
     run_tessaly(tmp_path, ["a.nxs"], combine=False)
-    run_polvex(tmp_path, ["a.nxs", "a_tsy.nxs"])
+    run_tessaly(tmp_path, ["a.nxs", "b.nxs"], combine=True)
+    run_polvex(tmp_path, ["a.nxs", "a_tsy.nxs", "merged.nxs"])
     tth = cell_two_theta(gamma, DET.nx, DET.gap_x, ordering, frame, kind, nu, offsets)
     _, x, _, _ = pf.read_xys(tmp_path / "a.xys")
     rings = band_seen(tth, x)
@@ -274,12 +277,14 @@ def test_rings_of_other_detectors(tmp_path, geometry):
     # and its columns gammas about its centre, so its rows see the nu of the
     # scan's except where offsets in y and z move them at a nu not 0 (the
     # page says so): there the rings move by about a tenth of a column
-    with h5py.File(tmp_path / "a_tsy.nxs", "r") as f:
-        assert float(f["entry0/instrument/nu/value"][0]) == pytest.approx(nu)
-    found, width = polvex_rings(tmp_path / "a_tsy.xys", rings)
     tolerance = 0.1 if nu == 0.0 or offsets[1:] == (0.0, 0.0) else 0.2
-    np.testing.assert_allclose(found, rings, atol=tolerance * width,
-                               err_msg=f"Polvex on its virtual detector, {geometry}")
+    for code in ("a_tsy", "merged"):
+        with h5py.File(tmp_path / f"{code}.nxs", "r") as f:
+            assert float(f["entry0/instrument/nu/value"][0]) == pytest.approx(nu)
+        found, width = polvex_rings(tmp_path / f"{code}.xys", rings)
+        assert width == pytest.approx(CELL, rel=1e-4)
+        np.testing.assert_allclose(found, rings, atol=tolerance * width,
+                                   err_msg=f"Polvex on the virtual detector {code}.nxs, {geometry}")
 
 
 def test_geometry_against_pyfai(tmp_path):

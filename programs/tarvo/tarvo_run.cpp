@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_checks.h"
 #include "programs/tarvo/tarvo_files.h"
 #include "programs/tarvo/tarvo_printouts.h"
 #include "programs/tarvo/tarvo_reflection.h"
@@ -226,9 +227,15 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
         }
         // Without a WAV of the job each numor brings the wavelength of the
         // run: one that is not a number above 0 refines no matrix (0) or a
-        // mirrored one, and is skipped as a numor that cannot be read.
-        if (!(c.wavelength > 0.0f) && !(std::isfinite(num.wave) && num.wave > 0.0f)) {
-            const std::string why = "The Wavelength " + Fmt_Short(num.wave) + " is not above 0 and no WAV is given";
+        // mirrored one, one outside the wavelengths a WAV may give (1e-30
+        // puts every reflection at 0) none that means anything, and each is
+        // skipped as a numor that cannot be read.
+        const bool wave_above_0 = std::isfinite(num.wave) && num.wave > 0.0f;
+        if (!(c.wavelength > 0.0f) &&
+            (!wave_above_0 || num.wave < Tarvo_Min_Wavelength || num.wave > Tarvo_Max_Wavelength)) {
+            const std::string why = "The Wavelength " + Fmt_Short(num.wave) +
+                                    (wave_above_0 ? " is outside 0.01 to 100" : " is not above 0") +
+                                    " and no WAV is given";
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! " + why + ". Numor", numor, "Skipped !!!") << '\n';
             else

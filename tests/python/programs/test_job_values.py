@@ -1,6 +1,6 @@
 """Every number of the job files at 0, -1, NaN, infinity and 1e300, in
 each program that reads it: Ombrix, Polvex, Brethil, Tessaly, Soltren,
-Lumeth and Corvane, each on its shipped example (inputs made as
+Lumeth, Corvane and Tunor, each on its shipped example (inputs made as
 tools/example.sh makes them), and every number of Tarvo's and TarvoLegacy's
 configuration (in keyword mode, on the shipped examples' numors) at those
 values and at 1e30 and -1e30, large numbers a 4-byte real holds.
@@ -33,7 +33,7 @@ from nexus_files import same_file
 from program_runs import TEMP, files_of, good_runs, ombrix_example, run
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tarvo_legacy, tessaly  # noqa: E402
+from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tarvo_legacy, tessaly, tunor  # noqa: E402
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
 import legacy_numors  # noqa: E402
 
@@ -81,6 +81,7 @@ PROGRAMS = {p.name: p for p in [
     Program("Soltren", soltren.make, ["soltren.vtl"], "soltren.vtl"),
     Program("Lumeth", lumeth.make, ["lumeth.vtl"], "lumeth.vtl"),
     Program("Corvane", corvane.make, ["corvane.vtl"], "corvane.vtl"),
+    Program("Tunor", tunor.make, ["job.vtl"], "job.vtl", {"job.log"}),
     Program("Tarvo", tarvo.make, ["r"], "r.usr", TARVO_RECORDS, head=1, adds=True),
     Program("TarvoLegacy", tarvo_legacy_example, ["r"], "r.usr", TARVO_RECORDS, head=1, adds=True),
 ]}
@@ -303,6 +304,37 @@ def soltren_tol(v):
     return refused(f"{SOLTREN}tol {v}{why}")
 
 
+TUNOR = " => Tunor stopped!: Error! "
+
+
+def tunor_real(kw, usable, must):
+    """A real of Tunor's job: a value the fit cannot use stops the run."""
+    def outcome(v):
+        if v == "1e300":
+            return refused(f"{TUNOR}{kw} 1e300{REAL_BEYOND}")
+        return TAKEN if usable(float(v)) else refused(f"{TUNOR}{kw} {v} must be {must}")
+    return outcome
+
+
+def tunor_whole(kw, usable, must):
+    def outcome(v):
+        if v in ("nan", "inf", "1e300"):
+            return refused(f"{TUNOR}{kw} {v}{whole_reason(v)}")
+        return TAKEN if usable(int(v)) else refused(f"{TUNOR}{kw} {v} must be {must}")
+    return outcome
+
+
+TUNOR_NUMBERS = [  # (keyword, outcome): start values, the fit's limits and its listing
+    ("TOL", tunor_real("TOL", lambda x: 0 < x < float("inf"), "a number above 0")),
+    ("MAXFUN", tunor_whole("MAXFUN", lambda x: x >= 1, "at least 1")),
+    ("WAVE", tunor_real("WAVE", lambda x: 0 < x < float("inf"), "a number above 0")),
+    *[(k, tunor_real(k, lambda x: abs(x) < float("inf"), "a number"))
+      for k in ("OFFSET_X", "OFFSET_Y", "OFFSET_Z", "OFFSET_OME", "OFFSET_CHI")],
+    ("BOXP", tunor_real("BOXP", lambda x: 0 <= x < float("inf"), "a number not below 0")),
+    ("CORRMAX", tunor_whole("CORRMAX", lambda x: 0 <= x <= 100, "from 0 to 100")),
+]
+
+
 TARVO_WARN = " => Warning: "
 
 
@@ -416,6 +448,7 @@ KEYWORDS = [
     ("Lumeth", "scans", "scans {}", frames_scans("lumeth.vtl")),
     ("Corvane", "scans", "scans {}", frames_scans("corvane.vtl")),
 ]
+KEYWORDS += [("Tunor", k, k + " {}", outcome) for k, outcome in TUNOR_NUMBERS]
 KEYWORDS += [(p, k, k + " {}", outcome) for p in ("Tarvo", "TarvoLegacy") for k, outcome in TARVO_NUMBERS]
 CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS
          for v in (TARVO_VALUES if p.startswith("Tarvo") else VALUES)]

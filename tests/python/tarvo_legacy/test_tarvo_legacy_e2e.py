@@ -234,20 +234,24 @@ def test_fixed_order_values_the_run_cannot_use(tmp_path):
 
 def test_numors_without_a_usable_wavelength(tmp_path):
     # without WAV the run takes the first numor's wavelength: numors before
-    # it whose wavelength is no number above 0 are skipped, the rest used
+    # it whose wavelength is no number above 0, or none a beam has, are
+    # skipped, the rest used
     data = tmp_path / "data"
     data.mkdir()
     truth = gen.write_run(str(data), n_strong=3, n_weak=0, seed=7)
     first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]
+    bad_numor(data / f"{first - 3:06d}", first - 3, 40, 0.1, wave=500.0)
     bad_numor(data / f"{first - 2:06d}", first - 2, 40, 0.1, wave=0.0)
     bad_numor(data / f"{first - 1:06d}", first - 1, 40, 0.1, wave=-1.2)
-    (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 2, last))
+    (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 3, last))
     assert "WAV" not in (tmp_path / "r.usr").read_text()
     rc, out = tarvo_legacy(tmp_path)
     assert rc == 0, out
     lines = out.splitlines()
     assert f" !!! The Wavelength 0 is not above 0 and no WAV is given. Numor {first - 2:6d} Skipped !!!" in lines, out
     assert f" !!! The Wavelength -1.2 is not above 0 and no WAV is given. Numor {first - 1:6d} Skipped !!!" in lines
+    assert f" !!! The Wavelength 500 is outside 0.01 to 100 and no WAV is given. Numor {first - 3:6d} Skipped !!!" \
+        in lines, out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"]]
     # none usable: the run fails, as when none can be read
     (tmp_path / "r.usr").write_text(gen.keyword_config(str(data), first - 2, first - 1))

@@ -17,6 +17,7 @@ What a text must give (expected()):
 No accepted text may give other operators.
 """
 import os
+import random
 import subprocess
 from fractions import Fraction
 from functools import lru_cache
@@ -177,10 +178,9 @@ def gemmi_hall(text):
     return t[:k] + t[k].upper() + t[k + 1:]
 
 
-def pure_translations(text, cap=2000):
-    """The pure translations (modulo 1) of the closing of a Hall symbol's
-    generators and lattice under gemmi's operator products, up to cap
-    operators."""
+def closing(text, cap=2000):
+    """The closing (modulo 1) of a Hall symbol's generators and lattice under
+    gemmi's operator products, up to cap operators."""
     g = gemmi.generators_from_hall(gemmi_hall(text))
     gens = list(g.sym_ops) + [gemmi.Op("x,y,z").translated(c) for c in g.cen_ops]
     ops, seen = [gemmi.Op("x,y,z")], {"x,y,z"}
@@ -190,5 +190,44 @@ def pure_translations(text, cap=2000):
             if p.triplet() not in seen and len(ops) < cap:
                 seen.add(p.triplet())
                 ops.append(p)
+    return ops
+
+
+def pure_translations(text, cap=2000):
+    """The pure translations of the closing of a Hall symbol, up to cap
+    operators."""
     one = gemmi.Op("x,y,z").rot
-    return [op for op in ops if op.rot == one]
+    return [op for op in closing(text, cap) if op.rot == one]
+
+
+def group_of_its_lattice(text):
+    """Whether gemmi's closing of a Hall symbol's generators is a group of
+    the lattice its letter names: the letter's pure translations alone, and
+    so at most 48 operators for each (a closing beyond is none)."""
+    n = LETTER_TRANSLATIONS[gemmi_hall(text).lstrip("-")[0]]
+    ops = closing(text, cap=48 * n + 1)
+    one = gemmi.Op("x,y,z").rot
+    return len(ops) <= 48 * n and sum(op.rot == one for op in ops) == n
+
+
+def hall_variants(seed=5):
+    """Hall symbols as a hand may change gemmi's table ones: "-1", "-1n" or
+    "-1a" written after them, the "-" of a centric lattice added, and three
+    words each with one more translation letter; only those gemmi reads."""
+    rng = random.Random(seed)
+    out = set()
+    for h in sorted({sg.hall.strip() for sg in gemmi.spacegroup_table()}):
+        words = h.split()
+        out.update({h + " -1", h + " -1n", h + " -1a"} | ({"-" + h} if not h.startswith("-") else set()))
+        for _ in range(3):
+            k = rng.randrange(1, len(words))
+            if "(" not in words[k]:
+                out.add(" ".join(words[:k] + [words[k] + rng.choice("abcnuvwd")] + words[k + 1:]))
+    readable = []
+    for t in sorted(out):
+        try:
+            gemmi.generators_from_hall(gemmi_hall(t))
+        except RuntimeError:
+            continue
+        readable.append(t)
+    return readable

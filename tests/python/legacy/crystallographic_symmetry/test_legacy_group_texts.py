@@ -27,7 +27,8 @@ import gemmi
 import pytest
 
 from group_texts import (EMPTY_SUFFIX, EXPLICIT_INVERSION, LETTER_TRANSLATIONS, NO_GROUP_OF_LATTICE, TWENTY, gemmi_hall,
-                         number_with_more_texts, pure_translations, spaced_texts, suite_reading, texts)
+                         gemmi_ops, group_of_its_lattice, hall_variants, number_with_more_texts, parse_op,
+                         pure_translations, spaced_texts, suite_reading, texts)
 from legacy_structure_files import read_structure
 from test_legacy_hall_groups import DEN, sample
 from test_legacy_set_spacegroup import op_key, parse_group, run, table
@@ -347,3 +348,28 @@ def test_hall_symbols_that_write_their_inversion(tool):
     job = [parse_job(x) for x in tool("legacy_structure_readers_tool", "spgr",
                                       input_text="".join(t + "\n" for t in EXPLICIT_INVERSION)).splitlines()]
     assert [(ok, keys) for ok, _, keys in job] == [(True, ops) for ops in want]
+
+
+def test_hall_symbols_changed_by_hand_give_gemmis_group_or_are_refused(tool):
+    # gemmi's table Hall symbols with an inversion word after them, a "-"
+    # added, or a translation letter more on a word: in both generations a
+    # symbol that gemmi's closing shows to be no group of its lattice is
+    # refused, and one accepted gives gemmi's operators (a refusal of a group
+    # is allowed: a repeated word, a shift with letters after it)
+    variants = hall_variants()
+    lattice_group = [group_of_its_lattice(t) for t in variants]
+    assert any(lattice_group) and not all(lattice_group)
+    current = tool("set_spacegroup_tool", input_text="".join("S " + t + "\n" for t in variants)).splitlines()
+    older = [parse_group(x) for x in run(tool, [f"setsg|{t}|HAL|~|0" for t in variants])]
+    assert len(current) == len(variants)
+    bad = []
+    for text, group, line, rec in zip(variants, lattice_group, current, older):
+        f = line.split("|")
+        ops = gemmi.symops_from_hall(gemmi_hall(text)) if group else []
+        if f[1] == "0" and (not group or frozenset(parse_op(o, with_tau=True) for o in f[-1].split(";")) !=
+                            gemmi_ops(ops)):
+            bad.append(("current", text, group))
+        want = {op_key([x // DEN for row in op.rot for x in row], list(op.tran)) for op in ops}
+        if rec["error"] == "0" and (not group or {op_key(r, t) for r, t in rec["ops"]} != want):
+            bad.append(("older", text, group, rec["multip"]))
+    assert not bad, (len(bad), bad[:10])

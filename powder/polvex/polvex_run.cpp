@@ -133,12 +133,14 @@ int Polvex_Main() {
         ++nread;
         // What the scan holds, against what its pattern takes of it: rows
         // of the instrument's, no count below 0, the detector's angles (its
-        // gamma, unless the job gives one, and its nu) and a monitor above 0
-        // in frame 1 (HDF5/nexus_mod.h).
+        // gamma, unless the job gives one, and its nu), a monitor above 0
+        // in frame 1 and, where the pattern takes the scan's own wavelength,
+        // one it can use (HDF5/nexus_mod.h).
         Nexus_Scan_Use use;
         use.rows = vtl.is_gamma ? Nexus_Rows({7}) : Nexus_Rows({IS_CALBRIN && !scan.is_virtual ? 8 : 4, 7});
         use.frames = 1;
         use.norm = Nexus_Norm::Monitor;
+        use.wavelength = wave_from_scans;
         use.nz = Current_Instrm.nz;
         const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
         if (!verdict.ok()) {

@@ -206,11 +206,15 @@ std::string Ordering_Key(std::string_view text) {
 // every frame finite (gamma, or 2theta where the instrument K3E or calbrin
 // takes its gamma from it); the monitor of every frame finite and above 0,
 // each frame's samples being normalised by it (HDF5/nexus_mod.h). The
-// wavelength is only recorded in the written scan.
-Nexus_Scan_Verdict Scan_Verdict(const Tessaly_State& st, const NEXUS_TYPE& scan, const std::string& name) {
+// scan's wavelength goes into the written scan: where the instrument's WAVE
+// is below 0.01 it stands for the instrument's, and must be one a run can
+// use (own_wave); else it is only recorded.
+Nexus_Scan_Verdict Scan_Verdict(const Tessaly_State& st, const NEXUS_TYPE& scan, const std::string& name,
+                                bool own_wave) {
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({(st.Is_K3E || st.Is_Calbrin) && scan.is_tth ? 8 : 4});
     use.norm = Nexus_Norm::Monitor;
+    use.wavelength = own_wave;
     use.nz = Current_Instrm.nz;
     use.nx = Current_Instrm.nx;
     use.scan_name = name;
@@ -313,12 +317,11 @@ int Tessaly_Main(std::ostream& out) {
         for (const std::string& name : vtl.scans) {
             out << "        Reading nexus file " << name << '\n';
             READ_NEXUS(name, scan);
-            if (!wave_ok) Current_Instrm.wave = scan.wave;
             if (err_nexus) {
                 out << "        " << ERR_NEXUS_MESS << '\n';
                 continue;
             }
-            if (const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name); !verdict.ok()) {
+            if (const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name, !wave_ok); !verdict.ok()) {
                 out << "        " << verdict.refusal << ": skipped\n";
                 continue;
             }
@@ -356,14 +359,14 @@ int Tessaly_Main(std::ostream& out) {
             out << "        " << ERR_NEXUS_MESS << '\n';
             continue;
         }
-        const float E = scan.wave;
-        if (!wave_ok) Current_Instrm.wave = E;
-        const float F = Current_Instrm.wave;
-        const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name);
+        const Nexus_Scan_Verdict verdict = Scan_Verdict(st, scan, name, !wave_ok);
         if (!verdict.ok()) {
             out << "        " << verdict.refusal << ": skipped\n";
             continue;
         }
+        const float E = scan.wave;
+        if (!wave_ok) Current_Instrm.wave = E;
+        const float F = Current_Instrm.wave;
         for (const std::string& note : verdict.notes) out << "        " << note << '\n';
         Prepare_Gamma_Row(st, scan);
         if (std::fabs(F - E) > 1.0e-4f) {

@@ -414,7 +414,7 @@ def shape(stored, expected):
 
 
 def waves(value):
-    return dict(text=WAVE.format(value), by=ANGLES + ("Tarvo",),
+    return dict(text=WAVE.format(value), by=ANGLES + ("Polvex", "Tessaly", "Tarvo"),
                 also={"py_vtlo_vtk": VTK_WAVE.format(value), "Tarvo": TARVO_WAVE.format(value)})
 
 
@@ -466,13 +466,14 @@ CASES = [
     *[Case(f"mode {v} as a real", lambda t, v=v: (write(t), replace(t.path, MODE, np.float32(v))),
            S + MODE + f" gives the geometry mode {v}, not 0 (NB), 1 (4C) or 2 (MT)", ANGLES + ("Tarvo",))
       for v in ("0.5", "nan")],
-    # Polvex only names the scan's wavelength in its pattern, Tessaly in the scan it writes
+    # WAVE 0: Polvex writes the scan's own wavelength into its pattern, Tessaly into the scan it writes
     Case("wavelength 1e-45", lambda t: write(t, wavelength=1e-45),
          **waves("1.4013e-45, which has no finite reciprocal in single precision")),
     Case("wavelength 0", lambda t: write(t, wavelength=0.0), **waves("0, which is not above 0")),
     # a wavelength of 8 bytes, beyond what any beam has: every reflection at 0 or beyond reach
     Case("wavelength 1e-30 as a double", wavelength_as_double(1e-30), **waves("1e-30, which is below 0.01 angstrom")),
     Case("wavelength 1000", lambda t: write(t, wavelength=1000.0), **waves("1000, which is above 100 angstrom")),
+    Case("wavelength nan", lambda t: write(t, wavelength=np.nan), **waves("nan, which is not a finite number")),
     Case("uint32 count 4e9", with_counts(one_pixel(np.uint32, 4000000000)), BEYOND.format(4000000000), READERS,
          kind="reader", stage="load"),
     Case("int64 count 2^40", with_counts(one_pixel(np.int64, 2 ** 40)), BEYOND.format(2 ** 40), READERS,

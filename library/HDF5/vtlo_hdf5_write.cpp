@@ -193,21 +193,6 @@ bool H5_Output_File::create(const std::string& target) {
     return true;
 }
 
-namespace {
-
-bool Write_All(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool H5_Output_File::commit(Result_Set* set) {
     std::vector<unsigned char> image;
     bool ok = file_ && fd_ >= 0 && H5_File_Image(file_.get(), image);

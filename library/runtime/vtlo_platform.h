@@ -159,6 +159,11 @@ private:
     std::size_t size_ = 0;
 };
 
+// Writes the n bytes at p to the open file fd, again after an interrupted or
+// partial write; false when a write fails. It allocates nothing and calls
+// only write(2), so a signal handler may call it.
+bool Write_All(int fd, const void* p, std::size_t n);
+
 // ---- Clock ----
 
 // CPU seconds used by the process so far.

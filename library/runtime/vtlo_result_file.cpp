@@ -237,17 +237,6 @@ bool Process_Alive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-bool Write_All(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 // Copies the regular file `from` into the open file `fd` (`last` its last
 // byte, '\n' when it has none); true also when `from` does not exist.
 bool Copy_Into(const std::string& from, int fd, char& last) {

@@ -772,3 +772,28 @@ def test_spoilt_zebra_scan(tmp_path, good_zebra_run, case, name):
     assert lines[r.stop_at] == r.stop(case.kind), out[-3000:]
     after = results(r, d)
     assert after == before, out[-3000:]
+
+
+@pytest.mark.parametrize("name", ("Polvex", "Tessaly"))
+def test_a_usable_wave_leaves_the_scans_own_unchecked(tmp_path, name):
+    """With the instrument's WAVE 1.2 a scan's own wavelength is not the
+    run's: a scan of wavelength 0 or nan is taken as one of 1.2 is, giving
+    the same results (Tessaly's merged scan records the scan's own, as
+    read)."""
+    r = RUNNERS[name]
+    got = {}
+    for wave in (1.2, 0.0, np.nan):
+        d = tmp_path / str(wave)
+        d.mkdir()
+        r.setup(d)
+        ft.write_instrument(d / "i.instr", nx=NX, nz=NZ, dist=300.0, gap_x=2.0, gap_z=2.0, wave=1.2, ipsd=2)
+        write(target(r, d), wavelength=wave)
+        rc, out = r.run(d)
+        assert rc == 0 and not any("rror" in line or "skipped" in line for line in out.splitlines()), out[-3000:]
+        files = contents(results(r, d))
+        assert files, out[-3000:]
+        for held in files.values():
+            if isinstance(held, dict):
+                assert held.pop("entry0/wavelength")[2] == np.float32(wave).tobytes()
+        got[wave] = files
+    assert got[0.0] == got[1.2] and got[np.nan] == got[1.2]

@@ -96,7 +96,11 @@ bool Predict_One(int32_t i, bool four_circle) {
     const float chi_off = Tunor_State.value.size() > 5 ? Tunor_State.value[5] : 0.0f;
     const float ome_off = Tunor_State.value.size() > 4 ? Tunor_State.value[4] : 0.0f;
     if (four_circle) ub = Mat_Mul(Chi_Mat(r.ang[2] + chi_off), Mat_Mul(Phi_Mat(r.ang[3]), ub));
-    int32_t sgn = Instrm_Z_Down(Current_Instrm.bl_frame) ? -1 : 1;
+    // The reflection file gives positions in the one laboratory frame of the
+    // suite (x towards higher gamma, z up), as Ombrix's .qev writes them
+    // whatever the instrument's BLFR: a z-down frame turns the detector's
+    // stored axes, which Ombrix has undone, not the senses of the angles.
+    int32_t sgn = 1;
     float angles[4] = {0, 0, 0, 0};
     int32_t status = 0;
     Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);
@@ -158,7 +162,7 @@ void Predict_Spots_NB() {
 
 void Predict_Spot_NB(int32_t i, const Tunor_Reflection& r, const Mat3& ub) {
     if (i < 0 || static_cast<std::size_t>(i) >= Tunor_Spot_Calc.size()) return;
-    int32_t sgn = Instrm_Z_Down(Current_Instrm.bl_frame) ? -1 : 1;
+    int32_t sgn = 1;  // the laboratory frame, as in Predict_One
     float angles[4] = {0, 0, 0, 0};
     int32_t status = 0;
     Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);

@@ -107,9 +107,6 @@ def predict(p, setup, data):
     if setup.geom == "4c":
         z1 = chi_phi(z1, data.nd + ochi, data.phi)
     gamma, omega, nu, ok = model.nb_angles(z1, wave)
-    if setup.frame.lower() == "z-down":
-        # a z-down frame reports gamma and omega with the opposite sense
-        gamma, omega = -gamma, -omega
     gamma = np.where(ok, gamma, 0.0)
     omega = np.where(ok, omega, 0.0)
     nu = np.where(ok, nu, 0.0)
@@ -168,8 +165,6 @@ def make_data(truth, setup, n, rng, hmax=6):
             z1 = chi_phi(z1, chi + p[5], phi)
         g, om, nu, ok2 = model.nb_angles(z1, wave)
         ok2 &= np.abs(om) < 165  # away from the +-180 fold of omega
-        if setup.frame.lower() == "z-down":
-            g = -g
         ok = ok & ok2 & (np.abs(g) > 10) & (np.abs(g) < 150)
         if setup.geom == "4c":
             ok &= np.abs(nu) < 15

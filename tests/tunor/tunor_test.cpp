@@ -446,23 +446,31 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
 }
 
-TEST(TunorCost, ZDownSignAndSetting) {
-    Files f;
-    f.Write("inst.txt", Files::Instrument("BLFR z-down\n"));
-    ASSERT_EQ(Parse(Base_Job(f)), "");
-    Init_UB_Matrices();
-    Fill_State_Vector();
-    State_To_Instrument();
+TEST(TunorCost, ZDownFrameKeepsTheLaboratorySenses) {
+    // The reflection file's positions are in the laboratory frame whatever
+    // the instrument's frame: a z-down instrument predicts as a z-up one.
+    std::vector<std::array<float, 3>> spots[2];
+    const char* frames[2] = {"BLFR z-up\n", "BLFR z-down\n"};
+    for (int k = 0; k < 2; ++k) {
+        Files f;
+        f.Write("inst.txt", Files::Instrument(frames[k]));
+        ASSERT_EQ(Parse(Base_Job(f)), "");
+        Init_UB_Matrices();
+        Fill_State_Vector();
+        State_To_Instrument();
+        Predict_Spots();
+        spots[k].assign(Tunor_Spot_Calc.begin(), Tunor_Spot_Calc.begin() + Tunor_Nref);
+    }
     EXPECT_EQ(Current_Instrm.bl_frame, "z-down");
-    Predict_Spots();
-    // the prediction took the root with negative gamma: with the same UB and
-    // sign -1, Normal_Beam_Angles gives the predicted omega
-    int32_t sgn = -1, status = 0;
+    ASSERT_FALSE(spots[0].empty());
+    EXPECT_EQ(spots[0], spots[1]);
+    // and with the root of positive gamma, as sign +1 gives it
+    int32_t sgn = 1, status = 0;
     float ang[4];
     Normal_Beam_Angles(Current_Instrm.wave, Tunor_Twin_UB[0][0], Vec3{1, 0, 0}, sgn, Vec_View<float>(ang, 4), status);
     ASSERT_EQ(status, 0);
-    EXPECT_LT(ang[0], 0.0f);
-    EXPECT_NEAR(Tunor_Spot_Calc[0][2], ang[1] - Tunor_State.value[4], 1e-4f);
+    EXPECT_GT(ang[0], 0.0f);
+    EXPECT_NEAR(spots[1][0][2], ang[1] - Tunor_State.value[4], 1e-4f);
 }
 
 TEST(TunorRun, JobNames) {

@@ -22,13 +22,14 @@ WAVE = gs.WAVE
 
 
 def placed_scan(folder, name, *, det, gamma_d, step, nframes, mode=0, chi=0.0, phi=0.0, ub=1, count=6,
-                instrument="GEO"):
+                instrument="GEO", frame="z-up"):
     """A scan (file code of digits, as the readers of reflection lines take
     numbers only) of peaks placed by the section, and its instrument file."""
     s = gs.Scan(det, ub=gs.rotated_ub(ub), gamma_d=gamma_d, nu_d=0.0, step=step, nframes=nframes, mode=mode, chi=chi,
-                phi=phi).place(count)
+                phi=phi, frame=frame).place(count)
     s.name = s.write(folder, name)
-    (folder / "i.instr").write_text(gs.instrument_text(det, ordering="bottom-left col-major", name=instrument))
+    (folder / "i.instr").write_text(
+        gs.instrument_text(det, ordering="bottom-left col-major", frame=frame, name=instrument))
     return s
 
 
@@ -135,11 +136,26 @@ def test_ombrix_qev_in_mm_read_by_ortel(k21):
     check_angles(s, ortel_echo(s.folder, "k.dat"))
 
 
-def test_ombrix_qev_in_mm_read_by_tunor(k21):
+@pytest.fixture(scope="module")
+def k21_z_down(tmp_path_factory):
+    """The k21 scan of a laboratory frame z-down: its counts stored with both
+    detector axes turned, as the frame's instrument writes them."""
+    folder = tmp_path_factory.mktemp("k21z")
+    s = placed_scan(folder, "012347.nxs", det=K21_DET, gamma_d=40.0, step=0.2, nframes=60, instrument="K21",
+                    frame="z-down")
+    run_ombrix(folder, s)
+    s.folder = folder
+    return s
+
+
+@pytest.mark.parametrize("scan", ["k21", "k21_z_down"], ids=["z-up", "z-down"])
+def test_ombrix_qev_in_mm_read_by_tunor(request, scan):
     """Tunor's reflection file takes x and z in mm from the detector centre:
     the .qev lines under a title line, with the crystal's UB, refine the
-    detector's x and z offsets to 0 within a tenth of a pixel."""
-    s = k21
+    detector's x and z offsets to 0 within a tenth of a pixel, with the
+    instrument's frame z-down as with z-up (Ombrix's .qev is in the one
+    laboratory frame whatever the frame, and Tunor reads it so)."""
+    s = request.getfixturevalue(scan)
     # the .qev lines as Tunor's records: the indices as whole numbers, the
     # positions and angles as written
     records = []

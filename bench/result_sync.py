@@ -43,6 +43,7 @@ sys.path.insert(0, str(ROOT / "tests" / "python"))
 sys.path.insert(0, str(ROOT / "tools"))
 from ombrix_files import make_example  # noqa: E402
 from example_kit import polvex  # noqa: E402
+from longer_jobs import ombrix_longer, polvex_longer  # noqa: E402
 import targets  # noqa: E402
 
 TARGET = 1.10
@@ -50,32 +51,15 @@ SLOW_SYNC = 0.010  # seconds a sync takes on a rotating disk without a write cac
 CLOCK = "2026 12 28 10 00 00 000"
 
 
-def copies(d, scans, n, name):
-    out = []
-    for k in range(1, n + 1):
-        to = name(k)
-        shutil.copy(d / scans[(k - 1) % len(scans)], d / to)
-        out.append(to)
-    return out
-
-
 def make_ombrix(d):
     make_example(d, keep_truth=False)
-    job = (d / "example.vtl").read_text().splitlines()
-    k = job.index("scans 3")
-    scans = job[k + 1:k + 4]
-    more = copies(d, scans, 21, lambda k: f"copy{k:02d}_{scans[(k - 1) % 3]}")
-    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+    ombrix_longer(d)
     return ["example"]
 
 
 def make_polvex(d):
     polvex.make(d)
-    scans = ["000101.nxs", "000102.nxs"]
-    more = copies(d, scans, 148, lambda k: f"{200 + k:06d}.nxs")
-    lines = (d / "polvex.vtl").read_text().splitlines()
-    k = lines.index("scans 2")
-    (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+    polvex_longer(d)
     return []
 
 

@@ -24,6 +24,7 @@ import pytest
 
 import results_in_place as rip
 from conftest import SOURCE_DIR, build_dir, tool_env
+from longer_jobs import ombrix_longer, polvex_longer, soltren_longer
 from ombrix_files import make_example
 
 import sys
@@ -37,29 +38,9 @@ import legacy_numors  # noqa: E402
 CLOCK = "2026 12 28 10 00 00 000"
 
 
-def copies(d, scans, n, name):
-    """n copies of the scans (in turn) under names name(k), k from 1."""
-    out = []
-    for k in range(1, n + 1):
-        to = name(k)
-        shutil.copy(d / scans[(k - 1) % len(scans)], d / to)
-        out.append(to)
-    return out
-
-
 def ombrix_make(d):
     make_example(d, keep_truth=False)
     return ["example"]
-
-
-def ombrix_longer(d):
-    """The example's job over its scans and 21 copies: 24 scans."""
-    job = (d / "example.vtl").read_text().splitlines()
-    k = job.index("scans 3")
-    scans = job[k + 1:k + 4]
-    more = copies(d, scans, 21, lambda k: f"copy{k:02d}_{scans[(k - 1) % 3]}")
-    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
-    return scans + more
 
 
 def soltren_make(d):
@@ -67,29 +48,9 @@ def soltren_make(d):
     return ["soltren.vtl"]
 
 
-def soltren_longer(d):
-    """The example's job over 200 scans: its two and 198 copies."""
-    scans = ["scan_a.nxs", "scan_b.nxs"]
-    more = copies(d, scans, 198, lambda k: f"scan_c{k:03d}.nxs")
-    job = (d / "soltren.vtl").read_text().split("scans 2\n")[0]
-    (d / "soltren.vtl").write_text(job + f"scans {len(scans) + len(more)}\n" + "".join(s + "\n" for s in scans + more))
-    return scans + more
-
-
 def polvex_make(d):
     polvex.make(d)
     return []
-
-
-def polvex_longer(d):
-    """The example's job over 150 scans: its two and 148 copies (151
-    patterns, and their sum)."""
-    scans = ["000101.nxs", "000102.nxs"]
-    more = copies(d, scans, 148, lambda k: f"{200 + k:06d}.nxs")
-    lines = (d / "polvex.vtl").read_text().splitlines()
-    k = lines.index("scans 2")
-    (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
-    return scans + more
 
 
 def tarvo_make(d):

@@ -293,17 +293,21 @@ def program(name, *args, cwd):
     return out
 
 
+def placed_job(s, folder):
+    """Ombrix's job j.vtl on the placed scan, with its UB in c.cry."""
+    (folder / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
+        "    " + " ".join(f"{v:.9f}" for v in row) + "\n" for row in s.ub) + "  generator SPGR P 1\nend_phase\n")
+    (folder / "j.vtl").write_text(f"instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.45\n"
+                                  f"scans 1\n{s.name}\n")
+
+
 def test_ombrix_predicts_the_placed_peaks(placed):
     """Every .hkl line of a run on the scan, in the section's .hkl
     convention (z and x the pixel coordinate less 1.5, the frame less 1):
     each reflection where the section puts it, and every placed peak among
     them, strong."""
     s, folder = placed, placed.folder
-    ub = s.ub
-    (folder / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
-        "    " + " ".join(f"{v:.9f}" for v in row) + "\n" for row in ub) + "  generator SPGR P 1\nend_phase\n")
-    (folder / "j.vtl").write_text(f"instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.45\n"
-                                  f"scans 1\n{s.name}\n")
+    placed_job(s, folder)
     out = program("Ombrix", "j", cwd=folder)
     lines = (folder / "j.hkl").read_text().splitlines()
     assert lines, out
@@ -326,10 +330,7 @@ def test_ombrix_qev_of_the_placed_peaks(placed):
     centroid z and x from 1 (pixel k centred at k), for k21 the observed x
     and z in mm from the detector centre."""
     s, folder = placed, placed.folder
-    (folder / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
-        "    " + " ".join(f"{v:.9f}" for v in row) + "\n" for row in s.ub) + "  generator SPGR P 1\nend_phase\n")
-    (folder / "j.vtl").write_text(f"instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.45\n"
-                                  f"scans 1\n{s.name}\n")
+    placed_job(s, folder)
     text = (folder / "i.instr").read_text()
     det = s.det
     for name in ("K5", "K21"):
@@ -532,6 +533,22 @@ def test_tarvo_moves_its_prediction_by_the_processing_ub(tmp_path):
         assert not flags[1001 + k], (h, c)
 
 
+def example_job(ex, folder, counts, job_lines=""):
+    """The example's scan s1.nxs of counts (frame, x, z), its instrument
+    i.instr and crystal c.cry, and Ombrix's job j.vtl on them with
+    job_lines before the scans."""
+    wave, om1, step = float(ex["wave"][0]), *ex["omega_1 step"]
+    det = ex["det"]
+    gd, nd = ex["gamma_d nu_d"]
+    writer("entry0")(folder / "s1.nxs", lg.stored_counts(counts), lg.omega_of(np.arange(1, 42), om1, step),
+                     monitor=1000.0, time=1.0, gamma=gd, nu=nd, instrument="GEO", wavelength=wave, mode=0)
+    (folder / "i.instr").write_text(instrument_text(det, ordering="bottom-left", wave=wave))
+    (folder / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
+        "    " + " ".join(f"{v:.6f}" for v in row) + "\n" for row in ex["UB"]) + "  generator SPGR P 1\nend_phase\n")
+    (folder / "j.vtl").write_text("instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.3\n"
+                                  + job_lines + "scans 1\ns1.nxs\n")
+
+
 def test_the_example_through_the_programs(ex, tmp_path):
     """A scan of the example's detector with a peak at its point and frame:
     Ombrix's .hkl line of the reflection and Soltren's centroid and vector
@@ -542,13 +559,7 @@ def test_the_example_through_the_programs(ex, tmp_path):
     px, pz = ex["px pz"]
     (f,) = ex["frame"]
     counts = np.rint(lg.gaussian_peak(41, det.nx, det.nz, f, px, pz, height=3000.0)).astype(np.int32)
-    writer("entry0")(tmp_path / "s1.nxs", lg.stored_counts(counts), lg.omega_of(np.arange(1, 42), om1, step),
-                     monitor=1000.0, time=1.0, gamma=gd, nu=nd, instrument="GEO", wavelength=wave, mode=0)
-    (tmp_path / "i.instr").write_text(instrument_text(det, ordering="bottom-left", wave=wave))
-    (tmp_path / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
-        "    " + " ".join(f"{v:.6f}" for v in row) + "\n" for row in ex["UB"]) + "  generator SPGR P 1\nend_phase\n")
-    (tmp_path / "j.vtl").write_text("instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.3\n"
-                                    "scans 1\ns1.nxs\n")
+    example_job(ex, tmp_path, counts)
     program("Ombrix", "j", cwd=tmp_path)
     lines = (tmp_path / "j.hkl").read_text().splitlines()
     line = next(l for l in lines if tuple(float(l[i:i + 8]) for i in (0, 8, 16)) == tuple(ex["hkl"]))
@@ -583,20 +594,12 @@ def test_weak_box_on_the_pixel_of_the_prediction(ex, tmp_path):
     upper half of pixel 152, and on frame 23.482 (frame 23): a weak box of
     5 x 5 x 5 spans pixels 105 to 109 and 150 to 154 and frames 21 to 25,
     written from 0 in Boxes/s1.bxp."""
-    wave, om1, step = float(ex["wave"][0]), *ex["omega_1 step"]
     det = ex["det"]
-    gd, nd = ex["gamma_d nu_d"]
     px, pz = ex["px pz"]
     (f,) = ex["frame"]
     assert (round(px), round(pz), round(f)) == (152, 107, 23)
     counts = np.full((41, det.nx, det.nz), 5, dtype=np.int32)  # no peak: every reflection weak
-    writer("entry0")(tmp_path / "s1.nxs", lg.stored_counts(counts), lg.omega_of(np.arange(1, 42), om1, step),
-                     monitor=1000.0, time=1.0, gamma=gd, nu=nd, instrument="GEO", wavelength=wave, mode=0)
-    (tmp_path / "i.instr").write_text(instrument_text(det, ordering="bottom-left", wave=wave))
-    (tmp_path / "c.cry").write_text("phase 1\n  ubmat\n" + "".join(
-        "    " + " ".join(f"{v:.6f}" for v in row) + "\n" for row in ex["UB"]) + "  generator SPGR P 1\nend_phase\n")
-    (tmp_path / "j.vtl").write_text("instrument_file i.instr\ncrystal_file c.cry\nintegrate\nsrang 0 0.3\n"
-                                    "weak_box 5 5 5\nscans 1\ns1.nxs\n")
+    example_job(ex, tmp_path, counts, "weak_box 5 5 5\n")
     program("Ombrix", "j", cwd=tmp_path)
     line = next(l for l in (tmp_path / "j.hkl").read_text().splitlines()
                 if tuple(float(l[i:i + 8]) for i in (0, 8, 16)) == tuple(ex["hkl"]))

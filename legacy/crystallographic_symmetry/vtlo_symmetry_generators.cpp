@@ -28,26 +28,6 @@ Seitz Cleared() {
     return s;
 }
 
-// The product a b with column 4 normalised (row 4 included).
-Seitz Product(const Seitz& a, const Seitz& b) {
-    Seitz c{};
-    for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) {
-            int32_t v = 0;
-            for (int k = 1; k <= 4; ++k) v += At(a, i, k) * At(b, k, j);
-            At(c, i, j) = v;
-        }
-    for (int i = 1; i <= 4; ++i) At(c, i, 4) = Legacy_Mod12(At(c, i, 4));
-    return c;
-}
-
-bool Same_Rotation(const Seitz& a, const Seitz& b) {
-    for (int j = 1; j <= 3; ++j)
-        for (int i = 1; i <= 3; ++i)
-            if (At(a, i, j) != At(b, i, j)) return false;
-    return true;
-}
-
 Legacy_Rot Rotation_Of(const Seitz& s) {
     Legacy_Rot r{};
     for (int j = 1; j <= 3; ++j)
@@ -162,6 +142,25 @@ void Set_Translation(Seitz& s, const Legacy_Vec3I& t) {
 
 }  // namespace
 
+Legacy_Seitz Legacy_Seitz_Product(const Legacy_Seitz& a, const Legacy_Seitz& b) {
+    Seitz c{};
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            int32_t v = 0;
+            for (int k = 1; k <= 4; ++k) v += At(a, i, k) * At(b, k, j);
+            At(c, i, j) = v;
+        }
+    for (int i = 1; i <= 4; ++i) At(c, i, 4) = Legacy_Mod12(At(c, i, 4));
+    return c;
+}
+
+bool Legacy_Same_Rotation(const Legacy_Seitz& a, const Legacy_Seitz& b) {
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i)
+            if (At(a, i, j) != At(b, i, j)) return false;
+    return true;
+}
+
 Legacy_Seitz Legacy_Seitz_From_Op(const Legacy_Rot& rot, const Legacy_Tr& tr) {
     Seitz s = Cleared();
     for (int j = 1; j <= 3; ++j)
@@ -200,7 +199,7 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
         for (int32_t m = 1; m <= count; ++m) {
             const Seitz& E = T(m);
             if (P == E) return true;
-            if (!Same_Rotation(P, E)) continue;
+            if (!Legacy_Same_Rotation(P, E)) continue;
             const Legacy_Vec3I tm = Translation_Of(E);
             Legacy_Vec3I s{}, d{};
             for (std::size_t c = 0; c < 3; ++c) {
@@ -218,7 +217,7 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
         const int32_t order = type == -1 ? 2 : (type == -3 ? 6 : (type < 0 ? -type : type));
         Seitz P = Identity4();
         for (int32_t r = 1; r <= order - 1; ++r) {
-            P = Product(P, T(g));
+            P = Legacy_Seitz_Product(P, T(g));
             // An entry that differs by a centring vector is the same coset.
             if (known(P)) continue;
             Legacy_Vec3I t = Translation_Of(P);
@@ -240,7 +239,7 @@ bool Legacy_Close_Generator_Table(std::span<const Legacy_Seitz> generators, int3
         bool added = false;
         for (int32_t i = 1; i <= n0; ++i) {
             for (int32_t j = i; j <= n0; ++j) {
-                Seitz P = Product(T(i), T(j));
+                Seitz P = Legacy_Seitz_Product(T(i), T(j));
                 Legacy_Vec3I tp = Translation_Of(P);
                 Reduce(tp, lat_index, moduli);
                 Set_Translation(P, tp);

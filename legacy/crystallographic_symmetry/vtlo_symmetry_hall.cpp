@@ -108,30 +108,6 @@ std::vector<Legacy_Vec3I> Centring_Twelfths(int32_t index) {
     }
 }
 
-// a b, the translations modulo 1 (twelfths).
-Seitz Product_Mod12(const Seitz& a, const Seitz& b) {
-    Seitz p{};
-    for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) {
-            int32_t v = 0;
-            for (int k = 1; k <= 3; ++k) v += At(a, i, k) * At(b, k, j);
-            At(p, i, j) = v;
-        }
-        int32_t t = At(a, i, 4);
-        for (int k = 1; k <= 3; ++k) t += At(a, i, k) * At(b, k, 4);
-        At(p, i, 4) = Legacy_Mod12(t);
-    }
-    At(p, 4, 4) = 1;
-    return p;
-}
-
-bool Same_Rotation_Part(const Seitz& a, const Seitz& b) {
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (At(a, i, j) != At(b, i, j)) return false;
-    return true;
-}
-
 int32_t Determinant_Of(const Seitz& s) {
     return At(s, 1, 1) * (At(s, 2, 2) * At(s, 3, 3) - At(s, 2, 3) * At(s, 3, 2)) -
            At(s, 1, 2) * (At(s, 2, 1) * At(s, 3, 3) - At(s, 2, 3) * At(s, 3, 1)) +
@@ -494,7 +470,7 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
     Seitz minus_one{};
     for (int a = 1; a <= 3; ++a) At(minus_one, a, a) = -1;
     At(minus_one, 4, 4) = 1;
-    auto is_inversion = [&](const Seitz& e) { return Same_Rotation_Part(e, minus_one); };
+    auto is_inversion = [&](const Seitz& e) { return Legacy_Same_Rotation(e, minus_one); };
     // an inversion implied by the words: the products of their rotations
     // (one translation kept for each), a point group of at most 48
     std::optional<Legacy_Vec3I> implied;
@@ -507,8 +483,8 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
         found.push_back(one);
         for (std::size_t f = 0; f < found.size() && found.size() <= 48; ++f)
             for (const Seitz& wd : words) {
-                const Seitz p = Product_Mod12(found[f], wd);
-                if (std::none_of(found.begin(), found.end(), [&](const Seitz& e) { return Same_Rotation_Part(e, p); }))
+                const Seitz p = Legacy_Seitz_Product(found[f], wd);
+                if (std::none_of(found.begin(), found.end(), [&](const Seitz& e) { return Legacy_Same_Rotation(e, p); }))
                     found.push_back(p);
             }
         point_group = found.size() <= 48;
@@ -539,7 +515,7 @@ void Legacy_Operators_From_Hall(int32_t& system, int32_t& centro, int32_t& lat_i
                     d[static_cast<std::size_t>(a - 1)] = At(s, a, 4) - inversion_t[static_cast<std::size_t>(a - 1)];
                 if (!lattice_vector(d)) return no_group_of_lattice();
             }
-            s = Product_Mod12(inv, s);
+            s = Legacy_Seitz_Product(inv, s);
             slot_order[static_cast<std::size_t>(k)] = Legacy_Rotation_Order(Rotation_Of(s));
         }
     }

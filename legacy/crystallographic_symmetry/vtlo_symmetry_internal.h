@@ -44,6 +44,10 @@ bool Legacy_Is_Identity(const Legacy_Rot& r);
 // no finite group.
 int32_t Legacy_Rotation_Order(const Legacy_Rot& rot);
 bool Legacy_Is_Minus_Identity(const Legacy_Rot& r);
+// Seitz generators in twelfths: the product a b with column 4 (row 4
+// included) taken modulo 12, and whether a and b have one rotation part.
+Legacy_Seitz Legacy_Seitz_Product(const Legacy_Seitz& a, const Legacy_Seitz& b);
+bool Legacy_Same_Rotation(const Legacy_Seitz& a, const Legacy_Seitz& b);
 
 // An operator modulo lattice translations: the rotation by rows, then the
 // translation in twelfths, each component 0 to 11.

@@ -387,19 +387,26 @@ std::string Host_Name() {
     return host;
 }
 
+// Reads up to n bytes of the open file fd into p, again after an
+// interrupted or partial read; how many were read (fewer at the file's end
+// or a failed read).
+std::size_t Read_Up_To(int fd, char* p, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t k = ::read(fd, p + got, n - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        got += static_cast<std::size_t>(k);
+    }
+    return got;
+}
+
 // The first bytes of a small file of the system ("" when it cannot be read).
 std::string Read_Small(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {};
     char buf[4096];
-    std::size_t got = 0;
-    for (;;) {
-        const ssize_t k = ::read(fd, buf + got, sizeof buf - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        got += static_cast<std::size_t>(k);
-        if (got == sizeof buf) break;
-    }
+    const std::size_t got = Read_Up_To(fd, buf, sizeof buf);
     ::close(fd);
     return std::string(buf, got);
 }
@@ -564,12 +571,7 @@ bool Same_Record(const std::string& name, long pid, const std::string& text) {
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
                 static_cast<std::size_t>(st.st_size) == text.size();
     std::string got(same ? text.size() : 0, '\0');
-    for (std::size_t at = 0; same && at < got.size();) {
-        const ssize_t k = ::read(fd, got.data() + at, got.size() - at);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) same = false;
-        else at += static_cast<std::size_t>(k);
-    }
+    same = same && Read_Up_To(fd, got.data(), got.size()) == got.size();
     ::close(fd);
     return same && got == text;
 }
@@ -616,14 +618,7 @@ bool Finish_Record(const std::string& path, long pid) {
         return false;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t k = ::read(fd, text.data() + got, text.size() - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        got += static_cast<std::size_t>(k);
-    }
-    text.resize(got);
+    text.resize(Read_Up_To(fd, text.data(), text.size()));
     Commit_Record r;
     if (!Parse_Record(text, r) || r.pid != pid) {
         // cut short (no rename was made then: its temporaries are stale

@@ -4,9 +4,9 @@ there: the helpers of the tests that run every program at once.
 start and run give a program's output (standard output and error in one) at
 one OpenMP thread and a fixed Ombrix clock; files_of holds a folder's files
 byte for byte and temps_in names the temporaries of results left in it;
+Records names the files a run writes as it goes, which are no results;
 good_runs makes each program's good run once per test module, the folder
 the later runs of a test copy and compare with."""
-import re
 import shutil
 import subprocess
 
@@ -14,9 +14,8 @@ import pytest
 
 from conftest import build_dir, tool_env
 from ombrix_files import make_example
+from results_in_place import TEMP
 
-# A temporary file of a result: "." + the result's name + ".tmp" + pid + "_" + count.
-TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
 CLOCK = "2026 12 28 10 00 00 000"
 
 
@@ -51,6 +50,17 @@ def files_of(folder):
 def temps_in(folder):
     """The temporaries of results anywhere under folder."""
     return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name))
+
+
+class Records(set):
+    """Records named by their files, or by a folder ("Ellipsoids/") for
+    every file under it."""
+    def __contains__(self, f):
+        return set.__contains__(self, f) or any(r.endswith("/") and f.startswith(r) for r in self)
+
+
+# Tarvo's and TarvoLegacy's: the answers, the debug listing, the ellipsoids.
+TARVO_RECORDS = Records({"r.ans", "debug.inf", "Ellipsoids/"})
 
 
 def ombrix_example(d):

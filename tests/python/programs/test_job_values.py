@@ -30,7 +30,7 @@ import pytest
 
 from conftest import SOURCE_DIR, run_tool
 from nexus_files import same_file
-from program_runs import TEMP, files_of, good_runs, ombrix_example, run
+from program_runs import TARVO_RECORDS, TEMP, files_of, good_runs, ombrix_example, run
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tarvo_legacy, tessaly, tunor  # noqa: E402
@@ -57,20 +57,10 @@ class Program:
     adds: bool = False
 
 
-class Records(set):
-    """Records named by their files, or by a folder ("Ellipsoids/") for
-    every file under it."""
-    def __contains__(self, f):
-        return set.__contains__(self, f) or any(r.endswith("/") and f.startswith(r) for r in self)
-
-
 def tarvo_legacy_example(d):
     """The TarvoLegacy example's numors, its configuration in keyword mode."""
     numors = tarvo_legacy.make(d)["truth"]["numors"]
     (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
-
-
-TARVO_RECORDS = Records({"r.ans", "debug.inf", "Ellipsoids/"})
 
 
 PROGRAMS = {p.name: p for p in [

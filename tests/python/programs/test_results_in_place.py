@@ -13,7 +13,6 @@ rename seen through inotify, the program not slowed):
 A program started under nohup keeps SIGHUP ignored: a hang-up at that
 moment does not end it."""
 import dataclasses
-import fnmatch
 import shutil
 import signal
 import subprocess
@@ -26,6 +25,7 @@ import results_in_place as rip
 from conftest import SOURCE_DIR, build_dir, tool_env
 from longer_jobs import ombrix_longer, polvex_longer, soltren_longer
 from ombrix_files import make_example
+from program_runs import TARVO_RECORDS
 
 import sys
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
@@ -84,13 +84,11 @@ class Program:
     name: str
     make: Callable  # the example's inputs; returns the command-line arguments
     longer: Callable  # the longer job in place of the example's; returns its scans
-    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results (names or patterns)
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results (Records)
 
     def results(self, names):
-        return {n for n in names if not any(fnmatch.fnmatchcase(n, r) for r in self.records)}
+        return {n for n in names if n not in self.records}
 
-
-TARVO_RECORDS = {"r.ans", "debug.inf", "Ellipsoids/*"}
 
 PROGRAMS = {p.name: p for p in [
     Program("Ombrix", ombrix_make, ombrix_longer, {"example.log"}),

@@ -176,16 +176,19 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
     }
 
     // 4. the monitor, or the counting time
+    const bool time_held = n.is_timef && n.timef.allocated() && static_cast<int64_t>(n.timef.size()) >= frames;
+    // the first frame of the time held whose time is not above 0, said; empty when none
+    auto time_fault = [&]() {
+        const int64_t f = First_Not_Positive(n.timef, frames);
+        return f > 0 ? Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0") : std::string();
+    };
     if (use.norm == Nexus_Norm::Time) {
-        if (!(n.is_timef && n.timef.allocated() && static_cast<int64_t>(n.timef.size()) >= frames))
-            return refuse("no counting time (" + Time_Missing(n) + ")");
-        if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
-            return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0"));
+        if (!time_held) return refuse("no counting time (" + Time_Missing(n) + ")");
+        if (const std::string fault = time_fault(); !fault.empty()) return refuse(fault);
     } else if (use.norm != Nexus_Norm::None) {
         const bool or_time = use.norm == Nexus_Norm::Monitor_Or_Time;
         const bool monitor = n.is_monitor && n.monitor.allocated() && n.monitor.size() >= 1;
-        const bool time = or_time && n.is_timef && n.timef.allocated() &&
-                          static_cast<int64_t>(n.timef.size()) >= frames;
+        const bool time = or_time && time_held;
         if (monitor) {
             // a virtual detector has one monitor value for all its frames
             const bool one = n.monitor.size() == 1 && nf > 1;
@@ -209,14 +212,12 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
                                             "a monitor above " + floor) +
                                   ", and the counting time that stands for such a monitor is not there (" +
                                   Time_Missing(n) + ")");
-                if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
-                    return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0") +
-                                  ", and the time stands for the monitor at or below " + floor + " (" +
+                if (const std::string fault = time_fault(); !fault.empty())
+                    return refuse(fault + ", and the time stands for the monitor at or below " + floor + " (" +
                                   monitor_said + ")");
             }
         } else if (time) {
-            if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
-                return refuse(Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0"));
+            if (const std::string fault = time_fault(); !fault.empty()) return refuse(fault);
         } else if (or_time) {
             return refuse("Neither monitor nor time found (" + Monitor_Missing(n, file, true) + ")");
         } else {

@@ -623,11 +623,11 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
 // The scan of a virtual detector: its gap, the detector's fixed gamma and nu,
 // and the single monitor value.
 void Read_Virtual_Detector(hid_t file, NEXUS_TYPE& n, const std::string& address) {
+    const std::size_t passed = n.read_facts.passed_over.size();
     if (!Read_One_At(file, n, address + "/Detector/virtual_cgap", n.virtual_cgap,
                      "no virtual detector: no angles and no monitor", address + "/Det1/virtual_cgap")) {
         // the gap passed over is said with the missing table it stands for
-        if (!n.read_facts.passed_over.empty() && n.read_facts.passed_over.back().path.find("/virtual_cgap") !=
-                                                     std::string::npos) {
+        if (n.read_facts.passed_over.size() > passed) {
             const Nexus_Passed_Over& p = n.read_facts.passed_over.back();
             Nexus_Table_Note += " (and " + p.path + " " + p.why + ": taken as missing)";
         }

@@ -582,14 +582,21 @@ def target(runner, folder):
 def good_run(tmp_path_factory):
     """A folder of each program after its run on the page's example: the
     last good results; each test copies it."""
+    return good_runs(tmp_path_factory, write)
+
+
+def good_runs(tmp_path_factory, write_scan, prefix=""):
+    """Each program's folder after its run on the scan write_scan makes,
+    made once (its folder named prefix and the program), copied for each
+    test."""
     made = {}
 
     def copy(name, to):
         if name not in made:
             r = RUNNERS[name]
-            d = tmp_path_factory.mktemp(name.lower())
+            d = tmp_path_factory.mktemp(prefix + name.lower())
             r.setup(d)
-            write(target(r, d))
+            write_scan(target(r, d))
             rc, out = r.run(d)
             assert rc == 0, out[-3000:]
             made[name] = d
@@ -740,20 +747,7 @@ Z_CASES = [
 @pytest.fixture(scope="module")
 def good_zebra_run(tmp_path_factory):
     """As good_run, on the page's ZEBRA example."""
-    made = {}
-
-    def copy(name, to):
-        if name not in made:
-            r = RUNNERS[name]
-            d = tmp_path_factory.mktemp("zebra-" + name.lower())
-            r.setup(d)
-            write_zebra(target(r, d))
-            rc, out = r.run(d)
-            assert rc == 0, out[-3000:]
-            made[name] = d
-        shutil.copytree(made[name], to)
-        return to
-    return copy
+    return good_runs(tmp_path_factory, write_zebra, "zebra-")
 
 
 Z_PAIRS = [(c, name) for c in Z_CASES for name in ZEBRA_READERS]

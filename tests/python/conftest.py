@@ -9,6 +9,7 @@ import gc
 import os
 import pathlib
 import pickle
+import shutil
 import subprocess
 import sys
 
@@ -158,6 +159,29 @@ def shared_value(tmp_path_factory, name, compute):
         part.write_bytes(pickle.dumps(value))
         part.replace(path)
         return value
+
+
+# Whether a phase of the test (setup or call) failed, set as its report is made.
+_FAILED = pytest.StashKey[bool]()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    if outcome.get_result().failed:
+        item.stash[_FAILED] = True
+
+
+@pytest.fixture(autouse=True)
+def _remove_folder_of_passed_test(request):
+    """A test's own temporary folder (tmp_path) is removed once it has passed
+    and kept when it failed, for a look at what it wrote. Some tests write
+    hundreds of megabytes of scans and results: kept, a whole run's folders
+    came to over 4 GB, and a run filled a small disk."""
+    folder = request.getfixturevalue("tmp_path") if "tmp_path" in request.fixturenames else None
+    yield
+    if folder is not None and not request.node.stash.get(_FAILED, False):
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def _long(item):

@@ -622,60 +622,47 @@ TEST(ResultSet, EachResultIsSyncedBeforeItsRenameAndItsFolderAfter) {
 }
 
 TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        // taken by the thread that renames, or by another
-        for (const bool other_thread : {false, true}) {
-            SCOPED_TRACE(std::to_string(sig) + (other_thread ? " on another thread" : ""));
-            test_support::Temp_Dir dir("vtlo_result_set_signal_");
-            const Three_Results r(dir.path);
-            r.put_all("old");
-            static int the_signal = 0;
-            the_signal = sig;
-            const int st = in_child([&] {
-                act_at_rename = 2;  // the first result is in place
-                rename_action = [] { ::kill(::getpid(), the_signal); };
-                std::thread idle;
-                if (other_thread) idle = std::thread([] {
-                    for (;;) ::pause();
-                });
-                Result_File_On_Step(act_on_step);
-                r.commit();
-                // the signal is taken once the set is in place
-                for (int k = 0; k < 5000; ++k) ::usleep(1000);
-                return 4;
+    struct Case {
+        int sig;
+        bool other_thread;  // taken by the thread that renames, or by another
+        bool slow_disk;     // the renames go on for seconds after the signal
+    };
+    const Case cases[] = {
+        {SIGINT, false, false}, {SIGINT, true, false}, {SIGTERM, false, false}, {SIGTERM, true, false},
+        {SIGHUP, false, false}, {SIGHUP, true, false},
+        // a folder's sync can take seconds on a loaded disk while another
+        // thread of the process takes the signal
+        {SIGTERM, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + (c.other_thread ? " on another thread" : "") +
+                     (c.slow_disk ? " on a slow disk" : ""));
+        test_support::Temp_Dir dir("vtlo_result_set_signal_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        static Case the_case{};
+        the_case = c;
+        const int st = in_child([&] {
+            act_at_rename = 2;  // the first result is in place
+            rename_action = [] {
+                ::kill(::getpid(), the_case.sig);
+                if (the_case.slow_disk) ::sleep(3);
+            };
+            std::thread idle;
+            if (c.other_thread) idle = std::thread([] {
+                for (;;) ::pause();
             });
-            ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
-            EXPECT_EQ(WTERMSIG(st), sig);
-            EXPECT_EQ(r.state(), "new");
-            EXPECT_EQ(r.others(), std::vector<std::string>{});
-        }
-    }
-}
-
-TEST(ResultSet, ASignalOnAnotherThreadWaitsForASlowSetWhole) {
-    // renames on a slow disk (a folder's sync can take seconds on a loaded
-    // one) while another thread of the process takes the signal
-    test_support::Temp_Dir dir("vtlo_result_set_signal_slow_");
-    const Three_Results r(dir.path);
-    r.put_all("old");
-    const int st = in_child([&] {
-        act_at_rename = 2;
-        rename_action = [] {
-            ::kill(::getpid(), SIGTERM);
-            ::sleep(3);
-        };
-        std::thread idle([] {
-            for (;;) ::pause();
+            Result_File_On_Step(act_on_step);
+            r.commit();
+            // the signal is taken once the set is in place
+            for (int k = 0; k < 5000; ++k) ::usleep(1000);
+            return 4;
         });
-        Result_File_On_Step(act_on_step);
-        r.commit();
-        for (int k = 0; k < 5000; ++k) ::usleep(1000);
-        return 4;
-    });
-    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
-    EXPECT_EQ(WTERMSIG(st), SIGTERM);
-    EXPECT_EQ(r.state(), "new");
-    EXPECT_EQ(r.others(), std::vector<std::string>{});
+        ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+        EXPECT_EQ(WTERMSIG(st), c.sig);
+        EXPECT_EQ(r.state(), "new");
+        EXPECT_EQ(r.others(), std::vector<std::string>{});
+    }
 }
 
 TEST(ResultSet, ASignalOnAnotherThreadAfterTheSetIsInPlaceEndsTheRunAtOnce) {

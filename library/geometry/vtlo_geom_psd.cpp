@@ -1,5 +1,8 @@
 // Area-detector pixel <-> angle conversion for flat detectors and detectors
 // curved about the vertical axis.
+#include <cmath>
+#include <limits>
+
 #include "foundation/vtlo_globals.h"
 #include "geometry/vtlo_geom_work.h"
 #include "runtime/vtlo_convert.h"
@@ -134,6 +137,14 @@ void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, 
     z = zf;
     px = float(mh ? nh + 1.0 - pc : pc);
     pz = float(mv ? double(nv) + 1.0 - qc : qc);
+}
+
+bool PSD_Position_Finite(double p, int32_t n, float s) {
+    return std::fabs((p - (double(n) + 1.0) / 2.0) * double(s)) <= double(std::numeric_limits<float>::max());
+}
+
+bool PSD_Extent_Finite(int32_t n, float s) {
+    return std::fabs(double(n) * double(s)) <= double(std::numeric_limits<float>::max());
 }
 
 void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,

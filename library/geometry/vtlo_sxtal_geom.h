@@ -167,6 +167,14 @@ std::array<float, 4> NB_To_FourC(const std::array<float, 3>& nb);
 void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, float ga_D, float nu_D, float& px,
                  float& pz, float& x, float& z, float& ga, float& nu, bool use_shifts = false,
                  std::optional<int32_t> origin = std::nullopt);
+// Whether the conversion can place pixel coordinate p of a detector axis of
+// n pixels of size s: its distance from the axis' centre, (p - (n + 1)/2) s,
+// which the conversion holds in single precision, is finite there. Beyond
+// the largest real it is no position (a flat detector would answer the
+// limit of its angle, a cylinder NaN). PSD_Extent_Finite: n s finite, which
+// every pixel of the axis (p from 1 to n) then satisfies.
+bool PSD_Position_Finite(double p, int32_t n, float s);
+bool PSD_Extent_Finite(int32_t n, float s);
 // Pixel -> (ga, nu) with the detector given by value; no shifts.
 void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,
                   const std::array<float, 2>& pisi, float dist_samp_detector, const std::array<float, 3>& det_offsets,

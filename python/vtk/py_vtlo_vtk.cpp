@@ -6,9 +6,13 @@
 // their count, types and values before any work, and answers (code, message,
 // results...); scan_instrm answers None and prints what it refuses. The doc
 // text of each (help()) gives its signature, arguments and answer.
+#include <optional>
+
 #include "foundation/vtlo_strings.h"
+#include "geometry/vtlo_sxtal_geom.h"
 #include "python/api/vtlo_pyapi.h"
 #include "python/vtk/vtlo_pyvtk.h"
+#include "runtime/vtlo_format.h"
 
 using namespace vtlo;
 
@@ -38,7 +42,8 @@ between calls.
 Functions
 ---------
 scan_instrm(di_instrm)
-    Describe the detector (a dict); answers None and prints what it stored.
+    Describe the whole detector (a dict: a key left out takes its default);
+    answers None and prints what it stored.
 scan_load(file_nexus)
     Load a NeXus scan and propose the count threshold of its point cloud.
 scan_limits(counts)
@@ -97,14 +102,37 @@ Describe the detector of the scans to load; the description is accepted whole or
 Parameters
 ----------
 di_instrm : dict
-    Any of the keys: name (str), bl_frame ("z-up" or "z-down"),
-    pixel_origin (str naming where pixel 1,1 lies: top or bottom and left
-    or right, at most 30 characters), ipsd (int: 2 flat, 3 cylindrical),
-    wave (float, angstrom, 0 or more; 0 or absent: the scan's), dist (float,
-    positive), ga_d, nu_d (float, degrees), nx, nz (int, positive: pixels
-    along x and z), dx, dz (float, positive: pixel sizes), x_off, y_off,
-    z_off (float), ome_off, chi_off, phi_off (float, degrees). Lengths in
-    one unit.
+    The whole detector, each call anew: a key left out takes its default
+    below, never the value of an earlier call. Lengths in mm (the pixel
+    sizes, the distance and the offsets in one unit), angles in degrees.
+    name (str, default ""): the instrument's name, only printed
+        (scan_to_reciprocal takes its own name_inst).
+    bl_frame (str, default "z-up"): the laboratory frame, "z-up" or
+        "z-down" (which mirrors both axes of the counts).
+    pixel_origin (str, default "bottomleft"): where stored pixel 1,1 lies,
+        a text naming top or bottom and left or right, at most 30
+        characters. The instrument file's DATA_ORDERING defaults to
+        "unknown", read as bottom-right: a scan of such an instrument
+        wants "bottomright".
+    ipsd (int, default 0): 2 flat, 3 cylindrical about the vertical
+        axis.
+    wave (float, angstrom, 0 or more, default 0): the wavelength; below
+        0.001 (0) each scan's own, taken and checked scan by scan.
+    dist (float, mm, positive, default 0): the sample-detector distance.
+    nx, nz (int, positive, default 0): the pixels along x (columns) and z
+        (rows); a scan of other counts is refused.
+    dx, dz (float, mm, positive, default 0): the pixel width and height;
+        nx times dx and nz times dz at most the largest real, 3.4E+38.
+    x_off, y_off, z_off (float, mm, default 0): the detector offsets
+        (the instrument file's DET_OFF as Tessaly, Tunor and Polvex read
+        it; Ombrix and Soltren read its x and z in pixels: times dx, dz).
+    ga_d, nu_d (float, degrees, default 0): the detector's gamma and nu;
+        one above 0.01 in magnitude stands for each frame's own.
+    ome_off, chi_off, phi_off (float, degrees, default 0): added to each
+        frame's omega, chi and phi.
+    Without ipsd scan_to_reciprocal answers code -1 and "Unknown
+    detector", without dist, nx, nz, dx or dz "Invalid detector
+    description".
 
 Returns
 -------
@@ -176,7 +204,13 @@ th : int
     The threshold, as scan_load proposed it.
 vtk_points : numpy.ndarray of float32, shape (n, 3)
     Filled in place: the scattering vectors, 1/angstrom (or a
-    column-major (3, n)); writable.
+    column-major (3, n)); writable. Each is in the crystal's frame at its
+    frame's angles: the laboratory vector turned back through the frame's
+    omega (and chi and phi in four-circle geometry), so a reflection h
+    lies at UB h in every frame. The points come frame by frame, in a
+    frame column by column (x from the left, as scan_load turned the
+    counts), in a column row by row (z from the bottom): the order of
+    scan_arrays on the turned counts.
 vtk_cells : numpy.ndarray of int64, shape (n, 2)
     Filled in place: the vertex cells (1, m), m counted from 1.
 vtk_counts : numpy.ndarray of float32, shape (n,)
@@ -187,7 +221,9 @@ Returns
 -------
 code : int
     0 on success, -1 for a refused argument, no scan loaded, a refused
-    detector description or more points than n.
+    detector description, a scan the conversion cannot use (its
+    wavelength where the description's wave is below 0.001), a vector
+    that is not finite or more points than n.
 message : str
     Empty on success, else what is wrong.)";
 
@@ -260,14 +296,20 @@ constexpr DICT_RULE Instrm_Rules[] = {
     {"phi_off", KIND::Real},
 };
 
-// Stores an accepted description: the wavelength 0 and the frame "z-up"
-// first, then every key the dict holds; the three texts fall back to their
-// defaults when absent, the other fields keep their values.
-void Store_Instrm(const DICT& d) {
+// A description as the dict gives it: every key it holds, and for each key
+// it leaves out that key's default, the state of the module at start
+// (numbers 0, bl_frame "z-up", pixel_origin "bottomleft", a blank name), so
+// that no value of an earlier call is taken. The received texts start from
+// the buffers as the last accepted description left them.
+struct DESCRIPTION {
+    DIFFRACTOMETER_TYPE instrm{};
+    Fixed_String name = Instrm_Name_Text, frame = Bl_Frame_Text, origin = Pixel_Origin_Text;
+};
+
+DESCRIPTION Described(const DICT& d) {
     static constexpr const char* R = "py_scan_instrm";
-    DIFFRACTOMETER_TYPE& in = Current_Instrm;
-    in.wave = 0.0f;
-    in.bl_frame = "z-up";
+    DESCRIPTION out;
+    DIFFRACTOMETER_TYPE& in = out.instrm;
     auto integer = [&](const char* key, int32_t& field) {
         int32_t v = 0;
         if (Get_Dict_Item_Int(R, key, d, v) == 0) field = v;
@@ -288,9 +330,9 @@ void Store_Instrm(const DICT& d) {
     };
     integer("ipsd", in.ipsd);
     real("wave", in.wave);
-    text("bl_frame", Bl_Frame_Text, in.bl_frame, "z-up");
-    text("pixel_origin", Pixel_Origin_Text, in.data_ordering, "bottomleft");
-    text("name", Instrm_Name_Text, in.name, "");
+    text("bl_frame", out.frame, in.bl_frame, "z-up");
+    text("pixel_origin", out.origin, in.data_ordering, "bottomleft");
+    text("name", out.name, in.name, "");
     real("ga_d", in.ga_d);
     real("nu_d", in.nu_d);
     real("x_off", in.det_offsets[0]);
@@ -305,12 +347,31 @@ void Store_Instrm(const DICT& d) {
     real("dz", in.anode_gap);
     real("dist", in.dist);
     Clear_Error();
+    return out;
+}
+
+// The refusal lines of a description whose detector the conversion cannot
+// place: an axis whose pixels times their size is beyond the largest real
+// (640 pixels of 1e38), and the keys named.
+void Refuse_Extents(const DIFFRACTOMETER_TYPE& in, std::string& lines, std::string& refused) {
+    static constexpr const char* R = "py_scan_instrm";
+    const struct {
+        const char *n_key, *s_key;
+        int32_t n;
+        float s;
+    } axes[] = {{"nx", "dx", in.nx, in.cathode_gap}, {"nz", "dz", in.nz, in.anode_gap}};
+    for (const auto& a : axes) {
+        if (PSD_Extent_Finite(a.n, a.s)) continue;
+        lines += std::string(R) + ": di_instrm items " + a.n_key + " and " + a.s_key + " give a detector " +
+                 std::to_string(a.n) + " x " + Fmt_Short(a.s) + " long, beyond the largest real, 3.4E+38\n";
+        refused += (refused.empty() ? "" : ", ") + std::string(a.n_key) + ", " + a.s_key;
+    }
 }
 
 // scan_instrm(di_instrm) -> None. A dict whose every item is usable
-// describes the current instrument; anything else is refused whole, a line
-// naming each refused item, and kept as the module's refusal. Two lines show
-// the texts received and stored.
+// describes the current instrument whole; anything else is refused whole, a
+// line naming each refused item, and kept as the module's refusal. Two lines
+// show the texts received and stored.
 PyObject* py_scan_instrm(PyObject*, PyObject* args) {
     static constexpr const char* R = "py_scan_instrm";
     try {
@@ -337,8 +398,16 @@ PyObject* py_scan_instrm(PyObject*, PyObject* args) {
         }
         err_clear();
         Clear_Error();
+        std::optional<DESCRIPTION> described;
         if (refused.empty()) {
-            Store_Instrm(d);
+            described = Described(d);
+            Refuse_Extents(described->instrm, lines, refused);
+        }
+        if (refused.empty()) {
+            Current_Instrm = std::move(described->instrm);
+            Instrm_Name_Text = described->name;
+            Bl_Frame_Text = described->frame;
+            Pixel_Origin_Text = described->origin;
             Instrm_Described = true;
             Instrm_Refused.clear();
         } else {

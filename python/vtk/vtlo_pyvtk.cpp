@@ -38,6 +38,8 @@ COUNTS_ORIENTATION Orientation_Of(const DIFFRACTOMETER_TYPE& instrm) {
 // scan_instrm described, not an instrument file's.
 const char* const Described_Size = "the described detector's";
 
+bool Finite_Vector(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
 int64_t Voxels(const COUNTS_VIEW& c) {
     if (!c.data || c.e1 <= 0 || c.e2 <= 0 || c.e3 <= 0) return 0;
     return c.e1 * c.e2 * c.e3;
@@ -235,7 +237,7 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
         Set_Error_Msg(-1, "py_scan_to_reciprocal: no scan loaded");
         return;
     }
-    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const NEXUS_TYPE& s = Loaded_Scan;
     const bool fourc = s.geometry == "4C";
     const std::string name(Trim_Right(Lower_Case(name_inst)));
@@ -244,8 +246,9 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     // of the described size, a geometry, the finite angles of every frame
     // (chi and phi in four-circle geometry, the detector's only where the
     // description does not fix them), and below a described wave of 0.001
-    // the scan's own wavelength, which then stays in the description
-    // (HDF5/nexus_mod.h).
+    // the scan's own wavelength, taken for this scan alone: the description
+    // keeps its wave, so that each scan is converted with, and checked for,
+    // its own (HDF5/nexus_mod.h).
     {
         Nexus_Scan_Use use;
         use.rows = Nexus_Rows({s.is_canne ? 6 : 3, fourc ? 1 : 0, fourc ? 2 : 0,
@@ -263,13 +266,12 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
             return;
         }
     }
-    if (in.wave < 0.001f) in.wave = s.wave;
+    const float wave = in.wave < 0.001f ? s.wave : in.wave;
     const int64_t nz = s.counts.extent(1), nx = s.counts.extent(2), nf = s.counts.extent(3);
     if (nz <= 0 || nx <= 0 || nf <= 0) return;
     auto angle = [&](int r, int64_t f) -> float {
         return s.angles.extent(1) >= 8 && s.angles.extent(2) >= f ? s.angles(r, f) : 0.0f;
     };
-    const float wave = in.wave;
 
     // A pixel's z4 depends only on the frame's detector angles: it is kept
     // until they change. One 16-byte record a pixel, read once per point:
@@ -316,11 +318,18 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
                     float pxf = float(j), pzf = float(k), x = 0, z = 0, ga = 0, nu = 0;
                     PSD_Convert(in, 1, 0, ga_f, nu_f, pxf, pzf, x, z, ga, nu, false, 3);
                     px.stamp = generation << 1;
-                    if (Lib_Error.ierr == 0) {
-                        px.z4 = z4_from_ganu(wave, ga, nu);
-                    } else {
+                    if (Lib_Error.ierr == 0) px.z4 = z4_from_ganu(wave, ga, nu);
+                    // A vector that is no number is no answer: the point
+                    // is written as 0, 0, 0 and the call fails. (The
+                    // description and the scan check leave none: a guard.)
+                    if (Lib_Error.ierr != 0 || !Finite_Vector(px.z4)) {
                         px.stamp |= 1u;
-                        if (!failed) failure = Trim_Right(Lib_Error.msg);
+                        if (!failed)
+                            failure = Lib_Error.ierr != 0
+                                          ? std::string(Trim_Right(Lib_Error.msg))
+                                          : "py_scan_to_reciprocal: the scattering vector of pixel x = " +
+                                                std::to_string(j) + ", z = " + std::to_string(k) + " of frame " +
+                                                std::to_string(f) + " is not finite";
                         failed = true;
                     }
                 }

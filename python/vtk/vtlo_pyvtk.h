@@ -56,8 +56,9 @@ extern bool Loaded_Scan_Valid;
 // Bin v counts the voxels of count v (v < 1000), bin 1000 those of 1000 or
 // more; negative counts enter no bin.
 extern std::array<int64_t, 1001> Count_Histogram;
-// The name, laboratory-frame and pixel-origin texts as last received by
-// scan_instrm, blank-padded or cut to 12, 6 and 30 characters (blank at start).
+// The name, laboratory-frame and pixel-origin texts as last received by an
+// accepted scan_instrm, blank-padded or cut to 12, 6 and 30 characters
+// (blank at start); only printed: Current_Instrm holds what was described.
 extern Fixed_String Instrm_Name_Text, Bl_Frame_Text, Pixel_Origin_Text;
 // Whether a detector description was accepted (false at start), and the
 // items of the last description refused ("", or "nx, bl_frame"): while it is
@@ -115,11 +116,16 @@ void Put_Lines(const std::string& text);
 void Print_Scan_Instrm();
 
 // The loaded scan's voxels of count >= th as scattering vectors (1/angstrom)
-// with cells and values, in the order of Scan_Arrays_Core. The instrument's
-// wavelength, when below 0.001, takes the scan's first. Lib_Error after the
-// walk: the capacity message ("py_scan_to_reciprocal: threshold inconsistent
-// with array dimension"), or the pixel conversion's ("Unknown detector",
-// "Invalid detector description"; those points at 0, 0, 0), or nothing.
+// with cells and values, in the order of Scan_Arrays_Core. A vector is the
+// crystal's z1 at its frame: the laboratory's turned back through the
+// frame's omega (and chi and phi in four-circle geometry), so a reflection
+// h lies at UB h in every frame. An instrument wavelength below 0.001
+// converts with the scan's own, for this scan alone (the description is not
+// changed). Lib_Error after the walk: the capacity message
+// ("py_scan_to_reciprocal: threshold inconsistent with array dimension"), or
+// the pixel conversion's ("Unknown detector", "Invalid detector
+// description"), or that of a vector that is not finite; those points at 0,
+// 0, 0; or nothing.
 // Before the walk the scan is checked (Nexus_Scan_Check: counts of the
 // described size, a geometry of "4C", "NB" or "MT", the finite angles the
 // walk reads, and below a described wave of 0.001 a usable wavelength of

@@ -248,8 +248,11 @@ TEST(ScanToReciprocal, EqualsThePlainConversionBitForBit) {
             Clear_Error();
             Scan_To_Reciprocal_Core("d19", 4, {pts.data(), cells.data(), vals.data(), nvox});
             ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-            EXPECT_EQ(Current_Instrm.wave, 1.25f);
+            // the description's wave of 0 takes the scan's for this scan
+            // alone: the description keeps its 0
+            EXPECT_EQ(Current_Instrm.wave, 0.0f);
             const DIFFRACTOMETER_TYPE in = Current_Instrm;
+            const float wave = Loaded_Scan.wave;
             int64_t m = 0;
             for (int f = 1; f <= Loaded_Scan.nframes; ++f)
                 for (int j = 1; j <= Loaded_Scan.nx; ++j)
@@ -262,8 +265,8 @@ TEST(ScanToReciprocal, EqualsThePlainConversionBitForBit) {
                         const float chi = Loaded_Scan.angles(2, f) + in.ang_offsets[3];
                         const float phi = Loaded_Scan.angles(1, f) + in.ang_offsets[4];
                         const float om = in.ang_offsets[2] + Loaded_Scan.angles(3, f);
-                        const Vec3 z1 = std::string(geometry) == "4C" ? z1frmd(in.wave, chi, phi, ga, om, nu)
-                                                                      : z1frnb(in.wave, ga, om, nu);
+                        const Vec3 z1 = std::string(geometry) == "4C" ? z1frmd(wave, chi, phi, ga, om, nu)
+                                                                      : z1frnb(wave, ga, om, nu);
                         for (int r = 0; r < 3; ++r)
                             EXPECT_TRUE(Same_Bits(pts[size_t(3 * m + r)], z1[size_t(r)]))
                                 << geometry << " " << ipsd << " point " << m << " " << pts[size_t(3 * m + r)]

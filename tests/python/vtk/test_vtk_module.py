@@ -3,7 +3,9 @@ and its reorientation), thresholds and detector-space arrays against the numpy
 model of vtk_model, reciprocal-space points worked by hand and against the
 vectorised geometry model, h5py in the same process, and references."""
 import collections
+import itertools
 import os
+import re
 import subprocess
 import sys
 
@@ -16,6 +18,7 @@ import py_vtlo_vtk as v
 import pymodule_docs
 import vtk_model as vm
 from conftest import SOURCE_DIR, assert_memory_flat, build_dir
+from test_file_formats import table
 
 F32, I32, I64 = np.float32, np.int32, np.int64
 NZ, NX = 3, 4
@@ -89,6 +92,40 @@ def test_module_and_function_docs():
         assert "py_" + n not in doc
     with pytest.raises(TypeError):
         v.scan_load(file_nexus="x")
+
+
+def keys_and_defaults(cell):
+    """The backticked keys a cell opens with and the default after them."""
+    m = re.match(r'((?:`\w+`, )*`\w+`)\s*(.*)', cell)
+    return re.findall(r"`(\w+)`", m.group(1)), m.group(2)
+
+
+def first_word(text):
+    return re.match(r'("[^"]*"|[^\s:,()]+)', text.strip()).group(1)
+
+
+def test_scan_instrm_defaults_stated_alike():
+    """Every key of scan_instrm has its default in help(), in the README's
+    table of the keys and in docs/file-formats.md's table of one detector's
+    defaults, the same in all three."""
+    helped = {}
+    for m in re.finditer(r"^    ((?:\w+, )*\w+) \(([^)]*)\)", v.scan_instrm.__doc__, re.M):
+        default = re.search(r"default (.*)", m.group(2))
+        for key in m.group(1).split(", "):
+            helped[key] = default and first_word(default.group(1))
+    assert sorted(helped) == sorted(KEYS.split(", ")) and None not in helped.values(), helped
+    page = {}
+    for row in table("detector defaults"):
+        names, rest = keys_and_defaults(row["`py_vtlo_vtk.scan_instrm`, without the key"])
+        page.update((k, first_word(rest)) for k in names)
+    assert page == helped
+    readme = (SOURCE_DIR / "README.md").read_text().split("### py_vtlo_vtk\n", 1)[1].split("\n#", 1)[0]
+    rows = readme.split("| key | what | default |\n|---|---|---|\n", 1)[1].split("\n\n", 1)[0].splitlines()
+    stated = {}
+    for line in rows:
+        key_cell, _, default_cell = (c.strip() for c in line.strip("|").split(" | ", 2))
+        stated.update((k, first_word(default_cell)) for k in keys_and_defaults(key_cell)[0])
+    assert stated == helped
 
 
 # ------------------------------------------------------------------ scan state
@@ -242,6 +279,16 @@ REFUSED_DESCRIPTIONS = [
     (({"ga_d": "30"},), [R + "di_instrm item ga_d must be a number, got '30'"], "ga_d"),
     (({"chi_off": None},), [R + "di_instrm item chi_off must be a number, got None"], "chi_off"),
     (({"name": 5},), [R + "di_instrm item name must be a str, got 5"], "name"),
+    # a detector whose pixels times their size no real holds: the
+    # conversion could place none of its pixels (a cylinder's vectors NaN)
+    (({"nx": 640, "dx": 1e38},), [R + "di_instrm items nx and dx give a detector 640 x 1e+38 long, beyond the "
+                                     "largest real, 3.4E+38"], "nx, dx"),
+    (({"ipsd": 2, "nx": 4, "nz": 3, "dx": 1.0, "dz": 3e38},),
+     [R + "di_instrm items nz and dz give a detector 3 x 3e+38 long, beyond the largest real, 3.4E+38"], "nz, dz"),
+    (({"nx": 2**31 - 1, "nz": 2**31 - 1, "dx": 2e29, "dz": 1e30},),
+     [R + "di_instrm items nx and dx give a detector 2147483647 x 2e+29 long, beyond the largest real, 3.4E+38",
+      R + "di_instrm items nz and dz give a detector 2147483647 x 1e+30 long, beyond the largest real, 3.4E+38"],
+     "nx, dx, nz, dz"),
     (({"nx": -5, "dist": 760.0, "foo": np.zeros(2)},),
      [R + "di_instrm item nx must be positive, got -5",
       R + f"di_instrm item foo is not one of its keys ({KEYS}), got array([0., 0.])"], "nx, foo"),
@@ -257,7 +304,6 @@ def test_scan_instrm_refusals(tmp_path, capfd):
     path = write(tmp_path / "s.nxs", distinct_counts(2), angles={"omega": 10.0, "gamma": 30.0})
     d = inst(ipsd=3, dist=80.0, dx=1.25, dz=2.5, x_off=0.5, ome_off=1.5, chi_off=-2.0, phi_off=3.0,
              pixel_origin="top-right", name="D19")
-    texts = {k: d[k] for k in ("name", "bl_frame", "pixel_origin", "wave")}
     pts, cells, vals = outputs(24)
     capfd.readouterr()
     assert v.scan_instrm(d) is None
@@ -278,15 +324,16 @@ def test_scan_instrm_refusals(tmp_path, capfd):
         assert v.scan_load(path) == (-1, f"py_scan_load: the detector description was refused: {keys}", 0, 0, 0)
         assert capfd.readouterr().out == ""
         assert v.scan_to_reciprocal("d19", 0, p, c, n)[0] == -1 and (n == -7).all() and (p == -7).all()
-        # an accepted description of the texts alone: every number as before
-        v.scan_instrm(texts)
+        # the description accepted again: loads and points as before
+        v.scan_instrm(d)
         assert v.scan_load(path)[:2] == (0, "")
         assert v.scan_to_reciprocal("d19", 0, p, c, n) == (0, "")
         assert np.array_equal(p, want), args
         capfd.readouterr()
     # what is checked is what is stored: a dict whose lookup makes the items
-    # it lacks (-5 pixels, a distance of -5) stores the items it holds
-    v.scan_instrm(collections.defaultdict(lambda: -5, texts))
+    # it lacks (offsets of -5) stores the items it holds, and the defaults
+    # (0) of those it lacks
+    v.scan_instrm(collections.defaultdict(lambda: -5, {k: x for k, x in d.items() if k not in ("y_off", "nu_d")}))
     assert capfd.readouterr().out == stored
     assert v.scan_load(path)[:2] == (0, "")
     assert v.scan_to_reciprocal("d19", 0, p, c, n) == (0, "") and np.array_equal(p, want)
@@ -332,19 +379,129 @@ def test_int32_arguments_at_their_limits(tmp_path):
 
 
 def test_missing_key_then_a_real_of_minus_one(tmp_path):
+    """A key left out (nu_d) takes its default, 0, not the value of the call
+    before (3), and the real of -1 fetched after it is read as -1."""
     counts = distinct_counts(1)
     path = write(tmp_path / "s.nxs", counts, angles={"omega": 0.0})
-    v.scan_instrm(inst(ipsd=2))
+    v.scan_instrm(inst(nu_d=3.0))
     d = inst(x_off=-1.0)
-    del d["ipsd"]
+    del d["nu_d"]
     v.scan_instrm(d)
     assert v.scan_load(path)[:2] == (0, "")
     pts, cells, vals = outputs(counts.size)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
-    want, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), d | {"ipsd": 2}, "4C", 0, 1.0)
+    want, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), d, "4C", 0, 1.0)
     vm.assert_close_vectors(pts, want)
-    other, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), inst(), "4C", 0, 1.0)
-    assert np.abs(other - want).max() > 1e-4
+    for other in (inst(), d | {"nu_d": 3.0}):
+        far, _, _ = vm.reciprocal(vm.oriented_counts(path), np.zeros((8, 1)), other, "4C", 0, 1.0)
+        assert np.abs(far - want).max() > 1e-4
+
+
+FRESH = """import numpy as np, py_vtlo_vtk as v
+v.scan_instrm({desc!r})
+code, msg, n, th, mx = v.scan_load({path!r})
+p, c, w = np.zeros((n, 3), np.float32), np.zeros((n, 2), np.int64), np.zeros(n, np.float32)
+print(code, msg, v.scan_to_reciprocal("d19", th, p, c, w))
+np.save({out!r}, p)
+"""
+
+
+def fresh_points(tmp_path, desc, path):
+    """The points of one description and one scan in a new interpreter."""
+    out = str(tmp_path / "fresh.npy")
+    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
+    res = subprocess.run(["/usr/bin/python3", "-c", FRESH.format(desc=desc, path=path, out=out)],
+                         capture_output=True, text=True, env=env)
+    assert res.returncode == 0, res.stderr
+    assert res.stdout.splitlines()[-1] == "0  (0, '')", res.stdout
+    return np.load(out)
+
+
+def test_each_description_is_the_whole_detector(tmp_path):
+    """Detector A (offsets, detector angles, angle offsets, a wavelength, a
+    z-down frame turned top-right), then B, which leaves all of those out,
+    then A again, in one process: B's points are those a new interpreter
+    gives for B alone (every key it leaves out at its default), and A's are
+    the same both times."""
+    counts = np.random.default_rng(3).integers(0, 10, (5, 16, 6)).astype(I32)
+    path = write(tmp_path / "m.nxs", counts, angles=MOVING)
+    a = inst(ipsd=3, nx=16, nz=6, dist=50.0, dx=2.5, dz=3.0, x_off=4.0, y_off=-3.0, z_off=2.5, ome_off=1.5,
+             chi_off=-2.0, phi_off=3.0, ga_d=20.0, nu_d=4.0, wave=1.3, pixel_origin="top-right", bl_frame="z-down")
+    b = dict(ipsd=2, nx=16, nz=6, dist=60.0, dx=2.0, dz=2.0)
+    seen = []
+    for d in (a, b, a):
+        v.scan_instrm(d)
+        load = v.scan_load(path)
+        pts, cells, vals = outputs(load[2])
+        assert load[:2] == (0, "") and v.scan_to_reciprocal("d19", load[3], pts, cells, vals) == (0, "")
+        seen.append(pts)
+    assert np.array_equal(seen[0], seen[2])
+    assert np.array_equal(seen[1], fresh_points(tmp_path, b, path))
+    # B as the numpy model gives it: its defaults, the scan's own wavelength
+    want, _, _ = vm.reciprocal(vm.oriented_counts(path), moving_angles(), b, "4C", 0, 1.1775)
+    vm.assert_close_vectors(seen[1], want)
+    # and A's keys kept would have moved B's points by far more
+    kept = b | {k: a[k] for k in ("x_off", "y_off", "z_off", "ome_off", "chi_off", "phi_off", "ga_d", "nu_d")}
+    far, _, _ = vm.reciprocal(vm.oriented_counts(path), moving_angles(), kept, "4C", 0, 1.1775)
+    assert np.abs(far - want).max() > 1e-2
+
+
+WAVES = [1.0, 2.0, float("nan")]
+
+
+@pytest.mark.parametrize("order", list(itertools.permutations(range(len(WAVES)))))
+def test_wave_zero_takes_each_scans_own(tmp_path, order):
+    """One description of wave 0, then scans of 1.0, 2.0 and NaN angstrom in
+    every order: each scan is converted with its own wavelength, whatever
+    was converted before, and the NaN one is refused with the arrays left
+    as they were, whether it comes first or after the others."""
+    paths = [one_pixel(tmp_path / f"w{i}.nxs", gamma=40.0, extra=new_wave(w)) for i, w in enumerate(WAVES)]
+    v.scan_instrm(inst(wave=0.0, **ONE))
+    for i in order:
+        assert v.scan_load(paths[i])[:2] == (0, "")
+        pts, cells, vals = outputs(1)
+        r = v.scan_to_reciprocal("d19", 0, pts, cells, vals)
+        if np.isnan(WAVES[i]):
+            assert r == (-1, f"py_scan_to_reciprocal: Scan w{i}.nxs: entry0/wavelength gives the wavelength nan, "
+                             "which is not a finite number, and the described wave is below 0.001")
+            assert (pts == -7).all() and (vals == -7).all()
+        else:
+            assert r == (0, "")
+            np.testing.assert_allclose(pts[0], z4(40.0, wave=WAVES[i]), rtol=1e-6)
+            # |q| = 2 sin(theta) / lambda, theta half the gamma of 40
+            np.testing.assert_allclose(np.linalg.norm(pts[0]), 2 * np.sin(np.radians(20.0)) / WAVES[i], rtol=1e-6)
+
+
+EXTENTS = [
+    # ipsd, the width dx of the scan's NX pixels, as the refusal shows it
+    # (None: accepted)
+    (3, 1e38, "1e+38"),  # a cylinder: vectors NaN before
+    (2, 1e38, "1e+38"),  # flat: every pixel at the limit of its gamma before
+    (3, 3e38, "3e+38"),
+    (2, 8.51e37, "8.51e+37"),  # 3.404e38 across, just beyond the largest real
+    (3, 8.5e37, None),  # 3.4e38 across: far, but finite
+    (2, 1.5, None),
+]
+
+
+@pytest.mark.parametrize("ipsd,dx,shown", EXTENTS)
+def test_detector_extent_beyond_the_largest_real(tmp_path, capfd, ipsd, dx, shown):
+    """A detector whose pixels times their size no real holds is refused
+    when described (its pixels could not be placed), and every load and
+    conversion answers -1 naming the keys; a detector of an extent that a
+    real holds converts to finite vectors."""
+    path = write(tmp_path / "s.nxs", distinct_counts(2))
+    capfd.readouterr()
+    load, r, pts, cells, vals = cloud(path, ipsd=ipsd, dx=dx)
+    out = capfd.readouterr().out.splitlines()
+    if shown is None:
+        assert load[:2] == (0, "") and r == (0, "") and np.isfinite(pts).all()
+        assert not any("refused" in line for line in out)
+        return
+    assert out[0] == f"{R}di_instrm items nx and dx give a detector {NX} x {shown} long, beyond the largest real, 3.4E+38"
+    assert load == (-1, "py_scan_load: the detector description was refused: nx, dx", 0, 0, 0)
+    assert r == (-1, "py_scan_to_reciprocal: the detector description was refused: nx, dx")
+    assert (vals == -7).all() and (pts == -7).all()
 
 
 # ---------------------------------------------------- thresholds and arrays
@@ -669,13 +826,14 @@ def test_reciprocal_rules(tmp_path):
     with h5py.File(pc, "a") as f:
         f["entry0/instrument/omega/value"] = np.float32(5.0)
     np.testing.assert_allclose(cloud(pc, ome_off=1.0, **ONE)[2][0], rz_t(26.0, z4(40.0)), atol=1e-6)
-    # the wavelength: 0 takes the scan's and keeps it, 0.001 is kept
+    # the wavelength: 0 takes each scan's own (the next scan converted under
+    # the same description its own, not the first one's); 0.001 is kept
     p2 = one_pixel(tmp_path / "w.nxs", gamma=40.0, extra=new_wave(2.0))
     np.testing.assert_allclose(cloud(p, wave=0.0, **ONE)[2][0], z4(40.0, wave=1.1775), rtol=1e-6)
     assert v.scan_load(p2)[0] == 0
     pts, cells, vals = outputs(1)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (0, "")
-    np.testing.assert_allclose(pts[0], z4(40.0, wave=1.1775), rtol=1e-6)
+    np.testing.assert_allclose(pts[0], z4(40.0, wave=2.0), rtol=1e-6)
     np.testing.assert_allclose(cloud(p2, wave=0.001, **ONE)[2][0], z4(40.0, wave=0.001), rtol=1e-6)
     np.testing.assert_allclose(cloud(p2, wave=0.0, **ONE)[2][0], z4(40.0, wave=2.0), rtol=1e-6)
 

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <tuple>
 
 #include "geometry/vtlo_sxtal_geom.h"
 #include "python/api/vtlo_pyapi.h"
+#include "reflections/vtlo_metrics.h"
+#include "runtime/vtlo_format.h"
 
 using namespace vtlo;
 
@@ -36,6 +39,26 @@ PyObject* in_turn(PyObject* self, PyObject* args) {
 
 // Whether every value lies strictly between 0 and 180 degrees.
 bool Angle_Inside(double v) { return v > 0.0 && v < 180.0; }
+
+// Whether the library sets a cell of these lengths and angles: one that
+// closes, of a volume above 1e-05 that single precision holds. Lib_Error is
+// left clear.
+bool Cell_Closes(const std::array<float, 6>& c) {
+    CELL_G_TYPE cell;
+    Clear_Error();
+    SET_CRYSTAL_CELL({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell);
+    const bool closes = Lib_Error.ierr == 0;
+    Clear_Error();
+    return closes;
+}
+
+// Values as a message names them: "5 5 5 10 10 170".
+template <std::size_t N>
+std::string Shown(const std::array<float, N>& v) {
+    std::string s;
+    for (float x : v) s += (s.empty() ? "" : " ") + Fmt_Short(x);
+    return s;
+}
 
 constexpr NUMBER_CHECK Detector_Code{[](double v) { return v == 2.0 || v == 3.0; }, "2 or 3"};
 constexpr NUMBER_CHECK Angle_Range{[](double v) { return v >= 0.0 && v <= 180.0; }, "between 0 and 180"};
@@ -64,10 +87,10 @@ Every function takes positional arguments only and answers a tuple: the
 code (0 on success, -1 for a refused argument, else the library's code),
 the message (empty on success, else naming what is wrong), then the
 results (zeros when the code is not 0). No function raises an exception
-for bad input: test the code. Angles are in degrees, lengths in one unit
-(that of the pixel sizes), scattering vectors in 1/angstrom; an array is a
-numpy array of exactly the element type named (a float64 array is refused
-where float32 is wanted).)";
+for bad input: test the code. Angles are in degrees, lengths in mm (the
+pixel sizes, the distance and the offsets in one unit), scattering vectors
+in 1/angstrom; an array is a numpy array of exactly the element type named
+(a float64 array is refused where float32 is wanted).)";
 
 const char* const Ganu_Doc = R"(ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist_samp_detector, det_offsets, origin, /)
 --
@@ -78,9 +101,11 @@ Parameters
 ----------
 px : float
     Coordinate of the point along the detector's horizontal pixel axis x,
-    in pixels counted from 1 (px = k is the centre of pixel k).
+    in pixels counted from 1 (px = k is the centre of pixel k); its
+    distance from the centre, (px - (npix[0] + 1)/2) pisi[0], at most the
+    largest real, 3.4E+38.
 pz : float
-    Coordinate along the vertical pixel axis z, in pixels.
+    Coordinate along the vertical pixel axis z, in pixels; likewise.
 ga_D : float
     Gamma of the detector, degrees.
 nu_D : float
@@ -90,14 +115,20 @@ ipsd : int
 npix : numpy.ndarray of int32, shape (2,)
     Pixels along x, along z (positive).
 pisi : numpy.ndarray of float32, shape (2,)
-    Pixel width and height (positive), in the length unit.
+    Pixel width and height (positive), mm; npix times pisi at most the
+    largest real, 3.4E+38, along each axis.
 dist_samp_detector : float
-    Sample-detector distance (positive), in the unit of pisi.
+    Sample-detector distance (positive), mm.
 det_offsets : numpy.ndarray of float32, shape (3,)
-    Detector offsets x, y, z, in the unit of pisi.
+    Detector offsets x, y, z, mm (the instrument file's DET_OFF as
+    Tessaly, Tunor and Polvex read it; Ombrix and Soltren read its x and
+    z in pixels: times pisi).
 origin : int
     The corner of pixel 1,1 as seen from the sample: 0 top left, 1 top
-    right, 2 bottom right, 3 and any other value bottom left.
+    right, 2 bottom right, 3 and any other value bottom left (no default:
+    the instrument file's DATA_ORDERING without a line, "unknown", is
+    bottom right, 2; py_vtlo_vtk's pixel_origin without a key,
+    "bottomleft", is 3).
 
 Returns
 -------
@@ -106,7 +137,8 @@ code : int
 message : str
     Empty on success, else what is wrong (naming the argument).
 gamma : float
-    Gamma of the point, degrees (0.0 when the code is not 0).
+    Gamma of the point, degrees (0.0 when the code is not 0); an angle
+    that is not finite is refused with code -1.
 nu : float
     Nu of the point, degrees (0.0 when the code is not 0).)";
 
@@ -124,7 +156,10 @@ q : numpy.ndarray of float32, shape (n, 3)
     transpose q.T, a column-major (3, n)); not empty.
 cell : numpy.ndarray of float32, shape (6,)
     Cell lengths a, b, c (angstrom, positive) and angles alpha, beta,
-    gamma (degrees, between 0 and 180).
+    gamma (degrees, between 0 and 180) of a cell that closes: each angle
+    below the sum of the other two, the three below 360 degrees, a volume
+    above 1e-05 cubic angstrom that single precision holds (else code -1,
+    the six values named).
 nrefs_max : int
     The most vectors used (at least 1).
 npairs_max : int
@@ -228,9 +263,36 @@ PyObject* py_ganu_from_xz(PyObject*, PyObject* args) {
             a.fixed(8, "det_offsets", offsets);
             a.integer(9, "origin", origin);
             if (!a.ok()) return;
+            // A detector, or a point, whose distance from the centre no
+            // real holds: the conversion could place none (a cylinder's
+            // angles NaN, a flat detector's the limits of its angles).
+            const struct {
+                const char *axis, *coordinate;
+                float p;
+            } axes[] = {{"x", "px", px}, {"z", "pz", pz}};
+            for (int i = 0; i < 2; ++i) {
+                const std::string size = Fmt_Short(pisi[static_cast<size_t>(i)]);
+                if (!PSD_Extent_Finite(npix[static_cast<size_t>(i)], pisi[static_cast<size_t>(i)])) {
+                    a.refuse("npix", std::string("and pisi give a detector ") +
+                                         std::to_string(npix[static_cast<size_t>(i)]) + " x " + size + " long along " +
+                                         axes[i].axis + ", beyond the largest real, 3.4E+38");
+                    return;
+                }
+                if (!PSD_Position_Finite(axes[i].p, npix[static_cast<size_t>(i)], pisi[static_cast<size_t>(i)])) {
+                    a.refuse(axes[i].coordinate, Fmt_Short(axes[i].p) + " on pixels of " + size +
+                                                     " lies beyond the largest real, 3.4E+38, from the centre");
+                    return;
+                }
+            }
             float ga = 0, nu = 0;
             ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist, offsets, origin, ga, nu);
             if (Lib_Error.ierr != 0) return;
+            // an answer that is not a number is none (a guard: the checks
+            // above leave none)
+            if (!std::isfinite(ga) || !std::isfinite(nu)) {
+                Set_Error_Msg(-1, "py_ganu_from_xz: the angles of the point are not finite");
+                return;
+            }
             r.add_real(ga);
             r.add_real(nu);
         },
@@ -262,6 +324,8 @@ PyObject* py_ubfrqcel(PyObject*, PyObject* args) {
                 !(cell[0] > 0 && cell[1] > 0 && cell[2] > 0 && Angle_Inside(cell[3]) && Angle_Inside(cell[4]) &&
                   Angle_Inside(cell[5])))
                 a.refuse("cell", "must hold three positive lengths and three angles between 0 and 180 degrees");
+            else if (a.ok() && !Cell_Closes(cell))
+                a.refuse("cell", Shown(cell) + " closes no cell of a volume above 1e-05");
             a.integer(3, "nrefs_max", nrefs_max);
             a.integer(4, "npairs_max", npairs_max);
             a.real(5, "angle_min", angle_min, Angle_Range);

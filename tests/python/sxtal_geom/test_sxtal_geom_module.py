@@ -69,6 +69,18 @@ def test_module_and_function_docs():
     ganu = pydoc.render_doc(g.ganu_from_xz, renderer=pydoc.plaintext)
     assert ganu.index("px : float") < ganu.index("ipsd : int") < ganu.index(
         "npix : numpy.ndarray of int32, shape (2,)") < ganu.index("origin : int")
+    # every length of a detector in mm, the offsets too, and where pixel 1,1
+    # lies without an ordering in the instrument file and in py_vtlo_vtk
+    params = pymodule_docs.section(g.ganu_from_xz.__doc__, "Parameters")
+    described = {}
+    for line in params:
+        if not line.startswith(" "):
+            name = line.split(" : ")[0]
+        described[name] = described.get(name, "") + " " + line.strip()
+    for name in ("pisi", "dist_samp_detector", "det_offsets"):
+        assert " mm" in described[name], name
+    assert "bottom right, 2" in described["origin"] and '"bottomleft", is 3' in " ".join(described["origin"].split())
+    assert "lengths in mm" in " ".join(g.__doc__.split())
     with pytest.raises(TypeError):
         g.z1frnb(wave=1.0, ga=0.0, om=0.0, nu=0.0)
 
@@ -175,6 +187,18 @@ FAULTS = [
      "py_ganu_from_xz: pisi must hold positive values"),
     ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.5, np.nan], F32)),
      "py_ganu_from_xz: pisi must hold finite values"),
+    # a detector, or a point, farther from the centre than a real holds:
+    # angles NaN (a cylinder) or at the limits of gamma (flat) before
+    ("ganu_from_xz", given("ganu_from_xz", ipsd=3, pisi=np.array([1e38, 2.0], F32)),
+     "py_ganu_from_xz: npix and pisi give a detector 64 x 1e+38 long along x, beyond the largest real, 3.4E+38"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1e38, 2.0], F32)),
+     "py_ganu_from_xz: npix and pisi give a detector 64 x 1e+38 long along x, beyond the largest real, 3.4E+38"),
+    ("ganu_from_xz", given("ganu_from_xz", pisi=np.array([1.5, 1.1e37], F32)),
+     "py_ganu_from_xz: npix and pisi give a detector 32 x 1.1e+37 long along z, beyond the largest real, 3.4E+38"),
+    ("ganu_from_xz", given("ganu_from_xz", px=1e30, pisi=np.array([1e10, 2.0], F32)),
+     "py_ganu_from_xz: px 1e+30 on pixels of 1e+10 lies beyond the largest real, 3.4E+38, from the centre"),
+    ("ganu_from_xz", given("ganu_from_xz", ipsd=3, pz=-1e37, pisi=np.array([1.5, 100.0], F32)),
+     "py_ganu_from_xz: pz -1e+37 on pixels of 100 lies beyond the largest real, 3.4E+38, from the centre"),
     ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.zeros(3)),
      "py_ganu_from_xz: det_offsets must be a float32 array, got float64"),
     ("ganu_from_xz", given("ganu_from_xz", det_offsets=np.zeros(2, F32)),
@@ -206,6 +230,15 @@ FAULTS = [
      "py_ubfrqcel: cell must hold finite values"),
     ("ubfrqcel", given("ubfrqcel", cell=np.array([-5, 6, 7, 90, 90, 90], F32)), "py_ubfrqcel: " + CELL),
     ("ubfrqcel", given("ubfrqcel", cell=np.array([5, 6, 7, 90, 180, 90], F32)), "py_ubfrqcel: " + CELL),
+    # a cell that cannot close (the library's code 1 and its own words before)
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([5, 5, 5, 10, 10, 170], F32)),
+     "py_ubfrqcel: cell 5 5 5 10 10 170 closes no cell of a volume above 1e-05"),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([5, 6, 7, 120, 120, 120], F32)),
+     "py_ubfrqcel: cell 5 6 7 120 120 120 closes no cell of a volume above 1e-05"),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([0.02, 0.02, 0.02, 90, 90, 90], F32)),
+     "py_ubfrqcel: cell 0.02 0.02 0.02 90 90 90 closes no cell of a volume above 1e-05"),
+    ("ubfrqcel", given("ubfrqcel", cell=np.array([1e30, 1e30, 1e30, 90, 90, 90], F32)),
+     "py_ubfrqcel: cell 1e+30 1e+30 1e+30 90 90 90 closes no cell of a volume above 1e-05"),
     # the dict of options: no dict, an unknown key, a value of another kind
     ("ubfrqcel", GOOD["ubfrqcel"] + ["x"], "py_ubfrqcel: kwargs must be a dictionary"),
     ("ubfrqcel", GOOD["ubfrqcel"] + [{"filename": 5}], "py_ubfrqcel: kwargs item filename must be a str, got 5"),
@@ -389,6 +422,32 @@ def test_ubfrqcel_against_gemmi_and_the_library(tool):
     for j, (rr, m) in enumerate(zip(rfacs, mats)):
         assert F32(rr) == rf[j]
         assert np.array_equal(m.astype(F32), ubs[:, :, j])
+
+
+CELLS = [  # lengths and angles, about the bounds of a cell that closes
+    (5, 5, 5, 10, 10, 170), (5, 5, 5, 10, 10, 19.9), (5, 5, 5, 10, 10, 20.1), (5, 6, 7, 120, 120, 119),
+    (5, 6, 7, 120, 120, 120), (5, 6, 7, 120, 120, 121), (5, 5, 5, 170, 170, 170), (5, 5, 5, 100, 100, 159),
+    (0.022, 0.022, 0.022, 90, 90, 90), (0.021, 0.021, 0.021, 90, 90, 90), (1e12, 1e12, 1e12, 90, 90, 90),
+    (1e13, 1e13, 1e13, 90, 90, 90), (5, 6, 7, 60, 70, 80), (10, 10, 10, 90, 90, 90),
+]
+
+
+def test_ubfrqcel_cells_that_close_as_gemmi_says():
+    """A cell is refused, code -1 with its six values, exactly when gemmi
+    gives it no volume above 1e-05 that single precision holds; a cell that
+    closes reaches the search, and no cell gives the library's code 1."""
+    import gemmi
+    cell_par = (10, 10, 10, 90, 90, 90)
+    _, _, q = synthetic(cell_par, 206, 0.25, 12, 20261219)
+    for c in CELLS:
+        vol = gemmi.UnitCell(*c).volume
+        closes = bool(np.isfinite(vol) and 1e-5 < vol < np.finfo(F32).max)
+        r = g.ubfrqcel("P 1", np.asfortranarray(q.T), np.array(c, dtype=F32), 20, 3, 40.0, 0.01, 0.2)
+        shown = " ".join(f"{x:g}" for x in np.array(c, dtype=F32))
+        if closes:
+            assert r[0] in (0, -1) and not r[1].startswith("py_ubfrqcel: cell"), (c, r[:2])
+        else:
+            assert r[:2] == (-1, f"py_ubfrqcel: cell {shown} closes no cell of a volume above 1e-05"), c
 
 
 def test_ubfrqcel_options_and_listing(tmp_path, capfd):

@@ -283,6 +283,13 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                     return;
                 }
             }
+            // A left-handed setting (a singular one is refused above) is
+            // taken as given, its indices of the signs it gives them, and
+            // is told.
+            if (const float det = DETERMINANT_R(a, 3); det < 0.0f)
+                std::cout << "      Warning! Crystal file " << f.file_name << " gives a UB matrix of determinant "
+                          << Fmt_Short(det) << ", below 0 (phase " << nphases << ", ubmat " << shown(ub)
+                          << "): a left-handed setting, taken as given\n";
             ++ph.ndom;
             ph.ub[static_cast<std::size_t>(ph.ndom - 1)] = ub;
             for (int r = 1; r <= 3; ++r)

@@ -221,6 +221,41 @@ TEST_F(Crystal, CellWithoutTheMetricOfItsGroup) {
               "degrees)\n");
 }
 
+// A UB matrix of a left-handed setting (determinant below 0) is taken as
+// given, its signs kept, with one warning line naming the crystal file each;
+// a right-handed one gives none.
+TEST_F(Crystal, LeftHandedUBWarns) {
+    const std::string right = "ubmat\n0.2 0 0\n0 0.2 0\n0 0 0.2\n";
+    const std::string left = "ubmat\n0.2 0 0\n0 0.2 0\n0 0 -0.2\n";
+    const std::string swapped = "ubmat\n0 0.25 0\n0.2 0 0\n0 0 0.1\n";
+    auto line = [](int phase, const std::string& det, const std::string& ub) {
+        return "      Warning! Crystal file cry.txt gives a UB matrix of determinant " + det + ", below 0 (phase " +
+               std::to_string(phase) + ", ubmat " + ub + "): a left-handed setting, taken as given\n";
+    };
+    const std::string l1 = line(1, "-0.008", "0.2 0 0, 0 0.2 0, 0 0 -0.2");
+    const struct {
+        std::string text, out;
+        int32_t twins;
+    } cases[] = {
+        {"phase\n" + right + GEN + "end_phase\n", "", 1},
+        {"phase\n" + left + GEN + "end_phase\n", l1, 1},
+        {"phase\n" + swapped + GEN + "end_phase\n", line(1, "-0.005", "0 0.25 0, 0.2 0 0, 0 0 0.1"), 1},
+        {"phase\n" + right + left + GEN + "end_phase\n", l1, 2},
+        {"phase\n" + left + left + GEN + "end_phase\n", l1 + l1, 2},
+        {block("") + "phase\n" + left + GEN + "end_phase\n", line(2, "-0.008", "0.2 0 0, 0 0.2 0, 0 0 -0.2"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome r = read_crystal(c.text);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.out, c.out);
+        const OMBRIX_PHASE_TYPE& ph = r.phases[static_cast<std::size_t>(r.nphases - 1)];
+        EXPECT_EQ(ph.ndom, c.twins);
+    }
+    const Outcome r = read_crystal("phase\n" + left + GEN + "end_phase\n");
+    EXPECT_FLOAT_EQ(r.phases[0].ub[0][2][2], -0.2f);
+}
+
 TEST_F(Crystal, PropagationLists) {
     struct P {
         std::string inner;

@@ -29,6 +29,7 @@ import shutil
 import subprocess
 
 import h5py
+import numpy as np
 import pytest
 
 from conftest import build_dir, sanitized, tool_env
@@ -74,10 +75,11 @@ class Run:
 
 
 def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), scan_wave=None,
-           instrument=None, limit_memory=False):
+           instrument=None, limit_memory=False, crystal=None):
     """Ombrix on a copy of the example with one job line changed (line), the
     instrument's wavelength changed (wave), the crystal's generator line
-    (generator), a 10 x 10 patch of -1000 counts in frame 21 of the scans
+    (generator) or its whole text (crystal: the text made of the example's),
+    a 10 x 10 patch of -1000 counts in frame 21 of the scans
     spoil names, the wavelength of scans changed (scan_wave, by file) or one
     line of the instrument file (instrument); the run's peak resident memory
     from wait4. With
@@ -94,6 +96,8 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
         with_line(work / "example.instr", f"WAVE {wave}")
     if generator:
         with_line(work / "example.cry", "generator " + generator)
+    if crystal:
+        (work / "example.cry").write_text(crystal((work / "example.cry").read_text()))
     if instrument:
         with_line(work / "example.instr", instrument)
     for scan in spoil:
@@ -307,3 +311,25 @@ def test_group_whose_lattice_the_cell_lacks(example, tmp_path, generator, warnin
         assert said == [W + "Warning! The cell of phase 1 from its UB,  6.0500  8.1000  9.9500  90.000  90.000  "
                         "90.000, does not have the metric of its " + warning + " lengths within 1 %, angles within "
                         "0.5 degrees)"]
+
+
+def test_left_handed_ub_warns_and_the_run_goes_on(example, tmp_path):
+    """The example's UB with its last row negated, a left-handed setting:
+    one warning line naming the crystal file and the determinant (numpy's),
+    and the run goes on to its end and its results."""
+    def negated(text):
+        lines = text.splitlines()
+        at = next(i for i, l in enumerate(lines) if l.split()[:1] == ["ubmat"]) + 3
+        lines[at] = " ".join(str(-float(x)) for x in lines[at].split())
+        rows.extend(np.array(lines[at - 2:at + 1][k].split(), dtype=np.float32) for k in range(3))
+        return "\n".join(lines) + "\n"
+    rows = []
+    run = ombrix(example, tmp_path, "left", crystal=negated)
+    assert run.rc == 0, run.out[-2000:]
+    said = [l for l in run.out.splitlines() if "Warning!" in l]
+    head, tail = W + "Warning! Crystal file example.cry gives a UB matrix of determinant ", ", below 0 (phase 1, ubmat "
+    assert len(said) == 1 and said[0].startswith(head) and tail in said[0], said
+    assert said[0].endswith("): a left-handed setting, taken as given")
+    det = float(said[0][len(head):said[0].index(tail)])
+    assert det == pytest.approx(np.linalg.det(np.array(rows, dtype=np.float64)), rel=1e-5) and det < 0
+    assert (run.work / "example.hkl").exists()

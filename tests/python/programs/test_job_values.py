@@ -1,9 +1,12 @@
 """Every number of the job files at 0, -1, NaN, infinity and 1e300, in
-each program that reads it: Ombrix, Polvex, Brethil, Tessaly, Soltren,
+each program that reads it: Ombrix (its job and the propagation vector of
+its crystal file, each component), Polvex, Brethil, Tessaly, Soltren,
 Lumeth, Corvane and Tunor, each on its shipped example (inputs made as
 tools/example.sh makes them), and every number of Tarvo's and TarvoLegacy's
 configuration (in keyword mode, on the shipped examples' numors) at those
-values and at 1e30 and -1e30, large numbers a 4-byte real holds.
+values and at 1e30 and -1e30, large numbers a 4-byte real holds; a number
+with bounds of its own (Tunor's CORRMAX, a percentage) also at and just
+beyond them.
 
 Each program first runs its example; then the same job runs again in a copy
 of that folder with one keyword's line set to the value. What it does is
@@ -55,6 +58,14 @@ class Program:
     # a run adds to the last results (Tarvo's .col and .qev, its peak
     # library): a run whose results are compared starts without them
     adds: bool = False
+    label: str = ""  # the table's name of the run where it is not the program's
+
+
+def ombrix_kvec_example(d):
+    """Ombrix's example with a propagation vector in its crystal file."""
+    ombrix_example(d)
+    cry = d / "example.cry"
+    cry.write_text(cry.read_text().replace("end_phase", "  kvec 0.5 0 0\n  qcoeff 1\nend_phase"))
 
 
 def tarvo_legacy_example(d):
@@ -63,8 +74,10 @@ def tarvo_legacy_example(d):
     (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
 
 
-PROGRAMS = {p.name: p for p in [
+PROGRAMS = {p.label or p.name: p for p in [
     Program("Ombrix", ombrix_example, ["example"], "example.vtl", {"example.log"}),
+    # the numbers of its crystal file
+    Program("Ombrix", ombrix_kvec_example, ["example"], "example.cry", {"example.log"}, label="Ombrix-crystal"),
     Program("Polvex", polvex.make, [], "polvex.vtl"),
     Program("Brethil", brethil.make, ["brethil.vtl"], "brethil.vtl"),
     Program("Tessaly", tessaly.make, [], "tessaly.vtl"),
@@ -180,6 +193,25 @@ def ombrix_area(v, defaults):
 def ombrix_scans(v, defaults):
     why = " must be at least 1" if v in ("0", "-1") else whole_reason(v)
     return refused(f" => Ombrix stopped!: get_scans: scans {v}{why}")
+
+
+OMBRIX_STOP = " => Ombrix stopped!: "
+KVEC = ["0.5", "0", "0"]  # the example's propagation vector
+
+
+def ombrix_kvec(at):
+    """kvec with the value as its component at: a number no propagation
+    vector holds stops the run before it writes."""
+    def outcome(v):
+        line = "kvec " + " ".join(v if i == at else x for i, x in enumerate(KVEC))
+        if v in ("0", "-1"):
+            return TAKEN
+        if v == "1e300":
+            return refused(f"{OMBRIX_STOP}get_kvector: Error reading k-vector (crystal file example.cry, phase 1: "
+                           f"{line} holds 1e300, which{REAL_BEYOND})")
+        return refused(f"{OMBRIX_STOP}Crystal file example.cry gives a k-vector that is not finite numbers (phase 1, "
+                       f"{line})")
+    return outcome
 
 
 def polvex_monitor(v):
@@ -321,7 +353,8 @@ TUNOR_NUMBERS = [  # (keyword, outcome): start values, the fit's limits and its 
     *[(k, tunor_real(k, lambda x: abs(x) < float("inf"), "a number"))
       for k in ("OFFSET_X", "OFFSET_Y", "OFFSET_Z", "OFFSET_OME", "OFFSET_CHI")],
     ("BOXP", tunor_real("BOXP", lambda x: 0 <= x < float("inf"), "a number not below 0")),
-    ("CORRMAX", tunor_whole("CORRMAX", lambda x: 0 <= x <= 100, "from 0 to 100")),
+    # a percentage: its bounds too
+    ("CORRMAX", tunor_whole("CORRMAX", lambda x: 0 <= x <= 100, "from 0 to 100"), ["100", "101"]),
 ]
 
 
@@ -415,6 +448,8 @@ KEYWORDS = [
     ("Ombrix", "weak_box", "weak_box {} 5 5", ombrix_box("weak_box")),
     ("Ombrix", "area", "area {} 128 1 256", ombrix_area),
     ("Ombrix", "scans", "scans {}", ombrix_scans),
+    *[("Ombrix-crystal", "kvec", "kvec " + " ".join("{}" if i == at else x for i, x in enumerate(KVEC)), ombrix_kvec(at))
+      for at in range(len(KVEC))],
     ("Polvex", "monitor", "monitor {}", polvex_monitor),
     ("Polvex", "gamma", "gamma {}", polvex_angle("gamma")),
     ("Polvex", "tth_min", "tth_min {}", polvex_angle("tth_min")),
@@ -438,10 +473,12 @@ KEYWORDS = [
     ("Lumeth", "scans", "scans {}", frames_scans("lumeth.vtl")),
     ("Corvane", "scans", "scans {}", frames_scans("corvane.vtl")),
 ]
-KEYWORDS += [("Tunor", k, k + " {}", outcome) for k, outcome in TUNOR_NUMBERS]
+KEYWORDS += [("Tunor", k, k + " {}", outcome, *bounds) for k, outcome, *bounds in TUNOR_NUMBERS]
 KEYWORDS += [(p, k, k + " {}", outcome) for p in ("Tarvo", "TarvoLegacy") for k, outcome in TARVO_NUMBERS]
-CASES = [(p, k, line, outcome, v) for p, k, line, outcome in KEYWORDS
-         for v in (TARVO_VALUES if p.startswith("Tarvo") else VALUES)]
+# each row at the values of its program, and at the bounds of its own it
+# names after its outcome
+CASES = [(p, k, line, outcome, v) for p, k, line, outcome, *bounds in KEYWORDS
+         for v in (TARVO_VALUES if p.startswith("Tarvo") else VALUES) + (bounds[0] if bounds else [])]
 
 
 def case_id(c):

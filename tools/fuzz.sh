@@ -5,10 +5,14 @@
 # NeXus templates with h5py), and runs each target for the given time.
 #   tools/fuzz.sh [seconds]    seconds per target (default 60)
 # Each input may take at most 10 s and 2 GB. Any finding (crash, sanitizer
-# report, leak, timeout, memory limit) fails the run (leaks inside the HDF5
-# library are listed in tests/fuzz/lsan_suppressions.txt); its input is kept under
-# build-fuzz/fuzz-run/artifacts/<target>/. The corpus grows in
-# build-fuzz/fuzz-corpus/ from run to run.
+# report, leak, timeout, memory limit) fails the run; its line in the summary
+# says what was found and the top frame of the suite on its stack, or that
+# the stack has none (tools/fuzz_report.py), and its input is kept under
+# build-fuzz/fuzz-run/artifacts/<target>/. The leaks that are not the suite's
+# (inside the HDF5 library, and the C library's blocks of a thread that is
+# still starting) are listed in tests/fuzz/lsan_suppressions.txt; a target's
+# log (build-fuzz/fuzz-run/<target>.log) shows the ones it met. The corpus
+# grows in build-fuzz/fuzz-corpus/ from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,7 +49,7 @@ export VTLO_FUZZ_NEXUS="$run/nexus"
 # null instead of ending the run. Our own code allocates with new, and a new
 # above the limit is still reported as a finding.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:max_allocation_size_mb=2048
-export LSAN_OPTIONS=suppressions="$root/tests/fuzz/lsan_suppressions.txt":print_suppressions=0
+export LSAN_OPTIONS=suppressions="$root/tests/fuzz/lsan_suppressions.txt":print_suppressions=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 fuzz_one() {
@@ -76,7 +80,11 @@ status=0
 for name in "${names[@]}"; do
   result=$(cat "$run/$name.result" 2>/dev/null || echo "did not run")
   execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$run/$name.log" 2>/dev/null | tail -1)
-  printf '%-22s %10s executions  %s\n' "$name" "${execs:-0}" "$result"
+  if [ "$result" = FINDING ]; then
+    # what was found and the top frame of the suite on its stack
+    result="FINDING: $(/usr/bin/python3 tools/fuzz_report.py "$root" "$run/$name.log" || echo "log not read")"
+  fi
+  printf '%-34s %10s executions  %s\n' "$name" "${execs:-0}" "$result"
   if [ "$result" != ok ]; then
     status=1
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$run/$name.log" | head -8 || true

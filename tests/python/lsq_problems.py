@@ -1,7 +1,15 @@
 """The MINPACK test problems of the least-squares comparisons, in numpy:
 residual functions, the standard starting points and what is known of each
 minimum (the same problems are written once more in
-tests/optimization/lsq_problems.h for the C++ side)."""
+tests/optimization/lsq_problems.h for the C++ side).
+
+The transcendental functions (atan, exp) and the root of helical are taken
+from the C library through math, one value at a time, as the C++ side takes
+them: numpy's vector loops (AVX-512 on some machines) may round a last bit
+otherwise, and a driver that follows the other step for step, evaluation
+count included, must see the same residuals to the bit."""
+import math
+
 import numpy as np
 
 
@@ -10,13 +18,14 @@ def rosenbrock(x):
 
 
 def helical(x):
-    tpi = 8 * np.arctan(1.0)
+    x = [float(v) for v in x]
+    tpi = 8 * math.atan(1.0)
     t1 = 0.25 if x[1] >= 0 else -0.25
     if x[0] > 0:
-        t1 = np.arctan(x[1] / x[0]) / tpi
+        t1 = math.atan(x[1] / x[0]) / tpi
     if x[0] < 0:
-        t1 = np.arctan(x[1] / x[0]) / tpi + 0.5
-    return np.array([10 * (x[2] - 10 * t1), 10 * (np.hypot(x[0], x[1]) - 1), x[2]])
+        t1 = math.atan(x[1] / x[0]) / tpi + 0.5
+    return np.array([10 * (x[2] - 10 * t1), 10 * (math.sqrt(x[0] * x[0] + x[1] * x[1]) - 1), x[2]])
 
 
 def powell(x):
@@ -39,9 +48,13 @@ def bard(x):
     return BARD_Y - (x[0] + u / (v * x[1] + w * x[2]))
 
 
+def _exp(a):
+    return np.array([math.exp(v) for v in a])
+
+
 def box3d(x):
     t = 0.1 * np.arange(1, 11.0)
-    return np.exp(-t * x[0]) - np.exp(-t * x[1]) - x[2] * (np.exp(-t) - np.exp(-10 * t))
+    return _exp(-t * x[0]) - _exp(-t * x[1]) - x[2] * (_exp(-t) - _exp(-10 * t))
 
 
 def brown(x):
@@ -63,7 +76,7 @@ MEYER_Y = np.array([34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744, 8261,
 
 def meyer(x):
     t = 45 + 5 * np.arange(1, 17.0)
-    return x[0] * np.exp(x[1] / (t + x[2])) - MEYER_Y
+    return x[0] * _exp(x[1] / (t + x[2])) - MEYER_Y
 
 
 def linear1(x):

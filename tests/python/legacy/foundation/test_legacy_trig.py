@@ -1,9 +1,24 @@
 """The single-precision degree functions of the older maths module against a
 float32 reference computed with numpy: the arc functions take the float32
 library function and scale it in double, the direct functions widen the angle
-and take the double-precision function; all agree within one unit in the last
-place."""
+and take the double-precision function. The reference's float32 library
+function is the C library's own (acosf, asinf, atanf, atan2f through ctypes):
+it is not correctly rounded and picks its code by the processor, as numpy's
+float32 loops do (AVX-512 or not), so that no other reference rounds its last
+bit alike on every machine."""
+import ctypes
+import ctypes.util
+
 import numpy as np
+
+_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+
+
+def _libm_float(name, nargs):
+    fn = getattr(_LIBM, name)
+    fn.restype = ctypes.c_float
+    fn.argtypes = [ctypes.c_float] * nargs
+    return np.vectorize(lambda *a: float(fn(*a)), otypes=[np.float64])
 
 
 def reference(name, x, y):
@@ -12,13 +27,13 @@ def reference(name, x, y):
     x32 = x.astype(np.float32)
     y32 = y.astype(np.float32)
     if name == "acosd_sp":
-        return np.float32(np.arccos(x32).astype(np.float64) * d)
+        return np.float32(_libm_float("acosf", 1)(x32) * d)
     if name == "asind_sp":
-        return np.float32(np.arcsin(x32).astype(np.float64) * d)
+        return np.float32(_libm_float("asinf", 1)(x32) * d)
     if name == "atand_sp":
-        return np.float32(np.arctan(x32).astype(np.float64) * d)
+        return np.float32(_libm_float("atanf", 1)(x32) * d)
     if name == "atan2d_sp":  # the first value is the ordinate
-        return np.float32(np.arctan2(x32, y32).astype(np.float64) * d)
+        return np.float32(_libm_float("atan2f", 2)(x32, y32) * d)
     f = {"cosd_sp": np.cos, "sind_sp": np.sin, "tand_sp": np.tan}[name]
     return np.float32(f(x32.astype(np.float64) * r))
 
@@ -48,7 +63,11 @@ def test_single_precision_members_match_float32_reference(tool):
                                      y.astype(np.float32).astype(np.float64))
                            for n, x, y in cases]).astype(np.float32)
     assert got.shape == want.shape
-    ulp = np.spacing(np.abs(want)).astype(np.float64)
+    # the arc functions scale the very library value the reference takes, so
+    # they agree to the bit; the direct ones within a unit in the last place
+    # (numpy's double cos, sin and tan against the C library's)
+    arc = np.concatenate([np.full(len(x), n.startswith("a")) for n, x, _ in cases])
+    ulp = np.where(arc, 0.0, np.spacing(np.abs(want)).astype(np.float64))
     diff = np.abs(got.astype(np.float64) - want.astype(np.float64))
     bad = np.nonzero(diff > ulp)[0]
     assert bad.size == 0, [(lines[i], got[i], want[i]) for i in bad[:5]]

@@ -203,11 +203,13 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
                         ? num.reg_temp
                         : num.sample_temp;
     w.step = num.step;
-    // Calculated centre before the correction. Pixel k is centred at k, as
-    // the observed centre counts it, so the detector's middle, where the
-    // numor's setting angles point, is (N + 1) / 2.
-    w.C1 = float((det_rows + 1) * 0.5 + c.hor_offset / row_pixel_size);
-    w.C2 = float((det_cols + 1) * 0.5 + c.ver_offset / col_pixel_size);
+    // Calculated centre before the correction, counted from 1 as the
+    // voxels and the observed centre are: with HOR and VER 0 it lies at
+    // (N - 1) / 2, a pixel below the detector's middle (N + 1) / 2 along
+    // both axes. The offsets of every configuration (and those the
+    // refinement writes to .ubm) are calibrated against this centre.
+    w.C1 = float((det_rows - 1) * 0.5 + c.hor_offset / row_pixel_size);
+    w.C2 = float((det_cols - 1) * 0.5 + c.ver_offset / col_pixel_size);
     w.CF = c.omega_offset / w.step + float(num.nframes / 2 + 1);
     // Frame range.
     w.first = c.k_first;

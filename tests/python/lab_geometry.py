@@ -20,6 +20,10 @@ here calls the suite.
   laboratory frame mirrors both once more.
 - Positions written: Ombrix's .hkl z and x are the pixel coordinate less 1.5
   (pixel j counted from 0 at j - 0.5), its frame the frame less 1.
+- Tarvo's calculated centre: the row (N1 - 1) / 2 - HOR / P1 and the column
+  (N2 - 1) / 2 + VER / P2, counted from 1 (HOR and VER in mm as a .usr
+  writes them): a row below and a column before the detector's middle with
+  HOR and VER 0, the middle with HOR -P1 and VER P2.
 """
 import numpy as np
 
@@ -168,6 +172,18 @@ class Detector:
             horizontal = np.hypot(D * np.sin(t) + ox, D * np.cos(t) + oy)
         z = np.tan(dn) * horizontal - oz
         return x / self.cg + self.centre[0], z / self.ag + self.centre[1]
+
+
+def tarvo_centre(nrows, ncols, row_size, col_size, hor=0.0, ver=0.0):
+    """Tarvo's calculated centre (row, column), from 1, of a numor processed
+    with its own UB, for HOR and VER (mm) as a .usr writes them."""
+    return (nrows - 1) / 2.0 - hor / row_size, (ncols - 1) / 2.0 + ver / col_size
+
+
+def tarvo_middle_offsets(row_size, col_size):
+    """The HOR and VER that put Tarvo's calculated centre on the detector's
+    middle, ((nrows + 1) / 2, (ncols + 1) / 2)."""
+    return -float(row_size), float(col_size)
 
 
 def frame_of(omega, omega_1, step):

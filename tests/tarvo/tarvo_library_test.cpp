@@ -232,7 +232,7 @@ TEST(TarvoListings, NumorHeaderNeighboursAndSkipMessages) {
                         " Scan Centre at:        Chi    Phi  2Theta  Omega",
                         "                       20.00  10.00  30.00  15.00",
                         " Calculated Centre at:  Chi    Phi   Gamma  Omega    Nu     Vert  Horiz  Frame",
-                        "                       20.00  10.00  30.00  15.00   0.00   12.50  16.50  21.00",
+                        "                       20.00  10.00  30.00  15.00   0.00   11.50  15.50  21.00",
                         " Vectors to Neighbouring Reflections :"}));
     EXPECT_EQ(ans[10], " (   1.00   0.00   0.00) (   0.00   1.00   0.00) (   0.00   0.00   1.00)");
     // Of a repeated group the literals before the first data item that is
@@ -274,7 +274,7 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     config.j_last = 23;
     config.weak_volume = 200.0f;
     numor_list = {1, 2, 3, 4};
-    fx.Fill(0.5f, 400.0f, {12.5f, 16.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
     auto loader = [&](int32_t n, Tarvo_Numor& out) {
         if (n == 1) {
             err_prog = true;
@@ -361,7 +361,7 @@ TEST(TarvoRunFromMemory, ARunThatUsesNoNumorFails) {
         for (const char* f : results) Put(f, std::string("last good ") + f + "\n");
         numor_list = c.numors;
         config.omega_offset = c.omega_offset;
-        fx.Fill(0.5f, 400.0f, {12.5f, 16.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
         auto loader = [&](int32_t n, Tarvo_Numor& out) {
             if (!c.loads) {
                 err_prog = true;
@@ -405,7 +405,7 @@ TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
     config.j_last = 23;
     config.weak_volume = 200.0f;
     numor_list = {4};
-    fx.Fill(0.5f, 400.0f, {12.5f, 16.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
     auto loader = [&](int32_t n, Tarvo_Numor& out) {
         out = fx.num;
         out.numor = n;

@@ -7,18 +7,21 @@ differs from it by a small rotation and strain. Each numor's middle frame
 four-circle with chi chosen so that nu = 0 (the institute's layout), or
 normal beam with nu != 0 (the second layout, which has no monitor). The peak
 lies where the true UB makes the reflection diffract with the other circles
-fixed, placed from the detector's calculated centre by the detector offsets
-of an angle shift:
+fixed, placed by the detector offsets of an angle shift:
     d1 (rows)    = dist * dnu / p1
     d2 (columns) = (coupling * domega - cos(nu + dnu) * dgamma) * dist / p2
     df (frames)  = domega (degrees) / step
-with the calculated centre ((rows + 1) / 2, (cols + 1) / 2, nframes div 2 + 1),
-the detector's middle, in detector coordinates counted from 1 (rows z,
-columns x).
+from the point (rows, columns, frame) at which the numors' setting angles
+point, in detector coordinates counted from 1 (rows z, columns x): by
+default Tarvo's calculated centre of HOR and VER 0, ((rows - 1) / 2,
+(cols - 1) / 2, nframes div 2 + 1); a run of another centre (the detector's
+middle, ((rows + 1) / 2, (cols + 1) / 2), say) wants the HOR and VER that
+move the calculated centre there.
 
-Peaks are voxelised uniform ellipsoids of one shape on a flat background;
-the truth records the injected integrated counts of each numor. The readers
-at the end take a run's .col, flag and .ubm outputs apart for the checks.
+Peaks are voxelised uniform ellipsoids of one shape on a flat background
+(absent reflections have none); the truth records the injected integrated
+counts of each numor. The readers at the end take a run's .col, flag and
+.ubm outputs apart for the checks.
 """
 import json
 import math
@@ -154,14 +157,22 @@ def _write_numor(job):
 
 
 def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=False, first_numor=1001,
-              s=Setup, raw_tool=None, index_limit=4, writer=None):
+              s=Setup, raw_tool=None, index_limit=4, writer=None, n_absent=0, centre=None, efficiency=None):
     """Writes the numors into folder and truth.json; returns the truth.
     layout "oxn": <numor:06d>.nxs, four-circle, the institute's layout;
     "zebra": <numor:06d>.nxs, normal beam, no monitor; "raw": raw numors
     <numor:06d> of instrument k12, four-circle, written by raw_tool; any
     other layout: four-circle numors <numor:06d>, each job handed to
     writer(job, step) (tests/tarvo/synth writes the older instruments' block
-    format so). The indices are drawn from |h|, |k|, |l| <= index_limit."""
+    format so). The indices are drawn from |h|, |k|, |l| <= index_limit.
+    n_absent numors of no peak (kind "absent") join the strong and weak
+    ones; centre: the (row, column) the setting angles point at (default
+    the calculated centre of HOR and VER 0); efficiency: the detector
+    efficiencies [row][column] a raw numor's counts are multiplied by as
+    they are read (alphas.dat), so the counts written are drawn from the
+    peak and background divided by them (Poisson counts only)."""
+    if efficiency is not None and not poisson:
+        raise ValueError("counts divided by the efficiencies are drawn as Poisson counts")
     raw = layout not in ("oxn", "zebra")
     rng = np.random.default_rng(seed)
     ub_true, ub_meas = make_ubs(rng, s, s.delta_deg, s.strain)
@@ -172,9 +183,9 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     numors = []
     numor = first_numor
     cf = s.nframes // 2 + 1
-    c1, c2 = (s.rows + 1) * 0.5, (s.cols + 1) * 0.5
+    c1, c2 = ((s.rows - 1) * 0.5, (s.cols - 1) * 0.5) if centre is None else centre
     jobs = []
-    kinds = ["strong"] * n_strong + ["weak"] * n_weak
+    kinds = ["strong"] * n_strong + ["weak"] * n_weak + ["absent"] * n_absent
     rng.shuffle(kinds)
     cand = iter(candidate_indices(rng, index_limit))
     for kind in kinds:
@@ -202,9 +213,11 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
             # Inside the window with room for the shell.
             if abs(d1) < 2.5 and abs(d2) < 2.5 and abs(df) < 2.5:
                 break
-        value = s.strong if kind == "strong" else s.weak
+        value = {"strong": s.strong, "weak": s.weak, "absent": 0}[kind]
         peak, nvox = peak_frames(centre, s, value)
         mean = peak + s.background
+        if efficiency is not None:
+            mean = mean / np.asarray(efficiency, float).T[None, :, :]
         counts = rng.poisson(mean) if poisson else mean
         counts = counts.astype(np.int32)
         omegas = om + (np.arange(1, s.nframes + 1) - cf) * s.step

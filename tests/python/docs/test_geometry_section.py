@@ -16,10 +16,12 @@ import pytest
 
 import lab_geometry as lg
 from conftest import build_dir, module_env
-from test_file_formats import example_block, run, writer
+from test_file_formats import DOC, example_block, run, writer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
 from synth.tarvo import flag_lines  # noqa: E402
+
+DOC_TEXT = DOC.read_text()
 
 # ---------------------------------------------------------------------------
 # The worked example.
@@ -451,11 +453,17 @@ def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRA
     return (px, pz, frame), nu
 
 
-def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES):
-    """Runs Tarvo over the numors 1001...; returns per numor its .fly
-    centres (C1, C2, CF, O1, O2, OF) and whether F6 is set."""
+# The HOR and VER (mm) of a numor whose setting angles point at the
+# detector's middle, as the page gives them for Tarvo's 2 mm pixels.
+TARVO_MIDDLE = lg.tarvo_middle_offsets(TARVO_DET.ag, TARVO_DET.cg)
+
+
+def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES, offsets=(0.0, 0.0)):
+    """Runs Tarvo over the numors 1001... with HOR and VER the offsets;
+    returns per numor its .fly centres (C1, C2, CF, O1, O2, OF) and whether
+    F6 is set."""
     lines = ["TARVO", "INS k12", "NXS", "DAT data", "NPI 32 32 2.0 2.0", "DET 488.0", f"IJK 3 30 3 30 1 {frames}",
-             "ADD 1", "REF -1", "INX"]
+             "ADD 1", "REF -1", "INX", f"HOR {offsets[0]}", f"VER {offsets[1]}"]
     if ub is not None:
         lines += ["UB_"] + [" ".join(f"{v:.9f}" for v in row) for row in ub]
     lines += ["NUM", f"1001 {1000 + numors}"]
@@ -480,39 +488,79 @@ def tarvo_coordinates(px, pz, frame):
     return pz, TARVO_DET.nx + 1 - px, frame
 
 
+def test_the_tarvo_paragraph_gives_the_centre_of_the_code():
+    """The page's numbers of Tarvo's calculated centre are those of the
+    geometry the runs below hold the program to: HOR and VER 0 put it at
+    15.5 of 32 pixels, whose middle is 16.5; the HOR and VER of the middle
+    (-2 and 2 for pixels of 2 mm); the distance, a pixel along both axes,
+    that raises F6 at the default DIF."""
+    text = " ".join(DOC_TEXT.split())
+    m = re.search(r"at row and column (\d+\.\d) of `NPI`'s (\d+) by (\d+) pixels, whose middle is (\d+\.\d)", text)
+    assert m, "the paragraph's centre of HOR and VER 0"
+    at, rows, cols, middle = float(m[1]), int(m[2]), int(m[3]), float(m[4])
+    assert lg.tarvo_centre(rows, cols, 2.0, 2.0) == (at, at) and (rows + 1) / 2 == (cols + 1) / 2 == middle
+    m = re.search(r"wants `HOR` −P1 and `VER` P2 \((−?\d+) and (−?\d+) for pixels of 2 mm\)", text)
+    assert m, "the paragraph's HOR and VER of the middle"
+    hor, ver = (float(v.replace("−", "-")) for v in m.groups())
+    assert (hor, ver) == lg.tarvo_middle_offsets(2.0, 2.0) == TARVO_MIDDLE
+    assert lg.tarvo_centre(rows, cols, 2.0, 2.0, hor, ver) == (middle, middle)
+    m = re.search(r"\((\d+\.\d+) degree for pixels of 2 mm at (\d+) mm and nu 0\), and raises F6 at the default "
+                  r"`DIF` of (\d+\.\d)", text)
+    assert m, "the paragraph's distance of a pixel along both axes"
+    apart = math.degrees(math.hypot(2.0 / float(m[2]), 2.0 / float(m[2])))
+    assert round(apart, 2) == float(m[1]) and apart > float(m[3])
+
+
+def tarvo_shift(point):
+    """The shift (px, pz) from the detector's middle of Tarvo's point (row,
+    column)."""
+    px, pz = TARVO_DET.nx + 1 - point[1], point[0]
+    return px - TARVO_DET.centre[0], pz - TARVO_DET.centre[1]
+
+
 @pytest.mark.parametrize("frames", [TARVO_FRAMES, 40], ids=["odd frames", "even frames"])
-def test_tarvo_predicts_its_reflection_at_the_detector_middle(tmp_path, frames):
-    """A peak placed at the detector's middle on the numor's frame frames div
-    2 + 1: Tarvo's calculated centre is there, the observed centre agrees
-    and F6 is not set; a peak one pixel lower (along the rows, or along both
-    axes) is observed there and raises F6, being more than DIF 0.2 degree
-    from the prediction (2 mm at 488 mm is 0.235 degree a pixel). The .col
-    omega, the setting's, is the reflection's (of an even count too, where
-    the mean of the first and last frames lies half a step before it)."""
+@pytest.mark.parametrize("offsets", [(0.0, 0.0), TARVO_MIDDLE], ids=["HOR VER 0", "HOR VER of the middle"])
+def test_tarvo_predicts_its_reflection_at_its_calculated_centre(tmp_path, frames, offsets):
+    """Numors whose setting angles point at the detector's middle on their
+    frame frames div 2 + 1: Tarvo's calculated centre is where the page puts
+    it, a row below and a column before the middle with HOR and VER 0, the
+    middle with the HOR and VER the page gives for it. A peak placed there
+    is observed there and F6 is not set; one a pixel off (along the rows,
+    along both axes, or the other way along both) raises F6, being more
+    than DIF 0.2 degree from the prediction (2 mm at 488 mm is 0.235 degree
+    a pixel). The .col omega, the setting's, is the reflection's (of an even
+    count too, where the mean of the first and last frames lies half a step
+    before it)."""
     (tmp_path / "data").mkdir()
-    cases = [((0.0, 0.0), False), ((0.0, -1.0), True), ((-1.0, -1.0), True)]
-    hkls = [(1, 2, 1), (2, 1, -1), (1, 1, 2)]
+    centre = lg.tarvo_centre(TARVO_DET.nz, TARVO_DET.nx, TARVO_DET.ag, TARVO_DET.cg, *offsets)
+    middle = ((TARVO_DET.nz + 1) / 2, (TARVO_DET.nx + 1) / 2)
+    assert centre == (middle if offsets == TARVO_MIDDLE else (middle[0] - 1, middle[1] - 1))
+    # (rows, columns) of the peak from the calculated centre, and F6
+    cases = [((0.0, 0.0), False), ((-1.0, 0.0), True), ((-1.0, -1.0), True), ((1.0, 1.0), True)]
+    hkls = [(1, 2, 1), (2, 1, -1), (1, 1, 2), (0, 2, 2)]
     placed = []
-    for k, (shift, _) in enumerate(cases):
+    for k, (d, _) in enumerate(cases):
+        shift = tarvo_shift((centre[0] + d[0], centre[1] + d[1]))
         p, nu = tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", hkls[k], ub_file=TARVO_UB, ub_true=TARVO_UB,
                             shift=shift, frames=frames)
         placed.append(tarvo_coordinates(*p))
-    centres, flags = tarvo_run(tmp_path, len(cases), frames=frames)
+    centres, flags = tarvo_run(tmp_path, len(cases), frames=frames, offsets=offsets)
     omegas = tarvo_col_omegas(tmp_path)
-    middle = ((TARVO_DET.nz + 1) / 2, (TARVO_DET.nx + 1) / 2, frames // 2 + 1)
-    for k, (shift, f6) in enumerate(cases):
+    for k, (d, f6) in enumerate(cases):
         c = centres[1001 + k]
-        np.testing.assert_allclose(c[:3], middle, atol=0.1, err_msg=str(shift))
-        np.testing.assert_allclose(c[3:], placed[k], atol=0.1, err_msg=str(shift))
-        assert flags[1001 + k] == f6, (shift, c)
+        np.testing.assert_allclose(c[:3], (*centre, frames // 2 + 1), atol=0.1, err_msg=str(d))
+        np.testing.assert_allclose(c[3:], placed[k], atol=0.1, err_msg=str(d))
+        assert flags[1001 + k] == f6, (d, c)
         omega = lg.reflection_angles(WAVE, TARVO_UB @ np.array(hkls[k], float))[1]
-        assert abs(omegas[1001 + k] - omega) < 0.1 * TARVO_STEP, (shift, omegas[1001 + k], omega)
+        assert abs(omegas[1001 + k] - omega) < 0.1 * TARVO_STEP, (d, omegas[1001 + k], omega)
 
 
 def test_tarvo_moves_its_prediction_by_the_processing_ub(tmp_path):
-    """Numors measured with a UB a fraction of a degree off: with the true
-    UB as UB_, each peak (placed where the true UB puts it) is predicted
-    where it lies, within a tenth of a pixel and of a frame, without F6."""
+    """Numors measured with a UB a fraction of a degree off, their setting
+    angles pointing at the detector's middle: with the true UB as UB_ and
+    the page's HOR and VER of the middle, each peak (placed where the true
+    UB puts it) is predicted where it lies, within a tenth of a pixel and of
+    a frame, without F6."""
     (tmp_path / "data").mkdir()
     axis = np.array([0.3, -0.5, 0.8]) / np.linalg.norm([0.3, -0.5, 0.8])
     t = math.radians(0.25)
@@ -524,7 +572,7 @@ def test_tarvo_moves_its_prediction_by_the_processing_ub(tmp_path):
     for k, h in enumerate(hkls):
         p, _ = tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", h, ub_file=ub_file, ub_true=TARVO_UB)
         placed.append(tarvo_coordinates(*p))
-    centres, flags = tarvo_run(tmp_path, len(hkls), ub=TARVO_UB)
+    centres, flags = tarvo_run(tmp_path, len(hkls), ub=TARVO_UB, offsets=TARVO_MIDDLE)
     middle = np.array([(TARVO_DET.nz + 1) / 2, (TARVO_DET.nx + 1) / 2, TARVO_FRAMES // 2 + 1])
     for k, h in enumerate(hkls):
         c = centres[1001 + k]

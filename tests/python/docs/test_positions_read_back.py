@@ -6,8 +6,9 @@ read by the program that takes it, which must come back to the placed
 peaks' angles within a tenth of a pixel and of a frame (or refine its
 offsets to zero within that): Ombrix's .qev read by Ortel (k21-4c in mm,
 k5-4c in pixels) and by Tunor (mm from the detector centre), Tarvo's .qev
-read by Ortel (k5-nb), Ombrix's .hkl positions given back as user.hkl, and
-Soltren's centroids given back as user.pks."""
+read by Ortel (k5-nb, k5-4c, about Tarvo's calculated centre), Ombrix's
+.hkl positions given back as user.hkl, and Soltren's centroids given back
+as user.pks."""
 import re
 
 import numpy as np
@@ -204,15 +205,27 @@ def test_ombrix_qev_in_pixels_read_by_ortel(tmp_path, mode, code, geometry, mirr
 # Tarvo's .qev
 
 
-def tarvo_numor(path, h, ub, *, shift, chi=0.0, phi=0.0):
-    """A numor of the reflection h, its detector at the angles UB gives h
-    (with chi and phi a four-circle numor) and its middle frame there; the
-    peak moved by shift (pixels along px, pz) from the detector's middle.
-    Returns the placed gamma, nu and omega and the detector's nu."""
+def pointing_at(point):
+    """Tarvo's detector (NPI 32 32 2.0 2.0, DET 488) flat and perpendicular
+    to the ray of its angles, which meets it at Tarvo's point (row, column;
+    columns towards lower gamma): the page's detector with the offsets
+    (mm) that put that ray on the point."""
+    d = gs.TARVO_DET
+    px, pz = d.nx + 1 - point[1], point[0]
+    return lg.Detector(d.nx, d.nz, d.cg, d.ag, d.dist, offsets=(-(px - d.centre[0]) * d.cg, 0.0,
+                                                                -(pz - d.centre[1]) * d.ag))
+
+
+def tarvo_numor(path, h, ub, det, *, shift, chi=0.0, phi=0.0):
+    """A numor of the reflection h, the detector det at the angles UB gives
+    h (with chi and phi a four-circle numor) and its middle frame there; the
+    peak moved by shift (pixels along px, pz) from the point those angles
+    meet. Returns the placed gamma, nu and omega and the detector's nu."""
     four = chi != 0.0 or phi != 0.0
     gamma_d, omega, nu_d = lg.reflection_angles(WAVE, ub @ np.array(h, float), chi, phi)
-    det, n, step = gs.TARVO_DET, gs.TARVO_FRAMES, gs.TARVO_STEP
-    px, pz = (c + d for c, d in zip(det.centre, shift))
+    n, step = gs.TARVO_FRAMES, gs.TARVO_STEP
+    aimed = det.pixel(0.0, 0.0)
+    px, pz = (c + d for c, d in zip(aimed, shift))
     middle = n // 2 + 1
     omega_1 = omega - (middle - 1) * step
     counts = lg.gaussian_peak(n, det.nx, det.nz, middle, px, pz, widths=(1.5, 1.5, 1.5), height=3000.0) + 2.0
@@ -224,20 +237,24 @@ def tarvo_numor(path, h, ub, *, shift, chi=0.0, phi=0.0):
     return (gamma, nu, omega), nu_d
 
 
+@pytest.mark.parametrize("offsets", [(0.0, 0.0), gs.TARVO_MIDDLE], ids=["HOR VER 0", "HOR VER of the middle"])
 @pytest.mark.parametrize("chi,phi,code,geometry,mirrors", [(0.0, 0.0, "k5-nb", 2, "1 1"),
                                                           (30.0, 15.0, "k5-4c", 1, "-1 1")],
                          ids=["normal beam", "four-circle"])
-def test_tarvo_qev_read_by_ortel(tmp_path, chi, phi, code, geometry, mirrors):
+def test_tarvo_qev_read_by_ortel(tmp_path, chi, phi, code, geometry, mirrors, offsets):
     """Numors of hk0 reflections of a crystal whose c* stands vertical, in
     normal beam or on a chi and phi cradle (four-circle), so that the
-    detector stands at nu 0, each peak off the detector's middle along both
-    axes (where Tarvo predicts it): Tarvo's .qev gives the observed centre
-    (rows upwards, columns towards lower gamma, from 1), the detector's gamma
-    and the omega of the observed frame, which an Ortel job with the centre
-    ((N + 1)/2, (N + 1)/2) reads as the peaks' gamma, nu and omega: as they
-    stand in the normal-beam geometry (k5-nb counts x towards lower gamma),
-    with x mirrored about the centre in the four-circle one (k5-4c counts it
-    towards higher gamma)."""
+    detector stands at nu 0, each peak off the point the numor's angles meet
+    along both axes: that point is Tarvo's calculated centre of the run's
+    HOR and VER (the page's), a row below and a column before the middle
+    with HOR and VER 0, the middle with the HOR and VER of the middle.
+    Tarvo's .qev gives the observed centre (rows upwards, columns towards
+    lower gamma, from 1), the detector's gamma and the omega of the observed
+    frame, which an Ortel job with that calculated centre as its X0 (the
+    column) and Z0 (the row) reads as the peaks' gamma, nu and omega: as
+    they stand in the normal-beam geometry (k5-nb counts x towards lower
+    gamma), with x mirrored about the centre in the four-circle one (k5-4c
+    counts it towards higher gamma)."""
     (tmp_path / "data").mkdir()
     c = np.radians(23.0)
     ub = np.array([[np.cos(c), -np.sin(c), 0.0], [np.sin(c), np.cos(c), 0.0], [0.0, 0.0, 1.0]]) @ \
@@ -248,20 +265,25 @@ def test_tarvo_qev_read_by_ortel(tmp_path, chi, phi, code, geometry, mirrors):
     # on whole and half pixels, where the centre of gravity of Tarvo's box
     # of whole pixels about the peak's strongest one is the peak's own
     shifts = [(0.5, -1.0), (-1.0, 0.5), (1.0, 1.0), (-0.5, -0.5)]
+    t = gs.TARVO_DET
+    row, column = lg.tarvo_centre(t.nz, t.nx, t.ag, t.cg, *offsets)
+    det = pointing_at((row, column))
     placed = {}
     for k, (h, shift) in enumerate(zip(hkls, shifts)):
-        placed[h], nu_d = tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", h, ub, shift=shift, chi=chi, phi=phi)
+        placed[h], nu_d = tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", h, ub, det, shift=shift, chi=chi,
+                                      phi=phi)
         assert nu_d == pytest.approx(0.0, abs=1e-9)
-    gs.tarvo_run(tmp_path, len(hkls))
+    centres, _ = gs.tarvo_run(tmp_path, len(hkls), offsets=offsets)
+    # Tarvo predicts each reflection where its angles meet the detector
+    for k in range(len(hkls)):
+        np.testing.assert_allclose(centres[1001 + k][:2], (row, column), atol=1e-3)
     (tmp_path / "refl.qev").write_text((tmp_path / "r.qev").read_text())
-    det = gs.TARVO_DET
-    cx, cz = det.centre
-    job = of.job(f"Placed peaks {code}", geometry, [], detector=f"{cx} {cz} {det.dist} {mirrors}",
+    job = of.job(f"Placed peaks {code}", geometry, [], detector=f"{column} {row} {t.dist} {mirrors}",
                  wave=f"0 {WAVE}", cell="0 5.3 0 6.1 0 7.4 0 90 0 90 0 90", source="refl.qev")
     (tmp_path / "k.dat").write_text(job)
     of.ortel(tmp_path, "k.dat")
     rows = ortel_echo(tmp_path, "k.dat")
-    tol = pixel_angle(det)
+    tol = pixel_angle(t)
     assert sorted(rows) == sorted(placed)
     for h, (gamma, nu, omega) in placed.items():
         six, four = rows[h]

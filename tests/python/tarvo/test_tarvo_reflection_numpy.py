@@ -424,8 +424,8 @@ def domain_numpy(s):
     dh = h - hp
     assert np.linalg.norm(dh) < 0.2  # the cases keep the numor's indices
     hp = h
-    centre = np.array([(s["rows"] + 1) * 0.5 + s["hor"] / s["row_size"],
-                       (s["cols"] + 1) * 0.5 + s["ver"] / s["col_size"],
+    centre = np.array([(s["rows"] - 1) * 0.5 + s["hor"] / s["row_size"],
+                       (s["cols"] - 1) * 0.5 + s["ver"] / s["col_size"],
                        s["ome"] / s["step"] + s["nframes"] // 2 + 1]) + disp(dh)
     vectors = s.get("neighbours") or [(1, 0, 0), (0, 1, 0), (0, 0, 1)]
     slabs = [disp(v) for v in vectors]

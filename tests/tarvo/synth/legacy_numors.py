@@ -132,16 +132,17 @@ def write_run(folder, *, code="K5", order="rows", k21_numor=None, **kw):
 
 
 def write_alphas(path, s=Setup, value=1.0):
-    """The detector efficiencies, rows fastest, list-directed."""
-    vals = np.full(s.rows * s.cols, value)
+    """The detector efficiencies, rows fastest, list-directed: one value
+    for every pixel, or an array of them [row][column]."""
+    vals = np.broadcast_to(np.asarray(value, float), (s.rows, s.cols)).ravel(order="F")
     path.write_text("\n".join(" ".join(f"{v:.4f}" for v in vals[i:i + 8]) for i in range(0, len(vals), 8)) + "\n")
 
 
 def keyword_config(data, first, last, *, instrument="k5", add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra="",
-                   intervals=None):
+                   intervals=None, dif=2.0):
     lines = ["TARVO", f"INS {instrument}", f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}", f"DET {s.dist}",
              f"IJK 5 {s.rows - 4} 9 {s.cols - 8} 1 {s.nframes}", f"ADD {add}", f"REF {ref}", f"SIG {sig}",
-             "ELL 150", "PRI 3", "CAR 0", "DIF 2.0"]
+             "ELL 150", "PRI 3", "CAR 0", f"DIF {dif}"]
     if ub is not None:
         lines.append("UB_")
         lines += [" ".join(f"{v:.8f}" for v in row) for row in ub]

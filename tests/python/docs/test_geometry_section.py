@@ -111,6 +111,65 @@ def test_the_example_back_through_the_module(ex):
     np.testing.assert_allclose(np.linalg.solve(ex["UB"], q), ex["hkl"], atol=2e-4)
 
 
+GANU_SNIPPET = """
+import json, sys
+import numpy as np, py_vtlo_sxtal_geom as sg
+a = json.loads(sys.argv[1])
+out = []
+for px, pz in a["points"]:
+    code, msg, gamma, nu = sg.ganu_from_xz(px, pz, a["gd"], a["nd"], 2, np.array(a["npix"], np.int32),
+                                           np.array(a["pisi"], np.float32), a["dist"], np.zeros(3, np.float32), 3)
+    assert code == 0, msg
+    out.append([gamma, nu])
+print(json.dumps(out))
+"""
+
+
+def tilted_detector_ray(det, px, pz, gamma_d, nu_d):
+    """(gamma, nu) of the ray a flat detector at (gamma_d, nu_d), tilted to
+    stand perpendicular to its central ray, takes at the point (px, pz):
+    its position at gamma 0 and nu 0 turned by nu_d about the x axis (up)
+    and then by gamma_d about the vertical axis."""
+    x, y, z = det.position(px, pz)
+    n = np.radians(nu_d)
+    raised = np.array([x, y * np.cos(n) - z * np.sin(n), y * np.sin(n) + z * np.cos(n)])
+    g, nu = lg.ray_angles(raised)
+    return g + gamma_d, nu
+
+
+def test_a_detector_nu_raises_every_ray_without_tilting_the_detector(ex):
+    """The section's detector at a nu (its elevation added to every point's
+    ray) is the library's pixel-to-angle conversion (ganu_from_xz) and
+    lab_geometry's; against a detector tilted to stand perpendicular to its
+    central ray, the model takes the ray of a pixel at the distances the
+    page gives, and at none along the column through the centre."""
+    import json
+    text = " ".join(DOC_TEXT.split())
+    m = re.search(r"at a point (\d+\.\d) pixels from it at the middle of the worked example's right edge \(px "
+                  r"(\d+), pz (\d+\.\d)\) at νD (\d+), and (\d+\.\d) pixels at its top right corner \((\d+), "
+                  r"(\d+)\)", text)
+    assert m, "the section's sentence on a detector nu"
+    edge, ex_px, ex_pz, nu_d, corner, c_px, c_pz = (float(v) for v in m.groups())
+    det = ex["det"]
+    gamma_d = float(ex["gamma_d nu_d"][0])
+    assert (ex_px, c_px, c_pz) == (det.nx, det.nx, det.nz) and ex_pz == det.centre[1]
+    column = [(det.centre[0], pz) for pz in (1.0, 40.0, det.nz)]
+    points = [(ex_px, ex_pz), (c_px, c_pz)] + column
+    nx, nz, cg, ag, dist = ex["detector"]
+    args = dict(points=points, gd=gamma_d, nd=nu_d, npix=[int(nx), int(nz)], pisi=[cg, ag], dist=dist)
+    res = subprocess.run(["/usr/bin/python3", "-c", GANU_SNIPPET, json.dumps(args)], capture_output=True, text=True,
+                         env=module_env(), timeout=120)
+    assert res.returncode == 0, res.stdout + res.stderr
+    for (px, pz), angles in zip(points, json.loads(res.stdout)):
+        np.testing.assert_allclose(angles, det.angles(px, pz, gamma_d, nu_d), atol=2e-4)
+    apart = []
+    for px, pz in points:
+        model = det.pixel(*tilted_detector_ray(det, px, pz, gamma_d, nu_d), gamma_d, nu_d)
+        apart.append(math.hypot(model[0] - px, model[1] - pz))
+    assert [round(d, 1) for d in apart[:2]] == [edge, corner], apart
+    assert max(apart[2:]) < 1e-6, apart
+
+
 def test_the_data_ordering_table_is_the_geometry_of_the_tests():
     """Each row of the section's data-ordering table, as an ordering that
     holds the row's words, moves the stored pixel (x, z) where lab_geometry

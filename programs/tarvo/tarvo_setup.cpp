@@ -87,7 +87,13 @@ void Tarvo_Setup(const std::vector<std::string>& args) {
 
     Read_Detector_Efficiency_Matrix("alphas.dat");
     if (err_eff) {
-        Fatal_Error_Stop(err_eff_mess, nullptr, "Read_Detector_Efficiency_Matrix");
+        // The file is optional: without one the run says which efficiency
+        // it takes, in one line; a file there that cannot be opened or read
+        // is an error of the run's inputs, reported as such.
+        if (Input_File_Problem("alphas.dat") == "not found")
+            std::cout << " => No alphas.dat in the working folder: every detector efficiency is 1" << '\n';
+        else
+            Fatal_Error_Stop(err_eff_mess, nullptr, "Read_Detector_Efficiency_Matrix");
         err_eff = false;
         err_eff_mess.clear();
     }

@@ -15,8 +15,8 @@ import pytest
 from conftest import build_dir
 
 
-def tarvo(cwd, *args, env=None):
-    exe = build_dir() / "bin" / "Tarvo"
+def tarvo(cwd, *args, env=None, build="Tarvo"):
+    exe = build_dir() / "bin" / build
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
     res = subprocess.run([str(exe), *args], cwd=cwd, capture_output=True, text=True,
@@ -75,9 +75,8 @@ def second_run(code):
             + [opened(code + ".msk", "Old")])
 
 
-EFF = [" => Error in: Read_Detector_Efficiency_Matrix",
-       " => Message Error: The detector efficiency matrix file could not be opened. Tarvo will consider an "
-       "uniform efficiency of 1."]
+# Without the optional alphas.dat: one line of the efficiency taken.
+EFF = [" => No alphas.dat in the working folder: every detector efficiency is 1"]
 
 
 NO_NUMOR_READ = " => Message Error: No numor of the intervals could be read"
@@ -184,13 +183,13 @@ def test_first_and_second_run(work):
     assert ended_reading_no_numor(rc, out), out
     lines = after_echo(out.split("\n"))
     assert lines[14:26] == first_run("r")
-    assert lines[26:28] == EFF
+    assert lines[26:27] == EFF
     ans = (work / "r.ans").read_text().split("\n")
     assert ans[:14] == banner()
     assert ans[14:16] == ["", " General Parameters:"]
     assert ans[-3:] == ["", " No Dead-Time Correction Applied".ljust(132), ""]
     # The summary goes to the console as to .ans; the run follows it there.
-    assert lines[28:28 + len(ans) - 15] == ans[14:-1]
+    assert lines[27:27 + len(ans) - 15] == ans[14:-1]
     assert not any((work / ("r" + ext)).exists() for ext in RESULTS)
     # The results of a good run before: the run opens them as a second run
     # does, and leaves them as they were, the mask too (read and completed,
@@ -243,14 +242,29 @@ def test_output_file_that_cannot_be_opened(work):
     assert out.split("\n")[-3:] == [cannot("t.twn", "Append"), cannot("t.twn", "New"), ""]
 
 
-def test_efficiency_file(work):
+@pytest.mark.parametrize("build", ["Tarvo", "TarvoLegacy"])
+@pytest.mark.parametrize("alphas,said", [
+    (None, EFF),
+    ("folder", ["Read_Detector_Efficiency_Matrix", " => Message Error: The detector efficiency matrix file could not be "
+                "opened. Tarvo will consider an uniform efficiency of 1."]),
+    ("1 2 3\n", ["Read_Detector_Efficiency_Matrix", " => Message Error: The detector efficiency matrix file could not be "
+                 "read properly. Tarvo will consider an uniform efficiency of 1."]),
+    ("1 2\n3 4 5\n", []),
+], ids=["missing", "a folder", "one value short", "read"])
+def test_efficiency_file(work, build, alphas, said):
+    """A missing alphas.dat (it is optional) is said in one line of the
+    efficiency taken, no error; one there that cannot be opened or read is
+    the error of its routine; one read says nothing. The run goes on."""
     (work / "r.usr").write_text(config(work / "data", "NPI 2 2 1.0 1.0\nIJK 1 2 1 2 1 5\n"))
-    (work / "alphas.dat").write_text("1 2 3\n")
-    rc, out = tarvo(work, "r")
+    if alphas == "folder":
+        (work / "alphas.dat").mkdir()
+    elif alphas is not None:
+        (work / "alphas.dat").write_text(alphas)
+    rc, out = tarvo(work, "r", build=build)
     assert ended_reading_no_numor(rc, out), out
-    assert (" => Error in: Read_Detector_Efficiency_Matrix\n => Message Error: The detector efficiency matrix file "
-            "could not be read properly. Tarvo will consider an uniform efficiency of 1.\n") in out
-    (work / "alphas.dat").write_text("1 2\n3 4 5\n")
-    rc, out = tarvo(work, "r")
-    assert ended_reading_no_numor(rc, out), out
-    assert "Read_Detector_Efficiency_Matrix" not in out
+    lines = [l for l in out.split("\n") if l.startswith(" => ") and ("alphas.dat" in l or "fficiency" in l)]
+    assert [l if "Read_Detector_Efficiency_Matrix" not in l else "Read_Detector_Efficiency_Matrix"
+            for l in lines] == said, out
+    # the error's routine as each build names it
+    if said and said[0] == "Read_Detector_Efficiency_Matrix":
+        assert lines[0] == {"Tarvo": " => Error in: ", "TarvoLegacy": " => Error in Subroutine: "}[build] + said[0]

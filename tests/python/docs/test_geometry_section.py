@@ -5,6 +5,7 @@ placed by that geometry in scans written by the page's own writer are found
 where they were placed: by Ombrix (the positions of its .hkl), Soltren and
 py_vtlo_vtk (their scattering vectors) and Tarvo (its calculated centre and
 F6), within a tenth of a pixel or frame."""
+import itertools
 import math
 import pathlib
 import re
@@ -491,11 +492,13 @@ TARVO_FRAMES, TARVO_STEP = 41, 0.1
 TARVO_UB = rotated_ub(7, cell=(5.3, 6.1, 7.4))
 
 
-def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRAMES):
+def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRAMES, at=None,
+                widths=(1.5, 1.5, 1.5), height=3000.0):
     """A normal-beam numor of the reflection h, its detector at the angles
-    the file's UB gives h and its frame frames div 2 + 1 there; the peak
-    where ub_true puts h, moved by shift (pixels along px, pz). Returns the
-    placed (px, pz, frame) and the detector's nu."""
+    the file's UB gives h and its frame frames div 2 + 1 there; a Gaussian
+    peak (widths along frames, px and pz) where ub_true puts h, moved by
+    shift (pixels along px, pz), or at Tarvo's point at (row, column,
+    frame). Returns the placed (px, pz, frame) and the detector's nu."""
     z1 = ub_file @ np.array(h, float)
     gamma, omega, nu = lg.reflection_angles(WAVE, z1)
     g_t, o_t, n_t = lg.reflection_angles(WAVE, ub_true @ np.array(h, float))
@@ -504,8 +507,10 @@ def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRA
     omega_1 = omega - (middle - 1) * TARVO_STEP
     frame = float(lg.frame_of(o_t, omega_1, TARVO_STEP))
     px, pz = px + shift[0], pz + shift[1]
-    counts = lg.gaussian_peak(frames, TARVO_DET.nx, TARVO_DET.nz, frame, px, pz, widths=(1.5, 1.5, 1.5),
-                              height=3000.0) + 2.0
+    if at is not None:
+        px, pz, frame = TARVO_DET.nx + 1 - at[1], at[0], at[2]
+    counts = lg.gaussian_peak(frames, TARVO_DET.nx, TARVO_DET.nz, frame, px, pz, widths=widths,
+                              height=height) + 2.0
     writer("entry0")(path, lg.stored_counts(np.rint(counts).astype(np.int32)),
                      lg.omega_of(np.arange(1, frames + 1), omega_1, TARVO_STEP), monitor=1000.0, time=1.0,
                      gamma=gamma, nu=nu, instrument="GEO", wavelength=WAVE, mode=0, hkl=h, ub=ub_file)
@@ -517,12 +522,14 @@ def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRA
 TARVO_MIDDLE = lg.tarvo_middle_offsets(TARVO_DET.ag, TARVO_DET.cg)
 
 
-def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES, offsets=(0.0, 0.0)):
-    """Runs Tarvo over the numors 1001... with HOR and VER the offsets;
-    returns per numor its .fly centres (C1, C2, CF, O1, O2, OF) and whether
-    F6 is set."""
-    lines = ["TARVO", "INS k12", "NXS", "DAT data", "NPI 32 32 2.0 2.0", "DET 488.0", f"IJK 3 30 3 30 1 {frames}",
-             "ADD 1", "REF -1", "INX", f"HOR {offsets[0]}", f"VER {offsets[1]}"]
+def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES, offsets=(0.0, 0.0), window=(3, 30, 3, 30), every=True):
+    """Runs Tarvo over the numors 1001... with HOR and VER the offsets and
+    the window's rows and columns (IJK, all frames); returns per numor its
+    .fly centres (C1, C2, CF, O1, O2, OF) and whether F6 is set, of every
+    numor (or, not every, of those modelled strong)."""
+    lines = ["TARVO", "INS k12", "NXS", "DAT data", "NPI 32 32 2.0 2.0", "DET 488.0",
+             "IJK " + " ".join(str(v) for v in window) + f" 1 {frames}", "ADD 1", "REF -1", "INX",
+             f"HOR {offsets[0]}", f"VER {offsets[1]}"]
     if ub is not None:
         lines += ["UB_"] + [" ".join(f"{v:.9f}" for v in row) for row in ub]
     lines += ["NUM", f"1001 {1000 + numors}"]
@@ -531,7 +538,8 @@ def tarvo_run(folder, numors, ub=None, frames=TARVO_FRAMES, offsets=(0.0, 0.0)):
     fly = (folder / "r.fly").read_text().splitlines()[0::2]
     centres = {int(float(l[:7])): [float(l[7 + 6 * k:13 + 6 * k]) for k in range(6)] for l in fly}
     flags = {n: marks[5] == "*" for n, marks in flag_lines((folder / "r.flg").read_text()).items()}  # F6
-    assert sorted(centres) == sorted(flags) == list(range(1001, 1001 + numors)), out
+    assert sorted(centres) == sorted(flags), out
+    assert sorted(centres) == list(range(1001, 1001 + numors)) or not every, out
     return centres, flags
 
 
@@ -638,6 +646,76 @@ def test_tarvo_moves_its_prediction_by_the_processing_ub(tmp_path):
         assert np.abs(np.array(placed[k]) - middle).max() > 0.5, (h, placed[k])  # the prediction moved
         np.testing.assert_allclose(c[:3], placed[k], atol=0.1, err_msg=str(h))
         assert not flags[1001 + k], (h, c)
+
+
+def middle_half(first, last):
+    """The quarter bounds of a window's axis: the voxels from the one to
+    the other are its middle half, the others its outer quarters."""
+    return (3 * first + last) // 4, (first + 3 * last) // 4
+
+
+def test_tarvo_reads_a_voxel_centred_peak_exactly_in_the_window_middle_half(tmp_path):
+    """The centre of gravity of a peak centred on a voxel, on a flat
+    background: exact while every count of the peak lies in the middle half
+    of the window (the voxel (12, 23, 11) too, in a window whose middle half
+    holds it); a peak whose counts reach into the outer quarters lends them
+    to the background the two-theta flattening takes off, unevenly, and
+    reads within the page's 0.3 pixel along the rows and columns, exactly
+    along the frames (a sample of peaks of widths 0.8 to 2.5 voxels)."""
+    frames = 21
+    window = (2, 22, 12, 32)
+    halves = [middle_half(*window[:2]), middle_half(*window[2:]), middle_half(1, frames)]
+    inside = [((12, 23, 11), (1.0, 1.0, 1.0), 300.0), ((11, 21, 10), (0.9, 0.8, 1.1), 1000.0),
+              ((13, 22, 12), (1.2, 1.0, 0.8), 500.0), ((12, 20, 9), (0.8, 0.9, 1.0), 3000.0)]
+    hkls = [(1, 2, 1), (2, 1, -1), (1, 1, 2), (0, 2, 2)]
+    (tmp_path / "data").mkdir()
+    for k, ((point, widths, height), h) in enumerate(zip(inside, hkls)):
+        tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", h, ub_file=TARVO_UB, ub_true=TARVO_UB, at=point,
+                    widths=widths, height=height, frames=frames)
+        # the premise: every count of the peak in the middle half
+        peak = np.rint(lg.gaussian_peak(frames, 32, 32, point[2], 33 - point[1], point[0], widths=widths,
+                                        height=height)) > 0
+        f, x, z = np.nonzero(peak)
+        for axis, (lo, hi) in zip((z + 1, 32 - x, f + 1), halves):
+            assert lo <= axis.min() and axis.max() <= hi, (point, lo, hi)
+    centres, _ = tarvo_run(tmp_path, len(inside), frames=frames, window=window)
+    for k, (point, _, _) in enumerate(inside):
+        assert centres[1001 + k][3:] == list(point), (point, centres[1001 + k])
+
+    # Peaks reaching into the outer quarters of the window 3 30 3 30 1 41.
+    work = tmp_path / "outer"
+    (work / "data").mkdir(parents=True)
+    rng = np.random.default_rng(20261231)
+    hkls = [h for h in itertools.product(range(-3, 4), repeat=3) if any(h)]
+    placed = [(12, 23, 11, 1.5, 1.5, 1.5, 3000.0)]
+    while len(placed) < 40:
+        w = rng.uniform(0.8, 2.5, size=3)
+        reach = np.ceil(1.8 * w) + 1  # the contour's, and a voxel: inside the window
+        lo, hi = np.array([3, 3, 1]) + reach, np.array([30, 30, TARVO_FRAMES]) - reach
+        point = [int(rng.integers(a, b + 1)) for a, b in zip(lo, hi)]
+        placed.append((*point, *w, float(rng.choice([200.0, 500.0, 1000.0, 3000.0]))))
+    used = []
+    for h in hkls:
+        if len(used) == len(placed):
+            break
+        angles = lg.reflection_angles(WAVE, TARVO_UB @ np.array(h, float))
+        if angles is None or not 15.0 < angles[0] < 120.0:
+            continue
+        r, c, f, wr, wc, wf, height = placed[len(used)]
+        tarvo_numor(work / "data" / f"{1001 + len(used):06d}.nxs", h, ub_file=TARVO_UB, ub_true=TARVO_UB,
+                    at=(r, c, f), widths=(wf, wc, wr), height=height)
+        used.append(h)
+    centres, _ = tarvo_run(work, len(placed), every=False)
+    assert len(centres) >= 35, sorted(centres)  # the others weak
+    off = []
+    for k, (r, c, f, *_) in enumerate(placed):
+        if 1001 + k not in centres:
+            continue
+        got = centres[1001 + k][3:]
+        assert got[2] == f, (placed[k], got)
+        off.append(max(abs(got[0] - r), abs(got[1] - c)))
+    assert max(off) <= 0.3, max(off)
+    assert sum(d > 0.005 for d in off) >= 5, off  # the flattening does move them
 
 
 def example_job(ex, folder, counts, job_lines=""):

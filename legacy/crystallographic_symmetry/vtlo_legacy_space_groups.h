@@ -322,14 +322,19 @@ void Legacy_Hall_From_Operators(SPACE_GROUP_TYPE& spg, vtlo::Fixed_String* hall_
 // cell) leaves the flag false and the message " Warning! Operators equal
 // modulo lattice translations to one given before, kept once:" followed by
 // their texts. A number takes a setting suffix: ":1" and ":2" the
-// origin choices, ":H" and ":R" hexagonal and rhombohedral axes (either
-// case); without it origin choice 2 and hexagonal axes; a suffix that names
-// no setting of that group, an empty one included ("14:"), fails with
-// " Wrong setting suffix: " and the description (also with "HMS", for a
-// suffix the table does not write
-// after that symbol, and with "ITC", where a suffix that picks a setting other
+// origin choices of a group of two, ":H" and ":R" hexagonal and
+// rhombohedral axes (either case); without it origin choice 2 and
+// hexagonal axes; a suffix that names no setting of that group, an empty
+// one included ("14:"), and ":1" or ":2" after a group of one origin choice
+// ("62:1", "62:2", "63:1"), fail with " Wrong setting suffix: " and the
+// description (also with "HMS", for a suffix the table does not write after
+// that symbol, and with "ITC", where a suffix that picks a setting other
 // than the default builds it from that setting's Hall symbol: the tabulated
-// generators are those of the default setting).
+// generators are those of the default setting). The ":1" rows of the table
+// that are other origins of groups of one origin choice, P M N B:1,
+// P B N M:1 and P M C N:1 of group 62, B M M B:1 of 63, C C M B:1 of 64 and
+// I C M A:1 of 72, are read by their symbols only, as the table writes them
+// or without their blanks ("Pmnb:1").
 //
 // The record is reset first; on success it holds the operators in blocks
 // (reduced list, inversion images, centring copies; multip = numops for

@@ -46,9 +46,17 @@ int32_t Num_Gen_By_Number(int32_t g) {
 
 bool Has_Colon(const vtlo::Fixed_String& s) { return s.View().find(':') != std::string_view::npos; }
 
+// Whether entry e of the settings table is origin choice 1 of a group of two
+// origin choices: its setting text says so. The other ":1" entries of the
+// table (P M N B:1, P B N M:1, P M C N:1 of group 62, B M M B:1 of 63,
+// C C M B:1 of 64, I C M A:1 of 72) are other origins of groups of one
+// origin choice, named by their symbols only.
+bool Origin_Choice_One(int e) { return vtlo::Trim_Both(Spg_Settings(e).choice.View()).starts_with("1"); }
+
 // The suffix of a setting ("1", "2", "R", "H", either case) picks among the
-// entries of group number g; no suffix gives origin choice 2 or hexagonal
-// axes. 0 when the suffix names no entry of the group.
+// entries of group number g: "1" and "2" its origin choices, when it has
+// two; no suffix gives origin choice 2 or hexagonal axes. 0 when the suffix
+// names no setting of the group.
 int Pick_Entry(int32_t g, std::string_view suffix) {
     int first = 0, last = 0;
     for (int e = 1; e <= Num_Spg_Settings; ++e)
@@ -64,11 +72,10 @@ int Pick_Entry(int32_t g, std::string_view suffix) {
         return 0;
     };
     if (s.empty()) return Has_Colon(Spg_Settings(first).hm) && first < last ? first + 1 : first;
-    if (s == "1") return find_suffix(":1");
-    if (s == "2") {
-        const int e = find_suffix(":1");
-        return e > 0 && e < last ? e + 1 : 0;
-    }
+    const int one = find_suffix(":1");
+    const bool origins = one > 0 && one < last && Origin_Choice_One(one);
+    if (s == "1") return origins ? one : 0;
+    if (s == "2") return origins ? one + 1 : 0;
     if (s == "R") return find_suffix(":R");
     if (s == "H") {
         const int e = find_suffix(":R");
@@ -275,8 +282,7 @@ int Legacy_HM_Setting_Entry(std::string_view text, std::string* why) {
     // setting text says so; a few ":1" entries of the table are other origins
     // of a group that has one origin choice only, as P M N B:1).
     const int first = with("1");
-    const bool origins =
-        first > 0 && vtlo::Trim_Both(Spg_Settings(first).choice.View()).starts_with("1") && with("") > 0;
+    const bool origins = first > 0 && Origin_Choice_One(first) && with("") > 0;
     if (suffixed) {
         int e = 0;
         if (suffix == "1") e = first;

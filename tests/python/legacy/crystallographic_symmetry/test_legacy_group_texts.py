@@ -310,6 +310,48 @@ def test_a_number_with_more_after_it_names_no_group(tool):
         assert {op_key(r, t) for r, t in rec["ops"]} == gemmi_set(gemmi.find_spacegroup_by_name(name)), text
 
 
+# A number with a setting suffix names a setting of its group or nothing:
+# groups 62, 63, 64 and 72 have one origin choice, so ":1" and ":2" name
+# none of theirs (62:2 read as P b n m, 64:2 as A b m a, 72:2 as I c m a,
+# and the ":1" texts as the table's ":1" rows of those groups), as gemmi's
+# table has no setting of that number and suffix; their twins that name a
+# setting are gemmi's. (text, gemmi's number and suffix)
+NUMBER_SUFFIXES = [("62:2", 62, "2"), ("64:2", 64, "2"), ("72:2", 72, "2"), ("62:1", 62, "1"), ("63:1", 63, "1"),
+                   ("64:1", 64, "1"), ("72:1", 72, "1"), ("137:1", 137, "1"), ("228:2", 228, "2"),
+                   ("166:H", 166, "H"), ("137:2", 137, "2"), ("228:1", 228, "1"), ("166:R", 166, "R")]
+# The table's ":1" rows of groups of one origin choice, read by their symbols
+# (as written and without blanks): gemmi's operations of the row's Hall
+# symbol, of the group gemmi gives the unsuffixed symbol.
+OTHER_ORIGIN_ROWS = [("P M N B:1", "Pmnb:1", "P m n b"), ("P B N M:1", "Pbnm:1", "P b n m"),
+                     ("P M C N:1", "Pmcn:1", "P m c n"), ("B M M B:1", "Bmmb:1", "B m m b"),
+                     ("C C M B:1", "Ccmb:1", "C c m b"), ("I C M A:1", "Icma:1", "I c m a")]
+
+
+def test_number_suffixes_name_settings_of_the_group(tool):
+    settings = {(sg.number, sg.ext): sg for sg in gemmi.spacegroup_table() if not sg.qualifier}
+    requests = [f"setsg|{t}|{mode}|~|0" for t, _, _ in NUMBER_SUFFIXES for mode in ("~", "ITC")]
+    out = iter(parse_group(x) for x in run(tool, requests))
+    for text, number, ext in NUMBER_SUFFIXES:
+        sg = settings.get((number, ext))
+        for mode, rec in zip(("~", "ITC"), (next(out), next(out))):
+            if sg is None:
+                assert (rec["error"], rec["message"], rec["multip"]) == ("1", " Wrong setting suffix: " + text, 0), (
+                    text, mode)
+            else:
+                assert rec["error"] == "0", (text, mode, rec["message"])
+                assert {op_key(r, t) for r, t in rec["ops"]} == gemmi_set(sg), (text, mode)
+    by_symbol = {r["hm"]: r for r in table(tool)}
+    requests = [f"setsg|{t}|~|~|0" for row, bare, _ in OTHER_ORIGIN_ROWS for t in (row, bare)]
+    out = iter(parse_group(x) for x in run(tool, requests))
+    for row, bare, name in OTHER_ORIGIN_ROWS:
+        entry = by_symbol[row]
+        assert entry["number"] == gemmi.find_spacegroup_by_name(name).number and (entry["number"], "1") not in settings
+        want = {op_key([x // DEN for r in op.rot for x in r], list(op.tran)) for op in gemmi.symops_from_hall(entry["hall"])}
+        for text, rec in zip((row, bare), (next(out), next(out))):
+            assert rec["error"] == "0" and rec["hall"] == entry["hall"], (text, rec["message"])
+            assert {op_key(r, t) for r, t in rec["ops"]} == want, text
+
+
 def test_hall_symbols_of_no_group_of_their_lattice(tool):
     # gemmi's closing of each holds more pure translations than its lattice
     # letter names, and of a symbol that writes its inversion as a word those

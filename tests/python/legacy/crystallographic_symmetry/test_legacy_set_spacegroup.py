@@ -351,12 +351,16 @@ def test_group_numbers_with_and_without_suffix(tool, rows, names):
     requests, want = [], []
     numbers = list(range(1, 231))
     if os.environ.get("VTLO_SWEEP_SAMPLE"):
-        numbers = sorted(set(numbers[::9]) | {14, 50, 146, 166, 227})
+        numbers = sorted(set(numbers[::9]) | {14, 50, 62, 146, 166, 227})
+    # ":1" and ":2" name the origin choices of the groups gemmi gives two;
+    # the table's other ":1" rows (P M N B:1 of group 62) are no origin
+    # choice, and a number takes neither suffix for them
+    two_origins = {sg.number for sg in gemmi.spacegroup_table() if sg.ext == "1"}
     for number in numbers:
         entries = [r for r in rows if r["number"] == number]
         by_suffix = {}
         for r in entries:
-            if r["hm"].endswith(":1") and "1" not in by_suffix:
+            if r["hm"].endswith(":1") and "1" not in by_suffix and number in two_origins:
                 by_suffix["1"] = r
                 if rows[r["entry"]]["number"] == number:
                     by_suffix["2"] = rows[r["entry"]]

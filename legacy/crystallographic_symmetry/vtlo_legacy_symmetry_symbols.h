@@ -170,23 +170,47 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // inverse is given true: operators, moment parts, centring and
 // anti-centring translations, multiplicity, lattice letter, centrosymmetry,
 // operator texts and the transformation texts (trn_from_standard the one
-// applied, trn_to_standard its inverse). Clears the error state; messages
+// applied, trn_to_standard its inverse). The rotations, translations and
+// lattice points of the new setting are formed in double precision from the
+// setting as read and then held as the record holds them (integers, single
+// precision in [0, 1)); the origin is used moved into the cell (its floor
+// taken off). A time reversal is the sign of the operator's phase, and a
+// moment part the rotation times it and the sign of the rotation's
+// determinant (which the change keeps). Bounds of the change, so that every
+// text of the result writes what it holds: the coefficients of the inverse
+// setting stay below 1000 in size (its text writes no more), and the entries
+// of the new rotations below 10 (the operator texts are read back with
+// single-digit coefficients, and products of such operators stay within
+// 0.0002 as single precision holds their translations). Before it reports
+// success, the result is checked as held: as many lattice points as the
+// cell holds (the determinant of the change applied times the old cell's),
+// no two equal, closed under sums; every operator shifted by each lattice
+// point an operator of the result, met once; the rotations keep the lattice
+// and the products of operators are among them (translations the same
+// modulo 1 within 0.0002). Clears the error state; messages
 // " => The string containing the setting change is empty!", the setting
-// reader's own message for a setting it rejects, " => The transformation
-// matrix should have a positive determinant!", " => Wrong setting! Inversion
-// Matrix Failed in Setting_Change_MagGroup!", " => Wrong setting! An origin
-// component beyond 256, whose fraction single precision cannot hold: "
-// and the setting (the origin given or that of the inverse setting), " =>
-// Wrong setting! A new basis vector is no lattice translation of the group: "
-// and the setting (a cell that cannot hold the group's lattice, "a/2,b,c";
-// with inverse, the basis of the inverse setting), " => Wrong setting! The
-// new cell holds <n> lattice points, more than the 192 a cell can hold: "
-// and the setting (n the determinant of the change applied times the old
-// cell's lattice points; such a cell is refused before any is searched)
-// (new_group fresh after each) and " => Error! The total multiplicity has
-// not been recovered" (new_group not to be used). The origin is used moved
-// into the cell (its floor taken off), so that every operator accepted
-// closes modulo the new lattice.
+// reader's own message for a setting it rejects, " => Wrong setting! A '*'
+// is no part of a setting: " and the setting (the reader takes the origin
+// "1*2" as 2), " => The transformation matrix should have a positive
+// determinant!", " => Wrong setting! Inversion Matrix Failed in
+// Setting_Change_MagGroup!", " => Wrong setting! An origin component beyond
+// 256, whose fraction single precision cannot hold: " and the setting (the
+// origin given or that of the inverse setting), " => Wrong setting! A new
+// basis vector is no lattice translation of the group: " and the setting (a
+// cell that cannot hold the group's lattice, "a/2,b,c"; with inverse, the
+// basis of the inverse setting), " => Wrong setting! The new cell holds <n>
+// lattice points, more than the 192 a cell can hold: " and the setting (n
+// the determinant of the change applied times the old cell's lattice
+// points; such a cell is refused before any is searched), " => Wrong
+// setting! A coefficient of the inverse setting of 1000 or more in size,
+// which its text cannot write: " and the setting, " => Wrong setting! A new
+// rotation has an entry of 10 or more in size, whose operator text cannot be
+// read back: " and the setting (a,b,10a+c of F-43c1'), " => Wrong setting!
+// The rotations of the group are not integral in the new setting" (a,b,2c
+// of a cubic group), " => Wrong setting! The new setting holds no group
+// (<what fails of the check>): " and the setting (new_group fresh after
+// each) and " => Error! The total multiplicity has not been recovered"
+// (new_group not to be used).
 void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROUP_TYPE& group,
                              MAGNETIC_SPACE_GROUP_TYPE& new_group, std::optional<bool> inverse = std::nullopt);
 

@@ -1,7 +1,9 @@
 // A magnetic space group described in another setting: the operators
-// conjugated by the change of basis and origin, the centring of the new cell
-// completed, operators closed modulo it, moment parts, anti-translations,
-// centrosymmetry, operator texts and the transformation texts.
+// conjugated by the change of basis and origin (in double precision, then
+// held as the record holds them), the centring of the new cell completed,
+// operators closed modulo it and the result checked to be a group as held,
+// moment parts, anti-translations, centrosymmetry, operator texts and the
+// transformation texts, within bounds that keep every text whole.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -51,6 +53,38 @@ std::string Origin_Message(std::string_view setting) {
            std::string(vtlo::Trim_Both(setting));
 }
 
+std::string Star_Message(std::string_view setting) {
+    return " => Wrong setting! A '*' is no part of a setting: " + std::string(vtlo::Trim_Both(setting));
+}
+
+std::string Inverse_Message(std::string_view setting) {
+    return " => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
+           "write: " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
+std::string Rotation_Message(std::string_view setting) {
+    return " => Wrong setting! A new rotation has an entry of 10 or more in size, whose operator text cannot be read "
+           "back: " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
+std::string Closure_Message(std::string_view why, std::string_view setting) {
+    return " => Wrong setting! The new setting holds no group (" + std::string(why) + "): " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
+// The bound on the entries of the new rotations: the operator texts are read
+// back with single-digit coefficients (Legacy_Read_Xsym refuses "12x"), and
+// products of operators whose rotations have such entries keep translations
+// held to the 1e-6 of single precision (less than 3e-5 off) within the
+// setting changes' 0.0002. (Entries of 100 and more wrote asterisks, and
+// beyond 2^24 single precision held no rotation.)
+constexpr double Rotation_Bound = 10.0;
+// The bound on the coefficients of the inverse setting: its text writes
+// integers below 1000 in size (beyond, asterisks).
+constexpr float Inverse_Bound = 1000.0f;
+
 Mat3 Transposed(const Mat3& m) {
     Mat3 t;
     for (int i = 1; i <= 3; ++i)
@@ -80,8 +114,199 @@ struct Work_Op {
     Mat3 rot;
     Legacy_Tr tr;
     int32_t theta;
+    int32_t sign = 1;  // of the determinant of its rotation, which a change of basis keeps
     int32_t kind = 0;  // the index of its integral rotation and time reversal among those met
 };
+
+using Mat3d = vtlo::Col_Mat3<double>;
+
+Mat3d Product(const Mat3d& a, const Mat3d& b) {
+    Mat3d c;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            double v = 0.0;
+            for (int k = 1; k <= 3; ++k) v += a(i, k) * b(k, j);
+            c(i, j) = v;
+        }
+    return c;
+}
+
+double Determinant(const Mat3d& m) {
+    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) - m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
+           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
+}
+
+// The inverse by the adjugate; false when the determinant is 0 or not finite.
+bool Inverse(const Mat3d& m, Mat3d& inv) {
+    const double d = Determinant(m);
+    if (!(std::fabs(d) > 0.0) || !std::isfinite(d)) return false;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const int i1 = j % 3 + 1, i2 = (j + 1) % 3 + 1, j1 = i % 3 + 1, j2 = (i + 1) % 3 + 1;
+            inv(i, j) = (m(i1, j1) * m(i2, j2) - m(i1, j2) * m(i2, j1)) / d;
+        }
+    return true;
+}
+
+// Translations near one another in a grid of n x n x n cells of the unit
+// cube, taken modulo 1, by a key of their own (an operator's rotation and
+// time reversal, or the lattice): the cells a box of half-width reach meets
+// hold every translation within reach of its centre, modulo 1.
+class Translation_Grid {
+public:
+    explicit Translation_Grid(float reach)
+        : reach_(reach), n_(static_cast<int64_t>(std::max(1.0, std::floor(1.0 / std::max(1.0e-3, 4.0 * reach))))) {}
+
+    void Add(int64_t key, const Legacy_Tr& t, std::size_t index) {
+        cells_[Key{key, Cell(t[0]), Cell(t[1]), Cell(t[2])}].push_back(index);
+    }
+
+    // Calls found(index) for the translations of key in the cells near t,
+    // until it returns true; whether it did.
+    template <class F>
+    bool Any(int64_t key, const Legacy_Tr& t, F&& found) const {
+        std::array<std::array<int64_t, 2>, 3> range{};
+        for (std::size_t i = 0; i < 3; ++i) range[i] = {Cell(t[i] - reach_), Cell(t[i] + reach_)};
+        for (int64_t c0 = range[0][0];; c0 = (c0 + 1) % n_) {
+            for (int64_t c1 = range[1][0];; c1 = (c1 + 1) % n_) {
+                for (int64_t c2 = range[2][0];; c2 = (c2 + 1) % n_) {
+                    const auto it = cells_.find(Key{key, c0, c1, c2});
+                    if (it != cells_.end())
+                        for (std::size_t k : it->second)
+                            if (found(k)) return true;
+                    if (c2 == range[2][1]) break;
+                }
+                if (c1 == range[1][1]) break;
+            }
+            if (c0 == range[0][1]) break;
+        }
+        return false;
+    }
+
+private:
+    using Key = std::array<int64_t, 4>;
+    struct Key_Hash {
+        std::size_t operator()(const Key& k) const {
+            uint64_t x = 1469598103934665603ull;
+            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+            return static_cast<std::size_t>(x);
+        }
+    };
+    int64_t Cell(float x) const {
+        const double f = static_cast<double>(x) - std::floor(static_cast<double>(x));
+        if (!std::isfinite(f)) return 0;
+        return std::min(n_ - 1, static_cast<int64_t>(std::floor(f * static_cast<double>(n_))));
+    }
+    float reach_;
+    int64_t n_;
+    std::unordered_map<Key, std::vector<std::size_t>, Key_Hash> cells_;
+};
+
+using Kind_Map = std::map<std::array<int32_t, 10>, int32_t>;
+
+// Why the operators and lattice points of the new setting, as single
+// precision holds them, are no group, or an empty text: as many lattice points as
+// the cell holds, no two equal and closed under sums; operators that are
+// some operators each shifted by every lattice point, each once, whose
+// rotations keep the lattice and whose products are among them. Translations
+// are the same when equal modulo 1 within the setting changes' 0.0002
+// (Legacy_Same_Modulo_1); products are formed in double precision from the
+// integral rotations and the translations held.
+std::string Closure_Fault(const std::vector<Work_Op>& ops, const std::vector<Legacy_Tr>& lattice, int64_t points,
+                          const Kind_Map& kinds) {
+    constexpr float reach = 0.0002f;
+    constexpr int64_t lattice_key = -1;
+    if (static_cast<int64_t>(lattice.size()) != points) return "lattice points lost or added";
+    auto reduced = [](const std::array<double, 3>& v) {
+        Legacy_Tr t{};
+        for (std::size_t i = 0; i < 3; ++i) t[i] = static_cast<float>(v[i] - std::floor(v[i]));
+        return Legacy_Translation_In_Cell(t);
+    };
+    Translation_Grid cell(reach);
+    auto on_lattice = [&](const Legacy_Tr& w) {
+        return cell.Any(lattice_key, w, [&](std::size_t k) { return Legacy_Same_Modulo_1(lattice[k], w); });
+    };
+    for (std::size_t k = 0; k < lattice.size(); ++k) {
+        if (on_lattice(lattice[k])) return "two lattice points equal";
+        cell.Add(lattice_key, lattice[k], k);
+    }
+    for (std::size_t a = 1; a < lattice.size(); ++a)
+        for (std::size_t b = a; b < lattice.size(); ++b) {
+            std::array<double, 3> v{};
+            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(lattice[a][i]) + lattice[b][i];
+            if (!on_lattice(reduced(v))) return "lattice points that do not close";
+        }
+
+    Translation_Grid grid(reach);
+    for (std::size_t k = 0; k < ops.size(); ++k) grid.Add(ops[k].kind, ops[k].tr, k);
+    // Each operator not yet met stands for its coset: shifted by every
+    // lattice point, it gives operators held once each and met once.
+    std::vector<char> met(ops.size(), 0);
+    std::vector<std::size_t> reps;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        if (met[k]) continue;
+        reps.push_back(k);
+        for (const Legacy_Tr& w : lattice) {
+            std::array<double, 3> v{};
+            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(ops[k].tr[i]) + w[i];
+            const Legacy_Tr t = reduced(v);
+            int found = 0;
+            std::size_t which = 0;
+            grid.Any(ops[k].kind, t, [&](std::size_t j) {
+                if (Legacy_Same_Modulo_1(ops[j].tr, t)) {
+                    ++found;
+                    which = j;
+                }
+                return false;
+            });
+            if (found != 1 || met[which]) return "operators missing or repeated modulo the lattice";
+            met[which] = 1;
+        }
+    }
+    using Rot64 = vtlo::Col_Mat3<int64_t>;
+    auto integral = [](const Work_Op& w) {
+        Rot64 r;
+        for (std::size_t e = 0; e < 9; ++e) r.e[e] = Nint(w.rot.e[e]);
+        return r;
+    };
+    std::vector<Rot64> rot;
+    for (std::size_t k : reps) rot.push_back(integral(ops[k]));
+    for (std::size_t a = 0; a < reps.size(); ++a)
+        for (std::size_t l = 1; l < lattice.size(); ++l) {
+            std::array<double, 3> v{};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j)
+                    v[static_cast<std::size_t>(i - 1)] +=
+                        static_cast<double>(rot[a](i, j)) * lattice[l][static_cast<std::size_t>(j - 1)];
+            if (!on_lattice(reduced(v))) return "a rotation that moves a lattice point off the lattice";
+        }
+    for (std::size_t a = 0; a < reps.size(); ++a)
+        for (std::size_t b = 0; b < reps.size(); ++b) {
+            const Work_Op& x = ops[reps[a]];
+            const Work_Op& y = ops[reps[b]];
+            std::array<int32_t, 10> key{};
+            std::array<double, 3> v{};
+            bool held = true;
+            for (int i = 1; i <= 3; ++i) {
+                v[static_cast<std::size_t>(i - 1)] = x.tr[static_cast<std::size_t>(i - 1)];
+                for (int j = 1; j <= 3; ++j) {
+                    int64_t e = 0;
+                    for (int q = 1; q <= 3; ++q) e += rot[a](i, q) * rot[b](q, j);
+                    held = held && std::llabs(e) < 1000000;
+                    key[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = static_cast<int32_t>(e);
+                    v[static_cast<std::size_t>(i - 1)] +=
+                        static_cast<double>(rot[a](i, j)) * y.tr[static_cast<std::size_t>(j - 1)];
+                }
+            }
+            key[9] = x.theta * y.theta;
+            const auto kind = held ? kinds.find(key) : kinds.end();
+            const Legacy_Tr t = reduced(v);
+            if (kind == kinds.end() ||
+                !grid.Any(kind->second, t, [&](std::size_t j) { return Legacy_Same_Modulo_1(ops[j].tr, t); }))
+                return "operators that do not close modulo the lattice";
+        }
+    return std::string();
+}
 
 }  // namespace
 
@@ -113,6 +338,12 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     if (Legacy_Text_Error) {
         // A setting the reader rejects ends the call with its message.
         Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
+        return;
+    }
+    // The reader takes "1*2" as 2 (a repeat count); the transformation texts
+    // hold the setting as given.
+    if (setting.find('*') != std::string_view::npos) {
+        Legacy_Set_Symmetry_Error(Star_Message(setting));
         return;
     }
     const float det = Legacy_Determ3D_R(M);
@@ -178,6 +409,89 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Get_Symb_From_Mat(Minv, matrix_text, Axis_Letters{'a', 'b', 'c'});
         inverse_setting = std::string(matrix_text.Trimmed()) + ";" + origin_text;
     }
+    // A coefficient that the inverse setting's text cannot write ("***a").
+    {
+        bool held = inverse_setting.find('*') == std::string::npos;
+        for (float x : Minv.e)
+            held = held && std::fabs(x) < Inverse_Bound && !(Legacy_Is_Integer(x) && std::fabs(std::round(x)) >= Inverse_Bound);
+        if (!held) {
+            Legacy_Set_Symmetry_Error(Inverse_Message(setting));
+            return;
+        }
+    }
+    // The change applied, in double precision: P and Q (exchanged for the
+    // inverse) and the origin, that of the inverse setting for the inverse,
+    // moved into the cell. Rotations, translations and lattice points are
+    // formed from them in double precision and only then held in single:
+    // the images of large coefficients (719.5555 times 44 of
+    // -5a+b,-50a+b,-32380a+c) lost their fractions in single precision,
+    // lattice points fell together and operators did not close.
+    Mat3d Pd, Qd;
+    std::array<double, 3> od{};
+    {
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) Pd(i, j) = static_cast<double>(M(j, i));
+        if (!Inverse(Pd, Qd)) {
+            Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
+            return;
+        }
+        for (std::size_t i = 0; i < 3; ++i) od[i] = o[i];
+        if (inverse && *inverse) {
+            std::array<double, 3> qd{};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j)
+                    qd[static_cast<std::size_t>(i - 1)] -= Qd(i, j) * od[static_cast<std::size_t>(j - 1)];
+            od = qd;
+            std::swap(Pd, Qd);
+        }
+        for (double& x : od) x -= std::floor(x);
+    }
+    // The image Q v of a translation, held in [0, 1) as the lattice points
+    // and translations are (Reduce).
+    auto image = [&](const std::array<double, 3>& v) {
+        std::array<double, 3> w{};
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                w[static_cast<std::size_t>(i - 1)] += Qd(i, j) * v[static_cast<std::size_t>(j - 1)];
+        Legacy_Tr t{};
+        for (std::size_t i = 0; i < 3; ++i) t[i] = static_cast<float>(w[i] - std::floor(w[i]));
+        return Reduce(t);
+    };
+    auto unit = [](int e) {
+        std::array<double, 3> v{};
+        v[static_cast<std::size_t>(e - 1)] = 1.0;
+        return v;
+    };
+    // The rotations in the new setting, Q R P (integral where the change
+    // keeps the lattice), each of the input operators: an entry of 10 or
+    // more in size is refused (Rotation_Bound) before the cell is searched.
+    const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
+    std::vector<Mat3> new_rot(static_cast<std::size_t>(std::max(n_in, 0)));
+    {
+        const double tol = static_cast<double>(Legacy_Get_Tolerance());
+        for (int32_t k = 2; k <= n_in; ++k) {
+            Mat3d R;
+            for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<double>(g.sym_op(k).rot.e[e]);
+            const Mat3d r = Product(Qd, Product(R, Pd));
+            bool small = true, whole = true;
+            for (double x : r.e) {
+                small = small && std::fabs(x) < Rotation_Bound - 0.5;
+                whole = whole && std::fabs(x - std::nearbyint(x)) <= tol;
+            }
+            if (!small) {
+                Legacy_Set_Symmetry_Error(Rotation_Message(setting));
+                return;
+            }
+            if (!whole) {
+                // The new cell is no cell of the group's lattice (a doubling
+                // of c in a cubic group): its operators have no integral form.
+                Legacy_Set_Symmetry_Error(non_integral_message);
+                return;
+            }
+            for (std::size_t e = 0; e < 9; ++e)
+                new_rot[static_cast<std::size_t>(k - 1)].e[e] = static_cast<float>(std::nearbyint(r.e[e]));
+        }
+    }
     const float inv_det = det != 0.0f ? 1.0f / det : 0.0f;
     float D = det;
     if (!inverse) {
@@ -186,16 +500,10 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         new_group.trn_to_standard = Transformation_Text(inverse_setting, inv_det);
         new_group.trn_from_standard = Transformation_Text(setting, det);
     } else {
-        std::swap(P, Q);
-        std::swap(o, q);
         new_group.trn_from_standard = Transformation_Text(inverse_setting, inv_det);
         new_group.trn_to_standard = Transformation_Text(setting, det);
         D = inv_det;
     }
-
-    // The origin is used moved into the cell, where single precision holds
-    // its fraction.
-    o = Legacy_Origin_In_Cell(o);
 
     // Centring candidates of the new cell.
     vtlo::Col_Matrix<float> list(3, max_vectors);
@@ -211,11 +519,13 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     };
     auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
     for (const Legacy_Tr& v : centrings) {
-        const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(Q, v));
+        const Legacy_Tr w = image({v[0], v[1], v[2]});
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
+    Mat3 columns{};  // the images of the old unit translations
     for (int e = 1; e <= 3; ++e) {
-        const Legacy_Tr w = Reduce(Legacy_Tr{Q(1, e), Q(2, e), Q(3, e)});
+        const Legacy_Tr w = image(unit(e));
+        for (int i = 1; i <= 3; ++i) columns(i, e) = w[static_cast<std::size_t>(i - 1)];
         if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
     }
     // A cell of more than 192 lattice points cannot be held: the same end
@@ -234,7 +544,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         // up to 192 comparisons each), and without the rounding of its large
         // multiples, which could add points of no lattice (144 for the 96 of
         // a+b,-a+b,48c).
-        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(Q, s, Legacy_Max_Centring);
+        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(columns, s, Legacy_Max_Centring);
         if (cell.overflow) overflow = true;
         const int32_t ni = cell.orders[0], nj = cell.orders[1], nk = cell.orders[2];
         // the points of that group in the list (the null one aside)
@@ -253,8 +563,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
             for (int32_t j = 0; j < nj && searching(); ++j)
                 for (int32_t k = 0; k < nk && searching(); ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr w = Reduce(Legacy_Mat3_Apply(
-                        Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                    const Legacy_Tr w =
+                        image({static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)});
                     if (w[0] + w[1] + w[2] < 0.0002f) continue;
                     bool known = false;
                     for (int32_t c = 1; c <= count && !known; ++c) known = Abs_Diff_Sum(column(c), w) < 0.0002f;
@@ -298,93 +608,68 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     }
     std::vector<Work_Op> ops;
     // The retained operators by their integral rotation, time reversal and
-    // the cell of a grid of spacing h that their translation falls in: a
-    // candidate is compared only with those of the cells its translation's
-    // tolerance box meets (h above twice the tolerance: at most 2 a
-    // component), which hold every operator it can equal. A cell of 192
-    // lattice points holds up to 18432 operators, and the second pass meets
-    // as many candidates for each lattice point.
+    // the cell of a grid that their translation falls in: a candidate is
+    // compared only with those of the cells its translation's tolerance box
+    // meets, which hold every operator it can equal. A cell of 192 lattice
+    // points holds up to 18432 operators, and the second pass meets as many
+    // candidates for each lattice point.
     const float tol = Legacy_Get_Tolerance();
-    const float h = std::max(1.0e-3f, 4.0f * tol);
-    auto cell_of = [&](float x) {
-        const float c = std::floor(x / h);
-        return std::isfinite(c) && std::fabs(c) < 1.0e9f ? static_cast<int64_t>(c) : int64_t{0};
-    };
-    struct Key_Hash {
-        std::size_t operator()(const std::array<int64_t, 4>& k) const {
-            uint64_t x = 1469598103934665603ull;
-            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-            return static_cast<std::size_t>(x);
-        }
-    };
-    std::unordered_map<std::array<int64_t, 4>, std::vector<std::size_t>, Key_Hash> cells;
-    std::map<std::array<int32_t, 10>, int32_t> kinds;
+    Translation_Grid cells(tol);
+    Kind_Map kinds;
     auto kind_of = [&](const Work_Op& w) {
         std::array<int32_t, 10> k{};
         for (std::size_t e = 0; e < 9; ++e) k[e] = Nint(w.rot.e[e]);
         k[9] = w.theta;
         return kinds.emplace(k, static_cast<int32_t>(kinds.size())).first->second;
     };
-    auto key_of = [](const Work_Op& w, int64_t c0, int64_t c1, int64_t c2) {
-        return std::array<int64_t, 4>{w.kind, c0, c1, c2};
-    };
     auto keep = [&](const Work_Op& w) {
-        cells[key_of(w, cell_of(w.tr[0]), cell_of(w.tr[1]), cell_of(w.tr[2]))].push_back(ops.size());
+        cells.Add(w.kind, w.tr, ops.size());
         ops.push_back(w);
     };
     bool too_many = false;
     auto retain = [&](const Work_Op& cand) {
-        std::array<int64_t, 3> lo{}, hi{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            lo[i] = cell_of(cand.tr[i] - tol);
-            hi[i] = cell_of(cand.tr[i] + tol);
-        }
-        for (int64_t c0 = lo[0]; c0 <= hi[0]; ++c0)
-            for (int64_t c1 = lo[1]; c1 <= hi[1]; ++c1)
-                for (int64_t c2 = lo[2]; c2 <= hi[2]; ++c2) {
-                    const auto it = cells.find(key_of(cand, c0, c1, c2));
-                    if (it == cells.end()) continue;
-                    for (std::size_t k : it->second) {
-                        const Work_Op& op = ops[k];
-                        if (Legacy_Equal_Matrix_R(op.rot, cand.rot, 3) && Legacy_Equal_Vector_R(op.tr, cand.tr, 3))
-                            return;
-                    }
-                }
+        const bool held = cells.Any(cand.kind, cand.tr, [&](std::size_t k) {
+            const Work_Op& op = ops[k];
+            return Legacy_Equal_Matrix_R(op.rot, cand.rot, 3) && Legacy_Equal_Vector_R(op.tr, cand.tr, 3);
+        });
+        if (held) return;
         if (static_cast<int64_t>(ops.size()) >= m) {
             too_many = true;
             return;
         }
         keep(cand);
     };
-    const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
+    // The time reversal of an operator: the sign of its phase; the moment
+    // part takes the sign of the determinant of its rotation as well.
+    auto theta_of = [&](int32_t k) { return g.msym_op(k).phas < 0.0f ? -1 : 1; };
+    auto sign_of = [&](int32_t k) {
+        Mat3d R;
+        for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<double>(g.sym_op(k).rot.e[e]);
+        return Determinant(R) < 0.0 ? -1 : 1;
+    };
     if (n_in >= 1) {
         Work_Op first{};
         for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);
         first.tr = g.sym_op(1).tr;
-        first.theta = Nint(g.msym_op(1).phas);
+        first.theta = theta_of(1);
+        first.sign = sign_of(1);
         first.kind = kind_of(first);
         keep(first);
     }
     for (int32_t k = 2; k <= n_in && !too_many; ++k) {
         const SYM_OPER_TYPE& op = g.sym_op(k);
-        Mat3 R{};
-        for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<float>(op.rot.e[e]);
         Work_Op cand{};
-        cand.rot = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(R, P));
-        if (!Legacy_Is_Integer_Matrix(cand.rot)) {
-            // The new cell is no cell of the group's lattice (a doubling of
-            // c in a cubic group): its operators have no integral form.
-            Legacy_Set_Symmetry_Error(non_integral_message);
-            return;
-        }
+        cand.rot = new_rot[static_cast<std::size_t>(k - 1)];
         // t - (I - R) o
-        Legacy_Tr u{};
-        const Legacy_Tr Ro = Legacy_Mat3_Apply(R, o);
-        for (int i = 0; i < 3; ++i) u[static_cast<std::size_t>(i)] = op.tr[static_cast<std::size_t>(i)] -
-                                                                    (o[static_cast<std::size_t>(i)] -
-                                                                     Ro[static_cast<std::size_t>(i)]);
-        cand.tr = Reduce(Legacy_Mat3_Apply(Q, u));
-        cand.theta = Nint(g.msym_op(k).phas);
+        std::array<double, 3> u{};
+        for (int i = 1; i <= 3; ++i) {
+            double Ro = 0.0;
+            for (int j = 1; j <= 3; ++j) Ro += op.rot(i, j) * od[static_cast<std::size_t>(j - 1)];
+            u[static_cast<std::size_t>(i - 1)] = op.tr[static_cast<std::size_t>(i - 1)] - (od[static_cast<std::size_t>(i - 1)] - Ro);
+        }
+        cand.tr = image(u);
+        cand.theta = theta_of(k);
+        cand.sign = sign_of(k);
         cand.kind = kind_of(cand);
         retain(cand);
     }
@@ -407,6 +692,18 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Set_Symmetry_Error(multiplicity_message);
         return;
     }
+    // The result as it is held: refused, and the record left fresh, unless
+    // it is a group modulo the new lattice.
+    {
+        std::vector<Legacy_Tr> lattice{Legacy_Tr{}};
+        for (int32_t c = 1; c <= count; ++c) lattice.push_back(column(c));
+        const std::string why = Closure_Fault(ops, lattice, std::llround(points), kinds);
+        if (!why.empty()) {
+            Legacy_Reset_Magnetic_SpaceGroup(new_group);
+            Legacy_Set_Symmetry_Error(Closure_Message(why, setting));
+            return;
+        }
+    }
 
     // Output operators, moment parts and anti-translations.
     new_group.sym_op.Allocate(m);
@@ -419,7 +716,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         SYM_OPER_TYPE& so = new_group.sym_op(i);
         for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
         so.tr = w.tr;
-        const int32_t e = Nint(Legacy_Determ3D_R(w.rot)) * w.theta;
+        const int32_t e = w.sign * w.theta;
         MSYM_OPER_TYPE& mo = new_group.msym_op(i);
         for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
         mo.phas = static_cast<float>(w.theta);

@@ -11,11 +11,7 @@
 
 namespace vtlo_legacy {
 
-namespace {
-
-// The same translation modulo 1: the distances of the components to the
-// nearest integers of their differences sum below 0.0002.
-bool Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b) {
+bool Legacy_Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b) {
     float sum = 0.0f;
     for (std::size_t i = 0; i < 3; ++i) {
         const float d = a[i] - b[i];
@@ -24,13 +20,11 @@ bool Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b) {
     return sum < 0.0002f;
 }
 
-}  // namespace
-
 bool Legacy_Basis_Of_Lattice(const vtlo::Col_Mat3<float>& P, const std::vector<Legacy_Tr>& centrings) {
     for (int j = 1; j <= 3; ++j) {
         const Legacy_Tr v{P(1, j), P(2, j), P(3, j)};
-        bool lattice = Same_Modulo_1(v, Legacy_Tr{});
-        for (const Legacy_Tr& c : centrings) lattice = lattice || Same_Modulo_1(v, c);
+        bool lattice = Legacy_Same_Modulo_1(v, Legacy_Tr{});
+        for (const Legacy_Tr& c : centrings) lattice = lattice || Legacy_Same_Modulo_1(v, c);
         if (!lattice) return false;
     }
     return true;
@@ -65,7 +59,7 @@ Legacy_Tr Legacy_Lattice_Point_In_Cell(const Legacy_Tr& t) {
 
 int Legacy_Cell_Points::Find(const Legacy_Tr& v) const {
     for (std::size_t k = 0; k < points.size(); ++k)
-        if (Same_Modulo_1(points[k], v)) return static_cast<int>(k);
+        if (Legacy_Same_Modulo_1(points[k], v)) return static_cast<int>(k);
     return -1;
 }
 
@@ -79,7 +73,7 @@ Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_
         for (int32_t n = 1; n < s; ++n) {
             const float f = static_cast<float>(n);
             const Legacy_Tr w{f * columns[e][0], f * columns[e][1], f * columns[e][2]};
-            if (Same_Modulo_1(w, Legacy_Tr{})) {
+            if (Legacy_Same_Modulo_1(w, Legacy_Tr{})) {
                 cell.orders[e] = n;
                 break;
             }

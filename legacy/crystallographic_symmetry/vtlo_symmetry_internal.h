@@ -119,6 +119,7 @@ inline Legacy_Tr Legacy_Mat3_Apply(const vtlo::Col_Mat3<float>& m, const Legacy_
 // Setting_Change_NonConv). Translations are compared modulo 1: the same when
 // the distances of the components of their difference to the nearest
 // integers sum below 0.0002.
+bool Legacy_Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b);
 //
 // Whether every column of P (a new basis vector in the old basis) is a
 // translation of the old lattice: an integral vector, or one plus a

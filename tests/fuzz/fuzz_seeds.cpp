@@ -388,7 +388,18 @@ void legacy_seeds() {
                                  std::string("\4 1 \na/2,331b,c;0,0,0\n"),
                                  std::string("\4 1 \nc,a,b;0,0,100000001/4\n"), std::string("\4 4\na,b,c;1+19,0,0\n"),
                                  std::string("\4 4\na,b,c;-1/4,5/4,3\n"), std::string("\x14 1 \n2a,b,c;0,0,0\n"),
-                                 std::string("\4Fm-3m1'\n3a,3b,3c;0,0,0\n")})
+                                 std::string("\4Fm-3m1'\n3a,3b,3c;0,0,0\n"),
+                                 // bases of large coefficients, once accepted with
+                                 // operators that did not close, lattice points lost
+                                 // or equal, and a text of "***"; a,b,-2a+c of F-43c1'
+                                 std::string("\4 1588\na,b,-10000a+c;0,0,0\n"),
+                                 std::string("\4 1236\na,b,-10000a+c;0,0,0\n"),
+                                 std::string("\4 98\nb,-5a-b,508a+c;0,0,0\n"),
+                                 std::string("\4 1\n-5a+b,-50a+b,-32380a+c;0,0,0\n"),
+                                 std::string("\x14 4\n-5a+b,-50a+b,-32380a+c;0,0,0\n"),
+                                 std::string("\4 1625\na,96a-b,-c;0.1,0,0\n"),
+                                 std::string("\4 1588\na,b,-4000a+c;0,0,0\n"),
+                                 std::string("\4 1588\na,b,-2a+c;0,0,0\n")})
         seed("legacy_shubnikov_fuzz", t);
     // magnetic structures of job files (byte 0 bit 5, bits 6-7 the reader;
     // byte 1 the phase or count) and operator lists of a magnetic CIF

@@ -15,7 +15,10 @@
 // here, a cell of more lattice points is refused at once, and so is a cell
 // that cannot hold the group's lattice, which ran 27 s here before it failed
 // (a/2,331b,c). The first input of a process also reads the database (about
-// 2 s here), before the change is timed.
+// 2 s here), before the change is timed. A change reported as a success is a
+// group (test_support::Legacy_Magnetic_Group_Fault: lattice points each once
+// and closed, operators closed modulo the lattice, the multiplicity the
+// lattice count times the operators) whose texts hold no "*".
 // With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
 // from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
 //   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
@@ -38,6 +41,7 @@
 #include "legacy/io_formats/vtlo_magnetic_formats.h"
 #include "runtime/vtlo_platform.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/support/legacy_group_checks.h"
 
 using namespace vtlo_legacy;
 
@@ -176,5 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double seconds = vtlo::Thread_Cpu_Time() - start;
     if (seconds > Setting_Seconds) __builtin_trap();
     if (changed.num_lattice < 0 || changed.num_anti_lattice < 0 || changed.multiplicity < 0) __builtin_trap();
+    if (legacy_symm_error) return 0;
+    if (!test_support::Legacy_Magnetic_Group_Fault(changed).empty()) __builtin_trap();
+    auto starred = [](const vtlo::Fixed_String& t) { return t.View().find('*') != std::string_view::npos; };
+    if (starred(changed.trn_to_standard) || starred(changed.trn_from_standard)) __builtin_trap();
+    for (int32_t i = 1; i <= changed.multiplicity; ++i)
+        if (starred(changed.symop_symbol(i)) || starred(changed.msymop_symbol(i))) __builtin_trap();
     return 0;
 }

@@ -6,7 +6,11 @@ its inverse (which restores the starting operators). Operators (rotation,
 translation modulo 1, time reversal), centring and anti-centring
 translations, multiplicity and centrosymmetry equal the reference; the
 position and moment texts read back through gemmi in both notations. With
-VTLO_SWEEP_SAMPLE set, every 25th group. The driver is
+VTLO_SWEEP_SAMPLE set, every 25th group. Settings of large coefficients
+against the change in exact fractions, directly and through
+Set_Shubnikov_Group (tests/legacy/io_formats/legacy_shubnikov_group_tool.cpp):
+refused with their reasons, or that group, closed, of distinct operators and
+lattice points. The driver is
 tests/legacy/crystallographic_symmetry/legacy_symbols_tool.cpp.
 """
 import os
@@ -17,6 +21,8 @@ import gemmi
 import numpy as np
 import pytest
 import spglib
+
+import test_legacy_shubnikov_group as shubnikov
 
 TOOL = "legacy_symbols_tool"
 NON_INTEGRAL = " => Wrong setting! The rotations of the group are not integral in the new setting"
@@ -78,15 +84,21 @@ def parse_answer(line):
     return out
 
 
-def setting_matrix(setting):
-    """Rows of M (the new basis vectors in the old ones) and the origin."""
+def setting_fractions(setting):
+    """Rows of M (the new basis vectors in the old ones) and the origin, as fractions."""
     basis, origin = setting.split(";")
-    m = np.zeros((3, 3))
+    m = [[Fraction(0)] * 3 for _ in range(3)]
     for i, comp in enumerate(basis.split(",")):
         for sign, num, letter, den in re.findall(r"([+-]?)(\d*)([abc])(?:/(\d+))?", comp):
             value = Fraction(int(num or 1), int(den or 1))
-            m[i, "abc".index(letter)] += float(-value if sign == "-" else value)
-    return m, np.array([float(Fraction(v)) for v in origin.split(",")])
+            m[i]["abc".index(letter)] += -value if sign == "-" else value
+    return m, [Fraction(v) for v in origin.split(",")]
+
+
+def setting_matrix(setting):
+    """Rows of M (the new basis vectors in the old ones) and the origin."""
+    m, o = setting_fractions(setting)
+    return np.array([[float(v) for v in row] for row in m]), np.array([float(v) for v in o])
 
 
 def reference(setting, inverse, ops, lattice, span=np.arange(-4, 5)):
@@ -347,3 +359,219 @@ def test_settings_accepted_with_an_origin_outside_the_cell_or_a_centred_basis(to
         ans = parse_answer(line)
         assert (ans["err"], ans["message"]) == ("0", ""), (uni, setting)
         assert op_set(ans) == {(tuple(r.reshape(-1)), key_t(t), theta) for r, t, theta in ops}, (uni, setting)
+
+
+# --- settings of large coefficients ------------------------------------------
+
+def product(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+
+def apply(a, v):
+    return [sum(a[i][k] * v[k] for k in range(3)) for i in range(3)]
+
+
+def inverse3(m):
+    d = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]))
+    return [[(m[(j + 1) % 3][(i + 1) % 3] * m[(j + 2) % 3][(i + 2) % 3] -
+              m[(j + 1) % 3][(i + 2) % 3] * m[(j + 2) % 3][(i + 1) % 3]) / d for j in range(3)] for i in range(3)]
+
+
+def exact_change(setting, inverse, ops, lattice):
+    """The group in the new setting in exact fractions: its lattice points
+    (modulo 1) and its operators (rotation by rows, translation modulo 1,
+    time reversal), or None when a rotation is not integral."""
+    m, o = setting_fractions(setting)
+    P = [[m[j][i] for j in range(3)] for i in range(3)]
+    Q = inverse3(P)
+    if inverse:
+        P, Q, o = Q, P, [-v for v in apply(Q, o)]
+    frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
+    gens = [frac(apply(Q, e)) for e in ([1, 0, 0], [0, 1, 0], [0, 0, 1])]
+    gens += [frac(apply(Q, [Fraction(x).limit_denominator(96) for x in c])) for c in lattice]
+    points = {(Fraction(0),) * 3}
+    todo = list(points)
+    while todo:
+        new = []
+        for p in todo:
+            for g in gens:
+                w = frac([p[i] + g[i] for i in range(3)])
+                if w not in points:
+                    points.add(w)
+                    new.append(w)
+        todo = new
+    group = set()
+    for r, t, theta in ops:
+        R = [[Fraction(int(v)) for v in row] for row in r]
+        rr = product(Q, product(R, P))
+        if any(v.denominator != 1 for row in rr for v in row):
+            return None
+        u = [Fraction(x).limit_denominator(96) - (o[i] - apply(R, o)[i]) for i, x in enumerate(t)]
+        tn = apply(Q, u)
+        for w in points:
+            group.add((tuple(int(v) for row in rr for v in row), frac([tn[i] + w[i] for i in range(3)]), theta))
+    return points, group
+
+
+def near(a, b, tol=2e-5):
+    """Translations equal modulo 1 within tol in each component."""
+    d = np.asarray(a, dtype=float) - np.asarray(b, dtype=float)
+    return bool((np.abs(d - np.round(d)) < tol).all())
+
+
+def modulo_lattice(t, points):
+    """An exact translation's representative modulo the lattice points."""
+    return min(tuple(x - (x.numerator // x.denominator) for x in (t[i] - w[i] for i in range(3))) for w in points)
+
+
+def matched(answer, exact):
+    """Whether each answer item is within single precision of exactly one
+    exact item, and no two of them of the same one."""
+    seen = set()
+    for a in answer:
+        hits = [e for e in exact if near(a, e)]
+        if len(hits) != 1 or hits[0] in seen:
+            return False
+        seen.add(hits[0])
+    return len(seen) == len(exact)
+
+
+def check_exact_group(ans, exact, key):
+    """The answer is the exact group: its lattice points and operators those
+    of the exact group within single precision, each once; a closed group
+    (products of its operators as held, formed in double precision, among
+    them modulo 1) whose multiplicity is its lattice count times its
+    operators modulo the lattice."""
+    points, group = exact
+    assert (ans["err"], ans["message"]) == ("0", ""), key
+    assert ans["num_lattice"] == len(ans["lattice"]) == len(points), key
+    assert matched(ans["lattice"], points), key
+    ops = [(tuple(int(v) for v in r.reshape(-1)), t, theta) for r, t, theta, _ in ans["ops"]]
+    assert ans["multiplicity"] == len(ops) == len(group), key
+    for r, _, theta, mr in ans["ops"]:
+        assert (mr == theta * round(np.linalg.det(r)) * r).all(), key
+    kinds = {(r, theta) for r, _, theta in group} | {(r, theta) for r, _, theta in ops}
+    for kind in kinds:
+        assert matched([t for r, t, theta in ops if (r, theta) == kind],
+                       [t for r, t, theta in group if (r, theta) == kind]), (key, kind)
+    cosets = {(r, theta, modulo_lattice(t, points)) for r, t, theta in group}
+    assert len(group) == len(cosets) * len(points), key
+    assert ans["multiplicity"] == ans["num_lattice"] * len(cosets), key
+    held = {}
+    for r, t, theta in ops:
+        held.setdefault((r, theta), []).append(np.asarray(t, dtype=float))
+    held = {k: np.array(v) for k, v in held.items()}
+    rot = np.array([np.array(r).reshape(3, 3) for r, _, _ in ops])
+    tr = np.array([np.asarray(t, dtype=float) for _, t, _ in ops])
+    for ra, ta, sa in ops:
+        A = np.array(ra).reshape(3, 3)
+        products = np.einsum("ij,njk->nik", A, rot).reshape(len(ops), 9)
+        translations = tr @ A.T + np.asarray(ta, dtype=float)
+        for r, t, (_, _, sb) in zip(products, translations, ops):
+            d = held.get((tuple(int(v) for v in r), sa * sb), np.zeros((0, 3))) - t
+            assert (np.abs(d - np.round(d)) < 1e-4).all(axis=1).any(), (key, "product", ra)
+
+
+ROTATION = " => Wrong setting! A new rotation has an entry of 10 or more in size, whose operator text cannot be read back: {}"
+INVERSE = (" => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
+           "write: {}")
+STAR = " => Wrong setting! A '*' is no part of a setting: {}"
+
+
+def sheared(n):
+    """a,b,-na+c;0,0,0"""
+    return f"a,b,{'-' if n > 0 else ''}{abs(n) if abs(n) != 1 else ''}a+c;0,0,0"
+
+
+# Bases of large coefficients, which the change accepted with operators that
+# did not close, rotations that moved lattice points off the lattice or lost
+# and equal lattice points (their images, formed in single precision, lost
+# their fractions), and a,b,-Na+c on F-43c1' around its bound: a new rotation
+# has entries near N^2, and those of 10 or more in size are refused (their
+# texts are read back with single digits only), a coefficient of the inverse
+# setting of 1000 or more too (its text wrote "***a"). (group, setting, the
+# refusal or None for the group, and the same of the group taken back by the
+# inverse: the 45 lattice points of -5a+b,-50a+b,-32380a+c, held in single
+# precision, do not go back, as their images under the inverse lose their
+# fractions.)
+MULTIPLICITY = " => Error! The total multiplicity has not been recovered"
+LARGE_COEFFICIENTS = [
+    (1588, "a,b,-10000a+c;0,0,0", INVERSE, None), (1236, "a,b,-10000a+c;0,0,0", INVERSE, None),
+    (98, "b,-5a-b,508a+c;0,0,0", None, None), (1, "-5a+b,-50a+b,-32380a+c;0,0,0", None, MULTIPLICITY),
+    (4, "-5a+b,-50a+b,-32380a+c;0,0,0", None, MULTIPLICITY), (1625, "a,96a-b,-c;0.1,0,0", ROTATION, None),
+    (1, "a,b,c;1*2,0,0", STAR, None),
+] + [(1588, sheared(n), None if abs(n) <= 2 else ROTATION if abs(n) < 1000 else INVERSE, None)
+     for n in (1, 2, -2, 3, -3, 999, 1000, 4000, 4096, 4100, 10000)]
+
+
+def shubnikov_answer(g):
+    """A group of Set_Shubnikov_Group in the form of parse_answer."""
+    return {"err": "1" if g["symm_error"] else "0", "message": g["symm_message"], "num_lattice": g["num_lat"],
+            "lattice": [np.array(t) for t in g["lat"]], "multiplicity": g["multiplicity"],
+            "ops": [(np.array(o["rot"]).reshape(3, 3), np.array(o["tr"]), int(round(o["phas"])),
+                     np.array(o["mrot"]).reshape(3, 3)) for o in g["ops"]]}
+
+
+def test_settings_of_large_coefficients(tool, meridex):
+    # Each refused with its reason (a fresh record), or the exact group in
+    # the new setting, closed, of distinct operators and lattice points; and
+    # so through Set_Shubnikov_Group on the database's group of that number.
+    # The accepted ones are taken back by the inverse.
+    answers = [parse_answer(line) for line in tool(TOOL, input_text="".join(
+        request(s, "-", 0, *group_of(uni)) for uni, s, _, _ in LARGE_COEFFICIENTS)).splitlines()]
+    from_database = shubnikov.run([shubnikov.request(str(uni), s) for uni, s, _, _ in LARGE_COEFFICIENTS], meridex)
+    assert len(answers) == len(from_database) == len(LARGE_COEFFICIENTS)
+    # the database's groups as it gives them (a grey group without its
+    # primed copies)
+    numbers = sorted({uni for uni, _, _, _ in LARGE_COEFFICIENTS})
+    database = {uni: ([(np.array(o["rot"]).reshape(3, 3), o["tr"], int(round(o["phas"]))) for o in g["ops"]],
+                      g["lat"][1:]) for uni, g in zip(numbers, shubnikov.run([shubnikov.request(str(u)) for u in numbers],
+                                                                             meridex))}
+    back, kept = [], []
+    for (uni, setting, message, back_message), ans, db in zip(LARGE_COEFFICIENTS, answers, from_database):
+        key = (uni, setting)
+        assert not db["error"], key
+        if message:
+            assert (ans["err"], ans["message"]) == ("1", message.format(setting)), key
+            assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], ""), key
+            assert (db["symm_error"], db["symm_message"], db["multiplicity"], db["ops"]) == (
+                True, message.format(setting), 0, []), key
+            continue
+        exact = exact_change(setting, False, *group_of(uni))
+        check_exact_group(ans, exact, key)
+        check_exact_group(shubnikov_answer(db), exact_change(setting, False, *database[uni]), key + ("database",))
+        assert "*" not in ans["to_standard"] + ans["from_standard"] + db["trn_to_std"], key
+        points, group = exact
+        exact_ops = [(np.array(r).reshape(3, 3), t, theta) for r, t, theta in group]
+        kept.append((key, back_message, exact_change(setting, True, exact_ops, [p for p in points if any(p)])))
+        back.append(request(setting, "1", 0, [(r, t, theta) for r, t, theta, _ in ans["ops"]], ans["lattice"][1:]))
+    for (key, message, exact), line in zip(kept, tool(TOOL, input_text="".join(back)).splitlines()):
+        if message:
+            assert parse_answer(line)["message"] == message, key
+        else:
+            check_exact_group(parse_answer(line), exact, key + ("back",))
+
+
+# Operator lists that are no group, whose changes of setting were reported as
+# success: the check of the result refuses them, naming what fails
+# (operators as "rotation by rows|translation|time reversal").
+FOUR = [("1 0 0 0 1 0 0 0 1", (0, 0, 0)), ("0 -1 0 1 0 0 0 0 1", (0, 0, 0)), ("-1 0 0 0 -1 0 0 0 1", (0, 0, 0)),
+        ("0 1 0 -1 0 0 0 0 1", (0, 0, 0))]
+NO_GROUP = [
+    ("a,b,c;0,0,0", [("1 0 0 0 1 0 0 0 1", (0, 0, 0)), ("-1 0 0 0 -1 0 0 0 1", (0, 0, 0.3))], [],
+     "operators that do not close modulo the lattice"),
+    ("a,b,c;0,0,0", [("1 0 0 0 1 0 0 0 1", (0, 0, 0)), ("1 0 0 0 1 0 0 0 1", (0.0001, 0, 0))], [],
+     "operators missing or repeated modulo the lattice"),
+    # a 4-fold axis with the centring a/2 alone
+    ("a,b,2c;0,0,0", FOUR + [(r, (0.5, 0, 0)) for r, _ in FOUR], [(0.5, 0, 0)],
+     "a rotation that moves a lattice point off the lattice"),
+]
+
+
+@pytest.mark.parametrize("setting, ops, lattice, why", NO_GROUP)
+def test_no_group_refused(tool, setting, ops, lattice, why):
+    given = [(np.array([int(v) for v in r.split()]).reshape(3, 3), np.array(t, dtype=float), 1) for r, t in ops]
+    ans = parse_answer(tool(TOOL, input_text=request(setting, "-", 0, given, [np.array(v) for v in lattice])))
+    assert (ans["err"], ans["message"]) == ("1", f" => Wrong setting! The new setting holds no group ({why}): {setting}")
+    assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], "")

@@ -10,7 +10,8 @@ VTLO_SWEEP_SAMPLE set, every 25th group. Settings of large coefficients
 against the change in exact fractions, directly and through
 Set_Shubnikov_Group (tests/legacy/io_formats/legacy_shubnikov_group_tool.cpp):
 refused with their reasons, or that group, closed, of distinct operators and
-lattice points. The driver is
+lattice points; operator lists of no group refused, naming what fails. The
+driver is
 tests/legacy/crystallographic_symmetry/legacy_symbols_tool.cpp.
 """
 import os

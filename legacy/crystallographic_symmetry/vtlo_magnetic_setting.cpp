@@ -120,34 +120,6 @@ struct Work_Op {
 
 using Mat3d = vtlo::Col_Mat3<double>;
 
-Mat3d Product(const Mat3d& a, const Mat3d& b) {
-    Mat3d c;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            double v = 0.0;
-            for (int k = 1; k <= 3; ++k) v += a(i, k) * b(k, j);
-            c(i, j) = v;
-        }
-    return c;
-}
-
-double Determinant(const Mat3d& m) {
-    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) - m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
-           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
-}
-
-// The inverse by the adjugate; false when the determinant is 0 or not finite.
-bool Inverse(const Mat3d& m, Mat3d& inv) {
-    const double d = Determinant(m);
-    if (!(std::fabs(d) > 0.0) || !std::isfinite(d)) return false;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            const int i1 = j % 3 + 1, i2 = (j + 1) % 3 + 1, j1 = i % 3 + 1, j2 = (i + 1) % 3 + 1;
-            inv(i, j) = (m(i1, j1) * m(i2, j2) - m(i1, j2) * m(i2, j1)) / d;
-        }
-    return true;
-}
-
 // Translations near one another in a grid of n x n x n cells of the unit
 // cube, taken modulo 1, by a key of their own (an operator's rotation and
 // time reversal, or the lattice): the cells a box of half-width reach meets
@@ -431,7 +403,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     {
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) Pd(i, j) = static_cast<double>(M(j, i));
-        if (!Inverse(Pd, Qd)) {
+        Qd = Legacy_Matinv3_D(Pd);
+        if (Qd == Mat3d{}) {  // singular in double precision, not in single
             Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
             return;
         }
@@ -472,7 +445,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         for (int32_t k = 2; k <= n_in; ++k) {
             Mat3d R;
             for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<double>(g.sym_op(k).rot.e[e]);
-            const Mat3d r = Product(Qd, Product(R, Pd));
+            const Mat3d r = Legacy_Mat3_Product(Qd, Legacy_Mat3_Product(R, Pd));
             bool small = true, whole = true;
             for (double x : r.e) {
                 small = small && std::fabs(x) < Rotation_Bound - 0.5;
@@ -642,11 +615,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // The time reversal of an operator: the sign of its phase; the moment
     // part takes the sign of the determinant of its rotation as well.
     auto theta_of = [&](int32_t k) { return g.msym_op(k).phas < 0.0f ? -1 : 1; };
-    auto sign_of = [&](int32_t k) {
-        Mat3d R;
-        for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<double>(g.sym_op(k).rot.e[e]);
-        return Determinant(R) < 0.0 ? -1 : 1;
-    };
+    auto sign_of = [&](int32_t k) { return Legacy_Triple_Product_I(g.sym_op(k).rot) < 0 ? -1 : 1; };
     if (n_in >= 1) {
         Work_Op first{};
         for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);

@@ -86,12 +86,14 @@ inline int32_t Legacy_Clamp_Count(int32_t n, std::size_t a, std::size_t b) {
     return m > 0 ? static_cast<int32_t>(m) : 0;
 }
 
-// a * b and m * v in single precision, each sum taken in index order.
-inline vtlo::Col_Mat3<float> Legacy_Mat3_Product(const vtlo::Col_Mat3<float>& a, const vtlo::Col_Mat3<float>& b) {
-    vtlo::Col_Mat3<float> c;
+// a * b (in the precision of its type: single, or double where a routine
+// says so) and m * v in single precision, each sum taken in index order.
+template <class T>
+vtlo::Col_Mat3<T> Legacy_Mat3_Product(const vtlo::Col_Mat3<T>& a, const vtlo::Col_Mat3<T>& b) {
+    vtlo::Col_Mat3<T> c;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) {
-            float s = 0.0f;
+            T s = 0;
             for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
             c(i, j) = s;
         }

@@ -1,5 +1,6 @@
 // The check of what a scan just read holds against what a program takes of
-// it (Nexus_Scan_Check), with its messages.
+// it (Nexus_Scan_Check), one function a phase, with its messages; the rule of
+// the row that holds the detector's angle.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace vtlo {
 namespace {
 
 const char* const Names_Path = "entry0/data_scan/scanned_variables/variables_names/name";
+const char* const Row_Name[8] = {"phi", "chi", "omega", "gamma", "psi", "canne", "nu", "2theta"};
 
 std::string Count_Of(int64_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -26,6 +28,10 @@ std::string Source_Name(const Nexus_Source& s, const char* fallback) {
     const std::string name = s.name.empty() ? std::string(fallback) : s.name;
     return s.variable > 0 ? name + " (variable " + std::to_string(s.variable) + ")" : name;
 }
+
+// The one value of a fixed position (not a variable of the table, nor a
+// dataset of a value a frame) stands for every frame: no frame is named.
+bool One_Value(const Nexus_Source& s) { return s.variable == 0 && !s.path.empty() && !s.per_frame; }
 
 // "<dataset> gives <what> <value> in frame <f>, not <wanted>" for a value of
 // a per-frame quantity (or of the one value that stands for every frame).
@@ -70,14 +76,6 @@ std::string Time_Missing(const NEXUS_TYPE& n) {
     return std::string(Names_Path) + " holds no acquisitionspy";
 }
 
-// The first value of a per-frame array over the frames used that is not a
-// number above 0; 0 when there is none.
-int64_t First_Not_Positive(const Nexus_Array<float>& a, int64_t frames) {
-    for (int64_t f = 1; f <= frames; ++f)
-        if (!(std::isfinite(a(f)) && a(f) > 0.0f)) return f;
-    return 0;
-}
-
 // A stored real in the fewest digits that give it back (as a 4-byte real
 // when it is one).
 std::string Value_Text(double v) {
@@ -89,6 +87,260 @@ std::string Value_Text(double v) {
         if (!std::isfinite(v) || (single ? static_cast<float>(back) == static_cast<float>(v) : back == v)) break;
     }
     return buf;
+}
+
+// What the phases share: the scan, the use, and what the first phase found.
+struct Check {
+    const NEXUS_TYPE& n;
+    const Nexus_Scan_Use& use;
+    std::string file;         // the scan as the messages name it
+    std::string counts_path;  // the counts' dataset, or "the counts"
+    int64_t frames = 0;       // the frames used (set by the counts' shape)
+};
+
+// 1. The counts' shape: read, of the size used, of at least one frame and of
+// every frame used.
+std::string Counts_Shape(Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    const Nexus_Read_Facts& facts = n.read_facts;
+    const int64_t nz = n.nz, nx = n.nx, nf = n.nframes;
+    if (!n.counts.allocated() || n.counts.extent(1) != nz || n.counts.extent(2) != nx || n.counts.extent(3) != nf)
+        return "no counts";
+    const std::string shape = Nexus_Shape_Text(
+        facts.counts_dims.empty()
+            ? std::vector<uint64_t>{static_cast<uint64_t>(nf), static_cast<uint64_t>(nx), static_cast<uint64_t>(nz)}
+            : facts.counts_dims);
+    if ((c.use.nz > 0 && nz != c.use.nz) || (c.use.nx > 0 && nx != c.use.nx)) {
+        // the frames the table of scanned variables gives, where it gives
+        // other ones: counts stored in another order
+        const int64_t frames = facts.table_frames >= 0 ? facts.table_frames : nf;
+        const std::string want = "(" + std::to_string(frames) + ", " +
+                                 (c.use.nx > 0 ? std::to_string(c.use.nx) : std::string("nx")) + ", " +
+                                 (c.use.nz > 0 ? std::to_string(c.use.nz) : std::string("nz")) + ")";
+        return c.counts_path + " has the shape " + shape + ", not " + c.use.size_of + " " + want + " (frames, x, z)";
+    }
+    if (nf < 1) return c.counts_path + " has the shape " + shape + ": no frames";
+    c.frames = c.use.frames > 0 ? c.use.frames : nf;
+    if (c.frames > nf)
+        return c.counts_path + " has the shape " + shape + ": " + Count_Of(nf, "frame") + ", not the " +
+               std::to_string(c.frames) + " used";
+    return std::string();
+}
+
+// 2. Counts below 0: none a detector gives.
+std::string Counts_Values(const Check& c) {
+    if (!c.use.counts) return std::string();
+    const NEXUS_TYPE& n = c.n;
+    const int64_t nz = n.nz, nx = n.nx;
+    const int32_t* v = n.counts.data();
+    const int64_t total = static_cast<int64_t>(n.counts.size());
+    int64_t first = -1, pixels = 0;
+    for (int64_t i = 0; i < total; ++i)
+        if (v[i] < 0 && pixels++ == 0) first = i;
+    if (pixels == 0) return std::string();
+    return c.counts_path + " holds " + std::to_string(v[first]) + " counts at pixel z = " +
+           std::to_string(first % nz + 1) + ", x = " + std::to_string(first / nz % nx + 1) + " of frame " +
+           std::to_string(first / (nz * nx) + 1) + ", below 0 (" + Count_Of(pixels, "such pixel") + ")";
+}
+
+// The bound of the values of an angle row, and how a refusal names it.
+struct Angle_Bound {
+    double limit;
+    const char* wanted;
+};
+
+Angle_Bound Bound_Of(int row) {
+    if (row == 4 || row == 8) return {Nexus_Detector_Angle_Limit, "an angle a detector takes (-360 to 360)"};
+    if (row == 7) return {Nexus_Detector_Tilt_Limit, "an angle a detector takes (-90 to 90)"};
+    return {Nexus_Sample_Angle_Limit, "an angle within three turns (-1080 to 1080)"};
+}
+
+bool Row_Used(const std::array<bool, 8>& rows, int row) { return rows[static_cast<std::size_t>(row - 1)]; }
+
+// 3. The angles of the rows used: from a table that reads, each value of the
+// frames used finite and within its bounds.
+std::string Angles(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    bool any_row = false;
+    for (bool r : c.use.rows) any_row = any_row || r;
+    if (!any_row) return std::string();
+    if (const std::string why = No_Table(n); !why.empty()) return "no angles (" + why + ")";
+    if (!n.angles.allocated() || n.angles.extent(1) < 8 || n.angles.extent(2) < c.frames) return "no angles";
+    for (int row = 1; row <= 8; ++row) {
+        if (!Row_Used(c.use.rows, row)) continue;
+        const Nexus_Source& s = n.read_facts.angles[static_cast<std::size_t>(row - 1)];
+        const Angle_Bound bound = Bound_Of(row);
+        for (int64_t f = 1; f <= c.frames; ++f) {
+            const float a = n.angles(row, f);
+            if (!std::isfinite(a)) return Bad_Value(s, Row_Name[row - 1], a, f, One_Value(s), "a finite angle");
+            if (std::fabs(static_cast<double>(a)) > bound.limit)
+                return Bad_Value(s, Row_Name[row - 1], a, f, One_Value(s), bound.wanted);
+        }
+    }
+    return std::string();
+}
+
+// 4. The rows stepped: every frame used where the first frame and the step
+// of the first and last frames place it, within a quarter of a step (or of
+// the first frame, within 0.01, on a row that does not move).
+std::string Steps(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    std::array<bool, 8> rows = c.use.steps;
+    if (c.use.scanned_axis_steps) {
+        if (const int row = Nexus_Scanned_Row(n); row > 0) rows[static_cast<std::size_t>(row - 1)] = true;
+    }
+    const int64_t nf = n.nframes;
+    if (nf < 3 || !n.angles.allocated() || n.angles.extent(1) < 8 || n.angles.extent(2) < nf) return std::string();
+    for (int row = 1; row <= 8; ++row) {
+        if (!Row_Used(rows, row)) continue;
+        const double first = n.angles(row, 1), last = n.angles(row, nf);
+        if (!std::isfinite(first) || !std::isfinite(last)) continue;  // the angles' phase says it where used
+        const double step = (last - first) / static_cast<double>(nf - 1);
+        const bool still = !(std::fabs(static_cast<float>(last) - static_cast<float>(first)) > 0.01f);
+        const double tolerance = still ? Nexus_Still_Tolerance : Nexus_Step_Fraction * std::fabs(step);
+        const Nexus_Source& s = n.read_facts.angles[static_cast<std::size_t>(row - 1)];
+        if (One_Value(s)) continue;  // a fixed position is the same in every frame
+        for (int64_t f = 2; f <= c.frames && f <= nf; ++f) {
+            const double a = n.angles(row, f);
+            const double at = still ? first : first + static_cast<double>(f - 1) * step;
+            if (std::isfinite(a) && std::fabs(a - at) <= tolerance) continue;
+            const std::string wanted =
+                still ? "within 0.01 of the first frame's " + Fmt_Short(first) +
+                            " (the row does not move: its first and last frames differ by 0.01 or less)"
+                      : "within a quarter of a step of " + Fmt_Short(at) + " (the first frame's " + Fmt_Short(first) +
+                            " and " + Count_Of(f - 1, "step") + " of " + Fmt_Short(step) +
+                            ", the step of the first and last frames)";
+            return Bad_Value(s, Row_Name[row - 1], static_cast<float>(a), f, false, wanted);
+        }
+    }
+    return std::string();
+}
+
+// The first frame of a per-frame array over the frames used whose value is
+// not a number above 0; 0 when there is none.
+int64_t First_Not_Positive(const Nexus_Array<float>& a, int64_t frames) {
+    for (int64_t f = 1; f <= frames; ++f)
+        if (!(std::isfinite(a(f)) && a(f) > 0.0f)) return f;
+    return 0;
+}
+
+// The first frame whose value lies outside lo to hi; 0 when there is none.
+int64_t First_Outside(const Nexus_Array<float>& a, int64_t frames, double lo, double hi) {
+    for (int64_t f = 1; f <= frames; ++f) {
+        const double v = a(f);
+        if (v < lo || v > hi) return f;
+    }
+    return 0;
+}
+
+// 5. The monitor, or the counting time.
+std::string Normalisation(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    const Nexus_Read_Facts& facts = n.read_facts;
+    const Nexus_Scan_Use& use = c.use;
+    if (use.norm == Nexus_Norm::None) return std::string();
+    const int64_t frames = c.frames;
+    const bool time_held = n.is_timef && n.timef.allocated() && static_cast<int64_t>(n.timef.size()) >= frames;
+    // the first frame of the time held whose time is not one to normalise
+    // by, said; empty when none
+    auto time_fault = [&]() {
+        if (const int64_t f = First_Not_Positive(n.timef, frames); f > 0)
+            return Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0");
+        if (const int64_t f = First_Outside(n.timef, frames, Nexus_Time_Min, Nexus_Time_Max); f > 0)
+            return Bad_Value(facts.time, "time", n.timef(f), f, false,
+                             n.timef(f) < Nexus_Time_Min ? "a counting time of at least 1e-6 s"
+                                                         : "a counting time of at most 1e7 s");
+        return std::string();
+    };
+    if (use.norm == Nexus_Norm::Time) {
+        if (!time_held) return "no counting time (" + Time_Missing(n) + ")";
+        return time_fault();
+    }
+    const bool or_time = use.norm == Nexus_Norm::Monitor_Or_Time;
+    const bool monitor = n.is_monitor && n.monitor.allocated() && n.monitor.size() >= 1;
+    const bool time = or_time && time_held;
+    if (!monitor) {
+        if (time) return time_fault();
+        if (or_time) return "Neither monitor nor time found (" + Monitor_Missing(n, c.file, true) + ")";
+        return "no monitor (" + Monitor_Missing(n, c.file, false) + ")";
+    }
+    // a virtual detector has one monitor value for all its frames
+    const bool one = n.monitor.size() == 1 && n.nframes > 1;
+    const int64_t count = one ? 1 : frames;
+    if (!one && static_cast<int64_t>(n.monitor.size()) < frames) return "no monitor for its frames";
+    const bool one_value = One_Value(facts.monitor);
+    auto bad = [&](int64_t f, const std::string& wanted) {
+        return Bad_Value(facts.monitor, "monitor", n.monitor(f), f, one_value, wanted);
+    };
+    if (const int64_t f = First_Not_Positive(n.monitor, count); f > 0) return bad(f, "a monitor above 0");
+    if (const int64_t f = First_Outside(n.monitor, count, 0.0, Nexus_Monitor_Max); f > 0)
+        return bad(f, "a monitor of at most 1e15");
+    // a monitor normalised by (above the floor, where the time stands for
+    // one at or below it) is one the results hold
+    for (int64_t f = 1; f <= count; ++f) {
+        const float m = n.monitor(f);
+        if (!(or_time && m <= use.monitor_floor) && m < Nexus_Monitor_Min) return bad(f, "a monitor of at least 0.001");
+    }
+    if (!or_time) return std::string();
+    // a monitor at or below the floor: the counting time stands for it, so
+    // the time must be one too
+    int64_t low = 0;
+    for (int64_t f = 1; low == 0 && f <= count; ++f)
+        if (n.monitor(f) <= use.monitor_floor) low = f;
+    if (low == 0) return std::string();
+    const std::string floor = Fmt_Short(use.monitor_floor);
+    if (!time)
+        return bad(low, "a monitor above " + floor) +
+               ", and the counting time that stands for such a monitor is not there (" + Time_Missing(n) + ")";
+    if (const std::string fault = time_fault(); !fault.empty())
+        return fault + ", and the time stands for the monitor at or below " + floor + " (" +
+               Source_Name(facts.monitor, "monitor") + " " + Fmt_Short(n.monitor(low)) +
+               (one_value ? std::string() : " in frame " + std::to_string(low)) + ")";
+    return std::string();
+}
+
+// 6. The scan's own wavelength.
+std::string Wavelength(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    if (!c.use.wavelength) return std::string();
+    const std::string why = Scan_Wavelength_Problem(n.wave);
+    if (why.empty()) return std::string();
+    const std::string value = Fmt_Short(n.wave);
+    const std::string path =
+        Trim_Right(n.source) == "psi-zebra" ? "entry1/ZEBRA/monochromator/wavelength" : "entry0/wavelength";
+    const Nexus_Passed_Over* passed = Passed_Over(n, path);
+    const std::string said =
+        !n.read_facts.wave_path.empty() ? n.read_facts.wave_path + " gives the wavelength " + value + ", which " + why
+        : passed != nullptr ? passed->path + " " + passed->why + ": taken as missing, the wavelength " + value + " " + why
+                            : path + " not found: the wavelength " + value + " " + why;
+    return said + ", and " + c.use.wavelength_why;
+}
+
+// 7. The geometry.
+std::string Geometry(const Check& c) {
+    if (!c.use.geometry) return std::string();
+    const Nexus_Read_Facts& facts = c.n.read_facts;
+    const std::string g(Trim_Right(c.n.geometry));
+    if (g == "NB" || g == "4C" || g == "MT") return std::string();
+    if (facts.mode_path.empty()) return "its geometry " + g + " is not NB, 4C or MT";
+    const bool zebra = facts.mode_path == "entry1/zebra_mode";
+    return facts.mode_path + " gives the geometry mode " + facts.mode_value + ", not " +
+           (zebra ? std::string("nb (NB)") : std::string("0 (NB), 1 (4C) or 2 (MT)"));
+}
+
+// The notes of a scan taken: each dataset passed over, and counts stored as
+// reals, rounded.
+std::vector<std::string> Notes(const Check& c, const std::string& head) {
+    const Nexus_Read_Facts& facts = c.n.read_facts;
+    std::vector<std::string> notes;
+    for (const Nexus_Passed_Over& p : facts.passed_over) notes.push_back(head + p.path + " " + p.why + ": " + p.outcome);
+    if (c.use.counts && facts.rounded > 0)
+        notes.push_back(head + c.counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +
+                        " with a fraction, each rounded to the nearest count (the first " +
+                        Value_Text(facts.rounded_value) + " at pixel z = " + std::to_string(facts.rounded_z) +
+                        ", x = " + std::to_string(facts.rounded_x) + " of frame " +
+                        std::to_string(facts.rounded_frame) + ")");
+    return notes;
 }
 
 }  // namespace
@@ -106,162 +358,35 @@ std::array<bool, 8> Nexus_Rows(std::initializer_list<int> rows) {
     return r;
 }
 
+int Nexus_Detector_Row(std::string_view instrument_name) {
+    const std::string name = Lower_Case(Trim_Both(instrument_name));
+    return name == "k12" || name == "calbrin" ? 8 : 4;
+}
+
+int Nexus_Scanned_Row(const NEXUS_TYPE& scan) {
+    const std::string type(Trim_Right(scan.scan_type));
+    for (int row = 1; row <= 8; ++row)
+        if (type == Row_Name[row - 1]) return row;
+    return 0;
+}
+
 Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& use) {
+    Check c{n, use, std::string(Trim_Right(use.scan_name.empty() ? n.filename : use.scan_name)),
+            n.read_facts.counts_path.empty() ? std::string("the counts") : n.read_facts.counts_path};
+    const std::string head = c.file.empty() ? std::string("The scan: ") : "Scan " + c.file + ": ";
     Nexus_Scan_Verdict v;
-    const Nexus_Read_Facts& facts = n.read_facts;
-    const std::string file(Trim_Right(use.scan_name.empty() ? n.filename : use.scan_name));
-    const std::string head = file.empty() ? std::string("The scan: ") : "Scan " + file + ": ";
-    const std::string counts_path = facts.counts_path.empty() ? std::string("the counts") : facts.counts_path;
-    auto refuse = [&](const std::string& why) {
+    std::string why = Counts_Shape(c);
+    if (why.empty()) why = Counts_Values(c);
+    if (why.empty()) why = Angles(c);
+    if (why.empty()) why = Steps(c);
+    if (why.empty()) why = Normalisation(c);
+    if (why.empty()) why = Wavelength(c);
+    if (why.empty()) why = Geometry(c);
+    if (!why.empty()) {
         v.refusal = head + why;
         return v;
-    };
-
-    // 1. the counts' shape
-    const int64_t nz = n.nz, nx = n.nx, nf = n.nframes;
-    if (!n.counts.allocated() || n.counts.extent(1) != nz || n.counts.extent(2) != nx || n.counts.extent(3) != nf)
-        return refuse("no counts");
-    const std::string shape = Nexus_Shape_Text(
-        facts.counts_dims.empty()
-            ? std::vector<uint64_t>{static_cast<uint64_t>(nf), static_cast<uint64_t>(nx), static_cast<uint64_t>(nz)}
-            : facts.counts_dims);
-    if ((use.nz > 0 && nz != use.nz) || (use.nx > 0 && nx != use.nx)) {
-        // the frames the table of scanned variables gives, where it gives
-        // other ones: counts stored in another order
-        const int64_t frames = facts.table_frames >= 0 ? facts.table_frames : nf;
-        const std::string want = "(" + std::to_string(frames) + ", " +
-                                 (use.nx > 0 ? std::to_string(use.nx) : std::string("nx")) + ", " +
-                                 (use.nz > 0 ? std::to_string(use.nz) : std::string("nz")) + ")";
-        return refuse(counts_path + " has the shape " + shape + ", not " + use.size_of + " " + want +
-                      " (frames, x, z)");
     }
-    if (nf < 1) return refuse(counts_path + " has the shape " + shape + ": no frames");
-    const int64_t frames = use.frames > 0 ? use.frames : nf;
-    if (frames > nf)
-        return refuse(counts_path + " has the shape " + shape + ": " + Count_Of(nf, "frame") + ", not the " +
-                      std::to_string(frames) + " used");
-
-    // 2. counts below 0: none a detector gives
-    if (use.counts) {
-        const int32_t* c = n.counts.data();
-        const int64_t total = static_cast<int64_t>(n.counts.size());
-        int64_t first = -1, pixels = 0;
-        for (int64_t i = 0; i < total; ++i)
-            if (c[i] < 0 && pixels++ == 0) first = i;
-        if (pixels > 0)
-            return refuse(counts_path + " holds " + std::to_string(c[first]) + " counts at pixel z = " +
-                          std::to_string(first % nz + 1) + ", x = " + std::to_string(first / nz % nx + 1) +
-                          " of frame " + std::to_string(first / (nz * nx) + 1) + ", below 0 (" +
-                          Count_Of(pixels, "such pixel") + ")");
-    }
-
-    // 3. the angles of the rows used
-    bool any_row = false;
-    for (bool r : use.rows) any_row = any_row || r;
-    if (any_row) {
-        if (const std::string why = No_Table(n); !why.empty()) return refuse("no angles (" + why + ")");
-        if (!n.angles.allocated() || n.angles.extent(1) < 8 || n.angles.extent(2) < frames)
-            return refuse("no angles");
-        static const char* const row_name[8] = {"phi", "chi", "omega", "gamma", "psi", "canne", "nu", "2theta"};
-        for (int row = 1; row <= 8; ++row) {
-            if (!use.rows[static_cast<std::size_t>(row - 1)]) continue;
-            const Nexus_Source& s = facts.angles[static_cast<std::size_t>(row - 1)];
-            for (int64_t f = 1; f <= frames; ++f) {
-                const float a = n.angles(row, f);
-                if (!std::isfinite(a))
-                    return refuse(Bad_Value(s, row_name[row - 1], a, f,
-                                            s.variable == 0 && !s.path.empty() && !s.per_frame, "a finite angle"));
-            }
-        }
-    }
-
-    // 4. the monitor, or the counting time
-    const bool time_held = n.is_timef && n.timef.allocated() && static_cast<int64_t>(n.timef.size()) >= frames;
-    // the first frame of the time held whose time is not above 0, said; empty when none
-    auto time_fault = [&]() {
-        const int64_t f = First_Not_Positive(n.timef, frames);
-        return f > 0 ? Bad_Value(facts.time, "time", n.timef(f), f, false, "a counting time above 0") : std::string();
-    };
-    if (use.norm == Nexus_Norm::Time) {
-        if (!time_held) return refuse("no counting time (" + Time_Missing(n) + ")");
-        if (const std::string fault = time_fault(); !fault.empty()) return refuse(fault);
-    } else if (use.norm != Nexus_Norm::None) {
-        const bool or_time = use.norm == Nexus_Norm::Monitor_Or_Time;
-        const bool monitor = n.is_monitor && n.monitor.allocated() && n.monitor.size() >= 1;
-        const bool time = or_time && time_held;
-        if (monitor) {
-            // a virtual detector has one monitor value for all its frames
-            const bool one = n.monitor.size() == 1 && nf > 1;
-            const int64_t count = one ? 1 : frames;
-            if (!one && static_cast<int64_t>(n.monitor.size()) < frames) return refuse("no monitor for its frames");
-            const bool one_value = facts.monitor.variable == 0 && !facts.monitor.path.empty();
-            if (const int64_t f = First_Not_Positive(n.monitor, count); f > 0)
-                return refuse(Bad_Value(facts.monitor, "monitor", n.monitor(f), f, one_value, "a monitor above 0"));
-            // a monitor at or below the floor: the counting time stands for
-            // it, so the time must be one too
-            int64_t low = 0;
-            for (int64_t f = 1; or_time && low == 0 && f <= count; ++f)
-                if (n.monitor(f) <= use.monitor_floor) low = f;
-            if (low > 0) {
-                const std::string floor = Fmt_Short(use.monitor_floor);
-                const std::string monitor_said = Source_Name(facts.monitor, "monitor") + " " +
-                                                 Fmt_Short(n.monitor(low)) +
-                                                 (one_value ? std::string() : " in frame " + std::to_string(low));
-                if (!time)
-                    return refuse(Bad_Value(facts.monitor, "monitor", n.monitor(low), low, one_value,
-                                            "a monitor above " + floor) +
-                                  ", and the counting time that stands for such a monitor is not there (" +
-                                  Time_Missing(n) + ")");
-                if (const std::string fault = time_fault(); !fault.empty())
-                    return refuse(fault + ", and the time stands for the monitor at or below " + floor + " (" +
-                                  monitor_said + ")");
-            }
-        } else if (time) {
-            if (const std::string fault = time_fault(); !fault.empty()) return refuse(fault);
-        } else if (or_time) {
-            return refuse("Neither monitor nor time found (" + Monitor_Missing(n, file, true) + ")");
-        } else {
-            return refuse("no monitor (" + Monitor_Missing(n, file, false) + ")");
-        }
-    }
-
-    // 5. the scan's own wavelength
-    if (use.wavelength) {
-        if (const std::string why = Scan_Wavelength_Problem(n.wave); !why.empty()) {
-            const std::string value = Fmt_Short(n.wave);
-            const std::string path = Trim_Right(n.source) == "psi-zebra" ? "entry1/ZEBRA/monochromator/wavelength"
-                                                                          : "entry0/wavelength";
-            const Nexus_Passed_Over* passed = Passed_Over(n, path);
-            const std::string said =
-                !facts.wave_path.empty() ? facts.wave_path + " gives the wavelength " + value + ", which " + why
-                : passed != nullptr
-                    ? passed->path + " " + passed->why + ": taken as missing, the wavelength " + value + " " + why
-                    : path + " not found: the wavelength " + value + " " + why;
-            return refuse(said + ", and " + use.wavelength_why);
-        }
-    }
-
-    // 6. the geometry
-    if (use.geometry) {
-        const std::string g(Trim_Right(n.geometry));
-        if (g != "NB" && g != "4C" && g != "MT") {
-            if (facts.mode_path.empty()) return refuse("its geometry " + g + " is not NB, 4C or MT");
-            const bool zebra = facts.mode_path == "entry1/zebra_mode";
-            return refuse(facts.mode_path + " gives the geometry mode " + facts.mode_value + ", not " +
-                          (zebra ? std::string("nb (NB)") : std::string("0 (NB), 1 (4C) or 2 (MT)")));
-        }
-    }
-
-    // datasets passed over: each said once, with what the record holds instead
-    for (const Nexus_Passed_Over& p : facts.passed_over)
-        v.notes.push_back(head + p.path + " " + p.why + ": " + p.outcome);
-    // counts stored as reals: rounded, and said once
-    if (use.counts && facts.rounded > 0)
-        v.notes.push_back(head + counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +
-                          " with a fraction, each rounded to the nearest count (the first " +
-                          Value_Text(facts.rounded_value) + " at pixel z = " + std::to_string(facts.rounded_z) +
-                          ", x = " + std::to_string(facts.rounded_x) + " of frame " +
-                          std::to_string(facts.rounded_frame) + ")");
+    v.notes = Notes(c, head);
     return v;
 }
 

@@ -330,10 +330,36 @@ std::string Nexus_Monitor_Reason(const NEXUS_TYPE& nexus);
 // monitor_floor), by the counting time, or by the counting time alone.
 enum class Nexus_Norm { None, Monitor, Monitor_Or_Time, Time };
 
+// The bounds of what a scan may hold, where a program uses it (the page's
+// "What a scan may hold" states them): a sample angle (phi, chi, omega, psi,
+// canne) within three turns either way; a detector's angle (gamma, 2theta)
+// within one turn and its tilt nu within a quarter; a frame of a stepped axis
+// within a quarter of a step of its place, and within 0.01 degree of the
+// first frame on an axis that does not move (first and last frames 0.01
+// apart or less, as the classification of a scan has it); a monitor a frame
+// of at most 1e15, and of at least 0.001 where it normalises (below that,
+// or above 1e15, normalised counts and their variances leave what a 4-byte
+// real holds); a counting time from 1e-6 to 1e7 s a frame.
+inline constexpr double Nexus_Sample_Angle_Limit = 1080.0;
+inline constexpr double Nexus_Detector_Angle_Limit = 360.0;
+inline constexpr double Nexus_Detector_Tilt_Limit = 90.0;
+inline constexpr double Nexus_Step_Fraction = 0.25;
+inline constexpr double Nexus_Still_Tolerance = 0.01;
+inline constexpr double Nexus_Monitor_Min = 1.0e-3;
+inline constexpr double Nexus_Monitor_Max = 1.0e15;
+inline constexpr double Nexus_Time_Min = 1.0e-6;
+inline constexpr double Nexus_Time_Max = 1.0e7;
+
 // What a program takes of a scan.
 struct Nexus_Scan_Use {
     std::array<bool, 8> rows{};  // the angle rows it uses (index row - 1), every value of each
     int32_t frames = 0;          // the frames it uses: 0 every frame, else the first `frames`
+    // the rows whose frames it takes at the first frame's value and a step
+    // (the first and last frames' difference over the frames less one)
+    // apart: each frame must lie there (Nexus_Step_Fraction); and the same
+    // for the scan's scanned axis, the row of its scan type (where it has one)
+    std::array<bool, 8> steps{};
+    bool scanned_axis_steps = false;
     Nexus_Norm norm = Nexus_Norm::None;
     // Monitor_Or_Time: a monitor (a mean over frames) at or below this is
     // stood for by the counting time, so a scan with a frame of such a
@@ -361,6 +387,17 @@ std::string Nexus_Shape_Text(const std::vector<uint64_t>& dims);
 // 6 canne, 7 nu, 8 2theta); numbers outside 1 to 8 are passed over.
 std::array<bool, 8> Nexus_Rows(std::initializer_list<int> rows);
 
+// The row of the angles that holds the detector's angle on an instrument:
+// 8 (2theta) for the instruments k12 and calbrin, 4 (gamma) for every
+// other. The name is matched whole, in any letter case, blanks around it
+// passed over ("Calbrin" is calbrin, "calbrin2" is not); every program and
+// module asks here.
+int Nexus_Detector_Row(std::string_view instrument_name);
+
+// The row of a scan's scanned axis, from its scan type ("omega" 3, "canne"
+// 6, "phi" 1, ...); 0 for a scan without one.
+int Nexus_Scanned_Row(const NEXUS_TYPE& scan);
+
 // The verdict: refusal empty when the scan can be used, else the one line
 // that says why, naming the scan, the dataset and the value ("Scan s1.nxs:
 // entry0/data_scan/scanned_variables/data gives gamma (variable 2) nan in
@@ -374,23 +411,29 @@ struct Nexus_Scan_Verdict {
 };
 
 // Checks, in this order, and refuses the scan at the first that fails:
-// - counts: read, of at least one frame and of every frame used, of the
-//   rows and columns asked for (else the counts' dataset, its shape in the
-//   file's order and the shape expected);
-// - no count below 0 (the first such pixel and frame, and how many), where
-//   the counts are used;
-// - the angles of the rows used: a table of scanned variables was read (a
-//   virtual detector's fixed angles stand for it), and each value of the
-//   frames used is finite (the dataset, the variable, the frame, the value);
-// - the monitor of the frames used finite and above 0; Monitor_Or_Time
-//   takes the counting time, finite and above 0, in a scan without a
-//   monitor or of a frame whose monitor is at or below monitor_floor, and
-//   refuses one with neither ("Neither monitor nor time found"); Time takes
-//   the counting time alone;
-// - the scan's own wavelength, where used: finite, above 0 and of a
-//   reciprocal finite in single precision (Scan_Wavelength_Problem);
-// - the geometry, where needed (the mode's dataset and value).
-// Reads the record and its read_facts only.
+// 1. counts: read, of at least one frame and of every frame used, of the
+//    rows and columns asked for (else the counts' dataset, its shape in the
+//    file's order and the shape expected);
+// 2. no count below 0 (the first such pixel and frame, and how many), where
+//    the counts are used;
+// 3. the angles of the rows used: a table of scanned variables was read (a
+//    virtual detector's fixed angles stand for it), and each value of the
+//    frames used is finite and within its bounds (the dataset, the
+//    variable, the frame, the value);
+// 4. the rows stepped (steps, scanned_axis_steps): every frame used within
+//    a quarter of a step of its place (or, on a row that does not move,
+//    within 0.01 of the first frame);
+// 5. the monitor of the frames used finite, above 0 and within its bounds;
+//    Monitor_Or_Time takes the counting time in a scan without a monitor
+//    or of a frame whose monitor is at or below monitor_floor, and refuses
+//    one with neither ("Neither monitor nor time found"); Time takes the
+//    counting time alone; a time taken is finite, above 0 and within its
+//    bounds in every frame used;
+// 6. the scan's own wavelength, where used: finite, above 0 and of a
+//    reciprocal finite in single precision (Scan_Wavelength_Problem);
+// 7. the geometry, where needed (the mode's dataset and value).
+// Reads the record and its read_facts only; the values are compared in
+// double precision.
 Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& scan, const Nexus_Scan_Use& use);
 
 // ---------------------------------------------------------------------------

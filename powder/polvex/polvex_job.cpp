@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "HDF5/nexus_mod.h"
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
@@ -126,7 +127,9 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 std::cout << "     => " << note << '\n';
             const std::string inst = Lower_Case(Current_Instrm.name);
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
-            if (!IS_K3E && inst.find("calbrin") != std::string::npos) IS_CALBRIN = true;
+            // the detector's angle is its 2theta (calbrin, and k12), by the
+            // one rule of every program
+            if (!IS_K3E && Nexus_Detector_Row(Current_Instrm.name) == 8) IS_CALBRIN = true;
             Set_PSD_Parameters();
             is_instrument = true;
         } else if (keyword == "label") {

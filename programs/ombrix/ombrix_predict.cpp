@@ -231,8 +231,7 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     }
 
     // 1-3. Detector position and the scanned range.
-    const std::string iname = Lower_Case(Trim_Right(in.name));
-    const int grow = iname == "k12" || iname == "calbrin" ? 8 : 4;
+    const int grow = Nexus_Detector_Row(in.name);
     const float det_gamma = 0.5f * (scan.angles(grow, 1) + scan.angles(grow, nf)) + in.ang_offsets[0];
     const float det_nu = 0.5f * (scan.angles(7, 1) + scan.angles(7, nf)) + in.ang_offsets[1];
     scan.scan_start += in.ang_offsets[2];

@@ -50,9 +50,9 @@ void announce_scan(std::string_view filename) {
 
 Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
     Nexus_Scan_Use use;
-    const std::string iname = Lower_Case(Trim_Right(Current_Instrm.name));
-    const int detector = iname == "k12" || iname == "calbrin" ? 8 : 4;
-    use.rows = Nexus_Rows({1, 2, 3, 6, 7, detector});
+    use.rows = Nexus_Rows({1, 2, 3, 6, 7, Nexus_Detector_Row(Current_Instrm.name)});
+    // frames are placed by (omega - start) / step
+    use.scanned_axis_steps = true;
     use.norm = integrate ? Nexus_Norm::Monitor_Or_Time : Nexus_Norm::None;
     use.monitor_floor = Ombrix_Monitor_Floor;
     use.wavelength = scan_wavelength;

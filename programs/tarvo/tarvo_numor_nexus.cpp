@@ -69,6 +69,10 @@ void Load_Nexus_Numor(int32_t numor) {
     // (HDF5/nexus_mod.h).
     Nexus_Scan_Use use;
     use.rows = scan.geometry == "NB" ? Nexus_Rows({1, 3, 4, 7}) : Nexus_Rows({1, 2, 3, 4});
+    // the setting is the mean of the first and last frames' and the step
+    // theirs: the axis of a scan it integrates as one (omega, canne, phi)
+    // must step evenly
+    use.scanned_axis_steps = scan.scan_type == "omega" || scan.scan_type == "canne" || scan.scan_type == "phi";
     use.norm = config.scale_to_time != 1 && scan.is_monitor ? Nexus_Norm::Monitor
                : scan.is_timef                                 ? Nexus_Norm::Time
                                                                : Nexus_Norm::None;

@@ -240,8 +240,7 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const NEXUS_TYPE& s = Loaded_Scan;
     const bool fourc = s.geometry == "4C";
-    const std::string name(Trim_Right(Lower_Case(name_inst)));
-    const int gamma_row = (name == "k12" || name == "calbrin") ? 8 : 4;
+    const int gamma_row = Nexus_Detector_Row(name_inst);
     // What the scan holds, against what the conversion takes of it: counts
     // of the described size, a geometry, the finite angles of every frame
     // (chi and phi in four-circle geometry, the detector's only where the
@@ -253,6 +252,9 @@ void Scan_To_Reciprocal_Core(std::string_view name_inst, int32_t th, const VTK_O
         Nexus_Scan_Use use;
         use.rows = Nexus_Rows({s.is_canne ? 6 : 3, fourc ? 1 : 0, fourc ? 2 : 0,
                                std::fabs(in.ga_d) > 0.01f ? 0 : gamma_row, std::fabs(in.nu_d) > 0.01f ? 0 : 7});
+        // each frame's own angle is taken; the scanned axis steps as the
+        // programs that place frames by start and step take it
+        use.scanned_axis_steps = true;
         use.wavelength = in.wave < 0.001f;
         use.wavelength_why = "the described wave is below 0.001";
         use.geometry = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HDF5/nexus_mod.h"
@@ -127,12 +128,82 @@ TEST(NexusScanCheck, Cases) {
          none, S + "entry1/sample/rotation_angle gives omega nan in frame 2, not a finite angle", {}},
         {"gamma nan in a frame not used", [](auto& n) { n.angles(4, 3) = Nan; }, [](auto& u) { u.frames = 2; }, "",
          {}},
+        // finite values no instrument writes: a sample angle beyond three
+        // turns, a detector's angle beyond one, a tilt beyond a quarter
+        {"omega 9999 in frame 3", [](auto& n) { n.angles(3, 3) = 9999.0f; }, none,
+         S + Data + " gives omega (variable 1) 9999 in frame 3, not an angle within three turns (-1080 to 1080)", {}},
+        {"omega -1080, three turns", [](auto& n) { n.angles(3, 3) = -1080.0f; }, none, "", {}},
+        {"a fixed chi of 2000", [](auto& n) { for (int f = 1; f <= 5; ++f) n.angles(2, f) = 2000.0f; }, none,
+         S + "entry0/instrument/chi/value gives chi 2000, not an angle within three turns (-1080 to 1080)", {}},
+        {"gamma 1e30 in frame 5", [](auto& n) { n.angles(4, 5) = 1e30f; }, none,
+         S + Data + " gives gamma (variable 2) 1e+30 in frame 5, not an angle a detector takes (-360 to 360)", {}},
+        {"gamma -360, a turn", [](auto& n) { for (int f = 1; f <= 5; ++f) n.angles(4, f) = -360.0f; }, none, "", {}},
+        {"2theta 361", [](auto& n) { n.angles(8, 1) = 361.0f; }, [](auto& u) { u.rows = vtlo::Nexus_Rows({8}); },
+         S + "the scan gives 2theta 361 in frame 1, not an angle a detector takes (-360 to 360)", {}},
+        {"nu 90.5", [](auto& n) { n.angles(7, 2) = 90.5f; }, none,
+         S + Data + " gives nu (variable 3) 90.5 in frame 2, not an angle a detector takes (-90 to 90)", {}},
+        {"gamma 9999 in a row not used", [](auto& n) { n.angles(4, 2) = 9999.0f; },
+         [](auto& u) { u.rows = vtlo::Nexus_Rows({3}); }, "", {}},
+        // the scanned axis steps as a program that places frames by the
+        // first frame and the step takes it: each frame within a quarter of
+        // a step of its place
+        {"omega of frame 3 a third of a step off",
+         [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.3f; }, [](auto& u) { u.scanned_axis_steps = true; },
+         S + Data + " gives omega (variable 1) 13.3 in frame 3, not within a quarter of a step of 13 (the first "
+             "frame's 11 and 2 steps of 1, the step of the first and last frames)", {}},
+        {"omega of frame 3 a fifth of a step off",
+         [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.2f; }, [](auto& u) { u.scanned_axis_steps = true; },
+         "", {}},
+        {"a frame stored twice",
+         [](auto& n) {
+             n.scan_type = "omega";
+             const float omega[5] = {11, 12, 12, 13, 14};
+             for (int f = 1; f <= 5; ++f) n.angles(3, f) = omega[f - 1];
+         },
+         [](auto& u) { u.scanned_axis_steps = true; },
+         S + Data + " gives omega (variable 1) 12 in frame 2, not within a quarter of a step of 11.75 (the first "
+             "frame's 11 and 1 step of 0.75, the step of the first and last frames)", {}},
+        {"uneven, the step not used", [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.3f; }, none, "", {}},
+        // the canne scan's row, with nothing logged there, stands still
+        {"a canne scan's axis", [](auto& n) { n.scan_type = "canne"; n.angles(3, 3) = 13.3f; },
+         [](auto& u) { u.scanned_axis_steps = true; }, "", {}},
+        {"a scan of no type", [](auto& n) { n.angles(3, 3) = 13.3f; }, [](auto& u) { u.scanned_axis_steps = true; },
+         "", {}},
+        // a row that does not move: each frame within 0.01 of the first
+        {"gamma standing, 0.02 off in frame 4", [](auto& n) { n.angles(4, 4) = 35.02f; },
+         [](auto& u) { u.steps = vtlo::Nexus_Rows({4}); },
+         S + Data + " gives gamma (variable 2) 35.02 in frame 4, not within 0.01 of the first frame's 35 (the row "
+             "does not move: its first and last frames differ by 0.01 or less)", {}},
+        {"gamma standing, 0.005 off in frame 4", [](auto& n) { n.angles(4, 4) = 35.005f; },
+         [](auto& u) { u.steps = vtlo::Nexus_Rows({4}); }, "", {}},
+        {"a fixed chi stands for every frame", none, [](auto& u) { u.steps = vtlo::Nexus_Rows({2}); }, "", {}},
         {"monitor 0 in frame 2", [](auto& n) { n.monitor(2) = 0.0f; }, none,
          S + Data + " gives monitor1 (variable 4) 0 in frame 2, not a monitor above 0", {}},
         {"monitor negative, monitor alone", [](auto& n) { n.monitor(1) = -5.0f; },
          [](auto& u) { u.norm = Nexus_Norm::Monitor; },
          S + Data + " gives monitor1 (variable 4) -5 in frame 1, not a monitor above 0", {}},
         {"monitor not used", [](auto& n) { n.monitor(1) = Nan; }, [](auto& u) { u.norm = Nexus_Norm::None; }, "", {}},
+        // monitors whose normalisation no result holds
+        {"monitor 3e38 in every frame", [](auto& n) { for (int f = 1; f <= 5; ++f) n.monitor(f) = 3e38f; }, none,
+         S + Data + " gives monitor1 (variable 4) 3e+38 in frame 1, not a monitor of at most 1e15", {}},
+        {"monitor 1e15", [](auto& n) { n.monitor(3) = 1e15f; }, none, "", {}},
+        {"monitor 1e-30 in frame 2, monitor alone", [](auto& n) { n.monitor(2) = 1e-30f; },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; },
+         S + Data + " gives monitor1 (variable 4) 1e-30 in frame 2, not a monitor of at least 0.001", {}},
+        {"monitor 0.001, monitor alone", [](auto& n) { n.monitor(2) = 0.001f; },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {}},
+        // at or below the floor the time stands for it, and the time is one
+        {"monitor 1e-30 in every frame, the time for it",
+         [](auto& n) { for (int f = 1; f <= 5; ++f) n.monitor(f) = 1e-30f; }, [](auto& u) { u.monitor_floor = 1.0f; },
+         "", {}},
+        {"monitor 1e-30 with the time, of no floor", [](auto& n) { n.monitor(2) = 1e-30f; }, none,
+         S + Data + " gives monitor1 (variable 4) 1e-30 in frame 2, not a monitor of at least 0.001", {}},
+        {"time 1e-30 standing for the monitor",
+         [](auto& n) { n.monitor(1) = 0.5f; n.timef(3) = 1e-30f; }, [](auto& u) { u.monitor_floor = 1.0f; },
+         S + Data + " gives acquisitionspy (variable 5) 1e-30 in frame 3, not a counting time of at least 1e-6 s, "
+             "and the time stands for the monitor at or below 1 (monitor1 (variable 4) 0.5 in frame 1)", {}},
+        {"time 1e8, the time alone", [](auto& n) { n.timef(5) = 1e8f; }, [](auto& u) { u.norm = Nexus_Norm::Time; },
+         S + Data + " gives acquisitionspy (variable 5) 1e+08 in frame 5, not a counting time of at most 1e7 s", {}},
         {"no monitor: the time, 0 in frame 3",
          [](auto& n) { n.is_monitor = false; n.monitor.release(); n.timef(3) = 0.0f; }, none,
          S + Data + " gives acquisitionspy (variable 5) 0 in frame 3, not a counting time above 0", {}},
@@ -225,6 +296,15 @@ TEST(NexusScanCheck, Cases) {
         EXPECT_EQ(v.ok(), c.refusal.empty()) << c.what;
         EXPECT_EQ(v.notes, c.notes) << c.what;
     }
+}
+
+// The row of the detector's angle: one rule for every program, the name
+// matched whole in any case.
+TEST(NexusScanCheck, DetectorRow) {
+    const std::pair<const char*, int> cases[] = {{"k12", 8},     {"K12", 8},  {" calbrin  ", 8}, {"Calbrin", 8},
+                                                 {"calbrin2", 4}, {"k121", 4}, {"k21", 4},        {"", 4},
+                                                 {"d19", 4}};
+    for (const auto& [name, row] : cases) EXPECT_EQ(vtlo::Nexus_Detector_Row(name), row) << name;
 }
 
 TEST(NexusScanCheck, ShapeText) {

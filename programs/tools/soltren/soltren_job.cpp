@@ -233,6 +233,9 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
 
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({1, 2, 3, 6, 7, Soltren_Detector_Row()});
+    // each frame's own angle is taken, and the scanned axis must step as
+    // Ombrix's placing of frames by start and step takes it: one verdict
+    use.scanned_axis_steps = true;
     use.wavelength = wave0 < 0.01f;
     use.geometry = true;
     use.nz = Current_Instrm.nz;

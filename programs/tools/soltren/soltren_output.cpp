@@ -25,10 +25,7 @@ std::string Nint_Field(double v, int w) {
 
 }  // namespace
 
-int Soltren_Detector_Row() {
-    const std::string name(Trim_Right(Lower_Case(Current_Instrm.name)));
-    return name == "k12" || name == "calbrin" ? 8 : 4;
-}
+int Soltren_Detector_Row() { return Nexus_Detector_Row(Current_Instrm.name); }
 
 void Soltren_Peaks_To_Reciprocal(const NEXUS_TYPE& scan, const Soltren_Settings& s, Soltren_Search& r,
                                  std::ostream& out) {

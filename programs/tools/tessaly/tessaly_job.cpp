@@ -95,7 +95,9 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             instrument_read = true;
             const std::string iname = Lower_Case(Current_Instrm.name);
             st.Is_K3E = iname.find("k3e") != std::string::npos;
-            if (!st.Is_K3E) st.Is_Calbrin = iname.find("calbrin") != std::string::npos;
+            // the detector's angle is its 2theta (calbrin, and k12), by the
+            // one rule of every program
+            if (!st.Is_K3E) st.Is_Calbrin = Nexus_Detector_Row(Current_Instrm.name) == 8;
             Set_PSD_Parameters();
         } else if (k == "calibration_file") {
             const std::string name(Trim_Both(jl.values));
@@ -213,6 +215,9 @@ Nexus_Scan_Verdict Scan_Verdict(const Tessaly_State& st, const NEXUS_TYPE& scan,
                                 bool own_wave) {
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({(st.Is_K3E || st.Is_Calbrin) && scan.is_tth ? 8 : 4});
+    // the virtual detector spans the first and last frames' angles, by their
+    // step: every frame lies on it, none is left out on its own
+    use.steps = use.rows;
     use.norm = Nexus_Norm::Monitor;
     use.wavelength = own_wave;
     use.nz = Current_Instrm.nz;

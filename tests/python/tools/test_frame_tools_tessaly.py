@@ -492,11 +492,12 @@ def test_written_layout_and_read_back(tmp_path, name, group, gname, det_group, t
         assert d.dtype == np.int32 and d.chunks == d.shape and d.shape[0] == 1 and d.shape[2] == NZ
         assert d.compression == "gzip" and d.compression_opts == 6
         gc = f[f"{A}/{gname}/value"][0]
-    # the gamma row: K3E from 2theta, Calbrin (and calbrin2) 2theta itself
+    # the gamma row: K3E from 2theta, Calbrin 2theta itself; calbrin2 is
+    # another instrument, of the gamma row (the name is matched whole)
     if name == "K3E":
         g = (tth - np.float32(79.375)) + np.float32(0.625)
         assert g[0] == np.float32(1.25)
-    elif "calbrin" in name.lower():
+    elif name.lower() == "calbrin":
         g = tth
     else:
         g = np.linspace(20, 21, 3).astype(np.float32)

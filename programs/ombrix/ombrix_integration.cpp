@@ -64,7 +64,7 @@ void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_
                        const Count& count) {
     const OMBRIX_BOX& bb = r.bg_box;
     const OMBRIX_BOX& pb = r.peak_box;
-    float msum = 0, tsum = 0;
+    double msum = 0, tsum = 0;  // a monitor of 1e15 a frame over hundreds of frames: beyond a 4-byte sum
     double sp = 0, sb = 0;
     int64_t np = 0, nb = 0;
     const OMBRIX_BOX_MASK& bm = box_mask();
@@ -89,9 +89,9 @@ void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_
             }
         }
     }
-    const float nfr = static_cast<float>(bb[8]);
-    r.monitor_mean = scan.is_monitor ? msum / nfr : 0.0f;
-    r.time_mean = scan.is_timef ? tsum / nfr : 0.0f;
+    const double nfr = static_cast<double>(bb[8]);
+    r.monitor_mean = scan.is_monitor ? static_cast<float>(msum / nfr) : 0.0f;
+    r.time_mean = scan.is_timef ? static_cast<float>(tsum / nfr) : 0.0f;
     r.peak_points = static_cast<int32_t>(np);
     r.bg_points = static_cast<int32_t>(nb);
     if (nb < 10) {
@@ -254,7 +254,10 @@ OMBRIX_BOX_STEP integration_boxes(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY
 OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
                                        const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                        const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files,
-                                       const std::vector<OMBRIX_KEPT_BOX>* kept) {
+                                       const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes) {
+    OMBRIX_PASS_NOTES own;
+    OMBRIX_PASS_NOTES& said = notes != nullptr ? *notes : own;
+    said = OMBRIX_PASS_NOTES{};
     OMBRIX_PASS_COUNTERS cnt{};  // total, strong, weak, edge, failed
     cnt[0] = static_cast<int32_t>(list.size());
     const std::string code(Trim_Right(scan.filcod));
@@ -267,7 +270,9 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                                                                                : 0;
     // Reflections are integrated in parallel, a block at a time; their report
     // texts, .hkl and .qev lines and counters follow in list order, so every
-    // output is the same for any number of threads.
+    // output is the same for any number of threads. The scan's .hkl and .qev
+    // lines go to the run's files once every one of them can be written.
+    std::ostringstream hkl_lines, qev_lines;
     constexpr std::size_t block = 512;
     std::vector<std::string> text;
     std::vector<Outcome> outcome;
@@ -301,16 +306,28 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                     ++cnt[3];
                     break;
                 case Outcome::integrated:
-                    if (!write_hkl(hkl, r, code)) return cnt;
+                    if (said.refusal = Ombrix_Unwritable(r); !said.refusal.empty()) return OMBRIX_PASS_COUNTERS{};
+                    if (!(scan.is_monitor && r.monitor_mean > Ombrix_Monitor_Floor)) ++said.by_time;
+                    if (!write_hkl(hkl_lines, r, code)) return cnt;
                     if (!r.is_strong) {
                         ++cnt[2];
                         break;
                     }
-                    if (!write_qev(qev, r, scan)) return cnt;
+                    if (!write_qev(qev_lines, r, scan)) return cnt;
                     ++cnt[1];
                     break;
             }
         }
+    }
+    hkl << hkl_lines.str();
+    if (!hkl) {
+        Ombrix_Program_Error.set("write_hkl: cannot write the file " + Ombrix_Files.hkl_name);
+        return cnt;
+    }
+    qev << qev_lines.str();
+    if (!qev) {
+        Ombrix_Program_Error.set("write_qev: cannot write the file " + Ombrix_Files.qev_name);
+        return cnt;
     }
     if (write_files) {
         if (!write_boxes(code, list, vtl.method)) return cnt;
@@ -322,7 +339,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
 
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
-                                    const std::vector<OMBRIX_KEPT_BOX>* kept) {
+                                    const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_integration", ".dat");
     Result_File file(path);
     std::ostream& report = file.stream();
@@ -330,8 +347,12 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
         Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
         return {};
     }
-    OMBRIX_PASS_COUNTERS c =
-        integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library, list, true, kept);
+    OMBRIX_PASS_NOTES own;
+    OMBRIX_PASS_NOTES& said = notes != nullptr ? *notes : own;
+    OMBRIX_PASS_COUNTERS c = integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library,
+                                               list, true, kept, &said);
+    // a refused scan leaves no report: its temporary goes with the file
+    if (!said.refusal.empty()) return c;
     // an error of the result lists stands before one of the report
     const OMBRIX_ERROR_TYPE before = Ombrix_Program_Error;
     if (!Ombrix_Put_Result(file, true, "integrate_scan: cannot write the file " + path) && before.flag)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "programs/ombrix/ombrix_kept.h"
@@ -21,12 +22,25 @@ namespace vtlo {
 // Counters of one scan, in the order total, strong, weak, edge, failed.
 using OMBRIX_PASS_COUNTERS = std::array<int32_t, 5>;
 
+// What the pass says of a scan besides its counters: how many of the
+// reflections integrated were normalised by the counting time (the mean
+// monitor of their frames at or below Ombrix_Monitor_Floor, or the scan
+// without one), and why its results were refused: the first reflection
+// whose .hkl or .qev line would hold a value that is not finite
+// (Ombrix_Unwritable). A refused scan writes no line, box or mask file, and
+// its counters are 0.
+struct OMBRIX_PASS_NOTES {
+    int32_t by_time = 0;
+    std::string refusal;
+};
+
 // The pass with its report file, the run's .hkl and .qev connections
 // (Ombrix_Files) and the box and mask files. A file that cannot be written
 // sets Ombrix_Program_Error; the run then stops.
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
-                                    const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr);
+                                    const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr,
+                                    OMBRIX_PASS_NOTES* notes = nullptr);
 // The same pass writing its report, .hkl and .qev lines to the streams given
 // (the box and mask files are written as by integrate_scan when write_files).
 // With kept (one box per reflection of list), a reflection whose kept box
@@ -35,7 +49,8 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
 OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
                                        const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                        const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files = true,
-                                       const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr);
+                                       const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr,
+                                       OMBRIX_PASS_NOTES* notes = nullptr);
 
 // Requested size of a box grown from size s by factor: nint(s * factor) when
 // that is at least s + 2, else s + 2.

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/ombrix/ombrix_scan.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_readback.h"
 
@@ -22,11 +25,15 @@ Fmt_Arg L(float v) { return Fmt_Lossless(v); }
 // column always blank so that it never runs into the value before it: a
 // value F8.2 writes in all eight (10000 and above) is written in the most
 // precise form of seven, F7.1 or F7.0 while one fits (11619.5, 123457.),
-// else its digits and an exponent (12346E2 for 1234567).
+// else its digits and an exponent (12346E2 for 1234567). A value above 0
+// that F8.2 writes as 0.00 (below 0.005) takes the exponent form too
+// (1235E-6 for 0.0012345), so that a positive intensity never reads as the
+// 0.00 of one not above 0.
 std::string Apart_F8_2(float v) {
     const std::string whole = Fmt_F_Lossless(v, 8, 2);
-    if (whole.empty() || whole[0] == ' ') return whole;
-    for (int d = 1; d >= 0; --d) {
+    const bool tiny = v > 0.0f && whole == "    0.00";
+    if (!tiny && (whole.empty() || whole[0] == ' ')) return whole;
+    for (int d = 1; d >= 0 && !tiny; --d) {
         const std::string t = Fmt_F(v, 7, d);
         if (t.find('*') == std::string::npos) return " " + t;
     }
@@ -78,6 +85,31 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
                L(v[3]), L(v[4]), L(v[5]), Trim_Right(scan.filcod)) +
            Set_Apart(Fmt_Readback(r.norm_intensity, 8, 2)) + Set_Apart(Fmt_Readback(r.norm_sigma, 8, 2));
     return true;
+}
+
+std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r) {
+    const std::string refl = "reflection (" + Fmt_Short(r.refl_hkl[0]) + " " + Fmt_Short(r.refl_hkl[1]) + " " +
+                             Fmt_Short(r.refl_hkl[2]) + ")";
+    if (!std::isfinite(r.norm_intensity) || !std::isfinite(r.norm_sigma)) {
+        const bool by_monitor = r.monitor_mean > Ombrix_Monitor_Floor;
+        return "the intensity " + Fmt_Short(r.intensity) + " and sigma " + Fmt_Short(r.sigma) + " of " + refl +
+               " normalised by the factor " + Fmt_Short(r.norm_factor) + " (the Lorentz factor " +
+               Fmt_Short(r.lorentz) + ", the job's monitor over the mean " +
+               (by_monitor ? "monitor " + Fmt_Short(r.monitor_mean) : "counting time " + Fmt_Short(r.time_mean)) +
+               " of its frames) give " + Fmt_Short(r.norm_intensity) + " and " + Fmt_Short(r.norm_sigma);
+    }
+    // the .hkl's values, then those of the .qev of a STRONG reflection
+    const std::pair<const char*, float> values[] = {
+        {"h", r.refl_hkl[0]},           {"k", r.refl_hkl[1]},           {"l", r.refl_hkl[2]},
+        {"predicted z", r.pred_centre[0]}, {"predicted x", r.pred_centre[1]}, {"predicted frame", r.pred_centre[2]},
+        {"centroid z", r.centroid[0]},  {"centroid x", r.centroid[1]},  {"observed x", r.x_mm_obs},
+        {"observed z", r.z_mm_obs},     {"detector gamma", r.gamma_det}, {"detector nu", r.nu_det},
+        {"scan angle", r.scan_angle},   {"chi", r.chi_scan},            {"phi", r.phi_scan}};
+    const std::size_t written = r.is_strong ? std::size(values) : 6;
+    for (std::size_t k = 0; k < written; ++k)
+        if (!std::isfinite(values[k].second))
+            return refl + " gives the " + std::string(values[k].first) + " " + Fmt_Short(values[k].second);
+    return std::string();
 }
 
 bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {

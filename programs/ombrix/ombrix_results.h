@@ -23,6 +23,12 @@ std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code);
 bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,
               std::string& line);
 
+// What of a reflection integrated its .hkl and .qev lines cannot hold: the
+// first value of them that is not finite, said with what led there ("the
+// intensity 1200 and sigma 40 of reflection (1 0 0) normalised by the
+// factor inf (...) give inf and inf"); empty when every one is finite.
+std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r);
+
 // The two writers of the run's files. False, with Ombrix_Program_Error set
 // (the file kept), when the stream fails.
 bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code);

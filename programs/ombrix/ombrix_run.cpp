@@ -183,6 +183,23 @@ void take_scan_wavelength(float start_wave, const NEXUS_TYPE& scan) {
     if (start_wave < 0.01f) Current_Instrm.wave = scan.wave;
 }
 
+// What the integration pass says of a scan, once: its refusal, where its
+// results would hold a value that is not finite (false: the scan gave
+// none), or how many of its reflections the counting time normalised.
+bool say_integration(const NEXUS_TYPE& scan, const OMBRIX_PASS_NOTES& notes, const OMBRIX_PASS_COUNTERS& c) {
+    if (!notes.refusal.empty()) {
+        std::cout << "    Scan " << Trim_Right(scan.filename) << ": " << notes.refusal << ": skipped" << std::endl;
+        return false;
+    }
+    if (notes.by_time > 0)
+        std::cout << "    " << notes.by_time << " of " << c[1] + c[2]
+                  << " reflections integrated normalised by the counting time: "
+                  << (scan.is_monitor ? "the mean monitor of their frames is at or below 1"
+                                      : "the scan holds no monitor")
+                  << std::endl;
+    return true;
+}
+
 }  // namespace
 
 int Ombrix_Main(const std::vector<std::string>& args) {
@@ -254,6 +271,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     const int npasses = vtl.integrate ? 2 : 1;
     int scans_read = 0;  // scans of the first pass whose files were read
     int scans_used = 0;  // ... that were taken and whose reflections were computed
+    int scans_integrated = 0, scans_refused = 0;  // of the integration pass
 
     for (int pass = 1; pass <= npasses; ++pass) {
         std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
@@ -283,12 +301,14 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     continue;
                 }
                 std::cout << "    Integrating scan" << std::endl;
+                OMBRIX_PASS_NOTES notes;
                 const OMBRIX_PASS_COUNTERS c = integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)],
-                                                              reread ? nullptr : &keep.boxes);
+                                                              reread ? nullptr : &keep.boxes, &notes);
                 std::vector<OMBRIX_KEPT_BOX>().swap(keep.boxes);
                 keep = OMBRIX_KEPT_SCAN{};
                 for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
                 continue;
             }
             const bool read = load_scan(file, scan, true, scan_use);
@@ -330,10 +350,12 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 }
             } else if (!saved[static_cast<std::size_t>(i)].empty()) {
                 std::cout << "    Integrating scan" << std::endl;
+                OMBRIX_PASS_NOTES notes;
                 const OMBRIX_PASS_COUNTERS c =
-                    integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)]);
+                    integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)], nullptr, &notes);
                 for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
             }
         }
         // A run given scans of which none could be read, or none used (each
@@ -343,6 +365,9 @@ int Ombrix_Main(const std::vector<std::string>& args) {
             return Ombrix_No_Scan_Used(start_cpu, scans_read == 0
                                                       ? "no scan could be read"
                                                       : "no scan could be used: each scan read was refused or skipped");
+        // every scan integrated refused its results: nothing is put in place
+        if (pass == 2 && scans_refused > 0 && scans_integrated == 0)
+            return Ombrix_No_Scan_Used(start_cpu, "no scan could be used: each scan read was refused or skipped");
         if (pass == 1 && vtl.use_library) {
             if (vtl.method.compare(0, 3, "box") == 0) average_library(library);
             write_library(library);

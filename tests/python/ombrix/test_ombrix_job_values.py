@@ -226,8 +226,16 @@ def test_small_monitor_is_taken(example, references, tmp_path):
     hkl = (run.work / "example.hkl").read_text().splitlines()
     ref = (references["example"].work / "example.hkl").read_text().splitlines()
     assert len(hkl) == len(ref) == 39 and hkl != ref
-    # scaled by 1e-14, every intensity rounds to nothing in its field
-    assert all(l[24:32] == "    0.00" for l in hkl)
+    # scaled by 1e-14, every intensity is below what F8.2 shows: a positive
+    # one is written in its exponent form (never as the 0.00 of one not above
+    # 0), set apart by a blank, and reads back as the reference's so scaled
+    for line, good in zip(hkl, ref):
+        if good[24:40] == "    0.00    1.00":  # one not above 0 keeps its marker
+            assert line[24:40] == good[24:40]
+            continue
+        for field in (slice(24, 32), slice(32, 40)):
+            assert line[field][0] == " " and "E-" in line[field], line
+            assert float(line[field]) == pytest.approx(float(good[field]) * 1e-14, rel=6e-3), (line, good)
 
 
 def test_srang_beyond_any_list_where_the_scans_give_the_wavelength(example, tmp_path):

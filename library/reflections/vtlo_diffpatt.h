@@ -100,7 +100,11 @@ void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = st
 // its last place as a 4-byte real.
 //
 // Every writer clears Lib_Error first and reports a failure with ierr 1 and
-// msg, never the flag: "<writer>@DIFFPATT: Problems opening the file: <name>"
+// msg, never the flag: a pattern of which a value it would write is not a
+// finite number is refused before anything is opened ("<writer>@DIFFPATT:
+// <name> would hold the intensity inf at point 12 (27.2517), which is not a
+// finite number: nothing written"; a header's temperatures, monitors and
+// wavelengths are named so), "<writer>@DIFFPATT: Problems opening the file: <name>"
 // (nothing written, nothing created), "<writer>@DIFFPATT: Problems writing the
 // file: <name>" (the stream failed: an incomplete regular file is removed; a
 // device or anything else under the name is left alone).
@@ -112,6 +116,13 @@ void Allocate_Pattern(DIFFPAT_TYPE& pattern, std::optional<int32_t> npoints = st
 // Mode: upper-cased and taken to three characters, "XYS" XYDATA, "INS"
 // INSTRM5, "FRE" free format; anything else
 // "Write_Pattern@DIFFPATT: Type of format not available at this moment!".
+// The first value of a pattern that a writer may write and that is not a
+// finite number, said as the writers' refusals say it ("the intensity inf at
+// point 12 (27.2517)", "the sample temperature nan"): every point's
+// abscissa, intensity and standard deviation, and the header's wavelengths,
+// temperatures and monitors; empty when every one is finite.
+std::string Pattern_Not_Finite(const DIFFPAT_TYPE& pat);
+
 void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode,
                    const std::vector<bool>* excl = nullptr, std::optional<float> xmin = std::nullopt,
                    std::optional<float> xmax = std::nullopt, Result_Set* set = nullptr);

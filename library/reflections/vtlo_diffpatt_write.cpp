@@ -152,7 +152,60 @@ std::string Count(int64_t v, int w) {
 // Fw.d in its lossless form.
 std::string F(double v, int w, int d) { return Fmt_F_Lossless(v, w, d); }
 
+// What of the pattern a writer writes besides the points' abscissae and
+// intensities.
+struct Written {
+    bool deviation = true;  // the points' standard deviations
+    int wavelengths = 0;    // the first conversion values
+    bool temperatures = false, monitors = false, norm_monitor = false;  // of an extended pattern
+};
+
+// The first value of the points r (and of the header) that a writer would
+// write and that is not finite, said; empty when none is.
+std::string Not_Finite(const DIFFPAT_TYPE& pat, Range r, const std::vector<bool>* excl, Written w) {
+    auto said = [](const std::string& what, double v) { return what + " " + Fmt_Short(v); };
+    for (int k = 0; k < w.wavelengths && k < int(pat.conversion.size()); ++k)
+        if (!std::isfinite(pat.conversion[std::size_t(k)])) return said("the wavelength", pat.conversion[std::size_t(k)]);
+    if (const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat)) {
+        if (w.temperatures && !std::isfinite(e->sample_temp)) return said("the sample temperature", e->sample_temp);
+        if (w.temperatures && !std::isfinite(e->setpoint_temp))
+            return said("the set-point temperature", e->setpoint_temp);
+        if (w.monitors && !std::isfinite(e->monitor)) return said("the monitor", e->monitor);
+        if ((w.monitors || w.norm_monitor) && !std::isfinite(e->norm_monitor))
+            return said("the normalisation monitor", e->norm_monitor);
+    }
+    for (int32_t i = r.i1; i <= r.i2; ++i) {
+        if (Excluded(excl, i)) continue;
+        const float x = pat.x[std::size_t(i - 1)], y = pat.y[std::size_t(i - 1)];
+        const std::string at = " at point " + std::to_string(i);
+        if (!std::isfinite(x)) return said("the abscissa", x) + at;
+        const std::string of = at + " (" + Fmt_Short(x) + ")";
+        if (!std::isfinite(y)) return said("the intensity", y) + of;
+        if (w.deviation && !std::isfinite(Deviation(pat, i))) return said("the standard deviation", Deviation(pat, i)) + of;
+    }
+    return std::string();
+}
+
+// The refusal of a pattern whose file would hold a value that is not
+// finite: true (Lib_Error set, nothing opened) when it is refused.
+bool Refused(const char* writer, std::string_view filename, const DIFFPAT_TYPE& pat, Range r,
+             const std::vector<bool>* excl, Written w) {
+    const std::string bad = Not_Finite(pat, r, excl, w);
+    if (bad.empty()) return false;
+    Set_Error_Msg(1, std::string(writer) + "@DIFFPATT: " + std::string(Trim_Right(filename)) + " would hold " + bad +
+                         ", which is not a finite number: nothing written");
+    return true;
+}
+
 }  // namespace
+
+std::string Pattern_Not_Finite(const DIFFPAT_TYPE& pat) {
+    const int32_t n = Points(pat);
+    Written w;
+    w.wavelengths = int(pat.conversion.size());
+    w.temperatures = w.monitors = true;
+    return Not_Finite(pat, Range{1, n}, nullptr, w);
+}
 
 void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_view mode, const std::vector<bool>* excl,
                    std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
@@ -172,10 +225,20 @@ void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_vie
 void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
                          std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
     Clear_Error();
-    Pattern_File f(filename, "Write_Pattern_XYSig@DIFFPATT: ", set);
-    if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
+    {
+        Written w;
+        const bool plain = typeid(pat) == typeid(DIFFPAT_TYPE);
+        const std::string var = Upper_Case(pat.scat_var);
+        w.wavelengths = !plain ? 0 : var.find("THET") != std::string::npos ? int(pat.conversion.size())
+                                  : var.find("TOF") != std::string::npos  ? 2
+                                                                           : 0;
+        w.temperatures = w.norm_monitor = !plain;
+        if (Refused("Write_Pattern_XYSig", filename, pat, r, excl, w)) return;
+    }
+    Pattern_File f(filename, "Write_Pattern_XYSig@DIFFPATT: ", set);
+    if (!f.is_open()) return;
     int32_t nexcl = 0;
     if (excl)
         for (bool e : *excl) nexcl += e;
@@ -239,10 +302,18 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
         Set_Error_Msg(1, "Write_Pattern_INSTRM5@DIFFPATT: Pattern class is not compatible!");
         return;
     }
-    Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ", set);
-    if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
+    {
+        Written w;
+        w.deviation = variance;
+        w.wavelengths = 1;
+        w.temperatures = w.monitors = true;
+        // the excluded points inside the range take their neighbours' values
+        if (Refused("Write_Pattern_INSTRM5", filename, pat, r, nullptr, w)) return;
+    }
+    Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ", set);
+    if (!f.is_open()) return;
     Interpolate_Excluded(pat, excl, r);
 
     f.line(std::string(Trim_Right(pat.title)));
@@ -289,10 +360,15 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
 void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, const std::vector<bool>* excl,
                               std::optional<float> xmin, std::optional<float> xmax, Result_Set* set) {
     Clear_Error();
-    Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ", set);
-    if (!f.is_open()) return;
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
+    {
+        Written w;
+        w.deviation = false;
+        if (Refused("Write_Pattern_FreeFormat", filename, pat, r, nullptr, w)) return;
+    }
+    Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ", set);
+    if (!f.is_open()) return;
     Interpolate_Excluded(pat, excl, r);
     // 3(1x,f14.6),2x,a; the reader rebuilds every abscissa from the step
     f.line(" " + F(X_At(pat, n, r.i1), 14, 6) + " " + Step_Field(pat, r, 14, 6) + " " +

@@ -226,6 +226,7 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     pat.x = TTH_AXIS;
     pat.sample_temp = scan.temperature;
     pat.setpoint_temp = scan.setp_temp;
+    pat.norm_monitor = vtl.monitor;  // the header's NORM. MONITOR: what the points are normalised to
     std::vector<float> length(std::size_t(pat.num_points), 0.0f);
 
     std::cout << "    Vertical Integration between cells: " << Fmt("(2i4)", j1, j2) << '\n';

@@ -19,6 +19,7 @@
 #include "powder/polvex/polvex_messages.h"
 #include "reflections/vtlo_diffpatt.h"
 #include "runtime/vtlo_convert.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 
@@ -161,6 +162,18 @@ int Polvex_Main() {
         }
         if (wave_from_scans) Current_Instrm.wave = scan.wave;
         if (!GET_POWDER_PATTERN(vtl, scan, single_pat[k])) continue;
+        // a pattern that would hold a value no result may hold (counts
+        // normalised beyond a 4-byte real, a temperature that is no number)
+        // refuses its scan, which then takes no part in the sums
+        if (const std::string bad = Pattern_Not_Finite(single_pat[k]); !bad.empty()) {
+            const bool temperature = !std::isfinite(scan.temperature) || !std::isfinite(scan.setp_temp);
+            std::cout << "    Scan " << name << ": its pattern would hold " << bad << " ("
+                      << (temperature ? std::string("the scan's own, as read")
+                                      : "its counts normalised to the monitor " + Fmt_Short(vtl.monitor) +
+                                            " by the monitor " + Fmt_Short(scan.monitor(1)) + " of frame 1")
+                      << "), which is not a finite number: scan skipped\n";
+            continue;
+        }
         filcods[k] = scan.filcod.substr(0, 180);
         is_read[k] = true;
         if (vtl.single) {
@@ -192,6 +205,7 @@ int Polvex_Main() {
         sum_pat.xmin = TTH_AXIS.front();
         sum_pat.xmax = TTH_AXIS.back();
         sum_pat.step = TTH_AXIS[1] - TTH_AXIS[0];
+        sum_pat.norm_monitor = vtl.monitor;
         const float xmin = vtl.is_tth_min ? vtl.tth_min : sum_pat.xmin;
         const float xmax = vtl.is_tth_max ? vtl.tth_max : sum_pat.xmax;
         const std::size_t group = std::size_t(vtl.nsum);

@@ -35,7 +35,8 @@ def test_single_pattern_file(folder):
     assert head[:3] == ["XYDATA", "TITLE Integration of scan 000101", "COND: neutron-2theta"]
     assert head[3] == "TEMP   295.000     0.000"
     assert head[4] == "INTER   1.0000  1.0000  0 0.00000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn"
-    assert head[6] == "! NORM. MONITOR & N-POINTS         0.00     640"
+    # the monitor the points are normalised to (the job's default)
+    assert head[6] == "! NORM. MONITOR & N-POINTS    100000.00     640"
     assert len(x) == 640
     w = 639 * 2.5 / 1000 * pf.DEG
     np.testing.assert_allclose([x[0], x[-1]], [40 - w / 2, 40 + w / 2], atol=1e-4)

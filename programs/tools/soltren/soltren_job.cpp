@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -203,6 +204,19 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // Neither the job nor user.pks names a scan: the run would replace the
     // last peak list by an empty one.
     if (s.scans.empty()) return Fatal(out, "No scans found in vtl file " + job_file + " or in user.pks");
+    // Two scans of one file code (one scan named twice, or scans of one name
+    // in two folders) would list their peaks twice and write one marker
+    // file: the job is refused, as Ombrix's is.
+    {
+        std::map<std::string, std::size_t> seen;
+        for (std::size_t k = 0; k < s.scans.size(); ++k) {
+            const std::string code = Nexus_File_Code(s.scans[k]);
+            const auto [it, fresh] = seen.emplace(code, k);
+            if (!fresh)
+                return Fatal(out, "Scans " + std::string(Trim_Right(s.scans[it->second])) + " and " +
+                                      std::string(Trim_Right(s.scans[k])) + " have the same file code " + code);
+        }
+    }
     if (const std::string problem = Input_File_Problem(s.instrument_file); !problem.empty())
         return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem);
     Clear_Error();

@@ -89,6 +89,12 @@ FATAL = [
     ("user.pks a folder", "autouser\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks is a folder"),
     ("missing instrument", "instrument_file none.instr\nscans 1\ns1.nxs\n", "Instrument file none.instr not found"),
     ("instrument a folder", "instrument_file .\nscans 1\ns1.nxs\n", "Instrument file . is a folder"),
+    # one scan named twice, or two of one name in two folders: its peaks
+    # would be listed twice and one marker file written for both
+    ("a scan named twice", "instrument_file i.instr\nscans 3\ns1.nxs\ns2.nxs\ns1.nxs\n",
+     "Scans s1.nxs and s1.nxs have the same file code s1"),
+    ("one name in two folders", "instrument_file i.instr\nscans 2\na/s1.nxs\nb/s1.nxs\n",
+     "Scans a/s1.nxs and b/s1.nxs have the same file code s1"),
 ]
 
 

@@ -382,7 +382,11 @@ int Tessaly_Main(std::ostream& out) {
             out << "        Wavelength: " << Fmt("(f6.4)", E) << '\n';
         }
         const std::string iord(Trim_Right(Current_Instrm.data_ordering));
-        if (Ordering_Key(iord) != Ordering_Key(scan.data_ordering)) {
+        // a scan without the optional dataset ("unknown") differs from no
+        // ordering: the instrument's is taken, as always, with a note
+        if (scan.data_ordering == "unknown" && Ordering_Key(iord) != "unknown") {
+            out << "        Data ordering: " << iord << " (the instrument's: the scan holds none)\n";
+        } else if (Ordering_Key(iord) != Ordering_Key(scan.data_ordering)) {
             out << "        Warning! Data ordering from instrument and nexus differ! Instrument data ordering will be "
                    "used\n"
                 << "        Data ordering (instrument): " << iord << '\n'

@@ -79,19 +79,20 @@ def test_two_scans_two_files(tmp_path):
     assert (tmp_path / "a_tsy.nxs").exists() and (tmp_path / "b_tsy.nxs").exists()
 
 
-ORDERINGS = [  # instrument file, scan (None: no data_ordering dataset), the scan's text as read, warned
-    ("bottom-left col-major", "Bottom-Left Column-Major", "bottomleftcolmajor", False),
-    ("BOTTOM-LEFT COL-MAJOR", "bottom-left col-major", "bottomleftcolmajor", False),
-    ("top-right row-major", "TopRightRowMajor", "toprightrowmajor", False),
-    ("top-left row-major", "bottom-left col-major", "bottomleftcolmajor", True),
-    ("bottom-left col-major", "bottom-left row-major", "bottomleftrowmajor", True),
-    ("unknown", None, "unknown", False),
-    ("bottom-right col-major", None, "unknown", True),
+ORDERINGS = [  # instrument file, scan (None: no data_ordering dataset), the scan's text as read, what is said
+    ("bottom-left col-major", "Bottom-Left Column-Major", "bottomleftcolmajor", "same"),
+    ("BOTTOM-LEFT COL-MAJOR", "bottom-left col-major", "bottomleftcolmajor", "same"),
+    ("top-right row-major", "TopRightRowMajor", "toprightrowmajor", "same"),
+    ("top-left row-major", "bottom-left col-major", "bottomleftcolmajor", "warned"),
+    ("bottom-left col-major", "bottom-left row-major", "bottomleftrowmajor", "warned"),
+    ("unknown", None, "unknown", "same"),
+    # a scan without the optional dataset: a note of the instrument's taken
+    ("bottom-right col-major", None, "unknown", "note"),
 ]
 
 
-@pytest.mark.parametrize("instrument,stored,read,warned", ORDERINGS)
-def test_ordering_comparison_of_normalised_texts(tmp_path, instrument, stored, read, warned):
+@pytest.mark.parametrize("instrument,stored,read,said", ORDERINGS)
+def test_ordering_comparison_of_normalised_texts(tmp_path, instrument, stored, read, said):
     # The instrument's text and the scan's compare in the NeXus reader's form;
     # only orderings that differ are warned about.
     det, c = basic(tmp_path, ordering=instrument)
@@ -99,7 +100,10 @@ def test_ordering_comparison_of_normalised_texts(tmp_path, instrument, stored, r
     rc, out = run(tmp_path, job(["a.nxs"]))
     lines = body(out)
     assert rc == 0
-    if warned:
+    if said == "note":
+        assert lines[3] == f"        Data ordering: {instrument} (the instrument's: the scan holds none)"
+        assert not any("Warning" in l for l in lines), lines
+    elif said == "warned":
         assert lines[3:6] == ["        Warning! Data ordering from instrument and nexus differ! Instrument data "
                               "ordering will be used", f"        Data ordering (instrument): {instrument}",
                               f"        Data ordering (nexus)     : {read}"]

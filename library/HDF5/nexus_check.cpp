@@ -1,6 +1,7 @@
 // The check of what a scan just read holds against what a program takes of
 // it (Nexus_Scan_Check), one function a phase, with its messages; the rule of
 // the row that holds the detector's angle.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -204,12 +205,11 @@ std::string Steps(const Check& c) {
             const double a = n.angles(row, f);
             const double at = still ? first : first + static_cast<double>(f - 1) * step;
             if (std::isfinite(a) && std::fabs(a - at) <= tolerance) continue;
+            // (short enough for a module's message of 180 characters)
             const std::string wanted =
-                still ? "within 0.01 of the first frame's " + Fmt_Short(first) +
-                            " (the row does not move: its first and last frames differ by 0.01 or less)"
-                      : "within a quarter of a step of " + Fmt_Short(at) + " (the first frame's " + Fmt_Short(first) +
-                            " and " + Count_Of(f - 1, "step") + " of " + Fmt_Short(step) +
-                            ", the step of the first and last frames)";
+                still ? "within 0.01 of " + Fmt_Short(first) + ", the first frame's (it does not move)"
+                      : "within a quarter step of " + Fmt_Short(first) + " + " + std::to_string(f - 1) + " x " +
+                            Fmt_Short(step) + " = " + Fmt_Short(at);
             return Bad_Value(s, Row_Name[row - 1], static_cast<float>(a), f, false, wanted);
         }
     }
@@ -328,6 +328,63 @@ std::string Geometry(const Check& c) {
            (zebra ? std::string("nb (NB)") : std::string("0 (NB), 1 (4C) or 2 (MT)"));
 }
 
+// 8. The values written as read: each a finite number.
+std::string Written(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    const uint32_t w = c.use.written;
+    if (w == 0) return std::string();
+    const std::string wanted = "a finite number to write as read";
+    struct Header {
+        uint32_t flag;
+        std::string what;
+        float value;
+    };
+    const std::string wave_path = n.read_facts.wave_path.empty() ? std::string("the scan") : n.read_facts.wave_path;
+    const Header header[] = {{Nexus_Written_Temperature, "entry0/sample/temperature gives the temperature", n.temperature},
+                             {Nexus_Written_Setpoint, "the scan gives the set-point temperature", n.setp_temp},
+                             {Nexus_Written_Regulation, "the scan gives the regulation temperature", n.reg_temp},
+                             {Nexus_Written_Field, "entry0/sample/field gives the field", n.magnetic_field},
+                             {Nexus_Written_Wave, wave_path + " gives the wavelength", n.wave}};
+    for (const Header& h : header)
+        if ((w & h.flag) != 0 && !std::isfinite(h.value)) return h.what + " " + Fmt_Short(h.value) + ", not " + wanted;
+    if ((w & Nexus_Written_Reflection) != 0) {
+        for (float v : n.hkl)
+            if (!std::isfinite(v)) return "the scan gives the reflection's index " + Fmt_Short(v) + ", not " + wanted;
+        for (int i = 0; n.is_ub && i < 3; ++i)
+            for (float v : n.ub[static_cast<std::size_t>(i)])
+                if (!std::isfinite(v)) return "the scan gives the UB matrix's " + Fmt_Short(v) + ", not " + wanted;
+    }
+    if ((w & Nexus_Written_Table) == 0) return std::string();
+    const Nexus_Read_Facts& facts = n.read_facts;
+    const int64_t nf = n.nframes;
+    if (n.angles.allocated() && n.angles.extent(1) >= 8) {
+        const int64_t frames = std::min<int64_t>(nf, n.angles.extent(2));
+        for (int row = 1; row <= 8; ++row) {
+            const Nexus_Source& s = facts.angles[static_cast<std::size_t>(row - 1)];
+            for (int64_t f = 1; f <= frames; ++f)
+                if (!std::isfinite(n.angles(row, f)))
+                    return Bad_Value(s, Row_Name[row - 1], n.angles(row, f), f, One_Value(s), wanted);
+        }
+    }
+    struct Per_Frame {
+        const Nexus_Array<float>& a;
+        const Nexus_Source& s;
+        const char* name;
+    };
+    const Nexus_Source none;
+    const Per_Frame arrays[] = {{n.monitor, facts.monitor, "monitor"}, {n.timef, facts.time, "time"},
+                                {n.total_counts, none, "detector"}};
+    for (const Per_Frame& p : arrays) {
+        if (!p.a.allocated()) continue;
+        const int64_t count = static_cast<int64_t>(p.a.size());
+        for (int64_t f = 1; f <= count; ++f)
+            if (!std::isfinite(p.a(f))) return Bad_Value(p.s, p.name, p.a(f), f, count == 1 && nf > 1, wanted);
+    }
+    if (!std::isfinite(n.virtual_cgap))
+        return "the scan gives the gap " + Fmt_Short(n.virtual_cgap) + ", not " + wanted;
+    return std::string();
+}
+
 // The notes of a scan taken: each dataset passed over, and counts stored as
 // reals, rounded.
 std::vector<std::string> Notes(const Check& c, const std::string& head) {
@@ -382,6 +439,7 @@ Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& n, const Nexus_Scan_Use& u
     if (why.empty()) why = Normalisation(c);
     if (why.empty()) why = Wavelength(c);
     if (why.empty()) why = Geometry(c);
+    if (why.empty()) why = Written(c);
     if (!why.empty()) {
         v.refusal = head + why;
         return v;

@@ -21,7 +21,10 @@
 // target only when it was written and closed whole. A failure sets err_nexus
 // (false at the start of each call) and ERR_NEXUS_MESS ("write_simple_nexus: "
 // or "write_vnexus: " with the object and the file), and leaves no file and an
-// earlier file of the target's name as it was.
+// earlier file of the target's name as it was. A real that is not a finite
+// number is never written: its object fails ("write_simple_nexus:
+// entry0/sample/temperature of s1_align.nxs would hold nan, which is not a
+// finite number: not written"; an array's value is named by its place).
 //
 // The readers take counts of any integer type or reals whole: a value beyond
 // the 32 bits of a count, or a real that is no number, refuses the scan (its
@@ -350,6 +353,23 @@ inline constexpr double Nexus_Monitor_Max = 1.0e15;
 inline constexpr double Nexus_Time_Min = 1.0e-6;
 inline constexpr double Nexus_Time_Max = 1.0e7;
 
+// The values of a scan a program writes as read into its results, each of
+// which must then be a finite number (Nexus_Scan_Use's written, the flags
+// or'ed): the sample's temperature, set-point and regulation temperatures,
+// the field, the scan's own wavelength, its reflection and UB matrix, and the
+// table of scanned variables (every angle row, monitor, time and total of
+// every frame, and gamma and nu of frame 1 or a virtual detector's gap).
+enum Nexus_Written : uint32_t {
+    Nexus_Written_Temperature = 1u,
+    Nexus_Written_Setpoint = 2u,
+    Nexus_Written_Regulation = 4u,
+    Nexus_Written_Field = 8u,
+    Nexus_Written_Wave = 16u,
+    Nexus_Written_Reflection = 32u,
+    Nexus_Written_Table = 64u,
+    Nexus_Written_All = 127u,
+};
+
 // What a program takes of a scan.
 struct Nexus_Scan_Use {
     std::array<bool, 8> rows{};  // the angle rows it uses (index row - 1), every value of each
@@ -377,6 +397,7 @@ struct Nexus_Scan_Use {
     // for a program of one fixed detector)
     std::string size_of = "the instrument's";
     std::string scan_name;       // the scan as the messages name it; empty: its file name as read
+    uint32_t written = 0;        // the values it writes as read (Nexus_Written flags)
 };
 
 // A dataset's shape as the messages give it, in the file's order, slowest
@@ -431,7 +452,9 @@ struct Nexus_Scan_Verdict {
 //    bounds in every frame used;
 // 6. the scan's own wavelength, where used: finite, above 0 and of a
 //    reciprocal finite in single precision (Scan_Wavelength_Problem);
-// 7. the geometry, where needed (the mode's dataset and value).
+// 7. the geometry, where needed (the mode's dataset and value);
+// 8. the values written as read (written): each a finite number, so that no
+//    result holds one that is not.
 // Reads the record and its read_facts only; the values are compared in
 // double precision.
 Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& scan, const Nexus_Scan_Use& use);

@@ -142,6 +142,7 @@ int Polvex_Main() {
         use.frames = 1;
         use.norm = Nexus_Norm::Monitor;
         use.wavelength = wave_from_scans;
+        use.written = Nexus_Written_Temperature | Nexus_Written_Setpoint;  // the pattern's header
         use.nz = Current_Instrm.nz;
         const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);
         if (!verdict.ok()) {

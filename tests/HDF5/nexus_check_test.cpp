@@ -149,8 +149,7 @@ TEST(NexusScanCheck, Cases) {
         // a step of its place
         {"omega of frame 3 a third of a step off",
          [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.3f; }, [](auto& u) { u.scanned_axis_steps = true; },
-         S + Data + " gives omega (variable 1) 13.3 in frame 3, not within a quarter of a step of 13 (the first "
-             "frame's 11 and 2 steps of 1, the step of the first and last frames)", {}},
+         S + Data + " gives omega (variable 1) 13.3 in frame 3, not within a quarter step of 11 + 2 x 1 = 13", {}},
         {"omega of frame 3 a fifth of a step off",
          [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.2f; }, [](auto& u) { u.scanned_axis_steps = true; },
          "", {}},
@@ -161,8 +160,7 @@ TEST(NexusScanCheck, Cases) {
              for (int f = 1; f <= 5; ++f) n.angles(3, f) = omega[f - 1];
          },
          [](auto& u) { u.scanned_axis_steps = true; },
-         S + Data + " gives omega (variable 1) 12 in frame 2, not within a quarter of a step of 11.75 (the first "
-             "frame's 11 and 1 step of 0.75, the step of the first and last frames)", {}},
+         S + Data + " gives omega (variable 1) 12 in frame 2, not within a quarter step of 11 + 1 x 0.75 = 11.75", {}},
         {"uneven, the step not used", [](auto& n) { n.scan_type = "omega"; n.angles(3, 3) = 13.3f; }, none, "", {}},
         // the canne scan's row, with nothing logged there, stands still
         {"a canne scan's axis", [](auto& n) { n.scan_type = "canne"; n.angles(3, 3) = 13.3f; },
@@ -172,8 +170,8 @@ TEST(NexusScanCheck, Cases) {
         // a row that does not move: each frame within 0.01 of the first
         {"gamma standing, 0.02 off in frame 4", [](auto& n) { n.angles(4, 4) = 35.02f; },
          [](auto& u) { u.steps = vtlo::Nexus_Rows({4}); },
-         S + Data + " gives gamma (variable 2) 35.02 in frame 4, not within 0.01 of the first frame's 35 (the row "
-             "does not move: its first and last frames differ by 0.01 or less)", {}},
+         S + Data + " gives gamma (variable 2) 35.02 in frame 4, not within 0.01 of 35, the first frame's (it does "
+             "not move)", {}},
         {"gamma standing, 0.005 off in frame 4", [](auto& n) { n.angles(4, 4) = 35.005f; },
          [](auto& u) { u.steps = vtlo::Nexus_Rows({4}); }, "", {}},
         {"a fixed chi stands for every frame", none, [](auto& u) { u.steps = vtlo::Nexus_Rows({2}); }, "", {}},

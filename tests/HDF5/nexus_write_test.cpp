@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -221,6 +222,40 @@ TEST_F(NexusWrite, RefusedRecordsAndMissingFolder) {
         EXPECT_TRUE(vtlo::err_nexus) << r.label;
         EXPECT_EQ(vtlo::ERR_NEXUS_MESS, r.message) << r.label;
     }
+    // no real that is not a finite number is written: its dataset is named
+    // with the value and its place, and nothing is left
+    const int64_t nf = good.nframes;
+    // the table's variables: the four angles, monitor, time, the rows flagged, the totals
+    const int64_t nvars = 4 + good.monitor.allocated() + good.timef.allocated() + good.is_psi + good.is_canne +
+                          good.is_nu + good.is_tth + good.total_counts.allocated();
+    struct Not_Finite {
+        const char* label;
+        void (*change)(NEXUS_TYPE&);
+        std::string message;
+    };
+    const std::string W = ", which is not a finite number: not written";
+    const Not_Finite values[] = {
+        {"temperature nan", [](NEXUS_TYPE& n) { n.temperature = NAN; },
+         "entry0/sample/temperature of " + file + " would hold nan" + W},
+        {"wavelength inf", [](NEXUS_TYPE& n) { n.wave = -INFINITY; },
+         "entry0/wavelength of " + file + " would hold -inf" + W},
+        // the table: omega, gamma, chi, phi, then Monitor1, a frame each
+        {"monitor inf in frame 2", [](NEXUS_TYPE& n) { n.monitor(2) = INFINITY; },
+         "entry0/data_scan/scanned_variables/data of " + file + " would hold inf at value " +
+             std::to_string(4 * nf + 2) + " of " + std::to_string(nvars * nf) + W},
+        {"the UB's nan", [](NEXUS_TYPE& n) { n.is_ub = true; n.ub[1][2] = NAN; },
+         "entry0/instrument/SingleCrystalSettings/orientation_matrix of " + file + " would hold nan at value 6 of 9" + W},
+    };
+    for (const Not_Finite& r : values) {
+        NEXUS_TYPE bad = good;
+        r.change(bad);
+        vtlo::WRITE_SIMPLE_NEXUS(file, bad, true);
+        EXPECT_TRUE(vtlo::err_nexus) << r.label;
+        EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: " + r.message) << r.label;
+    }
+    vtlo::WRITE_VNEXUS(file, NAN, 2.0f, vtlo::Array3_View<const int32_t>(good.counts.data(), 3, 4, 1), good);
+    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_vnexus: entry0/instrument/gamma/value of " + file + " would hold nan" + W);
+
     std::ifstream again(file, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, before);

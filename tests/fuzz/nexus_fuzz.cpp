@@ -172,6 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto reasons = [&nexus] {
         Nexus_Scan_Use use;
         use.rows = Nexus_Rows({1, 2, 3, 4, 5, 6, 7, 8});
+        use.steps = Nexus_Rows({4, 8});
+        use.scanned_axis_steps = true;
+        use.written = Nexus_Written_All;
         use.norm = Nexus_Norm::Monitor_Or_Time;
         use.monitor_floor = 1.0f;
         use.wavelength = use.geometry = true;

@@ -365,3 +365,77 @@ TEST(Tessaly_Put, Samples_Capped_At_1000) {
     EXPECT_EQ(st.Nsamples[std::size_t(2) + std::size_t(st.nzv) * std::size_t(st.nxv / 2 - 1)], 1000);
     EXPECT_TRUE(Tessaly_Pixel_Samples(st, 4, st.nxv / 2).empty());
 }
+
+// No value that is not a finite number, and no count beyond 32 bits, goes
+// into a merged scan: each refuses the file, named, and leaves none.
+TEST_F(Writer_Fixture, Values_No_File_Can_Hold) {
+    const std::string file = (dir / "m.nxs").string();
+    struct Case {
+        const char* what;
+        void (*spoil)(Tessaly_State&, NEXUS_TYPE&);
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a temperature nan", [](Tessaly_State&, NEXUS_TYPE& s) { s.temperature = NAN; },
+         "        Error writing entry0/sample/temperature in " + file +
+             " would hold nan, which is not a finite number\n"},
+        {"the reference monitor inf", [](Tessaly_State& t, NEXUS_TYPE&) { t.Monitor_Ref = INFINITY; },
+         "        Error writing entry0/monitor_norm in " + file + " would hold inf, which is not a finite number\n"},
+        {"a count beyond 32 bits", [](Tessaly_State& t, NEXUS_TYPE&) { t.Virtual_Counts[4] = 3e9f; },
+         "        Error writing " + file + ": its count 3e+09 of pixel 5 is beyond the counts' range\n"},
+        {"a count nan", [](Tessaly_State& t, NEXUS_TYPE&) { t.Virtual_Counts[0] = NAN; },
+         "        Error writing " + file + ": its count nan of pixel 1 is beyond the counts' range\n"},
+    };
+    for (const Case& c : cases) {
+        Tessaly_State st2 = st;
+        NEXUS_TYPE scan2 = scan;
+        c.spoil(st2, scan2);
+        std::string msg;
+        EXPECT_EQ(write_merged_nexus(file, scan2, st2, msg), 1) << c.what;
+        EXPECT_EQ(msg, c.message) << c.what;
+        EXPECT_EQ(Files(), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// A scan of which a frame cannot go onto the virtual detector (a monitor not
+// above 0), or whose counts normalised to the run's first monitor would be
+// beyond any count, is refused whole: no frame is left out on its own.
+TEST(Tessaly_Put, A_Frame_Never_Left_Out_On_Its_Own) {
+    Set_Instrument();
+    struct Case {
+        const char* what;
+        float monitor1, monitor2;
+        std::string refusal;  // "" when put
+    };
+    const Case cases[] = {
+        {"good", 1000.0f, 2000.0f, ""},
+        {"a monitor of 0 in frame 2", 1000.0f, 0.0f,
+         "Scan s.nxs: its frame 2 has the monitor 0, which cannot normalise it"},
+        {"1e15 then 0.001", 1e15f, 1e-3f,
+         "Scan s.nxs: its counts of frame 2 normalised to the monitor 1e+15 by its monitor 0.001 reach 1e+24, beyond "
+         "the counts' range 0 to 2147483647"},
+    };
+    for (const Case& c : cases) {
+        Tessaly_State st;
+        st.Ordering_Code = 3;
+        std::ostringstream out;
+        float step = 0.1f;
+        ASSERT_TRUE(build_virtual_detector(st, 10.0f, 20.0f, step, out));
+        NEXUS_TYPE scan;
+        INITIALIZE_NEXUS(scan, {6, 24, 2});
+        scan.filename = "s.nxs";
+        for (int f = 1; f <= 2; ++f) {
+            scan.angles(4, f) = 15.0f;
+            scan.counts(3, 12, f) = 1000000;
+        }
+        scan.monitor(1) = c.monitor1;
+        scan.monitor(2) = c.monitor2;
+        st.Pixel_Mask = Matrix<float>(6, 24, 0.0f);
+        std::string refusal;
+        ASSERT_TRUE(put_virtual_counts(st, scan, Matrix<float>(6, 24, 1.0f), 1, out, &refusal)) << c.what;
+        EXPECT_EQ(refusal, c.refusal) << c.what;
+        std::size_t held = 0;
+        for (const auto& b : st.Virtual_Samples) held += b.size();
+        EXPECT_EQ(held == 0, !c.refusal.empty()) << c.what;
+    }
+}

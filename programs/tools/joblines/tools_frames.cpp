@@ -96,9 +96,11 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
             continue;
         }
         // What the scan holds, against what the rewriting takes of it: counts
-        // of the detector's 256 rows and 640 columns, none below 0; its angles
-        // and monitor go to the written scan as read (HDF5/nexus_mod.h).
+        // of the detector's 256 rows and 640 columns, none below 0; its angles,
+        // monitor and header go to the written scan as read, each a finite
+        // number (HDF5/nexus_mod.h).
         Nexus_Scan_Use use;
+        use.written = Nexus_Written_All;
         use.nz = Frame_Tool_Nz;
         use.nx = Frame_Tool_Nx;
         use.size_of = "the detector's";

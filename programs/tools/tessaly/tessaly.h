@@ -123,8 +123,12 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
 // Adds the samples of every frame of the scan (whose sizes equal the
 // instrument's and whose monitor and angles hold its frames). False, with
 // the error text set, when they do not fit in memory (those put are kept).
+// A scan a frame of which could not be put (a monitor not above 0) or whose
+// counts normalised to the run's reference monitor would go beyond what a
+// count holds is refused whole before any sample is put: refusal (when
+// given) says why, and the call is true; no frame is left out on its own.
 bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
-                        int32_t threshold, std::ostream& out);
+                        int32_t threshold, std::ostream& out, std::string* refusal = nullptr);
 // Fills Virtual_Counts from the samples: each pixel that holds samples
 // gets their clipped mean (Tessaly_Clipped_Mean); the others keep theirs.
 // False, with the error text set, when its sums do not fit in memory.

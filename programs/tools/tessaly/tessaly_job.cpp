@@ -220,6 +220,8 @@ Nexus_Scan_Verdict Scan_Verdict(const Tessaly_State& st, const NEXUS_TYPE& scan,
     use.steps = use.rows;
     use.norm = Nexus_Norm::Monitor;
     use.wavelength = own_wave;
+    // written as read into the merged scan
+    use.written = Nexus_Written_Temperature | Nexus_Written_Setpoint | Nexus_Written_Regulation | Nexus_Written_Wave;
     use.nz = Current_Instrm.nz;
     use.nx = Current_Instrm.nx;
     use.scan_name = name;
@@ -403,7 +405,13 @@ int Tessaly_Main(std::ostream& out) {
                 return Tessaly_Stop(st, start_time, out);
         }
         out << "    " << " => Putting counts in the virtual detector" << '\n';
-        if (!put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out)) return Tessaly_Stop(st, start_time, out);
+        std::string refusal;
+        if (!put_virtual_counts(st, scan, EFFICIENCY_INV, vtl.threshold, out, &refusal))
+            return Tessaly_Stop(st, start_time, out);
+        if (!refusal.empty()) {
+            out << "        " << refusal << ": skipped\n";
+            continue;
+        }
         ++scans_put;
         if (!vtl.combine) {
             out << "    " << " => Averaging counts for virtual pixels" << '\n';

@@ -12,6 +12,7 @@
 #include "geometry/vtlo_sxtal_geom.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 
@@ -113,11 +114,45 @@ bool build_virtual_detector(Tessaly_State& st, float gmin, float gmax, float& st
 }
 
 bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<float>& efficiency,
-                        int32_t threshold, std::ostream& out) {
+                        int32_t threshold, std::ostream& out, std::string* refusal) {
     const DIFFRACTOMETER_TYPE& d = Current_Instrm;
     const DIFFRACTOMETER_TYPE& v = st.Virtual_Instrm;
     const int32_t nz = scan.nz, nx = scan.nx, nf = scan.nframes;
     const std::size_t npix = std::size_t(nz) * std::size_t(nx);
+    // a virtual detector's one monitor stands for each of its frames
+    auto monitor_of = [&scan](int32_t f) { return scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f); };
+
+    // Every frame goes onto the virtual detector, or none: a frame that
+    // cannot (a monitor not above 0), or a count normalised beyond what a
+    // count holds, refuses the scan before any sample is put.
+    {
+        const std::string file(Trim_Right(scan.filename));
+        const float ref = st.Monitor_Ref_Set ? st.Monitor_Ref : monitor_of(1);
+        for (int32_t f = 1; f <= nf; ++f) {
+            const float mon = monitor_of(f);
+            std::string why;
+            if (!(mon > 0.0f) || !(ref > 0.0f)) {
+                why = "its frame " + std::to_string(f) + " has the monitor " + Fmt_Short(mon) +
+                      ", which cannot normalise it";
+            } else {
+                const int32_t* c = scan.counts.data() + npix * std::size_t(f - 1);
+                double top = 0;
+                for (int32_t ix = 1; ix <= nx; ++ix)
+                    for (int32_t iz = 1; iz <= nz; ++iz)
+                        if (st.Pixel_Mask(iz, ix) != 1.0f)
+                            top = std::max(top, double(c[std::size_t(iz - 1) + std::size_t(nz) * std::size_t(ix - 1)]) *
+                                                    double(efficiency(iz, ix)));
+                const double value = double(ref) * top / double(mon);
+                if (!(value <= 2147483647.0))
+                    why = "its counts of frame " + std::to_string(f) + " normalised to the monitor " + Fmt_Short(ref) +
+                          " by its monitor " + Fmt_Short(mon) + " reach " + Fmt_Short(value) +
+                          ", beyond the counts' range 0 to 2147483647";
+            }
+            if (why.empty()) continue;
+            if (refusal != nullptr) *refusal = "Scan " + file + ": " + why;
+            return true;
+        }
+    }
 
     // Angles of every real pixel's centre relative to the detector's centre
     // angles (the conversion adds them): the relative part depends on the
@@ -194,18 +229,9 @@ bool put_virtual_counts(Tessaly_State& st, const NEXUS_TYPE& scan, const Matrix<
     st.Detector_Nu = scan.angles.allocated() && scan.angles.extent(1) >= 7 && scan.angles.extent(2) >= 1
                          ? scan.angles(7, 1)
                          : 0.0f;
-    bool warned_monitor = false;
     try {
         for (int32_t f = 1; f <= nf; ++f) {
-            // a virtual detector's one monitor stands for each of its frames
-            const float mon = scan.monitor.size() == 1 ? scan.monitor(1) : scan.monitor(f);
-            if (!(mon > 0.0f)) {
-                if (!warned_monitor)
-                    out << "        Warning! Frames of " << Trim_Right(scan.filename)
-                        << " with a monitor not above 0 are left out\n";
-                warned_monitor = true;
-                continue;
-            }
+            const float mon = monitor_of(f);
             if (!st.Monitor_Ref_Set) {
                 st.Monitor_Ref = mon;
                 st.Monitor_Ref_Set = true;

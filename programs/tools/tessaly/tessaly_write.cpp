@@ -8,6 +8,7 @@
 #include "HDF5/vtlo_hdf5.h"
 #include "foundation/vtlo_strings.h"
 #include "programs/tools/tessaly/tessaly.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -19,13 +20,21 @@ class Merged_Writer {
 public:
     explicit Merged_Writer(hid_t file) : file_(file) {}
     const std::string& failed() const { return failed_; }
+    const std::string& why() const { return why_; }
     void group(const std::string& path) {
         if (!failed_.empty()) return;
         H5_Handle g = H5_Create_Group(file_, path);
         if (!g || !H5_Close(g)) failed_ = path;
     }
+    // a real that is not a finite number is never written: it fails, said
     void real(const std::string& path, float v) {
-        if (failed_.empty() && !H5_Write_One(file_, path, v)) failed_ = path;
+        if (!failed_.empty()) return;
+        if (!std::isfinite(v)) {
+            failed_ = path;
+            why_ = " would hold " + Fmt_Short(v) + ", which is not a finite number";
+        } else if (!H5_Write_One(file_, path, v)) {
+            failed_ = path;
+        }
     }
     void text(const std::string& path, std::string_view t) {
         if (failed_.empty() && !H5_Write_Fixed_Text(file_, path, t)) failed_ = path;
@@ -39,14 +48,16 @@ public:
 
 private:
     hid_t file_;
-    std::string failed_;
+    std::string failed_, why_;
 };
 
-int32_t Nint_Count(float v) {
+// The nearest count of a merged value; false for one no count holds (not
+// finite, or beyond 32 bits), which is never written clamped.
+bool Nint_Count(float v, int32_t& count) {
     const double r = std::round(double(v));
-    if (!(r > -2147483648.0)) return std::numeric_limits<int32_t>::min();
-    if (!(r < 2147483647.0)) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(r);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+    count = static_cast<int32_t>(r);
+    return true;
 }
 
 }  // namespace
@@ -67,7 +78,12 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
     const std::string G = A + (calbrin ? "/2theta" : "/gamma");
 
     std::vector<int32_t> counts(st.Virtual_Counts.size());
-    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = Nint_Count(st.Virtual_Counts[i]);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (!Nint_Count(st.Virtual_Counts[i], counts[i])) {
+            message = "        Error writing " + filename + ": its count " + Fmt_Short(st.Virtual_Counts[i]) +
+                      " of pixel " + std::to_string(i + 1) + " is beyond the counts' range\n";
+            return 1;
+        }
 
     H5_Quiet_Errors quiet;
     H5_Output_File file;
@@ -75,7 +91,7 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         message = "        Error creating the file " + filename + "\n";
         return 1;
     }
-    std::string failed;
+    std::string failed, why;
     {
         Merged_Writer w(file.get());
         w.group("entry0");
@@ -101,10 +117,11 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         w.real(A + "/nu/value", st.Detector_Nu);
         w.counts("entry0/data_scan/detector_data/data", {1, hsize_t(st.nxv), hsize_t(st.nzv)}, counts.data());
         failed = w.failed();
+        why = w.why();
     }
     if (!failed.empty()) {
         file.discard();
-        message = "        Error writing " + failed + " in " + filename + "\n";
+        message = "        Error writing " + failed + " in " + filename + why + "\n";
         return 1;
     }
     if (!file.commit(set)) {

@@ -143,7 +143,12 @@ std::string Soltren_Marker_Header();
 // The rows of one peak (I rounded, scan columns as the scan stores them).
 std::string Soltren_Peak_List_Row(const Soltren_Peak& p, const NEXUS_TYPE& scan, int detector_row);
 std::string Soltren_Marker_Row(const Soltren_Peak& p, int32_t nframes);
-// 8 (2theta) for the instruments k12 and calbrin, else 4 (gamma).
+// What of a peak its rows cannot hold: the first of their values that is not
+// a finite number ("the peak at z 12, x 30, frame 5 gives q_x nan"); empty
+// when every one is.
+std::string Soltren_Peak_Unwritable(const Soltren_Peak& p, const NEXUS_TYPE& scan, int detector_row);
+// 8 (2theta) for the instruments k12 and calbrin, else 4 (gamma): the one
+// rule of every program (Nexus_Detector_Row).
 int Soltren_Detector_Row();
 
 // The run; args are the command-line arguments after the program name.

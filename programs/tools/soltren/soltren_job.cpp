@@ -296,8 +296,17 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         Soltren_Peaks_To_Reciprocal(scan, s, r, out);
         const std::vector<Soltren_Peak> peaks = Soltren_Collect_Peaks(s, r);
 
-        // write_peak_outputs
+        // write_peak_outputs; a peak whose rows would hold a value that is
+        // not a finite number refuses its scan before any row is written
         const int row = Soltren_Detector_Row();
+        std::string unwritable;
+        for (const Soltren_Peak& p : peaks)
+            if (!p.close_edge && !p.out_box && unwritable.empty()) unwritable = Soltren_Peak_Unwritable(p, scan, row);
+        if (!unwritable.empty()) {
+            out << " => Scan " << name << ": " << unwritable << ", which is not a finite number: skipped\n";
+            --searched;
+            continue;
+        }
         const std::string code(Trim_Right(scan.filcod));
         const std::string marker_name = Path_Filename(code) + ".mrk";
         Result_File marker_file(marker_name);

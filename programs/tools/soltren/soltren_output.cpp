@@ -1,6 +1,7 @@
 // Soltren's conversion of the peaks to detector angles and scattering
 // vectors, the peak records and the rows of the peak list and marker files.
 #include <cmath>
+#include <utility>
 
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
@@ -101,6 +102,22 @@ std::string Soltren_Peak_List_Row(const Soltren_Peak& p, const NEXUS_TYPE& scan,
     row += Fmt("(5f8.2)", scan.angles(detector_row, f), scan.angles(7, f), p.omega, p.chi, p.phi);
     row += Fmt_A(Trim_Right(scan.filcod), 20);
     return row;
+}
+
+std::string Soltren_Peak_Unwritable(const Soltren_Peak& p, const NEXUS_TYPE& scan, int detector_row) {
+    const int32_t f = Nint(p.frame);
+    const bool in_scan = f >= 1 && f <= scan.angles.extent(2) && scan.angles.extent(1) >= 8;
+    const std::pair<const char*, float> values[] = {
+        {"q_x", p.q[0]},    {"q_y", p.q[1]},     {"q_z", p.q[2]},     {"intensity", p.intensity},
+        {"h", p.hkl[0]},    {"k", p.hkl[1]},     {"l", p.hkl[2]},     {"omega", p.omega},
+        {"chi", p.chi},     {"phi", p.phi},
+        {"detector angle", in_scan ? scan.angles(detector_row, f) : 0.0f}, {"nu", in_scan ? scan.angles(7, f) : 0.0f}};
+    const std::string peak = "the peak at z " + Fmt_Short(p.z) + ", x " + Fmt_Short(p.x) + ", frame " +
+                             Fmt_Short(p.frame);
+    if (!std::isfinite(p.z) || !std::isfinite(p.x) || !std::isfinite(p.frame)) return peak;
+    for (const auto& [name, v] : values)
+        if (!std::isfinite(v)) return peak + " gives " + name + " " + Fmt_Short(v);
+    return std::string();
 }
 
 std::string Soltren_Marker_Row(const Soltren_Peak& p, int32_t nframes) {

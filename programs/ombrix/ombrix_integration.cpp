@@ -306,7 +306,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                     ++cnt[3];
                     break;
                 case Outcome::integrated:
-                    if (said.refusal = Ombrix_Unwritable(r); !said.refusal.empty()) return OMBRIX_PASS_COUNTERS{};
+                    if (said.refusal = Ombrix_Unwritable(r, vtl.monitor); !said.refusal.empty()) return OMBRIX_PASS_COUNTERS{};
                     if (!(scan.is_monitor && r.monitor_mean > Ombrix_Monitor_Floor)) ++said.by_time;
                     if (!write_hkl(hkl_lines, r, code)) return cnt;
                     if (!r.is_strong) {

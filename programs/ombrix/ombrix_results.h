@@ -26,8 +26,10 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
 // What of a reflection integrated its .hkl and .qev lines cannot hold: the
 // first value of them that is not finite, said with what led there ("the
 // intensity 1200 and sigma 40 of reflection (1 0 0) normalised by the
-// factor inf (...) give inf and inf"); empty when every one is finite.
-std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r);
+// factor inf (the Lorentz factor 0.6, the job's monitor 3e+38 over the mean
+// counting time 1e-05 of its frames) give inf and inf"); empty when every
+// one is finite.
+std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor);
 
 // The two writers of the run's files. False, with Ombrix_Program_Error set
 // (the file kept), when the stream fails.

@@ -75,12 +75,13 @@ class Run:
 
 
 def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=(), scan_wave=None,
-           instrument=None, limit_memory=False, crystal=None):
+           instrument=None, limit_memory=False, crystal=None, scan_monitor=None):
     """Ombrix on a copy of the example with one job line changed (line), the
     instrument's wavelength changed (wave), the crystal's generator line
     (generator) or its whole text (crystal: the text made of the example's),
     a 10 x 10 patch of -1000 counts in frame 21 of the scans
-    spoil names, the wavelength of scans changed (scan_wave, by file) or one
+    spoil names, the wavelength of scans changed (scan_wave, by file), the
+    monitor of every frame of scans (scan_monitor, by file) or one
     line of the instrument file (instrument); the run's peak resident memory
     from wait4. With
     limit_memory the run has two threads and 2 GB of address space (not in
@@ -109,6 +110,13 @@ def ombrix(example, tmp_path, name, line=None, wave=None, generator=None, spoil=
     for scan, value in (scan_wave or {}).items():
         with h5py.File(work / scan, "r+") as f:
             f["entry0/wavelength"][()] = value
+    for scan, value in (scan_monitor or {}).items():
+        with h5py.File(work / scan, "r+") as f:
+            sv = f["entry0/data_scan/scanned_variables"]
+            names = [n.decode().lower() if isinstance(n, bytes) else n.lower() for n in sv["variables_names/name"][()]]
+            data = sv["data"][()]
+            data[names.index("monitor1")] = value
+            sv["data"][...] = data
     env = dict(tool_env(), OMBRIX_CLOCK=CLOCK)
     # The sanitized build's shadow memory needs far more address space.
     unbounded_space = sanitized()
@@ -263,6 +271,32 @@ def test_scans_with_negative_counts_are_skipped(example, tmp_path):
     assert said in every.out
     assert " => Ombrix stopped!: no scan could be used: each scan read was refused or skipped\n" in every.out
     assert not (every.work / "example.lib").exists()
+
+
+def test_a_scan_normalised_by_its_counting_time_says_so(example, references, tmp_path):
+    """A scan whose monitor is at or below 1 (1e-30) in every frame is
+    normalised by its counting time: one line says how many of its
+    reflections, and their intensities are the reference's times its
+    monitor over its time; the other scans' lines are the reference's."""
+    run = ombrix(example, tmp_path, "by_time", scan_monitor={"example_01.nxs": 1e-30})
+    assert run.rc == 0, run.out[-2000:]
+    hkl = (run.work / "example.hkl").read_text().splitlines()
+    ref = (references["example"].work / "example.hkl").read_text().splitlines()
+    assert len(hkl) == len(ref)
+    ours = [(l, r) for l, r in zip(hkl, ref) if "example_01" in l]
+    assert ours and [l for l, r in zip(hkl, ref) if "example_01" not in l and l != r] == []
+    said = (f"    {len(ours)} of {len(ours)} reflections integrated normalised by the counting time: the mean monitor "
+            "of their frames is at or below 1\n")
+    assert run.out.count(said) == 1 and run.out.count("normalised by the counting time") == 1, run.out[-3000:]
+    with h5py.File(example / "example_01.nxs") as f:
+        sv = f["entry0/data_scan/scanned_variables"]
+        names = [n.decode().lower() if isinstance(n, bytes) else n.lower() for n in sv["variables_names/name"][()]]
+        monitor, time = (float(sv["data"][names.index(k), 0]) for k in ("monitor1", "acquisitionspy"))
+    for line, good in ours:
+        if good[24:40] == "    0.00    1.00":
+            continue
+        for field in (slice(24, 32), slice(32, 40)):
+            assert float(line[field]) == pytest.approx(float(good[field]) * monitor / time, rel=2e-3), (line, good)
 
 
 @pytest.mark.parametrize("value", [0.0, -1.0, float("nan"), float("inf")], ids=["0", "-1", "nan", "inf"])

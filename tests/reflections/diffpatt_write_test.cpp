@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_strings.h"
 #include "reflections/vtlo_diffpatt.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,12 +244,74 @@ TEST(PatternWriters, FreeFormatAndExcludedPoints) {
         ASSERT_EQ(Lib_Error.ierr, 0) << c.what;
         EXPECT_EQ(q.y, c.y) << c.what;
     }
-    // a value beyond 32 bits in the form of its field that gives it back; a
-    // NaN is no integer and fills its field, set apart from the value before
+    // a value beyond 32 bits in the form of its field that gives it back
     DIFFPAT_E_TYPE big = Make<DIFFPAT_E_TYPE>(2);
-    big.y = {3.0e10f, std::nanf("")};
+    big.y = {3.0e10f, 7.0f};
     Write_Pattern(f, big, "fre");
-    EXPECT_EQ(Lines_Of(f)[1], "3.00E+10 ********");
+    EXPECT_EQ(Lines_Of(f)[1], "3.00E+10       7");
+}
+
+// No writer writes a value that is not a finite number: a pattern holding
+// one where the writer would write it is refused before anything is opened
+// (the file of its name left as it was), naming the file, the value and its
+// point; one outside the range written, or in a field the layout has not,
+// is no matter.
+TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
+    Temp_Dir dir("diffpatt_write_");
+    const std::string f = dir.file("p.dat");
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        const char* mode;
+        std::function<void(DIFFPAT_E_TYPE&)> spoil;
+        std::optional<float> xmax;
+        std::string refusal;  // after the writer's name and the file; "" when written
+    };
+    const std::string W = "which is not a finite number: nothing written";
+    const std::vector<Case> cases = {
+        {"xys intensity", "xys", [&](auto& p) { p.y[1] = inf; }, {}, "the intensity inf at point 2 (10.5), " + W},
+        {"xys deviation of a negative variance", "xys", [&](auto& p) { p.sigma_is_variance = true; p.sigma[2] = -4; },
+         {}, "the standard deviation -nan at point 3 (11), " + W},
+        {"xys abscissa", "xys", [&](auto& p) { p.x[0] = nan; }, {}, "the abscissa nan at point 1, " + W},
+        {"xys sample temperature", "xys", [&](auto& p) { p.sample_temp = nan; }, {},
+         "the sample temperature nan, " + W},
+        {"xys set-point temperature", "xys", [&](auto& p) { p.setpoint_temp = -inf; }, {},
+         "the set-point temperature -inf, " + W},
+        {"xys normalisation monitor", "xys", [&](auto& p) { p.norm_monitor = inf; }, {},
+         "the normalisation monitor inf, " + W},
+        {"xys: the monitor is not written", "xys", [&](auto& p) { p.monitor = nan; }, {}, ""},
+        {"xys: a point beyond the range", "xys", [&](auto& p) { p.y[3] = nan; }, 11.0f, ""},
+        {"ins intensity", "ins", [&](auto& p) { p.y[3] = nan; }, {}, "the intensity nan at point 4 (11.5), " + W},
+        {"ins monitor", "ins", [&](auto& p) { p.monitor = inf; }, {}, "the monitor inf, " + W},
+        {"ins wavelength", "ins", [&](auto& p) { p.conversion[0] = nan; }, {}, "the wavelength nan, " + W},
+        {"ins: no deviation written", "ins", [&](auto& p) { p.sigma[0] = nan; }, {}, ""},
+        {"fre intensity", "fre", [&](auto& p) { p.y[0] = -inf; }, {}, "the intensity -inf at point 1 (10), " + W},
+        {"fre: no temperature written", "fre", [&](auto& p) { p.sample_temp = nan; }, {}, ""},
+    };
+    const char* const writer[] = {"Write_Pattern_XYSig", "Write_Pattern_INSTRM5", "Write_Pattern_FreeFormat"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream(f) << "the last good file\n";
+        }
+        DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
+        c.spoil(p);
+        Write_Pattern(f, p, c.mode, nullptr, std::nullopt, c.xmax);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            continue;
+        }
+        const std::string mode = c.mode;
+        const char* name = writer[mode == "xys" ? 0 : mode == "ins" ? 1 : 2];
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal);
+        EXPECT_EQ(Lines_Of(f), std::vector<std::string>{"the last good file"});
+    }
+    // what a program asks before it writes: every value a writer may write
+    DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
+    EXPECT_EQ(Pattern_Not_Finite(p), "");
+    p.monitor = nan;
+    EXPECT_EQ(Pattern_Not_Finite(p), "the monitor nan");
 }
 
 // Values that the readers of these layouts take back, where the fields of
@@ -289,11 +353,11 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
          [] {
              DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(11);
              p.y = {102507216.0f, 99999999.0f, -12345678.0f, 12345678.0f, 99999992.0f, 1.0e10f,
-                    -0.4f,        2.5f,        std::nanf(""), 7.0f,       3.0e10f};
+                    -0.4f,        2.5f,        -99999999.0f, 7.0f,       3.0e10f};
              return p;
          },
          "fre",
-         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10       0       3 ********       7"},
+         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10       0       3 -1.0E+08       7"},
           {2, "3.00E+10"}}},
         // INSTRM5: temperatures and monitors beyond their fields, intensities
         // that fill theirs, a step and a last x that fill theirs.

@@ -366,6 +366,25 @@ def with_frame_value(name, frame, value, base):
     return {name: v}
 
 
+def frame_stored_twice(t):
+    """The example with its frame 11 stored twice (counts and table): 22
+    frames over the same omega range."""
+    write(t)
+    with h5py.File(t.path, "r+") as f:
+        c = f[t.det.counts][()]
+        data = f[TABLE + "data"][()]
+    replace(t.path, t.det.counts, np.insert(c, 11, c[10], axis=0))
+    rewrite_table(t.path, lambda names, d: (names, np.insert(data, 11, data[:, 10], axis=1), None))
+
+
+def with_temperature(value):
+    def spoil(t):
+        write(t)
+        with h5py.File(t.path, "r+") as f:
+            f["entry0/sample/temperature"] = np.float32(value)
+    return spoil
+
+
 @dataclasses.dataclass
 class Case:
     id: str
@@ -400,6 +419,15 @@ WAVE = S + "entry0/wavelength gives the wavelength {}, and the instrument's WAVE
 VTK_WAVE = S + "entry0/wavelength gives the wavelength {}, and the described wave is below 0.001"
 TARVO_WAVE = S + "entry0/wavelength gives the wavelength {}, and no WAV is given"
 NO_MONITOR = S + "no monitor (" + TABLE + "variables_names/name holds no monitor1 or monitor_1)"
+# Lumeth and Corvane write the scan's values as read: one that is no finite
+# number would go into a result
+WRITERS = ("Lumeth", "Corvane")
+
+
+def as_read(text):
+    """The refusal of a value written as read, by the programs that write
+    the whole scan."""
+    return {name: S + text + ", not a finite number to write as read" for name in WRITERS}
 
 
 def shape(stored, expected):
@@ -413,15 +441,22 @@ def shape(stored, expected):
     return text
 
 
-def waves(value):
-    return dict(text=WAVE.format(value), by=ANGLES + ("Polvex", "Tessaly", "Tarvo"),
-                also={"py_vtlo_vtk": VTK_WAVE.format(value), "Tarvo": TARVO_WAVE.format(value)})
+def waves(value, written=False):
+    """A wavelength no run can use, refused where the scan's own is taken;
+    one that is no number (written) also by the programs that write it as
+    read."""
+    also = {"py_vtlo_vtk": VTK_WAVE.format(value), "Tarvo": TARVO_WAVE.format(value)}
+    if written:
+        also.update(as_read("entry0/wavelength gives the wavelength " + value.split(",")[0]))
+    return dict(text=WAVE.format(value), by=ANGLES + ("Polvex", "Tessaly", "Tarvo") + (WRITERS if written else ()),
+                also=also)
 
 
 CASES = [
     Case("monitor nan", lambda t: write(t, monitor=np.full(NF, np.nan)),
          S + TABLE + "data gives monitor1 (variable 4) nan in frame 1, not a monitor above 0",
-         ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo") + WRITERS,
+         also=as_read(TABLE + "data gives monitor1 (variable 4) nan in frame 1")),
     Case("monitor -0.0", lambda t: write(t, monitor=np.full(NF, -0.0)),
          S + TABLE + "data gives monitor1 (variable 4) -0 in frame 1, not a monitor above 0",
          ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
@@ -439,7 +474,8 @@ CASES = [
     # instead, which must be one then (Polvex, Tessaly and Tarvo take the monitor)
     Case("monitor 0.5, time nan", lambda t: write(t, monitor=0.5, time=np.nan),
          S + TABLE + "data gives acquisitionspy (variable 5) nan in frame 1, not a counting time above 0, and the time "
-         "stands for the monitor at or below 1 (monitor1 (variable 4) 0.5 in frame 1)", ("Ombrix",)),
+         "stands for the monitor at or below 1 (monitor1 (variable 4) 0.5 in frame 1)", ("Ombrix",) + WRITERS,
+         also=as_read(TABLE + "data gives acquisitionspy (variable 5) nan in frame 1")),
     Case("monitor 0.5, no time", lambda t: (write(t, monitor=0.5),
                                             rewrite_table(t.path, lambda n, d: (n[:4], d[:4], None))),
          S + TABLE + "data gives monitor1 (variable 4) 0.5 in frame 1, not a monitor above 1, and the counting time "
@@ -451,14 +487,54 @@ CASES = [
          "acquisitionspy)", ("Ombrix", "Polvex", "Tessaly"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
     # Ostrel's detector angle is 2theta
     Case("gamma nan", lambda t: write(t, gamma=np.nan),
-         S + TABLE + "data gives gamma (variable 2) nan in frame 1, not a finite angle", SCANS),
+         S + TABLE + "data gives gamma (variable 2) nan in frame 1, not a finite angle", SCANS + WRITERS,
+         also=as_read(TABLE + "data gives gamma (variable 2) nan in frame 1")),
+    # finite values no instrument writes: a detector's angle beyond a turn
+    # (Polvex takes frame 1 alone), a sample angle beyond three turns
+    Case("gamma 9999", lambda t: write(t, gamma=9999.0),
+         S + TABLE + "data gives gamma (variable 2) 9999 in frame 1, not an angle a detector takes (-360 to 360)", SCANS),
+    Case("gamma 1e30 in frame 5", lambda t: write(t, **with_frame_value("gamma", 5, 1e30, 35.0)),
+         S + TABLE + "data gives gamma (variable 2) 1e+30 in frame 5, not an angle a detector takes (-360 to 360)",
+         tuple(n for n in SCANS if n != "Polvex")),
+    Case("omega 9999 in frame 11",
+         lambda t: write(t, omega=np.where(np.arange(NF) == 10, 9999.0, np.linspace(20.0, 24.0, NF))),
+         S + TABLE + "data gives omega (variable 1) 9999 in frame 11, not an angle within three turns (-1080 to 1080)",
+         ANGLES + ("Ostrel", "Tarvo")),
+    # the programs that step through omega: the frame where the first frame
+    # and the step place it, within a quarter of a step (Ostrel takes each
+    # frame's own, Polvex frame 1, Tessaly the detector's angle)
+    Case("a frame stored twice", frame_stored_twice,
+         S + TABLE + "data gives omega (variable 1) 21.2 in frame 7, not within a quarter step of 20 + 6 x 0.190476 = "
+         "21.1429", ANGLES + ("Tarvo",)),
+    # monitors and times whose normalisation no result holds (Ombrix takes
+    # the time where the monitor is at or below 1)
+    Case("monitor 3e38", lambda t: write(t, monitor=np.full(NF, 3e38)),
+         S + TABLE + "data gives monitor1 (variable 4) 3e+38 in frame 1, not a monitor of at most 1e15",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
+    Case("monitor 1e-30 in frame 1", lambda t: write(t, **with_frame_value("monitor", 1, 1e-30, 10000.0)),
+         S + TABLE + "data gives monitor1 (variable 4) 1e-30 in frame 1, not a monitor of at least 0.001",
+         ("Polvex", "Tessaly", "Tarvo")),
+    Case("monitor 1e-30", lambda t: write(t, monitor=np.full(NF, 1e-30)),
+         S + TABLE + "data gives monitor1 (variable 4) 1e-30 in frame 1, not a monitor of at least 0.001",
+         ("Polvex", "Tessaly", "Tarvo")),
+    Case("time 3e38, no monitor", lambda t: (write(t, time=np.full(NF, 3e38)),
+                                             rewrite_table(t.path, lambda n, d: (n[:3] + n[4:], np.delete(d, 3, 0),
+                                                                                 None))),
+         S + TABLE + "data gives acquisitionspy (variable 4) 3e+38 in frame 1, not a counting time of at most 1e7 s",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
+    # a header value written as read into a result: the pattern's, the merged
+    # scan's and the rewritten scans' temperature
+    Case("temperature nan", with_temperature(np.nan),
+         S + "entry0/sample/temperature gives the temperature nan, not a finite number to write as read",
+         ("Polvex", "Tessaly") + WRITERS),
     # a fixed position: chi in four-circle geometry (py_vtlo_vtk and Tarvo take none of the page's normal-beam
     # scan; Ostrel takes the four-circle angles of every scan)
     Case("chi inf", lambda t: write(t, chi=np.inf),
-         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", ("Ombrix", "Soltren", "Ostrel")),
+         S + "entry0/instrument/chi/value gives chi inf, not a finite angle", ("Ombrix", "Soltren", "Ostrel") + WRITERS,
+         also=as_read("entry0/instrument/chi/value gives chi inf")),
     Case("omega inf in frame 21", lambda t: write(t, omega=np.r_[np.linspace(20.0, 24.0, NF)[:-1], np.inf]),
          S + TABLE + "data gives omega (variable 1) inf in frame 21, not a finite angle",
-         ANGLES + ("Ostrel", "Tarvo")),
+         ANGLES + ("Ostrel", "Tarvo") + WRITERS, also=as_read(TABLE + "data gives omega (variable 1) inf in frame 21")),
     Case("mode 7", lambda t: write(t, mode=7),
          S + "entry0/instrument/SingleCrystalSettings/mode gives the geometry mode 7, not 0 (NB), 1 (4C) or 2 (MT)",
          ANGLES + ("Tarvo",)),
@@ -473,7 +549,8 @@ CASES = [
     # a wavelength of 8 bytes, beyond what any beam has: every reflection at 0 or beyond reach
     Case("wavelength 1e-30 as a double", wavelength_as_double(1e-30), **waves("1e-30, which is below 0.01 angstrom")),
     Case("wavelength 1000", lambda t: write(t, wavelength=1000.0), **waves("1000, which is above 100 angstrom")),
-    Case("wavelength nan", lambda t: write(t, wavelength=np.nan), **waves("nan, which is not a finite number")),
+    Case("wavelength nan", lambda t: write(t, wavelength=np.nan), **waves("nan, which is not a finite number",
+                                                                          written=True)),
     Case("uint32 count 4e9", with_counts(one_pixel(np.uint32, 4000000000)), BEYOND.format(4000000000), READERS,
          kind="reader", stage="load"),
     Case("int64 count 2^40", with_counts(one_pixel(np.int64, 2 ** 40)), BEYOND.format(2 ** 40), READERS,
@@ -772,8 +849,8 @@ def test_spoilt_zebra_scan(tmp_path, good_zebra_run, case, name):
 def test_a_usable_wave_leaves_the_scans_own_unchecked(tmp_path, name):
     """With the instrument's WAVE 1.2 a scan's own wavelength is not the
     run's: a scan of wavelength 0 or nan is taken as one of 1.2 is, giving
-    the same results (Tessaly's merged scan records the scan's own, as
-    read)."""
+    the same results; but Tessaly's merged scan records the scan's own, as
+    read, and a nan it would so write refuses the scan."""
     r = RUNNERS[name]
     got = {}
     for wave in (1.2, 0.0, np.nan):
@@ -783,6 +860,11 @@ def test_a_usable_wave_leaves_the_scans_own_unchecked(tmp_path, name):
         ft.write_instrument(d / "i.instr", nx=NX, nz=NZ, dist=300.0, gap_x=2.0, gap_z=2.0, wave=1.2, ipsd=2)
         write(target(r, d), wavelength=wave)
         rc, out = r.run(d)
+        if name == "Tessaly" and np.isnan(wave):
+            line = r.line("check", "use", S + "entry0/wavelength gives the wavelength nan, not a finite number to "
+                                              "write as read")
+            assert rc == 1 and line in out.splitlines() and not list(d.glob("*_tsy.nxs")), out[-3000:]
+            continue
         assert rc == 0 and not any("rror" in line or "skipped" in line for line in out.splitlines()), out[-3000:]
         files = contents(results(r, d))
         assert files, out[-3000:]
@@ -790,4 +872,4 @@ def test_a_usable_wave_leaves_the_scans_own_unchecked(tmp_path, name):
             if isinstance(held, dict):
                 assert held.pop("entry0/wavelength")[2] == np.float32(wave).tobytes()
         got[wave] = files
-    assert got[0.0] == got[1.2] and got[np.nan] == got[1.2]
+    assert got[0.0] == got[1.2] and got.get(np.nan, got[1.2]) == got[1.2]

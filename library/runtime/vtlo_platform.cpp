@@ -1,5 +1,6 @@
 // The operating-system services: file names and folders, the environment,
-// programs run without a shell, and the clock (contract in vtlo_platform.h).
+// programs run without a shell, files on the disk, the processes of this
+// host, signals and the clock (contract in vtlo_platform.h).
 #include "runtime/vtlo_platform.h"
 
 #include <atomic>
@@ -13,11 +14,16 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "runtime/vtlo_text.h"
@@ -364,6 +370,236 @@ bool Write_All(int fd, const void* data, std::size_t n) {
         n -= static_cast<std::size_t>(k);
     }
     return true;
+}
+
+std::size_t Read_Up_To(int fd, char* p, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t k = ::read(fd, p + got, n - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        got += static_cast<std::size_t>(k);
+    }
+    return got;
+}
+
+int Open_Reading(const std::string& path, bool follow) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
+int Open_Writing(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+
+int Create_Exclusive(const std::string& path, unsigned mode) {
+    return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+bool Close_File(int fd) { return fd >= 0 && ::close(fd) == 0; }
+
+bool Remove_Name(const char* path) { return ::unlink(path) == 0; }
+
+bool Set_File_Mode(const std::string& path, unsigned mode) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+namespace {
+
+File_Node Node_From(const struct stat& st) {
+    File_Node n;
+    n.exists = true;
+    const mode_t m = st.st_mode;
+    n.kind = S_ISREG(m)    ? File_Node::Kind::Regular
+             : S_ISDIR(m)  ? File_Node::Kind::Folder
+             : S_ISLNK(m)  ? File_Node::Kind::Link
+             : S_ISCHR(m)  ? File_Node::Kind::Char_Device
+             : S_ISBLK(m)  ? File_Node::Kind::Block_Device
+             : S_ISFIFO(m) ? File_Node::Kind::Pipe
+             : S_ISSOCK(m) ? File_Node::Kind::Socket
+                           : File_Node::Kind::Other;
+    n.device = static_cast<uint64_t>(st.st_dev);
+    n.inode = static_cast<uint64_t>(st.st_ino);
+    n.size = static_cast<uint64_t>(st.st_size);
+    n.owner = static_cast<unsigned>(st.st_uid);
+    n.mode = static_cast<unsigned>(st.st_mode & 07777);
+    n.links = static_cast<uint64_t>(st.st_nlink);
+    return n;
+}
+
+std::atomic<void (*)(int)> on_sync{nullptr};
+
+void Synced(int fd) {
+    if (auto hook = on_sync.load()) hook(fd);
+}
+
+}  // namespace
+
+File_Node Node_Of(const char* path, bool follow) {
+    struct stat st{};
+    if ((follow ? ::stat(path, &st) : ::lstat(path, &st)) != 0) return {};
+    return Node_From(st);
+}
+
+File_Node Node_Of_Open(int fd) {
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return Node_From(st);
+}
+
+unsigned Own_User() { return static_cast<unsigned>(::geteuid()); }
+
+bool Sync_File_Data(int fd) {
+    int r;
+    do r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return false;
+    Synced(fd);
+    return true;
+}
+
+bool Sync_Path_Data(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = Sync_File_Data(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool Sync_Folder(const char* folder) {
+    const int fd = ::open(folder[0] == '\0' ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r == 0) Synced(fd);
+    ::close(fd);
+    return r == 0;
+}
+
+void Start_Writeback(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+void Platform_On_Sync(void (*hook)(int fd)) { on_sync.store(hook); }
+
+bool Lock_File(int fd) {
+    int r;
+    do r = ::flock(fd, LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+std::string Read_System_File(const std::string& path) {
+    const int fd = Open_Reading(path);
+    if (fd < 0) return {};
+    char buf[4096];
+    const std::size_t got = Read_Up_To(fd, buf, sizeof buf);
+    ::close(fd);
+    return std::string(buf, got);
+}
+
+std::string System_Reason(int error) {
+    char buf[256];
+    // the GNU strerror_r gives its text, which may not be buf
+    const char* text = ::strerror_r(error, buf, sizeof buf);
+    return text ? std::string(text) : std::string("error ") + std::to_string(error);
+}
+
+std::string Write_Failure_Probe(const std::string& path) {
+    struct rlimit lim{};
+    struct stat st{};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && static_cast<rlim_t>(st.st_size) >= lim.rlim_cur)
+        return System_Reason(EFBIG);
+    std::string folder = Path_Directory(path);
+    if (folder.empty()) folder = ".";
+    struct statvfs fs{};
+    if (::statvfs(folder.c_str(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY) return System_Reason(EROFS);
+        if (fs.f_bavail == 0 || fs.f_favail == 0) return System_Reason(ENOSPC);
+    }
+    return {};
+}
+
+long Process_Id() { return static_cast<long>(::getpid()); }
+
+bool Process_Alive(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string Process_Start(long pid) {
+    const std::string line = Read_System_File("/proc/" + std::to_string(pid) + "/stat");
+    // the program's name, in parentheses, may hold blanks and parentheses
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return {};
+    std::size_t at = name_end + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::size_t end = line.find(' ', at);
+        if (field == 22) {
+            const std::string f = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (f.empty() || f.find_first_not_of("0123456789") != std::string::npos) return {};
+            return f;
+        }
+        if (end == std::string::npos) return {};
+        at = end;
+    }
+    return {};
+}
+
+const std::string& Boot_Id() {
+    static const std::string id = [] {
+        std::string t = Read_System_File("/proc/sys/kernel/random/boot_id");
+        while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+        return t;
+    }();
+    return id;
+}
+
+std::string Host_Name() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return "?";
+    return host;
+}
+
+Signal_Block::Signal_Block(const int* signals, std::size_t count) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (std::size_t k = 0; k < count; ++k) sigaddset(&set, signals[k]);
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+Signal_Block::~Signal_Block() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+bool Signal_At_Default(int sig) {
+    struct sigaction old{};
+    if (::sigaction(sig, nullptr, &old) != 0) return false;
+    return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+}
+
+void Install_Signal_Handler(int sig, void (*handler)(int)) {
+    struct sigaction act{};
+    act.sa_handler = handler;
+    sigfillset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    (void)::sigaction(sig, &act, nullptr);
+}
+
+void Ignore_Signal(int sig) {
+    struct sigaction act{};
+    act.sa_handler = SIG_IGN;
+    sigemptyset(&act.sa_mask);
+    (void)::sigaction(sig, &act, nullptr);
+}
+
+void Raise_Signal(int sig) { ::raise(sig); }
+
+void Sleep_Milliseconds(int ms) {
+    struct timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
 }
 
 double Thread_Cpu_Time() {

@@ -1,12 +1,19 @@
 // The operating-system services of the library: file names and folders, the
-// environment, running other programs, and the clock.
+// environment, running other programs, files on the disk (their bytes and
+// names synced, locks, what a name stands for), the processes of this host,
+// signals, and the clock.
 //
 // File names are split at the last "/" or "\" and built with "/". Programs are
 // run by fork/exec with an argument vector; nothing is ever handed to a shell.
 // None of these routines touches Lib_Error: each reports through its result.
+// Those said to allocate nothing call only what a signal handler may call, or
+// what the renames of a result set (runtime/vtlo_result_file.h) may: no
+// allocation, no lock.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -159,10 +166,137 @@ private:
     std::size_t size_ = 0;
 };
 
+// ---- Files on the disk ----
+// Open files are the system's descriptors (an int, -1 for none); every file
+// opened here is closed on exec, so that a program run from the process does
+// not hold it.
+
 // Writes the n bytes at p to the open file fd, again after an interrupted or
 // partial write; false when a write fails. It allocates nothing and calls
 // only write(2), so a signal handler may call it.
 bool Write_All(int fd, const void* p, std::size_t n);
+
+// Reads up to n bytes of the open file fd into p, again after an interrupted
+// or partial read; how many were read (fewer at the file's end or a failed
+// read).
+std::size_t Read_Up_To(int fd, char* p, std::size_t n);
+
+// Opens for reading, never waiting on a pipe or a device of the name; with
+// `follow` false a link of the name is not followed (the open fails).
+int Open_Reading(const std::string& path, bool follow = true);
+// Opens an existing file for writing, at its start, without truncating it.
+int Open_Writing(const std::string& path);
+// Creates the file, failing when the name exists (a link too): `mode` the
+// permissions before the process's mask. errno tells why it failed.
+int Create_Exclusive(const std::string& path, unsigned mode);
+// Closes the file; false when the close reports a failure (a write that did
+// not reach the disk).
+bool Close_File(int fd);
+// Removes the name (a link itself, never what it points to); false when it
+// could not. It allocates nothing.
+bool Remove_Name(const char* path);
+// Gives the file the permission bits `mode`; false when it could not.
+bool Set_File_Mode(const std::string& path, unsigned mode);
+
+// What a name stands for, as the system says (a link itself, not what it
+// points to, unless asked) or an open file: its kind, owner, identity on the
+// disk (device and inode: the same file under every name and path it is
+// reached by, whatever chmod or a hard link does to it), size and last
+// change of its bytes.
+struct File_Node {
+    bool exists = false;
+    enum class Kind { Regular, Folder, Link, Char_Device, Block_Device, Pipe, Socket, Other } kind = Kind::Other;
+    uint64_t device = 0, inode = 0;
+    uint64_t size = 0;
+    unsigned owner = 0;   // the owning user's id
+    unsigned mode = 0;    // the permission bits
+    uint64_t links = 0;   // names the file has (0: removed while open)
+    bool same_file(const File_Node& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
+};
+// With `follow` a link is followed to what it names. It allocates nothing.
+File_Node Node_Of(const char* path, bool follow = false);
+File_Node Node_Of_Open(int fd);
+// The id of the user the process runs as (the owner of the files it makes).
+unsigned Own_User();
+
+// Syncs the file's bytes (and what is needed to read them back) to the disk,
+// again after an interruption: true when the system says they are there.
+bool Sync_File_Data(int fd);
+// The same for the file of a name (a link of the name is not followed).
+bool Sync_Path_Data(const std::string& path);
+// Syncs the folder's entries (names made, renamed or removed) to the disk.
+// It allocates nothing. False when the folder cannot be opened or synced.
+bool Sync_Folder(const char* folder);
+// Starts writing the file's bytes to the disk, without waiting (a later sync
+// then waits less).
+void Start_Writeback(const std::string& path);
+// Test seam: called with the open file of every sync the three above make
+// (a file's bytes or a folder), right after the system said it was done;
+// nullptr (its start) calls nothing. A test that must see what was synced
+// reads the file's name from /proc/self/fd.
+void Platform_On_Sync(void (*hook)(int fd));
+
+// Takes the exclusive advisory lock of the open file, waiting while another
+// process holds it; false when it cannot be taken.
+bool Lock_File(int fd);
+
+// The first bytes (at most 4096) of a small file of the system, such as
+// /proc/<pid>/stat; "" when it cannot be read.
+std::string Read_System_File(const std::string& path);
+
+// Why the write of the file `path` (a temporary being written, or a device)
+// may have failed, as the system's reason ("No space left on device", "File
+// too large", "Read-only file system"), found from what the disk and the
+// process's limits say now; "" when nothing of these shows.
+std::string Write_Failure_Probe(const std::string& path);
+// The system's text for an error number ("No space left on device").
+std::string System_Reason(int error);
+
+// ---- Processes of this host ----
+
+// This process's id. It allocates nothing.
+long Process_Id();
+// Whether a process of that id lives on this host (one that cannot be
+// signalled, of another user, counts as alive). Ids are reused: a live id
+// may name a later process than the one looked for.
+bool Process_Alive(long pid);
+// When the process of that id started, in clock ticks after the boot (field
+// 22 of /proc/<pid>/stat); "" when the system does not say. With Boot_Id it
+// tells a process from a later one given the same id.
+std::string Process_Start(long pid);
+// This boot of the host (/proc/sys/kernel/random/boot_id), read once; ""
+// where the system does not say.
+const std::string& Boot_Id();
+// The host's name ("?" when the system does not give it).
+std::string Host_Name();
+
+// ---- Signals ----
+
+// Blocks the signals of the list on the calling thread, until destroyed
+// (the thread's mask is then what it was). It allocates nothing.
+class Signal_Block {
+public:
+    Signal_Block(const int* signals, std::size_t count);
+    ~Signal_Block();
+    Signal_Block(const Signal_Block&) = delete;
+    Signal_Block& operator=(const Signal_Block&) = delete;
+
+private:
+    sigset_t before_;
+};
+// Whether the signal's action is the default one (no handler, not ignored).
+bool Signal_At_Default(int sig);
+// Installs the handler for the signal, with every signal blocked while it
+// runs and the action reset to the default before it is called (a raise of
+// the same signal from the handler then ends the process once it returns).
+void Install_Signal_Handler(int sig, void (*handler)(int));
+// Sets the signal ignored.
+void Ignore_Signal(int sig);
+// Sends the signal to the process itself, from the calling thread. It
+// allocates nothing.
+void Raise_Signal(int sig);
+// Sleeps about `ms` milliseconds. It allocates nothing.
+void Sleep_Milliseconds(int ms);
 
 // ---- Clock ----
 

@@ -1,120 +1,49 @@
 // Result files: a file a later run or a user reads as the outcome of a run
 // (reflections, patterns, tables, a refined matrix) appears under its name
 // only when it was written whole, and the results of one run appear
-// together. Every writer of such a file goes through Result_File: it writes
-// a temporary file beside the target and the commit renames that over the
-// target. A program that writes more than one result a run holds them in one
-// Result_Set and puts them in place together at the end of a run that
-// completes. A run that stops before (a fatal error, a full disk, a
-// file-size limit, SIGINT, SIGTERM or SIGHUP, exit) leaves the earlier files
-// byte for byte and no temporary file behind; one killed outright (SIGKILL)
-// or cut by a power loss leaves the earlier set or the new one, never a mix.
+// together. A run that stops before its results are in place (a fatal
+// error, a full disk, a file-size limit, a lost reader of its standard
+// output, a signal, exit) leaves the earlier files byte for byte and no
+// temporary file behind; one killed outright (SIGKILL) or cut by a power
+// loss leaves the earlier set or the new one, never a mix, and the next run
+// in the folder finishes it.
 //
-// Temporaries. A temporary file is hidden and tagged with the process id
-// ("." + the target's name + ".tmp" + pid + "_" + count, Next_Temp_Beside).
-// One left by a dead run is never read as a result: a later run that makes
-// a Result_File in that folder removes it (once the commits of dead runs
-// there are finished, below). For a temporary, a dead run is one whose
-// process id names no live process on this host (kill(pid, 0)): the test
-// cannot see the processes of another host, so a folder shared over a
-// network between runs on two hosts at once is not kept apart; the
-// temporary of a dead run whose id another process has since been given
-// stays (hidden, never read) until that process ends. A symbolic link that
-// bears a temporary's name is no temporary: it is left alone, and what it
-// points to too.
+// The module is four rooms under this one contract:
+// - the writer of one result, Result_File (vtlo_result_file.cpp): a
+//   temporary beside the target, its stream, its commit;
+// - the set of a run's results and its commit, Result_Set
+//   (vtlo_result_set.cpp);
+// - the commit records and the finishing of what runs cut short left
+//   (vtlo_result_records.cpp);
+// - the signal guard (vtlo_result_guard.cpp): the registry of the files a
+//   run has not put in place and the handler that removes them.
+// What the rooms share is runtime/vtlo_result_rooms.h; every
+// operating-system call goes through the platform layer
+// (runtime/vtlo_platform.h: the syncs, the lock of a record, what a name
+// stands for, the processes of this host, the signals).
 //
-// Syncing. Before its rename every result's bytes are synced to the disk
-// (fdatasync), and after the renames each folder is (fsync), so that after a
-// power loss a name never stands for a file whose bytes did not reach the
-// disk. A file handed to a Result_Set starts its writing to the disk at once
-// (sync_file_range, without waiting), and the files of a set are synced
-// together at its commit, by a few threads at once when they are many (the
-// file system then commits their journal entries together instead of once
-// a file). A failed sync of a file fails its commit (nothing is put in
-// place); a folder's sync comes after the renames and is not reported. The
-// environment variable VTLO_RESULT_SYNC=off (read through Get_Env) turns
-// every sync off (the records' too): it is a switch for the benchmark that
-// measures what the syncing costs (tools/bench.sh), never for a run whose
-// results matter.
+// ---- The writer of one result ----
+// Every writer of a result goes through Result_File: it writes a temporary
+// file beside the target ("." + the target's name + ".tmp" + pid + "_" +
+// count, Next_Temp_Beside), hidden and never read as a result, and the
+// commit renames it over the target. Before its rename every result's bytes
+// are synced to the disk, and after it its folder is, so that after a power
+// loss a name never stands for a file whose bytes did not reach the disk. A
+// failed write (no space left, a file-size limit, a read-only disk) fails
+// the commit, and reason() then gives the system's reason. The environment
+// variable VTLO_RESULT_SYNC=off (read through Get_Env) turns every sync off
+// (the records' too): it is a switch for the benchmark that measures what
+// the syncing costs (tools/bench.sh), never for a run whose results matter.
 //
-// A set put in place (Result_Set::Commit). Every file of the set is synced;
-// then, when the set renames more than one file, a commit record
-// (".result_set" + pid + "_" + count: which temporary becomes which result
-// and the names of all the set's records, with the host, its boot, the
-// process id and the process's start) is written into every folder that
-// holds a result of the set, one folder after the other, each record synced
-// and its folder synced before the next record is made. Then, with the
-// cleanup signals blocked on the thread that renames, the renames are made,
-// the folders synced and the records removed, in the order they were
-// written; nothing is allocated from the first rename until the records are
-// removed (a handler on another thread waits for the set, below). A signal
-// sent meanwhile waits, and takes effect once the set is in place. A set
-// of one result needs no record: its one rename is atomic.
-//
-// The next run. A run killed between (SIGKILL, a power loss) leaves the
-// records: the next run that makes a Result_Set in one of those folders (a
-// program makes its set at its start, in its working folder, before it
-// reads anything), or a Result_File there, or calls Finish_Dead_Commits
-// there, reads the set's state from its first record and finishes it in
-// every folder the record names:
-// - all records whole: the renames not yet made are made, the folders
-//   synced, the records removed;
-// - the first record gone (the set was in place, its records being
-//   removed): the rest of the records are removed;
-// - the first whole but another missing or cut short (the run died while
-//   writing them, before its first rename): the temporaries are removed,
-//   then the records, so the last set stays; so too when a result still to
-//   be renamed was put in place after the record was written (its status
-//   changed since: a later run's, below);
-// - a record cut short is removed once its process id names no process,
-//   and leaves its folder's temporaries to the removal of stale ones.
-// Whichever folder the next run starts in, each folder holds the old set or
-// the new one, never a mix. Only a record that is a regular file of this
-// user and this host, of a run gone, is followed, and only to rename a
-// regular file of this user named as that process's temporary of its
-// target, in the target's folder.
-// For a record, a dead run (a run gone) is one of this host whose process
-// is no longer alive: the host has booted since (its boot id,
-// /proc/sys/kernel/random/boot_id, is another), or the record's process id
-// names no process, or names one that started at another time (field 22 of
-// /proc/<pid>/stat; process ids are reused, and a boot gives them out
-// afresh), this very process included. Where the system does not say the
-// boot or the start (no boot id, a /proc/<pid>/stat that cannot be read), a
-// process id that names a live process is taken for the run alive: the set
-// of a live run is never finished by another process, so such a set waits
-// until that process ends, and is then never finished over a result that a
-// later run put in place meanwhile.
-//
-// The signal handler. A program that links this module installs at its start
-// (Guard_Result_Files or the first Result_File, at the latest), for each of
-// SIGINT, SIGTERM and SIGHUP whose action is still the default one, a
-// handler; a signal the process ignores (a program started under nohup keeps
-// SIGHUP ignored, and a hang-up then does not end it) or handles itself (an
-// interpreter that embeds the library) is left alone. The handler calls only
-// what may be called in a signal handler (lock-free atomic loads and
-// stores, nanosleep, unlink, raise, getpid, errno saved and restored): it
-// marks the process as ending, then waits while another thread makes or
-// opens a temporary (at most about two seconds: making one allocates, and
-// the interrupted thread may hold the allocator's lock) or puts a set in
-// place (at most a minute: the renames and the folders' syncs allocate
-// nothing, so they never wait for a lock the interrupted thread holds, and
-// on a slow disk they can take seconds), so that a thread stopped
-// meanwhile (in a debugger) cannot keep the process alive; with no such
-// thread it goes on at once. It then removes the commit records and the
-// temporaries this process registered and has not put in place (a set
-// whose renames have begun is no longer among them, and its records cover
-// it; a child forked from the process leaves its parent's alone; a
-// temporary whose name is longer than the registry holds, 4096 bytes, is
-// not registered and is left for a later run to remove), and raises the
-// signal again. It was installed with SA_RESETHAND and a mask of every
-// signal: the action is the default one again, but the raised signal stays
-// pending, blocked by that mask, until the handler returns, and then ends
-// the process by its default action. The exit of the process (exit, a
-// return from main) removes the registered records and temporaries the same
-// way, so a run that stops through exit leaves none either; _exit and
-// SIGKILL leave them to the next run. SIGXFSZ, when at its default action,
-// is ignored: a write beyond a file-size limit then fails, and is reported
-// as a failed write, instead of killing the process without a word.
+// A temporary left by a dead run is removed by a later run that makes a
+// Result_File in that folder (once the sets of dead runs there are
+// finished, below): for a temporary that no commit record names, a dead run
+// is one whose process id names no live process on this host (the test
+// cannot see the processes of another host); the temporary of a dead run
+// whose id another process has since been given stays (hidden, never read)
+// until that process ends. A temporary that a record still standing names
+// is never removed so. A symbolic link that bears a temporary's name is no
+// temporary: it is left alone, and what it points to too.
 //
 // Which writers the guard covers. The temporary is made, and opened for
 // writing, under the guard: with the cleanup signals blocked on that thread
@@ -136,8 +65,129 @@
 // (an appender's copy of a pipe, a record's name given to a pipe, are
 // refused at once) nor replaced: its commit fails (Replace_By).
 //
+// ---- The set and its commit ----
+// A program that writes more than one result a run holds them in one
+// Result_Set, made at its start in its working folder before it reads
+// anything, and hands it down to what writes them; Commit puts them in place
+// together at the end of a run that completes:
+//  1. every file of the set is synced (a file handed to the set starts its
+//     writing to the disk at once, and the files are synced together, by a
+//     few threads when they are many);
+//  2. when the set renames more than one file, a commit record
+//     (".result_set" + pid + "_" + count) is written into every folder that
+//     holds a result of the set, one folder after the other, each synced and
+//     its folder synced before the next is made;
+//  3. with the cleanup signals held off on the thread that renames (and a
+//     handler on another thread waiting for it), and only when the process
+//     is not ending by then, the renames are made, the folders synced and
+//     the records removed. Nothing is allocated from the first rename until
+//     the records are removed: the handler may have stopped another thread
+//     inside the allocator, and waits for this one.
+// The set counts as committed once the last of its records is on the disk:
+// from then on a run cut short leaves the new set to the next run, before
+// it the old one. A set of one result needs no record: its one rename is
+// atomic. A failure before the first rename (a target that became a folder,
+// a failed sync, a record that cannot be written, the process ending, a
+// folder holding a set of a run cut short that this run cannot finish) puts
+// none in place; a rename refused after the first (which the checks before
+// leave to a file system fault) is reported while the others go on.
+//
+// ---- The commit records and the next run ----
+// A record names the run (host, boot, process id and start), the folder it
+// lies in (device and inode), and each rename: its temporary and target,
+// relative to the record's own folder, with the device and inode of the
+// temporary and of the target before the set (what no chmod or hard link
+// changes), and every record of the set, relative too. So a folder moved,
+// reached under another path (a link, a bind mount) or copied is finished
+// where it lies, and a copy never touches its original. The next run that
+// makes a Result_Set or a Result_File in a folder of the set, or calls
+// Finish_Dead_Commits or Result_Folder_Problem there, reads the state of the
+// set from its files as they lie now, and says in one line on standard
+// error what it did. The moments a run can die at:
+//
+//   | the run dies                   | the disk holds                          | the next run                          |
+//   |--------------------------------|-----------------------------------------|---------------------------------------|
+//   | writing its results, syncing   | the old set, hidden temporaries         | removes the temporaries (stale)       |
+//   | writing record k of m          | the old set, the temporaries, records   | removes the temporaries (the last     |
+//   |                                | 1 to k - 1 whole, record k cut short    | first), then the records: the old set |
+//   | after its last record, before  | the old set, the temporaries, every     | makes every rename: the new set       |
+//   | its first rename               | record whole                            | (the set is committed)                |
+//   | after rename k of n            | results 1 to k new, the others old,     | makes the renames k + 1 to n: the new |
+//   |                                | their temporaries, every record         | set                                   |
+//   | syncing the folders, removing  | the new set, some records               | removes the records                   |
+//   | the records                    |                                         |                                       |
+//   | finishing a dead set (again)   | as the renames or removals left it      | finishes it the same way              |
+//
+// A power loss leaves one of the same states. Once any rename of a set has
+// been made, the rest is finished; before, a target put in place since the
+// record was written (its device and inode are others) is a later run's,
+// and the set is rolled back instead of finished over it. Where the
+// identities cannot be compared (in a copy: the folder's device and inode
+// are others) the renames made are told by their order: a rename is made in
+// the order of the record, a roll-back removes the temporaries last first.
+//
+// A run finishes or rolls back only a set whose every folder it writes (the
+// folders it made a set or a result in, and those below them): a set that
+// reaches another folder is left, and tried again when the run's commit
+// writes there; the commit fails while it stands. A record is followed only
+// when it is a regular file of this user, of this host, of a run gone: the
+// host has booted since (its boot id is another), or the record's process
+// id names no process, or one that started at another time. The folder is
+// blocked, and the line says which record and why, when the set cannot be
+// finished here: a record of another host (a folder shared by hosts: run
+// the program there again on that host); a run of this host whose process
+// id names a live process that the system does not tell from it (no boot
+// id, no start); a file missing from where the record says (neither the
+// temporary nor, as its rename left it, the target is there). A blocked
+// folder is never written: no Result_File is made there (reason() says
+// why), a Result_Set made there answers ok() false, Result_Folder_Problem
+// gives the line, and a program then stops before it writes, with exit
+// status 1. A rename is only ever made of a regular file of this user named
+// as that run's temporary of its target, in the target's folder.
+//
+// ---- The signal guard ----
+// A program that links this module installs at its start (Guard_Result_Files
+// or the first Result_File or Result_Set, at the latest) a handler for each
+// signal whose default action ends the process and whose action is still
+// the default one; a signal the process ignores (a program started under
+// nohup keeps SIGHUP ignored, and a hang-up then does not end it) or handles
+// itself (an interpreter that embeds the library) is left alone. SIGPIPE and
+// SIGXFSZ, when at their default action, are ignored instead: a write to a
+// pipe whose reader has gone (a program's output into `head`) or beyond a
+// file-size limit then fails, and is reported as a failed write (standard
+// output's through Standard_Output_Failed), instead of ending the process
+// without a word. The cleanup signals are those that come from outside
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+// SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals):
+// they are held off on a thread while it makes a temporary or puts a set in
+// place. The faults and an abort (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP,
+// SIGSYS, SIGABRT) come from the thread itself, which no mask holds off:
+// their handler removes the files at once.
+//
+// The handler calls only what may be called in a signal handler (lock-free
+// atomic loads and stores, nanosleep, unlink, raise, getpid, errno saved
+// and restored): it marks the process as ending, then waits while another
+// thread makes or opens a temporary (at most about two seconds: making one
+// allocates, and the interrupted thread may hold the allocator's lock) or
+// puts a set in place (at most a minute: the renames and the folders' syncs
+// allocate nothing, so they never wait for a lock the interrupted thread
+// holds, and on a slow disk they can take seconds), so that a thread
+// stopped meanwhile (in a debugger) cannot keep the process alive; with no
+// such thread, or on the very thread that does it, it goes on at once. It
+// then removes the commit records and the temporaries this process
+// registered and has not put in place (a set whose renames have begun is no
+// longer among them, and its records cover it; a child forked from the
+// process leaves its parent's alone; a temporary whose name is longer than
+// the registry holds, 4096 bytes, is not made), and raises the signal
+// again, which ends the process by its default action once the handler
+// returns. The exit of the process (exit, a return from main) removes the
+// registered records and temporaries the same way, so a run that stops
+// through exit leaves none either; _exit and SIGKILL leave them to the next
+// run.
+//
 // Nothing here touches Lib_Error: Commit() answers, and the writer reports
-// the failure with the file's name.
+// the failure with the file's name and reason(); the lines of a set of a
+// run cut short go to standard error.
 #pragma once
 
 #include <fstream>
@@ -156,6 +206,7 @@ enum class Result_Mode {
 };
 
 class Result_Set;
+class Result_Stream;
 
 class Result_File {
 public:
@@ -199,6 +250,12 @@ public:
     // Marks the file as failed: Commit() will refuse it.
     void Fail() { failed_ = true; }
 
+    // Why the file could not be made, written or put in place, in the
+    // system's words where it gives them ("No space left on device", "File
+    // too large"; a folder blocked by a set of a run cut short: that line);
+    // "" when it was not told or nothing failed.
+    const std::string& reason() const { return reason_; }
+
     // Ends the writing without putting the file in place (a Result_Set puts
     // it in place with the others): the stream (when one was opened) is
     // flushed and closed, every status checked; with `written` false (the
@@ -221,9 +278,10 @@ public:
 private:
     friend class Result_Set;
     void release_slot();
+    void note_reason();
 
-    std::string target_, temp_;
-    std::unique_ptr<std::ofstream> out_;
+    std::string target_, temp_, reason_;
+    std::unique_ptr<Result_Stream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
     int slot_ = -1;
     bool direct_ = false;  // a character device, written in place
@@ -233,11 +291,11 @@ private:
 };
 
 // The results of one run, put in place together (see the header's contract:
-// the syncing, the commit record, the signals blocked from the first rename
-// to the last). A program makes its set at its start, hands each result to
-// Add once written, and calls Commit at the end of a run that completes; a
-// run that ends otherwise (Discard, the destructor, exit, a signal) puts
-// none in place.
+// the syncing, the commit record, the signals held off from the first
+// rename to the last). A program makes its set at its start, hands it down
+// to what writes its results, hands each result to Add once written, and
+// calls Commit at the end of a run that completes; a run that ends
+// otherwise (Discard, the destructor, exit, a signal) puts none in place.
 class Result_Set {
 public:
     // Finishes, in `folder` (the working folder by default), the commits of
@@ -265,14 +323,23 @@ public:
     // Removes every file held; their targets stay as they were.
     void Discard();
     std::size_t size() const { return files_.size(); }
-    // The file (or the commit record) whose failure the last Add or Commit
-    // answered false for; "" after a success.
+    // False when the set's folder holds a set of a run cut short that this
+    // run cannot finish: problem() is the line that says which and why, and
+    // the program stops before it writes there (Commit would fail).
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+    // The file (or the commit record, or the folder) whose failure the last
+    // Add or Commit answered false for; "" after a success.
     const std::string& failed_target() const { return failed_; }
+    // Why it failed, as Result_File::reason() says; "" when not told.
+    const std::string& failed_reason() const { return reason_; }
 
 private:
+    std::string folder_;   // absolute
+    std::string problem_;
     std::vector<Result_File> files_;
     std::vector<std::string> absolute_;  // the targets' absolute names, as files_
-    std::string failed_;
+    std::string failed_, reason_;
 };
 
 // Writes `text` whole as the file `target` through a Result_File: true when
@@ -314,12 +381,19 @@ void Result_File_On_Step(void (*hook)(Result_Step step, const std::string& path,
 int Remove_Stale_Temps(std::string_view target);
 
 // Finishes the commits of runs gone whose records lie in `folder`, as the
-// set's first record tells (see the header's contract): the renames not
-// done yet, the folders' syncs and the removal of the set's records; or,
-// for a run that died while writing its records, the removal of its
-// temporaries and records. Returns how many sets were finished. A record
-// cut short (its run died while writing it, before any rename) is removed,
-// and the temporaries of its folder are left to Remove_Stale_Temps.
+// set's files tell (see the header's contract): the renames not done yet,
+// the folders' syncs and the removal of the set's records; or, for a set
+// not yet begun, the removal of its temporaries and records. Returns how
+// many sets were finished. A record cut short (its run died while writing
+// it, before any rename) is removed, and the temporaries of its folder are
+// left to Remove_Stale_Temps. A set it cannot finish blocks the folder.
 int Finish_Dead_Commits(std::string_view folder);
+
+// Finishes the commits of dead runs in `folder` (Finish_Dead_Commits) and
+// says whether the run may write there: "" when it may, else the line that
+// names the set of a run cut short that it cannot finish (the folder, the
+// host, the record, why). A program without a set of its own asks at its
+// start, and stops with exit status 1 when it may not.
+std::string Result_Folder_Problem(std::string_view folder);
 
 }  // namespace vtlo

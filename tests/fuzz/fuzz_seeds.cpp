@@ -566,9 +566,11 @@ int main(int argc, char** argv) {
                                                "\x11\x12\x13\x14\x15\x16\x17\x18 text");
     }
     // commit records of result sets ("@" the folder, "#" the dead run's
-    // process id): a whole one (of the form with the boot and the start,
-    // and of the earlier one without), one cut short, one renaming a result
-    // over the other, one of a set whose second record is missing
+    // process id): a whole one of the form that names its files relative to
+    // its folder (with their identities), and one naming a folder above;
+    // whole ones of the earlier forms (absolute names, with the boot and the
+    // start, and without), one cut short, one renaming a result over the
+    // other, one of a set whose second record is missing
     {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
@@ -579,6 +581,14 @@ int main(int argc, char** argv) {
         };
         const std::string whole = record_of({"vantelo result set 2", host, "", "#", "12345", "2", "@/.a.dat.tmp#_1",
                                           "@/a.dat", "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"});
+        const std::string relative = record_of({"vantelo result set 3", host, "", "#", "12345", "1:2", "2",
+                                                ".a.dat.tmp#_1", "a.dat", "", "1:3", ".b.dat.tmp#_1", "b.dat", "1:4",
+                                                "1:5", "1", ".result_set#_1", "end"});
+        seed("result_set_fuzz", relative);
+        seed("result_set_fuzz", relative.substr(0, relative.size() - 9));
+        seed("result_set_fuzz", record_of({"vantelo result set 3", host, "", "#", "", "", "2", ".a.dat.tmp#_1",
+                                        "a.dat", "", "", "../x/.b.dat.tmp#_1", "../x/b.dat", "", "", "2",
+                                        ".result_set#_1", "../x/.result_set#_1", "end"}));
         seed("result_set_fuzz", whole);
         seed("result_set_fuzz", whole.substr(0, whole.size() / 2));
         seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +47,15 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return v;
 }
 
+// The bytes of every file under the folder (hidden ones too), by its name
+// relative to it.
+std::map<std::string, std::string> all_bytes(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    return m;
+}
+
 // A process id that no process has: a child that has ended and been waited for.
 pid_t dead_pid() {
     const pid_t p = ::fork();
@@ -54,13 +65,23 @@ pid_t dead_pid() {
     return p;
 }
 
-// Runs body in a child process; returns its wait status.
-int in_child(const std::function<int()>& body) {
+// The wait status in_child gives for a child that did not end in time.
+constexpr int Child_Hung = 0x7fffffff;
+
+// Runs body in a child process; returns its wait status, or Child_Hung
+// when it had not ended after `limit` seconds (it is then killed): a child
+// that waits, where it should have ended, fails its test at once.
+int in_child(const std::function<int()>& body, int limit = 60) {
     const pid_t p = ::fork();
     if (p == 0) ::_exit(body());
     int st = 0;
+    for (int ms = 0; ms < limit * 1000; ms += 2) {
+        if (::waitpid(p, &st, WNOHANG) == p) return st;
+        ::usleep(2000);
+    }
+    ::kill(p, SIGKILL);
     ::waitpid(p, &st, 0);
-    return st;
+    return Child_Hung;
 }
 
 }  // namespace
@@ -409,11 +430,12 @@ struct Three_Results {
     }
 };
 
-// Commits the three results in a child killed by SIGKILL at the second
-// rename: the first result is in place, the commit records stand.
-void commit_killed_midway(const Three_Results& r) {
+// Commits the three results in a child killed by SIGKILL at the n-th
+// rename (from 1), before it is made: the results before it are in place,
+// the commit records stand.
+void commit_killed_at_rename(const Three_Results& r, int n) {
     const int st = in_child([&] {
-        act_at_rename = 2;
+        act_at_rename = n;
         rename_action = [] { ::raise(SIGKILL); };
         Result_File_On_Step(act_on_step);
         r.commit();
@@ -422,6 +444,9 @@ void commit_killed_midway(const Three_Results& r) {
     ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
     ASSERT_EQ(WTERMSIG(st), SIGKILL);
 }
+
+// ... at the second: the first result is in place.
+void commit_killed_midway(const Three_Results& r) { commit_killed_at_rename(r, 2); }
 
 // Commits the three results in a child killed by SIGKILL once the n-th
 // commit record (from 1) is written: no rename has been made.
@@ -627,15 +652,17 @@ TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
         bool other_thread;  // taken by the thread that renames, or by another
         bool slow_disk;     // the renames go on for seconds after the signal
     };
-    const Case cases[] = {
-        {SIGINT, false, false}, {SIGINT, true, false}, {SIGTERM, false, false}, {SIGTERM, true, false},
-        {SIGHUP, false, false}, {SIGHUP, true, false},
-        // a folder's sync can take seconds on a loaded disk while another
-        // thread of the process takes the signal
-        {SIGTERM, true, true},
-    };
+    // every signal whose default action ends the process and that comes
+    // from outside, on the thread that renames or on another
+    std::vector<Case> cases;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGXCPU, SIGRTMIN,
+                    SIGRTMAX})
+        for (bool other : {false, true}) cases.push_back({sig, other, false});
+    // a folder's sync can take seconds on a loaded disk while another
+    // thread of the process takes the signal
+    cases.push_back({SIGTERM, true, true});
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sig) + (c.other_thread ? " on another thread" : "") +
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.other_thread ? " on another thread" : "") +
                      (c.slow_disk ? " on a slow disk" : ""));
         test_support::Temp_Dir dir("vtlo_result_set_signal_");
         const Three_Results r(dir.path);
@@ -643,6 +670,8 @@ TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
         static Case the_case{};
         the_case = c;
         const int st = in_child([&] {
+            const rlimit no_core{0, 0};  // SIGQUIT's default action dumps a core
+            ::setrlimit(RLIMIT_CORE, &no_core);
             act_at_rename = 2;  // the first result is in place
             rename_action = [] {
                 ::kill(::getpid(), the_case.sig);
@@ -658,8 +687,28 @@ TEST(ResultSet, ACleanupSignalDuringTheRenamesWaitsForTheWholeSet) {
             for (int k = 0; k < 5000; ++k) ::usleep(1000);
             return 4;
         });
+        ASSERT_NE(st, Child_Hung) << "the run waited for its own set";
         ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
         EXPECT_EQ(WTERMSIG(st), c.sig);
+        EXPECT_EQ(r.state(), "new");
+        EXPECT_EQ(r.others(), std::vector<std::string>{});
+    }
+    // SIGPIPE and SIGXFSZ are ignored: the run goes on, its set in place
+    for (int sig : {SIGPIPE, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(sig));
+        test_support::Temp_Dir dir("vtlo_result_set_ignored_signal_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        static int the_sig = 0;
+        the_sig = sig;
+        const int st = in_child([&] {
+            act_at_rename = 2;
+            rename_action = [] { ::kill(::getpid(), the_sig); };
+            Result_File_On_Step(act_on_step);
+            return r.commit() ? 0 : 3;
+        });
+        ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
         EXPECT_EQ(r.state(), "new");
         EXPECT_EQ(r.others(), std::vector<std::string>{});
     }
@@ -966,13 +1015,15 @@ TEST(ResultSet, ARunIsDeadOnceItsProcessIdNamesAnotherProcess) {
     }
 }
 
-TEST(ResultSet, ARecordWhoseRunCouldNotBeToldGoneIsNeverFollowedOverNewerResults) {
+TEST(ResultSet, ASetWhoseRunCannotBeToldGoneBlocksItsFoldersUntilItIs) {
     // A run killed during its renames whose process id then names a live
     // process, and whose record names no boot and no start (a system that
-    // does not say them): its set is never finished while that process
-    // lives. A later run puts its own results in place meanwhile; once the
-    // process is gone, the dead set's temporaries must not replace them.
-    test_support::Temp_Dir dir("vtlo_result_set_newer_");
+    // does not say them): its set cannot be finished while that process
+    // lives, nor its temporaries removed. Every folder of the set is then
+    // blocked: no result is made or put in place there, the line names the
+    // process and the record, and the files stay byte for byte. Once the
+    // process is gone, the next run finishes the set.
+    test_support::Temp_Dir dir("vtlo_result_set_untold_");
     const Three_Results r(dir.path);
     r.put_all("old");
     commit_killed_midway(r);
@@ -982,19 +1033,26 @@ TEST(ResultSet, ARecordWhoseRunCouldNotBeToldGoneIsNeverFollowedOverNewerResults
     const std::string killed = name.substr(11, name.find('_', 11) - 11);
     const std::string alive = std::to_string(::getppid()), dead = std::to_string(dead_pid());
     give_run_pid({r.top, r.sub}, killed, alive, [](std::vector<std::string>& f) { f[2] = f[4] = ""; });
-    Finish_Dead_Commits(r.top.string());
-    Finish_Dead_Commits(r.sub.string());
-    ASSERT_EQ(r.state(), "mix") << "the set of a run that may be alive was finished";
-    ASSERT_EQ(records_in(r.top).size(), 1u);
-    for (const fs::path& t : r.targets)
-        ASSERT_TRUE(Write_Result_File(t.string(), "newer " + t.filename().string() + "\n"));
+    const auto before = all_bytes(dir.path);
+    {
+        Result_Set next(r.top.string());
+        EXPECT_FALSE(next.ok());
+        EXPECT_NE(next.problem().find("process " + alive), std::string::npos) << next.problem();
+        EXPECT_NE(next.problem().find(".result_set" + alive + "_"), std::string::npos) << next.problem();
+        EXPECT_FALSE(next.Commit());
+    }
+    EXPECT_NE(Result_Folder_Problem(r.sub.string()), "");
+    for (const fs::path& t : r.targets) {
+        Result_File f(t.string());
+        EXPECT_FALSE(f.ok()) << t;
+        EXPECT_NE(f.reason().find("cannot finish"), std::string::npos) << f.reason();
+        EXPECT_FALSE(Write_Result_File(t.string(), "newer\n"));
+    }
+    EXPECT_EQ(Remove_Stale_Temps((r.top / "run.qev").string()), 0);
+    EXPECT_EQ(all_bytes(dir.path), before) << "a blocked folder was changed";
     give_run_pid({r.top, r.sub}, alive, dead, [](std::vector<std::string>&) {});
-    // the records were written before the later run (an hour before, say)
-    const struct timespec hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    for (const fs::path& d : {r.top, r.sub})
-        for (const fs::path& rec : records_in(d)) ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), hour_ago, 0), 0);
-    Finish_Dead_Commits(r.top.string());
-    for (const fs::path& t : r.targets) EXPECT_EQ(slurp(t), "newer " + t.filename().string() + "\n") << t;
+    EXPECT_EQ(Result_Folder_Problem(r.top.string()), "");
+    EXPECT_EQ(r.state(), "new");
     EXPECT_EQ(r.others(), std::vector<std::string>{});
 }
 
@@ -1074,4 +1132,396 @@ TEST(ResultFile, AWriterOpeningTheTemporaryItselfDoesSoUnderTheGuard) {
     bool called = false;
     EXPECT_FALSE(f.Open_With([&](const std::string&) { return called = true; }));
     EXPECT_FALSE(called);
+}
+
+namespace {
+
+// The bytes of the folder's files and where its set stands after the next
+// run there: "new", "old", "mix", or "blocked" (the folder holds a set the
+// run cannot finish: it is reported, and every file stays as it was).
+std::string next_run_in(const fs::path& folder, const std::map<std::string, std::string>& before) {
+    const std::string problem = Result_Folder_Problem(folder.string());
+    if (!problem.empty()) return all_bytes(folder) == before ? "blocked" : "blocked, but changed";
+    return Three_Results(folder).state();
+}
+
+}  // namespace
+
+TEST(ResultSet, ACutSetIsFinishedInItsOwnFolderWhateverMovedCopiedOrTouchedIt) {
+    // A run killed by SIGKILL at each of its renames; then what a user may
+    // do with the folder (a/) before the next run in it, or in its copy:
+    // each folder then holds one run's whole set, or is reported and left.
+    struct Case {
+        const char* what;
+        // does it, in the parent folder of a/, and gives the folder of the next run
+        std::function<fs::path(const fs::path& parent)> touch;
+        const char* after;
+        // afterwards, given the parent folder and the bytes of a/ before the next run
+        std::function<void(const fs::path&, const std::map<std::string, std::string>&)> check;
+    };
+    auto edit_records = [](const fs::path& folder, const std::function<void(std::string&)>& f) {
+        for (const fs::path& d : {folder, folder / "sub"})
+            for (const fs::path& rec : records_in(d)) {
+                std::string s = slurp(rec);
+                f(s);
+                put(rec, s);
+            }
+    };
+    const std::vector<Case> cases = {
+        {"left as it was", [](const fs::path& p) { return p / "a"; }, "new", nullptr},
+        {"the folder moved", [](const fs::path& p) {
+             fs::rename(p / "a", p / "b");
+             return p / "b";
+         },
+         "new", nullptr},
+        {"the folder moved and reached under a link", [](const fs::path& p) {
+             fs::create_directory(p / "store");
+             fs::rename(p / "a", p / "store" / "a");
+             fs::create_directory_symlink("store/a", p / "link");
+             return p / "link";
+         },
+         "new", nullptr},
+        {"the folder copied, the copy run", [](const fs::path& p) {
+             fs::copy(p / "a", p / "copy", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+             return p / "copy";
+         },
+         "new",
+         [](const fs::path& p, const std::map<std::string, std::string>& a_before) {
+             EXPECT_EQ(all_bytes(p / "a"), a_before) << "the run in the copy changed the original";
+         }},
+        {"a result still to be renamed chmod'ed to its mode", [](const fs::path& p) {
+             const fs::path t = p / "a" / "run.qev";
+             fs::permissions(t, fs::status(t).permissions());
+             return p / "a";
+         },
+         "new", nullptr},
+        {"a result still to be renamed hard-linked as a backup", [](const fs::path& p) {
+             fs::create_hard_link(p / "a" / "run.qev", p / "a" / "run.qev.bak");
+             return p / "a";
+         },
+         "new",
+         [](const fs::path& p, const std::map<std::string, std::string>&) {
+             EXPECT_EQ(slurp(p / "a" / "run.qev.bak"), "old run.qev\n");
+             fs::remove(p / "a" / "run.qev.bak");
+         }},
+        {"the records' host changed", [&](const fs::path& p) {
+             edit_records(p / "a", [](std::string& s) {
+                 const std::size_t at = s.find('\0') + 1;
+                 s.replace(at, s.find('\0', at) - at, "elsewhere");
+             });
+             return p / "a";
+         },
+         "blocked", nullptr},
+        {"the sub folder moved away alone", [](const fs::path& p) {
+             fs::rename(p / "a" / "sub", p / "sub_elsewhere");
+             return p / "a";
+         },
+         "blocked", nullptr},
+    };
+    for (int at = 1; at <= 3; ++at)
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            SCOPED_TRACE(std::string(c.what) + ", killed at rename " + std::to_string(at));
+            test_support::Temp_Dir parent("vtlo_result_set_touched_" + std::to_string(at) + "_" + std::to_string(k) + "_");
+            const Three_Results r(parent.path / "a");
+            r.put_all("old");
+            commit_killed_at_rename(r, at);
+            ASSERT_EQ(records_in(r.top).size(), 1u);
+            const fs::path next = c.touch(parent.path);
+            const std::map<std::string, std::string> a_before =
+                fs::exists(parent.path / "a") ? all_bytes(parent.path / "a") : std::map<std::string, std::string>{};
+            const std::map<std::string, std::string> next_before = all_bytes(next);
+            EXPECT_EQ(next_run_in(next, next_before), c.after);
+            if (c.check) c.check(parent.path, a_before);
+            if (std::string(c.after) == "new") {
+                EXPECT_EQ(Three_Results(next).others(), std::vector<std::string>{});
+                // and in its sub folder, nothing more to do
+                EXPECT_EQ(Result_Folder_Problem((next / "sub").string()), "");
+            }
+        }
+}
+
+TEST(ResultSet, ATargetReplacedBeforeAnyRenameIsKeptAndTheSetRolledBack) {
+    // The run was killed after its records, before its first rename; then
+    // a target was put in place by something else (a new file renamed over
+    // it: another inode). Not one rename of the set was made, so the set is
+    // not finished over it: the temporaries go, the other results stay old.
+    test_support::Temp_Dir dir("vtlo_result_set_replaced_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    commit_killed_at_rename(r, 1);
+    put(dir.path / "later", "later run.qev\n");
+    fs::rename(dir.path / "later", r.top / "run.qev");
+    EXPECT_EQ(Result_Folder_Problem(r.top.string()), "");
+    EXPECT_EQ(slurp(r.top / "run.qev"), "later run.qev\n");
+    EXPECT_EQ(slurp(r.top / "run.hkl"), "old run.hkl\n");
+    EXPECT_EQ(slurp(r.sub / "s1.bxp"), "old s1.bxp\n");
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+}
+
+TEST(ResultSet, ASetReachingAFolderTheRunDoesNotWriteIsLeftUntilItWritesThere) {
+    // The set of top/ and top/sub/, cut; a run that writes only in sub/
+    // leaves it (top/ is no folder of its), and so may not put its own
+    // results in place in sub/ while it stands; once the run writes in top/
+    // too, the set is finished.
+    test_support::Temp_Dir dir("vtlo_result_set_reaching_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    commit_killed_midway(r);
+    const auto before = all_bytes(dir.path);
+    const int st = in_child([&] {
+        {
+            Result_Set in_sub(r.sub.string());
+            if (!in_sub.ok() || r.state() != "mix" || all_bytes(r.top) != before) return 3;
+            Result_File a((r.sub / "own1.dat").string()), b((r.sub / "own2.dat").string());
+            a.stream() << "own\n";
+            b.stream() << "own\n";
+            if (!in_sub.Add(std::move(a)) || !in_sub.Add(std::move(b))) return 4;
+            if (in_sub.Commit() || fs::exists(r.sub / "own1.dat")) return 5;
+            if (in_sub.failed_target().find(".result_set") == std::string::npos) return 6;
+        }
+        Result_File top((r.top / "other.dat").string());
+        return r.state() == "new" && r.others() == std::vector<std::string>{".other.dat.tmp" + std::to_string(::getpid()) + "_" +
+                                                                            top.path().substr(top.path().rfind('_') + 1)}
+                   ? 0
+                   : 7;
+    });
+    ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(r.state(), "new");
+}
+
+namespace {
+
+// What was synced (through the platform layer) and renamed, in order:
+// "synced <path>", "rename <temp>".
+std::vector<std::string> disk_events;
+
+void note_sync(int fd) {
+    char name[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    disk_events.push_back("synced " + std::string(name, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+void note_rename(Result_Step step, const std::string& path, const std::string&) {
+    if (step == Result_Step::Rename) disk_events.push_back("rename " + path);
+    if (step == Result_Step::Write_Record) disk_events.push_back("record " + path);
+}
+
+}  // namespace
+
+TEST(ResultSet, EveryCommitRecordReachesTheDiskBeforeTheFirstRename) {
+    // Each record's bytes are synced (as the platform layer sees the
+    // syncs), and its folder, before the first rename: after a power loss
+    // the renames never stand without the records that finish them.
+    test_support::Temp_Dir dir("vtlo_result_set_record_sync_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    disk_events.clear();
+    Platform_On_Sync(note_sync);
+    Result_File_On_Step(note_rename);
+    ASSERT_TRUE(r.commit());
+    Platform_On_Sync(nullptr);
+    Result_File_On_Step(nullptr);
+    std::string trace;
+    for (const std::string& e : disk_events) trace += e + "\n";
+    SCOPED_TRACE(trace);
+    const auto first_rename = std::find_if(disk_events.begin(), disk_events.end(),
+                                           [](const std::string& e) { return e.rfind("rename ", 0) == 0; });
+    ASSERT_NE(first_rename, disk_events.end());
+    int records = 0;
+    for (auto e = disk_events.begin(); e != first_rename; ++e) {
+        if (e->rfind("record ", 0) != 0) continue;
+        ++records;
+        const std::string rec = e->substr(7);
+        EXPECT_NE(std::find(disk_events.begin(), e, "synced " + rec), e) << rec << " not synced before it was written";
+        EXPECT_NE(std::find(e, first_rename, "synced " + fs::path(rec).parent_path().string()), first_rename)
+            << "the folder of " << rec << " not synced before the first rename";
+    }
+    EXPECT_EQ(records, 2);
+}
+
+TEST(ResultSet, ASignalWhileTheRecordsAreWrittenLeavesNoRecord) {
+    // SIGTERM as the set of two folders writes its records (on the thread
+    // that writes them, or another): the handler removes the records it
+    // registered with the temporaries, and the folders hold the old set and
+    // nothing hidden.
+    for (int at : {1, 2})
+        for (bool other_thread : {false, true}) {
+            SCOPED_TRACE("at record " + std::to_string(at) + (other_thread ? ", on another thread" : ""));
+            test_support::Temp_Dir dir("vtlo_result_set_signal_records_");
+            const Three_Results r(dir.path);
+            r.put_all("old");
+            static int signal_at = 0;
+            signal_at = at;
+            const int st = in_child([&] {
+                static int seen = 0;
+                Result_File_On_Step([](Result_Step step, const std::string&, const std::string&) {
+                    if (step == Result_Step::Write_Record && ++seen == signal_at) {
+                        ::kill(::getpid(), SIGTERM);
+                        ::usleep(100000);  // a handler on another thread is under way
+                    }
+                });
+                std::thread idle;
+                if (other_thread) idle = std::thread([] {
+                    for (;;) ::pause();
+                });
+                r.commit();
+                for (int k = 0; k < 5000; ++k) ::usleep(1000);
+                return 4;
+            });
+            ASSERT_NE(st, Child_Hung);
+            ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+            EXPECT_EQ(WTERMSIG(st), SIGTERM);
+            EXPECT_EQ(r.state(), "old");
+            EXPECT_EQ(r.others(), std::vector<std::string>{});
+        }
+}
+
+TEST(ResultSet, ASetIsNotPutInPlaceOnceTheRunIsEnding) {
+    // A signal taken by another thread after the records were written, while
+    // a third thread opens a temporary (the handler then waits for it): the
+    // process is ending when the set would begin its renames, and puts
+    // nothing in place; the handler removes the records and temporaries.
+    test_support::Temp_Dir dir("vtlo_result_set_ending_"), other("vtlo_result_set_ending_other_");
+    const Three_Results r(dir.path);
+    r.put_all("old");
+    const int st = in_child([&] {
+        static Result_File* slow = new Result_File((other.path / "slow.dat").string());
+        static std::atomic<bool> opening{false};
+        static int records = 0;
+        Result_File_On_Step([](Result_Step step, const std::string&, const std::string&) {
+            if (step != Result_Step::Write_Record || ++records != 2) return;
+            std::thread([] {
+                slow->Open_With([](const std::string&) {
+                    opening = true;
+                    ::usleep(1500000);
+                    return true;
+                });
+            }).detach();
+            while (!opening) ::usleep(1000);
+            ::kill(::getpid(), SIGTERM);
+            ::usleep(100000);  // the handler has marked the run as ending
+        });
+        std::thread idle([] {
+            for (;;) ::pause();
+        });
+        const bool put = r.commit();
+        for (int k = 0; k < 5000; ++k) ::usleep(1000);
+        return put ? 5 : 4;
+    });
+    ASSERT_NE(st, Child_Hung);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    EXPECT_EQ(r.state(), "old") << "a set was put in place after the run began to end";
+    EXPECT_EQ(r.others(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(other.path));
+}
+
+// ---- What is allocated while a set is put in place ----
+// Every allocation of this program through operator new is counted while
+// counting is on.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* counted_alloc(std::size_t n) {
+    if (counting.load()) allocations.fetch_add(1);
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted_alloc(n); }
+void* operator new[](std::size_t n) { return counted_alloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (counting.load()) allocations.fetch_add(1);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    if (counting.load()) allocations.fetch_add(1);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+// The allocations counted at each rename and record removal of a commit.
+long at_steps[16];
+int steps_seen = 0;
+
+void count_at_step(Result_Step step, const std::string&, const std::string&) {
+    if ((step == Result_Step::Rename || step == Result_Step::Remove_Record) && steps_seen < 16)
+        at_steps[steps_seen++] = allocations.load();
+}
+}  // namespace
+
+TEST(ResultSet, NothingIsAllocatedFromTheFirstRenameToTheLastRecordRemoved) {
+    for (const char* sync : {"on", "off"}) {
+        SCOPED_TRACE(std::string("syncing ") + sync);
+        test_support::Temp_Dir dir("vtlo_result_set_allocations_");
+        const Three_Results r(dir.path);
+        r.put_all("old");
+        const int st = in_child([&] {
+            ::setenv("VTLO_RESULT_SYNC", sync, 1);
+            Result_File_On_Step(count_at_step);
+            counting = true;
+            if (!r.commit()) return 3;
+            counting = false;
+            // three renames, then two records removed
+            if (steps_seen != 5) return 4;
+            if (allocations.load() == 0) return 5;  // the counting counts
+            return at_steps[steps_seen - 1] == at_steps[0] ? 0 : 10 + static_cast<int>(at_steps[steps_seen - 1] - at_steps[0]);
+        });
+        ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "10 + the allocations between the first rename and the last record removed";
+        EXPECT_EQ(r.state(), "new");
+    }
+}
+
+TEST(ResultFile, AFailedWriteSaysTheSystemsReason) {
+    test_support::Temp_Dir dir("vtlo_result_reason_");
+    fs::create_directory(dir.path / "folder");
+    struct Case {
+        const char* what;
+        std::string target;
+        std::function<void()> before;  // in the child, before the write
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a full disk", "/dev/full", nullptr, "No space left on device"},
+        {"a file-size limit", (dir.path / "big.dat").string(),
+         [] {
+             const rlimit lim{4096, 4096};
+             ::setrlimit(RLIMIT_FSIZE, &lim);
+         },
+         "File too large"},
+        {"a folder in its place", (dir.path / "folder").string(), nullptr, "it is a folder"},
+        {"no such folder", (dir.path / "none" / "x.dat").string(), nullptr, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::string told;
+        const int st = in_child([&] {
+            Result_File f(c.target);
+            if (c.before) c.before();
+            f.stream() << std::string(100000, 'x') << '\n';
+            if (f.Commit()) return 3;
+            return f.reason() == c.reason ? 0 : 4;
+        });
+        ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "the reason is not \"" << c.reason << "\"";
+    }
+    // a set names the file and the reason
+    Result_Set set(dir.path.string());
+    Result_File a((dir.path / "a.dat").string()), b((dir.path / "folder").string());
+    a.stream() << "a\n";
+    b.stream() << "b\n";
+    ASSERT_TRUE(set.Add(std::move(a)));
+    EXPECT_FALSE(set.Add(std::move(b)));
+    EXPECT_EQ(set.failed_target(), (dir.path / "folder").string());
+    EXPECT_EQ(set.failed_reason(), "it is a folder");
 }

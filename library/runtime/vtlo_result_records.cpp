@@ -1,0 +1,558 @@
+// The commit records of result sets and the finishing of what runs cut
+// short left: the records' form, the state of a set read from its records
+// and its files as they lie now, the renames finished or the temporaries
+// removed, and the folders a run may not write because they hold a set it
+// cannot finish (contract in vtlo_result_file.h).
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
+#include "runtime/vtlo_result_rooms.h"
+
+namespace vtlo {
+
+const char* const Result_Record_Prefix = ".result_set";
+
+// ---- The form ----
+// A record is a file ".result_set<pid>_<count>" of NUL-ended fields: the
+// form's name, the host, the host's boot, the process id, the process's
+// start, the device and inode of the record's folder, the number of
+// renames, for each its temporary and its target (relative to the record's
+// folder), the target's device and inode before the set ("" when there was
+// none) and the temporary's, the number of records of the set, each
+// record's name (relative to the record's folder), and "end". A record that
+// does not end so was cut short by the death of its run before any rename.
+// The earlier forms named the files by absolute names, form 2 without the
+// identities and the folder's, form 1 without the boot and the start too;
+// they are still read.
+
+namespace {
+
+constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3"};
+constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
+
+bool Read_Count(const std::string& text, std::size_t& n) {
+    if (text.empty() || text.size() > 9) return false;
+    n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+}
+
+// The NUL-ended fields of the text; false when its last is not ended.
+bool Fields_Of(const std::string& text, std::vector<std::string>& f) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) return false;
+        f.emplace_back(text, at, end - at);
+        at = end + 1;
+    }
+    return !f.empty();
+}
+
+int Form_Of(const std::string& name) {
+    for (int k = 0; k < 3; ++k)
+        if (name == Form_Names[k]) return k + 1;
+    return 0;
+}
+
+// The host a record names, also when it is cut short after it; "" when it
+// does not say.
+std::string Host_Field(const std::string& text) {
+    const std::size_t form_end = text.find('\0');
+    if (form_end == std::string::npos || Form_Of(text.substr(0, form_end)) == 0) return {};
+    const std::size_t host_end = text.find('\0', form_end + 1);
+    if (host_end == std::string::npos) return {};
+    return text.substr(form_end + 1, host_end - form_end - 1);
+}
+
+}  // namespace
+
+std::string Result_Record_Text(const Result_Record& r) {
+    std::string t;
+    auto field = [&t](const std::string& f) {
+        t += f;
+        t += '\0';
+    };
+    field(Form_Names[2]);
+    field(r.host);
+    field(r.boot);
+    field(std::to_string(r.pid));
+    field(r.start);
+    field(r.folder_id);
+    field(std::to_string(r.renames.size()));
+    for (const Result_Record::Rename& n : r.renames) {
+        field(n.temp);
+        field(n.target);
+        field(n.before);
+        field(n.temp_id);
+    }
+    field(std::to_string(r.records.size()));
+    for (const std::string& name : r.records) field(name);
+    field("end");
+    return t;
+}
+
+bool Result_Parse_Record(const std::string& text, Result_Record& r) {
+    std::vector<std::string> f;
+    if (!Fields_Of(text, f)) return false;
+    const int form = Form_Of(f[0]);
+    if (form == 0) return false;
+    // the fields before the number of renames, and each rename's
+    const std::size_t head = form == 3 ? 6 : form == 2 ? 5 : 3, per = form == 3 ? 4 : 2;
+    std::size_t n = 0, m = 0, pid = 0;
+    if (f.size() < head + 3 || !Read_Count(f[form == 1 ? 2 : 3], pid) || !Read_Count(f[head], n)) return false;
+    const std::size_t list = head + 1 + per * n;  // the number of records
+    if (f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + 1 || f.back() != "end")
+        return false;
+    r = Result_Record{};
+    r.form = form;
+    r.host = f[1];
+    if (form >= 2) {
+        r.boot = f[2];
+        r.start = f[4];
+    }
+    if (form == 3) r.folder_id = f[5];
+    r.pid = static_cast<long>(pid);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t at = head + 1 + per * k;
+        Result_Record::Rename one{f[at], f[at + 1], {}, {}};
+        if (form == 3) {
+            one.before = f[at + 2];
+            one.temp_id = f[at + 3];
+        }
+        r.renames.push_back(one);
+    }
+    for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[list + 1 + k]);
+    return true;
+}
+
+std::string Result_Identity(const File_Node& node) {
+    return node.exists ? std::to_string(node.device) + ":" + std::to_string(node.inode) : std::string();
+}
+
+namespace {
+
+// ---- What the process knows of the folders ----
+// The folders the run writes: those it made a set or a result in, or
+// finished the sets of (and the folders below them, where a program writes
+// its Boxes or Ellipsoids). A set of a run cut short is finished or rolled
+// back only when every folder of it lies there: a run never changes a
+// folder it was not asked to write. A set that reaches another folder is
+// left, and tried again when the run's own commit writes there; a folder
+// holding a set the run cannot finish at all is blocked: nothing is put in
+// place there.
+std::mutex records_lock;
+std::vector<std::string> written_folders;
+std::map<std::string, std::string> blocked;                 // folder -> the line that says why
+std::map<std::string, std::vector<std::string>> left_out;  // folder -> records of sets reaching elsewhere
+std::set<std::string> said;                                 // records already reported
+
+bool Written_Here(const std::string& folder) {
+    for (const std::string& root : written_folders)
+        if (folder == root || root == "/" || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+                                              folder[root.size()] == '/'))
+            return true;
+    return false;
+}
+
+void Write_In(const std::string& folder) {
+    if (std::find(written_folders.begin(), written_folders.end(), folder) == written_folders.end())
+        written_folders.push_back(folder);
+}
+
+// The one line a run writes of a set of a run cut short that it finished,
+// or could not (on standard error: the program's own output stays its own).
+void Say(const std::string& record, const std::string& line) {
+    if (!said.insert(record).second) return;
+    std::cerr << line << std::endl;
+}
+
+std::string Base_Of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The name `name` of a record found in the folder `dir`, as it lies now.
+std::string Resolved(const Result_Record& r, const std::string& dir, const std::string& name) {
+    if (r.form < 3) return name;
+    std::string s = (std::filesystem::path(dir) / name).lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+struct Names {
+    std::vector<std::string> temps, targets, records;
+    bool operator==(const Names& o) const {
+        return temps == o.temps && targets == o.targets && records == o.records;
+    }
+};
+
+Names Names_Of(const Result_Record& r, const std::string& dir) {
+    Names n;
+    for (const Result_Record::Rename& one : r.renames) {
+        n.temps.push_back(Resolved(r, dir, one.temp));
+        n.targets.push_back(Resolved(r, dir, one.target));
+    }
+    for (const std::string& name : r.records) n.records.push_back(Resolved(r, dir, name));
+    return n;
+}
+
+// The record of the file `path`: a regular file of this user, read whole;
+// false when it is none or cut short.
+bool Read_Record(const std::string& path, Result_Record& r) {
+    const int fd = Open_Reading(path, false);
+    if (fd < 0) return false;
+    const File_Node st = Node_Of_Open(fd);
+    bool ok = st.kind == File_Node::Kind::Regular && st.owner == Own_User() && st.size <= Record_Most;
+    std::string text(ok ? static_cast<std::size_t>(st.size) : 0, '\0');
+    ok = ok && Read_Up_To(fd, text.data(), text.size()) == text.size();
+    Close_File(fd);
+    return ok && Result_Parse_Record(text, r);
+}
+
+// Whether the run that wrote the record is gone, alive, or cannot be told:
+// gone when the host booted since, or its process id names no process, or
+// a process that started at another time than the run (ids are reused, and
+// a boot gives them afresh); alive when the id names a process of the
+// run's start (this one included); untold when a live process bears the id
+// and the system does not say when it or the run started.
+enum class Run_State { Gone, Alive, Untold };
+
+Run_State State_Of_Run(const Result_Record& r) {
+    const std::string& boot = Boot_Id();
+    if (!r.boot.empty() && !boot.empty() && r.boot != boot) return Run_State::Gone;
+    if (r.pid == Process_Id())
+        return !r.start.empty() && r.start != Process_Start(r.pid) ? Run_State::Gone : Run_State::Alive;
+    if (!Process_Alive(r.pid)) return Run_State::Gone;
+    if (r.start.empty()) return Run_State::Untold;
+    const std::string now = Process_Start(r.pid);
+    if (now.empty()) return Run_State::Untold;
+    return now == r.start ? Run_State::Alive : Run_State::Gone;
+}
+
+// The rename's temporary is the run's own, beside its target: a regular
+// file of this user named as that run's temporary of the target.
+bool Run_Temp(const std::string& temp, const std::string& target, long pid) {
+    if (Result_Folder_Of(temp) != Result_Folder_Of(target)) return false;
+    if (Result_Name_Owner(Base_Of(temp), Temp_Beside_Prefix(target)) != pid) return false;
+    const File_Node node = Node_Of(temp.c_str());
+    return node.kind == File_Node::Kind::Regular && node.owner == Own_User();
+}
+
+// Removes the record `name` of the run `pid` (a regular file of this user).
+void Remove_Record(const std::string& name, long pid) {
+    if (Result_Name_Owner(Base_Of(name), Result_Record_Prefix) != pid) return;
+    const File_Node node = Node_Of(name.c_str());
+    if (node.kind != File_Node::Kind::Regular || node.owner != Own_User()) return;
+    if (Remove_Name(name.c_str())) Result_Step_Done(Result_Step::Remove_Record, name);
+}
+
+// Whether the record `path` is another whole record of the same set: of
+// the same run, naming the same files as they lie now.
+bool Same_Set(const std::string& path, const Result_Record& r, const Names& names) {
+    Result_Record o;
+    if (!Read_Record(path, o)) return false;
+    return o.form == r.form && o.host == r.host && o.boot == r.boot && o.pid == r.pid && o.start == r.start &&
+           Names_Of(o, Result_Folder_Of(path)) == names;
+}
+
+struct Outcome {
+    enum Kind { Nothing, Finished, Left_Out, Cannot } kind = Nothing;
+    std::string line;
+};
+
+Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std::string& why) {
+    return {Outcome::Cannot, " => " + dir + " holds results of a run cut short that this run cannot finish: " + why +
+                                 " (record " + Base_Of(path) + "); nothing is put in place there"};
+}
+
+// What a rename of the set stands at: its temporary still to be renamed;
+// renamed (its target is the temporary); rolled back (the temporary removed
+// and the target as before the set); either of the two where the files'
+// identities cannot be compared (in a copy of the folder, or a record of
+// an earlier form); or missing.
+enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
+
+// Finishes the set of the record `path` (found in the folder `dir`, its
+// base name carrying `pid`), whose text is `text`; the record's lock is
+// held. The set's state is read from its renames as they lie now:
+// - a rename made (its target is its temporary): the run died during its
+//   renames, or removing its records; the renames not made are made, the
+//   folders synced, the records removed;
+// - none made, every record whole and no target changed since: the run died
+//   just before its renames; they are made;
+// - none made, a record missing or cut short (the run died while it wrote
+//   them), a target replaced since the record was written, or some
+//   temporaries already removed by a run that rolled the set back: the
+//   temporaries are removed, last first, then the records, so the folders
+//   keep the last set;
+// - a file missing (neither its temporary nor, as its rename left it, its
+//   target is where the record says): the set is left, and reported.
+// Where the identities cannot be compared (a copy), the renames made are
+// those before the first temporary still there (renames go in order), the
+// rolled back those after the last (a roll-back removes the last first).
+Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const std::string& text) {
+    Result_Record r;
+    const std::string here = Host_Name();
+    if (!Result_Parse_Record(text, r) || r.pid != pid) {
+        // cut short (no rename was made then: its temporaries are stale
+        // ones), or no record of the process its name gives; removed once
+        // that process is gone, never while it may be writing it
+        const std::string host = Host_Field(text);
+        if (!host.empty() && host != here)
+            return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host);
+        if (pid != Process_Id() && !Process_Alive(pid)) Remove_Name(path.c_str());
+        return {};
+    }
+    const std::string who = "process " + std::to_string(r.pid) + " of host " + r.host;
+    if (r.host != here) return Cannot_Finish(dir, path, "it was written by " + who + "; run it again on that host");
+    switch (State_Of_Run(r)) {
+        case Run_State::Alive:
+            return {};
+        case Run_State::Untold:
+            return Cannot_Finish(dir, path,
+                                 "it was written by " + who +
+                                     ", and a process of that id runs, which the system does not tell from that run");
+        case Run_State::Gone:
+            break;
+    }
+    const Names names = Names_Of(r, dir);
+    // the record's own name among those of its set
+    std::string self;
+    if (r.form < 3) {
+        const File_Node node = Node_Of(path.c_str());
+        for (const std::string& name : names.records)
+            if (self.empty() && Node_Of(name.c_str()).same_file(node)) self = name;
+        if (self.empty())
+            return Cannot_Finish(dir, path, "it names its files by the absolute names they had, where they lie no more");
+    } else {
+        self = path;
+        if (std::find(names.records.begin(), names.records.end(), self) == names.records.end())
+            return Cannot_Finish(dir, path, "it does not name itself");
+    }
+    for (const std::vector<std::string>* list : {&names.records, &names.targets})
+        for (const std::string& name : *list)
+            if (!Written_Here(Result_Folder_Of(name))) return {Outcome::Left_Out, {}};
+
+    const std::size_t n = r.renames.size();
+    const bool original = r.form == 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    std::vector<Stage> stage(n);
+    std::vector<File_Node> target(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        target[k] = Node_Of(names.targets[k].c_str());
+        const Result_Record::Rename& one = r.renames[k];
+        if (Run_Temp(names.temps[k], names.targets[k], pid)) {
+            stage[k] = Stage::Pending;
+        } else if (!original) {
+            stage[k] = Stage::Gone_Either;
+        } else if (target[k].exists && !one.temp_id.empty() && Result_Identity(target[k]) == one.temp_id) {
+            stage[k] = Stage::Done;
+        } else if (one.before.empty() ? !target[k].exists : Result_Identity(target[k]) == one.before) {
+            stage[k] = Stage::Backed;
+        } else {
+            stage[k] = Stage::Missing;
+        }
+    }
+    bool all_whole = true;
+    for (const std::string& name : names.records)
+        if (name != self) all_whole = all_whole && Same_Set(name, r, names);
+    auto count = [&](Stage s) { return static_cast<std::size_t>(std::count(stage.begin(), stage.end(), s)); };
+    // what is missing: a target that a rename made must hold, a temporary
+    // out of the order renames and roll-backs leave
+    std::vector<std::string> missing;
+    enum class Way { Forward, Back, Records } way = Way::Records;
+    if (original) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (stage[k] == Stage::Missing) missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
+        if (count(Stage::Done) > 0) {
+            way = Way::Forward;
+        } else if (count(Stage::Backed) > 0 || !all_whole) {
+            way = Way::Back;
+        } else {
+            // a target put in place since the record was written (its
+            // identity, which no chmod or link changes, is another): a later
+            // run's, which the set is not finished over
+            bool replaced = false;
+            for (std::size_t k = 0; k < n; ++k)
+                replaced = replaced || (r.renames[k].before.empty() ? target[k].exists
+                                                                      : Result_Identity(target[k]) != r.renames[k].before);
+            way = replaced ? Way::Back : Way::Forward;
+        }
+    } else {
+        const std::size_t absent = count(Stage::Gone_Either);
+        std::size_t prefix = 0, suffix = 0;
+        while (prefix < n && stage[prefix] == Stage::Gone_Either) ++prefix;
+        while (suffix < n && stage[n - 1 - suffix] == Stage::Gone_Either) ++suffix;
+        auto made_hold = [&](std::size_t upto) {
+            for (std::size_t k = 0; k < upto; ++k)
+                if (!target[k].exists) missing.push_back(names.targets[k]);
+        };
+        if (absent == n) {
+            // renamed or rolled back, every one: a target that stood before
+            // stands still
+            for (std::size_t k = 0; k < n; ++k)
+                if (!target[k].exists && (r.form < 3 || !r.renames[k].before.empty())) missing.push_back(names.targets[k]);
+            way = Way::Records;
+        } else if (!all_whole) {
+            way = Way::Back;
+        } else if (absent == 0) {
+            way = Way::Forward;
+        } else if (prefix == absent) {
+            made_hold(prefix);
+            way = Way::Forward;
+        } else if (suffix == absent) {
+            way = Way::Back;
+        } else {
+            for (std::size_t k = 0; k < n; ++k)
+                if (stage[k] == Stage::Gone_Either && k >= prefix) missing.push_back(names.temps[k]);
+        }
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (std::size_t k = 0; k < missing.size() && k < 3; ++k) list += (k ? ", " : "") + missing[k];
+        if (missing.size() > 3) list += " and " + std::to_string(missing.size() - 3) + " more";
+        return Cannot_Finish(dir, path, "missing: " + list);
+    }
+    const bool syncing = Result_Syncing();
+    std::size_t changed = 0;
+    if (way == Way::Forward) {
+        std::set<std::string> folders;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (stage[k] != Stage::Pending) continue;
+            Result_Step_Done(Result_Step::Rename, names.temps[k], names.targets[k]);
+            if (Replace_By(names.temps[k].c_str(), names.targets[k].c_str())) {
+                ++changed;
+                folders.insert(Result_Folder_Of(names.targets[k]));
+            } else {
+                Remove_Name(names.temps[k].c_str());  // refused (the target became a folder)
+            }
+        }
+        for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
+        if (changed > 0)
+            Say(path, " => Put in place the rest of the results of a run cut short (" + who + ") in " + dir + ": " +
+                          std::to_string(changed) + " of " + std::to_string(n) + " files (record " + Base_Of(path) + ")");
+    } else if (way == Way::Back) {
+        for (std::size_t k = n; k-- > 0;)
+            if (stage[k] == Stage::Pending && Remove_Name(names.temps[k].c_str())) ++changed;
+        if (changed > 0)
+            Say(path, " => Removed the results of a run cut short before they were put in place (" + who + ") in " +
+                          dir + ": the results before it stay (record " + Base_Of(path) + ")");
+    }
+    // the record found here last: a run cut short meanwhile leaves it to
+    // the next run here
+    for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
+        if (*name != self) Remove_Record(*name, pid);
+    Remove_Name(path.c_str());
+    return {Outcome::Finished, {}};
+}
+
+// Finishes the set of the record `path` of the folder `dir`, under the
+// record's lock: two runs starting at once in the folder, one finishes, the
+// other then finds the record gone.
+Outcome Finish_Record(const std::string& dir, const std::string& path, long pid) {
+    const int fd = Open_Reading(path, false);
+    if (fd < 0) return {};
+    File_Node st = Node_Of_Open(fd);
+    if (st.kind != File_Node::Kind::Regular || st.owner != Own_User() || !Lock_File(fd) ||
+        (st = Node_Of_Open(fd)).links == 0 || st.size > Record_Most) {
+        Close_File(fd);
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(st.size), '\0');
+    text.resize(Read_Up_To(fd, text.data(), text.size()));
+    const Outcome out = Finish_Locked(dir, path, pid, text);
+    Close_File(fd);
+    return out;
+}
+
+// The records in the folder (absolute names) with the process ids their
+// names carry.
+std::vector<std::pair<std::string, long>> Records_In(const std::string& dir) {
+    std::vector<std::pair<std::string, long>> found;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string base = it->path().filename().string();
+        const long pid = Result_Name_Owner(base, Result_Record_Prefix);
+        if (pid != 0) found.emplace_back(dir + "/" + base, pid);
+    }
+    return found;
+}
+
+// Finishes the sets of the folder's records; the folder is blocked while
+// one of them cannot be finished.
+int Finish_In(const std::string& dir) {
+    int finished = 0;
+    std::vector<std::string> left;
+    blocked.erase(dir);
+    for (const auto& [path, pid] : Records_In(dir)) {
+        const Outcome o = Finish_Record(dir, path, pid);
+        if (o.kind == Outcome::Finished) ++finished;
+        if (o.kind == Outcome::Left_Out) left.push_back(path);
+        if (o.kind == Outcome::Cannot) {
+            blocked.try_emplace(dir, o.line);
+            Say(path, o.line);
+        }
+    }
+    if (left.empty())
+        left_out.erase(dir);
+    else
+        left_out[dir] = left;
+    return finished;
+}
+
+}  // namespace
+
+int Finish_Dead_Commits(std::string_view folder) {
+    const std::string dir = Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder));
+    std::lock_guard<std::mutex> hold(records_lock);
+    Write_In(dir);
+    return Finish_In(dir);
+}
+
+std::string Result_Folder_Problem(std::string_view folder) {
+    const std::string dir = Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder));
+    Finish_Dead_Commits(dir);
+    return Result_Folder_Blocked(dir);
+}
+
+std::string Result_Folder_Blocked(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(records_lock);
+    const auto it = blocked.find(folder);
+    return it == blocked.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> Result_Temps_Of_Records(const std::string& folder) {
+    std::vector<std::string> temps;
+    for (const auto& [path, pid] : Records_In(folder)) {
+        Result_Record r;
+        if (!Read_Record(path, r)) continue;
+        for (const std::string& t : Names_Of(r, folder).temps) temps.push_back(t);
+    }
+    return temps;
+}
+
+std::string Result_Sets_Left_In(const std::vector<std::string>& folders) {
+    std::lock_guard<std::mutex> hold(records_lock);
+    // the set writes in these folders: a set left because it reached one
+    // of them may be finished now
+    for (const std::string& f : folders) Write_In(f);
+    for (const std::string& f : folders) {
+        if (const auto b = blocked.find(f); b != blocked.end()) return f;
+        if (left_out.count(f)) Finish_In(f);
+        if (const auto l = left_out.find(f); l != left_out.end()) return l->second.front();
+        if (const auto b = blocked.find(f); b != blocked.end()) return f;
+    }
+    return {};
+}
+
+}  // namespace vtlo

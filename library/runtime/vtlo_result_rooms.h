@@ -1,0 +1,138 @@
+// What the rooms of the result files share among themselves (the contract
+// of the whole is runtime/vtlo_result_file.h; nothing outside these rooms
+// includes this header):
+// - the guard (vtlo_result_guard.cpp): the registry of temporaries and
+//   records the signal handler removes, the moments a thread makes a
+//   temporary or puts a set in place, and the handler itself;
+// - the syncing and the steps reported to the test seam (vtlo_result_file.cpp,
+//   beside the writer of one result);
+// - the commit records (vtlo_result_records.cpp): their form, and what the
+//   run may do in a folder where a run cut short left some.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
+
+namespace vtlo {
+
+// ---- The guard ----
+
+// Installs the signal handling once a process.
+void Result_Guard_Process();
+
+// The kinds of a registered name: a temporary, or a commit record being
+// written.
+enum class Result_Slot_Kind { Temp = 2, Record = 3 };
+// Registers the name for the handler (before the file exists); the slot, or
+// -1 when the name is longer than a slot holds (the file is then not made).
+int Result_Register(const std::string& path, Result_Slot_Kind kind = Result_Slot_Kind::Temp);
+// Forgets the slot (-1: nothing). It allocates nothing.
+void Result_Unregister(int slot);
+
+// The cleanup signals: those whose default action ends the process and that
+// come from outside (another process, a terminal, a timer), which wait on a
+// thread while it makes a temporary or puts a set in place.
+const int* Result_Cleanup_Signals();
+std::size_t Result_Cleanup_Signal_Count();
+
+// A temporary being made or opened for writing: the cleanup signals are
+// blocked on this thread, and a handler on another thread waits until no
+// thread is inside one; none may go ahead once the process is ending.
+class Result_Making_Temp {
+public:
+    Result_Making_Temp();
+    ~Result_Making_Temp();
+    Result_Making_Temp(const Result_Making_Temp&) = delete;
+    Result_Making_Temp& operator=(const Result_Making_Temp&) = delete;
+    // False once the process is ending: the file must not be made or opened.
+    bool may_go() const;
+
+private:
+    Signal_Block block_;
+};
+
+// A set being put in place, from its first rename to the removal of its
+// records: the cleanup signals are blocked on this thread and a handler on
+// another waits (up to a minute). ending() tells whether the process was
+// already ending when it began: the set must then not be put in place. It
+// allocates nothing.
+class Result_Putting_In_Place {
+public:
+    Result_Putting_In_Place();
+    ~Result_Putting_In_Place();
+    Result_Putting_In_Place(const Result_Putting_In_Place&) = delete;
+    Result_Putting_In_Place& operator=(const Result_Putting_In_Place&) = delete;
+    bool ending() const { return ending_; }
+
+private:
+    Signal_Block block_;
+    bool ending_;
+};
+
+// ---- Syncing and the steps ----
+
+// Whether results are synced (VTLO_RESULT_SYNC is not "off").
+bool Result_Syncing();
+// The file's bytes on the disk (when syncing), reported as a step.
+bool Result_Sync_File(const std::string& path);
+// The folder's entries on the disk when `on`, reported as a step; it
+// allocates nothing.
+void Result_Sync_Folder(const std::string& folder, bool on);
+// Reports the step to the test seam; it allocates nothing.
+void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to = std::string());
+// The process id a temporary or a record named "<prefix><pid>_<count>"
+// carries; 0 when the name is not one.
+long Result_Name_Owner(std::string_view name, std::string_view prefix);
+// Whether the test seam fails the target (Result_File_Fail_Target).
+bool Result_Seam_Fails(const std::string& target);
+// The folder of a name ("." for none).
+std::string Result_Folder_Of(const std::string& path);
+// The absolute name of `path`, made from the working folder by its words
+// alone (no link followed, "." and ".." taken out, no "/" at its end).
+std::string Result_Absolute(const std::string& path);
+
+// ---- Commit records ----
+
+// A commit record (see vtlo_result_records.cpp for its form): the run that
+// wrote it and what its set renames, by names relative to the folder that
+// holds the record (in the earlier forms, absolute names).
+struct Result_Record {
+    int form = 3;
+    std::string host, boot, start;
+    long pid = 0;
+    std::string folder_id;  // the device and inode of the record's folder when written
+    struct Rename {
+        std::string temp, target;
+        std::string before;  // the target's device and inode before the set ("": there was none)
+        std::string temp_id; // the temporary's
+    };
+    std::vector<Rename> renames;
+    std::vector<std::string> records;
+};
+std::string Result_Record_Text(const Result_Record& r);
+// False for a text cut short or of no known form.
+bool Result_Parse_Record(const std::string& text, Result_Record& r);
+// The start of the base name of every record: ".result_set" (+ pid + "_" + count).
+extern const char* const Result_Record_Prefix;
+// "device:inode" of a node that exists, "" for none.
+std::string Result_Identity(const File_Node& node);
+
+// Whether the run may write in `folder` (an absolute name): "" when it may,
+// else the line that says which set of a run cut short it cannot finish
+// there. Finish_Dead_Commits decides it.
+std::string Result_Folder_Blocked(const std::string& folder);
+// The temporaries (absolute names) that records still standing in the
+// folder name: no removal of stale temporaries touches them.
+std::vector<std::string> Result_Temps_Of_Records(const std::string& folder);
+// Before a commit writes in these folders (absolute names): the sets of runs
+// cut short there that were left because they reach a folder the run did
+// not write then are tried again; "" when none stands, else the record of
+// one that still does (the commit then puts nothing in place).
+std::string Result_Sets_Left_In(const std::vector<std::string>& folders);
+
+}  // namespace vtlo

@@ -113,7 +113,7 @@ void Write_File(const char* routine, const std::string& file, F&& write, Result_
     H5_Quiet_Errors quiet;  // failures are reported here; the caller's handler comes back
     H5_Output_File out;
     if (!out.create(file)) {
-        Write_Fail(routine, "cannot create " + file);
+        Write_Fail(routine, "cannot create " + file + (out.reason().empty() ? "" : ": " + out.reason()));
         return;
     }
     std::string failed, not_finite;
@@ -131,7 +131,7 @@ void Write_File(const char* routine, const std::string& file, F&& write, Result_
                                       ", which is not a finite number: not written");
         return;
     }
-    if (!out.commit(set)) Write_Fail(routine, "error closing " + file);
+    if (!out.commit(set)) Write_Fail(routine, "error closing " + file + (out.reason().empty() ? "" : ": " + out.reason()));
 }
 
 int32_t Geometry_Mode(const std::string& geometry) {

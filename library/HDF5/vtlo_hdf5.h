@@ -209,11 +209,15 @@ public:
     bool commit(Result_Set* set = nullptr);
     // Closes the file and removes the temporary; nothing is left behind.
     void discard();
+    // Why the last create or commit failed, in the system's words where it
+    // gives them (Result_File::reason); "" when not told.
+    const std::string& reason() const { return reason_; }
 
 private:
     H5_Handle file_;
     int fd_ = -1;
     std::optional<Result_File> out_;
+    std::string reason_;
 };
 
 // Test seam of the write routines above: with n > 0 the n-th call from now on

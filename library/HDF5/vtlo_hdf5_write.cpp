@@ -171,9 +171,11 @@ bool H5_Write_Var_Texts(hid_t loc, const std::string& name, const std::vector<st
 
 bool H5_Output_File::create(const std::string& target) {
     discard();
+    reason_.clear();
     if (target.empty() || Path_Filename(target).empty()) return false;
     out_.emplace(target);
     if (!out_->ok()) {
+        reason_ = out_->reason();
         discard();
         return false;
     }
@@ -197,11 +199,15 @@ bool H5_Output_File::commit(Result_Set* set) {
     std::vector<unsigned char> image;
     bool ok = file_ && fd_ >= 0 && H5_File_Image(file_.get(), image);
     ok = H5_Close(file_) && ok;
-    ok = ok && Write_All(fd_, image.data(), image.size());
+    if (ok && !Write_All(fd_, image.data(), image.size())) {
+        ok = false;
+        reason_ = System_Reason(errno);
+    }
     const int fd = fd_;
     fd_ = -1;
     ok = ::close(fd) == 0 && ok;
     ok = out_ && (set ? set->Add(std::move(*out_), ok) : out_->Commit(ok));
+    if (!ok && reason_.empty()) reason_ = set ? set->failed_reason() : out_ ? out_->reason() : std::string();
     out_.reset();
     if (!ok) {
         discard();

@@ -112,7 +112,7 @@ public:
         : name_(Trim_Right(filename)), prefix_(prefix), file_(name_), out_(file_.stream()), set_(set) {
         if (!out_ || !file_.Target_Replaceable()) {
             file_.Discard();
-            Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_);
+            Set_Error_Msg(1, prefix_ + "Problems opening the file: " + name_ + Reason(file_.reason()));
         }
     }
     bool is_open() const { return file_.ok(); }
@@ -122,11 +122,15 @@ public:
     // set, held by it).
     bool finish() {
         if (set_ ? set_->Add(std::move(file_)) : file_.Commit()) return true;
-        Set_Error_Msg(1, prefix_ + "Problems writing the file: " + name_);
+        Set_Error_Msg(1, prefix_ + "Problems writing the file: " + name_ +
+                             Reason(set_ ? set_->failed_reason() : file_.reason()));
         return false;
     }
 
 private:
+    // ": " and the system's reason of a failure, when it was told
+    static std::string Reason(const std::string& why) { return why.empty() ? std::string() : ": " + why; }
+
     std::string name_;
     std::string prefix_;
     Result_File file_;

@@ -463,6 +463,12 @@ void Result_File::release_slot() {
     slot_ = -1;
 }
 
+std::string Result_Not_Written(std::string_view reason) {
+    std::string t;
+    if (!reason.empty()) t = ": " + std::string(reason);
+    return t + "; none of the results of this run was put in place";
+}
+
 bool Write_Result_File(std::string_view target, std::string_view text) {
     Result_File f(target);
     std::ostream& out = f.stream();

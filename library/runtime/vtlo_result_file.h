@@ -342,6 +342,12 @@ private:
     std::string failed_, reason_;
 };
 
+// The words a program adds to the line that names a result it could not
+// write: ": " and the system's reason (when told), then "; none of the
+// results of this run was put in place". A run says it once, for the first
+// result that failed, and then stops.
+std::string Result_Not_Written(std::string_view reason);
+
 // Writes `text` whole as the file `target` through a Result_File: true when
 // it is in place.
 bool Write_Result_File(std::string_view target, std::string_view text);

@@ -271,8 +271,8 @@ struct Outcome {
 };
 
 Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std::string& why) {
-    return {Outcome::Cannot, " => " + dir + " holds results of a run cut short that this run cannot finish: " + why +
-                                 " (record " + Base_Of(path) + "); nothing is put in place there"};
+    return {Outcome::Cannot, dir + " holds results of a run cut short that this run cannot finish: " + why + " (record " +
+                                 Base_Of(path) + ")"};
 }
 
 // What a rename of the set stands at: its temporary still to be renamed;
@@ -498,10 +498,7 @@ int Finish_In(const std::string& dir) {
         const Outcome o = Finish_Record(dir, path, pid);
         if (o.kind == Outcome::Finished) ++finished;
         if (o.kind == Outcome::Left_Out) left.push_back(path);
-        if (o.kind == Outcome::Cannot) {
-            blocked.try_emplace(dir, o.line);
-            Say(path, o.line);
-        }
+        if (o.kind == Outcome::Cannot) blocked.try_emplace(dir, o.line);
     }
     if (left.empty())
         left_out.erase(dir);

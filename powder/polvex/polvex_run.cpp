@@ -35,26 +35,29 @@ int32_t Corrected_Count(int32_t count, float factor) {
 
 namespace {
 
-// Writes one pattern into the run's set; false (message printed) when it was
-// not written.
-bool Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax, Result_Set& results) {
+// Writes one pattern into the run's set. A pattern that cannot be written
+// stops the run at once (the writer's message, the system's reason, and
+// that none of the run's patterns was put in place): no later pattern is
+// tried.
+void Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float xmax, Result_Set& results,
+               double t_ini) {
     std::cout << "    Writing pattern " << Trim_Right(name) << '\n';
     Clear_Error();
     Write_Pattern(Trim_Right(name), pat, "xys", nullptr, xmin, xmax, &results);
-    if (Lib_Error.ierr == 0) return true;
-    std::cout << "    " << Trim_Right(Lib_Error.msg) << '\n';
+    if (Lib_Error.ierr == 0) return;
+    ERR_MESS = std::string(Trim_Right(Lib_Error.msg)) + Result_Not_Written("");
     Clear_Error();
-    return false;
+    STOP_PROGRAM(t_ini);
 }
 
-// The end of a run that made its patterns: all of them in place together
-// when every one was written, and the run's output, else none (exit status
-// 1).
-int Put_In_Place(Result_Set& results, bool all_written) {
+// The end of a run that made its patterns: all of them in place together,
+// else none (exit status 1).
+int Put_In_Place(Result_Set& results, double t_ini) {
     // a run whose console output was lost fails whole too
-    if (!all_written || Standard_Output_Failed()) return 1;
+    if (Standard_Output_Failed()) return 1;
     if (results.Commit()) return 0;
-    std::cout << "    Error writing " << results.failed_target() << '\n';
+    ERR_MESS = "cannot write the file " + results.failed_target() + Result_Not_Written(results.failed_reason());
+    STOP_PROGRAM(t_ini);
     return 1;
 }
 
@@ -66,6 +69,12 @@ int Polvex_Main() {
     Result_Set results;
     const double t_ini = Cpu_Time();
     WRITE_BANNER(std::cout);
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) {
+        ERR_MESS = results.problem();
+        STOP_PROGRAM(t_ini);
+    }
     std::cout << " => Reading vtl file polvex.vtl\n";
     // The job file must be there: without it the run would only say that no
     // scan was given.
@@ -118,7 +127,6 @@ int Polvex_Main() {
     std::vector<std::string> filcods(nscans);
     std::vector<bool> is_read(nscans, false);
     std::size_t nread = 0;  // scans read, integrated or not
-    bool all_written = true;
     NEXUS_TYPE scan;
 
     for (std::size_t k = 0; k < nscans; ++k) {
@@ -183,7 +191,7 @@ int Polvex_Main() {
             const float xmax = vtl.is_tth_max ? vtl.tth_max : p.xmax;
             std::string file;
             GET_PATTERN_FILENAME(vtl.temperature_in_label, scan.temperature, vtl.label, scan.filcod, file);
-            all_written = Write_One(file, single_pat[k], xmin, xmax, results) && all_written;
+            Write_One(file, single_pat[k], xmin, xmax, results, t_ini);
         }
     }
 
@@ -197,7 +205,7 @@ int Polvex_Main() {
         std::cout << " => Computing pattern sums\n";
         if (N_TTH < 2) {
             std::cout << " => No scan was read: no sums\n";
-            return Put_In_Place(results, all_written);
+            return Put_In_Place(results, t_ini);
         }
         DIFFPAT_E_TYPE sum_pat;
         Allocate_Pattern(sum_pat, N_TTH);
@@ -254,10 +262,10 @@ int Polvex_Main() {
             std::string file;
             GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[first], file,
                                  filcods[last]);
-            all_written = Write_One(file, sum_pat, xmin, xmax, results) && all_written;
+            Write_One(file, sum_pat, xmin, xmax, results, t_ini);
         }
     }
-    return Put_In_Place(results, all_written);
+    return Put_In_Place(results, t_ini);
 }
 
 }  // namespace vtlo

@@ -356,7 +356,7 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
 }
 
 void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                TYPE_LIBRARY& library, OMBRIX_REFLIST& list) {
+                TYPE_LIBRARY& library, OMBRIX_REFLIST& list, Result_Set* results) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_first_pass", ".dat");
     Result_File file(path);
     std::ostream& out = file.stream();
@@ -365,7 +365,7 @@ void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX
         return;
     }
     first_pass_report(out, vtl, scan, phases, library, list);
-    Ombrix_Put_Result(file, true, "first_pass: cannot write the file " + path);
+    Ombrix_Put_Result(file, true, "first_pass: cannot write the file " + path, results);
 }
 
 }  // namespace vtlo

@@ -12,10 +12,11 @@
 
 namespace vtlo {
 
-// The pass with its report file. A report file that cannot be written sets
-// Ombrix_Program_Error (the file is removed); the run then stops.
+// The pass with its report file, handed to the run's set when given one. A
+// report file that cannot be written sets Ombrix_Program_Error (the file is
+// removed); the run then stops.
 void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
-                TYPE_LIBRARY& library, OMBRIX_REFLIST& list);
+                TYPE_LIBRARY& library, OMBRIX_REFLIST& list, Result_Set* results = nullptr);
 // The same pass writing its report to out.
 void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan,
                        const OMBRIX_PHASES& phases, TYPE_LIBRARY& library, OMBRIX_REFLIST& list);

@@ -254,7 +254,8 @@ OMBRIX_BOX_STEP integration_boxes(const OMBRIX_VTL_TYPE& vtl, const TYPE_LIBRARY
 OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, std::ostream& qev,
                                        const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                        const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files,
-                                       const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes) {
+                                       const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes,
+                                       Result_Set* results) {
     OMBRIX_PASS_NOTES own;
     OMBRIX_PASS_NOTES& said = notes != nullptr ? *notes : own;
     said = OMBRIX_PASS_NOTES{};
@@ -330,16 +331,17 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
         return cnt;
     }
     if (write_files) {
-        if (!write_boxes(code, list, vtl.method)) return cnt;
+        if (!write_boxes(code, list, vtl.method, results)) return cnt;
         // No folder Masks is made for the method pro, and no mask file written.
-        if (vtl.method.compare(0, 3, "pro") != 0) write_mask_file(code);
+        if (vtl.method.compare(0, 3, "pro") != 0) write_mask_file(code, results);
     }
     return cnt;
 }
 
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
-                                    const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes) {
+                                    const std::vector<OMBRIX_KEPT_BOX>* kept, OMBRIX_PASS_NOTES* notes,
+                                    Result_Set* results) {
     const std::string path = Ombrix_Scan_Path("Info", std::string(Trim_Right(scan.filcod)) + "_integration", ".dat");
     Result_File file(path);
     std::ostream& report = file.stream();
@@ -350,12 +352,12 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
     OMBRIX_PASS_NOTES own;
     OMBRIX_PASS_NOTES& said = notes != nullptr ? *notes : own;
     OMBRIX_PASS_COUNTERS c = integrate_scan_to(report, Ombrix_Files.hkl, Ombrix_Files.qev, vtl, scan, phases, library,
-                                               list, true, kept, &said);
+                                               list, true, kept, &said, results);
     // a refused scan leaves no report: its temporary goes with the file
     if (!said.refusal.empty()) return c;
     // an error of the result lists stands before one of the report
     const OMBRIX_ERROR_TYPE before = Ombrix_Program_Error;
-    if (!Ombrix_Put_Result(file, true, "integrate_scan: cannot write the file " + path) && before.flag)
+    if (!Ombrix_Put_Result(file, true, "integrate_scan: cannot write the file " + path, results) && before.flag)
         Ombrix_Program_Error = before;
     return c;
 }

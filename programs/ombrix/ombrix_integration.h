@@ -35,12 +35,13 @@ struct OMBRIX_PASS_NOTES {
 };
 
 // The pass with its report file, the run's .hkl and .qev connections
-// (Ombrix_Files) and the box and mask files. A file that cannot be written
-// sets Ombrix_Program_Error; the run then stops.
+// (Ombrix_Files) and the box and mask files, handed to the run's set when
+// given one. A file that cannot be written sets Ombrix_Program_Error; the
+// run then stops.
 OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                     const TYPE_LIBRARY& library, OMBRIX_REFLIST& list,
                                     const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr,
-                                    OMBRIX_PASS_NOTES* notes = nullptr);
+                                    OMBRIX_PASS_NOTES* notes = nullptr, Result_Set* results = nullptr);
 // The same pass writing its report, .hkl and .qev lines to the streams given
 // (the box and mask files are written as by integrate_scan when write_files).
 // With kept (one box per reflection of list), a reflection whose kept box
@@ -50,7 +51,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                                        const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,
                                        const TYPE_LIBRARY& library, OMBRIX_REFLIST& list, bool write_files = true,
                                        const std::vector<OMBRIX_KEPT_BOX>* kept = nullptr,
-                                       OMBRIX_PASS_NOTES* notes = nullptr);
+                                       OMBRIX_PASS_NOTES* notes = nullptr, Result_Set* results = nullptr);
 
 // Requested size of a box grown from size s by factor: nint(s * factor) when
 // that is at least s + 2, else s + 2.

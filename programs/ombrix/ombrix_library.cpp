@@ -159,12 +159,12 @@ std::vector<std::string> library_lines(const TYPE_LIBRARY& library) {
     return lines;
 }
 
-bool write_library(const TYPE_LIBRARY& library) {
+bool write_library(const TYPE_LIBRARY& library, Result_Set* results) {
     const std::string& target = library.lib_file;
     vtlo::Result_File file(target);
     std::ostream& out = file.stream();
     for (const std::string& l : library_lines(library)) out << l << '\n';
-    return Ombrix_Put_Result(file, true, "write_library: cannot write the library file " + target);
+    return Ombrix_Put_Result(file, true, "write_library: cannot write the library file " + target, results);
 }
 
 }  // namespace vtlo

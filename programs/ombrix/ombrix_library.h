@@ -77,8 +77,9 @@ void average_library(TYPE_LIBRARY& library);
 std::vector<std::string> library_lines(const TYPE_LIBRARY& library);
 
 // Writes the library to lib_file through a temporary file beside it, renamed
-// over the old one. False, with Ombrix_Program_Error naming the file, when it
-// cannot be written; the old file is then left as it was.
-bool write_library(const TYPE_LIBRARY& library);
+// over the old one (with the run's set, at its commit). False, with
+// Ombrix_Program_Error naming the file, when it cannot be written; the old
+// file is then left as it was.
+bool write_library(const TYPE_LIBRARY& library, Result_Set* results = nullptr);
 
 }  // namespace vtlo

@@ -52,7 +52,7 @@ std::string marker_header() {
                "Domain");
 }
 
-bool write_markers(const OMBRIX_REFLIST& list, std::string_view code) {
+bool write_markers(const OMBRIX_REFLIST& list, std::string_view code, Result_Set* results) {
     // The run's own <name>.mrk is closed, without a line, by the first scan's
     // marker file.
     if (Ombrix_Files.mrk.is_open()) Ombrix_Files.mrk.close();
@@ -70,7 +70,7 @@ bool write_markers(const OMBRIX_REFLIST& list, std::string_view code) {
                 << '\n';
         }
     }
-    return Ombrix_Put_Result(file, true, "write_markers: cannot write the file " + path);
+    return Ombrix_Put_Result(file, true, "write_markers: cannot write the file " + path, results);
 }
 
 }  // namespace vtlo

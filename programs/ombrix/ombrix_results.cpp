@@ -203,24 +203,26 @@ std::vector<std::string> mask_lines(const std::vector<OMBRIX_MASK_RUN>& runs) {
     return lines;
 }
 
-bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who) {
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who,
+                     Result_Set* results) {
     Result_File file(path);
     std::ostream& out = file.stream();
     for (const std::string& l : lines) out << l << '\n';
-    return Ombrix_Put_Result(file, true, std::string(who) + ": cannot write the file " + path);
+    return Ombrix_Put_Result(file, true, std::string(who) + ": cannot write the file " + path, results);
 }
 
-bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method) {
+bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method, Result_Set* results) {
     const std::string c(Trim_Right(code));
-    if (!write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxp"), box_lines(list, method, false), "write_boxes"))
+    if (!write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxp"), box_lines(list, method, false), "write_boxes", results))
         return false;
-    return write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxb"), box_lines(list, method, true), "write_boxes");
+    return write_text_file(Ombrix_Scan_Path("Boxes", c, ".bxb"), box_lines(list, method, true), "write_boxes",
+                           results);
 }
 
-bool write_mask_file(std::string_view code) {
+bool write_mask_file(std::string_view code, Result_Set* results) {
     const std::vector<OMBRIX_MASK_RUN>* runs = scan_mask_runs();
     return write_text_file(Ombrix_Scan_Path("Masks", Trim_Right(code), ".msk"),
-                           runs ? mask_lines(*runs) : mask_lines(scan_mask()), "write_mask_file");
+                           runs ? mask_lines(*runs) : mask_lines(scan_mask()), "write_mask_file", results);
 }
 
 }  // namespace vtlo

@@ -43,14 +43,17 @@ std::vector<std::string> mask_lines(const OMBRIX_SCAN_MASK& mask);
 // The same lines from the runs of scan_mask_runs.
 std::vector<std::string> mask_lines(const std::vector<OMBRIX_MASK_RUN>& runs);
 
-// Boxes/<code>.bxp and .bxb, Masks/<code>.msk. False, with
-// Ombrix_Program_Error naming the file, when one cannot be written; the
-// incomplete file is removed.
-bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method);
-bool write_mask_file(std::string_view code);
+// Boxes/<code>.bxp and .bxb, Masks/<code>.msk, handed to the run's set when
+// given one (Ombrix_Put_Result). False, with Ombrix_Program_Error naming the
+// file, when one cannot be written; the incomplete file is removed.
+bool write_boxes(std::string_view code, const OMBRIX_REFLIST& list, std::string_view method,
+                 Result_Set* results = nullptr);
+bool write_mask_file(std::string_view code, Result_Set* results = nullptr);
 
-// Writes lines to path, created or overwritten; removes the file and sets
-// Ombrix_Program_Error (who: the routine's name) when it cannot be written.
-bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who);
+// Writes lines to path, created or overwritten (handed to the set when
+// given one); removes the file and sets Ombrix_Program_Error (who: the
+// routine's name) when it cannot be written.
+bool write_text_file(const std::string& path, const std::vector<std::string>& lines, std::string_view who,
+                     Result_Set* results = nullptr);
 
 }  // namespace vtlo

@@ -139,8 +139,8 @@ bool make_folders(const std::string& method) {
 }
 
 int stop_ombrix(float start_cpu) {
-    // A run that stops puts none of its results in place.
-    Ombrix_Hold_Results(false);
+    // A run that stops puts none of its results in place (its set, made by
+    // Ombrix_Main, puts none in place when the run returns).
     for (std::ofstream* f : {&Ombrix_Files.mrk, &Ombrix_Files.hkl, &Ombrix_Files.qev})
         if (f->is_open()) f->close();
     for (std::optional<Result_File>* f : {&Ombrix_Files.mrk_file, &Ombrix_Files.hkl_file, &Ombrix_Files.qev_file})
@@ -212,7 +212,13 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     OMBRIX_VTL_TYPE vtl;
     OMBRIX_PHASES phases;
 
-    Ombrix_Hold_Results(true);
+    // The run's results, put in place together at its end; made before the
+    // job is read, so that what a killed run left here is finished first.
+    Result_Set results;
+    if (!results.ok()) {
+        Ombrix_Program_Error.set(results.problem());
+        return stop_ombrix(start_cpu);
+    }
     std::cout << " => Reading vtl file" << std::endl;
     read_vtl(args, vtl, phases);
     // A job without scans has nothing to integrate: it would replace the
@@ -303,7 +309,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 std::cout << "    Integrating scan" << std::endl;
                 OMBRIX_PASS_NOTES notes;
                 const OMBRIX_PASS_COUNTERS c = integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)],
-                                                              reread ? nullptr : &keep.boxes, &notes);
+                                                              reread ? nullptr : &keep.boxes, &notes, &results);
                 std::vector<OMBRIX_KEPT_BOX>().swap(keep.boxes);
                 keep = OMBRIX_KEPT_SCAN{};
                 for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
@@ -328,7 +334,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 } else {
                     std::cout << "    Computing reflections in scan" << std::endl;
                     compute_scan_reflections(scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0]);
-                    if (!Ombrix_Scan_Error.flag && !write_markers(list, scan.filcod)) return stop_ombrix(start_cpu);
+                    if (!Ombrix_Scan_Error.flag && !write_markers(list, scan.filcod, &results))
+                        return stop_ombrix(start_cpu);
                 }
                 if (Ombrix_Scan_Error.flag) {
                     std::cout << "    " << Trim_Right(Ombrix_Scan_Error.msg) << std::endl;
@@ -340,7 +347,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
                 if (vtl.integrate) {
                     std::cout << "    First pass" << std::endl;
-                    first_pass(vtl, scan, phases, library, list);
+                    first_pass(vtl, scan, phases, library, list, &results);
                     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                     if (!list.empty()) {
                         saved[static_cast<std::size_t>(i)] = list;
@@ -352,7 +359,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 std::cout << "    Integrating scan" << std::endl;
                 OMBRIX_PASS_NOTES notes;
                 const OMBRIX_PASS_COUNTERS c =
-                    integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)], nullptr, &notes);
+                    integrate_scan(vtl, scan, phases, library, saved[static_cast<std::size_t>(i)], nullptr, &notes,
+                                   &results);
                 for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += c[k];
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                 ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
@@ -370,7 +378,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
             return Ombrix_No_Scan_Used(start_cpu, "no scan could be used: each scan read was refused or skipped");
         if (pass == 1 && vtl.use_library) {
             if (vtl.method.compare(0, 3, "box") == 0) average_library(library);
-            write_library(library);
+            write_library(library, &results);
             if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
         }
     }
@@ -386,8 +394,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
         std::cout.flush();
     }
     if (!files_written_ok()) return stop_ombrix(start_cpu);
-    if (!Ombrix_Commit_Results()) return stop_ombrix(start_cpu);
-    Ombrix_Hold_Results(false);
+    if (!Ombrix_Commit_Results(results)) return stop_ombrix(start_cpu);
     if (vtl.integrate) close_files(true);
     return 0;
 }

@@ -13,41 +13,35 @@ OMBRIX_ERROR_TYPE Ombrix_Program_Error;
 OMBRIX_ERROR_TYPE Ombrix_Scan_Error;
 OMBRIX_FILES_TYPE Ombrix_Files;
 
-bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message) {
-    std::optional<Result_Set>& held = Ombrix_Files.results;
-    const bool good = held ? held->Add(std::move(file), written) : file.Commit(written);
-    if (!good) Ombrix_Program_Error.set(message);
-    return good;
+bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message, Result_Set* results) {
+    if (results ? results->Add(std::move(file), written) : file.Commit(written)) return true;
+    Ombrix_Program_Error.set(message + Result_Not_Written(results ? results->failed_reason() : file.reason()));
+    return false;
 }
 
-void Ombrix_Hold_Results(bool hold) {
-    Ombrix_Files.results.reset();
-    if (hold) Ombrix_Files.results.emplace();
-}
-
-bool Ombrix_Commit_Results() {
+bool Ombrix_Commit_Results(Result_Set& results) {
     struct Run_File {
         std::ofstream* out;
         std::optional<Result_File>* file;
     };
-    std::optional<Result_Set>& held = Ombrix_Files.results;
-    if (!held) held.emplace();
     bool good = true;
     for (Run_File r : {Run_File{&Ombrix_Files.mrk, &Ombrix_Files.mrk_file}, Run_File{&Ombrix_Files.hkl, &Ombrix_Files.hkl_file},
                        Run_File{&Ombrix_Files.qev, &Ombrix_Files.qev_file}}) {
         if (r.out->is_open()) r.out->close();
-        if (good && *r.file && !held->Add(std::move(r.file->value()), !r.out->fail())) good = false;
+        if (good && *r.file && !results.Add(std::move(r.file->value()), !r.out->fail())) good = false;
         r.file->reset();
     }
     // a run whose console output was lost fails whole
     if (good && Standard_Output_Failed()) {
         Ombrix_Program_Error.set("cannot write standard output");
-        held.reset();
+        results.Discard();
         return false;
     }
-    good = good && held->Commit();
-    if (!good) Ombrix_Program_Error.set("cannot write the file " + held->failed_target());
-    held.reset();
+    good = good && results.Commit();
+    if (!good)
+        Ombrix_Program_Error.set("cannot write the file " + results.failed_target() +
+                                 Result_Not_Written(results.failed_reason()));
+    results.Discard();
     return good;
 }
 

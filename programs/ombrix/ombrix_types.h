@@ -197,9 +197,6 @@ struct OMBRIX_FILES_TYPE {
     std::ofstream qev;  // <name>.qev, integrated STRONG reflections, only with integrate (unit 70)
     std::string log_name, mrk_name, hkl_name, qev_name;
     std::optional<Result_File> mrk_file, hkl_file, qev_file;
-    // The results of the run, held while the run holds its results
-    // (Ombrix_Hold_Results).
-    std::optional<Result_Set> results;
 };
 extern OMBRIX_FILES_TYPE Ombrix_Files;
 
@@ -208,28 +205,25 @@ extern OMBRIX_FILES_TYPE Ombrix_Files;
 //
 // Every result file of Ombrix (the .hkl, .qev and .mrk above, the marker,
 // box, mask and report files of the scans, the peak library) is written
-// through a Result_File and handed, written, to Ombrix_Put_Result. While a
-// run holds its results (Ombrix_Hold_Results(true), from the start of the
-// run, before the job is read), they wait in the run's Result_Set
-// (runtime/vtlo_result_file.h) and are put in place together by
-// Ombrix_Commit_Results at its end: a run that stops (a scan-less run, a
-// fatal error, a full disk, a signal, a kill) leaves every result of the run
-// before it as it was. Outside a run (a routine called on its own) each is
-// put in place at once.
+// through a Result_File and handed, written, to Ombrix_Put_Result. A run
+// makes its Result_Set (runtime/vtlo_result_file.h) at its start, before the
+// job is read, and hands it down to every routine that writes a result:
+// the results wait there and are put in place together by
+// Ombrix_Commit_Results at its end, so that a run that stops (a scan-less
+// run, a fatal error, a full disk, a signal, a kill) leaves every result of
+// the run before it as it was. Given no set (a routine called on its own),
+// each is put in place at once.
 
-// Closes the file (and commits it unless results are held). False, with the
-// program error set to `message`, when it was not written whole (`written`
-// is the writer's own status).
-bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message);
-// From true: the results of Ombrix_Put_Result wait for Ombrix_Commit_Results
-// (the run's set is made, which first finishes in the working folder what a
-// killed run left of its commit). False discards those waiting.
-void Ombrix_Hold_Results(bool hold);
-// Puts the waiting results and the run's .mrk, .hkl and .qev in place
+// Closes the file and hands it to the set (without one, commits it). False,
+// with the program error set to `message` and the system's reason (and
+// that none of the run's results was put in place), when it was not written
+// whole (`written` is the writer's own status).
+bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message, Result_Set* results = nullptr);
+// Puts the set's results and the run's .mrk, .hkl and .qev in place
 // together (a later file of a name wins). False, with the program error
-// "cannot write the file <name>", when one cannot be put in place; none is
-// then, unless a rename failed after the first.
-bool Ombrix_Commit_Results();
+// "cannot write the file <name>" and the reason, when one cannot be put in
+// place; none is then, unless a rename failed after the first.
+bool Ombrix_Commit_Results(Result_Set& results);
 
 // ---------------------------------------------------------------------------
 // Per-scan output paths

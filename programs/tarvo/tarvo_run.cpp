@@ -136,7 +136,8 @@ std::string Missing_Numors_Line(int32_t first, int32_t last, const std::string& 
     return " !!! " + numors + " not found in " + folder + " Skipped !!!";
 }
 
-int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Numor_Finder& find) {
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Numor_Finder& find,
+              Result_Set* results) {
     TARVO_CONFIG_TYPE& c = config;
     const bool legacy = Tarvo_Legacy_Build();
     if (!legacy && !Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
@@ -178,7 +179,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     // others at its end.
     {
         const std::string name = file_code + ".ell";
-        Close_Output_File(".ell");
+        Close_Output_File(".ell", results);
         if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, "Unknown", true))
             output_files[".ell"] = std::move(f);
         else
@@ -285,7 +286,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     // it; written in place only once the run is over and complete.
     Tarvo_File* lib_out = Output_File(".lib");
     if (!lib_out || lib_out->finished()) {
-        Close_Output_File(".lib");
+        Close_Output_File(".lib", results);
         if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(lib_file, "Unknown", true))
             output_files[".lib"] = std::move(f);
         lib_out = Output_File(".lib");

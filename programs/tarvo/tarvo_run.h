@@ -58,6 +58,8 @@ std::string Missing_Numors_Line(int32_t first, int32_t last, const std::string& 
 // not give is said in one line (Missing_Numors_Line, naming data_dir), so
 // the run is over once no later numor of the list can be found; without it
 // (or when it does not know) every numor is loaded in turn.
-int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks = {}, const Numor_Finder& find = {});
+// The results it closes go to the run's set when given one.
+int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks = {}, const Numor_Finder& find = {},
+              Result_Set* results = nullptr);
 
 }  // namespace vtlo

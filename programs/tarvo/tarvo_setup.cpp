@@ -15,6 +15,7 @@
 #include "programs/tarvo/tarvo_run.h"
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -105,11 +106,17 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     bool finished = false;
     output_failed = false;
     // The run's results wait in one set, made before anything is read, from
-    // which they go in place together.
-    Tarvo_Hold_Results(true);
+    // which they go in place together; it is handed down to what closes them.
+    Result_Set results;
     try {
+        // a folder holding results of a run cut short that this run cannot
+        // finish is not written
+        if (!results.ok()) {
+            Fatal_Error_Stop(results.problem(), nullptr, "Tarvo_Setup", true);
+            throw Tarvo_Exit{1};
+        }
         Tarvo_Setup(args);
-        status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks(), Numors_Found);
+        status = Tarvo_Run(Load_Tarvo_Numor, Program_Hooks(), Numors_Found, &results);
         finished = true;
     } catch (const Tarvo_Exit& e) {
         status = e.status;
@@ -125,7 +132,7 @@ int Tarvo_Main(const std::vector<std::string>& args) {
     const bool prompt = finished && Tarvo_Legacy_Build();
     if (prompt) End_Program_Prompt();
     if (Standard_Output_Failed()) status = 1;
-    status = Tarvo_Place_Output_Files(status);
+    status = Tarvo_Place_Output_Files(status, results);
     std::cout.flush();
     if (prompt) End_Program_Wait();
     return status;

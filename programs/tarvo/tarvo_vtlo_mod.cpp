@@ -2,10 +2,12 @@
 // tarvo_vtlo_mod.h).
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 
+#include <cerrno>
 #include <iostream>
 #include <optional>
 
 #include "programs/tarvo/tarvo_adapter.h"
+#include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
@@ -38,13 +40,6 @@ Matrix<double> pixel_sum;
 
 std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 
-namespace {
-
-// The results of the run, while it holds them (Tarvo_Hold_Results).
-std::optional<Result_Set> run_results;
-
-}  // namespace
-
 void Set_Config_Defaults(TARVO_CONFIG_TYPE& c) { c = TARVO_CONFIG_TYPE{}; }
 
 Tarvo_File::Tarvo_File(std::string name, std::FILE* fp) : name_(std::move(name)), fp_(fp) {}
@@ -58,14 +53,21 @@ const std::string& Tarvo_File::path() const { return result_ && !result_->path()
 
 void Tarvo_File::Write_Line(std::string_view text) {
     if (!fp_) return;
-    if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size() || std::fputc('\n', fp_) == EOF)
+    if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size() || std::fputc('\n', fp_) == EOF) {
+        if (!failed_ && reason_.empty()) reason_ = System_Reason(errno);
         failed_ = true;
+    }
 }
 
 bool Tarvo_File::Finish() {
     if (fp_) {
+        errno = 0;
         bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
-        ok = std::fclose(fp_) == 0 && ok;
+        if (!ok && reason_.empty() && errno != 0) reason_ = System_Reason(errno);
+        errno = 0;
+        const bool closed = std::fclose(fp_) == 0;
+        if (!closed && reason_.empty() && errno != 0) reason_ = System_Reason(errno);
+        ok = closed && ok;
         fp_ = nullptr;
         closed_ok_ = ok;
     }
@@ -78,6 +80,7 @@ bool Tarvo_File::Put_In_Place(Result_Set* set) {
     const bool whole = Finish();
     if (!result_) return whole;
     const bool placed = set ? set->Add(std::move(*result_), whole) : result_->Commit(whole);
+    if (!placed && reason_.empty()) reason_ = set ? set->failed_reason() : result_->reason();
     result_.reset();
     return placed;
 }
@@ -88,7 +91,7 @@ void Tarvo_File::Discard() {
     result_.reset();
 }
 
-bool Tarvo_File::Close() { return Put_In_Place(run_results ? &*run_results : nullptr); }
+bool Tarvo_File::Close(Result_Set* set) { return Put_In_Place(set); }
 
 bool Tarvo_Result_Ext(std::string_view ext) {
     for (std::string_view e : {".flg", ".fly", ".ubm", ".ell", ".msk", ".lib", ".col", ".qev", ".twn"})
@@ -101,57 +104,63 @@ Tarvo_File* Output_File(std::string_view ext) {
     return it == output_files.end() ? nullptr : it->second.get();
 }
 
-bool Close_Output_File(std::string_view ext) {
+bool Close_Output_File(std::string_view ext, Result_Set* set) {
     auto it = output_files.find(std::string(ext));
     if (it == output_files.end()) return true;
-    bool ok = it->second->Close();
+    bool ok = it->second->Close(set);
     output_files.erase(it);
     return ok;
 }
 
-void Tarvo_Hold_Results(bool hold) {
-    run_results.reset();
-    if (hold) run_results.emplace();
-}
-
 int Tarvo_Finish_Output_Files(int status) {
     // Every file is finished and checked before any result is put in
-    // place, so that a run puts all its results in place or none.
+    // place, so that a run puts all its results in place or none. A record
+    // not written whole is said each; of the results, the first, once.
+    bool result_said = false;
     for (auto& [ext, f] : output_files) {
         // A file finished before was reported then when it failed.
         const bool reported = f->finished();
         const bool whole = f->Finish();
         if (!whole || !f->Placeable()) {
-            if (!reported || whole) std::cout << " => Error writing " << f->name() << '\n';
+            if (f->result()) {
+                if (!result_said)
+                    std::cout << " => Error writing " << f->name()
+                              << Result_Not_Written(whole ? "it is not a regular file" : f->reason()) << '\n';
+                result_said = true;
+            } else if (!reported || whole) {
+                std::cout << " => Error writing " << f->name() << '\n';
+            }
             status = 1;
         }
     }
     return status;
 }
 
-int Tarvo_Place_Output_Files(int status) {
-    std::optional<Result_Set> own;
-    Result_Set& set = run_results ? *run_results : own.emplace();
+int Tarvo_Place_Output_Files(int status, Result_Set& set) {
     for (auto& [ext, f] : output_files) {
         if (status != 0) {
             f->Discard();
         } else if (!f->Put_In_Place(&set)) {
-            std::cout << " => Error writing " << f->name() << '\n';
+            std::cout << " => Error writing " << f->name() << Result_Not_Written(f->reason()) << '\n';
             status = 1;
         }
     }
     output_files.clear();
     // One whole: every result of the run in place, or none.
     if (status == 0 && !set.Commit()) {
-        if (!set.failed_target().empty()) std::cout << " => Error writing " << set.failed_target() << '\n';
+        if (!set.failed_target().empty())
+            std::cout << " => Error writing " << set.failed_target() << Result_Not_Written(set.failed_reason())
+                      << '\n';
         status = 1;
     }
     set.Discard();
-    run_results.reset();
     return status;
 }
 
-int Tarvo_End_Output_Files(int status) { return Tarvo_Place_Output_Files(Tarvo_Finish_Output_Files(status)); }
+int Tarvo_End_Output_Files(int status) {
+    Result_Set own;
+    return Tarvo_Place_Output_Files(Tarvo_Finish_Output_Files(status), own);
+}
 
 std::array<int32_t, 2> configured_frames{1, 30};
 
@@ -176,8 +185,6 @@ void Allocate_Pixel_Arrays() {
 void Reset_Tarvo_State() {
     for (auto& [ext, f] : output_files) f->Close();
     output_files.clear();
-    if (run_results) run_results->Commit();
-    run_results.reset();
     Set_Config_Defaults(default_config);
     Set_Config_Defaults(config);
     err_prog = false;

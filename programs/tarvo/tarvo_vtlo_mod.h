@@ -159,10 +159,12 @@ public:
     bool Put_In_Place(Result_Set* set = nullptr);
     // Closes the stream; a result is removed, its name left as it was.
     void Discard();
+    // Why a write, the close or the placing failed, in the system's words
+    // where it gives them; "" when not told.
+    const std::string& reason() const { return reason_; }
     // The end of a file that the run keeps: Finish for a record; for a
-    // result Put_In_Place, into the run's set while the run holds its
-    // results (Tarvo_Hold_Results).
-    bool Close();
+    // result Put_In_Place, into the run's set when given one.
+    bool Close(Result_Set* set = nullptr);
 
 private:
     std::string name_;
@@ -170,6 +172,7 @@ private:
     std::FILE* fp_;
     bool failed_ = false;
     bool closed_ok_ = true;
+    std::string reason_;
 };
 
 // The result files of a run, by extension: those a run replaces
@@ -239,30 +242,28 @@ extern std::map<std::string, std::unique_ptr<Tarvo_File>> output_files;
 Tarvo_File* Output_File(std::string_view ext);
 
 // Closes and forgets the file of an extension (nothing when none is open),
-// a result being put in place (Tarvo_File::Close); false when its close
-// failed.
-bool Close_Output_File(std::string_view ext);
-
-// With true, from the start of a run: the results the run closes wait in
-// its Result_Set until Tarvo_Place_Output_Files puts them in place together.
-// Making the set first finishes, in the working folder, the commit of a
-// run killed while it put its set in place, so that the run reads and
-// writes there only whole sets. False discards the results waiting.
-void Tarvo_Hold_Results(bool hold);
+// a result being put in place, into the run's set when given one
+// (Tarvo_File::Close); false when its close failed. A run makes its set at
+// its start (Tarvo_Main), which first finishes, in the working folder, the
+// commit of a run killed while it put its set in place, and hands it down
+// to what closes its results.
+bool Close_Output_File(std::string_view ext, Result_Set* set = nullptr);
 
 // The end of the run's output files, when the run ends with `status`, in
 // two steps. Tarvo_Finish_Output_Files: every file still open is finished
 // (" => Error writing <name>" for one not written whole or whose name no
 // result may replace, and the status becomes 1); the status is returned.
-// Tarvo_Place_Output_Files: when the status is 0, the results (those still
-// open and those waiting) are taken into the run's set (one of their own
-// when the run holds none) and put in place together, all or none (a
-// failure is reported the same way, and the status becomes 1); otherwise
-// every result is removed under its temporary name, so that the files of
-// the last good run stay as they were. The files are forgotten and the set
-// let go; the status is returned. Tarvo_End_Output_Files does both.
+// A result that was not written whole is said once, the first, with the
+// system's reason and that none of the run's results was put in place.
+// Tarvo_Place_Output_Files: when the status is 0, the results still open
+// are taken into the run's set (which holds those closed before) and put in
+// place together, all or none (a failure is reported the same way, and the
+// status becomes 1); otherwise every result is removed under its temporary
+// name, so that the files of the last good run stay as they were. The files
+// are forgotten and the set emptied; the status is returned.
+// Tarvo_End_Output_Files does both, with a set of its own when given none.
 int Tarvo_Finish_Output_Files(int status);
-int Tarvo_Place_Output_Files(int status);
+int Tarvo_Place_Output_Files(int status, Result_Set& set);
 int Tarvo_End_Output_Files(int status);
 
 // Creates the pixel arrays for det_rows x det_cols (earlier ones released):

@@ -264,10 +264,11 @@ TEST_F(NexusWrite, RefusedRecordsAndMissingFolder) {
     const std::string missing = path("no_such_folder/scan.nxs");
     vtlo::WRITE_SIMPLE_NEXUS(missing, good, true);
     EXPECT_TRUE(vtlo::err_nexus);
-    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: cannot create " + missing);
+    // the system's reason after the file's name
+    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: cannot create " + missing + ": No such file or directory");
     vtlo::WRITE_VNEXUS(missing, 1.0f, 2.0f, vtlo::Array3_View<const int32_t>(good.counts.data(), 3, 4, 1), good);
     EXPECT_TRUE(vtlo::err_nexus);
-    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_vnexus: cannot create " + missing);
+    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_vnexus: cannot create " + missing + ": No such file or directory");
     EXPECT_FALSE(fs::exists(dir_ / "no_such_folder"));
 
     // a pipe (a device likewise) is not replaced by the file
@@ -275,7 +276,7 @@ TEST_F(NexusWrite, RefusedRecordsAndMissingFolder) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     vtlo::WRITE_SIMPLE_NEXUS(pipe, good, true);
     EXPECT_TRUE(vtlo::err_nexus);
-    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: error closing " + pipe);
+    EXPECT_EQ(vtlo::ERR_NEXUS_MESS, "write_simple_nexus: error closing " + pipe + ": it is not a regular file");
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
     EXPECT_EQ(listing(), (std::vector<std::string>{"old.nxs", "pipe.nxs"}));
     fs::remove(pipe);

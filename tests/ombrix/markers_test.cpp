@@ -107,7 +107,8 @@ TEST(Markers, HeaderWindowsAndEmptyList) {
     std::filesystem::remove_all("Markers");
     Ombrix_Program_Error.clear();
     EXPECT_FALSE(write_markers(list, "s1"));
-    EXPECT_EQ(Ombrix_Program_Error.msg, "write_markers: cannot write the file Markers/s1.mrk");
+    EXPECT_EQ(Ombrix_Program_Error.msg, "write_markers: cannot write the file Markers/s1.mrk: No such file or directory"
+                                        "; none of the results of this run was put in place");
     Ombrix_Program_Error.clear();
 }
 

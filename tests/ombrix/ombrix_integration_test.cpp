@@ -338,7 +338,8 @@ TEST(OmbrixIntegration, BoxAndMaskFiles) {
     OMBRIX_REFLIST none;
     EXPECT_FALSE(write_boxes("no/such", none, "box"));
     EXPECT_TRUE(Ombrix_Program_Error.flag);
-    EXPECT_EQ(Ombrix_Program_Error.msg, "write_boxes: cannot write the file Boxes/such.bxp");
+    EXPECT_EQ(Ombrix_Program_Error.msg, "write_boxes: cannot write the file Boxes/such.bxp: No such file or directory"
+                                        "; none of the results of this run was put in place");
 }
 
 TEST(OmbrixResults, HklLines) {

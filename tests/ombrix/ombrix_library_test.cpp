@@ -267,7 +267,8 @@ TEST_F(LibraryFiles, FailedWriteKeepsTheOldLibrary) {
     EXPECT_FALSE(write_library(lib));
     vtlo::Result_File_Fail_Target("");
     EXPECT_TRUE(Ombrix_Program_Error.flag);
-    EXPECT_EQ(Ombrix_Program_Error.msg, "write_library: cannot write the library file " + lib.lib_file);
+    EXPECT_EQ(Ombrix_Program_Error.msg, "write_library: cannot write the library file " + lib.lib_file +
+                                            "; none of the results of this run was put in place");
     fs::permissions(sub, fs::perms::owner_all);
     EXPECT_EQ(lines_of(lib.lib_file), before);
 }

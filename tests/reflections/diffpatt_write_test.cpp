@@ -466,7 +466,7 @@ TEST(PatternWriters, ModesAndFailures) {
         // a device that takes nothing: the write fails, the device stays
         Write_Pattern("/dev/full", p, w.mode);
         EXPECT_EQ(Lib_Error.ierr, 1) << w.mode;
-        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems writing the file: /dev/full");
+        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems writing the file: /dev/full: No space left on device");
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);

@@ -261,7 +261,8 @@ TEST(TarvoFiles, ResultsOverLinksAndPipesAtTheEndOfARun) {
     open_all();
     testing::internal::CaptureStdout();
     EXPECT_EQ(Tarvo_End_Output_Files(0), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " => Error writing c.fly\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " => Error writing c.fly: it is not a regular file; none of the results of this run was put in place\n");
     EXPECT_TRUE(std::filesystem::is_symlink("c.col"));
     EXPECT_TRUE(std::filesystem::is_symlink("c.ubm"));
     EXPECT_EQ(Slurp("elsewhere/real.col"), "one\n");
@@ -306,7 +307,7 @@ TEST(TarvoFiles, TheResultsOfARunGoInPlaceTogether) {
     Work_Folder w("result_set");
     struct Row {
         const char* name;
-        bool hold;  // the run holds its results, from its start
+        bool hold;  // the run makes its set at its start and hands it down
         int status;
         std::vector<std::string> renames;  // in their order; empty: none in place
     };
@@ -321,7 +322,8 @@ TEST(TarvoFiles, TheResultsOfARunGoInPlaceTogether) {
         Put("c.col", "one\n");
         Put("c.flg", "one\n");
         Put("c.ubm", "one\n");
-        Tarvo_Hold_Results(r.hold);
+        std::optional<Result_Set> set;
+        if (r.hold) set.emplace();
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Open_File_Ext("c", ".ans", "Unknown"));
         ASSERT_TRUE(Open_File_Ext("c", ".col", "Append"));
@@ -331,14 +333,15 @@ TEST(TarvoFiles, TheResultsOfARunGoInPlaceTogether) {
         if (r.hold) {
             // closed during the run: it waits, and the file opened after it
             // under its name takes its place
-            ASSERT_TRUE(Close_Output_File(".ubm"));
+            ASSERT_TRUE(Close_Output_File(".ubm", &*set));
             EXPECT_EQ(Slurp("c.ubm"), "one\n");
             ASSERT_TRUE(Open_File_Ext("c", ".ubm", "Unknown"));
             Output_File(".ubm")->Write_Line("three");
         }
         place_steps.clear();
         Result_File_On_Step(Record_Place_Step);
-        const int status = Tarvo_End_Output_Files(r.status);
+        const int status =
+            set ? Tarvo_Place_Output_Files(Tarvo_Finish_Output_Files(r.status), *set) : Tarvo_End_Output_Files(r.status);
         Result_File_On_Step(nullptr);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, r.status);

@@ -119,6 +119,12 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     // The run's result, put in place at its end; made first, so that what a
     // killed run left is finished before anything is read.
     Result_Set results;
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) {
+        out << " => Brethil: " << results.problem() << '\n';
+        return 1;
+    }
     if (args.empty()) {
         out << " => Brethil: A VTL file must be given.\n";
         return 1;
@@ -193,7 +199,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     // a run whose console output was lost fails whole
     if (Standard_Output_Failed()) return 1;
     if (!results.Add(std::move(file)) || !results.Commit()) {
-        out << " => Brethil: Error writing " << eff_name << '\n';
+        out << " => Brethil: Error writing " << eff_name << Result_Not_Written(results.failed_reason()) << '\n';
         return 1;
     }
     return 0;

@@ -127,6 +127,12 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
     // first, so that what a killed run left is finished before anything is
     // read.
     Result_Set results;
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) {
+        out << " => Error! " << results.problem() << '\n';
+        return 1;
+    }
     Corvane_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
             return Corvane_Read_Job(lines, job);

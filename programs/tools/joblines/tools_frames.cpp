@@ -131,7 +131,9 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
             // a scan read without angles is written without them: say why it has none
             const std::string why = Nexus_Angles_Reason(scan);
             if (!why.empty() && why != "no angles") out << "      " << name << ": " << why << '\n';
-            status = 1;
+            // a scan that cannot be written stops the run: none is put in place
+            out << " => Error! " << out_name << " not written" << Result_Not_Written("") << '\n';
+            return 1;
         }
     }
     // Scans were given and none could be read: the run made nothing.
@@ -143,7 +145,7 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
     // in place.
     if (status == 0 && Standard_Output_Failed()) status = 1;
     if (status == 0 && !results.Commit()) {
-        out << " => Error writing " << results.failed_target() << '\n';
+        out << " => Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
         status = 1;
     }
     return status;

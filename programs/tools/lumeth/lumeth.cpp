@@ -175,6 +175,12 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
     // first, so that what a killed run left is finished before anything is
     // read.
     Result_Set results;
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) {
+        out << " => Error! " << results.problem() << '\n';
+        return 1;
+    }
     Lumeth_Job job;
     if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
             return Lumeth_Read_Job(lines, job);

@@ -8,7 +8,13 @@
 
 int main() {
     // What a killed run left of its results in this folder is put in place
-    // before anything is read here (it writes no result of its own).
-    vtlo::Finish_Dead_Commits(".");
+    // before anything is read here (it writes no result of its own); a
+    // folder holding such results that this run cannot finish is not
+    // written.
+    const std::string blocked = vtlo::Result_Folder_Problem(".");
+    if (!blocked.empty()) {
+        std::cout << " => Ostrel: " << blocked << std::endl;
+        return 1;
+    }
     return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout));
 }

@@ -166,6 +166,9 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // read.
     Result_Set results;
     Banner(out);
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) return Fatal(out, results.problem());
     if (args.empty()) {
         out << " => A vtl filename must be given!\n";
         return 1;
@@ -319,24 +322,32 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
             list << Soltren_Peak_List_Row(p, scan, row) << '\n';
             marker << Soltren_Marker_Row(p, scan.nframes) << '\n';
         }
-        if (!results.Add(std::move(marker_file))) return Fatal(out, "Error writing the marker file " + marker_name);
+        if (!results.Add(std::move(marker_file)))
+            return Fatal(out, "Error writing the marker file " + marker_name + Result_Not_Written(results.failed_reason()));
         list.flush();
-        if (!list) return Fatal(out, "Error writing the peak list " + list_name);
+        if (!list) {
+            list_file.Close();
+            return Fatal(out, "Error writing the peak list " + list_name + Result_Not_Written(list_file.reason()));
+        }
     }
-    if (!list_file.Close()) return Fatal(out, "Error writing the peak list " + list_name);
+    if (!list_file.Close())
+        return Fatal(out, "Error writing the peak list " + list_name + Result_Not_Written(list_file.reason()));
     // Scans were given and none could be searched: the peak list holds none,
     // and the stop says whether any was read.
     if (!s.scans.empty() && searched == 0)
         return Fatal(out, read == 0 ? "no scan could be read"
                                     : "no scan could be searched: each scan read was refused or skipped");
-    if (!results.Add(std::move(list_file))) return Fatal(out, "Error writing the peak list " + list_name);
-    if (!results.Add(std::move(user_hkl))) return Fatal(out, "Error writing the file user.hkl");
+    if (!results.Add(std::move(list_file)))
+        return Fatal(out, "Error writing the peak list " + list_name + Result_Not_Written(results.failed_reason()));
+    if (!results.Add(std::move(user_hkl)))
+        return Fatal(out, "Error writing the file user.hkl" + Result_Not_Written(results.failed_reason()));
     // a run whose console output was lost fails whole
     if (Standard_Output_Failed()) return 1;
     if (!results.Commit()) {
-        const std::string& failed = results.failed_target();
-        if (failed == list_name) return Fatal(out, "Error writing the peak list " + list_name);
-        return Fatal(out, "Error writing the file " + failed);
+        const std::string failed = results.failed_target();
+        const std::string not_written = Result_Not_Written(results.failed_reason());
+        if (failed == list_name) return Fatal(out, "Error writing the peak list " + list_name + not_written);
+        return Fatal(out, "Error writing the file " + failed + not_written);
     }
     return 0;
 }

@@ -245,6 +245,12 @@ int Tessaly_Main(std::ostream& out) {
     Tessaly_State st;
     const double start_time = Cpu_Time();
     Tessaly_Banner(out);
+    // a folder holding results of a run cut short that this run cannot
+    // finish is not written
+    if (!results.ok()) {
+        st.Tessaly_Error_Text = results.problem();
+        return Tessaly_Stop(st, start_time, out);
+    }
 
     out << "    " << " => Reading vtl file" << " tessaly.vtl" << '\n';
     VTL_TYPE vtl;
@@ -420,10 +426,10 @@ int Tessaly_Main(std::ostream& out) {
                 Path_Filename(Trim_Right(scan.filcod)) + "_" + std::string(Trim_Both(vtl.suffix)) + ".nxs";
             out << "    " << " => Writing nexus file " << file << '\n';
             std::string message;
+            // a scan that cannot be written stops the run: none is put in place
             if (write_merged_nexus(file, scan, st, message, &results) != 0) {
                 out << message;
-                if (message.rfind("gzip", 0) == 0) return 1;
-                status = 1;
+                return 1;
             }
         } else {
             COPY_NEXUS(scan, last_good);
@@ -451,7 +457,7 @@ int Tessaly_Main(std::ostream& out) {
     // in place.
     if (status == 0 && Standard_Output_Failed()) status = 1;
     if (status == 0 && !results.Commit()) {
-        out << "        Error writing " << results.failed_target() << '\n';
+        out << "        Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
         status = 1;
     }
     return status;

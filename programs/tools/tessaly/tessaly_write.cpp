@@ -88,7 +88,7 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
     H5_Quiet_Errors quiet;
     H5_Output_File file;
     if (!file.create(filename)) {
-        message = "        Error creating the file " + filename + "\n";
+        message = "        Error creating the file " + filename + Result_Not_Written(file.reason()) + "\n";
         return 1;
     }
     std::string failed, why;
@@ -121,11 +121,11 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
     }
     if (!failed.empty()) {
         file.discard();
-        message = "        Error writing " + failed + " in " + filename + why + "\n";
+        message = "        Error writing " + failed + " in " + filename + why + Result_Not_Written("") + "\n";
         return 1;
     }
     if (!file.commit(set)) {
-        message = "        Error closing " + filename + "\n";
+        message = "        Error closing " + filename + Result_Not_Written(file.reason()) + "\n";
         return 1;
     }
     return 0;

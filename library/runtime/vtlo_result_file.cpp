@@ -235,6 +235,12 @@ std::string Result_Absolute(const std::string& path) {
 
 // ---- Seams ----
 
+long Result_Stop_At_Rename() {
+    const std::optional<std::string> v = Get_Env("VTLO_RESULT_KILL_AT_RENAME");
+    if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(*v);
+}
+
 bool Result_Seam_Fails(const std::string& target) {
     std::lock_guard<std::mutex> hold(seam_lock);
     return !seam_target.empty() && seam_target == target;
@@ -386,7 +392,12 @@ bool Result_File::Target_Replaceable() const {
            node.kind == File_Node::Kind::Char_Device;
 }
 
-void Result_File::note_reason() {
+const std::string& Result_File::reason() const {
+    note_reason();
+    return reason_;
+}
+
+void Result_File::note_reason() const {
     if (!reason_.empty()) return;
     if (out_ && out_->error() != 0) {
         reason_ = System_Reason(out_->error());
@@ -397,7 +408,7 @@ void Result_File::note_reason() {
         reason_ = node.kind == File_Node::Kind::Folder ? "it is a folder" : "it is not a regular file";
         return;
     }
-    if (!temp_.empty()) reason_ = Write_Failure_Probe(temp_);
+    if (!temp_.empty() && (failed_ || (out_ && !out_->good()))) reason_ = Write_Failure_Probe(temp_);
 }
 
 bool Result_File::Close(bool written) {
@@ -413,6 +424,7 @@ bool Result_File::Close(bool written) {
     }
     if (!good) {
         note_reason();
+        if (reason_.empty() && !temp_.empty() && !direct_) reason_ = Write_Failure_Probe(temp_);
         Discard();
         return false;
     }

@@ -186,8 +186,11 @@
 // run.
 //
 // Nothing here touches Lib_Error: Commit() answers, and the writer reports
-// the failure with the file's name and reason(); the lines of a set of a
-// run cut short go to standard error.
+// the failure with the file's name and reason() (Result_Not_Written gives
+// the words a program adds). The one line of a set of a run cut short that
+// a run finished goes to standard error; the line of one it cannot finish is
+// the program's to say (Result_Set::problem, Result_File::reason,
+// Result_Folder_Problem), with its stop.
 #pragma once
 
 #include <fstream>
@@ -254,7 +257,7 @@ public:
     // system's words where it gives them ("No space left on device", "File
     // too large"; a folder blocked by a set of a run cut short: that line);
     // "" when it was not told or nothing failed.
-    const std::string& reason() const { return reason_; }
+    const std::string& reason() const;
 
     // Ends the writing without putting the file in place (a Result_Set puts
     // it in place with the others): the stream (when one was opened) is
@@ -278,9 +281,10 @@ public:
 private:
     friend class Result_Set;
     void release_slot();
-    void note_reason();
+    void note_reason() const;
 
-    std::string target_, temp_, reason_;
+    std::string target_, temp_;
+    mutable std::string reason_;
     std::unique_ptr<Result_Stream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
     int slot_ = -1;
@@ -360,6 +364,12 @@ bool Write_Result_File(std::string_view target, std::string_view text);
 // instead of failing its write.
 void Guard_Result_Files();
 
+// Test seam: the environment variable VTLO_RESULT_KILL_AT_RENAME=<n> (read
+// through Get_Env at each commit of a set) makes the process kill itself
+// (SIGKILL) at the n-th rename of a set's commit, before it is made: a test
+// of a program cut there, with nothing slowed. Never set for a run whose
+// results matter.
+//
 // Test seam: every Result_File of exactly this target name fails at its
 // commit, as a failed write does, until the seam is set to "" (its start).
 // A test of a writer's failure path uses it where no file system fault can be

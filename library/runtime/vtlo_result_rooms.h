@@ -88,6 +88,9 @@ void Result_Step_Done(Result_Step step, const std::string& path, const std::stri
 // The process id a temporary or a record named "<prefix><pid>_<count>"
 // carries; 0 when the name is not one.
 long Result_Name_Owner(std::string_view name, std::string_view prefix);
+// The rename (from 1) of a set's commit at which the process kills itself
+// (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
+long Result_Stop_At_Rename();
 // Whether the test seam fails the target (Result_File_Fail_Target).
 bool Result_Seam_Fails(const std::string& target);
 // The folder of a name ("." for none).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -229,6 +230,7 @@ bool Result_Set::Commit() {
     // allocated until the set is in place: the handler may have stopped
     // another thread inside the allocator, and waits for this one.
     std::size_t refused = files_.size();
+    const long stop_at = Result_Stop_At_Rename();
     {
         const Result_Putting_In_Place putting;
         if (putting.ending()) {
@@ -237,8 +239,10 @@ bool Result_Set::Commit() {
         }
         for (int slot : record_slots) Result_Unregister(slot);
         for (std::size_t k : renamed) files_[k].release_slot();
+        long made = 0;
         for (std::size_t k : renamed) {
             Result_File& f = files_[k];
+            if (++made == stop_at) Raise_Signal(SIGKILL);
             Result_Step_Done(Result_Step::Rename, f.temp_, f.target_);
             if (!Replace_By(f.temp_.c_str(), f.target_.c_str())) {
                 Remove_Name(f.temp_.c_str());

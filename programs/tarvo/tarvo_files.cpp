@@ -212,7 +212,7 @@ void Open_Output_Set() {
     // run that completes.
     const bool ok = Read_Write_Pixel_Mask(*mask, existing);
     if (!ok) {
-        std::cout << "  -> Cannot Write " << code << ".msk" << '\n';
+        std::cout << "  -> Cannot Write " << code << ".msk" << Result_Not_Written(mask->reason()) << '\n';
         output_failed = true;
     }
 }

@@ -15,6 +15,7 @@
 #include "programs/tarvo/tarvo_reflection.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -292,7 +293,12 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
         lib_out = Output_File(".lib");
     }
     if (!lib_out || !Write_Library(*lib_out, st.library)) {
-        std::cout << " => The library file " << lib_file << " could not be written; the old one is kept" << '\n';
+        // a result not written is said once, the first
+        const bool said = Tarvo_Result_Failure_Said();
+        if (lib_out) lib_out->Finish();
+        if (!said)
+            std::cout << " => The library file " << lib_file << " could not be written"
+                      << Result_Not_Written(lib_out ? lib_out->reason() : std::string()) << '\n';
         status = 1;
     }
     std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';

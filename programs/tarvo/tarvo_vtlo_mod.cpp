@@ -68,6 +68,7 @@ bool Tarvo_File::Finish() {
         const bool closed = std::fclose(fp_) == 0;
         if (!closed && reason_.empty() && errno != 0) reason_ = System_Reason(errno);
         ok = closed && ok;
+        if (!ok && reason_.empty()) reason_ = Write_Failure_Probe(path());
         fp_ = nullptr;
         closed_ok_ = ok;
     }
@@ -112,18 +113,25 @@ bool Close_Output_File(std::string_view ext, Result_Set* set) {
     return ok;
 }
 
+bool Tarvo_Result_Failure_Said() {
+    for (const auto& [ext, f] : output_files)
+        if (f->result() && f->finished() && !f->Finish()) return true;
+    return false;
+}
+
 int Tarvo_Finish_Output_Files(int status) {
     // Every file is finished and checked before any result is put in
     // place, so that a run puts all its results in place or none. A record
     // not written whole is said each; of the results, the first, once.
-    bool result_said = false;
+    // a result that failed before (the mask, the library) was said then
+    bool result_said = Tarvo_Result_Failure_Said();
     for (auto& [ext, f] : output_files) {
         // A file finished before was reported then when it failed.
         const bool reported = f->finished();
         const bool whole = f->Finish();
         if (!whole || !f->Placeable()) {
             if (f->result()) {
-                if (!result_said)
+                if (!result_said && !reported)
                     std::cout << " => Error writing " << f->name()
                               << Result_Not_Written(whole ? "it is not a regular file" : f->reason()) << '\n';
                 result_said = true;

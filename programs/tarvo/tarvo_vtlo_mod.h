@@ -263,6 +263,9 @@ bool Close_Output_File(std::string_view ext, Result_Set* set = nullptr);
 // are forgotten and the set emptied; the status is returned.
 // Tarvo_End_Output_Files does both, with a set of its own when given none.
 int Tarvo_Finish_Output_Files(int status);
+// Whether a result of the run failed and was said already (finished not
+// whole during the run: the mask at the set-up, the library at the end).
+bool Tarvo_Result_Failure_Said();
 int Tarvo_Place_Output_Files(int status, Result_Set& set);
 int Tarvo_End_Output_Files(int status);
 

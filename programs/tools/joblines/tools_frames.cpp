@@ -130,10 +130,16 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
             out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             // a scan read without angles is written without them: say why it has none
             const std::string why = Nexus_Angles_Reason(scan);
-            if (!why.empty() && why != "no angles") out << "      " << name << ": " << why << '\n';
-            // a scan that cannot be written stops the run: none is put in place
-            out << " => Error! " << out_name << " not written" << Result_Not_Written("") << '\n';
-            return 1;
+            const bool scan_fault = !why.empty() && why != "no angles";
+            if (scan_fault) out << "      " << name << ": " << why << '\n';
+            status = 1;
+            // a scan that could not be written for what it holds lets the
+            // run go on to the next (it puts none in place); a file that
+            // cannot be written (a full disk) stops it
+            if (!scan_fault) {
+                out << " => Error! " << out_name << " not written" << Result_Not_Written(results.failed_reason()) << '\n';
+                return 1;
+            }
         }
     }
     // Scans were given and none could be read: the run made nothing.

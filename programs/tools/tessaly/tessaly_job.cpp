@@ -428,8 +428,12 @@ int Tessaly_Main(std::ostream& out) {
             std::string message;
             // a scan that cannot be written stops the run: none is put in place
             if (write_merged_nexus(file, scan, st, message, &results) != 0) {
-                out << message;
-                return 1;
+                if (message.rfind("gzip", 0) == 0) {
+                    out << message;
+                    return 1;
+                }
+                st.Tessaly_Error_Text = std::string(Trim_Both(message));
+                return Tessaly_Stop(st, start_time, out);
             }
         } else {
             COPY_NEXUS(scan, last_good);
@@ -449,8 +453,12 @@ int Tessaly_Main(std::ostream& out) {
         if (!have_good) INITIALIZE_NEXUS(last_good);
         std::string message;
         if (write_merged_nexus(file, last_good, st, message, &results) != 0) {
-            out << message;
-            status = 1;
+            if (message.rfind("gzip", 0) == 0) {
+                out << message;
+                return 1;
+            }
+            st.Tessaly_Error_Text = std::string(Trim_Both(message));
+            return Tessaly_Stop(st, start_time, out);
         }
     }
     // A run that failed to write one file, or its console output, puts none

@@ -144,5 +144,6 @@ def test_failed_write_stops_the_run(work):
     (d / "Boxes" / "s1.bxp").mkdir()
     rc, out = ombrix(d, "run.vtl")
     assert rc == 1
-    assert " => Ombrix stopped!: write_boxes: cannot write the file Boxes/s1.bxp\n" in out
+    assert (" => Ombrix stopped!: write_boxes: cannot write the file Boxes/s1.bxp: it is a folder; none of the results"
+            " of this run was put in place\n") in out
     assert " => Integration summary:" not in out

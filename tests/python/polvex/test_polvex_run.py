@@ -190,7 +190,8 @@ def test_stops_and_failed_writes(folder):
     (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs"], extra=["single"]))
     r = pf.run(folder)
     assert r.returncode == 1
-    assert "    Write_Pattern_XYSig@DIFFPATT: Problems opening the file: 000001.xys\n" in r.stdout
+    assert (" => Polvex stopped!: Write_Pattern_XYSig@DIFFPATT: Problems opening the file: 000001.xys: it is a folder;"
+            " none of the results of this run was put in place\n => Total CPU-time: ") in r.stdout
     assert (folder / "000001.xys").is_dir()
 
 

@@ -8,6 +8,7 @@ Standard
 output on /dev/full likewise ends the run with status 1 and a message on
 standard error. A run of the same job without the link writes exactly the
 files of the table, so an output added later must join it."""
+import contextlib
 import os
 import pathlib
 import resource
@@ -103,7 +104,9 @@ def ostrel_job(d):
 # that are linked to /dev/full in turn (those the run writes something
 # into in their place) with the line by which the run names each as not
 # written, the files that a run in which no file can grow names as not
-# written, and result files whose link to /dev/full the run replaces.
+# written (of its results the first it writes: it stops there, saying once
+# why and that none of its results was put in place), and result files
+# whose link to /dev/full the run replaces.
 def case(program, job, written, linked=None, unwritable=None, replaced=None):
     return dict(program=program, job=job, written=written, linked=linked or {}, unwritable=unwritable or [],
                 replaced=replaced or [])
@@ -123,7 +126,9 @@ def tarvo_linked(legacy):
 
 
 TARVO_FILES = ["debug.inf", "r.ans", "r.col", "r.ell", "r.flg", "r.fly", "r.lib", "r.msk", "r.qev", "r.ubm"]
-TARVO_UNWRITABLE = [f for f in TARVO_FILES if f != "r.ell"]
+# its records, and of its results the mask, the first it writes (the
+# appended ones and the library are named by the lines of their opening)
+TARVO_UNWRITABLE = ["debug.inf", "r.ans", "r.col", "r.lib", "r.msk", "r.qev"]
 TARVO_REPLACED = ["r.flg", "r.fly", "r.lib", "r.msk", "r.ubm"]
 ELLIPSES = ["Ellipsoids/001002_2d.elp", "Ellipsoids/001003_2d.elp", "Ellipsoids/001004_2d.elp"]
 OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_pass.dat",
@@ -144,7 +149,7 @@ CASES = {
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
                   {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
                   ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
-    "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES, replaced=POLVEX_FILES),
+    "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES[:1], replaced=POLVEX_FILES),
     "Tunor": case("Tunor", small_jobs.tunor, ["job.log"],
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
                   unwritable=["job.log"]),
@@ -154,15 +159,15 @@ CASES = {
                         replaced=TARVO_REPLACED),
     "Soltren": case("Soltren", small_jobs.soltren, ["run1.xyz", "s1.mrk", "user.hkl"], unwritable=["s1.mrk"],
                     replaced=["run1.xyz", "s1.mrk"]),
-    "Tessaly": case("Tessaly", small_jobs.tessaly, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs", "b_tsy.nxs"],
+    "Tessaly": case("Tessaly", small_jobs.tessaly, ["a_tsy.nxs", "b_tsy.nxs"], unwritable=["a_tsy.nxs"],
                     replaced=["a_tsy.nxs"]),
     "Tessaly combined": case("Tessaly", tessaly_combined_job, ["all.nxs"], unwritable=["all.nxs"],
                              replaced=["all.nxs"]),
     "Brethil": case("Brethil", brethil_job, ["vana.eff"], unwritable=["vana.eff"], replaced=["vana.eff"]),
-    "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs", "b_align.nxs"],
+    "Lumeth": case("Lumeth", lumeth_job, ["a_align.nxs", "b_align.nxs"], unwritable=["a_align.nxs"],
                    replaced=["b_align.nxs"]),
     "Corvane": case("Corvane", corvane_job, ["a_zcorr.nxs", "b_zcorr.nxs"],
-                    unwritable=["a_zcorr.nxs", "b_zcorr.nxs"], replaced=["a_zcorr.nxs"]),
+                    unwritable=["a_zcorr.nxs"], replaced=["a_zcorr.nxs"]),
     # Standard output is the whole output of these two.
     "Ostrel": case("Ostrel", ostrel_job, []),
     "Vorlin": case("Vorlin", lambda d: [], []),
@@ -261,6 +266,11 @@ def test_no_file_can_grow(tmp_path, name, xfsz):
     rc, out = run(c["program"], tmp_path, args, preexec_fn=no_file_can_grow(xfsz))
     assert rc == (1 if c["written"] else 0), out[-3000:]
     assert [f for f in c["written"] if names_as_failed(out, f)] == c["unwritable"], out[-3000:]
+    # a result not written is said once, with the system's reason, and that
+    # none of the run's results was put in place
+    said = [line for line in out.splitlines() if "none of the results of this run was put in place" in line]
+    if set(c["unwritable"]) & set(c["replaced"]):
+        assert len(said) == 1 and "File too large" in said[0], out[-3000:]
 
 
 WRITERS = sorted(name for name in CASES if CASES[name]["written"])
@@ -293,16 +303,40 @@ def test_largest_output_fails_at_its_end(tmp_path, name):
     folder, args = runs["past"]
     rc, out = run(c["program"], folder, args, preexec_fn=short_files)
     assert rc == 1, (largest, out[-3000:])
-    assert names_as_failed(out, largest), (largest, out[-3000:])
+    # the run names it, or a result as large that it wrote before it, where
+    # it stopped
+    assert any(names_as_failed(out, f) for f in c["written"] if sizes[f] > limit), (largest, out[-3000:])
 
 
+@contextlib.contextmanager
+def standard_output(how):
+    """The standard output of a run: a full disk (/dev/full), or a pipe whose
+    reader has gone (`PROGRAM ... | head -c 1` once head has its byte: a
+    write then fails, where SIGPIPE would end the run without a word)."""
+    if how == "full disk":
+        with open("/dev/full", "w") as full:
+            yield full
+        return
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        yield w
+    finally:
+        os.close(w)
+
+
+@pytest.mark.parametrize("how", ["full disk", "reader gone"])
 @pytest.mark.parametrize("name", sorted(CASES))
-def test_standard_output_on_a_full_disk(tmp_path, name):
+def test_standard_output_on_a_full_disk(tmp_path, name, how):
     c = CASES[name]
     args = c["job"](tmp_path)
-    with open("/dev/full", "w") as full:
-        rc, err = run(c["program"], tmp_path, args, stdout=full)
+    inputs = files_of(tmp_path)
+    with standard_output(how) as out:
+        rc, err = run(c["program"], tmp_path, args, stdout=out)
     assert rc == 1, err
     assert err.splitlines()[-1:] == [" => Error writing standard output"], err
-    # a run that ends with status 1 puts no result in place
+    # a run that ends with status 1 puts no result in place, and leaves no
+    # temporary: only its records are new
     assert [f for f in c["replaced"] if (tmp_path / f).exists()] == [], err
+    left = files_of(tmp_path) - inputs
+    assert [f for f in left if f.startswith(".") or "/." in f] == [], err

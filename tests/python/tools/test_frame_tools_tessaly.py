@@ -527,7 +527,8 @@ def test_failing_write_keeps_earlier_file(tmp_path):
     rc, out = run(tmp_path, job(["a.nxs", "b.nxs"]))
     lines = body(out)
     assert rc == 1
-    assert lines[lines.index("     => Writing nexus file a_tsy.nxs") + 1] == "        Error closing a_tsy.nxs"
+    assert lines[lines.index("     => Writing nexus file a_tsy.nxs") + 1] == \
+        "     => Tessaly stopped!: Error closing a_tsy.nxs: it is a folder; none of the results of this run was put in place"
     # a run that failed to write one file puts none in place
     assert (tmp_path / "a_tsy.nxs").is_dir() and not (tmp_path / "b_tsy.nxs").exists()
     assert sorted(p.name for p in tmp_path.iterdir()) == ["a.nxs", "a_tsy.nxs", "b.nxs", "i.instr", "tessaly.vtl"]

@@ -1,0 +1,273 @@
+"""A set of results cut at each of its renames is finished in its own
+folder, whatever a user did with the folder before the next run. Each of
+Tarvo, Polvex and Ombrix runs its shipped example (the last good run), then
+a longer job in that folder is cut at its k-th rename, for every k of its
+set (the seam VTLO_RESULT_KILL_AT_RENAME: the run kills itself there with
+SIGKILL, nothing slowed). Then, in turn over the cut points, the folder is
+left as it was, moved, moved and reached under a link, reached under a
+second path (a bind mount in a mount namespace of its own, where the path
+it was written under is hidden), copied (the copy run, the original left),
+a result still to be renamed chmod'ed to its own mode or hard-linked as a
+backup, or its records' host changed. The next run there is one that fails
+at once (no job): it finishes the set first, so the folder holds every
+result of the longer job and nothing hidden; the original of a copy stays
+byte for byte; a set of another host is reported (the host, the record),
+the run ends with status 1, and the folder stays byte for byte as it was."""
+import dataclasses
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+from typing import Callable
+
+import pytest
+
+import results_in_place as rip
+from conftest import SOURCE_DIR, build_dir, tool_env
+from longer_jobs import copies
+from ombrix_files import make_example
+from program_runs import TARVO_RECORDS, files_of
+
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
+from example_kit import polvex, tarvo  # noqa: E402
+from synth import tarvo as tarvo_gen  # noqa: E402
+
+CLOCK = "2026 12 28 10 00 00 000"
+
+
+def ombrix_more(d):
+    """The example's job over its three scans and two copies."""
+    job = (d / "example.vtl").read_text().splitlines()
+    k = job.index("scans 3")
+    scans = job[k + 1:k + 4]
+    more = copies(d, scans, 2, lambda k: f"copy{k}_{scans[k - 1]}")
+    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+
+
+def polvex_more(d):
+    """The example's job over its two scans and eight copies."""
+    scans = ["000101.nxs", "000102.nxs"]
+    more = copies(d, scans, 8, lambda k: f"{300 + k:06d}.nxs")
+    lines = (d / "polvex.vtl").read_text().splitlines()
+    k = lines.index("scans 2")
+    (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
+
+
+def tarvo_more(d):
+    """The example's numors and eight more after them, in the example's
+    configuration over all of them."""
+    data = d / "data"
+    numors = sorted(int(f.name.split(".")[0]) for f in data.iterdir())
+    tarvo_gen.write_run(str(data), n_strong=6, n_weak=2, seed=9, first_numor=numors[-1] + 1)
+    (data / "truth.json").unlink()
+    (d / "r.usr").write_text(tarvo_gen.config_text("data", numors[0], numors[-1] + 8, add=1, ref=-1, extra="DIF 2.0"))
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    make: Callable  # the example's inputs; returns the command-line arguments
+    more: Callable  # the longer job in place of the example's
+    next_args: list  # a run that stops at once: no job
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, no results
+
+    def results(self, names):
+        return {n for n in names if n not in self.records}
+
+
+def ombrix_make(d):
+    make_example(d, keep_truth=False)
+    return ["example"]
+
+
+def polvex_make(d):
+    polvex.make(d)
+    return []
+
+
+def tarvo_make(d):
+    tarvo.make(d)
+    return ["r"]
+
+
+PROGRAMS = {p.name: p for p in [
+    Program("Ombrix", ombrix_make, ombrix_more, ["no_such_job"], {"example.log"}),
+    Program("Polvex", polvex_make, polvex_more, []),
+    Program("Tarvo", tarvo_make, tarvo_more, ["no_such_job"], TARVO_RECORDS),
+]}
+
+
+def start(program, folder, args, env_more=None, wrapper=()):
+    exe = build_dir() / "bin" / program
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    env = tool_env()
+    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK, **(env_more or {}))
+    return subprocess.run([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          stdin=subprocess.DEVNULL, env=env, timeout=300)
+
+
+def all_files(d):
+    return {str(f.relative_to(d)) for f in d.rglob("*") if f.is_file()}
+
+
+@dataclasses.dataclass
+class Case:
+    folder: pathlib.Path  # the last good run, the longer job beside it
+    args: list
+    old: dict  # the results of the last good run (None: absent)
+    new: dict  # the results of the longer run, from a run of it in a copy
+    renames: int  # how many results the longer run leaves (at least its set's renames)
+
+
+@pytest.fixture(scope="module")
+def prepared(tmp_path_factory):
+    made = {}
+
+    def get(name):
+        if name in made:
+            return made[name]
+        p = PROGRAMS[name]
+        d = tmp_path_factory.mktemp(name)
+        args = p.make(d)
+        inputs = all_files(d)
+        res = start(name, d, args)
+        assert res.returncode == 0, res.stdout[-3000:]
+        old_names = p.results(all_files(d) - inputs)
+        p.more(d)
+        inputs = all_files(d) - old_names - p.records
+        ref = tmp_path_factory.mktemp(name + "_ref")
+        shutil.copytree(d, ref, dirs_exist_ok=True)
+        res = start(name, ref, args)
+        assert res.returncode == 0, res.stdout[-3000:]
+        new_names = p.results(all_files(ref) - inputs)
+        names = sorted(old_names | new_names)
+        old, new = rip.files_of(d, names), rip.files_of(ref, names)
+        assert sum(old[n] != new[n] for n in names) >= 2, "the longer run's results differ in fewer than two files"
+        renames = len(new_names)
+        made[name] = Case(d, args, old, new, renames)
+        return made[name]
+    return get
+
+
+def pending_targets(d):
+    """The results whose temporaries still wait (relative names)."""
+    out = []
+    for t in rip.leftovers(d):
+        if rip.TEMP.match(pathlib.Path(t).name):
+            p = pathlib.Path(t)
+            target = p.parent / p.name[1:p.name.rindex(".tmp")]
+            if (d / target).is_file():
+                out.append(str(target))
+    return sorted(out)
+
+
+def change_host(d):
+    for rec in d.rglob(".result_set*"):
+        fields = rec.read_bytes().split(b"\0")
+        fields[1] = b"elsewhere"
+        rec.write_bytes(b"\0".join(fields))
+
+
+# What is done to the folder d (in its parent) after the cut: the folder of
+# the next run, and how that run is started (a wrapper of its command line).
+TOUCHES = ["as it was", "moved", "under a link", "second path", "copied", "chmod", "hard link", "host changed"]
+
+
+def touch(how, d):
+    """(the folder of the next run, the wrapper of its command, what to
+    check afterwards: a function of nothing)"""
+    parent = d.parent
+    if how == "as it was":
+        return d, (), None
+    if how == "moved":
+        to = parent / (d.name + "_moved")
+        d.rename(to)
+        return to, (), None
+    if how == "under a link":
+        (parent / "store").mkdir()
+        d.rename(parent / "store" / d.name)
+        (parent / "link").symlink_to(pathlib.Path("store") / d.name)
+        return parent / "link", (), None
+    if how == "second path":
+        # the folder's parent reached at another path, and the path it was
+        # written under hidden by an empty file system, in a mount namespace
+        # of the next run's own
+        other = parent.parent / (parent.name + "_second")
+        other.mkdir()
+        script = 'mount --bind "$1" "$2" && mount -t tmpfs tmpfs "$1" && cd "$2/$3" && shift 3 && exec "$@"'
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", str(parent), str(other),
+                   d.name]
+        return d, wrapper, None
+    if how == "copied":
+        copy = parent / (d.name + "_copy")
+        shutil.copytree(d, copy, symlinks=True)
+        before = files_of(d)
+        return copy, (), lambda: files_of(d) == before
+    if how == "chmod":
+        for t in pending_targets(d):
+            os.chmod(d / t, (d / t).stat().st_mode & 0o7777)
+        return d, (), None
+    if how == "hard link":
+        backups = {}
+        for t in pending_targets(d):
+            os.link(d / t, d / (t + ".bak"))
+            backups[t + ".bak"] = (d / t).read_bytes()
+
+        def kept_and_removed():
+            ok = all((d / b).read_bytes() == data for b, data in backups.items())
+            for b in backups:
+                (d / b).unlink()
+            return ok
+        return d, (), kept_and_removed
+    if how == "host changed":
+        change_host(d)
+        return d, (), None
+    raise AssertionError(how)
+
+
+@pytest.mark.parametrize("name", list(PROGRAMS))
+def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, name):
+    p = PROGRAMS[name]
+    case = prepared(name)
+    # every rename of the set, and one past the last (the run then ends whole)
+    for k in range(1, case.renames + 3):
+        how = TOUCHES[(k - 1) % len(TOUCHES)]
+        parent = tmp_path / f"cut{k}"
+        parent.mkdir()
+        d = parent / "run"
+        shutil.copytree(case.folder, d, symlinks=True)
+        cut = start(name, d, case.args, {"VTLO_RESULT_KILL_AT_RENAME": str(k)})
+        where = f"cut at rename {k} of {case.renames}, then {how}"
+        if cut.returncode == 0:
+            # past the last rename: the run ended whole; every touch was tried
+            assert k > len(TOUCHES), where + ": the run was not cut"
+            assert rip.state_of(d, case.old, case.new) == "new" and rip.leftovers(d) == []
+            break
+        assert cut.returncode == -9, (where, cut.stdout[-3000:])
+        assert rip.leftovers(d), where + ": no commit record stands"
+        next_dir, wrapper, check = touch(how, d)
+        before = files_of(next_dir)
+        job = next_dir / "polvex.vtl"
+        aside = None
+        if name == "Polvex":  # its job has a fixed name: the next run finds none
+            aside = parent / "polvex.vtl.aside"
+            shutil.move(job, aside)
+        nxt = start(name, next_dir, p.next_args, wrapper=wrapper)
+        if aside:
+            shutil.move(aside, job)
+        out = nxt.stdout.decode(errors="replace")
+        assert nxt.returncode == 1, (where, out[-3000:])
+        if how == "host changed":
+            assert "host elsewhere" in out and ".result_set" in out, (where, out[-3000:])
+            assert files_of(next_dir) == before, where + ": a set of another host was touched"
+            continue
+        if check is not None:
+            assert check(), where + ": " + ("the original changed" if how == "copied" else "the backup changed")
+        assert rip.state_of(next_dir, case.old, case.new) == "new", (where, out[-3000:])
+        assert rip.leftovers(next_dir) == [], where
+        assert " => Put in place the rest of the results of a run cut short" in out, (where, out[-3000:])
+    else:
+        raise AssertionError(f"the run was cut at every rename up to {case.renames + 2}")

@@ -292,9 +292,9 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
             output_files[".lib"] = std::move(f);
         lib_out = Output_File(".lib");
     }
+    // a result not written is said once, the first
+    const bool said = Tarvo_Result_Failure_Said();
     if (!lib_out || !Write_Library(*lib_out, st.library)) {
-        // a result not written is said once, the first
-        const bool said = Tarvo_Result_Failure_Said();
         if (lib_out) lib_out->Finish();
         if (!said)
             std::cout << " => The library file " << lib_file << " could not be written"

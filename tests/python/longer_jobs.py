@@ -15,12 +15,12 @@ def copies(d, scans, n, name):
     return out
 
 
-def ombrix_longer(d):
-    """The example's job over its scans and 21 copies: 24 scans."""
+def ombrix_longer(d, n=21):
+    """The example's job over its scans and n copies (24 scans)."""
     job = (d / "example.vtl").read_text().splitlines()
     k = job.index("scans 3")
     scans = job[k + 1:k + 4]
-    more = copies(d, scans, 21, lambda k: f"copy{k:02d}_{scans[(k - 1) % 3]}")
+    more = copies(d, scans, n, lambda k: f"copy{k:02d}_{scans[(k - 1) % 3]}")
     (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
     return scans + more
 
@@ -34,11 +34,11 @@ def soltren_longer(d):
     return scans + more
 
 
-def polvex_longer(d):
-    """The example's job over 150 scans: its two and 148 copies (151
+def polvex_longer(d, n=148):
+    """The example's job over its two scans and n copies (150 scans: 151
     patterns, and their sum)."""
     scans = ["000101.nxs", "000102.nxs"]
-    more = copies(d, scans, 148, lambda k: f"{200 + k:06d}.nxs")
+    more = copies(d, scans, n, lambda k: f"{200 + k:06d}.nxs")
     lines = (d / "polvex.vtl").read_text().splitlines()
     k = lines.index("scans 2")
     (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")

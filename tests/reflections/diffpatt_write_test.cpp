@@ -461,7 +461,7 @@ TEST(PatternWriters, ModesAndFailures) {
         Write_Pattern(folder, p, w.mode);
         EXPECT_EQ(Lib_Error.ierr, 1) << w.mode;
         EXPECT_FALSE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems opening the file: " + folder);
+        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems opening the file: " + folder + ": it is a folder");
         EXPECT_TRUE(fs::is_directory(folder + "/inside")) << w.mode;
         // a device that takes nothing: the write fails, the device stays
         Write_Pattern("/dev/full", p, w.mode);

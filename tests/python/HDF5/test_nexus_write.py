@@ -356,7 +356,8 @@ def test_missing_folder(tool, folder):
     recs = run_writes(tool, jobs, "--state", folder / "state_missing.h5")
     for (cmd, _, routine), rec in zip(FAIL_CASES, recs):
         assert rec["err_nexus"]
-        assert rec["ERR_NEXUS_MESS"].decode() == f"{routine}: cannot create {folder / 'absent' / 'scan.nxs'}"
+        assert rec["ERR_NEXUS_MESS"].decode() == \
+            f"{routine}: cannot create {folder / 'absent' / 'scan.nxs'}: No such file or directory"
         st = rec["state"]
         assert st["handler"] and st["handler_calls"] == 0 and st["objects"] == st["objects_before"]
     assert not (folder / "absent").exists()

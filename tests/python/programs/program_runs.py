@@ -9,12 +9,16 @@ good_runs makes each program's good run once per test module, the folder
 the later runs of a test copy and compare with."""
 import shutil
 import subprocess
+import sys
 
 import pytest
 
-from conftest import build_dir, tool_env
+from conftest import SOURCE_DIR, build_dir, tool_env
 from ombrix_files import make_example
 from results_in_place import TEMP
+
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from example_kit import polvex, tarvo  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
 
@@ -66,6 +70,23 @@ TARVO_RECORDS = Records({"r.ans", "debug.inf", "Ellipsoids/"})
 def ombrix_example(d):
     """Ombrix's main example, without the generator's truth."""
     make_example(d, keep_truth=False)
+
+
+# The shipped examples of the programs whose result sets the tests cut:
+# each makes the inputs in a folder and returns the command-line arguments.
+def ombrix_make(d):
+    ombrix_example(d)
+    return ["example"]
+
+
+def polvex_make(d):
+    polvex.make(d)
+    return []
+
+
+def tarvo_make(d):
+    tarvo.make(d)
+    return ["r"]
 
 
 def good_runs(tmp_path_factory, programs):

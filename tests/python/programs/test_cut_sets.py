@@ -25,34 +25,13 @@ import pytest
 
 import results_in_place as rip
 from conftest import SOURCE_DIR, build_dir, tool_env
-from longer_jobs import copies
-from ombrix_files import make_example
-from program_runs import TARVO_RECORDS, files_of
+from longer_jobs import ombrix_longer, polvex_longer
+from program_runs import TARVO_RECORDS, files_of, ombrix_make, polvex_make, tarvo_make
 
-sys.path.insert(0, str(SOURCE_DIR / "tools"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
-from example_kit import polvex, tarvo  # noqa: E402
 from synth import tarvo as tarvo_gen  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
-
-
-def ombrix_more(d):
-    """The example's job over its three scans and two copies."""
-    job = (d / "example.vtl").read_text().splitlines()
-    k = job.index("scans 3")
-    scans = job[k + 1:k + 4]
-    more = copies(d, scans, 2, lambda k: f"copy{k}_{scans[k - 1]}")
-    (d / "example.vtl").write_text("\n".join(job[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
-
-
-def polvex_more(d):
-    """The example's job over its two scans and eight copies."""
-    scans = ["000101.nxs", "000102.nxs"]
-    more = copies(d, scans, 8, lambda k: f"{300 + k:06d}.nxs")
-    lines = (d / "polvex.vtl").read_text().splitlines()
-    k = lines.index("scans 2")
-    (d / "polvex.vtl").write_text("\n".join(lines[:k] + [f"scans {len(scans) + len(more)}"] + scans + more) + "\n")
 
 
 def tarvo_more(d):
@@ -77,24 +56,10 @@ class Program:
         return {n for n in names if n not in self.records}
 
 
-def ombrix_make(d):
-    make_example(d, keep_truth=False)
-    return ["example"]
-
-
-def polvex_make(d):
-    polvex.make(d)
-    return []
-
-
-def tarvo_make(d):
-    tarvo.make(d)
-    return ["r"]
-
-
 PROGRAMS = {p.name: p for p in [
-    Program("Ombrix", ombrix_make, ombrix_more, ["no_such_job"], {"example.log"}),
-    Program("Polvex", polvex_make, polvex_more, []),
+    # the example's job over its scans and two copies (Ombrix), eight (Polvex)
+    Program("Ombrix", ombrix_make, lambda d: ombrix_longer(d, 2), ["no_such_job"], {"example.log"}),
+    Program("Polvex", polvex_make, lambda d: polvex_longer(d, 8), []),
     Program("Tarvo", tarvo_make, tarvo_more, ["no_such_job"], TARVO_RECORDS),
 ]}
 

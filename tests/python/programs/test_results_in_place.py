@@ -24,38 +24,22 @@ import pytest
 import results_in_place as rip
 from conftest import SOURCE_DIR, build_dir, tool_env
 from longer_jobs import ombrix_longer, polvex_longer, soltren_longer
-from ombrix_files import make_example
-from program_runs import TARVO_RECORDS
+from program_runs import TARVO_RECORDS, ombrix_make, polvex_make, tarvo_make
 
 import sys
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "ombrix"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
-from example_kit import polvex, soltren, tarvo, tarvo_legacy  # noqa: E402
+from example_kit import soltren, tarvo_legacy  # noqa: E402
 from synth import tarvo as tarvo_gen  # noqa: E402
 import legacy_numors  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
 
 
-def ombrix_make(d):
-    make_example(d, keep_truth=False)
-    return ["example"]
-
-
 def soltren_make(d):
     soltren.make(d)
     return ["soltren.vtl"]
-
-
-def polvex_make(d):
-    polvex.make(d)
-    return []
-
-
-def tarvo_make(d):
-    tarvo.make(d)
-    return ["r"]
 
 
 def tarvo_legacy_make(d):

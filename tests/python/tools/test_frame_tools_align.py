@@ -172,7 +172,8 @@ def test_lumeth_failed_write(tmp_path):
     assert lines[3:5] == [" => Writting nexus file a_align.nxs", " => Error writing a_align.nxs"]
     assert lines[5].startswith("      write_simple_nexus: ")
     # the run stops there, saying that none of its scans was put in place
-    assert lines[6:] == [" => Error! a_align.nxs not written; none of the results of this run was put in place"]
+    assert lines[6:] == [" => Error! a_align.nxs not written: it is a folder; none of the results of this run was put"
+                         " in place"]
     assert (tmp_path / "a_align.nxs").is_dir()
     # a run that failed to write one scan puts none in place
     assert not (tmp_path / "b_align.nxs").exists()

@@ -121,7 +121,7 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
     }
     if (!failed.empty()) {
         file.discard();
-        message = "        Error writing " + failed + " in " + filename + why + Result_Not_Written("") + "\n";
+        message = "        Error writing " + failed + " in " + filename + why + "\n";
         return 1;
     }
     if (!file.commit(set)) {

@@ -332,14 +332,21 @@ TEST_F(Writer_Fixture, Failed_Writes_Leave_No_File) {
     }
 }
 
+namespace {
+// A virtual detector from gmin to gmax in steps of 0.1, the ordering left.
+void Build_Virtual(Tessaly_State& st, float gmin, float gmax, std::ostream& out) {
+    st.Ordering_Code = 3;
+    float step = 0.1f;
+    ASSERT_TRUE(build_virtual_detector(st, gmin, gmax, step, out));
+}
+}  // namespace
+
 TEST(Tessaly_Put, Samples_Capped_At_1000) {
     Set_Instrument();
     Current_Instrm.nx = 25;
     Tessaly_State st;
-    st.Ordering_Code = 3;
     std::ostringstream out;
-    float step = 0.1f;
-    ASSERT_TRUE(build_virtual_detector(st, 14.0f, 16.0f, step, out));
+    Build_Virtual(st, 14.0f, 16.0f, out);
     NEXUS_TYPE scan;
     INITIALIZE_NEXUS(scan, {6, 25, 1002});
     // the middle pixel on the centre of column 5 of 10: whole to it
@@ -417,10 +424,8 @@ TEST(Tessaly_Put, A_Frame_Never_Left_Out_On_Its_Own) {
     };
     for (const Case& c : cases) {
         Tessaly_State st;
-        st.Ordering_Code = 3;
         std::ostringstream out;
-        float step = 0.1f;
-        ASSERT_TRUE(build_virtual_detector(st, 10.0f, 20.0f, step, out));
+        Build_Virtual(st, 10.0f, 20.0f, out);
         NEXUS_TYPE scan;
         INITIALIZE_NEXUS(scan, {6, 24, 2});
         scan.filename = "s.nxs";

@@ -17,6 +17,7 @@ import os
 import pathlib
 import re
 import select
+import shutil
 import signal
 import struct
 import threading
@@ -148,6 +149,39 @@ def state_of(folder, old, new):
     if not not_new:
         return "new"
     return f"mix: {len(not_old)} new ({not_old[:3]}...), {len(not_new)} old ({not_new[:3]}...)"
+
+
+def last_and_longer(tmp_path_factory, name, make, longer, results, run):
+    """The last good run of a program and a longer job beside it, seen as
+    results: make(d) makes the example's inputs and returns the command-line
+    arguments, longer(d) puts the longer job in place of the example's,
+    results(names) keeps of a set of names the results (no records), run(name,
+    folder, args) gives (exit status, output). Returns (the folder of the
+    last good run with the longer job beside it, the arguments, what longer
+    returned, the bytes of the results of the last run, those of the longer
+    run from a run of it in a copy, the names of the longer run's results);
+    the two runs' results differ in two files at least, so that a set put in
+    place in part shows."""
+    def names_in(d):
+        return {str(f.relative_to(d)) for f in d.rglob("*") if f.is_file()}
+    d = tmp_path_factory.mktemp(name)
+    args = make(d)
+    inputs = names_in(d)
+    rc, out = run(name, d, args)
+    assert rc == 0, out[-3000:]
+    old_names = results(names_in(d) - inputs)
+    made = longer(d)
+    inputs = names_in(d) - old_names
+    ref = tmp_path_factory.mktemp(name + "_ref")
+    shutil.copytree(d, ref, dirs_exist_ok=True)
+    rc, out = run(name, ref, args)
+    assert rc == 0, out[-3000:]
+    new_names = results(names_in(ref) - inputs)
+    names = sorted(old_names | new_names)
+    old, new = files_of(d, names), files_of(ref, names)
+    assert old_names and sum(old[n] != new[n] for n in names) >= 2, \
+        "the longer run's results differ from the last run's in fewer than two files"
+    return d, args, made, old, new, new_names
 
 
 def leftovers(folder):

@@ -74,10 +74,6 @@ def start(program, folder, args, env_more=None, wrapper=()):
                           stdin=subprocess.DEVNULL, env=env, timeout=300)
 
 
-def all_files(d):
-    return {str(f.relative_to(d)) for f in d.rglob("*") if f.is_file()}
-
-
 @dataclasses.dataclass
 class Case:
     folder: pathlib.Path  # the last good run, the longer job beside it
@@ -95,24 +91,12 @@ def prepared(tmp_path_factory):
         if name in made:
             return made[name]
         p = PROGRAMS[name]
-        d = tmp_path_factory.mktemp(name)
-        args = p.make(d)
-        inputs = all_files(d)
-        res = start(name, d, args)
-        assert res.returncode == 0, res.stdout[-3000:]
-        old_names = p.results(all_files(d) - inputs)
-        p.more(d)
-        inputs = all_files(d) - old_names - p.records
-        ref = tmp_path_factory.mktemp(name + "_ref")
-        shutil.copytree(d, ref, dirs_exist_ok=True)
-        res = start(name, ref, args)
-        assert res.returncode == 0, res.stdout[-3000:]
-        new_names = p.results(all_files(ref) - inputs)
-        names = sorted(old_names | new_names)
-        old, new = rip.files_of(d, names), rip.files_of(ref, names)
-        assert sum(old[n] != new[n] for n in names) >= 2, "the longer run's results differ in fewer than two files"
-        renames = len(new_names)
-        made[name] = Case(d, args, old, new, renames)
+
+        def run(name, folder, args):
+            res = start(name, folder, args)
+            return res.returncode, res.stdout.decode(errors="replace")
+        d, args, _, old, new, new_names = rip.last_and_longer(tmp_path_factory, name, p.make, p.more, p.results, run)
+        made[name] = Case(d, args, old, new, len(new_names))
         return made[name]
     return get
 

@@ -99,10 +99,6 @@ def run(program, folder, args):
     return p.returncode, out.decode(errors="replace")
 
 
-def all_files(d):
-    return {str(f.relative_to(d)) for f in d.rglob("*") if f.is_file()}
-
-
 @dataclasses.dataclass
 class Case:
     folder: object  # the last good run, the longer job's inputs beside it
@@ -122,26 +118,9 @@ def prepared(tmp_path_factory):
         if name in made:
             return made[name]
         p = PROGRAMS[name]
-        d = tmp_path_factory.mktemp(name)
-        args = p.make(d)
-        inputs = all_files(d)
-        rc, out = run(name, d, args)
-        assert rc == 0, out[-3000:]
-        old_names = p.results(all_files(d) - inputs)
-        scans = p.longer(d)
-        inputs |= set(scans)
-        ref = tmp_path_factory.mktemp(name + "_ref")
-        shutil.copytree(d, ref, dirs_exist_ok=True)
-        rc, out = run(name, ref, args)
-        assert rc == 0, out[-3000:]
-        new_names = p.results(all_files(ref) - inputs)
-        names = sorted(old_names | new_names)
-        case = Case(d, args, scans, rip.files_of(d, names), rip.files_of(ref, names))
-        # a set put in place in part shows only where two results differ
-        assert old_names and sum(case.old[n] != case.new[n] for n in names) >= 2, \
-            "the longer run's results differ from the last run's in fewer than two files"
-        made[name] = case
-        return case
+        d, args, scans, old, new, _ = rip.last_and_longer(tmp_path_factory, name, p.make, p.longer, p.results, run)
+        made[name] = Case(d, args, scans, old, new)
+        return made[name]
     return get
 
 

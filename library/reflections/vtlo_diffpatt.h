@@ -129,7 +129,9 @@ void Write_Pattern(std::string_view filename, DIFFPAT_TYPE& pat, std::string_vie
 
 // XYDATA: header (its block of file lines for a plain pattern, of TEMP, INTER,
 // INFO and NORM. MONITOR lines for an extended one; the INTER line's StepIn
-// is the step of the range when interpolate is set, else 0), then x, y and
+// is the step of the range when interpolate is set, else 0; the NORM.
+// MONITOR's monitor as a listing echoes it, Fmt_Echo of F12.2, so that a
+// small one reads as itself, not 0.00), then x, y and
 // the standard deviation (sqrt(sigma) when sigma_is_variance) per point not
 // excluded, 3F14.5.
 void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, const std::vector<bool>* excl = nullptr,

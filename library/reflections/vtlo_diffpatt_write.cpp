@@ -275,7 +275,9 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
         Append(inter, e->interpolate ? Step_Field(pat, r, 8, 5) : Fmt_F(0.0, 8, 5));
         f.line(inter + " <- internal multipliers for X, Y-Sigma, Interpol, StepIn");
         f.line("! INFO: " + std::string(Trim_Right(e->info)));
-        std::string norm = "! NORM. MONITOR & N-POINTS " + F(e->norm_monitor, 12, 2);
+        // the monitor as people read it: a small one that F12.2 would show as
+        // 0.00 in its exponent form (1e-9: "    1.00E-09")
+        std::string norm = "! NORM. MONITOR & N-POINTS " + Fmt_Echo(e->norm_monitor, 12, 2);
         Append(norm, Count(npoints, 8));
         f.line(norm);
     }

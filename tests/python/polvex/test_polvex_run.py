@@ -244,7 +244,9 @@ def test_job_values_it_cannot_use(folder, extra, status, line, same_as_default, 
         return
     # every intensity normalised to the monitor given (to the 5 decimals the
     # file holds), none negative
-    _, _, y, _ = pf.read_xys(folder / "000001.xys")
+    head, _, y, _ = pf.read_xys(folder / "000001.xys")
     _, _, y0, _ = pf.read_xys(default)
     np.testing.assert_allclose(y, y0 * scale, rtol=2e-3, atol=5e-6)
     assert np.all(y >= 0)
+    # and the header says the monitor they are normalised to
+    assert float(head[6].split()[5]) == pytest.approx(scale * 1e5, rel=1e-6), head[6]

@@ -57,11 +57,14 @@ fuzz_one() {
   mkdir -p "$corpus/$name" "$run/artifacts/$name"
   local seeds="$run/seeds/$name"
   [ -d "$seeds" ] || { echo "$name: no seeds" > "$run/$name.result"; return 1; }
-  if "$root/$build/fuzz/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-       -artifact_prefix="$run/artifacts/$name/" "$corpus/$name" "$seeds" > "$run/$name.log" 2>&1; then
+  local st=0
+  "$root/$build/fuzz/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$run/artifacts/$name/" "$corpus/$name" "$seeds" > "$run/$name.log" 2>&1 || st=$?
+  if [ "$st" -eq 0 ]; then
     echo "ok" > "$run/$name.result"
   else
     echo "FINDING" > "$run/$name.result"
+    echo "$st" > "$run/$name.status"
   fi
 }
 
@@ -82,7 +85,8 @@ for name in "${names[@]}"; do
   execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$run/$name.log" 2>/dev/null | tail -1)
   if [ "$result" = FINDING ]; then
     # what was found and the top frame of the suite on its stack
-    result="FINDING: $(/usr/bin/python3 tools/fuzz_report.py "$root" "$run/$name.log" || echo "log not read")"
+    st=$(cat "$run/$name.status" 2>/dev/null || true)
+    result="FINDING: $(/usr/bin/python3 tools/fuzz_report.py "$root" "$run/$name.log" $st || echo "log not read")"
   fi
   printf '%-34s %10s executions  %s\n' "$name" "${execs:-0}" "$result"
   if [ "$result" != ok ]; then

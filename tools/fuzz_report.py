@@ -4,8 +4,10 @@ suite: the kind of finding and the top frame of its stack that lies in the
 repository, so that a report from outside the suite (the C library, the
 sanitizer's run-time, libFuzzer) is told apart at once.
 
-Usage: /usr/bin/python3 tools/fuzz_report.py ROOT LOG
-Prints, for example,
+Usage: /usr/bin/python3 tools/fuzz_report.py ROOT LOG [STATUS]
+STATUS is the target's exit status as the shell gives it (128 + N for a
+process ended by signal N): a log with no report of a target ended by a
+signal says which. Prints, for example,
   leak of 184 byte(s) in 2 allocation(s); no frame of the suite in its stack
   heap-buffer-overflow; top frame of the suite: vtlo_legacy::Legacy_Read_Xsym (legacy/foo/bar.cpp:12)
 
@@ -23,6 +25,7 @@ script never fails on an odd log: it says what it could not find.
 """
 import os
 import re
+import signal
 import sys
 
 FRAME = re.compile(r"^\s*#(\d+)\s+0x[0-9a-fA-F]+\s*(.*)$")
@@ -126,11 +129,25 @@ def kind(lines):
     return None
 
 
-def describe(root, text):
+def signal_name(status):
+    """The name of the signal that ended a target of this exit status, or
+    None."""
+    if status is None or not 128 < status < 256:
+        return None
+    try:
+        return signal.Signals(status - 128).name
+    except ValueError:
+        return f"signal {status - 128}"
+
+
+def describe(root, text, status=None):
     root = os.path.realpath(root)
     lines = text.splitlines()
     what = kind(lines)
     if what is None:
+        sig = signal_name(status)
+        if sig is not None:
+            return f"ended by {sig}, no sanitizer report in the log"
         return "no sanitizer report in the log"
     start = 0
     for k, line in enumerate(lines):
@@ -151,16 +168,17 @@ def describe(root, text):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print("usage: fuzz_report.py ROOT LOG", file=sys.stderr)
+    if len(argv) not in (3, 4):
+        print("usage: fuzz_report.py ROOT LOG [STATUS]", file=sys.stderr)
         return 2
+    status = int(argv[3]) if len(argv) == 4 and argv[3].isdigit() else None
     try:
         with open(argv[2], encoding="utf-8", errors="replace") as f:
             text = f.read()
     except OSError as e:
         print(f"log not read: {e.strerror}")
         return 0
-    print(describe(argv[1], text))
+    print(describe(argv[1], text, status))
     return 0
 
 

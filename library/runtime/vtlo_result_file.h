@@ -146,12 +146,16 @@
 // as that run's temporary of its target, in the target's folder.
 //
 // ---- The signal guard ----
-// A program that links this module installs at its start (Guard_Result_Files
-// or the first Result_File or Result_Set, at the latest) a handler for each
-// signal whose default action ends the process and whose action is still
-// the default one; a signal the process ignores (a program started under
-// nohup keeps SIGHUP ignored, and a hang-up then does not end it) or handles
-// itself (an interpreter that embeds the library) is left alone. SIGPIPE and
+// A program that links this module installs a handler for each signal
+// whose default action ends the process and whose action is still the
+// default one: as it is loaded for the signals that end a run from outside
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM) and the faults, at Guard_Result_Files
+// or the first Result_File or Result_Set for the others (timers, profilers,
+// a user's own signals), so that a host that took one of those as it
+// started keeps it (libFuzzer's SIGALRM of its time limit per input, a
+// profiler's SIGPROF). A signal the process ignores (a program started
+// under nohup keeps SIGHUP ignored, and a hang-up then does not end it) or
+// handles itself (an interpreter that embeds the library) is left alone. SIGPIPE and
 // SIGXFSZ, when at their default action, are ignored instead: a write to a
 // pipe whose reader has gone (a program's output into `head`) or beyond a
 // file-size limit then fails, and is reported as a failed write (standard

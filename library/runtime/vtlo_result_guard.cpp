@@ -145,27 +145,52 @@ extern "C" void Result_File_Signal(int sig) {
 
 extern "C" void Result_File_At_Exit() { Remove_Registered(); }
 
-void Install_Handlers() {
-    const Signal_List& cleanup = Cleanup_List();
-    for (std::size_t k = 0; k < cleanup.n; ++k)
-        if (Signal_At_Default(cleanup.sig[k])) Install_Signal_Handler(cleanup.sig[k], Result_File_Signal);
-    for (int sig : Fault_Signals)
-        if (Signal_At_Default(sig)) Install_Signal_Handler(sig, Result_File_Signal);
+// The signals by which a terminal, a batch system or a user ends a run.
+// Their handlers, the faults' and SIGPIPE's and SIGXFSZ's are installed as
+// the program is loaded; the other cleanup signals' (timers, profilers, a
+// user's own signals) at the first use of a result file, so that a host
+// that took one of them for itself as it started (libFuzzer's SIGALRM of
+// its time limit per input, a profiler's SIGPROF, an interpreter's
+// handlers) keeps it: a handler installed at load would stand where the
+// host looks for the default action, and the host's timer would then end
+// the process.
+constexpr int Console_Signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+void Install_If_Default(int sig) {
+    if (Signal_At_Default(sig)) Install_Signal_Handler(sig, Result_File_Signal);
+}
+
+void Install_At_Load() {
+    for (int sig : Console_Signals) Install_If_Default(sig);
+    for (int sig : Fault_Signals) Install_If_Default(sig);
     for (int sig : {SIGPIPE, SIGXFSZ})
         if (Signal_At_Default(sig)) Ignore_Signal(sig);
     (void)std::atexit(Result_File_At_Exit);
 }
 
+void Install_At_Use() {
+    const Signal_List& cleanup = Cleanup_List();
+    for (std::size_t k = 0; k < cleanup.n; ++k) Install_If_Default(cleanup.sig[k]);
+}
+
+void Guard_At_Load() {
+    static std::once_flag once;
+    std::call_once(once, Install_At_Load);
+}
+
 // A program that writes result files is guarded from its start, so that a
 // file-size limit or a lost reader met by a record written before the
-// first result file is a failed write there too.
-[[maybe_unused]] const bool guarded_at_start = (Result_Guard_Process(), true);
+// first result file (its banner on standard output, a log) is a failed
+// write there too, and a hang-up or an interrupt before it removes what a
+// run has begun.
+[[maybe_unused]] const bool guarded_at_start = (Guard_At_Load(), true);
 
 }  // namespace
 
 void Result_Guard_Process() {
+    Guard_At_Load();
     static std::once_flag once;
-    std::call_once(once, Install_Handlers);
+    std::call_once(once, Install_At_Use);
 }
 
 void Guard_Result_Files() { Result_Guard_Process(); }

@@ -1525,3 +1525,54 @@ TEST(ResultFile, AFailedWriteSaysTheSystemsReason) {
     EXPECT_EQ(set.failed_target(), (dir.path / "folder").string());
     EXPECT_EQ(set.failed_reason(), "it is a folder");
 }
+
+namespace {
+
+volatile std::sig_atomic_t host_took = 0;
+extern "C" void host_handler(int) { host_took = host_took + 1; }
+
+// As a host that takes a signal for itself where it finds the default
+// action (libFuzzer its SIGALRM of the time limit per input, a profiler its
+// SIGPROF): it installs its handler at its start, then uses result files,
+// then takes the signal. 0: its handler took it; 5: the signal was no
+// longer at its default when the host started.
+int host_run(int sig) {
+    if (!Signal_At_Default(sig)) return 5;
+    struct sigaction act{};
+    act.sa_handler = host_handler;
+    sigemptyset(&act.sa_mask);
+    if (::sigaction(sig, &act, nullptr) != 0) return 6;
+    test_support::Temp_Dir dir("vtlo_result_host_");
+    Result_File f((dir.path / "a.hkl").string());
+    f.stream() << "whole\n";
+    ::raise(sig);
+    return host_took == 1 && f.Commit() ? 0 : 3;
+}
+
+}  // namespace
+
+// Each in a process of its own, started anew (not forked from this one,
+// whose earlier tests have used result files): what the guard takes as the
+// program is loaded and what at the first use of a result file. (SIGPROF is
+// not among them: GoogleTest starts such a process with it ignored.)
+TEST(ResultGuard, AHostKeepsTheTimerAndUserSignalsItTakesAtItsStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int sig : {SIGALRM, SIGVTALRM, SIGUSR1, SIGUSR2, SIGIO}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(std::_Exit(host_run(sig)), ::testing::ExitedWithCode(0), "");
+    }
+    // the signals that end a run from outside are guarded from the start,
+    // before any result file; a timer's at the first use
+    EXPECT_EXIT(std::_Exit(!Signal_At_Default(SIGTERM) && !Signal_At_Default(SIGHUP) &&
+                                   Signal_At_Default(SIGALRM)
+                               ? 0
+                               : 3),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            test_support::Temp_Dir dir("vtlo_result_host_");
+            Result_File f((dir.path / "a.hkl").string());
+            std::_Exit(!Signal_At_Default(SIGALRM) && !Signal_At_Default(SIGVTALRM) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

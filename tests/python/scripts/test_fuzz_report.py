@@ -163,9 +163,9 @@ CASES = [
 ]
 
 
-def run(root, log):
-    return subprocess.run(["/usr/bin/python3", str(SCRIPT), root, str(log)], capture_output=True, text=True,
-                          timeout=60)
+def run(root, log, *status):
+    return subprocess.run(["/usr/bin/python3", str(SCRIPT), root, str(log), *status], capture_output=True,
+                          text=True, timeout=60)
 
 
 @pytest.mark.parametrize("report,line", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
@@ -173,6 +173,23 @@ def test_summary_line_of_a_finding(tmp_path, report, line):
     log = tmp_path / "target.log"
     log.write_text((PREAMBLE + report).replace("{program}", PROGRAM).replace("{root}", ROOT))
     res = run(ROOT, log)
+    assert res.returncode == 0, res.stderr
+    assert res.stdout == line + "\n"
+
+
+# A target ended by a signal that leaves no report (its own timer's SIGALRM
+# taken by a handler that ends the process) says the signal; the status of a
+# target that exits, and a report, stand as they are.
+@pytest.mark.parametrize("report,status,line", [
+    ("INFO: Seed: 1\n#187\tNEW cov: 1750\n", "142", "ended by SIGALRM, no sanitizer report in the log"),
+    ("INFO: Seed: 1\n", "137", "ended by SIGKILL, no sanitizer report in the log"),
+    ("INFO: Seed: 1\n", "1", "no sanitizer report in the log"),
+    (TIMEOUT, "134", "timeout; top frame of the suite: tarvo::Read_Config (programs/tarvo/tarvo_config.cpp:120)"),
+], ids=["alarm", "killed", "exit 1", "report"])
+def test_exit_status_of_a_target_without_a_report(tmp_path, report, status, line):
+    log = tmp_path / "target.log"
+    log.write_text((PREAMBLE + report).replace("{program}", PROGRAM).replace("{root}", ROOT))
+    res = run(ROOT, log, status)
     assert res.returncode == 0, res.stderr
     assert res.stdout == line + "\n"
 

@@ -99,11 +99,11 @@
 // temporary and of the target before the set (what no chmod or hard link
 // changes), and every record of the set, relative too. So a folder moved,
 // reached under another path (a link, a bind mount) or copied is finished
-// where it lies, and a copy never touches its original. The next run that
-// makes a Result_Set or a Result_File in a folder of the set, or calls
-// Finish_Dead_Commits or Result_Folder_Problem there, reads the state of the
-// set from its files as they lie now, and says in one line on standard
-// error what it did. The moments a run can die at:
+// where it lies, and a run in a copy never touches the folder copied. The
+// next run that makes a Result_Set or a Result_File in a folder of the set,
+// or calls Finish_Dead_Commits or Result_Folder_Problem there, reads the
+// state of the set from its files as they lie now, and says in one line on
+// standard error what it did. The moments a run can die at:
 //
 //   | the run dies                   | the disk holds                          | the next run                          |
 //   |--------------------------------|-----------------------------------------|---------------------------------------|

@@ -344,7 +344,7 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
             if (!Written_Here(Result_Folder_Of(name))) return {Outcome::Left_Out, {}};
 
     const std::size_t n = r.renames.size();
-    const bool original = r.form == 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    const bool in_own_folder = r.form == 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
     std::vector<Stage> stage(n);
     std::vector<File_Node> target(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -352,7 +352,7 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         const Result_Record::Rename& one = r.renames[k];
         if (Run_Temp(names.temps[k], names.targets[k], pid)) {
             stage[k] = Stage::Pending;
-        } else if (!original) {
+        } else if (!in_own_folder) {
             stage[k] = Stage::Gone_Either;
         } else if (target[k].exists && !one.temp_id.empty() && Result_Identity(target[k]) == one.temp_id) {
             stage[k] = Stage::Done;
@@ -370,7 +370,7 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     // out of the order renames and roll-backs leave
     std::vector<std::string> missing;
     enum class Way { Forward, Back, Records } way = Way::Records;
-    if (original) {
+    if (in_own_folder) {
         for (std::size_t k = 0; k < n; ++k)
             if (stage[k] == Stage::Missing) missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
         if (count(Stage::Done) > 0) {

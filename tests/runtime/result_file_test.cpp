@@ -1187,7 +1187,7 @@ TEST(ResultSet, ACutSetIsFinishedInItsOwnFolderWhateverMovedCopiedOrTouchedIt) {
          },
          "new",
          [](const fs::path& p, const std::map<std::string, std::string>& a_before) {
-             EXPECT_EQ(all_bytes(p / "a"), a_before) << "the run in the copy changed the original";
+             EXPECT_EQ(all_bytes(p / "a"), a_before) << "the run in the copy changed the folder copied";
          }},
         {"a result still to be renamed chmod'ed to its mode", [](const fs::path& p) {
              const fs::path t = p / "a" / "run.qev";

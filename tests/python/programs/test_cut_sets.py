@@ -6,12 +6,12 @@ set (the seam VTLO_RESULT_KILL_AT_RENAME: the run kills itself there with
 SIGKILL, nothing slowed). Then, in turn over the cut points, the folder is
 left as it was, moved, moved and reached under a link, reached under a
 second path (a bind mount in a mount namespace of its own, where the path
-it was written under is hidden), copied (the copy run, the original left),
+it was written under is hidden), copied (the copy run, the folder copied left),
 a result still to be renamed chmod'ed to its own mode or hard-linked as a
 backup, or its records' host changed. The next run there is one that fails
 at once (no job): it finishes the set first, so the folder holds every
-result of the longer job and nothing hidden; the original of a copy stays
-byte for byte; a set of another host is reported (the host, the record),
+result of the longer job and nothing hidden; the folder a copy was made
+of stays byte for byte; a set of another host is reported (the host, the record),
 the run ends with status 1, and the folder stays byte for byte as it was."""
 import dataclasses
 import os
@@ -214,7 +214,7 @@ def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, 
             assert files_of(next_dir) == before, where + ": a set of another host was touched"
             continue
         if check is not None:
-            assert check(), where + ": " + ("the original changed" if how == "copied" else "the backup changed")
+            assert check(), where + ": " + ("the folder copied changed" if how == "copied" else "the backup changed")
         assert rip.state_of(next_dir, case.old, case.new) == "new", (where, out[-3000:])
         assert rip.leftovers(next_dir) == [], where
         assert " => Put in place the rest of the results of a run cut short" in out, (where, out[-3000:])

@@ -177,8 +177,7 @@ void Remove_Stale_Temps_Seen(const std::string& target) {
     if (fresh) {
         // a dead run's temporaries that its record covers become results
         // before the rest are taken for stale
-        Finish_Dead_Commits(folder);
-        if (Result_Folder_Blocked(folder).empty()) stale = Stale_In(folder, {});
+        if (Result_Folder_Problem(folder).empty()) stale = Stale_In(folder, {});
     }
     const std::string prefix = Temp_Beside_Prefix(target);
     for (std::size_t k = 0; k < stale.size();) {
@@ -261,8 +260,7 @@ int Remove_Stale_Temps(std::string_view target) {
     const std::string name(target);
     if (name.empty()) return 0;
     const std::string folder = Absolute_Folder_Of(name);
-    Finish_Dead_Commits(folder);
-    if (!Result_Folder_Blocked(folder).empty()) return 0;
+    if (!Result_Folder_Problem(folder).empty()) return 0;
     int removed = 0;
     for (const std::string& base : Stale_In(folder, Temp_Beside_Prefix(name)))
         if (Remove_Stale_File(folder + "/" + base)) ++removed;

@@ -100,8 +100,7 @@ std::string Relative_To(const std::string& path, const std::string& folder) {
 Result_Set::Result_Set(std::string_view folder)
     : folder_(Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder))) {
     Result_Guard_Process();
-    Finish_Dead_Commits(folder_);
-    problem_ = Result_Folder_Blocked(folder_);
+    problem_ = Result_Folder_Problem(folder_);
 }
 
 Result_Set::~Result_Set() { Discard(); }

@@ -223,9 +223,10 @@ std::string Result_Folder_Of(const std::string& path) {
 
 std::string Result_Absolute(const std::string& path) {
     namespace fs = std::filesystem;
+    const fs::path given = path.empty() ? fs::path(".") : fs::path(path);
     std::error_code ec;
-    fs::path p = fs::absolute(path.empty() ? fs::path(".") : fs::path(path), ec);
-    if (ec) p = fs::path(path);
+    fs::path p = fs::absolute(given, ec);
+    if (ec) p = given;
     p = p.lexically_normal();
     std::string s = p.string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();

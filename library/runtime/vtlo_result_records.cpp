@@ -510,14 +510,14 @@ int Finish_In(const std::string& dir) {
 }  // namespace
 
 int Finish_Dead_Commits(std::string_view folder) {
-    const std::string dir = Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder));
+    const std::string dir = Result_Absolute(std::string(folder));
     std::lock_guard<std::mutex> hold(records_lock);
     Write_In(dir);
     return Finish_In(dir);
 }
 
 std::string Result_Folder_Problem(std::string_view folder) {
-    const std::string dir = Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder));
+    const std::string dir = Result_Absolute(std::string(folder));
     Finish_Dead_Commits(dir);
     return Result_Folder_Blocked(dir);
 }

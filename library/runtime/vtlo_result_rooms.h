@@ -95,8 +95,9 @@ long Result_Stop_At_Rename();
 bool Result_Seam_Fails(const std::string& target);
 // The folder of a name ("." for none).
 std::string Result_Folder_Of(const std::string& path);
-// The absolute name of `path`, made from the working folder by its words
-// alone (no link followed, "." and ".." taken out, no "/" at its end).
+// The absolute name of `path` ("" is "."), made from the working folder by
+// its words alone (no link followed, "." and ".." taken out, no "/" at its
+// end).
 std::string Result_Absolute(const std::string& path);
 
 // ---- Commit records ----

@@ -97,8 +97,7 @@ std::string Relative_To(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-Result_Set::Result_Set(std::string_view folder)
-    : folder_(Result_Absolute(std::string(folder.empty() ? std::string_view(".") : folder))) {
+Result_Set::Result_Set(std::string_view folder) : folder_(Result_Absolute(std::string(folder))) {
     Result_Guard_Process();
     problem_ = Result_Folder_Problem(folder_);
 }

@@ -167,10 +167,10 @@ std::vector<std::string> Stale_In(const std::string& folder, std::string_view pr
     return stale;
 }
 
-// Removes the stale temporaries of `target` the first reading of its folder
-// found, once the sets of dead runs there are finished.
-void Remove_Stale_Temps_Seen(const std::string& target) {
-    const std::string folder = Absolute_Folder_Of(target);
+// Removes the stale temporaries of `target` (in `folder`, its folder's
+// absolute name) the first reading of its folder found, once the sets of
+// dead runs there are finished.
+void Remove_Stale_Temps_Seen(const std::string& target, const std::string& folder) {
     std::lock_guard<std::mutex> hold(stale_lock);
     auto [entry, fresh] = stale_by_folder.try_emplace(folder);
     std::vector<std::string>& stale = entry->second;
@@ -278,10 +278,11 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
         temp_ = target_;
         return;
     }
-    Remove_Stale_Temps_Seen(target_);
+    const std::string folder = Absolute_Folder_Of(target_);
+    Remove_Stale_Temps_Seen(target_, folder);
     // a folder that holds a set of a run cut short that this run cannot
     // finish is not written
-    if (const std::string blocked = Result_Folder_Blocked(Absolute_Folder_Of(target_)); !blocked.empty()) {
+    if (const std::string blocked = Result_Folder_Blocked(folder); !blocked.empty()) {
         reason_ = blocked;
         return;
     }
@@ -434,7 +435,7 @@ bool Result_File::Commit(bool written) {
     if (done_) return committed_;
     bool good = Close(written) && !Result_Seam_Fails(target_);
     if (good && !direct_) {
-        const std::string folder = Result_Absolute(Result_Folder_Of(target_));
+        const std::string folder = Absolute_Folder_Of(target_);
         if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
             reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;

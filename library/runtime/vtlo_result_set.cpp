@@ -21,13 +21,13 @@ namespace vtlo {
 
 namespace {
 
-// Syncs the files of a set; the index of the first that failed, or
-// paths.size(). Many files are synced by a few threads at once: the file
-// system then commits their journal entries together instead of once a
-// file, which a loaded disk makes slow. The threads start with the cleanup
-// signals blocked, so the handler never runs on one.
-std::size_t Sync_Files(const std::vector<std::string>& paths) {
-    if (!Result_Syncing()) return paths.size();
+// Syncs the files of a set when `syncing`; the index of the first that
+// failed, or paths.size(). Many files are synced by a few threads at once:
+// the file system then commits their journal entries together instead of
+// once a file, which a loaded disk makes slow. The threads start with the
+// cleanup signals blocked, so the handler never runs on one.
+std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
+    if (!syncing) return paths.size();
     const std::size_t n = paths.size();
     std::vector<char> good(n, 0);
     std::atomic<std::size_t> next{0};
@@ -53,10 +53,10 @@ std::size_t Sync_Files(const std::vector<std::string>& paths) {
     return n;
 }
 
-// Writes the commit record `name` and syncs it, registered (in `slot`) while
-// it is made and until its set's renames begin; false, nothing left and
-// `why` the system's reason, when it could not be.
-bool Write_Record(const std::string& name, const std::string& text, int& slot, std::string& why) {
+// Writes the commit record `name` and syncs it when `syncing`, registered
+// (in `slot`) while it is made and until its set's renames begin; false,
+// nothing left and `why` the system's reason, when it could not be.
+bool Write_Record(const std::string& name, const std::string& text, bool syncing, int& slot, std::string& why) {
     const Result_Making_Temp making;
     if (!making.may_go()) {
         why = "the run is ending";
@@ -76,7 +76,7 @@ bool Write_Record(const std::string& name, const std::string& text, int& slot, s
     }
     errno = 0;
     bool ok = Write_All(fd, text.data(), text.size());
-    if (ok && Result_Syncing()) ok = Sync_File_Data(fd);
+    if (ok && syncing) ok = Sync_File_Data(fd);
     if (!ok) why = errno != 0 ? System_Reason(errno) : Write_Failure_Probe(name);
     ok = Close_File(fd) && ok;
     if (!ok) {
@@ -143,6 +143,7 @@ bool Result_Set::Commit() {
         return false;
     };
     if (!problem_.empty()) return fail(folder_, problem_);
+    const bool syncing = Result_Syncing();
     // Everything that can be checked is, before the first rename.
     std::vector<std::size_t> renamed;  // the files that are renamed (not devices)
     for (std::size_t k = 0; k < files_.size(); ++k) {
@@ -157,7 +158,7 @@ bool Result_Set::Commit() {
     {
         std::vector<std::string> temps;
         for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
-        const std::size_t bad = Sync_Files(temps);
+        const std::size_t bad = Sync_Files(temps, syncing);
         if (bad < temps.size()) return fail(files_[renamed[bad]].target_, Write_Failure_Probe(temps[bad]));
     }
     // The folders of the set: the set's own first (where the next run of
@@ -172,7 +173,6 @@ bool Result_Set::Commit() {
     // a folder where a run cut short left a set this run cannot finish
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
         return fail(left, "results of a run cut short that this run cannot finish lie there");
-    const bool syncing = Result_Syncing();
     std::vector<int> record_slots;
     std::vector<std::string> records;
     auto drop_records = [&] {
@@ -214,7 +214,7 @@ bool Result_Set::Commit() {
             for (const std::string& name : records) r.records.push_back(Relative_To(name, folders[i]));
             int slot = -1;
             std::string why;
-            if (!Write_Record(records[i], Result_Record_Text(r), slot, why)) {
+            if (!Write_Record(records[i], Result_Record_Text(r), syncing, slot, why)) {
                 drop_records();
                 return fail(records[i], why);
             }

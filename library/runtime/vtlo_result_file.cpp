@@ -149,8 +149,6 @@ std::string Absolute_Folder_Of(const std::string& target) {
 // its temporaries, which only that set's finishing may rename or remove).
 std::vector<std::string> Stale_In(const std::string& folder, std::string_view prefix_of) {
     namespace fs = std::filesystem;
-    const std::vector<std::string> kept = Result_Temps_Of_Records(folder);
-    const std::set<std::string> named(kept.begin(), kept.end());
     std::vector<std::string> stale;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
@@ -162,8 +160,13 @@ std::vector<std::string> Stale_In(const std::string& folder, std::string_view pr
             if (base.empty() || base[0] != '.' || tmp == std::string::npos) continue;
             prefix = std::string_view(base).substr(0, tmp + 4);
         }
-        if (Left_By_Dead_Run(base, prefix) && !named.count(folder + "/" + base)) stale.push_back(base);
+        if (Left_By_Dead_Run(base, prefix)) stale.push_back(base);
     }
+    // the records are read only when a dead run left temporaries
+    if (stale.empty()) return stale;
+    const std::vector<std::string> kept = Result_Temps_Of_Records(folder);
+    const std::set<std::string> named(kept.begin(), kept.end());
+    std::erase_if(stale, [&](const std::string& base) { return named.count(folder + "/" + base) != 0; });
     return stale;
 }
 

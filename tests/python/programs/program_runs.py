@@ -23,20 +23,23 @@ from example_kit import polvex, tarvo  # noqa: E402
 CLOCK = "2026 12 28 10 00 00 000"
 
 
-def start(program, folder, args, preexec_fn=None):
-    """The run of bin/<program> with args in folder, its output piped."""
+def start(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):
+    """The run of bin/<program> with args in folder, its output piped; with
+    env_more, these variables set too; with wrapper, its command line
+    started by the wrapper's (a command and its arguments)."""
     exe = build_dir() / "bin" / program
     if not exe.exists():
         pytest.fail(f"{exe} was not built")
     env = tool_env()
-    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK)
-    return subprocess.Popen([str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK, **(env_more or {}))
+    return subprocess.Popen([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
 
 
-def run(program, folder, args, preexec_fn=None):
-    """(exit status, output) of the run of bin/<program> with args in folder."""
-    p = start(program, folder, args, preexec_fn)
+def run(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):
+    """(exit status, output) of the run of bin/<program> with args in folder
+    (env_more and wrapper as for start)."""
+    p = start(program, folder, args, preexec_fn, env_more, wrapper)
     try:
         out, _ = p.communicate(timeout=300)
     except subprocess.TimeoutExpired:

@@ -17,21 +17,18 @@ import dataclasses
 import os
 import pathlib
 import shutil
-import subprocess
 import sys
 from typing import Callable
 
 import pytest
 
 import results_in_place as rip
-from conftest import SOURCE_DIR, build_dir, tool_env
+from conftest import SOURCE_DIR
 from longer_jobs import ombrix_longer, polvex_longer
-from program_runs import TARVO_RECORDS, files_of, ombrix_make, polvex_make, tarvo_make
+from program_runs import TARVO_RECORDS, files_of, ombrix_make, polvex_make, run, tarvo_make, temps_in
 
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
 from synth import tarvo as tarvo_gen  # noqa: E402
-
-CLOCK = "2026 12 28 10 00 00 000"
 
 
 def tarvo_more(d):
@@ -64,16 +61,6 @@ PROGRAMS = {p.name: p for p in [
 ]}
 
 
-def start(program, folder, args, env_more=None, wrapper=()):
-    exe = build_dir() / "bin" / program
-    if not exe.exists():
-        pytest.fail(f"{exe} was not built")
-    env = tool_env()
-    env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK, **(env_more or {}))
-    return subprocess.run([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          stdin=subprocess.DEVNULL, env=env, timeout=300)
-
-
 @dataclasses.dataclass
 class Case:
     folder: pathlib.Path  # the last good run, the longer job beside it
@@ -91,10 +78,6 @@ def prepared(tmp_path_factory):
         if name in made:
             return made[name]
         p = PROGRAMS[name]
-
-        def run(name, folder, args):
-            res = start(name, folder, args)
-            return res.returncode, res.stdout.decode(errors="replace")
         d, args, _, old, new, new_names = rip.last_and_longer(tmp_path_factory, name, p.make, p.more, p.results, run)
         made[name] = Case(d, args, old, new, len(new_names))
         return made[name]
@@ -104,12 +87,10 @@ def prepared(tmp_path_factory):
 def pending_targets(d):
     """The results whose temporaries still wait (relative names)."""
     out = []
-    for t in rip.leftovers(d):
-        if rip.TEMP.match(pathlib.Path(t).name):
-            p = pathlib.Path(t)
-            target = p.parent / p.name[1:p.name.rindex(".tmp")]
-            if (d / target).is_file():
-                out.append(str(target))
+    for t in map(pathlib.Path, temps_in(d)):
+        target = t.parent / t.name[1:t.name.rindex(".tmp")]
+        if (d / target).is_file():
+            out.append(str(target))
     return sorted(out)
 
 
@@ -188,14 +169,14 @@ def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, 
         parent.mkdir()
         d = parent / "run"
         shutil.copytree(case.folder, d, symlinks=True)
-        cut = start(name, d, case.args, {"VTLO_RESULT_KILL_AT_RENAME": str(k)})
+        rc, out = run(name, d, case.args, env_more={"VTLO_RESULT_KILL_AT_RENAME": str(k)})
         where = f"cut at rename {k} of {case.renames}, then {how}"
-        if cut.returncode == 0:
+        if rc == 0:
             # past the last rename: the run ended whole; every touch was tried
             assert k > len(TOUCHES), where + ": the run was not cut"
             assert rip.state_of(d, case.old, case.new) == "new" and rip.leftovers(d) == []
             break
-        assert cut.returncode == -9, (where, cut.stdout[-3000:])
+        assert rc == -9, (where, out[-3000:])
         assert rip.leftovers(d), where + ": no commit record stands"
         next_dir, wrapper, check = touch(how, d)
         before = files_of(next_dir)
@@ -204,11 +185,10 @@ def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, 
         if name == "Polvex":  # its job has a fixed name: the next run finds none
             aside = parent / "polvex.vtl.aside"
             shutil.move(job, aside)
-        nxt = start(name, next_dir, p.next_args, wrapper=wrapper)
+        rc, out = run(name, next_dir, p.next_args, wrapper=wrapper)
         if aside:
             shutil.move(aside, job)
-        out = nxt.stdout.decode(errors="replace")
-        assert nxt.returncode == 1, (where, out[-3000:])
+        assert rc == 1, (where, out[-3000:])
         if how == "host changed":
             assert "host elsewhere" in out and ".result_set" in out, (where, out[-3000:])
             assert files_of(next_dir) == before, where + ": a set of another host was touched"

@@ -358,12 +358,26 @@ namespace {
 
 // What the steps of putting results in place reported, in order: "sync
 // <temp>", "record <name>", "rename <temp> <target>", "folder <folder>",
-// "unrecord <name>".
+// "unrecord <name>"; and, through note_sync, what the platform layer
+// synced: "synced <path>".
 std::vector<std::string> steps;
 
 void record_step(Result_Step step, const std::string& path, const std::string& to) {
     static const char* const names[] = {"sync", "record", "rename", "folder", "unrecord"};
     steps.push_back(std::string(names[static_cast<int>(step)]) + " " + path + (to.empty() ? "" : " " + to));
+}
+
+void note_sync(int fd) {
+    char name[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    steps.push_back("synced " + std::string(name, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+// The steps, a line each.
+std::string steps_trace() {
+    std::string trace;
+    for (const std::string& s : steps) trace += s + "\n";
+    return trace;
 }
 
 // The index of the first step that starts with `prefix`, or -1.
@@ -570,9 +584,7 @@ TEST(ResultSet, EachResultIsSyncedBeforeItsRenameAndItsFolderAfter) {
     ASSERT_TRUE(r.commit());
     Result_File_On_Step(nullptr);
     ASSERT_EQ(r.state(), "new");
-    std::string trace;
-    for (const std::string& s : steps) trace += s + "\n";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(steps_trace());
     // every result: its bytes synced before any record, a record per folder
     // (synced with its folder) before the first rename, the folders synced
     // after the last rename, then the records removed
@@ -1291,25 +1303,6 @@ TEST(ResultSet, ASetReachingAFolderTheRunDoesNotWriteIsLeftUntilItWritesThere) {
     EXPECT_EQ(r.state(), "new");
 }
 
-namespace {
-
-// What was synced (through the platform layer) and renamed, in order:
-// "synced <path>", "rename <temp>".
-std::vector<std::string> disk_events;
-
-void note_sync(int fd) {
-    char name[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
-    disk_events.push_back("synced " + std::string(name, n > 0 ? static_cast<std::size_t>(n) : 0));
-}
-
-void note_rename(Result_Step step, const std::string& path, const std::string&) {
-    if (step == Result_Step::Rename) disk_events.push_back("rename " + path);
-    if (step == Result_Step::Write_Record) disk_events.push_back("record " + path);
-}
-
-}  // namespace
-
 TEST(ResultSet, EveryCommitRecordReachesTheDiskBeforeTheFirstRename) {
     // Each record's bytes are synced (as the platform layer sees the
     // syncs), and its folder, before the first rename: after a power loss
@@ -1317,24 +1310,22 @@ TEST(ResultSet, EveryCommitRecordReachesTheDiskBeforeTheFirstRename) {
     test_support::Temp_Dir dir("vtlo_result_set_record_sync_");
     const Three_Results r(dir.path);
     r.put_all("old");
-    disk_events.clear();
+    steps.clear();
     Platform_On_Sync(note_sync);
-    Result_File_On_Step(note_rename);
+    Result_File_On_Step(record_step);
     ASSERT_TRUE(r.commit());
     Platform_On_Sync(nullptr);
     Result_File_On_Step(nullptr);
-    std::string trace;
-    for (const std::string& e : disk_events) trace += e + "\n";
-    SCOPED_TRACE(trace);
-    const auto first_rename = std::find_if(disk_events.begin(), disk_events.end(),
-                                           [](const std::string& e) { return e.rfind("rename ", 0) == 0; });
-    ASSERT_NE(first_rename, disk_events.end());
+    SCOPED_TRACE(steps_trace());
+    const long renamed = step_at("rename ");
+    ASSERT_GE(renamed, 0);
+    const auto first_rename = steps.begin() + renamed;
     int records = 0;
-    for (auto e = disk_events.begin(); e != first_rename; ++e) {
+    for (auto e = steps.begin(); e != first_rename; ++e) {
         if (e->rfind("record ", 0) != 0) continue;
         ++records;
         const std::string rec = e->substr(7);
-        EXPECT_NE(std::find(disk_events.begin(), e, "synced " + rec), e) << rec << " not synced before it was written";
+        EXPECT_NE(std::find(steps.begin(), e, "synced " + rec), e) << rec << " not synced before it was written";
         EXPECT_NE(std::find(e, first_rename, "synced " + fs::path(rec).parent_path().string()), first_rename)
             << "the folder of " << rec << " not synced before the first rename";
     }
@@ -1504,7 +1495,6 @@ TEST(ResultFile, AFailedWriteSaysTheSystemsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static std::string told;
         const int st = in_child([&] {
             Result_File f(c.target);
             if (c.before) c.before();

@@ -277,6 +277,13 @@ COUNTS_ORIENTATION Counts_Orientation(std::string_view ordering, std::string_vie
 // "\", trailing blanks removed) up to, not including, its last ".".
 std::string Nexus_File_Code(std::string_view filename);
 
+// Two scans of a list that share a file code (one scan named twice, or scans
+// of one name in two folders), whose per-scan files would be one: "Scans
+// <first> and <second> have the same file code <code>", the names without
+// trailing blanks, for the first scan whose code an earlier one has; empty
+// when every code is its own. The program adds its own prefix and stop.
+std::string Nexus_Same_File_Code(const std::vector<std::string>& scans);
+
 // The library's entry. source: the layout name, "oxn" when absent (trailing
 // blanks ignored, case significant); raw: its presence alone asks for the raw
 // counts.

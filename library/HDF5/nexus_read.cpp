@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <type_traits>
 
 #include "HDF5/nexus_mod.h"
@@ -724,6 +725,18 @@ std::string Nexus_File_Code(std::string_view filename) {
     const std::string base(Trim_Right(Path_Filename(Trim_Right(filename))));
     const std::size_t dot = base.rfind('.');
     return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+std::string Nexus_Same_File_Code(const std::vector<std::string>& scans) {
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        const std::string code = Nexus_File_Code(scans[k]);
+        const auto [it, fresh] = seen.emplace(code, k);
+        if (!fresh)
+            return "Scans " + std::string(Trim_Right(scans[it->second])) + " and " + std::string(Trim_Right(scans[k])) +
+                   " have the same file code " + code;
+    }
+    return std::string();
 }
 
 void READ_NEXUS(std::string_view filename, NEXUS_TYPE& nexus, std::optional<std::string_view> source,

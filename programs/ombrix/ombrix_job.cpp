@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <tuple>
 #include <utility>
 
@@ -506,16 +505,8 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
 
     // Per-scan output files are named by the file code the reader gives the
     // scan: two entries with one code would write over each other's files.
-    std::map<std::string, std::size_t> seen;
-    for (std::size_t k = 0; k < vtl.scan_files.size(); ++k) {
-        std::string code = Nexus_File_Code(vtl.scan_files[k]);
-        auto [it, fresh] = seen.emplace(code, k);
-        if (!fresh) {
-            Ombrix_Program_Error.set("get_scans: Scans " + vtl.scan_files[it->second] + " and " +
-                                     vtl.scan_files[k] + " have the same file code " + code);
-            return;
-        }
-    }
+    if (const std::string same = Nexus_Same_File_Code(vtl.scan_files); !same.empty())
+        Ombrix_Program_Error.set("get_scans: " + same);
 }
 
 void read_vtl(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {

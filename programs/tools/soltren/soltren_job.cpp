@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -210,16 +209,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // Two scans of one file code (one scan named twice, or scans of one name
     // in two folders) would list their peaks twice and write one marker
     // file: the job is refused, as Ombrix's is.
-    {
-        std::map<std::string, std::size_t> seen;
-        for (std::size_t k = 0; k < s.scans.size(); ++k) {
-            const std::string code = Nexus_File_Code(s.scans[k]);
-            const auto [it, fresh] = seen.emplace(code, k);
-            if (!fresh)
-                return Fatal(out, "Scans " + std::string(Trim_Right(s.scans[it->second])) + " and " +
-                                      std::string(Trim_Right(s.scans[k])) + " have the same file code " + code);
-        }
-    }
+    if (const std::string same = Nexus_Same_File_Code(s.scans); !same.empty()) return Fatal(out, same);
     if (const std::string problem = Input_File_Problem(s.instrument_file); !problem.empty())
         return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem);
     Clear_Error();

@@ -2,8 +2,8 @@
 // virtual-detector image (WRITE_VNEXUS), in the institute's layout.
 //
 // Each call checks the deflate filter and its record before anything is
-// created, then writes every object through the HDF5 layer's write routines,
-// whose statuses are all checked; the first failure ends the writing, the
+// created, then writes every object through the object writer
+// (HDF5/nexus_object_writer.h), whose statuses are all checked; the first failure ends the writing, the
 // temporary file is removed and the failure is reported with the object's
 // path and the file.
 #include <algorithm>
@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "HDF5/nexus_mod.h"
+#include "HDF5/nexus_object_writer.h"
 #include "HDF5/vtlo_hdf5.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
 
 namespace vtlo {
+
+std::string Nexus_First_Not_Finite(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return Fmt_Short(v[i]) +
+                   (n == 1 ? std::string() : " at value " + std::to_string(i + 1) + " of " + std::to_string(n));
+    return std::string();
+}
 
 namespace {
 
@@ -33,79 +42,6 @@ bool Deflate_Usable() {
     return false;
 }
 
-// The first value of n reals that is not a finite number, said ("nan", "inf
-// at value 4 of 21"); empty when every one is.
-std::string First_Not_Finite(const float* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i]))
-            return Fmt_Short(v[i]) +
-                   (n == 1 ? std::string() : " at value " + std::to_string(i + 1) + " of " + std::to_string(n));
-    return std::string();
-}
-
-// Writes the objects of a file in order and keeps the path of the first that
-// failed; after a failure every further step is skipped. A real that is not
-// a finite number is never written: it fails its object, said (not_finite).
-class Object_Writer {
-public:
-    explicit Object_Writer(hid_t file) : file_(file) {}
-    bool ok() const { return failed_.empty(); }
-    const std::string& failed() const { return failed_; }
-    const std::string& not_finite() const { return not_finite_; }
-
-    void group(const std::string& path) {
-        if (!ok()) return;
-        H5_Handle g = H5_Create_Group(file_, path);
-        if (!g || !H5_Close(g)) failed_ = path;
-    }
-    void real(const std::string& path, float v) {
-        if (finite(path, &v, 1)) check(path, [&] { return H5_Write_One(file_, path, v); });
-    }
-    void integer(const std::string& path, int32_t v) { check(path, [&] { return H5_Write_One(file_, path, v); }); }
-    void text(const std::string& path, std::string_view t) {
-        check(path, [&] { return H5_Write_Fixed_Text(file_, path, t); });
-    }
-    void texts(const std::string& path, const std::vector<std::string>& t) {
-        check(path, [&] { return H5_Write_Var_Texts(file_, path, t); });
-    }
-    void array(const std::string& path, hid_t type, const std::vector<hsize_t>& dims, const void* buf) {
-        if (reals_finite(path, type, dims, buf)) check(path, [&] { return H5_Write_Array(file_, path, type, dims, buf); });
-    }
-    // a chunked array compressed with deflate at level 6
-    void packed(const std::string& path, hid_t type, const std::vector<hsize_t>& dims,
-                const std::vector<hsize_t>& chunk, const void* buf) {
-        if (!reals_finite(path, type, dims, buf)) return;
-        check(path, [&] {
-            H5_Handle dcpl = H5_Chunked_Deflate(chunk, 6);
-            if (!dcpl) return false;
-            bool w = H5_Write_Array(file_, path, type, dims, buf, dcpl.get());
-            return H5_Close(dcpl) && w;
-        });
-    }
-
-private:
-    template <class F>
-    void check(const std::string& path, F&& f) {
-        if (ok() && !f()) failed_ = path;
-    }
-    bool finite(const std::string& path, const float* v, std::size_t n) {
-        if (!ok()) return false;
-        not_finite_ = First_Not_Finite(v, n);
-        if (not_finite_.empty()) return true;
-        failed_ = path;
-        return false;
-    }
-    bool reals_finite(const std::string& path, hid_t type, const std::vector<hsize_t>& dims, const void* buf) {
-        if (H5Tequal(type, H5T_NATIVE_FLOAT) <= 0) return ok();
-        std::size_t n = 1;
-        for (hsize_t d : dims) n *= static_cast<std::size_t>(d);
-        return finite(path, static_cast<const float*>(buf), n);
-    }
-    hid_t file_;
-    std::string failed_;
-    std::string not_finite_;
-};
-
 // Creates the output, lets write() fill it and puts it in place (or hands it
 // to the set); false with the error set on any failure, no file left behind.
 template <class F>
@@ -118,7 +54,7 @@ void Write_File(const char* routine, const std::string& file, F&& write, Result_
     }
     std::string failed, not_finite;
     {
-        Object_Writer w(out.get());
+        Nexus_Object_Writer w(out.get());
         write(w);
         failed = w.failed();
         not_finite = w.not_finite();
@@ -218,7 +154,7 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
         per_frame("detector", nexus.total_counts);
     }
 
-    Write_File(routine, file, [&](Object_Writer& w) {
+    Write_File(routine, file, [&](Nexus_Object_Writer& w) {
         w.group("entry0");
         w.group("entry0/instrument");
         w.group("entry0/data_scan");
@@ -321,7 +257,7 @@ void WRITE_VNEXUS(std::string_view filename, float gamma_virtual, float nu_virtu
     const bool k21 = inst_name.find("21") != std::string::npos;
     const std::string det = k21 ? "entry0/instrument/Det1" : "entry0/instrument/Detector";
 
-    Write_File(routine, file, [&](Object_Writer& w) {
+    Write_File(routine, file, [&](Nexus_Object_Writer& w) {
         w.group("entry0");
         w.group("entry0/instrument");
         w.group("entry0/data_scan");

@@ -3,8 +3,8 @@
 // virtual detector. Written through the HDF5 layer: every status checked, the
 // file made under a temporary name and put in place only when complete.
 #include <cmath>
-#include <limits>
 
+#include "HDF5/nexus_object_writer.h"
 #include "HDF5/vtlo_hdf5.h"
 #include "foundation/vtlo_strings.h"
 #include "programs/tools/tessaly/tessaly.h"
@@ -14,42 +14,6 @@
 namespace vtlo {
 
 namespace {
-
-// Writes objects in order and keeps the path of the first that failed.
-class Merged_Writer {
-public:
-    explicit Merged_Writer(hid_t file) : file_(file) {}
-    const std::string& failed() const { return failed_; }
-    const std::string& why() const { return why_; }
-    void group(const std::string& path) {
-        if (!failed_.empty()) return;
-        H5_Handle g = H5_Create_Group(file_, path);
-        if (!g || !H5_Close(g)) failed_ = path;
-    }
-    // a real that is not a finite number is never written: it fails, said
-    void real(const std::string& path, float v) {
-        if (!failed_.empty()) return;
-        if (!std::isfinite(v)) {
-            failed_ = path;
-            why_ = " would hold " + Fmt_Short(v) + ", which is not a finite number";
-        } else if (!H5_Write_One(file_, path, v)) {
-            failed_ = path;
-        }
-    }
-    void text(const std::string& path, std::string_view t) {
-        if (failed_.empty() && !H5_Write_Fixed_Text(file_, path, t)) failed_ = path;
-    }
-    void counts(const std::string& path, const std::vector<hsize_t>& dims, const int32_t* buf) {
-        if (!failed_.empty()) return;
-        H5_Handle dcpl = H5_Chunked_Deflate(dims, 6);
-        const bool ok = dcpl && H5_Write_Array(file_, path, H5T_NATIVE_INT32, dims, buf, dcpl.get());
-        if (!H5_Close(dcpl) || !ok) failed_ = path;
-    }
-
-private:
-    hid_t file_;
-    std::string failed_, why_;
-};
 
 // The nearest count of a merged value; false for one no count holds (not
 // finite, or beyond 32 bits), which is never written clamped.
@@ -91,9 +55,9 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         message = "        Error creating the file " + filename + Result_Not_Written(file.reason()) + "\n";
         return 1;
     }
-    std::string failed, why;
+    std::string failed, not_finite;
     {
-        Merged_Writer w(file.get());
+        Nexus_Object_Writer w(file.get());
         w.group("entry0");
         w.group(A);
         w.group("entry0/data_scan");
@@ -115,13 +79,16 @@ int write_merged_nexus(const std::string& filename, const NEXUS_TYPE& scan, cons
         // the detector's nu of the scans (of the last one put), which the
         // rows of the virtual detector keep: they are its rows
         w.real(A + "/nu/value", st.Detector_Nu);
-        w.counts("entry0/data_scan/detector_data/data", {1, hsize_t(st.nxv), hsize_t(st.nzv)}, counts.data());
+        const std::vector<hsize_t> dims{1, hsize_t(st.nxv), hsize_t(st.nzv)};  // one chunk
+        w.packed("entry0/data_scan/detector_data/data", H5T_NATIVE_INT32, dims, dims, counts.data());
         failed = w.failed();
-        why = w.why();
+        not_finite = w.not_finite();
     }
     if (!failed.empty()) {
         file.discard();
-        message = "        Error writing " + failed + " in " + filename + why + "\n";
+        message = "        Error writing " + failed + " in " + filename +
+                  (not_finite.empty() ? std::string() : " would hold " + not_finite + ", which is not a finite number") +
+                  "\n";
         return 1;
     }
     if (!file.commit(set)) {

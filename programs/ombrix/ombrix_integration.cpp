@@ -98,7 +98,7 @@ void monitor_time_sums(const NEXUS_TYPE& scan, const OMBRIX_VTL_TYPE& vtl, TYPE_
         r.status = 2;
         return;
     }
-    const float m = (scan.is_monitor && r.monitor_mean > Ombrix_Monitor_Floor) ? r.monitor_mean : r.time_mean;
+    const float m = Ombrix_By_Monitor(r) ? r.monitor_mean : r.time_mean;
     if (m == 0.0f) {
         r.status = 2;
         r.reason = "Integration FAILED. Monitor and time are zero.";
@@ -308,7 +308,7 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                     break;
                 case Outcome::integrated:
                     if (said.refusal = Ombrix_Unwritable(r, vtl.monitor); !said.refusal.empty()) return OMBRIX_PASS_COUNTERS{};
-                    if (!(scan.is_monitor && r.monitor_mean > Ombrix_Monitor_Floor)) ++said.by_time;
+                    if (!Ombrix_By_Monitor(r)) ++said.by_time;
                     if (!write_hkl(hkl_lines, r, code)) return cnt;
                     if (!r.is_strong) {
                         ++cnt[2];

@@ -91,11 +91,10 @@ std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor
     const std::string refl = "reflection (" + Fmt_Short(r.refl_hkl[0]) + " " + Fmt_Short(r.refl_hkl[1]) + " " +
                              Fmt_Short(r.refl_hkl[2]) + ")";
     if (!std::isfinite(r.norm_intensity) || !std::isfinite(r.norm_sigma)) {
-        const bool by_monitor = r.monitor_mean > Ombrix_Monitor_Floor;
         return "the intensity " + Fmt_Short(r.intensity) + " and sigma " + Fmt_Short(r.sigma) + " of " + refl +
                " normalised by the factor " + Fmt_Short(r.norm_factor) + " (the Lorentz factor " +
                Fmt_Short(r.lorentz) + ", the job's monitor " + Fmt_Short(job_monitor) + " over the mean " +
-               (by_monitor ? "monitor " + Fmt_Short(r.monitor_mean) : "counting time " + Fmt_Short(r.time_mean)) +
+               (Ombrix_By_Monitor(r) ? "monitor " + Fmt_Short(r.monitor_mean) : "counting time " + Fmt_Short(r.time_mean)) +
                " of its frames) give " + Fmt_Short(r.norm_intensity) + " and " + Fmt_Short(r.norm_sigma);
     }
     // the .hkl's values, then those of the .qev of a STRONG reflection

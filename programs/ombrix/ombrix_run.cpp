@@ -194,8 +194,9 @@ bool say_integration(const NEXUS_TYPE& scan, const OMBRIX_PASS_NOTES& notes, con
     if (notes.by_time > 0)
         std::cout << "    " << notes.by_time << " of " << c[1] + c[2]
                   << " reflections integrated normalised by the counting time: "
-                  << (scan.is_monitor ? "the mean monitor of their frames is at or below 1"
-                                      : "the scan holds no monitor")
+                  << (scan.is_monitor
+                          ? "the mean monitor of their frames is at or below " + Fmt_Short(Ombrix_Monitor_Floor)
+                          : "the scan holds no monitor")
                   << std::endl;
     return true;
 }

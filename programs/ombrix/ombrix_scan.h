@@ -21,6 +21,11 @@ extern NEXUS_TYPE Ombrix_Scan;
 // frame's monitor is at or below it.
 constexpr float Ombrix_Monitor_Floor = 1.0f;
 
+// Whether the integration normalised r by the mean monitor of its frames
+// (above Ombrix_Monitor_Floor), not by their mean counting time; the mean
+// monitor of a reflection of a scan without one is 0.
+inline bool Ombrix_By_Monitor(const TYPE_OMBRIX_REFLECTION& r) { return r.monitor_mean > Ombrix_Monitor_Floor; }
+
 // What the run takes of every scan, for the scan check (Nexus_Scan_Check):
 // the instrument's rows and columns (DIM_XZP), every frame of the angles
 // phi, chi, omega, canne, nu and the detector's angle (2theta for the

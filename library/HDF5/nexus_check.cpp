@@ -197,7 +197,7 @@ std::string Steps(const Check& c) {
         const double first = n.angles(row, 1), last = n.angles(row, nf);
         if (!std::isfinite(first) || !std::isfinite(last)) continue;  // the angles' phase says it where used
         const double step = (last - first) / static_cast<double>(nf - 1);
-        const bool still = !(std::fabs(static_cast<float>(last) - static_cast<float>(first)) > 0.01f);
+        const bool still = !Nexus_Row_Moves(n, row);
         const double tolerance = still ? Nexus_Still_Tolerance : Nexus_Step_Fraction * std::fabs(step);
         const Nexus_Source& s = n.read_facts.angles[static_cast<std::size_t>(row - 1)];
         if (One_Value(s)) continue;  // a fixed position is the same in every frame

@@ -426,6 +426,12 @@ int Nexus_Detector_Row(std::string_view instrument_name);
 // 6, "phi" 1, ...); 0 for a scan without one.
 int Nexus_Scanned_Row(const NEXUS_TYPE& scan);
 
+// Whether a row of the scan's angles moves: its last frame more than 0.01
+// from its first, in 4-byte reals, as the classification of a scan has it
+// (false for a scan without frames, and where either is not a number). The
+// angles must hold the row's first and last frames.
+bool Nexus_Row_Moves(const NEXUS_TYPE& scan, int row);
+
 // The verdict: refusal empty when the scan can be used, else the one line
 // that says why, naming the scan, the dataset and the value ("Scan s1.nxs:
 // entry0/data_scan/scanned_variables/data gives gamma (variable 2) nan in

@@ -182,11 +182,6 @@ void Fill_Row(NEXUS_TYPE& n, int row, float value) {
     for (int64_t f = 1; f <= n.nframes; ++f) n.angles(row, f) = value;
 }
 
-bool Row_Moves(const NEXUS_TYPE& n, int row) {
-    if (n.nframes < 1) return false;
-    return std::fabs(n.angles(row, n.nframes) - n.angles(row, 1)) > 0.01f;
-}
-
 // True when the counts are stored as the scans of the institute are: 32-bit
 // integers of this machine's byte order, one chunk per frame ([1][nx][nz]),
 // deflate the only filter. Such frames can be inflated straight into place.
@@ -580,7 +575,7 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
             for (int64_t f = 1; f <= nf; ++f) n.angles(row, f) = data[column + static_cast<std::size_t>(f - 1)];
             *Row_Flag(n, row) = true;
             n.read_facts.angles[static_cast<std::size_t>(row - 1)] = source;
-            if (Row_Moves(n, row)) motors[static_cast<std::size_t>(row - 1)] = 1;
+            if (Nexus_Row_Moves(n, row)) motors[static_cast<std::size_t>(row - 1)] = 1;
             continue;
         }
         Nexus_Array<float>* target = nullptr;
@@ -725,6 +720,11 @@ std::string Nexus_File_Code(std::string_view filename) {
     const std::string base(Trim_Right(Path_Filename(Trim_Right(filename))));
     const std::size_t dot = base.rfind('.');
     return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+bool Nexus_Row_Moves(const NEXUS_TYPE& n, int row) {
+    if (n.nframes < 1) return false;
+    return std::fabs(n.angles(row, n.nframes) - n.angles(row, 1)) > 0.01f;
 }
 
 std::string Nexus_Same_File_Code(const std::vector<std::string>& scans) {
@@ -986,7 +986,7 @@ void READ_NEXUS_ZEBRA(hid_t file, NEXUS_TYPE& n) {
         }
         n.*m.flag = true;
         n.read_facts.angles[static_cast<std::size_t>(m.row - 1)] = {m.path, 0, Row_Name[m.row - 1], e.npoints != 1};
-        if (Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
+        if (Nexus_Row_Moves(n, m.row)) motors[static_cast<std::size_t>(m.row - 1)] = 1;
     }
     SET_SCAN_TYPE(n, motors);
 }
@@ -1011,7 +1011,7 @@ std::string Nexus_Unclassified_Reason(const NEXUS_TYPE& n) {
                 return std::string(row_name[row - 1]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
                        " in frame " + std::to_string(f) + " of " + std::to_string(n.nframes);
         }
-        if (Row_Moves(n, row)) moving.push_back(row_name[row - 1]);
+        if (Nexus_Row_Moves(n, row)) moving.push_back(row_name[row - 1]);
     }
     if (!any)
         return "no motor among the scanned variables (phi, chi, omega or a3, gamma, psi, canne, nu, 2theta)";

@@ -127,7 +127,6 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
     std::vector<Variable> table;
     if (scan_table.has_value()) {
         const bool all_frames = angles.extent(2) >= nf;
-        auto row_moves = [&](int r) { return std::fabs(angles(r, nf) - angles(r, 1)) > 0.01f; };
         auto angle = [&](const char* name, int row, int32_t scanned) {
             if (!all_frames) return;
             Variable v{name, scanned, std::vector<float>(static_cast<std::size_t>(nf))};
@@ -146,10 +145,10 @@ void WRITE_SIMPLE_NEXUS(std::string_view filename, const NEXUS_TYPE& nexus, std:
         per_frame("Monitor1", nexus.monitor);
         per_frame("AcquisitionSpy", nexus.timef);
         if (all_frames) {
-            if (nexus.is_psi) angle("psi", 5, row_moves(5) ? 1 : 0);
-            if (nexus.is_canne) angle("canne", 6, row_moves(6) ? 1 : 0);
-            if (nexus.is_nu) angle("nu", 7, row_moves(7) ? 1 : 0);
-            if (nexus.is_tth) angle("2theta", 8, row_moves(8) ? 1 : 0);
+            if (nexus.is_psi) angle("psi", 5, Nexus_Row_Moves(nexus, 5) ? 1 : 0);
+            if (nexus.is_canne) angle("canne", 6, Nexus_Row_Moves(nexus, 6) ? 1 : 0);
+            if (nexus.is_nu) angle("nu", 7, Nexus_Row_Moves(nexus, 7) ? 1 : 0);
+            if (nexus.is_tth) angle("2theta", 8, Nexus_Row_Moves(nexus, 8) ? 1 : 0);
         }
         per_frame("detector", nexus.total_counts);
     }

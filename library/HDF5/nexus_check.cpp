@@ -194,14 +194,14 @@ std::string Steps(const Check& c) {
     if (nf < 3 || !n.angles.allocated() || n.angles.extent(1) < 8 || n.angles.extent(2) < nf) return std::string();
     for (int row = 1; row <= 8; ++row) {
         if (!Row_Used(rows, row)) continue;
+        const Nexus_Source& s = n.read_facts.angles[static_cast<std::size_t>(row - 1)];
+        if (One_Value(s)) continue;  // a fixed position is the same in every frame
         const double first = n.angles(row, 1), last = n.angles(row, nf);
         if (!std::isfinite(first) || !std::isfinite(last)) continue;  // the angles' phase says it where used
         const double step = (last - first) / static_cast<double>(nf - 1);
         const bool still = !Nexus_Row_Moves(n, row);
         const double tolerance = still ? Nexus_Still_Tolerance : Nexus_Step_Fraction * std::fabs(step);
-        const Nexus_Source& s = n.read_facts.angles[static_cast<std::size_t>(row - 1)];
-        if (One_Value(s)) continue;  // a fixed position is the same in every frame
-        for (int64_t f = 2; f <= c.frames && f <= nf; ++f) {
+        for (int64_t f = 2; f <= c.frames; ++f) {  // at most nf: the counts' shape refuses more
             const double a = n.angles(row, f);
             const double at = still ? first : first + static_cast<double>(f - 1) * step;
             if (std::isfinite(a) && std::fabs(a - at) <= tolerance) continue;

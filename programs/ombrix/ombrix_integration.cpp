@@ -309,12 +309,12 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
                 case Outcome::integrated:
                     if (said.refusal = Ombrix_Unwritable(r, vtl.monitor); !said.refusal.empty()) return OMBRIX_PASS_COUNTERS{};
                     if (!Ombrix_By_Monitor(r)) ++said.by_time;
-                    if (!write_hkl(hkl_lines, r, code)) return cnt;
+                    hkl_lines << hkl_line(r, code) << '\n';
                     if (!r.is_strong) {
                         ++cnt[2];
                         break;
                     }
-                    if (!write_qev(qev_lines, r, scan)) return cnt;
+                    if (std::string line; qev_line(r, scan, Current_Instrm.name, line)) qev_lines << line << '\n';
                     ++cnt[1];
                     break;
             }

@@ -111,26 +111,6 @@ std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor
     return std::string();
 }
 
-bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
-    out << hkl_line(r, code) << '\n';
-    if (!out) {
-        Ombrix_Program_Error.set("write_hkl: cannot write the file " + Ombrix_Files.hkl_name);
-        return false;
-    }
-    return true;
-}
-
-bool write_qev(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan) {
-    std::string line;
-    if (!qev_line(r, scan, Current_Instrm.name, line)) return true;
-    out << line << '\n';
-    if (!out) {
-        Ombrix_Program_Error.set("write_qev: cannot write the file " + Ombrix_Files.qev_name);
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view method, bool background) {
     std::vector<std::string> lines;
     lines.push_back(Fmt("(6(A10,1X),3(A6,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f", "h", "k", "l"));

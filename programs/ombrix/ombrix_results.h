@@ -6,7 +6,6 @@
 // precise form that fits it, so that no intensity is lost to asterisks.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +29,6 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
 // counting time 1e-05 of its frames) give inf and inf"); empty when every
 // one is finite.
 std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor);
-
-// The two writers of the run's files. False, with Ombrix_Program_Error set
-// (the file kept), when the stream fails.
-bool write_hkl(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, std::string_view code);
-bool write_qev(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan);
 
 // The lines of the two box files.
 std::vector<std::string> box_lines(const OMBRIX_REFLIST& list, std::string_view method, bool background);

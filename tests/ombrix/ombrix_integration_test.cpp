@@ -550,13 +550,28 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
 }
 
 TEST(OmbrixResults, FailedWritesStopTheRun) {
-    // .hkl and .qev: the stream's failure is reported, the file is kept.
-    std::ostringstream bad;
-    bad.setstate(std::ios::badbit);
-    Ombrix_Program_Error.clear();
+    // .hkl and .qev: the pass reports the stream's failure, the file kept.
     Ombrix_Files.hkl_name = "job.hkl";
-    EXPECT_FALSE(write_hkl(bad, reflection(1, 1, 1), "s1"));
-    EXPECT_EQ(Ombrix_Program_Error.msg, "write_hkl: cannot write the file job.hkl");
+    Ombrix_Files.qev_name = "job.qev";
+    for (const bool hkl_fails : {true, false}) {
+        instrument("D99", 40, 40);
+        Scan top = top_hat();
+        const OMBRIX_VTL_TYPE v = job(40, 40);
+        OMBRIX_VTL_TYPE v1 = v;
+        v1.test_box = {20, 20, 10};
+        v1.test_box_set = true;
+        OMBRIX_PHASES phases;
+        TYPE_LIBRARY lib;
+        create_library("job", lib);
+        OMBRIX_REFLIST list{reflection(20, 20, 10)};
+        std::ostringstream first, report, hkl, qev;
+        first_pass_report(first, v1, top.s, phases, lib, list);
+        (hkl_fails ? hkl : qev).setstate(std::ios::badbit);
+        Ombrix_Program_Error.clear();
+        integrate_scan_to(report, hkl, qev, v, top.s, phases, lib, list, false);
+        EXPECT_EQ(Ombrix_Program_Error.msg, hkl_fails ? "write_hkl: cannot write the file job.hkl"
+                                                      : "write_qev: cannot write the file job.qev");
+    }
 
     // The report files of both passes, without their folder.
     const fs::path dir = fs::temp_directory_path() / ("ombrix_fail_" + std::to_string(::getpid()));

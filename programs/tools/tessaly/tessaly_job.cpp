@@ -319,7 +319,6 @@ int Tessaly_Main(std::ostream& out) {
 
     NEXUS_TYPE scan, last_good;
     bool have_good = false;
-    int status = 0;
     int32_t scans_put = 0;  // scans whose counts went onto the virtual detector
 
     if (vtl.combine) {
@@ -463,12 +462,12 @@ int Tessaly_Main(std::ostream& out) {
     }
     // A run that failed to write one file, or its console output, puts none
     // in place.
-    if (status == 0 && Standard_Output_Failed()) status = 1;
-    if (status == 0 && !results.Commit()) {
+    if (Standard_Output_Failed()) return 1;
+    if (!results.Commit()) {
         out << "        Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
-        status = 1;
+        return 1;
     }
-    return status;
+    return 0;
 }
 
 }  // namespace vtlo

@@ -320,6 +320,16 @@ int Tessaly_Main(std::ostream& out) {
     NEXUS_TYPE scan, last_good;
     bool have_good = false;
     int32_t scans_put = 0;  // scans whose counts went onto the virtual detector
+    // a merged scan that cannot be written stops the run, none put in place:
+    // the exit status, after the writer's message
+    auto unwritten = [&](const std::string& message) {
+        if (message.rfind("gzip", 0) == 0) {
+            out << message;
+            return 1;
+        }
+        st.Tessaly_Error_Text = std::string(Trim_Both(message));
+        return Tessaly_Stop(st, start_time, out);
+    };
 
     if (vtl.combine) {
         out << "    " << " => Computing virtual detector common for all scans" << '\n';
@@ -424,16 +434,8 @@ int Tessaly_Main(std::ostream& out) {
             const std::string file =
                 Path_Filename(Trim_Right(scan.filcod)) + "_" + std::string(Trim_Both(vtl.suffix)) + ".nxs";
             out << "    " << " => Writing nexus file " << file << '\n';
-            std::string message;
-            // a scan that cannot be written stops the run: none is put in place
-            if (write_merged_nexus(file, scan, st, message, &results) != 0) {
-                if (message.rfind("gzip", 0) == 0) {
-                    out << message;
-                    return 1;
-                }
-                st.Tessaly_Error_Text = std::string(Trim_Both(message));
-                return Tessaly_Stop(st, start_time, out);
-            }
+            if (std::string message; write_merged_nexus(file, scan, st, message, &results) != 0)
+                return unwritten(message);
         } else {
             COPY_NEXUS(scan, last_good);
             have_good = true;
@@ -450,15 +452,8 @@ int Tessaly_Main(std::ostream& out) {
         const std::string file = Path_Filename(Trim_Both(vtl.combine_name)) + ".nxs";
         out << "    " << " => Writing nexus file " << file << '\n';
         if (!have_good) INITIALIZE_NEXUS(last_good);
-        std::string message;
-        if (write_merged_nexus(file, last_good, st, message, &results) != 0) {
-            if (message.rfind("gzip", 0) == 0) {
-                out << message;
-                return 1;
-            }
-            st.Tessaly_Error_Text = std::string(Trim_Both(message));
-            return Tessaly_Stop(st, start_time, out);
-        }
+        if (std::string message; write_merged_nexus(file, last_good, st, message, &results) != 0)
+            return unwritten(message);
     }
     // A run that failed to write one file, or its console output, puts none
     // in place.

@@ -172,15 +172,13 @@ int Polvex_Main() {
         if (wave_from_scans) Current_Instrm.wave = scan.wave;
         if (!GET_POWDER_PATTERN(vtl, scan, single_pat[k])) continue;
         // a pattern that would hold a value no result may hold (counts
-        // normalised beyond a 4-byte real, a temperature that is no number)
-        // refuses its scan, which then takes no part in the sums
+        // normalised beyond a 4-byte real; its temperatures the scan check
+        // has held finite) refuses its scan, which then takes no part in the
+        // sums
         if (const std::string bad = Pattern_Not_Finite(single_pat[k]); !bad.empty()) {
-            const bool temperature = !std::isfinite(scan.temperature) || !std::isfinite(scan.setp_temp);
-            std::cout << "    Scan " << name << ": its pattern would hold " << bad << " ("
-                      << (temperature ? std::string("the scan's own, as read")
-                                      : "its counts normalised to the monitor " + Fmt_Short(vtl.monitor) +
-                                            " by the monitor " + Fmt_Short(scan.monitor(1)) + " of frame 1")
-                      << "), which is not a finite number: scan skipped\n";
+            std::cout << "    Scan " << name << ": its pattern would hold " << bad << " (its counts normalised to the monitor "
+                      << Fmt_Short(vtl.monitor) << " by the monitor " << Fmt_Short(scan.monitor(1))
+                      << " of frame 1), which is not a finite number: scan skipped\n";
             continue;
         }
         filcods[k] = scan.filcod.substr(0, 180);

@@ -147,9 +147,6 @@ std::string Soltren_Marker_Row(const Soltren_Peak& p, int32_t nframes);
 // a finite number ("the peak at z 12, x 30, frame 5 gives q_x nan"); empty
 // when every one is.
 std::string Soltren_Peak_Unwritable(const Soltren_Peak& p, const NEXUS_TYPE& scan, int detector_row);
-// 8 (2theta) for the instruments k12 and calbrin, else 4 (gamma): the one
-// rule of every program (Nexus_Detector_Row).
-int Soltren_Detector_Row();
 
 // The run; args are the command-line arguments after the program name.
 int Soltren_Main(const std::vector<std::string>& args, std::ostream& out);

@@ -239,7 +239,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     if (!user_hkl.stream() || !user_hkl.Target_Replaceable()) return Fatal(out, "Cannot open the file user.hkl");
 
     Nexus_Scan_Use use;
-    use.rows = Nexus_Rows({1, 2, 3, 6, 7, Soltren_Detector_Row()});
+    use.rows = Nexus_Rows({1, 2, 3, 6, 7, Nexus_Detector_Row(Current_Instrm.name)});
     // each frame's own angle is taken, and the scanned axis must step as
     // Ombrix's placing of frames by start and step takes it: one verdict
     use.scanned_axis_steps = true;
@@ -291,7 +291,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
 
         // write_peak_outputs; a peak whose rows would hold a value that is
         // not a finite number refuses its scan before any row is written
-        const int row = Soltren_Detector_Row();
+        const int row = Nexus_Detector_Row(Current_Instrm.name);
         std::string unwritable;
         for (const Soltren_Peak& p : peaks)
             if (!p.close_edge && !p.out_box && unwritable.empty()) unwritable = Soltren_Peak_Unwritable(p, scan, row);

@@ -26,12 +26,10 @@ std::string Nint_Field(double v, int w) {
 
 }  // namespace
 
-int Soltren_Detector_Row() { return Nexus_Detector_Row(Current_Instrm.name); }
-
 void Soltren_Peaks_To_Reciprocal(const NEXUS_TYPE& scan, const Soltren_Settings& s, Soltren_Search& r,
                                  std::ostream& out) {
     out << " => Computing peak coordinates in reciprocal space...\n";
-    const int row = Soltren_Detector_Row();
+    const int row = Nexus_Detector_Row(Current_Instrm.name);
     const std::string geom(Trim_Right(scan.geometry));
     // The angle offsets of gamma, nu, omega, chi and phi of the instrument
     // record are not set by any instrument-file keyword: they are 0.

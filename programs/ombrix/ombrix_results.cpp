@@ -88,10 +88,13 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
 }
 
 std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor) {
-    const std::string refl = "reflection (" + Fmt_Short(r.refl_hkl[0]) + " " + Fmt_Short(r.refl_hkl[1]) + " " +
-                             Fmt_Short(r.refl_hkl[2]) + ")";
+    // the reflection as a refusal names it, said only where there is one
+    const auto refl = [&r] {
+        return "reflection (" + Fmt_Short(r.refl_hkl[0]) + " " + Fmt_Short(r.refl_hkl[1]) + " " +
+               Fmt_Short(r.refl_hkl[2]) + ")";
+    };
     if (!std::isfinite(r.norm_intensity) || !std::isfinite(r.norm_sigma)) {
-        return "the intensity " + Fmt_Short(r.intensity) + " and sigma " + Fmt_Short(r.sigma) + " of " + refl +
+        return "the intensity " + Fmt_Short(r.intensity) + " and sigma " + Fmt_Short(r.sigma) + " of " + refl() +
                " normalised by the factor " + Fmt_Short(r.norm_factor) + " (the Lorentz factor " +
                Fmt_Short(r.lorentz) + ", the job's monitor " + Fmt_Short(job_monitor) + " over the mean " +
                (Ombrix_By_Monitor(r) ? "monitor " + Fmt_Short(r.monitor_mean) : "counting time " + Fmt_Short(r.time_mean)) +
@@ -107,7 +110,7 @@ std::string Ombrix_Unwritable(const TYPE_OMBRIX_REFLECTION& r, float job_monitor
     const std::size_t written = r.is_strong ? std::size(values) : 6;
     for (std::size_t k = 0; k < written; ++k)
         if (!std::isfinite(values[k].second))
-            return refl + " gives the " + std::string(values[k].first) + " " + Fmt_Short(values[k].second);
+            return refl() + " gives the " + std::string(values[k].first) + " " + Fmt_Short(values[k].second);
     return std::string();
 }
 

@@ -293,8 +293,11 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         // not a finite number refuses its scan before any row is written
         const int row = Nexus_Detector_Row(Current_Instrm.name);
         std::string unwritable;
-        for (const Soltren_Peak& p : peaks)
-            if (!p.close_edge && !p.out_box && unwritable.empty()) unwritable = Soltren_Peak_Unwritable(p, scan, row);
+        for (const Soltren_Peak& p : peaks) {
+            if (p.close_edge || p.out_box) continue;
+            unwritable = Soltren_Peak_Unwritable(p, scan, row);
+            if (!unwritable.empty()) break;
+        }
         if (!unwritable.empty()) {
             out << " => Scan " << name << ": " << unwritable << ", which is not a finite number: skipped\n";
             --searched;

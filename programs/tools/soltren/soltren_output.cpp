@@ -110,11 +110,13 @@ std::string Soltren_Peak_Unwritable(const Soltren_Peak& p, const NEXUS_TYPE& sca
         {"h", p.hkl[0]},    {"k", p.hkl[1]},     {"l", p.hkl[2]},     {"omega", p.omega},
         {"chi", p.chi},     {"phi", p.phi},
         {"detector angle", in_scan ? scan.angles(detector_row, f) : 0.0f}, {"nu", in_scan ? scan.angles(7, f) : 0.0f}};
-    const std::string peak = "the peak at z " + Fmt_Short(p.z) + ", x " + Fmt_Short(p.x) + ", frame " +
-                             Fmt_Short(p.frame);
-    if (!std::isfinite(p.z) || !std::isfinite(p.x) || !std::isfinite(p.frame)) return peak;
+    // the peak as a refusal names it, said only where there is one
+    const auto peak = [&p] {
+        return "the peak at z " + Fmt_Short(p.z) + ", x " + Fmt_Short(p.x) + ", frame " + Fmt_Short(p.frame);
+    };
+    if (!std::isfinite(p.z) || !std::isfinite(p.x) || !std::isfinite(p.frame)) return peak();
     for (const auto& [name, v] : values)
-        if (!std::isfinite(v)) return peak + " gives " + name + " " + Fmt_Short(v);
+        if (!std::isfinite(v)) return peak() + " gives " + name + " " + Fmt_Short(v);
     return std::string();
 }
 

@@ -12,7 +12,6 @@
 #include "geometry/vtlo_sxtal_geom.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_format.h"
-#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 

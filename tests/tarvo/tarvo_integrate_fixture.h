@@ -19,6 +19,12 @@ namespace tarvo_test {
 
 inline constexpr const char* Run_Exts[] = {".ans", ".col", ".qev", ".flg", ".ubm", ".fly", ".twn"};
 
+// The fixture's calculated centre of HOR and VER 0 in detector coordinates
+// counted from 1: (N - 1) / 2 of its 24 rows and 32 columns, and the frame
+// 40 div 2 + 1 of its scan of 40 frames, where the numor's setting angles
+// point.
+inline constexpr vtlo::Vec3f Fixture_Centre{11.5f, 15.5f, 21.0f};
+
 struct Numor_Fixture {
     Work_Folder folder;
     vtlo::Tarvo_Stack<float> counts;

@@ -16,6 +16,7 @@
 
 using namespace vtlo;
 using tarvo_test::Lines;
+using tarvo_test::Fixture_Centre;
 using tarvo_test::Numor_Fixture;
 
 namespace {
@@ -104,9 +105,9 @@ TEST(TarvoGeometry, CentreIndicesAndSkips) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w.dh, (Vec3f{0, 0, 0}));
         EXPECT_EQ(w.hp, fx.num.hkl);
-        EXPECT_FLOAT_EQ(w.C1, 11.5f + 3.0f / 1.5f);
-        EXPECT_FLOAT_EQ(w.C2, 15.5f - 4.0f / 2.0f);
-        EXPECT_FLOAT_EQ(w.CF, 21.0f + 2.0f);
+        EXPECT_FLOAT_EQ(w.C1, Fixture_Centre[0] + 3.0f / 1.5f);
+        EXPECT_FLOAT_EQ(w.C2, Fixture_Centre[1] - 4.0f / 2.0f);
+        EXPECT_FLOAT_EQ(w.CF, Fixture_Centre[2] + 2.0f);
         EXPECT_FLOAT_EQ(w.gammap, 30.0f);
         EXPECT_FLOAT_EQ(w.temperature, 12.5f);
     }
@@ -124,7 +125,7 @@ TEST(TarvoGeometry, CentreIndicesAndSkips) {
         EXPECT_EQ(w.hp, (Vec3f{1, 2, 3}));
         EXPECT_NEAR(w.dh[0], -0.3f, 1e-5);
         EXPECT_TRUE(Contains(fx.Text(".ans"), " **** Large Delta-H: H, Hproc :  (   1.00   2.00   3.00)  (   1.30   2.00   3.00)"));
-        EXPECT_GT(std::fabs(w.C1 - 11.5f) + std::fabs(w.C2 - 15.5f) + std::fabs(w.CF - 21.0f), 0.5f);
+        EXPECT_GT(std::fabs(w.C1 - Fixture_Centre[0]) + std::fabs(w.C2 - Fixture_Centre[1]) + std::fabs(w.CF - Fixture_Centre[2]), 0.5f);
     }
     // Half-integral indices with integer output: ignored with F17.
     {
@@ -273,7 +274,7 @@ TEST(TarvoProfile, BackgroundIterationAndStrongTest) {
     // A ratio exactly at SIG is weak; a little more is strong.
     for (const double sig_offset : {0.0, -0.01}) {
         Numor_Fixture fx("sig");
-        fx.Fill(2.0f, 50.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(2.0f, 50.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         Numor_Work w;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
@@ -311,8 +312,8 @@ TEST(TarvoProfile, PeakFramesAndFactor) {
         w.last = 5;
         w.step = 0.1f;
         w.factor.assign(5, 1.0f);
-        w.C1 = 11.5f;
-        w.C2 = 15.5f;
+        w.C1 = Fixture_Centre[0];
+        w.C2 = Fixture_Centre[1];
         w.CF = 3.0f;
         for (int f = 1; f <= 5; ++f)
             for (int j = 1; j <= 32; ++j)
@@ -382,8 +383,8 @@ TEST(TarvoProfile, WeakPeakNearTwoSigmaOfItsFrame) {
     w.factor.assign(12, 1.0f);
     w.factor[5] = 0.25f;
     w.factor[8] = 4.0f;
-    w.C1 = 11.5f;
-    w.C2 = 15.5f;
+    w.C1 = Fixture_Centre[0];
+    w.C2 = Fixture_Centre[1];
     w.CF = 6.0f;
     for (int f = 1; f <= 12; ++f) {
         // the count per voxel before the factor
@@ -430,8 +431,8 @@ TEST(TarvoProfile, GrowingPeakCountIteratesUntilItStaysTheSame) {
         w.last = 10;
         w.step = 0.1f;
         w.factor.assign(10, 1.0f);
-        w.C1 = 11.5f;
-        w.C2 = 15.5f;
+        w.C1 = Fixture_Centre[0];
+        w.C2 = Fixture_Centre[1];
         w.CF = 5.0f;
         for (int f = 1; f <= 10; ++f)
             for (int j = 1; j <= 32; ++j)
@@ -476,7 +477,7 @@ TEST(TarvoProfile, EmptyFrameEndsTheRunAndCentreBoundary) {
     for (const auto& [c1, ok] : std::vector<std::pair<float, bool>>{{3.0f, true}, {2.99f, false}}) {
         Numor_Fixture g("bound");
         g.Fill(2.0f, 0.0f, {1, 1, 1}, {0.1f, 0.1f, 0.1f});
-        config.hor_offset = (c1 - 11.5f) * 1.5f;
+        config.hor_offset = (c1 - Fixture_Centre[0]) * 1.5f;
         Numor_Work v;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(g.num, g.st, v));
@@ -496,7 +497,7 @@ TEST(TarvoEllipsoid, RotatedUniformEllipsoidGivesItsSemiAxes) {
                           {float(-std::sin(t)), float(std::cos(t)), 0.0f},
                           {0.0f, 0.0f, 1.0f}}};
     const Vec3f axes{3.0f, 4.5f, 5.5f};
-    fx.Fill(1.0f, 100.0f, {11.5f, 15.5f, 21.0f}, axes, rot);
+    fx.Fill(1.0f, 100.0f, Fixture_Centre, axes, rot);
     Numor_Work w;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
@@ -505,9 +506,9 @@ TEST(TarvoEllipsoid, RotatedUniformEllipsoidGivesItsSemiAxes) {
     ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, w));
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(w.strong);
-    EXPECT_NEAR(w.O1, 11.5f, 0.05f);
-    EXPECT_NEAR(w.O2, 15.5f, 0.05f);
-    EXPECT_NEAR(w.OF, 21.0f, 0.05f);
+    EXPECT_NEAR(w.O1, Fixture_Centre[0], 0.05f);
+    EXPECT_NEAR(w.O2, Fixture_Centre[1], 0.05f);
+    EXPECT_NEAR(w.OF, Fixture_Centre[2], 0.05f);
     // The standard form has volume ELL: its eigenvalues are 1 / a^2 of axes
     // scaled by (ELL / V)^(1/3); compare the axis ratios with the truth.
     Matrix<float> m(3, 3), v(3, 3);
@@ -576,7 +577,7 @@ TEST(TarvoIntegration, StrongThenWeakFromTheLibrary) {
     Small_Window();
     config.fill_library = 2;
     config.sigbg_limit = 20.0f;
-    const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    const int n = fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     Numor_Work w = fx.Process();
     ASSERT_TRUE(w.strong) << fx.Text(".ans");
     EXPECT_EQ(Flag(w, 1), 1);
@@ -595,7 +596,7 @@ TEST(TarvoIntegration, StrongThenWeakFromTheLibrary) {
 
     fx.num.numor = 4712;
     fx.num.angles[3] = 31.0f;
-    fx.Fill(0.5f, 3.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 3.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     Numor_Work v = fx.Process();
     EXPECT_FALSE(v.strong);
     const auto col2 = Lines(fx.Text(".col"));
@@ -626,7 +627,7 @@ TEST(TarvoIntegration, FillOnlyModeAndZeroPeak) {
         Numor_Fixture fx("vol1");
         Small_Window();
         config.strong_factor = 1.0f;
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         Numor_Work w = fx.Process();
         ASSERT_TRUE(w.strong);
         EXPECT_FLOAT_EQ(w.core_fraction, 1.0f);
@@ -640,7 +641,7 @@ TEST(TarvoEllipsoid, QevLinesAndFillingFractionLimit) {
         Numor_Fixture fx("qev");
         Small_Window();
         fx.num.scan_code = code;
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.25f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, {Fixture_Centre[0], Fixture_Centre[1], Fixture_Centre[2] + 0.25f}, {2.5f, 3.0f, 4.0f});
         Numor_Work w;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
@@ -669,7 +670,7 @@ TEST(TarvoEllipsoid, QevLinesAndFillingFractionLimit) {
     for (const bool equal : {true, false}) {
         Numor_Fixture fx("fill");
         Small_Window();
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         Numor_Work probe;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, probe));
@@ -677,7 +678,7 @@ TEST(TarvoEllipsoid, QevLinesAndFillingFractionLimit) {
         ASSERT_TRUE(Strong_Ellipsoid(fx.num, fx.st, probe));
         testing::internal::GetCapturedStdout();
         config.fill_limit = equal ? float(probe.fill) : std::nextafter(float(probe.fill), 2.0f);
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         Numor_Work w;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
@@ -698,7 +699,7 @@ TEST(TarvoIntegration, CentreDifferenceMaskAndTwins) {
         Numor_Fixture fx("dif");
         Small_Window();
         config.centre_limit = dif;
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.5f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, {Fixture_Centre[0], Fixture_Centre[1], Fixture_Centre[2] + 0.5f}, {2.5f, 3.0f, 4.0f});
         Numor_Work w = fx.Process();
         ASSERT_TRUE(w.strong);
         EXPECT_NEAR(w.OF - w.CF, 0.5f, 1e-4);
@@ -710,10 +711,11 @@ TEST(TarvoIntegration, CentreDifferenceMaskAndTwins) {
         Small_Window();
         pixel_mask(12, 16) = 0;
         Reset_Masked_Pixels();
-        const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        const int n = fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         int masked = 0;
         for (int f = 1; f <= 40; ++f)
-            if (std::pow((12 - 11.5) / 2.5, 2) + std::pow((16 - 15.5) / 3.0, 2) + std::pow((f - 21.0) / 4.0, 2) < 1.0)
+            if (std::pow((12 - Fixture_Centre[0]) / 2.5, 2) + std::pow((16 - Fixture_Centre[1]) / 3.0, 2) +
+                    std::pow((f - Fixture_Centre[2]) / 4.0, 2) < 1.0)
                 ++masked;
         Numor_Work w = fx.Process();
         ASSERT_TRUE(w.strong);
@@ -734,7 +736,7 @@ TEST(TarvoIntegration, CentreDifferenceMaskAndTwins) {
         config.ub_twin = fx.num.ub;
         for (auto& row : config.ub_twin) row[0] *= s;
         fx.st.twin_M = {{{1.0f / s, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         Numor_Work w = fx.Process();
         EXPECT_EQ(w.twin_class, cls) << w.twin_q;
         ASSERT_TRUE(w.strong);
@@ -749,7 +751,7 @@ TEST(TarvoIntegration, UnevenBackgroundUsesTheMeanBackground) {
     // F5 is set and the intensities use the one mean background.
     Numor_Fixture fx("uneven");
     Small_Window();
-    const int n = fx.Fill(0.0f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    const int n = fx.Fill(0.0f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     for (int f = 1; f <= 40; ++f)
         for (int j = 1; j <= 32; ++j)
             for (int i = 1; i <= 24; ++i) fx.counts(i, j, f) += (i + j) % 2 == 0 ? 1.0f : 19.0f;
@@ -771,7 +773,7 @@ TEST(TarvoIntegration, ZeroStrongIntensitySkipsTheNumor) {
     // numor gives no reflection line, library entry or refinement sum.
     Numor_Fixture fx("zero_peak");
     Small_Window();
-    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     Numor_Work w;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
@@ -943,7 +945,7 @@ TEST(TarvoIntegration, LargeApproximateIntensityKeepsTheReflectionStrong) {
     Small_Window();
     config.fill_library = 2;
     config.sigbg_limit = 20.0f;
-    const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    const int n = fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     Numor_Work w;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));

@@ -16,6 +16,7 @@
 
 using namespace vtlo;
 using tarvo_test::Lines;
+using tarvo_test::Fixture_Centre;
 using tarvo_test::Numor_Fixture;
 using tarvo_test::Put;
 using tarvo_test::Slurp;
@@ -274,7 +275,7 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
     config.j_last = 23;
     config.weak_volume = 200.0f;
     numor_list = {1, 2, 3, 4};
-    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     auto loader = [&](int32_t n, Tarvo_Numor& out) {
         if (n == 1) {
             err_prog = true;
@@ -361,7 +362,7 @@ TEST(TarvoRunFromMemory, ARunThatUsesNoNumorFails) {
         for (const char* f : results) Put(f, std::string("last good ") + f + "\n");
         numor_list = c.numors;
         config.omega_offset = c.omega_offset;
-        fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         auto loader = [&](int32_t n, Tarvo_Numor& out) {
             if (!c.loads) {
                 err_prog = true;
@@ -405,7 +406,7 @@ TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
     config.j_last = 23;
     config.weak_volume = 200.0f;
     numor_list = {4};
-    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     auto loader = [&](int32_t n, Tarvo_Numor& out) {
         out = fx.num;
         out.numor = n;

@@ -11,6 +11,7 @@
 
 using namespace vtlo;
 using tarvo_test::Lines;
+using tarvo_test::Fixture_Centre;
 using tarvo_test::Numor_Fixture;
 
 namespace {
@@ -50,7 +51,7 @@ TEST(TarvoLegacyIntegration, TwoThirdsRuleSendsTheReflectionDownTheWeakPath) {
         config.fill_library = 2;
         config.sigbg_limit = 20.0f;
         // A first strong numor gives the library its model.
-        const int n = fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+        const int n = fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
         ASSERT_TRUE(fx.Process().strong);
         ASSERT_EQ(fx.st.library.count, 1);
         const std::size_t ans_before = Lines(fx.Text(".ans")).size();
@@ -98,7 +99,7 @@ TEST(TarvoLegacyIntegration, SingularProcessingUbSkipsTheNumorOnAns) {
     Numor_Fixture fx("singular");
     config.ub_given = true;
     config.ub = {{{0.25f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.25f}}};
-    fx.Fill(0.5f, 400.0f, {11.5f, 15.5f, 21.0f}, {2.5f, 3.0f, 4.0f});
+    fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     fx.Process();
     EXPECT_EQ(fx.out, "");
     EXPECT_TRUE(Contains(fx.Text(".ans"), " Singular matrix: numor 004711 skipped\n")) << fx.Text(".ans");

@@ -167,10 +167,12 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     format so). The indices are drawn from |h|, |k|, |l| <= index_limit.
     n_absent numors of no peak (kind "absent") join the strong and weak
     ones; centre: the (row, column) the setting angles point at (default
-    the calculated centre of HOR and VER 0); efficiency: the detector
-    efficiencies [row][column] a raw numor's counts are multiplied by as
-    they are read (alphas.dat), so the counts written are drawn from the
-    peak and background divided by them (Poisson counts only)."""
+    the calculated centre of HOR and VER 0, which tarvo_centre of
+    tests/python/lab_geometry.py gives for any HOR and VER); efficiency:
+    the detector efficiencies [row][column] a raw numor's counts are
+    multiplied by as they are read (alphas.dat), so the counts written are
+    drawn from the peak and background divided by them (Poisson counts
+    only)."""
     if efficiency is not None and not poisson:
         raise ValueError("counts divided by the efficiencies are drawn as Poisson counts")
     raw = layout not in ("oxn", "zebra")

@@ -23,6 +23,7 @@ import sys
 import numpy as np
 import pytest
 
+import lab_geometry as lg
 import program_runs
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tarvo" / "synth"))
@@ -32,10 +33,11 @@ from test_tarvo_run import col_lines, flag_lines, lorentz, ubm_solution  # noqa:
 
 S = gen.Setup
 BUILDS = ["Tarvo", "TarvoLegacy"]
+MIDDLE = lg.tarvo_middle_offsets(S.p1, S.p2)
 # (where the setting angles point, the HOR and VER of the configuration)
 CENTRES = {
-    "calculated centre, HOR VER 0": (((S.rows - 1) / 2, (S.cols - 1) / 2), 0.0, 0.0),
-    "detector middle, HOR -P1 VER P2": (((S.rows + 1) / 2, (S.cols + 1) / 2), -S.p1, S.p2),
+    "calculated centre, HOR VER 0": (lg.tarvo_centre(S.rows, S.cols, S.p1, S.p2), 0.0, 0.0),
+    "detector middle, HOR -P1 VER P2": (lg.tarvo_centre(S.rows, S.cols, S.p1, S.p2, *MIDDLE), *MIDDLE),
 }
 
 

@@ -13,6 +13,7 @@ import sys
 import numpy as np
 import pytest
 
+import lab_geometry as lg
 import program_runs
 from conftest import SOURCE_DIR
 
@@ -42,7 +43,7 @@ def offsets(build, folder):
     s = gen.Setup
     data = folder / "data"
     data.mkdir()
-    centre = ((s.rows - 1) / 2 - HOR / s.p1, (s.cols - 1) / 2 + VER / s.p2)
+    centre = lg.tarvo_centre(s.rows, s.cols, s.p1, s.p2, HOR, VER)
     truth = gen.write_run(str(data), n_strong=16, n_weak=6, seed=3, centre=centre)
     gen.write_alphas(folder / "alphas.dat")
     first, last = truth["numors"][0]["numor"], truth["numors"][-1]["numor"]

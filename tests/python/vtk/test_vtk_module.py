@@ -17,7 +17,7 @@ import nexus_files as nf
 import py_vtlo_vtk as v
 import pymodule_docs
 import vtk_model as vm
-from conftest import SOURCE_DIR, assert_memory_flat, build_dir
+from conftest import SOURCE_DIR, assert_memory_flat, build_dir, module_env
 from test_file_formats import table
 
 F32, I32, I64 = np.float32, np.int32, np.int64
@@ -201,8 +201,7 @@ def test_calls_before_any_description_or_load(tmp_path):
             "print(v.scan_to_reciprocal('d19', 0, p, c, n), n.any())\n"
             f"print(v.scan_load({good!r}))\n"
             "print(v.scan_to_reciprocal('d19', 0, p, c, n), n.any())\n")
-    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
-    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=module_env())
     assert res.returncode == 0, res.stderr
     assert res.stdout.splitlines() == [
         "(-1, 'py_scan_to_reciprocal: no scan loaded') False",  # (0, '') before, the arrays left as they were
@@ -409,9 +408,8 @@ np.save({out!r}, p)
 def fresh_points(tmp_path, desc, path):
     """The points of one description and one scan in a new interpreter."""
     out = str(tmp_path / "fresh.npy")
-    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
     res = subprocess.run(["/usr/bin/python3", "-c", FRESH.format(desc=desc, path=path, out=out)],
-                         capture_output=True, text=True, env=env)
+                         capture_output=True, text=True, env=module_env())
     assert res.returncode == 0, res.stderr
     assert res.stdout.splitlines()[-1] == "0  (0, '')", res.stdout
     return np.load(out)
@@ -755,8 +753,7 @@ def test_limits_views_the_counts(tmp_path):
             "r0 = peak()\n"
             "print(v.scan_limits(c))\n"
             "print(peak() - r0, r0)\n")
-    env = dict(os.environ, PYTHONPATH=str(build_dir() / "python"))
-    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env)
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=module_env())
     assert res.returncode == 0, res.stderr
     out = res.stdout.splitlines()
     assert out[0] == "(0, '', 2, 1, 0)"

@@ -1,12 +1,12 @@
 """A program of bin/ run in a folder of its inputs, and what the run leaves
 there: the helpers of the tests that run every program at once.
 
-start and run give a program's output (standard output and error in one) at
-one OpenMP thread and a fixed Ombrix clock; files_of holds a folder's files
-byte for byte and temps_in names the temporaries of results left in it;
-Records names the files a run writes as it goes, which are no results;
-good_runs makes each program's good run once per test module, the folder
-the later runs of a test copy and compare with."""
+start, run and run_ok (of a run that must succeed) give a program's output
+(standard output and error in one) at one OpenMP thread and a fixed Ombrix
+clock; files_of holds a folder's files byte for byte and temps_in names the
+temporaries of results left in it; Records names the files a run writes as
+it goes, which are no results; good_runs makes each program's good run once
+per test module, the folder the later runs of a test copy and compare with."""
 import shutil
 import subprocess
 import sys
@@ -47,6 +47,14 @@ def run(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):
         p.communicate()
         raise
     return p.returncode, out.decode(errors="replace")
+
+
+def run_ok(program, folder, args):
+    """The output of the run of bin/<program> with args in folder, which must
+    end with exit status 0."""
+    rc, out = run(program, folder, args)
+    assert rc == 0, out[-3000:]
+    return out
 
 
 def files_of(folder):
@@ -110,8 +118,7 @@ def good_runs(tmp_path_factory, programs):
             if edit is not None:
                 edit(d)
             inputs = set(files_of(d))
-            rc, out = run(p.name, d, p.args)
-            assert rc == 0, out[-3000:]
+            run_ok(p.name, d, p.args)
             results = {f: b for f, b in files_of(d).items() if f not in inputs and f not in p.records}
             made[(name, *key)] = (d, results, inputs)
         d, results, inputs = made[(name, *key)]

@@ -54,12 +54,6 @@ def numors(request, tmp_path_factory):
     return dict(name=request.param, data=data, truth=truth, efficiency=efficiency, hor=hor, ver=ver)
 
 
-def run(build, folder):
-    rc, out = program_runs.run(build, folder, ["r"])
-    assert rc == 0, out[-3000:]
-    return out
-
-
 def z_scores(col, truth):
     """kind -> (I - the injected counts times the Lorentz factor) / sigma of
     every reflection in the .col lines, the weak ones with the absent."""
@@ -83,7 +77,7 @@ def test_offsets_flags_and_intensities_of_the_centre(numors, build, tmp_path):
         (tmp_path / "r.col").unlink(missing_ok=True)
         (tmp_path / "r.usr").write_text(gen.keyword_config(str(numors["data"]), first, last, add=add, ref=-1,
                                                            ub=ub_true, dif=0.2, extra=f"HOR {hor}\nVER {ver}"))
-        out = run(build, tmp_path)
+        out = program_runs.run_ok(build, tmp_path, ["r"])
         what = f"{numors['name']}, ADD {add}"
         (_, yoff, xoff, zoff), _, _ = ubm_solution(tmp_path / "r.ubm")
         assert abs(yoff - ver) < 0.1 * S.p2 and abs(xoff - hor) < 0.1 * S.p1, (what, yoff, xoff)

@@ -27,15 +27,9 @@ KEPT = SOURCE_DIR / "tests" / "data" / "tarvo_col"
 HOR, VER = 1.2, -0.8
 
 
-def run(build, folder):
-    rc, out = program_runs.run(build, folder, ["r"])
-    assert rc == 0, out[-3000:]
-    return out
-
-
 def example(build, folder):
     (tarvo_example if build == "Tarvo" else tarvo_legacy_example).make(folder)
-    run(build, folder)
+    program_runs.run_ok(build, folder, ["r"])
     return KEPT / f"example_{build}.col"
 
 
@@ -50,7 +44,7 @@ def offsets(build, folder):
     for add, ub in ((1, None), (0, np.array(truth["ub_true"]))):
         (folder / "r.usr").write_text(gen.keyword_config("data", first, last, add=add, ref=-1, ub=ub,
                                                          extra=f"HOR {HOR}\nVER {VER}"))
-        run(build, folder)
+        program_runs.run_ok(build, folder, ["r"])
     return KEPT / "offsets.col"
 
 

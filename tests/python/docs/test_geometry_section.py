@@ -508,7 +508,7 @@ def tarvo_numor(path, h, *, ub_file, ub_true, shift=(0.0, 0.0), frames=TARVO_FRA
     frame = float(lg.frame_of(o_t, omega_1, TARVO_STEP))
     px, pz = px + shift[0], pz + shift[1]
     if at is not None:
-        px, pz, frame = TARVO_DET.nx + 1 - at[1], at[0], at[2]
+        (px, pz), frame = tarvo_pixel(at[0], at[1]), at[2]
     counts = lg.gaussian_peak(frames, TARVO_DET.nx, TARVO_DET.nz, frame, px, pz, widths=widths,
                               height=height) + 2.0
     writer("entry0")(path, lg.stored_counts(np.rint(counts).astype(np.int32)),
@@ -555,6 +555,12 @@ def tarvo_coordinates(px, pz, frame):
     return pz, TARVO_DET.nx + 1 - px, frame
 
 
+def tarvo_pixel(row, column):
+    """The detector's (px, pz) of Tarvo's (row, column), the inverse of
+    tarvo_coordinates."""
+    return TARVO_DET.nx + 1 - column, row
+
+
 def test_the_tarvo_paragraph_gives_the_centre_of_the_code():
     """The page's numbers of Tarvo's calculated centre are those of the
     geometry the runs below hold the program to: HOR and VER 0 put it at
@@ -581,7 +587,7 @@ def test_the_tarvo_paragraph_gives_the_centre_of_the_code():
 def tarvo_shift(point):
     """The shift (px, pz) from the detector's middle of Tarvo's point (row,
     column)."""
-    px, pz = TARVO_DET.nx + 1 - point[1], point[0]
+    px, pz = tarvo_pixel(point[0], point[1])
     return px - TARVO_DET.centre[0], pz - TARVO_DET.centre[1]
 
 
@@ -673,7 +679,7 @@ def test_tarvo_reads_a_voxel_centred_peak_exactly_in_the_window_middle_half(tmp_
         tarvo_numor(tmp_path / "data" / f"{1001 + k:06d}.nxs", h, ub_file=TARVO_UB, ub_true=TARVO_UB, at=point,
                     widths=widths, height=height, frames=frames)
         # the premise: every count of the peak in the middle half
-        peak = np.rint(lg.gaussian_peak(frames, 32, 32, point[2], 33 - point[1], point[0], widths=widths,
+        peak = np.rint(lg.gaussian_peak(frames, 32, 32, point[2], *tarvo_pixel(point[0], point[1]), widths=widths,
                                         height=height)) > 0
         f, x, z = np.nonzero(peak)
         for axis, (lo, hi) in zip((z + 1, 32 - x, f + 1), halves):

@@ -211,7 +211,7 @@ def pointing_at(point):
     columns towards lower gamma): the page's detector with the offsets
     (mm) that put that ray on the point."""
     d = gs.TARVO_DET
-    px, pz = d.nx + 1 - point[1], point[0]
+    px, pz = gs.tarvo_pixel(point[0], point[1])
     return lg.Detector(d.nx, d.nz, d.cg, d.ag, d.dist, offsets=(-(px - d.centre[0]) * d.cg, 0.0,
                                                                 -(pz - d.centre[1]) * d.ag))
 

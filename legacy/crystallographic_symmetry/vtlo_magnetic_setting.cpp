@@ -114,7 +114,6 @@ struct Work_Op {
     Mat3 rot;
     Legacy_Tr tr;
     int32_t theta;
-    int32_t sign = 1;  // of the determinant of its rotation, which a change of basis keeps
     int32_t kind = 0;  // the index of its integral rotation and time reversal among those met
 };
 
@@ -612,16 +611,13 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         }
         keep(cand);
     };
-    // The time reversal of an operator: the sign of its phase; the moment
-    // part takes the sign of the determinant of its rotation as well.
+    // The time reversal of an operator: the sign of its phase.
     auto theta_of = [&](int32_t k) { return g.msym_op(k).phas < 0.0f ? -1 : 1; };
-    auto sign_of = [&](int32_t k) { return Legacy_Triple_Product_I(g.sym_op(k).rot) < 0 ? -1 : 1; };
     if (n_in >= 1) {
         Work_Op first{};
         for (std::size_t k = 0; k < 9; ++k) first.rot.e[k] = static_cast<float>(g.sym_op(1).rot.e[k]);
         first.tr = g.sym_op(1).tr;
         first.theta = theta_of(1);
-        first.sign = sign_of(1);
         first.kind = kind_of(first);
         keep(first);
     }
@@ -638,7 +634,6 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         }
         cand.tr = image(u);
         cand.theta = theta_of(k);
-        cand.sign = sign_of(k);
         cand.kind = kind_of(cand);
         retain(cand);
     }
@@ -685,7 +680,9 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         SYM_OPER_TYPE& so = new_group.sym_op(i);
         for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
         so.tr = w.tr;
-        const int32_t e = w.sign * w.theta;
+        // The moment part takes the sign of the determinant of the rotation
+        // as well: of the integral Q R P, whose determinant is the input R's.
+        const int32_t e = (Legacy_Triple_Product_I(so.rot) < 0 ? -1 : 1) * w.theta;
         MSYM_OPER_TYPE& mo = new_group.msym_op(i);
         for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
         mo.phas = static_cast<float>(w.theta);

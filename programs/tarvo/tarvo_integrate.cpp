@@ -234,22 +234,28 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
         Out(Skip_Line(num.numor, "**** The Frames of the Window are not in the Numor, Skipped"));
         return false;
     }
-    // Scan checks.
+    // Scan checks. The scan's movement and its coupling factor are measured
+    // from the numor's first frame, whatever frame the window starts at: the
+    // factor is a property of the scan, and the numor's recorded factor (of
+    // a NeXus scan, measured from frame 1 too) is compared over the same
+    // frames.
     const auto s = [&](int32_t f) { return Frame_Value(num.scan, f); };
     const auto g = [&](int32_t f) { return Frame_Value(num.gamma, f); };
-    if (std::fabs(s(w.last) - s(w.first)) < 0.001f) {
+    if (std::fabs(s(w.last) - s(1)) < 0.001f) {
         const std::string t = Fmt("(/2X,A,I6,A)", "No Variation In Omega For Numor", num.numor, " Integration Abandoned.");
         Out(t);
         Ans(t);
         return false;
     }
-    const float calc = (g(w.last) - g(w.first)) / (s(w.last) - s(w.first));
-    if (std::fabs(calc - num.coupling) > 0.05f) {
+    // The measured factor, degrees of 2theta per degree of the scanned
+    // angle; the recorded one replaces it only when the two disagree.
+    w.coupling = (g(w.last) - g(1)) / (s(w.last) - s(1));
+    if (std::fabs(w.coupling - num.coupling) > 0.05f) {
         const std::string t = " Attn: Calc/Obs Coupling Factor Different By More Than 5%";
         Out(t);
         Ans(t);
+        w.coupling = num.coupling;
     }
-    w.coupling = num.coupling;
     for (int32_t f = w.first; f < w.last; ++f)
         if (std::fabs(s(f + 1) - s(f)) < 0.001f) {
             const std::string t = Fmt("(/2X,A,I6,A,I3)", "No variation in Omega for Numor ", num.numor, " Step", f);

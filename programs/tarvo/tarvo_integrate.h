@@ -114,7 +114,11 @@ struct Numor_Work {
     float phi = 0, chi = 0, omega = 0, gamma = 0, nu = 0;
     bool nb = false;
     float temperature = 0;
-    float step = 0, wave = 0, coupling = 0;
+    float step = 0, wave = 0;
+    // degrees of 2theta per degree of the scanned angle: measured over the
+    // frames 1 to last, or the numor's recorded factor where the two differ
+    // by more than 0.05
+    float coupling = 0;
     int32_t first = 1, last = 1;  // frame range of the region
     int32_t R1 = 0, R2 = 0, W = 0;  // region size
     float C1 = 0, C2 = 0, CF = 0;

@@ -3,6 +3,7 @@
 // refinement sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -201,6 +202,37 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         EXPECT_TRUE(w.nb);
         EXPECT_FLOAT_EQ(w.nu, 8.0f);
         EXPECT_FLOAT_EQ(w.chi, 0.0f);
+    }
+}
+
+TEST(TarvoGeometry, CouplingFactorOfTheNumorsFrames) {
+    // The factor is measured from the numor's first frame to the window's
+    // last, also where the window starts later: 2theta still over frames 1 to
+    // 4 and moving 0.03 a degree of omega from frame 5 measures 0.03 x 35 /
+    // 39 from frame 1 (0.03 from the window's first frame). The recorded
+    // factor replaces the measured one only beyond 0.05, with the warning.
+    struct Row {
+        int32_t first_frame;
+        float recorded;
+        float expect;
+        bool warned;
+    };
+    const float from_1 = 0.03f * (3.5f / 3.9f);
+    for (const Row& r : {Row{1, 0.0f, from_1, false}, Row{5, 0.0f, from_1, false}, Row{5, 0.05f, from_1, false},
+                         Row{5, 0.08f, 0.08f, true}, Row{5, -0.03f, -0.03f, true}}) {
+        Numor_Fixture fx("coupling");
+        config.k_first = config.k_first_saved = r.first_frame;
+        for (std::size_t i = 0; i < 40; ++i)
+            fx.num.gamma[i] = 30.0f + 0.03f * (std::max(fx.num.scan[i], fx.num.scan[4]) - fx.num.scan[4]);
+        fx.num.coupling = r.recorded;
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%\n";
+        EXPECT_NEAR(w.coupling, r.expect, 2e-6f) << r.first_frame << " " << r.recorded;
+        EXPECT_EQ(Contains(out, warning), r.warned) << out;
+        EXPECT_EQ(Contains(fx.Text(".ans"), warning), r.warned);
     }
 }
 

@@ -30,12 +30,16 @@
 //     working folder.
 //   tarvo_tool domain    rows cols row_size col_size dist window(6) nframes
 //                        geometry hkl(3) angles(5) ub(9) ub_given working_ub(9)
-//                        step wave coupling hor ver ome n_neighbours
-//                        neighbours(6 x 3) have_twin twin_M(9) twin_ub(9)
-//     Numor_Geometry on a numor of zero counts (scanned angle omega + (f -
-//     (nframes div 2 + 1)) x step, 2theta fixed, time 1, monitor 1000);
-//     prints "ok", "hp", "dh", "centre", "N" (9), "displacements" (n x 3),
-//     "twin_q", "twin_disp" and "marks" over the region.
+//                        step wave coupling gamma_rate hor ver ome
+//                        n_neighbours neighbours(6 x 3) have_twin twin_M(9)
+//                        twin_ub(9)
+//     Numor_Geometry on a numor of zero counts (scanned angle s(f) = omega +
+//     (f - (nframes div 2 + 1)) x step, 2theta of the frames 2theta +
+//     gamma_rate x (s(f) - omega), time 1, monitor 1000; coupling is the
+//     numor's recorded factor); prints its console lines, then "ok", "hp",
+//     "dh", "centre", "coupling" (the factor used), "N" (9), "D" (9),
+//     "displacements" (n x 3), "twin_q", "twin_disp" and "marks" over the
+//     region.
 #include <unistd.h>
 
 #include <cstdio>
@@ -331,6 +335,7 @@ int Domain() {
     num.step = Next<float>();
     num.wave = Next<float>();
     num.coupling = Next<float>();
+    const float gamma_rate = Next<float>();
     config.hor_offset = Next<float>();
     config.ver_offset = Next<float>();
     config.omega_offset = Next<float>();
@@ -345,10 +350,13 @@ int Domain() {
     const std::size_t nf = std::size_t(num.nframes);
     num.time.assign(nf, 1.0f);
     num.monitor.assign(nf, 1000.0f);
-    num.gamma.assign(nf, num.angles[3]);
+    num.gamma.resize(nf);
     num.scan.resize(nf);
-    for (int f = 1; f <= num.nframes; ++f)
-        num.scan[std::size_t(f - 1)] = num.angles[2] + float(f - (num.nframes / 2 + 1)) * num.step;
+    for (int f = 1; f <= num.nframes; ++f) {
+        const std::size_t i = std::size_t(f - 1);
+        num.scan[i] = num.angles[2] + float(f - (num.nframes / 2 + 1)) * num.step;
+        num.gamma[i] = num.angles[3] + gamma_rate * (num.scan[i] - num.angles[2]);
+    }
     const Tarvo_Stack<float> counts(rows, cols, num.nframes, 0.0f);
     num.counts = &counts;
     Numor_Work w;
@@ -358,10 +366,14 @@ int Domain() {
     Put("hp", First(w.hp, 3));
     Put("dh", First(w.dh, 3));
     Put("centre", {w.C1, w.C2, w.CF});
-    std::vector<double> n, d;
+    Put("coupling", {w.coupling});
+    std::vector<double> n, D, d;
     for (const auto& r : w.N)
         for (double x : r) n.push_back(x);
     Put("N", n);
+    for (const auto& r : w.D)
+        for (double x : r) D.push_back(x);
+    Put("D", D);
     for (int k = 0; k < w.n_vectors; ++k)
         for (float x : w.displacements[std::size_t(k)]) d.push_back(x);
     Put("displacements", d);

@@ -9,6 +9,7 @@ import subprocess
 
 import gemmi
 import numpy as np
+import pytest
 
 from conftest import build_dir, tool_env
 
@@ -391,13 +392,31 @@ def rotation(axis, degrees):
     return np.eye(3) + math.sin(t) * k + (1 - math.cos(t)) * k @ k
 
 
+def coupling_numpy(s):
+    """The coupling factor a numor is processed with: the measured one, the
+    2theta moved over the scanned angle moved from frame 1 to the window's
+    last frame (the frames' angles in 4-byte reals as the tool makes them),
+    unless it differs from the recorded one by more than 0.05; and whether
+    it does."""
+    f32 = np.float32
+    frames = np.arange(1, s["nframes"] + 1)
+    scan = f32(s["angles"][2]) + (frames - (s["nframes"] // 2 + 1)).astype(f32) * f32(s["step"])
+    gamma = f32(s["angles"][3]) + f32(s.get("gamma_rate", 0.0)) * (scan - f32(s["angles"][2]))
+    last = min(s["window"][5], s["nframes"]) - 1
+    measured = float((gamma[last] - gamma[0]) / (scan[last] - scan[0]))
+    differs = abs(measured - s["coupling"]) > 0.05
+    return (s["coupling"] if differs else measured), differs
+
+
 def domain_numpy(s):
     """The domain of a numor from its setting: the matrix N that turns an
     index change into (dgamma, domega, dnu), the detector displacement of each
     neighbour (and of the twin), the calculated centre, and the marks of the
     intersection of the slabs half-way to each neighbour, indexed [f][r][c]
     over the window. Also the slab margin of every voxel: the distance of
-    |u . v| from |v|^2 / 2 closest to the boundary, in units of |v| |u| + 1."""
+    |u . v| from |v|^2 / 2 closest to the boundary, in units of |v| |u| + 1.
+    And D, the first row less the coupling times the second."""
+    coupling, _ = coupling_numpy(s)
     rad = math.pi / 180
     phi, chi, omega, gamma, _ = s["angles"]
     nb = s["geometry"] in (2, -2)
@@ -411,12 +430,14 @@ def domain_numpy(s):
     J = np.column_stack([[cn * cg, -cn * sg, 0], [1 - cn * cg, cn * sg, 0], [-sg * sn, -sn * cg, cn]])
     ub = np.asarray(s["ub"], np.float64)
     work = np.asarray(s["working_ub"], np.float64) if s["ub_given"] else ub
-    N = s["wave"] * np.linalg.inv(J) @ OMG @ CHI @ PHI @ work
+    D = s["wave"] * np.linalg.inv(J) @ OMG @ CHI @ PHI
+    N = D @ work
+    D[0] -= coupling * D[1]
 
     def disp(dhkl):
         dg, do, dn = N @ np.asarray(dhkl, np.float64)
         return np.array([s["dist"] * dn / s["row_size"],
-                         (s["coupling"] * do - math.cos(n + dn) * dg) * s["dist"] / s["col_size"],
+                         (coupling * do - math.cos(n + dn) * dg) * s["dist"] / s["col_size"],
                          math.degrees(do) / s["step"]])
 
     h = np.asarray(s["hkl"], np.float64)
@@ -445,11 +466,11 @@ def domain_numpy(s):
         p = np.abs(u @ v)
         outside |= p > (v @ v) / 2
         margin = np.minimum(margin, np.abs(p - (v @ v) / 2) / (np.linalg.norm(v) * np.linalg.norm(u, axis=-1) + 1))
-    return {"N": N, "displacements": np.array([disp(v) for v in vectors]), "centre": centre, "twin_q": twin_q,
-            "marks": np.where(outside, 4, 0), "margin": margin}
+    return {"N": N, "D": D, "coupling": coupling, "displacements": np.array([disp(v) for v in vectors]),
+            "centre": centre, "twin_q": twin_q, "marks": np.where(outside, 4, 0), "margin": margin}
 
 
-def run_domain(tool, s):
+def run_domain(tool, s, program="tarvo_tool"):
     neighbours = np.zeros((6, 3))
     given = s.get("neighbours") or []
     if given:
@@ -458,9 +479,12 @@ def run_domain(tool, s):
     text = numbers([s["rows"], s["cols"], s["row_size"], s["col_size"], s["dist"]], s["window"],
                    [s["nframes"], s["geometry"]], s["hkl"], s["angles"], s["ub"], [int(s["ub_given"])],
                    s["working_ub"] if s["ub_given"] else np.eye(3),
-                   [s["step"], s["wave"], s["coupling"], s["hor"], s["ver"], s["ome"], len(given)], neighbours,
+                   [s["step"], s["wave"], s["coupling"], s.get("gamma_rate", 0.0), s["hor"], s["ver"], s["ome"],
+                    len(given)], neighbours,
                    [int(twin)], s["twin_M"] if twin else np.eye(3), s["twin_ub"] if twin else np.eye(3))
-    rec = parse(tool("tarvo_tool", "domain", input_text=text))
+    out = tool(program, "domain", input_text=text)
+    rec = parse(out)
+    rec["out"] = out
     assert rec["ok"][0] == 1
     i0, i1, j0, j1, k0, k1 = s["window"]
     rec["marks"] = rec["marks"].astype(int).reshape(k1 - k0 + 1, i1 - i0 + 1, j1 - j0 + 1)
@@ -497,6 +521,7 @@ def test_domain_marks_against_a_numpy_slab_test(tool):
         want = domain_numpy(s)
         n = len(want["displacements"])
         np.testing.assert_allclose(rec["N"].reshape(3, 3), want["N"], rtol=1e-4, atol=1e-7, err_msg=name)
+        np.testing.assert_allclose(rec["D"].reshape(3, 3), want["D"], rtol=1e-4, atol=1e-7, err_msg=name)
         np.testing.assert_allclose(rec["displacements"].reshape(n, 3), want["displacements"], rtol=1e-4, atol=1e-4,
                                    err_msg=name)
         np.testing.assert_allclose(rec["centre"], want["centre"], atol=1e-3, err_msg=name)
@@ -515,3 +540,63 @@ def test_domain_marks_against_a_numpy_slab_test(tool):
     plain = run_domain(tool, without)["marks"]
     assert np.array_equal(got_marks["close twin"], plain)
     assert (got_marks["resolved twin"] >= plain).all() and (got_marks["resolved twin"] != plain).any()
+
+
+@pytest.mark.parametrize("program", ["tarvo_tool", "tarvo_legacy_tool"])
+def test_coupling_factor_against_numpy(tool, program):
+    """The factor a numor is processed with is the one its frames measure
+    (2theta moved over omega moved from frame 1 to the window's last), and
+    the recorded one only where the two differ by more than 0.05, with the
+    warning. The factor moves the second offset of the prediction's shift
+    (coupling x domega x DET / P2), of each neighbour's displacement, and the
+    first row of D. A normal-beam numor whose reflection lies at its setting
+    angles, processed with its UB turned by 0.6 degree about the omega axis
+    (phi's and omega's axis at chi 0): the prediction's omega moves by 0.0105
+    rad, and a factor of 0.03 moves it by 0.077 pixel. The window starts at
+    frame 4, so that frame 1 and the window's first differ. Tarvo and
+    TarvoLegacy alike."""
+    hkl, angles, wave = np.array([3.0, -2.0, 5.0]), [5.0, 12.0, 40.0, 55.0, 0.0], 1.2
+    # the scattering vector of the setting in the crystal's frame (omega and
+    # phi turn about z; nu is the second angle)
+    phi, nu, omega, gamma = (math.radians(a) for a in angles[:4])
+    lab = np.array([math.cos(nu) * math.sin(gamma), math.cos(nu) * math.cos(gamma) - 1, math.sin(nu)]) / wave
+    v = rotation([0, 0, 1], math.degrees(omega + phi)) @ lab
+    # an orthorhombic cell turned and scaled so that UB h is that vector
+    bh = np.diag([1 / 52.0, 1 / 47.0, 1 / 58.0]) @ hkl
+    axis = np.cross(bh, v)
+    turn = math.degrees(math.atan2(np.linalg.norm(axis), bh @ v))
+    ub = rotation(axis, turn) @ np.diag([1 / 52.0, 1 / 47.0, 1 / 58.0]) * (np.linalg.norm(v) / np.linalg.norm(bh))
+    np.testing.assert_allclose(ub @ hkl, v, atol=1e-12)
+    base = dict(rows=24, cols=32, row_size=1.5, col_size=2.0, dist=488.0, window=[3, 22, 2, 30, 4, 37], nframes=40,
+                geometry=2, hkl=hkl, angles=angles, ub=ub, ub_given=True,
+                working_ub=rotation([0, 0, 1], 0.6) @ ub, step=0.1, wave=wave, hor=1.5, ver=-2.0, ome=0.3)
+    warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%"
+    cases = [
+        # recorded factor, 2theta per degree of omega, the factor used, warned
+        (0.0, 0.03, 0.03, False),
+        (0.0, -0.04, -0.04, False),
+        (0.5, 0.52, 0.52, False),
+        (0.0, 0.06, 0.0, True),
+        (0.06, 0.0, 0.06, True),
+    ]
+    for recorded, rate, used, warned in cases:
+        s = dict(base, coupling=recorded, gamma_rate=rate)
+        name = f"recorded {recorded}, measured {rate}"
+        want = domain_numpy(s)
+        assert coupling_numpy(s) == (pytest.approx(used, abs=2e-5), warned), name
+        rec = run_domain(tool, s, program)
+        assert (warning in rec["out"].splitlines()) == warned, (name, rec["out"])
+        np.testing.assert_allclose(rec["coupling"][0], used, atol=2e-5, err_msg=name)
+        np.testing.assert_allclose(rec["centre"], want["centre"], atol=1e-3, err_msg=name)
+        np.testing.assert_allclose(rec["D"].reshape(3, 3), want["D"], rtol=1e-4, atol=1e-7, err_msg=name)
+        np.testing.assert_allclose(rec["displacements"].reshape(3, 3), want["displacements"], rtol=1e-4, atol=1e-4,
+                                   err_msg=name)
+        # the factor used, not the recorded one, is what moves the prediction
+        if not warned:
+            other = domain_numpy(dict(s, gamma_rate=recorded))
+            assert abs(other["centre"][1] - want["centre"][1]) > 0.04, name
+    # the factor's term of the shift: 0.03 x domega x DET / P2
+    still, coupled = (domain_numpy(dict(base, coupling=0.0, gamma_rate=r)) for r in (0.0, 0.03))
+    domega = (still["N"] @ (hkl - np.linalg.solve(base["working_ub"], ub @ hkl)))[1]
+    assert domega == pytest.approx(math.radians(0.6), rel=0.01)
+    assert coupled["centre"][1] - still["centre"][1] == pytest.approx(0.03 * domega * 488.0 / 2.0, rel=1e-3)

@@ -252,6 +252,18 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
                 std::cout << Fmt("(1X,I6,1X,A)", numor, "**** The Number of Frames is < 2, Skipped") << '\n';
             continue;
         }
+        if (std::isfinite(num.step) && num.step < 0.0f) {
+            // A scan of decreasing angle is a sound measurement that the
+            // integration does not take: said as found, with its step.
+            const std::string angle = num.scan_code == 4 ? "phi" : "omega";
+            const std::string why = "the scan's " + angle + " decreases (step " + Fmt_Short(num.step) +
+                                    "): Tarvo takes scans of increasing " + angle + " only";
+            if (legacy)
+                std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! " + why + ". Numor", numor, "Skipped !!!") << '\n';
+            else
+                std::cout << Fmt("(1X,I6,1X,A)", numor, "**** " + why + ", Skipped") << '\n';
+            continue;
+        }
         if (!(num.step > 0.0f)) {
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! The scan has no Step. Numor", numor, "Skipped !!!") << '\n';

@@ -266,15 +266,16 @@ TEST(TarvoListings, NumorHeaderNeighboursAndSkipMessages) {
 }
 
 TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
-    // A run over four numors from memory: a load failure, one frame, a step
-    // of 0 and a good strong peak; the library is rewritten with it.
+    // A run over numors from memory: a load failure, one frame, a step of 0,
+    // a good strong peak, and scans of decreasing omega and phi; the library
+    // is rewritten with the good one.
     Numor_Fixture fx("run");
     config.i_first = 4;
     config.i_last = 19;
     config.j_first = 8;
     config.j_last = 23;
     config.weak_volume = 200.0f;
-    numor_list = {1, 2, 3, 4};
+    numor_list = {1, 2, 3, 4, 5, 6};
     fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
     auto loader = [&](int32_t n, Tarvo_Numor& out) {
         if (n == 1) {
@@ -286,6 +287,11 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
         out.numor = n;
         if (n == 2) out.nframes = 1;
         if (n == 3) out.step = 0.0f;
+        if (n == 5) out.step = -0.1f;
+        if (n == 6) {
+            out.scan_code = 4;
+            out.step = -0.25f;
+        }
         return true;
     };
     testing::internal::CaptureStdout();
@@ -304,6 +310,14 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
                               : "      3 **** The scan has no Step, Skipped\n"),
               std::string::npos)
         << out;
+    // decreasing scans: numor, what the line says of the scan
+    for (const auto& [numor, said] : std::vector<std::pair<std::string, std::string>>{
+             {"5", "the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only"},
+             {"6", "the scan's phi decreases (step -0.25): Tarvo takes scans of increasing phi only"}})
+        EXPECT_NE(out.find(legacy ? " !!! " + said + ". Numor      " + numor + " Skipped !!!\n"
+                                  : "      " + numor + " **** " + said + ", Skipped\n"),
+                  std::string::npos)
+            << out;
     EXPECT_NE(out.find(" => Cpu-Time: "), std::string::npos);
     EXPECT_EQ(std::filesystem::is_directory("Ellipsoids"), !legacy);
     EXPECT_EQ(Lines(fx.Text(".ubm")).size(), 2u);  // the warning: one strong reflection

@@ -6,7 +6,8 @@ block, as a negative count refuses a scan; a real field that no 4-byte real
 holds (a monitor or an angle of 1E+39, which became an infinite monitor or
 angle) is a bad number of its block and skips the numor. The run, left
 without a numor, ends with status 1 and the results of its last good run
-byte for byte."""
+byte for byte. A scan of decreasing omega, sound but not one the programs
+integrate, is skipped with its step, said as such."""
 import shutil
 import subprocess
 import sys
@@ -131,3 +132,24 @@ def test_spoilt_raw_numor(tmp_path, good_run, build, name, spoil):
     assert rc == 1 and len(skipped) == 1 and said in skipped[0], (said, out[-3000:])
     assert NO_NUMOR_READ in lines, out[-3000:]
     assert {f: (d / f).read_bytes() for f in RESULTS} == before
+
+
+DECREASING = {
+    "Tarvo": "   1001 **** the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only, Skipped",
+    "TarvoLegacy": " !!! the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only."
+                   " Numor   1001 Skipped !!!",
+}
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_decreasing_raw_numor(tmp_path, build):
+    (tmp_path / "data").mkdir()
+    writer("numor sxtal", "write_numor")(str(tmp_path / "data" / "001001"), counts()[::-1],
+                                         np.linspace(22.0, 20.0, NF), gamma=GAMMA, monitor=10000.0, numor=1001,
+                                         hkl=(1.0, 0.0, 0.0), ub=ub(), wavelength=WAVE)
+    (tmp_path / "r.usr").write_text(config())
+    rc, out = run(build, tmp_path)
+    lines = out.splitlines()
+    assert rc == 1 and DECREASING[build] in lines, out[-3000:]
+    assert not any("has no Step" in line for line in lines), out[-3000:]
+    assert NO_NUMOR_READ in lines, out[-3000:]

@@ -176,7 +176,8 @@ def test_bad_numors_are_skipped(tmp_path):
     assert (f" !!! Too Many Points In Numor :   129Points (Max =   128). Numor {last + 2:06d} Skipped !!!"
             in lines), out
     assert f"   {last + 3:4d} **** The scan has no Step, Skipped" in lines, out
-    assert f"   {last + 4:4d} **** The scan has no Step, Skipped" in lines, out
+    assert (f"   {last + 4:4d} **** the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega "
+            "only, Skipped" in lines), out
     col = col_lines(tmp_path / "r.col")
     assert sorted(col) == [n["numor"] for n in truth["numors"]]
     assert " => Cpu-Time: " in out

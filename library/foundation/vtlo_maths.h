@@ -376,7 +376,8 @@ int64_t Angle_Turns(double a, double lo, double hi, double& first);
 // Whether a turn of a lies within [lo, hi].
 bool Angle_Turn_Within(double a, double lo, double hi);
 // The turn of a nearest to reference (of two equally near, the lower); a
-// when either is not finite.
+// when either is not finite or they lie more than Angle_Turns_Apart apart.
+inline constexpr double Angle_Turns_Apart = 1.0e9;
 double Angle_Nearest_Turn(double a, double reference);
 // The turn of a in (-180, 180]; a when it is not finite.
 double Angle_Principal_Turn(double a);

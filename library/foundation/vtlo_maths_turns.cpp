@@ -31,6 +31,10 @@ bool Angle_Turn_Within(double a, double lo, double hi) {
 
 double Angle_Nearest_Turn(double a, double reference) {
     if (!std::isfinite(a) || !std::isfinite(reference)) return a;
+    // no angle lies that many turns from what it is compared with: a value
+    // that far off (an offset of 1e30) stays what it is, not a turn of it
+    // that rounding made up
+    if (std::fabs(reference - a) > Angle_Turns_Apart) return a;
     double t = a + 360.0 * std::round((reference - a) / 360.0);
     // of two turns 180 away either side, the lower
     if (t - reference >= 180.0) t -= 360.0;

@@ -58,6 +58,7 @@ TEST(AngleTurns, NearestTurnAndPrincipalTurn) {
     const Case cases[] = {
         {-170.0, 185.0, 190.0}, {170.0, -175.0, -190.0}, {10.0, 10.0, 10.0},   {10.0, 725.0, 730.0},
         {0.0, 180.0, 0.0},      {0.0, -180.0, -360.0},   {359.0, 0.0, -1.0},
+        {1.0e30, 50.0, 1.0e30}, {-170.0, 1.0e12, -170.0},  // beyond any turn: unchanged
     };
     for (const Case& c : cases) EXPECT_NEAR(Angle_Nearest_Turn(c.a, c.ref), c.nearest, 1e-9) << c.a << " " << c.ref;
     const double principal[][2] = {{190.0, -170.0}, {-180.0, 180.0}, {180.0, 180.0},   {540.0, 180.0},

@@ -175,7 +175,9 @@ void Ortel_Put_Both(Ortel_Job& s, const std::string& text);
 // by ORTEL_CLOCK ("YYYY MM DD hh mm ss [mmm]") so that runs repeat exactly.
 std::string Current_Date_Time();
 
-// Fold an angle of magnitude above 180 degrees once by 360.
+// An angle of magnitude above 180 degrees brought into [-180, 180] by whole
+// turns (one beyond -180 to -180, as a single turn takes it there); angles
+// within it, and values that are not finite, unchanged.
 float Ortel_Fold_Degrees(float a);
 
 }  // namespace vtlo

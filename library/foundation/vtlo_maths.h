@@ -379,8 +379,10 @@ bool Angle_Turn_Within(double a, double lo, double hi);
 // when either is not finite or they lie more than Angle_Turns_Apart apart.
 inline constexpr double Angle_Turns_Apart = 1.0e9;
 double Angle_Nearest_Turn(double a, double reference);
-// The turn of a in (-180, 180]; a when it is not finite.
-double Angle_Principal_Turn(double a);
+// a brought into [-180, 180] by whole turns: a within it as it is (180 and
+// -180 kept), one beyond it the turn of the same sign's side (540 gives 180,
+// -540 gives -180); a when it is not finite.
+double Angle_Fold_180(double a);
 
 // ---------------------------------------------------------------------------
 // In-line 3 x 3 inverse (definitions of the forms declared above).

@@ -42,11 +42,13 @@ double Angle_Nearest_Turn(double a, double reference) {
     return t;
 }
 
-double Angle_Principal_Turn(double a) {
-    if (!std::isfinite(a)) return a;
-    double t = std::fmod(a, 360.0);
-    if (t > 180.0) t -= 360.0;
-    if (t <= -180.0) t += 360.0;
+double Angle_Fold_180(double a) {
+    if (!std::isfinite(a) || (a >= -180.0 && a <= 180.0)) return a;
+    double t = std::fmod(a, 360.0);  // exact, of the sign of a
+    if (t > 180.0)
+        t -= 360.0;
+    else if (t < -180.0)
+        t += 360.0;
     return t;
 }
 

@@ -54,11 +54,9 @@ std::string Current_Date_Time() {
 }
 
 float Ortel_Fold_Degrees(float a) {
-    if (!(a > 180.0f || a < -180.0f)) return a;
     // a value more than one turn out (a multi-turn scan's omega) folds whole:
     // a single turn would leave it beyond what the comparisons take back
-    const float t = static_cast<float>(Angle_Principal_Turn(a));
-    return a < -180.0f && t == 180.0f ? -180.0f : t;
+    return static_cast<float>(Angle_Fold_180(a));
 }
 
 }  // namespace vtlo

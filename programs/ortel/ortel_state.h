@@ -176,8 +176,7 @@ void Ortel_Put_Both(Ortel_Job& s, const std::string& text);
 std::string Current_Date_Time();
 
 // An angle of magnitude above 180 degrees brought into [-180, 180] by whole
-// turns (one beyond -180 to -180, as a single turn takes it there); angles
-// within it, and values that are not finite, unchanged.
+// turns (Angle_Fold_180); angles within it unchanged.
 float Ortel_Fold_Degrees(float a);
 
 }  // namespace vtlo

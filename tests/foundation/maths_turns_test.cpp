@@ -1,4 +1,4 @@
-// Turns of an angle within a range, nearest a reference and in (-180, 180].
+// Turns of an angle within a range, nearest a reference and folded into [-180, 180].
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,10 +48,10 @@ TEST(AngleTurns, NonFiniteValuesHaveNoTurn) {
     EXPECT_EQ(Angle_Turns(inf, -180.0, 180.0, first), 0);
     EXPECT_TRUE(std::isnan(Angle_Nearest_Turn(nan, 0.0)));
     EXPECT_EQ(Angle_Nearest_Turn(10.0, nan), 10.0);
-    EXPECT_TRUE(std::isnan(Angle_Principal_Turn(nan)));
+    EXPECT_TRUE(std::isnan(Angle_Fold_180(nan)));
 }
 
-TEST(AngleTurns, NearestTurnAndPrincipalTurn) {
+TEST(AngleTurns, NearestTurnAndFold) {
     struct Case {
         double a, ref, nearest;
     };
@@ -61,9 +61,9 @@ TEST(AngleTurns, NearestTurnAndPrincipalTurn) {
         {1.0e30, 50.0, 1.0e30}, {-170.0, 1.0e12, -170.0},  // beyond any turn: unchanged
     };
     for (const Case& c : cases) EXPECT_NEAR(Angle_Nearest_Turn(c.a, c.ref), c.nearest, 1e-9) << c.a << " " << c.ref;
-    const double principal[][2] = {{190.0, -170.0}, {-180.0, 180.0}, {180.0, 180.0},   {540.0, 180.0},
-                                   {-540.0, 180.0}, {600.0, -120.0}, {-0.5, -0.5},     {720.0, 0.0}};
-    for (const auto& p : principal) EXPECT_NEAR(Angle_Principal_Turn(p[0]), p[1], 1e-9) << p[0];
+    const double folded[][2] = {{190.0, -170.0}, {-180.0, -180.0}, {180.0, 180.0}, {540.0, 180.0}, {-540.0, -180.0},
+                                {600.0, -120.0}, {-0.5, -0.5},     {720.0, 0.0},   {-900.0, -180.0}, {725.75, 5.75}};
+    for (const auto& p : folded) EXPECT_NEAR(Angle_Fold_180(p[0]), p[1], 1e-9) << p[0];
 }
 
 }  // namespace

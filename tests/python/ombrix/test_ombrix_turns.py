@@ -26,7 +26,8 @@ from conftest import build_dir  # noqa: E402
 # a small detector and a coarse step keep the whole-turn scan small
 SPEC = dataset.Spec(seed=3, nscans=1, nx=128, nz=64, nframes=60, step=0.5, min_blocks=4)
 SHIFTS = [0.0, 90.0, 180.0, 200.0, 360.0, -180.0, -360.0]
-FOUR_CIRCLE = {"chi": 23.0, "phi": -41.0}
+FOUR_CIRCLE = {"mode": 1, "chi": 23.0, "phi": -41.0}
+MT = {"mode": 2}
 # the whole-turn scan: 0 to 360 by the scan's step, the scan's frame 1 at this frame
 FULL_AT = 601
 
@@ -48,11 +49,11 @@ def base():
 def turned(ds, shift, *, nframes=None, frame_at=1, geometry=None):
     """The same measurement with omega shifted by shift: the scan's start moved
     (to frame_at of a scan of nframes frames, when given), the UB turned back
-    about the omega axis; geometry {"chi", "phi"}: the crystal file's UB of a
-    four-circle scan at those fixed angles."""
+    about the omega axis; geometry {"mode", "chi", "phi"}: the crystal
+    file's UB of a four-circle scan at those fixed angles."""
     ph = ds.phases[0]
     ub = model.phi_mat(-shift) @ np.asarray(ph.ubs[0], dtype=float)
-    if geometry:
+    if geometry and "chi" in geometry:
         ub = (model.chi_mat(geometry["chi"]) @ model.phi_mat(geometry["phi"])).T @ ub
     phases = [dataclasses.replace(ph, ubs=[dataset._f32(ub)])]
     st = ds.scans[0]
@@ -65,8 +66,7 @@ def turned(ds, shift, *, nframes=None, frame_at=1, geometry=None):
 
 
 def write_run(ds, folder, geometry=None):
-    kw = {"mode": 1, **geometry} if geometry else {}
-    return dataset.write(ds, folder, **kw)
+    return dataset.write(ds, folder, **(geometry or {}))
 
 
 def hkl_rows(path):
@@ -85,7 +85,7 @@ def assert_same_lines(got, want, frames_moved=0):
                                                              abs=0.011), k
 
 
-@pytest.fixture(scope="module", params=[None, FOUR_CIRCLE], ids=["normal-beam", "four-circle"])
+@pytest.fixture(scope="module", params=[None, FOUR_CIRCLE, MT], ids=["normal-beam", "four-circle", "mt"])
 def reference(request, base, tmp_path_factory):
     geometry = request.param
     folder = tmp_path_factory.mktemp("reference")

@@ -315,7 +315,7 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
             double first_turn = omega;
             const int64_t nturns = status == 0 ? Angle_Turns(omega, om_lo, om_hi, first_turn) : 0;
             if (nturns == 0) reason = "Outside Omega limits";
-            if (!reason.empty() && violated < 0) continue;
+            if (nturns == 0 || (!reason.empty() && violated < 0)) continue;
             float px = 0, pz = 0, x = 0, z = 0, ga = gamma, gnu = nu;
             Clear_Error();
             PSD_Convert(in, 1, 1, det_gamma, det_nu, px, pz, x, z, ga, gnu, false, 3);

@@ -288,7 +288,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     int scans_used = 0;  // ... that were taken and whose reflections were computed
     int scans_integrated = 0, scans_refused = 0;  // of the integration pass
     OMBRIX_LIMIT_COUNTS left_out;                  // of the scan being predicted
-    int64_t found = 0;                             // reflections predicted in the first pass
+    int64_t found = 0;  // reflections predicted in the first pass, or left out by a motor's limits
     std::vector<std::string> empty_scans;          // the predicted scans that found none
     float empty_wave = 0.0f;                       // the wavelength of the first of them
 
@@ -359,6 +359,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 std::cout << Fmt("(4x,i6,a)", static_cast<int32_t>(list.size()), " reflections found") << std::endl;
                 if (!vtl.user_hkl) {
                     for (const OMBRIX_LIMIT_COUNT& c : left_out) {
+                        found += c.count;
                         const std::string line =
                             limit_count_line(c, Trim_Right(scan.filcod), Trim_Right(vtl.instrument_file));
                         std::cout << "    " << line << std::endl;
@@ -393,9 +394,9 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
             }
         }
-        // Predicted scans that all came out empty: what a wavelength in the
-        // wrong unit, the UB of another crystal or an srang range beyond the
-        // detector gives, said once.
+        // Predicted scans that all came out empty, none for a motor's limits:
+        // what a wavelength in the wrong unit, the UB of another crystal or
+        // an srang range beyond the detector gives, said once.
         if (pass == 1 && found == 0 && !empty_scans.empty()) {
             const std::string line = empty_run_line(empty_scans, empty_wave);
             std::cout << "    " << line << std::endl;

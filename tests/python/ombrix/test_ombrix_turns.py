@@ -183,12 +183,14 @@ def test_motor_limits_leave_reflections_out_with_a_line(tmp_path, base):
     assert lines == [f"{beyond} reflections of scan scan_01 outside the omega limits -180 to 50.5 of synth.instr"]
     assert lines[0] in (lim / "synth.log").read_text()
     # the same limits a turn away leave out the same reflections; limits of a whole turn none
-    for lo, hi, left in ((180.0, cut + 360.0, beyond), (-1080.0, -720.0, 0)):
+    for lo, hi, left in ((180.0, cut + 360.0, beyond), (-1080.0, -720.0, 0), (100.0, 200.0, all_found)):
         instr.write_text(re.sub(r"^  omega .*$", f"  omega    {lo:.3f}    {hi:.3f}    0.0000  1.0", text,
                                 flags=re.M))
         stdout = run(lim)
         assert found_count(stdout) == all_found - left
         assert ("outside the omega limits" in stdout) == (left > 0)
+        # a scan the limits emptied is not said to miss the detector
+        assert "no reflection of" not in stdout
 
 
 def cell_ub(a, rotation):

@@ -10,6 +10,7 @@
 #include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_predict.h"
+#include "programs/ombrix/ombrix_run.h"
 
 using namespace vtlo;
 
@@ -366,6 +367,15 @@ TEST(Prediction, LimitLineNamesCountMotorLimitsAndFile) {
         {{"2theta", 2.5f, 130.0f, 1}, "1 reflection of scan sF outside the 2theta limits 2.5 to 130 of F.instr"},
     };
     for (const auto& c : cases) EXPECT_EQ(limit_count_line(c.c, "sF", "F.instr"), c.line);
+}
+
+TEST(Prediction, EmptyRunLineNamesTheScansAndTheWavelength) {
+    EXPECT_EQ(empty_run_line({"sF"}, 1.1775f),
+              "no reflection of the crystal's cell falls on the detector in scan sF: check the wavelength "
+              "(1.1775 \u00c5 read), the UB and the srang range");
+    EXPECT_EQ(empty_run_line({"s1", "s2"}, 0.11775f),
+              "no reflection of the crystal's cell falls on the detector in scans s1, s2: check the wavelength "
+              "(0.11775 \u00c5 read), the UB and the srang range");
 }
 
 TEST(Prediction, LimitMessageMeetsLimitsModulo360) {

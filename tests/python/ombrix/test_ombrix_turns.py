@@ -19,7 +19,7 @@ import numpy as np
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
-from synth import crystal, dataset, model, outputs  # noqa: E402
+from synth import crystal, dataset, files, model, outputs  # noqa: E402
 
 from conftest import build_dir  # noqa: E402
 
@@ -219,7 +219,6 @@ def test_empty_run_says_why(tmp_path, base, case):
                 break
         else:
             pytest.fail("no orientation of the small cell misses the detector")
-        from synth import files
         (tmp_path / "synth.cry").write_text(files.crystal_text([ph]))
         wave = "1"
     stdout = run(tmp_path)

@@ -360,6 +360,31 @@ int32_t SVD_RANK(Mat_View<const float> a, float tol);
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
+// Turns of an angle (degrees, double precision, Lib_Error untouched)
+//
+// An angle a program computes (a setting angle, in (-180, 180] as the
+// geometry routines answer it) and an angle a scan, a user or a motor's
+// limits give stand for the same position when they differ by whole turns.
+// Every comparison of the two goes through these routines: the computed
+// angle belongs to a range when one of its turns a + 360 k (k an integer)
+// does, and takes that turn.
+
+// The number of turns a + 360 k within [lo, hi] (bounds included), and in
+// first the lowest of them (a itself when there is none); the others follow
+// at steps of 360. None when a, lo or hi is not finite or lo > hi.
+int64_t Angle_Turns(double a, double lo, double hi, double& first);
+// Whether a turn of a lies within [lo, hi].
+bool Angle_Turn_Within(double a, double lo, double hi);
+// The turn of a nearest to reference (of two equally near, the lower); a
+// when either is not finite or they lie more than Angle_Turns_Apart apart.
+inline constexpr double Angle_Turns_Apart = 1.0e9;
+double Angle_Nearest_Turn(double a, double reference);
+// a brought into [-180, 180] by whole turns: a within it as it is (180 and
+// -180 kept), one beyond it the turn of the same sign's side (540 gives 180,
+// -540 gives -180); a when it is not finite.
+double Angle_Fold_180(double a);
+
+// ---------------------------------------------------------------------------
 // In-line 3 x 3 inverse (definitions of the forms declared above).
 
 namespace maths_inline {

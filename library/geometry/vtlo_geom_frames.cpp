@@ -1,4 +1,5 @@
 // Circle matrices, frames of the scattering vector and angle folding.
+#include "foundation/vtlo_maths.h"
 #include "geometry/vtlo_geom_work.h"
 
 namespace vtlo {
@@ -54,17 +55,6 @@ Vec3 z1_from_fourc(float wave, float tth, float om, float ch, float ph) {
                 float(q * sind(ch) * c)};
 }
 
-float Fold_Angle_180(float angle) {
-    if (!std::isfinite(angle)) return angle;
-    // Whole turns removed at once for large values, then the stepwise rule.
-    if (std::fabs(angle) > 1.0e4f) angle = float(std::fmod(double(angle), 360.0));
-    while (angle > 180.0f || angle < -180.0f) {
-        if (angle > 180.0f)
-            angle -= 360.0f;
-        else
-            angle += 360.0f;
-    }
-    return angle;
-}
+float Fold_Angle_180(float angle) { return static_cast<float>(Angle_Fold_180(angle)); }
 
 }  // namespace vtlo

@@ -49,7 +49,7 @@ Vec3 z1frmd(float wave, float ch, float ph, float ga, float om, float nu);
 Vec3 z1frnb(float wave, float ga, float om, float nu);
 Vec3 z1_from_gamma_fourc(float wave, float ga, float om, float ch, float ph);
 Vec3 z1_from_fourc(float wave, float tth, float om, float ch, float ph);
-// The angle brought into [-180, 180] by whole turns (180 and -180 kept; NaN
+// The angle brought into [-180, 180] by whole turns (Angle_Fold_180: 180 and -180 kept; NaN
 // returned unchanged).
 float Fold_Angle_180(float angle);
 

@@ -9,6 +9,7 @@
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 
 namespace vtlo {
 
@@ -200,23 +201,24 @@ void limit_message(std::string_view name, float value, std::string& reason) {
     for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
         if (Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)])) != name) continue;
         const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
-        if (value < lim[0] || value > lim[1]) reason = "Outside " + std::string(name) + " limits";
+        if (!Angle_Turn_Within(value, lim[0], lim[1])) reason = "Outside " + std::string(name) + " limits";
     }
 }
 
 void compute_scan_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
-                              OMBRIX_REFLIST& list, float srang_min) {
+                              OMBRIX_REFLIST& list, float srang_min, OMBRIX_LIMIT_COUNTS* left_out) {
     const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
         Ombrix_Scan_Error.set("Scan type unknown, only omega scans can be treated.");
         return;
     }
-    predict_reflections(scan, phases, nphases, stl_limit, list, srang_min);
+    predict_reflections(scan, phases, nphases, stl_limit, list, srang_min, left_out);
 }
 
 void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
-                         OMBRIX_REFLIST& list, float srang_min) {
+                         OMBRIX_REFLIST& list, float srang_min, OMBRIX_LIMIT_COUNTS* left_out) {
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    if (left_out) left_out->clear();
     const int64_t nf = scan.angles.extent(2);
     if (scan.angles.extent(1) < 8 || nf < 1) {
         Ombrix_Scan_Error.set("Scan " + std::string(Trim_Right(scan.filcod)) + " has no angles");
@@ -262,25 +264,37 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     // The limits of the motors named gamma, omega, nu and 2theta (in the
     // instrument's order), as limit_message finds them, looked up once.
     const char* const limited[4] = {"gamma", "omega", "nu", "2theta"};
-    std::array<std::vector<std::array<float, 2>>, 4> limits;
+    struct Limit {
+        std::size_t motor;
+        float lo, hi;
+    };
+    std::vector<Limit> limits;
     for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
         const std::string motor = Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)]));
         for (std::size_t m = 0; m < 4; ++m)
             if (motor == limited[m]) {
                 const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
-                limits[m].push_back({lim[0], lim[1]});
+                limits.push_back({m, lim[0], lim[1]});
             }
     }
+    // The limits of the last violation found (the reason's), and per limits
+    // the candidates they left out.
+    int32_t violated = -1;
     auto check_limits = [&](std::size_t m, float value) {
-        for (const auto& lim : limits[m])
-            if (value < lim[0] || value > lim[1]) reason = "Outside " + std::string(limited[m]) + " limits";
+        for (std::size_t l = 0; l < limits.size(); ++l)
+            if (limits[l].motor == m && !Angle_Turn_Within(value, limits[l].lo, limits[l].hi)) {
+                reason = "Outside " + std::string(limited[m]) + " limits";
+                violated = static_cast<int32_t>(l);
+            }
     };
+    std::vector<int64_t> left(limits.size(), 0);
 
     // 5. One candidate for every domain of its phase.
     auto test = [&](int32_t p, const Vec3& hkl) {
         const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(p)];
         for (int32_t d = 0; d < ph.ndom; ++d) {
             reason.clear();
+            violated = -1;
             int32_t sgn = 1, status = 0;
             Normal_Beam_Angles(wave, eff[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)], hkl, sgn,
                                Vec_View<float>(ang.data(), 4), status);
@@ -295,8 +309,13 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
                 check_limits(2, nu);
                 check_limits(3, 2.0f * theta);
             }
-            if (omega < om_lo || omega > om_hi) reason = "Outside Omega limits";
-            if (!reason.empty()) continue;
+            // The turns of omega within the scanned range: one candidate each
+            // (a scan through +-180 or beyond a whole turn holds reflections
+            // that the angles' principal range would put outside it).
+            double first_turn = omega;
+            const int64_t nturns = status == 0 ? Angle_Turns(omega, om_lo, om_hi, first_turn) : 0;
+            if (nturns == 0) reason = "Outside Omega limits";
+            if (nturns == 0 || (!reason.empty() && violated < 0)) continue;
             float px = 0, pz = 0, x = 0, z = 0, ga = gamma, gnu = nu;
             Clear_Error();
             PSD_Convert(in, 1, 1, det_gamma, det_nu, px, pz, x, z, ga, gnu, false, 3);
@@ -305,20 +324,27 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
                 continue;
             }
             if (!(px > 1.0f && px < nh && pz > 1.0f && pz < nv)) continue;
-            Candidate c;
-            c.phase = p + 1;
-            c.domain = d + 1;
-            c.gamma = gamma;
-            c.omega = omega;
-            c.nu = nu;
-            c.theta = theta;
-            c.hkl = hkl;
-            c.px = px;
-            c.pz = pz;
-            c.x_mm = x;
-            c.z_mm = z;
-            acc.push_back(c);
-            grid.add(static_cast<int32_t>(acc.size() - 1));
+            if (violated >= 0) {
+                // on the detector within the scan, left out by a motor's limits
+                left[static_cast<std::size_t>(violated)] += nturns;
+                continue;
+            }
+            for (int64_t t = 0; t < nturns; ++t) {
+                Candidate c;
+                c.phase = p + 1;
+                c.domain = d + 1;
+                c.gamma = gamma;
+                c.omega = static_cast<float>(first_turn + 360.0 * static_cast<double>(t));
+                c.nu = nu;
+                c.theta = theta;
+                c.hkl = hkl;
+                c.px = px;
+                c.pz = pz;
+                c.x_mm = x;
+                c.z_mm = z;
+                acc.push_back(c);
+                grid.add(static_cast<int32_t>(acc.size() - 1));
+            }
         }
     };
 
@@ -355,6 +381,10 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
         }
     }
 
+    if (left_out)
+        for (std::size_t l = 0; l < limits.size(); ++l)
+            if (left[l] > 0) left_out->push_back({limited[limits[l].motor], limits[l].lo, limits[l].hi, left[l]});
+
     // 7. Ascending omega.
     std::vector<float> omegas(acc.size());
     for (std::size_t k = 0; k < acc.size(); ++k) omegas[k] = acc[k].omega;
@@ -388,6 +418,16 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
         r.pred_centre = {c.pz, c.px, r.frame_calc};
         r.lorentz = Ombrix_Lorentz(c.gamma, c.nu);
     }
+}
+
+}  // namespace vtlo
+
+namespace vtlo {
+
+std::string limit_count_line(const OMBRIX_LIMIT_COUNT& c, std::string_view scan_code, std::string_view instrument_file) {
+    return std::to_string(c.count) + (c.count == 1 ? " reflection" : " reflections") + " of scan " +
+           std::string(scan_code) + " outside the " + c.motor + " limits " + Fmt_Short(c.lo) + " to " +
+           Fmt_Short(c.hi) + " of " + std::string(instrument_file);
 }
 
 }  // namespace vtlo

@@ -203,6 +203,14 @@ bool say_integration(const NEXUS_TYPE& scan, const OMBRIX_PASS_NOTES& notes, con
 
 }  // namespace
 
+std::string empty_run_line(const std::vector<std::string>& scans, float wave) {
+    std::string names;
+    for (std::size_t k = 0; k < scans.size(); ++k) names += (k ? ", " : "") + scans[k];
+    return std::string("no reflection of the crystal's cell falls on the detector in ") +
+           (scans.size() == 1 ? "scan " : "scans ") + names + ": check the wavelength (" + Fmt_Short(wave) +
+           " \u00c5 read), the UB and the srang range";
+}
+
 int Ombrix_Main(const std::vector<std::string>& args) {
     Clear_Error();
     const float start_cpu = static_cast<float>(Cpu_Time());
@@ -279,6 +287,10 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     int scans_read = 0;  // scans of the first pass whose files were read
     int scans_used = 0;  // ... that were taken and whose reflections were computed
     int scans_integrated = 0, scans_refused = 0;  // of the integration pass
+    OMBRIX_LIMIT_COUNTS left_out;                  // of the scan being predicted
+    int64_t found = 0;  // reflections predicted in the first pass, or left out by a motor's limits
+    std::vector<std::string> empty_scans;          // the predicted scans that found none
+    float empty_wave = 0.0f;                       // the wavelength of the first of them
 
     for (int pass = 1; pass <= npasses; ++pass) {
         std::cout << (pass == 1 ? " => First loop over scans: strong reflections and library"
@@ -334,7 +346,8 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     read_user_hkl(Trim_Right(file), list);
                 } else {
                     std::cout << "    Computing reflections in scan" << std::endl;
-                    compute_scan_reflections(scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0]);
+                    compute_scan_reflections(scan, phases, vtl.nphases, vtl.stl_limit, list, vtl.srang[0],
+                                             &left_out);
                     if (!Ombrix_Scan_Error.flag && !write_markers(list, scan.filcod, &results))
                         return stop_ombrix(start_cpu);
                 }
@@ -344,6 +357,20 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     continue;
                 }
                 std::cout << Fmt("(4x,i6,a)", static_cast<int32_t>(list.size()), " reflections found") << std::endl;
+                if (!vtl.user_hkl) {
+                    for (const OMBRIX_LIMIT_COUNT& c : left_out) {
+                        found += c.count;
+                        const std::string line =
+                            limit_count_line(c, Trim_Right(scan.filcod), Trim_Right(vtl.instrument_file));
+                        std::cout << "    " << line << std::endl;
+                        Ombrix_Files.log << Fmt("(4x,a)", line) << '\n';
+                    }
+                    if (list.empty()) {
+                        if (empty_scans.empty()) empty_wave = Current_Instrm.wave;
+                        empty_scans.emplace_back(Trim_Right(scan.filcod));
+                    }
+                    found += static_cast<int64_t>(list.size());
+                }
                 ++scans_used;
 
                 if (vtl.integrate) {
@@ -366,6 +393,14 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
                 ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
             }
+        }
+        // Predicted scans that all came out empty, none for a motor's limits:
+        // what a wavelength in the wrong unit, the UB of another crystal or
+        // an srang range beyond the detector gives, said once.
+        if (pass == 1 && found == 0 && !empty_scans.empty()) {
+            const std::string line = empty_run_line(empty_scans, empty_wave);
+            std::cout << "    " << line << std::endl;
+            Ombrix_Files.log << Fmt("(/,1x,a)", line) << '\n';
         }
         // A run given scans of which none could be read, or none used (each
         // refused or skipped), has nothing to integrate or to learn: it

@@ -38,6 +38,12 @@ int stop_ombrix(float start_cpu);
 // in place, so the last good results stay as they were, byte for byte.
 int Ombrix_No_Scan_Used(float start_cpu, const std::string& why);
 
+// The line of a run whose predicted scans (their file codes) all found no
+// reflection, with the wavelength they were predicted with: "no reflection
+// of the crystal's cell falls on the detector in scan sF: check the
+// wavelength (1.1775 Å read), the UB and the srang range" ("scans sA, sB" for several).
+std::string empty_run_line(const std::vector<std::string>& scans, float wave);
+
 // The whole run; args are the command-line arguments after the program
 // name. Returns the process's exit status.
 int Ombrix_Main(const std::vector<std::string>& args);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "foundation/vtlo_maths.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 
@@ -53,9 +54,9 @@ std::string Current_Date_Time() {
 }
 
 float Ortel_Fold_Degrees(float a) {
-    if (a > 180.0f) return a - 360.0f;
-    if (a < -180.0f) return a + 360.0f;
-    return a;
+    // a value more than one turn out (a multi-turn scan's omega) folds whole:
+    // a single turn would leave it beyond what the comparisons take back
+    return static_cast<float>(Angle_Fold_180(a));
 }
 
 }  // namespace vtlo

@@ -175,7 +175,8 @@ void Ortel_Put_Both(Ortel_Job& s, const std::string& text);
 // by ORTEL_CLOCK ("YYYY MM DD hh mm ss [mmm]") so that runs repeat exactly.
 std::string Current_Date_Time();
 
-// Fold an angle of magnitude above 180 degrees once by 360.
+// An angle of magnitude above 180 degrees brought into [-180, 180] by whole
+// turns (Angle_Fold_180); angles within it unchanged.
 float Ortel_Fold_Degrees(float a);
 
 }  // namespace vtlo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 #include "foundation/vtlo_strings.h"
 #include "geometry/vtlo_sxtal_geom.h"
 #include "programs/tunor/tunor_crystal.h"
@@ -86,6 +87,13 @@ Vec3 Index_Vector(const Tunor_Reflection& r) {
     return q;
 }
 
+// The calculated omega of a reflection (in (-180, 180] as Normal_Beam_Angles
+// answers it, less the omega offset) at the turn nearest its observed omega,
+// so that a spot observed at 190 degrees is 0 from one calculated at -170.
+float Calc_Omega(float omega, const Tunor_Reflection& r) {
+    return static_cast<float>(Angle_Nearest_Turn(omega, r.ang[1]));
+}
+
 // Prediction of reflection i into Tunor_Spot_Calc; false when its setting
 // angles could not be computed (the angles are then 0).
 bool Predict_One(int32_t i, bool four_circle) {
@@ -108,7 +116,7 @@ bool Predict_One(int32_t i, bool four_circle) {
     const float dn = four_circle ? angles[2] : angles[2] - r.ang[2];
     float xc = 0.0f, zc = 0.0f;
     Detector_Position(Current_Instrm, dg, dn, xc, zc);
-    Tunor_Spot_Calc[i] = {xc, zc, angles[1] - ome_off};
+    Tunor_Spot_Calc[i] = {xc, zc, Calc_Omega(angles[1] - ome_off, r)};
     return status == 0;
 }
 
@@ -169,7 +177,7 @@ void Predict_Spot_NB(int32_t i, const Tunor_Reflection& r, const Mat3& ub) {
     float xc = 0.0f, zc = 0.0f;
     if (!Detector_Position(Current_Instrm, angles[0] - r.ang[0], angles[2] - r.ang[2], xc, zc)) xc = zc = 0.0f;
     const float ome_off = Tunor_State.value.size() > 4 ? Tunor_State.value[4] : 0.0f;
-    Tunor_Spot_Calc[i] = {xc, zc, angles[1] - ome_off};
+    Tunor_Spot_Calc[i] = {xc, zc, Calc_Omega(angles[1] - ome_off, r)};
 }
 
 void Flip_Pixel_Origin(int32_t origin, int32_t nx, int32_t nz, float& x, float& z) {

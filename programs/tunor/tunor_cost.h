@@ -5,7 +5,9 @@
 // the four-circle); the detector position follows from the angles relative
 // to the detector arm: flat (kind 2) x = D tan(dg) - ox, z = D tan(dn) /
 // cos(dg) - oz; curved (kind 3) x = D dg pi/180 - ox, z = D tan(dn) - oz,
-// D = distance + oy; omega = omega - omega offset. A reflection gives the
+// D = distance + oy; omega = omega - omega offset, at the turn nearest the
+// reflection's observed omega (a spot observed at 190 degrees and one
+// calculated at -170 are 0 apart). A reflection gives the
 // minimiser three residuals, 4 dx, 4 dz and 4 domega (millimetres and
 // degrees), so that its share of the sum of squares is that of its distance
 // 4 sqrt(dx^2 + dz^2 + domega^2); the listings and the progress lines show

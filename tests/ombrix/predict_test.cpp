@@ -10,6 +10,7 @@
 #include "geometry/vtlo_sxtal_geom.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_predict.h"
+#include "programs/ombrix/ombrix_run.h"
 
 using namespace vtlo;
 
@@ -297,6 +298,7 @@ TEST(Prediction, MotorLimitsReject) {
     in.ipsd = 2;
     in.det_offsets = {0, 0, 0};
     in.ang_offsets = {};
+    OMBRIX_LIMIT_COUNTS left_out;
     auto predict = [&](const std::vector<std::pair<std::string, std::array<float, 2>>>& motors) {
         in.num_ang = static_cast<int32_t>(motors.size());
         for (std::size_t i = 0; i < motors.size(); ++i) {
@@ -307,7 +309,7 @@ TEST(Prediction, MotorLimitsReject) {
         omega_scan(scan);
         OMBRIX_REFLIST list;
         Ombrix_Scan_Error.clear();
-        compute_scan_reflections(scan, phases, 1, 1.0f, list, 0.0f);
+        compute_scan_reflections(scan, phases, 1, 1.0f, list, 0.0f, &left_out);
         EXPECT_FALSE(Ombrix_Scan_Error.flag);
         return list;
     };
@@ -320,21 +322,77 @@ TEST(Prediction, MotorLimitsReject) {
         return static_cast<std::size_t>(
             std::count_if(omegas.begin(), omegas.end(), [&](float o) { return o >= lo && o <= hi; }));
     };
+    // The reflections a limit leaves out, counted under the motor and limits
+    // that the prediction's reason names (the last violation found).
     struct Case {
         std::vector<std::pair<std::string, std::array<float, 2>>> motors;
         std::size_t kept;
+        std::string motor;  // of the count left out, when any
+        std::array<float, 2> limits;
     };
     const Case cases[] = {
-        {{{"chi", {-1.0f, 1.0f}}}, all.size()},
-        {{{"Omega  ", {-90.0f, mid}}}, count(-90.0f, mid)},
-        {{{"phi", {0.0f, 0.0f}}, {"OMEGA", {mid, 90.0f}}}, count(mid, 90.0f)},
-        {{{"gamma", {-180.0f, 180.0f}}, {"nu", {-180.0f, 180.0f}}, {"2theta", {-180.0f, 180.0f}}}, all.size()},
-        {{{"2Theta", {0.0f, 0.0f}}}, 0},
-        {{{"omega", {-90.0f, 90.0f}}, {"omega", {-90.0f, mid}}}, count(-90.0f, mid)},
+        {{{"chi", {-1.0f, 1.0f}}}, all.size(), "", {}},
+        {{{"Omega  ", {-90.0f, mid}}}, count(-90.0f, mid), "omega", {-90.0f, mid}},
+        {{{"phi", {0.0f, 0.0f}}, {"OMEGA", {mid, 90.0f}}}, count(mid, 90.0f), "omega", {mid, 90.0f}},
+        {{{"gamma", {-180.0f, 180.0f}}, {"nu", {-180.0f, 180.0f}}, {"2theta", {-180.0f, 180.0f}}}, all.size(), "", {}},
+        {{{"2Theta", {0.0f, 0.0f}}}, 0, "2theta", {0.0f, 0.0f}},
+        {{{"omega", {-90.0f, 90.0f}}, {"omega", {-90.0f, mid}}}, count(-90.0f, mid), "omega", {-90.0f, mid}},
+        // limits are met modulo 360: a turn up, a turn down, a whole turn
+        {{{"omega", {270.0f, mid + 360.0f}}}, count(-90.0f, mid), "omega", {270.0f, mid + 360.0f}},
+        {{{"omega", {mid - 360.0f, -270.0f}}}, count(mid, 90.0f), "omega", {mid - 360.0f, -270.0f}},
+        {{{"omega", {-1080.0f, -720.0f}}, {"gamma", {360.0f, 540.0f}}}, all.size(), "", {}},
     };
     for (const Case& c : cases) {
         const OMBRIX_REFLIST got = predict(c.motors);
-        EXPECT_EQ(got.size(), c.kept) << c.motors.front().first;
+        EXPECT_EQ(got.size(), c.kept) << c.motors.front().first << " " << c.limits[0];
+        if (c.kept == all.size()) {
+            EXPECT_TRUE(left_out.empty()) << c.motors.front().first;
+            continue;
+        }
+        ASSERT_EQ(left_out.size(), 1u) << c.motors.front().first << " " << c.limits[0];
+        EXPECT_EQ(left_out[0].motor, c.motor);
+        EXPECT_EQ(left_out[0].lo, c.limits[0]);
+        EXPECT_EQ(left_out[0].hi, c.limits[1]);
+        EXPECT_EQ(left_out[0].count, static_cast<int64_t>(all.size() - c.kept));
+    }
+    in = saved;
+}
+
+TEST(Prediction, LimitLineNamesCountMotorLimitsAndFile) {
+    const struct {
+        OMBRIX_LIMIT_COUNT c;
+        const char* line;
+    } cases[] = {
+        {{"omega", -180.0f, 180.0f, 12}, "12 reflections of scan sF outside the omega limits -180 to 180 of F.instr"},
+        {{"2theta", 2.5f, 130.0f, 1}, "1 reflection of scan sF outside the 2theta limits 2.5 to 130 of F.instr"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(limit_count_line(c.c, "sF", "F.instr"), c.line);
+}
+
+TEST(Prediction, EmptyRunLineNamesTheScansAndTheWavelength) {
+    EXPECT_EQ(empty_run_line({"sF"}, 1.1775f),
+              "no reflection of the crystal's cell falls on the detector in scan sF: check the wavelength "
+              "(1.1775 \u00c5 read), the UB and the srang range");
+    EXPECT_EQ(empty_run_line({"s1", "s2"}, 0.11775f),
+              "no reflection of the crystal's cell falls on the detector in scans s1, s2: check the wavelength "
+              "(0.11775 \u00c5 read), the UB and the srang range");
+}
+
+TEST(Prediction, LimitMessageMeetsLimitsModulo360) {
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    in.num_ang = 1;
+    in.ang_names[0] = "Omega  ";
+    in.ang_limits[0] = {-40.0f, 40.0f};
+    const struct {
+        float value;
+        bool outside;
+    } cases[] = {{10.0f, false}, {370.0f, false}, {-350.0f, false}, {40.0f, false}, {100.0f, true}, {-320.0f, false},
+                 {200.0f, true}};
+    for (const auto& c : cases) {
+        std::string reason;
+        limit_message("omega", c.value, reason);
+        EXPECT_EQ(reason, c.outside ? "Outside omega limits" : "") << c.value;
     }
     in = saved;
 }

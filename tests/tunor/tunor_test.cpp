@@ -446,6 +446,34 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
 }
 
+TEST(TunorCost, OmegaResidualIsTakenModulo360) {
+    // A spot observed a turn (or turns) away from its calculated omega is as
+    // near as one observed at it: the calculated omega takes the observed turn.
+    Files f;
+    ASSERT_EQ(Parse(Base_Job(f)), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    State_To_Instrument();
+    Predict_Spots();
+    ASSERT_GE(Tunor_Nref, 2);
+    const float calc = Tunor_Spot_Calc[0][2];
+    const struct {
+        float observed, expected;
+    } cases[] = {{calc + 0.5f, calc}, {calc + 360.5f, calc + 360.0f}, {calc - 359.5f, calc - 360.0f},
+                 {calc + 720.25f, calc + 720.0f}, {calc - 0.25f, calc}};
+    for (const auto& c : cases) {
+        Tunor_Reflections[0].x = Tunor_Spot_Calc[0][0];
+        Tunor_Reflections[0].z = Tunor_Spot_Calc[0][1];
+        Tunor_Reflections[0].ang[1] = c.observed;
+        Predict_Spots();
+        EXPECT_NEAR(Tunor_Spot_Calc[0][2], c.expected, 1e-3f) << c.observed;
+        std::vector<float> fv(6, -1.0f), x = {Tunor_State.value[0]};
+        int32_t iflag = 2;
+        Tunor_Cost(6, 1, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+        EXPECT_NEAR(fv[2], 4.0f * (c.observed - c.expected), 2e-3f) << c.observed;
+    }
+}
+
 TEST(TunorCost, ZDownFrameKeepsTheLaboratorySenses) {
     // The reflection file's positions are in the laboratory frame whatever
     // the instrument's frame: a z-down instrument predicts as a z-up one.

@@ -333,7 +333,7 @@ def counts_of(ds, st, rng):
 
 def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasing=False,
           instrument_name="SYNTH", user_hkl=False, library=None, nolib=False, weak_box=None,
-          integrate=True, scan_prefix="scan", inputs=None, scan_names=None):
+          integrate=True, scan_prefix="scan", inputs=None, scan_names=None, mode=0, chi=0.0, phi=0.0):
     """Writes the files of one run into folder and returns its truth (also in truth.json).
 
     omega_offset: the instrument's omega zero offset (the files' omega is the
@@ -342,7 +342,10 @@ def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasi
     None of them changes the physics: the same reflections at the same places.
     inputs: {"job": path, "instrument": path, "crystal": path} of shipped files
     copied into the folder instead of the files written here (the job's scan
-    names are then scan_names)."""
+    names are then scan_names). mode: the scans' geometry (0 normal beam, 1
+    four-circle, whose fixed chi and phi are stored with each scan; the phases'
+    UBs are then those of the crystal file, turned by Chi(chi) Phi(phi) into
+    the matrices the prediction meets)."""
     os.makedirs(folder, exist_ok=True)
     spec, det = ds.spec, ds.det
     rng = np.random.default_rng(spec.seed + 7919)
@@ -382,7 +385,7 @@ def write(ds, folder, *, job="synth", omega_offset=0.0, mirrored=False, decreasi
         omega_file = model.omega_of_frame(np.arange(1, scan.nframes + 1, dtype=float), scan) - omega_offset
         nexus.write_scan(os.path.join(folder, name), counts, omega=omega_file, gamma=scan.gamma_d,
                          nu=scan.nu_d, monitor=spec.monitor, time=spec.time, wave=det.wave,
-                         instrument=instrument_name, numor=n, mode=0,
+                         instrument=instrument_name, numor=n, mode=mode, chi=chi, phi=phi,
                          ub=ds.phases[0].ubs[0])
         rows = []
         p = st.pred

@@ -419,3 +419,19 @@ def test_echo_holds_the_values(tmp_path, kw, line):
     (tmp_path / "j.dat").write_text(p3_job(**kw))
     ortel(tmp_path, "j.dat")
     assert line in listing(tmp_path / "j.lpt")
+
+
+@pytest.mark.parametrize("turns", [1, 2, -2, 3])
+def test_observed_omega_turns_give_the_same_listing(tmp_path, turns):
+    """An observed omega whole turns away (a scan of several turns) is the
+    same setting: the listing is that of the omega within one turn."""
+    # an omega that a 4-byte real holds exactly at each of its turns, so that
+    # the folded value is the same number
+    base = [r.replace(" 5.7392 ", " 5.75 ") for r in A1]
+    (tmp_path / "a.dat").write_text(job("Flat k5-4c", 1, base, detector="31 31 600 1 1"))
+    turned = [r.replace(" 5.75 ", f" {5.75 + 360 * turns} ") for r in base]
+    assert turned != base
+    (tmp_path / "b.dat").write_text(job("Flat k5-4c", 1, turned, detector="31 31 600 1 1"))
+    assert ortel(tmp_path, "a.dat")[0] == 0 and ortel(tmp_path, "b.dat")[0] == 0
+    a, b = listing(tmp_path / "a.lpt"), listing(tmp_path / "b.lpt")
+    assert [ln.replace("b.dat", "a.dat") for ln in b] == a

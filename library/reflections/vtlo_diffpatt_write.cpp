@@ -156,6 +156,11 @@ std::string Count(int64_t v, int w) {
 // Fw.d in its lossless form.
 std::string F(double v, int w, int d) { return Fmt_F_Lossless(v, w, d); }
 
+// An intensity or a deviation in Fw.d's lossless form, in the exponent form
+// where the decimals would show a value not 0 as 0 (a fit takes a point of
+// 0 +- 0 as one of no counts, of unbounded weight).
+std::string Point_Value(double v, int w, int d) { return Fmt_Not_Zero(v, w, F(v, w, d)); }
+
 // What of the pattern a writer writes besides the points' abscissae and
 // intensities.
 struct Written {
@@ -293,8 +298,8 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         if (Excluded(excl, i)) continue;
         std::string point = F(pat.x[std::size_t(i - 1)], 14, 5);
-        Append(point, F(pat.y[std::size_t(i - 1)], 14, 5));
-        Append(point, F(Deviation(pat, i), 14, 5));
+        Append(point, Point_Value(pat.y[std::size_t(i - 1)], 14, 5));
+        Append(point, Point_Value(Deviation(pat, i), 14, 5));
         f.line(point);
     }
     f.finish();
@@ -349,7 +354,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
         std::string text;
         int in_line = 0;
         for (int32_t i = r.i1; i <= r.i2; ++i) {
-            Append(text, F(value(i), 14, 2));
+            Append(text, Point_Value(value(i), 14, 2));
             if (++in_line == 8) {
                 f.line(text);
                 text.clear();
@@ -383,9 +388,11 @@ void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, cons
     int in_line = 0;
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         // nint, halves away from zero (+ 0.0: no negative zero); 10i8, a
-        // value that no form of eight columns gives back written whole
-        const double v = std::round(double(pat.y[std::size_t(i - 1)])) + 0.0;
-        Append(text, Fmt_Readback(v, 8, -1));
+        // value that no form of eight columns gives back written whole, and
+        // one not 0 that rounds to 0 in its exponent form
+        const double y = pat.y[std::size_t(i - 1)];
+        const double v = std::round(y) + 0.0;
+        Append(text, Fmt_Not_Zero(y, 8, Fmt_Readback(v, 8, -1)));
         if (++in_line == 10) {
             f.line(text);
             text.clear();

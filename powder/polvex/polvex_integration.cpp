@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
@@ -296,8 +297,16 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     for (std::size_t k = 0; k < std::size_t(pat.num_points); ++k) {
         if (y[k] > 0.0f) {
             const float s = vtl.monitor / mon1 / length[k];
+            const float counted = sigma[k];
             y[k] *= s;
             sigma[k] *= s * s;
+            // a point with counts never has a variance of 0: s * s below
+            // what a 4-byte real holds (a large monitor of the scan, a small
+            // one of the job) is taken in double precision, and a variance
+            // below the smallest real is that real
+            if (sigma[k] == 0.0f && counted > 0.0f)
+                sigma[k] = std::max(float(double(counted) * double(s) * double(s)),
+                                    std::numeric_limits<float>::denorm_min());
         } else {
             sigma[k] = 1.0f;
         }

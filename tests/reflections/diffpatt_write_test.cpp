@@ -348,7 +348,7 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
         // Intensities of the free format: an integer that no form of eight
         // columns gives back written whole, one that fills its field set
         // apart; 1e8 and 1e10 as single-precision values are "1.00E+08" and
-        // "1.00E+10".
+        // "1.00E+10"; -0.4, which rounds to 0, in its exponent form.
         {"free format, wide intensities",
          [] {
              DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(11);
@@ -357,7 +357,7 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
              return p;
          },
          "fre",
-         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10       0       3 -1.0E+08       7"},
+         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10 -4.E-01       3 -1.0E+08       7"},
           {2, "3.00E+10"}}},
         // INSTRM5: temperatures and monitors beyond their fields, intensities
         // that fill theirs, a step and a last x that fill theirs.
@@ -402,6 +402,27 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
           {4, "INTER   1.0000  1.0000  2 10.00000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn"},
           {9, "      10.00000 15000000512.00       2.00000"},
           {10, "      20.00000     200.00000       2.82843"}}},
+        // A value not 0 that the decimals show as 0 (an intensity of a
+        // scan of a large monitor, its deviation) in its exponent form; 0
+        // as 0.
+        {"XYDATA, values the decimals show as 0",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.y = {1.0e-7f, 0.0f, -2.5e-8f};
+             p.sigma = {1.0e-14f, 0.0f, 4.0e-18f};
+             return p;
+         },
+         "xys",
+         {{9, "      10.00000 1.0000000E-07 1.0000000E-07"},
+          {10, "      10.50000       0.00000       0.00000"},
+          {11, "      11.00000 -2.500000E-08 1.9999999E-09"}}},
+        {"INSTRM5, values the decimals show as 0",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.y = {0.004f, 0.0f, -0.001f};
+             return p;
+         },
+         "ins", {{5, " 4.0000002E-03          0.00 -1.000000E-03"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -314,6 +314,46 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     return true;
 }
 
+std::string Polvex_Unreached_Text(const DIFFPAT_E_TYPE& pat, const std::vector<bool>& reached,
+                                  std::size_t max_size) {
+    const std::vector<float>& x = pat.x;
+    // the runs of points not reached, 1-based first and last
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const std::size_t n = std::min({x.size(), pat.sigma.size(), reached.size()});
+    for (std::size_t k = 0; k < n; ++k) {
+        if (reached[k]) continue;
+        if (!runs.empty() && runs.back().second == k) {
+            runs.back().second = k + 1;
+        } else {
+            runs.emplace_back(k + 1, k + 1);
+        }
+    }
+    if (runs.empty()) return std::string();
+    const std::string head = "No detector cell reaches 2theta ";
+    const float variance = pat.sigma[runs.front().first - 1];
+    const std::string tail = ": those points are 0 with a deviation of " +
+                             Fmt_Short(pat.sigma_is_variance ? std::sqrt(variance) : variance);
+    auto run_text = [&x](const std::pair<std::size_t, std::size_t>& r) {
+        if (r.first == r.second) return Fmt_Short(x[r.first - 1]) + " (point " + std::to_string(r.first) + ")";
+        return Fmt_Short(x[r.first - 1]) + " to " + Fmt_Short(x[r.second - 1]) + " (points " +
+               std::to_string(r.first) + " to " + std::to_string(r.second) + ")";
+    };
+    std::string text = head;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string sep = i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ";
+        const std::string more = ", ... (" + std::to_string(runs.size() - i) + " more)";
+        const std::string next = sep + run_text(runs[i]);
+        // room for this range and, unless it is the last, for the cut
+        const std::size_t need = text.size() + next.size() + tail.size() + (i + 1 < runs.size() ? more.size() : 0);
+        if (max_size != std::string::npos && need > max_size && i > 0) {
+            text += more;
+            break;
+        }
+        text += next;
+    }
+    return text + tail;
+}
+
 void GET_PATTERN_FILENAME(bool temperature_in_label, float temperature, std::string_view label,
                           std::string_view code, std::string& filename, std::optional<std::string_view> code2) {
     std::string name(Trim_Right(code));

@@ -266,8 +266,10 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         std::function<void(DIFFPAT_E_TYPE&)> spoil;
         std::optional<float> xmax;
         std::string refusal;  // after the writer's name and the file; "" when written
+        std::vector<bool> excl = {};  // the points excluded; empty: none given
     };
     const std::string W = "which is not a finite number: nothing written";
+    const std::vector<bool> third = {false, false, true, false}, last = {false, false, false, true};
     const std::vector<Case> cases = {
         {"xys intensity", "xys", [&](auto& p) { p.y[1] = inf; }, {}, "the intensity inf at point 2 (10.5), " + W},
         {"xys deviation of a negative variance", "xys", [&](auto& p) { p.sigma_is_variance = true; p.sigma[2] = -4; },
@@ -287,6 +289,16 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         {"ins: no deviation written", "ins", [&](auto& p) { p.sigma[0] = nan; }, {}, ""},
         {"fre intensity", "fre", [&](auto& p) { p.y[0] = -inf; }, {}, "the intensity -inf at point 1 (10), " + W},
         {"fre: no temperature written", "fre", [&](auto& p) { p.sample_temp = nan; }, {}, ""},
+        // an excluded point's own value is not written: XYDATA leaves it
+        // out, INSTRM5 and the free format give a point inside the range its
+        // neighbours' mean; one at the end of the range is written as it is
+        {"xys: an excluded point", "xys", [&](auto& p) { p.y[2] = nan; }, {}, "", third},
+        {"ins: an excluded point inside", "ins", [&](auto& p) { p.y[2] = nan; }, {}, "", third},
+        {"fre: an excluded point inside", "fre", [&](auto& p) { p.y[2] = inf; }, {}, "", third},
+        {"ins: an excluded last point", "ins", [&](auto& p) { p.y[3] = nan; }, {},
+         "the intensity nan at point 4 (11.5), " + W, last},
+        {"ins: the neighbour of an excluded point", "ins", [&](auto& p) { p.y[1] = nan; }, {},
+         "the intensity nan at point 2 (10.5), " + W, third},
     };
     const char* const writer[] = {"Write_Pattern_XYSig", "Write_Pattern_INSTRM5", "Write_Pattern_FreeFormat"};
     for (const Case& c : cases) {
@@ -296,9 +308,13 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         }
         DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
         c.spoil(p);
-        Write_Pattern(f, p, c.mode, nullptr, std::nullopt, c.xmax);
+        Write_Pattern(f, p, c.mode, c.excl.empty() ? nullptr : &c.excl, std::nullopt, c.xmax);
         if (c.refusal.empty()) {
             EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            // the excluded point inside the range written as its neighbours' mean
+            if (!c.excl.empty() && std::string(c.mode) != "xys") {
+                EXPECT_EQ(p.y[2], 300.0f);
+            }
             continue;
         }
         const std::string mode = c.mode;
@@ -306,6 +322,34 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_EQ(Trim_Right(Lib_Error.msg), std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal);
         EXPECT_EQ(Lines_Of(f), std::vector<std::string>{"the last good file"});
+    }
+    // a plain pattern's XYDATA writes the conversion values its variable
+    // names: the three wavelengths of a two-theta pattern, Dtt1 and Dtt2 of
+    // a time-of-flight one, none of another
+    struct Plain_Case {
+        const char* scat_var;
+        std::size_t at;
+        std::string refusal;
+    };
+    const Plain_Case plain[] = {
+        {"2theta", 2, "the wavelength nan, " + W},
+        {"TOF", 0, "the TOF Dtt1 nan, " + W},
+        {"TOF", 1, "the TOF Dtt2 nan, " + W},
+        {"TOF", 2, ""},
+        {"Q", 0, ""},
+    };
+    for (const Plain_Case& c : plain) {
+        SCOPED_TRACE(std::string(c.scat_var) + " " + std::to_string(c.at));
+        DIFFPAT_TYPE q = Make<DIFFPAT_TYPE>(4);
+        q.scat_var = c.scat_var;
+        q.conversion[c.at] = nan;
+        Write_Pattern(f, q, "xys");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            continue;
+        }
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), "Write_Pattern_XYSig@DIFFPATT: " + f + " would hold " + c.refusal);
     }
     // what a program asks before it writes: every value a writer may write
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);

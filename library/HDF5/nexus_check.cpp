@@ -144,6 +144,13 @@ std::string Counts_Values(const Check& c) {
            std::to_string(first / (nz * nx) + 1) + ", below 0 (" + Count_Of(pixels, "such pixel") + ")";
 }
 
+// A bound of the page as the values compared with it are held: rounded to
+// a 4-byte real, as a value stored in 8 bytes was when it was read (the
+// counting time 1e-6 stored as a double reads as 9.99999997e-07, which is
+// the bound so rounded), so that the page's edges are inside and a value a
+// 4-byte real tells from the edge is outside.
+float Held(double bound) { return static_cast<float>(bound); }
+
 // The bound of the values of an angle row, and how a refusal names it.
 struct Angle_Bound {
     double limit;
@@ -174,7 +181,7 @@ std::string Angles(const Check& c) {
         for (int64_t f = 1; f <= c.frames; ++f) {
             const float a = n.angles(row, f);
             if (!std::isfinite(a)) return Bad_Value(s, Row_Name[row - 1], a, f, One_Value(s), "a finite angle");
-            if (std::fabs(static_cast<double>(a)) > bound.limit)
+            if (std::fabs(a) > Held(bound.limit))
                 return Bad_Value(s, Row_Name[row - 1], a, f, One_Value(s), bound.wanted);
         }
     }
@@ -224,11 +231,12 @@ int64_t First_Not_Positive(const Nexus_Array<float>& a, int64_t frames) {
     return 0;
 }
 
-// The first frame whose value lies outside lo to hi; 0 when there is none.
+// The first frame whose value lies outside lo to hi (each as a 4-byte real
+// holds it); 0 when there is none.
 int64_t First_Outside(const Nexus_Array<float>& a, int64_t frames, double lo, double hi) {
     for (int64_t f = 1; f <= frames; ++f) {
-        const double v = a(f);
-        if (v < lo || v > hi) return f;
+        const float v = a(f);
+        if (v < Held(lo) || v > Held(hi)) return f;
     }
     return 0;
 }
@@ -279,7 +287,8 @@ std::string Normalisation(const Check& c) {
     // one at or below it) is one the results hold
     for (int64_t f = 1; f <= count; ++f) {
         const float m = n.monitor(f);
-        if (!(or_time && m <= use.monitor_floor) && m < Nexus_Monitor_Min) return bad(f, "a monitor of at least 0.001");
+        if (!(or_time && m <= use.monitor_floor) && m < Held(Nexus_Monitor_Min))
+            return bad(f, "a monitor of at least 0.001");
     }
     if (!or_time) return std::string();
     // a monitor at or below the floor: the counting time stands for it, so
@@ -371,9 +380,8 @@ std::string Written(const Check& c) {
         const Nexus_Source& s;
         const char* name;
     };
-    const Nexus_Source none;
     const Per_Frame arrays[] = {{n.monitor, facts.monitor, "monitor"}, {n.timef, facts.time, "time"},
-                                {n.total_counts, none, "detector"}};
+                                {n.total_counts, facts.total, "detector"}};
     for (const Per_Frame& p : arrays) {
         if (!p.a.allocated()) continue;
         const int64_t count = static_cast<int64_t>(p.a.size());
@@ -385,12 +393,37 @@ std::string Written(const Check& c) {
     return std::string();
 }
 
-// The notes of a scan taken: each dataset passed over, and counts stored as
-// reals, rounded.
+// The frames used whose counts are all 0 in a scan whose other frames used
+// count (a detector that did not read out, or a frame written empty), said
+// in one line; empty when there is none, or when no frame counts.
+std::string Dead_Frames(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    if (!c.use.counts || c.frames < 2) return std::string();
+    const std::size_t pixels = static_cast<std::size_t>(n.nz) * static_cast<std::size_t>(n.nx);
+    const int32_t* v = n.counts.data();
+    std::vector<int64_t> dead;
+    for (int64_t f = 0; f < c.frames; ++f) {
+        const int32_t* frame = v + static_cast<std::size_t>(f) * pixels;
+        if (std::all_of(frame, frame + pixels, [](int32_t x) { return x == 0; })) dead.push_back(f + 1);
+    }
+    if (dead.empty() || static_cast<int64_t>(dead.size()) == c.frames) return std::string();
+    const std::size_t listed = std::min<std::size_t>(dead.size(), 10);
+    std::string which;
+    for (std::size_t i = 0; i < listed; ++i)
+        which += (i == 0 ? "" : i + 1 == dead.size() ? " and " : ", ") + std::to_string(dead[i]);
+    if (listed < dead.size()) which += ", ...";
+    return c.counts_path + " holds no count in " + (dead.size() == 1 ? "frame " : "frames ") + which + " of " +
+           std::to_string(c.frames) + (dead.size() == 1 ? "" : " (" + Count_Of(static_cast<int64_t>(dead.size()), "frame") + ")") +
+           ", where its other frames count: taken as measured";
+}
+
+// The notes of a scan taken: each dataset passed over, counts stored as
+// reals, rounded, and frames that count nothing.
 std::vector<std::string> Notes(const Check& c, const std::string& head) {
     const Nexus_Read_Facts& facts = c.n.read_facts;
     std::vector<std::string> notes;
     for (const Nexus_Passed_Over& p : facts.passed_over) notes.push_back(head + p.path + " " + p.why + ": " + p.outcome);
+    if (const std::string dead = Dead_Frames(c); !dead.empty()) notes.push_back(head + dead);
     if (c.use.counts && facts.rounded > 0)
         notes.push_back(head + c.counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +
                         " with a fraction, each rounded to the nearest count (the first " +

@@ -169,7 +169,7 @@ struct Nexus_Read_Facts {
     int64_t table_frames = -1;          // frames of the stored table of scanned variables; -1: none read
     std::string table_note;             // why the scan has no table (Nexus_Table_Note of the read)
     std::array<Nexus_Source, 8> angles;  // the source of each angle row (index row - 1)
-    Nexus_Source monitor, time;
+    Nexus_Source monitor, time, total;  // total: the detector's total counts a frame
     std::string mode_path;   // the dataset that set the geometry; empty: the default "4C" stayed
     std::string mode_value;  // its value as stored ("7", "bisecting")
     std::string wave_path;   // the dataset that gave the wavelength; empty: none did
@@ -437,7 +437,10 @@ bool Nexus_Row_Moves(const NEXUS_TYPE& scan, int row);
 // entry0/data_scan/scanned_variables/data gives gamma (variable 2) nan in
 // frame 3, not a finite angle"); the program adds what it does ("skipped").
 // notes: lines to print when the scan is used (counts stored as reals with a
-// fraction, rounded to the nearest count: one line a scan).
+// fraction, rounded to the nearest count; frames used whose counts are all 0
+// while its other frames used count, taken as measured: "Scan s1.nxs:
+// entry0/data_scan/detector_data/data holds no count in frame 81 of 161,
+// where its other frames count: taken as measured"; one line a scan each).
 struct Nexus_Scan_Verdict {
     std::string refusal;
     std::vector<std::string> notes;
@@ -468,8 +471,11 @@ struct Nexus_Scan_Verdict {
 // 7. the geometry, where needed (the mode's dataset and value);
 // 8. the values written as read (written): each a finite number, so that no
 //    result holds one that is not.
-// Reads the record and its read_facts only; the values are compared in
-// double precision.
+// Reads the record and its read_facts only. A value is compared with its
+// bound in the precision the record holds it in (a 4-byte real, the bound
+// rounded the same way): a value stored at a bound, in 4 or 8 bytes, is
+// inside it (a counting time of 1e-6 s, a monitor of 1e15), one a 4-byte
+// real tells from it beyond.
 Nexus_Scan_Verdict Nexus_Scan_Check(const NEXUS_TYPE& scan, const Nexus_Scan_Use& use);
 
 // ---------------------------------------------------------------------------

@@ -592,6 +592,7 @@ void Read_Scan_Table(hid_t file, NEXUS_TYPE& n, const std::string& address, hid_
         } else if (name == "detector" || name == "multi") {
             target = &n.total_counts;
             flag = &n.is_total_counts;
+            where = &n.read_facts.total;
         }
         if (target == nullptr || !target->allocate_for_read({nf})) continue;
         for (int64_t f = 1; f <= nf; ++f) (*target)(f) = data[column + static_cast<std::size_t>(f - 1)];

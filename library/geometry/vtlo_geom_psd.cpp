@@ -66,6 +66,7 @@ inline bool Valid(const Detector& d, int32_t nbin) {
 
 constexpr const char* Unknown = "Unknown detector";
 constexpr const char* Invalid = "Invalid detector description";
+constexpr const char* Angles_Not_Finite = "The angles of the point are not finite";
 
 // Column shift of the incoming px: shifts(nint(px) + 1), none outside the
 // table or without one.
@@ -162,8 +163,16 @@ void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, cons
         Set_Error_Msg(-1, Invalid);
         return;
     }
-    float x = 0.0f, z = 0.0f;
-    Pixel_To_Angles(d, nb, px, pz, ga_D, nu_D, 0.0, origin, x, z, ga, nu);
+    float x = 0.0f, z = 0.0f, g = 0.0f, n = 0.0f;
+    Pixel_To_Angles(d, nb, px, pz, ga_D, nu_D, 0.0, origin, x, z, g, n);
+    // an angle that is not a number is no answer (a detector angle that is
+    // not finite, a point beyond what a real holds)
+    if (!std::isfinite(g) || !std::isfinite(n)) {
+        Set_Error_Msg(-1, Angles_Not_Finite);
+        return;
+    }
+    ga = g;
+    nu = n;
 }
 
 }  // namespace vtlo

@@ -175,7 +175,9 @@ void PSD_Convert(const DIFFRACTOMETER_TYPE& instrm, int32_t nbin, int32_t mode, 
 // every pixel of the axis (p from 1 to n) then satisfies.
 bool PSD_Position_Finite(double p, int32_t n, float s);
 bool PSD_Extent_Finite(int32_t n, float s);
-// Pixel -> (ga, nu) with the detector given by value; no shifts.
+// Pixel -> (ga, nu) with the detector given by value; no shifts. An answer
+// that is not finite (a detector angle that is not) is refused, ga and nu
+// unchanged: Lib_Error -1, "The angles of the point are not finite".
 void ganu_from_xz(float px, float pz, float ga_D, float nu_D, int32_t ipsd, const std::array<int32_t, 2>& npix,
                   const std::array<float, 2>& pisi, float dist_samp_detector, const std::array<float, 3>& det_offsets,
                   std::optional<int32_t> origin, float& ga, float& nu, std::optional<int32_t> nbin = std::nullopt);

@@ -53,17 +53,20 @@ bool Excluded(const std::vector<bool>* excl, int32_t i) {
     return excl && i >= 1 && std::size_t(i) <= excl->size() && (*excl)[std::size_t(i - 1)];
 }
 
-// Excluded points strictly inside the range take the mean of their nearest
-// free neighbours (one neighbour alone gives its value; none keeps y).
-void Interpolate_Excluded(DIFFPAT_TYPE& pat, const std::vector<bool>* excl, Range r) {
-    if (!excl || !(r.i1 < r.i2 - 1)) return;
+// The intensities a writer that keeps excluded points writes: excluded
+// points strictly inside the range take the mean of their nearest free
+// neighbours (one neighbour alone gives its value; none keeps y), the
+// others their own.
+std::vector<float> Interpolated_Y(const DIFFPAT_TYPE& pat, const std::vector<bool>* excl, Range r) {
+    std::vector<float> out = pat.y;
+    if (!excl || !(r.i1 < r.i2 - 1)) return out;
     for (int32_t j = r.i1 + 1; j < r.i2; ++j) {
         if (!Excluded(excl, j)) continue;
         int32_t p = j - 1, q = j + 1;
         while (p >= 1 && Excluded(excl, p)) --p;
         while (q <= r.i2 && Excluded(excl, q)) ++q;
         const bool has_p = p >= 1, has_q = q <= r.i2;
-        float& y = pat.y[std::size_t(j - 1)];
+        float& y = out[std::size_t(j - 1)];
         if (has_p && has_q)
             y = (pat.y[std::size_t(p - 1)] + pat.y[std::size_t(q - 1)]) * 0.5f;
         else if (has_p)
@@ -71,6 +74,7 @@ void Interpolate_Excluded(DIFFPAT_TYPE& pat, const std::vector<bool>* excl, Rang
         else if (has_q)
             y = pat.y[std::size_t(q - 1)];
     }
+    return out;
 }
 
 // The step of the range in a field of w columns with d decimals; 0 for a
@@ -156,20 +160,31 @@ std::string Count(int64_t v, int w) {
 // Fw.d in its lossless form.
 std::string F(double v, int w, int d) { return Fmt_F_Lossless(v, w, d); }
 
+// An intensity or a deviation in Fw.d's lossless form, in the exponent form
+// where the decimals would show a value not 0 as 0 (a fit takes a point of
+// 0 +- 0 as one of no counts, of unbounded weight).
+std::string Point_Value(double v, int w, int d) { return Fmt_Not_Zero(v, w, F(v, w, d)); }
+
 // What of the pattern a writer writes besides the points' abscissae and
 // intensities.
 struct Written {
     bool deviation = true;  // the points' standard deviations
     int wavelengths = 0;    // the first conversion values
     bool temperatures = false, monitors = false, norm_monitor = false;  // of an extended pattern
+    bool tof = false;       // the conversion values are a time-of-flight pattern's Dtt1 and Dtt2
 };
 
 // The first value of the points r (and of the header) that a writer would
-// write and that is not finite, said; empty when none is.
-std::string Not_Finite(const DIFFPAT_TYPE& pat, Range r, const std::vector<bool>* excl, Written w) {
+// write and that is not finite, said; empty when none is. The points excl
+// marks are not written; y: the intensities written, where they are not the
+// pattern's (excluded points given their neighbours' mean).
+std::string Not_Finite(const DIFFPAT_TYPE& pat, Range r, const std::vector<bool>* excl, Written w,
+                       const std::vector<float>* y_written = nullptr) {
     auto said = [](const std::string& what, double v) { return what + " " + Fmt_Short(v); };
     for (int k = 0; k < w.wavelengths && k < int(pat.conversion.size()); ++k)
-        if (!std::isfinite(pat.conversion[std::size_t(k)])) return said("the wavelength", pat.conversion[std::size_t(k)]);
+        if (!std::isfinite(pat.conversion[std::size_t(k)]))
+            return said(!w.tof ? "the wavelength" : k == 0 ? "the TOF Dtt1" : "the TOF Dtt2",
+                        pat.conversion[std::size_t(k)]);
     if (const auto* e = dynamic_cast<const DIFFPAT_E_TYPE*>(&pat)) {
         if (w.temperatures && !std::isfinite(e->sample_temp)) return said("the sample temperature", e->sample_temp);
         if (w.temperatures && !std::isfinite(e->setpoint_temp))
@@ -180,7 +195,7 @@ std::string Not_Finite(const DIFFPAT_TYPE& pat, Range r, const std::vector<bool>
     }
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         if (Excluded(excl, i)) continue;
-        const float x = pat.x[std::size_t(i - 1)], y = pat.y[std::size_t(i - 1)];
+        const float x = pat.x[std::size_t(i - 1)], y = (y_written ? *y_written : pat.y)[std::size_t(i - 1)];
         const std::string at = " at point " + std::to_string(i);
         if (!std::isfinite(x)) return said("the abscissa", x) + at;
         const std::string of = at + " (" + Fmt_Short(x) + ")";
@@ -193,8 +208,8 @@ std::string Not_Finite(const DIFFPAT_TYPE& pat, Range r, const std::vector<bool>
 // The refusal of a pattern whose file would hold a value that is not
 // finite: true (Lib_Error set, nothing opened) when it is refused.
 bool Refused(const char* writer, std::string_view filename, const DIFFPAT_TYPE& pat, Range r,
-             const std::vector<bool>* excl, Written w) {
-    const std::string bad = Not_Finite(pat, r, excl, w);
+             const std::vector<bool>* excl, Written w, const std::vector<float>* y_written = nullptr) {
+    const std::string bad = Not_Finite(pat, r, excl, w, y_written);
     if (bad.empty()) return false;
     Set_Error_Msg(1, std::string(writer) + "@DIFFPATT: " + std::string(Trim_Right(filename)) + " would hold " + bad +
                          ", which is not a finite number: nothing written");
@@ -238,6 +253,7 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
         w.wavelengths = !plain ? 0 : var.find("THET") != std::string::npos ? int(pat.conversion.size())
                                   : var.find("TOF") != std::string::npos  ? 2
                                                                            : 0;
+        w.tof = var.find("THET") == std::string::npos && var.find("TOF") != std::string::npos;
         w.temperatures = w.norm_monitor = !plain;
         if (Refused("Write_Pattern_XYSig", filename, pat, r, excl, w)) return;
     }
@@ -293,8 +309,8 @@ void Write_Pattern_XYSig(std::string_view filename, const DIFFPAT_TYPE& pat, con
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         if (Excluded(excl, i)) continue;
         std::string point = F(pat.x[std::size_t(i - 1)], 14, 5);
-        Append(point, F(pat.y[std::size_t(i - 1)], 14, 5));
-        Append(point, F(Deviation(pat, i), 14, 5));
+        Append(point, Point_Value(pat.y[std::size_t(i - 1)], 14, 5));
+        Append(point, Point_Value(Deviation(pat, i), 14, 5));
         f.line(point);
     }
     f.finish();
@@ -310,17 +326,19 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
     }
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
+    std::vector<float> y;
     {
         Written w;
         w.deviation = variance;
         w.wavelengths = 1;
         w.temperatures = w.monitors = true;
         // the excluded points inside the range take their neighbours' values
-        if (Refused("Write_Pattern_INSTRM5", filename, pat, r, nullptr, w)) return;
+        y = Interpolated_Y(pat, excl, r);
+        if (Refused("Write_Pattern_INSTRM5", filename, pat, r, nullptr, w, &y)) return;
     }
     Pattern_File f(filename, "Write_Pattern_INSTRM5@DIFFPATT: ", set);
     if (!f.is_open()) return;
-    Interpolate_Excluded(pat, excl, r);
+    pat.y = std::move(y);
 
     f.line(std::string(Trim_Right(pat.title)));
     f.line(std::string(Trim_Right(pat.radiation)) + " " + std::string(Trim_Right(pat.scat_var)) +
@@ -349,7 +367,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, DIFFPAT_TYPE& pat, const s
         std::string text;
         int in_line = 0;
         for (int32_t i = r.i1; i <= r.i2; ++i) {
-            Append(text, F(value(i), 14, 2));
+            Append(text, Point_Value(value(i), 14, 2));
             if (++in_line == 8) {
                 f.line(text);
                 text.clear();
@@ -368,14 +386,16 @@ void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, cons
     Clear_Error();
     const int32_t n = Points(pat);
     const Range r = Point_Range(pat, n, xmin, xmax);
+    // the excluded points inside the range take their neighbours' values
+    std::vector<float> y = Interpolated_Y(pat, excl, r);
     {
         Written w;
         w.deviation = false;
-        if (Refused("Write_Pattern_FreeFormat", filename, pat, r, nullptr, w)) return;
+        if (Refused("Write_Pattern_FreeFormat", filename, pat, r, nullptr, w, &y)) return;
     }
     Pattern_File f(filename, "Write_Pattern_FreeFormat@DIFFPATT: ", set);
     if (!f.is_open()) return;
-    Interpolate_Excluded(pat, excl, r);
+    pat.y = std::move(y);
     // 3(1x,f14.6),2x,a; the reader rebuilds every abscissa from the step
     f.line(" " + F(X_At(pat, n, r.i1), 14, 6) + " " + Step_Field(pat, r, 14, 6) + " " +
            F(X_At(pat, n, r.i2), 14, 6) + "  " + std::string(Trim_Right(pat.title)));
@@ -383,9 +403,11 @@ void Write_Pattern_FreeFormat(std::string_view filename, DIFFPAT_TYPE& pat, cons
     int in_line = 0;
     for (int32_t i = r.i1; i <= r.i2; ++i) {
         // nint, halves away from zero (+ 0.0: no negative zero); 10i8, a
-        // value that no form of eight columns gives back written whole
-        const double v = std::round(double(pat.y[std::size_t(i - 1)])) + 0.0;
-        Append(text, Fmt_Readback(v, 8, -1));
+        // value that no form of eight columns gives back written whole, and
+        // one not 0 that rounds to 0 in its exponent form
+        const double y = pat.y[std::size_t(i - 1)];
+        const double v = std::round(y) + 0.0;
+        Append(text, Fmt_Not_Zero(y, 8, Fmt_Readback(v, 8, -1)));
         if (++in_line == 10) {
             f.line(text);
             text.clear();

@@ -866,6 +866,12 @@ public:
         }
         pos_ += s.size();
     }
+    // the character of the record just before the current position; a blank
+    // at its start or past its end
+    char before() const {
+        const std::size_t at = start_ + pos_;
+        return pos_ == 0 || at - 1 >= out_.size() ? ' ' : out_[at - 1];
+    }
     void skip(long n) { pos_ += static_cast<std::size_t>(n); }
     void back(long n) { pos_ = static_cast<std::size_t>(n) >= pos_ ? 0 : pos_ - static_cast<std::size_t>(n); }
     void tab(long n) { pos_ = static_cast<std::size_t>(n - 1); }
@@ -991,7 +997,11 @@ std::string write_item(const Node& n, const Fmt_Arg& a, const Num_Mode& md, std:
 
 }  // namespace
 
-std::string Fmt_List(std::string_view format, const Fmt_Arg* items, std::size_t n_items, Fmt_Status* status) {
+namespace {
+
+// The formatted write of Fmt_List; listing: the rules of Fmt_Listing.
+std::string Write_List(std::string_view format, const Fmt_Arg* items, std::size_t n_items, Fmt_Status* status,
+                       bool listing) {
     std::string out;
     std::string error;
     std::shared_ptr<const Compiled> cp = compile(format);
@@ -1063,13 +1073,37 @@ std::string Fmt_List(std::string_view format, const Fmt_Arg* items, std::size_t 
                         break;
                     }
                     field.clear();
-                    std::string msg = write_item(nd, items[next], md, field, scratch);
+                    const Fmt_Arg& item = items[next];
+                    const bool number = item.kind() == Fmt_Arg::Kind::Real || item.kind() == Fmt_Arg::Kind::Integer;
+                    // a listing's real under F widens where it does not fit
+                    // (below); under the other descriptors, its lossless form
+                    const bool widen = listing && item.kind() == Fmt_Arg::Kind::Real && nd.desc == Desc::F;
+                    std::string msg = write_item(nd, listing && item.kind() == Fmt_Arg::Kind::Real && !widen
+                                                         ? Fmt_Lossless(item.real())
+                                                         : item,
+                                                 md, field, scratch);
                     if (!msg.empty()) {
                         error = "Fmt: item " + std::to_string(next + 1) + ": " + msg;
                         done = true;
                         break;
                     }
                     ++next;
+                    if (listing && number) {
+                        // a number too wide for its field, whole: an
+                        // integer's digits, a real under F with its decimals
+                        const bool stars = !field.empty() && field.find_first_not_of('*') == std::string::npos;
+                        if (stars && item.kind() == Fmt_Arg::Kind::Integer) {
+                            field.clear();
+                            put_I(field, item.magnitude(), item.negative(), 0, -1, md, scratch);
+                        } else if (stars && widen && std::isfinite(item.real())) {
+                            field.clear();
+                            put_F(field, item.real(), 0, nd.d, md, scratch);
+                        }
+                        const char before = wr.before();
+                        if (!field.empty() && field[0] != ' ' &&
+                            ((before >= '0' && before <= '9') || before == '.'))
+                            field.insert(field.begin(), ' ');
+                    }
                     wr.put(field);
                 }
                 break;
@@ -1081,6 +1115,16 @@ std::string Fmt_List(std::string_view format, const Fmt_Arg* items, std::size_t 
         status->message = error;
     }
     return out;
+}
+
+}  // namespace
+
+std::string Fmt_List(std::string_view format, const Fmt_Arg* items, std::size_t n_items, Fmt_Status* status) {
+    return Write_List(format, items, n_items, status, false);
+}
+
+std::string Fmt_Listing_List(std::string_view format, const Fmt_Arg* items, std::size_t n) {
+    return Write_List(format, items, n, nullptr, true);
 }
 
 std::string Fmt_I(int64_t v, int w, int m) {

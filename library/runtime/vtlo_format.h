@@ -202,6 +202,24 @@ std::string Fmt(std::string_view format, const A&... args) {
 
 // Same as Fmt, and tells whether the write was complete (status.ok) or why
 // it stopped.
+// A line of a listing that people read (console, .log, .ans, .lpt): as Fmt,
+// but no number runs into a number before it. A number that its field would
+// print as asterisks is written whole in a wider field (a real under F with
+// its decimals, 123456 under F6.2 "123456.00"; an integer's digits), a real
+// under another descriptor in its lossless form; and a number whose text fills its
+// field, written right after a digit or a decimal point of the record, gets
+// a blank before it, the rest of the record moving one column to the right
+// (F8.4 of 90 and 104: "90.0000 104.0000", not "90.0000104.0000"). A line
+// whose fields all hold their values is written as Fmt writes it. Files
+// that other programs read keep Fmt's fixed columns.
+std::string Fmt_Listing_List(std::string_view format, const Fmt_Arg* items, std::size_t n);
+template <class... A>
+std::string Fmt_Listing(std::string_view format, const A&... args) {
+    std::vector<Fmt_Arg> items;
+    (fmt_detail::add(items, args), ...);
+    return Fmt_Listing_List(format, items.data(), items.size());
+}
+
 template <class... A>
 std::string Fmt_Checked(Fmt_Status& status, std::string_view format, const A&... args) {
     std::vector<Fmt_Arg> items;

@@ -98,6 +98,12 @@ std::string Fmt_Echo(double v, int w, int d) {
     return " " + e;
 }
 
+std::string Fmt_Not_Zero(double v, int w, std::string text) {
+    if (!std::isfinite(v) || v == 0.0 || w < 2 || Shown(text) != 0.0) return text;
+    const std::string e = Exponent_Form(v, w - 1);
+    return e.empty() ? text : " " + e;
+}
+
 std::string Fmt_Echo_I(int64_t v, int w) {
     const std::string t = Fmt_I(v, w);
     return t.find('*') == std::string::npos ? t : Fmt_I(v, 0);

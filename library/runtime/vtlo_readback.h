@@ -55,6 +55,13 @@ std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>
 // " 12345.60"). The text never runs into what stands before it, unless the
 // field's own text does. NaN and infinities as the formatter writes them.
 std::string Fmt_Echo(double v, int w, int d);
+// text, the text of the value v in a field of w columns, unless it shows v
+// as 0 where v is not 0 (F14.5 of 1e-07 is "       0.00000", an integer
+// field of 0.3 rounded "       0"): then v in the exponent form with the
+// most digits that fit w - 1 columns, after a blank (" 1.0000000E-07",
+// " 3.0E-01"), so that a value above or below 0 never reads as one of 0.
+// NaN and infinities keep text.
+std::string Fmt_Not_Zero(double v, int w, std::string text);
 // An integer a listing echoes: Iw, or the whole number where it does not
 // fit (5000 under I3: "5000", not "***").
 std::string Fmt_Echo_I(int64_t v, int w);

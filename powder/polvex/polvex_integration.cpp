@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
@@ -296,13 +297,61 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
     for (std::size_t k = 0; k < std::size_t(pat.num_points); ++k) {
         if (y[k] > 0.0f) {
             const float s = vtl.monitor / mon1 / length[k];
+            const float counted = sigma[k];
             y[k] *= s;
             sigma[k] *= s * s;
+            // a point with counts never has a variance of 0: s * s below
+            // what a 4-byte real holds (a large monitor of the scan, a small
+            // one of the job) is taken in double precision, and a variance
+            // below the smallest real is that real
+            if (sigma[k] == 0.0f && counted > 0.0f)
+                sigma[k] = std::max(float(double(counted) * double(s) * double(s)),
+                                    std::numeric_limits<float>::denorm_min());
         } else {
             sigma[k] = 1.0f;
         }
     }
     return true;
+}
+
+std::string Polvex_Unreached_Text(const DIFFPAT_E_TYPE& pat, const std::vector<bool>& reached,
+                                  std::size_t max_size) {
+    const std::vector<float>& x = pat.x;
+    // the runs of points not reached, 1-based first and last
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const std::size_t n = std::min({x.size(), pat.sigma.size(), reached.size()});
+    for (std::size_t k = 0; k < n; ++k) {
+        if (reached[k]) continue;
+        if (!runs.empty() && runs.back().second == k) {
+            runs.back().second = k + 1;
+        } else {
+            runs.emplace_back(k + 1, k + 1);
+        }
+    }
+    if (runs.empty()) return std::string();
+    const std::string head = "No detector cell reaches 2theta ";
+    const float variance = pat.sigma[runs.front().first - 1];
+    const std::string tail = ": those points are 0 with a deviation of " +
+                             Fmt_Short(pat.sigma_is_variance ? std::sqrt(variance) : variance);
+    auto run_text = [&x](const std::pair<std::size_t, std::size_t>& r) {
+        if (r.first == r.second) return Fmt_Short(x[r.first - 1]) + " (point " + std::to_string(r.first) + ")";
+        return Fmt_Short(x[r.first - 1]) + " to " + Fmt_Short(x[r.second - 1]) + " (points " +
+               std::to_string(r.first) + " to " + std::to_string(r.second) + ")";
+    };
+    std::string text = head;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string sep = i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ";
+        const std::string more = ", ... (" + std::to_string(runs.size() - i) + " more)";
+        const std::string next = sep + run_text(runs[i]);
+        // room for this range and, unless it is the last, for the cut
+        const std::size_t need = text.size() + next.size() + tail.size() + (i + 1 < runs.size() ? more.size() : 0);
+        if (max_size != std::string::npos && need > max_size && i > 0) {
+            text += more;
+            break;
+        }
+        text += next;
+    }
+    return text + tail;
 }
 
 void GET_PATTERN_FILENAME(bool temperature_in_label, float temperature, std::string_view label,

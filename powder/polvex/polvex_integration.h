@@ -52,6 +52,17 @@ bool GET_POWDER_PATTERN(VTL_TYPE& vtl, const NEXUS_TYPE& scan, DIFFPAT_E_TYPE& p
 // (before the normalisation divided by it).
 const std::vector<float>& Last_Point_Weights();
 
+// The points of a pattern that no counted detector cell reaches (reached[k]
+// false: they keep an intensity of 0, and a variance of 1 in a pattern of
+// one scan, of 1/n in the mean of n), said as ranges of its axis: "No
+// detector cell reaches 2theta -5.77 to -5.54 (points 1 to 3) and 85.4 to
+// 85.77 (points 637 to 640): those points are 0 with a deviation of 1"
+// (the deviation of the first of them); empty when every point is reached.
+// At most max_size characters (a pattern's info holds 512): ranges that do
+// not fit give way to ", ... (<n> more)".
+std::string Polvex_Unreached_Text(const DIFFPAT_E_TYPE& pat, const std::vector<bool>& reached,
+                                  std::size_t max_size = std::string::npos);
+
 // Turns the reuse of the per-cell geometry on or off (on at start); off, every
 // scan's geometry is computed afresh.
 void Set_Geometry_Reuse(bool on);

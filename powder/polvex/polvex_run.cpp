@@ -50,6 +50,14 @@ void Write_One(const std::string& name, DIFFPAT_E_TYPE& pat, float xmin, float x
     STOP_PROGRAM(t_ini);
 }
 
+// The points of a pattern that no counted cell reached, said on the console
+// and in the pattern's info (its header's "! INFO:" line).
+void Say_Unreached(DIFFPAT_E_TYPE& pat, const std::vector<bool>& reached) {
+    const std::string text = Polvex_Unreached_Text(pat, reached);
+    pat.info = Polvex_Unreached_Text(pat, reached, 512);
+    if (!text.empty()) std::cout << "    " << text << '\n';
+}
+
 // The end of a run that made its patterns: all of them in place together,
 // else none (exit status 1).
 int Put_In_Place(Result_Set& results, double t_ini) {
@@ -126,6 +134,7 @@ int Polvex_Main() {
     std::vector<DIFFPAT_E_TYPE> single_pat(nscans);
     std::vector<std::string> filcods(nscans);
     std::vector<bool> is_read(nscans, false);
+    std::vector<std::vector<bool>> reached(nscans);  // each pattern's points some cell reached
     std::size_t nread = 0;  // scans read, integrated or not
     NEXUS_TYPE scan;
 
@@ -181,6 +190,12 @@ int Polvex_Main() {
                       << " of frame 1), which is not a finite number: scan skipped\n";
             continue;
         }
+        // the points no counted cell reaches, said once a pattern, here and
+        // in its header
+        reached[k].assign(single_pat[k].x.size(), false);
+        for (std::size_t i = 0; i < reached[k].size() && i < Last_Point_Weights().size(); ++i)
+            reached[k][i] = Last_Point_Weights()[i] > 0.0f;
+        Say_Unreached(single_pat[k], reached[k]);
         filcods[k] = scan.filcod.substr(0, 180);
         is_read[k] = true;
         if (vtl.single) {
@@ -223,6 +238,7 @@ int Polvex_Main() {
             std::fill(sum_pat.sigma.begin(), sum_pat.sigma.end(), 0.0f);
             int32_t n = 0;
             float tsample = 0, tset = 0;
+            std::vector<bool> sum_reached;  // the points some cell of a scan summed reached
             // The group's pattern is named after the first and the last of
             // its scans that were summed: a scan that could not be read gives
             // no file code.
@@ -231,9 +247,14 @@ int Polvex_Main() {
                 if (!is_read[p]) continue;
                 // an aligned run puts every pattern on the one axis
                 if (single_pat[p].y.size() != sum_pat.y.size()) continue;
-                if (n == 0) first = p;
+                if (n == 0) {
+                    first = p;
+                    sum_reached.assign(sum_pat.y.size(), false);
+                }
                 last = p;
                 ++n;
+                for (std::size_t i = 0; i < sum_reached.size() && i < reached[p].size(); ++i)
+                    sum_reached[i] = sum_reached[i] || reached[p][i];
                 tsample += single_pat[p].sample_temp;
                 tset += single_pat[p].setpoint_temp;
                 for (std::size_t i = 0; i < sum_pat.y.size(); ++i) {
@@ -257,6 +278,7 @@ int Polvex_Main() {
                 sum_pat.y[i] /= fn;
                 sum_pat.sigma[i] /= fn * fn;
             }
+            Say_Unreached(sum_pat, sum_reached);
             std::string file;
             GET_PATTERN_FILENAME(vtl.temperature_in_label, sum_pat.sample_temp, vtl.label, filcods[first], file,
                                  filcods[last]);

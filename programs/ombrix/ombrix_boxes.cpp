@@ -577,7 +577,7 @@ void write_started_reflection(std::ostream& out, int32_t n, const TYPE_OMBRIX_RE
     char date[32], time[48];
     std::snprintf(date, sizeof date, "%02d/%02d/%04d", t.day, t.month, t.year);
     std::snprintf(time, sizeof time, "%02d:%02d:%02d.%d", t.hour, t.minute, t.second, t.millisecond / 100);
-    out << Fmt("(/,4X,A,1X,A,3X,15('#'),3X,A,I4,3X,15('#'),A,3F8.3,A,I2,A,I2)", std::string(date).substr(0, 10),
+    out << Fmt_Listing("(/,4X,A,1X,A,3X,15('#'),3X,A,I4,3X,15('#'),A,3F8.3,A,I2,A,I2)", std::string(date).substr(0, 10),
                std::string(time).substr(0, 10), "STARTED REFLECTION NO.", n, "   HKL =  ", reflection.refl_hkl,
                "   PHASE = ", reflection.phase_index, "  DOMAIN = ", reflection.domain_index)
         << '\n';
@@ -592,7 +592,7 @@ void write_overlaps(std::ostream& out, const TYPE_OMBRIX_REFLECTION& reflection,
             const int32_t j = reflection.overlap_list[k];
             if (j < 1 || static_cast<std::size_t>(j) > list.size()) continue;
             const TYPE_OMBRIX_REFLECTION& o = list[static_cast<std::size_t>(j - 1)];
-            out << Fmt("(8X,A,3F8.2,A,I2,A,I2,A,F8.2)", "HKL = ", o.refl_hkl, ", PHASE = ", o.phase_index,
+            out << Fmt_Listing("(8X,A,3F8.2,A,I2,A,I2,A,F8.2)", "HKL = ", o.refl_hkl, ", PHASE = ", o.phase_index,
                        ", DOMAIN = ", o.domain_index, ", Distance = ", reflection.overlap_dist[k])
                 << '\n';
         }
@@ -610,7 +610,7 @@ void write_mask_report(std::ostream& out, float dmask, const OMBRIX_REFLIST& lis
         if (j < 1 || static_cast<std::size_t>(j) > list.size()) continue;
         const TYPE_OMBRIX_REFLECTION& o = list[static_cast<std::size_t>(j - 1)];
         const float dist = std::sqrt(s.nb_limit[l] / (0.01f * dmask));
-        out << Fmt("(8X,A,F7.2,A,F7.2,A,F7.2,A,3F8.2,A,I2,A,I2,A,F8.3)", "z = ", o.pred_centre[0], ", x = ",
+        out << Fmt_Listing("(8X,A,F7.2,A,F7.2,A,F7.2,A,3F8.2,A,I2,A,I2,A,F8.3)", "z = ", o.pred_centre[0], ", x = ",
                    o.pred_centre[1], ", frame = ", o.pred_centre[2], ", HKL =", o.refl_hkl, ", PHASE = ", o.phase_index,
                    ", DOMAIN = ", o.domain_index, ", Distance = ", dist)
             << '\n';

@@ -67,16 +67,16 @@ void find_ellipsoid(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_
     I[1][2] = I[2][1] = static_cast<float>(-(xf / n - cx * cf));
     out << Fmt("(8X,A,6X,I16)", "Inertia mass:", r.ell_points) << '\n';
     out << Fmt("(27X,3A16)", "Z", "X", "Frame") << '\n';
-    out << Fmt("(8X,A,4X,3F16.6)", "Inertia tensor:", I[0]) << '\n';
-    out << Fmt("(27X,3F16.6)", I[1]) << '\n';
-    out << Fmt("(27X,3F16.6)", I[2]) << '\n';
+    out << Fmt_Listing("(8X,A,4X,3F16.6)", "Inertia tensor:", I[0]) << '\n';
+    out << Fmt_Listing("(27X,3F16.6)", I[1]) << '\n';
+    out << Fmt_Listing("(27X,3F16.6)", I[2]) << '\n';
 
     std::array<float, 3> l{};
     std::array<std::array<float, 3>, 3> V{};
     DIAGONALIZE_SYMM(Mat_View<const float>(I), 3, Vec_View<float>(l), Mat_View<float>(V));
-    out << Fmt("(8X,A,7X,3F16.6)", "Eigenvalues:", l) << '\n';
+    out << Fmt_Listing("(8X,A,7X,3F16.6)", "Eigenvalues:", l) << '\n';
     for (int i = 1; i <= 3; ++i)
-        out << Fmt("(8X,A,1X,I1,A1,5X,3F16.6)", "Eigenvector", i, ":", V[0][static_cast<std::size_t>(i - 1)],
+        out << Fmt_Listing("(8X,A,1X,I1,A1,5X,3F16.6)", "Eigenvector", i, ":", V[0][static_cast<std::size_t>(i - 1)],
                    V[1][static_cast<std::size_t>(i - 1)], V[2][static_cast<std::size_t>(i - 1)])
             << '\n';
 
@@ -106,10 +106,10 @@ void find_ellipsoid(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_
         for (int j = 0; j < 3; ++j)
             r.ell_tensor[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
                 E[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-    out << Fmt("(8X,A,2X,3F16.6)", "Ellipsoid tensor:", E[0]) << '\n';
-    out << Fmt("(27X,3F16.6)", E[1]) << '\n';
-    out << Fmt("(27X,3F16.6)", E[2]) << '\n';
-    out << Fmt("(8X,A,13X,3F16.6)", "Radii:", r.ell_radii[0], r.ell_radii[1], static_cast<float>(r.ell_radii[2] / S))
+    out << Fmt_Listing("(8X,A,2X,3F16.6)", "Ellipsoid tensor:", E[0]) << '\n';
+    out << Fmt_Listing("(27X,3F16.6)", E[1]) << '\n';
+    out << Fmt_Listing("(27X,3F16.6)", E[2]) << '\n';
+    out << Fmt_Listing("(8X,A,13X,3F16.6)", "Radii:", r.ell_radii[0], r.ell_radii[1], static_cast<float>(r.ell_radii[2] / S))
         << '\n';
 
     std::array<float, 3> h = ellipsoid_half_widths(E);
@@ -118,9 +118,9 @@ void find_ellipsoid(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_
                       static_cast<float>(cf / S - 1 + tb[2])};
     const std::array<float, 3> emin{r.ell_centroid[0] - h[0], r.ell_centroid[1] - h[1], r.ell_centroid[2] - h[2]};
     const std::array<float, 3> emax{r.ell_centroid[0] + h[0], r.ell_centroid[1] + h[1], r.ell_centroid[2] + h[2]};
-    out << Fmt("(8X,A,3F16.6)", "Ellipsoid centroid:", r.ell_centroid) << '\n';
+    out << Fmt_Listing("(8X,A,3F16.6)", "Ellipsoid centroid:", r.ell_centroid) << '\n';
     out << Fmt("(27X,6A16)", "Z_min", "Z_max", "X_min", "X_max", "F_min", "F_max") << '\n';
-    out << Fmt("(8X,A,2X,6F16.6)", "Ellipsoid limits:", emin[0], emax[0], emin[1], emax[1], emin[2], emax[2]) << '\n';
+    out << Fmt_Listing("(8X,A,2X,6F16.6)", "Ellipsoid limits:", emin[0], emax[0], emin[1], emax[1], emin[2], emax[2]) << '\n';
     out << Fmt("(8X,A,8X,6I16)", "Box limits:", tb[0], tb[3], tb[1], tb[4], tb[2], tb[5]) << '\n';
     if (ellipsoid_in_box(emin, emax, {tb[0], tb[1], tb[2], tb[3], tb[4], tb[5]}) != 0)
         out << Fmt("(/,8X,A)", "WARNING! Ellipsoid out of limits") << '\n';

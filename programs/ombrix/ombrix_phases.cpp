@@ -382,18 +382,18 @@ void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t np
         const OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(n - 1)];
         out << Fmt("(6x,a,1x,i2,a1)", "Phase", n, ":") << '\n';
         out << Fmt("(8x,a,1x,a)", "Space group:", ph.spg ? ph.spg->spg_symb : std::string()) << '\n';
-        out << Fmt("(8x,a,6f8.4)", "Crystal cell:", ph.cell.cell, ph.cell.ang) << '\n';
+        out << Fmt_Listing("(8x,a,6f8.4)", "Crystal cell:", ph.cell.cell, ph.cell.ang) << '\n';
         for (int32_t d = 1; d <= ph.ndom; ++d) {
             const Mat3& ub = ph.ub[static_cast<std::size_t>(d - 1)];
             out << Fmt("(8x,a,1x,i2,a1)", "Domain", d, ":") << '\n';
-            out << Fmt("(10x,a10,3f12.6)", "UB-matrix:", ub[0]) << '\n';
-            out << Fmt("(20x,3f12.6)", ub[1]) << '\n';
-            out << Fmt("(20x,3f12.6)", ub[2]) << '\n';
+            out << Fmt_Listing("(10x,a10,3f12.6)", "UB-matrix:", ub[0]) << '\n';
+            out << Fmt_Listing("(20x,3f12.6)", ub[1]) << '\n';
+            out << Fmt_Listing("(20x,3f12.6)", ub[2]) << '\n';
         }
         if (ph.nprop > 0) {
             out << Fmt("(8x,a)", "Propagation vectors:") << '\n';
             for (int32_t m = 1; m <= ph.nprop; ++m)
-                out << Fmt(m < 10 ? "(10x,a2,i1,a1,3f7.3)" : "(10x,a2,i2,a1,3f7.3)", "K_", m, ":",
+                out << Fmt_Listing(m < 10 ? "(10x,a2,i1,a1,3f7.3)" : "(10x,a2,i2,a1,3f7.3)", "K_", m, ":",
                            ph.prop[static_cast<std::size_t>(m - 1)])
                     << '\n';
         }

@@ -20,7 +20,7 @@ float angle_at(const NEXUS_TYPE& scan, int row, int32_t frame) {
 }  // namespace
 
 std::string scan_report_entry(int32_t number, const TYPE_OMBRIX_REFLECTION& r, bool integration_form) {
-    std::string e = Fmt("(I5,3F7.2,3F8.2)", number, r.refl_hkl, r.gamma_calc, r.omega_calc, r.nu_calc);
+    std::string e = Fmt_Listing("(I5,3F7.2,3F8.2)", number, r.refl_hkl, r.gamma_calc, r.omega_calc, r.nu_calc);
     if (integration_form && r.is_strong)
         e += Fmt("(I8)", r.est_box[8]);
     else
@@ -102,7 +102,7 @@ void report_box_integration(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r) 
     value_line("Integrated intensity                     :", r.intensity, r.sigma);
     value_line("Normalized integrated intensity          :", r.norm_intensity, r.norm_sigma);
     out << Fmt("(8X,A,F10.2)", "Lorentz factor                           :", r.lorentz) << '\n';
-    out << Fmt("(/,36X,A,10X,A,18X,A,/,A,F12.3,A,A,F10.3,A,12X,A,3F8.3,4X,A,/,36X,A,10X,A,18X,A)", "!-------------!",
+    out << Fmt_Listing("(/,36X,A,10X,A,18X,A,/,A,F12.3,A,A,F10.3,A,12X,A,3F8.3,4X,A,/,36X,A,10X,A,18X,A)", "!-------------!",
                "!-----------!", "!----------------------------!", " Final result for peak is  !F!**2 = !",
                r.norm_intensity, " !", "  Sigma = !", r.norm_sigma, " !", "HKL = !", r.refl_hkl, "!", "!-------------!",
                "!-----------!", "!----------------------------!")

@@ -68,14 +68,14 @@ void write_vtl_content(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const OMBR
     out << Fmt("(6x,a,1x,a)", "Monitor:", L(vtl.monitor, 8, 2)) << '\n';
     out << Fmt("(6x,a,1x,a)", "Overlap:", L(std::sqrt(vtl.overlap), 6, 2)) << '\n';
     out << Fmt("(6x,17x,4x,2(7x,a3))", "Min", "Max") << '\n';
-    out << Fmt("(6x,a17,4x,3f10.2)", "Sin(th) / lambda:", vtl.srang[0], vtl.srang[1]) << '\n';
+    out << Fmt_Listing("(6x,a17,4x,3f10.2)", "Sin(th) / lambda:", vtl.srang[0], vtl.srang[1]) << '\n';
     out << Fmt("(6x,14x,7x,4(6x,a4))", "Zmin", "Zmax", "Xmin", "Xmax") << '\n';
-    out << Fmt("(6x,a14,7x,4i10)", "Detector area:", vtl.Zmin, vtl.Zmax, vtl.Xmin, vtl.Xmax) << '\n';
+    out << Fmt_Listing("(6x,a14,7x,4i10)", "Detector area:", vtl.Zmin, vtl.Zmax, vtl.Xmin, vtl.Xmax) << '\n';
     out << Fmt("(6x,18x,3x,4x,a6,6x,a4,4x,a6)", "Nsigma", "Size", "Signoi") << '\n';
-    out << Fmt("(6x,a18,3x,f10.2,i10,f10.2)", "Strong parameters:", vtl.Nsigma, vtl.Size, vtl.Signoi) << '\n';
+    out << Fmt_Listing("(6x,a18,3x,f10.2,i10,f10.2)", "Strong parameters:", vtl.Nsigma, vtl.Size, vtl.Signoi) << '\n';
     if (vtl.test_box_set) {
         out << Fmt("(6x,21x,3(3x,a7))", "Delta_Z", "Delta_X", "Delta_F") << '\n';
-        out << Fmt("(6x,a9,12x,3i10)", "Test box:", vtl.test_box) << '\n';
+        out << Fmt_Listing("(6x,a9,12x,3i10)", "Test box:", vtl.test_box) << '\n';
     }
 }
 

@@ -171,14 +171,14 @@ void Compare_Obs_Calc(Ortel_Job& s, int32_t stream, int32_t mode, int32_t cycle,
         }
         std::string row;
         if (area)
-            row = Fmt("(1X,3F6.1,3X,3(F8.3,2X,F8.3,2X,F8.3,4X),T116,A)", h, obs_u[0], cal_u[0], dif_u[0], obs_u[1],
+            row = Fmt_Listing("(1X,3F6.1,3X,3(F8.3,2X,F8.3,2X,F8.3,4X),T116,A)", h, obs_u[0], cal_u[0], dif_u[0], obs_u[1],
                       cal_u[1], dif_u[1], obs_u[2], cal_u[2], dif_u[2], warn);
         else
-            row = Fmt("(1X,3F5.1,3X,3(F8.3,2X,F8.3,2X,F8.3,4X),T113,A)", h, obs_u[0], cal_u[0], dif_u[0], obs_u[1],
+            row = Fmt_Listing("(1X,3F5.1,3X,3(F8.3,2X,F8.3,2X,F8.3,4X),T113,A)", h, obs_u[0], cal_u[0], dif_u[0], obs_u[1],
                       cal_u[1], dif_u[1], obs_u[2], cal_u[2], dif_u[2], warn);
         Ortel_Put(s, (!area && is_false && stream == 1) ? s.ch.ListingStream : stream, row);
         if (st != 0) {
-            std::string err = g == 3 ? Fmt("(T16,A,I3,A,3F6.1)", "***** ERROR =", st,
+            std::string err = g == 3 ? Fmt_Listing("(T16,A,I3,A,3F6.1)", "***** ERROR =", st,
                                            " : (1) OUT EWALD SPHERE, (other) reserved :    Ref. ", h)
                                      : Fmt("(T21,A,I3,A)", "***** ERROR =", st,
                                            " : (1&2) OUT EWALD SPH. (3/4) BLIND SPOT IN (NU/GAMMA).");

@@ -235,7 +235,7 @@ void Search_Orienting_Pair(Ortel_Job& s, const std::vector<float>& third, int32_
         const Ortel_Vec3& hi = s.refl.HKL[static_cast<std::size_t>(i - 1)];
         Ortel_Vec3 vi = Ortel_Mul(b, hi);
         float li = Ortel_Norm(vi);
-        Ortel_Put(s, out, "\n\n" + Fmt("(I4,1X,3F4.0,2X,3F8.4,2X,F8.4)", i, hi, vi, li));
+        Ortel_Put(s, out, "\n\n" + Fmt_Listing("(I4,1X,3F4.0,2X,3F8.4,2X,F8.4)", i, hi, vi, li));
         for (int32_t k = i + 1; k <= n; ++k) {
             const Ortel_Vec3& hk = s.refl.HKL[static_cast<std::size_t>(k - 1)];
             Ortel_Vec3 vk = Ortel_Mul(b, hk);
@@ -248,7 +248,7 @@ void Search_Orienting_Pair(Ortel_Job& s, const std::vector<float>& third, int32_
             if (a > largest) largest = a;
             if (a < anmi) continue;
             Ortel_Put(s, out,
-                      Fmt("(I4,1X,3F4.0,2X,3F8.4,2X,F8.4,2X,3F8.4,2X,F8.4,2X,F9.4)", k, hk, vk, lk, v3, l3, a * Ortel_Rad));
+                      Fmt_Listing("(I4,1X,3F4.0,2X,3F8.4,2X,F8.4,2X,3F8.4,2X,F8.4,2X,F9.4)", k, hk, vk, lk, v3, l3, a * Ortel_Rad));
             bool nu_ok = point4c || std::fabs(third[static_cast<std::size_t>(i - 1)]) <= quarter ||
                          std::fabs(third[static_cast<std::size_t>(k - 1)]) <= quarter;
             if (nu_ok && l3 >= best) {
@@ -706,7 +706,7 @@ bool Job_Reader::Reflections() {
             for (float& x : a) x = Ortel_Fold_Degrees(x);
             for (int i = 0; i < 4; ++i) obs[static_cast<std::size_t>(i)] = a[i] / Ortel_Rad;
             sign = obs[0] < 0.0f ? -1 : 1;
-            echo = Fmt("(1X,3F6.1,1X,4F11.4)", hkl, a[0], a[1], a[2], a[3]);
+            echo = Fmt_Listing("(1X,3F6.1,1X,4F11.4)", hkl, a[0], a[1], a[2], a[3]);
         } else if (g == 4 || g == 8) {
             float a[3] = {v[3], v[4], v[5]};
             if (g == 4)
@@ -715,7 +715,7 @@ bool Job_Reader::Reflections() {
             sign = obs[0] < 0.0f ? -1 : 1;
             float tth = 0, th = 0, chi = 0, phi = 0, ga = a[0], om = a[1], nu = a[2];
             NB_To_Four_Circle(tth, th, chi, phi, ga, om, nu, true);
-            echo = Fmt("(1X,3F6.1,4X,3F12.3,6X,4F12.4)", hkl, a[0], a[1], a[2], tth, th, chi, phi);
+            echo = Fmt_Listing("(1X,3F6.1,4X,3F12.3,6X,4F12.4)", hkl, a[0], a[1], a[2], tth, th, chi, phi);
         } else {
             float x = 0, z = 0, omega = v[6];
             float raw1 = v[3], raw2 = v[4];
@@ -767,10 +767,10 @@ bool Job_Reader::Reflections() {
             s.NormalBeamAngles.push_back({ga, om, nu, th});
             sign = ga < 0.0f ? -1 : 1;
             if (channels)
-                echo = Fmt("(1X,3F6.1,1X,6F11.4,2X,4F11.4)", hkl, raw1, raw2, sd[0], omega, sd[1], sd[2],
+                echo = Fmt_Listing("(1X,3F6.1,1X,6F11.4,2X,4F11.4)", hkl, raw1, raw2, sd[0], omega, sd[1], sd[2],
                            ga * Ortel_Rad, om * Ortel_Rad, nu * Ortel_Rad, th * Ortel_Rad);
             else
-                echo = Fmt("(1X,3F6.1,1X,6F11.4,2X,4F11.4)", hkl, x, omega, z, sd[0], sd[1], sd[2], ga * Ortel_Rad,
+                echo = Fmt_Listing("(1X,3F6.1,1X,6F11.4,2X,4F11.4)", hkl, x, omega, z, sd[0], sd[1], sd[2], ga * Ortel_Rad,
                            om * Ortel_Rad, nu * Ortel_Rad, th * Ortel_Rad);
         }
         t.HKL.push_back(hkl);
@@ -808,9 +808,9 @@ void Job_Reader::Orienting() {
                       angle * Ortel_Rad));
         Ortel_Put(s, s.ch.EchoStream, "");
         for (int k = 0; k < 2; ++k) t.OrientingHKL[static_cast<std::size_t>(k)] = t.HKL[static_cast<std::size_t>(pair[static_cast<std::size_t>(k)] - 1)];
-        const std::string l1 = Fmt("(A,I3,2X,3F6.1)", " Orienting Ref. ", pair[0], t.OrientingHKL[0]);
+        const std::string l1 = Fmt_Listing("(A,I3,2X,3F6.1)", " Orienting Ref. ", pair[0], t.OrientingHKL[0]);
         const std::string l2 =
-            Fmt("(A,I3,2X,3F6.1,A,F10.4)", " Orienting Ref. ", pair[1], t.OrientingHKL[1], " ANGLE :", angle * Ortel_Rad);
+            Fmt_Listing("(A,I3,2X,3F6.1,A,F10.4)", " Orienting Ref. ", pair[1], t.OrientingHKL[1], " ANGLE :", angle * Ortel_Rad);
         for (int32_t out : {s.ch.EchoStream, s.ch.ListingStream}) {
             Ortel_Put(s, out, l1);
             Ortel_Put(s, out, l2);

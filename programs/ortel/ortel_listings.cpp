@@ -23,10 +23,10 @@ void List_Centred_Angles(Ortel_Job& s, int32_t n, int32_t& status) {
         Four_Circle_Setting(s, h, s.refl.ReflectionSign[static_cast<std::size_t>(i)], obs, set, psi, status);
         if (status == 2) return;
         if (status == 1) {
-            Ortel_Put(s, out, Fmt("(' ',3F6.1,A)", h, "   Reflection hors limites = Ewald sph."));
+            Ortel_Put(s, out, Fmt_Listing("(' ',3F6.1,A)", h, "   Reflection hors limites = Ewald sph."));
             continue;
         }
-        Ortel_Put(s, out, Fmt("(' ',3F6.1,1X,4F11.4)", h, set[0] * Ortel_Rad, set[1] * Ortel_Rad,
+        Ortel_Put(s, out, Fmt_Listing("(' ',3F6.1,1X,4F11.4)", h, set[0] * Ortel_Rad, set[1] * Ortel_Rad,
                               set[2] * Ortel_Rad, set[3] * Ortel_Rad));
     }
 }
@@ -60,7 +60,7 @@ void List_Given_Reflections(Ortel_Job& s, int32_t n, int32_t& status) {
         if (status == 5) break;
         if (status != 0) {
             const char* reason = status == 2 ? "EWALD SPH." : status == 3 ? " (B.S) NU " : "B.S GAMMA ";
-            Ortel_Put(s, out, Fmt("(' ',3F6.1,A,T54,3F11.4)", h, std::string("  Ref. outside limits : ") + reason,
+            Ortel_Put(s, out, Fmt_Listing("(' ',3F6.1,A,T54,3F11.4)", h, std::string("  Ref. outside limits : ") + reason,
                                   set[0] * Ortel_Rad, set[1] * Ortel_Rad, set[2] * Ortel_Rad));
             continue;
         }
@@ -68,11 +68,11 @@ void List_Given_Reflections(Ortel_Job& s, int32_t n, int32_t& status) {
         if (channels) {
             a = d.AnodeCentre - z / d.AnodePixelWidth;
             b = d.CathodeCentre - x / d.CathodePixelWidth;
-            Ortel_Put(s, out, Fmt("(' ',3F6.1,1X,6F11.4,2X,4F11.4)", h, a, b, set[0] * Ortel_Rad, y * Ortel_Rad,
+            Ortel_Put(s, out, Fmt_Listing("(' ',3F6.1,1X,6F11.4,2X,4F11.4)", h, a, b, set[0] * Ortel_Rad, y * Ortel_Rad,
                                   set[1] * Ortel_Rad, set[2] * Ortel_Rad, ga * Ortel_Rad, om * Ortel_Rad,
                                   nu * Ortel_Rad, th * Ortel_Rad));
         } else {
-            Ortel_Put(s, out, Fmt("(' ',3F6.1,1X,6F11.4,2X,4F11.4)", h, x, y * Ortel_Rad, z, set[0] * Ortel_Rad,
+            Ortel_Put(s, out, Fmt_Listing("(' ',3F6.1,1X,6F11.4,2X,4F11.4)", h, x, y * Ortel_Rad, z, set[0] * Ortel_Rad,
                                   set[1] * Ortel_Rad, set[2] * Ortel_Rad, ga * Ortel_Rad, om * Ortel_Rad,
                                   nu * Ortel_Rad, th * Ortel_Rad));
         }
@@ -81,7 +81,7 @@ void List_Given_Reflections(Ortel_Job& s, int32_t n, int32_t& status) {
     }
     const int32_t g = s.job.GeometryCode;
     if (g == 5 || g == 6 || g == 7) {
-        const std::string rec = Fmt("(A,2F9.3)", " min & max theta:", tmin, tmax);
+        const std::string rec = Fmt_Listing("(A,2F9.3)", " min & max theta:", tmin, tmax);
         Ortel_Put(s, out, rec);
         if (s.job.DiskOutput > 0 && s.ch.ubfrom) Ortel_Put(s, 4, rec);
     }

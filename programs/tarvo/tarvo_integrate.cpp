@@ -124,10 +124,10 @@ bool Eigen3(const Tarvo_Mat3& A, Vec3f& val, Tarvo_Mat3& vec) {
 }
 
 void Print_Axes(const Vec3f& axes, const Tarvo_Mat3& vec, const std::string& third) {
-    Ans(Fmt("(A,30X,A,3F7.3)", "   With Principal Axes", "Vert", vec[0][0], vec[0][1], vec[0][2]));
-    Ans(Fmt("(1X,3F7.2,A,3F7.3)", axes[0], axes[1], axes[2], " ... Directions Cosines..=>  Horiz", vec[1][0],
+    Ans(Fmt_Listing("(A,30X,A,3F7.3)", "   With Principal Axes", "Vert", vec[0][0], vec[0][1], vec[0][2]));
+    Ans(Fmt_Listing("(1X,3F7.2,A,3F7.3)", axes[0], axes[1], axes[2], " ... Directions Cosines..=>  Horiz", vec[1][0],
             vec[1][1], vec[1][2]));
-    Ans(third + Fmt("(3F7.3)", vec[2][0], vec[2][1], vec[2][2]));
+    Ans(third + Fmt_Listing("(3F7.3)", vec[2][0], vec[2][1], vec[2][2]));
 }
 
 // A free-format record: integers as they are, reals in a general form.
@@ -175,7 +175,7 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
         } else {
             std::array<double, 3> hr{};
             for (std::size_t i = 0; i < 3; ++i) hr[i] = std::nearbyint(hp[i]);
-            Ans(Fmt("(/A,3F7.2,A,3F7.2,A/)", " **** Large Delta-H: H, Hproc :  (", h, ")  (", hp, ")"));
+            Ans(Fmt_Listing("(/A,3F7.2,A,3F7.2,A/)", " **** Large Delta-H: H, Hproc :  (", h, ")  (", hp, ")"));
             dh = r;
             hp = hr;
         }
@@ -332,7 +332,7 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     w.VS = w.step * c.weak_volume / Std_Step;
     // Numor header, neighbours and twin.
     const std::string header =
-        Fmt("(///1X,\"Numor=\",I7,\" (\",3F6.2,\")\",20X,\"Temp=\",F6.1,\" K\"/1X,\" Stang=\",F5.2,\" ActVol=\",F7.1,"
+        Fmt_Listing("(///1X,\"Numor=\",I7,\" (\",3F6.2,\")\",20X,\"Temp=\",F6.1,\" K\"/1X,\" Stang=\",F5.2,\" ActVol=\",F7.1,"
             "\" Stvol=\",F7.1,\" VolFac=\",F4.1,\" SigBR=\",F5.2,\" IAddLib=\",I1/1X,\"Scan Centre at:        Chi    "
             "Phi  2Theta  Omega\"/21X,4F7.2/1X,\"Calculated Centre at:  Chi    Phi   Gamma  Omega\",\"    Nu     Vert  "
             "Horiz  Frame\"/21X,5F7.2,1X,3F7.2)",
@@ -588,7 +588,7 @@ bool Strong_Ellipsoid(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w
     w.OF = float(w.first - 1 + m1[2]);
     w.observed = true;
     const std::string t1 = Fmt("(A,F5.2,A)", " Strong Peak..Omega Full Width at Half Height", width, " Deg");
-    const std::string t2 = Fmt("(A,F5.2,A,I4,A,3F6.2)", " Observed Centre of Gravity of", c.contour_level,
+    const std::string t2 = Fmt_Listing("(A,F5.2,A,I4,A,3F6.2)", " Observed Centre of Gravity of", c.contour_level,
                                " Contour (", n, " Points) at", w.O1, w.O2, w.OF);
     Ans(t1);
     Ans(t2);
@@ -691,14 +691,14 @@ bool Weak_Model(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
     if (c.fill_library == 1) return false;
     if (Has_F(w.flags, 1)) Set_F(w.flags, 2);
     if (w.twin_class == 2) {
-        Ans(Fmt("(A,3F6.2)", " Weak Twinned Reflection. Peak Assumed (As Above) At ...", w.C1, w.C2, w.CF));
+        Ans(Fmt_Listing("(A,3F6.2)", " Weak Twinned Reflection. Peak Assumed (As Above) At ...", w.C1, w.C2, w.CF));
         Write_Approximate(num, w);
         return false;
     }
     Library_Model md;
     const float t2 = num.angles[3];
     if (!Library_Model_At(st.library, t2, md)) {
-        Ans(Fmt("(A,3F6.2)", " There Are No Library Models. Peak Assumed (As Above) At ...", w.C1, w.C2, w.CF));
+        Ans(Fmt_Listing("(A,3F6.2)", " There Are No Library Models. Peak Assumed (As Above) At ...", w.C1, w.C2, w.CF));
         Write_Approximate(num, w);
         return false;
     }
@@ -826,7 +826,7 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
         }
         const double I = Ic / F;
         const double s = std::sqrt((Ic * sF / F) * (Ic * sF / F) + Vc) / F;
-        Ans(Fmt("(A,I7,A,I4,A,F6.2,A,3F6.2)", " Intensity=", Field_Nint(I), "(", Field_Nint(s),
+        Ans(Fmt_Listing("(A,I7,A,I4,A,F6.2,A,3F6.2)", " Intensity=", Field_Nint(I), "(", Field_Nint(s),
                 ") With Mean Background", mean_bg, " Assumed Centre", w.C1, w.C2, w.CF));
         Write_Lorentz_Intensity(num.numor, w.hp[0], w.hp[1], w.hp[2], float(I), float(s), w.nup, w.gammap,
                                 w.temperature, Reflection_Unit(w), c.hkl_format, w.omegap, w.chi, w.phi, w.step,

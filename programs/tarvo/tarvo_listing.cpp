@@ -27,9 +27,9 @@ std::string Buf(std::string s) {
     return s;
 }
 
-std::string Row(const std::array<float, 3>& r) { return Fmt("(3F10.6)", r[0], r[1], r[2]); }
+std::string Row(const std::array<float, 3>& r) { return Fmt_Listing("(3F10.6)", r[0], r[1], r[2]); }
 
-std::string Vector(const std::array<float, 3>& v) { return Fmt("(F5.2,1X,F5.2,1X,F5.2)", v[0], v[1], v[2]); }
+std::string Vector(const std::array<float, 3>& v) { return Fmt_Listing("(F5.2,1X,F5.2,1X,F5.2)", v[0], v[1], v[2]); }
 
 }  // namespace
 

@@ -114,8 +114,8 @@ void Write_Phases(std::ostream& out) {
             out << '\n';
             const Mat3& ub = Tunor_Twin_UB[p - 1][t - 1];
             const auto L = [](float x) { return Fmt_Lossless(x); };
-            out << "\n          UB-Matrix:       " << Fmt("(3F12.8)", L(ub[0][0]), L(ub[0][1]), L(ub[0][2])) << '\n';
-            for (int r = 1; r < 3; ++r) out << Fmt("(27X,3F12.8)", L(ub[r][0]), L(ub[r][1]), L(ub[r][2])) << '\n';
+            out << "\n          UB-Matrix:       " << Fmt_Listing("(3F12.8)", L(ub[0][0]), L(ub[0][1]), L(ub[0][2])) << '\n';
+            for (int r = 1; r < 3; ++r) out << Fmt_Listing("(27X,3F12.8)", L(ub[r][0]), L(ub[r][1]), L(ub[r][2])) << '\n';
         }
         b += 6 + 3 * ph.nkv + 3 * ph.ntwin;
     }

@@ -285,14 +285,10 @@ PyObject* py_ganu_from_xz(PyObject*, PyObject* args) {
                 }
             }
             float ga = 0, nu = 0;
+            // an answer that is not finite is refused by the conversion
+            // itself (the checks above leave none)
             ganu_from_xz(px, pz, ga_D, nu_D, ipsd, npix, pisi, dist, offsets, origin, ga, nu);
             if (Lib_Error.ierr != 0) return;
-            // an answer that is not a number is none (a guard: the checks
-            // above leave none)
-            if (!std::isfinite(ga) || !std::isfinite(nu)) {
-                Set_Error_Msg(-1, "py_ganu_from_xz: the angles of the point are not finite");
-                return;
-            }
             r.add_real(ga);
             r.add_real(nu);
         },

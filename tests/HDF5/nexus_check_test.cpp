@@ -3,6 +3,7 @@
 // the verdict is compared whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,17 +23,18 @@ const char* const Data = "entry0/data_scan/scanned_variables/data";
 const char* const Counts = "entry0/data_scan/detector_data/data";
 const float Nan = std::numeric_limits<float>::quiet_NaN();
 
-// An omega scan of 3 rows, 4 columns and 5 frames as the reader leaves it:
-// omega, gamma, nu, monitor and time from the table, chi and phi fixed.
-NEXUS_TYPE Good() {
+// An omega scan of 3 rows, 4 columns and 5 frames (or nf) as the reader
+// leaves it: omega, gamma, nu, monitor and time from the table, chi and phi
+// fixed.
+NEXUS_TYPE Good(int nf = 5) {
     NEXUS_TYPE n;
-    vtlo::INITIALIZE_NEXUS(n, {3, 4, 5});
+    vtlo::INITIALIZE_NEXUS(n, {3, 4, nf});
     n.filename = "s1.nxs";
     n.wave = 1.2f;
     n.geometry = "NB";
     n.is_monitor = n.is_timef = n.is_omega = n.is_gamma = n.is_nu = n.is_chi = n.is_phi = true;
     for (int64_t i = 0; i < static_cast<int64_t>(n.counts.size()); ++i) n.counts.data()[i] = static_cast<int32_t>(i);
-    for (int f = 1; f <= 5; ++f) {
+    for (int f = 1; f <= nf; ++f) {
         n.angles(3, f) = 10.0f + static_cast<float>(f);
         n.angles(4, f) = 35.0f;
         n.angles(2, f) = 45.0f;
@@ -41,8 +43,8 @@ NEXUS_TYPE Good() {
     }
     vtlo::Nexus_Read_Facts& r = n.read_facts;
     r.counts_path = Counts;
-    r.counts_dims = {5, 4, 3};
-    r.table_frames = 5;
+    r.counts_dims = {static_cast<uint64_t>(nf), 4, 3};
+    r.table_frames = nf;
     r.angles[2] = {Data, 1, "omega"};
     r.angles[3] = {Data, 2, "gamma"};
     r.angles[6] = {Data, 3, "nu"};
@@ -78,6 +80,15 @@ const std::string S = "Scan s1.nxs: ";
 
 TEST(NexusScanCheck, Cases) {
     auto none = [](auto&) {};
+    // an omega scan of three frames, its middle one at omega2; its axis stepped
+    auto three_frames = [](float omega2) {
+        return [omega2](NEXUS_TYPE& n) {
+            n = Good(3);
+            n.scan_type = "omega";
+            n.angles(3, 2) = omega2;
+        };
+    };
+    auto steps = [](Nexus_Scan_Use& u) { u.scanned_axis_steps = true; };
     const std::vector<Case> cases = {
         {"good", none, none, "", {}},
         {"rows of no source are zeros and taken", none, [](auto& u) { u.rows = vtlo::Nexus_Rows({1, 5, 6, 8}); }, "",
@@ -271,6 +282,74 @@ TEST(NexusScanCheck, Cases) {
         {"a ZEBRA mode",
          [](auto& n) { n.geometry = "??"; n.read_facts.mode_path = "entry1/zebra_mode"; n.read_facts.mode_value = "bi"; },
          none, S + "entry1/zebra_mode gives the geometry mode bi, not nb (NB)", {}},
+        // the bounds of the page at their edges, stored in 4 bytes or in 8
+        // (read into 4: 1e-6 stored as a double is read as 9.99999997e-07):
+        // inside; a value a 4-byte real tells from the edge, beyond
+        {"time 1e-6, the time alone", [](auto& n) { for (int f = 1; f <= 5; ++f) n.timef(f) = static_cast<float>(1e-6); },
+         [](auto& u) { u.norm = Nexus_Norm::Time; }, "", {}},
+        {"time 9.9e-7, the time alone", [](auto& n) { n.timef(2) = 9.9e-7f; },
+         [](auto& u) { u.norm = Nexus_Norm::Time; },
+         S + Data + " gives acquisitionspy (variable 5) 9.9e-07 in frame 2, not a counting time of at least 1e-6 s", {}},
+        {"time 1e7, the time alone", [](auto& n) { n.timef(5) = 1e7f; }, [](auto& u) { u.norm = Nexus_Norm::Time; }, "",
+         {}},
+        {"time 1.0001e7, the time alone", [](auto& n) { n.timef(5) = 1.0001e7f; },
+         [](auto& u) { u.norm = Nexus_Norm::Time; },
+         S + Data + " gives acquisitionspy (variable 5) 1.0001e+07 in frame 5, not a counting time of at most 1e7 s", {}},
+        {"monitor 1e15 stored in 8 bytes", [](auto& n) { n.monitor(3) = static_cast<float>(1e15); }, none, "", {}},
+        {"monitor 1.001e15", [](auto& n) { n.monitor(3) = 1.001e15f; }, none,
+         S + Data + " gives monitor1 (variable 4) 1.001e+15 in frame 3, not a monitor of at most 1e15", {}},
+        {"monitor 0.001 stored in 8 bytes, monitor alone", [](auto& n) { n.monitor(2) = static_cast<float>(0.001); },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {}},
+        {"monitor 0.00099, monitor alone", [](auto& n) { n.monitor(2) = 0.00099f; },
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; },
+         S + Data + " gives monitor1 (variable 4) 0.00099 in frame 2, not a monitor of at least 0.001", {}},
+        {"nu 90 and gamma 360 stored in 8 bytes",
+         [](auto& n) { n.angles(7, 2) = static_cast<float>(90.0); n.angles(4, 2) = static_cast<float>(-360.0); },
+         none, "", {}},
+        {"nu 90.001", [](auto& n) { n.angles(7, 2) = 90.001f; }, none,
+         S + Data + " gives nu (variable 3) 90.001 in frame 2, not an angle a detector takes (-90 to 90)", {}},
+        // a scan of three frames steps too: its middle frame half a step off
+        {"a 3-frame scan, frame 2 half a step off", three_frames(12.5f), steps,
+         S + Data + " gives omega (variable 1) 12.5 in frame 2, not within a quarter step of 11 + 1 x 1 = 12", {}},
+        {"a 3-frame scan, frame 2 a fifth of a step off", three_frames(12.2f), steps, "", {}},
+        // values written as read: an infinity is no more a number to write
+        // than NaN; the detector's total counts a frame are among them
+        {"temperature inf, written", [](auto& n) { n.temperature = INFINITY; },
+         [](auto& u) { u.written = vtlo::Nexus_Written_Temperature; },
+         S + "entry0/sample/temperature gives the temperature inf, not a finite number to write as read", {}},
+        {"set-point -inf, written", [](auto& n) { n.setp_temp = -INFINITY; },
+         [](auto& u) { u.written = vtlo::Nexus_Written_Setpoint; },
+         S + "the scan gives the set-point temperature -inf, not a finite number to write as read", {}},
+        {"temperature inf, not written", [](auto& n) { n.temperature = INFINITY; }, none, "", {}},
+        {"the detector's total inf in frame 3, written",
+         [](auto& n) {
+             n.is_total_counts = true;
+             n.total_counts(3) = INFINITY;
+             n.read_facts.total = {Data, 6, "detector"};
+         },
+         [](auto& u) { u.written = vtlo::Nexus_Written_Table; },
+         S + Data + " gives detector (variable 6) inf in frame 3, not a finite number to write as read", {}},
+        {"the detector's total nan, not written", [](auto& n) { n.total_counts(3) = Nan; }, none, "", {}},
+        // a frame of no count among frames that count: taken, said once
+        {"frame 3 counts nothing", [](auto& n) { for (int x = 1; x <= 4; ++x) for (int z = 1; z <= 3; ++z) n.counts(z, x, 3) = 0; },
+         none, "", {S + Counts + " holds no count in frame 3 of 5, where its other frames count: taken as measured"}},
+        {"frames 2 and 4 count nothing",
+         [](auto& n) {
+             for (int f : {2, 4})
+                 for (int x = 1; x <= 4; ++x)
+                     for (int z = 1; z <= 3; ++z) n.counts(z, x, f) = 0;
+         },
+         none, "",
+         {S + Counts + " holds no count in frames 2 and 4 of 5 (2 frames), where its other frames count: taken as "
+                       "measured"}},
+        {"frame 3 counts nothing, not used",
+         [](auto& n) { for (int x = 1; x <= 4; ++x) for (int z = 1; z <= 3; ++z) n.counts(z, x, 3) = 0; },
+         [](auto& u) { u.frames = 2; }, "", {}},
+        {"frame 3 counts nothing, counts not used",
+         [](auto& n) { for (int x = 1; x <= 4; ++x) for (int z = 1; z <= 3; ++z) n.counts(z, x, 3) = 0; },
+         [](auto& u) { u.counts = false; }, "", {}},
+        {"no frame counts", [](auto& n) { std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0); }, none, "",
+         {}},
         {"counts rounded, named as given",
          [](auto& n) {
              n.read_facts.rounded = 3;

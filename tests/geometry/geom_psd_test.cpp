@@ -184,4 +184,18 @@ TEST(PSD, UnknownAndInvalidDetectors) {
             EXPECT_EQ(Lib_Error.msg, "Invalid detector description");
             EXPECT_EQ(g, 1);
         }
+    // a detector angle that is not finite gives angles that are not: no
+    // answer, whichever of the two it is
+    const struct {
+        float ga_D, nu_D;
+    } angles[] = {{inf, 0}, {0, inf}, {0, -inf}, {nan, 0}, {0, nan}};
+    for (const auto& a : angles)
+        for (int32_t ipsd : {2, 3}) {
+            float g = 1, n = 2;
+            ganu_from_xz(10, 10, a.ga_D, a.nu_D, ipsd, {640, 256}, {2, 1.5f}, 500, {0, 0, 0}, 3, g, n);
+            EXPECT_EQ(Lib_Error.ierr, -1) << a.ga_D << " " << a.nu_D;
+            EXPECT_EQ(Lib_Error.msg, "The angles of the point are not finite");
+            EXPECT_EQ(g, 1);
+            EXPECT_EQ(n, 2);
+        }
 }

@@ -365,4 +365,23 @@ TEST_F(Crystal, PrintedBlock) {
     EXPECT_EQ(o.str(), want);
 }
 
+// A value that fills its field never runs into the one before it: a
+// monoclinic beta of 104 degrees, a UB element of -100.
+TEST_F(Crystal, PrintedValuesThatFillTheirFields) {
+    Outcome r = read_crystal(block(""));
+    ASSERT_EQ(r.error, "");
+    OMBRIX_PHASE_TYPE& ph = r.phases[0];
+    ph.cell.cell = {5.3f, 6.4f, 7.9f};
+    ph.cell.ang = {90.0f, 104.0f, 90.0f};
+    ph.ub[0][1] = {-100.0f, -1000.5f, 0.25f};
+    std::ostringstream o;
+    write_phase_info(o, r.phases, r.nphases);
+    std::istringstream lines(o.str());
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    ASSERT_GE(got.size(), 7u);
+    EXPECT_EQ(got[2], "        Crystal cell:  5.3000  6.4000  7.9000 90.0000 104.0000 90.0000");
+    EXPECT_EQ(got[5], "                     -100.000000 -1000.500000    0.250000");
+}
+
 }  // namespace

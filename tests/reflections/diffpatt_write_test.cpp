@@ -266,8 +266,10 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         std::function<void(DIFFPAT_E_TYPE&)> spoil;
         std::optional<float> xmax;
         std::string refusal;  // after the writer's name and the file; "" when written
+        std::vector<bool> excl = {};  // the points excluded; empty: none given
     };
     const std::string W = "which is not a finite number: nothing written";
+    const std::vector<bool> third = {false, false, true, false}, last = {false, false, false, true};
     const std::vector<Case> cases = {
         {"xys intensity", "xys", [&](auto& p) { p.y[1] = inf; }, {}, "the intensity inf at point 2 (10.5), " + W},
         {"xys deviation of a negative variance", "xys", [&](auto& p) { p.sigma_is_variance = true; p.sigma[2] = -4; },
@@ -287,6 +289,16 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         {"ins: no deviation written", "ins", [&](auto& p) { p.sigma[0] = nan; }, {}, ""},
         {"fre intensity", "fre", [&](auto& p) { p.y[0] = -inf; }, {}, "the intensity -inf at point 1 (10), " + W},
         {"fre: no temperature written", "fre", [&](auto& p) { p.sample_temp = nan; }, {}, ""},
+        // an excluded point's own value is not written: XYDATA leaves it
+        // out, INSTRM5 and the free format give a point inside the range its
+        // neighbours' mean; one at the end of the range is written as it is
+        {"xys: an excluded point", "xys", [&](auto& p) { p.y[2] = nan; }, {}, "", third},
+        {"ins: an excluded point inside", "ins", [&](auto& p) { p.y[2] = nan; }, {}, "", third},
+        {"fre: an excluded point inside", "fre", [&](auto& p) { p.y[2] = inf; }, {}, "", third},
+        {"ins: an excluded last point", "ins", [&](auto& p) { p.y[3] = nan; }, {},
+         "the intensity nan at point 4 (11.5), " + W, last},
+        {"ins: the neighbour of an excluded point", "ins", [&](auto& p) { p.y[1] = nan; }, {},
+         "the intensity nan at point 2 (10.5), " + W, third},
     };
     const char* const writer[] = {"Write_Pattern_XYSig", "Write_Pattern_INSTRM5", "Write_Pattern_FreeFormat"};
     for (const Case& c : cases) {
@@ -296,9 +308,13 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         }
         DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
         c.spoil(p);
-        Write_Pattern(f, p, c.mode, nullptr, std::nullopt, c.xmax);
+        Write_Pattern(f, p, c.mode, c.excl.empty() ? nullptr : &c.excl, std::nullopt, c.xmax);
         if (c.refusal.empty()) {
             EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            // the excluded point inside the range written as its neighbours' mean
+            if (!c.excl.empty() && std::string(c.mode) != "xys") {
+                EXPECT_EQ(p.y[2], 300.0f);
+            }
             continue;
         }
         const std::string mode = c.mode;
@@ -306,6 +322,34 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_EQ(Trim_Right(Lib_Error.msg), std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal);
         EXPECT_EQ(Lines_Of(f), std::vector<std::string>{"the last good file"});
+    }
+    // a plain pattern's XYDATA writes the conversion values its variable
+    // names: the three wavelengths of a two-theta pattern, Dtt1 and Dtt2 of
+    // a time-of-flight one, none of another
+    struct Plain_Case {
+        const char* scat_var;
+        std::size_t at;
+        std::string refusal;
+    };
+    const Plain_Case plain[] = {
+        {"2theta", 2, "the wavelength nan, " + W},
+        {"TOF", 0, "the TOF Dtt1 nan, " + W},
+        {"TOF", 1, "the TOF Dtt2 nan, " + W},
+        {"TOF", 2, ""},
+        {"Q", 0, ""},
+    };
+    for (const Plain_Case& c : plain) {
+        SCOPED_TRACE(std::string(c.scat_var) + " " + std::to_string(c.at));
+        DIFFPAT_TYPE q = Make<DIFFPAT_TYPE>(4);
+        q.scat_var = c.scat_var;
+        q.conversion[c.at] = nan;
+        Write_Pattern(f, q, "xys");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+            continue;
+        }
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), "Write_Pattern_XYSig@DIFFPATT: " + f + " would hold " + c.refusal);
     }
     // what a program asks before it writes: every value a writer may write
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
@@ -348,7 +392,7 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
         // Intensities of the free format: an integer that no form of eight
         // columns gives back written whole, one that fills its field set
         // apart; 1e8 and 1e10 as single-precision values are "1.00E+08" and
-        // "1.00E+10".
+        // "1.00E+10"; -0.4, which rounds to 0, in its exponent form.
         {"free format, wide intensities",
          [] {
              DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(11);
@@ -357,7 +401,7 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
              return p;
          },
          "fre",
-         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10       0       3 -1.0E+08       7"},
+         {{1, "102507216 1.00E+08 -12345678 12345678 99999992 1.00E+10 -4.E-01       3 -1.0E+08       7"},
           {2, "3.00E+10"}}},
         // INSTRM5: temperatures and monitors beyond their fields, intensities
         // that fill theirs, a step and a last x that fill theirs.
@@ -402,6 +446,27 @@ TEST(PatternWriters, ValuesTheReadersTakeBack) {
           {4, "INTER   1.0000  1.0000  2 10.00000 <- internal multipliers for X, Y-Sigma, Interpol, StepIn"},
           {9, "      10.00000 15000000512.00       2.00000"},
           {10, "      20.00000     200.00000       2.82843"}}},
+        // A value not 0 that the decimals show as 0 (an intensity of a
+        // scan of a large monitor, its deviation) in its exponent form; 0
+        // as 0.
+        {"XYDATA, values the decimals show as 0",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.y = {1.0e-7f, 0.0f, -2.5e-8f};
+             p.sigma = {1.0e-14f, 0.0f, 4.0e-18f};
+             return p;
+         },
+         "xys",
+         {{9, "      10.00000 1.0000000E-07 1.0000000E-07"},
+          {10, "      10.50000       0.00000       0.00000"},
+          {11, "      11.00000 -2.500000E-08 1.9999999E-09"}}},
+        {"INSTRM5, values the decimals show as 0",
+         [] {
+             DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(3);
+             p.y = {0.004f, 0.0f, -0.001f};
+             return p;
+         },
+         "ins", {{5, " 4.0000002E-03          0.00 -1.000000E-03"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -551,3 +551,31 @@ TEST(FormatHelpers, ValuesAsWritten) {
     EXPECT_EQ(Fmt_As_Written(-INFINITY, 3), "-inf");
     EXPECT_EQ(Fmt_As_Written(INFINITY, 3), "inf");
 }
+
+// A listing's line: no number runs into the number before it. A field its
+// value fills gets a blank where a digit or a point stands before it, the
+// rest of the line moving right; a real too wide is written in its lossless
+// form and an integer whole; a line whose values fit is Fmt's.
+TEST(FmtListing, NumbersNeverRunTogether) {
+    struct Case {
+        const char* what;
+        std::string got, want;
+    };
+    const std::array<float, 3> cell{5.3f, 6.4f, 7.9f}, ang{90.0f, 104.0f, 90.0f};
+    const Case cases[] = {
+        {"a cell angle of 104", Fmt_Listing("(8x,a,6f8.4)", "Crystal cell:", cell, ang),
+         "        Crystal cell:  5.3000  6.4000  7.9000 90.0000 104.0000 90.0000"},
+        {"the same cell at 90", Fmt_Listing("(8x,a,6f8.4)", "Crystal cell:", cell, std::array<float, 3>{90, 90, 90}),
+         Fmt("(8x,a,6f8.4)", "Crystal cell:", cell, std::array<float, 3>{90, 90, 90})},
+        {"a frame of 3611 after the centre", Fmt_Listing("(21X,5F7.2,1X,3F7.2)", 0, 0, 0, 0, 0, 0.0, 11.5, 3611.0),
+         "                        0.00   0.00   0.00   0.00   0.00    0.00  11.50 3611.00"},
+        {"two filled fields", Fmt_Listing("(2F6.2)", -10.0, -20.0), "-10.00 -20.00"},
+        {"after a text, as Fmt", Fmt_Listing("(a,f6.2)", "(", -10.0), "(-10.00"},
+        {"a real too wide", Fmt_Listing("(2F6.2)", 1.0, 123456.0), "  1.00 123456.00"},
+        {"an integer too wide", Fmt_Listing("(I4,I3)", 12, 5000), "  12 5000"},
+        {"an integer too wide after one that fills", Fmt_Listing("(2I3)", 123, 5000), "123 5000"},
+        {"texts as Fmt", Fmt_Listing("(a,a)", "12", "34"), "1234"},
+        {"two records", Fmt_Listing("(2F5.1/2F5.1)", 100.0, 200.0, 1.0, 2.0), "100.0 200.0\n  1.0  2.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}

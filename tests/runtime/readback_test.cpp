@@ -147,3 +147,35 @@ TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {
     EXPECT_EQ(Fmt_Echo_I(5000, 3), "5000");
     EXPECT_EQ(Fmt_Echo_I(-100, 3), "-100");
 }
+
+// A value not 0 that its field shows as 0 takes the exponent form of the
+// field less one column, after a blank; every other text stays as given.
+TEST(Readback, NotZeroShowsTheValue) {
+    struct Case {
+        double v;
+        int w;
+        std::string text, want;
+    };
+    const Case cases[] = {
+        {1.0e-7, 14, "       0.00000", " 1.0000000E-07"},
+        {-3.25e-8, 14, "      -0.00000", " -3.250000E-08"},
+        {4.0e-3, 14, "          0.00", " 4.0000000E-03"},
+        {0.3, 8, "       0", " 3.0E-01"},
+        {-0.25, 9, "        0", " -2.5E-01"},
+        {1.0e-30, 8, "       0", " 1.0E-30"},
+        {0.0, 14, "       0.00000", "       0.00000"},   // 0 is 0
+        {-0.0, 14, "      -0.00000", "      -0.00000"},
+        {2.0e-5, 14, "       0.00002", "       0.00002"},   // not shown as 0
+        {0.6, 8, "       1", "       1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        const std::string text = Fmt_Not_Zero(c.v, c.w, c.text);
+        EXPECT_EQ(text, c.want);
+        if (c.v != 0.0 && c.text != c.want) {
+            EXPECT_TRUE(Reads_Back_Real(text, c.v));
+        }
+    }
+    // NaN and infinities keep their text
+    EXPECT_EQ(Fmt_Not_Zero(std::nan(""), 8, "     NaN"), "     NaN");
+}

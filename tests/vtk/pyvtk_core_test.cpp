@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -313,6 +314,22 @@ TEST(ScanToReciprocal, FailuresAndTheirPoints) {
     Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
     EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)), "py_scan_to_reciprocal: The scan: its geometry ?? is not NB, 4C or MT");
     EXPECT_EQ(pts[0], -1.0f);
+    // a vector that is not finite is no answer: the point at 0, 0, 0 and the
+    // call fails, naming the first such pixel (scan_instrm refuses the
+    // description that leads there; here it is set as is)
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+        Make_Scan("NB", 2);
+        Current_Instrm.ga_d = bad;  // the described detector's gamma, taken for every frame
+        pts.assign(pts.size(), -1);
+        Clear_Error();
+        Scan_To_Reciprocal_Core("d19", 0, {pts.data(), cells.data(), vals.data(), nvox});
+        EXPECT_EQ(Lib_Error.ierr, -1);
+        EXPECT_EQ(std::string(Trim_Right(Lib_Error.msg)),
+                  "py_scan_to_reciprocal: the scattering vector of pixel x = 1, z = 1 of frame 1 is not finite");
+        for (int64_t m = 0; m < nvox; ++m)
+            for (int r = 0; r < 3; ++r) EXPECT_EQ(pts[size_t(3 * m + r)], 0.0f) << m;
+    }
+    pts.assign(pts.size(), -1);
     // no valid scan, or a refused description: code -1, nothing changes
     for (const char* refused : {"", "nx, dist"}) {
         Make_Scan("4C", 2);

@@ -377,11 +377,49 @@ def frame_stored_twice(t):
     rewrite_table(t.path, lambda names, d: (names, np.insert(data, 11, data[:, 10], axis=1), None))
 
 
-def with_temperature(value):
+def time_stored(value, dtype):
+    """The example without its monitor, the counting time value in every
+    frame, its table stored in dtype (the value as dtype holds it)."""
+    def spoil(t):
+        write(t)
+
+        def change(names, data):
+            data = data.astype(dtype)
+            data[names.index("acquisitionspy")] = dtype(value)
+            keep = [k for k, n in enumerate(names) if n != "monitor1"]
+            return [names[k] for k in keep], data[keep], None
+        rewrite_table(t.path, change)
+    return spoil
+
+
+def with_dead_frame(frame):
+    """The example with every count of one frame 0."""
+    def make(c):
+        c = c.copy()
+        c[frame - 1] = 0
+        return c
+    return with_counts(make)
+
+
+def with_detector_total(frame, value):
+    """The example whose table logs the detector's total counts a frame,
+    value in one frame."""
+    def spoil(t):
+        write(t)
+
+        def change(names, data):
+            total = np.full((1, data.shape[1]), 1000.0, data.dtype)
+            total[0, frame - 1] = value
+            return names + ["detector"], np.vstack([data, total]), None
+        rewrite_table(t.path, change)
+    return spoil
+
+
+def with_temperature(value, name="temperature"):
     def spoil(t):
         write(t)
         with h5py.File(t.path, "r+") as f:
-            f["entry0/sample/temperature"] = np.float32(value)
+            f["entry0/sample/" + name] = np.float32(value)
     return spoil
 
 
@@ -397,6 +435,7 @@ class Case:
     stage: str = "use"  # "load": refused where the scan is read; "use": where its values are used
     also: dict = dataclasses.field(default_factory=dict)  # a program's own refusal, where it takes another part
     note: Optional[str] = None  # the scan check's note, for every program that takes the scan and its counts
+    quiet: tuple = ()  # the programs that take the scan and its counts but not those the note is of
 
 
 def said(runner, text):
@@ -522,6 +561,41 @@ CASES = [
                                                                                  None))),
          S + TABLE + "data gives acquisitionspy (variable 4) 3e+38 in frame 1, not a counting time of at most 1e7 s",
          ("Ombrix", "Polvex", "Tessaly", "Tarvo"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
+    # the page's bounds at their edges, stored in 4 bytes or 8: inside; a
+    # value a 4-byte real tells from an edge: beyond (without a monitor,
+    # Ombrix and Tarvo normalise by the time; Polvex and Tessaly need one)
+    *[Case(f"time 1e-6 as {kind}, no monitor", time_stored(1e-6, dtype), NO_MONITOR, ("Polvex", "Tessaly"))
+      for kind, dtype in (("a double", np.float64), ("a single", np.float32))],
+    Case("time 9.9e-7 as a double, no monitor", time_stored(9.9e-7, np.float64),
+         S + TABLE + "data gives acquisitionspy (variable 4) 9.9e-07 in frame 1, not a counting time of at least 1e-6 s",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
+    Case("time 1e7 as a double, no monitor", time_stored(1e7, np.float64), NO_MONITOR, ("Polvex", "Tessaly")),
+    Case("time 1.0001e7, no monitor", time_stored(1.0001e7, np.float32),
+         S + TABLE + "data gives acquisitionspy (variable 4) 1.0001e+07 in frame 1, not a counting time of at most 1e7 s",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo"), also={"Polvex": NO_MONITOR, "Tessaly": NO_MONITOR}),
+    Case("monitor 1e15", lambda t: write(t, monitor=np.full(NF, 1e15)), None),
+    Case("monitor 1.001e15", lambda t: write(t, monitor=np.full(NF, 1.001e15)),
+         S + TABLE + "data gives monitor1 (variable 4) 1.001e+15 in frame 1, not a monitor of at most 1e15",
+         ("Ombrix", "Polvex", "Tessaly", "Tarvo")),
+    Case("monitor 0.001", lambda t: write(t, monitor=np.full(NF, 0.001)), None),
+    Case("monitor 0.00099", lambda t: write(t, monitor=np.full(NF, 0.00099)),
+         S + TABLE + "data gives monitor1 (variable 4) 0.00099 in frame 1, not a monitor of at least 0.001",
+         ("Polvex", "Tessaly", "Tarvo")),
+    # a frame that counts nothing among frames that count: taken as
+    # measured, said once (Polvex and Brethil take frame 1 alone)
+    Case("frame 11 counts nothing", with_dead_frame(11), None,
+         note=S + COUNTS + " holds no count in frame 11 of 21, where its other frames count: taken as measured",
+         quiet=("Polvex", "Brethil")),
+    # the detector's total counts a frame, written as read by the programs
+    # that write the table
+    Case("detector total inf in frame 3", with_detector_total(3, np.inf),
+         S + TABLE + "data gives detector (variable 6) inf in frame 3, not a finite number to write as read", WRITERS),
+    Case("set-point temperature inf", with_temperature(np.inf, "setpoint_temperature"),
+         S + "the scan gives the set-point temperature inf, not a finite number to write as read",
+         ("Polvex", "Tessaly") + WRITERS),
+    Case("temperature inf", with_temperature(np.inf),
+         S + "entry0/sample/temperature gives the temperature inf, not a finite number to write as read",
+         ("Polvex", "Tessaly") + WRITERS),
     # a header value written as read into a result: the pattern's, the merged
     # scan's and the rewritten scans' temperature
     Case("temperature nan", with_temperature(np.nan),
@@ -720,7 +794,8 @@ def test_spoilt_scan(tmp_path, good_run, case, name):
     if name not in case.by:
         assert rc == 0, out[-3000:]
         if case.note is not None:
-            assert lines.count(r.note(said(r, case.note))) == (1 if r.counts else 0), out[-3000:]
+            said_by = r.counts and name not in case.quiet
+            assert lines.count(r.note(said(r, case.note))) == (1 if said_by else 0), out[-3000:]
         assert not any("rror" in line or "skipped" in line for line in lines), out[-3000:]
         return
     line = r.line(case.kind, case.stage, said(r, case.also.get(name, case.text)))

@@ -228,3 +228,43 @@ def test_xydata(tool, tmp_path, kind, key, plain):
     assert np.all(np.abs(pts[:, 1] - y.astype(float)) <= tol + 2 * np.spacing(np.abs(y)))
     tol = np.array([half_unit(t) for t in cols[:, 2]])
     assert np.all(np.abs(np.sqrt(pts[:, 2]) - dev) <= tol + 4 * np.spacing(dev.astype(F32)))
+
+
+
+@pytest.mark.parametrize("writer,reader", [("xys", "xysigma"), ("insv", "g41"), ("fre", "free")])
+def test_values_the_decimals_show_as_zero(tool, tmp_path, writer, reader):
+    """Intensities and deviations not 0 that the layout's decimals (or the
+    free format's rounding to integers) would show as 0 are written in the
+    exponent form and read back as themselves, by numpy from the text and by
+    the suite's readers of the layouts; 0 stays 0."""
+    y = np.array([1e-7, 0.0, -2.5e-8, 0.004, 0.3, -0.25, 1e-30, 3.0e-3, 12.0, 0.0, 0.6, 2.0], dtype=F32)
+    sigma = np.array([1e-14, 1.0, 4e-18, 1e-6, 0.09, 0.04, 1e-40, 0.0, 12.0, 1.0, 1.0, 4.0], dtype=F32)
+    x = (np.float32(10) + np.arange(len(y), dtype=F32) * F32(0.5)).astype(F32)
+    head = dict(ts=295.0, tset=0.0, monitor=1e5, norm=1e5)
+    path, lines = write(tool, tmp_path, writer, x, y, sigma, head, interpolate=False)
+    count, _, pts = read_legacy(tool, reader, path)
+    assert count == len(y)
+    dev = np.sqrt(sigma.astype(float)).astype(F32)
+    if writer == "fre":
+        # integers, but for the values not 0 that round to 0: those in the
+        # one or two digits of eight columns, of their sign
+        tiny = (y != 0) & (np.abs(y) < 0.5)
+        got = pts[:, 1].astype(F32)
+        assert np.array_equal(got[~tiny], nint(y[~tiny]).astype(F32)), got
+        assert np.all(np.sign(got[tiny]) == np.sign(y[tiny]))
+        np.testing.assert_allclose(got[tiny], y[tiny], rtol=0.21)
+        return
+    assert np.array_equal(pts[:, 1].astype(F32), y), pts[:, 1]
+    if writer == "xys":
+        written = np.array([line.split() for line in lines[-len(y):]], dtype=float)
+    else:
+        written = np.array(" ".join(lines[-2 * ((len(y) + 7) // 8):]).split(), dtype=float).reshape(2, -1).T
+        written = np.column_stack([x, written])
+    assert np.array_equal(written[:, 1].astype(F32), y)
+    # deviations within the decimals of the field, never 0 where they are not
+    np.testing.assert_allclose(written[:, 2], dev, rtol=1e-6, atol=5e-6 if writer == "xys" else 5e-3)
+    assert np.array_equal(written[:, 2] > 0, dev > 0)
+    # the readers take a variance below 1e-6 as one of 1 (their rule for a
+    # point of no weight); every other as written
+    back = np.where(written[:, 2] ** 2 < 1e-6, 1.0, written[:, 2] ** 2)
+    np.testing.assert_allclose(pts[:, 2], back, rtol=1e-6)

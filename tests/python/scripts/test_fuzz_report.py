@@ -104,6 +104,18 @@ allocated by thread T0 here:
 SUMMARY: AddressSanitizer: SEGV {root}-old/hdf5/src/H5C.c:2200:7 in H5C_protect
 """
 
+# A frame whose path, as written, begins with ROOT but climbs out of it
+# (a library built beside the checkout) is not the suite's: the paths are
+# compared as real paths.
+CLIMBING_SEGV = """\
+==7==ERROR: AddressSanitizer: SEGV on unknown address 0x000000000000 (pc 0x7f00 bp 0x0 sp 0x7ffd T0)
+==7==The signal is caused by a READ memory access.
+    #0 0x7f922cca1f02 in H5C_protect {root}/build-fuzz/../../hdf5/src/H5C.c:2200:7
+    #1 0x55d0c0e9f3b3 in vtlo::Nexus_Open(std::string const&) {root}/build-fuzz/../library/HDF5/nexus_read.cpp:88:20
+
+SUMMARY: AddressSanitizer: SEGV {root}/build-fuzz/../../hdf5/src/H5C.c:2200:7 in H5C_protect
+"""
+
 UNDEFINED = """\
 {root}/build-fuzz/../legacy/foundation/vtlo_math.cpp:10:14: runtime error: signed integer overflow: \
 2147483647 + 1 cannot be represented in type 'int'
@@ -152,6 +164,8 @@ CASES = [
      "heap-buffer-overflow; top frame of the suite: vtlo::Scan_Words(std::basic_string_view<char>)::$_0::operator() "
      "(library/runtime/vtlo_text.cpp:88)"),
     ("sibling checkout", SIBLING_SEGV, "SEGV; no frame of the suite in its stack"),
+    ("a path that climbs out", CLIMBING_SEGV,
+     "SEGV; top frame of the suite: vtlo::Nexus_Open (library/HDF5/nexus_read.cpp:88)"),
     ("undefined behaviour", UNDEFINED,
      "undefined-behavior (signed integer overflow); top frame of the suite: vtlo_legacy::Legacy_Gcd "
      "(legacy/foundation/vtlo_math.cpp:10)"),

@@ -275,6 +275,29 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
     assert runs["unusable"][1] == runs["default"][1]
 
 
+def test_listing_keeps_numbers_apart(tmp_path):
+    # an omega offset of a turn (OME 360, which the README allows) puts the
+    # calculated centre 360 / step frames on: its frame fills its field in
+    # the .ans and stands apart from the column before it
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    centres = {}
+    for ome in (0, 360):
+        work = tmp_path / f"ome{ome}"
+        work.mkdir()
+        write_config(work, data, truth, extra=f"DIF 2.0\nOME {ome}")
+        tarvo(work)
+        lines = (work / "r.ans").read_text().splitlines()
+        heads = [i for i, line in enumerate(lines) if line.startswith(" Calculated Centre at:")]
+        assert len(heads) == 3, lines
+        centres[ome] = [lines[i + 1].split() for i in heads]
+    step = truth["setup"]["step"]
+    for at0, at360 in zip(centres[0], centres[360]):
+        assert len(at0) == len(at360) == 8, (at0, at360)
+        assert at360[5:7] == at0[5:7]  # Vert and Horiz
+        assert float(at360[7]) == pytest.approx(float(at0[7]) + 360 / step, abs=0.011), (at0, at360)
+        assert float(at360[7]) > 1000
+
+
 def test_poisson_statistics(tmp_path):
     n_strong, n_weak = (150, 60) if not os.environ.get("VTLO_SWEEP_SAMPLE") else (40, 16)
     data, truth = make_run(tmp_path, n_strong=n_strong, n_weak=n_weak, seed=11, poisson=True)

@@ -151,9 +151,14 @@ def test_road_capitals_autouser_and_missing_scan(tmp_path):
     per_scan = SEARCH_LINES + [" => Looking for peaks specified by the user...",
                                "    Number of peaks after adding user peaks:        1",
                                " => Computing peak coordinates in reciprocal space..."]
-    assert (rc, body(out)) == (0, [" => Reading s1.nxs"] + per_scan +
+    # the scans' peak lies in frames 3 and 4: the others, of no count, are said
+    def empty(name):
+        return [f"      Scan {name}: entry0/data_scan/detector_data/data holds no count in frames 1, 2, 5 and 6 of 6 "
+                "(4 frames), where its other frames count: taken as measured"]
+    assert (rc, body(out)) == (0, [" => Reading s1.nxs"] + empty("s1.nxs") + per_scan +
                                [" => Reading none.nxs", " => Error reading none.nxs",
-                                "      read_nexus: file none.nxs not found", " => Reading s2.nxs"] + per_scan)
+                                "      read_nexus: file none.nxs not found", " => Reading s2.nxs"] +
+                               empty("s2.nxs") + per_scan)
     rows = (tmp_path / "run1.xyz").read_text().splitlines()
     assert len(rows) == 3 and rows[1][-20:].strip() == "s1" and rows[2][-20:].strip() == "s2"
     assert (tmp_path / "s1.mrk").exists() and (tmp_path / "s2.mrk").exists()

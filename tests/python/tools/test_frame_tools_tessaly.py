@@ -282,12 +282,15 @@ def test_skipped_scans_and_steps(tmp_path):
     scan(tmp_path / "one.nxs", c[:1], [25.0])
     scan(tmp_path / "fixed.nxs", c, 27.0)
     scan(tmp_path / "few.nxs", c, np.linspace(20, 21.5, 4))
+    # the virtual detector spans the first and last frames by their step: a
+    # frame off its place by more than a quarter step refuses the scan
+    scan(tmp_path / "uneven.nxs", c, [20.0, 20.5, 21.3, 21.5])
     # a frame's samples are normalised by its monitor: one not above 0 refuses the scan
     scan(tmp_path / "zero.nxs", c, np.linspace(20, 21.5, 4), monitor=[1000.0, 0.0, 1000.0, -1.0])
     # counts below 0 would be samples (threshold -1 takes them)
     scan(tmp_path / "negative.nxs", np.where(c == c.max(), -1, c), np.linspace(20, 21.5, 4))
-    rc, out = run(tmp_path, job(["big.nxs", "one.nxs", "fixed.nxs", "few.nxs", "zero.nxs", "negative.nxs",
-                                 "none.nxs"]))
+    rc, out = run(tmp_path, job(["big.nxs", "one.nxs", "fixed.nxs", "few.nxs", "uneven.nxs", "zero.nxs",
+                                 "negative.nxs", "none.nxs"]))
     lines = body(out)
     assert rc == 0
     data, counts = "entry0/data_scan/scanned_variables/data", "entry0/data_scan/detector_data/data"
@@ -296,12 +299,14 @@ def test_skipped_scans_and_steps(tmp_path):
                  f"(2, {NX}, {NZ}) (frames, x, z): skipped",
                  f"        Scan zero.nxs: {data} gives monitor1 (variable 4) 0 in frame 2, not a monitor above 0: "
                  "skipped",
+                 f"        Scan uneven.nxs: {data} gives gamma (variable 2) 21.3 in frame 3, not within a quarter step "
+                 "of 20 + 2 x 0.5 = 21: skipped",
                  f"        Scan negative.nxs: {counts} holds -1 counts at pixel z = {first[2] + 1}, x = {first[1] + 1} "
                  f"of frame {first[0] + 1}, below 0 ({np.count_nonzero(c == c.max())} such pixel"
                  f"{'s' if np.count_nonzero(c == c.max()) > 1 else ''}): skipped",
                  "        read_nexus: file none.nxs not found"):
         assert said in lines, (said, lines)
-    assert not (tmp_path / "zero_tsy.nxs").exists() and not (tmp_path / "negative_tsy.nxs").exists()
+    assert not any((tmp_path / f"{name}_tsy.nxs").exists() for name in ("zero", "negative", "uneven"))
     pa = ft.pixel_angle(det)
     assert lines.count(f"        Gamma step:  {pa:8.3f}") == 3  # one frame, fixed gamma, too few columns
     # the one-frame and fixed-gamma scans give the real detector itself: each

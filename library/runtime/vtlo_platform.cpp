@@ -583,7 +583,17 @@ void Install_Signal_Handler(int sig, void (*handler)(int)) {
     struct sigaction act{};
     act.sa_handler = handler;
     sigfillset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND;
+    // no SA_RESETHAND: with it, a second signal that comes between the
+    // first one's delivery and the handler's mask finds the default action,
+    // and the process ends before its handler ran
+    act.sa_flags = 0;
+    (void)::sigaction(sig, &act, nullptr);
+}
+
+void Default_Signal(int sig) {
+    struct sigaction act{};
+    act.sa_handler = SIG_DFL;
+    sigemptyset(&act.sa_mask);
     (void)::sigaction(sig, &act, nullptr);
 }
 

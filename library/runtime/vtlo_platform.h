@@ -287,9 +287,15 @@ private:
 // Whether the signal's action is the default one (no handler, not ignored).
 bool Signal_At_Default(int sig);
 // Installs the handler for the signal, with every signal blocked while it
-// runs and the action reset to the default before it is called (a raise of
-// the same signal from the handler then ends the process once it returns).
+// runs. The handler stays installed while it runs: the same signal sent
+// again at once (as `timeout` and batch systems send it) waits for it, or
+// finds it on another thread, and never the default action. A handler that
+// ends the process puts the default action back itself (Default_Signal),
+// then raises the signal again, which ends the process once it returns.
 void Install_Signal_Handler(int sig, void (*handler)(int));
+// Puts the signal's default action back. It allocates nothing (a signal
+// handler may call it).
+void Default_Signal(int sig);
 // Sets the signal ignored.
 void Ignore_Signal(int sig);
 // Sends the signal to the process itself, from the calling thread. It

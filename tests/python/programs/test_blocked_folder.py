@@ -12,20 +12,13 @@ from typing import Callable
 import pytest
 
 from conftest import SOURCE_DIR
-from program_runs import files_of, ombrix_make, polvex_make, run, tarvo_make
+from program_runs import files_of, ombrix_make, polvex_make, run, tarvo_make, with_args
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import corvane, lumeth, soltren, tarvo_legacy  # noqa: E402
 
 # A command line run on the host "elsewhere".
 ELSEWHERE = ["unshare", "--uts", "sh", "-c", 'hostname elsewhere && exec "$@"', "sh"]
-
-
-def with_args(make, args):
-    def made(d):
-        make(d)
-        return args
-    return made
 
 
 @dataclasses.dataclass

@@ -16,19 +16,12 @@ import pytest
 
 import results_in_place as rip
 from conftest import SOURCE_DIR
-from program_runs import ombrix_make, polvex_make, start, tarvo_make
+from program_runs import ombrix_make, polvex_make, start, tarvo_make, with_args
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import brethil, corvane, lumeth, ortel, soltren, tarvo_legacy, tessaly  # noqa: E402
 
 ENDED = 30  # runs of each program the signals end
-
-
-def with_args(make, args):
-    def made(d):
-        make(d)
-        return args
-    return made
 
 
 @dataclasses.dataclass

@@ -137,11 +137,16 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 // ends with status 1, and puts nothing in place.
 bool Standard_Output_Failed();
 
-// The exit status of a program whose run ended with `status`, standard
-// output being the run's output too: it is flushed, and when a write to it
-// failed (Standard_Output_Failed) " => Error writing standard output" goes
-// to standard error and the status is 1. main() returns it.
-int Program_Exit_Status(int status);
+// True when Standard_Output_Failed has answered true in this process: the
+// run then stopped before it put its results in place.
+bool Standard_Output_Failure_Seen();
+
+// Why writes to standard output fail, as the system says ("No space left on
+// device", "Broken pipe", "File too large"), found from what it is now (a
+// device that refuses every write, a pipe without a reader, a file at the
+// process's size limit or on a full or read-only disk); "" when nothing of
+// these shows.
+std::string Standard_Output_Reason();
 
 // ---- Files in memory ----
 

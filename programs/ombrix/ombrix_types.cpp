@@ -6,6 +6,7 @@
 
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 
 namespace vtlo {
 
@@ -33,7 +34,7 @@ bool Ombrix_Commit_Results(Result_Set& results) {
     }
     // a run whose console output was lost fails whole
     if (good && Standard_Output_Failed()) {
-        Ombrix_Program_Error.set("cannot write standard output");
+        Ombrix_Program_Error.set(Standard_Output_Failure(true));
         results.Discard();
         return false;
     }

@@ -325,6 +325,17 @@ def standard_output(how):
         os.close(w)
 
 
+# Each program's stop form, in which it says a standard output it could
+# not write (what comes before and after the words); a program that has
+# results says too that none of them was put in place.
+STOPS = {"Ombrix": (" => Ombrix stopped!: ", ""), "Ortel": (" !!! ", " !!!"), "Polvex": (" => Polvex stopped!: ", ""),
+         "Tunor": (" => Tunor stopped!: ", ""), "Tarvo": (" => Message Error: ", ""),
+         "TarvoLegacy": (" => Message Error: ", ""), "Soltren": (" => Fatal error: ", ""),
+         "Tessaly": ("     => Tessaly stopped!: ", ""), "Brethil": (" => Brethil: ", ""), "Lumeth": (" => ", ""),
+         "Corvane": (" => ", ""), "Ostrel": (" => Ostrel: ", ""), "Vorlin": (" => Program stopped!: ", "")}
+REASONS = {"full disk": "No space left on device", "reader gone": "Broken pipe"}
+
+
 @pytest.mark.parametrize("how", ["full disk", "reader gone"])
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_standard_output_on_a_full_disk(tmp_path, name, how):
@@ -334,7 +345,9 @@ def test_standard_output_on_a_full_disk(tmp_path, name, how):
     with standard_output(how) as out:
         rc, err = run(c["program"], tmp_path, args, stdout=out)
     assert rc == 1, err
-    assert err.splitlines()[-1:] == [" => Error writing standard output"], err
+    stop, end = STOPS[c["program"]]
+    none = "; none of the results of this run was put in place" if c["replaced"] else ""
+    assert err.splitlines()[-1:] == [f"{stop}Error writing standard output: {REASONS[how]}{none}{end}"], err
     # a run that ends with status 1 puts no result in place, and leaves no
     # temporary: only its records are new
     assert [f for f in c["replaced"] if (tmp_path / f).exists()] == [], err

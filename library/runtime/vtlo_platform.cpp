@@ -554,6 +554,12 @@ std::string Write_Failure_Probe(const std::string& path) {
     return Limit_Or_Disk_Failure(regular ? &size : nullptr, ::statvfs(folder.c_str(), &fs) == 0 ? &fs : nullptr);
 }
 
+std::string Write_Failure_Reason(const std::string& path, int error) {
+    std::string reason = Write_Failure_Probe(path);
+    if (reason.empty() && error != 0) reason = System_Reason(error);
+    return reason;
+}
+
 long Process_Id() { return static_cast<long>(::getpid()); }
 
 bool Process_Alive(long pid) {

@@ -254,6 +254,10 @@ std::string Read_System_File(const std::string& path);
 // too large", "Read-only file system"), found from what the disk and the
 // process's limits say now; "" when nothing of these shows.
 std::string Write_Failure_Probe(const std::string& path);
+// Why the write or the making of the file `path` through a stream failed:
+// Write_Failure_Probe's reason, else the system's for `error` (errno saved
+// at the failure; 0: none), else "".
+std::string Write_Failure_Reason(const std::string& path, int error);
 // The system's text for an error number ("No space left on device").
 std::string System_Reason(int error);
 

@@ -136,6 +136,8 @@ OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_
                   "synth.lib"]
 POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 
+NONE = "; none of the results of this run was put in place"
+
 # The NeXus files are written under a temporary name of their own, made
 # anew by each run: a link in their place is replaced, so they are shown
 # unwritable by the run in which no file can grow. Files that a run leaves
@@ -147,8 +149,8 @@ CASES = {
                    {"synth.log": " => Ombrix stopped!: cannot write the file synth.log"}, ["synth.log"],
                    replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
-                  {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
-                  ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
+                  {f: f" !!! Error writing {f}: No space left on device{NONE} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
+                  ["PROGRAM_QEV_UB.tmp"], replaced=["ubfrom.qev"]),
     "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES[:1], replaced=POLVEX_FILES),
     "Tunor": case("Tunor", small_jobs.tunor, ["job.log"],
                   {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},

@@ -128,9 +128,12 @@ std::string Working_Folder() {
 bool Make_Directories(std::string_view path) {
     std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(std::string(p), ec);
-    return std::filesystem::is_directory(std::string(p), ec);
+    std::error_code ec, made;
+    std::filesystem::create_directories(std::string(p), made);
+    if (std::filesystem::is_directory(std::string(p), ec)) return true;
+    // why, for the caller's message
+    errno = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
+    return false;
 }
 
 bool Is_Regular_File(std::string_view path) {

@@ -61,7 +61,8 @@ std::string Input_File_Problem(std::string_view path, std::string_view missing =
 std::string Working_Folder();
 
 // Makes the folder and every missing parent (std::filesystem::create_directories).
-// True when the folder exists afterwards; an empty name gives false.
+// True when the folder exists afterwards; an empty name gives false, and
+// otherwise errno tells why it is not there.
 bool Make_Directories(std::string_view path);
 
 // The name of a new hidden temporary file in the folder of `target`, for a

@@ -20,6 +20,15 @@ bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& messa
     return false;
 }
 
+bool Ombrix_Write_Failed(const std::string& message, const std::string& path, int error, const std::string& reason) {
+    Ombrix_Program_Error.set(message + Result_Not_Written(reason.empty() ? Write_Failure_Reason(path, error) : reason));
+    return false;
+}
+
+std::string Ombrix_Written_Path(const std::optional<Result_File>& file, const std::string& name) {
+    return file && !file->path().empty() ? file->path() : name;
+}
+
 bool Ombrix_Commit_Results(Result_Set& results) {
     struct Run_File {
         std::ofstream* out;

@@ -146,7 +146,7 @@ NONE = "; none of the results of this run was put in place"
 # weak reflections that a library models) are not linked.
 CASES = {
     "Ombrix": case("Ombrix", small_jobs.ombrix, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
-                   {"synth.log": " => Ombrix stopped!: cannot write the file synth.log"}, ["synth.log"],
+                   {"synth.log": f" => Ombrix stopped!: cannot write the file synth.log: No space left on device{NONE}"}, ["synth.log"],
                    replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
                   {f: f" !!! Error writing {f}: No space left on device{NONE} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},

@@ -118,7 +118,7 @@ def tarvo_linked(legacy):
     cannot be copied."""
     lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans")}
     for f in ("r.col", "r.qev"):
-        lines[f] = f"  -> Cannot Open {f} as Mode: New"
+        lines[f] = f"  -> Cannot Open {f} as Mode: Append: it is not a regular file{NONE}"
     if not legacy:
         for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
             lines[f] = f" => The ellipse file {f} could not be written; no ellipse files in this run"

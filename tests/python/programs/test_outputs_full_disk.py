@@ -116,7 +116,7 @@ def tarvo_linked(legacy):
     """The run's records, written in place, fail on the link; the appended
     results refuse it at the start, since their old content, a device,
     cannot be copied."""
-    lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans")}
+    lines = {f: f" => Error writing {f}: No space left on device" for f in ("debug.inf", "r.ans")}
     for f in ("r.col", "r.qev"):
         lines[f] = f"  -> Cannot Open {f} as Mode: Append: it is not a regular file{NONE}"
     if not legacy:

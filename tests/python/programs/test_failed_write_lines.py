@@ -1,6 +1,6 @@
 """A write that fails is said once, in one line, with the system's reason
-and, as the run stops there, that none of its results was put in place,
-in the program's stop form. Each case runs a program's shipped example in
+and, as the run stops there, that none of its results was put in place
+(of a program that has results), in the program's stop form. Each case runs a program's shipped example in
 a folder where one of its writes fails: the folder read-only (bound so in
 a mount namespace of the run's own, which stops root as well), a file-size
 limit (RLIMIT_FSIZE: the files may not grow beyond it), or an old result
@@ -19,7 +19,7 @@ from conftest import SOURCE_DIR
 from program_runs import ombrix_make, run, tarvo_make, with_args
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import corvane, lumeth, ortel  # noqa: E402
+from example_kit import corvane, lumeth, ortel, soltren, tunor  # noqa: E402
 
 NONE = "; none of the results of this run was put in place"
 # The run's command line started in its folder bound read-only onto itself.
@@ -81,6 +81,11 @@ CASES = {
                             " !!! Error writing PROGRAM_QEV_UB.tmp: Read-only file system" + NONE + " !!!"),
     "Ortel at a limit of one byte": Case("Ortel", with_args(ortel.make, ["example.dat"]), [], size_limit(1),
                                          " !!! Error writing PROGRAM_QEV_UB.tmp: File too large" + NONE + " !!!"),
+    "Soltren read-only": Case("Soltren", with_args(soltren.make, ["soltren.vtl"]), READ_ONLY, None,
+                              " => Fatal error: Cannot open the peak list soltren.xyz: Read-only file system" + NONE),
+    # Tunor writes a log only: it has no result to put in place
+    "Tunor read-only": Case("Tunor", with_args(tunor.make, ["job.vtl"]), READ_ONLY, None,
+                            " => Tunor stopped!: Error! The log file job.log cannot be created: Read-only file system"),
     "Lumeth read-only": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), READ_ONLY, None,
                              " => Error! scan_a_align.nxs not written: Read-only file system" + NONE),
     "Lumeth at a limit of one byte": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), [], size_limit(1),

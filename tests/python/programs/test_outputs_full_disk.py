@@ -116,7 +116,7 @@ def tarvo_linked(legacy):
     """The run's records, written in place, fail on the link; the appended
     results refuse it at the start, since their old content, a device,
     cannot be copied."""
-    lines = {f: f" => Error writing {f}: No space left on device" for f in ("debug.inf", "r.ans")}
+    lines = {f: f" => Error writing {f}: {FULL}" for f in ("debug.inf", "r.ans")}
     for f in ("r.col", "r.qev"):
         lines[f] = f"  -> Cannot Open {f} as Mode: Append: it is not a regular file{NONE}"
     if not legacy:
@@ -137,6 +137,7 @@ OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_
 POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 
 NONE = "; none of the results of this run was put in place"
+FULL = "No space left on device"
 
 # The NeXus files are written under a temporary name of their own, made
 # anew by each run: a link in their place is replaced, so they are shown
@@ -146,14 +147,14 @@ NONE = "; none of the results of this run was put in place"
 # weak reflections that a library models) are not linked.
 CASES = {
     "Ombrix": case("Ombrix", small_jobs.ombrix, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
-                   {"synth.log": f" => Ombrix stopped!: cannot write the file synth.log: No space left on device{NONE}"}, ["synth.log"],
+                   {"synth.log": f" => Ombrix stopped!: cannot write the file synth.log: {FULL}{NONE}"}, ["synth.log"],
                    replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
-                  {f: f" !!! Error writing {f}: No space left on device{NONE} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
+                  {f: f" !!! Error writing {f}: {FULL}{NONE} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
                   ["PROGRAM_QEV_UB.tmp"], replaced=["ubfrom.qev"]),
     "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES[:1], replaced=POLVEX_FILES),
     "Tunor": case("Tunor", small_jobs.tunor, ["job.log"],
-                  {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
+                  {"job.log": f" => Tunor stopped!: Error! The log file job.log cannot be written: {FULL}"},
                   unwritable=["job.log"]),
     "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), ELLIPSES[:1] + TARVO_UNWRITABLE,
                   replaced=TARVO_REPLACED),

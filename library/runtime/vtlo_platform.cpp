@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -127,9 +128,12 @@ std::string Working_Folder() {
 bool Make_Directories(std::string_view path) {
     std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(std::string(p), ec);
-    return std::filesystem::is_directory(std::string(p), ec);
+    std::error_code ec, made;
+    std::filesystem::create_directories(std::string(p), made);
+    if (std::filesystem::is_directory(std::string(p), ec)) return true;
+    // why, for the caller's message
+    errno = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
+    return false;
 }
 
 bool Is_Regular_File(std::string_view path) {
@@ -317,16 +321,53 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 
 // ---- Clock ----
 
+namespace {
+
+std::atomic<bool> standard_output_failure_seen{false};
+
+// Why a write to a file fails, from the process's file-size limit (for a
+// regular file of `size` bytes; nullptr: no regular file) and the disk it
+// lies on (its statvfs; nullptr: not told); "" when neither shows.
+std::string Limit_Or_Disk_Failure(const uint64_t* size, const struct statvfs* fs) {
+    struct rlimit lim{};
+    if (size && ::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(*size) >= lim.rlim_cur)
+        return System_Reason(EFBIG);
+    if (fs) {
+        if (fs->f_flag & ST_RDONLY) return System_Reason(EROFS);
+        if (fs->f_bavail == 0 || fs->f_favail == 0) return System_Reason(ENOSPC);
+    }
+    return {};
+}
+
+}  // namespace
+
 bool Standard_Output_Failed() {
     std::cout.flush();
     // cout writes through stdout: a failed write shows in either.
-    return !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    const bool failed = !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (failed) standard_output_failure_seen.store(true);
+    return failed;
 }
 
-int Program_Exit_Status(int status) {
-    if (!Standard_Output_Failed()) return status;
-    std::cerr << " => Error writing standard output" << std::endl;
-    return 1;
+bool Standard_Output_Failure_Seen() { return standard_output_failure_seen.load(); }
+
+std::string Standard_Output_Reason() {
+    constexpr int fd = 1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return System_Reason(errno);
+    // a write of no bytes writes nothing, and a device that refuses every
+    // write (/dev/full) refuses it too
+    if (::write(fd, "", 0) < 0) return System_Reason(errno);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        struct pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP))) return System_Reason(EPIPE);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) return {};
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    struct statvfs fs{};
+    return Limit_Or_Disk_Failure(&size, ::fstatvfs(fd, &fs) == 0 ? &fs : nullptr);
 }
 
 // ---- Files in memory ----
@@ -507,19 +548,19 @@ std::string System_Reason(int error) {
 }
 
 std::string Write_Failure_Probe(const std::string& path) {
-    struct rlimit lim{};
     struct stat st{};
-    if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && ::stat(path.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode) && static_cast<rlim_t>(st.st_size) >= lim.rlim_cur)
-        return System_Reason(EFBIG);
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const uint64_t size = regular ? static_cast<uint64_t>(st.st_size) : 0;
     std::string folder = Path_Directory(path);
     if (folder.empty()) folder = ".";
     struct statvfs fs{};
-    if (::statvfs(folder.c_str(), &fs) == 0) {
-        if (fs.f_flag & ST_RDONLY) return System_Reason(EROFS);
-        if (fs.f_bavail == 0 || fs.f_favail == 0) return System_Reason(ENOSPC);
-    }
-    return {};
+    return Limit_Or_Disk_Failure(regular ? &size : nullptr, ::statvfs(folder.c_str(), &fs) == 0 ? &fs : nullptr);
+}
+
+std::string Write_Failure_Reason(const std::string& path, int error) {
+    std::string reason = Write_Failure_Probe(path);
+    if (reason.empty() && error != 0) reason = System_Reason(error);
+    return reason;
 }
 
 long Process_Id() { return static_cast<long>(::getpid()); }
@@ -583,7 +624,17 @@ void Install_Signal_Handler(int sig, void (*handler)(int)) {
     struct sigaction act{};
     act.sa_handler = handler;
     sigfillset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND;
+    // no SA_RESETHAND: with it, a second signal that comes between the
+    // first one's delivery and the handler's mask finds the default action,
+    // and the process ends before its handler ran
+    act.sa_flags = 0;
+    (void)::sigaction(sig, &act, nullptr);
+}
+
+void Default_Signal(int sig) {
+    struct sigaction act{};
+    act.sa_handler = SIG_DFL;
+    sigemptyset(&act.sa_mask);
     (void)::sigaction(sig, &act, nullptr);
 }
 

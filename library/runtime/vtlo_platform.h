@@ -61,7 +61,8 @@ std::string Input_File_Problem(std::string_view path, std::string_view missing =
 std::string Working_Folder();
 
 // Makes the folder and every missing parent (std::filesystem::create_directories).
-// True when the folder exists afterwards; an empty name gives false.
+// True when the folder exists afterwards; an empty name gives false, and
+// otherwise errno tells why it is not there.
 bool Make_Directories(std::string_view path);
 
 // The name of a new hidden temporary file in the folder of `target`, for a
@@ -137,11 +138,16 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 // ends with status 1, and puts nothing in place.
 bool Standard_Output_Failed();
 
-// The exit status of a program whose run ended with `status`, standard
-// output being the run's output too: it is flushed, and when a write to it
-// failed (Standard_Output_Failed) " => Error writing standard output" goes
-// to standard error and the status is 1. main() returns it.
-int Program_Exit_Status(int status);
+// True when Standard_Output_Failed has answered true in this process: the
+// run then stopped before it put its results in place.
+bool Standard_Output_Failure_Seen();
+
+// Why writes to standard output fail, as the system says ("No space left on
+// device", "Broken pipe", "File too large"), found from what it is now (a
+// device that refuses every write, a pipe without a reader, a file at the
+// process's size limit or on a full or read-only disk); "" when nothing of
+// these shows.
+std::string Standard_Output_Reason();
 
 // ---- Files in memory ----
 
@@ -249,6 +255,10 @@ std::string Read_System_File(const std::string& path);
 // too large", "Read-only file system"), found from what the disk and the
 // process's limits say now; "" when nothing of these shows.
 std::string Write_Failure_Probe(const std::string& path);
+// Why the write or the making of the file `path` through a stream failed:
+// Write_Failure_Probe's reason, else the system's for `error` (errno saved
+// at the failure; 0: none), else "".
+std::string Write_Failure_Reason(const std::string& path, int error);
 // The system's text for an error number ("No space left on device").
 std::string System_Reason(int error);
 
@@ -287,9 +297,15 @@ private:
 // Whether the signal's action is the default one (no handler, not ignored).
 bool Signal_At_Default(int sig);
 // Installs the handler for the signal, with every signal blocked while it
-// runs and the action reset to the default before it is called (a raise of
-// the same signal from the handler then ends the process once it returns).
+// runs. The handler stays installed while it runs: the same signal sent
+// again at once (as `timeout` and batch systems send it) waits for it, or
+// finds it on another thread, and never the default action. A handler that
+// ends the process puts the default action back itself (Default_Signal),
+// then raises the signal again, which ends the process once it returns.
 void Install_Signal_Handler(int sig, void (*handler)(int));
+// Puts the signal's default action back. It allocates nothing (a signal
+// handler may call it).
+void Default_Signal(int sig);
 // Sets the signal ignored.
 void Ignore_Signal(int sig);
 // Sends the signal to the process itself, from the calling thread. It

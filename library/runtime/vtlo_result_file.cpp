@@ -104,6 +104,11 @@ bool Copy_Into(const std::string& from, int fd, char& last) {
     const int in = Open_Reading(from);
     if (in < 0) return errno == ENOENT;
     bool ok = Node_Of_Open(in).kind == File_Node::Kind::Regular;
+    if (!ok) {
+        Close_File(in);
+        errno = 0;  // no failure of the system: the caller says what the name is
+        return false;
+    }
     char buf[1 << 16];
     while (ok) {
         errno = 0;
@@ -324,7 +329,7 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
         // the new lines follow the old ones whole: a last line cut short
         // (a file another writer left so) gets its end first
         if (copied && last != '\n') copied = Write_All(fd, "\n", 1);
-        if (!copied && reason_.empty()) reason_ = System_Reason(errno);
+        if (!copied && reason_.empty()) reason_ = errno != 0 ? System_Reason(errno) : "it is not a regular file";
         if (!Close_File(fd) || !copied) failed_ = true;
     }
 }

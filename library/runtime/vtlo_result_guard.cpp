@@ -137,9 +137,12 @@ extern "C" void Result_File_Signal(int sig) {
     }
     Remove_Registered();
     errno = saved;
-    // The action is the default one again (it was installed to be reset),
-    // but the handler's mask blocks the signal raised here until the
+    // The default action is put back only now, once the files are gone: a
+    // second signal sent before found this handler (and on another thread
+    // ran it too, which removes what is left and ends the process the same
+    // way). The handler's mask blocks the signal raised here until the
     // handler returns: it ends the process then.
+    Default_Signal(sig);
     Raise_Signal(sig);
 }
 

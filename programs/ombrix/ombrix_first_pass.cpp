@@ -361,7 +361,7 @@ void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX
     Result_File file(path);
     std::ostream& out = file.stream();
     if (!out) {
-        Ombrix_Program_Error.set("first_pass: cannot write the file " + path);
+        Ombrix_Write_Failed("first_pass: cannot write the file " + path, path, 0, file.reason());
         return;
     }
     first_pass_report(out, vtl, scan, phases, library, list);

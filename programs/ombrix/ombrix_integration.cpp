@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -320,14 +321,18 @@ OMBRIX_PASS_COUNTERS integrate_scan_to(std::ostream& report, std::ostream& hkl, 
             }
         }
     }
+    errno = 0;
     hkl << hkl_lines.str();
     if (!hkl) {
-        Ombrix_Program_Error.set("write_hkl: cannot write the file " + Ombrix_Files.hkl_name);
+        Ombrix_Write_Failed("write_hkl: cannot write the file " + Ombrix_Files.hkl_name,
+                            Ombrix_Written_Path(Ombrix_Files.hkl_file, Ombrix_Files.hkl_name), errno);
         return cnt;
     }
+    errno = 0;
     qev << qev_lines.str();
     if (!qev) {
-        Ombrix_Program_Error.set("write_qev: cannot write the file " + Ombrix_Files.qev_name);
+        Ombrix_Write_Failed("write_qev: cannot write the file " + Ombrix_Files.qev_name,
+                            Ombrix_Written_Path(Ombrix_Files.qev_file, Ombrix_Files.qev_name), errno);
         return cnt;
     }
     if (write_files) {
@@ -346,7 +351,7 @@ OMBRIX_PASS_COUNTERS integrate_scan(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE
     Result_File file(path);
     std::ostream& report = file.stream();
     if (!report) {
-        Ombrix_Program_Error.set("integrate_scan: cannot write the file " + path);
+        Ombrix_Write_Failed("integrate_scan: cannot write the file " + path, path, 0, file.reason());
         return {};
     }
     OMBRIX_PASS_NOTES own;

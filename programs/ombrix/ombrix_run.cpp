@@ -2,6 +2,7 @@
 // folders, the fatal stop and the driver of the passes over the scans.
 #include "programs/ombrix/ombrix_run.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -90,6 +91,7 @@ bool open_files(const std::string& filecod, bool integrate, bool append) {
         f.clear();
         const auto mode = app ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc;
         bool opened = false;
+        errno = 0;
         if (result) {
             result->emplace(path, app ? Result_Mode::Append : Result_Mode::Replace);
             opened = (*result)->Target_Replaceable() && (*result)->Open_With([&](const std::string& temp) {
@@ -100,10 +102,10 @@ bool open_files(const std::string& filecod, bool integrate, bool append) {
             f.open(path, mode);
             opened = f.is_open();
         }
-        if (!opened || !f) {
-            Ombrix_Program_Error.set("open_files: cannot open the file " + path);
-            return false;
-        }
+        if (!opened || !f)
+            return Ombrix_Write_Failed("open_files: cannot open the file " + path,
+                                       result ? Ombrix_Written_Path(*result, path) : path, errno,
+                                       result ? (*result)->reason() : std::string());
         return true;
     };
     if (!open(Ombrix_Files.log, Ombrix_Files.log_name, name + ".log", nullptr, false)) return false;
@@ -130,10 +132,8 @@ bool make_folders(const std::string& method) {
     std::vector<std::string> folders{"Boxes", "Info", "Markers"};
     if (method.compare(0, 3, "pro") != 0) folders.push_back("Masks");
     for (const std::string& f : folders) {
-        if (!Make_Directories(f)) {
-            Ombrix_Program_Error.set("make_folders: cannot create the folder " + f);
-            return false;
-        }
+        errno = 0;
+        if (!Make_Directories(f)) return Ombrix_Write_Failed("make_folders: cannot create the folder " + f, f, errno);
     }
     return true;
 }
@@ -164,14 +164,17 @@ bool files_written_ok() {
     struct Item {
         std::ofstream* f;
         const std::string* name;
+        const std::optional<Result_File>* file;
     };
-    for (Item it : {Item{&Ombrix_Files.log, &Ombrix_Files.log_name}, Item{&Ombrix_Files.hkl, &Ombrix_Files.hkl_name},
-                    Item{&Ombrix_Files.qev, &Ombrix_Files.qev_name}}) {
+    static const std::optional<Result_File> none;
+    for (Item it : {Item{&Ombrix_Files.log, &Ombrix_Files.log_name, &none},
+                    Item{&Ombrix_Files.hkl, &Ombrix_Files.hkl_name, &Ombrix_Files.hkl_file},
+                    Item{&Ombrix_Files.qev, &Ombrix_Files.qev_name, &Ombrix_Files.qev_file}}) {
+        errno = 0;
         if (it.f->is_open()) it.f->flush();
-        if (it.f->is_open() && !*it.f) {
-            Ombrix_Program_Error.set("cannot write the file " + *it.name);
-            return false;
-        }
+        if (it.f->is_open() && !*it.f)
+            return Ombrix_Write_Failed("cannot write the file " + *it.name, Ombrix_Written_Path(*it.file, *it.name),
+                                       errno);
     }
     return true;
 }

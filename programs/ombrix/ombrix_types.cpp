@@ -6,6 +6,7 @@
 
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 
 namespace vtlo {
 
@@ -17,6 +18,15 @@ bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& messa
     if (results ? results->Add(std::move(file), written) : file.Commit(written)) return true;
     Ombrix_Program_Error.set(message + Result_Not_Written(results ? results->failed_reason() : file.reason()));
     return false;
+}
+
+bool Ombrix_Write_Failed(const std::string& message, const std::string& path, int error, const std::string& reason) {
+    Ombrix_Program_Error.set(message + Result_Not_Written(reason.empty() ? Write_Failure_Reason(path, error) : reason));
+    return false;
+}
+
+std::string Ombrix_Written_Path(const std::optional<Result_File>& file, const std::string& name) {
+    return file && !file->path().empty() ? file->path() : name;
 }
 
 bool Ombrix_Commit_Results(Result_Set& results) {
@@ -33,7 +43,7 @@ bool Ombrix_Commit_Results(Result_Set& results) {
     }
     // a run whose console output was lost fails whole
     if (good && Standard_Output_Failed()) {
-        Ombrix_Program_Error.set("cannot write standard output");
+        Ombrix_Program_Error.set(Standard_Output_Failure(true));
         results.Discard();
         return false;
     }

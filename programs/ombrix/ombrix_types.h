@@ -219,6 +219,18 @@ extern OMBRIX_FILES_TYPE Ombrix_Files;
 // that none of the run's results was put in place), when it was not written
 // whole (`written` is the writer's own status).
 bool Ombrix_Put_Result(Result_File& file, bool written, const std::string& message, Result_Set* results = nullptr);
+// Stops the run for a file that cannot be made or written: the program
+// error is `message`, the system's reason (`reason`, else what the disk,
+// the process's limits or `error`, errno saved at the failure, say of the
+// file `path`: the temporary a result is written to) and that none of the
+// run's results was put in place ("write_hkl: cannot write the file
+// example.hkl: No space left on device; none of the results of this run was
+// put in place"). False, for the caller to return.
+bool Ombrix_Write_Failed(const std::string& message, const std::string& path, int error,
+                         const std::string& reason = "");
+// The path a run's .mrk, .hkl or .qev is written to: its temporary, or the
+// name itself while it has none.
+std::string Ombrix_Written_Path(const std::optional<Result_File>& file, const std::string& name);
 // Puts the set's results and the run's .mrk, .hkl and .qev in place
 // together (a later file of a name wins). False, with the program error
 // "cannot write the file <name>" and the reason, when one cannot be put in

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "programs/ortel/ortel_run.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 #include "runtime/vtlo_result_file.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
         std::cout << " !!! " << blocked << " !!!" << std::endl;
         return 1;
     }
-    return vtlo::Program_Exit_Status(vtlo::Ortel_Main(args));
+    return vtlo::Program_Exit_Status(vtlo::Ortel_Main(args), " !!! ", " !!!");
 }

@@ -37,9 +37,8 @@ void Write_Ubfrom(Ortel_Job& s) {
     if (!c.ubfrom) {
         c.ubfrom_file = std::make_unique<vtlo::Result_File>(c.ubfrom_name);
         if (!c.ubfrom_file->stream()) {
+            Ortel_Write_Failed(c, c.ubfrom_name, 0, c.ubfrom_file->reason());
             c.ubfrom_file.reset();
-            std::printf("%s\n", (" !!! Error writing " + c.ubfrom_name + " !!!").c_str());
-            std::fflush(stdout);
             throw Ortel_Stop{1};
         }
         c.ubfrom = &c.ubfrom_file->stream();

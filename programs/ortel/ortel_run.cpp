@@ -2,6 +2,7 @@
 // status (contract in ortel_run.h).
 #include "programs/ortel/ortel_run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,18 +69,20 @@ int Ortel_Main(const std::vector<std::string>& args) {
     }
     int status = 1;
     try {
+        errno = 0;
         files.scratch.open(s->ch.scratch_name, std::ios::out | std::ios::trunc);
         if (!files.scratch) {
-            Say(" !!! Error writing " + s->ch.scratch_name + " !!!");
+            Ortel_Write_Failed(s->ch, s->ch.scratch_name, errno);
             return 1;
         }
         s->ch.scratch = &files.scratch;
         Say(Ortel_Banner());
         s->ch.job.open = true;
+        errno = 0;
         files.listing.open(s->ch.listing_name, std::ios::out | std::ios::trunc);
         if (!files.listing) {
             // the scratch file, still empty, goes with the run's end below
-            Say(" !!! Error writing " + s->ch.listing_name + " !!!");
+            Ortel_Write_Failed(s->ch, s->ch.listing_name, errno);
             throw Ortel_Stop{1};
         }
         s->ch.listing = &files.listing;
@@ -113,9 +116,10 @@ int Ortel_Main(const std::vector<std::string>& args) {
     for (auto [stream, name] : {std::pair<std::ofstream*, const std::string*>{&files.listing, &s->ch.listing_name},
                                 {&files.scratch, &s->ch.scratch_name}}) {
         if (!stream->is_open()) continue;
+        errno = 0;
         stream->close();
         if (!*stream) {
-            Say(" !!! Error writing " + *name + " !!!");
+            Ortel_Write_Failed(s->ch, *name, errno);
             status = 1;
         }
     }
@@ -131,7 +135,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
             s->ch.ubfrom_file->Discard();
             status = 1;
         } else if (!s->ch.ubfrom_file->Commit()) {
-            Say(" !!! Error writing " + s->ch.ubfrom_name + " !!!");
+            Ortel_Write_Failed(s->ch, s->ch.ubfrom_name, 0, s->ch.ubfrom_file->reason());
             status = 1;
         }
     }

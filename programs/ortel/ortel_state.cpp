@@ -2,36 +2,46 @@
 // ortel_state.h).
 #include "programs/ortel/ortel_state.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "foundation/vtlo_maths.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
 namespace {
 
 // Writes text and a newline; a failed write to a file stops the run.
-void Put_On(std::ostream* out, const std::string& text, const std::string& name, bool is_file) {
+void Put_On(Ortel_Channels& c, std::ostream* out, const std::string& text, const std::string& name, bool is_file) {
     if (!out) return;
+    errno = 0;
     *out << text << '\n';
     if (is_file && !*out) {
-        std::printf("%s\n", (" !!! Error writing " + name + " !!!").c_str());
-        std::fflush(stdout);
+        Ortel_Write_Failed(c, name, errno, name == c.ubfrom_name && c.ubfrom_file ? c.ubfrom_file->reason() : "");
         throw Ortel_Stop{1};
     }
 }
 
 }  // namespace
 
+void Ortel_Write_Failed(Ortel_Channels& c, const std::string& name, int error, const std::string& reason) {
+    if (c.write_failure_said) return;
+    c.write_failure_said = true;
+    const std::string why = reason.empty() ? Write_Failure_Reason(name, error) : reason;
+    std::printf("%s\n", (" !!! Error writing " + name + Result_Not_Written(why) + " !!!").c_str());
+    std::fflush(stdout);
+}
+
 void Ortel_Put(Ortel_Job& s, int32_t unit, const std::string& text) {
     Ortel_Channels& c = s.ch;
     switch (unit) {
-        case 1: Put_On(c.scratch, text, c.scratch_name, true); break;
-        case 4: Put_On(c.ubfrom, text, c.ubfrom_name, true); break;
-        case 6: Put_On(c.screen, text, "standard output", false); break;
-        case 7: Put_On(c.listing, text, c.listing_name, true); break;
+        case 1: Put_On(c, c.scratch, text, c.scratch_name, true); break;
+        case 4: Put_On(c, c.ubfrom, text, c.ubfrom_name, true); break;
+        case 6: Put_On(c, c.screen, text, "standard output", false); break;
+        case 7: Put_On(c, c.listing, text, c.listing_name, true); break;
         default: break;
     }
 }

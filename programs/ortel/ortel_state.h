@@ -151,6 +151,7 @@ struct Ortel_Channels {
     int32_t ListingStream = 7;
     int32_t EchoStream = 6;
     int32_t DetailStream = 1;
+    bool write_failure_said = false;  // a run says its first failed write only
 };
 
 struct Ortel_Job {
@@ -170,6 +171,14 @@ struct Ortel_Job {
 void Ortel_Put(Ortel_Job& s, int32_t unit, const std::string& text);
 // The same text to the listing, then to the screen.
 void Ortel_Put_Both(Ortel_Job& s, const std::string& text);
+
+// Says on the screen that the file `name` could not be written, with the
+// system's reason (`reason`, else what the disk, the process's limits or
+// `error`, errno saved at the failure, say) and that none of the run's
+// results was put in place: " !!! Error writing j.lpt: File too large;
+// none of the results of this run was put in place !!!". A run says its
+// first failed write only: what fails after it follows from it.
+void Ortel_Write_Failed(Ortel_Channels& c, const std::string& name, int error, const std::string& reason = "");
 
 // The current local date and time "DD/MM/YYYY hh:mm:ss", or the time given
 // by ORTEL_CLOCK ("YYYY MM DD hh mm ss [mmm]") so that runs repeat exactly.

@@ -70,7 +70,7 @@ void End_Program() {
 
 namespace {
 
-// The stream of one mode, or nullptr.
+// The stream of one mode, or nullptr (errno then tells why).
 std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
     if (mode == "Unknown") return std::fopen(name.c_str(), "w");
     if (mode == "New") {
@@ -80,8 +80,10 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
         if (!fp) ::close(fd);
         return fp;
     }
+    errno = ENOENT;
     if (mode == "Old") return File_Exists(name) ? std::fopen(name.c_str(), "r+") : nullptr;
     if (mode == "Append") return File_Exists(name) ? std::fopen(name.c_str(), "a") : nullptr;
+    errno = EINVAL;
     return nullptr;
 }
 
@@ -90,30 +92,63 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
 // holds the old content when appended to (a last line cut short completed,
 // so that the new lines follow the old ones whole); nullptr when the mode
 // refuses the name or no temporary file can be made.
-std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode) {
-    if (mode != "Unknown" && mode != "New" && mode != "Old" && mode != "Append") return nullptr;
+std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode, std::string& why) {
+    if (mode != "Unknown" && mode != "New" && mode != "Old" && mode != "Append") {
+        why = System_Reason(EINVAL);
+        return nullptr;
+    }
     const bool exists = File_Exists(name);
-    if (mode == "New" && exists) return nullptr;
-    if ((mode == "Old" || mode == "Append") && !exists) return nullptr;
-    if (Folder_Exists(name)) return nullptr;
+    if (mode == "New" && exists) {
+        why = System_Reason(EEXIST);
+        return nullptr;
+    }
+    if ((mode == "Old" || mode == "Append") && !exists) {
+        why = System_Reason(ENOENT);
+        return nullptr;
+    }
+    if (Folder_Exists(name)) {
+        why = System_Reason(EISDIR);
+        return nullptr;
+    }
     const bool append = mode == "Append";
     auto result = std::make_unique<Result_File>(name, append ? Result_Mode::Append : Result_Mode::Replace);
-    if (!result->ok()) return nullptr;
+    if (!result->ok()) {
+        why = result->reason();
+        return nullptr;
+    }
     std::FILE* fp = nullptr;
+    errno = 0;
     if (!result->Open_With([&fp](const std::string& temp) {
             fp = std::fopen(temp.c_str(), "a");
             return fp != nullptr;
-        }))
+        })) {
+        why = result->reason().empty() ? Write_Failure_Reason(result->path(), errno) : result->reason();
         return nullptr;
+    }
     return std::make_unique<Tarvo_File>(std::move(result), fp);
+}
+
+// Keeps the file opened in the mode under its extension, and says so.
+void Keep_Open(const std::string& key, const std::string& name, std::string_view mode, std::unique_ptr<Tarvo_File> f) {
+    output_files[key] = std::move(f);
+    std::cout << "  -> " << name << " Opened as Mode: " << mode << '\n';
 }
 
 }  // namespace
 
-std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result) {
-    if (result) return Open_Result(name, Trim_Right(mode));
-    std::FILE* fp = Open_Mode(name, Trim_Right(mode));
-    return fp ? std::make_unique<Tarvo_File>(name, fp) : nullptr;
+std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result,
+                                            std::string* why) {
+    std::string reason;
+    std::unique_ptr<Tarvo_File> f;
+    if (result) {
+        f = Open_Result(name, Trim_Right(mode), reason);
+    } else {
+        errno = 0;
+        if (std::FILE* fp = Open_Mode(name, Trim_Right(mode))) f = std::make_unique<Tarvo_File>(name, fp);
+        else reason = Write_Failure_Reason(name, errno);
+    }
+    if (!f && why) *why = reason;
+    return f;
 }
 
 bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode) {
@@ -125,9 +160,39 @@ bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view
         std::cout << "  -> Cannot Open " << name << " as Mode: " << mode << '\n';
         return false;
     }
-    output_files[key] = std::move(f);
-    std::cout << "  -> " << name << " Opened as Mode: " << mode << '\n';
+    Keep_Open(key, name, mode, std::move(f));
     return true;
+}
+
+bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::string_view first,
+                           std::string_view second) {
+    const std::string name = std::string(Trim_Right(code)) + std::string(Trim_Right(ext));
+    const std::string key(Trim_Right(ext));
+    Close_Output_File(key);
+    const bool result = Tarvo_Result_Ext(key);
+    std::string why;
+    if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, first, result, &why)) {
+        Keep_Open(key, name, first, std::move(f));
+        return true;
+    }
+    std::string_view mode = first;
+    if (!second.empty()) {
+        const bool exists = File_Exists(name);
+        std::string why_second;
+        if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, second, result, &why_second)) {
+            // the first mode's failure is said as always where the second
+            // opens the file: it is how a run begins a file it appends to
+            std::cout << "  -> Cannot Open " << name << " as Mode: " << first << '\n';
+            Keep_Open(key, name, second, std::move(f));
+            return true;
+        }
+        if (!(Trim_Right(second) == "New" && exists)) {
+            mode = second;
+            why = why_second;
+        }
+    }
+    std::cout << "  -> Cannot Open " << name << " as Mode: " << mode << Result_Not_Written(why) << '\n';
+    return false;
 }
 
 bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
@@ -192,8 +257,7 @@ bool Read_Write_Pixel_Mask(Tarvo_File& mask, bool existing) {
 void Open_Output_Set() {
     const std::string& code = file_code;
     auto open = [&](const char* ext, const char* first, const char* second) {
-        if (Open_File_Ext(code, ext, first)) return;
-        if (second && Open_File_Ext(code, ext, second)) return;
+        if (Open_File_Ext_Or_Stop(code, ext, first, second ? second : "")) return;
         std::cout.flush();
         throw Tarvo_Exit{1};
     };

@@ -55,10 +55,23 @@ void End_Program_Wait();
 // is closed first.
 bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode);
 
+// Opens the file in the mode `first`, else in `second` (when not empty),
+// for a run that stops when it can open it in neither: true on success,
+// reported as Open_File_Ext reports each mode tried. A file it cannot open
+// is said in one line, with the system's reason and that none of the run's
+// results was put in place ("  -> Cannot Open r.col as Mode: New: No space
+// left on device; none of the results of this run was put in place"): the
+// mode and reason of the second, unless the second refused only a name
+// that exists (New), where they are the first's.
+bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::string_view first,
+                           std::string_view second = {});
+
 // The file of that name opened in a mode as Open_File_Ext opens it (as a
 // result when `result`), reported nowhere and kept by the caller; nullptr
-// when the mode refuses it or it cannot be made.
-std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result);
+// when the mode refuses it or it cannot be made, with why in *why (when
+// given): the system's reason, "File exists" for New over an existing name.
+std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result,
+                                            std::string* why = nullptr);
 
 // The output set of the set-up: ".ans" (and the banner into it), ".col",
 // ".qev", ".lib", ".flg", ".ubm", ".fly", then the mask file read, completed,

@@ -159,7 +159,7 @@ void Print_Summary() {
     const std::vector<std::string> lines = Summary_Lines(&twin_end);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == twin_end && config.twin_given) {
-            if (!Open_File_Ext(file_code, ".twn", "Append") && !Open_File_Ext(file_code, ".twn", "New")) {
+            if (!Open_File_Ext_Or_Stop(file_code, ".twn", "Append", "New")) {
                 std::cout.flush();
                 throw Tarvo_Exit{1};
             }

@@ -290,7 +290,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     }
     // A file that was not written whole makes the run fail.
     if (ell && !ell->Finish()) {
-        std::cout << " => Error writing " << ell->name() << '\n';
+        std::cout << Tarvo_Record_Not_Written(*ell) << '\n';
         status = 1;
     }
     st.ell = nullptr;
@@ -315,7 +315,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     }
     std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';
     if (debug && !debug->Close()) {
-        std::cout << " => Error writing " << debug->name() << '\n';
+        std::cout << Tarvo_Record_Not_Written(*debug) << '\n';
         status = 1;
     }
     c.k_first = Configured_First_Frame();

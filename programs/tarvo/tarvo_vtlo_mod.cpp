@@ -119,6 +119,10 @@ bool Tarvo_Result_Failure_Said() {
     return false;
 }
 
+std::string Tarvo_Record_Not_Written(const Tarvo_File& f) {
+    return " => Error writing " + f.name() + (f.reason().empty() ? "" : ": " + f.reason());
+}
+
 int Tarvo_Finish_Output_Files(int status) {
     // Every file is finished and checked before any result is put in
     // place, so that a run puts all its results in place or none. A record
@@ -136,7 +140,7 @@ int Tarvo_Finish_Output_Files(int status) {
                               << Result_Not_Written(whole ? "it is not a regular file" : f->reason()) << '\n';
                 result_said = true;
             } else if (!reported || whole) {
-                std::cout << " => Error writing " << f->name() << '\n';
+                std::cout << Tarvo_Record_Not_Written(*f) << '\n';
             }
             status = 1;
         }

@@ -249,10 +249,16 @@ Tarvo_File* Output_File(std::string_view ext);
 // to what closes its results.
 bool Close_Output_File(std::string_view ext, Result_Set* set = nullptr);
 
+// The line of a record (the listing, debug.inf, an ellipse file) not
+// written whole: " => Error writing <name>" and ": " and the system's
+// reason, where it is told.
+std::string Tarvo_Record_Not_Written(const Tarvo_File& f);
+
 // The end of the run's output files, when the run ends with `status`, in
 // two steps. Tarvo_Finish_Output_Files: every file still open is finished
 // (" => Error writing <name>" for one not written whole or whose name no
-// result may replace, and the status becomes 1); the status is returned.
+// result may replace, a record with its reason, and the status becomes 1);
+// the status is returned.
 // A result that was not written whole is said once, the first, with the
 // system's reason and that none of the run's results was put in place.
 // Tarvo_Place_Output_Files: when the status is 0, the results still open

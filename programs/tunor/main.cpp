@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "programs/tunor/tunor_main.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 #include "runtime/vtlo_result_file.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
         std::cout << " => Tunor stopped!: " << blocked << std::endl;
         return 1;
     }
-    return vtlo::Program_Exit_Status(vtlo::Tunor_Main(args));
+    return vtlo::Program_Exit_Status(vtlo::Tunor_Main(args), " => Tunor stopped!: ");
 }

@@ -1,6 +1,7 @@
 // The run of Tunor.
 #include "programs/tunor/tunor_main.h"
 
+#include <cerrno>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -27,13 +28,22 @@ double Start_Cpu = 0.0;
 // The log file's name once it is open ("" before).
 std::string Log_Name;
 
+// The line of a log that cannot be made or written ("created" or
+// "written"), with the system's reason where it is told (`error`: errno
+// saved at the failure).
+std::string Log_Failure(const std::string& name, const char* what, int error) {
+    const std::string reason = Write_Failure_Reason(name, error);
+    return "Error! The log file " + name + " cannot be " + what + (reason.empty() ? "" : ": " + reason);
+}
+
 // False, with the run's error set, when a write to the log failed (a full
 // disk, say): what was written is flushed first, so the failure shows.
 bool Log_Written() {
     if (!Tunor_Log.is_open()) return true;
+    errno = 0;
     Tunor_Log.flush();
     if (Tunor_Log.good()) return true;
-    if (Tunor_Error.ierr == 0) Tunor_Error.set("Error! The log file " + Log_Name + " cannot be written");
+    if (Tunor_Error.ierr == 0) Tunor_Error.set(Log_Failure(Log_Name, "written", errno));
     return false;
 }
 }
@@ -119,12 +129,15 @@ int Stop_Tunor() {
     std::cout.flush();
     // The log's last lines: a failure to write them shows at its closing.
     bool log_failed = false;
+    int log_error = 0;
     if (Tunor_Log.is_open()) {
+        errno = 0;
         Tunor_Log.close();
         log_failed = Tunor_Log.fail();
+        log_error = errno;
     }
     if (log_failed && !failed) {
-        std::cout << " => Error! The log file " << Log_Name << " cannot be written\n";
+        std::cout << " => " << Log_Failure(Log_Name, "written", log_error) << '\n';
         std::cout.flush();
     }
     return failed || log_failed ? 1 : 0;
@@ -171,8 +184,9 @@ int Tunor_Main(const std::vector<std::string>& args) {
     std::string job_name;
     Get_Tunor_Job(args, job_name);
     if (Tunor_Error.ierr > 0) return Stop_Tunor();
+    errno = 0;
     if (!Open_Tunor_Log(job_name)) {
-        Tunor_Error.set("Error! The log file " + job_name + ".log cannot be created");
+        Tunor_Error.set(Log_Failure(job_name + ".log", "created", errno));
         return Stop_Tunor();
     }
     Log_Name = job_name + ".log";

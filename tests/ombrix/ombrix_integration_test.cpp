@@ -569,8 +569,10 @@ TEST(OmbrixResults, FailedWritesStopTheRun) {
         (hkl_fails ? hkl : qev).setstate(std::ios::badbit);
         Ombrix_Program_Error.clear();
         integrate_scan_to(report, hkl, qev, v, top.s, phases, lib, list, false);
-        EXPECT_EQ(Ombrix_Program_Error.msg, hkl_fails ? "write_hkl: cannot write the file job.hkl"
-                                                      : "write_qev: cannot write the file job.qev");
+        // a stream of no file: no system's reason to give
+        EXPECT_EQ(Ombrix_Program_Error.msg, std::string(hkl_fails ? "write_hkl: cannot write the file job.hkl"
+                                                                  : "write_qev: cannot write the file job.qev") +
+                                                "; none of the results of this run was put in place");
     }
 
     // The report files of both passes, without their folder.
@@ -588,10 +590,12 @@ TEST(OmbrixResults, FailedWritesStopTheRun) {
     OMBRIX_REFLIST list{reflection(20, 20, 10)};
     Ombrix_Program_Error.clear();
     first_pass(v, scan.s, phases, lib, list);
-    EXPECT_EQ(Ombrix_Program_Error.msg, "first_pass: cannot write the file Info/s1_first_pass.dat");
+    EXPECT_EQ(Ombrix_Program_Error.msg, "first_pass: cannot write the file Info/s1_first_pass.dat: No such file or "
+                                        "directory; none of the results of this run was put in place");
     Ombrix_Program_Error.clear();
     integrate_scan(v, scan.s, phases, lib, list);
-    EXPECT_EQ(Ombrix_Program_Error.msg, "integrate_scan: cannot write the file Info/s1_integration.dat");
+    EXPECT_EQ(Ombrix_Program_Error.msg, "integrate_scan: cannot write the file Info/s1_integration.dat: No such file "
+                                        "or directory; none of the results of this run was put in place");
     fs::current_path(here);
     fs::remove_all(dir);
     Ombrix_Program_Error.clear();

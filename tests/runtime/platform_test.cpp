@@ -1,7 +1,10 @@
 // The platform layer: paths, folders, environment, running programs, clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "runtime/vtlo_platform.h"
@@ -358,4 +362,83 @@ TEST(Clock, CpuTimeAndLocalDateTime) {
     std::time_t back = std::mktime(&tm);
     EXPECT_GE(back, before - 1);
     EXPECT_LE(back, after + 1);
+}
+
+namespace {
+
+// The pipe on which the handler of the signal tests says that it ran.
+int handler_ran_fd = -1;
+
+// A handler that ends the process, as a cleanup handler does: its work
+// (removing files) takes a moment, then it says that it ran it through,
+// puts the default action back and raises the signal again.
+extern "C" void Say_Then_End(int sig) {
+    Sleep_Milliseconds(2);
+    const char ran = 'h';
+    (void)Write_All(handler_ran_fd, &ran, 1);
+    Default_Signal(sig);
+    Raise_Signal(sig);
+}
+
+}  // namespace
+
+TEST(Signals, ASignalSentTwiceAtOnceFindsTheHandler) {
+    // `timeout` and batch systems send their signal again at once: the
+    // second one must wait for the handler, or run it on another thread,
+    // never end the process by the default action before the handler ran.
+    // The child is busy (on a processor of its own, where a signal is taken
+    // within microseconds), with or without a second thread that takes
+    // signals; each case is tried many times, the moment being a race.
+    struct Case {
+        int sig;
+        bool other_thread;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.other_thread ? " with another thread" : ""));
+        int lost = 0, tries = 300;
+        for (int k = 0; k < tries; ++k) {
+            int ran[2], ready[2];
+            ASSERT_EQ(::pipe(ran), 0);
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t p = ::fork();
+            ASSERT_GE(p, 0);
+            if (p == 0) {
+                ::close(ran[0]);
+                ::close(ready[0]);
+                handler_ran_fd = ran[1];
+                Install_Signal_Handler(c.sig, Say_Then_End);
+                if (c.other_thread) std::thread([] {
+                        for (;;) ::pause();
+                    }).detach();
+                const char go = 'r';
+                (void)Write_All(ready[1], &go, 1);
+                volatile bool busy = true;
+                while (busy) {
+                }
+                ::_exit(0);
+            }
+            ::close(ran[1]);
+            ::close(ready[1]);
+            char got = 0;
+            ASSERT_EQ(Read_Up_To(ready[0], &got, 1), 1u);
+            ::close(ready[0]);
+            // no gap, or a few microseconds: about the time a signal takes
+            // to reach a busy process, where the second one comes as the
+            // first is taken
+            const auto gap = std::chrono::microseconds(k % 6 == 0 ? 0 : k % 6 * 2);
+            ::kill(p, c.sig);
+            for (const auto sent = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - sent < gap;) {
+            }
+            ::kill(p, c.sig);
+            int st = 0;
+            ASSERT_EQ(::waitpid(p, &st, 0), p);
+            char said[4] = {};
+            const std::size_t n = Read_Up_To(ran[0], said, sizeof said);
+            ::close(ran[0]);
+            ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+            EXPECT_EQ(WTERMSIG(st), c.sig);
+            if (n == 0) ++lost;
+        }
+        EXPECT_EQ(lost, 0) << "of " << tries << " runs, ended before the handler had done its work";
+    }
 }

@@ -431,7 +431,7 @@ TEST(TarvoRunFromMemory, DebugFileOnAFullDiskFailsTheRun) {
     const int status = Tarvo_Run(loader);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find(" => Error writing debug.inf\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => Error writing debug.inf: No space left on device\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
 }
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "programs/tools/brethil/brethil.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return vtlo::Program_Exit_Status(vtlo::Brethil_Main(args, std::cout));
+    return vtlo::Program_Exit_Status(vtlo::Brethil_Main(args, std::cout), " => Brethil: ");
 }

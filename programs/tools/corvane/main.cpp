@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "programs/tools/corvane/corvane.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

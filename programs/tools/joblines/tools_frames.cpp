@@ -127,19 +127,24 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
         err_nexus = false;
         WRITE_SIMPLE_NEXUS(out_name, scan, true, std::nullopt, &results);
         if (err_nexus) {
-            out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
             // a scan read without angles is written without them: say why it has none
             const std::string why = Nexus_Angles_Reason(scan);
             const bool scan_fault = !why.empty() && why != "no angles";
-            if (scan_fault) out << "      " << name << ": " << why << '\n';
             status = 1;
-            // a scan that could not be written for what it holds lets the
-            // run go on to the next (it puts none in place); a file that
-            // cannot be written (a full disk) stops it
+            // a file that cannot be written (a full disk, a read-only
+            // folder) stops the run, said once in one line with the
+            // system's reason
             if (!scan_fault) {
-                out << " => Error! " << out_name << " not written" << Result_Not_Written(results.failed_reason()) << '\n';
+                std::string reason = results.failed_reason();
+                if (reason.empty()) reason = Write_Failure_Probe(out_name);
+                if (reason.empty()) reason = ERR_NEXUS_MESS;
+                out << " => Error! " << out_name << " not written" << Result_Not_Written(reason) << '\n';
                 return 1;
             }
+            // a scan that could not be written for what it holds lets the
+            // run go on to the next (it puts none in place)
+            out << " => Error writing " << out_name << '\n' << "      " << ERR_NEXUS_MESS << '\n';
+            out << "      " << name << ": " << why << '\n';
         }
     }
     // Scans were given and none could be read: the run made nothing.

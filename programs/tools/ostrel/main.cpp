@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "programs/tools/ostrel/ostrel.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 #include "runtime/vtlo_result_file.h"
 
 int main() {
@@ -16,5 +16,5 @@ int main() {
         std::cout << " => Ostrel: " << blocked << std::endl;
         return 1;
     }
-    return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout));
+    return vtlo::Program_Exit_Status(vtlo::Ostrel_Main(std::cout), " => Ostrel: ");
 }

@@ -21,6 +21,16 @@ namespace {
 
 const char* const Read_Error = "Error reading vtl file";
 
+// The words after the name of a result that cannot be made: the system's
+// reason (or what the name stands for, where no result may replace it) and
+// that none of the run's results was put in place.
+std::string Not_Made(const Result_File& f) {
+    std::string reason = f.reason();
+    if (reason.empty() && !f.Target_Replaceable())
+        reason = Folder_Exists(f.target()) ? "it is a folder" : "it is not a regular file";
+    return Result_Not_Written(reason);
+}
+
 void Banner(std::ostream& out) {
     const std::string rule = "    " + std::string(50, '=') + " ";
     out << rule << '\n'
@@ -233,10 +243,11 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     const Result_Mode mode = s.append ? Result_Mode::Append : Result_Mode::Replace;
     Result_File list_file(list_name, mode);
     std::ostream& list = list_file.stream();
-    if (!list || !list_file.Target_Replaceable()) return Fatal(out, "Cannot open the peak list " + list_name);
+    if (!list || !list_file.Target_Replaceable()) return Fatal(out, "Cannot open the peak list " + list_name + Not_Made(list_file));
     if (!s.append) list << Soltren_Peak_List_Header() << '\n';
     Result_File user_hkl("user.hkl", mode);
-    if (!user_hkl.stream() || !user_hkl.Target_Replaceable()) return Fatal(out, "Cannot open the file user.hkl");
+    if (!user_hkl.stream() || !user_hkl.Target_Replaceable())
+        return Fatal(out, "Cannot open the file user.hkl" + Not_Made(user_hkl));
 
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({1, 2, 3, 6, 7, Nexus_Detector_Row(Current_Instrm.name)});
@@ -308,7 +319,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         Result_File marker_file(marker_name);
         std::ostream& marker = marker_file.stream();
         if (!marker || !marker_file.Target_Replaceable())
-            return Fatal(out, "Cannot create the marker file " + marker_name);
+            return Fatal(out, "Cannot create the marker file " + marker_name + Not_Made(marker_file));
         marker << Soltren_Marker_Header() << '\n';
         for (const Soltren_Peak& p : peaks) {
             if (p.close_edge || p.out_box) continue;

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "programs/tools/tessaly/tessaly.h"
-#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_program_exit.h"
 
-int main() { return vtlo::Program_Exit_Status(vtlo::Tessaly_Main(std::cout)); }
+int main() {
+    return vtlo::Program_Exit_Status(vtlo::Tessaly_Main(std::cout), "     => Tessaly stopped!: ");
+}

@@ -239,12 +239,14 @@ def test_unwritable_outputs(tmp_path):
     (tmp_path / "run.log").mkdir()  # the log cannot be opened
     rc, out = ombrix(tmp_path, "run")
     assert rc == 1
-    assert stop_lines(out) == " => Ombrix stopped!: open_files: cannot open the file run.log"
+    assert stop_lines(out) == (" => Ombrix stopped!: open_files: cannot open the file run.log: Is a directory; none of "
+                               "the results of this run was put in place")
     (tmp_path / "run.log").rmdir()
     (tmp_path / "Markers").write_text("a file in the folder's place")
     rc, out = ombrix(tmp_path, "run")
     assert rc == 1
-    assert stop_lines(out) == " => Ombrix stopped!: make_folders: cannot create the folder Markers"
+    assert stop_lines(out) == (" => Ombrix stopped!: make_folders: cannot create the folder Markers: Not a directory; "
+                               "none of the results of this run was put in place")
     if os.geteuid() != 0:
         ro = tmp_path / "ro"
         ro.mkdir()
@@ -254,6 +256,7 @@ def test_unwritable_outputs(tmp_path):
         try:
             rc, out = ombrix(ro, "run")
             assert rc == 1
-            assert stop_lines(out) == " => Ombrix stopped!: open_files: cannot open the file run.log"
+            assert stop_lines(out) == (" => Ombrix stopped!: open_files: cannot open the file run.log: Permission "
+                                       "denied; none of the results of this run was put in place")
         finally:
             ro.chmod(0o755)

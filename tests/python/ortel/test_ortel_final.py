@@ -241,7 +241,8 @@ def test_ubfrom_options_and_failures(tmp_path):
     (tmp_path / "ubfrom.qev").mkdir()
     (tmp_path / "ubfrom.qev" / "kept").write_text("old\n")
     rc, out, _ = run(tmp_path, text3)
-    assert rc == 1 and " !!! Error writing ubfrom.qev !!!" in out.splitlines()
+    assert rc == 1 and (" !!! Error writing ubfrom.qev: it is a folder; none of the results of this run was put in place"
+                        " !!!") in out.splitlines()
     assert [p.name for p in (tmp_path / "ubfrom.qev").iterdir()] == ["kept"]
     assert not list(tmp_path.glob(".ubfrom.qev.tmp*"))
     shutil.rmtree(tmp_path / "ubfrom.qev")

@@ -51,7 +51,8 @@ def test_default_job_and_missing_file(tmp_path):
     (tmp_path / "x.dat").write_text(p3_job())
     (tmp_path / "x.lpt").mkdir()
     rc, out = ortel(tmp_path, "x.dat")
-    assert (rc, out.splitlines()[-1]) == (1, " !!! Error writing x.lpt !!!")
+    assert (rc, out.splitlines()[-1]) == (1, " !!! Error writing x.lpt: Is a directory; none of the results of "
+                                              "this run was put in place !!!")
     assert not (tmp_path / "PROGRAM_QEV_UB.tmp").exists()
 
 

@@ -100,6 +100,15 @@ def tarvo_make(d):
     return ["r"]
 
 
+def with_args(make, args):
+    """A maker of a program's inputs (make(d), as the example kit's) that
+    returns the command-line arguments `args`."""
+    def made(d):
+        make(d)
+        return args
+    return made
+
+
 def good_runs(tmp_path_factory, programs):
     """made(name, to=None, key=(), edit=None) -> (folder, results, inputs):
     the good run of programs[name] (a record with make, a function that

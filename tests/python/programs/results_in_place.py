@@ -70,11 +70,12 @@ class _Watch:
         os.close(self.fd)
 
 
-def signal_at_first_result(start, folder, results, sig, timeout=300, at_first_temporary=False):
+def signal_at_first_result(start, folder, results, sig, timeout=300, at_first_temporary=False, times=1):
     """Starts the run (start() returns its Popen, its output piped), sends
     `sig` the moment the first of `results` (names relative to folder) is put
     in place (with at_first_temporary, the moment the run makes its first
-    temporary in a folder of the results), and waits for the run to end.
+    temporary in a folder of the results), `times` times with no gap (as
+    `timeout` and batch systems send it again), and waits for the run to end.
     Returns (the run's exit status, its output). Fails when the run ended
     before that moment."""
     folder = pathlib.Path(folder)
@@ -97,7 +98,8 @@ def signal_at_first_result(start, folder, results, sig, timeout=300, at_first_te
         sent = False
         while not sent:
             if any(the_moment(p) for p in watch.moved(0.05)):
-                proc.send_signal(sig)
+                for _ in range(times):
+                    os.kill(proc.pid, sig)
                 sent = True
             elif proc.poll() is not None:
                 reader.join()

@@ -116,9 +116,9 @@ def tarvo_linked(legacy):
     """The run's records, written in place, fail on the link; the appended
     results refuse it at the start, since their old content, a device,
     cannot be copied."""
-    lines = {f: f" => Error writing {f}" for f in ("debug.inf", "r.ans")}
+    lines = {f: f" => Error writing {f}: {FULL}" for f in ("debug.inf", "r.ans")}
     for f in ("r.col", "r.qev"):
-        lines[f] = f"  -> Cannot Open {f} as Mode: New"
+        lines[f] = f"  -> Cannot Open {f} as Mode: Append: it is not a regular file{NONE}"
     if not legacy:
         for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
             lines[f] = f" => The ellipse file {f} could not be written; no ellipse files in this run"
@@ -136,6 +136,9 @@ OMBRIX_RESULTS = ["Boxes/scan_01.bxb", "Boxes/scan_01.bxp", "Info/scan_01_first_
                   "synth.lib"]
 POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 
+NONE = "; none of the results of this run was put in place"
+FULL = "No space left on device"
+
 # The NeXus files are written under a temporary name of their own, made
 # anew by each run: a link in their place is replaced, so they are shown
 # unwritable by the run in which no file can grow. Files that a run leaves
@@ -144,14 +147,14 @@ POLVEX_FILES = ["000001.xys", "000001_000002.xys", "000002.xys"]
 # weak reflections that a library models) are not linked.
 CASES = {
     "Ombrix": case("Ombrix", small_jobs.ombrix, OMBRIX_RESULTS + ["synth.log", "synth.mrk", "synth.qev"],
-                   {"synth.log": " => Ombrix stopped!: cannot write the file synth.log"}, ["synth.log"],
+                   {"synth.log": f" => Ombrix stopped!: cannot write the file synth.log: {FULL}{NONE}"}, ["synth.log"],
                    replaced=OMBRIX_RESULTS),
     "Ortel": case("Ortel", ortel_job, ["PROGRAM_QEV_UB.tmp", "j.lpt", "ubfrom.qev"],
-                  {f: f" !!! Error writing {f} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
-                  ["PROGRAM_QEV_UB.tmp", "j.lpt"], replaced=["ubfrom.qev"]),
+                  {f: f" !!! Error writing {f}: {FULL}{NONE} !!!" for f in ("PROGRAM_QEV_UB.tmp", "j.lpt")},
+                  ["PROGRAM_QEV_UB.tmp"], replaced=["ubfrom.qev"]),
     "Polvex": case("Polvex", small_jobs.polvex, POLVEX_FILES, unwritable=POLVEX_FILES[:1], replaced=POLVEX_FILES),
     "Tunor": case("Tunor", small_jobs.tunor, ["job.log"],
-                  {"job.log": " => Tunor stopped!: Error! The log file job.log cannot be written"},
+                  {"job.log": f" => Tunor stopped!: Error! The log file job.log cannot be written: {FULL}"},
                   unwritable=["job.log"]),
     "Tarvo": case("Tarvo", tarvo_job, ELLIPSES + TARVO_FILES, tarvo_linked(False), ELLIPSES[:1] + TARVO_UNWRITABLE,
                   replaced=TARVO_REPLACED),
@@ -325,6 +328,17 @@ def standard_output(how):
         os.close(w)
 
 
+# Each program's stop form, in which it says a standard output it could
+# not write (what comes before and after the words); a program that has
+# results says too that none of them was put in place.
+STOPS = {"Ombrix": (" => Ombrix stopped!: ", ""), "Ortel": (" !!! ", " !!!"), "Polvex": (" => Polvex stopped!: ", ""),
+         "Tunor": (" => Tunor stopped!: ", ""), "Tarvo": (" => Message Error: ", ""),
+         "TarvoLegacy": (" => Message Error: ", ""), "Soltren": (" => Fatal error: ", ""),
+         "Tessaly": ("     => Tessaly stopped!: ", ""), "Brethil": (" => Brethil: ", ""), "Lumeth": (" => ", ""),
+         "Corvane": (" => ", ""), "Ostrel": (" => Ostrel: ", ""), "Vorlin": (" => Program stopped!: ", "")}
+REASONS = {"full disk": "No space left on device", "reader gone": "Broken pipe"}
+
+
 @pytest.mark.parametrize("how", ["full disk", "reader gone"])
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_standard_output_on_a_full_disk(tmp_path, name, how):
@@ -334,7 +348,9 @@ def test_standard_output_on_a_full_disk(tmp_path, name, how):
     with standard_output(how) as out:
         rc, err = run(c["program"], tmp_path, args, stdout=out)
     assert rc == 1, err
-    assert err.splitlines()[-1:] == [" => Error writing standard output"], err
+    stop, end = STOPS[c["program"]]
+    none = "; none of the results of this run was put in place" if c["replaced"] else ""
+    assert err.splitlines()[-1:] == [f"{stop}Error writing standard output: {REASONS[how]}{none}{end}"], err
     # a run that ends with status 1 puts no result in place, and leaves no
     # temporary: only its records are new
     assert [f for f in c["replaced"] if (tmp_path / f).exists()] == [], err

@@ -162,7 +162,8 @@ def test_standard_output_on_a_full_device(tmp_path, good_run, build, twin):
     with open("/dev/full", "w") as full:
         rc, err = run(build, d, stdout=full)
     assert rc == 1, err[-3000:]
-    assert err.splitlines()[-1:] == [" => Error writing standard output"], err[-3000:]
+    assert err.splitlines()[-1:] == [" => Message Error: Error writing standard output: No space left on device; "
+                                     "none of the results of this run was put in place"], err[-3000:]
     assert results(d, names) == before
     assert not temporaries(d)
 

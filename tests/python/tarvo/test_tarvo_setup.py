@@ -56,6 +56,9 @@ def opened(name, mode):
     return f"  -> {name} Opened as Mode: {mode}"
 
 
+NONE = "; none of the results of this run was put in place"
+
+
 def cannot(name, mode):
     return f"  -> Cannot Open {name} as Mode: {mode}"
 
@@ -229,8 +232,10 @@ def test_output_file_that_cannot_be_opened(work):
     rc, out = tarvo(work, "r")
     assert rc == 1
     lines = after_echo(out.split("\n"))
+    # a file the run cannot open in either mode stops it, said once with
+    # the system's reason
     assert lines[14:] == [opened("r.ans", "Unknown"), cannot("r.col", "Append"), opened("r.col", "New"),
-                          cannot("r.qev", "Append"), cannot("r.qev", "New"), ""]
+                          cannot("r.qev", "New") + ": Is a directory" + NONE, ""]
     assert (work / "r.ans").read_text().split("\n")[:14] == banner()
     assert sorted(p.name for p in work.iterdir()) == ["data", "r.ans", "r.qev", "r.usr"]
     # The twin file fails the same way, at the end of the summary.
@@ -239,7 +244,7 @@ def test_output_file_that_cannot_be_opened(work):
     (work / "t.twn").mkdir()
     rc, out = tarvo(work, "t")
     assert rc == 1
-    assert out.split("\n")[-3:] == [cannot("t.twn", "Append"), cannot("t.twn", "New"), ""]
+    assert out.split("\n")[-2:] == [cannot("t.twn", "New") + ": Is a directory" + NONE, ""]
 
 
 @pytest.mark.parametrize("build", ["Tarvo", "TarvoLegacy"])

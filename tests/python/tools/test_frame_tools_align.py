@@ -169,10 +169,10 @@ def test_lumeth_failed_write(tmp_path):
     rc, out = run("Lumeth", tmp_path, "job.vtl")
     lines = out.splitlines()
     assert rc == 1
-    assert lines[3:5] == [" => Writting nexus file a_align.nxs", " => Error writing a_align.nxs"]
-    assert lines[5].startswith("      write_simple_nexus: ")
-    # the run stops there, saying that none of its scans was put in place
-    assert lines[6:] == [" => Error! a_align.nxs not written: it is a folder; none of the results of this run was put"
+    # the run stops there, saying once why and that none of its scans was
+    # put in place
+    assert lines[3:] == [" => Writting nexus file a_align.nxs",
+                         " => Error! a_align.nxs not written: it is a folder; none of the results of this run was put"
                          " in place"]
     assert (tmp_path / "a_align.nxs").is_dir()
     # a run that failed to write one scan puts none in place

@@ -459,7 +459,8 @@ def test_centroid_example_headers_k12_and_ga_d(tmp_path):
 def test_append_and_output_folder(tmp_path):
     setup_job(tmp_path, "instrument_file i.instr\noutput_dir results/\nscans 1\ns1.nxs\n")
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert (rc, body(out)[-1]) == (1, " => Fatal error: Cannot open the peak list results/run1.xyz")
+    assert (rc, body(out)[-1]) == (1, " => Fatal error: Cannot open the peak list results/run1.xyz: No such file or "
+                                      "directory; none of the results of this run was put in place")
     (tmp_path / "results").mkdir()
     (tmp_path / "user.hkl").write_text("kept\n")
     assert ft.run("Soltren", tmp_path, "run1.vtl")[0] == 0
@@ -475,7 +476,8 @@ def test_append_and_output_folder(tmp_path):
     (tmp_path / "s1.mrk").unlink()
     (tmp_path / "s1.mrk").mkdir()
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert (rc, body(out)[-1]) == (1, " => Fatal error: Cannot create the marker file s1.mrk")
+    assert (rc, body(out)[-1]) == (1, " => Fatal error: Cannot create the marker file s1.mrk: it is a folder; none of "
+                                      "the results of this run was put in place")
 
 
 @pytest.mark.parametrize("ga_d,used", [(0.005, 40.0), (30.0, 30.0)])

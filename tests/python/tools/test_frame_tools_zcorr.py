@@ -158,8 +158,11 @@ def test_corvane_skipped_scans_and_failed_write(tmp_path):
     rc, out = run("Corvane", tmp_path, "job.vtl")
     lines = out.splitlines()
     assert rc == 1
-    assert lines[3:5] == [" => Writting nexus file a_zcorr.nxs", " => Error writing a_zcorr.nxs"]
-    assert lines[5].startswith("      write_simple_nexus: ")
+    # the run stops there, saying once why and that none of its scans was
+    # put in place
+    assert lines[3:] == [" => Writting nexus file a_zcorr.nxs",
+                         " => Error! a_zcorr.nxs not written: it is a folder; none of the results of this run was put"
+                         " in place"]
     assert (tmp_path / "a_zcorr.nxs").is_dir()
     # a run that failed to write one scan puts none in place
     assert not (tmp_path / "c_zcorr.nxs").exists()

@@ -286,7 +286,7 @@ def test_process_and_log_names(tmp_path):
     (data_dir / "job.log").mkdir()
     res = tunor(work, "../data/job")
     assert res.returncode == 1
-    assert " => Tunor stopped!: Error! The log file ../data/job.log cannot be created" in res.stdout
+    assert " => Tunor stopped!: Error! The log file ../data/job.log cannot be created: Is a directory" in res.stdout
 
 
 def run_job(folder, truth, start, setup, data, vary, **kw):
@@ -358,9 +358,9 @@ LOG_NOT_WRITTEN = "Error! The log file job.log cannot be written"
 
 @pytest.mark.parametrize("limit_of,xfsz,line", [
     # the log's stop lines fail at its closing
-    (lambda size: size - 20, signal.SIG_IGN, " => " + LOG_NOT_WRITTEN),
+    (lambda size: size - 20, signal.SIG_IGN, " => " + LOG_NOT_WRITTEN + ": File too large"),
     # the log fails before the fit, which does not run
-    (lambda size: 1024, signal.SIG_DFL, " => Tunor stopped!: " + LOG_NOT_WRITTEN),
+    (lambda size: 1024, signal.SIG_DFL, " => Tunor stopped!: " + LOG_NOT_WRITTEN + ": File too large"),
 ], ids=["last lines, SIGXFSZ ignored", "ulimit -f 1, SIGXFSZ at its default"])
 def test_log_that_cannot_be_written_whole(tmp_path, limit_of, xfsz, line):
     """The log may grow to a limit and no further: 20 bytes short of a good

@@ -53,10 +53,6 @@ std::string Origin_Message(std::string_view setting) {
            std::string(vtlo::Trim_Both(setting));
 }
 
-std::string Star_Message(std::string_view setting) {
-    return " => Wrong setting! A '*' is no part of a setting: " + std::string(vtlo::Trim_Both(setting));
-}
-
 std::string Inverse_Message(std::string_view setting) {
     return " => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
            "write: " +
@@ -83,7 +79,9 @@ std::string Closure_Message(std::string_view why, std::string_view setting) {
 constexpr double Rotation_Bound = 10.0;
 // The bound on the coefficients of the inverse setting: its text writes
 // integers below 1000 in size (beyond, asterisks).
-constexpr float Inverse_Bound = 1000.0f;
+constexpr double Inverse_Bound = 1000.0;
+// The length of the record's operator texts (symop_symbol, msymop_symbol).
+constexpr std::size_t Operator_Text_Length = 40;
 
 Mat3 Transposed(const Mat3& m) {
     Mat3 t;
@@ -311,32 +309,40 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
         return;
     }
-    // The reader takes "1*2" as 2 (a repeat count); the transformation texts
-    // hold the setting as given.
-    if (setting.find('*') != std::string_view::npos) {
-        Legacy_Set_Symmetry_Error(Star_Message(setting));
-        return;
-    }
-    const float det = Legacy_Determ3D_R(M);
-    if (det < 0.0f) {
+    // The determinant and the inverse in double precision, held in single
+    // only once formed: in single precision a setting of determinant 1 whose
+    // inverse has coefficients of 1000 or more ("a,b,-4333a+c") could come
+    // out singular, of a negative determinant or of millions of lattice
+    // points, refused for a reason it does not have.
+    const Mat3 P = Transposed(M);
+    const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
+    if (exact.det < 0.0) {
         Legacy_Set_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
         return;
     }
-    Mat3 P = Transposed(M);
-    Mat3 Q{};
-    int32_t ifail = 0;
-    Legacy_Invert_3x3(P, Q, ifail);
-    if (ifail != 0) {
+    if (exact.singular) {
         Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
         return;
     }
-    Mat3 Minv{};
-    Legacy_Invert_3x3(M, Minv, ifail);
+    // A coefficient of the inverse setting that its text cannot write
+    // ("***a"), before any bound that such an inverse would fail as well (an
+    // origin of the inverse setting beyond 256).
+    if (!Legacy_Coefficients_Below(exact.Q, Inverse_Bound)) {
+        Legacy_Set_Symmetry_Error(Inverse_Message(setting));
+        return;
+    }
+    const float det = static_cast<float>(exact.det);
+    const Mat3 Q = Legacy_Mat3_Single(exact.Q);
+    const Mat3 Minv = Transposed(Q);
 
     // The inverse setting: the old basis in the new one and the old origin
     // in new coordinates.
-    Legacy_Tr q = Legacy_Mat3_Apply(Q, o);
-    for (float& v : q) v = -v;
+    Legacy_Tr q{};
+    for (int i = 1; i <= 3; ++i) {
+        double v = 0.0;
+        for (int j = 1; j <= 3; ++j) v -= exact.Q(i, j) * static_cast<double>(o[static_cast<std::size_t>(j - 1)]);
+        q[static_cast<std::size_t>(i - 1)] = static_cast<float>(v);
+    }
     // An origin whose fraction single precision cannot hold (100000001/4
     // reads as 25000000, 1+19 as 1e19), given or in the inverse setting, is
     // refused: its operators did not close modulo the new lattice, and its
@@ -364,7 +370,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // 192 (8a,8b,8c of P 1, 4a,4b,4c of F m -3 m 1') cannot be held and is
     // refused before any is searched. Those held give at most 18432
     // operators (96 a lattice point, of a grey cubic group).
-    const double det_applied = inverse && *inverse ? 1.0 / static_cast<double>(det) : static_cast<double>(det);
+    const double det_applied = inverse && *inverse ? 1.0 / exact.det : exact.det;
     const double points = det_applied * static_cast<double>(nlat_in);
     if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
         Legacy_Set_Symmetry_Error(Cell_Message(points, setting));
@@ -382,9 +388,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     }
     // A coefficient that the inverse setting's text cannot write ("***a").
     {
-        bool held = inverse_setting.find('*') == std::string::npos;
-        for (float x : Minv.e)
-            held = held && std::fabs(x) < Inverse_Bound && !(Legacy_Is_Integer(x) && std::fabs(std::round(x)) >= Inverse_Bound);
+        const bool held = inverse_setting.find('*') == std::string::npos;
         if (!held) {
             Legacy_Set_Symmetry_Error(Inverse_Message(setting));
             return;
@@ -400,13 +404,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     Mat3d Pd, Qd;
     std::array<double, 3> od{};
     {
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) Pd(i, j) = static_cast<double>(M(j, i));
-        Qd = Legacy_Matinv3_D(Pd);
-        if (Qd == Mat3d{}) {  // singular in double precision, not in single
-            Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
-            return;
-        }
+        Pd = exact.P;
+        Qd = exact.Q;
         for (std::size_t i = 0; i < 3; ++i) od[i] = o[i];
         if (inverse && *inverse) {
             std::array<double, 3> qd{};
@@ -669,7 +668,52 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         }
     }
 
-    // Output operators, moment parts and anti-translations.
+    // Output operators, moment parts and their texts. The texts are written
+    // first: a text that its 40 characters cannot hold whole (a cut one read
+    // as another operator: -2x-2y+z+4 for -2x-2y+z+4/5) refuses the setting,
+    // the record left fresh.
+    std::vector<SYM_OPER_TYPE> out_ops(static_cast<std::size_t>(m));
+    std::vector<MSYM_OPER_TYPE> out_mops(static_cast<std::size_t>(m));
+    std::vector<std::string> positions(static_cast<std::size_t>(m)), moments(static_cast<std::size_t>(m));
+    for (int32_t i = 1; i <= m; ++i) {
+        const Work_Op& w = ops[static_cast<std::size_t>(i - 1)];
+        SYM_OPER_TYPE& so = out_ops[static_cast<std::size_t>(i - 1)];
+        for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
+        so.tr = w.tr;
+        // The moment part takes the sign of the determinant of the rotation
+        // as well: of the integral Q R P, whose determinant is the input R's.
+        const int32_t e = (Legacy_Triple_Product_I(so.rot) < 0 ? -1 : 1) * w.theta;
+        MSYM_OPER_TYPE& mo = out_mops[static_cast<std::size_t>(i - 1)];
+        for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
+        mo.phas = static_cast<float>(w.theta);
+        // The position part, and the moment part in mx, my, mz or in u, v,
+        // w as the group's notation says.
+        vtlo::Fixed_String text(132);
+        Legacy_Magnetic_Op_String(so.rot, mo.rot, so.tr, text);
+        const std::string s(text.Trimmed());
+        const std::size_t p = s.find(';');
+        std::string position = p == std::string::npos ? std::string() : s.substr(1, p - 1);
+        std::string moment = p == std::string::npos ? std::string() : s.substr(p + 1, s.size() - p - 2);
+        if (g.mxmymz_notation) {
+            std::string longer;
+            for (char c : moment) {
+                if (c == 'u') longer += "mx";
+                else if (c == 'v') longer += "my";
+                else if (c == 'w') longer += "mz";
+                else longer += c;
+            }
+            moment = longer;
+        }
+        for (const std::string* t : {&position, &moment}) {
+            if (!Legacy_Operator_Text_Fits(*t, Operator_Text_Length)) {
+                Legacy_Reset_Magnetic_SpaceGroup(new_group);
+                Legacy_Set_Symmetry_Error(Legacy_Operator_Text_Message(*t, Operator_Text_Length));
+                return;
+            }
+        }
+        positions[static_cast<std::size_t>(i - 1)] = std::move(position);
+        moments[static_cast<std::size_t>(i - 1)] = std::move(moment);
+    }
     new_group.sym_op.Allocate(m);
     new_group.msym_op.Allocate(m);
     new_group.symop_symbol.Allocate(m);
@@ -677,21 +721,17 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     std::vector<Legacy_Tr> anti;
     for (int32_t i = 1; i <= m; ++i) {
         const Work_Op& w = ops[static_cast<std::size_t>(i - 1)];
-        SYM_OPER_TYPE& so = new_group.sym_op(i);
-        for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
-        so.tr = w.tr;
-        // The moment part takes the sign of the determinant of the rotation
-        // as well: of the integral Q R P, whose determinant is the input R's.
-        const int32_t e = (Legacy_Triple_Product_I(so.rot) < 0 ? -1 : 1) * w.theta;
-        MSYM_OPER_TYPE& mo = new_group.msym_op(i);
-        for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
-        mo.phas = static_cast<float>(w.theta);
+        const SYM_OPER_TYPE& so = new_group.sym_op(i) = out_ops[static_cast<std::size_t>(i - 1)];
+        new_group.msym_op(i) = out_mops[static_cast<std::size_t>(i - 1)];
+        new_group.symop_symbol(i) = positions[static_cast<std::size_t>(i - 1)];
+        new_group.msymop_symbol(i) = moments[static_cast<std::size_t>(i - 1)];
         bool identity = true;
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c)
                 if (so.rot(r, c) != (r == c ? 1 : 0)) identity = false;
         if (identity && w.theta == -1) {
             if (static_cast<int32_t>(anti.size()) >= Legacy_Max_Centring) {
+                Legacy_Reset_Magnetic_SpaceGroup(new_group);
                 Legacy_Set_Symmetry_Error(multiplicity_message);
                 return;
             }
@@ -743,29 +783,6 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         new_group.centre_coord = {0.5f * t[0], 0.5f * t[1], 0.5f * t[2]};
     } else {
         new_group.centre_text = "Centrosymmetric, -1@the origin ";
-    }
-
-    // Operator texts: the position part, and the moment part in mx, my, mz
-    // or in u, v, w as the group's notation says.
-    for (int32_t i = 1; i <= m; ++i) {
-        vtlo::Fixed_String text(132);
-        Legacy_Magnetic_Op_String(new_group.sym_op(i).rot, new_group.msym_op(i).rot, new_group.sym_op(i).tr, text);
-        const std::string s(text.Trimmed());
-        const std::size_t p = s.find(';');
-        const std::string position = p == std::string::npos ? std::string() : s.substr(1, p - 1);
-        std::string moment = p == std::string::npos ? std::string() : s.substr(p + 1, s.size() - p - 2);
-        if (new_group.mxmymz_notation) {
-            std::string longer;
-            for (char c : moment) {
-                if (c == 'u') longer += "mx";
-                else if (c == 'v') longer += "my";
-                else if (c == 'w') longer += "mz";
-                else longer += c;
-            }
-            moment = longer;
-        }
-        new_group.symop_symbol(i) = position;
-        new_group.msymop_symbol(i) = moment;
     }
 }
 

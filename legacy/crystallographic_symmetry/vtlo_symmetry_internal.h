@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -160,6 +161,31 @@ struct Legacy_Cell_Points {
     // The index of the point that is v modulo 1, or -1.
     int Find(const Legacy_Tr& v) const;
 };
+// The change of basis of a setting change in double precision, from P (the
+// new basis vectors in its columns, as read in single precision): its
+// determinant and its inverse Q, formed before any bound is tested so that
+// a refusal names its real reason (a setting of determinant 1 whose inverse
+// has coefficients of 1000 or more gave a determinant of 0 or below in
+// single precision). singular when the determinant is below 1e-20 in size
+// or not finite.
+struct Legacy_Setting_Matrices {
+    vtlo::Col_Mat3<double> P, Q;
+    double det = 0.0;
+    bool singular = true;
+};
+Legacy_Setting_Matrices Legacy_Setting_Change_Matrices(const vtlo::Col_Mat3<float>& P);
+// Whether every coefficient of m is below bound in size (one within 1e-4 of
+// an integer taken as that integer).
+bool Legacy_Coefficients_Below(const vtlo::Col_Mat3<double>& m, double bound);
+// m held in single precision.
+vtlo::Col_Mat3<float> Legacy_Mat3_Single(const vtlo::Col_Mat3<double>& m);
+// Whether an operator text of the new setting fits the field of length
+// characters that holds it, and the refusal of one that does not: "the
+// operator <text> of the new setting needs <n> characters, more than the
+// <length> an operator text holds". A text is stored whole or the setting
+// refused: a cut one reads as another operator.
+bool Legacy_Operator_Text_Fits(std::string_view text, std::size_t length);
+std::string Legacy_Operator_Text_Message(std::string_view text, std::size_t length);
 Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_t s, int32_t limit);
 
 }  // namespace vtlo_legacy

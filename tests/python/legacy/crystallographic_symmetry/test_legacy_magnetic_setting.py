@@ -149,6 +149,7 @@ def check_answer(ans, conj, points, notation):
     assert len(ans["positions"]) == len(ans["moments"]) == len(ans["ops"])
     for (r, t, theta, mr), pos, mom in zip(ans["ops"], ans["positions"], ans["moments"]):
         assert (mr == theta * round(np.linalg.det(r)) * r).all()
+        assert reads_as(pos, r, t), pos
         op = gemmi.Op(pos)
         assert (np.array(op.rot) // gemmi.Op.DEN == r).all() and key_t(np.array(op.tran) / gemmi.Op.DEN) == key_t(t)
         if notation:
@@ -158,6 +159,47 @@ def check_answer(ans, conj, points, notation):
             assert not set("m") & set(mom)
             letters = mom.replace("u", "x").replace("v", "y").replace("w", "z")
         assert (np.array(gemmi.Op(letters).rot) // gemmi.Op.DEN == mr).all()
+
+
+def read_op_text(text):
+    """An operator text ("-x/2+y/2-z+29/32,...") read whole in exact
+    fractions: the rotation by rows and the translation; None when it does
+    not read."""
+    comps = text.split(",")
+    if len(comps) != 3:
+        return None
+    rot, tr = [], []
+    for comp in comps:
+        row, const, rest = [Fraction(0)] * 3, Fraction(0), comp
+        terms = re.findall(r"[+-]?[^+-]+", comp)
+        if not comp or "".join(terms) != comp:
+            return None
+        for term in terms:
+            m = re.fullmatch(r"([+-]?)(\d+(?:\.\d+)?)?([xyz])?(?:/(\d+))?", term)
+            if not m or (m.group(2) is None and m.group(3) is None):
+                return None
+            value = Fraction(m.group(2) or "1") / int(m.group(4) or 1)
+            value = -value if m.group(1) == "-" else value
+            if m.group(3):
+                row["xyz".index(m.group(3))] += value
+            else:
+                const += value
+        rot.append(row)
+        tr.append(const)
+    return rot, tr
+
+
+def reads_as(text, rot, tr, tol=2e-4):
+    """Whether a text reads back as the operator of rotation rot (by rows)
+    and translation tr: the same rotation (within single precision) and each
+    translation component within the setting changes' 0.0002."""
+    read = read_op_text(text)
+    if read is None:
+        return False
+    r, t = read
+    rot = np.asarray(rot, dtype=float).reshape(3, 3)
+    return bool(np.abs(np.array(r, dtype=float) - rot).max() < 1e-4 and
+                (np.abs(np.array(t, dtype=float) - np.asarray(tr, dtype=float)) < tol).all())
 
 
 def settings_of(lattice):
@@ -452,6 +494,9 @@ def check_exact_group(ans, exact, key):
     assert ans["multiplicity"] == len(ops) == len(group), key
     for r, _, theta, mr in ans["ops"]:
         assert (mr == theta * round(np.linalg.det(r)) * r).all(), key
+    # every text held reads back as its operator
+    for (r, t, _, _), pos in zip(ans["ops"], ans.get("positions", [])):
+        assert len(pos) <= 40 and reads_as(pos, r, t), (key, pos)
     kinds = {(r, theta) for r, _, theta in group} | {(r, theta) for r, _, theta in ops}
     for kind in kinds:
         assert matched([t for r, t, theta in ops if (r, theta) == kind],
@@ -576,3 +621,52 @@ def test_no_group_refused(tool, setting, ops, lattice, why):
     ans = parse_answer(tool(TOOL, input_text=request(setting, "-", 0, given, [np.array(v) for v in lattice])))
     assert (ans["err"], ans["message"]) == ("1", f" => Wrong setting! The new setting holds no group ({why}): {setting}")
     assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], "")
+
+
+# --- operator texts that their 40 characters hold whole -----------------------
+
+TEXT_TOO_LONG = ("the operator {} of the new setting needs {} characters, more than the 40 an operator text "
+                 "holds")
+INVERSE_OF = ("a-c,a+b-c,b+c;1/10,1/16,3/10", "1")
+# (group, setting, inverse, message or None, the texts of the answer that
+# must be among its position texts). Texts that were cut at 40 characters
+# and read as another operator with err 0 (-2x-2y+z+4 for -2x-2y+z+4/5 of
+# P4_2nm1', 848), refused; translations of no fraction up to 24ths written
+# as the fraction they are (1/80, not 0.0125); the '*' of a setting refused
+# by the setting reader; settings of determinant 1 whose inverse has
+# coefficients of 1000 or more, refused for the inverse (they were
+# "Inversion Matrix Failed", "should have a positive determinant" or "The
+# new cell holds 49949952 lattice points" from the single-precision
+# determinant).
+TEXT_CASES = [
+    (848, "a-c,a+b-c,b+c;0.1,1/8,0", "-",
+     TEXT_TOO_LONG.format("-3x-2y+2z+17/20,2x+y-2z+19/20,-2x-2y+z+4/5", 42), []),
+    (1453, *INVERSE_OF, TEXT_TOO_LONG.format("-5x+3y-3z+5/16,-4x+2y-3z+19/80,4x-3y+2z+39/80", 45), []),
+    (1630, *INVERSE_OF, TEXT_TOO_LONG.format("-3x+2y-2z+3/8,-2x+y-2z+3/10,2x-2y+z+37/40", 41), []),
+    (4, "a,b,c;79/160,0,0", "-", None, ["-x+1/80,-y,-z"]),
+    (4, "a,b,c;31/64,1/64,0", "-", None, ["-x+1/32,-y+31/32,-z"]),
+    (1, "a,b,1*2c;0,0,0", "-", STAR.format("a,b,1*2c;0,0,0"), []),
+    (1, "a,b,c;0,0,2*1/4", "-", STAR.format("a,b,c;0,0,2*1/4"), []),
+    (1, "a,b,c;0,0,1/2*3", "0", STAR.format("a,b,c;0,0,1/2*3"), []),
+    (1, "a+255c,-1243a+b-316462c,-525b-264074c;0,0,0", "-", INVERSE, []),
+    (1, "-4495699a-1341b+3350c,-1968a+2639089b,-1342a+c;0,0,0", "-", INVERSE, []),
+    (1, "a+787b,5448975a+b-3745c,2113a+2808016b+c;0,0,0", "-", INVERSE, []),
+    (4, "5843705a-978264b+2588c,-1357058a+2132950b-601c,2258a-3549b+c;1/2,0,0", "0", INVERSE, []),
+    (1, "49999b-5c,a,4539909b-454c;1/6,0,0", "-", INVERSE, []),
+]
+
+
+@pytest.mark.parametrize("uni, setting, inverse, message, texts", TEXT_CASES)
+def test_operator_texts_read_back_or_the_setting_is_refused(tool, uni, setting, inverse, message, texts):
+    ops, lattice = group_of(uni)
+    ans = parse_answer(tool(TOOL, input_text=request(setting, inverse, 0, ops, lattice)).splitlines()[0])
+    if message:
+        # (the record's 150 characters hold the message)
+        assert (ans["err"], ans["message"]) == ("1", message.format(setting)[:150].rstrip())
+        assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["positions"], ans["to_standard"],
+                ans["from_standard"]) == (0, 0, [], [], "", "")
+        return
+    check_exact_group(ans, exact_change(setting, inverse == "1", ops, lattice), (uni, setting))
+    for (r, t, theta, mr), pos, mom in zip(ans["ops"], ans["positions"], ans["moments"]):
+        assert len(pos) <= 40 and reads_as(pos, r, t), pos
+    assert set(texts) <= set(ans["positions"])

@@ -230,9 +230,21 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 // Setting_Change_NonConv: " and the setting text (a cell that cannot hold
 // the group's lattice), "An origin component beyond 256, whose fraction
 // single precision cannot hold, on: Setting_Change_NonConv: " and the
-// setting text, and " Too many centring vectors in Setting_Change_NonConv"
+// setting text, " Too many centring vectors in Setting_Change_NonConv"
 // (a new cell of more than 192 lattice points, |det| times the old cell's,
-// refused before any is searched) leave new_spg at its initial values.
+// refused before any is searched), "A coefficient of the inverse setting of
+// 1000 or more in size on: Setting_Change_NonConv: " and "A new rotation
+// has an entry of 10 or more in size, whose operator text cannot be read
+// back on: Setting_Change_NonConv: " with the setting text, "The new
+// setting holds no group (<what fails of the check>) on:
+// Setting_Change_NonConv: " with the setting text (the result as held
+// checked as the magnetic change checks its own), "the operator <text> of
+// the new setting needs <n> characters, more than the 50 an operator text
+// holds", and the operator reader's refusals of a generator text (" Fraction
+// not read whole in operator string: ", a rotation of halves) all leave
+// new_spg at its initial values. The change is formed in double precision
+// and held in single; a left-handed cell of |det| above 1 is searched for
+// its lattice points as a right-handed one.
 void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
                             NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
 

@@ -117,165 +117,7 @@ struct Work_Op {
 
 using Mat3d = vtlo::Col_Mat3<double>;
 
-// Translations near one another in a grid of n x n x n cells of the unit
-// cube, taken modulo 1, by a key of their own (an operator's rotation and
-// time reversal, or the lattice): the cells a box of half-width reach meets
-// hold every translation within reach of its centre, modulo 1.
-class Translation_Grid {
-public:
-    explicit Translation_Grid(float reach)
-        : reach_(reach), n_(static_cast<int64_t>(std::max(1.0, std::floor(1.0 / std::max(1.0e-3, 4.0 * reach))))) {}
-
-    void Add(int64_t key, const Legacy_Tr& t, std::size_t index) {
-        cells_[Key{key, Cell(t[0]), Cell(t[1]), Cell(t[2])}].push_back(index);
-    }
-
-    // Calls found(index) for the translations of key in the cells near t,
-    // until it returns true; whether it did.
-    template <class F>
-    bool Any(int64_t key, const Legacy_Tr& t, F&& found) const {
-        std::array<std::array<int64_t, 2>, 3> range{};
-        for (std::size_t i = 0; i < 3; ++i) range[i] = {Cell(t[i] - reach_), Cell(t[i] + reach_)};
-        for (int64_t c0 = range[0][0];; c0 = (c0 + 1) % n_) {
-            for (int64_t c1 = range[1][0];; c1 = (c1 + 1) % n_) {
-                for (int64_t c2 = range[2][0];; c2 = (c2 + 1) % n_) {
-                    const auto it = cells_.find(Key{key, c0, c1, c2});
-                    if (it != cells_.end())
-                        for (std::size_t k : it->second)
-                            if (found(k)) return true;
-                    if (c2 == range[2][1]) break;
-                }
-                if (c1 == range[1][1]) break;
-            }
-            if (c0 == range[0][1]) break;
-        }
-        return false;
-    }
-
-private:
-    using Key = std::array<int64_t, 4>;
-    struct Key_Hash {
-        std::size_t operator()(const Key& k) const {
-            uint64_t x = 1469598103934665603ull;
-            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-            return static_cast<std::size_t>(x);
-        }
-    };
-    int64_t Cell(float x) const {
-        const double f = static_cast<double>(x) - std::floor(static_cast<double>(x));
-        if (!std::isfinite(f)) return 0;
-        return std::min(n_ - 1, static_cast<int64_t>(std::floor(f * static_cast<double>(n_))));
-    }
-    float reach_;
-    int64_t n_;
-    std::unordered_map<Key, std::vector<std::size_t>, Key_Hash> cells_;
-};
-
 using Kind_Map = std::map<std::array<int32_t, 10>, int32_t>;
-
-// Why the operators and lattice points of the new setting, as single
-// precision holds them, are no group, or an empty text: as many lattice points as
-// the cell holds, no two equal and closed under sums; operators that are
-// some operators each shifted by every lattice point, each once, whose
-// rotations keep the lattice and whose products are among them. Translations
-// are the same when equal modulo 1 within the setting changes' 0.0002
-// (Legacy_Same_Modulo_1); products are formed in double precision from the
-// integral rotations and the translations held.
-std::string Closure_Fault(const std::vector<Work_Op>& ops, const std::vector<Legacy_Tr>& lattice, int64_t points,
-                          const Kind_Map& kinds) {
-    constexpr float reach = 0.0002f;
-    constexpr int64_t lattice_key = -1;
-    if (static_cast<int64_t>(lattice.size()) != points) return "lattice points lost or added";
-    auto reduced = [](const std::array<double, 3>& v) {
-        Legacy_Tr t{};
-        for (std::size_t i = 0; i < 3; ++i) t[i] = static_cast<float>(v[i] - std::floor(v[i]));
-        return Legacy_Translation_In_Cell(t);
-    };
-    Translation_Grid cell(reach);
-    auto on_lattice = [&](const Legacy_Tr& w) {
-        return cell.Any(lattice_key, w, [&](std::size_t k) { return Legacy_Same_Modulo_1(lattice[k], w); });
-    };
-    for (std::size_t k = 0; k < lattice.size(); ++k) {
-        if (on_lattice(lattice[k])) return "two lattice points equal";
-        cell.Add(lattice_key, lattice[k], k);
-    }
-    for (std::size_t a = 1; a < lattice.size(); ++a)
-        for (std::size_t b = a; b < lattice.size(); ++b) {
-            std::array<double, 3> v{};
-            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(lattice[a][i]) + lattice[b][i];
-            if (!on_lattice(reduced(v))) return "lattice points that do not close";
-        }
-
-    Translation_Grid grid(reach);
-    for (std::size_t k = 0; k < ops.size(); ++k) grid.Add(ops[k].kind, ops[k].tr, k);
-    // Each operator not yet met stands for its coset: shifted by every
-    // lattice point, it gives operators held once each and met once.
-    std::vector<char> met(ops.size(), 0);
-    std::vector<std::size_t> reps;
-    for (std::size_t k = 0; k < ops.size(); ++k) {
-        if (met[k]) continue;
-        reps.push_back(k);
-        for (const Legacy_Tr& w : lattice) {
-            std::array<double, 3> v{};
-            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(ops[k].tr[i]) + w[i];
-            const Legacy_Tr t = reduced(v);
-            int found = 0;
-            std::size_t which = 0;
-            grid.Any(ops[k].kind, t, [&](std::size_t j) {
-                if (Legacy_Same_Modulo_1(ops[j].tr, t)) {
-                    ++found;
-                    which = j;
-                }
-                return false;
-            });
-            if (found != 1 || met[which]) return "operators missing or repeated modulo the lattice";
-            met[which] = 1;
-        }
-    }
-    using Rot64 = vtlo::Col_Mat3<int64_t>;
-    auto integral = [](const Work_Op& w) {
-        Rot64 r;
-        for (std::size_t e = 0; e < 9; ++e) r.e[e] = Nint(w.rot.e[e]);
-        return r;
-    };
-    std::vector<Rot64> rot;
-    for (std::size_t k : reps) rot.push_back(integral(ops[k]));
-    for (std::size_t a = 0; a < reps.size(); ++a)
-        for (std::size_t l = 1; l < lattice.size(); ++l) {
-            std::array<double, 3> v{};
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j)
-                    v[static_cast<std::size_t>(i - 1)] +=
-                        static_cast<double>(rot[a](i, j)) * lattice[l][static_cast<std::size_t>(j - 1)];
-            if (!on_lattice(reduced(v))) return "a rotation that moves a lattice point off the lattice";
-        }
-    for (std::size_t a = 0; a < reps.size(); ++a)
-        for (std::size_t b = 0; b < reps.size(); ++b) {
-            const Work_Op& x = ops[reps[a]];
-            const Work_Op& y = ops[reps[b]];
-            std::array<int32_t, 10> key{};
-            std::array<double, 3> v{};
-            bool held = true;
-            for (int i = 1; i <= 3; ++i) {
-                v[static_cast<std::size_t>(i - 1)] = x.tr[static_cast<std::size_t>(i - 1)];
-                for (int j = 1; j <= 3; ++j) {
-                    int64_t e = 0;
-                    for (int q = 1; q <= 3; ++q) e += rot[a](i, q) * rot[b](q, j);
-                    held = held && std::llabs(e) < 1000000;
-                    key[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = static_cast<int32_t>(e);
-                    v[static_cast<std::size_t>(i - 1)] +=
-                        static_cast<double>(rot[a](i, j)) * y.tr[static_cast<std::size_t>(j - 1)];
-                }
-            }
-            key[9] = x.theta * y.theta;
-            const auto kind = held ? kinds.find(key) : kinds.end();
-            const Legacy_Tr t = reduced(v);
-            if (kind == kinds.end() ||
-                !grid.Any(kind->second, t, [&](std::size_t j) { return Legacy_Same_Modulo_1(ops[j].tr, t); }))
-                return "operators that do not close modulo the lattice";
-        }
-    return std::string();
-}
 
 }  // namespace
 
@@ -585,7 +427,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // points holds up to 18432 operators, and the second pass meets as many
     // candidates for each lattice point.
     const float tol = Legacy_Get_Tolerance();
-    Translation_Grid cells(tol);
+    Legacy_Translation_Grid cells(tol);
     Kind_Map kinds;
     auto kind_of = [&](const Work_Op& w) {
         std::array<int32_t, 10> k{};
@@ -660,7 +502,28 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     {
         std::vector<Legacy_Tr> lattice{Legacy_Tr{}};
         for (int32_t c = 1; c <= count; ++c) lattice.push_back(column(c));
-        const std::string why = Closure_Fault(ops, lattice, std::llround(points), kinds);
+        std::vector<Legacy_Closure_Op> held(ops.size());
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            for (std::size_t e = 0; e < 9; ++e) held[k].rot.e[e] = static_cast<double>(Nint(ops[k].rot.e[e]));
+            held[k].tr = ops[k].tr;
+            held[k].kind = ops[k].kind;
+        }
+        // The kind of a product: its integral rotation and time reversal.
+        auto product_kind = [&](std::size_t a, std::size_t b) {
+            std::array<int32_t, 10> key{};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) {
+                    int64_t e = 0;
+                    for (int q = 1; q <= 3; ++q)
+                        e += static_cast<int64_t>(Nint(ops[a].rot(i, q))) * Nint(ops[b].rot(q, j));
+                    if (std::llabs(e) >= 1000000) return int32_t{-1};
+                    key[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = static_cast<int32_t>(e);
+                }
+            key[9] = ops[a].theta * ops[b].theta;
+            const auto kind = kinds.find(key);
+            return kind == kinds.end() ? int32_t{-1} : kind->second;
+        };
+        const std::string why = Legacy_Closure_Fault(held, lattice, std::llround(points), product_kind);
         if (!why.empty()) {
             Legacy_Reset_Magnetic_SpaceGroup(new_group);
             Legacy_Set_Symmetry_Error(Closure_Message(why, setting));

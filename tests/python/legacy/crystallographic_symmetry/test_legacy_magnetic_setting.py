@@ -421,6 +421,24 @@ def inverse3(m):
               m[(j + 1) % 3][(i + 2) % 3] * m[(j + 2) % 3][(i + 1) % 3]) / d for j in range(3)] for i in range(3)]
 
 
+def generated_points(gens, cap=None):
+    """The translations modulo 1 that exact generators give (the null one
+    among them), until more than cap when cap is given."""
+    frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
+    points = {(Fraction(0),) * 3}
+    todo = list(points)
+    while todo and (cap is None or len(points) <= cap):
+        new = []
+        for p in todo:
+            for g in gens:
+                w = frac([p[i] + g[i] for i in range(3)])
+                if w not in points:
+                    points.add(w)
+                    new.append(w)
+        todo = new
+    return points
+
+
 def exact_change(setting, inverse, ops, lattice):
     """The group in the new setting in exact fractions: its lattice points
     (modulo 1) and its operators (rotation by rows, translation modulo 1,
@@ -433,17 +451,7 @@ def exact_change(setting, inverse, ops, lattice):
     frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
     gens = [frac(apply(Q, e)) for e in ([1, 0, 0], [0, 1, 0], [0, 0, 1])]
     gens += [frac(apply(Q, [Fraction(x).limit_denominator(96) for x in c])) for c in lattice]
-    points = {(Fraction(0),) * 3}
-    todo = list(points)
-    while todo:
-        new = []
-        for p in todo:
-            for g in gens:
-                w = frac([p[i] + g[i] for i in range(3)])
-                if w not in points:
-                    points.add(w)
-                    new.append(w)
-        todo = new
+    points = generated_points(gens)
     group = set()
     for r, t, theta in ops:
         R = [[Fraction(int(v)) for v in row] for row in r]

@@ -202,6 +202,8 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // lattice points, more than the 192 a cell can hold: " and the setting (n
 // the determinant of the change applied times the old cell's lattice
 // points; such a cell is refused before any is searched), " => Wrong
+// setting! A coefficient of 16777216 or more in size, which single precision
+// cannot hold: " and the setting, " => Wrong
 // setting! A coefficient of the inverse setting of 1000 or more in size,
 // which its text cannot write: " and the setting, " => Wrong setting! A new
 // rotation has an entry of 10 or more in size, whose operator text cannot be

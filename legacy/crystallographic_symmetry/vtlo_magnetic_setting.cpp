@@ -53,6 +53,11 @@ std::string Origin_Message(std::string_view setting) {
            std::string(vtlo::Trim_Both(setting));
 }
 
+std::string Coefficient_Message(std::string_view setting) {
+    return " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
 std::string Inverse_Message(std::string_view setting) {
     return " => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
            "write: " +
@@ -151,6 +156,12 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
         return;
     }
+    // A coefficient single precision does not hold whole (20549737a reads
+    // as 20549736a) changes the setting: refused before it is used (a cell
+    // that is too large whatever the rounding of its coefficients, 1e30a,
+    // for its size).
+    bool unheld = false;
+    for (float x : M.e) unheld = unheld || !(std::fabs(x) < 16777216.0f);
     // The determinant and the inverse in double precision, held in single
     // only once formed: in single precision a setting of determinant 1 whose
     // inverse has coefficients of 1000 or more ("a,b,-4333a+c") could come
@@ -158,6 +169,24 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // points, refused for a reason it does not have.
     const Mat3 P = Transposed(M);
     const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
+    if (unheld) {
+        const int32_t lattice_points = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
+        const double volume = inverse && *inverse ? 1.0 / exact.det : exact.det;
+        const double cell_points = std::fabs(volume) * static_cast<double>(std::max(lattice_points, 1));
+        // how far the rounding of the coefficients can move the determinant
+        // (its terms in size, times the 6e-8 of each of three factors)
+        const auto a = [&](int i, int j) { return std::fabs(static_cast<double>(M(i, j))); };
+        const double terms = a(1, 1) * (a(2, 2) * a(3, 3) + a(2, 3) * a(3, 2)) +
+                             a(1, 2) * (a(2, 1) * a(3, 3) + a(2, 3) * a(3, 1)) +
+                             a(1, 3) * (a(2, 1) * a(3, 2) + a(2, 2) * a(3, 1));
+        const double det_low = std::fabs(exact.det) - 2.0e-7 * terms;
+        const double low = inverse && *inverse ? 0.0 : det_low * static_cast<double>(std::max(lattice_points, 1));
+        if (!exact.singular && !(low < static_cast<double>(Legacy_Max_Centring) + 0.5))
+            Legacy_Set_Symmetry_Error(Cell_Message(cell_points, setting));
+        else
+            Legacy_Set_Symmetry_Error(Coefficient_Message(setting));
+        return;
+    }
     if (exact.det < 0.0) {
         Legacy_Set_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
         return;

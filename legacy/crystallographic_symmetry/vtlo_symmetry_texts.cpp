@@ -38,8 +38,9 @@ int Digits(long n) {
 // back as the operator it was written from and takes no more room than it
 // must. A fraction is x when it is within a few units of single precision of
 // it, or else, of a denominator below 1000 (fractions 1e-6 apart at least),
-// within the 5e-7 that a translation reduced into the cell in single
-// precision ((x + 10) less its floor) keeps.
+// within the 1.5e-6 that a translation formed from single-precision inputs
+// (an origin of 10/3, a translation reduced into the cell as (x + 10) less
+// its floor) keeps.
 std::string Translation_Fraction(float x, std::size_t len) {
     const std::string s = Fraction(x, len);
     if (s.find('/') != std::string::npos || s.find('.') == std::string::npos || !std::isfinite(x)) return s;
@@ -49,7 +50,7 @@ std::string Translation_Fraction(float x, std::size_t len) {
         double tol;
         long max_den;
     };
-    for (const Pass pass : {Pass{2.5e-7 * ax, 9999}, Pass{6.0e-7, 999}}) {
+    for (const Pass pass : {Pass{2.5e-7 * ax, 9999}, Pass{1.5e-6, 999}}) {
         for (long d = 25; d <= pass.max_den && Digits(d) + 2 <= room; ++d) {
             const double nd = std::nearbyint(ax * static_cast<double>(d));
             if (nd < 1.0) continue;

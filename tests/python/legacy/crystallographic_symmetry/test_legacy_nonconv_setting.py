@@ -391,29 +391,15 @@ def random_settings(seed, count):
     """Rows of small coefficients (halves among them), shears of large ones
     and fractional origins, on groups of every number."""
     import random
+    from test_legacy_magnetic_setting import random_origin, random_rows
     rnd = random.Random(seed)
-    denominators = [1, 2, 3, 4, 6, 8, 10, 16, 32]
     out = []
     while len(out) < count:
         symbol = gemmi.find_spacegroup_by_number(rnd.randint(1, 230)).xhm()
-        kind = rnd.random()
-        if kind < 0.4:
-            rows = [[F(rnd.randint(-2, 2), rnd.choice([1, 1, 1, 2])) for _ in range(3)] for _ in range(3)]
-        else:
-            # shears of small or large coefficients, a permutation, a doubling
-            m = np.eye(3, dtype=object)
-            large = kind > 0.7
-            for _ in range(rnd.randint(1, 3)):
-                i, j = rnd.sample(range(3), 2)
-                e = np.eye(3, dtype=object)
-                e[i, j] = rnd.choice([-1, 1]) * (rnd.randint(100, 6000) if large else rnd.randint(1, 2))
-                m = m @ e
-            m = m[rnd.sample(range(3), 3)]
-            m[rnd.randint(0, 2)] *= rnd.choice([1, 1, -1, 2])
-            rows = [[F(int(v)) for v in row] for row in m]
+        rows = random_rows(rnd, 0.4, 0.3, [1, 1, -1, 2])
         if max(abs(v) for row in rows for v in row) >= 2 ** 23:
             continue
-        origin = [F(rnd.randint(-3, 40), rnd.choice(denominators)) for _ in range(3)]
+        origin = random_origin(rnd)
         out.append((symbol, rows, origin))
     return out
 

@@ -422,3 +422,27 @@ def test_random_settings_against_the_exact_change(tool, seed):
         else:
             refusal_is_real(ans, exact, len(gemmi.SpaceGroup(symbol).operations().cen_ops), label)
     assert accepted > len(cases) // 10
+
+
+# Operator lists that are no group, which the change gave back as groups:
+# the check of the result refuses them, naming what fails, the record left
+# at its initial values. (operator texts, centring vectors, what fails)
+NO_GROUP = [
+    ("x,y,z;-x,-y,z+0.3", "", "operators that do not close modulo the lattice"),
+    ("x,y,z;-y,x,z", "", "operators that do not close modulo the lattice"),
+    # a 4-fold axis with the centring a/2 alone
+    ("x,y,z;-y,x,z;x+1/2,y,z;-y+1/2,x,z", "0.5 0 0", "a rotation that moves a lattice point off the lattice"),
+]
+
+
+@pytest.mark.parametrize("ops, lattice, why", NO_GROUP)
+def test_no_group_refused(tool, ops, lattice, why):
+    numops = len(ops.split(";")) // (2 if lattice else 1)
+    fields = ["nonconv", "1 0 0 0 1 0 0 0 1", "0 0 0", "-", "0", "P 1", "P 1", "P", "PP", "1", "0 0 0", str(numops),
+              ops, lattice]
+    ans = parse(tool(TOOL, input_text="|".join(fields) + "\n").splitlines()[0])
+    setting = "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00"
+    # (the record's 150 characters hold the message, the setting last)
+    assert (ans["err"], ans["message"]) == (
+        "1", f"The new setting holds no group ({why}) on: Setting_Change_NonConv: {setting}"[:150].rstrip())
+    assert (ans["multip"], ans["ops"], ans["texts"], ans["num_lat"]) == (0, [], [], 1)

@@ -348,7 +348,7 @@ def refusal_is_real(ans, exact, nlat, label):
 # translation (F d -3 c on a-b,a+b,2c;1/16,0,1/8: z+0.96 for z+31/32), or
 # written "****x"; wrong groups of single precision (P 41 on
 # a,-4333a+b,c;3/10,0,1/3 gave an entry -18774888 for -4333^2 and a
-# translation 0.599975586 for 0.6; group 60 on 49999b-5c,a,4539909b-454c gave
+# translation 0.599975586 for 0.6; group 53 on 49999b-5c,a,4539909b-454c gave
 # 32 operators and 4 lattice points where the cell holds 1); refusals for a
 # wrong reason (settings of determinant 1 whose inverse has coefficients of
 # 1000 or more, "Inversion Matrix Failed" or "Too many centring vectors"); and
@@ -362,10 +362,13 @@ NONCONV_CASES = [
     ("F d -3 c :1", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
     ("F d -3 c :2", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
     ("P 41", [[1, 0, 0], [-4333, 1, 0], [0, 0, 1]], [F(3, 10), 0, F(1, 3)], INVERSE_NC),
-    ("P b c n", [[0, 49999, -5], [1, 0, 0], [0, 4539909, -454]], [F(1, 6), 0, 0], INVERSE_NC),
+    ("P m n a", [[0, 49999, -5], [1, 0, 0], [0, 4539909, -454]], [F(1, 6), 0, 0], INVERSE_NC),
     ("P 1", [[1, 255, 0], [-1243, -316462, 1], [-525, -264074, 0]], [0, 0, 0], INVERSE_NC),
     ("P -1", [[1, 0, 0], [-7697, 1, 0], [4948, 0, 1]], [F(1, 2), 0, 0], INVERSE_NC),
     ("P 4", [[1, 0, 0], [0, 1, 0], [10, 0, 1]], [0, 0, 0], ROTATION_NC),
+    # rotation entries of 1025 in size, written "****x"
+    ("P 4", [[1, 0, 0], [32, 1, 0], [0, 0, 1]], [0, 0, 0], ROTATION_NC),
+    ("P 4 3 2", [[1, 0, 0], [0, 1, 0], [0, -40, 1]], [F(1, 8), 0, 0], ROTATION_NC),
     ("P m m m", [[1, 0, 0], [-4, -1, 0], [10, 0, -1]], [0, 0, F(1, 2)], ROTATION_NC),
     ("P 4", [[1, 0, 0], [0, 1, 0], [3, 0, 1]], [0, 0, 0], None),
     ("P -1", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [F(1, 64), F(31, 64), F(1, 32)], None),

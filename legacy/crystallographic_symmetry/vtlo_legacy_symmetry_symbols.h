@@ -187,11 +187,15 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // no two equal, closed under sums; every operator shifted by each lattice
 // point an operator of the result, met once; the rotations keep the lattice
 // and the products of operators are among them (translations the same
-// modulo 1 within 0.0002). Clears the error state; messages
+// modulo 1 within 0.0002); and every operator text fits its 40 characters
+// whole ("the operator <text> of the new setting needs <n> characters, more
+// than the 40 an operator text holds" refuses the setting, new_group fresh).
+// The determinant and inverse are formed in double precision before any
+// bound is tested. Clears the error state; messages
 // " => The string containing the setting change is empty!", the setting
-// reader's own message for a setting it rejects, " => Wrong setting! A '*'
-// is no part of a setting: " and the setting (the reader takes the origin
-// "1*2" as 2), " => The transformation matrix should have a positive
+// reader's own message for a setting it rejects (" => Wrong setting! A '*'
+// is no part of a setting: " and the setting among them), " => The
+// transformation matrix should have a positive
 // determinant!", " => Wrong setting! Inversion Matrix Failed in
 // Setting_Change_MagGroup!", " => Wrong setting! An origin component beyond
 // 256, whose fraction single precision cannot hold: " and the setting (the

@@ -283,7 +283,9 @@ void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::o
             if (blank == std::string::npos) symbol += "'";
             else symbol = symbol.substr(0, blank) + "' " + symbol.substr(blank + 1);
         }
-        vtlo::Fixed_String op(80);
+        // (the whole text: a position part of 40 characters and a moment
+        // part in mx, my, mz need more than 80)
+        vtlo::Fixed_String op(132);
         Legacy_Magnetic_Op_String(g.sym_op(k).rot, g.msym_op(k).rot, g.sym_op(k).tr, op, true);
         std::string l = " => SYMM(" + I(k, 3) + "): " + std::string(op.Trimmed());
         Tab(l, 60);

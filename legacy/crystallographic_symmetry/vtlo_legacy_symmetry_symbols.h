@@ -187,11 +187,15 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // no two equal, closed under sums; every operator shifted by each lattice
 // point an operator of the result, met once; the rotations keep the lattice
 // and the products of operators are among them (translations the same
-// modulo 1 within 0.0002). Clears the error state; messages
+// modulo 1 within 0.0002); and every operator text fits its 40 characters
+// whole ("the operator <text> of the new setting needs <n> characters, more
+// than the 40 an operator text holds" refuses the setting, new_group fresh).
+// The determinant and inverse are formed in double precision before any
+// bound is tested. Clears the error state; messages
 // " => The string containing the setting change is empty!", the setting
-// reader's own message for a setting it rejects, " => Wrong setting! A '*'
-// is no part of a setting: " and the setting (the reader takes the origin
-// "1*2" as 2), " => The transformation matrix should have a positive
+// reader's own message for a setting it rejects (" => Wrong setting! A '*'
+// is no part of a setting: " and the setting among them), " => The
+// transformation matrix should have a positive
 // determinant!", " => Wrong setting! Inversion Matrix Failed in
 // Setting_Change_MagGroup!", " => Wrong setting! An origin component beyond
 // 256, whose fraction single precision cannot hold: " and the setting (the
@@ -202,6 +206,8 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // lattice points, more than the 192 a cell can hold: " and the setting (n
 // the determinant of the change applied times the old cell's lattice
 // points; such a cell is refused before any is searched), " => Wrong
+// setting! A coefficient of 16777216 or more in size, which single precision
+// cannot hold: " and the setting, " => Wrong
 // setting! A coefficient of the inverse setting of 1000 or more in size,
 // which its text cannot write: " and the setting, " => Wrong setting! A new
 // rotation has an entry of 10 or more in size, whose operator text cannot be
@@ -230,9 +236,21 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 // Setting_Change_NonConv: " and the setting text (a cell that cannot hold
 // the group's lattice), "An origin component beyond 256, whose fraction
 // single precision cannot hold, on: Setting_Change_NonConv: " and the
-// setting text, and " Too many centring vectors in Setting_Change_NonConv"
+// setting text, " Too many centring vectors in Setting_Change_NonConv"
 // (a new cell of more than 192 lattice points, |det| times the old cell's,
-// refused before any is searched) leave new_spg at its initial values.
+// refused before any is searched), "A coefficient of the inverse setting of
+// 1000 or more in size on: Setting_Change_NonConv: " and "A new rotation
+// has an entry of 10 or more in size, whose operator text cannot be read
+// back on: Setting_Change_NonConv: " with the setting text, "The new
+// setting holds no group (<what fails of the check>) on:
+// Setting_Change_NonConv: " with the setting text (the result as held
+// checked as the magnetic change checks its own), "the operator <text> of
+// the new setting needs <n> characters, more than the 50 an operator text
+// holds", and the operator reader's refusals of a generator text (" Fraction
+// not read whole in operator string: ", a rotation of halves) all leave
+// new_spg at its initial values. The change is formed in double precision
+// and held in single; a left-handed cell of |det| above 1 is searched for
+// its lattice points as a right-handed one.
 void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
                             NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
 

@@ -24,15 +24,16 @@ std::string Cut(std::string s, std::size_t n) {
 }
 
 // Empty components of a comma-separated text become "0": a leading comma,
-// a trailing comma (a blank text too) and the first ",,".
+// a trailing comma (a blank text too) and the first ",,". The text is kept
+// whole: a position part longer than 40 characters (-3x-2y+2z+17/20,...)
+// is the caller's to refuse or cut, never cut here inside a component.
 std::string Fill_Empty_Components(std::string s) {
-    s = Cut(std::string(vtlo::Trim_Right(s)), 40);
-    if (!s.empty() && s[0] == ',') s = Cut("0" + s, 40);
     s = std::string(vtlo::Trim_Right(s));
+    if (!s.empty() && s[0] == ',') s = "0" + s;
     const std::size_t last_comma = s.rfind(',');
-    if (s.empty() || (last_comma != std::string::npos && last_comma + 1 == s.size())) s = Cut(s + "0", 40);
+    if (s.empty() || (last_comma != std::string::npos && last_comma + 1 == s.size())) s += "0";
     const std::size_t pair = s.find(",,");
-    if (pair != std::string::npos) s = Cut(s.substr(0, pair + 1) + "0" + s.substr(pair + 1), 40);
+    if (pair != std::string::npos) s = s.substr(0, pair + 1) + "0" + s.substr(pair + 1);
     return s;
 }
 
@@ -41,8 +42,9 @@ std::string Fill_Empty_Components(std::string s) {
 void Legacy_Magnetic_Op_String(const Legacy_Rot& rotation, const Legacy_Rot& moment_rotation,
                                const Legacy_Tr& translation, vtlo::Fixed_String& text, std::optional<bool> mxmymz,
                                int32_t* time_reversal) {
-    vtlo::Fixed_String pos(40);
-    vtlo::Fixed_String mom(40);
+    // (each component is at most 30 characters: the texts hold them whole)
+    vtlo::Fixed_String pos(132);
+    vtlo::Fixed_String mom(132);
     Legacy_Op_String(rotation, translation, pos);
     Legacy_Op_String(moment_rotation, Legacy_Tr{}, mom);
     std::string m(mom.Trimmed());

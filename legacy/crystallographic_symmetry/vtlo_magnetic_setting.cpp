@@ -53,8 +53,9 @@ std::string Origin_Message(std::string_view setting) {
            std::string(vtlo::Trim_Both(setting));
 }
 
-std::string Star_Message(std::string_view setting) {
-    return " => Wrong setting! A '*' is no part of a setting: " + std::string(vtlo::Trim_Both(setting));
+std::string Coefficient_Message(std::string_view setting) {
+    return " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: " +
+           std::string(vtlo::Trim_Both(setting));
 }
 
 std::string Inverse_Message(std::string_view setting) {
@@ -83,7 +84,9 @@ std::string Closure_Message(std::string_view why, std::string_view setting) {
 constexpr double Rotation_Bound = 10.0;
 // The bound on the coefficients of the inverse setting: its text writes
 // integers below 1000 in size (beyond, asterisks).
-constexpr float Inverse_Bound = 1000.0f;
+constexpr double Inverse_Bound = 1000.0;
+// The length of the record's operator texts (symop_symbol, msymop_symbol).
+constexpr std::size_t Operator_Text_Length = 40;
 
 Mat3 Transposed(const Mat3& m) {
     Mat3 t;
@@ -119,165 +122,7 @@ struct Work_Op {
 
 using Mat3d = vtlo::Col_Mat3<double>;
 
-// Translations near one another in a grid of n x n x n cells of the unit
-// cube, taken modulo 1, by a key of their own (an operator's rotation and
-// time reversal, or the lattice): the cells a box of half-width reach meets
-// hold every translation within reach of its centre, modulo 1.
-class Translation_Grid {
-public:
-    explicit Translation_Grid(float reach)
-        : reach_(reach), n_(static_cast<int64_t>(std::max(1.0, std::floor(1.0 / std::max(1.0e-3, 4.0 * reach))))) {}
-
-    void Add(int64_t key, const Legacy_Tr& t, std::size_t index) {
-        cells_[Key{key, Cell(t[0]), Cell(t[1]), Cell(t[2])}].push_back(index);
-    }
-
-    // Calls found(index) for the translations of key in the cells near t,
-    // until it returns true; whether it did.
-    template <class F>
-    bool Any(int64_t key, const Legacy_Tr& t, F&& found) const {
-        std::array<std::array<int64_t, 2>, 3> range{};
-        for (std::size_t i = 0; i < 3; ++i) range[i] = {Cell(t[i] - reach_), Cell(t[i] + reach_)};
-        for (int64_t c0 = range[0][0];; c0 = (c0 + 1) % n_) {
-            for (int64_t c1 = range[1][0];; c1 = (c1 + 1) % n_) {
-                for (int64_t c2 = range[2][0];; c2 = (c2 + 1) % n_) {
-                    const auto it = cells_.find(Key{key, c0, c1, c2});
-                    if (it != cells_.end())
-                        for (std::size_t k : it->second)
-                            if (found(k)) return true;
-                    if (c2 == range[2][1]) break;
-                }
-                if (c1 == range[1][1]) break;
-            }
-            if (c0 == range[0][1]) break;
-        }
-        return false;
-    }
-
-private:
-    using Key = std::array<int64_t, 4>;
-    struct Key_Hash {
-        std::size_t operator()(const Key& k) const {
-            uint64_t x = 1469598103934665603ull;
-            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-            return static_cast<std::size_t>(x);
-        }
-    };
-    int64_t Cell(float x) const {
-        const double f = static_cast<double>(x) - std::floor(static_cast<double>(x));
-        if (!std::isfinite(f)) return 0;
-        return std::min(n_ - 1, static_cast<int64_t>(std::floor(f * static_cast<double>(n_))));
-    }
-    float reach_;
-    int64_t n_;
-    std::unordered_map<Key, std::vector<std::size_t>, Key_Hash> cells_;
-};
-
 using Kind_Map = std::map<std::array<int32_t, 10>, int32_t>;
-
-// Why the operators and lattice points of the new setting, as single
-// precision holds them, are no group, or an empty text: as many lattice points as
-// the cell holds, no two equal and closed under sums; operators that are
-// some operators each shifted by every lattice point, each once, whose
-// rotations keep the lattice and whose products are among them. Translations
-// are the same when equal modulo 1 within the setting changes' 0.0002
-// (Legacy_Same_Modulo_1); products are formed in double precision from the
-// integral rotations and the translations held.
-std::string Closure_Fault(const std::vector<Work_Op>& ops, const std::vector<Legacy_Tr>& lattice, int64_t points,
-                          const Kind_Map& kinds) {
-    constexpr float reach = 0.0002f;
-    constexpr int64_t lattice_key = -1;
-    if (static_cast<int64_t>(lattice.size()) != points) return "lattice points lost or added";
-    auto reduced = [](const std::array<double, 3>& v) {
-        Legacy_Tr t{};
-        for (std::size_t i = 0; i < 3; ++i) t[i] = static_cast<float>(v[i] - std::floor(v[i]));
-        return Legacy_Translation_In_Cell(t);
-    };
-    Translation_Grid cell(reach);
-    auto on_lattice = [&](const Legacy_Tr& w) {
-        return cell.Any(lattice_key, w, [&](std::size_t k) { return Legacy_Same_Modulo_1(lattice[k], w); });
-    };
-    for (std::size_t k = 0; k < lattice.size(); ++k) {
-        if (on_lattice(lattice[k])) return "two lattice points equal";
-        cell.Add(lattice_key, lattice[k], k);
-    }
-    for (std::size_t a = 1; a < lattice.size(); ++a)
-        for (std::size_t b = a; b < lattice.size(); ++b) {
-            std::array<double, 3> v{};
-            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(lattice[a][i]) + lattice[b][i];
-            if (!on_lattice(reduced(v))) return "lattice points that do not close";
-        }
-
-    Translation_Grid grid(reach);
-    for (std::size_t k = 0; k < ops.size(); ++k) grid.Add(ops[k].kind, ops[k].tr, k);
-    // Each operator not yet met stands for its coset: shifted by every
-    // lattice point, it gives operators held once each and met once.
-    std::vector<char> met(ops.size(), 0);
-    std::vector<std::size_t> reps;
-    for (std::size_t k = 0; k < ops.size(); ++k) {
-        if (met[k]) continue;
-        reps.push_back(k);
-        for (const Legacy_Tr& w : lattice) {
-            std::array<double, 3> v{};
-            for (std::size_t i = 0; i < 3; ++i) v[i] = static_cast<double>(ops[k].tr[i]) + w[i];
-            const Legacy_Tr t = reduced(v);
-            int found = 0;
-            std::size_t which = 0;
-            grid.Any(ops[k].kind, t, [&](std::size_t j) {
-                if (Legacy_Same_Modulo_1(ops[j].tr, t)) {
-                    ++found;
-                    which = j;
-                }
-                return false;
-            });
-            if (found != 1 || met[which]) return "operators missing or repeated modulo the lattice";
-            met[which] = 1;
-        }
-    }
-    using Rot64 = vtlo::Col_Mat3<int64_t>;
-    auto integral = [](const Work_Op& w) {
-        Rot64 r;
-        for (std::size_t e = 0; e < 9; ++e) r.e[e] = Nint(w.rot.e[e]);
-        return r;
-    };
-    std::vector<Rot64> rot;
-    for (std::size_t k : reps) rot.push_back(integral(ops[k]));
-    for (std::size_t a = 0; a < reps.size(); ++a)
-        for (std::size_t l = 1; l < lattice.size(); ++l) {
-            std::array<double, 3> v{};
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j)
-                    v[static_cast<std::size_t>(i - 1)] +=
-                        static_cast<double>(rot[a](i, j)) * lattice[l][static_cast<std::size_t>(j - 1)];
-            if (!on_lattice(reduced(v))) return "a rotation that moves a lattice point off the lattice";
-        }
-    for (std::size_t a = 0; a < reps.size(); ++a)
-        for (std::size_t b = 0; b < reps.size(); ++b) {
-            const Work_Op& x = ops[reps[a]];
-            const Work_Op& y = ops[reps[b]];
-            std::array<int32_t, 10> key{};
-            std::array<double, 3> v{};
-            bool held = true;
-            for (int i = 1; i <= 3; ++i) {
-                v[static_cast<std::size_t>(i - 1)] = x.tr[static_cast<std::size_t>(i - 1)];
-                for (int j = 1; j <= 3; ++j) {
-                    int64_t e = 0;
-                    for (int q = 1; q <= 3; ++q) e += rot[a](i, q) * rot[b](q, j);
-                    held = held && std::llabs(e) < 1000000;
-                    key[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = static_cast<int32_t>(e);
-                    v[static_cast<std::size_t>(i - 1)] +=
-                        static_cast<double>(rot[a](i, j)) * y.tr[static_cast<std::size_t>(j - 1)];
-                }
-            }
-            key[9] = x.theta * y.theta;
-            const auto kind = held ? kinds.find(key) : kinds.end();
-            const Legacy_Tr t = reduced(v);
-            if (kind == kinds.end() ||
-                !grid.Any(kind->second, t, [&](std::size_t j) { return Legacy_Same_Modulo_1(ops[j].tr, t); }))
-                return "operators that do not close modulo the lattice";
-        }
-    return std::string();
-}
 
 }  // namespace
 
@@ -311,32 +156,64 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
         return;
     }
-    // The reader takes "1*2" as 2 (a repeat count); the transformation texts
-    // hold the setting as given.
-    if (setting.find('*') != std::string_view::npos) {
-        Legacy_Set_Symmetry_Error(Star_Message(setting));
+    // A coefficient single precision does not hold whole (20549737a reads
+    // as 20549736a) changes the setting: refused before it is used (a cell
+    // that is too large whatever the rounding of its coefficients, 1e30a,
+    // for its size).
+    bool unheld = false;
+    for (float x : M.e) unheld = unheld || !(std::fabs(x) < 16777216.0f);
+    // The determinant and the inverse in double precision, held in single
+    // only once formed: in single precision a setting of determinant 1 whose
+    // inverse has coefficients of 1000 or more ("a,b,-4333a+c") could come
+    // out singular, of a negative determinant or of millions of lattice
+    // points, refused for a reason it does not have.
+    const Mat3 P = Transposed(M);
+    const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
+    if (unheld) {
+        const int32_t lattice_points = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
+        const double volume = inverse && *inverse ? 1.0 / exact.det : exact.det;
+        const double cell_points = std::fabs(volume) * static_cast<double>(std::max(lattice_points, 1));
+        // how far the rounding of the coefficients can move the determinant
+        // (its terms in size, times the 6e-8 of each of three factors)
+        const auto a = [&](int i, int j) { return std::fabs(static_cast<double>(M(i, j))); };
+        const double terms = a(1, 1) * (a(2, 2) * a(3, 3) + a(2, 3) * a(3, 2)) +
+                             a(1, 2) * (a(2, 1) * a(3, 3) + a(2, 3) * a(3, 1)) +
+                             a(1, 3) * (a(2, 1) * a(3, 2) + a(2, 2) * a(3, 1));
+        const double det_low = std::fabs(exact.det) - 2.0e-7 * terms;
+        const double low = inverse && *inverse ? 0.0 : det_low * static_cast<double>(std::max(lattice_points, 1));
+        if (!exact.singular && !(low < static_cast<double>(Legacy_Max_Centring) + 0.5))
+            Legacy_Set_Symmetry_Error(Cell_Message(cell_points, setting));
+        else
+            Legacy_Set_Symmetry_Error(Coefficient_Message(setting));
         return;
     }
-    const float det = Legacy_Determ3D_R(M);
-    if (det < 0.0f) {
+    if (exact.det < 0.0) {
         Legacy_Set_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
         return;
     }
-    Mat3 P = Transposed(M);
-    Mat3 Q{};
-    int32_t ifail = 0;
-    Legacy_Invert_3x3(P, Q, ifail);
-    if (ifail != 0) {
+    if (exact.singular) {
         Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
         return;
     }
-    Mat3 Minv{};
-    Legacy_Invert_3x3(M, Minv, ifail);
+    // A coefficient of the inverse setting that its text cannot write
+    // ("***a"), before any bound that such an inverse would fail as well (an
+    // origin of the inverse setting beyond 256).
+    if (!Legacy_Coefficients_Below(exact.Q, Inverse_Bound)) {
+        Legacy_Set_Symmetry_Error(Inverse_Message(setting));
+        return;
+    }
+    const float det = static_cast<float>(exact.det);
+    const Mat3 Q = Legacy_Mat3_Single(exact.Q);
+    const Mat3 Minv = Transposed(Q);
 
     // The inverse setting: the old basis in the new one and the old origin
     // in new coordinates.
-    Legacy_Tr q = Legacy_Mat3_Apply(Q, o);
-    for (float& v : q) v = -v;
+    Legacy_Tr q{};
+    for (int i = 1; i <= 3; ++i) {
+        double v = 0.0;
+        for (int j = 1; j <= 3; ++j) v -= exact.Q(i, j) * static_cast<double>(o[static_cast<std::size_t>(j - 1)]);
+        q[static_cast<std::size_t>(i - 1)] = static_cast<float>(v);
+    }
     // An origin whose fraction single precision cannot hold (100000001/4
     // reads as 25000000, 1+19 as 1e19), given or in the inverse setting, is
     // refused: its operators did not close modulo the new lattice, and its
@@ -364,7 +241,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // 192 (8a,8b,8c of P 1, 4a,4b,4c of F m -3 m 1') cannot be held and is
     // refused before any is searched. Those held give at most 18432
     // operators (96 a lattice point, of a grey cubic group).
-    const double det_applied = inverse && *inverse ? 1.0 / static_cast<double>(det) : static_cast<double>(det);
+    const double det_applied = inverse && *inverse ? 1.0 / exact.det : exact.det;
     const double points = det_applied * static_cast<double>(nlat_in);
     if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
         Legacy_Set_Symmetry_Error(Cell_Message(points, setting));
@@ -382,9 +259,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     }
     // A coefficient that the inverse setting's text cannot write ("***a").
     {
-        bool held = inverse_setting.find('*') == std::string::npos;
-        for (float x : Minv.e)
-            held = held && std::fabs(x) < Inverse_Bound && !(Legacy_Is_Integer(x) && std::fabs(std::round(x)) >= Inverse_Bound);
+        const bool held = inverse_setting.find('*') == std::string::npos;
         if (!held) {
             Legacy_Set_Symmetry_Error(Inverse_Message(setting));
             return;
@@ -400,13 +275,8 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     Mat3d Pd, Qd;
     std::array<double, 3> od{};
     {
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) Pd(i, j) = static_cast<double>(M(j, i));
-        Qd = Legacy_Matinv3_D(Pd);
-        if (Qd == Mat3d{}) {  // singular in double precision, not in single
-            Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
-            return;
-        }
+        Pd = exact.P;
+        Qd = exact.Q;
         for (std::size_t i = 0; i < 3; ++i) od[i] = o[i];
         if (inverse && *inverse) {
             std::array<double, 3> qd{};
@@ -586,7 +456,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // points holds up to 18432 operators, and the second pass meets as many
     // candidates for each lattice point.
     const float tol = Legacy_Get_Tolerance();
-    Translation_Grid cells(tol);
+    Legacy_Translation_Grid cells(tol);
     Kind_Map kinds;
     auto kind_of = [&](const Work_Op& w) {
         std::array<int32_t, 10> k{};
@@ -661,7 +531,28 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     {
         std::vector<Legacy_Tr> lattice{Legacy_Tr{}};
         for (int32_t c = 1; c <= count; ++c) lattice.push_back(column(c));
-        const std::string why = Closure_Fault(ops, lattice, std::llround(points), kinds);
+        std::vector<Legacy_Closure_Op> held(ops.size());
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            for (std::size_t e = 0; e < 9; ++e) held[k].rot.e[e] = static_cast<double>(Nint(ops[k].rot.e[e]));
+            held[k].tr = ops[k].tr;
+            held[k].kind = ops[k].kind;
+        }
+        // The kind of a product: its integral rotation and time reversal.
+        auto product_kind = [&](std::size_t a, std::size_t b) {
+            std::array<int32_t, 10> key{};
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) {
+                    int64_t e = 0;
+                    for (int q = 1; q <= 3; ++q)
+                        e += static_cast<int64_t>(Nint(ops[a].rot(i, q))) * Nint(ops[b].rot(q, j));
+                    if (std::llabs(e) >= 1000000) return int32_t{-1};
+                    key[static_cast<std::size_t>((j - 1) * 3 + (i - 1))] = static_cast<int32_t>(e);
+                }
+            key[9] = ops[a].theta * ops[b].theta;
+            const auto kind = kinds.find(key);
+            return kind == kinds.end() ? int32_t{-1} : kind->second;
+        };
+        const std::string why = Legacy_Closure_Fault(held, lattice, std::llround(points), product_kind);
         if (!why.empty()) {
             Legacy_Reset_Magnetic_SpaceGroup(new_group);
             Legacy_Set_Symmetry_Error(Closure_Message(why, setting));
@@ -669,7 +560,52 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         }
     }
 
-    // Output operators, moment parts and anti-translations.
+    // Output operators, moment parts and their texts. The texts are written
+    // first: a text that its 40 characters cannot hold whole (a cut one read
+    // as another operator: -2x-2y+z+4 for -2x-2y+z+4/5) refuses the setting,
+    // the record left fresh.
+    std::vector<SYM_OPER_TYPE> out_ops(static_cast<std::size_t>(m));
+    std::vector<MSYM_OPER_TYPE> out_mops(static_cast<std::size_t>(m));
+    std::vector<std::string> positions(static_cast<std::size_t>(m)), moments(static_cast<std::size_t>(m));
+    for (int32_t i = 1; i <= m; ++i) {
+        const Work_Op& w = ops[static_cast<std::size_t>(i - 1)];
+        SYM_OPER_TYPE& so = out_ops[static_cast<std::size_t>(i - 1)];
+        for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
+        so.tr = w.tr;
+        // The moment part takes the sign of the determinant of the rotation
+        // as well: of the integral Q R P, whose determinant is the input R's.
+        const int32_t e = (Legacy_Triple_Product_I(so.rot) < 0 ? -1 : 1) * w.theta;
+        MSYM_OPER_TYPE& mo = out_mops[static_cast<std::size_t>(i - 1)];
+        for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
+        mo.phas = static_cast<float>(w.theta);
+        // The position part, and the moment part in mx, my, mz or in u, v,
+        // w as the group's notation says.
+        vtlo::Fixed_String text(132);
+        Legacy_Magnetic_Op_String(so.rot, mo.rot, so.tr, text);
+        const std::string s(text.Trimmed());
+        const std::size_t p = s.find(';');
+        std::string position = p == std::string::npos ? std::string() : s.substr(1, p - 1);
+        std::string moment = p == std::string::npos ? std::string() : s.substr(p + 1, s.size() - p - 2);
+        if (g.mxmymz_notation) {
+            std::string longer;
+            for (char c : moment) {
+                if (c == 'u') longer += "mx";
+                else if (c == 'v') longer += "my";
+                else if (c == 'w') longer += "mz";
+                else longer += c;
+            }
+            moment = longer;
+        }
+        for (const std::string* t : {&position, &moment}) {
+            if (!Legacy_Operator_Text_Fits(*t, Operator_Text_Length)) {
+                Legacy_Reset_Magnetic_SpaceGroup(new_group);
+                Legacy_Set_Symmetry_Error(Legacy_Operator_Text_Message(*t, Operator_Text_Length));
+                return;
+            }
+        }
+        positions[static_cast<std::size_t>(i - 1)] = std::move(position);
+        moments[static_cast<std::size_t>(i - 1)] = std::move(moment);
+    }
     new_group.sym_op.Allocate(m);
     new_group.msym_op.Allocate(m);
     new_group.symop_symbol.Allocate(m);
@@ -677,21 +613,17 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     std::vector<Legacy_Tr> anti;
     for (int32_t i = 1; i <= m; ++i) {
         const Work_Op& w = ops[static_cast<std::size_t>(i - 1)];
-        SYM_OPER_TYPE& so = new_group.sym_op(i);
-        for (std::size_t e = 0; e < 9; ++e) so.rot.e[e] = Nint(w.rot.e[e]);
-        so.tr = w.tr;
-        // The moment part takes the sign of the determinant of the rotation
-        // as well: of the integral Q R P, whose determinant is the input R's.
-        const int32_t e = (Legacy_Triple_Product_I(so.rot) < 0 ? -1 : 1) * w.theta;
-        MSYM_OPER_TYPE& mo = new_group.msym_op(i);
-        for (std::size_t k = 0; k < 9; ++k) mo.rot.e[k] = e * so.rot.e[k];
-        mo.phas = static_cast<float>(w.theta);
+        const SYM_OPER_TYPE& so = new_group.sym_op(i) = out_ops[static_cast<std::size_t>(i - 1)];
+        new_group.msym_op(i) = out_mops[static_cast<std::size_t>(i - 1)];
+        new_group.symop_symbol(i) = positions[static_cast<std::size_t>(i - 1)];
+        new_group.msymop_symbol(i) = moments[static_cast<std::size_t>(i - 1)];
         bool identity = true;
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 3; ++c)
                 if (so.rot(r, c) != (r == c ? 1 : 0)) identity = false;
         if (identity && w.theta == -1) {
             if (static_cast<int32_t>(anti.size()) >= Legacy_Max_Centring) {
+                Legacy_Reset_Magnetic_SpaceGroup(new_group);
                 Legacy_Set_Symmetry_Error(multiplicity_message);
                 return;
             }
@@ -743,29 +675,6 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         new_group.centre_coord = {0.5f * t[0], 0.5f * t[1], 0.5f * t[2]};
     } else {
         new_group.centre_text = "Centrosymmetric, -1@the origin ";
-    }
-
-    // Operator texts: the position part, and the moment part in mx, my, mz
-    // or in u, v, w as the group's notation says.
-    for (int32_t i = 1; i <= m; ++i) {
-        vtlo::Fixed_String text(132);
-        Legacy_Magnetic_Op_String(new_group.sym_op(i).rot, new_group.msym_op(i).rot, new_group.sym_op(i).tr, text);
-        const std::string s(text.Trimmed());
-        const std::size_t p = s.find(';');
-        const std::string position = p == std::string::npos ? std::string() : s.substr(1, p - 1);
-        std::string moment = p == std::string::npos ? std::string() : s.substr(p + 1, s.size() - p - 2);
-        if (new_group.mxmymz_notation) {
-            std::string longer;
-            for (char c : moment) {
-                if (c == 'u') longer += "mx";
-                else if (c == 'v') longer += "my";
-                else if (c == 'w') longer += "mz";
-                else longer += c;
-            }
-            moment = longer;
-        }
-        new_group.symop_symbol(i) = position;
-        new_group.msymop_symbol(i) = moment;
     }
 }
 

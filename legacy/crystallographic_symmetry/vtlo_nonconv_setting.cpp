@@ -1,9 +1,14 @@
 // A space group re-expressed in another basis and origin: the centring of
 // the new cell completed, the reduced operators conjugated (rotations kept
-// as reals), the inversion placed, the whole operator list rebuilt with its
-// texts, and the setting, lattice, centrosymmetry and generalized Hall texts.
+// as reals; the change formed in double precision, then held as the record
+// holds it), the inversion placed, the whole operator list rebuilt and
+// checked to be a group as held, with its texts, and the setting, lattice,
+// centrosymmetry and generalized Hall texts, within bounds that keep every
+// text whole.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,13 +26,52 @@ namespace vtlo_legacy {
 namespace {
 
 using Mat3 = vtlo::Col_Mat3<float>;
+using Mat3d = vtlo::Col_Mat3<double>;
 
-// Q (t + R o - o), reduced.
-Legacy_Tr New_Translation(const Mat3& Q, const Legacy_Rot& R, const Legacy_Tr& t, const Legacy_Tr& o) {
-    const Legacy_Tr Ro = Legacy_Mat3_Apply(Legacy_Mat3_Real(R), o);
-    Legacy_Tr u{};
-    for (std::size_t i = 0; i < 3; ++i) u[i] = t[i] + Ro[i] - o[i];
-    return Legacy_Translation_In_Cell(Legacy_Mat3_Apply(Q, u));
+// The bounds of the change, those of the magnetic setting change: the
+// coefficients of the inverse below 1000 in size, the entries of the new
+// rotations below 10 (the operator texts are read back with single-digit
+// coefficients), and the length of an operator text (symb_op).
+constexpr double Inverse_Bound = 1000.0;
+constexpr double Rotation_Bound = 10.0;
+constexpr std::size_t Operator_Text_Length = 50;
+
+// Q v in double precision, held in single and reduced into [0, 1).
+Legacy_Tr Image(const Mat3d& Q, const std::array<double, 3>& v) {
+    Legacy_Tr t{};
+    for (int i = 1; i <= 3; ++i) {
+        double w = 0.0;
+        for (int j = 1; j <= 3; ++j) w += Q(i, j) * v[static_cast<std::size_t>(j - 1)];
+        t[static_cast<std::size_t>(i - 1)] = static_cast<float>(w - std::floor(w));
+    }
+    return Legacy_Lattice_Point_In_Cell(t);
+}
+
+// Q (t + R o - o), reduced, in double precision.
+Legacy_Tr New_Translation(const Mat3d& Q, const Legacy_Rot& R, const Legacy_Tr& t, const std::array<double, 3>& o) {
+    std::array<double, 3> u{};
+    for (int i = 1; i <= 3; ++i) {
+        double Ro = 0.0;
+        for (int j = 1; j <= 3; ++j) Ro += static_cast<double>(R(i, j)) * o[static_cast<std::size_t>(j - 1)];
+        u[static_cast<std::size_t>(i - 1)] = static_cast<double>(t[static_cast<std::size_t>(i - 1)]) + Ro -
+                                             o[static_cast<std::size_t>(i - 1)];
+    }
+    return Legacy_Translation_In_Cell(Image(Q, u));
+}
+
+// Q R P in double precision, an entry within rounding of an integer taken
+// as that integer (a zero left 1e-17 was written "0y" into its text).
+Mat3d Conjugate(const Mat3d& Q, const Legacy_Rot& R, const Mat3d& P) {
+    Mat3d r;
+    for (std::size_t e = 0; e < 9; ++e) r.e[e] = static_cast<double>(R.e[e]);
+    Mat3d c = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(r, P));
+    for (double& x : c.e)
+        if (std::fabs(x - std::nearbyint(x)) < 1.0e-9) x = std::nearbyint(x);
+    return c;
+}
+
+std::string Refusal(std::string_view why, const vtlo::Fixed_String& setting) {
+    return std::string(why) + " on: Setting_Change_NonConv: " + std::string(setting.Trimmed());
 }
 
 }  // namespace
@@ -62,7 +106,12 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         for (std::size_t k = 0; k < det_label.size(); ++k)
             if (last + 1 + k <= setting.Length()) setting(last + 1 + k) = det_label[k];
     }
-    const float det = Legacy_Determ3D_R(mat);
+    // The determinant and the inverse in double precision, held in single
+    // only once formed, and the bounds tested on them: in single precision a
+    // setting of determinant 1 whose inverse has coefficients of 1000 or
+    // more could come out singular or of too many lattice points.
+    const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
+    const float det = static_cast<float>(exact.det);
     {
         const std::string d = vtlo::Fmt("(f6.2)", det);
         const std::size_t at = setting.Trimmed_Length() + 2;
@@ -73,11 +122,14 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     identity(1, 1) = identity(2, 2) = identity(3, 3) = 1.0f;
     const bool is_identity = Legacy_Equal_Matrix_R(P, identity, 3);
 
-    Mat3 Q{};
-    int32_t ifail = 0;
-    Legacy_Invert_3x3(P, Q, ifail);
-    if (ifail != 0) {
+    if (exact.singular) {
         Legacy_Set_Symmetry_Error("Inversion Matrix Failed on: Setting_Change_NonConv");
+        return;
+    }
+    const Mat3d& Pd = exact.P;
+    const Mat3d& Qd = exact.Q;
+    if (!Legacy_Coefficients_Below(Qd, Inverse_Bound)) {
+        Legacy_Set_Symmetry_Error(Refusal("A coefficient of the inverse setting of 1000 or more in size", setting));
         return;
     }
 
@@ -99,16 +151,31 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
                                   "Setting_Change_NonConv: " + std::string(setting.Trimmed()));
         return;
     }
-    const Legacy_Tr o = Legacy_Origin_In_Cell(origin);
+    const Legacy_Tr o_cell = Legacy_Origin_In_Cell(origin);
+    const std::array<double, 3> o{o_cell[0], o_cell[1], o_cell[2]};
 
     // Such a cell holds |det| times the old cell's lattice points: one of
     // more than 192 cannot be held, and is refused before any is searched.
     constexpr int32_t capacity = Legacy_Max_Centring - 1;
     constexpr std::string_view too_many = " Too many centring vectors in Setting_Change_NonConv";
-    const double points = std::fabs(static_cast<double>(det)) * static_cast<double>(nlat_in);
+    const double points = std::fabs(exact.det) * static_cast<double>(nlat_in);
     if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
         Legacy_Set_Symmetry_Error(too_many);
         return;
+    }
+    // The new rotations, Q R P of the reduced operators and of the
+    // inversion: an entry of 10 or more in size is refused, as its text
+    // ("10x", "****x") does not read back.
+    const int32_t n_in = spg.numops + (spg.centred != 1 ? 1 : 0);
+    std::vector<Mat3d> new_rot(static_cast<std::size_t>(n_in + 1));
+    for (int32_t j = 1; j <= n_in; ++j) {
+        new_rot[static_cast<std::size_t>(j)] = Conjugate(Qd, spg.symop(j).rot, Pd);
+        for (double x : new_rot[static_cast<std::size_t>(j)].e)
+            if (!(std::fabs(x) < Rotation_Bound - 1.0e-4)) {
+                Legacy_Set_Symmetry_Error(Refusal(
+                    "A new rotation has an entry of 10 or more in size, whose operator text cannot be read back", setting));
+                return;
+            }
     }
 
     // Centring candidates of the new cell.
@@ -126,23 +193,30 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     };
     auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
     for (const Legacy_Tr& c : centrings) {
-        const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(Legacy_Mat3_Apply(Q, c));
+        const Legacy_Tr v = Image(Qd, {c[0], c[1], c[2]});
         if (!null(v)) append(v);
     }
+    Mat3 unit_images{};  // the images of the old unit translations
     for (int k = 1; k <= 3; ++k) {
-        const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(Legacy_Tr{Q(1, k), Q(2, k), Q(3, k)});
+        std::array<double, 3> e{};
+        e[static_cast<std::size_t>(k - 1)] = 1.0;
+        const Legacy_Tr v = Image(Qd, e);
+        for (int i = 1; i <= 3; ++i) unit_images(i, k) = v[static_cast<std::size_t>(i - 1)];
         if (!null(v)) append(v);
     }
-    if (det > 1.0f) {
-        if (!(det <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
-        const int32_t N = overflow ? 0 : static_cast<int32_t>(std::round(det));
+    // (a left-handed cell of |det| above 1 holds as many new lattice points
+    // as a right-handed one: without the search, they were lost)
+    const double volume = std::fabs(exact.det);
+    if (volume > 1.0) {
+        if (!(volume <= static_cast<double>(Legacy_Max_Centring))) overflow = true;
+        const int32_t N = overflow ? 0 : static_cast<int32_t>(std::round(volume));
         // The candidates Q (i, j, k) repeat with the orders of the columns of
         // Q: i, j and k run below them, and the search ends once every point
         // of the group the columns generate is listed, as none after is new
         // (a cell of 192 lattice points searched 192^3 candidates for the
         // 191 the columns of Q hold, in 1.5 s). The points come in the order
         // of the whole search.
-        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(Q, std::max(N, 1), Legacy_Max_Centring);
+        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(unit_images, std::max(N, 1), Legacy_Max_Centring);
         if (cell.overflow) overflow = true;
         std::vector<char> listed(cell.points.size(), 0);
         std::size_t found = 1;
@@ -160,8 +234,8 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
             for (int32_t j = 0; j < cell.orders[1] && searching(); ++j)
                 for (int32_t k = 0; k < cell.orders[2] && searching(); ++k) {
                     if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr v = Legacy_Lattice_Point_In_Cell(
-                        Legacy_Mat3_Apply(Q, Legacy_Tr{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}));
+                    const Legacy_Tr v =
+                        Image(Qd, {static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)});
                     if (null(v)) continue;
                     bool same = false;
                     for (int32_t c = 1; c <= count && !same; ++c) {
@@ -194,11 +268,11 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     kept.push_back(NS_SYM_OPER_TYPE{Legacy_Mat3_Real(spg.symop(1).rot), spg.symop(1).tr});
     for (int32_t j = 2; j <= spg.numops; ++j) {
         const SYM_OPER_TYPE& op = spg.symop(j);
-        const Mat3 R = Legacy_Mat3_Product(Q, Legacy_Mat3_Product(Legacy_Mat3_Real(op.rot), P));
+        const Mat3 R = Legacy_Mat3_Single(new_rot[static_cast<std::size_t>(j)]);
         bool repeated = false;
         for (const NS_SYM_OPER_TYPE& k : kept) repeated = repeated || Legacy_Equal_Matrix_R(k.rot, R, 3);
         if (repeated) continue;
-        kept.push_back(NS_SYM_OPER_TYPE{R, New_Translation(Q, op.rot, op.tr, o)});
+        kept.push_back(NS_SYM_OPER_TYPE{R, New_Translation(Qd, op.rot, op.tr, o)});
     }
     const int32_t n = static_cast<int32_t>(kept.size());
 
@@ -206,7 +280,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     new_spg.centre_coord = spg.centre_coord;
     if (spg.centred != 1) {
         const SYM_OPER_TYPE& inv = spg.symop(spg.numops + 1);
-        const Legacy_Tr t = New_Translation(Q, inv.rot, inv.tr, o);
+        const Legacy_Tr t = New_Translation(Qd, inv.rot, inv.tr, o);
         if (std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]) > 0.0006f) {
             new_spg.centred = 0;
             new_spg.centre_coord = {t[0] / 2.0f, t[1] / 2.0f, t[2] / 2.0f};
@@ -264,7 +338,56 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
             op.tr = Legacy_Reduce_Mod_Lattice(t);
             new_spg.symop(++next) = op;
         }
-    for (int32_t k = 1; k <= new_spg.multip; ++k) Legacy_Real_Op_String(new_spg.symop(k).rot, new_spg.symop(k).tr, new_spg.symb_op(k));
+
+    // The result as it is held: refused, and the record left at its initial
+    // values, unless it is a group modulo the new lattice of the lattice
+    // points the cell holds. Each operator's kind is the integral rotation of
+    // the old setting it stands for, P R' Q.
+    {
+        std::vector<Legacy_Tr> lattice;
+        for (int32_t c = 1; c <= L; ++c) lattice.push_back(Legacy_Tr{new_spg.lat_tr(1, c), new_spg.lat_tr(2, c), new_spg.lat_tr(3, c)});
+        std::map<std::array<int64_t, 9>, int32_t> kinds;
+        std::vector<std::array<int64_t, 9>> old_rot(static_cast<std::size_t>(new_spg.multip));
+        std::vector<Legacy_Closure_Op> held(static_cast<std::size_t>(new_spg.multip));
+        for (int32_t k = 1; k <= new_spg.multip; ++k) {
+            Legacy_Closure_Op& h = held[static_cast<std::size_t>(k - 1)];
+            for (std::size_t e = 0; e < 9; ++e) h.rot.e[e] = static_cast<double>(new_spg.symop(k).rot.e[e]);
+            h.tr = new_spg.symop(k).tr;
+            const Mat3d r = Legacy_Mat3_Product(Pd, Legacy_Mat3_Product(h.rot, Qd));
+            std::array<int64_t, 9>& key = old_rot[static_cast<std::size_t>(k - 1)];
+            for (std::size_t e = 0; e < 9; ++e) key[e] = std::llround(r.e[e]);
+            h.kind = kinds.emplace(key, static_cast<int32_t>(kinds.size())).first->second;
+        }
+        auto product_kind = [&](std::size_t a, std::size_t b) {
+            std::array<int64_t, 9> key{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    for (int q = 0; q < 3; ++q)
+                        key[static_cast<std::size_t>(j * 3 + i)] +=
+                            old_rot[a][static_cast<std::size_t>(q * 3 + i)] * old_rot[b][static_cast<std::size_t>(j * 3 + q)];
+            const auto kind = kinds.find(key);
+            return kind == kinds.end() ? int32_t{-1} : kind->second;
+        };
+        const std::string why = Legacy_Closure_Fault(held, lattice, std::llround(points), product_kind);
+        if (!why.empty()) {
+            Legacy_Reset_NS_SpaceGroup(new_spg);
+            Legacy_Set_Symmetry_Error(Refusal("The new setting holds no group (" + why + ")", setting));
+            return;
+        }
+    }
+    // The operator texts, each whole in its 50 characters or the setting
+    // refused (a cut one read as another operator).
+    for (int32_t k = 1; k <= new_spg.multip; ++k) {
+        vtlo::Fixed_String text(132);
+        Legacy_Real_Op_String(new_spg.symop(k).rot, new_spg.symop(k).tr, text);
+        if (!Legacy_Operator_Text_Fits(text.Trimmed(), Operator_Text_Length)) {
+            const std::string message = Legacy_Operator_Text_Message(text.Trimmed(), Operator_Text_Length);
+            Legacy_Reset_NS_SpaceGroup(new_spg);
+            Legacy_Set_Symmetry_Error(message);
+            return;
+        }
+        new_spg.symb_op(k) = text.Trimmed();
+    }
 
     new_spg.hall = "From:" + std::string(spg.hall.Trimmed());
     new_spg.spg_symb = "From:" + std::string(spg.spg_symb.Trimmed());
@@ -285,6 +408,14 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         gens(static_cast<std::size_t>(++ngen)) = new_spg.symb_op(3).View();
     }
     Legacy_Generalized_Hall(gens, ngen, new_spg.generalized_hall);
+    // A generator text the operator reader refuses (" Fraction not read
+    // whole in operator string: ", of a rotation with entries of halves)
+    // refuses the setting with its message: nothing of the record is kept.
+    if (legacy_symm_error) {
+        const vtlo::Fixed_String message = legacy_symm_error_mess;
+        Legacy_Reset_NS_SpaceGroup(new_spg);
+        Legacy_Set_Symmetry_Error(message.View());
+    }
 }
 
 }  // namespace vtlo_legacy

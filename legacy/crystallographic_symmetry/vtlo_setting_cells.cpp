@@ -2,8 +2,10 @@
 // vectors that are lattice translations of the group, an origin whose
 // fraction single precision holds, translations reduced into the cell
 // whatever their size, and the bounded search of the lattice points the old
-// integral translations give the new cell.
+// integral translations give the new cell; and operator texts that their
+// fields hold whole.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_symmetry_internal.h"
@@ -18,6 +20,45 @@ bool Legacy_Same_Modulo_1(const Legacy_Tr& a, const Legacy_Tr& b) {
         sum += std::fabs(d - std::round(d));
     }
     return sum < 0.0002f;
+}
+
+Legacy_Setting_Matrices Legacy_Setting_Change_Matrices(const vtlo::Col_Mat3<float>& P) {
+    Legacy_Setting_Matrices out;
+    for (std::size_t e = 0; e < 9; ++e) out.P.e[e] = static_cast<double>(P.e[e]);
+    const vtlo::Col_Mat3<double>& p = out.P;
+    // the adjugate: Q(i, j) = cofactor (j, i) / det
+    vtlo::Col_Mat3<double> adj;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const int r1 = j % 3 + 1, r2 = (j + 1) % 3 + 1, c1 = i % 3 + 1, c2 = (i + 1) % 3 + 1;
+            adj(i, j) = p(r1, c1) * p(r2, c2) - p(r1, c2) * p(r2, c1);
+        }
+    out.det = p(1, 1) * adj(1, 1) + p(1, 2) * adj(2, 1) + p(1, 3) * adj(3, 1);
+    out.singular = !(std::fabs(out.det) >= 1.0e-20) || !std::isfinite(out.det);
+    if (!out.singular)
+        for (std::size_t e = 0; e < 9; ++e) out.Q.e[e] = adj.e[e] / out.det;
+    return out;
+}
+
+bool Legacy_Coefficients_Below(const vtlo::Col_Mat3<double>& m, double bound) {
+    for (double x : m.e) {
+        const double near = std::fabs(x - std::nearbyint(x)) <= 1.0e-4 ? std::nearbyint(x) : x;
+        if (!(std::fabs(near) < bound)) return false;
+    }
+    return true;
+}
+
+vtlo::Col_Mat3<float> Legacy_Mat3_Single(const vtlo::Col_Mat3<double>& m) {
+    vtlo::Col_Mat3<float> f;
+    for (std::size_t e = 0; e < 9; ++e) f.e[e] = static_cast<float>(m.e[e]);
+    return f;
+}
+
+bool Legacy_Operator_Text_Fits(std::string_view text, std::size_t length) { return text.size() <= length; }
+
+std::string Legacy_Operator_Text_Message(std::string_view text, std::size_t length) {
+    return "the operator " + std::string(text) + " of the new setting needs " + std::to_string(text.size()) +
+           " characters, more than the " + std::to_string(length) + " an operator text holds";
 }
 
 bool Legacy_Basis_Of_Lattice(const vtlo::Col_Mat3<float>& P, const std::vector<Legacy_Tr>& centrings) {

@@ -4,9 +4,14 @@
 // changes and their checks and search of a new cell.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_crystallographic_symmetry.h"
@@ -160,6 +165,106 @@ struct Legacy_Cell_Points {
     // The index of the point that is v modulo 1, or -1.
     int Find(const Legacy_Tr& v) const;
 };
+// The change of basis of a setting change in double precision, from P (the
+// new basis vectors in its columns, as read in single precision): its
+// determinant and its inverse Q, formed before any bound is tested so that
+// a refusal names its real reason (a setting of determinant 1 whose inverse
+// has coefficients of 1000 or more gave a determinant of 0 or below in
+// single precision). singular when the determinant is below 1e-20 in size
+// or not finite.
+struct Legacy_Setting_Matrices {
+    vtlo::Col_Mat3<double> P, Q;
+    double det = 0.0;
+    bool singular = true;
+};
+Legacy_Setting_Matrices Legacy_Setting_Change_Matrices(const vtlo::Col_Mat3<float>& P);
+// Whether every coefficient of m is below bound in size (one within 1e-4 of
+// an integer taken as that integer).
+bool Legacy_Coefficients_Below(const vtlo::Col_Mat3<double>& m, double bound);
+// m held in single precision.
+vtlo::Col_Mat3<float> Legacy_Mat3_Single(const vtlo::Col_Mat3<double>& m);
+// Whether an operator text of the new setting fits the field of length
+// characters that holds it, and the refusal of one that does not: "the
+// operator <text> of the new setting needs <n> characters, more than the
+// <length> an operator text holds". A text is stored whole or the setting
+// refused: a cut one reads as another operator.
+bool Legacy_Operator_Text_Fits(std::string_view text, std::size_t length);
+std::string Legacy_Operator_Text_Message(std::string_view text, std::size_t length);
 Legacy_Cell_Points Legacy_New_Cell_Points(const vtlo::Col_Mat3<float>& Q, int32_t s, int32_t limit);
+
+// Translations near one another in a grid of n x n x n cells of the unit
+// cube, taken modulo 1, by a key of their own (an operator's rotation and
+// time reversal, or the lattice): the cells a box of half-width reach meets
+// hold every translation within reach of its centre, modulo 1.
+class Legacy_Translation_Grid {
+public:
+    explicit Legacy_Translation_Grid(float reach)
+        : reach_(reach), n_(static_cast<int64_t>(std::max(1.0, std::floor(1.0 / std::max(1.0e-3, 4.0 * reach))))) {}
+
+    void Add(int64_t key, const Legacy_Tr& t, std::size_t index) {
+        cells_[Key{key, Cell(t[0]), Cell(t[1]), Cell(t[2])}].push_back(index);
+    }
+
+    // Calls found(index) for the translations of key in the cells near t,
+    // until it returns true; whether it did.
+    template <class F>
+    bool Any(int64_t key, const Legacy_Tr& t, F&& found) const {
+        std::array<std::array<int64_t, 2>, 3> range{};
+        for (std::size_t i = 0; i < 3; ++i) range[i] = {Cell(t[i] - reach_), Cell(t[i] + reach_)};
+        for (int64_t c0 = range[0][0];; c0 = (c0 + 1) % n_) {
+            for (int64_t c1 = range[1][0];; c1 = (c1 + 1) % n_) {
+                for (int64_t c2 = range[2][0];; c2 = (c2 + 1) % n_) {
+                    const auto it = cells_.find(Key{key, c0, c1, c2});
+                    if (it != cells_.end())
+                        for (std::size_t k : it->second)
+                            if (found(k)) return true;
+                    if (c2 == range[2][1]) break;
+                }
+                if (c1 == range[1][1]) break;
+            }
+            if (c0 == range[0][1]) break;
+        }
+        return false;
+    }
+
+private:
+    using Key = std::array<int64_t, 4>;
+    struct Key_Hash {
+        std::size_t operator()(const Key& k) const {
+            uint64_t x = 1469598103934665603ull;
+            for (int64_t v : k) x = (x ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+            return static_cast<std::size_t>(x);
+        }
+    };
+    int64_t Cell(float x) const {
+        const double f = static_cast<double>(x) - std::floor(static_cast<double>(x));
+        if (!std::isfinite(f)) return 0;
+        return std::min(n_ - 1, static_cast<int64_t>(std::floor(f * static_cast<double>(n_))));
+    }
+    float reach_;
+    int64_t n_;
+    std::unordered_map<Key, std::vector<std::size_t>, Key_Hash> cells_;
+};
+
+// An operator of a new setting as the result checks take it: its rotation
+// (as the products use it), its translation as held and its kind (the
+// index of its rotation, and time reversal, among those met).
+struct Legacy_Closure_Op {
+    vtlo::Col_Mat3<double> rot;
+    Legacy_Tr tr{};
+    int32_t kind = 0;
+};
+// Why the operators and lattice points of a new setting, as single
+// precision holds them, are no group, or an empty text: as many lattice
+// points as the cell holds (points), no two equal and closed under sums;
+// operators that are some operators each shifted by every lattice point,
+// each once, whose rotations keep the lattice and whose products are among
+// them. product_kind(a, b) gives the kind of the product of operators a and
+// b (indices of ops), or -1 when no operator of the list has it.
+// Translations are the same when equal modulo 1 within the setting changes'
+// 0.0002 (Legacy_Same_Modulo_1); products are formed in double precision
+// from the rotations and the translations held.
+std::string Legacy_Closure_Fault(const std::vector<Legacy_Closure_Op>& ops, const std::vector<Legacy_Tr>& lattice,
+                                 int64_t points, const std::function<int32_t(std::size_t, std::size_t)>& product_kind);
 
 }  // namespace vtlo_legacy

@@ -22,6 +22,48 @@ std::string Fraction(float x, std::size_t len) {
     return std::string(vtlo::Trim_Right(f.View()));
 }
 
+int Digits(long n) {
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+// The translation part of an operator text: the fraction text of x, where
+// that is a decimal (no fraction up to 24ths) the fraction n/d of no more
+// characters that is x, the smallest d first (79/80 for +0.9875, 31/32 for
+// +0.9688, which read back as another translation), so that a text reads
+// back as the operator it was written from and takes no more room than it
+// must. A fraction is x when it is within a few units of single precision of
+// it, or else, of a denominator below 1000 (fractions 1e-6 apart at least),
+// within the 1.5e-6 that a translation formed from single-precision inputs
+// (an origin of 10/3, a translation reduced into the cell as (x + 10) less
+// its floor) keeps.
+std::string Translation_Fraction(float x, std::size_t len) {
+    const std::string s = Fraction(x, len);
+    if (s.find('/') != std::string::npos || s.find('.') == std::string::npos || !std::isfinite(x)) return s;
+    const double ax = std::fabs(static_cast<double>(x));
+    const int room = static_cast<int>(s.size()) - 1;  // without the sign
+    struct Pass {
+        double tol;
+        long max_den;
+    };
+    for (const Pass pass : {Pass{2.5e-7 * ax, 9999}, Pass{1.5e-6, 999}}) {
+        for (long d = 25; d <= pass.max_den && Digits(d) + 2 <= room; ++d) {
+            const double nd = std::nearbyint(ax * static_cast<double>(d));
+            if (nd < 1.0) continue;
+            if (nd > 1.0e6) break;
+            const long n = static_cast<long>(nd);
+            if (Digits(n) + 1 + Digits(d) > room) break;  // and so for every larger d
+            if (std::fabs(nd / static_cast<double>(d) - ax) <= pass.tol)
+                return std::string(x > 0.0f ? "+" : "-") + std::to_string(n) + "/" + std::to_string(d);
+        }
+    }
+    return s;
+}
+
 }  // namespace
 
 void Legacy_Read_Xsym(std::string_view text, int32_t istart, Legacy_Rot& rot, Legacy_Tr* tr,
@@ -199,7 +241,7 @@ std::string Row_Component(const Legacy_Rot& m, int i, float t) {
             comp += letter;
         }
     }
-    if (std::fabs(t) > 0.0002f) comp += Fraction(t, 30);
+    if (std::fabs(t) > 0.0002f) comp += Translation_Fraction(t, 30);
     if (comp.size() > 30) comp.resize(30);
     comp = std::string(vtlo::Trim_Right(Legacy_Pack_String(comp)));
     if (!comp.empty() && comp[0] == '+') comp.erase(0, 1);
@@ -284,7 +326,7 @@ void Legacy_Real_Op_String(const vtlo::Col_Mat3<float>& m, const Legacy_Tr& t, v
         if (std::fabs(c) <= 0.0002f && written) {
             if (i < 3) out += ", ";
         } else {
-            std::string s = Fraction(c, 20);
+            std::string s = Translation_Fraction(c, 20);
             const float coef = std::fabs(m(i, 1)) + std::fabs(m(i, 2)) + std::fabs(m(i, 3));
             if (coef <= 0.0006f && !s.empty() && s[0] == '+') s.erase(0, 1);
             out += s;

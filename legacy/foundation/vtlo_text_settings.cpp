@@ -221,6 +221,12 @@ void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String&
 void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
                          std::optional<std::string_view> descriptor) {
     Legacy_Clear_String_Error();
+    // The number reader takes "1*2" as 2 (a repeat count): "a,b,1*2c" would
+    // read as a,b,2c and "0,0,2*1/4" as 1/4. A '*' is no part of a setting.
+    if (text.find('*') != std::string_view::npos) {
+        Set_Error(" => Wrong setting! A '*' is no part of a setting: " + std::string(vtlo::Trim_Both(text)));
+        return;
+    }
     const std::string desc = descriptor ? vtlo::Fixed_Text(*descriptor, 4) : std::string("abc;");
     const Axis_Letters letters{desc[0], desc[1], desc[2]};
     const char sep = desc[3];

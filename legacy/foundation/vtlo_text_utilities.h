@@ -294,7 +294,9 @@ void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String&
 // separator (default "abc;"). Clears the record on entry; messages " No
 // appropriate separator (;) is present in the input string:<text>", " Bad
 // matrix setting...: ", " Bad origin setting...: " (not two commas) and
-// " Bad origing setting...: <message> :: <origin text>".
+// " Bad origing setting...: <message> :: <origin text>"; a text holding a
+// '*' is refused first, the matrix and origin left as they were: " => Wrong
+// setting! A '*' is no part of a setting: <text>".
 void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
                          std::optional<std::string_view> descriptor = std::nullopt);
 

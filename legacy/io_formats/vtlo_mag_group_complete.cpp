@@ -362,7 +362,7 @@ void Complete_MagGroup_From_MCIF(MAGNETIC_SPACE_GROUP_TYPE& group) {
     }
 
     // The texts of every operator from its blank-separated form.
-    vtlo::Fixed_String text(80);
+    vtlo::Fixed_String text(132);  // the whole long form
     for (int32_t i = 1; i <= n; ++i) {
         Legacy_Magnetic_Op_String(g.sym_op(i).rot, g.msym_op(i).rot, g.sym_op(i).tr, text, true);
         const std::string_view whole = text.View();

@@ -178,6 +178,15 @@ void legacy_seeds() {
                           "\x08P    1    21/c     1"})
         seed("legacy_space_group_fuzz", t);
 
+    // a space group (byte 0: its number less 1, byte 1: by columns) in a
+    // non-conventional setting
+    for (const std::string& t :
+         {std::string("\xe3\0", 2) + "a-b,a+b,2c;1/16,0,1/8", std::string("\x4b\0", 2) + "a,-4333a+b,c;3/10,0,1/3",
+          std::string("\x34\0", 2) + "49999b-5c,a,4539909b-454c;1/6,0,0", std::string("\x0d\x01", 2) + "a,b,2c;0,0,0",
+          std::string("\xe4\0", 2) + "-a/2+b/2+c/2,a/2-b/2+c/2,a/2+b/2-c/2;1/4,0,0",
+          std::string("\x02\0", 2) + "a,b,c;1/64,31/64,1/32", std::string("\x4a\0", 2) + "a,b,10a+c;0,0,0"})
+        seed("legacy_nonconv_setting_fuzz", t);
+
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)
     seed("legacy_twin_law_fuzz", "\3TWIN_nam Spinel law\nTWIN_typ 3\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n"
                                  "TWIN_mat 1 0 0 0 0 0 0 0 1\n! c\nTWIN_end\n");

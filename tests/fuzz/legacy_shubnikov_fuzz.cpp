@@ -18,7 +18,8 @@
 // 2 s here), before the change is timed. A change reported as a success is a
 // group (test_support::Legacy_Magnetic_Group_Fault: lattice points each once
 // and closed, operators closed modulo the lattice, the multiplicity the
-// lattice count times the operators) whose texts hold no "*".
+// lattice count times the operators) whose texts hold no "*" and read back
+// as its operators (test_support::Legacy_Magnetic_Text_Fault).
 // With bit 5 of byte 0 set, bits 6-7 choose another reader and the rest
 // from byte 2 on is a file of lines (byte 1 gives the phase, or the count):
 //   0  Read_Magnetic_Structure_File on the lines as a job file (no kind)
@@ -186,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (starred(changed.trn_to_standard) || starred(changed.trn_from_standard)) __builtin_trap();
     for (int32_t i = 1; i <= changed.multiplicity; ++i)
         if (starred(changed.symop_symbol(i)) || starred(changed.msymop_symbol(i))) __builtin_trap();
+    if (!test_support::Legacy_Magnetic_Text_Fault(changed).empty()) __builtin_trap();
     return 0;
 }

@@ -188,4 +188,37 @@ inline std::string Legacy_Magnetic_Group_Fault(const vtlo_legacy::MAGNETIC_SPACE
     return std::string();
 }
 
+// Why the operator texts of a magnetic group do not read back as its
+// operators, or an empty text: each position text (symop_symbol) read whole
+// by the operator reader gives the rotation of its operator and its
+// translation within 0.0002 in each component; each moment text
+// (msymop_symbol, in u, v, w or in mx, my, mz) its moment rotation.
+inline std::string Legacy_Magnetic_Text_Fault(const vtlo_legacy::MAGNETIC_SPACE_GROUP_TYPE& g) {
+    using namespace vtlo_legacy;
+    const int32_t n = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size(), g.symop_symbol.Size(),
+                                g.msymop_symbol.Size()});
+    if (n != g.multiplicity) return "texts missing";
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::string pos(g.symop_symbol(i).Trimmed());
+        Legacy_Rot r{};
+        Legacy_Tr t{};
+        Legacy_Read_Xsym(pos, 1, r, &t, false);
+        if (legacy_symm_error || !(r == g.sym_op(i).rot)) return "position text " + pos + " reads as another rotation";
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(std::fabs(static_cast<double>(t[k]) - static_cast<double>(g.sym_op(i).tr[k])) < 2.0e-4))
+                return "position text " + pos + " reads as another translation";
+        std::string mom(g.msymop_symbol(i).Trimmed()), letters;
+        for (std::size_t k = 0; k < mom.size(); ++k) {
+            const char c = mom[k];
+            if (c == 'm' && k + 1 < mom.size()) letters += mom[++k];
+            else if (c == 'u' || c == 'v' || c == 'w') letters += static_cast<char>(c - 'u' + 'x');
+            else letters += c;
+        }
+        Legacy_Read_Xsym(letters, 1, r, nullptr, false);
+        if (legacy_symm_error || !(r == g.msym_op(i).rot)) return "moment text " + mom + " reads as another rotation";
+    }
+    Legacy_Clear_Symmetry_Error();
+    return std::string();
+}
+
 }  // namespace test_support

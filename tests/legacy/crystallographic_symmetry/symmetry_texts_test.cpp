@@ -147,6 +147,13 @@ TEST(SymmetryTexts, WritingIntegerOperators) {
         {{{{-1, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {2.0f / 3, 1.0f / 3, 1.0f / 6}, "-x+y+2/3,-x+1/3,z+1/6"},
         // coefficients that do not fit three characters
         {{{{1000, 0, 0}, {0, -100, 0}, {0, 999, 1}}}, {0, 0, 0}, "***x,***y,999y+z"},
+        // a translation of no fraction up to 24ths: the shortest exact
+        // fraction where one fits the decimal's room (0.9688 read back as
+        // another translation), else the decimal
+        {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.9875f, 0.96875f, -0.03125f}, "x+79/80,y+31/32,z-1/32"},
+        {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f / 96, 0.123f, 1.0f / 4096}, "x+1/96,y+0.1230,z+1/4096"},
+        {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0003f, 0.3001f, 0}, "x+0.0003,y+0.3001,z"},
+        {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0f / 7, 71.0f / 120, 1.03125f}, "x+1/7,y+71/120,z+33/32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -203,6 +210,9 @@ TEST(SymmetryTexts, PositionTextsFromRealMatrices) {
         {{{{2, 1, 0}, {0, -0.5f, 0.5f}, {0, 0, 1}}}, {0.0001f, 0, 1}, "2x+y,-y/2+z/2,z+1"},
         {{{{2.0f / 3, 0, 0}, {0, 11.0f / 12, 0}, {1, 0, -1}}}, {0, 0, -1.0f / 3}, "2x/3,11y/12,x-z-1/3"},
         {{{{-1, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, {-0.5f, -0.25f, 0}, "-x-1/2,-1/4,0"},
+        // translations as the shortest exact fraction that fits
+        {{{{-0.5f, 0.5f, -1}, {0, 0, 0}, {0.5f, 0.5f, 0}}}, {0.90625f, 0.03125f, 0.96875f},
+         "-x/2+y/2-z+29/32,1/32,x/2+y/2+31/32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -214,6 +214,13 @@ TEST(LegacySettings, ReadSetting) {
          " Bad matrix setting...:  The provided symbol is illegal: a+a"},
         {"a,b,c;0,1/0,q", nullptr, Identity, {0, 0, 0},
          " Bad origing setting...:  The provided symbol is illegal: q :: 0,1/0,q"},
+        // a '*' read as a repeat count ("1*2c" as 2c, "2*1/4" as 1/4) is
+        // refused, the matrix and origin left as they were
+        {"a,b,1*2c;0,0,0", nullptr, untouched, same, " => Wrong setting! A '*' is no part of a setting: a,b,1*2c;0,0,0"},
+        {"a,b,c;0,0,2*1/4", nullptr, untouched, same, " => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,2*1/4"},
+        {" a,b,c;0,0,1/2*3 ", nullptr, untouched, same,
+         " => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,1/2*3"},
+        {"x,y,z|0,0,*", "xyz|", untouched, same, " => Wrong setting! A '*' is no part of a setting: x,y,z|0,0,*"},
     };
     for (const Case& c : cases) {
         Legacy_Set_String_Error("stale");

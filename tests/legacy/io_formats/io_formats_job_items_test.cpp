@@ -218,6 +218,9 @@ TEST(JobItems, Transformation) {
         {"TRANS a-b,a+b,c;1/2,0,1/4", "", {1, -1, 0, 1, 1, 0, 0, 0, 1}, {0.5f, 0, 0.25f}},
         {"trans a,b,c", " Bad matrix/origin setting in string: a,b,c ->  No appropriate separator (;) is present in the input string:a,b,c", unset9, unset3},
         {"trans", " Bad matrix/origin setting...", unset9, unset3},
+        {"trans a,b,1*2c;0,0,0", " Bad matrix/origin setting in string: a,b,1*2c;0,0,0 ->  => Wrong setting! A '*' is no part of a setting: a,b,1*2c;0,0,0", unset9, unset3},
+        {"trans a,b,c;0,0,2*1/4", " Bad matrix/origin setting in string: a,b,c;0,0,2*1/4 ->  => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,2*1/4", unset9, unset3},
+        {"trans a,b,c;0,0,1/2*3", " Bad matrix/origin setting in string: a,b,c;0,0,1/2*3 ->  => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,1/2*3", unset9, unset3},
         {"nothing", " Bad matrix/origin setting...", unset9, unset3},
     };
     for (const Case& c : cases) {

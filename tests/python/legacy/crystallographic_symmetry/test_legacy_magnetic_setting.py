@@ -149,6 +149,7 @@ def check_answer(ans, conj, points, notation):
     assert len(ans["positions"]) == len(ans["moments"]) == len(ans["ops"])
     for (r, t, theta, mr), pos, mom in zip(ans["ops"], ans["positions"], ans["moments"]):
         assert (mr == theta * round(np.linalg.det(r)) * r).all()
+        assert reads_as(pos, r, t), pos
         op = gemmi.Op(pos)
         assert (np.array(op.rot) // gemmi.Op.DEN == r).all() and key_t(np.array(op.tran) / gemmi.Op.DEN) == key_t(t)
         if notation:
@@ -158,6 +159,47 @@ def check_answer(ans, conj, points, notation):
             assert not set("m") & set(mom)
             letters = mom.replace("u", "x").replace("v", "y").replace("w", "z")
         assert (np.array(gemmi.Op(letters).rot) // gemmi.Op.DEN == mr).all()
+
+
+def read_op_text(text):
+    """An operator text ("-x/2+y/2-z+29/32,...") read whole in exact
+    fractions: the rotation by rows and the translation; None when it does
+    not read."""
+    comps = text.split(",")
+    if len(comps) != 3:
+        return None
+    rot, tr = [], []
+    for comp in comps:
+        row, const, rest = [Fraction(0)] * 3, Fraction(0), comp
+        terms = re.findall(r"[+-]?[^+-]+", comp)
+        if not comp or "".join(terms) != comp:
+            return None
+        for term in terms:
+            m = re.fullmatch(r"([+-]?)(\d+(?:\.\d+)?)?([xyz])?(?:/(\d+))?", term)
+            if not m or (m.group(2) is None and m.group(3) is None):
+                return None
+            value = Fraction(m.group(2) or "1") / int(m.group(4) or 1)
+            value = -value if m.group(1) == "-" else value
+            if m.group(3):
+                row["xyz".index(m.group(3))] += value
+            else:
+                const += value
+        rot.append(row)
+        tr.append(const)
+    return rot, tr
+
+
+def reads_as(text, rot, tr, tol=2e-4):
+    """Whether a text reads back as the operator of rotation rot (by rows)
+    and translation tr: the same rotation (within single precision) and each
+    translation component within the setting changes' 0.0002."""
+    read = read_op_text(text)
+    if read is None:
+        return False
+    r, t = read
+    rot = np.asarray(rot, dtype=float).reshape(3, 3)
+    return bool(np.abs(np.array(r, dtype=float) - rot).max() < 1e-4 and
+                (np.abs(np.array(t, dtype=float) - np.asarray(tr, dtype=float)) < tol).all())
 
 
 def settings_of(lattice):
@@ -379,6 +421,24 @@ def inverse3(m):
               m[(j + 1) % 3][(i + 2) % 3] * m[(j + 2) % 3][(i + 1) % 3]) / d for j in range(3)] for i in range(3)]
 
 
+def generated_points(gens, cap=None):
+    """The translations modulo 1 that exact generators give (the null one
+    among them), until more than cap when cap is given."""
+    frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
+    points = {(Fraction(0),) * 3}
+    todo = list(points)
+    while todo and (cap is None or len(points) <= cap):
+        new = []
+        for p in todo:
+            for g in gens:
+                w = frac([p[i] + g[i] for i in range(3)])
+                if w not in points:
+                    points.add(w)
+                    new.append(w)
+        todo = new
+    return points
+
+
 def exact_change(setting, inverse, ops, lattice):
     """The group in the new setting in exact fractions: its lattice points
     (modulo 1) and its operators (rotation by rows, translation modulo 1,
@@ -391,17 +451,7 @@ def exact_change(setting, inverse, ops, lattice):
     frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
     gens = [frac(apply(Q, e)) for e in ([1, 0, 0], [0, 1, 0], [0, 0, 1])]
     gens += [frac(apply(Q, [Fraction(x).limit_denominator(96) for x in c])) for c in lattice]
-    points = {(Fraction(0),) * 3}
-    todo = list(points)
-    while todo:
-        new = []
-        for p in todo:
-            for g in gens:
-                w = frac([p[i] + g[i] for i in range(3)])
-                if w not in points:
-                    points.add(w)
-                    new.append(w)
-        todo = new
+    points = generated_points(gens)
     group = set()
     for r, t, theta in ops:
         R = [[Fraction(int(v)) for v in row] for row in r]
@@ -452,6 +502,9 @@ def check_exact_group(ans, exact, key):
     assert ans["multiplicity"] == len(ops) == len(group), key
     for r, _, theta, mr in ans["ops"]:
         assert (mr == theta * round(np.linalg.det(r)) * r).all(), key
+    # every text held reads back as its operator
+    for (r, t, _, _), pos in zip(ans["ops"], ans.get("positions", [])):
+        assert len(pos) <= 40 and reads_as(pos, r, t), (key, pos)
     kinds = {(r, theta) for r, _, theta in group} | {(r, theta) for r, _, theta in ops}
     for kind in kinds:
         assert matched([t for r, t, theta in ops if (r, theta) == kind],
@@ -478,6 +531,7 @@ ROTATION = " => Wrong setting! A new rotation has an entry of 10 or more in size
 INVERSE = (" => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
            "write: {}")
 STAR = " => Wrong setting! A '*' is no part of a setting: {}"
+COEFFICIENT = " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: {}"
 
 
 def sheared(n):
@@ -576,3 +630,186 @@ def test_no_group_refused(tool, setting, ops, lattice, why):
     ans = parse_answer(tool(TOOL, input_text=request(setting, "-", 0, given, [np.array(v) for v in lattice])))
     assert (ans["err"], ans["message"]) == ("1", f" => Wrong setting! The new setting holds no group ({why}): {setting}")
     assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["to_standard"]) == (0, 0, [], "")
+
+
+# --- operator texts that their 40 characters hold whole -----------------------
+
+TEXT_TOO_LONG = ("the operator {} of the new setting needs {} characters, more than the 40 an operator text "
+                 "holds")
+INVERSE_OF = ("a-c,a+b-c,b+c;1/10,1/16,3/10", "1")
+# (group, setting, inverse, message or None, the texts of the answer that
+# must be among its position texts). Texts that were cut at 40 characters
+# and read as another operator with err 0 (-2x-2y+z+4 for -2x-2y+z+4/5 of
+# P4_2nm1', 848), refused; translations of no fraction up to 24ths written
+# as the fraction they are (1/80, not 0.0125); the '*' of a setting refused
+# by the setting reader; settings of determinant 1 whose inverse has
+# coefficients of 1000 or more, refused for the inverse (they were
+# "Inversion Matrix Failed", "should have a positive determinant" or "The
+# new cell holds 49949952 lattice points" from the single-precision
+# determinant).
+TEXT_CASES = [
+    (848, "a-c,a+b-c,b+c;0.1,1/8,0", "-",
+     TEXT_TOO_LONG.format("-3x-2y+2z+17/20,2x+y-2z+19/20,-2x-2y+z+4/5", 42), []),
+    (1453, *INVERSE_OF, TEXT_TOO_LONG.format("-5x+3y-3z+5/16,-4x+2y-3z+19/80,4x-3y+2z+39/80", 45), []),
+    (1630, *INVERSE_OF, TEXT_TOO_LONG.format("-3x+2y-2z+3/8,-2x+y-2z+3/10,2x-2y+z+37/40", 41), []),
+    (4, "a,b,c;79/160,0,0", "-", None, ["-x+1/80,-y,-z"]),
+    (4, "a,b,c;31/64,1/64,0", "-", None, ["-x+1/32,-y+31/32,-z"]),
+    (1, "a,b,1*2c;0,0,0", "-", STAR.format("a,b,1*2c;0,0,0"), []),
+    (1, "a,b,c;0,0,2*1/4", "-", STAR.format("a,b,c;0,0,2*1/4"), []),
+    (1, "a,b,c;0,0,1/2*3", "0", STAR.format("a,b,c;0,0,1/2*3"), []),
+    (1, "a+255c,-1243a+b-316462c,-525b-264074c;0,0,0", "-", INVERSE, []),
+    (1, "-4495699a-1341b+3350c,-1968a+2639089b,-1342a+c;0,0,0", "-", INVERSE, []),
+    (1, "a+787b,5448975a+b-3745c,2113a+2808016b+c;0,0,0", "-", INVERSE, []),
+    (4, "5843705a-978264b+2588c,-1357058a+2132950b-601c,2258a-3549b+c;1/2,0,0", "0", INVERSE, []),
+    (1, "49999b-5c,a,4539909b-454c;1/6,0,0", "-", INVERSE, []),
+    # a coefficient single precision does not hold (read as 20549736a, of
+    # determinant 0: "Inversion Matrix Failed")
+    (710, "10506a+2b-9392c,c,20549737a+3912b-18370752c;12,34,3", "-", COEFFICIENT, []),
+]
+
+
+@pytest.mark.parametrize("uni, setting, inverse, message, texts", TEXT_CASES)
+def test_operator_texts_read_back_or_the_setting_is_refused(tool, uni, setting, inverse, message, texts):
+    ops, lattice = group_of(uni)
+    ans = parse_answer(tool(TOOL, input_text=request(setting, inverse, 0, ops, lattice)).splitlines()[0])
+    if message:
+        # (the record's 150 characters hold the message)
+        assert (ans["err"], ans["message"]) == ("1", message.format(setting)[:150].rstrip())
+        assert (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["positions"], ans["to_standard"],
+                ans["from_standard"]) == (0, 0, [], [], "", "")
+        return
+    check_exact_group(ans, exact_change(setting, inverse == "1", ops, lattice), (uni, setting))
+    for (r, t, theta, mr), pos, mom in zip(ans["ops"], ans["positions"], ans["moments"]):
+        assert len(pos) <= 40 and reads_as(pos, r, t), pos
+    assert set(texts) <= set(ans["positions"])
+
+
+def setting_text(rows, origin):
+    """rows (the new basis vectors in a, b, c) and the origin as a setting."""
+    def term(c, letter):
+        if c == 0:
+            return ""
+        num, den = abs(c.numerator), c.denominator
+        body = (str(num) if num != 1 else "") + letter + (f"/{den}" if den != 1 else "")
+        return ("-" if c < 0 else "+") + body
+    vectors = []
+    for row in rows:
+        v = "".join(term(Fraction(c), letter) for c, letter in zip(row, "abc"))
+        vectors.append(v[1:] if v.startswith("+") else v)
+    return ",".join(vectors) + ";" + ",".join(str(Fraction(v)) for v in origin)
+
+
+def magnetic_refusal_is_real(ans, setting, ops, lattice, key):
+    """A refusal names a reason the setting has (computed in fractions), the
+    record left fresh."""
+    m = ans["message"]
+    assert ans["err"] == "1" and (ans["num_lattice"], ans["multiplicity"], ans["ops"], ans["positions"]) == (
+        0, 0, [], []), (key, m)
+    if m.startswith(" Bad origing setting...: "):
+        # the setting reader takes the part without "a" for the origin
+        assert "a" not in setting.split(";")[0], key
+        return
+    rows, o = setting_fractions(setting)
+    P = [[rows[j][i] for j in range(3)] for i in range(3)]
+    det = np.linalg.det(np.array(rows, dtype=float))
+    if m == COEFFICIENT.format(setting)[:150].rstrip():
+        assert max(abs(v) for row in rows for v in row) >= 2 ** 24, key
+        return
+    if m == " => The transformation matrix should have a positive determinant!":
+        assert det < -0.5 / 96 ** 3, key
+        return
+    if m == " => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!":
+        assert abs(det) < 1e-9, key
+        return
+    Q = inverse3(P)
+    cut = lambda text: text[:150].rstrip()
+    if m == cut(INVERSE.format(setting)):
+        assert max(abs(v) for row in Q for v in row) >= 1000, key
+    elif m == cut(ORIGIN.format(setting)):
+        q = [-v for v in apply(Q, o)]
+        assert max(abs(v) for v in list(o) + q) >= 256, key
+    elif m == cut(BASIS.format(setting)):
+        cen = [[Fraction(x).limit_denominator(96) for x in c] for c in lattice]
+        columns = [[P[i][j] for i in range(3)] for j in range(3)]
+        assert any(all(any((col[i] - c[i]).denominator != 1 for i in range(3)) for c in cen + [[0, 0, 0]])
+                   for col in columns), key
+    elif m.startswith(" => Wrong setting! The new cell holds"):
+        assert abs(det) * (len(lattice) + 1) > 192.5, key
+    elif m in (NON_INTEGRAL, cut(ROTATION.format(setting))):
+        entries = [v for r, _, _ in ops for row in product(Q, product([[Fraction(int(x)) for x in rr] for rr in r], P))
+                   for v in row]
+        if m == NON_INTEGRAL:
+            assert any(v.denominator != 1 for v in entries), key
+        else:
+            assert max(abs(v) for v in entries) >= 10, key
+    elif m.startswith("the operator "):
+        found = re.match(r"the operator (\S+) of the new setting needs (\d+) characters", m)
+        text, need = found.groups()
+        assert len(text) == int(need) > 40 and read_op_text(text) is not None, key
+        exact = exact_change(setting, False, ops, lattice)
+        r, t = read_op_text(text)
+        assert any(tuple(int(v) for row in r for v in row) == rr and
+                   all(abs(float(t[i] - tt[i]) - round(float(t[i] - tt[i]))) < 2e-4 for i in range(3))
+                   for rr, tt, _ in exact[1]), key
+    else:
+        raise AssertionError((key, m))
+
+
+def random_rows(rnd, small, large, scales):
+    """The rows of a random change of basis, as fractions: with chance small
+    nine coefficients of -2 to 2 (halves among them); else a product of one to
+    three shears (of coefficients 100 to 6000 with chance large, of 1 or 2
+    otherwise), its rows permuted and one scaled by a choice of scales."""
+    kind = rnd.random()
+    if kind < small:
+        return [[Fraction(rnd.randint(-2, 2), rnd.choice([1, 1, 1, 2])) for _ in range(3)] for _ in range(3)]
+    m = np.eye(3, dtype=object)
+    for _ in range(rnd.randint(1, 3)):
+        i, j = rnd.sample(range(3), 2)
+        e = np.eye(3, dtype=object)
+        e[i, j] = rnd.choice([-1, 1]) * (rnd.randint(100, 6000) if kind > 1 - large else rnd.randint(1, 2))
+        m = m @ e
+    m = m[rnd.sample(range(3), 3)]
+    m[rnd.randint(0, 2)] *= rnd.choice(scales)
+    return [[Fraction(int(v)) for v in row] for row in m]
+
+
+def random_origin(rnd):
+    return [Fraction(rnd.randint(-3, 40), rnd.choice([1, 2, 3, 4, 6, 8, 10, 16, 32])) for _ in range(3)]
+
+
+def random_magnetic_settings(seed, count):
+    """Settings of small coefficients (halves among them), shears of large
+    ones and fractional origins, on groups of every UNI number; those of a
+    negative determinant turned."""
+    import random
+    rnd = random.Random(seed)
+    out = []
+    while len(out) < count:
+        uni = rnd.randint(1, 1651)
+        rows = random_rows(rnd, 0.3, 0.25, [1, 1, 2])
+        if np.linalg.det(np.array(rows, dtype=float)) < -1e-9 and rnd.random() < 0.8:
+            rows[0] = [-v for v in rows[0]]
+        out.append((uni, setting_text(rows, random_origin(rnd))))
+    return out
+
+
+@pytest.mark.sweep
+@pytest.mark.parametrize("seed", range(4))
+def test_random_settings_against_the_exact_change(tool, seed):
+    cases = random_magnetic_settings(seed, 60 if os.environ.get("VTLO_SWEEP_SAMPLE") else 600)
+    groups = {uni: group_of(uni) for uni in {u for u, _ in cases}}
+    out = tool(TOOL, input_text="".join(request(s, "-", uni % 2, *groups[uni]) for uni, s in cases)).splitlines()
+    assert len(out) == len(cases)
+    accepted = 0
+    for (uni, setting), line in zip(cases, out):
+        ans = parse_answer(line)
+        ops, lattice = groups[uni]
+        if ans["err"] == "0":
+            exact = exact_change(setting, False, ops, lattice)
+            assert exact is not None, (uni, setting)
+            check_exact_group(ans, exact, (uni, setting))
+            accepted += 1
+        else:
+            magnetic_refusal_is_real(ans, setting, ops, lattice, (uni, setting))
+    assert accepted > len(cases) // 10

@@ -6,10 +6,13 @@ those of cctbx's change_basis, and so do the lattice letter, the
 centrosymmetry and the centre. The driver is
 tests/legacy/crystallographic_symmetry/legacy_nonconv_setting_tool.cpp.
 """
+import os
+import re
 from fractions import Fraction
 
 import gemmi
 import numpy as np
+import pytest
 from cctbx import sgtbx
 
 TOOL = "legacy_nonconv_setting_tool"
@@ -247,3 +250,202 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
         ans = parse(line)
         assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
             "1", " Too many centring vectors in Setting_Change_NonConv", 0, []), (g, rows)
+
+
+# --- against the exact change, in fractions ----------------------------------
+
+def exact_nonconv(symbol, rows, origin):
+    """The group in the new setting in exact fractions: (lattice points,
+    operators as (rotation by rows, translation modulo 1)), its new rotations
+    (of the operators of the old setting), P and Q."""
+    from test_legacy_magnetic_setting import apply, generated_points, inverse3, product
+    P = [[Fraction(rows[j][i]) for j in range(3)] for i in range(3)]
+    Q = inverse3(P)
+    o = [Fraction(v) for v in origin]
+    frac = lambda v: tuple(x - (x.numerator // x.denominator) for x in v)
+    go = gemmi.SpaceGroup(symbol).operations()
+    cen = [[Fraction(int(x), gemmi.Op.DEN) for x in c] for c in go.cen_ops]
+    gens = [frac(apply(Q, e)) for e in ([1, 0, 0], [0, 1, 0], [0, 0, 1])] + [frac(apply(Q, c)) for c in cen]
+    points = generated_points(gens, cap=200)
+    group, rotations = set(), []
+    for op in go.sym_ops:
+        R = [[Fraction(int(v), gemmi.Op.DEN) for v in row] for row in op.rot]
+        rr = product(Q, product(R, P))
+        rotations.append(rr)
+        t = [Fraction(int(v), gemmi.Op.DEN) for v in op.tran]
+        tn = apply(Q, [t[i] + apply(R, o)[i] - o[i] for i in range(3)])
+        for c in cen:
+            tc = apply(Q, c)
+            for w in points:
+                group.add((tuple(v for row in rr for v in row), frac([tn[i] + tc[i] + w[i] for i in range(3)])))
+    return points, group, rotations, P, Q
+
+
+def near_mod1(a, b, tol=2e-5):
+    d = np.asarray(a, dtype=float) - np.asarray(b, dtype=float)
+    return bool((np.abs(d - np.round(d)) < tol).all())
+
+
+def check_exact(ans, exact, label):
+    """The answer is the exact group: as many lattice points, each operator
+    within single precision of exactly one exact operator and every exact
+    one met; every text read back as its operator."""
+    from test_legacy_magnetic_setting import reads_as
+    points, group, _, _, _ = exact
+    assert (ans["err"], ans["message"]) == ("0", ""), label
+    assert ans["num_lat"] == len(points), label
+    assert ans["multip"] == len(ans["ops"]) == len(group), label
+    by_rot = {}
+    for r, t in group:
+        by_rot.setdefault(tuple(float(v) for v in r), []).append(t)
+    seen = set()
+    for r, t in ans["ops"]:
+        cands = [k for k in by_rot if np.abs(np.array(k) - r.reshape(-1)).max() < 1e-5]
+        assert len(cands) == 1, (label, r)
+        hits = [e for e in by_rot[cands[0]] if near_mod1(t, e)]
+        assert len(hits) == 1 and (cands[0], hits[0]) not in seen, (label, r, t)
+        seen.add((cands[0], hits[0]))
+    assert len(ans["texts"]) == len(ans["ops"]), label
+    for (r, t), text in zip(ans["ops"], ans["texts"]):
+        assert len(text) <= 50 and reads_as(text, r, t), (label, text)
+
+
+def refusal_is_real(ans, exact, nlat, label):
+    """A refusal names a reason the setting has, and leaves the record at
+    its initial values."""
+    from test_legacy_magnetic_setting import read_op_text
+    points, group, rotations, P, Q = exact if exact else (None, None, None, None, None)
+    m = ans["message"]
+    assert ans["err"] == "1" and (ans["multip"], ans["ops"], ans["texts"], ans["num_lat"]) == (0, [], [], 1), (label, m)
+    if m == "Inversion Matrix Failed on: Setting_Change_NonConv":
+        assert exact is None, label
+        return
+    assert exact is not None, (label, m)
+    entries = [abs(v) for r in rotations for row in r for v in row]
+    if m.startswith("A coefficient of the inverse setting of 1000 or more in size on: Setting_Change_NonConv: "):
+        assert max(abs(v) for row in Q for v in row) >= 1000, label
+    elif m.startswith("A new rotation has an entry of 10 or more in size, whose operator text cannot be read back on: "):
+        assert max(entries) >= 10, label
+    elif m == " Too many centring vectors in Setting_Change_NonConv":
+        assert abs(np.linalg.det(np.array(P, dtype=float))) * nlat > 192.5, label
+    elif m.startswith("A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: "):
+        assert any(v.denominator != 1 for row in P for v in row), label
+    elif m.startswith("the operator "):
+        # (the record's 150 characters hold the message)
+        found = re.match(r"the operator (\S+) of the new setting needs (\d+) characters", m)
+        text, need = found.groups()
+        assert (m + " " * 150)[:150] == ((f"the operator {text} of the new setting needs {need} characters, more than "
+                                         "the 50 an operator text holds") + " " * 150)[:150], label
+        assert len(text) == int(need) > 50 and read_op_text(text) is not None, label
+    elif m.startswith((" Fraction not read whole", " Coefficient not read whole")):
+        # a generator text of a rotation the operator reader cannot hold
+        assert any(v.denominator != 1 for v in entries), (label, m)
+    else:
+        raise AssertionError((label, m))
+
+
+# The settings of the faults met: texts cut at 50 characters inside a
+# translation (F d -3 c on a-b,a+b,2c;1/16,0,1/8: z+0.96 for z+31/32), or
+# written "****x"; wrong groups of single precision (P 41 on
+# a,-4333a+b,c;3/10,0,1/3 gave an entry -18774888 for -4333^2 and a
+# translation 0.599975586 for 0.6; group 53 on 49999b-5c,a,4539909b-454c gave
+# 32 operators and 4 lattice points where the cell holds 1); refusals for a
+# wrong reason (settings of determinant 1 whose inverse has coefficients of
+# 1000 or more, "Inversion Matrix Failed" or "Too many centring vectors"); and
+# the refusals of the operator reader after the group was built, which left
+# the record filled. (group, rows, origin, the message's start or None)
+INVERSE_NC = "A coefficient of the inverse setting of 1000 or more in size on: Setting_Change_NonConv: "
+ROTATION_NC = ("A new rotation has an entry of 10 or more in size, whose operator text cannot be read back on: "
+               "Setting_Change_NonConv: ")
+F = Fraction
+NONCONV_CASES = [
+    ("F d -3 c :1", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
+    ("F d -3 c :2", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
+    ("P 41", [[1, 0, 0], [-4333, 1, 0], [0, 0, 1]], [F(3, 10), 0, F(1, 3)], INVERSE_NC),
+    ("P m n a", [[0, 49999, -5], [1, 0, 0], [0, 4539909, -454]], [F(1, 6), 0, 0], INVERSE_NC),
+    ("P 1", [[1, 255, 0], [-1243, -316462, 1], [-525, -264074, 0]], [0, 0, 0], INVERSE_NC),
+    ("P -1", [[1, 0, 0], [-7697, 1, 0], [4948, 0, 1]], [F(1, 2), 0, 0], INVERSE_NC),
+    ("P 4", [[1, 0, 0], [0, 1, 0], [10, 0, 1]], [0, 0, 0], ROTATION_NC),
+    # rotation entries of 1025 in size, written "****x"
+    ("P 4", [[1, 0, 0], [32, 1, 0], [0, 0, 1]], [0, 0, 0], ROTATION_NC),
+    ("P 4 3 2", [[1, 0, 0], [0, 1, 0], [0, -40, 1]], [F(1, 8), 0, 0], ROTATION_NC),
+    ("P m m m", [[1, 0, 0], [-4, -1, 0], [10, 0, -1]], [0, 0, F(1, 2)], ROTATION_NC),
+    ("P 4", [[1, 0, 0], [0, 1, 0], [3, 0, 1]], [0, 0, 0], None),
+    ("P -1", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [F(1, 64), F(31, 64), F(1, 32)], None),
+    ("I 41/a m d :2", [[1, -1, 0], [1, 1, 0], [0, 0, 1]], [F(1, 16), 0, F(1, 8)], None),
+    ("P 1 21/c 1", [[F(1, 2), F(1, 2), 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0],
+     "A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: "),
+]
+
+
+@pytest.mark.parametrize("symbol, rows, origin, message", NONCONV_CASES)
+def test_settings_right_or_refused_for_their_reason(tool, symbol, rows, origin, message):
+    ans = parse(tool(TOOL, input_text=group_request(symbol, rows, origin, None)).splitlines()[0])
+    exact = exact_nonconv(symbol, rows, origin)
+    label = (symbol, rows, origin)
+    if message is None:
+        check_exact(ans, exact, label)
+        return
+    assert ans["message"].startswith(message), (label, ans["message"])
+    refusal_is_real(ans, exact, len(gemmi.SpaceGroup(symbol).operations().cen_ops), label)
+
+
+def random_settings(seed, count):
+    """Rows of small coefficients (halves among them), shears of large ones
+    and fractional origins, on groups of every number."""
+    import random
+    from test_legacy_magnetic_setting import random_origin, random_rows
+    rnd = random.Random(seed)
+    out = []
+    while len(out) < count:
+        symbol = gemmi.find_spacegroup_by_number(rnd.randint(1, 230)).xhm()
+        rows = random_rows(rnd, 0.4, 0.3, [1, 1, -1, 2])
+        if max(abs(v) for row in rows for v in row) >= 2 ** 23:
+            continue
+        origin = random_origin(rnd)
+        out.append((symbol, rows, origin))
+    return out
+
+
+@pytest.mark.sweep
+@pytest.mark.parametrize("seed", range(4))
+def test_random_settings_against_the_exact_change(tool, seed):
+    cases = random_settings(seed, 60 if os.environ.get("VTLO_SWEEP_SAMPLE") else 600)
+    out = tool(TOOL, input_text="".join(group_request(s, r, o, None) for s, r, o in cases)).splitlines()
+    assert len(out) == len(cases)
+    accepted = 0
+    for (symbol, rows, origin), line in zip(cases, out):
+        ans = parse(line)
+        label = (symbol, rows, origin)
+        det = np.linalg.det(np.array(rows, dtype=float))
+        exact = exact_nonconv(symbol, rows, origin) if abs(det) > 1e-9 else None
+        if ans["err"] == "0":
+            check_exact(ans, exact, label)
+            accepted += 1
+        else:
+            refusal_is_real(ans, exact, len(gemmi.SpaceGroup(symbol).operations().cen_ops), label)
+    assert accepted > len(cases) // 10
+
+
+# Operator lists that are no group, which the change gave back as groups:
+# the check of the result refuses them, naming what fails, the record left
+# at its initial values. (operator texts, centring vectors, what fails)
+NO_GROUP = [
+    ("x,y,z;-x,-y,z+0.3", "", "operators that do not close modulo the lattice"),
+    ("x,y,z;-y,x,z", "", "operators that do not close modulo the lattice"),
+    # a 4-fold axis with the centring a/2 alone
+    ("x,y,z;-y,x,z;x+1/2,y,z;-y+1/2,x,z", "0.5 0 0", "a rotation that moves a lattice point off the lattice"),
+]
+
+
+@pytest.mark.parametrize("ops, lattice, why", NO_GROUP)
+def test_no_group_refused(tool, ops, lattice, why):
+    numops = len(ops.split(";")) // (2 if lattice else 1)
+    fields = ["nonconv", "1 0 0 0 1 0 0 0 1", "0 0 0", "-", "0", "P 1", "P 1", "P", "PP", "1", "0 0 0", str(numops),
+              ops, lattice]
+    ans = parse(tool(TOOL, input_text="|".join(fields) + "\n").splitlines()[0])
+    setting = "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00"
+    # (the record's 150 characters hold the message, the setting last)
+    assert (ans["err"], ans["message"]) == (
+        "1", f"The new setting holds no group ({why}) on: Setting_Change_NonConv: {setting}"[:150].rstrip())
+    assert (ans["multip"], ans["ops"], ans["texts"], ans["num_lat"]) == (0, [], [], 1)

@@ -828,6 +828,7 @@ List_Stream List_Stream::From_Text(std::string text) {
 List_Stream List_Stream::Open(const std::string& path, bool& ok) {
     List_Stream s;
     ok = Read_Text(path, s.text_);
+    Text_File_Rule(s.text_, false);  // the byte-order mark is gone already
     s.Split();
     return s;
 }
@@ -855,9 +856,11 @@ bool List_Stream::Read_Line(std::string& line) {
 }
 
 bool List_Stream::Read_Line_View(std::string_view& line) {
-    if (At_End()) return false;
-    line = Line(++next_);
-    return true;
+    for (;;) {
+        if (At_End()) return false;
+        line = Line(++next_);
+        if (!comments_ || !Is_Comment_Line(line)) return true;
+    }
 }
 
 }  // namespace vtlo

@@ -266,8 +266,9 @@ public:
     // The lines of a text: split at "\n", a "\r" before it dropped; a last
     // line without "\n" counts, an empty text has no line.
     static List_Stream From_Text(std::string text);
-    // Reads a text file through Read_Text, keeping its lines whole (a
-    // trailing "\r" of each line is dropped). ok is false, and the stream
+    // Reads a text file through Read_Text by the rule of text files
+    // (Text_File_Rule of vtlo_text.h: no byte-order mark, tabs as blanks),
+    // keeping its lines whole (a trailing "\r" of each line is dropped). ok is false, and the stream
     // empty, when the file cannot be read (missing, a folder, unreadable).
     static List_Stream Open(const std::string& path, bool& ok);
 
@@ -299,6 +300,12 @@ public:
     std::string_view Text_From(int i) const {
         return i > Line_Count() ? std::string_view() : std::string_view(text_).substr(spans_[static_cast<std::size_t>(i - 1)].begin);
     }
+    // With on true, every read of the stream (a line, or the lines a list
+    // reads its values from) passes over the comment lines of the job,
+    // instrument and crystal files: a line whose first character after its
+    // blanks is "!" or "#". Off by default (a list-directed read takes every
+    // line).
+    void Pass_Over_Comments(bool on) { comments_ = on; }
     // Back to the first line.
     void Rewind() { next_ = 0; }
     // The last consumed line becomes the next one again (Fortran's
@@ -320,6 +327,7 @@ private:
     std::string text_;         // the lines, one after the other
     std::vector<Span> spans_;  // where each line stands in text_
     int next_ = 0;             // index of the next line to read (= lines consumed)
+    bool comments_ = false;    // comment lines passed over (Pass_Over_Comments)
 };
 
 }  // namespace vtlo

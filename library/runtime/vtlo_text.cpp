@@ -89,6 +89,17 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 
 // ---- Text files ----
 
+bool Is_Comment_Line(std::string_view line) {
+    const std::size_t at = line.find_first_not_of(' ');
+    return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
+}
+
+void Text_File_Rule(std::string& text, bool at_file_start) {
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (at_file_start && text.starts_with(bom)) text.erase(0, bom.size());
+    std::replace(text.begin(), text.end(), '\t', ' ');
+}
+
 bool Read_Text(std::string_view path, std::string& text) {
     text.clear();
     std::string name(path);
@@ -113,6 +124,8 @@ bool Read_Text(std::string_view path, std::string& text) {
         text.clear();
         return false;
     }
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.starts_with(bom)) text.erase(0, bom.size());
     return true;
 }
 
@@ -120,6 +133,7 @@ bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines) {
     lines.clear();
     std::string text;
     if (!Read_Text(path, text)) return false;
+    Text_File_Rule(text, false);  // the byte-order mark is gone already
     std::size_t b = 0;
     while (b < text.size()) {
         const std::size_t nl = text.find('\n', b);

@@ -69,7 +69,10 @@ TEST_F(Text_Files, ReadFileKeepsLinesWholeWithoutTrailingBlanks) {
         {"trailing blanks dropped, leading kept", "  lead  \nend   \n", {"  lead", "end"}},
         {"last line without end of line", "one\ntwo", {"one", "two"}},
         {"CR LF line ends", "one \r\ntwo\r\n", {"one", "two"}},
-        {"tabs kept", "a\tb\t\n", {"a\tb\t"}},
+        {"tabs read as blanks", "a\tb\t\n\tc\n", {"a b", " c"}},
+        {"byte-order mark passed over", "\xEF\xBB\xBF" "first\nsecond\n", {"first", "second"}},
+        {"byte-order mark only at the start", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+        {"byte-order mark before a blank first line", "\xEF\xBB\xBF\nx\n", {"", "x"}},
         {"only an empty line", "\n", {""}},
     };
     for (const auto& c : cases) {

@@ -220,7 +220,7 @@ TEST_F(JobFile, RecordAndWarnings) {
          [](auto& v) { v.library_named = true; v.library_file = "old.lib"; v.use_library = false; }, ""},
         {"switches", "append\n  integrate\n", [](auto& v) { v.append = v.integrate = true; }, ""},
         {"user_hkl without file", "user_hkl\n", [](auto&) {}, W + "Warning! File user.hkl not found.\n"},
-        {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto&) {}, ""},
+        {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto& v) { v.overlap = 49; }, ""},
         {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
         {"list lines are names", "scans 2\n! not a comment\nscans\n",

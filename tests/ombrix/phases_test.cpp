@@ -267,7 +267,9 @@ TEST_F(Crystal, PropagationLists) {
         {"kvec 0.3 0 0\nqcoeff 0\n", {{0, 0, 0}}},
         {"kvec 0.3,0,0 ! first\nkvec 0 0.25 0\nqcoeff 1 0\nqcoeff 1,1\n",
          {{0.3f, 0, 0}, {-0.3f, 0, 0}, {0.3f, 0.25f, 0}, {-0.3f, -0.25f, 0}}},
-        {"kvec, 0.3 0 0\nkvec\t0.4 0 0\n", {}},
+        {"kvec, 0.3 0 0\n", {}},
+        // a tab separates a keyword from its values as a blank does
+        {"kvec\t0.4 0 0\nqcoeff\t1\n", {{0.4f, 0, 0}, {-0.4f, -0.f, -0.f}}},
     };
     for (const P& c : cases) {
         SCOPED_TRACE(c.inner);

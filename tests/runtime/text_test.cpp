@@ -84,4 +84,34 @@ TEST(Text_Without_Blanks, OfBlanksAndOfASet) {
     }
 }
 
+// The rule of text files read as input, and their comment lines.
+TEST(Text_Files_Rule, MarkTabsAndComments) {
+    struct Case {
+        std::string text;
+        bool at_start;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "NAME\tD19", true, "NAME D19"},
+        {"\xEF\xBB\xBF" "NAME", false, "\xEF\xBB\xBF" "NAME"},  // only at the file's start
+        {"a\xEF\xBB\xBF", true, "a\xEF\xBB\xBF"},
+        {"\xEF\xBB", true, "\xEF\xBB"},  // part of a mark is content
+        {"\t\t", true, "  "},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::string t = c.text;
+        Text_File_Rule(t, c.at_start);
+        EXPECT_EQ(t, c.read);
+    }
+    const struct {
+        std::string_view line;
+        bool comment;
+    } lines[] = {
+        {"! a", true}, {"   # b", true}, {"#", true}, {"a ! b", false}, {"", false}, {"   ", false}, {" 1 #", false},
+    };
+    for (const auto& l : lines) EXPECT_EQ(Is_Comment_Line(l.line), l.comment) << l.line;
+}
+
 }  // namespace

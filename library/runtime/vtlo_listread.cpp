@@ -720,6 +720,13 @@ bool Real_Form(std::string_view t) {
 
 }  // namespace
 
+bool List_Line_Name(std::string_view line, std::string& name) {
+    name.clear();
+    if (List_Read(line, name).ok() && !name.empty()) return true;
+    name.clear();
+    return false;
+}
+
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds) {
     List_Number_Check out;
     std::vector<std::string> texts(kinds.size());

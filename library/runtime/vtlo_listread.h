@@ -222,6 +222,14 @@ List_Result List_Read(std::string_view line, T&&... items) {
     return listread_detail::Read_One_Line(line, refs);
 }
 
+// The name a line of a list of files gives (the scan list of every
+// program's job): its first value, read as a text (a name in double or
+// single quotes is taken without them, and a name with blanks needs them; an
+// unquoted name runs to the first blank or comma, a "/" being part of it);
+// what follows on the line is passed over. False (name empty) for a line
+// that names nothing: blank, or no text that reads.
+bool List_Line_Name(std::string_view line, std::string& name);
+
 // A value text that did not read as the items a program holds, looked at
 // again: a number the program cannot hold is no unreadable value but one it
 // cannot use, and the line that refuses it names it. kinds gives the items

@@ -164,7 +164,11 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (int64_t(i) + n > job.line_count) return fail("read_vtl: error reading scan list");
             // a later scans line replaces the list
             vtl.scans.clear();
-            for (int32_t j = 1; j <= n; ++j) vtl.scans.push_back(job.line(i + j));
+            for (int32_t j = 1; j <= n; ++j) {
+                std::string name;
+                if (!List_Line_Name(job.line(i + j), name)) return fail("read_vtl: error reading scan list");
+                vtl.scans.push_back(name);
+            }
             vtl.nscans = n;
         } else if (keyword == "sum") {
             vtl.sum = true;

@@ -489,15 +489,12 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
         vtl.scan_files.clear();
         vtl.scan_files.reserve(static_cast<std::size_t>(std::max(n, 0)));
         for (int32_t k = 1; k <= n; ++k) {
-            std::string entry(Trim_Left(job_line(i + k)));
-            for (auto& w : words) w.clear();
-            nw = 0;
-            if (!entry.empty()) Get_Words(entry, words, nw);
-            if (entry.empty() || nw < 1) {
+            std::string name;
+            if (!List_Line_Name(job_line(i + k), name)) {
                 Ombrix_Program_Error.set(read_error);
                 return;
             }
-            vtl.scan_files.push_back(words[0]);
+            vtl.scan_files.push_back(name);
         }
         i += std::max(n, 0);
     }

@@ -48,7 +48,7 @@ std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i,
     scans.clear();
     for (int32_t k = 1; k <= n; ++k) {
         std::string name;
-        if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty())
+        if (!List_Line_Name(lines[i + static_cast<std::size_t>(k)], name))
             return Job_Value_Text(jl) + ": line " + std::to_string(i + 1 + static_cast<std::size_t>(k)) +
                    " names no scan";
         scans.push_back(name);

@@ -145,8 +145,14 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             }
             scans_seen = true;
             vtl.scans.clear();
-            for (int32_t m = 1; m <= n; ++m)
-                vtl.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
+            for (int32_t m = 1; m <= n; ++m) {
+                std::string name;
+                if (!List_Line_Name(lines[i + static_cast<std::size_t>(m)], name)) {
+                    st.Tessaly_Error_Text = Scan_List_Error;
+                    return 1;
+                }
+                vtl.scans.push_back(name);
+            }
             vtl.nscans = n;
         } else if (k == "threshold") {
             if (!Read_Job_Values(jl.values, vtl.threshold)) {

@@ -727,6 +727,15 @@ bool List_Line_Name(std::string_view line, std::string& name) {
     return false;
 }
 
+std::string List_Name_Value(std::string_view text) {
+    const std::string_view t = Trim_Both(text);
+    std::string name;
+    if (!t.empty() && (t[0] == '"' || t[0] == '\'') && t.find(t[0], 1) != std::string_view::npos &&
+        List_Line_Name(t, name))
+        return name;
+    return std::string(t);
+}
+
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds) {
     List_Number_Check out;
     std::vector<std::string> texts(kinds.size());

@@ -230,6 +230,13 @@ List_Result List_Read(std::string_view line, T&&... items) {
 // that names nothing: blank, or no text that reads.
 bool List_Line_Name(std::string_view line, std::string& name);
 
+// The file name of a keyword whose value is the rest of its line (a job's
+// instrument, crystal, calibration or library file): a name in double or
+// single quotes without them, what follows the closing quote passed over;
+// else the text without its surrounding blanks, as it stands (so a name
+// with blanks reads whole there, quoted or not).
+std::string List_Name_Value(std::string_view text);
+
 // A value text that did not read as the items a program holds, looked at
 // again: a number the program cannot hold is no unreadable value but one it
 // cannot use, and the line that refuses it names it. kinds gives the items

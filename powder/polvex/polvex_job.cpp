@@ -58,7 +58,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         } else if (keyword == "temperature_in_label") {
             vtl.temperature_in_label = true;
         } else if (keyword == "calibration_file") {
-            const std::string name(Trim_Both(value));
+            const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) return fail("read_vtl: calibration file " + name + " " + problem);
             vtl.calibration_file = name;
@@ -113,7 +113,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 vtl.monitor = 100000.0f;
             }
         } else if (keyword == "instrument_file") {
-            const std::string name(Trim_Both(value));
+            const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) return fail("read_vtl: instrument file " + name + " " + problem);
             Clear_Error();

@@ -297,7 +297,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
     for (int32_t i = 1; i <= job_lines(); ++i) {
         const std::string& line = job_line(i);
         if (!keyword_is(line, "instrument_file")) continue;
-        std::string name = rest_after_word(line);
+        std::string name = List_Name_Value(rest_after_word(line));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
             Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem);
@@ -424,7 +424,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             vtl.append = true;
         } else if (kw == "library") {
             vtl.library_named = true;
-            vtl.library_file = line.size() > 7 ? std::string(Trim_Both(std::string_view(line).substr(7))) : "";
+            vtl.library_file = line.size() > 7 ? List_Name_Value(std::string_view(line).substr(7)) : "";
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "test_box") {

@@ -240,6 +240,42 @@ TEST_F(JobFile, RecordAndWarnings) {
     }
 }
 
+// A job as people write it reads to the record of the plain job: a tab
+// after a keyword ("instrument_file<TAB>F.instr"), a byte-order mark, comment
+// lines between the keywords, the scan names in double or single quotes.
+TEST_F(JobFile, TabsMarksCommentsAndQuotesReadAsThePlainJob) {
+    const std::string plain =
+        "instrument_file inst.txt\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\ns1.nxs\nmy_s2.nxs\n";
+    write_file("run7.vtl", plain);
+    const Outcome want = read_job({"run7"});
+    ASSERT_EQ(want.error, "");
+    ASSERT_EQ(want.vtl.nscans, 2);
+    ASSERT_EQ(want.vtl.instrument_file, "inst.txt");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"instrument_file<TAB>inst.txt",
+         "instrument_file\tinst.txt\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\ns1.nxs\nmy_s2.nxs\n"},
+        {"tabs for blanks",
+         "instrument_file\tinst.txt\ncrystal_file\t\tcry.txt\nsrang\t0.1\t0.4\n\toverlap\t4\nscans\t2\n\ts1.nxs\t\nmy_s2.nxs\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"comment lines", "! job\n" + plain.substr(0, 25) + "  # crystal next\n" + plain.substr(25)},
+        {"double quotes", "instrument_file \"inst.txt\"\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\n"
+                          "\"s1.nxs\"\n\"my_s2.nxs\" ! second\n"},
+        {"single quotes", "instrument_file 'inst.txt'\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\n"
+                          "'s1.nxs'\n  'my_s2.nxs'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("run7.vtl", c.text);
+        const Outcome r = read_job({"run7"});
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(describe(r.vtl), describe(want.vtl));
+        EXPECT_EQ(r.out, want.out);
+    }
+}
+
 TEST_F(JobFile, UserHklWithFile) {
     write_file("user.hkl", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n");
     write_file("run7.vtl", Head + "user_hkl\n");

@@ -65,7 +65,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             s.box = b;
             s.box_on = true;
         } else if (k == "instrument_file") {
-            s.instrument_file = std::string(Trim_Both(jl.values));
+            s.instrument_file = List_Name_Value(jl.values);
         } else if (k == "min_size") {
             // a region of no pixel would count as a peak
             int32_t n = s.min_size;

@@ -73,7 +73,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 vtl.ef_cutoff_set = true;
             }
         } else if (k == "instrument_file") {
-            const std::string name(Trim_Both(jl.values));
+            const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
                 st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem;
@@ -100,7 +100,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             if (!st.Is_K3E) st.Is_Calbrin = Nexus_Detector_Row(Current_Instrm.name) == 8;
             Set_PSD_Parameters();
         } else if (k == "calibration_file") {
-            const std::string name(Trim_Both(jl.values));
+            const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
                 st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem;

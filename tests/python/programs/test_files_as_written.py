@@ -21,13 +21,10 @@ import pytest
 
 from conftest import SOURCE_DIR, build_dir
 from nexus_files import same_file
-from program_runs import TARVO_RECORDS, files_of, good_runs, ombrix_example, run
+from program_runs import TARVO_RECORDS, files_of, good_runs, ombrix_example, run, tarvo_legacy_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import (brethil, corvane, lumeth, ortel, ostrel, polvex, soltren, tarvo, tarvo_legacy,  # noqa: E402
-                         tessaly, tunor)
-sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
-import legacy_numors  # noqa: E402
+from example_kit import brethil, corvane, lumeth, ortel, ostrel, polvex, soltren, tarvo, tessaly, tunor  # noqa: E402
 
 BOM = "\ufeff"
 
@@ -44,12 +41,6 @@ class Program:
     inside: list = dataclasses.field(default_factory=list)
     names: tuple = ()  # the job's keywords whose value is a file name
     label: str = ""
-
-
-def tarvo_legacy_example(d):
-    """The TarvoLegacy example's numors, its configuration in keyword mode."""
-    numors = tarvo_legacy.make(d)["truth"]["numors"]
-    (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
 
 
 ANG_NU = ("  nu ", "  ! nu row next")

@@ -94,6 +94,14 @@ bool Is_Comment_Line(std::string_view line) {
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
 }
 
+std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
+                                          const std::function<std::string_view(std::size_t)>& line) {
+    std::vector<std::size_t> at;
+    for (std::size_t k = first; k <= last && at.size() < n; ++k)
+        if (!Is_Comment_Line(line(k))) at.push_back(k);
+    return at;
+}
+
 void Text_File_Rule(std::string& text, bool at_file_start) {
     static constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (at_file_start && text.starts_with(bom)) text.erase(0, bom.size());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,12 @@ inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compar
 // Whether a line of a job, instrument or crystal file is a comment: its
 // first character after its blanks is "!" or "#" (a blank line is none).
 bool Is_Comment_Line(std::string_view line);
+
+// The lines of a block that holds n lines (a scan list): the numbers of the
+// first n lines from number first to last that are no comments, in the
+// caller's numbering (line(k) gives line k); fewer when the lines end first.
+std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
+                                          const std::function<std::string_view(std::size_t)>& line);
 
 // The rule above applied to a text read from a file: at_file_start says that
 // the text begins at the file's first byte (only there is a byte-order mark

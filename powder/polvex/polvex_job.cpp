@@ -14,6 +14,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -161,12 +162,17 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
             // no scan to integrate: the run would make no pattern
             if (n < 1) return fail("read_vtl: scans " + Fmt_As_Written(value) + " must be at least 1");
-            if (int64_t(i) + n > job.line_count) return fail("read_vtl: error reading scan list");
+            // the names are the n lines after it that are no comments
+            const std::vector<std::size_t> at =
+                Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job.line_count),
+                            static_cast<std::size_t>(n),
+                            [&](std::size_t k) { return std::string_view(job.line(static_cast<int32_t>(k))); });
+            if (at.size() < static_cast<std::size_t>(n)) return fail("read_vtl: error reading scan list");
             // a later scans line replaces the list
             vtl.scans.clear();
-            for (int32_t j = 1; j <= n; ++j) {
+            for (const std::size_t k : at) {
                 std::string name;
-                if (!List_Line_Name(job.line(i + j), name)) return fail("read_vtl: error reading scan list");
+                if (!List_Line_Name(job.line(static_cast<int32_t>(k)), name)) return fail("read_vtl: error reading scan list");
                 vtl.scans.push_back(name);
             }
             vtl.nscans = n;

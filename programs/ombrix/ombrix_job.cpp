@@ -21,6 +21,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -479,24 +480,28 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
             Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[1]) + " must be at least 1");
             return;
         }
-        // The list is the n lines after this one: a count beyond the lines
-        // left is refused before anything is stored.
-        if (n > job_lines() - i) {
+        // The list is the n lines after this one that are no comments: a
+        // count beyond the lines left is refused before anything is stored.
+        const std::vector<std::size_t> at =
+            Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job_lines()),
+                        static_cast<std::size_t>(n),
+                        [](std::size_t k) { return std::string_view(job_line(static_cast<int32_t>(k))); });
+        if (at.size() < static_cast<std::size_t>(n)) {
             Ombrix_Program_Error.set(read_error);
             return;
         }
         vtl.nscans = n;
         vtl.scan_files.clear();
-        vtl.scan_files.reserve(static_cast<std::size_t>(std::max(n, 0)));
-        for (int32_t k = 1; k <= n; ++k) {
+        vtl.scan_files.reserve(at.size());
+        for (const std::size_t k : at) {
             std::string name;
-            if (!List_Line_Name(job_line(i + k), name)) {
+            if (!List_Line_Name(job_line(static_cast<int32_t>(k)), name)) {
                 Ombrix_Program_Error.set(read_error);
                 return;
             }
             vtl.scan_files.push_back(name);
         }
-        i += std::max(n, 0);
+        i = static_cast<int32_t>(at.back());
     }
     Clear_Error();
 

@@ -223,8 +223,9 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto& v) { v.overlap = 49; }, ""},
         {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
-        {"list lines are names", "scans 2\n! not a comment\nscans\n",
-         [](auto& v) { v.nscans = 2; v.scan_files = {"!", "scans"}; }, ""},
+        // a comment line inside the list is passed over, any other line is a name
+        {"list lines are names", "scans 2\n! a comment\nscans\n  # another\n'next.nxs'\n",
+         [](auto& v) { v.nscans = 2; v.scan_files = {"scans", "next.nxs"}; }, ""},
         {"300-character line whole", "scans 1\n" + std::string(296, 'a') + ".nxs\n",
          [](auto& v) { v.nscans = 1; v.scan_files = {std::string(296, 'a') + ".nxs"}; }, ""},
     };
@@ -322,6 +323,7 @@ TEST_F(JobFile, FatalErrors) {
         {Head + "scans three\n", "get_scans: Error reading numors"},
         {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors"},
         {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        {Head + "scans 3\ns1.nxs\n! s2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
         {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
         // a count that names no scan, or that no count holds
         {Head + "scans 0\n", "get_scans: scans 0 must be at least 1"},

@@ -112,6 +112,13 @@ TEST(Text_Files_Rule, MarkTabsAndComments) {
         {"! a", true}, {"   # b", true}, {"#", true}, {"a ! b", false}, {"", false}, {"   ", false}, {" 1 #", false},
     };
     for (const auto& l : lines) EXPECT_EQ(Is_Comment_Line(l.line), l.comment) << l.line;
+    // the lines of a block: comments passed over, a blank line kept, as many as asked
+    const std::vector<std::string> block = {"scans 3", "a", "! b", "", " # c", "d", "e"};
+    auto line = [&](std::size_t k) { return std::string_view(block[k]); };
+    EXPECT_EQ(Text_Block_Lines(1, 6, 3, line), (std::vector<std::size_t>{1, 3, 5}));
+    EXPECT_EQ(Text_Block_Lines(1, 6, 9, line), (std::vector<std::size_t>{1, 3, 5, 6}));
+    EXPECT_EQ(Text_Block_Lines(2, 2, 1, line), std::vector<std::size_t>{});
+    EXPECT_EQ(Text_Block_Lines(7, 6, 1, line), std::vector<std::size_t>{});
 }
 
 }  // namespace

@@ -139,15 +139,20 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = "read_vtl: " + Job_Value_Text(jl) + " must be at least 1";
                 return 1;
             }
-            if (scans_seen || !read || static_cast<std::size_t>(n) > lines.size() - i - 1) {
+            // the names are the n lines after it that are no comments
+            const std::vector<std::size_t> at =
+                !read || n < 1 ? std::vector<std::size_t>()
+                               : Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n),
+                                             [&](std::size_t k) { return std::string_view(lines[k]); });
+            if (scans_seen || !read || static_cast<std::size_t>(n) > at.size()) {
                 st.Tessaly_Error_Text = Scan_List_Error;
                 return 1;
             }
             scans_seen = true;
             vtl.scans.clear();
-            for (int32_t m = 1; m <= n; ++m) {
+            for (const std::size_t k : at) {
                 std::string name;
-                if (!List_Line_Name(lines[i + static_cast<std::size_t>(m)], name)) {
+                if (!List_Line_Name(lines[k], name)) {
                     st.Tessaly_Error_Text = Scan_List_Error;
                     return 1;
                 }

@@ -7,7 +7,7 @@ results of the first, byte for byte (NeXus files dataset by dataset):
 - a UTF-8 byte-order mark at the start of each file, as some editors write;
 - comment lines ("!" or "#" after blanks) inside the blocks of a file: the
   rows of the instrument file's ANG_LIMITS ("  ! nu row next"), a phase of
-  the crystal file, Tunor's phase, the job's keyword lines;
+  the crystal file, Tunor's phase, the job's keyword lines and scan list;
 - the names of the scan list and the job's file names in double or single
   quotes.
 Then the names the issue quoted, run by the programs that read them."""
@@ -94,11 +94,15 @@ def quoted(p, text, quote):
 
 
 def commented(p, name, text):
-    """Comment lines before the lines of p.inside in file name."""
+    """Comment lines before the lines of p.inside in file name, and inside
+    the job's scan list."""
     for f, start, comment in p.inside:
         if f == name:
             assert start in text, (name, start)
             text = text.replace("\n" + start, "\n" + comment + "\n" + start, 1)
+    if p.scan_list and name == p.texts[0]:
+        text, n = re.subn(r"^(scans\s+\d+\n[^\n]*\n)", r"\1  ! the next scan\n# \n", text, count=1, flags=re.M)
+        assert n == 1
     return text
 
 

@@ -137,11 +137,11 @@ bool Read_Text(std::string_view path, std::string& text) {
     return true;
 }
 
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines) {
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs) {
     lines.clear();
     std::string text;
     if (!Read_Text(path, text)) return false;
-    Text_File_Rule(text, false);  // the byte-order mark is gone already
+    if (tabs == Text_Tabs::As_Blanks) Text_File_Rule(text, false);  // the byte-order mark is gone already
     std::size_t b = 0;
     while (b < text.size()) {
         const std::size_t nl = text.find('\n', b);

@@ -103,7 +103,12 @@ void Text_File_Rule(std::string& text, bool at_file_start);
 // folder, no permission) or the name is no regular file (a device or a pipe,
 // which may never end: nothing is read from it); lines is then empty. Never
 // touches Lib_Error.
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
+// With Text_Tabs::Kept the tabs stay as written, for the one format that
+// gives a tab a meaning: Ortel's job, whose reflection-source line is a file
+// name when a tab stands in its first ten characters (its number lines read
+// a tab as a blank themselves).
+enum class Text_Tabs { As_Blanks, Kept };
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs = Text_Tabs::As_Blanks);
 
 // The whole content of a text file, as its bytes, but for a byte-order mark
 // at its start, passed over (tabs are kept: a numor's text blocks give them a

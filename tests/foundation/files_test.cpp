@@ -11,6 +11,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -218,6 +219,16 @@ TEST_F(Text_Files, FileToLineListHoldsFixed256CharacterLines) {
     list = File_To_Line_List(empty);
     EXPECT_EQ(list.line_count, 0);
     expect_failure("The file " + empty + " contains nothing");
+}
+
+TEST_F(Text_Files, ReadTextLinesKeepsTabsWhenAsked) {
+    // the byte-order mark goes either way; the tabs stay only when kept
+    const std::string path = make("j.dat", "\xEF\xBB\xBF" "title\there\n\t1 0 0\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Read_Text_Lines(path, lines, Text_Tabs::Kept));
+    EXPECT_EQ(lines, (std::vector<std::string>{"title\there", "\t1 0 0"}));
+    ASSERT_TRUE(Read_Text_Lines(path, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"title here", " 1 0 0"}));
 }
 
 TEST_F(Text_Files, ReadTextLinesReportsUnreadableFiles) {

@@ -40,6 +40,9 @@ class Program:
     # (file, text of a line inside a block): a comment goes before that line
     inside: list = dataclasses.field(default_factory=list)
     names: tuple = ()  # the job's keywords whose value is a file name
+    # the lines of the job a tab is no blank in (Ortel's title, echoed as
+    # written, and its reflection-source line, a file name when it holds a tab)
+    as_written: tuple = ()
     label: str = ""
 
 
@@ -69,15 +72,17 @@ PROGRAMS = {p.label or p.name: p for p in [
             names=("INSTRUMENT_FILE", "REFLECTION_FILE"),
             inside=[("inst.txt", "  omega ", "  ! omega row next"), ("job.vtl", "TOL", "! the fit"),
                     ("job.vtl", "5.4", "! the cell next"), ("job.vtl", "0.11", "# second row")]),
-    Program("Ortel", ortel.make, ["example.dat"], ["example.dat", "example.hkl"]),
+    Program("Ortel", ortel.make, ["example.dat"], ["example.dat", "example.hkl"], as_written=(0, 5)),
     Program("Tarvo", tarvo.make, ["r"], ["r.usr"], TARVO_RECORDS),
     Program("TarvoLegacy", tarvo_legacy_example, ["r"], ["r.usr"], TARVO_RECORDS),
 ]}
 
 
-def tabs(text):
-    """Every blank a tab."""
-    return text.replace(" ", "\t")
+def tabs(p, name, text):
+    """Every blank a tab, but in the lines of the job a tab is no blank in."""
+    lines = text.split("\n")
+    return "\n".join(line if name == p.texts[0] and i in p.as_written else line.replace(" ", "\t")
+                     for i, line in enumerate(lines))
 
 
 def quoted(p, text, quote):
@@ -107,13 +112,13 @@ def commented(p, name, text):
 
 
 SPOILS = {
-    "tabs": lambda p, name, text: tabs(text),
+    "tabs": tabs,
     "byte-order mark": lambda p, name, text: BOM + text,
     "comments inside blocks": commented,
     "double quotes": lambda p, name, text: quoted(p, text, '"') if name == p.texts[0] else text,
     "single quotes": lambda p, name, text: quoted(p, text, "'") if name == p.texts[0] else text,
-    "all at once": lambda p, name, text: BOM + tabs(commented(p, name, quoted(p, text, "'")
-                                                              if name == p.texts[0] else text)),
+    "all at once": lambda p, name, text: BOM + tabs(p, name, commented(p, name, quoted(p, text, "'")
+                                                                    if name == p.texts[0] else text)),
 }
 
 

@@ -494,4 +494,14 @@ TEST(TarvoConfigFile, TabsAndMarkReadAsThePlainFile) {
         EXPECT_EQ(read("\xEF\xBB\xBF" + plain), want) << "byte-order mark";
         EXPECT_EQ(read("\xEF\xBB\xBF" + tabs), want) << "both";
     }
+    // a tab after "TARVO" is a blank there too: the keyword reader; a word
+    // after it, also after a tab, the fixed-order one
+    for (const auto& [first, keyword] : {std::pair<std::string, bool>{"TARVO\t", true}, {"\xEF\xBB\xBF TARVO", true},
+                                         {"TARVO\trun", false}}) {
+        tarvo_test::Put("r.usr", first + "\nMON 500\n");
+        std::vector<std::string> lines;
+        std::string message;
+        ASSERT_TRUE(Tarvo_Read_Config_File("r.usr", lines, message)) << message;
+        EXPECT_EQ(Is_Keyword_Config(lines), keyword) << first;
+    }
 }

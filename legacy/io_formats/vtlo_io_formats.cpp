@@ -5,6 +5,7 @@
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/io_formats/io_formats_testing.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
 
@@ -44,6 +45,8 @@ void Legacy_Read_File(std::string_view filename, FILE_LIST_TYPE& file_list) {
         Set_IO_Error(Legacy_Text_Error_Message.View());
         return;
     }
+    // the rule of every text file read as input: no byte-order mark, tabs as blanks
+    for (std::size_t i = 0; i < lines.size(); ++i) vtlo::Text_File_Rule(lines[i], i == 0);
     file_list.line_count = n;
     file_list.lines = std::move(lines);
 }

@@ -46,7 +46,9 @@ extern vtlo::Fixed_String io_formats_message;  // 150 characters, blank-padded
 // Reads the file (its name without trailing blanks) into file_list, which is
 // emptied first. The lines are counted, then read in a second pass through
 // the numbered units (a file already connected to a unit is read there from
-// its start and left open). A missing file or one without lines: the flag
+// its start and left open), by the rule of every text file read as input
+// (vtlo::Text_File_Rule: a byte-order mark at its start passed over, tabs
+// read as blanks). A missing file or one without lines: the flag
 // set with "The file " + name + " contains nothing". A second pass that
 // fails (the file gone or shortened meanwhile): the flag set with the text
 // module's message (Legacy_Text_Error_Message). After a failure the list is

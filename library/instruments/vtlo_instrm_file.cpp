@@ -2,7 +2,8 @@
 //
 // One keyword a line (matched in any case, ended by the first blank) with its
 // values; blank lines and lines whose first character, after the leading
-// blanks, is "!" or "#" are comments; unknown keywords are ignored. Lines are
+// blanks, is "!" or "#" are comments, between the rows of a block too;
+// unknown keywords are ignored. Lines are
 // read whole; texts are cut at their field lengths. Every number goes through
 // the list-directed reader: the values of a keyword from the rest of its line,
 // the rows of a block from the following lines. The numbers the programs
@@ -104,7 +105,7 @@ public:
         std::string line;
         while (in_.Read_Line(line)) {
             std::string_view adj = Trim_Left(line);
-            if (Is_Blank(adj) || adj[0] == '!' || adj[0] == '#') continue;
+            if (Is_Blank(adj) || Is_Comment_Line(adj)) continue;
             std::size_t blank = adj.find(' ');
             std::string key = Upper_Case(adj.substr(0, blank));
             if (key.size() > 20) key.resize(20);
@@ -209,6 +210,7 @@ private:
     // The same for a line of a block, read through the stream: line (1-based)
     // is the line the read began on; skip the words before its numbers.
     bool Fail_Line(std::string_view suffix, int line, std::string keyword, int words, std::string_view kinds) {
+        while (line >= 1 && line <= in_.Line_Count() && Is_Comment_Line(in_.Line(line))) ++line;
         if (line < 1 || line > in_.Line_Count()) return Fail(suffix);
         std::string_view text = Trim_Left(in_.Line(line));
         for (int w = 0; w < words; ++w) {
@@ -471,7 +473,7 @@ bool Instrm_Reader::Range_Time() {
         for (;;) {
             if (!in_.Read_Line(line)) return Fail(", reading section of pairs range - time");
             adj = Trim_Left(line);
-            if (!Is_Blank(adj) && adj[0] != '!' && adj[0] != '#') break;
+            if (!Is_Blank(adj) && !Is_Comment_Line(adj)) break;
         }
         std::string motor_line(Trim_Right(adj));
         std::size_t blank = adj.find(' ');
@@ -611,6 +613,7 @@ void Read_Current_Instrm(std::string_view file_name) {
         Set_Error_Flag(1, "Error opening the file: " + file);
         return;
     }
+    in.Pass_Over_Comments(true);  // comment lines inside blocks too
     Init_Current_Instrm();
     Instrm_Reader reader(file, std::move(in));
     if (reader.Run()) (void)reader.Finish();

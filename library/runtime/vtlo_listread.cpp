@@ -720,6 +720,22 @@ bool Real_Form(std::string_view t) {
 
 }  // namespace
 
+bool List_Line_Name(std::string_view line, std::string& name) {
+    name.clear();
+    if (List_Read(line, name).ok() && !name.empty()) return true;
+    name.clear();
+    return false;
+}
+
+std::string List_Name_Value(std::string_view text) {
+    const std::string_view t = Trim_Both(text);
+    std::string name;
+    if (!t.empty() && (t[0] == '"' || t[0] == '\'') && t.find(t[0], 1) != std::string_view::npos &&
+        List_Line_Name(t, name))
+        return name;
+    return std::string(t);
+}
+
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds) {
     List_Number_Check out;
     std::vector<std::string> texts(kinds.size());
@@ -828,6 +844,7 @@ List_Stream List_Stream::From_Text(std::string text) {
 List_Stream List_Stream::Open(const std::string& path, bool& ok) {
     List_Stream s;
     ok = Read_Text(path, s.text_);
+    Text_File_Rule(s.text_, false);  // the byte-order mark is gone already
     s.Split();
     return s;
 }
@@ -855,9 +872,11 @@ bool List_Stream::Read_Line(std::string& line) {
 }
 
 bool List_Stream::Read_Line_View(std::string_view& line) {
-    if (At_End()) return false;
-    line = Line(++next_);
-    return true;
+    for (;;) {
+        if (At_End()) return false;
+        line = Line(++next_);
+        if (!comments_ || !Is_Comment_Line(line)) return true;
+    }
 }
 
 }  // namespace vtlo

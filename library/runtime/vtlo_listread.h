@@ -222,6 +222,21 @@ List_Result List_Read(std::string_view line, T&&... items) {
     return listread_detail::Read_One_Line(line, refs);
 }
 
+// The name a line of a list of files gives (the scan list of every
+// program's job): its first value, read as a text (a name in double or
+// single quotes is taken without them, and a name with blanks needs them; an
+// unquoted name runs to the first blank or comma, a "/" being part of it);
+// what follows on the line is passed over. False (name empty) for a line
+// that names nothing: blank, or no text that reads.
+bool List_Line_Name(std::string_view line, std::string& name);
+
+// The file name of a keyword whose value is the rest of its line (a job's
+// instrument, crystal, calibration or library file): a name in double or
+// single quotes without them, what follows the closing quote passed over;
+// else the text without its surrounding blanks, as it stands (so a name
+// with blanks reads whole there, quoted or not).
+std::string List_Name_Value(std::string_view text);
+
 // A value text that did not read as the items a program holds, looked at
 // again: a number the program cannot hold is no unreadable value but one it
 // cannot use, and the line that refuses it names it. kinds gives the items
@@ -266,8 +281,9 @@ public:
     // The lines of a text: split at "\n", a "\r" before it dropped; a last
     // line without "\n" counts, an empty text has no line.
     static List_Stream From_Text(std::string text);
-    // Reads a text file through Read_Text, keeping its lines whole (a
-    // trailing "\r" of each line is dropped). ok is false, and the stream
+    // Reads a text file through Read_Text by the rule of text files
+    // (Text_File_Rule of vtlo_text.h: no byte-order mark, tabs as blanks),
+    // keeping its lines whole (a trailing "\r" of each line is dropped). ok is false, and the stream
     // empty, when the file cannot be read (missing, a folder, unreadable).
     static List_Stream Open(const std::string& path, bool& ok);
 
@@ -299,6 +315,12 @@ public:
     std::string_view Text_From(int i) const {
         return i > Line_Count() ? std::string_view() : std::string_view(text_).substr(spans_[static_cast<std::size_t>(i - 1)].begin);
     }
+    // With on true, every read of the stream (a line, or the lines a list
+    // reads its values from) passes over the comment lines of the job,
+    // instrument and crystal files: a line whose first character after its
+    // blanks is "!" or "#". Off by default (a list-directed read takes every
+    // line).
+    void Pass_Over_Comments(bool on) { comments_ = on; }
     // Back to the first line.
     void Rewind() { next_ = 0; }
     // The last consumed line becomes the next one again (Fortran's
@@ -320,6 +342,7 @@ private:
     std::string text_;         // the lines, one after the other
     std::vector<Span> spans_;  // where each line stands in text_
     int next_ = 0;             // index of the next line to read (= lines consumed)
+    bool comments_ = false;    // comment lines passed over (Pass_Over_Comments)
 };
 
 }  // namespace vtlo

@@ -89,6 +89,25 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 
 // ---- Text files ----
 
+bool Is_Comment_Line(std::string_view line) {
+    const std::size_t at = line.find_first_not_of(' ');
+    return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
+}
+
+std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
+                                          const std::function<std::string_view(std::size_t)>& line) {
+    std::vector<std::size_t> at;
+    for (std::size_t k = first; k <= last && at.size() < n; ++k)
+        if (!Is_Comment_Line(line(k))) at.push_back(k);
+    return at;
+}
+
+void Text_File_Rule(std::string& text, bool at_file_start) {
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (at_file_start && text.starts_with(bom)) text.erase(0, bom.size());
+    std::replace(text.begin(), text.end(), '\t', ' ');
+}
+
 bool Read_Text(std::string_view path, std::string& text) {
     text.clear();
     std::string name(path);
@@ -113,13 +132,16 @@ bool Read_Text(std::string_view path, std::string& text) {
         text.clear();
         return false;
     }
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.starts_with(bom)) text.erase(0, bom.size());
     return true;
 }
 
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines) {
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs) {
     lines.clear();
     std::string text;
     if (!Read_Text(path, text)) return false;
+    if (tabs == Text_Tabs::As_Blanks) Text_File_Rule(text, false);  // the byte-order mark is gone already
     std::size_t b = 0;
     while (b < text.size()) {
         const std::size_t nl = text.find('\n', b);

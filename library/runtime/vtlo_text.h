@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,16 +72,48 @@ int Compare_Padded(std::string_view a, std::string_view b);
 inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compare_Padded(a, b) == 0; }
 
 // ---- Text files ----
+//
+// Every text file the programs read as input (jobs, instrument, crystal and
+// configuration files, lists, tables) is read by one rule, whichever reader
+// opens it: a UTF-8 byte-order mark at the start of the file is passed over,
+// and each tab reads as a blank, so that a tab separates keywords, words and
+// values wherever a blank does (none of these files gives a tab a meaning of
+// its own; the text blocks of a numor do, and numors are read as they stand). Comments and quotes are the readers' own (the readers of job,
+// instrument and crystal files take a line whose first character after its
+// blanks is "!" or "#" as a comment, inside blocks too).
+
+// Whether a line of a job, instrument or crystal file is a comment: its
+// first character after its blanks is "!" or "#" (a blank line is none).
+bool Is_Comment_Line(std::string_view line);
+
+// The lines of a block that holds n lines (a scan list): the numbers of the
+// first n lines from number first to last that are no comments, in the
+// caller's numbering (line(k) gives line k); fewer when the lines end first.
+std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
+                                          const std::function<std::string_view(std::size_t)>& line);
+
+// The rule above applied to a text read from a file: at_file_start says that
+// the text begins at the file's first byte (only there is a byte-order mark
+// passed over).
+void Text_File_Rule(std::string& text, bool at_file_start);
 
 // The one reader of text files: every line of the file, whole, in order,
-// without its end-of-line characters ("\n", or "\r\n"); a last line without
-// "\n" counts. False when the file cannot be opened for reading (missing, a
+// without its end-of-line characters ("\n", or "\r\n"), read by the rule
+// above (Text_File_Rule); a last line without "\n" counts. False when the file cannot be opened for reading (missing, a
 // folder, no permission) or the name is no regular file (a device or a pipe,
 // which may never end: nothing is read from it); lines is then empty. Never
 // touches Lib_Error.
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines);
+// With Text_Tabs::Kept the tabs stay as written, for the one format that
+// gives a tab a meaning: Ortel's job, whose reflection-source line is a file
+// name when a tab stands in its first ten characters (its number lines read
+// a tab as a blank themselves).
+enum class Text_Tabs { As_Blanks, Kept };
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs = Text_Tabs::As_Blanks);
 
-// The whole content of a text file, as its bytes. False when the file cannot
+// The whole content of a text file, as its bytes, but for a byte-order mark
+// at its start, passed over (tabs are kept: a numor's text blocks give them a
+// meaning; the readers of job and instrument files apply Text_File_Rule, as
+// Read_Text_Lines and List_Stream::Open do). False when the file cannot
 // be opened for reading or is no regular file (as above); text is then
 // empty. Never touches Lib_Error.
 bool Read_Text(std::string_view path, std::string& text);

@@ -14,6 +14,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -58,7 +59,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         } else if (keyword == "temperature_in_label") {
             vtl.temperature_in_label = true;
         } else if (keyword == "calibration_file") {
-            const std::string name(Trim_Both(value));
+            const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) return fail("read_vtl: calibration file " + name + " " + problem);
             vtl.calibration_file = name;
@@ -113,7 +114,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 vtl.monitor = 100000.0f;
             }
         } else if (keyword == "instrument_file") {
-            const std::string name(Trim_Both(value));
+            const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) return fail("read_vtl: instrument file " + name + " " + problem);
             Clear_Error();
@@ -161,10 +162,19 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
             // no scan to integrate: the run would make no pattern
             if (n < 1) return fail("read_vtl: scans " + Fmt_As_Written(value) + " must be at least 1");
-            if (int64_t(i) + n > job.line_count) return fail("read_vtl: error reading scan list");
+            // the names are the n lines after it that are no comments
+            const std::vector<std::size_t> at =
+                Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job.line_count),
+                            static_cast<std::size_t>(n),
+                            [&](std::size_t k) { return std::string_view(job.line(static_cast<int32_t>(k))); });
+            if (at.size() < static_cast<std::size_t>(n)) return fail("read_vtl: error reading scan list");
             // a later scans line replaces the list
             vtl.scans.clear();
-            for (int32_t j = 1; j <= n; ++j) vtl.scans.push_back(job.line(i + j));
+            for (const std::size_t k : at) {
+                std::string name;
+                if (!List_Line_Name(job.line(static_cast<int32_t>(k)), name)) return fail("read_vtl: error reading scan list");
+                vtl.scans.push_back(name);
+            }
             vtl.nscans = n;
         } else if (keyword == "sum") {
             vtl.sum = true;

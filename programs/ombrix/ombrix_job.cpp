@@ -21,6 +21,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -297,7 +298,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
     for (int32_t i = 1; i <= job_lines(); ++i) {
         const std::string& line = job_line(i);
         if (!keyword_is(line, "instrument_file")) continue;
-        std::string name = rest_after_word(line);
+        std::string name = List_Name_Value(rest_after_word(line));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
             Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem);
@@ -424,7 +425,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             vtl.append = true;
         } else if (kw == "library") {
             vtl.library_named = true;
-            vtl.library_file = line.size() > 7 ? std::string(Trim_Both(std::string_view(line).substr(7))) : "";
+            vtl.library_file = line.size() > 7 ? List_Name_Value(std::string_view(line).substr(7)) : "";
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "test_box") {
@@ -479,27 +480,28 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
             Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[1]) + " must be at least 1");
             return;
         }
-        // The list is the n lines after this one: a count beyond the lines
-        // left is refused before anything is stored.
-        if (n > job_lines() - i) {
+        // The list is the n lines after this one that are no comments: a
+        // count beyond the lines left is refused before anything is stored.
+        const std::vector<std::size_t> at =
+            Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job_lines()),
+                        static_cast<std::size_t>(n),
+                        [](std::size_t k) { return std::string_view(job_line(static_cast<int32_t>(k))); });
+        if (at.size() < static_cast<std::size_t>(n)) {
             Ombrix_Program_Error.set(read_error);
             return;
         }
         vtl.nscans = n;
         vtl.scan_files.clear();
-        vtl.scan_files.reserve(static_cast<std::size_t>(std::max(n, 0)));
-        for (int32_t k = 1; k <= n; ++k) {
-            std::string entry(Trim_Left(job_line(i + k)));
-            for (auto& w : words) w.clear();
-            nw = 0;
-            if (!entry.empty()) Get_Words(entry, words, nw);
-            if (entry.empty() || nw < 1) {
+        vtl.scan_files.reserve(at.size());
+        for (const std::size_t k : at) {
+            std::string name;
+            if (!List_Line_Name(job_line(static_cast<int32_t>(k)), name)) {
                 Ombrix_Program_Error.set(read_error);
                 return;
             }
-            vtl.scan_files.push_back(words[0]);
+            vtl.scan_files.push_back(name);
         }
-        i += std::max(n, 0);
+        i = static_cast<int32_t>(at.back());
     }
     Clear_Error();
 

@@ -4,6 +4,7 @@
 #include "programs/ombrix/ombrix_phases.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_propagation_vectors.h"
 #include "symmetry/vtlo_rational.h"
 
@@ -31,7 +33,7 @@ namespace {
 // before the first blank; "" for an empty or comment line.
 std::string first_word(std::string_view line) {
     std::string s = Lower_Case(Trim_Left(line));
-    if (s.empty() || s[0] == '!') return "";
+    if (s.empty() || Is_Comment_Line(s)) return "";
     return s.substr(0, s.find(' '));
 }
 
@@ -246,16 +248,21 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         if (!open) continue;
         OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(nphases - 1)];
         if (word == "ubmat" && ph.ndom < Ombrix_Max_Domains) {
-            if (i + 3 > f.line_count) {
+            // the rows are the next three lines that are no comments
+            std::array<int32_t, 3> row_at{};
+            int32_t rows = 0;
+            for (int32_t j = i + 1; j <= f.line_count && rows < 3; ++j)
+                if (!Is_Comment_Line(f.line(j))) row_at[static_cast<std::size_t>(rows++)] = j;
+            if (rows < 3) {
                 fail("Error reading an orientation matrix (crystal file " + f.file_name + ", phase " +
-                     std::to_string(nphases) + ": ubmat has " + std::to_string(f.line_count - i) +
-                     " of its 3 rows)");
+                     std::to_string(nphases) + ": ubmat has " + std::to_string(rows) + " of its 3 rows)");
                 return;
             }
             Mat3 ub{};
             for (int r = 0; r < 3; ++r) {
-                if (!List_Read(f.line(i + 1 + r), ub[r]).ok()) {
-                    unread("Error reading an orientation matrix", nphases, "ubmat", f.line(i + 1 + r), "RRR");
+                const std::string& row = f.line(row_at[static_cast<std::size_t>(r)]);
+                if (!List_Read(row, ub[r]).ok()) {
+                    unread("Error reading an orientation matrix", nphases, "ubmat", row, "RRR");
                     return;
                 }
                 // a NaN or infinite entry would predict no reflection at all
@@ -296,7 +303,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                 for (int c = 1; c <= 3; ++c) ph.ubinv[static_cast<std::size_t>(ph.ndom - 1)][r - 1][c - 1] = ainv(r, c);
             if (ph.ndom == Ombrix_Max_Domains)
                 std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of twins reached for phase ", nphases) << '\n';
-            i += 3;
+            i = row_at[2];
         } else if (word == "generator") {
             get_group(i, ph.spg);
             if (Ombrix_Program_Error.flag) return;
@@ -351,7 +358,7 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
         std::size_t blank = line.find(' ');
         if (Lower_Case(line.substr(0, blank)) != "crystal_file") continue;
-        std::string name(blank == std::string::npos ? std::string_view() : Trim_Both(std::string_view(line).substr(blank + 1)));
+        std::string name = blank == std::string::npos ? std::string() : List_Name_Value(std::string_view(line).substr(blank + 1));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
             fail("get_phase: Crystal file " + name + " " + problem);

@@ -61,7 +61,9 @@ int Ortel_Main(const std::vector<std::string>& args) {
     // leaves no scratch file behind.
     s->ch.job.name = job;
     std::string problem = Input_File_Problem(job);
-    if (problem.empty() && !Read_Text_Lines(job, s->ch.job.lines)) problem = "cannot be read";
+    // the job keeps its tabs: one in the first ten characters of the
+    // reflection-source line makes that line a file name
+    if (problem.empty() && !Read_Text_Lines(job, s->ch.job.lines, Text_Tabs::Kept)) problem = "cannot be read";
     if (!problem.empty()) {
         Say(Ortel_Banner());
         Say(" !!! Error opening input file: " + std::string(Trim_Right(job)) + " " + problem + " !!!");

@@ -12,6 +12,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -133,9 +134,10 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     }
     ph.nind = ph.nkv + 3;
     std::size_t k = li + 1;
-    // a line of the block (n reals); one holding a number a real cannot
-    // hold is named after the message
+    // a line of the block (n reals), comment lines passed over; one holding
+    // a number a real cannot hold is named after the message
     auto next = [&](auto& items, const std::string& msg) {
+        while (k < lines.size() && Is_Comment_Line(lines[k].text)) ++k;
         if (k >= lines.size() || !List_Read(lines[k].text, items).ok()) {
             const std::string kinds(items.size(), 'R');
             if (k >= lines.size() || !Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);

@@ -11,6 +11,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -69,7 +70,10 @@ TEST_F(Text_Files, ReadFileKeepsLinesWholeWithoutTrailingBlanks) {
         {"trailing blanks dropped, leading kept", "  lead  \nend   \n", {"  lead", "end"}},
         {"last line without end of line", "one\ntwo", {"one", "two"}},
         {"CR LF line ends", "one \r\ntwo\r\n", {"one", "two"}},
-        {"tabs kept", "a\tb\t\n", {"a\tb\t"}},
+        {"tabs read as blanks", "a\tb\t\n\tc\n", {"a b", " c"}},
+        {"byte-order mark passed over", "\xEF\xBB\xBF" "first\nsecond\n", {"first", "second"}},
+        {"byte-order mark only at the start", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+        {"byte-order mark before a blank first line", "\xEF\xBB\xBF\nx\n", {"", "x"}},
         {"only an empty line", "\n", {""}},
     };
     for (const auto& c : cases) {
@@ -215,6 +219,16 @@ TEST_F(Text_Files, FileToLineListHoldsFixed256CharacterLines) {
     list = File_To_Line_List(empty);
     EXPECT_EQ(list.line_count, 0);
     expect_failure("The file " + empty + " contains nothing");
+}
+
+TEST_F(Text_Files, ReadTextLinesKeepsTabsWhenAsked) {
+    // the byte-order mark goes either way; the tabs stay only when kept
+    const std::string path = make("j.dat", "\xEF\xBB\xBF" "title\there\n\t1 0 0\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Read_Text_Lines(path, lines, Text_Tabs::Kept));
+    EXPECT_EQ(lines, (std::vector<std::string>{"title\there", "\t1 0 0"}));
+    ASSERT_TRUE(Read_Text_Lines(path, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"title here", " 1 0 0"}));
 }
 
 TEST_F(Text_Files, ReadTextLinesReportsUnreadableFiles) {

@@ -1,7 +1,8 @@
 // The list-directed reader on arbitrary lines: one line read into each kind
 // of item list, the check and the line of a value that does not read as
-// its kinds, the value as written, and a whole text read as a stream of
-// rows.
+// its kinds, the value as written, the names a line of a list or a
+// keyword's value gives, and a whole text read as a stream of rows, with and
+// without its comment lines.
 #include <array>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)List_Fault_Line("keyword", text, kinds, c);
         }
         (void)Fmt_As_Written(text, 3);
+        (void)List_Line_Name(text, s);
+        (void)List_Name_Value(text);
     }
     List_Stream st = List_Stream::From_Text(std::string(text));
     Matrix<float> m(3, 4);
@@ -45,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string line;
     while (st.Read_Line(line)) {
+    }
+    st.Rewind();
+    st.Pass_Over_Comments(true);
+    for (int k = 0; k < 64; ++k) {
+        int32_t n = 0;
+        if (!st.Read(n, m.view()).ok()) break;
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
@@ -438,6 +440,77 @@ TEST_F(Instrm_Test, CrlfLinesRead) {
     EXPECT_EQ(Current_Instrm.wave, 2.36f);
     EXPECT_EQ(Current_Instrm.ipsd, 3);
     EXPECT_EQ(Current_Instrm.ang_velocity[0], 4.0f);
+}
+
+TEST_F(Instrm_Test, TabsMarksAndCommentsReadAsThePlainFile) {
+    // A file as people write them (a tab for a blank, a byte-order mark from
+    // an editor, comment lines inside the blocks) reads to the instrument of
+    // the plain file.
+    const std::string plain =
+        "INFO a diffractometer\n"
+        "NAME D19\n"
+        "GEOM 4 Eulerian 4-circles\n"
+        "DET_TYPE Flat ipsd 2\n"
+        "WAVE 1.4567\n"
+        "DIST_DET 400.0\n"
+        "DIM_XZP 120.0 60.0 4 2\n"
+        "GAPS_DET 0.5 0.4\n"
+        "UBMAT\n"
+        " 0.1 0.0 0.0\n"
+        " 0.0 0.2 0.0\n"
+        " 0.0 0.0 0.3\n"
+        "NUM_ANG 3\n"
+        "ANG_LIMITS\n"
+        " gamma 2.0 130.0 0.1 1.5\n"
+        " omega -10 50 0.2 2\n"
+        " nu -5 25 0 1\n"
+        "NUM_DISP 1\n"
+        "DISP_LIMITS\n"
+        " X -5 5 1\n"
+        "DET_ALPHAS\n"
+        " 1 2 3 4\n"
+        " 5 6 7 8\n";
+    ASSERT_TRUE(Read_Text(plain)) << Lib_Error.msg;
+    std::ostringstream want;
+    Write_Current_Instrm_Data(want, true);
+    ASSERT_NE(want.str().find("400"), std::string::npos);
+
+    auto replace_all = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    auto tab_after_keywords = [&](std::string text) {
+        for (const char* key : {"NAME ", "WAVE ", "DIST_DET ", "DIM_XZP ", "NUM_ANG ", "NUM_DISP ", "DET_TYPE "})
+            text = replace_all(text, key, std::string(key, std::strlen(key) - 1) + "\t");
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"DIST_DET<TAB>400.0", replace_all(plain, "DIST_DET 400.0", "DIST_DET\t400.0")},
+        {"NUM_ANG<TAB>5", replace_all(plain, "NUM_ANG 3", "NUM_ANG\t3")},
+        {"a tab after every keyword", tab_after_keywords(plain)},
+        {"tabs for every blank", replace_all(plain, " ", "\t")},
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"comment inside ANG_LIMITS",
+         replace_all(plain, " omega -10 50 0.2 2\n", " omega -10 50 0.2 2\n  ! nu row next\n")},
+        {"comments inside every block",
+         replace_all(replace_all(replace_all(replace_all(plain, " 0.0 0.2 0.0\n", "# second row\n 0.0 0.2 0.0\n"),
+                                             " gamma", "\t! the motors\n gamma"),
+                                 " X -5", "! x\n X -5"),
+                     " 5 6 7 8", "# row 2\n 5 6 7 8")},
+        {"all of them", "\xEF\xBB\xBF" + replace_all(replace_all(plain, " omega", "  ! nu row next\n omega"), " ", "\t")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Current_Instrm = DIFFRACTOMETER_TYPE{};
+        ASSERT_TRUE(Read_Text(c.text)) << Lib_Error.msg;
+        std::ostringstream got;
+        Write_Current_Instrm_Data(got, true);
+        EXPECT_EQ(got.str(), want.str());
+    }
 }
 
 TEST_F(Instrm_Test, MissingFileChangesNothing) {

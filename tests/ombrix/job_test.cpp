@@ -220,11 +220,12 @@ TEST_F(JobFile, RecordAndWarnings) {
          [](auto& v) { v.library_named = true; v.library_file = "old.lib"; v.use_library = false; }, ""},
         {"switches", "append\n  integrate\n", [](auto& v) { v.append = v.integrate = true; }, ""},
         {"user_hkl without file", "user_hkl\n", [](auto&) {}, W + "Warning! File user.hkl not found.\n"},
-        {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto&) {}, ""},
+        {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto& v) { v.overlap = 49; }, ""},
         {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
-        {"list lines are names", "scans 2\n! not a comment\nscans\n",
-         [](auto& v) { v.nscans = 2; v.scan_files = {"!", "scans"}; }, ""},
+        // a comment line inside the list is passed over, any other line is a name
+        {"list lines are names", "scans 2\n! a comment\nscans\n  # another\n'next.nxs'\n",
+         [](auto& v) { v.nscans = 2; v.scan_files = {"scans", "next.nxs"}; }, ""},
         {"300-character line whole", "scans 1\n" + std::string(296, 'a') + ".nxs\n",
          [](auto& v) { v.nscans = 1; v.scan_files = {std::string(296, 'a') + ".nxs"}; }, ""},
     };
@@ -237,6 +238,42 @@ TEST_F(JobFile, RecordAndWarnings) {
         c.change(want);
         EXPECT_EQ(describe(r.vtl), describe(want));
         EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A job as people write it reads to the record of the plain job: a tab
+// after a keyword ("instrument_file<TAB>F.instr"), a byte-order mark, comment
+// lines between the keywords, the scan names in double or single quotes.
+TEST_F(JobFile, TabsMarksCommentsAndQuotesReadAsThePlainJob) {
+    const std::string plain =
+        "instrument_file inst.txt\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\ns1.nxs\nmy_s2.nxs\n";
+    write_file("run7.vtl", plain);
+    const Outcome want = read_job({"run7"});
+    ASSERT_EQ(want.error, "");
+    ASSERT_EQ(want.vtl.nscans, 2);
+    ASSERT_EQ(want.vtl.instrument_file, "inst.txt");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"instrument_file<TAB>inst.txt",
+         "instrument_file\tinst.txt\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\ns1.nxs\nmy_s2.nxs\n"},
+        {"tabs for blanks",
+         "instrument_file\tinst.txt\ncrystal_file\t\tcry.txt\nsrang\t0.1\t0.4\n\toverlap\t4\nscans\t2\n\ts1.nxs\t\nmy_s2.nxs\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"comment lines", "! job\n" + plain.substr(0, 25) + "  # crystal next\n" + plain.substr(25)},
+        {"double quotes", "instrument_file \"inst.txt\"\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\n"
+                          "\"s1.nxs\"\n\"my_s2.nxs\" ! second\n"},
+        {"single quotes", "instrument_file 'inst.txt'\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\n"
+                          "'s1.nxs'\n  'my_s2.nxs'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("run7.vtl", c.text);
+        const Outcome r = read_job({"run7"});
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(describe(r.vtl), describe(want.vtl));
+        EXPECT_EQ(r.out, want.out);
     }
 }
 
@@ -286,6 +323,7 @@ TEST_F(JobFile, FatalErrors) {
         {Head + "scans three\n", "get_scans: Error reading numors"},
         {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors"},
         {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        {Head + "scans 3\ns1.nxs\n! s2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
         {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
         // a count that names no scan, or that no count holds
         {Head + "scans 0\n", "get_scans: scans 0 must be at least 1"},

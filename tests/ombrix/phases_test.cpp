@@ -55,10 +55,13 @@ TEST_F(Crystal, FatalMessages) {
     const std::string singular = "ubmat\n1 2 3\n2 4 6\n0 0 1\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"title line only\n", "get_phase: No phase specified in the crystal file cry.txt"},
-        // a line that does not read: the file, the phase and the line as written
+        // a line that does not read: the file, the phase and the line as
+        // written (a comment line between the rows is passed over)
         {"phase\n" + std::string("ubmat\n0.2 0 0\n! comment\n0 0 0.2\n") + "end_phase\n",
-         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat ! comment cannot be read as 3 "
+         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat end_phase cannot be read as 3 "
          "reals)"},
+        {"phase\nubmat\n0.2 0 0\n! comment\n0 0 0.2\n",
+         "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat has 2 of its 3 rows)"},
         {"phase\nubmat\n0.2 0 0\n0 0.2\n0 0 0.2\nend_phase\n",
          "Error reading an orientation matrix (crystal file cry.txt, phase 1: ubmat 0 0.2 cannot be read as 3 reals)"},
         {"phase\nubmat\n0.2 0 0\n0 0.2 0\n",
@@ -267,7 +270,9 @@ TEST_F(Crystal, PropagationLists) {
         {"kvec 0.3 0 0\nqcoeff 0\n", {{0, 0, 0}}},
         {"kvec 0.3,0,0 ! first\nkvec 0 0.25 0\nqcoeff 1 0\nqcoeff 1,1\n",
          {{0.3f, 0, 0}, {-0.3f, 0, 0}, {0.3f, 0.25f, 0}, {-0.3f, -0.25f, 0}}},
-        {"kvec, 0.3 0 0\nkvec\t0.4 0 0\n", {}},
+        {"kvec, 0.3 0 0\n", {}},
+        // a tab separates a keyword from its values as a blank does
+        {"kvec\t0.4 0 0\nqcoeff\t1\n", {{0.4f, 0, 0}, {-0.4f, -0.f, -0.f}}},
     };
     for (const P& c : cases) {
         SCOPED_TRACE(c.inner);
@@ -382,6 +387,43 @@ TEST_F(Crystal, PrintedValuesThatFillTheirFields) {
     ASSERT_GE(got.size(), 7u);
     EXPECT_EQ(got[2], "        Crystal cell:  5.3000  6.4000  7.9000 90.0000 104.0000 90.0000");
     EXPECT_EQ(got[5], "                     -100.000000 -1000.500000    0.250000");
+}
+
+// A crystal file as people write it reads to the phases of the plain file:
+// a tab before or after a keyword ("<TAB>ubmat"), a byte-order mark, comment
+// lines inside the phase and between the rows of its UB matrix.
+TEST_F(Crystal, TabsMarksAndCommentsReadAsThePlainFile) {
+    const std::string plain = "phase 1\n  ubmat\n    0.2 0 0\n    0 0.2 0\n    0 0 0.25\n  generator spgr P 1\n"
+                              "  kvec 0.1 0 0\n  qcoeff 1\nend_phase\n";
+    auto printed = [](const Outcome& r) {
+        std::ostringstream o;
+        write_phase_info(o, r.phases, r.nphases);
+        return o.str();
+    };
+    const Outcome want = read_crystal(plain);
+    ASSERT_EQ(want.error, "");
+    ASSERT_NE(printed(want).find("0.250000"), std::string::npos);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"<TAB>ubmat", "phase 1\n\tubmat\n    0.2 0 0\n    0 0.2 0\n    0 0 0.25\n  generator spgr P 1\n"
+                       "  kvec 0.1 0 0\n  qcoeff 1\nend_phase\n"},
+        {"tabs for blanks", "phase\t1\n\tubmat\n\t0.2\t0\t0\n0\t0.2 0\n 0 0\t0.25\n\tgenerator\tspgr\tP\t1\n"
+                            "kvec\t0.1 0 0\nqcoeff\t1\nend_phase\t\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"comments inside the phase and its matrix",
+         "phase 1\n  ! the orientation\n  ubmat\n  # rows next\n    0.2 0 0\n   ! second\n    0 0.2 0\n    0 0 0.25\n"
+         "  generator spgr P 1\n# the modulation\n  kvec 0.1 0 0\n  qcoeff 1\nend_phase\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = read_crystal(c.text);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.nphases, want.nphases);
+        EXPECT_EQ(printed(r), printed(want));
+        EXPECT_EQ(r.out, want.out);
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(PolvexJob, Keywords) {
         {"four lines and a band", inst + "scans 2\n a.nxs\nb.nxs\nsingle\nrectangle 20 64\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.nscans, 2);
-             EXPECT_EQ(r.vtl.scans, (std::vector<std::string>{" a.nxs", "b.nxs"}));
+             EXPECT_EQ(r.vtl.scans, (std::vector<std::string>{"a.nxs", "b.nxs"}));
              EXPECT_TRUE(r.vtl.single);
              EXPECT_FALSE(r.vtl.sum);
              EXPECT_FALSE(r.vtl.apply_calib);
@@ -184,6 +184,14 @@ TEST(PolvexJob, Keywords) {
         {"a second scans line replaces", inst + "scans 2\na\nb\nscans 1\nc\nrectangle 4 8\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.scans, std::vector<std::string>{"c"}); }},
         {"no job lines", "", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
+        // a name with blanks in double or single quotes, without them; tabs
+        // as blanks; a byte-order mark at the start passed over
+        {"quoted names and tabs",
+         "\xEF\xBB\xBF" + inst + "scans\t3\n\"my data/scan F.nxs\" ! first\n\t'b c.nxs'\nd.nxs\tnext\nrectangle\t4\t8\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.scans, (std::vector<std::string>{"my data/scan F.nxs", "b c.nxs", "d.nxs"}));
+             EXPECT_EQ(r.vtl.rect_height, 4);
+         }},
     };
     for (const Case& c : cases) {
         Job_Result r = Read_Job(dir, c.text);
@@ -203,6 +211,7 @@ TEST(PolvexJob, Failures) {
     };
     const std::vector<Case> cases = {
         {"no rectangle", inst + "scans 2\na.nxs\nb.nxs\nsingle\n", "read_vtl: no integration area (rectangle) given"},
+        {"a scan line naming nothing", inst + "scans 2\na.nxs\n   \nrectangle 4 8\n", "read_vtl: error reading scan list"},
         {"scans without an instrument", "rectangle 20 64\nsingle\nscans 1\na.nxs\n",
          "read_vtl: no instrument file given"},
         {"scans, no instrument, no rectangle", "scans 1\na.nxs\n", "read_vtl: no instrument file given"},

@@ -549,6 +549,30 @@ TEST(ListRead, StreamLinesAndSources) {
     ASSERT_TRUE(f.Read_Line(last));
     EXPECT_EQ(last, "last");
 
+    // a file is read by the rule of text files: its byte-order mark passed
+    // over, tabs as blanks; with comments passed over, a read whose values
+    // run over lines passes over the comment lines between them
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "\xEF\xBB\xBF" "key\t1\n  ! note\n\t# hash\n2\t3\n!\n";
+    }
+    List_Stream g = List_Stream::Open(file, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(g.Line(1), "key 1");
+    EXPECT_EQ(g.Line(3), " # hash");
+    int32_t k1 = 0, k2 = 0, k3 = 0;
+    std::string key;
+    g.Pass_Over_Comments(true);
+    ASSERT_TRUE(g.Read(key, k1, k2, k3).ok());
+    EXPECT_EQ(key, "key");
+    EXPECT_EQ(k1 * 100 + k2 * 10 + k3, 123);
+    EXPECT_EQ(g.Line_Number(), 4);
+    EXPECT_EQ(g.Read(a).status, Read_Status::End_Of_File);  // the last line is a comment
+    g.Pass_Over_Comments(false);
+    g.Rewind();
+    ASSERT_TRUE(g.Read(key, k1).ok());
+    EXPECT_FALSE(g.Read(k2).ok());  // "!" is no number
+
     ok = true;
     List_Stream missing = List_Stream::Open((dir / "missing.txt").string(), ok);
     EXPECT_FALSE(ok);

@@ -84,4 +84,41 @@ TEST(Text_Without_Blanks, OfBlanksAndOfASet) {
     }
 }
 
+// The rule of text files read as input, and their comment lines.
+TEST(Text_Files_Rule, MarkTabsAndComments) {
+    struct Case {
+        std::string text;
+        bool at_start;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "NAME\tD19", true, "NAME D19"},
+        {"\xEF\xBB\xBF" "NAME", false, "\xEF\xBB\xBF" "NAME"},  // only at the file's start
+        {"a\xEF\xBB\xBF", true, "a\xEF\xBB\xBF"},
+        {"\xEF\xBB", true, "\xEF\xBB"},  // part of a mark is content
+        {"\t\t", true, "  "},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::string t = c.text;
+        Text_File_Rule(t, c.at_start);
+        EXPECT_EQ(t, c.read);
+    }
+    const struct {
+        std::string_view line;
+        bool comment;
+    } lines[] = {
+        {"! a", true}, {"   # b", true}, {"#", true}, {"a ! b", false}, {"", false}, {"   ", false}, {" 1 #", false},
+    };
+    for (const auto& l : lines) EXPECT_EQ(Is_Comment_Line(l.line), l.comment) << l.line;
+    // the lines of a block: comments passed over, a blank line kept, as many as asked
+    const std::vector<std::string> block = {"scans 3", "a", "! b", "", " # c", "d", "e"};
+    auto line = [&](std::size_t k) { return std::string_view(block[k]); };
+    EXPECT_EQ(Text_Block_Lines(1, 6, 3, line), (std::vector<std::size_t>{1, 3, 5}));
+    EXPECT_EQ(Text_Block_Lines(1, 6, 9, line), (std::vector<std::size_t>{1, 3, 5, 6}));
+    EXPECT_EQ(Text_Block_Lines(2, 2, 1, line), std::vector<std::size_t>{});
+    EXPECT_EQ(Text_Block_Lines(7, 6, 1, line), std::vector<std::size_t>{});
+}
+
 }  // namespace

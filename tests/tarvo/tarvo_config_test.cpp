@@ -6,6 +6,7 @@
 // cycle on a folder line only when the line has three words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "programs/tarvo/tarvo_adapter.h"
@@ -458,4 +459,49 @@ TEST(TarvoFixedReader, Table) {
         {"file ends before the instrument line", Fixed("488\n"), [](auto&) {}},
     };
     for (const auto& k : cases) Run_Case(k, false);
+}
+
+// A configuration file as people write it (a tab for every blank, a UTF-8
+// byte-order mark) reads through the file reader to the record of the plain
+// file, in either mode; the line and comment rules of each mode stay.
+TEST(TarvoConfigFile, TabsAndMarkReadAsThePlainFile) {
+    tarvo_test::Work_Folder folder("config_tabs");
+    const std::string keyword_text = "TARVO\nMON 500\n# MON 600\nHOR 1.5\nNUM\n1000 1010\n";
+    const std::string fixed_text = "! a note\n" + Fixed(Tail);
+    for (const bool keyword : {true, false}) {
+        const std::string plain = keyword ? keyword_text : fixed_text;
+        auto read = [&](const std::string& text) {
+            tarvo_test::Put("r.usr", text);
+            std::vector<std::string> lines;
+            std::string message;
+            EXPECT_TRUE(Tarvo_Read_Config_File("r.usr", lines, message)) << message;
+            Reset_Tarvo_State();
+            TARVO_CONFIG_TYPE c = default_config;
+            testing::internal::CaptureStdout();
+            if (keyword)
+                Parse_Config_Keywords(lines, c);
+            else
+                Parse_Config_Fixed(lines, c);
+            testing::internal::GetCapturedStdout();
+            return Describe(c);
+        };
+        const std::string want = read(plain);
+        ASSERT_NE(want, Describe(default_config));
+        std::string tabs = plain;
+        std::replace(tabs.begin(), tabs.end(), ' ', '\t');
+        SCOPED_TRACE(keyword ? "keyword mode" : "fixed mode");
+        EXPECT_EQ(read(tabs), want) << "tabs";
+        EXPECT_EQ(read("\xEF\xBB\xBF" + plain), want) << "byte-order mark";
+        EXPECT_EQ(read("\xEF\xBB\xBF" + tabs), want) << "both";
+    }
+    // a tab after "TARVO" is a blank there too: the keyword reader; a word
+    // after it, also after a tab, the fixed-order one
+    for (const auto& [first, keyword] : {std::pair<std::string, bool>{"TARVO\t", true}, {"\xEF\xBB\xBF TARVO", true},
+                                         {"TARVO\trun", false}}) {
+        tarvo_test::Put("r.usr", first + "\nMON 500\n");
+        std::vector<std::string> lines;
+        std::string message;
+        ASSERT_TRUE(Tarvo_Read_Config_File("r.usr", lines, message)) << message;
+        EXPECT_EQ(Is_Keyword_Config(lines), keyword) << first;
+    }
 }

@@ -35,6 +35,10 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
     const Case cases[] = {
         {{"FIT a.fit", "scans 2", "s1.nxs extra", "'s 2.nxs'", "eff e.eff"}, "", {"s1.nxs", "s 2.nxs"}},
         {{"fit a.fit"}, "", {}},
+        // comment lines inside the list are passed over; a name with a blank in quotes
+        {{"scans 2", "! first", "\"my data/scan F.nxs\"", "  # next", "b"}, "", {"my data/scan F.nxs", "b"}},
+        {{"scans 2", "a", "! b"}, "scans 2 is followed by 1 line", {}},
+        {{"scans 2", "a", "! b", "  ", "c"}, "scans 2: line 4 names no scan", {}},
         // a line that cannot be used names its keyword and value as written
         {{"fit a.fit", "scans 3", "a", "b"}, "scans 3 is followed by 2 lines", {}},
         {{"fit a.fit", "scans 1", "a", "scans 1", "b"}, "scans 1 is a second scans line", {}},

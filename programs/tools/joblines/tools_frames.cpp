@@ -41,16 +41,17 @@ std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i,
     if (seen) return Job_Value_Text(jl) + " is a second scans line";
     if (!Read_Job_Values(jl.values, n)) return Job_Value_Fault_Of(jl, "N").line;
     if (n < 1) return Job_Value_Text(jl) + " must be at least 1";
-    const std::size_t left = lines.size() - i - 1;
+    // the names are the n lines after it that are no comments
+    const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n),
+                                                    [&](std::size_t k) { return std::string_view(lines[k]); });
+    const std::size_t left = at.size();
     if (static_cast<std::size_t>(n) > left)
         return Job_Value_Text(jl) + " is followed by " + std::to_string(left) + (left == 1 ? " line" : " lines");
     seen = true;
     scans.clear();
-    for (int32_t k = 1; k <= n; ++k) {
+    for (const std::size_t k : at) {
         std::string name;
-        if (!List_Read(lines[i + static_cast<std::size_t>(k)], name).ok() || name.empty())
-            return Job_Value_Text(jl) + ": line " + std::to_string(i + 1 + static_cast<std::size_t>(k)) +
-                   " names no scan";
+        if (!List_Line_Name(lines[k], name)) return Job_Value_Text(jl) + ": line " + std::to_string(k + 1) + " names no scan";
         scans.push_back(name);
     }
     return {};

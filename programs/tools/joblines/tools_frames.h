@@ -96,8 +96,9 @@ void Spread_Counts(int64_t n, const std::vector<double>& weights, Frame_Tool_Ran
 bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out,
                          const std::function<std::string(const std::vector<std::string>&)>& read_job);
 
-// The "scans n" line lines[i] (split into jl): the first word of each of the
-// n lines after it, into scans. "" or why the line cannot be used, naming
+// The "scans n" line lines[i] (split into jl): the name each of the n lines
+// after it that are no comments gives (List_Line_Name: a name with blanks in
+// quotes), into scans. "" or why the line cannot be used, naming
 // the keyword and the value as written: a second scans line (seen), an n
 // that does not read or no count holds, below 1 (no scan: the run would
 // make nothing) or passing the end of the file, a name line without a word.

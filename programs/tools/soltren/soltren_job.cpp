@@ -8,6 +8,7 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "programs/tools/joblines/tools_frames.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/soltren/soltren.h"
 #include "runtime/vtlo_listread.h"
@@ -74,7 +75,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             s.box = b;
             s.box_on = true;
         } else if (k == "instrument_file") {
-            s.instrument_file = std::string(Trim_Both(jl.values));
+            s.instrument_file = List_Name_Value(jl.values);
         } else if (k == "min_size") {
             // a region of no pixel would count as a peak
             int32_t n = s.min_size;
@@ -98,20 +99,10 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             if (t < 0.0f) return in_job + Job_Value_Text(jl) + " must not be negative";
             s.tol = t;
         } else if (k == "scans") {
-            int32_t n = 0;
-            if (s.scans_given) return in_job + Job_Value_Text(jl) + " is a second scans line";
-            if (!Read_Job_Values(jl.values, n)) return in_job + Job_Value_Fault_Of(jl, "N").line;
-            // no scan to search: the run would replace the last peak list
-            // by an empty one
-            if (n < 1) return in_job + Job_Value_Text(jl) + " must be at least 1";
-            const std::size_t left = lines.size() - i - 1;
-            if (static_cast<std::size_t>(n) > left)
-                return in_job + Job_Value_Text(jl) + " is followed by " + std::to_string(left) +
-                       (left == 1 ? " line" : " lines");
-            s.scans_given = true;
-            s.scans.clear();
-            for (int32_t m = 1; m <= n; ++m)
-                s.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
+            // a count below 1 names no scan to search: the run would replace
+            // the last peak list by an empty one
+            if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans); !why.empty())
+                return in_job + why;
         }
     }
     const std::string of_job = job.empty() ? "" : " " + job;

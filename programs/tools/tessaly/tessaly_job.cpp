@@ -73,7 +73,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 vtl.ef_cutoff_set = true;
             }
         } else if (k == "instrument_file") {
-            const std::string name(Trim_Both(jl.values));
+            const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
                 st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem;
@@ -100,7 +100,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             if (!st.Is_K3E) st.Is_Calbrin = Nexus_Detector_Row(Current_Instrm.name) == 8;
             Set_PSD_Parameters();
         } else if (k == "calibration_file") {
-            const std::string name(Trim_Both(jl.values));
+            const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
                 st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem;
@@ -139,14 +139,25 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = "read_vtl: " + Job_Value_Text(jl) + " must be at least 1";
                 return 1;
             }
-            if (scans_seen || !read || static_cast<std::size_t>(n) > lines.size() - i - 1) {
+            // the names are the n lines after it that are no comments
+            const std::vector<std::size_t> at =
+                !read || n < 1 ? std::vector<std::size_t>()
+                               : Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n),
+                                             [&](std::size_t k) { return std::string_view(lines[k]); });
+            if (scans_seen || !read || static_cast<std::size_t>(n) > at.size()) {
                 st.Tessaly_Error_Text = Scan_List_Error;
                 return 1;
             }
             scans_seen = true;
             vtl.scans.clear();
-            for (int32_t m = 1; m <= n; ++m)
-                vtl.scans.emplace_back(Trim_Both(lines[i + static_cast<std::size_t>(m)]));
+            for (const std::size_t k : at) {
+                std::string name;
+                if (!List_Line_Name(lines[k], name)) {
+                    st.Tessaly_Error_Text = Scan_List_Error;
+                    return 1;
+                }
+                vtl.scans.push_back(name);
+            }
             vtl.nscans = n;
         } else if (k == "threshold") {
             if (!Read_Job_Values(jl.values, vtl.threshold)) {

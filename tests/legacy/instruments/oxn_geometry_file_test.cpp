@@ -285,10 +285,10 @@ TEST_F(Geometry, EdgeCases) {
     EXPECT_EQ(Current_Instrm.alphas.rows(), 4);
     EXPECT_FALSE(Current_Instrm.alphas_given);
     EXPECT_TRUE(Current_Instrm.alpha_file.Blank());
-    // a tab is no separator; a word of more than 120 characters is no keyword
+    // a tab separates as a blank does; a word of more than 120 characters is no keyword
     read("WAVE\t1.7\nNAME " + std::string(200, 'x') + "\n" + std::string(130, 'W') + "\n");
     EXPECT_FALSE(Instrm_Error);
-    EXPECT_EQ(Current_Instrm.wave, 0.5f);
+    EXPECT_EQ(Current_Instrm.wave, 1.7f);
     EXPECT_EQ(Current_Instrm.name.Str(), std::string(12, 'x'));
     // lines longer than 120 characters are kept whole
     read("INFO" + std::string(120, ' ') + "far right\n");

@@ -68,7 +68,8 @@ TEST(LegacyReadFile, LinesAreKeptWholeAndInOrder) {
         {"empty second line", "first\n\n  third  \n", {"first", "", "  third  "}},
         {"300-character line", long_line + "\nshort\n", {long_line, "short"}},
         {"CRLF line ends", "one\r\ntwo\r\n\r\n", {"one", "two", ""}},
-        {"no final line end", "a\tb\n!comment", {"a\tb", "!comment"}},
+        {"no final line end, a tab read as a blank", "a\tb\n!comment", {"a b", "!comment"}},
+        {"byte-order mark passed over", "\xEF\xBB\xBF" "one\n\xEF\xBB\xBF" "two\n", {"one", "\xEF\xBB\xBF" "two"}},
         {"one blank line", "\n", {""}},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,9 @@ from ombrix_files import make_example
 from results_in_place import TEMP
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import polvex, tarvo  # noqa: E402
+from example_kit import polvex, tarvo, tarvo_legacy  # noqa: E402
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
+import legacy_numors  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
 
@@ -76,6 +78,12 @@ class Records(set):
 
 # Tarvo's and TarvoLegacy's: the answers, the debug listing, the ellipsoids.
 TARVO_RECORDS = Records({"r.ans", "debug.inf", "Ellipsoids/"})
+
+
+def tarvo_legacy_example(d):
+    """The TarvoLegacy example's numors, its configuration in keyword mode."""
+    numors = tarvo_legacy.make(d)["truth"]["numors"]
+    (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
 
 
 def ombrix_example(d):

@@ -33,12 +33,10 @@ import pytest
 
 from conftest import SOURCE_DIR, run_tool
 from nexus_files import same_file
-from program_runs import TARVO_RECORDS, TEMP, files_of, good_runs, ombrix_example, run
+from program_runs import TARVO_RECORDS, TEMP, files_of, good_runs, ombrix_example, run, tarvo_legacy_example
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
-from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tarvo_legacy, tessaly, tunor  # noqa: E402
-sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
-import legacy_numors  # noqa: E402
+from example_kit import brethil, corvane, lumeth, polvex, soltren, tarvo, tessaly, tunor  # noqa: E402
 
 VALUES = ["0", "-1", "nan", "inf", "1e300"]
 TARVO_VALUES = VALUES + ["1e30", "-1e30"]
@@ -66,12 +64,6 @@ def ombrix_kvec_example(d):
     ombrix_example(d)
     cry = d / "example.cry"
     cry.write_text(cry.read_text().replace("end_phase", "  kvec 0.5 0 0\n  qcoeff 1\nend_phase"))
-
-
-def tarvo_legacy_example(d):
-    """The TarvoLegacy example's numors, its configuration in keyword mode."""
-    numors = tarvo_legacy.make(d)["truth"]["numors"]
-    (d / "r.usr").write_text(legacy_numors.keyword_config("data", numors[0]["numor"], numors[-1]["numor"]))
 
 
 PROGRAMS = {p.label or p.name: p for p in [

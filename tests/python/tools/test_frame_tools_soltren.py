@@ -108,6 +108,24 @@ def test_fatal_job_files(tmp_path, what, job, message):
     assert not (tmp_path / "run1.xyz").exists() and not (tmp_path / "user.hkl").exists()
 
 
+def test_a_quoted_scan_name_is_read_without_its_quotes(tmp_path):
+    # a name with a blank in quotes names the scan without them, in the
+    # message of a scan that is missing as in the read of one that is there
+    job = 'instrument_file\ti.instr\nscans 1\n"my data/scan F.nxs"\n'
+    setup_job(tmp_path, job)
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert (rc, body(out)) == (1, [" => Reading my data/scan F.nxs", " => Error reading my data/scan F.nxs",
+                                   "      read_nexus: file my data/scan F.nxs not found",
+                                   " => Fatal error: no scan could be read"])
+    (tmp_path / "my data").mkdir()
+    scan(tmp_path / "my data" / "scan F.nxs", one_peak())
+    for quote in "\"'":
+        (tmp_path / "run1.vtl").write_text(job.replace('"', quote))
+        rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+        assert rc == 0, out
+        assert " => Reading my data/scan F.nxs" in body(out)
+
+
 @pytest.mark.parametrize("box", ["100 100 0 0", "5 5 0 0"])
 def test_box_of_one_row_is_taken(tmp_path, box):
     # its limits are in the box: a box whose lower limit equals its upper

@@ -1,0 +1,192 @@
+"""Job, instrument, crystal and configuration files as people write them read
+as the plain files do, in every program: each program's shipped example
+(inputs made as tools/example.sh makes them) runs once as made, then again
+with its text inputs spoilt in a legal way, and the second run must give the
+results of the first, byte for byte (NeXus files dataset by dataset):
+- a tab for every blank (also after a keyword: "DIST_DET<TAB>400.0");
+- a UTF-8 byte-order mark at the start of each file, as some editors write;
+- comment lines ("!" or "#" after blanks) inside the blocks of a file: the
+  rows of the instrument file's ANG_LIMITS ("  ! nu row next"), a phase of
+  the crystal file, Tunor's phase, the job's keyword lines and scan list;
+- the names of the scan list and the job's file names in double or single
+  quotes.
+Then the names the issue quoted, run by the programs that read them."""
+import dataclasses
+import re
+import shutil
+import sys
+from typing import Callable
+
+import pytest
+
+from conftest import SOURCE_DIR, build_dir
+from nexus_files import same_file
+from program_runs import TARVO_RECORDS, files_of, good_runs, ombrix_example, run, tarvo_legacy_example
+
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+from example_kit import brethil, corvane, lumeth, ortel, ostrel, polvex, soltren, tarvo, tessaly, tunor  # noqa: E402
+
+BOM = "\ufeff"
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    make: Callable  # makes the example's inputs in a folder
+    args: list  # the example's command line
+    texts: list  # the text files it reads as input (job first)
+    records: set = dataclasses.field(default_factory=set)  # written as the run goes, not results
+    scan_list: bool = False  # the job's "scans n" block names scans
+    # (file, text of a line inside a block): a comment goes before that line
+    inside: list = dataclasses.field(default_factory=list)
+    names: tuple = ()  # the job's keywords whose value is a file name
+    # the lines of the job a tab is no blank in (Ortel's title, echoed as
+    # written, and its reflection-source line, a file name when it holds a tab)
+    as_written: tuple = ()
+    label: str = ""
+
+
+ANG_NU = ("  nu ", "  ! nu row next")
+
+PROGRAMS = {p.label or p.name: p for p in [
+    Program("Ombrix", ombrix_example, ["example"], ["example.vtl", "example.instr", "example.cry"], {"example.log"},
+            scan_list=True, names=("instrument_file", "crystal_file"),
+            inside=[("example.instr", *ANG_NU), ("example.cry", "  generator", "  ! the group next"),
+                    ("example.cry", "   -0.14", "# second row"), ("example.vtl", "integrate", "! switches")]),
+    Program("Polvex", polvex.make, [], ["polvex.vtl", "k3e.instr"], scan_list=True, names=("instrument_file",),
+            inside=[("k3e.instr", *ANG_NU), ("polvex.vtl", "single", "# one pattern a scan")]),
+    Program("Soltren", soltren.make, ["soltren.vtl"], ["soltren.vtl", "flat.instr"], scan_list=True,
+            names=("instrument_file",),
+            inside=[("flat.instr", *ANG_NU), ("soltren.vtl", "threshold", "  ! search")]),
+    Program("Tessaly", tessaly.make, [], ["tessaly.vtl", "cyl.instr"], scan_list=True, names=("instrument_file",),
+            inside=[("cyl.instr", *ANG_NU), ("tessaly.vtl", "combine", "! merged")]),
+    Program("Lumeth", lumeth.make, ["lumeth.vtl"], ["lumeth.vtl", "fit.dat", "eff.dat"], scan_list=True,
+            names=("fit", "eff"),
+            inside=[("lumeth.vtl", "eff", "# efficiencies")]),
+    Program("Corvane", corvane.make, ["corvane.vtl"], ["corvane.vtl", "mask.dat"], scan_list=True, names=("mask",),
+            inside=[("corvane.vtl", "scans", "! the scans")]),
+    Program("Brethil", brethil.make, ["brethil.vtl"], ["brethil.vtl"], names=("file_vana",),
+            inside=[("brethil.vtl", "width", "! cells")]),
+    Program("Ostrel", ostrel.make, [], ["ostrel.inp"]),
+    Program("Tunor", tunor.make, ["job.vtl"], ["job.vtl", "inst.txt", "refl.txt"], {"job.log"},
+            names=("INSTRUMENT_FILE", "REFLECTION_FILE"),
+            inside=[("inst.txt", "  omega ", "  ! omega row next"), ("job.vtl", "TOL", "! the fit"),
+                    ("job.vtl", "5.4", "! the cell next"), ("job.vtl", "0.11", "# second row")]),
+    Program("Ortel", ortel.make, ["example.dat"], ["example.dat", "example.hkl"], as_written=(0, 5)),
+    Program("Tarvo", tarvo.make, ["r"], ["r.usr"], TARVO_RECORDS),
+    Program("TarvoLegacy", tarvo_legacy_example, ["r"], ["r.usr"], TARVO_RECORDS),
+]}
+
+
+def tabs(p, name, text):
+    """Every blank a tab, but in the lines of the job a tab is no blank in."""
+    lines = text.split("\n")
+    return "\n".join(line if name == p.texts[0] and i in p.as_written else line.replace(" ", "\t")
+                     for i, line in enumerate(lines))
+
+
+def quoted(p, text, quote):
+    """The names of the scan list and the file names of the job in quotes."""
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        w = line.split()
+        if len(w) == 2 and w[0] in p.names:
+            lines[i] = f"{w[0]} {quote}{w[1]}{quote}"
+        if p.scan_list and w[:1] == ["scans"] and len(w) > 1:
+            for k in range(i + 1, i + 1 + int(w[1])):
+                lines[k] = f"{quote}{lines[k].strip()}{quote}"
+    return "\n".join(lines)
+
+
+def commented(p, name, text):
+    """Comment lines before the lines of p.inside in file name, and inside
+    the job's scan list."""
+    for f, start, comment in p.inside:
+        if f == name:
+            assert start in text, (name, start)
+            text = text.replace("\n" + start, "\n" + comment + "\n" + start, 1)
+    if p.scan_list and name == p.texts[0]:
+        text, n = re.subn(r"^(scans\s+\d+\n[^\n]*\n)", r"\1  ! the next scan\n# \n", text, count=1, flags=re.M)
+        assert n == 1
+    return text
+
+
+SPOILS = {
+    "tabs": tabs,
+    "byte-order mark": lambda p, name, text: BOM + text,
+    "comments inside blocks": commented,
+    "double quotes": lambda p, name, text: quoted(p, text, '"') if name == p.texts[0] else text,
+    "single quotes": lambda p, name, text: quoted(p, text, "'") if name == p.texts[0] else text,
+    "all at once": lambda p, name, text: BOM + tabs(p, name, commented(p, name, quoted(p, text, "'")
+                                                                    if name == p.texts[0] else text)),
+}
+
+
+def applies(p, spoil):
+    if spoil == "comments inside blocks":
+        return bool(p.inside)
+    if spoil.endswith("quotes"):
+        return p.scan_list or bool(p.names)
+    return True
+
+
+CASES = [(n, s) for n, p in PROGRAMS.items() for s in SPOILS if applies(p, s)]
+
+
+def test_every_program_is_in_the_table():
+    """Every program of bin/ that reads text files is here (Vorlin reads
+    none), and each comment goes into a file the program reads."""
+    built = {f.name for f in (build_dir() / "bin").iterdir()}
+    assert built - {"Vorlin"} == set(PROGRAMS)
+    for n, p in PROGRAMS.items():
+        for f, _, _ in p.inside:
+            assert f in p.texts, (n, f)
+
+
+@pytest.fixture(scope="module")
+def made(tmp_path_factory):
+    return good_runs(tmp_path_factory, PROGRAMS)
+
+
+@pytest.mark.parametrize("name,spoil", CASES, ids=[f"{n}-{s}" for n, s in CASES])
+def test_spoilt_but_legal_inputs_give_the_plain_results(made, tmp_path, name, spoil):
+    p = PROGRAMS[name]
+    plain, results, _ = made(name)
+    d = tmp_path / "run"
+    shutil.copytree(plain, d, symlinks=True)
+    for f in list(results):  # the good run's results go: the run writes them again
+        (d / f).unlink()
+    changed = False
+    for f in p.texts:
+        text = (plain / f).read_text()
+        spoilt = SPOILS[spoil](p, f, text)
+        changed = changed or spoilt != text
+        (d / f).write_text(spoilt)
+    assert changed
+    rc, out = run(p.name, d, p.args)
+    assert rc == 0, out[-3000:]
+    now = {f for f in files_of(d) if f not in p.records and f not in set(files_of(plain)) - set(results)}
+    assert now == set(results), out[-2000:]
+    for f in results:
+        assert same_file(plain / f, d / f), f
+
+
+# The names the issue quoted, each through the programs that read it: the
+# message of a missing scan names it without its quotes.
+@pytest.mark.parametrize("name", ["Ombrix", "Soltren", "Polvex", "Tessaly", "Lumeth", "Corvane"])
+def test_a_quoted_name_with_a_blank_is_taken_without_its_quotes(made, tmp_path, name):
+    p = PROGRAMS[name]
+    plain, _, _ = made(name)
+    d = tmp_path / "run"
+    shutil.copytree(plain, d, symlinks=True)
+    job = d / p.texts[0]
+    text = job.read_text()
+    first = re.search(r"^scans\s+\d+\n(.*)$", text, re.M).group(1)
+    (d / "my data").mkdir()
+    shutil.copy(d / first.strip(), d / "my data" / "scan F.nxs")
+    job.write_text(text.replace("\n" + first + "\n", '\n"my data/scan F.nxs"\n', 1))
+    rc, out = run(p.name, d, p.args)
+    assert '"my data' not in out, out[-2000:]
+    assert rc == 0, out[-3000:]
+    assert "scan F" in out or any("scan F" in f or "scan_F" in f for f in files_of(d) if "my data" not in f), \
+        out[-2000:]

@@ -389,6 +389,19 @@ int Open_Reading(const std::string& path, bool follow) {
 
 int Open_Writing(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
 
+int Open_Or_Create(const std::string& path, unsigned mode) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 int Create_Exclusive(const std::string& path, unsigned mode) {
     return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
@@ -421,6 +434,7 @@ File_Node Node_From(const struct stat& st) {
     n.owner = static_cast<unsigned>(st.st_uid);
     n.mode = static_cast<unsigned>(st.st_mode & 07777);
     n.links = static_cast<uint64_t>(st.st_nlink);
+    n.changed_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_mtim.tv_nsec);
     return n;
 }
 
@@ -488,6 +502,46 @@ bool Lock_File(int fd) {
     do r = ::flock(fd, LOCK_EX);
     while (r != 0 && errno == EINTR);
     return r == 0;
+}
+
+namespace {
+
+struct flock Whole_File(short type) {
+    struct flock lk{};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;
+    return lk;
+}
+
+}  // namespace
+
+bool Try_Lock_Record(int fd, long* holder) {
+    if (holder) *holder = 0;
+    struct flock lk = Whole_File(F_WRLCK);
+    int r;
+    do r = ::fcntl(fd, F_SETLK, &lk);
+    while (r != 0 && errno == EINTR);
+    if (r == 0) return true;
+    const int err = errno;
+    struct flock who = Whole_File(F_WRLCK);
+    if (holder && (err == EAGAIN || err == EACCES) && ::fcntl(fd, F_GETLK, &who) == 0 && who.l_type != F_UNLCK)
+        *holder = static_cast<long>(who.l_pid);
+    errno = err;
+    return false;
+}
+
+bool Lock_Record(int fd) {
+    struct flock lk = Whole_File(F_WRLCK);
+    int r;
+    do r = ::fcntl(fd, F_SETLKW, &lk);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool Rewrite_File(int fd, const void* p, std::size_t n) {
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && Write_All(fd, p, n);
 }
 
 std::string Read_System_File(const std::string& path) {
@@ -560,7 +614,7 @@ const std::string& Boot_Id() {
 
 std::string Host_Name() {
     char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) return "?";
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "?";
     return host;
 }
 

@@ -96,26 +96,82 @@ long Result_Name_Owner(std::string_view name, std::string_view prefix) {
 
 namespace {
 
-// Copies the regular file `from` into the open file `fd` (`last` its last
-// byte, '\n' when it has none); true also when `from` does not exist.
-bool Copy_Into(const std::string& from, int fd, char& last) {
+// Copies the regular file `from`, from its byte `skip` on, into the open
+// file `fd` (`last` the last byte copied, '\n' when none); true also when
+// `from` does not exist. `copied` counts the bytes copied, `seen` is what
+// the file was once read (nothing when it does not exist).
+bool Copy_Into(const std::string& from, int fd, char& last, std::uint64_t skip = 0, std::uint64_t* copied = nullptr,
+               File_Node* seen = nullptr) {
     last = '\n';
+    if (copied) *copied = 0;
+    if (seen) *seen = File_Node{};
     // a pipe of the name is not waited on: it is no regular file
     const int in = Open_Reading(from);
     if (in < 0) return errno == ENOENT;
     bool ok = Node_Of_Open(in).kind == File_Node::Kind::Regular;
     char buf[1 << 16];
+    std::uint64_t at = 0;
     while (ok) {
         errno = 0;
         const std::size_t n = Read_Up_To(in, buf, sizeof buf);
         if (n < sizeof buf && errno != 0) ok = false;  // a read failed
         if (n == 0 || !ok) break;
-        last = buf[n - 1];
-        ok = Write_All(fd, buf, n);
+        const std::size_t from_here = at >= skip ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(skip - at, n));
+        at += n;
+        if (from_here < n) {
+            last = buf[n - 1];
+            ok = Write_All(fd, buf + from_here, n - from_here);
+            if (copied) *copied += n - from_here;
+        }
         if (n < sizeof buf) break;
     }
+    if (seen) *seen = Node_Of_Open(in);
     Close_File(in);
     return ok;
+}
+
+// Makes a new temporary of `target`, registered for the handler before it
+// exists: its name and slot, or false with `reason` the system's.
+bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::string& reason) {
+    const Result_Making_Temp making;
+    for (int attempt = 0; attempt < 100 && making.may_go(); ++attempt) {
+        const std::string name = Next_Temp_Beside(target);
+        const int s = Result_Register(name);
+        const int fd = s < 0 ? -1 : Create_Exclusive(name, 0666);
+        const int err = s < 0 ? ENAMETOOLONG : errno;
+        if (fd >= 0) {
+            Close_File(fd);
+            temp = name;
+            slot = s;
+            return true;
+        }
+        Result_Unregister(s);
+        if (err != EEXIST) {
+            reason = System_Reason(err);
+            return false;
+        }
+    }
+    return false;
+}
+
+// Writes into the temporary `temp` the target as it is now (a last line
+// cut short given its end), then from `tail` (a temporary, or "") its bytes
+// from `skip` on: what an appender holds. `seen` is the target as read,
+// `own_from` where the appended bytes begin in the temporary.
+bool Fill_Append(const std::string& target, const std::string& temp, const std::string& tail, std::uint64_t skip,
+                 File_Node& seen, std::uint64_t& own_from, std::string& reason) {
+    const int fd = Open_Writing(temp);
+    char last = '\n';
+    bool ok = fd >= 0 && Copy_Into(target, fd, last, 0, &own_from, &seen);
+    // the new lines follow the old ones whole: a last line cut short (a
+    // file another writer left so) gets its end first
+    if (ok && last != '\n') {
+        ok = Write_All(fd, "\n", 1);
+        ++own_from;
+    }
+    if (ok && !tail.empty()) ok = Copy_Into(tail, fd, last, skip);
+    if (!ok && reason.empty()) reason = System_Reason(errno);
+    return Close_File(fd) && ok;
 }
 
 // ---- The temporaries dead runs left ----
@@ -197,6 +253,11 @@ void Remove_Stale_Temps_Seen(const std::string& target, const std::string& folde
 }  // namespace
 
 // ---- Syncing and the steps ----
+
+std::string Result_Host() {
+    if (const std::optional<std::string> v = Get_Env("VTLO_RESULT_HOST"); v && !v->empty()) return *v;
+    return Host_Name();
+}
 
 bool Result_Syncing() {
     const std::optional<std::string> v = Get_Env("VTLO_RESULT_SYNC");
@@ -291,42 +352,42 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
     }
     // The name is in the registry before the file exists: a signal that
     // comes while it is being made still finds it.
-    {
-        const Result_Making_Temp making;
-        for (int attempt = 0; attempt < 100 && temp_.empty() && making.may_go(); ++attempt) {
-            const std::string name = Next_Temp_Beside(target_);
-            const int slot = Result_Register(name);
-            const int fd = slot < 0 ? -1 : Create_Exclusive(name, 0666);
-            const int err = slot < 0 ? ENAMETOOLONG : errno;
-            if (fd >= 0) {
-                Close_File(fd);
-                temp_ = name;
-                slot_ = slot;
-                break;
-            }
-            Result_Unregister(slot);
-            if (err != EEXIST) {
-                reason_ = System_Reason(err);
-                break;
-            }
-        }
-    }
-    if (temp_.empty()) return;
+    if (!Make_Temp(target_, temp_, slot_, reason_)) return;
     if (void (*hook)() = on_create.load()) hook();
     // A file that replaces an existing one keeps its permissions, as a file
     // rewritten in place does.
     const File_Node old = Node_Of(target_.c_str(), true);
     if (old.kind == File_Node::Kind::Regular) (void)Set_File_Mode(temp_, old.mode);
-    if (mode_ == Result_Mode::Append) {
-        const int fd = Open_Writing(temp_);
-        char last = '\n';
-        bool copied = fd >= 0 && Copy_Into(target_, fd, last);
-        // the new lines follow the old ones whole: a last line cut short
-        // (a file another writer left so) gets its end first
-        if (copied && last != '\n') copied = Write_All(fd, "\n", 1);
-        if (!copied && reason_.empty()) reason_ = System_Reason(errno);
-        if (!Close_File(fd) || !copied) failed_ = true;
+    if (mode_ == Result_Mode::Append && !Fill_Append(target_, temp_, "", 0, seen_, own_from_, reason_)) failed_ = true;
+}
+
+bool Result_File::Append_To_Present() {
+    if (mode_ != Result_Mode::Append || direct_ || temp_.empty() || done_) return true;
+    const File_Node now = Node_Of(target_.c_str(), true);
+    if (now.exists == seen_.exists &&
+        (!now.exists || (now.same_file(seen_) && now.size == seen_.size && now.changed_ns == seen_.changed_ns)))
+        return true;
+    // the target changed since it was read (another run appended to it):
+    // this run's lines go after it as it is now
+    std::string name;
+    int slot = -1;
+    if (!Make_Temp(target_, name, slot, reason_)) return false;
+    if (now.kind == File_Node::Kind::Regular) (void)Set_File_Mode(name, now.mode);
+    File_Node seen;
+    std::uint64_t own_from = 0;
+    if (!Fill_Append(target_, name, temp_, own_from_, seen, own_from, reason_)) {
+        Remove_Name(name.c_str());
+        Result_Unregister(slot);
+        return false;
     }
+    Remove_Name(temp_.c_str());
+    Result_Unregister(slot_);
+    temp_ = name;
+    slot_ = slot;
+    seen_ = seen;
+    own_from_ = own_from;
+    if (Result_Syncing()) Start_Writeback(temp_);
+    return true;
 }
 
 Result_File::~Result_File() {
@@ -339,6 +400,8 @@ Result_File::Result_File(Result_File&& o) noexcept
       reason_(std::move(o.reason_)),
       out_(std::move(o.out_)),
       mode_(o.mode_),
+      seen_(o.seen_),
+      own_from_(o.own_from_),
       slot_(std::exchange(o.slot_, -1)),
       direct_(o.direct_),
       failed_(o.failed_),
@@ -357,6 +420,8 @@ Result_File& Result_File::operator=(Result_File&& o) noexcept {
         reason_ = std::move(o.reason_);
         out_ = std::move(o.out_);
         mode_ = o.mode_;
+        seen_ = o.seen_;
+        own_from_ = o.own_from_;
         slot_ = std::exchange(o.slot_, -1);
         direct_ = o.direct_;
         failed_ = o.failed_;
@@ -439,10 +504,12 @@ bool Result_File::Commit(bool written) {
     bool good = Close(written) && !Result_Seam_Fails(target_);
     if (good && !direct_) {
         const std::string folder = Absolute_Folder_Of(target_);
+        const Result_Folder_Locks locked({folder});
         if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
             reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;
         }
+        if (good && !Append_To_Present()) good = false;
         if (good && !Result_Sync_File(temp_)) {
             reason_ = Write_Failure_Probe(temp_);
             good = false;

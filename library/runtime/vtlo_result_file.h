@@ -83,6 +83,19 @@
 //     the records removed. Nothing is allocated from the first rename until
 //     the records are removed: the handler may have stopped another thread
 //     inside the allocator, and waits for this one.
+// Between 1 and 2 the run takes the lock of every folder of the set (the
+// record lock of the folder's ".result_lock", see vtlo_result_lock.cpp), in
+// the order of their names, and holds it until its last record is removed:
+// a second run waits for it, and says once on standard error that it waits
+// (" => Waiting for process N of host H, which puts its results in place in
+// <folder>"). Under the lock the sets of runs cut short there are finished
+// again (a run that died while this one worked is put in place before this
+// one's renames), and an appender whose target changed since it was read
+// (another run's lines appended meanwhile) makes its temporary anew from the
+// target as it is then, followed by this run's lines: two runs of one
+// appending job in turn each add their lines. A Result_File committed alone
+// does the same in its folder. A run that makes a set or a result in a
+// folder finishes the sets left there under the same lock.
 // The set counts as committed once the last of its records is on the disk:
 // from then on a run cut short leaves the new set to the next run, before
 // it the old one. A set of one result needs no record: its one rename is
@@ -198,11 +211,14 @@
 #pragma once
 
 #include <fstream>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -221,7 +237,8 @@ public:
     // Result_Mode::Append the temporary starts as a copy of the target (empty
     // when there is none; a last line cut short is completed, so the first
     // new line starts a line of its own), so that an appending run adds its
-    // lines only when it commits. ok() is false when no temporary could be
+    // lines only when it commits; a target changed meanwhile is read again
+    // at the commit, and the lines go after it as it is then. ok() is false when no temporary could be
     // made (a folder that does not exist or cannot be written, say).
     explicit Result_File(std::string_view target, Result_Mode mode = Result_Mode::Replace);
     ~Result_File();
@@ -286,11 +303,18 @@ private:
     friend class Result_Set;
     void release_slot();
     void note_reason() const;
+    // An appender whose target changed since it was read (another run's
+    // lines appended meanwhile) makes its temporary anew: the target as it
+    // is now, then this run's lines. Called under the folder's lock, just
+    // before the commit; false (reason() says why) when it could not.
+    bool Append_To_Present();
 
     std::string target_, temp_;
     mutable std::string reason_;
     std::unique_ptr<Result_Stream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
+    File_Node seen_;                 // an appender's target, as it was read
+    std::uint64_t own_from_ = 0;     // where its own bytes begin in the temporary
     int slot_ = -1;
     bool direct_ = false;  // a character device, written in place
     bool failed_ = false;

@@ -302,7 +302,7 @@ enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
 // rolled back those after the last (a roll-back removes the last first).
 Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const std::string& text) {
     Result_Record r;
-    const std::string here = Host_Name();
+    const std::string here = Result_Host();
     if (!Result_Parse_Record(text, r) || r.pid != pid) {
         // cut short (no rename was made then: its temporaries are stale
         // ones), or no record of the process its name gives; removed once
@@ -452,6 +452,9 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
         if (*name != self) Remove_Record(*name, pid);
     Remove_Name(path.c_str());
+    // the lock files the run left where it died
+    for (const std::string& name : names.records)
+        if (Result_Folder_Of(name) != dir) Result_Drop_Idle_Lock(Result_Folder_Of(name));
     return {Outcome::Finished, {}};
 }
 
@@ -504,6 +507,7 @@ int Finish_In(const std::string& dir) {
         left_out.erase(dir);
     else
         left_out[dir] = left;
+    if (!left.empty() || blocked.count(dir)) Result_Lock_Keep_As_Found(dir);
     return finished;
 }
 
@@ -511,6 +515,9 @@ int Finish_In(const std::string& dir) {
 
 int Finish_Dead_Commits(std::string_view folder) {
     const std::string dir = Result_Absolute(std::string(folder));
+    // one run at a time finishes the sets left in a folder, and never while
+    // another puts its own in place there
+    const Result_Folder_Locks locked({dir});
     std::lock_guard<std::mutex> hold(records_lock);
     Write_In(dir);
     return Finish_In(dir);
@@ -543,9 +550,10 @@ std::string Result_Sets_Left_In(const std::vector<std::string>& folders) {
     // the set writes in these folders: a set left because it reached one
     // of them may be finished now
     for (const std::string& f : folders) Write_In(f);
+    // under the folders' locks: a run that died while this one worked is
+    // finished before this one's renames
     for (const std::string& f : folders) {
-        if (const auto b = blocked.find(f); b != blocked.end()) return f;
-        if (left_out.count(f)) Finish_In(f);
+        Finish_In(f);
         if (const auto l = left_out.find(f); l != left_out.end()) return l->second.front();
         if (const auto b = blocked.find(f); b != blocked.end()) return f;
     }

@@ -74,7 +74,44 @@ private:
     bool ending_;
 };
 
+// ---- The lock of a folder ----
+
+// The name of the lock file of a result folder.
+extern const char* const Result_Lock_Name;
+
+// The locks of the folders (absolute names), taken in the order of their
+// names (so that two runs never each wait for the other), each waited for
+// while another run holds it, and held until destroyed: one run at a time
+// finishes the sets left in a folder and puts its own there. A folder whose
+// lock file cannot be made goes unlocked (no result can be made there
+// either). The destructor allocates nothing.
+class Result_Folder_Locks {
+public:
+    explicit Result_Folder_Locks(std::vector<std::string> folders);
+    ~Result_Folder_Locks();
+    Result_Folder_Locks(const Result_Folder_Locks&) = delete;
+    Result_Folder_Locks& operator=(const Result_Folder_Locks&) = delete;
+
+private:
+    std::vector<std::string> folders_;
+};
+
+// The folder, whose lock this thread holds, is to be left as it was found
+// (it holds a set this run leaves or cannot finish): a lock file a dead run
+// left there stays as it was.
+void Result_Lock_Keep_As_Found(const std::string& folder);
+
+// Removes the lock file a run killed while it held it left in the folder,
+// when no run holds it now (a folder a set of a run cut short reached,
+// which the run that finished the set did not lock itself).
+void Result_Drop_Idle_Lock(const std::string& folder);
+
 // ---- Syncing and the steps ----
+
+// The host this run is on, as its temporaries, records and locks name it:
+// Host_Name(), or the test seam VTLO_RESULT_HOST when set (a test of a folder
+// two hosts share); never "".
+std::string Result_Host();
 
 // Whether results are synced (VTLO_RESULT_SYNC is not "off").
 bool Result_Syncing();
@@ -133,10 +170,11 @@ std::string Result_Folder_Blocked(const std::string& folder);
 // The temporaries (absolute names) that records still standing in the
 // folder name: no removal of stale temporaries touches them.
 std::vector<std::string> Result_Temps_Of_Records(const std::string& folder);
-// Before a commit writes in these folders (absolute names): the sets of runs
-// cut short there that were left because they reach a folder the run did
-// not write then are tried again; "" when none stands, else the record of
-// one that still does (the commit then puts nothing in place).
+// Before a commit writes in these folders (absolute names), under their
+// locks: the sets of runs cut short there (those that died while this run
+// worked, and those left because they reach a folder the run did not write
+// then) are finished; "" when none stands, else the record of one that
+// still does or the folder blocked (the commit then puts nothing in place).
 std::string Result_Sets_Left_In(const std::vector<std::string>& folders);
 
 }  // namespace vtlo

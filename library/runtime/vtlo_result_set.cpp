@@ -170,9 +170,20 @@ bool Result_Set::Commit() {
         const std::string folder = Result_Folder_Of(absolute_[k]);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    // From here to the last record removed the set's folders are this run's
+    // alone: a second run waits, and finds the set whole.
+    const Result_Folder_Locks locked(folders);
     // a folder where a run cut short left a set this run cannot finish
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
         return fail(left, "results of a run cut short that this run cannot finish lie there");
+    // an appender appends to its target as it is now
+    for (std::size_t k : renamed) {
+        Result_File& f = files_[k];
+        const std::string before = f.temp_;
+        if (!f.Append_To_Present()) return fail(f.target_, f.reason_);
+        if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_))
+            return fail(f.target_, Write_Failure_Probe(f.temp_));
+    }
     std::vector<int> record_slots;
     std::vector<std::string> records;
     auto drop_records = [&] {
@@ -191,7 +202,7 @@ bool Result_Set::Commit() {
             records.push_back(folder + "/" + Result_Record_Prefix + std::to_string(Process_Id()) + "_" +
                               std::to_string(++counter));
         Result_Record base;
-        base.host = Host_Name();
+        base.host = Result_Host();
         base.boot = Boot_Id();
         base.pid = Process_Id();
         base.start = Process_Start(base.pid);

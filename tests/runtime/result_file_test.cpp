@@ -30,14 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using test_support::put;
+using test_support::slurp;
 
 // The names in the folder, sorted.
 std::vector<std::string> names_in(const fs::path& dir) {

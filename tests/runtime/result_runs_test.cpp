@@ -1,0 +1,291 @@
+// Two runs in one result folder: one commits at a time (the folder's lock),
+// a run that waits says for whom, a run that died while another worked is
+// finished before the living one's renames, and an appender appends to its
+// target as it is at its commit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
+#include "tests/support/temp_dir.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::put;
+using test_support::slurp;
+
+// The names in the folder and its sub folders that are no result: what a
+// run leaves hidden.
+std::vector<std::string> hidden_in(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') v.push_back(fs::relative(e.path(), dir).string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Waits for the child; its wait status, or -1 when it had not ended after
+// 60 seconds (it is killed then).
+int wait_child(pid_t p) {
+    int st = 0;
+    for (int ms = 0; ms < 60000; ms += 2) {
+        if (::waitpid(p, &st, WNOHANG) == p) return st;
+        ::usleep(2000);
+    }
+    ::kill(p, SIGKILL);
+    ::waitpid(p, &st, 0);
+    return -1;
+}
+
+// Forks a child that runs body with its standard error in the file `err`
+// (when given); its process id.
+pid_t start_child(const std::function<int()>& body, const fs::path& err = {}) {
+    const pid_t p = ::fork();
+    if (p == 0) {
+        if (!err.empty()) {
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+        }
+        ::_exit(body());
+    }
+    return p;
+}
+
+// A line a child writes into a pipe: the moment a parent waits for.
+struct Signal_Pipe {
+    int fd[2];
+    Signal_Pipe() { (void)!::pipe(fd); }
+    ~Signal_Pipe() {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    void tell() const { (void)!::write(fd[1], "x", 1); }
+    bool wait() const {
+        char c;
+        return ::read(fd[0], &c, 1) == 1;
+    }
+};
+
+// The set of two results in a folder and its sub folder, each holding
+// `text` and the result's name.
+struct Two_Results {
+    fs::path top;
+    std::vector<fs::path> targets;
+    explicit Two_Results(const fs::path& dir) : top(dir) {
+        fs::create_directories(dir / "sub");
+        targets = {dir / "run.hkl", dir / "sub" / "run.bxp"};
+    }
+    void put_all(const std::string& text) const {
+        for (const fs::path& t : targets) put(t, text + " " + t.filename().string() + "\n");
+    }
+    // the text every result holds, or "mix"
+    std::string state() const {
+        std::string found;
+        for (const fs::path& t : targets) {
+            std::string s = slurp(t);
+            const std::string end = " " + t.filename().string() + "\n";
+            if (s.size() <= end.size() || s.compare(s.size() - end.size(), end.size(), end) != 0) return "mix";
+            s.resize(s.size() - end.size());
+            if (!found.empty() && s != found) return "mix";
+            found = s;
+        }
+        return found;
+    }
+};
+
+std::atomic<int> renames_seen{0};
+int pause_at = 0;
+const Signal_Pipe* at_rename = nullptr;
+int pause_ms = 0;
+
+void pause_on_rename(Result_Step step, const std::string&, const std::string&) {
+    if (step != Result_Step::Rename || ++renames_seen != pause_at) return;
+    if (at_rename) at_rename->tell();
+    if (pause_ms < 0) ::raise(SIGKILL);
+    ::usleep(static_cast<useconds_t>(pause_ms) * 1000);
+}
+
+// A run's set of the two results holding `text`, made now; committed when
+// `go` (when given) says so; a status of the child's body.
+int commit_two(const Two_Results& r, const std::string& text, const Signal_Pipe* made = nullptr,
+               const Signal_Pipe* go = nullptr) {
+    Result_Set set(r.top.string());
+    if (!set.ok()) return 2;
+    for (const fs::path& t : r.targets) {
+        Result_File f(t.string());
+        f.stream() << text << " " << t.filename().string() << "\n";
+        if (!set.Add(std::move(f))) return 3;
+    }
+    if (made) made->tell();
+    if (go && !go->wait()) return 4;
+    return set.Commit() ? 0 : 5;
+}
+
+}  // namespace
+
+TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
+    test_support::Temp_Dir dir("vtlo_result_runs_wait_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const Signal_Pipe first_renames;
+    const pid_t first = start_child([&] {
+        pause_at = 1;
+        pause_ms = 700;
+        at_rename = &first_renames;
+        Result_File_On_Step(pause_on_rename);
+        return commit_two(r, "first");
+    });
+    ASSERT_TRUE(first_renames.wait());
+    const fs::path err = dir.path / "second.err";
+    const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
+    const int first_st = wait_child(first), second_st = wait_child(second);
+    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
+    // the second run's set whole over the first's, nothing left between
+    EXPECT_EQ(r.state(), "second");
+    const std::string said = slurp(err);
+    fs::remove(err);
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    EXPECT_EQ(said, " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
+                        ", which puts its results in place in " + fs::path(dir.path).lexically_normal().string() + "\n");
+}
+
+TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOthersRenames) {
+    // The second run made its set (and finished the folder's dead sets)
+    // before the first died in its renames; its commit finishes the first's
+    // set first, then puts its own in place: its whole set, nothing left.
+    for (int kill_at : {1, 2}) {
+        SCOPED_TRACE("killed at rename " + std::to_string(kill_at));
+        test_support::Temp_Dir dir("vtlo_result_runs_killed_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        const Signal_Pipe made, go;
+        const fs::path err = dir.path / "second.err";
+        const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
+        ASSERT_TRUE(made.wait());
+        const pid_t first = start_child([&] {
+            pause_at = kill_at;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            return commit_two(r, "first");
+        });
+        const int first_st = wait_child(first);
+        ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
+        go.tell();
+        const int second_st = wait_child(second);
+        ASSERT_TRUE(WIFEXITED(second_st)) << second_st;
+        EXPECT_EQ(WEXITSTATUS(second_st), 0) << slurp(err);
+        fs::remove(err);
+        EXPECT_EQ(r.state(), "second");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        // the next run goes through
+        EXPECT_EQ(Result_Folder_Problem(dir.path.string()), "");
+    }
+}
+
+TEST(ResultRuns, AnAppenderAppendsToItsTargetAsItIsAtItsCommit) {
+    // Two appenders read the target at once; each commit adds its own lines
+    // to what is there then, whatever happened to the target meanwhile.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> meanwhile;  // done after both read the target
+        const char* after;                               // the target once both committed
+    };
+    const std::vector<Case> cases = {
+        {"nothing else", [](const fs::path&) {}, "run 0\nrun 1\nrun 2\n"},
+        {"lines appended in place", [](const fs::path& t) { std::ofstream(t, std::ios::app) << "by hand\n"; },
+         "run 0\nby hand\nrun 1\nrun 2\n"},
+        {"a line cut short appended in place", [](const fs::path& t) { std::ofstream(t, std::ios::app) << "cut"; },
+         "run 0\ncut\nrun 1\nrun 2\n"},
+        {"replaced by another file", [](const fs::path& t) {
+             put(t.string() + ".new", "other\n");
+             fs::rename(t.string() + ".new", t);
+         },
+         "other\nrun 1\nrun 2\n"},
+        {"removed", [](const fs::path& t) { fs::remove(t); }, "run 1\nrun 2\n"},
+        {"rewritten in place, the same size", [](const fs::path& t) {
+             ::usleep(20000);  // a change of another time
+             std::fstream(t, std::ios::in | std::ios::out | std::ios::binary) << "RUN 0";
+         },
+         "RUN 0\nrun 1\nrun 2\n"},
+    };
+    for (const bool in_set : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (in_set ? ", in sets" : ", alone"));
+            test_support::Temp_Dir dir("vtlo_result_runs_append_");
+            const fs::path target = dir.path / "all.hkl";
+            put(target, "run 0\n");
+            Result_File a(target.string(), Result_Mode::Append), b(target.string(), Result_Mode::Append);
+            a.stream() << "run 1\n";
+            b.stream() << "run 2\n";
+            c.meanwhile(target);
+            if (in_set) {
+                for (Result_File* f : {&a, &b}) {
+                    Result_Set set(dir.path.string());
+                    Result_File other((dir.path / "other.dat").string());
+                    other.stream() << "x\n";
+                    ASSERT_TRUE(set.Add(std::move(*f)));
+                    ASSERT_TRUE(set.Add(std::move(other)));
+                    ASSERT_TRUE(set.Commit());
+                }
+            } else {
+                ASSERT_TRUE(a.Commit());
+                ASSERT_TRUE(b.Commit());
+            }
+            EXPECT_EQ(slurp(target), c.after);
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
+}
+
+TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
+    // Runs of the same appending job in one folder, started together, each
+    // appending its lines to a file and writing a second result: every
+    // run's lines end in the file, whole, and nothing is left hidden.
+    test_support::Temp_Dir dir("vtlo_result_runs_appenders_");
+    const fs::path target = dir.path / "all.hkl";
+    put(target, "head\n");
+    constexpr int Runs = 6;
+    std::vector<pid_t> kids;
+    for (int k = 0; k < Runs; ++k)
+        kids.push_back(start_child([&, k] {
+            Result_Set set(dir.path.string());
+            Result_File f(target.string(), Result_Mode::Append), g((dir.path / "last.dat").string());
+            for (int line = 0; line < 50; ++line) f.stream() << "run " << k << " line " << line << "\n";
+            g.stream() << "run " << k << "\n";
+            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 3;
+            return set.Commit() ? 0 : 4;
+        }, dir.path / ("err" + std::to_string(k))));
+    for (pid_t p : kids) {
+        const int st = wait_child(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    std::istringstream lines(slurp(target));
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    ASSERT_EQ(got.size(), 1u + Runs * 50u);
+    EXPECT_EQ(got[0], "head");
+    for (int k = 0; k < Runs; ++k) {
+        const auto first = std::find(got.begin(), got.end(), "run " + std::to_string(k) + " line 0");
+        ASSERT_NE(first, got.end()) << "the lines of run " << k << " are gone";
+        for (int line = 0; line < 50; ++line)
+            EXPECT_EQ(*(first + line), "run " + std::to_string(k) + " line " + std::to_string(line));
+        fs::remove(dir.path / ("err" + std::to_string(k)));
+    }
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}

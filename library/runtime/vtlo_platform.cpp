@@ -580,7 +580,14 @@ long Process_Id() { return static_cast<long>(::getpid()); }
 
 bool Process_Alive(long pid) {
     if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    // a process that has ended and waits only to be waited for (a zombie:
+    // state Z, field 3 of /proc/<pid>/stat) runs no more
+    const std::string line = Read_System_File("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    const std::size_t state = line.find_first_not_of(' ', name_end + 1);
+    return state == std::string::npos || (line[state] != 'Z' && line[state] != 'X');
 }
 
 std::string Process_Start(long pid) {

@@ -273,7 +273,8 @@ std::string System_Reason(int error);
 // This process's id. It allocates nothing.
 long Process_Id();
 // Whether a process of that id lives on this host (one that cannot be
-// signalled, of another user, counts as alive). Ids are reused: a live id
+// signalled, of another user, counts as alive; one that has ended and waits
+// for its parent to wait for it does not). Ids are reused: a live id
 // may name a later process than the one looked for.
 bool Process_Alive(long pid);
 // When the process of that id started, in clock ticks after the boot (field

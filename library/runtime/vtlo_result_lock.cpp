@@ -109,6 +109,12 @@ int Take(const std::string& folder, const std::string& name, bool& existed, std:
 
 }  // namespace
 
+bool Result_Holds_Lock(const std::string& folder) {
+    const std::lock_guard<std::recursive_mutex> owner(lock_owner);
+    const auto it = held.find(folder);
+    return it != held.end() && it->second.fd >= 0;
+}
+
 void Result_Lock_Keep_As_Found(const std::string& folder) {
     const std::lock_guard<std::recursive_mutex> owner(lock_owner);
     if (const auto it = held.find(folder); it != held.end()) it->second.keep = true;

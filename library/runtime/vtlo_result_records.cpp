@@ -235,7 +235,8 @@ Run_State State_Of_Run(const Result_Record& r) {
     if (!Process_Alive(r.pid)) return Run_State::Gone;
     if (r.start.empty()) return Run_State::Untold;
     const std::string now = Process_Start(r.pid);
-    if (now.empty()) return Run_State::Untold;
+    // the process may have ended between the two looks
+    if (now.empty()) return Process_Alive(r.pid) ? Run_State::Untold : Run_State::Gone;
     return now == r.start ? Run_State::Alive : Run_State::Gone;
 }
 
@@ -315,7 +316,18 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     }
     const std::string who = "process " + std::to_string(r.pid) + " of host " + r.host;
     if (r.host != here) return Cannot_Finish(dir, path, "it was written by " + who + "; run it again on that host");
-    switch (State_Of_Run(r)) {
+    Run_State state = State_Of_Run(r);
+    // A run puts its set in place holding the folder's lock, and removes its
+    // records before it lets go: a record of another run that this run
+    // finds holding the lock itself is one of a run that is ending (a run
+    // killed lets go of its lock as its files are closed, before its
+    // process is gone), which is waited for.
+    if (state == Run_State::Alive && r.pid != Process_Id() && Result_Holds_Lock(dir))
+        for (int k = 0; k < 250 && state == Run_State::Alive; ++k) {
+            Sleep_Milliseconds(20);
+            state = State_Of_Run(r);
+        }
+    switch (state) {
         case Run_State::Alive:
             return {};
         case Run_State::Untold:

@@ -96,6 +96,9 @@ private:
     std::vector<std::string> folders_;
 };
 
+// Whether this process holds the lock of the folder.
+bool Result_Holds_Lock(const std::string& folder);
+
 // The folder, whose lock this thread holds, is to be left as it was found
 // (it holds a set this run leaves or cannot finish): a lock file a dead run
 // left there stays as it was.

@@ -5,6 +5,7 @@
 #include "runtime/vtlo_result_file.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -79,9 +80,17 @@ std::atomic<void (*)(Result_Step, const std::string&, const std::string&)> on_st
 
 }  // namespace
 
-long Result_Name_Owner(std::string_view name, std::string_view prefix) {
+long Result_Name_Owner(std::string_view name, std::string_view prefix, std::string* host) {
+    if (host) host->clear();
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
     std::string_view rest = name.substr(prefix.size());
+    // a temporary's host, after its count
+    std::string_view from;
+    if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
+        from = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+        if (from.empty()) return 0;
+    }
     const std::size_t us = rest.find('_');
     if (us == 0 || us == std::string_view::npos || us > 9 || us + 1 == rest.size()) return 0;
     long pid = 0;
@@ -91,7 +100,21 @@ long Result_Name_Owner(std::string_view name, std::string_view prefix) {
         if (c < '0' || c > '9') return 0;
         if (i < us) pid = pid * 10 + (c - '0');
     }
+    if (host) host->assign(from);
     return pid;
+}
+
+std::string Result_Temp_Lost(const std::string& temp) {
+    if (Node_Of(temp.c_str()).exists) return {};
+    return "its temporary " + std::filesystem::path(temp).filename().string() +
+           " was removed meanwhile, by another run (one on another host that took it for a dead run's) or by hand";
+}
+
+std::string Result_Host_Tag() {
+    std::string tag;
+    for (char c : Result_Host())
+        if (tag.size() < 64) tag += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
+    return tag;
 }
 
 namespace {
@@ -133,9 +156,10 @@ bool Copy_Into(const std::string& from, int fd, char& last, std::uint64_t skip =
 // Makes a new temporary of `target`, registered for the handler before it
 // exists: its name and slot, or false with `reason` the system's.
 bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::string& reason) {
+    const std::string host = "@" + Result_Host_Tag();
     const Result_Making_Temp making;
     for (int attempt = 0; attempt < 100 && making.may_go(); ++attempt) {
-        const std::string name = Next_Temp_Beside(target);
+        const std::string name = Next_Temp_Beside(target) + host;
         const int s = Result_Register(name);
         const int fd = s < 0 ? -1 : Create_Exclusive(name, 0666);
         const int err = s < 0 ? ENAMETOOLONG : errno;
@@ -182,11 +206,14 @@ bool Fill_Append(const std::string& target, const std::string& temp, const std::
 std::mutex stale_lock;
 std::map<std::string, std::vector<std::string>> stale_by_folder;
 
-// Whether `base` names a temporary of `prefix` whose process is no longer
-// alive (and is not this one).
-bool Left_By_Dead_Run(std::string_view base, std::string_view prefix) {
-    const long pid = Result_Name_Owner(base, prefix);
-    return pid != 0 && pid != Process_Id() && !Process_Alive(pid);
+// Whether `base` names a temporary of `prefix` of this host (or of no host
+// named: one an earlier build made) whose process is no longer alive (and
+// is not this one). Another host's processes are not seen from here: its
+// temporaries are left alone.
+bool Left_By_Dead_Run(std::string_view base, std::string_view prefix, const std::string& here) {
+    std::string host;
+    const long pid = Result_Name_Owner(base, prefix, &host);
+    return pid != 0 && (host.empty() || host == here) && pid != Process_Id() && !Process_Alive(pid);
 }
 
 // Removes `p` when it is a regular file itself (a link of the name is not
@@ -206,6 +233,7 @@ std::string Absolute_Folder_Of(const std::string& target) {
 std::vector<std::string> Stale_In(const std::string& folder, std::string_view prefix_of) {
     namespace fs = std::filesystem;
     std::vector<std::string> stale;
+    const std::string here = Result_Host_Tag();
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -216,7 +244,7 @@ std::vector<std::string> Stale_In(const std::string& folder, std::string_view pr
             if (base.empty() || base[0] != '.' || tmp == std::string::npos) continue;
             prefix = std::string_view(base).substr(0, tmp + 4);
         }
-        if (Left_By_Dead_Run(base, prefix)) stale.push_back(base);
+        if (Left_By_Dead_Run(base, prefix, here)) stale.push_back(base);
     }
     // the records are read only when a dead run left temporaries
     if (stale.empty()) return stale;
@@ -511,12 +539,15 @@ bool Result_File::Commit(bool written) {
         }
         if (good && !Append_To_Present()) good = false;
         if (good && !Result_Sync_File(temp_)) {
-            reason_ = Write_Failure_Probe(temp_);
+            reason_ = Result_Temp_Lost(temp_);
+            if (reason_.empty()) reason_ = Write_Failure_Probe(temp_);
             good = false;
         }
         if (good) Result_Step_Done(Result_Step::Rename, temp_, target_);
         if (good && !Replace_By(temp_, target_)) {
-            reason_ = System_Reason(errno);
+            const int err = errno;
+            reason_ = Result_Temp_Lost(temp_);
+            if (reason_.empty()) reason_ = System_Reason(err);
             good = false;
         }
         if (good) Result_Sync_Folder(Result_Folder_Of(target_), Result_Syncing());

@@ -25,7 +25,8 @@
 // ---- The writer of one result ----
 // Every writer of a result goes through Result_File: it writes a temporary
 // file beside the target ("." + the target's name + ".tmp" + pid + "_" +
-// count, Next_Temp_Beside), hidden and never read as a result, and the
+// count, Next_Temp_Beside, then "@" and the tag of its host,
+// Result_Host_Tag), hidden and never read as a result, and the
 // commit renames it over the target. Before its rename every result's bytes
 // are synced to the disk, and after it its folder is, so that after a power
 // loss a name never stands for a file whose bytes did not reach the disk. A
@@ -37,9 +38,12 @@
 //
 // A temporary left by a dead run is removed by a later run that makes a
 // Result_File in that folder (once the sets of dead runs there are
-// finished, below): for a temporary that no commit record names, a dead run
-// is one whose process id names no live process on this host (the test
-// cannot see the processes of another host); the temporary of a dead run
+// finished, below): for a temporary of this host (or one that names no
+// host, as earlier builds made them) that no commit record names, a dead run
+// is one whose process id names no live process on this host; another
+// host's temporaries are left alone (its processes cannot be seen from
+// here). A commit that finds its own temporary gone says that another run
+// or a user removed it. The temporary of a dead run
 // whose id another process has since been given stays (hidden, never read)
 // until that process ends. A temporary that a record still standing names
 // is never removed so. A symbolic link that bears a temporary's name is no
@@ -397,6 +401,11 @@ void Guard_Result_Files();
 // (SIGKILL) at the n-th rename of a set's commit, before it is made: a test
 // of a program cut there, with nothing slowed. Never set for a run whose
 // results matter.
+//
+// Test seam: the environment variable VTLO_RESULT_HOST=<name> (read through
+// Get_Env) is the host the run's temporaries, records and locks name, in
+// place of the system's: a test of a folder two hosts share. Never set for
+// a run whose results matter.
 //
 // Test seam: every Result_File of exactly this target name fails at its
 // commit, as a failed write does, until the seam is set to "" (its start).

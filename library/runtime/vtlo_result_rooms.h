@@ -126,8 +126,15 @@ void Result_Sync_Folder(const std::string& folder, bool on);
 // Reports the step to the test seam; it allocates nothing.
 void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to = std::string());
 // The process id a temporary or a record named "<prefix><pid>_<count>"
-// carries; 0 when the name is not one.
-long Result_Name_Owner(std::string_view name, std::string_view prefix);
+// carries (a temporary's name then "@" and its host's tag); 0 when the name
+// is not one. `host` (when given) is the tag, "" for a name without one.
+long Result_Name_Owner(std::string_view name, std::string_view prefix, std::string* host = nullptr);
+// The tag of this host in the names of its temporaries: Result_Host(), at
+// most 64 letters, digits, ".", "-" and "_" (any other character as "_").
+std::string Result_Host_Tag();
+// Why a result could not be put in place when its temporary is gone (removed
+// by another run or by hand), in words that say so; "" while it is there.
+std::string Result_Temp_Lost(const std::string& temp);
 // The rename (from 1) of a set's commit at which the process kills itself
 // (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
 long Result_Stop_At_Rename();

@@ -159,7 +159,11 @@ bool Result_Set::Commit() {
         std::vector<std::string> temps;
         for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
         const std::size_t bad = Sync_Files(temps, syncing);
-        if (bad < temps.size()) return fail(files_[renamed[bad]].target_, Write_Failure_Probe(temps[bad]));
+        if (bad < temps.size()) {
+            std::string why = Result_Temp_Lost(temps[bad]);
+            if (why.empty()) why = Write_Failure_Probe(temps[bad]);
+            return fail(files_[renamed[bad]].target_, why);
+        }
     }
     // The folders of the set: the set's own first (where the next run of
     // the program looks), then those of the results in the order of their
@@ -183,6 +187,7 @@ bool Result_Set::Commit() {
         if (!f.Append_To_Present()) return fail(f.target_, f.reason_);
         if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_))
             return fail(f.target_, Write_Failure_Probe(f.temp_));
+        if (const std::string lost = Result_Temp_Lost(f.temp_); !lost.empty()) return fail(f.target_, lost);
     }
     std::vector<int> record_slots;
     std::vector<std::string> records;

@@ -289,3 +289,129 @@ TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
     }
     EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
 }
+
+namespace {
+
+// A process id that no process has: a child that has ended and been waited for.
+std::string dead_pid() {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    return std::to_string(p);
+}
+
+// Runs body in a child whose host is `host` (the test seam); its wait status.
+int as_host(const std::string& host, const std::function<int()>& body) {
+    return wait_child(start_child([&] {
+        ::setenv("VTLO_RESULT_HOST", host.c_str(), 1);
+        return body();
+    }));
+}
+
+}  // namespace
+
+TEST(ResultRuns, ATemporaryBelongsToItsHost) {
+    // The temporaries of a folder two hosts share: a run judges by process
+    // id only its own host's (and those that name no host, which an
+    // earlier build made); another host's are left alone.
+    test_support::Temp_Dir dir("vtlo_result_runs_hosts_");
+    const std::string dead = dead_pid();
+    const std::vector<std::string> others = {".r.ubm.tmp" + dead + "_1@nodeB", ".r.ubm.tmp" + dead + "_2@node.b-2"};
+    const std::vector<std::string> own = {".r.ubm.tmp" + dead + "_3@nodeA", ".r.ubm.tmp" + dead + "_4"};
+    for (const auto* list : {&others, &own})
+        for (const std::string& n : *list) put(dir.path / n, "x");
+    const int st = as_host("nodeA", [&] {
+        Result_File f((dir.path / "r.ubm").string());
+        f.stream() << "new\n";
+        // its own temporary names its host
+        if (fs::path(f.path()).filename().string().find("@nodeA") == std::string::npos) return 3;
+        return f.Commit() ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(hidden_in(dir.path), others);
+}
+
+TEST(ResultRuns, TwoHostsInOneFolderCommitWholeOneAfterTheOther) {
+    // A run on host B writes while a run on host A, whose process id names
+    // no live process here, holds its temporaries: B leaves them, and both
+    // commit whole in turn (A's set, then B's over it).
+    test_support::Temp_Dir dir("vtlo_result_runs_two_hosts_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const Signal_Pipe made, go, b_done;
+    const pid_t a = start_child([&] {
+        ::setenv("VTLO_RESULT_HOST", "nodeA", 1);
+        return commit_two(r, "A", &made, &go);
+    });
+    ASSERT_TRUE(made.wait());
+    // as host B sees them: the temporaries of a process it does not know
+    const std::string dead = dead_pid();
+    std::vector<std::pair<fs::path, fs::path>> renamed;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
+        const std::string n = e.path().filename().string();
+        if (n.find(".tmp") == std::string::npos) continue;
+        const std::string as_dead = n.substr(0, n.find(".tmp") + 4) + dead + n.substr(n.find('_'));
+        renamed.emplace_back(e.path(), e.path().parent_path() / as_dead);
+    }
+    ASSERT_EQ(renamed.size(), 2u);
+    for (const auto& [from, to] : renamed) fs::rename(from, to);
+    const int b = as_host("nodeB", [&] {
+        Result_File f((dir.path / "sub" / "other.dat").string());
+        f.stream() << "B\n";
+        return f.Commit() ? 0 : 3;
+    });
+    ASSERT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 0) << b;
+    for (const auto& [from, to] : renamed) {
+        EXPECT_TRUE(fs::exists(to)) << to << " of host A was removed by host B";
+        fs::rename(to, from);
+    }
+    go.tell();
+    const int a_st = wait_child(a);
+    ASSERT_TRUE(WIFEXITED(a_st)) << a_st;
+    EXPECT_EQ(WEXITSTATUS(a_st), 0);
+    EXPECT_EQ(r.state(), "A");
+    EXPECT_EQ(as_host("nodeB", [&] { return commit_two(r, "B"); }), 0);
+    EXPECT_EQ(r.state(), "B");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
+    // Alone or in a set, synced or not: the commit fails, the target stays,
+    // and the reason says that another run or a user removed it.
+    for (const bool in_set : {false, true})
+        for (const bool syncing : {true, false}) {
+            SCOPED_TRACE(std::string(in_set ? "in a set" : "alone") + (syncing ? ", synced" : ", not synced"));
+            test_support::Temp_Dir dir("vtlo_result_runs_lost_");
+            const fs::path target = dir.path / "r.col";
+            put(target, "old\n");
+            const int st = wait_child(start_child([&] {
+                if (!syncing) ::setenv("VTLO_RESULT_SYNC", "off", 1);
+                Result_File f(target.string());
+                f.stream() << "new\n";
+                const std::string temp = f.path();
+                const std::string expected = "its temporary " + fs::path(temp).filename().string() +
+                                             " was removed meanwhile, by another run (one on another host that "
+                                             "took it for a dead run's) or by hand";
+                if (!in_set) {
+                    f.Close();
+                    fs::remove(temp);
+                    return !f.Commit() && f.reason() == expected ? 0 : 3;
+                }
+                Result_Set set(dir.path.string());
+                Result_File g((dir.path / "r.qev").string());
+                g.stream() << "new\n";
+                if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
+                fs::remove(temp);
+                return !set.Commit() && set.failed_target() == target.string() && set.failed_reason() == expected
+                           ? 0
+                           : 5;
+            }));
+            ASSERT_TRUE(WIFEXITED(st)) << st;
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(slurp(target), "old\n");
+            EXPECT_FALSE(fs::exists(dir.path / "r.qev"));
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
+}

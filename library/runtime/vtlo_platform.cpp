@@ -435,6 +435,7 @@ File_Node Node_From(const struct stat& st) {
     n.mode = static_cast<unsigned>(st.st_mode & 07777);
     n.links = static_cast<uint64_t>(st.st_nlink);
     n.changed_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_mtim.tv_nsec);
+    n.status_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_ctim.tv_nsec);
     return n;
 }
 

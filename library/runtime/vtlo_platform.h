@@ -216,6 +216,7 @@ struct File_Node {
     unsigned mode = 0;    // the permission bits
     uint64_t links = 0;   // names the file has (0: removed while open)
     int64_t changed_ns = 0;  // the last change of its bytes, in ns since 1970
+    int64_t status_ns = 0;   // the last change of its bytes or its node (a rename, a chmod)
     bool same_file(const File_Node& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
 };
 // With `follow` a link is followed to what it names. It allocates nothing.

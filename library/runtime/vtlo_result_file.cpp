@@ -104,6 +104,11 @@ long Result_Name_Owner(std::string_view name, std::string_view prefix, std::stri
     return pid;
 }
 
+bool Result_Said_Dead(const std::string& host) {
+    const std::optional<std::string> v = Get_Env("VTLO_RESULT_DEAD_HOST");
+    return v && !v->empty() && *v == host;
+}
+
 std::string Result_Temp_Lost(const std::string& temp) {
     if (Node_Of(temp.c_str()).exists) return {};
     return "its temporary " + std::filesystem::path(temp).filename().string() +
@@ -213,7 +218,9 @@ std::map<std::string, std::vector<std::string>> stale_by_folder;
 bool Left_By_Dead_Run(std::string_view base, std::string_view prefix, const std::string& here) {
     std::string host;
     const long pid = Result_Name_Owner(base, prefix, &host);
-    return pid != 0 && (host.empty() || host == here) && pid != Process_Id() && !Process_Alive(pid);
+    if (pid == 0) return false;
+    if (!host.empty() && host != here) return Result_Said_Dead(host);
+    return pid != Process_Id() && !Process_Alive(pid);
 }
 
 // Removes `p` when it is a regular file itself (a link of the name is not

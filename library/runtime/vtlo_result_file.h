@@ -152,10 +152,16 @@
 // id names no process, or one that started at another time. The folder is
 // blocked, and the line says which record and why, when the set cannot be
 // finished here: a record of another host (a folder shared by hosts: run
-// the program there again on that host); a run of this host whose process
-// id names a live process that the system does not tell from it (no boot
-// id, no start); a file missing from where the record says (neither the
-// temporary nor, as its rename left it, the target is there). A blocked
+// the program there again on that host, or, the host gone, here with
+// VTLO_RESULT_DEAD_HOST=<host>, which says that run is dead); a run of this
+// host whose process id names a live process that the system does not tell
+// from it (no boot id, no start; the same switch with this host's name); a
+// file missing from where the record says (neither the temporary nor, as
+// its rename left it, the target is there; or a temporary gone while its
+// target is as before the set beside a rename made: removed by hand); a
+// record that fails its check, or is cut short although a rename it names
+// was made (it was damaged since): the line then names the files of the
+// run cut short and the records to remove before the job is run again. A blocked
 // folder is never written: no Result_File is made there (reason() says
 // why), a Result_Set made there answers ok() false, Result_Folder_Problem
 // gives the line, and a program then stops before it writes, with exit

@@ -135,6 +135,12 @@ std::string Result_Host_Tag();
 // Why a result could not be put in place when its temporary is gone (removed
 // by another run or by hand), in words that say so; "" while it is there.
 std::string Result_Temp_Lost(const std::string& temp);
+// Whether the user said, by VTLO_RESULT_DEAD_HOST=<host>, that the runs of
+// that host whose records or temporaries lie in the folders this run
+// writes are dead (a host gone, or a process of this host the system does
+// not tell from a run): this run then finishes their sets, and removes
+// their temporaries as it does a dead run's of its own host.
+bool Result_Said_Dead(const std::string& host);
 // The rename (from 1) of a set's commit at which the process kills itself
 // (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
 long Result_Stop_At_Rename();
@@ -153,7 +159,7 @@ std::string Result_Absolute(const std::string& path);
 // wrote it and what its set renames, by names relative to the folder that
 // holds the record (in the earlier forms, absolute names).
 struct Result_Record {
-    int form = 3;
+    int form = 4;
     std::string host, boot, start;
     long pid = 0;
     std::string folder_id;  // the device and inode of the record's folder when written

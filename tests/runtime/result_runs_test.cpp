@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -414,4 +418,203 @@ TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
             EXPECT_FALSE(fs::exists(dir.path / "r.qev"));
             EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
         }
+}
+
+namespace {
+
+// The bytes of every file under the folder (hidden ones too).
+std::map<std::string, std::string> all_bytes(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    return m;
+}
+
+// A run of "first" killed at its second rename: run.hkl is new, the
+// result in sub/ waits under its temporary; its id.
+pid_t first_killed_midway(const Two_Results& r) {
+    const pid_t p = start_child([&] {
+        pause_at = 2;
+        pause_ms = -1;
+        Result_File_On_Step(pause_on_rename);
+        return commit_two(r, "first");
+    });
+    const int st = wait_child(p);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+    return p;
+}
+
+fs::path record_in(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".result_set", 0) == 0) return e.path();
+    return {};
+}
+
+// The next run in the folder, in a child (with the variables `env` set):
+// 10 when the folder is blocked (its line written into `line`), 0 when its
+// set "third" was put in place, else where it failed.
+int next_run(const Two_Results& r, const fs::path& line, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return wait_child(start_child([&] {
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        const std::string problem = Result_Folder_Problem(r.top.string());
+        if (!problem.empty()) {
+            put(line, problem);
+            return 10;
+        }
+        return commit_two(r, "third");
+    }));
+}
+
+}  // namespace
+
+TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
+    // The records of a set cut after its first rename, one of them cut at
+    // each length or one of its fields changed: the next run either puts
+    // its own set in place whole, or finds the folder blocked and changes
+    // nothing; never a mix.
+    test_support::Temp_Dir out("vtlo_result_runs_damage_out_");
+    test_support::Temp_Dir made("vtlo_result_runs_damage_made_");
+    const Two_Results cut(made.path);
+    cut.put_all("old");
+    first_killed_midway(cut);
+    const auto cut_bytes = all_bytes(made.path);
+    ASSERT_EQ(cut.state(), "mix");
+    struct Damage {
+        std::string what;
+        std::string sub_or_top;  // the record's folder
+        std::function<void(std::string&)> edit;
+    };
+    std::vector<Damage> damages;
+    for (const char* where : {"", "sub"}) {
+        const fs::path rec = record_in(made.path / where);
+        ASSERT_FALSE(rec.empty());
+        const std::string text = slurp(rec);
+        for (std::size_t n = 0; n < text.size(); ++n)
+            damages.push_back({"cut to " + std::to_string(n), where, [n](std::string& s) { s.resize(n); }});
+        std::size_t field = 0;
+        for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1, ++field) {
+            damages.push_back({"field " + std::to_string(field) + " emptied", where,
+                               [at, end](std::string& s) { s.erase(at, end - at); }});
+            damages.push_back({"field " + std::to_string(field) + " changed", where, [at, end](std::string& s) {
+                                   s.insert(end, "1");
+                                   if (end > at) s[at] = s[at] == '1' ? '2' : '1';
+                               }});
+        }
+    }
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what + " in the record of " + (d.sub_or_top.empty() ? "the top folder" : "sub"));
+        const fs::path dir = made.path.parent_path() / ("vtlo_result_runs_damaged_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::copy(made.path, dir, fs::copy_options::recursive);
+        const Two_Results r(dir);
+        // a copy is finished where it lies: the same as in place, where the
+        // identities cannot be compared
+        const fs::path rec = record_in(dir / d.sub_or_top);
+        std::string s = slurp(rec);
+        d.edit(s);
+        put(rec, s);
+        const auto before = all_bytes(dir);
+        const int st = next_run(r, out.path / "line");
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        if (WEXITSTATUS(st) == 10) {
+            EXPECT_EQ(all_bytes(dir), before) << slurp(out.path / "line");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(r.state(), "third");
+            EXPECT_EQ(hidden_in(dir), std::vector<std::string>{});
+        }
+        fs::remove_all(dir);
+    }
+    (void)cut_bytes;
+}
+
+TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
+    // Each way a set cut after its first rename cannot be finished: the
+    // line (exactly), then the way out it names, taken; the next run then
+    // puts its set in place whole.
+    struct Case {
+        const char* what;
+        // changes the folder after the cut (the run's id, its top folder)
+        std::function<void(const Two_Results&, const std::string& pid)> change;
+        // the line's words after "cannot finish: "
+        std::function<std::string(const Two_Results&, const std::string& pid)> why;
+        // takes the way out: the variables of the next run
+        std::function<std::vector<std::pair<std::string, std::string>>(const Two_Results&, const std::string& pid)> way_out;
+    };
+    const std::string host = Host_Name();
+    auto temp_of = [](const fs::path& dir, const std::string& pid) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".tmp" + pid + "_") != std::string::npos) return e.path();
+        return fs::path();
+    };
+    const std::vector<Case> cases = {
+        {"a set of another host",
+         [](const Two_Results& r, const std::string&) {
+             for (const fs::path& d : {r.top, r.top / "sub"}) {
+                 const fs::path rec = record_in(d);
+                 std::string s = slurp(rec);
+                 const std::size_t at = s.find('\0') + 1;
+                 s.replace(at, s.find('\0', at) - at, "gone-node");
+                 put(rec, test_support::resealed(s));
+             }
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it was written by process " + pid +
+                    " of host gone-node; run the program again on that host, or, once that run is no more (the host "
+                    "gone), run it here with VTLO_RESULT_DEAD_HOST=gone-node, which finishes it here";
+         },
+         [](const Two_Results&, const std::string&) {
+             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", "gone-node"}};
+         }},
+        {"a damaged record",
+         [](const Two_Results& r, const std::string&) {
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             s[s.find('\0') + 1] ^= 1;
+             put(rec, s);
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it is damaged (its text fails its check); to go on, remove .result_set" + pid +
+                    "_1 and every other .result_set" + pid +
+                    "_* of its folders, then run the job again, which writes its results anew";
+         },
+         [](const Two_Results& r, const std::string& pid) {
+             fs::remove(r.top / (".result_set" + pid + "_1"));
+             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+             return std::vector<std::pair<std::string, std::string>>{};
+         }},
+        {"a result not yet in place removed by hand",
+         [&](const Two_Results& r, const std::string& pid) { fs::remove(temp_of(r.top / "sub", pid)); },
+         [&](const Two_Results& r, const std::string& pid) {
+             return "missing: .run.bxp.tmp" + pid + "_2@" + host + " or " + (r.top / "sub" / "run.bxp").string() +
+                    "; the results of the run cut short in place: run.hkl; the other results are of the run before "
+                    "it; to go on, remove .result_set" +
+                    pid + "_1, sub/.result_set" + pid + "_2, then run the job again, which writes its results anew";
+         },
+         [](const Two_Results& r, const std::string& pid) {
+             fs::remove(r.top / (".result_set" + pid + "_1"));
+             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+             return std::vector<std::pair<std::string, std::string>>{};
+         }},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_ways_out_");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_runs_way_out_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        const std::string pid = std::to_string(first_killed_midway(r));
+        c.change(r, pid);
+        const auto before = all_bytes(dir.path);
+        const fs::path line = out.path / "line";
+        const int st = next_run(r, line);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 10) << st;
+        EXPECT_EQ(slurp(line), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
+                                   c.why(r, pid) + " (record .result_set" + pid + "_1)");
+        EXPECT_EQ(all_bytes(dir.path), before);
+        const auto env = c.way_out(r, pid);
+        EXPECT_EQ(next_run(r, line, env), 0) << slurp(line);
+        EXPECT_EQ(r.state(), "third");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
 }

@@ -440,6 +440,15 @@ File_Node Node_From(const struct stat& st) {
 }
 
 std::atomic<void (*)(int)> on_sync{nullptr};
+std::atomic<int (*)(int)> fail_sync{nullptr};
+
+// The error the test seam gives the sync of fd (0: none); errno is set to it.
+bool Sync_Refused(int fd) {
+    auto hook = fail_sync.load();
+    const int err = hook ? hook(fd) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+}
 
 void Synced(int fd) {
     if (auto hook = on_sync.load()) hook(fd);
@@ -462,6 +471,7 @@ File_Node Node_Of_Open(int fd) {
 unsigned Own_User() { return static_cast<unsigned>(::geteuid()); }
 
 bool Sync_File_Data(int fd) {
+    if (Sync_Refused(fd)) return false;
     int r;
     do r = ::fdatasync(fd);
     while (r != 0 && errno == EINTR);
@@ -474,13 +484,21 @@ bool Sync_Path_Data(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = Sync_File_Data(fd);
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return ok;
 }
 
 bool Sync_Folder(const char* folder) {
     const int fd = ::open(folder[0] == '\0' ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    if (Sync_Refused(fd)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
@@ -497,6 +515,8 @@ void Start_Writeback(const std::string& path) {
 }
 
 void Platform_On_Sync(void (*hook)(int fd)) { on_sync.store(hook); }
+
+void Platform_Fail_Sync(int (*hook)(int fd)) { fail_sync.store(hook); }
 
 bool Lock_File(int fd) {
     int r;

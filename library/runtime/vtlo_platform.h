@@ -241,6 +241,11 @@ void Start_Writeback(const std::string& path);
 // nullptr (its start) calls nothing. A test that must see what was synced
 // reads the file's name from /proc/self/fd.
 void Platform_On_Sync(void (*hook)(int fd));
+// Test seam: asked before every sync the three above make, with the open
+// file; an error number other than 0 fails that sync with it (as a disk that
+// cannot take the bytes does: EIO), 0 lets it go on. nullptr (its start)
+// fails none.
+void Platform_Fail_Sync(int (*hook)(int fd));
 
 // Takes the exclusive advisory lock of the open file, waiting while another
 // process holds it; false when it cannot be taken.

@@ -546,8 +546,10 @@ bool Result_File::Commit(bool written) {
         }
         if (good && !Append_To_Present()) good = false;
         if (good && !Result_Sync_File(temp_)) {
+            const int err = errno;
             reason_ = Result_Temp_Lost(temp_);
             if (reason_.empty()) reason_ = Write_Failure_Probe(temp_);
+            if (reason_.empty()) reason_ = System_Reason(err != 0 ? err : EIO);
             good = false;
         }
         if (good) Result_Step_Done(Result_Step::Rename, temp_, target_);

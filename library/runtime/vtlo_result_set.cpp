@@ -31,8 +31,12 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
     const std::size_t n = paths.size();
     std::vector<char> good(n, 0);
     std::atomic<std::size_t> next{0};
+    std::vector<int> error(n, 0);
     auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < n;) good[k] = Sync_Path_Data(paths[k]);
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+            good[k] = Sync_Path_Data(paths[k]);
+            if (!good[k]) error[k] = errno != 0 ? errno : EIO;
+        }
     };
     const std::size_t helpers = std::min<std::size_t>(n / 16, 7);
     std::vector<std::thread> team;
@@ -47,7 +51,10 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
     work();
     for (std::thread& t : team) t.join();
     for (std::size_t k = 0; k < n; ++k) {
-        if (!good[k]) return k;
+        if (!good[k]) {
+            errno = error[k];
+            return k;
+        }
         Result_Step_Done(Result_Step::Sync_File, paths[k]);
     }
     return n;
@@ -160,8 +167,10 @@ bool Result_Set::Commit() {
         for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
         const std::size_t bad = Sync_Files(temps, syncing);
         if (bad < temps.size()) {
+            const int err = errno;
             std::string why = Result_Temp_Lost(temps[bad]);
             if (why.empty()) why = Write_Failure_Probe(temps[bad]);
+            if (why.empty()) why = System_Reason(err);
             return fail(files_[renamed[bad]].target_, why);
         }
     }
@@ -185,8 +194,11 @@ bool Result_Set::Commit() {
         Result_File& f = files_[k];
         const std::string before = f.temp_;
         if (!f.Append_To_Present()) return fail(f.target_, f.reason_);
-        if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_))
-            return fail(f.target_, Write_Failure_Probe(f.temp_));
+        if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_)) {
+            const int err = errno;
+            const std::string probe = Write_Failure_Probe(f.temp_);
+            return fail(f.target_, probe.empty() ? System_Reason(err) : probe);
+        }
         if (const std::string lost = Result_Temp_Lost(f.temp_); !lost.empty()) return fail(f.target_, lost);
     }
     std::vector<int> record_slots;

@@ -618,3 +618,139 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     }
 }
+
+namespace {
+
+int fail_with_eio(int) { return EIO; }
+
+}  // namespace
+
+TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
+    // The disk refuses to take a result's bytes (the platform layer's seam):
+    // the commit fails, says why, and leaves the target and no temporary.
+    for (const bool in_set : {false, true}) {
+        SCOPED_TRACE(in_set ? "in a set" : "alone");
+        test_support::Temp_Dir dir("vtlo_result_runs_sync_");
+        const fs::path target = dir.path / "r.col";
+        put(target, "old\n");
+        const int st = wait_child(start_child([&] {
+            Result_File f(target.string());
+            f.stream() << "new\n";
+            Platform_Fail_Sync(fail_with_eio);
+            if (!in_set) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
+            Result_Set set(dir.path.string());
+            Result_File g((dir.path / "r.qev").string());
+            g.stream() << "new\n";
+            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
+            return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
+        }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(slurp(target), "old\n");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
+    // The record of the second folder cannot be made (its names are taken):
+    // the commit puts nothing in place and the first folder's record is
+    // removed with the temporaries.
+    test_support::Temp_Dir dir("vtlo_result_runs_record_fails_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const int st = wait_child(start_child([&] {
+        const std::string pid = std::to_string(::getpid());
+        for (int k = 1; k <= 50; ++k) fs::create_directory(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
+        const int code = commit_two(r, "first");
+        for (int k = 1; k <= 50; ++k) fs::remove(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
+        return code;
+    }));
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 5);
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+namespace {
+
+// The set of a run over two sibling folders a/ and `other` (b/, or a/'s
+// name with more after it), cut after its first rename: a/x.dat new,
+// other/y.dat waiting under its temporary.
+struct Siblings {
+    fs::path a, b;
+    Siblings(const fs::path& top, const std::string& other) : a(top / "a"), b(top / other) {
+        fs::create_directories(a);
+        fs::create_directories(b);
+        put(a / "x.dat", "old\n");
+        put(b / "y.dat", "old\n");
+        const int st = wait_child(start_child([&] {
+            pause_at = 2;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            Result_Set set(a.string());
+            for (const fs::path& t : {a / "x.dat", b / "y.dat"}) {
+                Result_File f(t.string());
+                f.stream() << "new\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        EXPECT_TRUE(WIFSIGNALED(st)) << st;
+    }
+    std::string state() const {
+        const std::string x = slurp(a / "x.dat"), y = slurp(b / "y.dat");
+        return x == y ? x.substr(0, x.size() - 1) : "mix";
+    }
+};
+
+}  // namespace
+
+TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
+    // A run that writes in a/ only leaves the set (b/ is no folder of its):
+    // its stale removal keeps the set's temporaries, a single result is not
+    // put in place beside it, a/ and "a/" with more in its name are two
+    // folders; a commit that writes in both finishes the set first.
+    for (const std::string other : {"b", "ab", "a_more"}) {
+        SCOPED_TRACE(other);
+        test_support::Temp_Dir dir("vtlo_result_runs_left_out_");
+        const Siblings s(dir.path, other);
+        ASSERT_EQ(s.state(), "mix");
+        const auto before = all_bytes(s.b);
+        const int in_a = wait_child(start_child([&] {
+            Result_File one((s.a / "z.dat").string());
+            one.stream() << "z\n";
+            // left: nothing of b/ changed, and no result put in place in a/
+            if (all_bytes(s.b) != before || s.state() != "mix") return 3;
+            if (one.Commit() || fs::exists(s.a / "z.dat")) return 4;
+            if (one.reason().find(".result_set") == std::string::npos) return 5;
+            return 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(in_a)) << in_a;
+        EXPECT_EQ(WEXITSTATUS(in_a), 0);
+        EXPECT_EQ(all_bytes(s.b), before);
+        // and in b/ alone: the temporary the set still renames is no stale one
+        const auto a_before = all_bytes(s.a);
+        const int in_b = wait_child(start_child([&] {
+            Result_File one((s.b / "u.dat").string());
+            return one.Commit() ? 3 : 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
+        EXPECT_EQ(WEXITSTATUS(in_b), 0);
+        EXPECT_EQ(all_bytes(s.b), before);
+        EXPECT_EQ(all_bytes(s.a), a_before);
+        // a run whose commit writes in both folders, its set made in b/
+        const int both = wait_child(start_child([&] {
+            Result_Set set(s.b.string());
+            for (const fs::path& t : {s.a / "w.dat", s.b / "v.dat"}) {
+                Result_File f(t.string());
+                f.stream() << "w\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        ASSERT_TRUE(WIFEXITED(both)) << both;
+        EXPECT_EQ(WEXITSTATUS(both), 0);
+        EXPECT_EQ(s.state(), "new");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}

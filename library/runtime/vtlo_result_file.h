@@ -8,13 +8,18 @@
 // loss leaves the earlier set or the new one, never a mix, and the next run
 // in the folder finishes it.
 //
-// The module is four rooms under this one contract:
+// The module is six rooms under this one contract:
+// - what every other room uses (vtlo_result_common.cpp): the names of
+//   temporaries and records and the host they name, the syncing and the
+//   steps reported to the test seam, absolute folder names, the seams; it
+//   calls no other room;
 // - the writer of one result, Result_File (vtlo_result_file.cpp): a
 //   temporary beside the target, its stream, its commit;
 // - the set of a run's results and its commit, Result_Set
 //   (vtlo_result_set.cpp);
 // - the commit records and the finishing of what runs cut short left
 //   (vtlo_result_records.cpp);
+// - the lock of a result folder (vtlo_result_lock.cpp);
 // - the signal guard (vtlo_result_guard.cpp): the registry of the files a
 //   run has not put in place and the handler that removes them.
 // What the rooms share is runtime/vtlo_result_rooms.h; every

@@ -4,8 +4,10 @@
 // - the guard (vtlo_result_guard.cpp): the registry of temporaries and
 //   records the signal handler removes, the moments a thread makes a
 //   temporary or puts a set in place, and the handler itself;
-// - the syncing and the steps reported to the test seam (vtlo_result_file.cpp,
-//   beside the writer of one result);
+// - what every room uses (vtlo_result_common.cpp, which calls no other
+//   room): names, hosts, the syncing and the steps reported to the test
+//   seam, the seams;
+// - the lock of a folder (vtlo_result_lock.cpp);
 // - the commit records (vtlo_result_records.cpp): their form, and what the
 //   run may do in a folder where a run cut short left some.
 #pragma once

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -752,5 +753,58 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         EXPECT_EQ(WEXITSTATUS(both), 0);
         EXPECT_EQ(s.state(), "new");
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
+    // A set of two results of a dead run, cut before its first rename, its
+    // record written in each form this module has written (the fourth with
+    // its check, the third without, the second and the first by absolute
+    // names, the first without the boot and the start): the next run puts
+    // the set in place.
+    const std::string dead = dead_pid();
+    auto id = [](const fs::path& p) {
+        struct stat st{};
+        ::lstat(p.c_str(), &st);
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    auto record_of = [](const std::vector<std::string>& fields) {
+        std::string t;
+        for (const std::string& f : fields) t += f + '\0';
+        return t;
+    };
+    for (int form = 1; form <= 4; ++form) {
+        SCOPED_TRACE("form " + std::to_string(form));
+        test_support::Temp_Dir dir("vtlo_result_runs_forms_");
+        const fs::path d = dir.path;
+        const std::vector<std::string> names = {"a.dat", "b.dat"};
+        for (const std::string& n : names) {
+            put(d / n, "old\n");
+            put(d / ("." + n + ".tmp" + dead + "_1"), "new\n");
+        }
+        const std::string rec = ".result_set" + dead + "_1";
+        const std::string host = Host_Name(), abs = d.string() + "/";
+        std::vector<std::string> f = {"vantelo result set " + std::to_string(form), host};
+        if (form == 1) f.push_back(dead);
+        if (form >= 2) f.insert(f.end(), {"", dead, ""});
+        if (form >= 3) f.push_back(id(d));
+        f.push_back("2");
+        for (const std::string& n : names) {
+            const std::string temp = "." + n + ".tmp" + dead + "_1";
+            if (form >= 3)
+                f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
+            else
+                f.insert(f.end(), {abs + temp, abs + n});
+        }
+        f.insert(f.end(), {"1", form >= 3 ? rec : abs + rec});
+        std::string text = record_of(f);
+        if (form == 4) text = test_support::resealed(text + record_of({"................", "end"}));
+        else text += record_of({"end"});
+        put(d / rec, text);
+        const int st = wait_child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        for (const std::string& n : names) EXPECT_EQ(slurp(d / n), "new\n") << n;
+        EXPECT_EQ(hidden_in(d), std::vector<std::string>{});
     }
 }

@@ -1,7 +1,8 @@
 """Two runs in one folder at once (a batch job and a user): one puts its
 results in place at a time. Two runs of the same appending job, with
-different values, started 0 to 100 ms apart: both exit 0 and the appended
-files hold both runs' lines after the last good run's, each run's whole. A
+different values, started 0 to 100 ms apart, on one host or two (one
+folder two hosts share): both exit 0 and the appended files hold both runs'
+lines after the last good run's, each run's whole. A
 run killed in its renames while a second one works: the folder ends with one
 run's whole set, nothing hidden, and the next runs go through."""
 import concurrent.futures
@@ -140,7 +141,7 @@ def one_set(p, now, ends, whole):
     return "a mix of the runs' results: " + ", ".join(odd[:5])
 
 
-def two_runs(p, d, jobs, delay, env_first=None):
+def two_runs(p, d, jobs, delay, env_first=None, env_second=None):
     """Runs the job of the first value in d, and after `delay` seconds that
     of the second (the job file replaced whole between the starts):
     [(exit status, output)] of both."""
@@ -151,7 +152,7 @@ def two_runs(p, d, jobs, delay, env_first=None):
     aside = d / (p.job + ".next")
     aside.write_bytes(jobs[1])
     aside.replace(job)
-    second = start(p.name, d, p.args)
+    second = start(p.name, d, p.args, env_more=env_second)
     outs = []
     for proc in (first, second):
         out, _ = proc.communicate(timeout=300)
@@ -165,8 +166,9 @@ def trials(count, body):
         return [f for f in pool.map(body, range(count)) if f]
 
 
+@pytest.mark.parametrize("hosts", ["one host", "two hosts"])
 @pytest.mark.parametrize("name", ["Tarvo", "TarvoLegacy", "Ombrix"])
-def test_two_appending_runs_at_once_both_add_their_lines(tmp_path, prepared, name):
+def test_two_appending_runs_at_once_both_add_their_lines(tmp_path, prepared, name, hosts):
     p = PROGRAMS[name]
     base, jobs, chains = prepared(name)
     ends = chains([(0, 1), (1, 0), (1, 1)])
@@ -178,7 +180,10 @@ def test_two_appending_runs_at_once_both_add_their_lines(tmp_path, prepared, nam
     def trial(k):
         d = tmp_path / f"t{k}"
         shutil.copytree(base, d)
-        outs = two_runs(p, d, jobs, delays[k])
+        # two hosts of one folder: the host their temporaries, records and
+        # locks name (the test seam VTLO_RESULT_HOST)
+        envs = ({"VTLO_RESULT_HOST": "node-a"}, {"VTLO_RESULT_HOST": "node-b"}) if hosts == "two hosts" else (None, None)
+        outs = two_runs(p, d, jobs, delays[k], *envs)
         where = f"trial {k}, {delays[k] * 1000:.0f} ms apart"
         for rc, out in outs:
             if rc != 0:

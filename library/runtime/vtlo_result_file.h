@@ -42,8 +42,10 @@
 // the syncing costs (tools/bench.sh), never for a run whose results matter.
 //
 // A temporary left by a dead run is removed by a later run that makes a
-// Result_File in that folder (once the sets of dead runs there are
-// finished, below): for a temporary of this host (or one that names no
+// Result_File of the same target (the temporaries of other targets stay,
+// hidden and never read, until a run writes those; the folder is read once
+// a process, once the sets of dead runs there are finished, below): for a
+// temporary of this host (or one that names no
 // host, as earlier builds made them) that no commit record names, a dead run
 // is one whose process id names no live process on this host; another
 // host's temporaries are left alone (its processes cannot be seen from

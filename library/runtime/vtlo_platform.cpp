@@ -430,6 +430,19 @@ int Open_Reading(const std::string& path, bool follow) {
 
 int Open_Writing(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
 
+int Open_Or_Create(const std::string& path, unsigned mode) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 int Create_Exclusive(const std::string& path, unsigned mode) {
     return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
@@ -462,10 +475,21 @@ File_Node Node_From(const struct stat& st) {
     n.owner = static_cast<unsigned>(st.st_uid);
     n.mode = static_cast<unsigned>(st.st_mode & 07777);
     n.links = static_cast<uint64_t>(st.st_nlink);
+    n.changed_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_mtim.tv_nsec);
+    n.status_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_ctim.tv_nsec);
     return n;
 }
 
 std::atomic<void (*)(int)> on_sync{nullptr};
+std::atomic<int (*)(int)> fail_sync{nullptr};
+
+// The error the test seam gives the sync of fd (0: none); errno is set to it.
+bool Sync_Refused(int fd) {
+    auto hook = fail_sync.load();
+    const int err = hook ? hook(fd) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+}
 
 void Synced(int fd) {
     if (auto hook = on_sync.load()) hook(fd);
@@ -488,6 +512,7 @@ File_Node Node_Of_Open(int fd) {
 unsigned Own_User() { return static_cast<unsigned>(::geteuid()); }
 
 bool Sync_File_Data(int fd) {
+    if (Sync_Refused(fd)) return false;
     int r;
     do r = ::fdatasync(fd);
     while (r != 0 && errno == EINTR);
@@ -500,13 +525,21 @@ bool Sync_Path_Data(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = Sync_File_Data(fd);
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return ok;
 }
 
 bool Sync_Folder(const char* folder) {
     const int fd = ::open(folder[0] == '\0' ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    if (Sync_Refused(fd)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
@@ -524,11 +557,53 @@ void Start_Writeback(const std::string& path) {
 
 void Platform_On_Sync(void (*hook)(int fd)) { on_sync.store(hook); }
 
+void Platform_Fail_Sync(int (*hook)(int fd)) { fail_sync.store(hook); }
+
 bool Lock_File(int fd) {
     int r;
     do r = ::flock(fd, LOCK_EX);
     while (r != 0 && errno == EINTR);
     return r == 0;
+}
+
+namespace {
+
+struct flock Whole_File(short type) {
+    struct flock lk{};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;
+    return lk;
+}
+
+}  // namespace
+
+bool Try_Lock_Record(int fd, long* holder) {
+    if (holder) *holder = 0;
+    struct flock lk = Whole_File(F_WRLCK);
+    int r;
+    do r = ::fcntl(fd, F_SETLK, &lk);
+    while (r != 0 && errno == EINTR);
+    if (r == 0) return true;
+    const int err = errno;
+    struct flock who = Whole_File(F_WRLCK);
+    if (holder && (err == EAGAIN || err == EACCES) && ::fcntl(fd, F_GETLK, &who) == 0 && who.l_type != F_UNLCK)
+        *holder = static_cast<long>(who.l_pid);
+    errno = err;
+    return false;
+}
+
+bool Lock_Record(int fd) {
+    struct flock lk = Whole_File(F_WRLCK);
+    int r;
+    do r = ::fcntl(fd, F_SETLKW, &lk);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool Rewrite_File(int fd, const void* p, std::size_t n) {
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && Write_All(fd, p, n);
 }
 
 std::string Read_System_File(const std::string& path) {
@@ -567,7 +642,14 @@ long Process_Id() { return static_cast<long>(::getpid()); }
 
 bool Process_Alive(long pid) {
     if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    // a process that has ended and waits only to be waited for (a zombie:
+    // state Z, field 3 of /proc/<pid>/stat) runs no more
+    const std::string line = Read_System_File("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    const std::size_t state = line.find_first_not_of(' ', name_end + 1);
+    return state == std::string::npos || (line[state] != 'Z' && line[state] != 'X');
 }
 
 std::string Process_Start(long pid) {
@@ -601,7 +683,7 @@ const std::string& Boot_Id() {
 
 std::string Host_Name() {
     char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) return "?";
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "?";
     return host;
 }
 

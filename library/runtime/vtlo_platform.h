@@ -192,6 +192,10 @@ std::size_t Read_Up_To(int fd, char* p, std::size_t n);
 int Open_Reading(const std::string& path, bool follow = true);
 // Opens an existing file for writing, at its start, without truncating it.
 int Open_Writing(const std::string& path);
+// Opens the regular file of the name for reading and writing, made (with the
+// permissions `mode` before the process's mask) when there is none; a link,
+// a pipe or a device of the name is refused (-1, as for a failed open).
+int Open_Or_Create(const std::string& path, unsigned mode);
 // Creates the file, failing when the name exists (a link too): `mode` the
 // permissions before the process's mask. errno tells why it failed.
 int Create_Exclusive(const std::string& path, unsigned mode);
@@ -217,6 +221,8 @@ struct File_Node {
     unsigned owner = 0;   // the owning user's id
     unsigned mode = 0;    // the permission bits
     uint64_t links = 0;   // names the file has (0: removed while open)
+    int64_t changed_ns = 0;  // the last change of its bytes, in ns since 1970
+    int64_t status_ns = 0;   // the last change of its bytes or its node (a rename, a chmod)
     bool same_file(const File_Node& o) const { return exists && o.exists && device == o.device && inode == o.inode; }
 };
 // With `follow` a link is followed to what it names. It allocates nothing.
@@ -241,10 +247,26 @@ void Start_Writeback(const std::string& path);
 // nullptr (its start) calls nothing. A test that must see what was synced
 // reads the file's name from /proc/self/fd.
 void Platform_On_Sync(void (*hook)(int fd));
+// Test seam: asked before every sync the three above make, with the open
+// file; an error number other than 0 fails that sync with it (as a disk that
+// cannot take the bytes does: EIO), 0 lets it go on. nullptr (its start)
+// fails none.
+void Platform_Fail_Sync(int (*hook)(int fd));
 
 // Takes the exclusive advisory lock of the open file, waiting while another
 // process holds it; false when it cannot be taken.
 bool Lock_File(int fd);
+
+// The exclusive record lock (fcntl) of the whole of a file open for writing,
+// which local file systems and NFSv4 and Lustre mounts keep among hosts. It
+// belongs to the process: any close of the file in the process drops it, and
+// so does the process's end. Try_Lock_Record does not wait: false when
+// another process holds it (*holder then its process id as the system tells
+// it, 0 when it does not) or it cannot be taken; Lock_Record waits.
+bool Try_Lock_Record(int fd, long* holder);
+bool Lock_Record(int fd);
+// Writes the n bytes at p as the whole of the open file (it is cut to them).
+bool Rewrite_File(int fd, const void* p, std::size_t n);
 
 // The first bytes (at most 4096) of a small file of the system, such as
 // /proc/<pid>/stat; "" when it cannot be read.
@@ -267,7 +289,8 @@ std::string System_Reason(int error);
 // This process's id. It allocates nothing.
 long Process_Id();
 // Whether a process of that id lives on this host (one that cannot be
-// signalled, of another user, counts as alive). Ids are reused: a live id
+// signalled, of another user, counts as alive; one that has ended and waits
+// for its parent to wait for it does not). Ids are reused: a live id
 // may name a later process than the one looked for.
 bool Process_Alive(long pid);
 // When the process of that id started, in clock ticks after the boot (field

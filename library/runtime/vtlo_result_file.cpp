@@ -5,6 +5,7 @@
 #include "runtime/vtlo_result_file.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -71,35 +72,24 @@ private:
 
 namespace {
 
-std::mutex seam_lock;
-std::string seam_target;
-
 std::atomic<void (*)()> on_create{nullptr};
-std::atomic<void (*)(Result_Step, const std::string&, const std::string&)> on_step{nullptr};
 
 }  // namespace
 
-long Result_Name_Owner(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
-    std::string_view rest = name.substr(prefix.size());
-    const std::size_t us = rest.find('_');
-    if (us == 0 || us == std::string_view::npos || us > 9 || us + 1 == rest.size()) return 0;
-    long pid = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
-        if (i == us) continue;
-        if (c < '0' || c > '9') return 0;
-        if (i < us) pid = pid * 10 + (c - '0');
-    }
-    return pid;
-}
+void Result_File_On_Create(void (*hook)()) { on_create.store(hook); }
+
 
 namespace {
 
-// Copies the regular file `from` into the open file `fd` (`last` its last
-// byte, '\n' when it has none); true also when `from` does not exist.
-bool Copy_Into(const std::string& from, int fd, char& last) {
+// Copies the regular file `from`, from its byte `skip` on, into the open
+// file `fd` (`last` the last byte copied, '\n' when none); true also when
+// `from` does not exist. `copied` counts the bytes copied, `seen` is what
+// the file was once read (nothing when it does not exist).
+bool Copy_Into(const std::string& from, int fd, char& last, std::uint64_t skip = 0, std::uint64_t* copied = nullptr,
+               File_Node* seen = nullptr) {
     last = '\n';
+    if (copied) *copied = 0;
+    if (seen) *seen = File_Node{};
     // a pipe of the name is not waited on: it is no regular file
     const int in = Open_Reading(from);
     if (in < 0) return errno == ENOENT;
@@ -110,17 +100,69 @@ bool Copy_Into(const std::string& from, int fd, char& last) {
         return false;
     }
     char buf[1 << 16];
+    std::uint64_t at = 0;
     while (ok) {
         errno = 0;
         const std::size_t n = Read_Up_To(in, buf, sizeof buf);
         if (n < sizeof buf && errno != 0) ok = false;  // a read failed
         if (n == 0 || !ok) break;
-        last = buf[n - 1];
-        ok = Write_All(fd, buf, n);
+        const std::size_t from_here = at >= skip ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(skip - at, n));
+        at += n;
+        if (from_here < n) {
+            last = buf[n - 1];
+            ok = Write_All(fd, buf + from_here, n - from_here);
+            if (copied) *copied += n - from_here;
+        }
         if (n < sizeof buf) break;
     }
+    if (seen) *seen = Node_Of_Open(in);
     Close_File(in);
     return ok;
+}
+
+// Makes a new temporary of `target`, registered for the handler before it
+// exists: its name and slot, or false with `reason` the system's.
+bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::string& reason) {
+    const std::string host = "@" + Result_Host_Tag();
+    const Result_Making_Temp making;
+    for (int attempt = 0; attempt < 100 && making.may_go(); ++attempt) {
+        const std::string name = Next_Temp_Beside(target) + host;
+        const int s = Result_Register(name);
+        const int fd = s < 0 ? -1 : Create_Exclusive(name, 0666);
+        const int err = s < 0 ? ENAMETOOLONG : errno;
+        if (fd >= 0) {
+            Close_File(fd);
+            temp = name;
+            slot = s;
+            return true;
+        }
+        Result_Unregister(s);
+        if (err != EEXIST) {
+            reason = System_Reason(err);
+            return false;
+        }
+    }
+    return false;
+}
+
+// Writes into the temporary `temp` the target as it is now (a last line
+// cut short given its end), then from `tail` (a temporary, or "") its bytes
+// from `skip` on: what an appender holds. `seen` is the target as read,
+// `own_from` where the appended bytes begin in the temporary.
+bool Fill_Append(const std::string& target, const std::string& temp, const std::string& tail, std::uint64_t skip,
+                 File_Node& seen, std::uint64_t& own_from, std::string& reason) {
+    const int fd = Open_Writing(temp);
+    char last = '\n';
+    bool ok = fd >= 0 && Copy_Into(target, fd, last, 0, &own_from, &seen);
+    // the new lines follow the old ones whole: a last line cut short (a
+    // file another writer left so) gets its end first
+    if (ok && last != '\n') {
+        ok = Write_All(fd, "\n", 1);
+        ++own_from;
+    }
+    if (ok && !tail.empty()) ok = Copy_Into(tail, fd, last, skip);
+    if (!ok && reason.empty()) reason = errno != 0 ? System_Reason(errno) : "it is not a regular file";
+    return Close_File(fd) && ok;
 }
 
 // ---- The temporaries dead runs left ----
@@ -131,11 +173,16 @@ bool Copy_Into(const std::string& from, int fd, char& last) {
 std::mutex stale_lock;
 std::map<std::string, std::vector<std::string>> stale_by_folder;
 
-// Whether `base` names a temporary of `prefix` whose process is no longer
-// alive (and is not this one).
-bool Left_By_Dead_Run(std::string_view base, std::string_view prefix) {
-    const long pid = Result_Name_Owner(base, prefix);
-    return pid != 0 && pid != Process_Id() && !Process_Alive(pid);
+// Whether `base` names a temporary of `prefix` of this host (or of no host
+// named: one an earlier build made) whose process is no longer alive (and
+// is not this one). Another host's processes are not seen from here: its
+// temporaries are left alone.
+bool Left_By_Dead_Run(std::string_view base, std::string_view prefix, const std::string& here) {
+    std::string host;
+    const long pid = Result_Name_Owner(base, prefix, &host);
+    if (pid == 0) return false;
+    if (!host.empty() && host != here) return Result_Said_Dead(host);
+    return pid != Process_Id() && !Process_Alive(pid);
 }
 
 // Removes `p` when it is a regular file itself (a link of the name is not
@@ -155,6 +202,7 @@ std::string Absolute_Folder_Of(const std::string& target) {
 std::vector<std::string> Stale_In(const std::string& folder, std::string_view prefix_of) {
     namespace fs = std::filesystem;
     std::vector<std::string> stale;
+    const std::string here = Result_Host_Tag();
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -165,7 +213,7 @@ std::vector<std::string> Stale_In(const std::string& folder, std::string_view pr
             if (base.empty() || base[0] != '.' || tmp == std::string::npos) continue;
             prefix = std::string_view(base).substr(0, tmp + 4);
         }
-        if (Left_By_Dead_Run(base, prefix)) stale.push_back(base);
+        if (Left_By_Dead_Run(base, prefix, here)) stale.push_back(base);
     }
     // the records are read only when a dead run left temporaries
     if (stale.empty()) return stale;
@@ -201,67 +249,6 @@ void Remove_Stale_Temps_Seen(const std::string& target, const std::string& folde
 
 }  // namespace
 
-// ---- Syncing and the steps ----
-
-bool Result_Syncing() {
-    const std::optional<std::string> v = Get_Env("VTLO_RESULT_SYNC");
-    return !(v && *v == "off");
-}
-
-bool Result_Sync_File(const std::string& path) {
-    if (!Result_Syncing()) return true;
-    const bool ok = Sync_Path_Data(path);
-    if (ok) Result_Step_Done(Result_Step::Sync_File, path);
-    return ok;
-}
-
-void Result_Sync_Folder(const std::string& folder, bool on) {
-    if (!on) return;
-    if (Sync_Folder(folder.c_str())) Result_Step_Done(Result_Step::Sync_Folder, folder);
-}
-
-void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to) {
-    if (auto hook = on_step.load()) hook(step, path, to);
-}
-
-std::string Result_Folder_Of(const std::string& path) {
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    return dir.empty() ? std::string(".") : dir;
-}
-
-std::string Result_Absolute(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path given = path.empty() ? fs::path(".") : fs::path(path);
-    std::error_code ec;
-    fs::path p = fs::absolute(given, ec);
-    if (ec) p = given;
-    p = p.lexically_normal();
-    std::string s = p.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-// ---- Seams ----
-
-long Result_Stop_At_Rename() {
-    const std::optional<std::string> v = Get_Env("VTLO_RESULT_KILL_AT_RENAME");
-    if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stol(*v);
-}
-
-bool Result_Seam_Fails(const std::string& target) {
-    std::lock_guard<std::mutex> hold(seam_lock);
-    return !seam_target.empty() && seam_target == target;
-}
-
-void Result_File_Fail_Target(std::string_view target) {
-    std::lock_guard<std::mutex> hold(seam_lock);
-    seam_target = std::string(target);
-}
-
-void Result_File_On_Create(void (*hook)()) { on_create.store(hook); }
-
-void Result_File_On_Step(void (*hook)(Result_Step, const std::string&, const std::string&)) { on_step.store(hook); }
 
 // ---- The temporaries dead runs left ----
 
@@ -296,42 +283,42 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
     }
     // The name is in the registry before the file exists: a signal that
     // comes while it is being made still finds it.
-    {
-        const Result_Making_Temp making;
-        for (int attempt = 0; attempt < 100 && temp_.empty() && making.may_go(); ++attempt) {
-            const std::string name = Next_Temp_Beside(target_);
-            const int slot = Result_Register(name);
-            const int fd = slot < 0 ? -1 : Create_Exclusive(name, 0666);
-            const int err = slot < 0 ? ENAMETOOLONG : errno;
-            if (fd >= 0) {
-                Close_File(fd);
-                temp_ = name;
-                slot_ = slot;
-                break;
-            }
-            Result_Unregister(slot);
-            if (err != EEXIST) {
-                reason_ = System_Reason(err);
-                break;
-            }
-        }
-    }
-    if (temp_.empty()) return;
+    if (!Make_Temp(target_, temp_, slot_, reason_)) return;
     if (void (*hook)() = on_create.load()) hook();
     // A file that replaces an existing one keeps its permissions, as a file
     // rewritten in place does.
     const File_Node old = Node_Of(target_.c_str(), true);
     if (old.kind == File_Node::Kind::Regular) (void)Set_File_Mode(temp_, old.mode);
-    if (mode_ == Result_Mode::Append) {
-        const int fd = Open_Writing(temp_);
-        char last = '\n';
-        bool copied = fd >= 0 && Copy_Into(target_, fd, last);
-        // the new lines follow the old ones whole: a last line cut short
-        // (a file another writer left so) gets its end first
-        if (copied && last != '\n') copied = Write_All(fd, "\n", 1);
-        if (!copied && reason_.empty()) reason_ = errno != 0 ? System_Reason(errno) : "it is not a regular file";
-        if (!Close_File(fd) || !copied) failed_ = true;
+    if (mode_ == Result_Mode::Append && !Fill_Append(target_, temp_, "", 0, seen_, own_from_, reason_)) failed_ = true;
+}
+
+bool Result_File::Append_To_Present() {
+    if (mode_ != Result_Mode::Append || direct_ || temp_.empty() || done_) return true;
+    const File_Node now = Node_Of(target_.c_str(), true);
+    if (now.exists == seen_.exists &&
+        (!now.exists || (now.same_file(seen_) && now.size == seen_.size && now.changed_ns == seen_.changed_ns)))
+        return true;
+    // the target changed since it was read (another run appended to it):
+    // this run's lines go after it as it is now
+    std::string name;
+    int slot = -1;
+    if (!Make_Temp(target_, name, slot, reason_)) return false;
+    if (now.kind == File_Node::Kind::Regular) (void)Set_File_Mode(name, now.mode);
+    File_Node seen;
+    std::uint64_t own_from = 0;
+    if (!Fill_Append(target_, name, temp_, own_from_, seen, own_from, reason_)) {
+        Remove_Name(name.c_str());
+        Result_Unregister(slot);
+        return false;
     }
+    Remove_Name(temp_.c_str());
+    Result_Unregister(slot_);
+    temp_ = name;
+    slot_ = slot;
+    seen_ = seen;
+    own_from_ = own_from;
+    if (Result_Syncing()) Start_Writeback(temp_);
+    return true;
 }
 
 Result_File::~Result_File() {
@@ -344,6 +331,8 @@ Result_File::Result_File(Result_File&& o) noexcept
       reason_(std::move(o.reason_)),
       out_(std::move(o.out_)),
       mode_(o.mode_),
+      seen_(o.seen_),
+      own_from_(o.own_from_),
       slot_(std::exchange(o.slot_, -1)),
       direct_(o.direct_),
       failed_(o.failed_),
@@ -362,6 +351,8 @@ Result_File& Result_File::operator=(Result_File&& o) noexcept {
         reason_ = std::move(o.reason_);
         out_ = std::move(o.out_);
         mode_ = o.mode_;
+        seen_ = o.seen_;
+        own_from_ = o.own_from_;
         slot_ = std::exchange(o.slot_, -1);
         direct_ = o.direct_;
         failed_ = o.failed_;
@@ -444,17 +435,24 @@ bool Result_File::Commit(bool written) {
     bool good = Close(written) && !Result_Seam_Fails(target_);
     if (good && !direct_) {
         const std::string folder = Absolute_Folder_Of(target_);
+        const Result_Folder_Locks locked({folder});
         if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
             reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;
         }
+        if (good && !Append_To_Present()) good = false;
         if (good && !Result_Sync_File(temp_)) {
-            reason_ = Write_Failure_Probe(temp_);
+            const int err = errno;
+            reason_ = Result_Temp_Lost(temp_);
+            if (reason_.empty()) reason_ = Write_Failure_Probe(temp_);
+            if (reason_.empty()) reason_ = System_Reason(err != 0 ? err : EIO);
             good = false;
         }
         if (good) Result_Step_Done(Result_Step::Rename, temp_, target_);
         if (good && !Replace_By(temp_, target_)) {
-            reason_ = System_Reason(errno);
+            const int err = errno;
+            reason_ = Result_Temp_Lost(temp_);
+            if (reason_.empty()) reason_ = System_Reason(err);
             good = false;
         }
         if (good) Result_Sync_Folder(Result_Folder_Of(target_), Result_Syncing());

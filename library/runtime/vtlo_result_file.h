@@ -8,13 +8,18 @@
 // loss leaves the earlier set or the new one, never a mix, and the next run
 // in the folder finishes it.
 //
-// The module is four rooms under this one contract:
+// The module is six rooms under this one contract:
+// - what every other room uses (vtlo_result_common.cpp): the names of
+//   temporaries and records and the host they name, the syncing and the
+//   steps reported to the test seam, absolute folder names, the seams; it
+//   calls no other room;
 // - the writer of one result, Result_File (vtlo_result_file.cpp): a
 //   temporary beside the target, its stream, its commit;
 // - the set of a run's results and its commit, Result_Set
 //   (vtlo_result_set.cpp);
 // - the commit records and the finishing of what runs cut short left
 //   (vtlo_result_records.cpp);
+// - the lock of a result folder (vtlo_result_lock.cpp);
 // - the signal guard (vtlo_result_guard.cpp): the registry of the files a
 //   run has not put in place and the handler that removes them.
 // What the rooms share is runtime/vtlo_result_rooms.h; every
@@ -25,7 +30,8 @@
 // ---- The writer of one result ----
 // Every writer of a result goes through Result_File: it writes a temporary
 // file beside the target ("." + the target's name + ".tmp" + pid + "_" +
-// count, Next_Temp_Beside), hidden and never read as a result, and the
+// count, Next_Temp_Beside, then "@" and the tag of its host,
+// Result_Host_Tag), hidden and never read as a result, and the
 // commit renames it over the target. Before its rename every result's bytes
 // are synced to the disk, and after it its folder is, so that after a power
 // loss a name never stands for a file whose bytes did not reach the disk. A
@@ -36,10 +42,15 @@
 // the syncing costs (tools/bench.sh), never for a run whose results matter.
 //
 // A temporary left by a dead run is removed by a later run that makes a
-// Result_File in that folder (once the sets of dead runs there are
-// finished, below): for a temporary that no commit record names, a dead run
-// is one whose process id names no live process on this host (the test
-// cannot see the processes of another host); the temporary of a dead run
+// Result_File of the same target (the temporaries of other targets stay,
+// hidden and never read, until a run writes those; the folder is read once
+// a process, once the sets of dead runs there are finished, below): for a
+// temporary of this host (or one that names no
+// host, as earlier builds made them) that no commit record names, a dead run
+// is one whose process id names no live process on this host; another
+// host's temporaries are left alone (its processes cannot be seen from
+// here). A commit that finds its own temporary gone says that another run
+// or a user removed it. The temporary of a dead run
 // whose id another process has since been given stays (hidden, never read)
 // until that process ends. A temporary that a record still standing names
 // is never removed so. A symbolic link that bears a temporary's name is no
@@ -83,6 +94,19 @@
 //     the records removed. Nothing is allocated from the first rename until
 //     the records are removed: the handler may have stopped another thread
 //     inside the allocator, and waits for this one.
+// Between 1 and 2 the run takes the lock of every folder of the set (the
+// record lock of the folder's ".result_lock", see vtlo_result_lock.cpp), in
+// the order of their names, and holds it until its last record is removed:
+// a second run waits for it, and says once on standard error that it waits
+// (" => Waiting for process N of host H, which puts its results in place in
+// <folder>"). Under the lock the sets of runs cut short there are finished
+// again (a run that died while this one worked is put in place before this
+// one's renames), and an appender whose target changed since it was read
+// (another run's lines appended meanwhile) makes its temporary anew from the
+// target as it is then, followed by this run's lines: two runs of one
+// appending job in turn each add their lines. A Result_File committed alone
+// does the same in its folder. A run that makes a set or a result in a
+// folder finishes the sets left there under the same lock.
 // The set counts as committed once the last of its records is on the disk:
 // from then on a run cut short leaves the new set to the next run, before
 // it the old one. A set of one result needs no record: its one rename is
@@ -135,10 +159,16 @@
 // id names no process, or one that started at another time. The folder is
 // blocked, and the line says which record and why, when the set cannot be
 // finished here: a record of another host (a folder shared by hosts: run
-// the program there again on that host); a run of this host whose process
-// id names a live process that the system does not tell from it (no boot
-// id, no start); a file missing from where the record says (neither the
-// temporary nor, as its rename left it, the target is there). A blocked
+// the program there again on that host, or, the host gone, here with
+// VTLO_RESULT_DEAD_HOST=<host>, which says that run is dead); a run of this
+// host whose process id names a live process that the system does not tell
+// from it (no boot id, no start; the same switch with this host's name); a
+// file missing from where the record says (neither the temporary nor, as
+// its rename left it, the target is there; or a temporary gone while its
+// target is as before the set beside a rename made: removed by hand); a
+// record that fails its check, or is cut short although a rename it names
+// was made (it was damaged since): the line then names the files of the
+// run cut short and the records to remove before the job is run again. A blocked
 // folder is never written: no Result_File is made there (reason() says
 // why), a Result_Set made there answers ok() false, Result_Folder_Problem
 // gives the line, and a program then stops before it writes, with exit
@@ -198,11 +228,14 @@
 #pragma once
 
 #include <fstream>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -221,7 +254,8 @@ public:
     // Result_Mode::Append the temporary starts as a copy of the target (empty
     // when there is none; a last line cut short is completed, so the first
     // new line starts a line of its own), so that an appending run adds its
-    // lines only when it commits. ok() is false when no temporary could be
+    // lines only when it commits; a target changed meanwhile is read again
+    // at the commit, and the lines go after it as it is then. ok() is false when no temporary could be
     // made (a folder that does not exist or cannot be written, say).
     explicit Result_File(std::string_view target, Result_Mode mode = Result_Mode::Replace);
     ~Result_File();
@@ -286,11 +320,18 @@ private:
     friend class Result_Set;
     void release_slot();
     void note_reason() const;
+    // An appender whose target changed since it was read (another run's
+    // lines appended meanwhile) makes its temporary anew: the target as it
+    // is now, then this run's lines. Called under the folder's lock, just
+    // before the commit; false (reason() says why) when it could not.
+    bool Append_To_Present();
 
     std::string target_, temp_;
     mutable std::string reason_;
     std::unique_ptr<Result_Stream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
+    File_Node seen_;                 // an appender's target, as it was read
+    std::uint64_t own_from_ = 0;     // where its own bytes begin in the temporary
     int slot_ = -1;
     bool direct_ = false;  // a character device, written in place
     bool failed_ = false;
@@ -373,6 +414,11 @@ void Guard_Result_Files();
 // (SIGKILL) at the n-th rename of a set's commit, before it is made: a test
 // of a program cut there, with nothing slowed. Never set for a run whose
 // results matter.
+//
+// Test seam: the environment variable VTLO_RESULT_HOST=<name> (read through
+// Get_Env) is the host the run's temporaries, records and locks name, in
+// place of the system's: a test of a folder two hosts share. Never set for
+// a run whose results matter.
 //
 // Test seam: every Result_File of exactly this target name fails at its
 // commit, as a failed write does, until the seam is set to "" (its start).

@@ -28,15 +28,20 @@ const char* const Result_Record_Prefix = ".result_set";
 // renames, for each its temporary and its target (relative to the record's
 // folder), the target's device and inode before the set ("" when there was
 // none) and the temporary's, the number of records of the set, each
-// record's name (relative to the record's folder), and "end". A record that
-// does not end so was cut short by the death of its run before any rename.
-// The earlier forms named the files by absolute names, form 2 without the
-// identities and the folder's, form 1 without the boot and the start too;
-// they are still read.
+// record's name (relative to the record's folder), the check of the text
+// before it (16 hexadecimal digits of its 64-bit FNV-1a hash), and "end". A
+// record that does not end so was cut short by the death of its run before
+// any rename, unless a rename it names was made (then it was damaged
+// since); one that ends so but fails its check was damaged: its folder is
+// blocked. Form 3 is form 4 without the check, the earlier forms named the
+// files by absolute names, form 2 without the identities and the folder's,
+// form 1 without the boot and the start too; they are still read.
 
 namespace {
 
-constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3"};
+constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3",
+                                      "vantelo result set 4"};
+constexpr int Forms = 4;
 constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
 
 bool Read_Count(const std::string& text, std::size_t& n) {
@@ -62,7 +67,7 @@ bool Fields_Of(const std::string& text, std::vector<std::string>& f) {
 }
 
 int Form_Of(const std::string& name) {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < Forms; ++k)
         if (name == Form_Names[k]) return k + 1;
     return 0;
 }
@@ -77,6 +82,19 @@ std::string Host_Field(const std::string& text) {
     return text.substr(form_end + 1, host_end - form_end - 1);
 }
 
+// The check of a record's text: its 64-bit FNV-1a hash in 16 hexadecimal digits.
+std::string Check_Of(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int k = 15; k >= 0; --k, h >>= 4) out[static_cast<std::size_t>(k)] = digits[h & 15];
+    return out;
+}
+
 }  // namespace
 
 std::string Result_Record_Text(const Result_Record& r) {
@@ -85,7 +103,7 @@ std::string Result_Record_Text(const Result_Record& r) {
         t += f;
         t += '\0';
     };
-    field(Form_Names[2]);
+    field(Form_Names[3]);
     field(r.host);
     field(r.boot);
     field(std::to_string(r.pid));
@@ -100,6 +118,7 @@ std::string Result_Record_Text(const Result_Record& r) {
     }
     field(std::to_string(r.records.size()));
     for (const std::string& name : r.records) field(name);
+    field(Check_Of(t));
     field("end");
     return t;
 }
@@ -110,12 +129,19 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
     const int form = Form_Of(f[0]);
     if (form == 0) return false;
     // the fields before the number of renames, and each rename's
-    const std::size_t head = form == 3 ? 6 : form == 2 ? 5 : 3, per = form == 3 ? 4 : 2;
+    const std::size_t head = form >= 3 ? 6 : form == 2 ? 5 : 3, per = form >= 3 ? 4 : 2;
+    const std::size_t tail = form == 4 ? 2 : 1;  // the check and "end", or "end"
     std::size_t n = 0, m = 0, pid = 0;
     if (f.size() < head + 3 || !Read_Count(f[form == 1 ? 2 : 3], pid) || !Read_Count(f[head], n)) return false;
     const std::size_t list = head + 1 + per * n;  // the number of records
-    if (f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + 1 || f.back() != "end")
+    if (n > f.size() || f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + tail ||
+        f.back() != "end")
         return false;
+    if (form == 4) {
+        // the check covers every byte before its own field
+        const std::size_t check_at = text.size() - 4 - 17;
+        if (f[f.size() - 2] != Check_Of(std::string_view(text).substr(0, check_at))) return false;
+    }
     r = Result_Record{};
     r.form = form;
     r.host = f[1];
@@ -123,12 +149,12 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
         r.boot = f[2];
         r.start = f[4];
     }
-    if (form == 3) r.folder_id = f[5];
+    if (form >= 3) r.folder_id = f[5];
     r.pid = static_cast<long>(pid);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t at = head + 1 + per * k;
         Result_Record::Rename one{f[at], f[at + 1], {}, {}};
-        if (form == 3) {
+        if (form >= 3) {
             one.before = f[at + 2];
             one.temp_id = f[at + 3];
         }
@@ -235,7 +261,8 @@ Run_State State_Of_Run(const Result_Record& r) {
     if (!Process_Alive(r.pid)) return Run_State::Gone;
     if (r.start.empty()) return Run_State::Untold;
     const std::string now = Process_Start(r.pid);
-    if (now.empty()) return Run_State::Untold;
+    // the process may have ended between the two looks
+    if (now.empty()) return Process_Alive(r.pid) ? Run_State::Untold : Run_State::Gone;
     return now == r.start ? Run_State::Alive : Run_State::Gone;
 }
 
@@ -270,6 +297,106 @@ struct Outcome {
     std::string line;
 };
 
+// The names of a list, at most three, then how many more.
+std::string Listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size() && k < 3; ++k) list += (k ? ", " : "") + names[k];
+    if (names.size() > 3) list += " and " + std::to_string(names.size() - 3) + " more";
+    return list;
+}
+
+// The way out of a set of another host: "; " and what the user does.
+std::string Other_Host_Way_Out(const std::string& host) {
+    return "; run the program again on that host, or, once that run is no more (the host gone), run it here with "
+           "VTLO_RESULT_DEAD_HOST=" +
+           host + ", which finishes it here";
+}
+
+// The records (base names) and temporaries (base names) of the run `pid`
+// in the folder.
+void Files_Of_Run(const std::string& dir, long pid, std::vector<std::string>& records, std::vector<std::string>& temps) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string base = it->path().filename().string();
+        if (Result_Name_Owner(base, Result_Record_Prefix) == pid) {
+            records.push_back(base);
+            continue;
+        }
+        const std::size_t tmp = base.rfind(".tmp");
+        if (base.size() > 1 && base[0] == '.' && tmp != std::string::npos &&
+            Result_Name_Owner(base, std::string_view(base).substr(0, tmp + 4)) == pid)
+            temps.push_back(base);
+    }
+    std::sort(records.begin(), records.end());
+    std::sort(temps.begin(), temps.end());
+}
+
+// The way out of a set that cannot be finished as its record says (a
+// record damaged, files removed by hand): which files hold the run cut
+// short, and what the user does. `records` are the set's records as its
+// record names them, relative to the folder (none known: those of the run
+// found in the folder, and those of its other folders).
+std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<std::string>& in_place,
+                            std::vector<std::string> records) {
+    std::vector<std::string> here, temps;
+    Files_Of_Run(dir, pid, here, temps);
+    const bool known = !records.empty();
+    if (!known) records = here;
+    std::string t;
+    if (!in_place.empty()) t += "; the results of the run cut short in place: " + Listed(in_place);
+    if (!temps.empty()) t += "; its results not in place: " + Listed(temps);
+    if (!in_place.empty()) t += "; the other results are of the run before it";
+    return t + "; to go on, remove " + Listed(records) +
+           (known ? "" : " and every other " + std::string(Result_Record_Prefix) + std::to_string(pid) + "_* of its folders") +
+           (temps.empty() ? "" : " and its results not in place") + ", then run the job again, which writes its results anew";
+}
+
+// Whether a rename that the readable part of a record cut short names was
+// made (its target is its temporary, in the record's own folder): the
+// record was damaged after its renames began.
+bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
+    std::vector<std::string> f;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1) f.emplace_back(text, at, end - at);
+    std::size_t n = 0;
+    if (f.size() < 7 || Form_Of(f[0]) < 3 || !Read_Count(f[6], n)) return false;
+    if (f[5].empty() || f[5] != Result_Identity(Node_Of(dir.c_str(), true))) return false;
+    for (std::size_t k = 0; k < n && 7 + 4 * k + 3 < f.size(); ++k) {
+        const std::string& temp_id = f[7 + 4 * k + 3];
+        const std::string target = dir + "/" + f[7 + 4 * k + 1];
+        if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+    }
+    return false;
+}
+
+// Whether a file of the folder was renamed into it after the run `pid`
+// wrote its results: a regular file of one name whose bytes are no newer
+// than the run's last temporary still there (or, with none, than the
+// record `rec`) and whose node changed since (a rename does that; so do a
+// chmod and a touch of its times, which a user may have made). A run
+// writes its records holding the folder's lock, after its results, and a
+// record cut short is removed by the next run there: such a file can only
+// be a rename of that run, so the record was damaged after its renames
+// began.
+bool Renamed_After(const std::string& dir, long pid, const File_Node& rec) {
+    std::vector<std::string> records, temps;
+    Files_Of_Run(dir, pid, records, temps);
+    int64_t written = 0;
+    for (const std::string& t : temps) written = std::max(written, Node_Of((dir + "/" + t).c_str()).changed_ns);
+    if (temps.empty()) written = rec.changed_ns;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().string();
+        const File_Node f = Node_Of(name.c_str());
+        if (f.kind == File_Node::Kind::Regular && f.links == 1 && f.changed_ns <= written && f.status_ns > written &&
+            !f.same_file(rec))
+            return true;
+    }
+    return false;
+}
+
 Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std::string& why) {
     return {Outcome::Cannot, dir + " holds results of a run cut short that this run cannot finish: " + why + " (record " +
                                  Base_Of(path) + ")"};
@@ -302,26 +429,50 @@ enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
 // rolled back those after the last (a roll-back removes the last first).
 Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const std::string& text) {
     Result_Record r;
-    const std::string here = Host_Name();
+    const std::string here = Result_Host();
     if (!Result_Parse_Record(text, r) || r.pid != pid) {
-        // cut short (no rename was made then: its temporaries are stale
-        // ones), or no record of the process its name gives; removed once
-        // that process is gone, never while it may be writing it
+        // cut short at its end (its run died writing it, before any rename:
+        // its temporaries are stale ones): removed once that process is
+        // gone, never while it may be writing it; one that ends as a whole
+        // record does, or names a rename made, was damaged since
         const std::string host = Host_Field(text);
-        if (!host.empty() && host != here)
-            return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host);
-        if (pid != Process_Id() && !Process_Alive(pid)) Remove_Name(path.c_str());
+        const bool dead_host = !host.empty() && host != here && Result_Said_Dead(host);
+        const bool ends_whole = text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0;
+        if (ends_whole)
+            return Cannot_Finish(dir, path, "it is damaged (its text fails its check)" + Damaged_Way_Out(dir, pid, {}, {}));
+        if (!host.empty() && host != here && !dead_host)
+            return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host + Other_Host_Way_Out(host));
+        if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, Node_Of(path.c_str())))
+            return Cannot_Finish(dir, path,
+                                 "it is cut short, but a rename it names was made" + Damaged_Way_Out(dir, pid, {}, {}));
+        if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
         return {};
     }
-    const std::string who = "process " + std::to_string(r.pid) + " of host " + r.host;
-    if (r.host != here) return Cannot_Finish(dir, path, "it was written by " + who + "; run it again on that host");
-    switch (State_Of_Run(r)) {
+    const std::string who = "process " + std::to_string(r.pid) + " of host " + (r.host.empty() ? "?" : r.host);
+    const bool dead_host = r.host != here && Result_Said_Dead(r.host);
+    if (r.host != here && !dead_host)
+        return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(r.host.empty() ? "?" : r.host));
+    Run_State state = dead_host ? Run_State::Gone : State_Of_Run(r);
+    if (state == Run_State::Untold && Result_Said_Dead(r.host)) state = Run_State::Gone;
+    // A run puts its set in place holding the folder's lock, and removes its
+    // records before it lets go: a record of another run that this run
+    // finds holding the lock itself is one of a run that is ending (a run
+    // killed lets go of its lock as its files are closed, before its
+    // process is gone), which is waited for.
+    if (state == Run_State::Alive && r.pid != Process_Id() && Result_Holds_Lock(dir))
+        for (int k = 0; k < 250 && state == Run_State::Alive; ++k) {
+            Sleep_Milliseconds(20);
+            state = State_Of_Run(r);
+        }
+    switch (state) {
         case Run_State::Alive:
             return {};
         case Run_State::Untold:
             return Cannot_Finish(dir, path,
                                  "it was written by " + who +
-                                     ", and a process of that id runs, which the system does not tell from that run");
+                                     ", and a process of that id runs, which the system does not tell from that run; "
+                                     "once that run is no more, run the program again with VTLO_RESULT_DEAD_HOST=" +
+                                     here + ", which finishes it");
         case Run_State::Gone:
             break;
     }
@@ -337,14 +488,14 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     } else {
         self = path;
         if (std::find(names.records.begin(), names.records.end(), self) == names.records.end())
-            return Cannot_Finish(dir, path, "it does not name itself");
+            return Cannot_Finish(dir, path, "it does not name itself" + Damaged_Way_Out(dir, pid, {}, {}));
     }
     for (const std::vector<std::string>* list : {&names.records, &names.targets})
         for (const std::string& name : *list)
             if (!Written_Here(Result_Folder_Of(name))) return {Outcome::Left_Out, {}};
 
     const std::size_t n = r.renames.size();
-    const bool in_own_folder = r.form == 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    const bool in_own_folder = r.form >= 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
     std::vector<Stage> stage(n);
     std::vector<File_Node> target(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -371,8 +522,12 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     std::vector<std::string> missing;
     enum class Way { Forward, Back, Records } way = Way::Records;
     if (in_own_folder) {
+        // a rename made beside one rolled back: renames are made only once
+        // no roll-back can come, so that temporary was removed from outside
+        const bool renaming = count(Stage::Done) > 0;
         for (std::size_t k = 0; k < n; ++k)
-            if (stage[k] == Stage::Missing) missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
+            if (stage[k] == Stage::Missing || (renaming && stage[k] == Stage::Backed))
+                missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
         if (count(Stage::Done) > 0) {
             way = Way::Forward;
         } else if (count(Stage::Backed) > 0 || !all_whole) {
@@ -417,10 +572,11 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         }
     }
     if (!missing.empty()) {
-        std::string list;
-        for (std::size_t k = 0; k < missing.size() && k < 3; ++k) list += (k ? ", " : "") + missing[k];
-        if (missing.size() > 3) list += " and " + std::to_string(missing.size() - 3) + " more";
-        return Cannot_Finish(dir, path, "missing: " + list);
+        std::vector<std::string> in_place, records;
+        for (std::size_t k = 0; k < n; ++k)
+            if (stage[k] == Stage::Done) in_place.push_back(r.renames[k].target);
+        for (const std::string& name : r.records) records.push_back(name);
+        return Cannot_Finish(dir, path, "missing: " + Listed(missing) + Damaged_Way_Out(dir, pid, in_place, records));
     }
     const bool syncing = Result_Syncing();
     std::size_t changed = 0;
@@ -452,6 +608,9 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
         if (*name != self) Remove_Record(*name, pid);
     Remove_Name(path.c_str());
+    // the lock files the run left where it died
+    for (const std::string& name : names.records)
+        if (Result_Folder_Of(name) != dir) Result_Drop_Idle_Lock(Result_Folder_Of(name));
     return {Outcome::Finished, {}};
 }
 
@@ -504,6 +663,7 @@ int Finish_In(const std::string& dir) {
         left_out.erase(dir);
     else
         left_out[dir] = left;
+    if (!left.empty() || blocked.count(dir)) Result_Lock_Keep_As_Found(dir);
     return finished;
 }
 
@@ -511,6 +671,9 @@ int Finish_In(const std::string& dir) {
 
 int Finish_Dead_Commits(std::string_view folder) {
     const std::string dir = Result_Absolute(std::string(folder));
+    // one run at a time finishes the sets left in a folder, and never while
+    // another puts its own in place there
+    const Result_Folder_Locks locked({dir});
     std::lock_guard<std::mutex> hold(records_lock);
     Write_In(dir);
     return Finish_In(dir);
@@ -543,9 +706,10 @@ std::string Result_Sets_Left_In(const std::vector<std::string>& folders) {
     // the set writes in these folders: a set left because it reached one
     // of them may be finished now
     for (const std::string& f : folders) Write_In(f);
+    // under the folders' locks: a run that died while this one worked is
+    // finished before this one's renames
     for (const std::string& f : folders) {
-        if (const auto b = blocked.find(f); b != blocked.end()) return f;
-        if (left_out.count(f)) Finish_In(f);
+        Finish_In(f);
         if (const auto l = left_out.find(f); l != left_out.end()) return l->second.front();
         if (const auto b = blocked.find(f); b != blocked.end()) return f;
     }

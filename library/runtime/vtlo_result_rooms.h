@@ -4,8 +4,10 @@
 // - the guard (vtlo_result_guard.cpp): the registry of temporaries and
 //   records the signal handler removes, the moments a thread makes a
 //   temporary or puts a set in place, and the handler itself;
-// - the syncing and the steps reported to the test seam (vtlo_result_file.cpp,
-//   beside the writer of one result);
+// - what every room uses (vtlo_result_common.cpp, which calls no other
+//   room): names, hosts, the syncing and the steps reported to the test
+//   seam, the seams;
+// - the lock of a folder (vtlo_result_lock.cpp);
 // - the commit records (vtlo_result_records.cpp): their form, and what the
 //   run may do in a folder where a run cut short left some.
 #pragma once
@@ -74,7 +76,47 @@ private:
     bool ending_;
 };
 
+// ---- The lock of a folder ----
+
+// The name of the lock file of a result folder.
+extern const char* const Result_Lock_Name;
+
+// The locks of the folders (absolute names), taken in the order of their
+// names (so that two runs never each wait for the other), each waited for
+// while another run holds it, and held until destroyed: one run at a time
+// finishes the sets left in a folder and puts its own there. A folder whose
+// lock file cannot be made goes unlocked (no result can be made there
+// either). The destructor allocates nothing.
+class Result_Folder_Locks {
+public:
+    explicit Result_Folder_Locks(std::vector<std::string> folders);
+    ~Result_Folder_Locks();
+    Result_Folder_Locks(const Result_Folder_Locks&) = delete;
+    Result_Folder_Locks& operator=(const Result_Folder_Locks&) = delete;
+
+private:
+    std::vector<std::string> folders_;
+};
+
+// Whether this process holds the lock of the folder.
+bool Result_Holds_Lock(const std::string& folder);
+
+// The folder, whose lock this thread holds, is to be left as it was found
+// (it holds a set this run leaves or cannot finish): a lock file a dead run
+// left there stays as it was.
+void Result_Lock_Keep_As_Found(const std::string& folder);
+
+// Removes the lock file a run killed while it held it left in the folder,
+// when no run holds it now (a folder a set of a run cut short reached,
+// which the run that finished the set did not lock itself).
+void Result_Drop_Idle_Lock(const std::string& folder);
+
 // ---- Syncing and the steps ----
+
+// The host this run is on, as its temporaries, records and locks name it:
+// Host_Name(), or the test seam VTLO_RESULT_HOST when set (a test of a folder
+// two hosts share); never "".
+std::string Result_Host();
 
 // Whether results are synced (VTLO_RESULT_SYNC is not "off").
 bool Result_Syncing();
@@ -86,8 +128,21 @@ void Result_Sync_Folder(const std::string& folder, bool on);
 // Reports the step to the test seam; it allocates nothing.
 void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to = std::string());
 // The process id a temporary or a record named "<prefix><pid>_<count>"
-// carries; 0 when the name is not one.
-long Result_Name_Owner(std::string_view name, std::string_view prefix);
+// carries (a temporary's name then "@" and its host's tag); 0 when the name
+// is not one. `host` (when given) is the tag, "" for a name without one.
+long Result_Name_Owner(std::string_view name, std::string_view prefix, std::string* host = nullptr);
+// The tag of this host in the names of its temporaries: Result_Host(), at
+// most 64 letters, digits, ".", "-" and "_" (any other character as "_").
+std::string Result_Host_Tag();
+// Why a result could not be put in place when its temporary is gone (removed
+// by another run or by hand), in words that say so; "" while it is there.
+std::string Result_Temp_Lost(const std::string& temp);
+// Whether the user said, by VTLO_RESULT_DEAD_HOST=<host>, that the runs of
+// that host whose records or temporaries lie in the folders this run
+// writes are dead (a host gone, or a process of this host the system does
+// not tell from a run): this run then finishes their sets, and removes
+// their temporaries as it does a dead run's of its own host.
+bool Result_Said_Dead(const std::string& host);
 // The rename (from 1) of a set's commit at which the process kills itself
 // (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
 long Result_Stop_At_Rename();
@@ -106,7 +161,7 @@ std::string Result_Absolute(const std::string& path);
 // wrote it and what its set renames, by names relative to the folder that
 // holds the record (in the earlier forms, absolute names).
 struct Result_Record {
-    int form = 3;
+    int form = 4;
     std::string host, boot, start;
     long pid = 0;
     std::string folder_id;  // the device and inode of the record's folder when written
@@ -133,10 +188,11 @@ std::string Result_Folder_Blocked(const std::string& folder);
 // The temporaries (absolute names) that records still standing in the
 // folder name: no removal of stale temporaries touches them.
 std::vector<std::string> Result_Temps_Of_Records(const std::string& folder);
-// Before a commit writes in these folders (absolute names): the sets of runs
-// cut short there that were left because they reach a folder the run did
-// not write then are tried again; "" when none stands, else the record of
-// one that still does (the commit then puts nothing in place).
+// Before a commit writes in these folders (absolute names), under their
+// locks: the sets of runs cut short there (those that died while this run
+// worked, and those left because they reach a folder the run did not write
+// then) are finished; "" when none stands, else the record of one that
+// still does or the folder blocked (the commit then puts nothing in place).
 std::string Result_Sets_Left_In(const std::vector<std::string>& folders);
 
 }  // namespace vtlo

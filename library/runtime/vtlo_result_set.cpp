@@ -31,8 +31,12 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
     const std::size_t n = paths.size();
     std::vector<char> good(n, 0);
     std::atomic<std::size_t> next{0};
+    std::vector<int> error(n, 0);
     auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < n;) good[k] = Sync_Path_Data(paths[k]);
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+            good[k] = Sync_Path_Data(paths[k]);
+            if (!good[k]) error[k] = errno != 0 ? errno : EIO;
+        }
     };
     const std::size_t helpers = std::min<std::size_t>(n / 16, 7);
     std::vector<std::thread> team;
@@ -47,7 +51,10 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
     work();
     for (std::thread& t : team) t.join();
     for (std::size_t k = 0; k < n; ++k) {
-        if (!good[k]) return k;
+        if (!good[k]) {
+            errno = error[k];
+            return k;
+        }
         Result_Step_Done(Result_Step::Sync_File, paths[k]);
     }
     return n;
@@ -159,7 +166,13 @@ bool Result_Set::Commit() {
         std::vector<std::string> temps;
         for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
         const std::size_t bad = Sync_Files(temps, syncing);
-        if (bad < temps.size()) return fail(files_[renamed[bad]].target_, Write_Failure_Probe(temps[bad]));
+        if (bad < temps.size()) {
+            const int err = errno;
+            std::string why = Result_Temp_Lost(temps[bad]);
+            if (why.empty()) why = Write_Failure_Probe(temps[bad]);
+            if (why.empty()) why = System_Reason(err);
+            return fail(files_[renamed[bad]].target_, why);
+        }
     }
     // The folders of the set: the set's own first (where the next run of
     // the program looks), then those of the results in the order of their
@@ -170,9 +183,24 @@ bool Result_Set::Commit() {
         const std::string folder = Result_Folder_Of(absolute_[k]);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    // From here to the last record removed the set's folders are this run's
+    // alone: a second run waits, and finds the set whole.
+    const Result_Folder_Locks locked(folders);
     // a folder where a run cut short left a set this run cannot finish
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
         return fail(left, "results of a run cut short that this run cannot finish lie there");
+    // an appender appends to its target as it is now
+    for (std::size_t k : renamed) {
+        Result_File& f = files_[k];
+        const std::string before = f.temp_;
+        if (!f.Append_To_Present()) return fail(f.target_, f.reason_);
+        if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_)) {
+            const int err = errno;
+            const std::string probe = Write_Failure_Probe(f.temp_);
+            return fail(f.target_, probe.empty() ? System_Reason(err) : probe);
+        }
+        if (const std::string lost = Result_Temp_Lost(f.temp_); !lost.empty()) return fail(f.target_, lost);
+    }
     std::vector<int> record_slots;
     std::vector<std::string> records;
     auto drop_records = [&] {
@@ -191,7 +219,7 @@ bool Result_Set::Commit() {
             records.push_back(folder + "/" + Result_Record_Prefix + std::to_string(Process_Id()) + "_" +
                               std::to_string(++counter));
         Result_Record base;
-        base.host = Host_Name();
+        base.host = Result_Host();
         base.boot = Boot_Id();
         base.pid = Process_Id();
         base.start = Process_Start(base.pid);

@@ -594,6 +594,12 @@ int main(int argc, char** argv) {
                                                 ".a.dat.tmp#_1", "a.dat", "", "1:3", ".b.dat.tmp#_1", "b.dat", "1:4",
                                                 "1:5", "1", ".result_set#_1", "end"});
         seed("result_set_fuzz", relative);
+        // the fourth form, its check made by the target, whole and cut
+        const std::string sealed = record_of({"vantelo result set 4", host, "", "#", "12345", "1:2", "2",
+                                              ".a.dat.tmp#_1", "a.dat", "", "1:3", ".b.dat.tmp#_1@" + std::string(host),
+                                              "b.dat", "1:4", "1:5", "1", ".result_set#_1", "................", "end"});
+        seed("result_set_fuzz", sealed);
+        seed("result_set_fuzz", sealed.substr(0, sealed.size() - 23));
         seed("result_set_fuzz", relative.substr(0, relative.size() - 9));
         seed("result_set_fuzz", record_of({"vantelo result set 3", host, "", "#", "", "", "2", ".a.dat.tmp#_1",
                                         "a.dat", "", "", "../x/.b.dat.tmp#_1", "../x/b.dat", "", "", "2",

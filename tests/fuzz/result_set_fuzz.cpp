@@ -1,6 +1,8 @@
 // Commit records of result sets: Finish_Dead_Commits on an arbitrary record
 // of a dead run, beside two results and that run's temporaries of them ("@"
-// in the input stands for the folder, "#" for the dead run's process id).
+// in the input stands for the folder, "#" for the dead run's process id; a
+// record of the fourth form whose check reads "................" is given
+// its check as its run would have written it).
 // Whatever the record says, a result ends as it was or as its own
 // temporary, and nothing else is renamed.
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include "runtime/vtlo_result_file.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/support/result_records.h"
 
 namespace {
 
@@ -51,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vtlo_fuzz::Write_File(dir + "/" + r, std::string("old ") + r);
         vtlo_fuzz::Write_File(dir + "/." + r + ".tmp" + pid + "_1", std::string("new ") + r);
     }
-    vtlo_fuzz::Write_File(dir + "/.result_set" + pid + "_1", Replaced(vtlo_fuzz::As_Text(data, size), dir));
+    std::string record = Replaced(vtlo_fuzz::As_Text(data, size), dir);
+    const std::string unsealed = std::string("................") + '\0' + "end" + '\0';
+    if (record.size() > unsealed.size() && record.compare(record.size() - unsealed.size(), unsealed.size(), unsealed) == 0)
+        record = test_support::resealed(record);
+    vtlo_fuzz::Write_File(dir + "/.result_set" + pid + "_1", record);
     vtlo::Finish_Dead_Commits(dir);
     for (const char* r : {"a.dat", "b.dat"}) {
         const std::string now = Read(dir + "/" + r);

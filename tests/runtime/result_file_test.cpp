@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +25,7 @@
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -30,14 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using test_support::put;
+using test_support::slurp;
 
 // The names in the folder, sorted.
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -969,6 +966,7 @@ void give_run_pid(const std::vector<fs::path>& dirs, const std::string& from, co
                 edit(fields);
                 std::string out;
                 for (const std::string& f : fields) out += f + '\0';
+                out = test_support::resealed(out);
                 put(e.path(), out);
             }
             fs::rename(e.path(), d / renamed);
@@ -1220,6 +1218,7 @@ TEST(ResultSet, ACutSetIsFinishedInItsOwnFolderWhateverMovedCopiedOrTouchedIt) {
              edit_records(p / "a", [](std::string& s) {
                  const std::size_t at = s.find('\0') + 1;
                  s.replace(at, s.find('\0', at) - at, "elsewhere");
+                 s = test_support::resealed(s);
              });
              return p / "a";
          },

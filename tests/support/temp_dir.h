@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,17 @@ namespace test_support {
 // The folder "<prefix><process id>" under the temporary folder (not made).
 inline std::filesystem::path Temp_Path(const std::string& prefix) {
     return std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+}
+
+// The bytes of the file ("" when it cannot be read).
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the file with the bytes of `text` (made or truncated).
+inline void put(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
 }
 
 // A folder of one test: made at construction, removed with all it holds at

@@ -23,8 +23,9 @@ import struct
 import threading
 import time
 
-# A temporary of a result: "." + the result's name + ".tmp" + pid + "_" + count.
-TEMP = re.compile(r"^\..+\.tmp\d+_\d+$")
+# A temporary of a result: "." + the result's name + ".tmp" + pid + "_" + count,
+# then "@" and the tag of its host.
+TEMP = re.compile(r"^\..+\.tmp\d+_\d+(@[A-Za-z0-9._-]+)?$")
 # A commit record of a set being put in place: ".result_set" + pid + "_" + count.
 RECORD = re.compile(r"^\.result_set\d+_\d+$")
 

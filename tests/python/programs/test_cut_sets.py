@@ -94,11 +94,22 @@ def pending_targets(d):
     return sorted(out)
 
 
+def reseal(text):
+    """The record's text with its check made anew over its fields as they
+    are now: the 64-bit FNV-1a hash, in 16 hexadecimal digits, of every
+    byte before the check's own field."""
+    body = text[:-len(b"0123456789abcdef\0end\0")]
+    h = 14695981039346656037
+    for c in body:
+        h = ((h ^ c) * 1099511628211) % (1 << 64)
+    return body + b"%016x\0end\0" % h
+
+
 def change_host(d):
     for rec in d.rglob(".result_set*"):
         fields = rec.read_bytes().split(b"\0")
         fields[1] = b"elsewhere"
-        rec.write_bytes(b"\0".join(fields))
+        rec.write_bytes(reseal(b"\0".join(fields)))
 
 
 # What is done to the folder d (in its parent) after the cut: the folder of
@@ -200,3 +211,41 @@ def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, 
         assert " => Put in place the rest of the results of a run cut short" in out, (where, out[-3000:])
     else:
         raise AssertionError(f"the run was cut at every rename up to {case.renames + 2}")
+
+
+@pytest.mark.parametrize("name", ["Tarvo", "Polvex"])
+@pytest.mark.parametrize("removed", ["all", "the first", "the last"])
+def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tmp_path, prepared, name, removed):
+    # A user cleans the hidden files of a run cut at its second rename
+    # (all of them, or one): the next run finds the folder blocked, says
+    # which files hold the run cut short and what to do, and changes
+    # nothing; the way out it names (the records removed, the job run
+    # again) leaves the new run's whole set.
+    p = PROGRAMS[name]
+    case = prepared(name)
+    d = tmp_path / "run"
+    shutil.copytree(case.folder, d, symlinks=True)
+    rc, out = run(name, d, case.args, env_more={"VTLO_RESULT_KILL_AT_RENAME": "2"})
+    assert rc == -9, out[-3000:]
+    temps = temps_in(d)
+    assert len(temps) > 1
+    for t in {"all": temps, "the first": temps[:1], "the last": temps[-1:]}[removed]:
+        (d / t).unlink()
+    before = files_of(d)
+    job = d / "polvex.vtl"
+    aside = tmp_path / "polvex.vtl.aside"
+    if name == "Polvex":
+        shutil.move(job, aside)
+    rc, out = run(name, d, p.next_args)
+    if name == "Polvex":
+        shutil.move(aside, job)
+    assert rc == 1, out[-3000:]
+    assert "holds results of a run cut short that this run cannot finish: missing: " in out, out[-3000:]
+    assert "then run the job again, which writes its results anew" in out, out[-3000:]
+    assert files_of(d) == before
+    # the way out: the records it names removed, the job run again
+    for rec in d.rglob(".result_set*"):
+        rec.unlink()
+    rc, out = run(name, d, case.args)
+    assert rc == 0, out[-3000:]
+    assert rip.leftovers(d) == []

@@ -1,0 +1,810 @@
+// Two runs in one result folder: one commits at a time (the folder's lock),
+// a run that waits says for whom, a run that died while another worked is
+// finished before the living one's renames, and an appender appends to its
+// target as it is at its commit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
+#include "tests/support/result_records.h"
+#include "tests/support/temp_dir.h"
+
+using namespace vtlo;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::put;
+using test_support::slurp;
+
+// The names in the folder and its sub folders that are no result: what a
+// run leaves hidden.
+std::vector<std::string> hidden_in(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') v.push_back(fs::relative(e.path(), dir).string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Waits for the child; its wait status, or -1 when it had not ended after
+// 60 seconds (it is killed then).
+int wait_child(pid_t p) {
+    int st = 0;
+    for (int ms = 0; ms < 60000; ms += 2) {
+        if (::waitpid(p, &st, WNOHANG) == p) return st;
+        ::usleep(2000);
+    }
+    ::kill(p, SIGKILL);
+    ::waitpid(p, &st, 0);
+    return -1;
+}
+
+// Forks a child that runs body with its standard error in the file `err`
+// (when given); its process id.
+pid_t start_child(const std::function<int()>& body, const fs::path& err = {}) {
+    const pid_t p = ::fork();
+    if (p == 0) {
+        if (!err.empty()) {
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+        }
+        ::_exit(body());
+    }
+    return p;
+}
+
+// A line a child writes into a pipe: the moment a parent waits for.
+struct Signal_Pipe {
+    int fd[2];
+    Signal_Pipe() { (void)!::pipe(fd); }
+    ~Signal_Pipe() {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    void tell() const { (void)!::write(fd[1], "x", 1); }
+    bool wait() const {
+        char c;
+        return ::read(fd[0], &c, 1) == 1;
+    }
+};
+
+// The set of two results in a folder and its sub folder, each holding
+// `text` and the result's name.
+struct Two_Results {
+    fs::path top;
+    std::vector<fs::path> targets;
+    explicit Two_Results(const fs::path& dir) : top(dir) {
+        fs::create_directories(dir / "sub");
+        targets = {dir / "run.hkl", dir / "sub" / "run.bxp"};
+    }
+    void put_all(const std::string& text) const {
+        for (const fs::path& t : targets) put(t, text + " " + t.filename().string() + "\n");
+    }
+    // the text every result holds, or "mix"
+    std::string state() const {
+        std::string found;
+        for (const fs::path& t : targets) {
+            std::string s = slurp(t);
+            const std::string end = " " + t.filename().string() + "\n";
+            if (s.size() <= end.size() || s.compare(s.size() - end.size(), end.size(), end) != 0) return "mix";
+            s.resize(s.size() - end.size());
+            if (!found.empty() && s != found) return "mix";
+            found = s;
+        }
+        return found;
+    }
+};
+
+std::atomic<int> renames_seen{0};
+int pause_at = 0;
+const Signal_Pipe* at_rename = nullptr;
+int pause_ms = 0;
+
+void pause_on_rename(Result_Step step, const std::string&, const std::string&) {
+    if (step != Result_Step::Rename || ++renames_seen != pause_at) return;
+    if (at_rename) at_rename->tell();
+    if (pause_ms < 0) ::raise(SIGKILL);
+    ::usleep(static_cast<useconds_t>(pause_ms) * 1000);
+}
+
+// A run's set of the two results holding `text`, made now; committed when
+// `go` (when given) says so; a status of the child's body.
+int commit_two(const Two_Results& r, const std::string& text, const Signal_Pipe* made = nullptr,
+               const Signal_Pipe* go = nullptr) {
+    Result_Set set(r.top.string());
+    if (!set.ok()) return 2;
+    for (const fs::path& t : r.targets) {
+        Result_File f(t.string());
+        f.stream() << text << " " << t.filename().string() << "\n";
+        if (!set.Add(std::move(f))) return 3;
+    }
+    if (made) made->tell();
+    if (go && !go->wait()) return 4;
+    return set.Commit() ? 0 : 5;
+}
+
+}  // namespace
+
+TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
+    test_support::Temp_Dir dir("vtlo_result_runs_wait_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const Signal_Pipe first_renames;
+    const pid_t first = start_child([&] {
+        pause_at = 1;
+        pause_ms = 700;
+        at_rename = &first_renames;
+        Result_File_On_Step(pause_on_rename);
+        return commit_two(r, "first");
+    });
+    ASSERT_TRUE(first_renames.wait());
+    const fs::path err = dir.path / "second.err";
+    const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
+    const int first_st = wait_child(first), second_st = wait_child(second);
+    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
+    // the second run's set whole over the first's, nothing left between
+    EXPECT_EQ(r.state(), "second");
+    const std::string said = slurp(err);
+    fs::remove(err);
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    EXPECT_EQ(said, " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
+                        ", which puts its results in place in " + fs::path(dir.path).lexically_normal().string() + "\n");
+}
+
+TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOthersRenames) {
+    // The second run made its set (and finished the folder's dead sets)
+    // before the first died in its renames; its commit finishes the first's
+    // set first, then puts its own in place: its whole set, nothing left.
+    for (int kill_at : {1, 2}) {
+        SCOPED_TRACE("killed at rename " + std::to_string(kill_at));
+        test_support::Temp_Dir dir("vtlo_result_runs_killed_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        const Signal_Pipe made, go;
+        const fs::path err = dir.path / "second.err";
+        const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
+        ASSERT_TRUE(made.wait());
+        const pid_t first = start_child([&] {
+            pause_at = kill_at;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            return commit_two(r, "first");
+        });
+        const int first_st = wait_child(first);
+        ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
+        go.tell();
+        const int second_st = wait_child(second);
+        ASSERT_TRUE(WIFEXITED(second_st)) << second_st;
+        EXPECT_EQ(WEXITSTATUS(second_st), 0) << slurp(err);
+        fs::remove(err);
+        EXPECT_EQ(r.state(), "second");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        // the next run goes through
+        EXPECT_EQ(Result_Folder_Problem(dir.path.string()), "");
+    }
+}
+
+TEST(ResultRuns, AnAppenderAppendsToItsTargetAsItIsAtItsCommit) {
+    // Two appenders read the target at once; each commit adds its own lines
+    // to what is there then, whatever happened to the target meanwhile.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> meanwhile;  // done after both read the target
+        const char* after;                               // the target once both committed
+    };
+    const std::vector<Case> cases = {
+        {"nothing else", [](const fs::path&) {}, "run 0\nrun 1\nrun 2\n"},
+        {"lines appended in place", [](const fs::path& t) { std::ofstream(t, std::ios::app) << "by hand\n"; },
+         "run 0\nby hand\nrun 1\nrun 2\n"},
+        {"a line cut short appended in place", [](const fs::path& t) { std::ofstream(t, std::ios::app) << "cut"; },
+         "run 0\ncut\nrun 1\nrun 2\n"},
+        {"replaced by another file", [](const fs::path& t) {
+             put(t.string() + ".new", "other\n");
+             fs::rename(t.string() + ".new", t);
+         },
+         "other\nrun 1\nrun 2\n"},
+        {"removed", [](const fs::path& t) { fs::remove(t); }, "run 1\nrun 2\n"},
+        {"rewritten in place, the same size", [](const fs::path& t) {
+             ::usleep(20000);  // a change of another time
+             std::fstream(t, std::ios::in | std::ios::out | std::ios::binary) << "RUN 0";
+         },
+         "RUN 0\nrun 1\nrun 2\n"},
+    };
+    for (const bool in_set : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (in_set ? ", in sets" : ", alone"));
+            test_support::Temp_Dir dir("vtlo_result_runs_append_");
+            const fs::path target = dir.path / "all.hkl";
+            put(target, "run 0\n");
+            Result_File a(target.string(), Result_Mode::Append), b(target.string(), Result_Mode::Append);
+            a.stream() << "run 1\n";
+            b.stream() << "run 2\n";
+            c.meanwhile(target);
+            if (in_set) {
+                for (Result_File* f : {&a, &b}) {
+                    Result_Set set(dir.path.string());
+                    Result_File other((dir.path / "other.dat").string());
+                    other.stream() << "x\n";
+                    ASSERT_TRUE(set.Add(std::move(*f)));
+                    ASSERT_TRUE(set.Add(std::move(other)));
+                    ASSERT_TRUE(set.Commit());
+                }
+            } else {
+                ASSERT_TRUE(a.Commit());
+                ASSERT_TRUE(b.Commit());
+            }
+            EXPECT_EQ(slurp(target), c.after);
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
+}
+
+TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
+    // Runs of the same appending job in one folder, started together, each
+    // appending its lines to a file and writing a second result: every
+    // run's lines end in the file, whole, and nothing is left hidden.
+    test_support::Temp_Dir dir("vtlo_result_runs_appenders_");
+    const fs::path target = dir.path / "all.hkl";
+    put(target, "head\n");
+    constexpr int Runs = 6;
+    std::vector<pid_t> kids;
+    for (int k = 0; k < Runs; ++k)
+        kids.push_back(start_child([&, k] {
+            Result_Set set(dir.path.string());
+            Result_File f(target.string(), Result_Mode::Append), g((dir.path / "last.dat").string());
+            for (int line = 0; line < 50; ++line) f.stream() << "run " << k << " line " << line << "\n";
+            g.stream() << "run " << k << "\n";
+            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 3;
+            return set.Commit() ? 0 : 4;
+        }, dir.path / ("err" + std::to_string(k))));
+    for (pid_t p : kids) {
+        const int st = wait_child(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    std::istringstream lines(slurp(target));
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    ASSERT_EQ(got.size(), 1u + Runs * 50u);
+    EXPECT_EQ(got[0], "head");
+    for (int k = 0; k < Runs; ++k) {
+        const auto first = std::find(got.begin(), got.end(), "run " + std::to_string(k) + " line 0");
+        ASSERT_NE(first, got.end()) << "the lines of run " << k << " are gone";
+        for (int line = 0; line < 50; ++line)
+            EXPECT_EQ(*(first + line), "run " + std::to_string(k) + " line " + std::to_string(line));
+        fs::remove(dir.path / ("err" + std::to_string(k)));
+    }
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+namespace {
+
+// A process id that no process has: a child that has ended and been waited for.
+std::string dead_pid() {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    return std::to_string(p);
+}
+
+// Runs body in a child whose host is `host` (the test seam); its wait status.
+int as_host(const std::string& host, const std::function<int()>& body) {
+    return wait_child(start_child([&] {
+        ::setenv("VTLO_RESULT_HOST", host.c_str(), 1);
+        return body();
+    }));
+}
+
+}  // namespace
+
+TEST(ResultRuns, ATemporaryBelongsToItsHost) {
+    // The temporaries of a folder two hosts share: a run judges by process
+    // id only its own host's (and those that name no host, which an
+    // earlier build made); another host's are left alone.
+    test_support::Temp_Dir dir("vtlo_result_runs_hosts_");
+    const std::string dead = dead_pid();
+    const std::vector<std::string> others = {".r.ubm.tmp" + dead + "_1@nodeB", ".r.ubm.tmp" + dead + "_2@node.b-2"};
+    const std::vector<std::string> own = {".r.ubm.tmp" + dead + "_3@nodeA", ".r.ubm.tmp" + dead + "_4"};
+    for (const auto* list : {&others, &own})
+        for (const std::string& n : *list) put(dir.path / n, "x");
+    const int st = as_host("nodeA", [&] {
+        Result_File f((dir.path / "r.ubm").string());
+        f.stream() << "new\n";
+        // its own temporary names its host
+        if (fs::path(f.path()).filename().string().find("@nodeA") == std::string::npos) return 3;
+        return f.Commit() ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(hidden_in(dir.path), others);
+}
+
+TEST(ResultRuns, TwoHostsInOneFolderCommitWholeOneAfterTheOther) {
+    // A run on host B writes while a run on host A, whose process id names
+    // no live process here, holds its temporaries: B leaves them, and both
+    // commit whole in turn (A's set, then B's over it).
+    test_support::Temp_Dir dir("vtlo_result_runs_two_hosts_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const Signal_Pipe made, go, b_done;
+    const pid_t a = start_child([&] {
+        ::setenv("VTLO_RESULT_HOST", "nodeA", 1);
+        return commit_two(r, "A", &made, &go);
+    });
+    ASSERT_TRUE(made.wait());
+    // as host B sees them: the temporaries of a process it does not know
+    const std::string dead = dead_pid();
+    std::vector<std::pair<fs::path, fs::path>> renamed;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
+        const std::string n = e.path().filename().string();
+        if (n.find(".tmp") == std::string::npos) continue;
+        const std::string as_dead = n.substr(0, n.find(".tmp") + 4) + dead + n.substr(n.find('_'));
+        renamed.emplace_back(e.path(), e.path().parent_path() / as_dead);
+    }
+    ASSERT_EQ(renamed.size(), 2u);
+    for (const auto& [from, to] : renamed) fs::rename(from, to);
+    const int b = as_host("nodeB", [&] {
+        Result_File f((dir.path / "sub" / "other.dat").string());
+        f.stream() << "B\n";
+        return f.Commit() ? 0 : 3;
+    });
+    ASSERT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 0) << b;
+    for (const auto& [from, to] : renamed) {
+        EXPECT_TRUE(fs::exists(to)) << to << " of host A was removed by host B";
+        fs::rename(to, from);
+    }
+    go.tell();
+    const int a_st = wait_child(a);
+    ASSERT_TRUE(WIFEXITED(a_st)) << a_st;
+    EXPECT_EQ(WEXITSTATUS(a_st), 0);
+    EXPECT_EQ(r.state(), "A");
+    EXPECT_EQ(as_host("nodeB", [&] { return commit_two(r, "B"); }), 0);
+    EXPECT_EQ(r.state(), "B");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
+    // Alone or in a set, synced or not: the commit fails, the target stays,
+    // and the reason says that another run or a user removed it.
+    for (const bool in_set : {false, true})
+        for (const bool syncing : {true, false}) {
+            SCOPED_TRACE(std::string(in_set ? "in a set" : "alone") + (syncing ? ", synced" : ", not synced"));
+            test_support::Temp_Dir dir("vtlo_result_runs_lost_");
+            const fs::path target = dir.path / "r.col";
+            put(target, "old\n");
+            const int st = wait_child(start_child([&] {
+                if (!syncing) ::setenv("VTLO_RESULT_SYNC", "off", 1);
+                Result_File f(target.string());
+                f.stream() << "new\n";
+                const std::string temp = f.path();
+                const std::string expected = "its temporary " + fs::path(temp).filename().string() +
+                                             " was removed meanwhile, by another run (one on another host that "
+                                             "took it for a dead run's) or by hand";
+                if (!in_set) {
+                    f.Close();
+                    fs::remove(temp);
+                    return !f.Commit() && f.reason() == expected ? 0 : 3;
+                }
+                Result_Set set(dir.path.string());
+                Result_File g((dir.path / "r.qev").string());
+                g.stream() << "new\n";
+                if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
+                fs::remove(temp);
+                return !set.Commit() && set.failed_target() == target.string() && set.failed_reason() == expected
+                           ? 0
+                           : 5;
+            }));
+            ASSERT_TRUE(WIFEXITED(st)) << st;
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(slurp(target), "old\n");
+            EXPECT_FALSE(fs::exists(dir.path / "r.qev"));
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
+}
+
+namespace {
+
+// The bytes of every file under the folder (hidden ones too).
+std::map<std::string, std::string> all_bytes(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    return m;
+}
+
+// A run of "first" killed at its second rename: run.hkl is new, the
+// result in sub/ waits under its temporary; its id.
+pid_t first_killed_midway(const Two_Results& r) {
+    const pid_t p = start_child([&] {
+        pause_at = 2;
+        pause_ms = -1;
+        Result_File_On_Step(pause_on_rename);
+        return commit_two(r, "first");
+    });
+    const int st = wait_child(p);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+    return p;
+}
+
+fs::path record_in(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".result_set", 0) == 0) return e.path();
+    return {};
+}
+
+// The next run in the folder, in a child (with the variables `env` set):
+// 10 when the folder is blocked (its line written into `line`), 0 when its
+// set "third" was put in place, else where it failed.
+int next_run(const Two_Results& r, const fs::path& line, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return wait_child(start_child([&] {
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        const std::string problem = Result_Folder_Problem(r.top.string());
+        if (!problem.empty()) {
+            put(line, problem);
+            return 10;
+        }
+        return commit_two(r, "third");
+    }));
+}
+
+}  // namespace
+
+TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
+    // The records of a set cut after its first rename, one of them cut at
+    // each length or one of its fields changed: the next run either puts
+    // its own set in place whole, or finds the folder blocked and changes
+    // nothing; never a mix.
+    test_support::Temp_Dir out("vtlo_result_runs_damage_out_");
+    test_support::Temp_Dir made("vtlo_result_runs_damage_made_");
+    const Two_Results cut(made.path);
+    cut.put_all("old");
+    first_killed_midway(cut);
+    const auto cut_bytes = all_bytes(made.path);
+    ASSERT_EQ(cut.state(), "mix");
+    struct Damage {
+        std::string what;
+        std::string sub_or_top;  // the record's folder
+        std::function<void(std::string&)> edit;
+    };
+    std::vector<Damage> damages;
+    for (const char* where : {"", "sub"}) {
+        const fs::path rec = record_in(made.path / where);
+        ASSERT_FALSE(rec.empty());
+        const std::string text = slurp(rec);
+        for (std::size_t n = 0; n < text.size(); ++n)
+            damages.push_back({"cut to " + std::to_string(n), where, [n](std::string& s) { s.resize(n); }});
+        std::size_t field = 0;
+        for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1, ++field) {
+            damages.push_back({"field " + std::to_string(field) + " emptied", where,
+                               [at, end](std::string& s) { s.erase(at, end - at); }});
+            damages.push_back({"field " + std::to_string(field) + " changed", where, [at, end](std::string& s) {
+                                   s.insert(end, "1");
+                                   if (end > at) s[at] = s[at] == '1' ? '2' : '1';
+                               }});
+        }
+    }
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what + " in the record of " + (d.sub_or_top.empty() ? "the top folder" : "sub"));
+        const fs::path dir = made.path.parent_path() / ("vtlo_result_runs_damaged_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::copy(made.path, dir, fs::copy_options::recursive);
+        const Two_Results r(dir);
+        // a copy is finished where it lies: the same as in place, where the
+        // identities cannot be compared
+        const fs::path rec = record_in(dir / d.sub_or_top);
+        std::string s = slurp(rec);
+        d.edit(s);
+        put(rec, s);
+        const auto before = all_bytes(dir);
+        const int st = next_run(r, out.path / "line");
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        if (WEXITSTATUS(st) == 10) {
+            EXPECT_EQ(all_bytes(dir), before) << slurp(out.path / "line");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(r.state(), "third");
+            EXPECT_EQ(hidden_in(dir), std::vector<std::string>{});
+        }
+        fs::remove_all(dir);
+    }
+    (void)cut_bytes;
+}
+
+TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
+    // Each way a set cut after its first rename cannot be finished: the
+    // line (exactly), then the way out it names, taken; the next run then
+    // puts its set in place whole.
+    struct Case {
+        const char* what;
+        // changes the folder after the cut (the run's id, its top folder)
+        std::function<void(const Two_Results&, const std::string& pid)> change;
+        // the line's words after "cannot finish: "
+        std::function<std::string(const Two_Results&, const std::string& pid)> why;
+        // takes the way out: the variables of the next run
+        std::function<std::vector<std::pair<std::string, std::string>>(const Two_Results&, const std::string& pid)> way_out;
+    };
+    const std::string host = Host_Name();
+    auto temp_of = [](const fs::path& dir, const std::string& pid) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".tmp" + pid + "_") != std::string::npos) return e.path();
+        return fs::path();
+    };
+    const std::vector<Case> cases = {
+        {"a set of another host",
+         [](const Two_Results& r, const std::string&) {
+             for (const fs::path& d : {r.top, r.top / "sub"}) {
+                 const fs::path rec = record_in(d);
+                 std::string s = slurp(rec);
+                 const std::size_t at = s.find('\0') + 1;
+                 s.replace(at, s.find('\0', at) - at, "gone-node");
+                 put(rec, test_support::resealed(s));
+             }
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it was written by process " + pid +
+                    " of host gone-node; run the program again on that host, or, once that run is no more (the host "
+                    "gone), run it here with VTLO_RESULT_DEAD_HOST=gone-node, which finishes it here";
+         },
+         [](const Two_Results&, const std::string&) {
+             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", "gone-node"}};
+         }},
+        {"a damaged record",
+         [](const Two_Results& r, const std::string&) {
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             s[s.find('\0') + 1] ^= 1;
+             put(rec, s);
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it is damaged (its text fails its check); to go on, remove .result_set" + pid +
+                    "_1 and every other .result_set" + pid +
+                    "_* of its folders, then run the job again, which writes its results anew";
+         },
+         [](const Two_Results& r, const std::string& pid) {
+             fs::remove(r.top / (".result_set" + pid + "_1"));
+             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+             return std::vector<std::pair<std::string, std::string>>{};
+         }},
+        {"a result not yet in place removed by hand",
+         [&](const Two_Results& r, const std::string& pid) { fs::remove(temp_of(r.top / "sub", pid)); },
+         [&](const Two_Results& r, const std::string& pid) {
+             return "missing: .run.bxp.tmp" + pid + "_2@" + host + " or " + (r.top / "sub" / "run.bxp").string() +
+                    "; the results of the run cut short in place: run.hkl; the other results are of the run before "
+                    "it; to go on, remove .result_set" +
+                    pid + "_1, sub/.result_set" + pid + "_2, then run the job again, which writes its results anew";
+         },
+         [](const Two_Results& r, const std::string& pid) {
+             fs::remove(r.top / (".result_set" + pid + "_1"));
+             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+             return std::vector<std::pair<std::string, std::string>>{};
+         }},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_ways_out_");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_runs_way_out_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        const std::string pid = std::to_string(first_killed_midway(r));
+        c.change(r, pid);
+        const auto before = all_bytes(dir.path);
+        const fs::path line = out.path / "line";
+        const int st = next_run(r, line);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 10) << st;
+        EXPECT_EQ(slurp(line), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
+                                   c.why(r, pid) + " (record .result_set" + pid + "_1)");
+        EXPECT_EQ(all_bytes(dir.path), before);
+        const auto env = c.way_out(r, pid);
+        EXPECT_EQ(next_run(r, line, env), 0) << slurp(line);
+        EXPECT_EQ(r.state(), "third");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+int fail_with_eio(int) { return EIO; }
+
+}  // namespace
+
+TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
+    // The disk refuses to take a result's bytes (the platform layer's seam):
+    // the commit fails, says why, and leaves the target and no temporary.
+    for (const bool in_set : {false, true}) {
+        SCOPED_TRACE(in_set ? "in a set" : "alone");
+        test_support::Temp_Dir dir("vtlo_result_runs_sync_");
+        const fs::path target = dir.path / "r.col";
+        put(target, "old\n");
+        const int st = wait_child(start_child([&] {
+            Result_File f(target.string());
+            f.stream() << "new\n";
+            Platform_Fail_Sync(fail_with_eio);
+            if (!in_set) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
+            Result_Set set(dir.path.string());
+            Result_File g((dir.path / "r.qev").string());
+            g.stream() << "new\n";
+            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
+            return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
+        }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(slurp(target), "old\n");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
+    // The record of the second folder cannot be made (its names are taken):
+    // the commit puts nothing in place and the first folder's record is
+    // removed with the temporaries.
+    test_support::Temp_Dir dir("vtlo_result_runs_record_fails_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const int st = wait_child(start_child([&] {
+        const std::string pid = std::to_string(::getpid());
+        for (int k = 1; k <= 50; ++k) fs::create_directory(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
+        const int code = commit_two(r, "first");
+        for (int k = 1; k <= 50; ++k) fs::remove(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
+        return code;
+    }));
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 5);
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+namespace {
+
+// The set of a run over two sibling folders a/ and `other` (b/, or a/'s
+// name with more after it), cut after its first rename: a/x.dat new,
+// other/y.dat waiting under its temporary.
+struct Siblings {
+    fs::path a, b;
+    Siblings(const fs::path& top, const std::string& other) : a(top / "a"), b(top / other) {
+        fs::create_directories(a);
+        fs::create_directories(b);
+        put(a / "x.dat", "old\n");
+        put(b / "y.dat", "old\n");
+        const int st = wait_child(start_child([&] {
+            pause_at = 2;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            Result_Set set(a.string());
+            for (const fs::path& t : {a / "x.dat", b / "y.dat"}) {
+                Result_File f(t.string());
+                f.stream() << "new\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        EXPECT_TRUE(WIFSIGNALED(st)) << st;
+    }
+    std::string state() const {
+        const std::string x = slurp(a / "x.dat"), y = slurp(b / "y.dat");
+        return x == y ? x.substr(0, x.size() - 1) : "mix";
+    }
+};
+
+}  // namespace
+
+TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
+    // A run that writes in a/ only leaves the set (b/ is no folder of its):
+    // its stale removal keeps the set's temporaries, a single result is not
+    // put in place beside it, a/ and "a/" with more in its name are two
+    // folders; a commit that writes in both finishes the set first.
+    for (const std::string other : {"b", "ab", "a_more"}) {
+        SCOPED_TRACE(other);
+        test_support::Temp_Dir dir("vtlo_result_runs_left_out_");
+        const Siblings s(dir.path, other);
+        ASSERT_EQ(s.state(), "mix");
+        const auto before = all_bytes(s.b);
+        const int in_a = wait_child(start_child([&] {
+            Result_File one((s.a / "z.dat").string());
+            one.stream() << "z\n";
+            // left: nothing of b/ changed, and no result put in place in a/
+            if (all_bytes(s.b) != before || s.state() != "mix") return 3;
+            if (one.Commit() || fs::exists(s.a / "z.dat")) return 4;
+            if (one.reason().find(".result_set") == std::string::npos) return 5;
+            return 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(in_a)) << in_a;
+        EXPECT_EQ(WEXITSTATUS(in_a), 0);
+        EXPECT_EQ(all_bytes(s.b), before);
+        // and in b/ alone: the temporary the set still renames is no stale one
+        const auto a_before = all_bytes(s.a);
+        const int in_b = wait_child(start_child([&] {
+            Result_File one((s.b / "u.dat").string());
+            return one.Commit() ? 3 : 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
+        EXPECT_EQ(WEXITSTATUS(in_b), 0);
+        EXPECT_EQ(all_bytes(s.b), before);
+        EXPECT_EQ(all_bytes(s.a), a_before);
+        // a run whose commit writes in both folders, its set made in b/
+        const int both = wait_child(start_child([&] {
+            Result_Set set(s.b.string());
+            for (const fs::path& t : {s.a / "w.dat", s.b / "v.dat"}) {
+                Result_File f(t.string());
+                f.stream() << "w\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        ASSERT_TRUE(WIFEXITED(both)) << both;
+        EXPECT_EQ(WEXITSTATUS(both), 0);
+        EXPECT_EQ(s.state(), "new");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
+    // A set of two results of a dead run, cut before its first rename, its
+    // record written in each form this module has written (the fourth with
+    // its check, the third without, the second and the first by absolute
+    // names, the first without the boot and the start): the next run puts
+    // the set in place.
+    const std::string dead = dead_pid();
+    auto id = [](const fs::path& p) {
+        struct stat st{};
+        ::lstat(p.c_str(), &st);
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    auto record_of = [](const std::vector<std::string>& fields) {
+        std::string t;
+        for (const std::string& f : fields) t += f + '\0';
+        return t;
+    };
+    for (int form = 1; form <= 4; ++form) {
+        SCOPED_TRACE("form " + std::to_string(form));
+        test_support::Temp_Dir dir("vtlo_result_runs_forms_");
+        const fs::path d = dir.path;
+        const std::vector<std::string> names = {"a.dat", "b.dat"};
+        for (const std::string& n : names) {
+            put(d / n, "old\n");
+            put(d / ("." + n + ".tmp" + dead + "_1"), "new\n");
+        }
+        const std::string rec = ".result_set" + dead + "_1";
+        const std::string host = Host_Name(), abs = d.string() + "/";
+        std::vector<std::string> f = {"vantelo result set " + std::to_string(form), host};
+        if (form == 1) f.push_back(dead);
+        if (form >= 2) f.insert(f.end(), {"", dead, ""});
+        if (form >= 3) f.push_back(id(d));
+        f.push_back("2");
+        for (const std::string& n : names) {
+            const std::string temp = "." + n + ".tmp" + dead + "_1";
+            if (form >= 3)
+                f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
+            else
+                f.insert(f.end(), {abs + temp, abs + n});
+        }
+        f.insert(f.end(), {"1", form >= 3 ? rec : abs + rec});
+        std::string text = record_of(f);
+        if (form == 4) text = test_support::resealed(text + record_of({"................", "end"}));
+        else text += record_of({"end"});
+        put(d / rec, text);
+        const int st = wait_child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        for (const std::string& n : names) EXPECT_EQ(slurp(d / n), "new\n") << n;
+        EXPECT_EQ(hidden_in(d), std::vector<std::string>{});
+    }
+}

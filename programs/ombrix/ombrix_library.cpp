@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "foundation/vtlo_maths.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
@@ -98,6 +99,11 @@ void read_library(std::string_view file_name, TYPE_LIBRARY& library) {
 std::optional<std::pair<int32_t, int32_t>> find_slot(const TYPE_LIBRARY& library, float gamma, float nu) {
     if (library.ngamma <= 0 || library.nnu <= 0) return std::nullopt;
     int32_t i = 0, j = 0;
+    // gamma at its turn nearest the middle of the library's range: the one
+    // within it when any is (a library reaching past 180 holds the gammas
+    // the prediction answers a turn below)
+    const double middle = double(library.gamma_min) + 0.5 * double(library.gamma_step) * library.ngamma;
+    gamma = static_cast<float>(Angle_Nearest_Turn(gamma, middle));
     if (!Checked_Int((gamma - library.gamma_min) / library.gamma_step, i)) return std::nullopt;
     if (!Checked_Int((nu - library.nu_min) / library.nu_step, j)) return std::nullopt;
     if (i < 0 || i >= library.ngamma || j < 0 || j >= library.nnu) return std::nullopt;

@@ -316,7 +316,15 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
             const int64_t nturns = status == 0 ? Angle_Turns(omega, om_lo, om_hi, first_turn) : 0;
             if (nturns == 0) reason = "Outside Omega limits";
             if (nturns == 0 || (!reason.empty() && violated < 0)) continue;
-            float px = 0, pz = 0, x = 0, z = 0, ga = gamma, gnu = nu;
+            // gamma at the turn nearest the detector's: a detector reaching
+            // past +-180 holds reflections the angles' principal range puts
+            // a turn away from it (a cylinder's position is the angle itself)
+            float px = 0, pz = 0, x = 0, z = 0, ga = static_cast<float>(Angle_Nearest_Turn(gamma, det_gamma)),
+                  gnu = nu;
+            // a ray 90 degrees or more from a flat detector's normal never
+            // meets it (the plane's equation would put it on the detector,
+            // its height turned over)
+            if (in.ipsd == 2 && !(std::cos((double(ga) - double(det_gamma)) * (M_PI / 180.0)) > 0.0)) continue;
             Clear_Error();
             PSD_Convert(in, 1, 1, det_gamma, det_nu, px, pz, x, z, ga, gnu, false, 3);
             if (Lib_Error.ierr != 0) {

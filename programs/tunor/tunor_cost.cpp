@@ -94,6 +94,12 @@ float Calc_Omega(float omega, const Tunor_Reflection& r) {
     return static_cast<float>(Angle_Nearest_Turn(omega, r.ang[1]));
 }
 
+// The gamma of a spot less its detector arm's, at the turn of the spot's
+// gamma nearest the arm (a cylinder's position is that angle itself).
+float Arm_Difference(float gamma, float arm) {
+    return static_cast<float>(Angle_Nearest_Turn(gamma, arm) - double(arm));
+}
+
 // Prediction of reflection i into Tunor_Spot_Calc; false when its setting
 // angles could not be computed (the angles are then 0).
 bool Predict_One(int32_t i, bool four_circle) {
@@ -112,7 +118,7 @@ bool Predict_One(int32_t i, bool four_circle) {
     float angles[4] = {0, 0, 0, 0};
     int32_t status = 0;
     Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);
-    const float dg = angles[0] - r.ang[0];
+    const float dg = Arm_Difference(angles[0], r.ang[0]);
     const float dn = four_circle ? angles[2] : angles[2] - r.ang[2];
     float xc = 0.0f, zc = 0.0f;
     Detector_Position(Current_Instrm, dg, dn, xc, zc);
@@ -175,7 +181,8 @@ void Predict_Spot_NB(int32_t i, const Tunor_Reflection& r, const Mat3& ub) {
     int32_t status = 0;
     Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);
     float xc = 0.0f, zc = 0.0f;
-    if (!Detector_Position(Current_Instrm, angles[0] - r.ang[0], angles[2] - r.ang[2], xc, zc)) xc = zc = 0.0f;
+    if (!Detector_Position(Current_Instrm, Arm_Difference(angles[0], r.ang[0]), angles[2] - r.ang[2], xc, zc))
+        xc = zc = 0.0f;
     const float ome_off = Tunor_State.value.size() > 4 ? Tunor_State.value[4] : 0.0f;
     Tunor_Spot_Calc[i] = {xc, zc, Calc_Omega(angles[1] - ome_off, r)};
 }
@@ -193,7 +200,7 @@ void Flip_Pixel_Origin(int32_t origin, int32_t nx, int32_t nz, float& x, float& 
 
 void Spot_On_Detector(const DIFFRACTOMETER_TYPE& instr, int32_t origin, int32_t, float gd, float nd, float& px,
                       float& pz, float& xd, float& zd, float& gamma, float& nu, int32_t& status) {
-    const float dg = gamma - gd, dn = nu - nd;
+    const float dg = Arm_Difference(gamma, gd), dn = nu - nd;
     float xc = 0, zc = 0;
     if (!Detector_Position(instr, dg, dn, xc, zc)) {
         gamma = dg;

@@ -91,6 +91,31 @@ TEST(OmbrixLibrary, SlotsOfDirections) {
     }
 }
 
+TEST(OmbrixLibrary, SlotsOfALibraryPastHalfATurn) {
+    // A library of gamma 150 to 210: a reflection whose gamma is answered a
+    // turn below (-170 for 190) takes the slot of its turn within it.
+    TYPE_LIBRARY lib = new_library();
+    lib.gamma_min = 150.0f;
+    lib.gamma_step = 3.0f;
+    lib.ngamma = 20;
+    lib.slots.assign(static_cast<std::size_t>(lib.ngamma * lib.nnu), TYPE_SLOT{});
+    struct Case {
+        float gamma;
+        int32_t i;  // 0: no slot
+    };
+    const Case cases[] = {{170.0f, 7}, {190.0f, 14}, {-170.0f, 14}, {550.0f, 14}, {-150.5f, 20},
+                          {-150.0f, 0}, {149.0f, 1}, {146.0f, 0}, {100.0f, 0}, {1e30f, 0}};
+    for (const Case& c : cases) {
+        auto s = find_slot(lib, c.gamma, 0.0f);
+        if (c.i == 0) {
+            EXPECT_FALSE(s.has_value()) << c.gamma;
+        } else {
+            ASSERT_TRUE(s.has_value()) << c.gamma;
+            EXPECT_EQ(s->first, c.i) << c.gamma;
+        }
+    }
+}
+
 TEST(OmbrixLibrary, ReplacementKeepsTheFiveLargestRatios) {
     struct Case {
         float offered;

@@ -75,21 +75,18 @@ void omega_scan(NEXUS_TYPE& s) {
     s.geometry = "NB";
 }
 
-// Candidates whose pixel the detector conversion cannot give are dropped,
-// never placed on unset pixels.
-TEST(Prediction, DetectorConversionFailureRejects) {
-    OMBRIX_VTL_TYPE vtl;
-    vtl.nphases = 1;
-    vtl.srang = {0.0f, 0.5f};
-    OMBRIX_PHASES phases;
+// One phase of a 5 A cubic cell, turned about c, its list within vtl.srang.
+void cubic_phase(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases) {
     OMBRIX_PHASE_TYPE& ph = phases[0];
     ph.ndom = 1;
     ph.ub[0] = {{{0.16f, 0.12f, 0.0f}, {-0.12f, 0.16f, 0.0f}, {0.0f, 0.0f, 0.2f}}};
     SET_CRYSTAL_CELL({5.0f, 5.0f, 5.0f}, {90, 90, 90}, ph.cell);
     generate_reflection_lists(vtl, phases);
+}
 
-    DIFFRACTOMETER_TYPE& in = Current_Instrm;
-    const DIFFRACTOMETER_TYPE saved = in;
+// A detector of 200 x 100 pixels of 2 mm, 300 mm away, at wavelength 1.2,
+// without motors (its kind is the test's).
+void small_detector(DIFFRACTOMETER_TYPE& in) {
     in.name = "test";
     in.wave = 1.2f;
     in.nx = 200;
@@ -99,6 +96,20 @@ TEST(Prediction, DetectorConversionFailureRejects) {
     in.det_offsets = {0, 0, 0};
     in.num_ang = 0;
     in.ang_offsets = {};
+}
+
+// Candidates whose pixel the detector conversion cannot give are dropped,
+// never placed on unset pixels.
+TEST(Prediction, DetectorConversionFailureRejects) {
+    OMBRIX_VTL_TYPE vtl;
+    vtl.nphases = 1;
+    vtl.srang = {0.0f, 0.5f};
+    OMBRIX_PHASES phases;
+    cubic_phase(vtl, phases);
+
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    small_detector(in);
     struct C {
         int32_t ipsd;
         float dist;
@@ -127,6 +138,59 @@ TEST(Prediction, DetectorConversionFailureRejects) {
     compute_scan_reflections(phi, phases, 1, 1.0f, keep, 0.0f);
     EXPECT_EQ(Ombrix_Scan_Error.msg, "Scan type unknown, only omega scans can be treated.");
     EXPECT_EQ(keep.size(), 2u);
+    Ombrix_Scan_Error.clear();
+    in = saved;
+}
+
+// The angles answer gamma in [0, 180]; a detector whose gamma is read as
+// another turn (-200 or 520 for 160, -181 for 179) is where it is, and
+// predicts the same list, on a flat and on a cylindrical detector alike. A
+// flat detector takes no reflection whose ray points away from it (gamma 31
+// at a detector at 179 would meet its plane behind the sample).
+TEST(Prediction, DetectorGammaMeetsReflectionsModulo360) {
+    OMBRIX_VTL_TYPE vtl;
+    vtl.nphases = 1;
+    vtl.srang = {0.0f, 0.84f};
+    OMBRIX_PHASES phases;
+    cubic_phase(vtl, phases);
+
+    DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    const DIFFRACTOMETER_TYPE saved = in;
+    small_detector(in);
+    auto predict = [&](float det_gamma) {
+        NEXUS_TYPE scan;
+        omega_scan(scan);
+        scan.scan_start = -180.0f;
+        scan.scan_width = 360.0f;
+        for (int f = 1; f <= scan.nframes; ++f) scan.angles(4, f) = det_gamma;
+        OMBRIX_REFLIST list;
+        Ombrix_Scan_Error.clear();
+        compute_scan_reflections(scan, phases, 1, 1.0f, list, 0.0f);
+        EXPECT_FALSE(Ombrix_Scan_Error.flag);
+        return list;
+    };
+    for (const int32_t ipsd : {2, 3}) {
+        SCOPED_TRACE(ipsd);
+        in.ipsd = ipsd;
+        for (const auto& [at, turns] : std::vector<std::pair<float, std::vector<float>>>{
+                 {160.0f, {-200.0f, 520.0f, 880.0f}}, {179.0f, {-181.0f, 539.0f}}}) {
+            SCOPED_TRACE(at);
+            const OMBRIX_REFLIST want = predict(at);
+            EXPECT_GT(want.size(), 3u);
+            for (const auto& r : want) EXPECT_GT(r.gamma_calc, at - 40.0f);
+            for (const float det_gamma : turns) {
+                SCOPED_TRACE(det_gamma);
+                const OMBRIX_REFLIST got = predict(det_gamma);
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t k = 0; k < got.size(); ++k) {
+                    EXPECT_EQ(got[k].refl_hkl, want[k].refl_hkl);
+                    EXPECT_NEAR(got[k].x_calc, want[k].x_calc, 2e-3f);
+                    EXPECT_NEAR(got[k].z_calc, want[k].z_calc, 2e-3f);
+                    EXPECT_EQ(got[k].frame_calc, want[k].frame_calc);
+                }
+            }
+        }
+    }
     Ombrix_Scan_Error.clear();
     in = saved;
 }
@@ -282,11 +346,7 @@ TEST(Prediction, MotorLimitsReject) {
     vtl.nphases = 1;
     vtl.srang = {0.0f, 0.5f};
     OMBRIX_PHASES phases;
-    OMBRIX_PHASE_TYPE& ph = phases[0];
-    ph.ndom = 1;
-    ph.ub[0] = {{{0.16f, 0.12f, 0.0f}, {-0.12f, 0.16f, 0.0f}, {0.0f, 0.0f, 0.2f}}};
-    SET_CRYSTAL_CELL({5.0f, 5.0f, 5.0f}, {90, 90, 90}, ph.cell);
-    generate_reflection_lists(vtl, phases);
+    cubic_phase(vtl, phases);
     DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const DIFFRACTOMETER_TYPE saved = in;
     in.name = "test";

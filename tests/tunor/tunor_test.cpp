@@ -474,6 +474,35 @@ TEST(TunorCost, OmegaResidualIsTakenModulo360) {
     }
 }
 
+TEST(TunorCost, DetectorArmIsMetModulo360) {
+    // A detector arm whose gamma is read a turn (or turns) away from the
+    // spot's calculated gamma stands where it is: the spot's position on a
+    // flat and on a cylindrical detector is the one at the arm's own reading.
+    for (const char* kind : {"flat ipsd 2", "curved ipsd 3"}) {
+        SCOPED_TRACE(kind);
+        Files f;
+        std::string inst = Files::Instrument();
+        inst.replace(inst.find("flat ipsd 2"), 11, kind);
+        f.Write("inst.txt", inst);
+        ASSERT_EQ(Parse(Base_Job(f)), "");
+        Init_UB_Matrices();
+        Fill_State_Vector();
+        State_To_Instrument();
+        Predict_Spots();
+        ASSERT_GE(Tunor_Nref, 2);
+        const float arm = Tunor_Reflections[0].ang[0];
+        const std::array<float, 3> want = Tunor_Spot_Calc[0];
+        for (const float turns : {1.0f, -1.0f, 2.0f, -3.0f}) {
+            Tunor_Reflections[0].ang[0] = arm + 360.0f * turns;
+            Predict_Spots();
+            EXPECT_NEAR(Tunor_Spot_Calc[0][0], want[0], 2e-3f) << turns;
+            EXPECT_NEAR(Tunor_Spot_Calc[0][1], want[1], 2e-3f) << turns;
+            EXPECT_NEAR(Tunor_Spot_Calc[0][2], want[2], 1e-4f) << turns;
+        }
+        Tunor_Reflections[0].ang[0] = arm;
+    }
+}
+
 TEST(TunorCost, ZDownFrameKeepsTheLaboratorySenses) {
     // The reflection file's positions are in the laboratory frame whatever
     // the instrument's frame: a z-down instrument predicts as a z-up one.

@@ -27,6 +27,13 @@ void Tab(std::string& line, std::size_t col) {
     else line.resize(col - 1);
 }
 
+// What follows an operator text starts at column col, or one blank after a
+// text that reaches it: the text is never overwritten.
+void Tab_After(std::string& line, std::size_t col) {
+    if (line.size() < col - 1) line.resize(col - 1, ' ');
+    else line += ' ';
+}
+
 std::string Vector_Text(float a, float b, float c) {
     const float v[3] = {a, b, c};
     vtlo::Fixed_String s(40);
@@ -188,7 +195,7 @@ void Legacy_Write_SpaceGroup(const SPACE_GROUP_TYPE& g, std::optional<int32_t> u
         line("");
         for (int32_t k = 1; k <= g.multip && k <= nops; ++k) {
             std::string l = " => SYMM(" + I(k, 3) + "): " + std::string(g.symb_op(k).Trimmed());
-            Tab(l, 50);
+            Tab_After(l, 50);
             l += "Symbol: " + std::string(vtlo::Trim_Right(Symbol_Of_Text(g.symb_op(k).View())));
             line(l);
         }
@@ -288,7 +295,7 @@ void Legacy_Write_Magnetic_SpaceGroup(const MAGNETIC_SPACE_GROUP_TYPE& g, std::o
         vtlo::Fixed_String op(132);
         Legacy_Magnetic_Op_String(g.sym_op(k).rot, g.msym_op(k).rot, g.sym_op(k).tr, op, true);
         std::string l = " => SYMM(" + I(k, 3) + "): " + std::string(op.Trimmed());
-        Tab(l, 60);
+        Tab_After(l, 60);
         l += "Symbol: " + std::string(vtlo::Trim_Right(symbol));
         line(l);
     }

@@ -8,6 +8,7 @@ pages hold odd items in columns 1-50 and even ones in 51-100. The driver is
 tests/legacy/crystallographic_symmetry/legacy_listings_tool.cpp.
 """
 import re
+from fractions import Fraction
 
 import gemmi
 import numpy as np
@@ -199,3 +200,54 @@ def test_magnetic_listings(tool, tmp_path):
             o.tran = [int(round(v * gemmi.Op.DEN)) % gemmi.Op.DEN for v in t]
             given.add((o.triplet(), theta))
         assert listed <= given, label
+
+
+def test_magnetic_listing_writes_an_operator_text_of_40_characters_whole(tool, tmp_path):
+    """Group 671 on -a-b-c,a,-2a-2b-c;5/4,1/5,3/2 holds an operator whose
+    position text fills the record's 40 characters; its listing line holds
+    that text whole, after it the moment part and the time reversal whole,
+    then the symbol (where column 60 cut the moment part)."""
+    from test_legacy_magnetic_setting import exact_change, group_of, read_op_text
+    setting = "-a-b-c,a,-2a-2b-c;5/4,1/5,3/2"
+    text = "3x-y+4z+11/20,-2x+y-4z+2/5,-2x+y-3z+7/10"
+    assert len(text) == 40
+    points, group = exact_change(setting, False, *group_of(671))
+    assert len(points) == 1
+    ops = sorted(((np.array(r).reshape(3, 3), np.array([float(v) for v in t]), theta) for r, t, theta in group),
+                 key=lambda o: not ((o[0] == np.eye(3)).all() and not o[1].any() and o[2] == 1))
+    rows = ";".join(" ".join(str(int(v)) for v in r.reshape(-1)) + " " + " ".join(repr(float(v)) for v in t) +
+                    f" {theta}" for r, t, theta in ops)
+    mtype = spglib.get_magnetic_spacegroup_type(671)["type"]
+    path = tmp_path / "m671.txt"
+    assert tool(TOOL, input_text=f"maglist|{path}|1|{mtype}|{rows}|\n").split() == ["done"]
+    lines = [line for line in path.read_text().split("\n") if line.startswith(" => SYMM(")]
+    assert len(lines) == len(ops)
+    found = [re.fullmatch(r" => SYMM\( *\d+\): (\S+) +(\S+) +([+-]1) +Symbol: .*", line) for line in lines]
+    assert all(found), lines
+    whole = [m for m in found if m.group(1) == text]
+    assert len(whole) == 1, lines
+    r, t = read_op_text(text)
+    theta = int(whole[0].group(3))
+    # the moment part and the time reversal after it, whole (a text that
+    # reaches column 60 moves the symbol one blank after it)
+    moment, _ = read_op_text(whole[0].group(2).replace("mx", "x").replace("my", "y").replace("mz", "z"))
+    rot = np.array([[int(v) for v in row] for row in r])
+    assert (np.array(moment, dtype=int) == theta * round(np.linalg.det(rot)) * rot).all(), lines
+    assert (tuple(int(v) for row in r for v in row), tuple(Fraction(v) for v in t), theta) in group
+
+
+def test_space_group_listing_writes_a_long_operator_text_whole(tool, tmp_path):
+    """An operator text that reaches column 50 (a change to a
+    non-conventional setting writes up to 50 characters) stands whole in the
+    full listing, its symbol one blank after it; a short one keeps the
+    symbol at column 50."""
+    from test_legacy_magnetic_setting import read_op_text
+    long_text = "3x-y+4z+11/20,-2x+y-4z+2/5,-2x+y-3z+7/10"
+    path = tmp_path / "long.txt"
+    request = "|".join(["splist", str(path), "1", "P 1", "P", "1", "0.0 0.0 0.0", "2", f"x,y,z;{long_text}", ""])
+    assert tool(TOOL, input_text=request + "\n").split() == ["done"]
+    lines = [line for line in path.read_text().split("\n") if line.startswith(" => SYMM(")]
+    assert lines[0].startswith(" => SYMM(  1): x,y,z") and lines[0][49:57] == "Symbol: ", lines
+    m = re.fullmatch(r" => SYMM\(  2\): (\S+) Symbol: .+", lines[1])
+    assert m and m.group(1) == long_text, lines
+    assert read_op_text(m.group(1)) is not None

@@ -2,7 +2,7 @@
 // command per line (words separated by blanks, "~" standing for a blank
 // inside a text word, "-" for an empty text); "write" writes it to the file named by the first
 // argument and prints "error", the module's flag and its message.
-//   group TEXT              Set_Shubnikov_Group(TEXT) in the magnetic CIF form
+//   group TEXT [SETTING]    Set_Shubnikov_Group(TEXT, SETTING) in the magnetic CIF form
 //   read FILE               Read_Magnetic_CIF(FILE): its cell as the magnetic
 //                           cell, its group and its atoms (prints "read",
 //                           the flag and the message)
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
         std::string cmd;
         in >> cmd;
         if (cmd == "group") {
-            std::string t;
-            in >> t;
-            Set_Shubnikov_Group(Text(t), "", g, std::nullopt, true);
+            std::string t, setting;
+            in >> t >> setting;
+            Set_Shubnikov_Group(Text(t), Text(setting), g, std::nullopt, true);
             if (io_formats_error) std::printf("group error %s\n", std::string(io_formats_message.Trimmed()).c_str());
         } else if (cmd == "read") {
             std::string file;

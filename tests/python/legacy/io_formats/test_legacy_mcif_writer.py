@@ -328,3 +328,26 @@ def test_magnetic_cif_read_written_and_read_by_gemmi(uni, tmp_path):
     assert column(block, "_atom_site_moment_label") == [label for label, _ in with_moment]
     m = np.array([numbers(block, f"_atom_site_moment_crystalaxis_{c}") for c in "xyz"]).T
     assert np.allclose(m, [v for _, v in with_moment], atol=1e-6)
+
+
+def test_operator_text_of_40_characters_written_whole(meridex, tmp_path):
+    """Group 671 in the setting -a-b-c,a,-2a-2b-c;5/4,1/5,3/2 holds an
+    operator whose position text fills the 40 characters of symop_symbol:
+    its .xyz value holds it whole, and the written operators are those of the
+    group in that setting, in exact fractions."""
+    from fractions import Fraction
+
+    from test_legacy_magnetic_setting import exact_change, group_of, read_op_text
+    setting = "-a-b-c,a,-2a-2b-c;5/4,1/5,3/2"
+    text = "3x-y+4z+11/20,-2x+y-4z+2/5,-2x+y-3z+7/10"
+    assert len(text) == 40
+    block = write(tmp_path / "g671.mcif", [f"group 671 {setting}"], meridex)
+    xyz = column(block, "_space_group_symop_magn_operation.xyz")
+    assert text + ",-1" in xyz, xyz
+    _, group = exact_change(setting, False, *group_of(671))
+    written = set()
+    for value in xyz:
+        position, sign = value.rsplit(",", 1)
+        r, t = read_op_text(position)
+        written.add((tuple(int(v) for row in r for v in row), tuple(Fraction(v) % 1 for v in t), int(sign)))
+    assert written == group

@@ -599,6 +599,14 @@ int main(int argc, char** argv) {
                                               ".a.dat.tmp#_1", "a.dat", "", "1:3", ".b.dat.tmp#_1@" + std::string(host),
                                               "b.dat", "1:4", "1:5", "1", ".result_set#_1", "................", "end"});
         seed("result_set_fuzz", sealed);
+        // the fifth, with the checks of the new files' bytes (their sizes,
+        // with hashes that no file holds), whole and cut
+        const std::string checked = record_of({"vantelo result set 5", host, "", "#", "12345", "1:2", "2",
+                                               ".a.dat.tmp#_1", "a.dat", "", "1:3", "9:4f2b6b7e1c0a9d35",
+                                               ".b.dat.tmp#_1@" + std::string(host), "b.dat", "1:4", "1:5",
+                                               "9:0000000000000000", "1", ".result_set#_1", "................", "end"});
+        seed("result_set_fuzz", checked);
+        seed("result_set_fuzz", checked.substr(0, checked.size() - 23));
         seed("result_set_fuzz", sealed.substr(0, sealed.size() - 23));
         seed("result_set_fuzz", relative.substr(0, relative.size() - 9));
         seed("result_set_fuzz", record_of({"vantelo result set 3", host, "", "#", "", "", "2", ".a.dat.tmp#_1",

@@ -758,10 +758,11 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
 
 TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
     // A set of two results of a dead run, cut before its first rename, its
-    // record written in each form this module has written (the fourth with
-    // its check, the third without, the second and the first by absolute
-    // names, the first without the boot and the start): the next run puts
-    // the set in place.
+    // record written in each form this module has written (the fifth with
+    // the checks of the new files' bytes and its own, the fourth without
+    // the first, the third without either, the second and the first by
+    // absolute names, the first without the boot and the start): the next
+    // run puts the set in place.
     const std::string dead = dead_pid();
     auto id = [](const fs::path& p) {
         struct stat st{};
@@ -773,7 +774,7 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         for (const std::string& f : fields) t += f + '\0';
         return t;
     };
-    for (int form = 1; form <= 4; ++form) {
+    for (int form = 1; form <= 5; ++form) {
         SCOPED_TRACE("form " + std::to_string(form));
         test_support::Temp_Dir dir("vtlo_result_runs_forms_");
         const fs::path d = dir.path;
@@ -791,14 +792,13 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         f.push_back("2");
         for (const std::string& n : names) {
             const std::string temp = "." + n + ".tmp" + dead + "_1";
-            if (form >= 3)
-                f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
-            else
-                f.insert(f.end(), {abs + temp, abs + n});
+            if (form >= 3) f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
+            if (form >= 5) f.push_back("4:0123456789abcdef");
+            if (form < 3) f.insert(f.end(), {abs + temp, abs + n});
         }
         f.insert(f.end(), {"1", form >= 3 ? rec : abs + rec});
         std::string text = record_of(f);
-        if (form == 4) text = test_support::resealed(text + record_of({"................", "end"}));
+        if (form >= 4) text = test_support::resealed(text + record_of({"................", "end"}));
         else text += record_of({"end"});
         put(d / rec, text);
         const int st = wait_child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));

@@ -1,6 +1,6 @@
 // What the rooms of the result files share among themselves (the contract
 // of the whole is runtime/vtlo_result_file.h; nothing outside these rooms
-// includes this header):
+// includes this header but their tests and fuzz targets):
 // - the guard (vtlo_result_guard.cpp): the registry of temporaries and
 //   records the signal handler removes, the moments a thread makes a
 //   temporary or puts a set in place, and the handler itself;
@@ -97,6 +97,12 @@ public:
 private:
     std::vector<std::string> folders_;
 };
+
+// "process N of host H" of the text a lock file holds ("N H\n", as the run
+// holding it wrote it): N of at most nine digits, H of at most 255
+// characters, no control character; "" when the text is none such (a file
+// being written, damaged, or not ours).
+std::string Result_Lock_Holder(std::string_view text);
 
 // Whether this process holds the lock of the folder.
 bool Result_Holds_Lock(const std::string& folder);

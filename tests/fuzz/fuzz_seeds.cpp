@@ -613,6 +613,13 @@ int main(int argc, char** argv) {
                                         "a.dat", "", "", "../x/.b.dat.tmp#_1", "../x/b.dat", "", "", "2",
                                         ".result_set#_1", "../x/.result_set#_1", "end"}));
         seed("result_set_fuzz", whole);
+        // lock files of result folders: as a run holding one writes it, of
+        // another host, being written, damaged, and one too large to be ours
+        for (const std::string& t : {std::string("4711 ") + host + "\n", std::string("4711 node1.example.org\n"),
+                                     std::string("4711 "), std::string("47x1 node1\n"), std::string(" node1\n"),
+                                     std::string("4711 node\x1b[2J1\n"), std::string("1234567890 node1\n"),
+                                     std::string(5000, 'x')})
+            seed("result_lock_fuzz", t);
         seed("result_set_fuzz", whole.substr(0, whole.size() / 2));
         seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",
                                         "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"}));

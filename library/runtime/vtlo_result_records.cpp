@@ -458,12 +458,15 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
         return {};
     }
-    const std::string who = "process " + std::to_string(r.pid) + " of host " + (r.host.empty() ? "?" : r.host);
-    const bool dead_host = r.host != here && Result_Said_Dead(r.host);
+    // a record that names no host is named by "?", in its line and in the
+    // switch that says its run is dead
+    const std::string named = r.host.empty() ? "?" : r.host;
+    const std::string who = "process " + std::to_string(r.pid) + " of host " + named;
+    const bool dead_host = r.host != here && Result_Said_Dead(named);
     if (r.host != here && !dead_host)
-        return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(r.host.empty() ? "?" : r.host));
+        return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(named));
     Run_State state = dead_host ? Run_State::Gone : State_Of_Run(r);
-    if (state == Run_State::Untold && Result_Said_Dead(r.host)) state = Run_State::Gone;
+    if (state == Run_State::Untold && Result_Said_Dead(named)) state = Run_State::Gone;
     // A run puts its set in place holding the folder's lock, and removes its
     // records before it lets go: a record of another run that this run
     // finds holding the lock itself is one of a run that is ending (a run

@@ -614,26 +614,41 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
             if (e.path().filename().string().find(".tmp" + pid + "_") != std::string::npos) return e.path();
         return fs::path();
     };
+    // the set's records naming the host (its name given as the line shows
+    // it), and the switch that says that host's run is dead
+    auto with_host = [](const std::string& host) {
+        return [host](const Two_Results& r, const std::string& pid) {
+            for (const fs::path& d : {r.top, r.top / "sub"}) {
+                const fs::path rec = record_in(d);
+                std::string s = slurp(rec);
+                const std::size_t at = s.find('\0') + 1;
+                s.replace(at, s.find('\0', at) - at, host);
+                put(rec, test_support::resealed(s));
+            }
+            return pid;
+        };
+    };
+    auto other_host = [](const std::string& shown) {
+        return [shown](const Two_Results&, const std::string& pid) {
+            return "it was written by process " + pid + " of host " + shown +
+                   "; run the program again on that host, or, once that run is no more (the host gone), run it here "
+                   "with VTLO_RESULT_DEAD_HOST=" +
+                   shown + ", which finishes it here";
+        };
+    };
+    auto said_dead = [](const std::string& shown) {
+        return [shown](const Two_Results&, const std::string&) {
+            return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", shown}};
+        };
+    };
+    // the way out of a damaged record: the set's records removed
+    auto remove_both = [](const Two_Results& r, const std::string& pid) {
+        fs::remove(r.top / (".result_set" + pid + "_1"));
+        fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+        return std::vector<std::pair<std::string, std::string>>{};
+    };
     const std::vector<Case> cases = {
-        {"a set of another host",
-         [](const Two_Results& r, const std::string& pid) {
-             for (const fs::path& d : {r.top, r.top / "sub"}) {
-                 const fs::path rec = record_in(d);
-                 std::string s = slurp(rec);
-                 const std::size_t at = s.find('\0') + 1;
-                 s.replace(at, s.find('\0', at) - at, "gone-node");
-                 put(rec, test_support::resealed(s));
-             }
-             return pid;
-         },
-         [](const Two_Results&, const std::string& pid) {
-             return "it was written by process " + pid +
-                    " of host gone-node; run the program again on that host, or, once that run is no more (the host "
-                    "gone), run it here with VTLO_RESULT_DEAD_HOST=gone-node, which finishes it here";
-         },
-         [](const Two_Results&, const std::string&) {
-             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", "gone-node"}};
-         }},
+        {"a set of another host", with_host("gone-node"), other_host("gone-node"), said_dead("gone-node")},
         {"a damaged record",
          [](const Two_Results& r, const std::string& pid) {
              const fs::path rec = record_in(r.top);
@@ -647,11 +662,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
                     "_1 and every other .result_set" + pid +
                     "_* of its folders, then run the job again, which writes its results anew";
          },
-         [](const Two_Results& r, const std::string& pid) {
-             fs::remove(r.top / (".result_set" + pid + "_1"));
-             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
-             return std::vector<std::pair<std::string, std::string>>{};
-         }},
+         remove_both},
         {"a result not yet in place removed by hand",
          [&](const Two_Results& r, const std::string& pid) {
              fs::remove(temp_of(r.top / "sub", pid));
@@ -663,11 +674,36 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
                     "it; to go on, remove .result_set" +
                     pid + "_1, sub/.result_set" + pid + "_2, then run the job again, which writes its results anew";
          },
+         remove_both},
+        {"a record cut short after a rename it names was made",
          [](const Two_Results& r, const std::string& pid) {
-             fs::remove(r.top / (".result_set" + pid + "_1"));
-             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
-             return std::vector<std::pair<std::string, std::string>>{};
-         }},
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             s.resize(s.size() - 3);
+             put(rec, s);
+             return pid;
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it is cut short, but a rename it names was made; to go on, remove .result_set" + pid +
+                    "_1 and every other .result_set" + pid +
+                    "_* of its folders, then run the job again, which writes its results anew";
+         },
+         remove_both},
+        {"a record that does not name itself",
+         [](const Two_Results& r, const std::string& pid) {
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             const std::string self = std::string("\0") + ".result_set" + pid + "_1" + '\0';
+             s.replace(s.rfind(self) + self.size() - 2, 1, "9");
+             put(rec, test_support::resealed(s));
+             return pid;
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it does not name itself; to go on, remove .result_set" + pid + "_1 and every other .result_set" +
+                    pid + "_* of its folders, then run the job again, which writes its results anew";
+         },
+         remove_both},
+        {"a set whose records name no host", with_host(""), other_host("?"), said_dead("?")},
         {"a run of this host whose id a live process bears, untold from it",
          // the run's files as a run of the live process's id would have
          // written them, without its start (a system that does not give it):

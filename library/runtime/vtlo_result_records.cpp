@@ -357,8 +357,9 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
 }
 
 // Whether a rename that the readable part of a record cut short names was
-// made (its target is its temporary, in the record's own folder): the
-// record was damaged after its renames began.
+// made: in the record's own folder its target is its temporary; elsewhere
+// (a copy) its temporary is gone and its target holds the bytes the record
+// gives for it. The record was damaged after its renames began.
 bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
     std::vector<std::string> f;
     std::size_t at = 0;
@@ -366,12 +367,21 @@ bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
     std::size_t n = 0;
     const int form = f.empty() ? 0 : Form_Of(f[0]);
     if (f.size() < 7 || form < 3 || !Read_Count(f[6], n)) return false;
-    if (f[5].empty() || f[5] != Result_Identity(Node_Of(dir.c_str(), true))) return false;
+    const bool own = !f[5].empty() && f[5] == Result_Identity(Node_Of(dir.c_str(), true));
+    if (!own && form < 5) return false;
     const std::size_t per = Rename_Fields(form);
     for (std::size_t k = 0; k < n && 7 + per * k + 3 < f.size(); ++k) {
         const std::string& temp_id = f[7 + per * k + 3];
         const std::string target = dir + "/" + f[7 + per * k + 1];
-        if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+        if (own) {
+            if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+            continue;
+        }
+        if (7 + per * k + 4 >= f.size()) break;
+        const std::string& content = f[7 + per * k + 4];
+        if (!content.empty() && !Node_Of((dir + "/" + f[7 + per * k]).c_str()).exists &&
+            Node_Of(target.c_str()).kind == File_Node::Kind::Regular && Result_Content_Check(target) == content)
+            return true;
     }
     return false;
 }

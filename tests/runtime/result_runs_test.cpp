@@ -583,6 +583,42 @@ TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
     (void)cut_bytes;
 }
 
+TEST(ResultRuns, RecordsCutShortInACopyAfterARenameTheyNameBlockIt) {
+    // A set cut after its first rename, copied (new times, new identities),
+    // and in the copy both records cut short at any length that still
+    // gives the first rename's bytes: the records were damaged after the
+    // renames began, and the copy is blocked, unchanged, even for a run
+    // that then makes a result in the folder below; the folder copied stays.
+    test_support::Temp_Dir out("vtlo_result_runs_copy_cut_out_");
+    test_support::Temp_Dir made("vtlo_result_runs_copy_cut_made_");
+    const Two_Results cut(made.path);
+    cut.put_all("old");
+    first_killed_midway(cut);
+    const auto cut_bytes = all_bytes(made.path);
+    const std::string top = slurp(record_in(made.path)), sub = slurp(record_in(made.path / "sub"));
+    // the end of the first rename's check of its bytes (the 12th field)
+    std::size_t from = 0;
+    for (int k = 0; k < 12; ++k) from = top.find('\0', from) + 1;
+    for (std::size_t n = from; n < top.size(); ++n) {
+        SCOPED_TRACE("the top record cut to " + std::to_string(n));
+        const fs::path dir = out.path / "copy";
+        fs::remove_all(dir);
+        fs::copy(made.path, dir, fs::copy_options::recursive);
+        put(record_in(dir), top.substr(0, n));
+        put(record_in(dir / "sub"), sub.substr(0, sub.size() - 3));
+        const auto before = all_bytes(dir);
+        const int st = wait_child(start_child([&] {
+            if (!Result_Folder_Problem(dir.string()).empty()) return 10;
+            Result_File f((dir / "sub" / "run.bxp").string());
+            return 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 10);
+        EXPECT_EQ(all_bytes(dir), before);
+    }
+    EXPECT_EQ(all_bytes(made.path), cut_bytes);
+}
+
 TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
     // Each way a set cut after its first rename cannot be finished: the
     // line (exactly), then the way out it names, taken; the next run then

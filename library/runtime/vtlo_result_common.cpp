@@ -5,6 +5,8 @@
 // absolute names, and the test seams. It calls no other room.
 #include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -95,6 +97,51 @@ void Result_Sync_Folder(const std::string& folder, bool on) {
 
 void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to) {
     if (auto hook = on_step.load()) hook(step, path, to);
+}
+
+std::string Result_Content_Check(const std::string& path) {
+    const int fd = Open_Reading(path, false);
+    if (fd < 0) return {};
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t lane[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                             0x165667b19e3779f9ull};
+    std::uint64_t size = 0;
+    static thread_local char block[1 << 16];
+    std::size_t got = 0, left = 0;  // the bytes read beyond the last whole 32
+    while ((got = Read_Up_To(fd, block + left, sizeof block - left)) > 0) {
+        size += got;
+        const std::size_t have = left + got, words = have / 32 * 32;
+        for (std::size_t at = 0; at < words; at += 32)
+            for (int l = 0; l < 4; ++l) {
+                std::uint64_t w;
+                std::memcpy(&w, block + at + 8 * l, 8);
+                lane[l] = (lane[l] ^ w) * prime;
+                lane[l] ^= lane[l] >> 29;
+            }
+        left = have - words;
+        std::memmove(block, block + words, left);
+    }
+    // a read that failed on its way reads as a file of another size
+    const File_Node node = Node_Of_Open(fd);
+    const bool whole = node.kind == File_Node::Kind::Regular && node.size == size;
+    Close_File(fd);
+    if (!whole) return {};
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= prime;
+    };
+    for (std::uint64_t v : lane)
+        for (int b = 0; b < 8; ++b) mix(static_cast<unsigned char>(v >> (8 * b)));
+    for (std::size_t k = 0; k < left; ++k) mix(static_cast<unsigned char>(block[k]));
+    return std::to_string(size) + ":" + Result_Hex16(h);
+}
+
+std::string Result_Hex16(std::uint64_t v) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int k = 15; k >= 0; --k, v >>= 4) out[static_cast<std::size_t>(k)] = digits[v & 15];
+    return out;
 }
 
 std::string Result_Folder_Of(const std::string& path) {

@@ -121,7 +121,8 @@
 // lies in (device and inode), and each rename: its temporary and target,
 // relative to the record's own folder, with the device and inode of the
 // temporary and of the target before the set (what no chmod or hard link
-// changes), and every record of the set, relative too. So a folder moved,
+// changes) and the size and a 64-bit hash of the temporary's bytes, and
+// every record of the set, relative too. So a folder moved,
 // reached under another path (a link, a bind mount) or copied is finished
 // where it lies, and a run in a copy never touches the folder copied. The
 // next run that makes a Result_Set or a Result_File in a folder of the set,
@@ -147,8 +148,13 @@
 // record was written (its device and inode are others) is a later run's,
 // and the set is rolled back instead of finished over it. Where the
 // identities cannot be compared (in a copy: the folder's device and inode
-// are others) the renames made are told by their order: a rename is made in
-// the order of the record, a roll-back removes the temporaries last first.
+// are others) a target renamed is one that holds the bytes the record gives
+// for its new file, so a temporary removed by hand in a copy blocks it as
+// it does in place; a record of an earlier form, without them, tells the
+// renames made by their order: a rename is made in the order of the record,
+// a roll-back removes the temporaries last first. Reading the new files
+// once more for their hash costs a set about what reading them from the
+// page cache does, next to their syncs.
 //
 // A run finishes or rolls back only a set whose every folder it writes (the
 // folders it made a set or a result in, and those below them): a set that

@@ -40,28 +40,36 @@ struct Held {
     int slot = -1;  // the handler's: a run ending on a signal removes the file it holds
     bool existed = false;  // left by a run killed while it held it
     bool keep = false;     // the folder is left as found: the file too
+    bool big = false;      // a file too large to be one of ours, left unwritten
     std::string name, before;
 };
 std::map<std::string, Held> held;  // folder (absolute) -> its lock, under lock_owner
 
-// "process N of host H" of the text a lock file holds ("N H\n"); "" when it
-// does not hold one.
-std::string Holder_Of(const std::string& text) {
+// A lock file this large is none of ours (a run writes its id and host):
+// it is kept as it is, the holder's name not written into it.
+constexpr std::uint64_t Lock_Text_Most = 4096;
+
+}  // namespace
+
+std::string Result_Lock_Holder(std::string_view text) {
     const std::size_t blank = text.find(' ');
-    if (blank == 0 || blank == std::string::npos) return {};
-    const std::string pid = text.substr(0, blank);
-    std::string host = text.substr(blank + 1);
-    while (!host.empty() && (host.back() == '\n' || host.back() == ' ')) host.pop_back();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || host.empty() ||
-        host.find_first_of("\n\0", 0, 2) != std::string::npos)
-        return {};
-    return "process " + pid + " of host " + host;
+    if (blank == 0 || blank > 9) return {};
+    const std::string_view pid = text.substr(0, blank);
+    std::string_view host = text.substr(blank + 1);
+    while (!host.empty() && (host.back() == '\n' || host.back() == ' ')) host.remove_suffix(1);
+    if (pid.find_first_not_of("0123456789") != std::string_view::npos || host.empty() || host.size() > 255) return {};
+    for (char c : host)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+    return "process " + std::string(pid) + " of host " + std::string(host);
 }
+
+namespace {
 
 // Takes the lock of the folder, waiting (and saying once that it waits, for
 // whom) while another run holds it; -1 when no file of it can be made there
 // (a folder that cannot be written, where no result can be made either).
-int Take(const std::string& folder, const std::string& name, bool& existed, std::string& before) {
+int Take(const std::string& folder, const std::string& name, bool& existed, std::string& before, bool& big) {
+    big = false;
     bool told = false;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         existed = Node_Of(name.c_str()).exists;
@@ -78,7 +86,7 @@ int Take(const std::string& folder, const std::string& name, bool& existed, std:
                 // the holder writes its name once it holds the lock
                 std::string who;
                 for (int k = 0; k < 20 && who.empty(); ++k) {
-                    who = Holder_Of(Read_System_File(name));
+                    who = Result_Lock_Holder(Read_System_File(name));
                     if (who.empty()) Sleep_Milliseconds(5);
                 }
                 if (who.empty()) who = "process " + std::to_string(pid) + " of host " + Result_Host();
@@ -96,8 +104,15 @@ int Take(const std::string& folder, const std::string& name, bool& existed, std:
             Close_File(fd);
             continue;
         }
+        if (existed && open.size > Lock_Text_Most) {
+            // none of ours: left as it is (a waiting run names the holder
+            // by the process id the lock gives)
+            before.clear();
+            big = true;
+            return fd;
+        }
         if (existed) {
-            before.assign(static_cast<std::size_t>(std::min<std::uint64_t>(open.size, 4096)), '\0');
+            before.assign(static_cast<std::size_t>(open.size), '\0');
             before.resize(Read_Up_To(fd, before.data(), before.size()));
         }
         const std::string me = std::to_string(Process_Id()) + " " + Result_Host() + "\n";
@@ -148,7 +163,7 @@ Result_Folder_Locks::Result_Folder_Locks(std::vector<std::string> folders) {
         if (h.depth++ == 0) {
             h.name = folder + "/" + Result_Lock_Name;
             h.slot = Result_Register(h.name);
-            h.fd = Take(folder, h.name, h.existed, h.before);
+            h.fd = Take(folder, h.name, h.existed, h.before, h.big);
             if (h.fd < 0) {
                 Result_Unregister(h.slot);
                 h.slot = -1;
@@ -167,7 +182,7 @@ Result_Folder_Locks::~Result_Folder_Locks() {
         if (h.fd >= 0 && h.keep && h.existed) {
             // a folder left as it was found keeps the file a dead run left
             Result_Unregister(h.slot);
-            (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
+            if (!h.big) (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
             Close_File(h.fd);
         } else if (h.fd >= 0) {
             // no longer the handler's (the name may soon be another run's),

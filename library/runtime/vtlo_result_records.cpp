@@ -27,21 +27,26 @@ const char* const Result_Record_Prefix = ".result_set";
 // start, the device and inode of the record's folder, the number of
 // renames, for each its temporary and its target (relative to the record's
 // folder), the target's device and inode before the set ("" when there was
-// none) and the temporary's, the number of records of the set, each
+// none) and the temporary's, and the check of the temporary's bytes
+// (Result_Content_Check: its size and a 64-bit hash), the number of records of the set, each
 // record's name (relative to the record's folder), the check of the text
 // before it (16 hexadecimal digits of its 64-bit FNV-1a hash), and "end". A
 // record that does not end so was cut short by the death of its run before
 // any rename, unless a rename it names was made (then it was damaged
 // since); one that ends so but fails its check was damaged: its folder is
-// blocked. Form 3 is form 4 without the check, the earlier forms named the
+// blocked. Form 4 is form 5 without the checks of the temporaries' bytes,
+// form 3 form 4 without the record's check, the earlier forms named the
 // files by absolute names, form 2 without the identities and the folder's,
 // form 1 without the boot and the start too; they are still read.
 
 namespace {
 
 constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3",
-                                      "vantelo result set 4"};
-constexpr int Forms = 4;
+                                      "vantelo result set 4", "vantelo result set 5"};
+constexpr int Forms = 5;
+
+// The fields of each rename in a record of the form.
+constexpr std::size_t Rename_Fields(int form) { return form >= 5 ? 5 : form >= 3 ? 4 : 2; }
 constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
 
 bool Read_Count(const std::string& text, std::size_t& n) {
@@ -89,10 +94,7 @@ std::string Check_Of(std::string_view text) {
         h ^= c;
         h *= 1099511628211ull;
     }
-    static const char digits[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int k = 15; k >= 0; --k, h >>= 4) out[static_cast<std::size_t>(k)] = digits[h & 15];
-    return out;
+    return Result_Hex16(h);
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ std::string Result_Record_Text(const Result_Record& r) {
         t += f;
         t += '\0';
     };
-    field(Form_Names[3]);
+    field(Form_Names[Forms - 1]);
     field(r.host);
     field(r.boot);
     field(std::to_string(r.pid));
@@ -115,6 +117,7 @@ std::string Result_Record_Text(const Result_Record& r) {
         field(n.target);
         field(n.before);
         field(n.temp_id);
+        field(n.content);
     }
     field(std::to_string(r.records.size()));
     for (const std::string& name : r.records) field(name);
@@ -129,15 +132,15 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
     const int form = Form_Of(f[0]);
     if (form == 0) return false;
     // the fields before the number of renames, and each rename's
-    const std::size_t head = form >= 3 ? 6 : form == 2 ? 5 : 3, per = form >= 3 ? 4 : 2;
-    const std::size_t tail = form == 4 ? 2 : 1;  // the check and "end", or "end"
+    const std::size_t head = form >= 3 ? 6 : form == 2 ? 5 : 3, per = Rename_Fields(form);
+    const std::size_t tail = form >= 4 ? 2 : 1;  // the check and "end", or "end"
     std::size_t n = 0, m = 0, pid = 0;
     if (f.size() < head + 3 || !Read_Count(f[form == 1 ? 2 : 3], pid) || !Read_Count(f[head], n)) return false;
     const std::size_t list = head + 1 + per * n;  // the number of records
     if (n > f.size() || f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + tail ||
         f.back() != "end")
         return false;
-    if (form == 4) {
+    if (form >= 4) {
         // the check covers every byte before its own field
         const std::size_t check_at = text.size() - 4 - 17;
         if (f[f.size() - 2] != Check_Of(std::string_view(text).substr(0, check_at))) return false;
@@ -153,11 +156,12 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
     r.pid = static_cast<long>(pid);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t at = head + 1 + per * k;
-        Result_Record::Rename one{f[at], f[at + 1], {}, {}};
+        Result_Record::Rename one{f[at], f[at + 1], {}, {}, {}};
         if (form >= 3) {
             one.before = f[at + 2];
             one.temp_id = f[at + 3];
         }
+        if (form >= 5) one.content = f[at + 4];
         r.renames.push_back(one);
     }
     for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[list + 1 + k]);
@@ -353,19 +357,31 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
 }
 
 // Whether a rename that the readable part of a record cut short names was
-// made (its target is its temporary, in the record's own folder): the
-// record was damaged after its renames began.
+// made: in the record's own folder its target is its temporary; elsewhere
+// (a copy) its temporary is gone and its target holds the bytes the record
+// gives for it. The record was damaged after its renames began.
 bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
     std::vector<std::string> f;
     std::size_t at = 0;
     for (std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1) f.emplace_back(text, at, end - at);
     std::size_t n = 0;
-    if (f.size() < 7 || Form_Of(f[0]) < 3 || !Read_Count(f[6], n)) return false;
-    if (f[5].empty() || f[5] != Result_Identity(Node_Of(dir.c_str(), true))) return false;
-    for (std::size_t k = 0; k < n && 7 + 4 * k + 3 < f.size(); ++k) {
-        const std::string& temp_id = f[7 + 4 * k + 3];
-        const std::string target = dir + "/" + f[7 + 4 * k + 1];
-        if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+    const int form = f.empty() ? 0 : Form_Of(f[0]);
+    if (f.size() < 7 || form < 3 || !Read_Count(f[6], n)) return false;
+    const bool own = !f[5].empty() && f[5] == Result_Identity(Node_Of(dir.c_str(), true));
+    if (!own && form < 5) return false;
+    const std::size_t per = Rename_Fields(form);
+    for (std::size_t k = 0; k < n && 7 + per * k + 3 < f.size(); ++k) {
+        const std::string& temp_id = f[7 + per * k + 3];
+        const std::string target = dir + "/" + f[7 + per * k + 1];
+        if (own) {
+            if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+            continue;
+        }
+        if (7 + per * k + 4 >= f.size()) break;
+        const std::string& content = f[7 + per * k + 4];
+        if (!content.empty() && !Node_Of((dir + "/" + f[7 + per * k]).c_str()).exists &&
+            Node_Of(target.c_str()).kind == File_Node::Kind::Regular && Result_Content_Check(target) == content)
+            return true;
     }
     return false;
 }
@@ -404,9 +420,11 @@ Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std
 
 // What a rename of the set stands at: its temporary still to be renamed;
 // renamed (its target is the temporary); rolled back (the temporary removed
-// and the target as before the set); either of the two where the files'
-// identities cannot be compared (in a copy of the folder, or a record of
-// an earlier form); or missing.
+// and the target as before the set); either of the two where neither the
+// files' identities (in a copy of the folder) nor their bytes (a record of
+// an earlier form) can be compared; or missing. In a copy, a target renamed
+// is one that holds the bytes the record gives for its new file, one as
+// before the set any other (or none, where there was none).
 enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
 
 // Finishes the set of the record `path` (found in the folder `dir`, its
@@ -424,9 +442,11 @@ enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
 //   keep the last set;
 // - a file missing (neither its temporary nor, as its rename left it, its
 //   target is where the record says): the set is left, and reported.
-// Where the identities cannot be compared (a copy), the renames made are
-// those before the first temporary still there (renames go in order), the
-// rolled back those after the last (a roll-back removes the last first).
+// Where the identities cannot be compared (a copy), the bytes of the
+// targets tell the renames made, as the record gives them; for a record of
+// an earlier form, without them, the renames made are those before the
+// first temporary still there (renames go in order), the rolled back those
+// after the last (a roll-back removes the last first).
 Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const std::string& text) {
     Result_Record r;
     const std::string here = Result_Host();
@@ -448,12 +468,15 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
         return {};
     }
-    const std::string who = "process " + std::to_string(r.pid) + " of host " + (r.host.empty() ? "?" : r.host);
-    const bool dead_host = r.host != here && Result_Said_Dead(r.host);
+    // a record that names no host is named by "?", in its line and in the
+    // switch that says its run is dead
+    const std::string named = r.host.empty() ? "?" : r.host;
+    const std::string who = "process " + std::to_string(r.pid) + " of host " + named;
+    const bool dead_host = r.host != here && Result_Said_Dead(named);
     if (r.host != here && !dead_host)
-        return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(r.host.empty() ? "?" : r.host));
+        return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(named));
     Run_State state = dead_host ? Run_State::Gone : State_Of_Run(r);
-    if (state == Run_State::Untold && Result_Said_Dead(r.host)) state = Run_State::Gone;
+    if (state == Run_State::Untold && Result_Said_Dead(named)) state = Run_State::Gone;
     // A run puts its set in place holding the folder's lock, and removes its
     // records before it lets go: a record of another run that this run
     // finds holding the lock itself is one of a run that is ending (a run
@@ -496,6 +519,11 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
 
     const std::size_t n = r.renames.size();
     const bool in_own_folder = r.form >= 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    // elsewhere (a copy), a record that gives the bytes of each new file
+    // tells a target renamed (it holds them) from one still as before
+    const bool by_content = !in_own_folder && r.form >= 5 &&
+                            std::none_of(r.renames.begin(), r.renames.end(),
+                                         [](const Result_Record::Rename& one) { return one.content.empty(); });
     std::vector<Stage> stage(n);
     std::vector<File_Node> target(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -503,6 +531,13 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         const Result_Record::Rename& one = r.renames[k];
         if (Run_Temp(names.temps[k], names.targets[k], pid)) {
             stage[k] = Stage::Pending;
+        } else if (by_content) {
+            if (target[k].kind == File_Node::Kind::Regular && Result_Content_Check(names.targets[k]) == one.content)
+                stage[k] = Stage::Done;
+            else if (one.before.empty() ? !target[k].exists : target[k].exists)
+                stage[k] = Stage::Backed;
+            else
+                stage[k] = Stage::Missing;
         } else if (!in_own_folder) {
             stage[k] = Stage::Gone_Either;
         } else if (target[k].exists && !one.temp_id.empty() && Result_Identity(target[k]) == one.temp_id) {
@@ -521,7 +556,7 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     // out of the order renames and roll-backs leave
     std::vector<std::string> missing;
     enum class Way { Forward, Back, Records } way = Way::Records;
-    if (in_own_folder) {
+    if (in_own_folder || by_content) {
         // a rename made beside one rolled back: renames are made only once
         // no roll-back can come, so that temporary was removed from outside
         const bool renaming = count(Stage::Done) > 0;
@@ -532,6 +567,10 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
             way = Way::Forward;
         } else if (count(Stage::Backed) > 0 || !all_whole) {
             way = Way::Back;
+        } else if (by_content) {
+            // none made, every temporary there: the run died just before
+            // its renames (elsewhere no target can be told a later run's)
+            way = Way::Forward;
         } else {
             // a target put in place since the record was written (its
             // identity, which no chmod or link changes, is another): a later

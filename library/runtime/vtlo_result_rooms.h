@@ -1,6 +1,6 @@
 // What the rooms of the result files share among themselves (the contract
 // of the whole is runtime/vtlo_result_file.h; nothing outside these rooms
-// includes this header):
+// includes this header but their tests and fuzz targets):
 // - the guard (vtlo_result_guard.cpp): the registry of temporaries and
 //   records the signal handler removes, the moments a thread makes a
 //   temporary or puts a set in place, and the handler itself;
@@ -98,6 +98,12 @@ private:
     std::vector<std::string> folders_;
 };
 
+// "process N of host H" of the text a lock file holds ("N H\n", as the run
+// holding it wrote it): N of at most nine digits, H of at most 255
+// characters, no control character; "" when the text is none such (a file
+// being written, damaged, or not ours).
+std::string Result_Lock_Holder(std::string_view text);
+
 // Whether this process holds the lock of the folder.
 bool Result_Holds_Lock(const std::string& folder);
 
@@ -148,6 +154,15 @@ bool Result_Said_Dead(const std::string& host);
 long Result_Stop_At_Rename();
 // Whether the test seam fails the target (Result_File_Fail_Target).
 bool Result_Seam_Fails(const std::string& target);
+// The check of a file's bytes, as a record names a result it puts in
+// place: "<size>:<16 hexadecimal digits>" (a 64-bit hash of the bytes, read
+// in words of eight, in four lanes, each word mixed in by a multiply and a
+// shift, the lanes and the last bytes joined by FNV-1a); "" when the file
+// cannot be read. It tells a target that holds the set's new file from one
+// that does not where the files' identities cannot be compared (a copy).
+std::string Result_Content_Check(const std::string& path);
+// The 16 hexadecimal digits of a 64-bit value, the highest first.
+std::string Result_Hex16(std::uint64_t v);
 // The folder of a name ("." for none).
 std::string Result_Folder_Of(const std::string& path);
 // The absolute name of `path` ("" is "."), made from the working folder by
@@ -161,7 +176,7 @@ std::string Result_Absolute(const std::string& path);
 // wrote it and what its set renames, by names relative to the folder that
 // holds the record (in the earlier forms, absolute names).
 struct Result_Record {
-    int form = 4;
+    int form = 5;
     std::string host, boot, start;
     long pid = 0;
     std::string folder_id;  // the device and inode of the record's folder when written
@@ -169,6 +184,7 @@ struct Result_Record {
         std::string temp, target;
         std::string before;  // the target's device and inode before the set ("": there was none)
         std::string temp_id; // the temporary's
+        std::string content; // Result_Content_Check of the temporary ("": not told, the earlier forms)
     };
     std::vector<Rename> renames;
     std::vector<std::string> records;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,22 +22,13 @@ namespace vtlo {
 
 namespace {
 
-// Syncs the files of a set when `syncing`; the index of the first that
-// failed, or paths.size(). Many files are synced by a few threads at once:
-// the file system then commits their journal entries together instead of
-// once a file, which a loaded disk makes slow. The threads start with the
-// cleanup signals blocked, so the handler never runs on one.
-std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
-    if (!syncing) return paths.size();
-    const std::size_t n = paths.size();
-    std::vector<char> good(n, 0);
+// Calls each(k) for every k below n, by a few threads at once when n is
+// large (up to eight with this one). The threads start with the cleanup
+// signals blocked, so the handler never runs on one.
+void On_Team(std::size_t n, const std::function<void(std::size_t)>& each) {
     std::atomic<std::size_t> next{0};
-    std::vector<int> error(n, 0);
     auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < n;) {
-            good[k] = Sync_Path_Data(paths[k]);
-            if (!good[k]) error[k] = errno != 0 ? errno : EIO;
-        }
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) each(k);
     };
     const std::size_t helpers = std::min<std::size_t>(n / 16, 7);
     std::vector<std::thread> team;
@@ -50,6 +42,21 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
     }
     work();
     for (std::thread& t : team) t.join();
+}
+
+// Syncs the files of a set when `syncing`; the index of the first that
+// failed, or paths.size(). Many files are synced by a few threads at once:
+// the file system then commits their journal entries together instead of
+// once a file, which a loaded disk makes slow.
+std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
+    if (!syncing) return paths.size();
+    const std::size_t n = paths.size();
+    std::vector<char> good(n, 0);
+    std::vector<int> error(n, 0);
+    On_Team(n, [&](std::size_t k) {
+        good[k] = Sync_Path_Data(paths[k]);
+        if (!good[k]) error[k] = errno != 0 ? errno : EIO;
+    });
     for (std::size_t k = 0; k < n; ++k) {
         if (!good[k]) {
             errno = error[k];
@@ -58,6 +65,14 @@ std::size_t Sync_Files(const std::vector<std::string>& paths, bool syncing) {
         Result_Step_Done(Result_Step::Sync_File, paths[k]);
     }
     return n;
+}
+
+// The checks of the files' bytes (Result_Content_Check), by a few threads
+// when they are many.
+std::vector<std::string> Content_Checks(const std::vector<std::string>& paths) {
+    std::vector<std::string> checks(paths.size());
+    On_Team(paths.size(), [&](std::size_t k) { checks[k] = Result_Content_Check(paths[k]); });
+    return checks;
 }
 
 // Writes the commit record `name` and syncs it when `syncing`, registered
@@ -231,6 +246,9 @@ bool Result_Set::Commit() {
             befores.push_back(Result_Identity(Node_Of(absolute_[k].c_str())));
             temp_ids.push_back(Result_Identity(Node_Of(temp.c_str())));
         }
+        // the bytes of each new file, which tell in a copy of the folder a
+        // target renamed from one still as before
+        const std::vector<std::string> contents = Content_Checks(temps);
         // one after the other, each with its folder (the temporaries' names
         // there too) on the disk before the next is made
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -238,7 +256,7 @@ bool Result_Set::Commit() {
             r.folder_id = Result_Identity(Node_Of(folders[i].c_str(), true));
             for (std::size_t j = 0; j < renamed.size(); ++j)
                 r.renames.push_back({Relative_To(temps[j], folders[i]), Relative_To(absolute_[renamed[j]], folders[i]),
-                                     befores[j], temp_ids[j]});
+                                     befores[j], temp_ids[j], contents[j]});
             for (const std::string& name : records) r.records.push_back(Relative_To(name, folders[i]));
             int slot = -1;
             std::string why;

@@ -599,12 +599,27 @@ int main(int argc, char** argv) {
                                               ".a.dat.tmp#_1", "a.dat", "", "1:3", ".b.dat.tmp#_1@" + std::string(host),
                                               "b.dat", "1:4", "1:5", "1", ".result_set#_1", "................", "end"});
         seed("result_set_fuzz", sealed);
+        // the fifth, with the checks of the new files' bytes (their sizes,
+        // with hashes that no file holds), whole and cut
+        const std::string checked = record_of({"vantelo result set 5", host, "", "#", "12345", "1:2", "2",
+                                               ".a.dat.tmp#_1", "a.dat", "", "1:3", "9:4f2b6b7e1c0a9d35",
+                                               ".b.dat.tmp#_1@" + std::string(host), "b.dat", "1:4", "1:5",
+                                               "9:0000000000000000", "1", ".result_set#_1", "................", "end"});
+        seed("result_set_fuzz", checked);
+        seed("result_set_fuzz", checked.substr(0, checked.size() - 23));
         seed("result_set_fuzz", sealed.substr(0, sealed.size() - 23));
         seed("result_set_fuzz", relative.substr(0, relative.size() - 9));
         seed("result_set_fuzz", record_of({"vantelo result set 3", host, "", "#", "", "", "2", ".a.dat.tmp#_1",
                                         "a.dat", "", "", "../x/.b.dat.tmp#_1", "../x/b.dat", "", "", "2",
                                         ".result_set#_1", "../x/.result_set#_1", "end"}));
         seed("result_set_fuzz", whole);
+        // lock files of result folders: as a run holding one writes it, of
+        // another host, being written, damaged, and one too large to be ours
+        for (const std::string& t : {std::string("4711 ") + host + "\n", std::string("4711 node1.example.org\n"),
+                                     std::string("4711 "), std::string("47x1 node1\n"), std::string(" node1\n"),
+                                     std::string("4711 node\x1b[2J1\n"), std::string("1234567890 node1\n"),
+                                     std::string(5000, 'x')})
+            seed("result_lock_fuzz", t);
         seed("result_set_fuzz", whole.substr(0, whole.size() / 2));
         seed("result_set_fuzz", record_of({"vantelo result set 1", host, "#", "2", "@/.a.dat.tmp#_1", "@/a.dat",
                                         "@/.b.dat.tmp#_1", "@/b.dat", "1", "@/.result_set#_1", "end"}));

@@ -24,6 +24,7 @@
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "runtime/vtlo_result_rooms.h"
 #include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -169,6 +170,59 @@ TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
     EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     EXPECT_EQ(said, " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
                         ", which puts its results in place in " + fs::path(dir.path).lexically_normal().string() + "\n");
+}
+
+TEST(ResultRuns, TheHolderOfALockIsReadFromItsFileOrNotAtAll) {
+    // The text of a lock file as a waiting run reads it: the holder it
+    // names, or "" (the waiting run then names the process the lock gives).
+    const struct {
+        std::string text, holder;
+    } cases[] = {
+        {"4711 node1\n", "process 4711 of host node1"},
+        {"4711 node1.example.org\n\n ", "process 4711 of host node1.example.org"},
+        {"4711 my node\n", "process 4711 of host my node"},
+        {"", ""},
+        {"4711", ""},
+        {"4711 ", ""},
+        {"4711 \n", ""},
+        {" node1\n", ""},
+        {"47x1 node1\n", ""},
+        {"1234567890 node1\n", ""},
+        {"4711 node\n1\n", ""},
+        {std::string("4711 no\0de\n", 12), ""},
+        {"4711 node\x1b[2J\n", ""},
+        {"4711 " + std::string(256, 'h'), ""},
+        {"4711 " + std::string(255, 'h'), "process 4711 of host " + std::string(255, 'h')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Result_Lock_Holder(c.text), c.holder) << c.text;
+}
+
+TEST(ResultRuns, ALockFileLeftBesideASetThatCannotBeFinishedStaysAsItWas) {
+    // A lock file a dead run left (of any size) in a folder blocked by a
+    // set of another host: the run that finds the folder blocked leaves it
+    // byte for byte; in a folder it finishes, it takes the lock and removes
+    // the file.
+    for (const std::string& text : {std::string("4711 gone-node\n"), std::string(10000, 'x')}) {
+        SCOPED_TRACE(text.size());
+        test_support::Temp_Dir dir("vtlo_result_runs_lock_left_");
+        const fs::path lock = dir.path / Result_Lock_Name;
+        put(lock, text);
+        Result_Record r;
+        r.host = "gone-node";
+        r.pid = 4711;
+        r.renames = {{".a.dat.tmp4711_1@gone-node", "a.dat", "", "", ""}, {".b.dat.tmp4711_1@gone-node", "b.dat", "", "", ""}};
+        r.records = {".result_set4711_1"};
+        put(dir.path / ".result_set4711_1", Result_Record_Text(r));
+        const int st = wait_child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(slurp(lock), text);
+        fs::remove(dir.path / ".result_set4711_1");
+        const int next = wait_child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 0 : 3; }));
+        ASSERT_TRUE(WIFEXITED(next)) << next;
+        EXPECT_EQ(WEXITSTATUS(next), 0);
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOthersRenames) {
@@ -529,73 +583,202 @@ TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
     (void)cut_bytes;
 }
 
+TEST(ResultRuns, RecordsCutShortInACopyAfterARenameTheyNameBlockIt) {
+    // A set cut after its first rename, copied (new times, new identities),
+    // and in the copy both records cut short at any length that still
+    // gives the first rename's bytes: the records were damaged after the
+    // renames began, and the copy is blocked, unchanged, even for a run
+    // that then makes a result in the folder below; the folder copied stays.
+    test_support::Temp_Dir out("vtlo_result_runs_copy_cut_out_");
+    test_support::Temp_Dir made("vtlo_result_runs_copy_cut_made_");
+    const Two_Results cut(made.path);
+    cut.put_all("old");
+    first_killed_midway(cut);
+    const auto cut_bytes = all_bytes(made.path);
+    const std::string top = slurp(record_in(made.path)), sub = slurp(record_in(made.path / "sub"));
+    // the end of the first rename's check of its bytes (the 12th field)
+    std::size_t from = 0;
+    for (int k = 0; k < 12; ++k) from = top.find('\0', from) + 1;
+    for (std::size_t n = from; n < top.size(); ++n) {
+        SCOPED_TRACE("the top record cut to " + std::to_string(n));
+        const fs::path dir = out.path / "copy";
+        fs::remove_all(dir);
+        fs::copy(made.path, dir, fs::copy_options::recursive);
+        put(record_in(dir), top.substr(0, n));
+        put(record_in(dir / "sub"), sub.substr(0, sub.size() - 3));
+        const auto before = all_bytes(dir);
+        const int st = wait_child(start_child([&] {
+            if (!Result_Folder_Problem(dir.string()).empty()) return 10;
+            Result_File f((dir / "sub" / "run.bxp").string());
+            return 0;
+        }));
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 10);
+        EXPECT_EQ(all_bytes(dir), before);
+    }
+    EXPECT_EQ(all_bytes(made.path), cut_bytes);
+}
+
 TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
     // Each way a set cut after its first rename cannot be finished: the
     // line (exactly), then the way out it names, taken; the next run then
     // puts its set in place whole.
     struct Case {
         const char* what;
-        // changes the folder after the cut (the run's id, its top folder)
-        std::function<void(const Two_Results&, const std::string& pid)> change;
+        // changes the folder after the cut (the run's id, its top folder);
+        // the id of the run as the folder names it now
+        std::function<std::string(const Two_Results&, const std::string& pid)> change;
         // the line's words after "cannot finish: "
         std::function<std::string(const Two_Results&, const std::string& pid)> why;
         // takes the way out: the variables of the next run
         std::function<std::vector<std::pair<std::string, std::string>>(const Two_Results&, const std::string& pid)> way_out;
     };
     const std::string host = Host_Name();
+    // a live process (of another program, say) whose id a run's files carry
+    struct Live_Child {
+        pid_t pid = start_child([] {
+            for (;;) ::pause();
+            return 0;
+        });
+        ~Live_Child() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } live;
     auto temp_of = [](const fs::path& dir, const std::string& pid) {
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().find(".tmp" + pid + "_") != std::string::npos) return e.path();
         return fs::path();
     };
+    // the set's records naming the host (its name given as the line shows
+    // it), and the switch that says that host's run is dead
+    auto with_host = [](const std::string& host) {
+        return [host](const Two_Results& r, const std::string& pid) {
+            for (const fs::path& d : {r.top, r.top / "sub"}) {
+                const fs::path rec = record_in(d);
+                std::string s = slurp(rec);
+                const std::size_t at = s.find('\0') + 1;
+                s.replace(at, s.find('\0', at) - at, host);
+                put(rec, test_support::resealed(s));
+            }
+            return pid;
+        };
+    };
+    auto other_host = [](const std::string& shown) {
+        return [shown](const Two_Results&, const std::string& pid) {
+            return "it was written by process " + pid + " of host " + shown +
+                   "; run the program again on that host, or, once that run is no more (the host gone), run it here "
+                   "with VTLO_RESULT_DEAD_HOST=" +
+                   shown + ", which finishes it here";
+        };
+    };
+    auto said_dead = [](const std::string& shown) {
+        return [shown](const Two_Results&, const std::string&) {
+            return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", shown}};
+        };
+    };
+    // the way out of a damaged record: the set's records removed
+    auto remove_both = [](const Two_Results& r, const std::string& pid) {
+        fs::remove(r.top / (".result_set" + pid + "_1"));
+        fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+        return std::vector<std::pair<std::string, std::string>>{};
+    };
     const std::vector<Case> cases = {
-        {"a set of another host",
-         [](const Two_Results& r, const std::string&) {
-             for (const fs::path& d : {r.top, r.top / "sub"}) {
-                 const fs::path rec = record_in(d);
-                 std::string s = slurp(rec);
-                 const std::size_t at = s.find('\0') + 1;
-                 s.replace(at, s.find('\0', at) - at, "gone-node");
-                 put(rec, test_support::resealed(s));
-             }
-         },
-         [](const Two_Results&, const std::string& pid) {
-             return "it was written by process " + pid +
-                    " of host gone-node; run the program again on that host, or, once that run is no more (the host "
-                    "gone), run it here with VTLO_RESULT_DEAD_HOST=gone-node, which finishes it here";
-         },
-         [](const Two_Results&, const std::string&) {
-             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", "gone-node"}};
-         }},
+        {"a set of another host", with_host("gone-node"), other_host("gone-node"), said_dead("gone-node")},
         {"a damaged record",
-         [](const Two_Results& r, const std::string&) {
+         [](const Two_Results& r, const std::string& pid) {
              const fs::path rec = record_in(r.top);
              std::string s = slurp(rec);
              s[s.find('\0') + 1] ^= 1;
              put(rec, s);
+             return pid;
          },
          [](const Two_Results&, const std::string& pid) {
              return "it is damaged (its text fails its check); to go on, remove .result_set" + pid +
                     "_1 and every other .result_set" + pid +
                     "_* of its folders, then run the job again, which writes its results anew";
          },
-         [](const Two_Results& r, const std::string& pid) {
-             fs::remove(r.top / (".result_set" + pid + "_1"));
-             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
-             return std::vector<std::pair<std::string, std::string>>{};
-         }},
+         remove_both},
         {"a result not yet in place removed by hand",
-         [&](const Two_Results& r, const std::string& pid) { fs::remove(temp_of(r.top / "sub", pid)); },
+         [&](const Two_Results& r, const std::string& pid) {
+             fs::remove(temp_of(r.top / "sub", pid));
+             return pid;
+         },
          [&](const Two_Results& r, const std::string& pid) {
              return "missing: .run.bxp.tmp" + pid + "_2@" + host + " or " + (r.top / "sub" / "run.bxp").string() +
                     "; the results of the run cut short in place: run.hkl; the other results are of the run before "
                     "it; to go on, remove .result_set" +
                     pid + "_1, sub/.result_set" + pid + "_2, then run the job again, which writes its results anew";
          },
+         remove_both},
+        {"a record cut short after a rename it names was made",
          [](const Two_Results& r, const std::string& pid) {
-             fs::remove(r.top / (".result_set" + pid + "_1"));
-             fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
-             return std::vector<std::pair<std::string, std::string>>{};
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             s.resize(s.size() - 3);
+             put(rec, s);
+             return pid;
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it is cut short, but a rename it names was made; to go on, remove .result_set" + pid +
+                    "_1 and every other .result_set" + pid +
+                    "_* of its folders, then run the job again, which writes its results anew";
+         },
+         remove_both},
+        {"a record that does not name itself",
+         [](const Two_Results& r, const std::string& pid) {
+             const fs::path rec = record_in(r.top);
+             std::string s = slurp(rec);
+             const std::string self = std::string("\0") + ".result_set" + pid + "_1" + '\0';
+             s.replace(s.rfind(self) + self.size() - 2, 1, "9");
+             put(rec, test_support::resealed(s));
+             return pid;
+         },
+         [](const Two_Results&, const std::string& pid) {
+             return "it does not name itself; to go on, remove .result_set" + pid + "_1 and every other .result_set" +
+                    pid + "_* of its folders, then run the job again, which writes its results anew";
+         },
+         remove_both},
+        {"a set whose records name no host", with_host(""), other_host("?"), said_dead("?")},
+        {"a run of this host whose id a live process bears, untold from it",
+         // the run's files as a run of the live process's id would have
+         // written them, without its start (a system that does not give it):
+         // a reused id
+         [&](const Two_Results& r, const std::string& pid) {
+             const std::string now = std::to_string(live.pid);
+             auto renamed = [&](std::string t) {
+                 for (const std::string w : {".tmp", ".result_set"})
+                     for (std::size_t at; (at = t.find(w + pid + "_")) != std::string::npos;)
+                         t.replace(at + w.size(), pid.size(), now);
+                 return t;
+             };
+             for (const fs::path& d : {r.top, r.top / "sub"})
+                 for (const auto& e : fs::directory_iterator(d)) {
+                     const std::string base = e.path().filename().string();
+                     if (renamed(base) == base) continue;
+                     if (base.rfind(".result_set", 0) == 0) {
+                         std::vector<std::string> f;
+                         const std::string text = slurp(e.path());
+                         for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+                             f.push_back(renamed(text.substr(at, end - at)));
+                         f[3] = now;
+                         f[4] = "";
+                         std::string t;
+                         for (const std::string& one : f) t += one + '\0';
+                         put(e.path(), test_support::resealed(t));
+                     }
+                     fs::rename(e.path(), d / renamed(base));
+                 }
+             return now;
+         },
+         [&](const Two_Results&, const std::string& pid) {
+             return "it was written by process " + pid + " of host " + host +
+                    ", and a process of that id runs, which the system does not tell from that run; once that run is "
+                    "no more, run the program again with VTLO_RESULT_DEAD_HOST=" +
+                    host + ", which finishes it";
+         },
+         [&](const Two_Results&, const std::string&) {
+             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", host}};
          }},
     };
     test_support::Temp_Dir out("vtlo_result_runs_ways_out_");
@@ -604,8 +787,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
         test_support::Temp_Dir dir("vtlo_result_runs_way_out_");
         const Two_Results r(dir.path);
         r.put_all("old");
-        const std::string pid = std::to_string(first_killed_midway(r));
-        c.change(r, pid);
+        const std::string pid = c.change(r, std::to_string(first_killed_midway(r)));
         const auto before = all_bytes(dir.path);
         const fs::path line = out.path / "line";
         const int st = next_run(r, line);
@@ -758,10 +940,11 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
 
 TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
     // A set of two results of a dead run, cut before its first rename, its
-    // record written in each form this module has written (the fourth with
-    // its check, the third without, the second and the first by absolute
-    // names, the first without the boot and the start): the next run puts
-    // the set in place.
+    // record written in each form this module has written (the fifth with
+    // the checks of the new files' bytes and its own, the fourth without
+    // the first, the third without either, the second and the first by
+    // absolute names, the first without the boot and the start): the next
+    // run puts the set in place.
     const std::string dead = dead_pid();
     auto id = [](const fs::path& p) {
         struct stat st{};
@@ -773,7 +956,7 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         for (const std::string& f : fields) t += f + '\0';
         return t;
     };
-    for (int form = 1; form <= 4; ++form) {
+    for (int form = 1; form <= 5; ++form) {
         SCOPED_TRACE("form " + std::to_string(form));
         test_support::Temp_Dir dir("vtlo_result_runs_forms_");
         const fs::path d = dir.path;
@@ -791,14 +974,13 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         f.push_back("2");
         for (const std::string& n : names) {
             const std::string temp = "." + n + ".tmp" + dead + "_1";
-            if (form >= 3)
-                f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
-            else
-                f.insert(f.end(), {abs + temp, abs + n});
+            if (form >= 3) f.insert(f.end(), {temp, n, id(d / n), id(d / temp)});
+            if (form >= 5) f.push_back("4:0123456789abcdef");
+            if (form < 3) f.insert(f.end(), {abs + temp, abs + n});
         }
         f.insert(f.end(), {"1", form >= 3 ? rec : abs + rec});
         std::string text = record_of(f);
-        if (form == 4) text = test_support::resealed(text + record_of({"................", "end"}));
+        if (form >= 4) text = test_support::resealed(text + record_of({"................", "end"}));
         else text += record_of({"end"});
         put(d / rec, text);
         const int st = wait_child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));

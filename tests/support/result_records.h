@@ -13,7 +13,8 @@ namespace test_support {
 // check's own field. A text of an earlier form, without a check, is given
 // back as it is.
 inline std::string resealed(std::string text) {
-    if (text.rfind("vantelo result set 4", 0) != 0 || text.size() < 21) return text;
+    if ((text.rfind("vantelo result set 4", 0) != 0 && text.rfind("vantelo result set 5", 0) != 0) || text.size() < 21)
+        return text;
     const std::size_t check_at = text.size() - 4 - 17;
     std::uint64_t h = 14695981039346656037ull;
     for (std::size_t k = 0; k < check_at; ++k) {

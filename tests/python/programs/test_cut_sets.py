@@ -17,6 +17,7 @@ import dataclasses
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 from typing import Callable
 
@@ -215,18 +216,26 @@ def test_a_set_cut_at_each_rename_is_finished_where_it_lies(tmp_path, prepared, 
 
 @pytest.mark.parametrize("name", ["Tarvo", "Polvex"])
 @pytest.mark.parametrize("removed", ["all", "the first", "the last"])
-def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tmp_path, prepared, name, removed):
+@pytest.mark.parametrize("where", ["in place", "cp -a", "cp -r"])
+def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tmp_path, prepared, name, removed, where):
     # A user cleans the hidden files of a run cut at its second rename
-    # (all of them, or one): the next run finds the folder blocked, says
-    # which files hold the run cut short and what to do, and changes
-    # nothing; the way out it names (the records removed, the job run
-    # again) leaves the new run's whole set.
+    # (all of them, or one), in the folder or in a copy of it (its files'
+    # times and modes kept, or not): the next run there finds the folder
+    # blocked, says which files hold the run cut short and what to do, and
+    # changes nothing; the way out it names (the records removed, the job
+    # run again) leaves the new run's whole set. A copy never changes the
+    # folder copied.
     p = PROGRAMS[name]
     case = prepared(name)
-    d = tmp_path / "run"
-    shutil.copytree(case.folder, d, symlinks=True)
-    rc, out = run(name, d, case.args, env_more={"VTLO_RESULT_KILL_AT_RENAME": "2"})
+    cut = tmp_path / "run"
+    shutil.copytree(case.folder, cut, symlinks=True)
+    rc, out = run(name, cut, case.args, env_more={"VTLO_RESULT_KILL_AT_RENAME": "2"})
     assert rc == -9, out[-3000:]
+    d = cut
+    if where != "in place":
+        d = tmp_path / "copy"
+        subprocess.run(["cp", where.split()[1], str(cut), str(d)], check=True)
+    cut_files = files_of(cut)
     temps = temps_in(d)
     assert len(temps) > 1
     for t in {"all": temps, "the first": temps[:1], "the last": temps[-1:]}[removed]:
@@ -240,7 +249,18 @@ def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tm
     if name == "Polvex":
         shutil.move(aside, job)
     assert rc == 1, out[-3000:]
+    if where != "in place":
+        assert files_of(cut) == cut_files, "the folder copied changed"
+    if " => Put in place the rest of the results of a run cut short" in out:
+        # in a copy, a result whose new file is byte for byte its old one
+        # reads as renamed: the set is whole when only such temporaries went
+        assert where != "in place", out[-3000:]
+        assert rip.state_of(d, case.old, case.new) == "new", out[-3000:]
+        assert rip.leftovers(d) == []
+        return
     assert "holds results of a run cut short that this run cannot finish: missing: " in out, out[-3000:]
+    assert "; the results of the run cut short in place: " in out, out[-3000:]
+    assert "; the other results are of the run before it" in out, out[-3000:]
     assert "then run the job again, which writes its results anew" in out, out[-3000:]
     assert files_of(d) == before
     # the way out: the records it names removed, the job run again
@@ -249,3 +269,7 @@ def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tm
     rc, out = run(name, d, case.args)
     assert rc == 0, out[-3000:]
     assert rip.leftovers(d) == []
+    if name == "Polvex":
+        # every result replaced (Tarvo's appended files hold the lines of
+        # the run cut short, which the block line named, and the new run's)
+        assert rip.state_of(d, case.old, case.new) == "new"

@@ -190,3 +190,42 @@ def test_a_quoted_name_with_a_blank_is_taken_without_its_quotes(made, tmp_path, 
     assert rc == 0, out[-3000:]
     assert "scan F" in out or any("scan F" in f or "scan_F" in f for f in files_of(d) if "my data" not in f), \
         out[-2000:]
+
+
+# The lines the issue quoted, each alone in an otherwise plain file: the run
+# gives the plain run's results, and none of the messages the line once gave.
+ONE_LINE = [
+    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET\t200"),
+    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET\t400"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG\t5"),
+    ("Soltren", "flat.instr", "NUM_ANG 5", "NUM_ANG\t5"),
+    ("Ombrix", "example.instr", "\n  nu ", "\n  ! nu row next\n  nu "),
+    ("Soltren", "flat.instr", "\n  nu ", "\n  ! nu row next\n  nu "),
+    ("Ombrix", "example.cry", "\n  ubmat", "\n\tubmat"),
+    ("Ombrix", "example.cry", "", BOM),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file\texample.instr"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file\tflat.instr"),
+    ("Ombrix", "example.vtl", "", BOM),
+    ("Soltren", "soltren.vtl", "", BOM),
+]
+ONCE_SAID = ("no positive detector distance", "Number of angular motors missing", "No UB matrix given",
+             "No instrument file specified", "No phase specified", "Instrument file not found",
+             "reading the angular names")
+
+
+@pytest.mark.parametrize("name,file,old,new", ONE_LINE, ids=[f"{n}-{f}-{w!r}" for n, f, _, w in ONE_LINE])
+def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, file, old, new):
+    p = PROGRAMS[name]
+    plain, results, _ = made(name)
+    d = tmp_path / "run"
+    shutil.copytree(plain, d, symlinks=True)
+    for f in list(results):
+        (d / f).unlink()
+    text = (plain / file).read_text()
+    assert not old or old in text, (file, old)
+    (d / file).write_text(new + text if not old else text.replace(old, new, 1))
+    rc, out = run(p.name, d, p.args)
+    assert rc == 0, out[-3000:]
+    assert not any(m in out for m in ONCE_SAID), out[-2000:]
+    for f in results:
+        assert same_file(plain / f, d / f), f

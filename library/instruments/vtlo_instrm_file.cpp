@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <array>
-#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -30,6 +29,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -61,20 +61,12 @@ Unknown_Words& last_unknown_words() {
     return w;
 }
 
-// "DIST_DET=400.0 is read as an unknown word: a blank or a tab ends a
-// keyword", put after what is said of the keyword (after before), for the
-// first of words that is keyword glued to more by a character that no
-// keyword holds; empty for none.
+// What is said of keyword after before (and before after) for the first of
+// the words that is it glued to its value; empty for none.
 std::string glued_note(std::string_view keyword, const std::vector<std::string>& words, std::string_view before,
                        std::string_view after = "") {
-    for (const std::string& w : words) {
-        if (w.size() <= keyword.size() || Upper_Case(std::string_view(w).substr(0, keyword.size())) != keyword) continue;
-        const unsigned char next = static_cast<unsigned char>(w[keyword.size()]);
-        if (std::isalnum(next) || next == '_') continue;
-        return std::string(before) + w + " is read as an unknown word: a blank or a tab ends a keyword" +
-               std::string(after);
-    }
-    return {};
+    const std::string note = Glued_Keyword_Note(keyword, words);
+    return note.empty() ? note : std::string(before) + note + std::string(after);
 }
 
 // Largest table (values) a file may ask for; a larger one is refused as a bad

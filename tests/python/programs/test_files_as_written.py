@@ -229,3 +229,45 @@ def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, fi
     assert not any(m in out for m in ONCE_SAID), out[-2000:]
     for f in results:
         assert same_file(plain / f, d / f), f
+
+
+# A keyword glued to its value by something not a blank is an unknown word,
+# and the stop line about that keyword names it as written.
+GLUED = " is read as an unknown word: a blank or a tab ends a keyword"
+GLUED_LINES = [
+    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET=200",
+     " => Ombrix stopped!: get_instrument: Instrument file example.instr gives no positive detector distance "
+     "(DIST_DET 0; DIST_DET=200.0000" + GLUED + ")"),
+    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET:400",
+     " => Fatal error: Instrument file flat.instr gives no positive detector distance (DIST_DET 0; DIST_DET:400.0000"
+     + GLUED + ")"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG=5",
+     " => Ombrix stopped!: get_instrument: Error in file: example.instr, Number of angular motors missing! "
+     "(NUM_ANG=5" + GLUED + ")"),
+    ("Ombrix", "example.cry", "\n  ubmat", "\n  ubmat:",
+     " => Ombrix stopped!: read_phase: No UB matrix given for phase 1 (ubmat:" + GLUED + ")"),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file=example.instr",
+     " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file example.vtl "
+     "(instrument_file=example.instr" + GLUED + ")"),
+    ("Ombrix", "example.vtl", "crystal_file example.cry", "crystal_file,example.cry",
+     " => Ombrix stopped!: get_phase: No phase specified in the VTL file example.vtl "
+     "(crystal_file,example.cry" + GLUED + ")"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file=flat.instr",
+     " => Fatal error: Instrument file not found in vtl file soltren.vtl (instrument_file=flat.instr" + GLUED + ")"),
+]
+
+
+@pytest.mark.parametrize("name,file,old,new,said", GLUED_LINES, ids=[f"{n}-{w!r}" for n, _, _, w, _ in GLUED_LINES])
+def test_a_keyword_glued_to_its_value_is_named_as_written(made, tmp_path, name, file, old, new, said):
+    p = PROGRAMS[name]
+    plain, results, _ = made(name)
+    d = tmp_path / "run"
+    shutil.copytree(plain, d, symlinks=True)
+    for f in list(results):
+        (d / f).unlink()
+    text = (plain / file).read_text()
+    assert old in text, (file, old)
+    (d / file).write_text(text.replace(old, new, 1))
+    rc, out = run(p.name, d, p.args)
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]

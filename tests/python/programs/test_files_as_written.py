@@ -213,8 +213,10 @@ ONCE_SAID = ("no positive detector distance", "Number of angular motors missing"
              "reading the angular names")
 
 
-@pytest.mark.parametrize("name,file,old,new", ONE_LINE, ids=[f"{n}-{f}-{w!r}" for n, f, _, w in ONE_LINE])
-def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, file, old, new):
+def run_with_line(made, tmp_path, name, file, old, new):
+    """The run of program name on its plain inputs but old of file made new
+    (new put before the text for no old): (exit code, output, plain folder,
+    plain results, run folder)."""
     p = PROGRAMS[name]
     plain, results, _ = made(name)
     d = tmp_path / "run"
@@ -225,6 +227,12 @@ def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, fi
     assert not old or old in text, (file, old)
     (d / file).write_text(new + text if not old else text.replace(old, new, 1))
     rc, out = run(p.name, d, p.args)
+    return rc, out, plain, results, d
+
+
+@pytest.mark.parametrize("name,file,old,new", ONE_LINE, ids=[f"{n}-{f}-{w!r}" for n, f, _, w in ONE_LINE])
+def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, file, old, new):
+    rc, out, plain, results, d = run_with_line(made, tmp_path, name, file, old, new)
     assert rc == 0, out[-3000:]
     assert not any(m in out for m in ONCE_SAID), out[-2000:]
     for f in results:
@@ -259,15 +267,6 @@ GLUED_LINES = [
 
 @pytest.mark.parametrize("name,file,old,new,said", GLUED_LINES, ids=[f"{n}-{w!r}" for n, _, _, w, _ in GLUED_LINES])
 def test_a_keyword_glued_to_its_value_is_named_as_written(made, tmp_path, name, file, old, new, said):
-    p = PROGRAMS[name]
-    plain, results, _ = made(name)
-    d = tmp_path / "run"
-    shutil.copytree(plain, d, symlinks=True)
-    for f in list(results):
-        (d / f).unlink()
-    text = (plain / file).read_text()
-    assert old in text, (file, old)
-    (d / file).write_text(text.replace(old, new, 1))
-    rc, out = run(p.name, d, p.args)
+    rc, out, _, _, _ = run_with_line(made, tmp_path, name, file, old, new)
     assert rc == 1, out[-3000:]
     assert said in out.splitlines(), out[-2000:]

@@ -262,6 +262,10 @@ GLUED_LINES = [
      "(crystal_file,example.cry" + GLUED + ")"),
     ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file=flat.instr",
      " => Fatal error: Instrument file not found in vtl file soltren.vtl (instrument_file=flat.instr" + GLUED + ")"),
+    ("Polvex", "polvex.vtl", "instrument_file k3e.instr", "instrument_file=k3e.instr",
+     " => Polvex stopped!: read_vtl: no instrument file given (instrument_file=k3e.instr" + GLUED + ")"),
+    ("Tessaly", "tessaly.vtl", "instrument_file cyl.instr", "instrument_file:cyl.instr",
+     "     => Tessaly stopped!: read_vtl: no instrument file given (instrument_file:cyl.instr" + GLUED + ")"),
 ]
 
 

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
@@ -28,6 +29,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -45,6 +47,26 @@ std::string Kinds_Of() {
     else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
     else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
     else return "";
+}
+
+// The first words of the last file read that are no keyword, as written,
+// with the file's name: a keyword glued to its value ("DIST_DET=400.0") is
+// one, and a message about its keyword's value names it.
+struct Unknown_Words {
+    std::string file;
+    std::vector<std::string> words;
+};
+Unknown_Words& last_unknown_words() {
+    static Unknown_Words w;
+    return w;
+}
+
+// What is said of keyword after before (and before after) for the first of
+// the words that is it glued to its value; empty for none.
+std::string glued_note(std::string_view keyword, const std::vector<std::string>& words, std::string_view before,
+                       std::string_view after = "") {
+    const std::string note = Glued_Keyword_Note(keyword, words);
+    return note.empty() ? note : std::string(before) + note + std::string(after);
 }
 
 // Largest table (values) a file may ask for; a larger one is refused as a bad
@@ -97,7 +119,10 @@ bool invertible(const Instrm_Mat3& m) {
 
 class Instrm_Reader {
 public:
-    Instrm_Reader(std::string file, List_Stream in) : file_(std::move(file)), in_(std::move(in)) {}
+    Instrm_Reader(std::string file, List_Stream in, Unknown_Words& unknown)
+        : file_(std::move(file)), in_(std::move(in)), unknown_(unknown) {
+        unknown_ = {file_, {}};
+    }
 
     // Reads every line; false (error set) at the first failure, and for a
     // file without any instrument keyword (empty, or not an instrument file).
@@ -110,7 +135,9 @@ public:
             std::string key = Upper_Case(adj.substr(0, blank));
             if (key.size() > 20) key.resize(20);
             std::string_view value = blank == std::string_view::npos ? std::string_view() : adj.substr(blank + 1);
+            const int32_t known = keywords_;
             if (!Keyword(key, value)) return false;
+            if (keywords_ == known) unknown_.words.emplace_back(adj.substr(0, blank));
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);
@@ -234,6 +261,7 @@ private:
     std::string file_;
     std::string key_;  // the keyword being read
     List_Stream in_;
+    Unknown_Words& unknown_;  // the words of the file that are no keyword
     int32_t nang_ = 0, ndisp_ = 0;   // motors announced so far
     int32_t rows_ = 32, cols_ = 32;  // size of the efficiency tables
     bool ub_read_ = false, setting_read_ = false;
@@ -429,7 +457,7 @@ bool Instrm_Reader::Det_Type(std::string_view text) {
 
 bool Instrm_Reader::Ang_Limits() {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
-    if (nang_ == 0) return Fail(", Number of angular motors missing!");
+    if (nang_ == 0) return Fail(", Number of angular motors missing!" + glued_note("NUM_ANG", unknown_.words, " (", ")"));
     for (int i = 0; i < nang_; ++i) {
         std::string name = c.ang_names[i];
         float mn = c.ang_limits[i][0], mx = c.ang_limits[i][1], off = c.ang_offsets[i], vel = c.ang_velocity[i];
@@ -450,7 +478,7 @@ bool Instrm_Reader::Ang_Limits() {
 
 bool Instrm_Reader::Disp_Limits() {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
-    if (ndisp_ == 0) return Fail(", Number of displacement motors missing!");
+    if (ndisp_ == 0) return Fail(", Number of displacement motors missing!" + glued_note("NUM_DISP", unknown_.words, " (", ")"));
     for (int i = 0; i < ndisp_; ++i) {
         std::string name = c.disp_names[i];
         float mn = c.disp_limits[i][0], mx = c.disp_limits[i][1], off = c.disp_offsets[i];
@@ -569,18 +597,24 @@ bool Instrm_Reader::Alpha_File(std::string_view text) {
 std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view file, unsigned uses) {
     auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
     const std::string head = "Instrument file " + std::string(file);
+    // a keyword the file glued to its value, when it is the file last read
+    const Unknown_Words& unknown = last_unknown_words();
+    auto glued = [&](std::string_view keyword) {
+        return unknown.file == Trim_Right(file) ? glued_note(keyword, unknown.words, "; ") : std::string();
+    };
     if ((uses & Detector_Uses_Kind) && instrm.ipsd != 2 && instrm.ipsd != 3)
-        return head + " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE)";
+        return head + " gives no flat (ipsd 2) or cylindrical (ipsd 3) detector (DET_TYPE" + glued("DET_TYPE") + ")";
     if ((uses & Detector_Uses_Distance) && !positive(instrm.dist))
-        return head + " gives no positive detector distance (DIST_DET " + shown({instrm.dist}) + ")";
+        return head + " gives no positive detector distance (DIST_DET " + shown({instrm.dist}) + glued("DIST_DET") +
+               ")";
     const bool horizontal = (uses & Detector_Uses_Pixel_Width) && !positive(instrm.cathode_gap);
     const bool vertical = (uses & Detector_Uses_Pixel_Height) && !positive(instrm.anode_gap);
     if (horizontal || vertical)
         return head + " gives no positive pixel sizes (GAPS_CA_AN " + shown({instrm.cathode_gap, instrm.anode_gap}) +
-               ")";
+               glued("GAPS_CA_AN") + ")";
     if ((uses & Detector_Uses_Pixel_Counts) && (instrm.nx < 1 || instrm.nz < 1))
         return head + " gives no positive pixel counts (DIM_XZP " + shown({instrm.horiz_size, instrm.vert_size}) +
-               " " + std::to_string(instrm.nx) + " " + std::to_string(instrm.nz) + ")";
+               " " + std::to_string(instrm.nx) + " " + std::to_string(instrm.nz) + glued("DIM_XZP") + ")";
     if ((uses & Detector_Uses_Offsets) && !all_finite({instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]}))
         return head + " gives detector offsets that are not finite numbers (DET_OFF " +
                shown({instrm.det_offsets[0], instrm.det_offsets[1], instrm.det_offsets[2]}) + ")";
@@ -615,7 +649,7 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     in.Pass_Over_Comments(true);  // comment lines inside blocks too
     Init_Current_Instrm();
-    Instrm_Reader reader(file, std::move(in));
+    Instrm_Reader reader(file, std::move(in), last_unknown_words());
     if (reader.Run()) (void)reader.Finish();
 }
 

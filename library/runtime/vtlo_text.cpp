@@ -2,6 +2,7 @@
 #include "runtime/vtlo_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -92,6 +93,25 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 bool Is_Comment_Line(std::string_view line) {
     const std::size_t at = line.find_first_not_of(' ');
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
+}
+
+std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line) {
+    const std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string_view::npos) return {};
+    const std::string_view word = line.substr(at, line.find(' ', at) - at);
+    if (word.size() <= keyword.size()) return {};
+    for (std::size_t k = 0; k < keyword.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(word[k])) != std::toupper(static_cast<unsigned char>(keyword[k])))
+            return {};
+    const unsigned char next = static_cast<unsigned char>(word[keyword.size()]);
+    if (std::isalnum(next) || next == '_') return {};
+    return std::string(word) + " is read as an unknown word: a blank or a tab ends a keyword";
+}
+
+std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (std::string note = Glued_Keyword_Note(keyword, line); !note.empty()) return note;
+    return {};
 }
 
 std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,

@@ -86,6 +86,15 @@ inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compar
 // first character after its blanks is "!" or "#" (a blank line is none).
 bool Is_Comment_Line(std::string_view line);
 
+// Whether the first word of line (after its blanks) is keyword, matched in
+// any case, glued to more by a character no keyword holds (neither a letter,
+// a digit nor '_'): then that word, which the readers take as an unknown
+// one, is named in what is said of the keyword: "DIST_DET=400.0 is read as
+// an unknown word: a blank or a tab ends a keyword". Empty otherwise.
+std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line);
+// The same for the first of lines that has it.
+std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::string>& lines);
+
 // The lines of a block that holds n lines (a scan list): the numbers of the
 // first n lines from number first to last that are no comments, in the
 // caller's numbering (line(k) gives line k); fewer when the lines end first.

@@ -197,7 +197,7 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
         tot_wf += static_cast<double>(f) * O;
         float angle = 0;
         if (scan.angles.allocated() && f >= 1 && f <= scan.angles.extent(2)) angle = scan.angles(angle_row, f);
-        out << Fmt("(8X,A5,I5,2X,A5,F9.2,1X,2(F9.2),4X,I11,4X,I9,4X,F9.2,F10.2,4X,F10.2,4X,F9.2,4X,I11)", "Frame", f,
+        out << Fmt_Listing("(8X,A5,I5,2X,A5,F9.2,1X,2(F9.2),4X,I11,4X,I9,4X,F9.2,F10.2,4X,F10.2,4X,F9.2,4X,I11)", "Frame", f,
                    "Angle", angle, zc, xc, L, n, M, std::sqrt(std::max(b * static_cast<double>(K) + M, 0.0)), b, t, K)
             << '\n';
     }
@@ -247,12 +247,12 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     }
     out << Fmt("(12X,A,I10)", Padded_Text("Number of peak points:", 41), r.test_peak_points) << '\n';
     out << Fmt("(12X,A,I10)", Padded_Text("Number of background points:", 41), r.test_bg_points) << '\n';
-    out << Fmt("(12X,A,F10.2)", Padded_Text("Total peak counts (background corrected):", 41), tot_O) << '\n';
-    out << Fmt("(12X,A,F10.2)", Padded_Text("Total background counts:", 41), tot_bgc) << '\n';
-    out << Fmt("(12X,A,F10.2,A,F10.2)", Padded_Text("Total counts (background corrected):", 41), r.test_net, " +- ",
+    out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Total peak counts (background corrected):", 41), tot_O) << '\n';
+    out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Total background counts:", 41), tot_bgc) << '\n';
+    out << Fmt_Listing("(12X,A,F10.2,A,F10.2)", Padded_Text("Total counts (background corrected):", 41), r.test_net, " +- ",
                r.test_net_sig)
         << '\n';
-    out << Fmt("(12X,A,F10.2)", Padded_Text("Background / pixel:", 41), r.test_bg_pixel) << '\n';
+    out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Background / pixel:", 41), r.test_bg_pixel) << '\n';
     if (r.test_peak_points < vtl.Size) {
         out << Fmt("(/,12X,A)", "Number of peak points is less than minimum size. Reflection will be treated as WEAK.")
             << '\n';
@@ -260,10 +260,10 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
     }
     r.centroid = {static_cast<float>(tot_wz / tot_O), static_cast<float>(tot_wx / tot_O),
                   static_cast<float>(tot_wf / tot_O)};
-    out << Fmt("(12X,A,3(F10.2))", Padded_Text("Observed centroid:", 41), r.centroid) << '\n';
-    out << Fmt("(12X,A,3(F10.2))", Padded_Text("Expected centroid:", 41), r.pred_centre) << '\n';
+    out << Fmt_Listing("(12X,A,3(F10.2))", Padded_Text("Observed centroid:", 41), r.centroid) << '\n';
+    out << Fmt_Listing("(12X,A,3(F10.2))", Padded_Text("Expected centroid:", 41), r.pred_centre) << '\n';
     r.sig_noise = r.test_net / r.test_bg_pixel / static_cast<float>(r.test_peak_points);
-    out << Fmt("(12X,A,F10.2)", Padded_Text("Signal / Noise:", 41), r.sig_noise) << '\n';
+    out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Signal / Noise:", 41), r.sig_noise) << '\n';
     if (!(r.sig_noise >= vtl.Signoi)) {
         out << Fmt("(/,12X,A)", "Signal to noise ratio too low. Reflection will be treated as WEAK") << '\n';
     } else {

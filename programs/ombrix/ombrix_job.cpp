@@ -294,6 +294,12 @@ void get_vtl_filecod(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl)
     if (at != std::string::npos) vtl.filecod.resize(at);
 }
 
+std::string job_glued_note(std::string_view kw) {
+    for (int32_t i = 1; i <= job_lines(); ++i)
+        if (const std::string note = Glued_Keyword_Note(kw, job_line(i)); !note.empty()) return " (" + note + ")";
+    return {};
+}
+
 void get_instrument(OMBRIX_VTL_TYPE& vtl) {
     for (int32_t i = 1; i <= job_lines(); ++i) {
         const std::string& line = job_line(i);
@@ -316,7 +322,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
     }
     if (vtl.instrument_file.empty()) {
         Ombrix_Program_Error.set("get_instrument: No instrument file specified in the VTL file " +
-                                 Ombrix_Job_File.file_name);
+                                 Ombrix_Job_File.file_name + job_glued_note("instrument_file"));
         return;
     }
     // Predicted pixels come from the flat or cylindrical detector conversion:

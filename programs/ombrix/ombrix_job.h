@@ -80,5 +80,10 @@ void get_scans(OMBRIX_VTL_TYPE& vtl);
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity);
 // True when the keyword of line (capacity given) is exactly kw.
 bool keyword_is(std::string_view line, std::string_view kw, std::size_t capacity = 100);
+// " (instrument_file=F.instr is read as an unknown word: a blank or a tab
+// ends a keyword)" for the first line of the job whose first word is kw
+// glued to more (Glued_Keyword_Note), put after what is said of kw missing;
+// empty for none.
+std::string job_glued_note(std::string_view kw);
 
 }  // namespace vtlo

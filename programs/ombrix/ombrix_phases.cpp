@@ -129,8 +129,11 @@ std::string Ombrix_Cell_Misfit(const CELL_G_TYPE& cell, const SPG_TYPE& spg) {
 
 namespace {
 
-bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given) {
-    if (ph.ndom == 0) return fail("read_phase: No UB matrix given for phase " + std::to_string(n));
+// glued: what is said of a ubmat glued to more in the phase, else empty.
+bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const std::string& glued) {
+    if (ph.ndom == 0)
+        return fail("read_phase: No UB matrix given for phase " + std::to_string(n) +
+                    (glued.empty() ? std::string() : " (" + glued + ")"));
     if (!group_given) {
         std::cout << Fmt("(6x,a,i2,a)", "Space group not found for phase ", n, ". Default value will be used.")
                   << '\n';
@@ -212,9 +215,11 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     const FILE_TYPE& f = Ombrix_Crystal_File;
     nphases = 0;
     bool open = false, group_given = false, coeff_allocated = false;
+    std::string glued;  // a ubmat of the open phase glued to more
     for (int32_t i = 1; i <= f.line_count; ++i) {
         const std::string word = first_word(f.line(i));
         if (word.empty()) continue;
+        if (open && glued.empty()) glued = Glued_Keyword_Note("ubmat", f.line(i));
         if (word == "phase") {
             if (open) {
                 if (nphases == Ombrix_Max_Phases)
@@ -230,6 +235,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             open = true;
             group_given = false;
             coeff_allocated = false;
+            glued.clear();
             continue;
         }
         if (word == "end_phase") {
@@ -238,7 +244,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                 return;
             }
             open = false;
-            if (!close_phase(nphases, phases[static_cast<std::size_t>(nphases - 1)], group_given)) return;
+            if (!close_phase(nphases, phases[static_cast<std::size_t>(nphases - 1)], group_given, glued)) return;
             if (nphases == Ombrix_Max_Phases) {
                 std::cout << Fmt("(6x,a,i2,a)", "Maximum allowed number of phases,", 3, ",reached!") << '\n';
                 return;
@@ -381,7 +387,7 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     if (nphases == 0 && found)
         fail("get_phase: No phase specified in the crystal file " + Ombrix_Crystal_File.file_name);
     else if (nphases == 0)
-        fail("get_phase: No phase specified in the VTL file " + Ombrix_Job_File.file_name);
+        fail("get_phase: No phase specified in the VTL file " + Ombrix_Job_File.file_name + job_glued_note("crystal_file"));
 }
 
 void write_phase_info(std::ostream& out, const OMBRIX_PHASES& phases, int32_t nphases) {

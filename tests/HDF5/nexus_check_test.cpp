@@ -333,6 +333,14 @@ TEST(NexusScanCheck, Cases) {
         // a frame of no count among frames that count: taken, said once
         {"frame 3 counts nothing", [](auto& n) { for (int x = 1; x <= 4; ++x) for (int z = 1; z <= 3; ++z) n.counts(z, x, 3) = 0; },
          none, "", {S + Counts + " holds no count in frame 3 of 5, where its other frames count: taken as measured"}},
+        {"frame 81 of 161 counts nothing, on a background of 2",
+         [](auto& n) {
+             n = Good(161);
+             for (int f = 1; f <= 161; ++f)
+                 for (int x = 1; x <= 4; ++x)
+                     for (int z = 1; z <= 3; ++z) n.counts(z, x, f) = f == 81 ? 0 : 2;
+         },
+         none, "", {S + Counts + " holds no count in frame 81 of 161, where its other frames count: taken as measured"}},
         {"frames 2 and 4 count nothing",
          [](auto& n) {
              for (int f : {2, 4})

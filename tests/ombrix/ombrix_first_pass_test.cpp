@@ -108,6 +108,26 @@ TEST(OmbrixStrongTest, TopHatOnFlatBackground) {
               "            Signal to noise ratio large enough. Reflection will be treated as STRONG\n");
 }
 
+TEST(OmbrixStrongTest, ReportKeepsLargeCountsApart) {
+    // a frame of 2.5e7 counts needs more than its F9.2, and the totals of
+    // 7.5e7 their F10.2: each is written whole, apart from the number before
+    // it, where its field would have held asterisks
+    Scan scan(40, 40, 20, 4);
+    scan.block(18, 22, 18, 22, 9, 11, 1000000);
+    const Outcome o = run(scan, job(40, 40), {reflection(19.5f, 19.5f, 10)});
+    EXPECT_TRUE(o.r.is_strong);
+    EXPECT_NE(o.report.find("        Frame   10  Angle    10.90     20.00    20.00             25          416    "
+                            "25000000.00   5000.18          4.00        10.00            441\n"),
+              std::string::npos)
+        << o.report;
+    EXPECT_NE(o.report.find("            Total counts (background corrected):     75000000.00 +-    8661.37\n"),
+              std::string::npos)
+        << o.report;
+    EXPECT_NE(o.report.find("            Signal / Noise:                           250000.00\n"), std::string::npos)
+        << o.report;
+    EXPECT_EQ(o.report.find('*'), std::string::npos) << o.report;
+}
+
 TEST(OmbrixStrongTest, Thresholds) {
     struct Case {
         const char* what;

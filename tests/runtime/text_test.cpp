@@ -121,4 +121,30 @@ TEST(Text_Files_Rule, MarkTabsAndComments) {
     EXPECT_EQ(Text_Block_Lines(7, 6, 1, line), std::vector<std::size_t>{});
 }
 
+TEST(Text_Files_Rule, KeywordGluedToItsValue) {
+    const std::string said = " is read as an unknown word: a blank or a tab ends a keyword";
+    const struct {
+        std::string_view keyword, line;
+        std::string note;  // empty: no glued keyword
+    } cases[] = {
+        {"DIST_DET", "DIST_DET=400.0", "DIST_DET=400.0" + said},
+        {"DIST_DET", "  dist_det,400 ! far", "dist_det,400" + said},  // any case, after blanks, to its blank
+        {"ubmat", "ubmat:", "ubmat:" + said},
+        {"NUM_ANG", "NUM_ANG-5", "NUM_ANG-5" + said},
+        {"DIST_DET", "DIST_DET 400.0", ""},       // the keyword itself
+        {"DIST_DET", "DIST_DET", ""},
+        {"DIST_DET", "DIST_DETECTOR 400", ""},    // another word
+        {"DIST_DET", "DIST_DET_2 400", ""},
+        {"DIST_DET", "DIST_DET2=400", ""},
+        {"DIST_DET", "DIST_DE=400", ""},
+        {"DIST_DET", "WAVE 1 DIST_DET=400", ""},  // not the first word
+        {"DIST_DET", "", ""},
+        {"DIST_DET", "   ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Glued_Keyword_Note(c.keyword, c.line), c.note) << c.line;
+    const std::vector<std::string> lines = {"NUM_ANG 5", "NUM_ANGLES=5", "num_ang;4", "NUM_ANG=3"};
+    EXPECT_EQ(Glued_Keyword_Note("NUM_ANG", lines), "num_ang;4" + said);
+    EXPECT_EQ(Glued_Keyword_Note("NUM_DISP", lines), "");
+}
+
 }  // namespace

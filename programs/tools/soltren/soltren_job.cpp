@@ -107,7 +107,10 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     }
     const std::string of_job = job.empty() ? "" : " " + job;
     if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file" + of_job;
-    if (Is_Blank(s.instrument_file)) return "Instrument file not found in vtl file" + of_job;
+    if (Is_Blank(s.instrument_file)) {
+        const std::string glued = Glued_Keyword_Note("instrument_file", lines);
+        return "Instrument file not found in vtl file" + of_job + (glued.empty() ? "" : " (" + glued + ")");
+    }
     return {};
 }
 

@@ -175,7 +175,8 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
         return 1;
     }
     if (vtl.nscans > 0 && !instrument_read) {
-        st.Tessaly_Error_Text = "read_vtl: no instrument file given";
+        const std::string glued = Glued_Keyword_Note("instrument_file", lines);
+        st.Tessaly_Error_Text = "read_vtl: no instrument file given" + (glued.empty() ? "" : " (" + glued + ")");
         return 1;
     }
     const std::string gen(Trim_Right(vtl.calibration_gen));

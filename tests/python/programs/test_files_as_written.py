@@ -190,3 +190,87 @@ def test_a_quoted_name_with_a_blank_is_taken_without_its_quotes(made, tmp_path, 
     assert rc == 0, out[-3000:]
     assert "scan F" in out or any("scan F" in f or "scan_F" in f for f in files_of(d) if "my data" not in f), \
         out[-2000:]
+
+
+# The lines the issue quoted, each alone in an otherwise plain file: the run
+# gives the plain run's results, and none of the messages the line once gave.
+ONE_LINE = [
+    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET\t200"),
+    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET\t400"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG\t5"),
+    ("Soltren", "flat.instr", "NUM_ANG 5", "NUM_ANG\t5"),
+    ("Ombrix", "example.instr", "\n  nu ", "\n  ! nu row next\n  nu "),
+    ("Soltren", "flat.instr", "\n  nu ", "\n  ! nu row next\n  nu "),
+    ("Ombrix", "example.cry", "\n  ubmat", "\n\tubmat"),
+    ("Ombrix", "example.cry", "", BOM),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file\texample.instr"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file\tflat.instr"),
+    ("Ombrix", "example.vtl", "", BOM),
+    ("Soltren", "soltren.vtl", "", BOM),
+]
+ONCE_SAID = ("no positive detector distance", "Number of angular motors missing", "No UB matrix given",
+             "No instrument file specified", "No phase specified", "Instrument file not found",
+             "reading the angular names")
+
+
+def run_with_line(made, tmp_path, name, file, old, new):
+    """The run of program name on its plain inputs but old of file made new
+    (new put before the text for no old): (exit code, output, plain folder,
+    plain results, run folder)."""
+    p = PROGRAMS[name]
+    plain, results, _ = made(name)
+    d = tmp_path / "run"
+    shutil.copytree(plain, d, symlinks=True)
+    for f in list(results):
+        (d / f).unlink()
+    text = (plain / file).read_text()
+    assert not old or old in text, (file, old)
+    (d / file).write_text(new + text if not old else text.replace(old, new, 1))
+    rc, out = run(p.name, d, p.args)
+    return rc, out, plain, results, d
+
+
+@pytest.mark.parametrize("name,file,old,new", ONE_LINE, ids=[f"{n}-{f}-{w!r}" for n, f, _, w in ONE_LINE])
+def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, file, old, new):
+    rc, out, plain, results, d = run_with_line(made, tmp_path, name, file, old, new)
+    assert rc == 0, out[-3000:]
+    assert not any(m in out for m in ONCE_SAID), out[-2000:]
+    for f in results:
+        assert same_file(plain / f, d / f), f
+
+
+# A keyword glued to its value by something not a blank is an unknown word,
+# and the stop line about that keyword names it as written.
+GLUED = " is read as an unknown word: a blank or a tab ends a keyword"
+GLUED_LINES = [
+    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET=200",
+     " => Ombrix stopped!: get_instrument: Instrument file example.instr gives no positive detector distance "
+     "(DIST_DET 0; DIST_DET=200.0000" + GLUED + ")"),
+    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET:400",
+     " => Fatal error: Instrument file flat.instr gives no positive detector distance (DIST_DET 0; DIST_DET:400.0000"
+     + GLUED + ")"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG=5",
+     " => Ombrix stopped!: get_instrument: Error in file: example.instr, Number of angular motors missing! "
+     "(NUM_ANG=5" + GLUED + ")"),
+    ("Ombrix", "example.cry", "\n  ubmat", "\n  ubmat:",
+     " => Ombrix stopped!: read_phase: No UB matrix given for phase 1 (ubmat:" + GLUED + ")"),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file=example.instr",
+     " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file example.vtl "
+     "(instrument_file=example.instr" + GLUED + ")"),
+    ("Ombrix", "example.vtl", "crystal_file example.cry", "crystal_file,example.cry",
+     " => Ombrix stopped!: get_phase: No phase specified in the VTL file example.vtl "
+     "(crystal_file,example.cry" + GLUED + ")"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file=flat.instr",
+     " => Fatal error: Instrument file not found in vtl file soltren.vtl (instrument_file=flat.instr" + GLUED + ")"),
+    ("Polvex", "polvex.vtl", "instrument_file k3e.instr", "instrument_file=k3e.instr",
+     " => Polvex stopped!: read_vtl: no instrument file given (instrument_file=k3e.instr" + GLUED + ")"),
+    ("Tessaly", "tessaly.vtl", "instrument_file cyl.instr", "instrument_file:cyl.instr",
+     "     => Tessaly stopped!: read_vtl: no instrument file given (instrument_file:cyl.instr" + GLUED + ")"),
+]
+
+
+@pytest.mark.parametrize("name,file,old,new,said", GLUED_LINES, ids=[f"{n}-{w!r}" for n, _, _, w, _ in GLUED_LINES])
+def test_a_keyword_glued_to_its_value_is_named_as_written(made, tmp_path, name, file, old, new, said):
+    rc, out, _, _, _ = run_with_line(made, tmp_path, name, file, old, new)
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]

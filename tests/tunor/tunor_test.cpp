@@ -79,6 +79,15 @@ std::string Parse(const std::string& job) {
     return Tunor_Error.ierr > 0 ? Tunor_Error.msg : std::string();
 }
 
+// Sets the parsed job's phases and state up and predicts its spots, as a
+// run does before its first cost.
+void Predict_From_Job() {
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    State_To_Instrument();
+    Predict_Spots();
+}
+
 int Index_Of(const std::string& name) {
     for (int32_t i = 0; i < Tunor_State.n_par; ++i)
         if (Tunor_State.par_name[i] == name) return i;
@@ -386,10 +395,7 @@ TEST(TunorCost, DetectorPositions) {
 TEST(TunorCost, ResidualsPrintingAndRestore) {
     Files f;
     ASSERT_EQ(Parse(Base_Job(f) + "VARY wave\n"), "");
-    Init_UB_Matrices();
-    Fill_State_Vector();
-    State_To_Instrument();
-    Predict_Spots();
+    Predict_From_Job();
     // observed = predicted, then off by (3, 4, 0) and by 0.5 degrees in omega
     Tunor_Reflections[0].x = Tunor_Spot_Calc[0][0] + 3.0f;
     Tunor_Reflections[0].z = Tunor_Spot_Calc[0][1] + 4.0f;
@@ -451,10 +457,7 @@ TEST(TunorCost, OmegaResidualIsTakenModulo360) {
     // near as one observed at it: the calculated omega takes the observed turn.
     Files f;
     ASSERT_EQ(Parse(Base_Job(f)), "");
-    Init_UB_Matrices();
-    Fill_State_Vector();
-    State_To_Instrument();
-    Predict_Spots();
+    Predict_From_Job();
     ASSERT_GE(Tunor_Nref, 2);
     const float calc = Tunor_Spot_Calc[0][2];
     const struct {
@@ -485,10 +488,7 @@ TEST(TunorCost, DetectorArmIsMetModulo360) {
         inst.replace(inst.find("flat ipsd 2"), 11, kind);
         f.Write("inst.txt", inst);
         ASSERT_EQ(Parse(Base_Job(f)), "");
-        Init_UB_Matrices();
-        Fill_State_Vector();
-        State_To_Instrument();
-        Predict_Spots();
+        Predict_From_Job();
         ASSERT_GE(Tunor_Nref, 2);
         const float arm = Tunor_Reflections[0].ang[0];
         const std::array<float, 3> want = Tunor_Spot_Calc[0];
@@ -512,10 +512,7 @@ TEST(TunorCost, ZDownFrameKeepsTheLaboratorySenses) {
         Files f;
         f.Write("inst.txt", Files::Instrument(frames[k]));
         ASSERT_EQ(Parse(Base_Job(f)), "");
-        Init_UB_Matrices();
-        Fill_State_Vector();
-        State_To_Instrument();
-        Predict_Spots();
+        Predict_From_Job();
         spots[k].assign(Tunor_Spot_Calc.begin(), Tunor_Spot_Calc.begin() + Tunor_Nref);
     }
     EXPECT_EQ(Current_Instrm.bl_frame, "z-down");
@@ -543,10 +540,7 @@ TEST(TunorRun, JobNames) {
 TEST(TunorCost, RefusedTrialCellStopsTheFit) {
     Files f;
     ASSERT_EQ(Parse(Base_Job(f) + "VARY alpha_1\nVARY beta_1\nVARY gamma_1\n"), "");
-    Init_UB_Matrices();
-    Fill_State_Vector();
-    State_To_Instrument();
-    Predict_Spots();
+    Predict_From_Job();
     const std::vector<float> before = Tunor_State.value;
     // alpha = beta = gamma = 120 degrees: a cell of zero volume
     std::vector<float> x = {120.0f, 120.0f, 120.0f}, fv(6);

@@ -349,15 +349,8 @@ TEST(Prediction, MotorLimitsReject) {
     cubic_phase(vtl, phases);
     DIFFRACTOMETER_TYPE& in = Current_Instrm;
     const DIFFRACTOMETER_TYPE saved = in;
-    in.name = "test";
-    in.wave = 1.2f;
-    in.nx = 200;
-    in.nz = 100;
-    in.cathode_gap = in.anode_gap = 2.0f;
-    in.dist = 300.0f;
+    small_detector(in);
     in.ipsd = 2;
-    in.det_offsets = {0, 0, 0};
-    in.ang_offsets = {};
     OMBRIX_LIMIT_COUNTS left_out;
     auto predict = [&](const std::vector<std::pair<std::string, std::array<float, 2>>>& motors) {
         in.num_ang = static_cast<int32_t>(motors.size());

@@ -71,7 +71,7 @@ void read_library(std::string_view file_name, TYPE_LIBRARY& library) {
     library.lib_file = std::string(Trim_Right(file_name, " \t"));
     library.read_error = true;
     // the file as it is before it is read, for the merge at the commit
-    library.read = Result_Read_Mark(library.lib_file);
+    library.read = Ombrix_Library_Read{library.lib_file, Result_Read_Mark(library.lib_file)};
 
     // The file is opened for reading only: a missing file is a failed read
     // and nothing is created.
@@ -192,12 +192,12 @@ bool merge_library(const TYPE_LIBRARY& library, const std::string& present, std:
 bool write_library(const TYPE_LIBRARY& library, Result_Set* results) {
     const std::string& target = library.lib_file;
     vtlo::Result_File file(target);
-    if (library.read) {
+    if (library.read && library.read->file == target) {
         // what the merge needs, for the commit after this library is gone
         auto learnt = std::make_shared<TYPE_LIBRARY>();
         learnt->learnt = library.learnt;
         learnt->averaged = library.averaged;
-        file.Merge_At_Commit(*library.read, [learnt](const std::string& present, std::ostream& out) {
+        file.Merge_At_Commit(library.read->node, [learnt](const std::string& present, std::ostream& out) {
             return merge_library(*learnt, present, out);
         });
     }

@@ -44,6 +44,13 @@ struct Ombrix_Library_Offer {
     float sig_noise = 0;
 };
 
+// A library file as the run read it: its name and what Result_Read_Mark
+// found before the reading.
+struct Ombrix_Library_Read {
+    std::string file;
+    File_Node node;
+};
+
 struct TYPE_LIBRARY {
     int32_t ngamma = 0;
     int32_t nnu = 0;
@@ -58,13 +65,12 @@ struct TYPE_LIBRARY {
     std::vector<TYPE_SLOT> slots;  // ngamma x nnu, gamma index fastest
 
     // Not in the file: what the commit needs to take the run's peaks into
-    // lib_file as other runs left it. `read` is lib_file as read_library
-    // found it before reading (Result_Read_Mark), kept only while the
-    // library is written back to the file it was read from (or was to be
-    // read from, and found missing or damaged); while it is, `learnt` holds
-    // every peak add_to_library was offered, in turn. `averaged`: whether
-    // average_library ran.
-    std::optional<File_Node> read;
+    // lib_file as other runs left it. `read` is the file read_library read
+    // (or tried to: missing or damaged) as it found it before reading; while
+    // it is set, `learnt` holds every peak add_to_library was offered, in
+    // turn, and a library written back to that file (lib_file the same) is
+    // merged. `averaged`: whether average_library ran.
+    std::optional<Ombrix_Library_Read> read;
     std::vector<Ombrix_Library_Offer> learnt;
     bool averaged = false;
 
@@ -112,9 +118,9 @@ std::vector<std::string> library_lines(const TYPE_LIBRARY& library);
 bool merge_library(const TYPE_LIBRARY& library, const std::string& present, std::ostream& out);
 
 // Writes the library to lib_file through a temporary file beside it, renamed
-// over the old one (with the run's set, at its commit; a library with
-// `read` is merged there, merge_library, when the file is no longer as the
-// run read it). False, with
+// over the old one (with the run's set, at its commit; a library written
+// back to the file it was read from is merged there, merge_library, when the
+// file is no longer as the run read it). False, with
 // Ombrix_Program_Error naming the file, when it cannot be written; the old
 // file is then left as it was.
 bool write_library(const TYPE_LIBRARY& library, Result_Set* results = nullptr);

@@ -173,7 +173,12 @@ bool Fill_Merged(const std::string& target, const std::string& temp, const Resul
     {
         // opened without making it anew once the handler may have removed it
         const Result_Making_Temp making;
-        if (making.may_go()) out.open(temp, std::ios::binary | std::ios::trunc);
+        if (!making.may_go()) {
+            reason = "the run is ending";
+            return false;
+        }
+        errno = 0;
+        out.open(temp, std::ios::binary | std::ios::trunc);
     }
     if (!out.is_open()) {
         reason = System_Reason(errno != 0 ? errno : EIO);

@@ -165,6 +165,50 @@ bool Fill_Append(const std::string& target, const std::string& temp, const std::
     return Close_File(fd) && ok;
 }
 
+// Writes into the temporary `temp` what `merge` makes of the target as it
+// is now; `seen` is the target as it was before the routine read it.
+bool Fill_Merged(const std::string& target, const std::string& temp, const Result_Merge& merge, File_Node& seen,
+                 std::string& reason) {
+    Result_Stream out;
+    {
+        // opened without making it anew once the handler may have removed it
+        const Result_Making_Temp making;
+        if (!making.may_go()) {
+            reason = "the run is ending";
+            return false;
+        }
+        errno = 0;
+        out.open(temp, std::ios::binary | std::ios::trunc);
+    }
+    if (!out.is_open()) {
+        reason = System_Reason(errno != 0 ? errno : EIO);
+        return false;
+    }
+    seen = Node_Of(target.c_str(), true);
+    errno = 0;
+    bool ok = merge(target, out);
+    const int merge_error = errno;
+    out.flush();
+    ok = ok && out.good();
+    out.close();
+    ok = ok && !out.fail();
+    if (!ok && reason.empty()) {
+        if (out.error() != 0)
+            reason = System_Reason(out.error());
+        else
+            reason = "it changed since the run read it, and could not be read again: " +
+                     System_Reason(merge_error != 0 ? merge_error : EIO);
+    }
+    return ok;
+}
+
+// Whether the target now is the one the run read (or, then as now, none).
+bool As_Read(const File_Node& now, const File_Node& read) {
+    if (now.exists != read.exists) return false;
+    return !now.exists || (now.same_file(read) && now.size == read.size && now.changed_ns == read.changed_ns &&
+                           now.status_ns == read.status_ns);
+}
+
 // ---- The temporaries dead runs left ----
 
 // The temporaries (of any target) of processes no longer alive, by folder:
@@ -292,21 +336,30 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
     if (mode_ == Result_Mode::Append && !Fill_Append(target_, temp_, "", 0, seen_, own_from_, reason_)) failed_ = true;
 }
 
-bool Result_File::Append_To_Present() {
-    if (mode_ != Result_Mode::Append || direct_ || temp_.empty() || done_) return true;
+File_Node Result_Read_Mark(std::string_view target) { return Node_Of(std::string(target).c_str(), true); }
+
+void Result_File::Merge_At_Commit(const File_Node& read, Result_Merge merge) {
+    if (mode_ == Result_Mode::Append || direct_) return;
+    seen_ = read;
+    merge_ = std::move(merge);
+}
+
+bool Result_File::Remake_From_Present() {
+    if ((mode_ != Result_Mode::Append && !merge_) || direct_ || temp_.empty() || done_) return true;
     const File_Node now = Node_Of(target_.c_str(), true);
-    if (now.exists == seen_.exists &&
-        (!now.exists || (now.same_file(seen_) && now.size == seen_.size && now.changed_ns == seen_.changed_ns)))
-        return true;
-    // the target changed since it was read (another run appended to it):
-    // this run's lines go after it as it is now
+    if (As_Read(now, seen_)) return true;
+    // the target changed since it was read (another run appended to it, or
+    // put its own in place): this run's lines go after it as it is now, or
+    // what it learnt into it
     std::string name;
     int slot = -1;
     if (!Make_Temp(target_, name, slot, reason_)) return false;
     if (now.kind == File_Node::Kind::Regular) (void)Set_File_Mode(name, now.mode);
     File_Node seen;
     std::uint64_t own_from = 0;
-    if (!Fill_Append(target_, name, temp_, own_from_, seen, own_from, reason_)) {
+    const bool made = merge_ ? Fill_Merged(target_, name, merge_, seen, reason_)
+                             : Fill_Append(target_, name, temp_, own_from_, seen, own_from, reason_);
+    if (!made) {
         Remove_Name(name.c_str());
         Result_Unregister(slot);
         return false;
@@ -333,6 +386,7 @@ Result_File::Result_File(Result_File&& o) noexcept
       mode_(o.mode_),
       seen_(o.seen_),
       own_from_(o.own_from_),
+      merge_(std::move(o.merge_)),
       slot_(std::exchange(o.slot_, -1)),
       direct_(o.direct_),
       failed_(o.failed_),
@@ -353,6 +407,7 @@ Result_File& Result_File::operator=(Result_File&& o) noexcept {
         mode_ = o.mode_;
         seen_ = o.seen_;
         own_from_ = o.own_from_;
+        merge_ = std::move(o.merge_);
         slot_ = std::exchange(o.slot_, -1);
         direct_ = o.direct_;
         failed_ = o.failed_;
@@ -440,7 +495,7 @@ bool Result_File::Commit(bool written) {
             reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;
         }
-        if (good && !Append_To_Present()) good = false;
+        if (good && !Remake_From_Present()) good = false;
         if (good && !Result_Sync_File(temp_)) {
             const int err = errno;
             reason_ = Result_Temp_Lost(temp_);

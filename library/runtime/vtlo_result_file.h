@@ -76,6 +76,26 @@
 // (an appender's copy of a pipe, a record's name given to a pipe, are
 // refused at once) nor replaced: its commit fails (Replace_By).
 //
+// A result a run takes its start from. Two kinds of result hold what other
+// runs put there before: an appended file (Result_Mode::Append: the target's
+// lines, then the run's own), and a file the run reads at its start and
+// writes back whole (a peak library: what the file held, with what the run
+// learnt taken into it). Each notes the target as the run read it (an
+// appender at its making; a file read at the start by Result_Read_Mark,
+// taken before the reading and handed to Merge_At_Commit): its device and
+// inode, size and times, or that there was none. At the commit, under the
+// folder's lock (below), a target that is no longer as noted (another run
+// put its own there meanwhile, made one where there was none, or a user
+// changed or removed it) has the temporary made anew from the target as it
+// stands then: an appender's from the target's bytes (a cut last line
+// given its end) followed by the run's own; a file read at the start by
+// the writer's merge routine (Result_Merge), which reads the target as it
+// stands and writes what the run would have written had it read that file
+// at its start: the learnt entries taken into it by the file's own rule.
+// So runs at once in one folder each keep what they add, as if they had
+// committed in turn, whether or not the file existed when they started; a
+// run alone there puts in place the very temporary it wrote.
+//
 // ---- The set and its commit ----
 // A program that writes more than one result a run holds them in one
 // Result_Set, made at its start in its working folder before it reads
@@ -101,11 +121,13 @@
 // (" => Waiting for process N of host H, which puts its results in place in
 // <folder>"). Under the lock the sets of runs cut short there are finished
 // again (a run that died while this one worked is put in place before this
-// one's renames), and an appender whose target changed since it was read
-// (another run's lines appended meanwhile) makes its temporary anew from the
-// target as it is then, followed by this run's lines: two runs of one
-// appending job in turn each add their lines. A Result_File committed alone
-// does the same in its folder. A run that makes a set or a result in a
+// one's renames), and a result whose target changed since it was read
+// (another run's lines appended meanwhile, another run's library put in
+// place) makes its temporary anew from the target as it is then (above: an
+// appender's lines after it, a merged file by its merge routine): two runs
+// of one appending job at once each add their lines, two runs that learn
+// into one library each keep what they learnt. A Result_File committed
+// alone does the same in its folder. A run that makes a set or a result in a
 // folder finishes the sets left there under the same lock.
 // The set counts as committed once the last of its records is on the disk:
 // from then on a run cut short leaves the new set to the next run, before
@@ -254,6 +276,24 @@ enum class Result_Mode {
 class Result_Set;
 class Result_Stream;
 
+// The merge of a file that a run read at its start and writes back whole (a
+// peak library), which the writer gives its Result_File (Merge_At_Commit):
+// called at the commit, under the folder's lock, only when the target is no
+// longer as the run read it, with the target's name (the file as it stands
+// now, which may be missing or none the writer can read), it writes into
+// `out` what the target is to hold: that file with what this run learnt
+// taken into it by the file's own rule, as a run that had read it at its
+// start would have written it. False when it cannot (a read the system
+// failed): the commit then fails and puts nothing in place. It is called on
+// the thread that commits, with no signal held off, and may allocate.
+using Result_Merge = std::function<bool(const std::string& present, std::ostream& out)>;
+
+// The target as it stands now (a link followed; `exists` false when there
+// is none), for a writer that reads it at its start and writes it back whole:
+// taken before the reading, it is what Merge_At_Commit compares the target
+// with at the commit.
+File_Node Result_Read_Mark(std::string_view target);
+
 class Result_File {
 public:
     // Makes the temporary file for `target` (the name as it stands). With
@@ -297,6 +337,13 @@ public:
     // Marks the file as failed: Commit() will refuse it.
     void Fail() { failed_ = true; }
 
+    // Makes the file the write-back of a target this run read at its start,
+    // as `read` (Result_Read_Mark, taken before the reading) found it: at the
+    // commit a target no longer so is merged by `merge` (see the header's
+    // contract); one still so is replaced by what was written. Not for an
+    // appender (Result_Mode::Append merges by its own rule).
+    void Merge_At_Commit(const File_Node& read, Result_Merge merge);
+
     // Why the file could not be made, written or put in place, in the
     // system's words where it gives them ("No space left on device", "File
     // too large"; a folder blocked by a set of a run cut short: that line);
@@ -326,18 +373,21 @@ private:
     friend class Result_Set;
     void release_slot();
     void note_reason() const;
-    // An appender whose target changed since it was read (another run's
-    // lines appended meanwhile) makes its temporary anew: the target as it
-    // is now, then this run's lines. Called under the folder's lock, just
-    // before the commit; false (reason() says why) when it could not.
-    bool Append_To_Present();
+    // A result whose target changed since it was read (another run's lines
+    // appended meanwhile, another run's library put in place) makes its
+    // temporary anew from the target as it is now: an appender's lines after
+    // it, a merged file by its merge routine. Called under the folder's
+    // lock, just before the commit; false (reason() says why) when it could
+    // not.
+    bool Remake_From_Present();
 
     std::string target_, temp_;
     mutable std::string reason_;
     std::unique_ptr<Result_Stream> out_;
     Result_Mode mode_ = Result_Mode::Replace;
-    File_Node seen_;                 // an appender's target, as it was read
-    std::uint64_t own_from_ = 0;     // where its own bytes begin in the temporary
+    File_Node seen_;                 // the target as the run read it (an appender's, a merged file's)
+    std::uint64_t own_from_ = 0;     // where an appender's own bytes begin in the temporary
+    Result_Merge merge_;             // a file read at the start: its merge
     int slot_ = -1;
     bool direct_ = false;  // a character device, written in place
     bool failed_ = false;

@@ -204,11 +204,12 @@ bool Result_Set::Commit() {
     // a folder where a run cut short left a set this run cannot finish
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
         return fail(left, "results of a run cut short that this run cannot finish lie there");
-    // an appender appends to its target as it is now
+    // an appender appends to its target as it is now, a file read at the
+    // start takes into it what the run learnt
     for (std::size_t k : renamed) {
         Result_File& f = files_[k];
         const std::string before = f.temp_;
-        if (!f.Append_To_Present()) return fail(f.target_, f.reason_);
+        if (!f.Remake_From_Present()) return fail(f.target_, f.reason_);
         if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_)) {
             const int err = errno;
             const std::string probe = Write_Failure_Probe(f.temp_);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "foundation/vtlo_maths.h"
@@ -31,6 +32,23 @@ int32_t weakest_place(const TYPE_SLOT& s) {
     return best;
 }
 
+// Offers a peak to the slot of its direction (add_to_library's rule).
+void offer_peak(TYPE_LIBRARY& library, const Ombrix_Library_Offer& peak) {
+    auto ij = find_slot(library, peak.gamma, peak.nu);
+    if (!ij) return;
+    TYPE_SLOT& s = library.slot(ij->first, ij->second);
+    int32_t place = 0;
+    if (s.npeaks < Ombrix_Slot_Peaks) {
+        place = ++s.npeaks;
+    } else {
+        if (!(peak.sig_noise > s.peak_sn[static_cast<std::size_t>(s.iweakest - 1)])) return;
+        place = s.iweakest;
+    }
+    s.peak_size[static_cast<std::size_t>(place - 1)] = peak.size;
+    s.peak_sn[static_cast<std::size_t>(place - 1)] = peak.sig_noise;
+    s.iweakest = weakest_place(s);
+}
+
 }  // namespace
 
 void create_library(std::string_view job_name, TYPE_LIBRARY& library) {
@@ -52,6 +70,8 @@ void read_library(std::string_view file_name, TYPE_LIBRARY& library) {
     reset(library);
     library.lib_file = std::string(Trim_Right(file_name, " \t"));
     library.read_error = true;
+    // the file as it is before it is read, for the merge at the commit
+    library.read = Ombrix_Library_Read{library.lib_file, Result_Read_Mark(library.lib_file)};
 
     // The file is opened for reading only: a missing file is a failed read
     // and nothing is created.
@@ -111,23 +131,17 @@ std::optional<std::pair<int32_t, int32_t>> find_slot(const TYPE_LIBRARY& library
 }
 
 void add_to_library(const TYPE_OMBRIX_REFLECTION& reflection, TYPE_LIBRARY& library) {
-    auto ij = find_slot(library, reflection.gamma_calc, reflection.nu_calc);
-    if (!ij) return;
-    TYPE_SLOT& s = library.slot(ij->first, ij->second);
-    int32_t place = 0;
-    if (s.npeaks < Ombrix_Slot_Peaks) {
-        place = ++s.npeaks;
-    } else {
-        if (!(reflection.sig_noise > s.peak_sn[static_cast<std::size_t>(s.iweakest - 1)])) return;
-        place = s.iweakest;
-    }
-    auto& size = s.peak_size[static_cast<std::size_t>(place - 1)];
-    size = {reflection.est_box[6], reflection.est_box[7], reflection.est_box[8]};
-    s.peak_sn[static_cast<std::size_t>(place - 1)] = reflection.sig_noise;
-    s.iweakest = weakest_place(s);
+    const Ombrix_Library_Offer peak{reflection.gamma_calc, reflection.nu_calc,
+                                    {reflection.est_box[6], reflection.est_box[7], reflection.est_box[8]},
+                                    reflection.sig_noise};
+    // every peak offered, also one no slot takes: another run's library,
+    // into which the commit takes them, may have other slots
+    if (library.read) library.learnt.push_back(peak);
+    offer_peak(library, peak);
 }
 
 void average_library(TYPE_LIBRARY& library) {
+    library.averaged = true;
     for (TYPE_SLOT& s : library.slots) {
         if (s.npeaks < 1) continue;
         for (int k = 0; k < 3; ++k) {
@@ -165,9 +179,28 @@ std::vector<std::string> library_lines(const TYPE_LIBRARY& library) {
     return lines;
 }
 
+bool merge_library(const TYPE_LIBRARY& library, const std::string& present, std::ostream& out) {
+    TYPE_LIBRARY now;
+    read_library(present, now);
+    if (now.read_error) create_library("", now);
+    for (const Ombrix_Library_Offer& peak : library.learnt) offer_peak(now, peak);
+    if (library.averaged) average_library(now);
+    for (const std::string& l : library_lines(now)) out << l << '\n';
+    return true;
+}
+
 bool write_library(const TYPE_LIBRARY& library, Result_Set* results) {
     const std::string& target = library.lib_file;
     vtlo::Result_File file(target);
+    if (library.read && library.read->file == target) {
+        // what the merge needs, for the commit after this library is gone
+        auto learnt = std::make_shared<TYPE_LIBRARY>();
+        learnt->learnt = library.learnt;
+        learnt->averaged = library.averaged;
+        file.Merge_At_Commit(library.read->node, [learnt](const std::string& present, std::ostream& out) {
+            return merge_library(*learnt, present, out);
+        });
+    }
     std::ostream& out = file.stream();
     for (const std::string& l : library_lines(library)) out << l << '\n';
     return Ombrix_Put_Result(file, true, "write_library: cannot write the library file " + target, results);

@@ -4,17 +4,25 @@
 // STRONG peaks, the box method averages the slots after it, and the
 // integration pass gives a WEAK reflection the box of its slot. The library
 // lives on between runs in a text file (<name>.lib by default).
+//
+// A library read from its file at the start of a run (the job's `library`)
+// is written back to it whole; runs at once in one folder that read one
+// library each learn into it: the commit takes this run's peaks into the
+// file as other runs left it meanwhile (merge_library), so that every run's
+// peaks stand as if the runs had committed in turn.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "programs/ombrix/ombrix_types.h"
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -26,6 +34,21 @@ struct TYPE_SLOT {
     std::array<int32_t, 3> slot_box{};   // box sizes z, x, frames of the slot
     std::array<std::array<int32_t, 3>, Ombrix_Slot_Peaks> peak_size{};  // peak_size[p-1]: z, x, frames of place p
     std::array<float, Ombrix_Slot_Peaks> peak_sn{};  // signal to noise of each place
+};
+
+// A STRONG peak offered to the library (add_to_library): its direction
+// (gamma_calc, nu_calc), the sizes of its est_box and its sig_noise.
+struct Ombrix_Library_Offer {
+    float gamma = 0, nu = 0;
+    std::array<int32_t, 3> size{};
+    float sig_noise = 0;
+};
+
+// A library file as the run read it: its name and what Result_Read_Mark
+// found before the reading.
+struct Ombrix_Library_Read {
+    std::string file;
+    File_Node node;
 };
 
 struct TYPE_LIBRARY {
@@ -40,6 +63,16 @@ struct TYPE_LIBRARY {
     bool read_error = false;
     std::string lib_file;
     std::vector<TYPE_SLOT> slots;  // ngamma x nnu, gamma index fastest
+
+    // Not in the file: what the commit needs to take the run's peaks into
+    // lib_file as other runs left it. `read` is the file read_library read
+    // (or tried to: missing or damaged) as it found it before reading; while
+    // it is set, `learnt` holds every peak add_to_library was offered, in
+    // turn, and a library written back to that file (lib_file the same) is
+    // merged. `averaged`: whether average_library ran.
+    std::optional<Ombrix_Library_Read> read;
+    std::vector<Ombrix_Library_Offer> learnt;
+    bool averaged = false;
 
     // Slot (i, j), 1-based: i the gamma slot, j the nu slot.
     TYPE_SLOT& slot(int32_t i, int32_t j) {
@@ -76,8 +109,18 @@ void average_library(TYPE_LIBRARY& library);
 // The lines of the library file.
 std::vector<std::string> library_lines(const TYPE_LIBRARY& library);
 
+// What a run that had read the file `present` at its start would write back
+// with the peaks `library` learnt: the file read by read_library (a new,
+// empty library where it cannot be read: missing or damaged), each peak of
+// library.learnt offered in turn, the slots averaged when library.averaged,
+// its lines into `out`. The merge of the run's library at its commit
+// (Result_Merge); true.
+bool merge_library(const TYPE_LIBRARY& library, const std::string& present, std::ostream& out);
+
 // Writes the library to lib_file through a temporary file beside it, renamed
-// over the old one (with the run's set, at its commit). False, with
+// over the old one (with the run's set, at its commit; a library written
+// back to the file it was read from is merged there, merge_library, when the
+// file is no longer as the run read it). False, with
 // Ombrix_Program_Error naming the file, when it cannot be written; the old
 // file is then left as it was.
 bool write_library(const TYPE_LIBRARY& library, Result_Set* results = nullptr);

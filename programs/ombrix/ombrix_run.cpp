@@ -255,7 +255,12 @@ int Ombrix_Main(const std::vector<std::string>& args) {
             if (library.read_error) {
                 std::cout << "    Error reading library from " << Trim_Right(vtl.library_file) << std::endl;
                 std::cout << " => Creating empty library " << name << ".lib" << std::endl;
+                const auto read = library.read;
                 create_library(vtl.filecod, library);
+                // made anew: where that is the file it was to be read from
+                // (missing or damaged), another run may put its own there
+                // meanwhile, and the commit takes this run's peaks into it
+                if (read && read->file == library.lib_file) library.read = read;
             }
         } else {
             std::cout << " => Creating empty library " << name << ".lib" << std::endl;

@@ -91,8 +91,12 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
 // temporary file of a Result_File beside it, opened under its guard, which
 // holds the old content when appended to (a last line cut short completed,
 // so that the new lines follow the old ones whole); nullptr when the mode
-// refuses the name or no temporary file can be made.
-std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode, std::string& why) {
+// refuses the name or no temporary file can be made. With `appended`, a
+// file made "New" is one the run appends to that was not there when it
+// started: at the commit it is appended to as it is then (another run of
+// the job may have made it meanwhile).
+std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_view mode, std::string& why,
+                                        bool appended) {
     if (mode != "Unknown" && mode != "New" && mode != "Old" && mode != "Append") {
         why = System_Reason(EINVAL);
         return nullptr;
@@ -110,7 +114,7 @@ std::unique_ptr<Tarvo_File> Open_Result(const std::string& name, std::string_vie
         why = System_Reason(EISDIR);
         return nullptr;
     }
-    const bool append = mode == "Append";
+    const bool append = mode == "Append" || (mode == "New" && appended);
     auto result = std::make_unique<Result_File>(name, append ? Result_Mode::Append : Result_Mode::Replace);
     if (!result->ok()) {
         why = result->reason();
@@ -134,14 +138,14 @@ void Keep_Open(const std::string& key, const std::string& name, std::string_view
     std::cout << "  -> " << name << " Opened as Mode: " << mode << '\n';
 }
 
-}  // namespace
-
-std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result,
-                                            std::string* why) {
+// Open_Tarvo_File, where a file made "New" is one the run appends to when
+// `appended`.
+std::unique_ptr<Tarvo_File> Open_In_Mode(const std::string& name, std::string_view mode, bool result,
+                                         std::string* why, bool appended) {
     std::string reason;
     std::unique_ptr<Tarvo_File> f;
     if (result) {
-        f = Open_Result(name, Trim_Right(mode), reason);
+        f = Open_Result(name, Trim_Right(mode), reason, appended);
     } else {
         errno = 0;
         if (std::FILE* fp = Open_Mode(name, Trim_Right(mode))) f = std::make_unique<Tarvo_File>(name, fp);
@@ -149,6 +153,13 @@ std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string
     }
     if (!f && why) *why = reason;
     return f;
+}
+
+}  // namespace
+
+std::unique_ptr<Tarvo_File> Open_Tarvo_File(const std::string& name, std::string_view mode, bool result,
+                                            std::string* why) {
+    return Open_In_Mode(name, mode, result, why, false);
 }
 
 bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view mode) {
@@ -179,7 +190,10 @@ bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::str
     if (!second.empty()) {
         const bool exists = File_Exists(name);
         std::string why_second;
-        if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, second, result, &why_second)) {
+        // a file appended to that is not there yet is made: appended to
+        // still, as it is at the commit
+        if (std::unique_ptr<Tarvo_File> f =
+                Open_In_Mode(name, second, result, &why_second, Trim_Right(first) == "Append")) {
             // the first mode's failure is said as always where the second
             // opens the file: it is how a run begins a file it appends to
             std::cout << "  -> Cannot Open " << name << " as Mode: " << first << '\n';

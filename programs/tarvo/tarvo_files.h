@@ -15,8 +15,10 @@
 // The run's results (Tarvo_Result_Ext) open or fail as their mode says, but
 // are written through a Result_File under a temporary name beside them (an
 // appended one starting with a copy of the old lines, its last line
-// completed) that the end of a run that completes puts in their place, all
-// together through the run's Result_Set (Tarvo_Place_Output_Files): until
+// completed; one made "New" where "Append" found none is appended to as
+// well, so that at the commit the run's lines go after those another run
+// put there meanwhile) that the end of a run that completes puts in their
+// place, all together through the run's Result_Set (Tarvo_Place_Output_Files): until
 // then, and after a run that fails, the files of the names are the last
 // good run's. A link in a result's place is replaced by the result; a
 // device or a pipe there is never replaced, and the run that would fails.

@@ -891,10 +891,8 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
     }
     if (!strong) return true;
     // Library.
-    if (st.library.count >= Library_Rows) {
-        Ans(" ****Warning...The Library Now Contains 1000 Peaks And Has Been Frozen! ****");
-        return true;
-    }
+    const bool full = st.library.count >= Library_Rows;
+    if (full) Ans(" ****Warning...The Library Now Contains 1000 Peaks And Has Been Frozen! ****");
     if (w.twin_class == 2 || c.fill_library == 0) return true;
     Library_Record r{};
     r[0] = float(num.numor);
@@ -906,7 +904,10 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
     r[10] = w.core_fraction;
     r[11] = w.VS;
     r[12] = w.core_sigma;
-    Place_Library_Entry(st.library, r);
+    // kept also when the library is full: another run's library, into which
+    // the commit takes it, may place it otherwise
+    st.learnt.push_back(r);
+    if (!full) Place_Library_Entry(st.library, r);
     return true;
 }
 

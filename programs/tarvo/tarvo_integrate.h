@@ -99,6 +99,10 @@ struct Tarvo_Numor_Hooks {
 // What lasts from numor to numor.
 struct Tarvo_Run_State {
     Tarvo_Library library;
+    // every record the run offered the library, in turn (also those a full
+    // library refused): what it learnt, which its commit takes into the
+    // library as other runs may have left it meanwhile
+    std::vector<Library_Record> learnt;
     Refinement_Sums sums;
     bool have_twin = false;
     Tarvo_Mat3 twin_M{};   // (twin UB)^-1 x (processing UB)

@@ -62,14 +62,18 @@ bool Parse_Library_Line(const std::string& line, Library_Record& r) {
     return true;
 }
 
-void Read_Library(const std::string& file, Tarvo_Library& lib) {
+namespace {
+
+// Read_Library, its warnings on `warn` (none when null).
+void Read_Library_Into(const std::string& file, Tarvo_Library& lib, std::ostream* warn) {
     lib.count = 0;
     if (!File_Exists(file)) return;
     // The one reader of text files: a name that is no regular file (a device
     // that never ends, a pipe) gives no lines.
     std::vector<std::string> lines;
     if (!Read_Text_Lines(file, lines)) {
-        std::cout << " ****Warning... The library " << file
+        if (warn)
+            *warn << " ****Warning... The library " << file
                   << (Is_Regular_File(file) ? " cannot be read" : " is no regular file") << " and is not used ****"
                   << '\n';
         return;
@@ -80,13 +84,30 @@ void Read_Library(const std::string& file, Tarvo_Library& lib) {
         ++n;
         Library_Record r{};
         if (!Parse_Library_Line(line, r)) {
-            std::cout << " ****Warning... Line " << n << " of the library " << file
+            if (warn)
+                *warn << " ****Warning... Line " << n << " of the library " << file
                       << " cannot be read and is skipped ****" << '\n';
             continue;
         }
         ++lib.count;
         Store_Library_Row(lib.rows, r, lib.count);
     }
+}
+
+}  // namespace
+
+void Read_Library(const std::string& file, Tarvo_Library& lib) { Read_Library_Into(file, lib, &std::cout); }
+
+bool Merge_Library(const std::string& present, const std::vector<Library_Record>& learnt, std::ostream& out) {
+    Tarvo_Library lib;
+    Read_Library_Into(present, lib, nullptr);
+    for (const Library_Record& r : learnt) Place_Library_Entry(lib, r);
+    for (int32_t e = 1; e <= lib.count; ++e) {
+        Library_Record r{};
+        for (int k = 1; k <= Library_Cols; ++k) r[std::size_t(k - 1)] = lib.rows(e, k);
+        out << Library_Line(r) << '\n';
+    }
+    return true;
 }
 
 bool Write_Library(Tarvo_File& out, const Tarvo_Library& lib) {

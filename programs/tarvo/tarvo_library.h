@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ bool Parse_Library_Line(const std::string& line, Library_Record& r);
 // entries are taken. A name that is no regular file (a device, a pipe) or a
 // file that cannot be read gives count 0 with a warning; nothing is read.
 void Read_Library(const std::string& file, Tarvo_Library& lib);
+
+// The library a run that read the file `present` at its start would write
+// back: the file read as Read_Library reads it (saying nothing of what it
+// skips), then each record of `learnt` placed in turn as the run placed it
+// (Place_Library_Entry; a full library takes no more), written into `out`
+// one line an entry. The merge of a run's library with what other runs put
+// there while it worked (Result_Merge); true (a file that cannot be read is
+// no library, as at the start of a run).
+bool Merge_Library(const std::string& present, const std::vector<Library_Record>& learnt, std::ostream& out);
 
 // Writes entries 1..count to a temporary file beside `file`, then renames it
 // over `file`. False (the old file kept, the temporary removed) on failure.

@@ -173,6 +173,9 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
     To_All(header, false, false, true);
     To_All(header, true, false, false);
     const std::string lib_file = file_code + ".lib";
+    // the library as it was read: at the commit, one that other runs
+    // rewrote meanwhile takes this run's entries in
+    const File_Node lib_read = Result_Read_Mark(lib_file);
     Read_Library(lib_file, st.library);
     st.f8 = !c.ub_given;
     st.f7 = c.wavelength >= 0.0f;
@@ -304,6 +307,10 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
             output_files[".lib"] = std::move(f);
         lib_out = Output_File(".lib");
     }
+    if (Result_File* f = lib_out ? lib_out->result_file() : nullptr)
+        f->Merge_At_Commit(lib_read, [learnt = std::move(st.learnt)](const std::string& present, std::ostream& out) {
+            return Merge_Library(present, learnt, out);
+        });
     // a result not written is said once, the first
     const bool said = Tarvo_Result_Failure_Said();
     if (!lib_out || !Write_Library(*lib_out, st.library)) {

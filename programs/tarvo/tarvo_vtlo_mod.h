@@ -142,6 +142,9 @@ public:
     // else the name.
     const std::string& path() const;
     bool result() const { return result_ != nullptr; }
+    // The Result_File of a result not yet put in place (nullptr for a
+    // record, or once it was): its writer may make it a merged one.
+    Result_File* result_file() const { return result_.get(); }
     std::FILE* stream() const { return fp_; }
     // The text followed by a line end.
     void Write_Line(std::string_view text);

@@ -2,7 +2,9 @@
 // rest is the file. 0: the configuration in keyword mode, 1: in fixed-order
 // mode (each then checked, with a data folder given so that no data tree is
 // searched), 2: the pixel mask file of a 5 x 7 detector, 3: the detector
-// efficiency file of that detector, 4: the peak library.
+// efficiency file of that detector, 4: the peak library (read, and a run's
+// learnt records merged into it).
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             vtlo_fuzz::Write_File(dir + "/f.lib", body);
             Tarvo_Library library;
             Read_Library(dir + "/f.lib", library);
+            std::vector<Library_Record> learnt(3, Library_Record{});
+            for (std::size_t k = 0; k < learnt.size(); ++k) {
+                learnt[k][0] = float(k % 2);
+                learnt[k][1] = 30.0f * float(k);
+            }
+            std::ostringstream out;
+            (void)Merge_Library(dir + "/f.lib", learnt, out);
             break;
         }
     }

@@ -305,3 +305,90 @@ TEST_F(LibraryFiles, WriteIntoMissingFolderFails) {
     EXPECT_TRUE(Ombrix_Program_Error.flag);
     EXPECT_FALSE(fs::exists(path("no")));
 }
+
+TEST_F(LibraryFiles, MergeIsWhatARunThatReadThePresentFileWrites) {
+    // A run read its library and learnt peaks; at its commit the file holds
+    // another run's library (or none, or a damaged one): the merge is the
+    // library a run that had read that file at its start writes back, the
+    // same peaks offered in turn and averaged as the run averaged its own.
+    TYPE_LIBRARY other = new_library();
+    add_to_library(peak(10.0f, 0.0f, 4.0f, 10, 12, 5), other);
+    add_to_library(peak(100.0f, -14.0f, 9.0f, 7, 8, 9), other);
+    average_library(other);
+    other.lib_file = path("other.lib");
+    ASSERT_TRUE(write_library(other));
+    // a library of other slots: one, nu from -30 to -18
+    write_file(path("wide.lib"), "0 3 1\n-30 12 1\nSLOT 1.5 -24 0 0\nBOX 0 0 0\n"
+                                 "0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n");
+    write_file(path("damaged.lib"), "0 3 60\nword\n");
+
+    // the run: its library read (so it keeps what it learns), three peaks
+    // offered, one of them of no slot of its own library
+    TYPE_LIBRARY run;
+    read_library(path("other.lib"), run);
+    ASSERT_FALSE(run.read_error);
+    ASSERT_TRUE(run.read.has_value());
+    const std::vector<TYPE_OMBRIX_REFLECTION> learnt = {peak(10.0f, 0.0f, 6.0f, 14, 12, 7),
+                                                        peak(50.0f, 3.0f, 2.0f, 3, 3, 3),
+                                                        peak(1.0f, -20.0f, 5.0f, 9, 9, 9)};
+    for (const TYPE_OMBRIX_REFLECTION& r : learnt) add_to_library(r, run);
+    ASSERT_EQ(run.learnt.size(), 3u);
+    for (const bool averaged : {false, true}) {
+        run.averaged = averaged;
+        for (const char* present : {"other.lib", "missing.lib", "damaged.lib", "wide.lib"}) {
+            SCOPED_TRACE(std::string(present) + (averaged ? ", averaged" : ""));
+            TYPE_LIBRARY want;
+            read_library(path(present), want);
+            if (want.read_error) create_library("job", want);
+            for (const TYPE_OMBRIX_REFLECTION& r : learnt) add_to_library(r, want);
+            if (averaged) average_library(want);
+            std::ostringstream out;
+            ASSERT_TRUE(merge_library(run, path(present), out));
+            std::string lines;
+            for (const std::string& l : library_lines(want)) lines += l + "\n";
+            EXPECT_EQ(out.str(), lines);
+        }
+    }
+    // the run's own file, as it read it: its own library again
+    run.averaged = false;
+    std::ostringstream same;
+    ASSERT_TRUE(merge_library(run, path("other.lib"), same));
+    std::string own;
+    for (const std::string& l : library_lines(run)) own += l + "\n";
+    EXPECT_EQ(same.str(), own);
+    // the peak no slot of the default grid takes stands in the wide one
+    std::ostringstream wide;
+    ASSERT_TRUE(merge_library(run, path("wide.lib"), wide));
+    EXPECT_NE(wide.str().find("SLOT     1.50   -24.00   1   1"), std::string::npos) << wide.str();
+    // a library made anew in the run, read from no file, learns nothing to merge
+    TYPE_LIBRARY fresh = new_library();
+    add_to_library(peak(10.0f, 0.0f, 6.0f), fresh);
+    EXPECT_FALSE(fresh.read.has_value());
+    EXPECT_TRUE(fresh.learnt.empty());
+}
+
+TEST_F(LibraryFiles, AWrittenLibraryReadFromItsFileIsMergedAtTheCommit) {
+    // Two runs read one library at once and learn a peak each: the second
+    // commit takes its peak into the first's library.
+    TYPE_LIBRARY start = new_library();
+    start.lib_file = path("job.lib");
+    ASSERT_TRUE(write_library(start));
+    TYPE_LIBRARY a, b;
+    read_library(path("job.lib"), a);
+    read_library(path("job.lib"), b);
+    add_to_library(peak(10.0f, 0.0f, 6.0f, 14, 12, 7), a);
+    add_to_library(peak(10.0f, 0.0f, 3.0f, 10, 10, 5), b);
+    average_library(a);
+    average_library(b);
+    ASSERT_TRUE(write_library(a));
+    ASSERT_TRUE(write_library(b));
+    TYPE_LIBRARY both;
+    read_library(path("job.lib"), both);
+    ASSERT_FALSE(both.read_error);
+    const TYPE_SLOT& s = both.slot(4, 6);
+    EXPECT_EQ(s.npeaks, 2);
+    EXPECT_EQ(s.peak_sn[0], 6.0f);
+    EXPECT_EQ(s.peak_sn[1], 3.0f);
+    EXPECT_EQ(s.slot_box, (std::array<int32_t, 3>{12, 11, 6}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a temporary file is left";
+}

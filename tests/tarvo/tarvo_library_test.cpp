@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_library.h"
@@ -175,6 +176,54 @@ TEST(TarvoLibrary, FileRoundTripDamagedLineAndFailedRewrite) {
     Read_Library("missing.lib", part);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(part.count, 0);
+}
+
+TEST(TarvoLibrary, MergeIsWhatARunThatReadThePresentFileWrites) {
+    // The library another run put in place meanwhile (or none, or one with
+    // a damaged line, or a full one) takes the records this run learnt, in
+    // turn and by the placing rule, as a run that had read it would have
+    // placed them; nothing is said of what the reading skips.
+    Work_Folder w("library_merge");
+    Tarvo_Library other;
+    for (const auto& r : {Record(17, 20.5f), Record(999, 88.25f), Record(40, 60.0f)}) Place_Library_Entry(other, r);
+    ASSERT_TRUE(Write_Library("other.lib", other));
+    const auto lines = Lines(Slurp("other.lib"));
+    Put("damaged.lib", lines[0] + "\n" + lines[1].substr(0, 20) + "x" + lines[1].substr(21) + "\n" + lines[2] + "\n");
+    Tarvo_Library full;
+    for (int k = 0; full.count < Library_Rows; ++k) Place_Library_Entry(full, Record(float(100 + k), float(k) / 10.0f));
+    ASSERT_TRUE(Write_Library("full.lib", full));
+    // inserted, replacing the entry of its numor in place, appended
+    const std::vector<Library_Record> learnt = {Record(12, 40.0f), Record(999, 50.0f), Record(30, 100.0f)};
+    struct Case {
+        const char* present;
+        std::vector<float> numors;  // the merged library's, in order ("": every entry of the full one)
+    };
+    for (const Case& c : {Case{"other.lib", {17, 12, 40, 999, 30}}, Case{"missing.lib", {12, 999, 30}},
+                          Case{"damaged.lib", {17, 12, 999, 30}}, Case{"full.lib", {}}}) {
+        SCOPED_TRACE(c.present);
+        testing::internal::CaptureStdout();
+        std::ostringstream out;
+        ASSERT_TRUE(Merge_Library(c.present, learnt, out));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        Put("merged.lib", out.str());
+        Tarvo_Library merged, want;
+        Read_Library("merged.lib", merged);
+        testing::internal::CaptureStdout();
+        Read_Library(c.present, want);
+        testing::internal::GetCapturedStdout();
+        for (const Library_Record& r : learnt) Place_Library_Entry(want, r);
+        EXPECT_EQ(Column(merged, 1), Column(want, 1));
+        EXPECT_EQ(Column(merged, 2), Column(want, 2));
+        if (!c.numors.empty()) EXPECT_EQ(Column(merged, 1), c.numors);
+        else EXPECT_EQ(Column(merged, 1), Column(full, 1));
+    }
+    // the run's own file, as it read it: the library it writes itself
+    Tarvo_Library own = other;
+    for (const Library_Record& r : learnt) Place_Library_Entry(own, r);
+    ASSERT_TRUE(Write_Library("own.lib", own));
+    std::ostringstream out;
+    ASSERT_TRUE(Merge_Library("other.lib", learnt, out));
+    EXPECT_EQ(out.str(), Slurp("own.lib"));
 }
 
 TEST(TarvoListings, TwinBlockLegendAndHeader) {

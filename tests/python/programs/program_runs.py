@@ -6,7 +6,10 @@ start, run and run_ok (of a run that must succeed) give a program's output
 clock; files_of holds a folder's files byte for byte and temps_in names the
 temporaries of results left in it; Records names the files a run writes as
 it goes, which are no results; good_runs makes each program's good run once
-per test module, the folder the later runs of a test copy and compare with."""
+per test module, the folder the later runs of a test copy and compare with;
+hidden names what runs leave hidden in a folder, and trials runs the trials
+of runs at once a few at a time."""
+import concurrent.futures
 import shutil
 import subprocess
 import sys
@@ -15,7 +18,7 @@ import pytest
 
 from conftest import SOURCE_DIR, build_dir, tool_env
 from ombrix_files import make_example
-from results_in_place import TEMP
+from results_in_place import RECORD, TEMP
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import polvex, tarvo, tarvo_legacy  # noqa: E402
@@ -67,6 +70,22 @@ def files_of(folder):
 def temps_in(folder):
     """The temporaries of results anywhere under folder."""
     return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name))
+
+
+# The lock file of a result folder.
+LOCK = ".result_lock"
+
+
+def hidden(d):
+    """The temporaries, commit records and lock files anywhere under d."""
+    return sorted(str(f.relative_to(d)) for f in d.rglob("*")
+                  if TEMP.match(f.name) or RECORD.match(f.name) or f.name == LOCK)
+
+
+def trials(count, body):
+    """Runs body(k) for k in range(count), a few at once; the failures."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        return [f for f in pool.map(body, range(count)) if f]
 
 
 class Records(set):

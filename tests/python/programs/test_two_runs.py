@@ -5,7 +5,6 @@ folder two hosts share): both exit 0 and the appended files hold both runs'
 lines after the last good run's, each run's whole. A
 run killed in its renames while a second one works: the folder ends with one
 run's whole set, nothing hidden, and the next runs go through."""
-import concurrent.futures
 import dataclasses
 import random
 import shutil
@@ -16,16 +15,13 @@ from typing import Callable
 import pytest
 
 from conftest import SOURCE_DIR
-from program_runs import TARVO_RECORDS, files_of, ombrix_example, run, start
+from program_runs import TARVO_RECORDS, files_of, hidden, ombrix_example, run, start, trials
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
 from example_kit import soltren, tarvo, tarvo_legacy  # noqa: E402
 import legacy_numors  # noqa: E402
 
-from results_in_place import RECORD, TEMP  # noqa: E402
-
-LOCK = ".result_lock"
 NL = b"\n"
 
 
@@ -115,11 +111,6 @@ def prepared(tmp_path_factory):
     return get
 
 
-def hidden(d):
-    return sorted(str(f.relative_to(d)) for f in d.rglob("*")
-                  if TEMP.match(f.name) or RECORD.match(f.name) or f.name == LOCK)
-
-
 def one_set(p, now, ends, whole):
     """Whether the results are one run's whole set: the appended files as
     the runs of one order of `ends` leave them (each run's lines whole, after
@@ -158,12 +149,6 @@ def two_runs(p, d, jobs, delay, env_first=None, env_second=None):
         out, _ = proc.communicate(timeout=300)
         outs.append((proc.returncode, out.decode(errors="replace")))
     return outs
-
-
-def trials(count, body):
-    """Runs body(k) for k in range(count), a few at once; the failures."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        return [f for f in pool.map(body, range(count)) if f]
 
 
 @pytest.mark.parametrize("hosts", ["one host", "two hosts"])

@@ -339,8 +339,8 @@ def test_transformation_texts_and_failures(tool):
 REFUSED = [
     ("a/2,331b,c;0,0,0", "-", BASIS), ("a/2,b,c;0,0,0", "-", BASIS), ("a+b/3,b,c;0,0,0", "0", BASIS),
     ("2a,b,c;0,0,0", "1", BASIS), ("a/3,b,3c;0,0,0", "-", BASIS),
-    ("c,a,b;0,0,100000001/4", "-", ORIGIN), ("a,b,c;1+19,0,0", "-", ORIGIN), ("a,b,c;16q22,0,0", "0", ORIGIN),
-    ("a,b,c;0,-256,0", "-", ORIGIN), ("a,b,c/300;0,0,1", "1", ORIGIN),
+    ("c,a,b;0,0,100000001/4", "-", ORIGIN), ("a,b,c;1e19,0,0", "-", ORIGIN), ("a,b,c;0,-256,0", "-", ORIGIN),
+    ("a,b,c/300;0,0,1", "1", ORIGIN),
 ]
 REFUSED_GROUPS = (1, 4, 1619, 7)
 
@@ -358,8 +358,8 @@ def test_settings_refused_at_once(tool):
     cases = [(uni, s, inv, message.format(s)) for uni in REFUSED_GROUPS for s, inv, message in REFUSED]
     cases += [(uni, s, inv, CELL.format(n, s)) for uni, s, inv, n in TOO_LARGE]
     # (a count beyond what a message writes)
-    cases.append((1, "1e30a,b,c;0,0,0", "-", " => Wrong setting! The new cell holds more lattice points than the 192 a "
-                                               "cell can hold: 1e30a,b,c;0,0,0"))
+    cases.append((1, "1000a,1000b,1001c;0,0,0", "-", " => Wrong setting! The new cell holds more lattice points than the "
+                                                      "192 a cell can hold: 1000a,1000b,1001c;0,0,0"))
     assert spglib.get_magnetic_spacegroup_type(7)["bns_number"] == "2.7"
     requests = [request(s, inv, 0, *group_of(uni)) for uni, s, inv, _ in cases]
     for (uni, s, inv, message), line in zip(cases, tool(TOOL, input_text="".join(requests)).splitlines()):

@@ -533,6 +533,31 @@ INVERSE = (" => Wrong setting! A coefficient of the inverse setting of 1000 or m
 STAR = " => Wrong setting! A '*' is no part of a setting: {}"
 COEFFICIENT = " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: {}"
 
+# Settings read whole or refused by the setting reader, naming the text (a
+# component read in part was the number, with no error: origin 1/4 for "1/4
+# 1/4", 1/2 for "1/2/2" and "1/2/3", the matrix a,b,c for "2c/2/2", 1 for
+# "1 2"; "nan" and "inf" were read, then refused by the origin bound); a
+# coefficient single precision cannot hold (read as 100030000a, refused as
+# "Inversion Matrix Failed" or "Too many centring vectors" by the change to a
+# non-conventional setting), and a setting the bounds of the setting changes
+# refuse (named "a'=a, b'=****a+b, c'=c" there): the same line from both
+# setting changes and through a structure file's group line. (setting,
+# refusal)
+_ILLEGAL = " Bad origing setting...:  The provided symbol is illegal: {} :: {}"
+READ_WHOLE = [
+    ("a,b,c;1/4 1/4,0,0", _ILLEGAL.format("1/4 1/4", "1/4 1/4,0,0")),
+    ("a,b,c;1/2/2,0,0", _ILLEGAL.format("1/2/2", "1/2/2,0,0")),
+    ("a,b,c;0,0,1/2/3", _ILLEGAL.format("1/2/3", "0,0,1/2/3")),
+    ("a,b,2c/2/2;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 2/2/2"),
+    ("a,b,c;1 2,0,0", _ILLEGAL.format("1 2", "1 2,0,0")),
+    ("a,b,c;nan,0,0", _ILLEGAL.format("nan", "nan,0,0")),
+    ("a,b,c;0,inf,0", _ILLEGAL.format("inf", "0,inf,0")),
+    ("a,b,c;1+19,0,0", _ILLEGAL.format("1+19", "1+19,0,0")),
+    ("100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0",
+     COEFFICIENT.format("100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0")),
+    ("a,-4333a+b,c;3/10,0,1/3", INVERSE.format("a,-4333a+b,c;3/10,0,1/3")),
+]
+
 
 def sheared(n):
     """a,b,-na+c;0,0,0"""

@@ -193,8 +193,10 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // The determinant and inverse are formed in double precision before any
 // bound is tested. Clears the error state; messages
 // " => The string containing the setting change is empty!", the setting
-// reader's own message for a setting it rejects (" => Wrong setting! A '*'
-// is no part of a setting: " and the setting among them), " => The
+// reader's own message for a setting it rejects (a number not read whole;
+// " => Wrong setting! A '*' is no part of a setting: " and " => Wrong
+// setting! A coefficient of 16777216 or more in size, which single precision
+// cannot hold: " with the setting among them), " => The
 // transformation matrix should have a positive
 // determinant!", " => Wrong setting! Inversion Matrix Failed in
 // Setting_Change_MagGroup!", " => Wrong setting! An origin component beyond
@@ -206,8 +208,6 @@ void Legacy_Generalized_Hall(const vtlo::Fixed_String_Array& generators, int32_t
 // lattice points, more than the 192 a cell can hold: " and the setting (n
 // the determinant of the change applied times the old cell's lattice
 // points; such a cell is refused before any is searched), " => Wrong
-// setting! A coefficient of 16777216 or more in size, which single precision
-// cannot hold: " and the setting, " => Wrong
 // setting! A coefficient of the inverse setting of 1000 or more in size,
 // which its text cannot write: " and the setting, " => Wrong setting! A new
 // rotation has an entry of 10 or more in size, whose operator text cannot be
@@ -232,25 +232,28 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
 // Hall symbol. The origin is used moved into the cell. Clears the error
 // state; "Inversion Matrix Failed on: Setting_Change_NonConv", " The space
 // group is not set" (fewer operators than numops, and the inversion, need),
-// "A basis vector that is no lattice translation of the group on:
-// Setting_Change_NonConv: " and the setting text (a cell that cannot hold
-// the group's lattice), "An origin component beyond 256, whose fraction
-// single precision cannot hold, on: Setting_Change_NonConv: " and the
-// setting text, " Too many centring vectors in Setting_Change_NonConv"
-// (a new cell of more than 192 lattice points, |det| times the old cell's,
-// refused before any is searched), "A coefficient of the inverse setting of
-// 1000 or more in size on: Setting_Change_NonConv: " and "A new rotation
-// has an entry of 10 or more in size, whose operator text cannot be read
-// back on: Setting_Change_NonConv: " with the setting text, "The new
-// setting holds no group (<what fails of the check>) on:
-// Setting_Change_NonConv: " with the setting text (the result as held
-// checked as the magnetic change checks its own), "the operator <text> of
-// the new setting needs <n> characters, more than the 50 an operator text
-// holds", and the operator reader's refusals of a generator text (" Fraction
-// not read whole in operator string: ", a rotation of halves) all leave
-// new_spg at its initial values. The change is formed in double precision
-// and held in single; a left-handed cell of |det| above 1 is searched for
-// its lattice points as a right-handed one.
+// the refusals of the magnetic setting change, with its lines, in its order,
+// naming the setting as read, whole (Legacy_Setting_Text:
+// "a,-4333a+b,c;3/10,0,1/3"): " => Wrong setting! A coefficient of 16777216
+// or more in size, which single precision cannot hold: ", " => Wrong
+// setting! A coefficient of the inverse setting of 1000 or more in size,
+// which its text cannot write: ", " => Wrong setting! An origin component
+// beyond 256, whose fraction single precision cannot hold: " (the origin
+// given), " => Wrong setting! A new basis vector is no lattice translation
+// of the group: " (a cell that cannot hold the group's lattice), " => Wrong
+// setting! The new cell holds <n> lattice points, more than the 192 a cell
+// can hold: " (|det| times the old cell's, refused before any is searched),
+// " => Wrong setting! A new rotation has an entry of 10 or more in size,
+// whose operator text cannot be read back: " and " => Wrong setting! The new
+// setting holds no group (<what fails of the check>): ", each followed by
+// the setting; then " Too many centring vectors in Setting_Change_NonConv"
+// (a completion beyond the list), "the operator <text> of the new setting
+// needs <n> characters, more than the 50 an operator text holds", and the
+// operator reader's refusals of a generator text (" Fraction not read whole
+// in operator string: ", a rotation of halves): all leave new_spg at its
+// initial values. The change is formed in double precision and held in
+// single; a left-handed cell of |det| above 1 is searched for its lattice
+// points as a right-handed one.
 void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& origin, const SPACE_GROUP_TYPE& spg,
                             NS_SPACE_GROUP_TYPE& new_spg, std::optional<std::string_view> mat_kind = std::nullopt);
 

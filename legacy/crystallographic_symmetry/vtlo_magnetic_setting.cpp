@@ -32,59 +32,6 @@ constexpr std::string_view multiplicity_message = " => Error! The total multipli
 constexpr std::string_view non_integral_message =
     " => Wrong setting! The rotations of the group are not integral in the new setting";
 
-// The refusals of a setting name it last, so that the 150 characters of
-// the message cut the setting, not the reason.
-std::string Basis_Message(std::string_view setting) {
-    return " => Wrong setting! A new basis vector is no lattice translation of the group: " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Cell_Message(double points, std::string_view setting) {
-    const std::string bound = std::to_string(Legacy_Max_Centring);
-    const std::string why =
-        std::isfinite(points) && points < 1.0e9
-            ? std::to_string(static_cast<int64_t>(std::llround(points))) + " lattice points, more than the " + bound
-            : "more lattice points than the " + bound;
-    return " => Wrong setting! The new cell holds " + why + " a cell can hold: " + std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Origin_Message(std::string_view setting) {
-    return " => Wrong setting! An origin component beyond 256, whose fraction single precision cannot hold: " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Coefficient_Message(std::string_view setting) {
-    return " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Inverse_Message(std::string_view setting) {
-    return " => Wrong setting! A coefficient of the inverse setting of 1000 or more in size, which its text cannot "
-           "write: " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Rotation_Message(std::string_view setting) {
-    return " => Wrong setting! A new rotation has an entry of 10 or more in size, whose operator text cannot be read "
-           "back: " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-std::string Closure_Message(std::string_view why, std::string_view setting) {
-    return " => Wrong setting! The new setting holds no group (" + std::string(why) + "): " +
-           std::string(vtlo::Trim_Both(setting));
-}
-
-// The bound on the entries of the new rotations: the operator texts are read
-// back with single-digit coefficients (Legacy_Read_Xsym refuses "12x"), and
-// products of operators whose rotations have such entries keep translations
-// held to the 1e-6 of single precision (less than 3e-5 off) within the
-// setting changes' 0.0002. (Entries of 100 and more wrote asterisks, and
-// beyond 2^24 single precision held no rotation.)
-constexpr double Rotation_Bound = 10.0;
-// The bound on the coefficients of the inverse setting: its text writes
-// integers below 1000 in size (beyond, asterisks).
-constexpr double Inverse_Bound = 1000.0;
 // The length of the record's operator texts (symop_symbol, msymop_symbol).
 constexpr std::size_t Operator_Text_Length = 40;
 
@@ -96,10 +43,6 @@ Mat3 Transposed(const Mat3& m) {
 }
 
 int32_t Nint(float x) { return std::fabs(x) < 2.0e9f ? static_cast<int32_t>(std::round(x)) : 0; }
-
-float Abs_Diff_Sum(const Legacy_Tr& a, const Legacy_Tr& b) {
-    return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
-}
 
 // "<source> -> det: <det as F8.4>", the source cut so that both fit in 80.
 std::string Transformation_Text(std::string_view source, float det) {
@@ -152,105 +95,40 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     Legacy_Tr o{};
     Legacy_Read_Setting(setting, M, o);
     if (Legacy_Text_Error) {
-        // A setting the reader rejects ends the call with its message.
+        // A setting the reader refuses (a number not read whole, a
+        // coefficient single precision cannot hold) ends the call with its
+        // message.
         Legacy_Set_Symmetry_Error(Legacy_Text_Error_Message.View());
         return;
     }
-    // A coefficient single precision does not hold whole (20549737a reads
-    // as 20549736a) changes the setting: refused before it is used (a cell
-    // that is too large whatever the rounding of its coefficients, 1e30a,
-    // for its size).
-    bool unheld = false;
-    for (float x : M.e) unheld = unheld || !(std::fabs(x) < 16777216.0f);
-    // The determinant and the inverse in double precision, held in single
-    // only once formed: in single precision a setting of determinant 1 whose
-    // inverse has coefficients of 1000 or more ("a,b,-4333a+c") could come
-    // out singular, of a negative determinant or of millions of lattice
-    // points, refused for a reason it does not have.
-    const Mat3 P = Transposed(M);
-    const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
-    if (unheld) {
-        const int32_t lattice_points = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
-        const double volume = inverse && *inverse ? 1.0 / exact.det : exact.det;
-        const double cell_points = std::fabs(volume) * static_cast<double>(std::max(lattice_points, 1));
-        // how far the rounding of the coefficients can move the determinant
-        // (its terms in size, times the 6e-8 of each of three factors)
-        const auto a = [&](int i, int j) { return std::fabs(static_cast<double>(M(i, j))); };
-        const double terms = a(1, 1) * (a(2, 2) * a(3, 3) + a(2, 3) * a(3, 2)) +
-                             a(1, 2) * (a(2, 1) * a(3, 3) + a(2, 3) * a(3, 1)) +
-                             a(1, 3) * (a(2, 1) * a(3, 2) + a(2, 2) * a(3, 1));
-        const double det_low = std::fabs(exact.det) - 2.0e-7 * terms;
-        const double low = inverse && *inverse ? 0.0 : det_low * static_cast<double>(std::max(lattice_points, 1));
-        if (!exact.singular && !(low < static_cast<double>(Legacy_Max_Centring) + 0.5))
-            Legacy_Set_Symmetry_Error(Cell_Message(cell_points, setting));
-        else
-            Legacy_Set_Symmetry_Error(Coefficient_Message(setting));
-        return;
-    }
-    if (exact.det < 0.0) {
-        Legacy_Set_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
-        return;
-    }
-    if (exact.singular) {
-        Legacy_Set_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!");
-        return;
-    }
-    // A coefficient of the inverse setting that its text cannot write
-    // ("***a"), before any bound that such an inverse would fail as well (an
-    // origin of the inverse setting beyond 256).
-    if (!Legacy_Coefficients_Below(exact.Q, Inverse_Bound)) {
-        Legacy_Set_Symmetry_Error(Inverse_Message(setting));
-        return;
-    }
-    const float det = static_cast<float>(exact.det);
-    const Mat3 Q = Legacy_Mat3_Single(exact.Q);
-    const Mat3 Minv = Transposed(Q);
-
-    // The inverse setting: the old basis in the new one and the old origin
-    // in new coordinates.
-    Legacy_Tr q{};
-    for (int i = 1; i <= 3; ++i) {
-        double v = 0.0;
-        for (int j = 1; j <= 3; ++j) v -= exact.Q(i, j) * static_cast<double>(o[static_cast<std::size_t>(j - 1)]);
-        q[static_cast<std::size_t>(i - 1)] = static_cast<float>(v);
-    }
-    // An origin whose fraction single precision cannot hold (100000001/4
-    // reads as 25000000, 1+19 as 1e19), given or in the inverse setting, is
-    // refused: its operators did not close modulo the new lattice, and its
-    // text read "****".
-    if (!Legacy_Origin_Held(o) || !Legacy_Origin_Held(q)) {
-        Legacy_Set_Symmetry_Error(Origin_Message(setting));
-        return;
-    }
-    // The new cell holds the group's lattice only when its basis vectors (of
-    // the transformation applied) are translations of that lattice; any
-    // other cell ("a/2,331b,c", half the period along a) has unit
-    // translations that are no symmetry, and its search of lattice points
-    // took a minute before failing.
+    // The checks and refusals both setting changes make: the change formed
+    // in double precision, its bounds, its origin, its basis and its cell.
     const int32_t nlat_in = g.lattice_trans.Allocated() ? std::min(g.num_lattice, g.lattice_trans.Cols()) : 1;
     std::vector<Legacy_Tr> centrings;
     for (int32_t c = 2; c <= nlat_in; ++c)
         centrings.push_back(Legacy_Tr{g.lattice_trans(1, c), g.lattice_trans(2, c), g.lattice_trans(3, c)});
-    if (!Legacy_Basis_Of_Lattice(inverse && *inverse ? Q : P, centrings)) {
-        Legacy_Set_Symmetry_Error(Basis_Message(setting));
+    Legacy_Setting_Rules rules;
+    rules.inverse = inverse && *inverse;
+    rules.positive_only = true;
+    rules.inverse_origin = true;
+    rules.negative_message = " => The transformation matrix should have a positive determinant!";
+    rules.singular_message = " => Wrong setting! Inversion Matrix Failed in Setting_Change_MagGroup!";
+    const Legacy_Setting_Change change = Legacy_Check_Setting_Change(Transposed(M), o, centrings, nlat_in, setting, rules);
+    if (!change.refusal.empty()) {
+        Legacy_Set_Symmetry_Error(change.refusal);
         return;
     }
-    // Such a cell holds the determinant (of the transformation applied)
-    // times the old cell's lattice points, each a centring vector of the new
-    // cell, and the group as many times its operators: a cell of more than
-    // 192 (8a,8b,8c of P 1, 4a,4b,4c of F m -3 m 1') cannot be held and is
-    // refused before any is searched. Those held give at most 18432
-    // operators (96 a lattice point, of a grey cubic group).
-    const double det_applied = inverse && *inverse ? 1.0 / exact.det : exact.det;
-    const double points = det_applied * static_cast<double>(nlat_in);
-    if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
-        Legacy_Set_Symmetry_Error(Cell_Message(points, setting));
-        return;
-    }
+    const Legacy_Setting_Matrices& exact = change.exact;
+    const float det = static_cast<float>(exact.det);
+    const Mat3 Q = Legacy_Mat3_Single(exact.Q);
+    const Mat3 Minv = Transposed(Q);
+    const double points = change.points;
+    // The inverse setting: the old basis in the new one and the old origin
+    // in new coordinates.
     std::string inverse_setting;
     {
         vtlo::Fixed_String vec(40);
-        Legacy_Signed_Fraction_String(q, vec);
+        Legacy_Signed_Fraction_String(change.inverse_origin, vec);
         std::string origin_text(vec.Trimmed());
         if (origin_text.size() >= 2) origin_text = origin_text.substr(1, origin_text.size() - 2);
         vtlo::Fixed_String matrix_text(80);
@@ -258,12 +136,9 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         inverse_setting = std::string(matrix_text.Trimmed()) + ";" + origin_text;
     }
     // A coefficient that the inverse setting's text cannot write ("***a").
-    {
-        const bool held = inverse_setting.find('*') == std::string::npos;
-        if (!held) {
-            Legacy_Set_Symmetry_Error(Inverse_Message(setting));
-            return;
-        }
+    if (inverse_setting.find('*') != std::string::npos) {
+        Legacy_Set_Symmetry_Error(Legacy_Inverse_Refusal(setting));
+        return;
     }
     // The change applied, in double precision: P and Q (exchanged for the
     // inverse) and the origin, that of the inverse setting for the inverse,
@@ -272,41 +147,16 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
     // the images of large coefficients (719.5555 times 44 of
     // -5a+b,-50a+b,-32380a+c) lost their fractions in single precision,
     // lattice points fell together and operators did not close.
-    Mat3d Pd, Qd;
-    std::array<double, 3> od{};
-    {
-        Pd = exact.P;
-        Qd = exact.Q;
-        for (std::size_t i = 0; i < 3; ++i) od[i] = o[i];
-        if (inverse && *inverse) {
-            std::array<double, 3> qd{};
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j)
-                    qd[static_cast<std::size_t>(i - 1)] -= Qd(i, j) * od[static_cast<std::size_t>(j - 1)];
-            od = qd;
-            std::swap(Pd, Qd);
-        }
-        for (double& x : od) x -= std::floor(x);
-    }
+    const Mat3d& Pd = change.P;
+    const Mat3d& Qd = change.Q;
+    const std::array<double, 3>& od = change.origin;
     // The image Q v of a translation, held in [0, 1) as the lattice points
-    // and translations are (Reduce).
-    auto image = [&](const std::array<double, 3>& v) {
-        std::array<double, 3> w{};
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j)
-                w[static_cast<std::size_t>(i - 1)] += Qd(i, j) * v[static_cast<std::size_t>(j - 1)];
-        Legacy_Tr t{};
-        for (std::size_t i = 0; i < 3; ++i) t[i] = static_cast<float>(w[i] - std::floor(w[i]));
-        return Reduce(t);
-    };
-    auto unit = [](int e) {
-        std::array<double, 3> v{};
-        v[static_cast<std::size_t>(e - 1)] = 1.0;
-        return v;
-    };
+    // and translations are.
+    auto image = [&](const std::array<double, 3>& v) { return Legacy_New_Cell_Image(Qd, v); };
     // The rotations in the new setting, Q R P (integral where the change
     // keeps the lattice), each of the input operators: an entry of 10 or
-    // more in size is refused (Rotation_Bound) before the cell is searched.
+    // more in size is refused (Legacy_Rotation_Bound) before the cell is
+    // searched.
     const int32_t n_in = std::min({g.multiplicity, g.sym_op.Size(), g.msym_op.Size()});
     std::vector<Mat3> new_rot(static_cast<std::size_t>(std::max(n_in, 0)));
     {
@@ -315,15 +165,12 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
             Mat3d R;
             for (std::size_t e = 0; e < 9; ++e) R.e[e] = static_cast<double>(g.sym_op(k).rot.e[e]);
             const Mat3d r = Legacy_Mat3_Product(Qd, Legacy_Mat3_Product(R, Pd));
-            bool small = true, whole = true;
-            for (double x : r.e) {
-                small = small && std::fabs(x) < Rotation_Bound - 0.5;
-                whole = whole && std::fabs(x - std::nearbyint(x)) <= tol;
-            }
-            if (!small) {
-                Legacy_Set_Symmetry_Error(Rotation_Message(setting));
+            if (!Legacy_Rotation_Held(r)) {
+                Legacy_Set_Symmetry_Error(Legacy_Rotation_Refusal(setting));
                 return;
             }
+            bool whole = true;
+            for (double x : r.e) whole = whole && std::fabs(x - std::nearbyint(x)) <= tol;
             if (!whole) {
                 // The new cell is no cell of the group's lattice (a doubling
                 // of c in a cubic group): its operators have no integral form.
@@ -347,76 +194,13 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         D = inv_det;
     }
 
-    // Centring candidates of the new cell.
-    vtlo::Col_Matrix<float> list(3, max_vectors);
-    int32_t count = 0;
-    bool overflow = false;
-    auto append = [&](const Legacy_Tr& w) {
-        if (count >= max_vectors) {
-            overflow = true;
-            return;
-        }
-        ++count;
-        for (int i = 1; i <= 3; ++i) list(i, count) = w[static_cast<std::size_t>(i - 1)];
-    };
-    auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
-    for (const Legacy_Tr& v : centrings) {
-        const Legacy_Tr w = image({v[0], v[1], v[2]});
-        if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
-    }
-    Mat3 columns{};  // the images of the old unit translations
-    for (int e = 1; e <= 3; ++e) {
-        const Legacy_Tr w = image(unit(e));
-        for (int i = 1; i <= 3; ++i) columns(i, e) = w[static_cast<std::size_t>(i - 1)];
-        if (w[0] + w[1] + w[2] >= 0.0002f) append(w);
-    }
-    // A cell of more than 192 lattice points cannot be held: the same end
-    // as a completion beyond the list.
-    if (!(D <= static_cast<float>(Legacy_Max_Centring))) overflow = true;
-    if (D > 1.0f && !overflow) {
-        const int32_t s = Nint(D);
-        const int64_t target = static_cast<int64_t>(count) + s - 1;
-        // The new lattice points of the old integral translations are the
-        // sums i Q e1 + j Q e2 + k Q e3 modulo 1 (the origin among them).
-        // Each column repeats with its order, so the search runs over i, j
-        // and k below the orders of the columns, and it ends once every
-        // point of the group the columns generate is in the list, as none
-        // after is new. The points come in the order the whole search of s^3
-        // candidates gives them, without its time (up to 192^3 candidates of
-        // up to 192 comparisons each), and without the rounding of its large
-        // multiples, which could add points of no lattice (144 for the 96 of
-        // a+b,-a+b,48c).
-        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(columns, s, Legacy_Max_Centring);
-        if (cell.overflow) overflow = true;
-        const int32_t ni = cell.orders[0], nj = cell.orders[1], nk = cell.orders[2];
-        // the points of that group in the list (the null one aside)
-        std::vector<char> listed(cell.points.size(), 0);
-        std::size_t found = 1;
-        auto mark = [&](const Legacy_Tr& w) {
-            const int at = cell.Find(w);
-            if (at > 0 && !listed[static_cast<std::size_t>(at)]) {
-                listed[static_cast<std::size_t>(at)] = 1;
-                ++found;
-            }
-        };
-        for (int32_t c = 1; c <= count; ++c) mark(column(c));
-        auto searching = [&] { return count < target && !overflow && found < cell.points.size(); };
-        for (int32_t i = 0; i < ni && searching(); ++i)
-            for (int32_t j = 0; j < nj && searching(); ++j)
-                for (int32_t k = 0; k < nk && searching(); ++k) {
-                    if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr w =
-                        image({static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)});
-                    if (w[0] + w[1] + w[2] < 0.0002f) continue;
-                    bool known = false;
-                    for (int32_t c = 1; c <= count && !known; ++c) known = Abs_Diff_Sum(column(c), w) < 0.0002f;
-                    if (!known) {
-                        append(w);
-                        mark(w);
-                    }
-                }
-    }
-    if (overflow) {
+    // Centring candidates of the new cell, searched as both setting changes
+    // search them.
+    Legacy_New_Cell cell = Legacy_New_Cell_Vectors(Qd, centrings, static_cast<double>(D));
+    vtlo::Col_Matrix<float>& list = cell.list;
+    int32_t& count = cell.count;
+    auto column = [&](int32_t c) { return cell.Column(c); };
+    if (cell.overflow) {
         Legacy_Set_Symmetry_Error(multiplicity_message);
         return;
     }
@@ -555,7 +339,7 @@ void Setting_Change_MagGroup(std::string_view setting, const MAGNETIC_SPACE_GROU
         const std::string why = Legacy_Closure_Fault(held, lattice, std::llround(points), product_kind);
         if (!why.empty()) {
             Legacy_Reset_Magnetic_SpaceGroup(new_group);
-            Legacy_Set_Symmetry_Error(Closure_Message(why, setting));
+            Legacy_Set_Symmetry_Error(Legacy_Closure_Refusal(why, setting));
             return;
         }
     }

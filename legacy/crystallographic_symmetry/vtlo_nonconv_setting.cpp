@@ -28,24 +28,8 @@ namespace {
 using Mat3 = vtlo::Col_Mat3<float>;
 using Mat3d = vtlo::Col_Mat3<double>;
 
-// The bounds of the change, those of the magnetic setting change: the
-// coefficients of the inverse below 1000 in size, the entries of the new
-// rotations below 10 (the operator texts are read back with single-digit
-// coefficients), and the length of an operator text (symb_op).
-constexpr double Inverse_Bound = 1000.0;
-constexpr double Rotation_Bound = 10.0;
+// The length of an operator text (symb_op).
 constexpr std::size_t Operator_Text_Length = 50;
-
-// Q v in double precision, held in single and reduced into [0, 1).
-Legacy_Tr Image(const Mat3d& Q, const std::array<double, 3>& v) {
-    Legacy_Tr t{};
-    for (int i = 1; i <= 3; ++i) {
-        double w = 0.0;
-        for (int j = 1; j <= 3; ++j) w += Q(i, j) * v[static_cast<std::size_t>(j - 1)];
-        t[static_cast<std::size_t>(i - 1)] = static_cast<float>(w - std::floor(w));
-    }
-    return Legacy_Lattice_Point_In_Cell(t);
-}
 
 // Q (t + R o - o), reduced, in double precision.
 Legacy_Tr New_Translation(const Mat3d& Q, const Legacy_Rot& R, const Legacy_Tr& t, const std::array<double, 3>& o) {
@@ -56,7 +40,7 @@ Legacy_Tr New_Translation(const Mat3d& Q, const Legacy_Rot& R, const Legacy_Tr& 
         u[static_cast<std::size_t>(i - 1)] = static_cast<double>(t[static_cast<std::size_t>(i - 1)]) + Ro -
                                              o[static_cast<std::size_t>(i - 1)];
     }
-    return Legacy_Translation_In_Cell(Image(Q, u));
+    return Legacy_Translation_In_Cell(Legacy_New_Cell_Image(Q, u));
 }
 
 // Q R P in double precision, an entry within rounding of an integer taken
@@ -68,10 +52,6 @@ Mat3d Conjugate(const Mat3d& Q, const Legacy_Rot& R, const Mat3d& P) {
     for (double& x : c.e)
         if (std::fabs(x - std::nearbyint(x)) < 1.0e-9) x = std::nearbyint(x);
     return c;
-}
-
-std::string Refusal(std::string_view why, const vtlo::Fixed_String& setting) {
-    return std::string(why) + " on: Setting_Change_NonConv: " + std::string(setting.Trimmed());
 }
 
 }  // namespace
@@ -100,69 +80,47 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) P(i, j) = columns ? mat(i, j) : mat(j, i);
 
+    Mat3 identity;
+    identity(1, 1) = identity(2, 2) = identity(3, 3) = 1.0f;
+    const bool is_identity = Legacy_Equal_Matrix_R(P, identity, 3);
+
+    // The checks and refusals both setting changes make: the change formed
+    // in double precision, its bounds, its origin, its basis and its cell.
+    // A refusal names the setting as read, whole (the record's setting text
+    // writes integers of three digits: "b'=****a+b" for -4333a+b).
+    vtlo::Col_Mat3<float> rows;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) rows(i, j) = P(j, i);
+    const std::string named = Legacy_Setting_Text(rows, origin);
+    const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
+    std::vector<Legacy_Tr> centrings;
+    for (int32_t c = 2; c <= nlat_in; ++c) centrings.push_back(Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)});
+    Legacy_Setting_Rules rules;
+    rules.singular_message = "Inversion Matrix Failed on: Setting_Change_NonConv";
+    const Legacy_Setting_Change change = Legacy_Check_Setting_Change(P, origin, centrings, nlat_in, named, rules);
+    if (!change.refusal.empty()) {
+        Legacy_Set_Symmetry_Error(change.refusal);
+        return;
+    }
+    // The record's setting text with its determinant (F6.2).
     {
         const std::size_t last = setting.Trimmed_Length();
         const std::string det_label = " det:";
         for (std::size_t k = 0; k < det_label.size(); ++k)
             if (last + 1 + k <= setting.Length()) setting(last + 1 + k) = det_label[k];
-    }
-    // The determinant and the inverse in double precision, held in single
-    // only once formed, and the bounds tested on them: in single precision a
-    // setting of determinant 1 whose inverse has coefficients of 1000 or
-    // more could come out singular or of too many lattice points.
-    const Legacy_Setting_Matrices exact = Legacy_Setting_Change_Matrices(P);
-    const float det = static_cast<float>(exact.det);
-    {
-        const std::string d = vtlo::Fmt("(f6.2)", det);
+        const std::string d = vtlo::Fmt("(f6.2)", static_cast<float>(change.exact.det));
         const std::size_t at = setting.Trimmed_Length() + 2;
         for (std::size_t k = 0; k < d.size(); ++k)
             if (at + k <= setting.Length()) setting(at + k) = d[k];
     }
-    Mat3 identity;
-    identity(1, 1) = identity(2, 2) = identity(3, 3) = 1.0f;
-    const bool is_identity = Legacy_Equal_Matrix_R(P, identity, 3);
-
-    if (exact.singular) {
-        Legacy_Set_Symmetry_Error("Inversion Matrix Failed on: Setting_Change_NonConv");
-        return;
-    }
-    const Mat3d& Pd = exact.P;
-    const Mat3d& Qd = exact.Q;
-    if (!Legacy_Coefficients_Below(Qd, Inverse_Bound)) {
-        Legacy_Set_Symmetry_Error(Refusal("A coefficient of the inverse setting of 1000 or more in size", setting));
-        return;
-    }
-
-    // The new cell holds the group's lattice only when its basis vectors are
-    // translations of that lattice: any other cell (a' = a/2) has unit
-    // translations that are no symmetry. An origin whose fraction single
-    // precision cannot hold (25000000.25) is refused; the origin is used
-    // moved into the cell.
-    const int32_t nlat_in = spg.lat_tr.Allocated() ? std::min(spg.num_lat, spg.lat_tr.Cols()) : 1;
-    std::vector<Legacy_Tr> centrings;
-    for (int32_t c = 2; c <= nlat_in; ++c) centrings.push_back(Legacy_Tr{spg.lat_tr(1, c), spg.lat_tr(2, c), spg.lat_tr(3, c)});
-    if (!Legacy_Basis_Of_Lattice(P, centrings)) {
-        Legacy_Set_Symmetry_Error("A basis vector that is no lattice translation of the group on: "
-                                  "Setting_Change_NonConv: " + std::string(setting.Trimmed()));
-        return;
-    }
-    if (!Legacy_Origin_Held(origin)) {
-        Legacy_Set_Symmetry_Error("An origin component beyond 256, whose fraction single precision cannot hold, on: "
-                                  "Setting_Change_NonConv: " + std::string(setting.Trimmed()));
-        return;
-    }
+    const Mat3d& Pd = change.P;
+    const Mat3d& Qd = change.Q;
+    // The origin moved into the cell as this change holds it, in single
+    // precision.
     const Legacy_Tr o_cell = Legacy_Origin_In_Cell(origin);
     const std::array<double, 3> o{o_cell[0], o_cell[1], o_cell[2]};
-
-    // Such a cell holds |det| times the old cell's lattice points: one of
-    // more than 192 cannot be held, and is refused before any is searched.
-    constexpr int32_t capacity = Legacy_Max_Centring - 1;
+    const double points = change.points;
     constexpr std::string_view too_many = " Too many centring vectors in Setting_Change_NonConv";
-    const double points = std::fabs(exact.det) * static_cast<double>(nlat_in);
-    if (!(points < static_cast<double>(Legacy_Max_Centring) + 0.5)) {
-        Legacy_Set_Symmetry_Error(too_many);
-        return;
-    }
     // The new rotations, Q R P of the reduced operators and of the
     // inversion: an entry of 10 or more in size is refused, as its text
     // ("10x", "****x") does not read back.
@@ -170,84 +128,19 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
     std::vector<Mat3d> new_rot(static_cast<std::size_t>(n_in + 1));
     for (int32_t j = 1; j <= n_in; ++j) {
         new_rot[static_cast<std::size_t>(j)] = Conjugate(Qd, spg.symop(j).rot, Pd);
-        for (double x : new_rot[static_cast<std::size_t>(j)].e)
-            if (!(std::fabs(x) < Rotation_Bound - 1.0e-4)) {
-                Legacy_Set_Symmetry_Error(Refusal(
-                    "A new rotation has an entry of 10 or more in size, whose operator text cannot be read back", setting));
-                return;
-            }
-    }
-
-    // Centring candidates of the new cell.
-    vtlo::Col_Matrix<float> list(3, capacity);
-    int32_t count = 0;
-    bool overflow = false;
-    auto column = [&](int32_t c) { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; };
-    auto append = [&](const Legacy_Tr& v) {
-        if (count >= capacity) {
-            overflow = true;
+        if (!Legacy_Rotation_Held(new_rot[static_cast<std::size_t>(j)])) {
+            Legacy_Set_Symmetry_Error(Legacy_Rotation_Refusal(named));
             return;
         }
-        ++count;
-        for (int i = 1; i <= 3; ++i) list(i, count) = v[static_cast<std::size_t>(i - 1)];
-    };
-    auto null = [](const Legacy_Tr& v) { return v[0] + v[1] + v[2] < 0.0002f; };
-    for (const Legacy_Tr& c : centrings) {
-        const Legacy_Tr v = Image(Qd, {c[0], c[1], c[2]});
-        if (!null(v)) append(v);
     }
-    Mat3 unit_images{};  // the images of the old unit translations
-    for (int k = 1; k <= 3; ++k) {
-        std::array<double, 3> e{};
-        e[static_cast<std::size_t>(k - 1)] = 1.0;
-        const Legacy_Tr v = Image(Qd, e);
-        for (int i = 1; i <= 3; ++i) unit_images(i, k) = v[static_cast<std::size_t>(i - 1)];
-        if (!null(v)) append(v);
-    }
-    // (a left-handed cell of |det| above 1 holds as many new lattice points
-    // as a right-handed one: without the search, they were lost)
-    const double volume = std::fabs(exact.det);
-    if (volume > 1.0) {
-        if (!(volume <= static_cast<double>(Legacy_Max_Centring))) overflow = true;
-        const int32_t N = overflow ? 0 : static_cast<int32_t>(std::round(volume));
-        // The candidates Q (i, j, k) repeat with the orders of the columns of
-        // Q: i, j and k run below them, and the search ends once every point
-        // of the group the columns generate is listed, as none after is new
-        // (a cell of 192 lattice points searched 192^3 candidates for the
-        // 191 the columns of Q hold, in 1.5 s). The points come in the order
-        // of the whole search.
-        const Legacy_Cell_Points cell = Legacy_New_Cell_Points(unit_images, std::max(N, 1), Legacy_Max_Centring);
-        if (cell.overflow) overflow = true;
-        std::vector<char> listed(cell.points.size(), 0);
-        std::size_t found = 1;
-        auto mark = [&](const Legacy_Tr& v) {
-            const int at = cell.Find(v);
-            if (at > 0 && !listed[static_cast<std::size_t>(at)]) {
-                listed[static_cast<std::size_t>(at)] = 1;
-                ++found;
-            }
-        };
-        for (int32_t c = 1; c <= count; ++c) mark(column(c));
-        int32_t added = 0;
-        auto searching = [&] { return added < N - 1 && !overflow && found < cell.points.size(); };
-        for (int32_t i = 0; i < cell.orders[0] && searching(); ++i)
-            for (int32_t j = 0; j < cell.orders[1] && searching(); ++j)
-                for (int32_t k = 0; k < cell.orders[2] && searching(); ++k) {
-                    if (i == 0 && j == 0 && k == 0) continue;
-                    const Legacy_Tr v =
-                        Image(Qd, {static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)});
-                    if (null(v)) continue;
-                    bool same = false;
-                    for (int32_t c = 1; c <= count && !same; ++c) {
-                        const Legacy_Tr w = column(c);
-                        same = std::fabs(w[0] - v[0]) + std::fabs(w[1] - v[1]) + std::fabs(w[2] - v[2]) < 0.0002f;
-                    }
-                    if (same) continue;
-                    append(v);
-                    mark(v);
-                    ++added;
-                }
-    }
+
+    // Centring candidates of the new cell, searched as both setting changes
+    // search them.
+    Legacy_New_Cell cell = Legacy_New_Cell_Vectors(Qd, centrings, std::fabs(change.exact.det));
+    constexpr int32_t capacity = Legacy_Max_Centring - 1;
+    vtlo::Col_Matrix<float>& list = cell.list;
+    int32_t& count = cell.count;
+    bool overflow = cell.overflow;
     vtlo::Fixed_String letter(1);
     if (!overflow) {
         Legacy_Complete_Centring(count, vtlo::Col_View(list.data(), 3, capacity), letter,
@@ -371,7 +264,7 @@ void Setting_Change_NonConv(const vtlo::Col_Mat3<float>& mat, const Legacy_Tr& o
         const std::string why = Legacy_Closure_Fault(held, lattice, std::llround(points), product_kind);
         if (!why.empty()) {
             Legacy_Reset_NS_SpaceGroup(new_spg);
-            Legacy_Set_Symmetry_Error(Refusal("The new setting holds no group (" + why + ")", setting));
+            Legacy_Set_Symmetry_Error(Legacy_Closure_Refusal(why, named));
             return;
         }
     }

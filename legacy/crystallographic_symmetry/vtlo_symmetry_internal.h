@@ -138,6 +138,39 @@ bool Legacy_Basis_Of_Lattice(const vtlo::Col_Mat3<float>& P, const std::vector<L
 // spacing of its values there, below the module's tolerance 1e-5).
 inline constexpr float Legacy_Origin_Limit = 256.0f;
 bool Legacy_Origin_Held(const Legacy_Tr& o);
+// The other bounds of the setting changes, each tested on the change in
+// double precision, an entry within 1e-4 of an integer taken as that integer
+// (Legacy_Coefficients_Below): the entries of the new rotations Q R P below
+// 10 in size, as the operator texts are read back with single-digit
+// coefficients (Legacy_Read_Xsym refuses "10x"; entries of 100 and more
+// wrote asterisks) and products of operators with such entries keep their
+// translations, held to the 1e-6 of single precision, within the changes'
+// 0.0002; and the coefficients of the inverse Q below 1000, as the inverse
+// setting's text writes integers below 1000 (beyond, "****a") and
+// translations of such a change lost their fractions in single precision.
+// Both changes test the same bound: an entry is refused from 10 less the
+// rounding of its product on, so an integral rotation of entries up to 9
+// passes and no fraction below 10 (19/2) is called "10 or more".
+inline constexpr double Legacy_Rotation_Bound = 10.0;
+inline constexpr double Legacy_Inverse_Bound = 1000.0;
+// Whether every entry of a new rotation is below Legacy_Rotation_Bound.
+bool Legacy_Rotation_Held(const vtlo::Col_Mat3<double>& r);
+
+// The refusals of the setting changes: " => Wrong setting! <why>: <setting>",
+// the setting named last and whole (the text given, or, for a change given
+// as numbers, Legacy_Setting_Text of them), so that the 150 characters of the
+// message cut the setting, not the reason.
+std::string Legacy_Setting_Refusal(std::string_view why, std::string_view setting);
+std::string Legacy_Basis_Refusal(std::string_view setting);
+std::string Legacy_Origin_Refusal(std::string_view setting);
+std::string Legacy_Inverse_Refusal(std::string_view setting);
+std::string Legacy_Rotation_Refusal(std::string_view setting);
+// " => Wrong setting! The new cell holds <n> lattice points, more than the
+// 192 a cell can hold: <setting>" (without the count when it is beyond what
+// the text writes).
+std::string Legacy_Cell_Refusal(double points, std::string_view setting);
+// " => Wrong setting! The new setting holds no group (<why>): <setting>".
+std::string Legacy_Closure_Refusal(std::string_view why, std::string_view setting);
 // Each component less its floor (exact): the origin moved by a whole cell
 // into [0, 1), which changes no operator modulo the lattice.
 Legacy_Tr Legacy_Origin_In_Cell(const Legacy_Tr& o);
@@ -178,6 +211,64 @@ struct Legacy_Setting_Matrices {
     bool singular = true;
 };
 Legacy_Setting_Matrices Legacy_Setting_Change_Matrices(const vtlo::Col_Mat3<float>& P);
+
+// The checks both setting changes make of a setting before they use it, in
+// this order, the first that fails giving the refusal:
+//  1. a coefficient of 2^24 or more in size, or one not finite
+//     (Legacy_Setting_Coefficient_Message: the reader refuses it in a text);
+//  2. with positive_only, a negative determinant: negative_message;
+//  3. a singular change (Legacy_Setting_Change_Matrices): singular_message;
+//  4. a coefficient of the inverse of Legacy_Inverse_Bound or more;
+//  5. an origin not held (Legacy_Origin_Held): the one given, and with
+//     inverse_origin the origin of the inverse setting, -Q o, as well;
+//  6. a basis vector of the change applied that is no lattice translation
+//     of the group (Legacy_Basis_Of_Lattice, with its centring vectors);
+//  7. a new cell of more lattice points than Legacy_Max_Centring: the
+//     determinant of the change applied, in size, times the old cell's.
+// The change applied is the one read, or its inverse with inverse: P and Q
+// exchanged, and the origin of the inverse setting for the origin.
+struct Legacy_Setting_Rules {
+    bool inverse = false;
+    bool positive_only = false;
+    bool inverse_origin = false;
+    std::string_view negative_message;
+    std::string_view singular_message;
+};
+struct Legacy_Setting_Change {
+    Legacy_Setting_Matrices exact;      // of P as read
+    vtlo::Col_Mat3<double> P, Q;        // the change applied
+    std::array<double, 3> origin{};     // of the change applied, moved into [0, 1) in double precision
+    Legacy_Tr inverse_origin{};         // -Q o of the change read, held in single precision
+    double det = 0.0;                   // of the change applied
+    double points = 0.0;                // lattice points of the new cell
+    std::string refusal;                // empty when every check passes
+};
+// lattice_points is the old cell's count (the null vector and centrings).
+Legacy_Setting_Change Legacy_Check_Setting_Change(const vtlo::Col_Mat3<float>& P, const Legacy_Tr& o,
+                                                  const std::vector<Legacy_Tr>& centrings, int32_t lattice_points,
+                                                  std::string_view setting, const Legacy_Setting_Rules& rules);
+
+// The centring vectors of a new cell, before they are cleaned and
+// completed: the images under Q (of the change applied) of the old
+// centring vectors, then of the old unit translations, each reduced into the
+// cell (Legacy_Lattice_Point_In_Cell) and kept unless null (its components
+// sum below 0.0002), without a test for repeats; then, for a cell of volume
+// above 1, the new lattice points Q (i, j, k) of the old integral
+// translations, each unless null or listed, until volume - 1 of them are
+// added (rounded, halves away from 0) or every point the columns of Q
+// generate is listed. overflow when the list would pass
+// Legacy_Max_Centring - 1 vectors, or the volume Legacy_Max_Centring.
+struct Legacy_New_Cell {
+    vtlo::Col_Matrix<float> list{3, Legacy_Max_Centring - 1};
+    int32_t count = 0;
+    bool overflow = false;
+    Legacy_Tr Column(int32_t c) const { return Legacy_Tr{list(1, c), list(2, c), list(3, c)}; }
+};
+Legacy_New_Cell Legacy_New_Cell_Vectors(const vtlo::Col_Mat3<double>& Q, const std::vector<Legacy_Tr>& centrings,
+                                        double volume);
+// Q v of the change in double precision, held in single and reduced into the
+// cell as lattice points are (Legacy_Lattice_Point_In_Cell).
+Legacy_Tr Legacy_New_Cell_Image(const vtlo::Col_Mat3<double>& Q, const std::array<double, 3>& v);
 // Whether every coefficient of m is below bound in size (one within 1e-4 of
 // an integer taken as that integer).
 bool Legacy_Coefficients_Below(const vtlo::Col_Mat3<double>& m, double bound);

@@ -10,7 +10,9 @@
 
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_readback.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -37,11 +39,40 @@ void Set_Error(std::string_view text) {
 
 std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
 
-// A free-form real: the first value of the text, which must be a number.
-bool Read_Real(std::string_view text, float& value) {
+// The shape of one decimal number, whole: blanks and tabs at its ends, an
+// optional sign, digits with an optional point (a digit at least), and an
+// optional exponent (E or D, an optional sign, digits). "1 2", "1.0+2" (an
+// exponent without its letter), "16q22", "inf" and "nan" are none.
+bool Decimal_Shape(std::string_view text) {
+    const std::string_view t = vtlo::Trim_Left(vtlo::Trim_Right(text, " \t"), " \t");
+    std::size_t k = 0;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    std::size_t digits = 0;
+    for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
+    if (k < t.size() && t[k] == '.')
+        for (++k; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
+    if (digits == 0) return false;
+    if (k < t.size() && (t[k] == 'e' || t[k] == 'E' || t[k] == 'd' || t[k] == 'D')) {
+        ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        std::size_t exponent = 0;
+        for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++exponent;
+        if (exponent == 0) return false;
+    }
+    return k == t.size();
+}
+
+// One number of a setting, read whole: a decimal (with integer, a signed
+// integer only) that the list-directed reader gives as a finite real.
+bool Read_Whole(std::string_view text, float& value, bool integer) {
+    std::string_view digits;
+    bool negative = false;
+    if (integer ? !vtlo::Whole_Integer_Digits(text, " \t", digits, negative) || text.find('/') != std::string_view::npos
+                : !Decimal_Shape(text))
+        return false;
     float v = 0.0f;
     const vtlo::List_Result r = vtlo::List_Read(text, v);
-    if (!r.ok() || r.values < 1) return false;
+    if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -71,9 +102,12 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
         value = t == "+" ? 1.0f : -1.0f;
         return;
     }
+    // The text is one number, read whole: "1/4 1/4" is no 1/4, "1/2/2" no
+    // 1/2 and "1 2" no 1. A text of two "/" is named whole, as no piece of
+    // it is the number that failed.
     const std::size_t slash = t.find('/');
-    if (slash == std::string_view::npos) {
-        if (!Read_Real(t, value)) {
+    if (slash == std::string_view::npos || t.find('/', slash + 1) != std::string_view::npos) {
+        if (slash != std::string_view::npos || !Read_Whole(t, value, false)) {
             value = 0.0f;
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
         }
@@ -82,13 +116,13 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     const std::string_view num_text = t.substr(0, slash);
     const std::string_view den_text = t.substr(slash + 1);
     float num = 0.0f, den = 0.0f;
-    if (!Read_Real(num_text, num)) {
+    if (!Read_Whole(num_text, num, true)) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(num_text));
         return;
     }
     // A zero denominator is refused like any other illegal symbol.
-    if (!Read_Real(den_text, den) || den == 0.0f) {
+    if (!Read_Whole(den_text, den, true) || den == 0.0f) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(den_text));
         return;
@@ -254,6 +288,14 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
         Set_Error(" Bad matrix setting...: " + std::string(Legacy_Text_Error_Message.Trimmed()));
         return;
     }
+    // A coefficient single precision cannot hold (100030001a reads as
+    // 100030000a) is no coefficient of the setting the text gives.
+    for (int i = 1; i <= std::min(m.rows(), 3); ++i)
+        for (int j = 1; j <= std::min(m.cols(), 3); ++j)
+            if (!(std::fabs(m(i, j)) < Legacy_Setting_Coefficient_Limit)) {
+                Set_Error(Legacy_Setting_Coefficient_Message(text));
+                return;
+            }
     std::vector<int32_t> commas;
     int32_t nc = 0;
     Legacy_Split_Quoted(org_text, ',', commas, nc);
@@ -273,6 +315,78 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     if (Legacy_Text_Error)
         Set_Error(" Bad origing setting...: " + std::string(Legacy_Text_Error_Message.Trimmed()) +
                                 " :: " + std::string(org_trim));
+}
+
+std::string Legacy_Setting_Coefficient_Message(std::string_view setting) {
+    return " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: " +
+           std::string(vtlo::Trim_Both(setting));
+}
+
+namespace {
+
+// A value as the setting reader reads it back exactly: an integer with all
+// its digits, a fraction p/q (q up to 1000) when p over q in single
+// precision is the value, else the shortest decimal without an exponent
+// (an exponent's sign would split a term) that reads back as the value.
+struct Number_Text {
+    std::string numerator;  // digits, or the decimal; no sign
+    std::string denominator;  // empty unless a fraction
+};
+
+Number_Text Whole_Number_Text(float x) {
+    const double a = std::fabs(static_cast<double>(x));
+    if (!std::isfinite(x)) return {vtlo::Fmt_As_Written(a, 0), ""};
+    if (a == std::nearbyint(a)) return {vtlo::Fmt_As_Written(a, 0), ""};
+    if (a < 16777216.0)
+        for (int q = 2; q <= 1000; ++q) {
+            const double p = std::nearbyint(a * q);
+            if (p >= 1.0 && p < 16777216.0 && static_cast<float>(p) / static_cast<float>(q) == static_cast<float>(a))
+                return {vtlo::Fmt_As_Written(p, 0), std::to_string(q)};
+        }
+    std::string d;
+    for (int decimals = 1; decimals <= 120; ++decimals) {
+        d = vtlo::Fmt_As_Written(a, decimals);
+        if (vtlo::Reads_Back_Real(d, a)) break;
+    }
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    return {d, ""};
+}
+
+}  // namespace
+
+std::string Legacy_Setting_Text(vtlo::Mat_View<const float> m, vtlo::Vec_View<const float> origin) {
+    auto entry = [&](int i, int j) { return i <= m.rows() && j <= m.cols() ? m(i, j) : 0.0f; };
+    static constexpr char letters[3] = {'a', 'b', 'c'};
+    std::string matrix;
+    bool first_letter = false;
+    for (int i = 1; i <= 3; ++i) {
+        std::string comp;
+        for (int j = 1; j <= 3; ++j) {
+            const float c = entry(i, j);
+            if (c == 0.0f) continue;
+            if (j == 1) first_letter = true;
+            const Number_Text n = Whole_Number_Text(c);
+            const bool negative = std::signbit(c);
+            if (negative) comp += '-';
+            else if (!comp.empty()) comp += '+';
+            if (n.numerator != "1") comp += n.numerator;
+            comp += letters[j - 1];
+            if (!n.denominator.empty()) comp += "/" + n.denominator;
+        }
+        if (comp.empty()) comp = "0";
+        matrix += (i > 1 ? "," : "") + comp;
+    }
+    std::string shift;
+    for (int k = 1; k <= 3; ++k) {
+        const float x = k <= origin.size() ? origin(k) : 0.0f;
+        const Number_Text n = Whole_Number_Text(x);
+        std::string v = x == 0.0f ? "0" : (std::signbit(x) ? "-" : "") + n.numerator;
+        if (x != 0.0f && !n.denominator.empty()) v += "/" + n.denominator;
+        shift += (k > 1 ? "," : "") + v;
+    }
+    // The reader takes the part holding the first letter for the matrix: a
+    // matrix without it (singular) is written after the origin.
+    return first_letter ? matrix + ";" + shift : shift + ";" + matrix;
 }
 
 }  // namespace vtlo_legacy

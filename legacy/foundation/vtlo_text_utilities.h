@@ -272,10 +272,14 @@ void Legacy_Scan_Number_Field(int32_t kind, std::string& line, int32_t n, int32_
 // error record (Legacy_Text_Error) with the messages below; nothing stops.
 using Axis_Letters = std::array<char, 3>;
 
-// One coefficient or origin component: blank or "+" gives 1, "-" gives -1,
-// "p/q" is p over q, else a free-form real. A failed read (a zero denominator
-// included) gives 0 and " The provided symbol is illegal: " with the piece
-// that failed. Sets the record on failure, never clears it.
+// One coefficient or origin component, read whole: blank or "+" gives 1,
+// "-" gives -1, "p/q" of two integers is p over q, else a decimal (sign,
+// digits with an optional point, an optional exponent of E or D). Anything
+// else ("1/4 1/4", "1/2/2", "1 2", "1.5/2", "1.0+2", "nan", "inf", a value
+// beyond single precision) gives 0 and " The provided symbol is illegal: "
+// with the piece that failed: the numerator or the denominator (a zero one
+// included) of a fraction, else the text. Sets the record on failure, never
+// clears it.
 void Legacy_Read_Fraction(std::string_view text, float& value);
 // One component into row(1..3) (set to zero first): terms split at the signs
 // outside double quotes, at most three of them ("x-y", "-x/2+z", "2x/3").
@@ -296,9 +300,28 @@ void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String&
 // matrix setting...: ", " Bad origin setting...: " (not two commas) and
 // " Bad origing setting...: <message> :: <origin text>"; a text holding a
 // '*' is refused first, the matrix and origin left as they were: " => Wrong
-// setting! A '*' is no part of a setting: <text>".
+// setting! A '*' is no part of a setting: <text>"; a coefficient of 2^24 or
+// more in size (which single precision holds rounded) is refused once the
+// matrix is read, the origin left as it was, with the line of
+// Legacy_Setting_Coefficient_Message.
 void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
                          std::optional<std::string_view> descriptor = std::nullopt);
+// The size from which single precision no longer holds every integer, and
+// the refusal of a setting with a coefficient of that size or more, the
+// setting named last (trimmed): " => Wrong setting! A coefficient of
+// 16777216 or more in size, which single precision cannot hold: <setting>".
+// The setting reader and both older setting changes give this line.
+inline constexpr float Legacy_Setting_Coefficient_Limit = 16777216.0f;
+std::string Legacy_Setting_Coefficient_Message(std::string_view setting);
+// A matrix (rows: the new basis vectors in a, b, c) and an origin as the
+// setting text Legacy_Read_Setting reads back to the same values, every
+// number whole: "a,-4333a+b,c;3/10,0,1/3". An integer is written with all
+// its digits, a fraction p/q (q up to 1000) where p over q in single
+// precision is the value, else the shortest decimal without an exponent
+// that reads back as the value; a matrix without "a" (singular) is written
+// after its origin, as the reader then takes it. Used to name a setting
+// given as numbers.
+std::string Legacy_Setting_Text(vtlo::Mat_View<const float> m, vtlo::Vec_View<const float> origin);
 
 // --- Values with uncertainties, format widths -----------------------------------
 // The value and its uncertainty as "1.2346(12)": decimals from the

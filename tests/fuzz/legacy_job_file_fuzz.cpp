@@ -7,7 +7,9 @@
 //   0  the cell of each line, and each line as an ATOM line and as the
 //      anisotropic line of the atom just read
 //   1  the keyword readers: cell, cell record, wavelengths, sin(theta)/lambda
-//      range, space-group and subgroup texts, setting transformation
+//      range, space-group and subgroup texts, setting transformation (read
+//      back through the setting reader as the numbers it gave, written
+//      whole)
 //   2  ATOM lines into a point list, twice into the same list
 //   3  the job information
 //   4  ATOM lines with their anisotropic lines into an atom list
@@ -19,6 +21,7 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_setting_read_back.h"
 #include "tests/support/legacy_group_checks.h"
 #include "tests/fuzz/legacy_fuzz_lines.h"
 
@@ -86,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             float m[3][3] = {};
             float o[3] = {};
             Job_Get_Transformation(lines, first, last, m, o);
+            if (!io_formats_error) vtlo_fuzz::Legacy_Setting_Reads_Back(m, o);
             break;
         }
         case 2: {

@@ -7,7 +7,8 @@
 // (and the inversion), every translation in [0, 1), and texts of at most 50
 // characters, without "*", each of an integral rotation read back by the
 // operator reader as its operator; a refusal leaves the record at its
-// initial values.
+// initial values and names the setting whole (no "*"). A setting the
+// reader accepts, written whole, reads back as the same numbers.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "tests/fuzz/fuzz_util.h"
+#include "tests/fuzz/legacy_setting_read_back.h"
 
 using namespace vtlo_legacy;
 
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float o[3] = {};
     Legacy_Read_Setting(setting, m, o);
     if (Legacy_Text_Error) return 0;
+    vtlo_fuzz::Legacy_Setting_Reads_Back(m, o);
     vtlo::Col_Mat3<float> mat;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) mat(i, j) = m[i - 1][j - 1];
@@ -40,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else Setting_Change_NonConv(mat, {o[0], o[1], o[2]}, spg, out);
     if (legacy_symm_error) {
         if (out.multip != 0 || out.symop.Allocated() || out.symb_op.Allocated() || out.num_lat != 1) __builtin_trap();
+        // a refusal names the setting whole: no field of asterisks
+        if (legacy_symm_error_mess.View().find('*') != std::string_view::npos) __builtin_trap();
         return 0;
     }
     const int32_t w = out.centred == 1 ? 1 : 2;

@@ -396,6 +396,16 @@ TEST(SymbolParsing, FailuresWithTheirMessages) {
         {"x+99999999999,y,z", 4, P + "Error in the symbol of the operator: x+99999999999,y,z"},
         {"a,b,c;0.5,0,0", 4, P + "Error in the symbol of the operator: a,b,c;0.5,0,0"},
         {"x+1/2/3,y,z  ", 4, P + "Error in the symbol of the operator: x+1/2/3,y,z"},
+        // a setting's number is read whole or refused, as the older
+        // generation's setting reader now reads it: no part of "1/4 1/4" or
+        // "1/2/2" is the number, and no "nan" or "inf" is one
+        {"a,b,c;1/4 1/4,0,0", 4, P + "Error in the symbol of the operator: a,b,c;1/4 1/4,0,0"},
+        {"a,b,c;1/2/2,0,0", 4, P + "Error in the symbol of the operator: a,b,c;1/2/2,0,0"},
+        {"a,b,c;0,0,1/2/3", 4, P + "Error in the symbol of the operator: a,b,c;0,0,1/2/3"},
+        {"a,b,2c/2/2;0,0,0", 4, P + "Error in the symbol of the operator: a,b,2c/2/2;0,0,0"},
+        {"a,b,c;nan,0,0", 4, P + "Error in the symbol of the operator: a,b,c;nan,0,0"},
+        {"a,b,c;0,inf,0", 4, P + "Error in the symbol of the operator: a,b,c;0,inf,0"},
+        {"a,b,infc;0,0,0", 4, P + "Error in the symbol of the operator: a,b,infc;0,0,0"},
         // a double quote is no part of a symbol (the commas it opened once
         // counted towards the dimension but not among the component bounds)
         {"x,\"y,z", 4, P + "Error in the symbol of the operator: x,\"y,z"},

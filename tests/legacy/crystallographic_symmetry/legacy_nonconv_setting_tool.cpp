@@ -4,6 +4,9 @@
 //   nonconv|<9 reals by rows>|<origin>|<kind or ->|<numspg>|<symbol>|<hall>|
 //           <lattice letter>|<lattice symbol>|<centred>|<centre>|<numops>|
 //           <operator texts ";">|<centring vectors "a b c;...">
+// or, with "setting" for the origin, a setting text ("a,b,c;1/2,0,0") for the
+// matrix, read by the setting reader as a job file's transformation is: a
+// text it refuses is answered with its message and a fresh record.
 // The operators are the group's whole list in its order (reduced set, its
 // inverted half for a centric group, then the centred copies). Answer:
 //   err|message|letter|lattice symbol|num_lat|centring vectors|centred|
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_symmetry_symbols.h"
+#include "legacy/foundation/vtlo_messages.h"
+#include "legacy/foundation/vtlo_text_utilities.h"
 #include "tests/support/split_text.h"
 
 using vtlo_test::Read_Floats;
@@ -26,13 +31,29 @@ using namespace vtlo_legacy;
 
 namespace {
 
+void Answer(bool err, std::string_view message, const NS_SPACE_GROUP_TYPE& out);
+
 void Nonconv(const std::vector<std::string>& f) {
-    const std::vector<float> m = Read_Floats(f[1]);
-    const std::vector<float> o = Read_Floats(f[2]);
     vtlo::Col_Mat3<float> mat;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) mat(i, j) = m[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
-    const Legacy_Tr origin{o[0], o[1], o[2]};
+    Legacy_Tr origin{};
+    if (f[2] == "setting") {
+        float m[3][3] = {};
+        float o[3] = {};
+        Legacy_Read_Setting(f[1], m, o);
+        if (Legacy_Text_Error) {
+            Answer(true, Legacy_Text_Error_Message.Trimmed(), NS_SPACE_GROUP_TYPE{});
+            return;
+        }
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) mat(i, j) = m[i - 1][j - 1];
+        origin = {o[0], o[1], o[2]};
+    } else {
+        const std::vector<float> m = Read_Floats(f[1]);
+        const std::vector<float> o = Read_Floats(f[2]);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) mat(i, j) = m[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
+        origin = {o[0], o[1], o[2]};
+    }
     SPACE_GROUP_TYPE g;
     g.numspg = std::stoi(f[4]);
     g.spg_symb = f[5];
@@ -66,7 +87,11 @@ void Nonconv(const std::vector<std::string>& f) {
     NS_SPACE_GROUP_TYPE out;
     if (f[3] == "-") Setting_Change_NonConv(mat, origin, g, out);
     else Setting_Change_NonConv(mat, origin, g, out, f[3]);
-    std::string line = std::string(legacy_symm_error ? "1" : "0") + "|" + std::string(legacy_symm_error_mess.Trimmed());
+    Answer(legacy_symm_error, legacy_symm_error_mess.Trimmed(), out);
+}
+
+void Answer(bool err, std::string_view message, const NS_SPACE_GROUP_TYPE& out) {
+    std::string line = std::string(err ? "1" : "0") + "|" + std::string(message);
     line += "|" + std::string(out.spg_lat.Trimmed()) + "|" + std::string(out.lattice_symbol.Trimmed()) + "|" +
             std::to_string(out.num_lat) + "|";
     for (int32_t k = 1; k <= out.num_lat && out.lat_tr.Allocated(); ++k)

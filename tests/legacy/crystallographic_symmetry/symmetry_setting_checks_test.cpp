@@ -129,3 +129,104 @@ TEST(SettingChecks, OperatorTextFits) {
               "the operator -3x-2y+2z+17/20,2x+y-2z+19/20,-2x-2y+z+4/5 of the new setting needs 42 characters, more "
               "than the 40 an operator text holds");
 }
+
+// The checks both setting changes make of a setting, in their order, each
+// refusal with its line naming the setting; and the bounds they share.
+TEST(SettingChecks, TheChecksOfBothChanges) {
+    struct Case {
+        const char* what;
+        Rows rows;  // the new basis vectors
+        Legacy_Tr origin;
+        bool inverse, positive_only, inverse_origin;
+        std::vector<Legacy_Tr> centrings;
+        std::string refusal;
+    };
+    const std::string s = "the setting";
+    const std::string why = " => Wrong setting! ";
+    const std::vector<Legacy_Tr> none;
+    const Case cases[] = {
+        {"identity", Id, {0, 0, 0}, false, true, true, none, ""},
+        {"coefficient", {{{16777216, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, false, false, false, none,
+         why + "A coefficient of 16777216 or more in size, which single precision cannot hold: " + s},
+        {"coefficient first", {{{1, 0, 0}, {0, 1, 0}, {16777216, 0, 0}}}, {0, 0, 0}, false, true, false, none,
+         why + "A coefficient of 16777216 or more in size, which single precision cannot hold: " + s},
+        {"negative", {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}, false, true, false, none, "negative"},
+        {"negative taken", {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}, false, false, false, none, ""},
+        {"singular", {{{1, 0, 0}, {0, 1, 0}, {1, 0, 0}}}, {0, 0, 0}, false, true, false, none, "singular"},
+        {"inverse", {{{1, 0, 0}, {-1000, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, false, true, false, none,
+         why + "A coefficient of the inverse setting of 1000 or more in size, which its text cannot write: " + s},
+        {"inverse below", {{{1, 0, 0}, {-999, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, false, true, false, none, ""},
+        {"origin", Id, {0, -256, 0}, false, true, false, none,
+         why + "An origin component beyond 256, whose fraction single precision cannot hold: " + s},
+        {"inverse origin", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0 / 300}}}, {0, 0, 1}, true, true, true, none,
+         why + "An origin component beyond 256, whose fraction single precision cannot hold: " + s},
+        {"basis", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0 / 300}}}, {0, 0, 1}, false, true, false, none,
+         why + "A new basis vector is no lattice translation of the group: " + s},
+        {"basis of the inverse", {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, true, true, false, none,
+         why + "A new basis vector is no lattice translation of the group: " + s},
+        {"centred basis", {{{0.5, 0.5, 0.5}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, false, true, false,
+         {Legacy_Tr{0.5f, 0.5f, 0.5f}}, ""},
+        {"cell", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 97}}}, {0, 0, 0}, false, true, false, {Legacy_Tr{0.5f, 0.5f, 0.5f}},
+         why + "The new cell holds 194 lattice points, more than the 192 a cell can hold: " + s},
+        {"cell of the inverse", {{{0.5, 0.5, 0.5}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, true, true, false,
+         {Legacy_Tr{0.5f, 0.5f, 0.5f}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtlo::Col_Mat3<float> P;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) P(i, j) = static_cast<float>(c.rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)]);
+        Legacy_Setting_Rules rules;
+        rules.inverse = c.inverse;
+        rules.positive_only = c.positive_only;
+        rules.inverse_origin = c.inverse_origin;
+        rules.negative_message = "negative";
+        rules.singular_message = "singular";
+        const Legacy_Setting_Change change = Legacy_Check_Setting_Change(
+            P, c.origin, c.centrings, static_cast<int32_t>(c.centrings.size()) + 1, "  " + s + " ", rules);
+        EXPECT_EQ(change.refusal, c.refusal);
+    }
+    // The change applied: its determinant, lattice points and origin moved
+    // into the cell; for the inverse P and Q exchanged and the origin that of
+    // the inverse setting.
+    vtlo::Col_Mat3<float> P;
+    P(1, 1) = P(2, 2) = 1.0f;
+    P(3, 3) = 2.0f;
+    Legacy_Setting_Rules rules;
+    Legacy_Setting_Change c = Legacy_Check_Setting_Change(P, Legacy_Tr{-0.25f, 1.5f, 0}, {}, 1, "s", rules);
+    EXPECT_EQ(c.refusal, "");
+    EXPECT_DOUBLE_EQ(c.det, 2.0);
+    EXPECT_DOUBLE_EQ(c.points, 2.0);
+    EXPECT_EQ(c.origin, (std::array<double, 3>{0.75, 0.5, 0}));
+    EXPECT_DOUBLE_EQ(c.Q(3, 3), 0.5);
+    EXPECT_EQ(c.inverse_origin, (Legacy_Tr{0.25f, -1.5f, 0}));
+    // (c/2 taken back: the cell 2c)
+    rules.inverse = true;
+    P(3, 3) = 0.5f;
+    c = Legacy_Check_Setting_Change(P, Legacy_Tr{0, 0, 0.125f}, {}, 1, "s", rules);
+    EXPECT_EQ(c.refusal, "");
+    EXPECT_DOUBLE_EQ(c.det, 2.0);
+    EXPECT_DOUBLE_EQ(c.points, 2.0);
+    EXPECT_DOUBLE_EQ(c.P(3, 3), 2.0);
+    EXPECT_DOUBLE_EQ(c.Q(3, 3), 0.5);
+    EXPECT_EQ(c.origin, (std::array<double, 3>{0, 0, 0.75}));
+
+    // The bounds: an entry of a new rotation below 10 (to the rounding of
+    // its product), a coefficient of the inverse below 1000.
+    struct Bound {
+        double entry;
+        bool rotation, inverse;
+    };
+    const Bound bounds[] = {{9, true, true},           {9.5, true, true},     {9.9998, true, true},
+                            {9.99995, false, true},    {10, false, true},     {-10, false, true},
+                            {999, false, true},        {999.99995, false, false}, {1000, false, false},
+                            {std::nan(""), false, false}};
+    for (const Bound& b : bounds) {
+        vtlo::Col_Mat3<double> m;
+        m(2, 3) = b.entry;
+        EXPECT_EQ(Legacy_Rotation_Held(m), b.rotation) << b.entry;
+        EXPECT_EQ(Legacy_Coefficients_Below(m, Legacy_Inverse_Bound), b.inverse) << b.entry;
+    }
+    EXPECT_EQ(Legacy_Rotation_Bound, 10.0);
+    EXPECT_EQ(Legacy_Inverse_Bound, 1000.0);
+}

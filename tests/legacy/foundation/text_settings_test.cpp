@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,34 @@ TEST(LegacySettings, ReadFraction) {
         {"1/q", 0.0f, " The provided symbol is illegal: q"},
         {"y", 0.0f, " The provided symbol is illegal: y"},
         {"1.5abc", 0.0f, " The provided symbol is illegal: 1.5abc"},
+        // one number, read whole: an integer, a fraction of two integers or
+        // a decimal (the list-directed reader stopped at a blank or a "/",
+        // and took "1.0+2" for 100, "16q22" for 1.6e23)
+        {" 1/2", 0.5f, nullptr},
+        {"1 / 2", 0.5f, nullptr},
+        {"+3/4", 0.75f, nullptr},
+        {"1/-2", -0.5f, nullptr},
+        {"1.", 1.0f, nullptr},
+        {".5", 0.5f, nullptr},
+        {"1d2", 100.0f, nullptr},
+        {"-1.5E-1", -0.15f, nullptr},
+        {"1/4 1/4", 0.0f, " The provided symbol is illegal: 1/4 1/4"},  // a text of two "/" is named whole
+        {"1/2/2", 0.0f, " The provided symbol is illegal: 1/2/2"},
+        {"1/2 3", 0.0f, " The provided symbol is illegal: 2 3"},
+        {"1 2", 0.0f, " The provided symbol is illegal: 1 2"},
+        {"1.5/2", 0.0f, " The provided symbol is illegal: 1.5"},
+        {"1/2.0", 0.0f, " The provided symbol is illegal: 2.0"},
+        {"1.0+2", 0.0f, " The provided symbol is illegal: 1.0+2"},
+        {"16q22", 0.0f, " The provided symbol is illegal: 16q22"},
+        {"1e", 0.0f, " The provided symbol is illegal: 1e"},
+        {".", 0.0f, " The provided symbol is illegal: ."},
+        // not finite, or beyond single precision
+        {"nan", 0.0f, " The provided symbol is illegal: nan"},
+        {"inf", 0.0f, " The provided symbol is illegal: inf"},
+        {"-Infinity", 0.0f, " The provided symbol is illegal: -Infinity"},
+        {"1e39", 0.0f, " The provided symbol is illegal: 1e39"},
+        {"1/1000000000000000000000000000000000000000", 0.0f,
+         " The provided symbol is illegal: 1000000000000000000000000000000000000000"},
     };
     for (const Case& c : cases) {
         Legacy_Clear_String_Error();
@@ -239,5 +268,120 @@ TEST(LegacySettings, ReadSetting) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(m[i][j], c.rows[i][j]) << c.text << " " << i << j;
         for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(origin[k], c.origin[k]) << c.text << " " << k;
+    }
+}
+
+// The setting texts of the faults met, each refused naming its text: a
+// component read in part had been the number (origin 1/4 for "1/4 1/4", 1/2
+// for "1/2/2", a,b,c for "2c/2/2", 1 for "1 2", all with no error), and
+// "nan" and "inf" were read (the setting changes refused them only by their
+// origin bound). A coefficient single precision cannot hold is refused with
+// the line both setting changes give.
+TEST(LegacySettings, SettingsReadWhole) {
+    struct Case {
+        const char* text;
+        const char* message;  // nullptr: read, to rows and origin
+        Rows rows{};
+        std::array<float, 3> origin{};
+    };
+    const std::string coefficient =
+        " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: ";
+    const std::string s1 = coefficient + "100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0";
+    const std::string s2 = coefficient + "1e30a,b,c;0,0,0";
+    const std::string s3 = coefficient + "16777216a,b,c;0,0,0";
+    const Case cases[] = {
+        {"a,b,c;1/4 1/4,0,0", " Bad origing setting...:  The provided symbol is illegal: 1/4 1/4 :: 1/4 1/4,0,0"},
+        {"a,b,c;1/2/2,0,0", " Bad origing setting...:  The provided symbol is illegal: 1/2/2 :: 1/2/2,0,0"},
+        {"a,b,c;0,0,1/2/3", " Bad origing setting...:  The provided symbol is illegal: 1/2/3 :: 0,0,1/2/3"},
+        {"a,b,2c/2/2;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 2/2/2"},
+        {"a,b,c;1 2,0,0", " Bad origing setting...:  The provided symbol is illegal: 1 2 :: 1 2,0,0"},
+        {"a,b,c;nan,0,0", " Bad origing setting...:  The provided symbol is illegal: nan :: nan,0,0"},
+        {"a,b,c;0,-inf,0", " Bad origing setting...:  The provided symbol is illegal: -inf :: 0,-inf,0"},
+        {"a,b,infc;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: inf"},
+        {"a,b,1e39c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 1e39"},
+        {"a,b,c;1.0+2,0,0", " Bad origing setting...:  The provided symbol is illegal: 1.0+2 :: 1.0+2,0,0"},
+        {"a,b,c;16q22,0,0", " Bad origing setting...:  The provided symbol is illegal: 16q22 :: 16q22,0,0"},
+        {"a,1.5/2b,c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 1.5"},
+        {"100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", s1.c_str()},
+        {" 1e30a,b,c;0,0,0 ", s2.c_str()},
+        {"16777216a,b,c;0,0,0", s3.c_str()},
+        // read: the empty component stays 1; blanks around a number
+        {"16777215a,b,c;0,0,0", nullptr, {{{16777215.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+        {"a,b,c;,0,0", nullptr, Identity, {1, 0, 0}},
+        {"a,b,c; 1/2 ,-1/4, .5", nullptr, Identity, {0.5f, -0.25f, 0.5f}},
+        {"a-b/2,0.25a+b,-c;1.5e-1,0,1d0", nullptr, {{{1, -0.5f, 0}, {0.25f, 1, 0}, {0, 0, -1}}}, {0.15f, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Legacy_Set_String_Error("stale");
+        float m[3][3] = {};
+        std::array<float, 3> origin{9, 9, 9};
+        Legacy_Read_Setting(c.text, vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
+        EXPECT_EQ(Legacy_Text_Error, c.message != nullptr);
+        if (c.message) {
+            EXPECT_EQ(Message(), std::string(c.message).substr(0, 150));
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(m[i][j], c.rows[i][j]) << i << j;
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(origin[k], c.origin[k]) << k;
+    }
+    // A coefficient refused leaves the origin as it was.
+    float m[3][3] = {};
+    std::array<float, 3> origin{9, 9, 9};
+    Legacy_Read_Setting("a,b,20000000c;1/2,0,0", vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
+    EXPECT_TRUE(Legacy_Text_Error);
+    EXPECT_EQ(origin, (std::array<float, 3>{9, 9, 9}));
+}
+
+// A setting given as numbers, written whole (a refusal names it so) and
+// read back by the setting reader as the same numbers.
+TEST(LegacySettings, SettingText) {
+    struct Case {
+        Rows rows;
+        std::array<float, 3> origin;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Identity, {0, 0, 0}, "a,b,c;0,0,0"},
+        {{{{1, 0, 0}, {-4333, 1, 0}, {0, 0, 1}}}, {0.3f, 0, 1.0f / 3.0f}, "a,-4333a+b,c;3/10,0,1/3"},
+        {{{{100030000, 10000, 0}, {10003, 1, 0}, {3330000, 333, 1}}}, {0, 0, 0},
+         "100030000a+10000b,10003a+b,3330000a+333b+c;0,0,0"},
+        {{{{0.5f, -0.5f, 0}, {1.5f, 0, 0}, {0, 0, -2.0f / 3.0f}}}, {-0.25f, 1.25f, -3}, "a/2-b/2,3a/2,-2c/3;-1/4,5/4,-3"},
+        {{{{0.1234f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1.0e-7f, 0, 0}, "0.1234a,b,c;0.0000001,0,0"},
+        {{{{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, "a,0,c;0,0,0"},
+        // without a, written after its origin, as the reader then takes it
+        {{{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}}}, {0.5f, 0, 0}, "1/2,0,0;b,c,b+c"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Legacy_Setting_Text(vtlo::Mat_View<const float>(c.rows), c.origin);
+        EXPECT_EQ(text, c.text);
+    }
+    // Every setting of single-precision numbers below the coefficient bound
+    // reads back as itself: integers, fractions and any other value.
+    std::mt19937 rnd(20240530);
+    auto number = [&]() {
+        switch (rnd() % 4) {
+            case 0: return static_cast<float>(static_cast<int32_t>(rnd() % 20001) - 10000);
+            case 1: return static_cast<float>(static_cast<int32_t>(rnd() % 401) - 200) / static_cast<float>(rnd() % 999 + 2);
+            case 2: return std::ldexp(static_cast<float>(rnd() % 16777216) / 16777216.0f, static_cast<int>(rnd() % 48) - 30) *
+                           (rnd() % 2 ? 1.0f : -1.0f);
+            default: return 0.0f;
+        }
+    };
+    for (int n = 0; n < 3000; ++n) {
+        Rows rows{};
+        std::array<float, 3> origin{};
+        for (auto& r : rows)
+            for (float& v : r) v = number();
+        for (float& v : origin) v = number();
+        const std::string text = Legacy_Setting_Text(vtlo::Mat_View<const float>(rows), origin);
+        float m[3][3] = {};
+        std::array<float, 3> back{};
+        Legacy_Read_Setting(text, vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(back));
+        ASSERT_FALSE(Legacy_Text_Error) << text << ": " << Message();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(m[i][j], rows[i][j]) << text;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(back[k], origin[k]) << text;
     }
 }

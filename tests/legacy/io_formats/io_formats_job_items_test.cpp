@@ -8,6 +8,7 @@
 #include "legacy/cell_metrics/vtlo_cell_metrics.h"
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "runtime/vtlo_text.h"
 
 using namespace vtlo_legacy;
 
@@ -222,6 +223,16 @@ TEST(JobItems, Transformation) {
         {"trans a,b,c;0,0,2*1/4", " Bad matrix/origin setting in string: a,b,c;0,0,2*1/4 ->  => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,2*1/4", unset9, unset3},
         {"trans a,b,c;0,0,1/2*3", " Bad matrix/origin setting in string: a,b,c;0,0,1/2*3 ->  => Wrong setting! A '*' is no part of a setting: a,b,c;0,0,1/2*3", unset9, unset3},
         {"nothing", " Bad matrix/origin setting...", unset9, unset3},
+        // a number read whole or the setting refused (they were origin 1/4,
+        // 1/2, 1/2, the matrix a,b,c and origin 1, with no error), and a
+        // coefficient single precision cannot hold (read as 100030000a)
+        {"trans a,b,c;1/4 1/4,0,0", " Bad matrix/origin setting in string: a,b,c;1/4 1/4,0,0 ->  Bad origing setting...:  The provided symbol is illegal: 1/4 1/4 :: 1/4 1/4,0,0", unset9, unset3},
+        {"trans a,b,c;1/2/2,0,0", " Bad matrix/origin setting in string: a,b,c;1/2/2,0,0 ->  Bad origing setting...:  The provided symbol is illegal: 1/2/2 :: 1/2/2,0,0", unset9, unset3},
+        {"trans a,b,c;0,0,1/2/3", " Bad matrix/origin setting in string: a,b,c;0,0,1/2/3 ->  Bad origing setting...:  The provided symbol is illegal: 1/2/3 :: 0,0,1/2/3", unset9, unset3},
+        {"trans a,b,2c/2/2;0,0,0", " Bad matrix/origin setting in string: a,b,2c/2/2;0,0,0 ->  Bad matrix setting...:  The provided symbol is illegal: 2/2/2", unset9, unset3},
+        {"trans a,b,c;1 2,0,0", " Bad matrix/origin setting in string: a,b,c;1 2,0,0 ->  Bad origing setting...:  The provided symbol is illegal: 1 2 :: 1 2,0,0", unset9, unset3},
+        {"trans a,b,c;nan,0,0", " Bad matrix/origin setting in string: a,b,c;nan,0,0 ->  Bad origing setting...:  The provided symbol is illegal: nan :: nan,0,0", unset9, unset3},
+        {"trans 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", " Bad matrix/origin setting in string: 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0 ->  => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", unset9, unset3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -231,8 +242,10 @@ TEST(JobItems, Transformation) {
         Dirty();
         Job_Get_Transformation(Lines({"# trans 2 0 0 0 2 0 0 0 2 0 0 0", c.line}), 1, 2, m, o);
         EXPECT_EQ(io_formats_error, !c.error.empty());
-        // the setting reader's own message follows the arrow
-        EXPECT_EQ(Message().substr(0, c.error.size()), c.error);
+        // the setting reader's own message follows the arrow (the record
+        // holds 150 characters)
+        const std::string want(vtlo::Trim_Right(c.error.substr(0, 150)));
+        EXPECT_EQ(Message().substr(0, want.size()), want);
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(m[i][j], c.m[static_cast<std::size_t>(3 * i + j)]) << i << j;
             EXPECT_FLOAT_EQ(o[i], c.o[static_cast<std::size_t>(i)]);

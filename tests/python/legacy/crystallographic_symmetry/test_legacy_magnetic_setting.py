@@ -339,8 +339,8 @@ def test_transformation_texts_and_failures(tool):
 REFUSED = [
     ("a/2,331b,c;0,0,0", "-", BASIS), ("a/2,b,c;0,0,0", "-", BASIS), ("a+b/3,b,c;0,0,0", "0", BASIS),
     ("2a,b,c;0,0,0", "1", BASIS), ("a/3,b,3c;0,0,0", "-", BASIS),
-    ("c,a,b;0,0,100000001/4", "-", ORIGIN), ("a,b,c;1+19,0,0", "-", ORIGIN), ("a,b,c;16q22,0,0", "0", ORIGIN),
-    ("a,b,c;0,-256,0", "-", ORIGIN), ("a,b,c/300;0,0,1", "1", ORIGIN),
+    ("c,a,b;0,0,100000001/4", "-", ORIGIN), ("a,b,c;1e19,0,0", "-", ORIGIN), ("a,b,c;0,-256,0", "-", ORIGIN),
+    ("a,b,c/300;0,0,1", "1", ORIGIN),
 ]
 REFUSED_GROUPS = (1, 4, 1619, 7)
 
@@ -358,8 +358,8 @@ def test_settings_refused_at_once(tool):
     cases = [(uni, s, inv, message.format(s)) for uni in REFUSED_GROUPS for s, inv, message in REFUSED]
     cases += [(uni, s, inv, CELL.format(n, s)) for uni, s, inv, n in TOO_LARGE]
     # (a count beyond what a message writes)
-    cases.append((1, "1e30a,b,c;0,0,0", "-", " => Wrong setting! The new cell holds more lattice points than the 192 a "
-                                               "cell can hold: 1e30a,b,c;0,0,0"))
+    cases.append((1, "1000a,1000b,1001c;0,0,0", "-", " => Wrong setting! The new cell holds more lattice points than the "
+                                                      "192 a cell can hold: 1000a,1000b,1001c;0,0,0"))
     assert spglib.get_magnetic_spacegroup_type(7)["bns_number"] == "2.7"
     requests = [request(s, inv, 0, *group_of(uni)) for uni, s, inv, _ in cases]
     for (uni, s, inv, message), line in zip(cases, tool(TOOL, input_text="".join(requests)).splitlines()):
@@ -532,6 +532,31 @@ INVERSE = (" => Wrong setting! A coefficient of the inverse setting of 1000 or m
            "write: {}")
 STAR = " => Wrong setting! A '*' is no part of a setting: {}"
 COEFFICIENT = " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: {}"
+
+# Settings read whole or refused by the setting reader, naming the text (a
+# component read in part was the number, with no error: origin 1/4 for "1/4
+# 1/4", 1/2 for "1/2/2" and "1/2/3", the matrix a,b,c for "2c/2/2", 1 for
+# "1 2"; "nan" and "inf" were read, then refused by the origin bound); a
+# coefficient single precision cannot hold (read as 100030000a, refused as
+# "Inversion Matrix Failed" or "Too many centring vectors" by the change to a
+# non-conventional setting), and a setting the bounds of the setting changes
+# refuse (named "a'=a, b'=****a+b, c'=c" there): the same line from both
+# setting changes and through a structure file's group line. (setting,
+# refusal)
+_ILLEGAL = " Bad origing setting...:  The provided symbol is illegal: {} :: {}"
+READ_WHOLE = [
+    ("a,b,c;1/4 1/4,0,0", _ILLEGAL.format("1/4 1/4", "1/4 1/4,0,0")),
+    ("a,b,c;1/2/2,0,0", _ILLEGAL.format("1/2/2", "1/2/2,0,0")),
+    ("a,b,c;0,0,1/2/3", _ILLEGAL.format("1/2/3", "0,0,1/2/3")),
+    ("a,b,2c/2/2;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 2/2/2"),
+    ("a,b,c;1 2,0,0", _ILLEGAL.format("1 2", "1 2,0,0")),
+    ("a,b,c;nan,0,0", _ILLEGAL.format("nan", "nan,0,0")),
+    ("a,b,c;0,inf,0", _ILLEGAL.format("inf", "0,inf,0")),
+    ("a,b,c;1+19,0,0", _ILLEGAL.format("1+19", "1+19,0,0")),
+    ("100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0",
+     COEFFICIENT.format("100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0")),
+    ("a,-4333a+b,c;3/10,0,1/3", INVERSE.format("a,-4333a+b,c;3/10,0,1/3")),
+]
 
 
 def sheared(n):

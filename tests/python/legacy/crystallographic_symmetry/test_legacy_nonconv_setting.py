@@ -15,6 +15,9 @@ import numpy as np
 import pytest
 from cctbx import sgtbx
 
+import test_legacy_magnetic_setting as magnetic
+from test_legacy_magnetic_setting import BASIS, CELL, COEFFICIENT, INVERSE, ORIGIN, READ_WHOLE, ROTATION, setting_text
+
 TOOL = "legacy_nonconv_setting_tool"
 DEN = 48
 
@@ -221,15 +224,11 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
         group_request("P -1", [[1, 0, 0], [0, 1, 0], [-39, 17, 32]], [0, 0, 0], None),
     ])).splitlines()
     basis, basis_p1, origin, bound, large, coefficients = (parse(line) for line in out)
-    for ans, setting in ((basis, "a'=a/2, b'=331b, c'=c  -> Origin: (0,0,0) det: 165.50"),
-                         (basis_p1, "a'=a/2, b'=b, c'=c  -> Origin: (0,0,0) det:   0.50")):
-        assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
-            "1", "A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: " + setting,
-            0, [])
-    for ans in (origin, bound):
-        assert ans["err"] == "1" and ans["multip"] == 0, ans["message"]
-        assert ans["message"].startswith("An origin component beyond 256, whose fraction single precision cannot "
-                                         "hold, on: Setting_Change_NonConv: a'=a, b'=b, c'=c  -> Origin: ")
+    for ans, setting in ((basis, "a/2,331b,c;0,0,0"), (basis_p1, "a/2,b,c;0,0,0")):
+        assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == ("1", BASIS.format(setting), 0, [])
+    # (25000000.25 is held as 25000000)
+    for ans, setting in ((origin, "a,b,c;0,0,25000000"), (bound, "a,b,c;0,-256,0")):
+        assert (ans["err"], ans["message"], ans["multip"]) == ("1", ORIGIN.format(setting), 0)
     assert (large["err"], large["letter"], large["num_lat"], large["multip"]) == ("0", "Z", 192, 192)
     assert {key(np.eye(3), [0, 0, Fraction(k, 192)])[1] for k in range(192)} == {key(r, t)[1] for r, t in large["ops"]}
     # a basis of large coefficients: its lattice points come out below -10
@@ -243,13 +242,15 @@ def test_cells_refused_and_cells_of_many_lattice_points(tool):
     # cells of more lattice points than the 192 a cell can hold (|det| times
     # the old cell's points, a left-handed one too) are refused before any is
     # searched
-    too_large = [("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, 193]]), ("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, -193]]),
-                 ("F m -3 m", [[4, 0, 0], [0, 4, 0], [0, 0, 4]]), ("I m -3 m", [[1, 0, 0], [0, 1, 0], [0, 0, 97]])]
-    out = tool(TOOL, input_text="".join(group_request(g, rows, [0, 0, 0], None) for g, rows in too_large))
-    for (g, rows), line in zip(too_large, out.splitlines()):
+    too_large = [("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, 193]], 193, "a,b,193c;0,0,0"),
+                 ("P 1", [[1, 0, 0], [0, 1, 0], [0, 0, -193]], 193, "a,b,-193c;0,0,0"),
+                 ("F m -3 m", [[4, 0, 0], [0, 4, 0], [0, 0, 4]], 256, "4a,4b,4c;0,0,0"),
+                 ("I m -3 m", [[1, 0, 0], [0, 1, 0], [0, 0, 97]], 194, "a,b,97c;0,0,0")]
+    out = tool(TOOL, input_text="".join(group_request(g, rows, [0, 0, 0], None) for g, rows, _, _ in too_large))
+    for (g, rows, points, setting), line in zip(too_large, out.splitlines()):
         ans = parse(line)
         assert (ans["err"], ans["message"], ans["multip"], ans["ops"]) == (
-            "1", " Too many centring vectors in Setting_Change_NonConv", 0, []), (g, rows)
+            "1", CELL.format(points, setting), 0, []), (g, rows)
 
 
 # --- against the exact change, in fractions ----------------------------------
@@ -311,8 +312,9 @@ def check_exact(ans, exact, label):
 
 
 def refusal_is_real(ans, exact, nlat, label):
-    """A refusal names a reason the setting has, and leaves the record at
-    its initial values."""
+    """A refusal names a reason the setting has, and the setting whole (as
+    the magnetic setting change names it), and leaves the record at its
+    initial values."""
     from test_legacy_magnetic_setting import read_op_text
     points, group, rotations, P, Q = exact if exact else (None, None, None, None, None)
     m = ans["message"]
@@ -321,15 +323,22 @@ def refusal_is_real(ans, exact, nlat, label):
         assert exact is None, label
         return
     assert exact is not None, (label, m)
+    named = setting_text(label[1], label[2])
+    cut = lambda text: text[:150].rstrip()
     entries = [abs(v) for r in rotations for row in r for v in row]
-    if m.startswith("A coefficient of the inverse setting of 1000 or more in size on: Setting_Change_NonConv: "):
+    det = abs(np.linalg.det(np.array(P, dtype=float)))
+    if m == cut(COEFFICIENT.format(named)):
+        assert max(abs(v) for row in P for v in row) >= 2 ** 24, label
+    elif m == cut(INVERSE.format(named)):
         assert max(abs(v) for row in Q for v in row) >= 1000, label
-    elif m.startswith("A new rotation has an entry of 10 or more in size, whose operator text cannot be read back on: "):
+    elif m == cut(ROTATION.format(named)):
         assert max(entries) >= 10, label
-    elif m == " Too many centring vectors in Setting_Change_NonConv":
-        assert abs(np.linalg.det(np.array(P, dtype=float))) * nlat > 192.5, label
-    elif m.startswith("A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: "):
+    elif m == cut(CELL.format(round(det * nlat), named)):
+        assert det * nlat > 192.5, label
+    elif m == cut(BASIS.format(named)):
         assert any(v.denominator != 1 for row in P for v in row), label
+    elif m == cut(ORIGIN.format(named)):
+        assert max(abs(v) for v in label[2]) >= 256, label
     elif m.startswith("the operator "):
         # (the record's 150 characters hold the message)
         found = re.match(r"the operator (\S+) of the new setting needs (\d+) characters", m)
@@ -354,40 +363,45 @@ def refusal_is_real(ans, exact, nlat, label):
 # 1000 or more, "Inversion Matrix Failed" or "Too many centring vectors"); and
 # the refusals of the operator reader after the group was built, which left
 # the record filled. (group, rows, origin, the message's start or None)
-INVERSE_NC = "A coefficient of the inverse setting of 1000 or more in size on: Setting_Change_NonConv: "
-ROTATION_NC = ("A new rotation has an entry of 10 or more in size, whose operator text cannot be read back on: "
-               "Setting_Change_NonConv: ")
+# The refusals, named as the magnetic setting change names them: the
+# setting whole (it was "a'=a, b'=****a+b, c'=c" for a,-4333a+b,c), last.
 F = Fraction
 NONCONV_CASES = [
     ("F d -3 c :1", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
     ("F d -3 c :2", [[1, -1, 0], [1, 1, 0], [0, 0, 2]], [F(1, 16), 0, F(1, 8)], None),
-    ("P 41", [[1, 0, 0], [-4333, 1, 0], [0, 0, 1]], [F(3, 10), 0, F(1, 3)], INVERSE_NC),
-    ("P m n a", [[0, 49999, -5], [1, 0, 0], [0, 4539909, -454]], [F(1, 6), 0, 0], INVERSE_NC),
-    ("P 1", [[1, 255, 0], [-1243, -316462, 1], [-525, -264074, 0]], [0, 0, 0], INVERSE_NC),
-    ("P -1", [[1, 0, 0], [-7697, 1, 0], [4948, 0, 1]], [F(1, 2), 0, 0], INVERSE_NC),
-    ("P 4", [[1, 0, 0], [0, 1, 0], [10, 0, 1]], [0, 0, 0], ROTATION_NC),
+    ("P 41", [[1, 0, 0], [-4333, 1, 0], [0, 0, 1]], [F(3, 10), 0, F(1, 3)], INVERSE),
+    ("P m n a", [[0, 49999, -5], [1, 0, 0], [0, 4539909, -454]], [F(1, 6), 0, 0], INVERSE),
+    ("P 1", [[1, 255, 0], [-1243, -316462, 1], [-525, -264074, 0]], [0, 0, 0], INVERSE),
+    ("P -1", [[1, 0, 0], [-7697, 1, 0], [4948, 0, 1]], [F(1, 2), 0, 0], INVERSE),
+    ("P 4", [[1, 0, 0], [0, 1, 0], [10, 0, 1]], [0, 0, 0], ROTATION),
     # rotation entries of 1025 in size, written "****x"
-    ("P 4", [[1, 0, 0], [32, 1, 0], [0, 0, 1]], [0, 0, 0], ROTATION_NC),
-    ("P 4 3 2", [[1, 0, 0], [0, 1, 0], [0, -40, 1]], [F(1, 8), 0, 0], ROTATION_NC),
-    ("P m m m", [[1, 0, 0], [-4, -1, 0], [10, 0, -1]], [0, 0, F(1, 2)], ROTATION_NC),
+    ("P 4", [[1, 0, 0], [32, 1, 0], [0, 0, 1]], [0, 0, 0], ROTATION),
+    ("P 4 3 2", [[1, 0, 0], [0, 1, 0], [0, -40, 1]], [F(1, 8), 0, 0], ROTATION),
+    ("P m m m", [[1, 0, 0], [-4, -1, 0], [10, 0, -1]], [0, 0, F(1, 2)], ROTATION),
     ("P 4", [[1, 0, 0], [0, 1, 0], [3, 0, 1]], [0, 0, 0], None),
     ("P -1", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [F(1, 64), F(31, 64), F(1, 32)], None),
     ("I 41/a m d :2", [[1, -1, 0], [1, 1, 0], [0, 0, 1]], [F(1, 16), 0, F(1, 8)], None),
-    ("P 1 21/c 1", [[F(1, 2), F(1, 2), 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0],
-     "A basis vector that is no lattice translation of the group on: Setting_Change_NonConv: "),
+    ("P 1 21/c 1", [[F(1, 2), F(1, 2), 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0], BASIS),
+    # a coefficient single precision cannot hold (100030001 is held as
+    # 100030000): it was "Inversion Matrix Failed" or "Too many centring
+    # vectors", of a setting of determinant 1
+    ("P 1", [[100030000, 10000, 0], [10003, 1, 0], [3330000, 333, 1]], [0, 0, 0], COEFFICIENT),
 ]
 
 
 @pytest.mark.parametrize("symbol, rows, origin, message", NONCONV_CASES)
 def test_settings_right_or_refused_for_their_reason(tool, symbol, rows, origin, message):
     ans = parse(tool(TOOL, input_text=group_request(symbol, rows, origin, None)).splitlines()[0])
-    exact = exact_nonconv(symbol, rows, origin)
     label = (symbol, rows, origin)
     if message is None:
-        check_exact(ans, exact, label)
+        check_exact(ans, exact_nonconv(symbol, rows, origin), label)
         return
-    assert ans["message"].startswith(message), (label, ans["message"])
-    refusal_is_real(ans, exact, len(gemmi.SpaceGroup(symbol).operations().cen_ops), label)
+    assert ans["message"] == message.format(setting_text(rows, origin))[:150].rstrip(), (label, ans["message"])
+    if message == COEFFICIENT:
+        assert (ans["err"], ans["multip"], ans["ops"], ans["num_lat"]) == ("1", 0, [], 1)
+        return
+    refusal_is_real(ans, exact_nonconv(symbol, rows, origin), len(gemmi.SpaceGroup(symbol).operations().cen_ops),
+                    label)
 
 
 def random_settings(seed, count):
@@ -444,8 +458,77 @@ def test_no_group_refused(tool, ops, lattice, why):
     fields = ["nonconv", "1 0 0 0 1 0 0 0 1", "0 0 0", "-", "0", "P 1", "P 1", "P", "PP", "1", "0 0 0", str(numops),
               ops, lattice]
     ans = parse(tool(TOOL, input_text="|".join(fields) + "\n").splitlines()[0])
-    setting = "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00"
-    # (the record's 150 characters hold the message, the setting last)
-    assert (ans["err"], ans["message"]) == (
-        "1", f"The new setting holds no group ({why}) on: Setting_Change_NonConv: {setting}"[:150].rstrip())
+    assert (ans["err"], ans["message"]) == ("1", f" => Wrong setting! The new setting holds no group ({why}): a,b,c;0,0,0")
     assert (ans["multip"], ans["ops"], ans["texts"], ans["num_lat"]) == (0, [], [], 1)
+
+
+def text_request(symbol, setting):
+    """The change of the group to a setting given as text, read by the
+    setting reader as the fuzz target and a job file's transformation read
+    it."""
+    fields = group_request(symbol, [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0], None).rstrip("\n").split("|")
+    fields[1], fields[2] = setting, "setting"
+    return "|".join(fields) + "\n"
+
+
+def test_settings_read_whole_or_refused_by_both_changes(tool):
+    # Each text refused with the same line by the change to a
+    # non-conventional setting (through the setting reader) and the magnetic
+    # setting change, on P 1, P 41 and P -1 (and the magnetic P 1, P 41 and
+    # P_a -1: BNS 1.1, 76.7, 2.7), the record left as it was made; a text read
+    # whole is changed as its numbers are.
+    groups = [("P 1", 1), ("P 41", 667), ("P -1", 7)]
+    for symbol, uni in groups:
+        out = tool(TOOL, input_text="".join(text_request(symbol, s) for s, _ in READ_WHOLE)).splitlines()
+        ops, lattice = magnetic.group_of(uni)
+        mag = tool(magnetic.TOOL, input_text="".join(magnetic.request(s, "-", 0, ops, lattice)
+                                                     for s, _ in READ_WHOLE)).splitlines()
+        for (setting, message), line, mline in zip(READ_WHOLE, out, mag):
+            ans, mans = parse(line), magnetic.parse_answer(mline)
+            assert (ans["err"], ans["message"]) == ("1", message[:150].rstrip()), (symbol, setting)
+            assert (ans["multip"], ans["ops"], ans["texts"], ans["num_lat"]) == (0, [], [], 1), (symbol, setting)
+            assert (mans["err"], mans["message"]) == ("1", message[:150].rstrip()), (uni, setting)
+            assert (mans["num_lattice"], mans["multiplicity"], mans["ops"], mans["to_standard"]) == (0, 0, [], ""), uni
+    # the origin 1/4, 1/4 read whole as the setting gives it
+    for text, rows, origin in (("a,b,c;1/4,1/4,0", [[1, 0, 0], [0, 1, 0], [0, 0, 1]], [F(1, 4), F(1, 4), 0]),
+                               ("2a,b,c;1/2, 0 ,1/3", [[2, 0, 0], [0, 1, 0], [0, 0, 1]], [F(1, 2), 0, F(1, 3)])):
+        ans = parse(tool(TOOL, input_text=text_request("P -1", text)).splitlines()[0])
+        check_exact(ans, exact_nonconv("P -1", rows, origin), text)
+
+
+def test_the_bounds_of_both_changes(tool):
+    # One pair of bounds for both setting changes: on a,b,na+c the new
+    # rotations of P 4 have entries up to 2n (held below 10: their texts are
+    # read back with single digits) and the inverse of P 1 the coefficient -n
+    # (held below 1000: the inverse setting's text writes three digits).
+    # Either both changes give the group, as it is in fractions, or both
+    # refuse, with one line.
+    cases = [("P 4", 661, n, None if abs(n) < 5 else ROTATION) for n in (4, 5, -4, -5)]
+    cases += [("P 1", 1, n, None if abs(n) < 1000 else INVERSE) for n in (999, 1000, -999, -1000)]
+    for symbol, uni, n, message in cases:
+        rows = [[1, 0, 0], [0, 1, 0], [n, 0, 1]]
+        setting = setting_text(rows, [0, 0, 0])
+        ans = parse(tool(TOOL, input_text=text_request(symbol, setting)).splitlines()[0])
+        ops, lattice = magnetic.group_of(uni)
+        mans = magnetic.parse_answer(tool(magnetic.TOOL, input_text=magnetic.request(setting, "-", 0, ops, lattice)))
+        if message is None:
+            exact = exact_nonconv(symbol, rows, [0, 0, 0])
+            assert max(abs(v) for r in exact[2] for row in r for v in row) == max(abs(2 * n), 1) or symbol == "P 1"
+            check_exact(ans, exact, setting)
+            magnetic.check_exact_group(mans, magnetic.exact_change(setting, False, ops, lattice), (uni, setting))
+        else:
+            assert ans["message"] == mans["message"] == message.format(setting), setting
+            assert ans["err"] == mans["err"] == "1", setting
+    # An entry below 10 that is no integer (19/2) is not "10 or more": the
+    # magnetic change refuses it as no integral rotation (it named the bound
+    # of 10 from 9.5 on).
+    setting = "2a-b-c,b-c,a-2b+2c;9/4,12,13/32"
+    ops, lattice = magnetic.group_of(679)
+    rows, _ = magnetic.setting_fractions(setting)
+    P = [[rows[j][i] for j in range(3)] for i in range(3)]
+    Q = magnetic.inverse3(P)
+    entries = [v for r, _, _ in ops for row in magnetic.product(Q, magnetic.product(
+        [[Fraction(int(x)) for x in rr] for rr in r], P)) for v in row]
+    assert max(abs(v) for v in entries) == Fraction(19, 2)
+    mans = magnetic.parse_answer(tool(magnetic.TOOL, input_text=magnetic.request(setting, "-", 0, ops, lattice)))
+    assert (mans["err"], mans["message"]) == ("1", magnetic.NON_INTEGRAL)

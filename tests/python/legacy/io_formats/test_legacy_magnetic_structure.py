@@ -11,6 +11,7 @@ import pytest
 import spglib
 
 from conftest import build_dir, tool_env
+from test_legacy_magnetic_setting import READ_WHOLE
 
 TOOL = "legacy_magnetic_structure_tool"
 
@@ -216,6 +217,11 @@ FAILURES = [
     ("cell 5 5 5 90 90 90\nspgr Pn'ma\n", "-4", " Phase number out of range: -4"),
     # without "phase_" lines phase 2 is the last line alone
     ("cell 5 5 5 90 90 90\nspgr Pn'ma\n", "2", " Bad Cell Parameters..."),
+] + [
+    # the group line's setting read whole or refused, naming it ({a,b,c;1/4
+    # 1/4,0,0} gave the group of {a,b,c;1/4,0,0}), with the line of the
+    # setting changes (150 characters of it)
+    (f"cell 5 5 5 90 90 90\nspgr P4/mmm {{{setting}}}\n", "-", message[:150]) for setting, message in READ_WHOLE
 ]
 
 

@@ -241,7 +241,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
     const float start_wave = Current_Instrm.wave;
     const std::string name(Trim_Right(vtl.filecod));
-    const Nexus_Scan_Use scan_use = Ombrix_Scan_Use(vtl.integrate, start_wave < 0.01f);
+    const Nexus_Scan_Use scan_use = Ombrix_Scan_Use(vtl.integrate, start_wave < 0.01f, vtl.instrument_file);
 
     // Peak library (ombrix_library.h): with use_library, read_library of
     // library_file when library_named (on a read error "    Error reading
@@ -313,7 +313,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 scan = std::move(keep.record);
                 scan.counts = std::move(spare);
                 if (reread) {
-                    load_scan(file, scan, false, scan_use);
+                    load_scan(file, scan, false, scan_use, false);
                     if (!Ombrix_Scan_Error.flag) apply_angle_offsets(scan);
                 }
                 take_scan_wavelength(start_wave, scan);
@@ -333,7 +333,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
                 continue;
             }
-            const bool read = load_scan(file, scan, true, scan_use);
+            const bool read = load_scan(file, scan, true, scan_use, pass == 1);
             if (pass == 1 && read) ++scans_read;
             take_scan_wavelength(start_wave, scan);
             if (Ombrix_Scan_Error.flag) {

@@ -249,6 +249,12 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // Ombrix's placing of frames by start and step takes it: one verdict
     use.scanned_axis_steps = true;
     use.wavelength = wave0 < 0.01f;
+    if (!use.wavelength) {
+        // the instrument's gives every scattering vector: a scan's own far
+        // from it is said
+        use.wavelength_taken = wave0;
+        use.wavelength_taken_from = Instrument_Wave_Source(s.instrument_file);
+    }
     use.geometry = true;
     use.nz = Current_Instrm.nz;
     use.nx = Current_Instrm.nx;

@@ -405,10 +405,10 @@ int Tessaly_Main(std::ostream& out) {
         Prepare_Gamma_Row(st, scan);
         if (std::fabs(F - E) > 1.0e-4f) {
             out << "        Warning! Wavelengths from instrument and nexus differ! Instrument wavelength will be used\n"
-                << "        Wavelength (instrument): " << Fmt("(f6.4)", F) << '\n'
-                << "        Wavelength (nexus): " << Fmt("(f6.4)", E) << '\n';
+                << "        Wavelength (instrument): " << Fmt_Listing("(f6.4)", F) << '\n'
+                << "        Wavelength (nexus): " << Fmt_Listing("(f6.4)", E) << '\n';
         } else {
-            out << "        Wavelength: " << Fmt("(f6.4)", E) << '\n';
+            out << "        Wavelength: " << Fmt_Listing("(f6.4)", E) << '\n';
         }
         const std::string iord(Trim_Right(Current_Instrm.data_ordering));
         // a scan without the optional dataset ("unknown") differs from no

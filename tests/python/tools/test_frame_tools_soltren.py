@@ -45,7 +45,8 @@ def setup_job(tmp, job, user=None, scans=("s1.nxs",), instrument=True, wave=1.2,
     if instrument:
         ft.write_instrument(tmp / "i.instr", nx=nx, nz=NZ, wave=wave, ipsd=ipsd)
     for s in scans:
-        scan(tmp / s, one_peak())
+        # the instrument's wavelength, where it gives one the run takes
+        scan(tmp / s, one_peak(), wave=wave if wave >= 0.01 else 1.0)
     (tmp / "run1.vtl").write_text(job)
     if user is not None:
         (tmp / "user.pks").write_text(user)
@@ -234,6 +235,11 @@ def test_wavelength_of_instrument_or_scan(tmp_path, wave):
     scan(tmp_path / "s1.nxs", one_peak(), wave=2.4)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert rc == 0
+    # the instrument's taken: the scan's own, 100 % from it, said once
+    said = [line for line in body(out) if "wavelength" in line]
+    assert said == ([] if wave == 0.0 else
+                    ["      Scan s1.nxs: entry0/wavelength gives the wavelength 2.4, 100 % from the wavelength 1.2 the "
+                     "run takes (the WAVE of i.instr)"]), out
     q = np.loadtxt(tmp_path / "run1.xyz", skiprows=1, usecols=(0, 1, 2))
     det = ft.write_instrument(tmp_path / "j.instr", nx=NX, nz=NZ)
     g, n = ft.pixel_angles(det, 6.5, 5.5, 30.0, 0.0)
@@ -258,7 +264,12 @@ def test_scan_without_a_usable_wavelength(tmp_path, scan_wave, shown):
     assert not (tmp_path / "s1.mrk").exists()
     ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, wave=1.2, ipsd=3)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert rc == 0 and "wavelength" not in out, out
+    # the scan's own not looked at, but said where it is one (s2's) and
+    # differs from the instrument's taken
+    assert rc == 0, out
+    assert [line for line in body(out) if "wavelength" in line] == [
+        "      Scan s2.nxs: entry0/wavelength gives the wavelength 2.4, 100 % from the wavelength 1.2 the run takes "
+        "(the WAVE of i.instr)"], out
     assert [r.split()[-1] for r in (tmp_path / "run1.xyz").read_text().splitlines()[1:]] == ["s1", "s2"]
 
 

@@ -380,6 +380,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     std::cout << "    First pass" << std::endl;
                     first_pass(vtl, scan, phases, library, list, &results);
                     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                    // strong peaks found far from where the run put them
+                    if (const std::string far = strong_offset_line(list, scan.filcod); !far.empty()) {
+                        std::cout << "    " << far << std::endl;
+                        Ombrix_Files.log << Fmt("(4x,a)", far) << '\n';
+                    }
                     if (!list.empty()) {
                         saved[static_cast<std::size_t>(i)] = list;
                         if (budget < 0) budget = static_cast<int64_t>(scan.counts.size()) * 3;

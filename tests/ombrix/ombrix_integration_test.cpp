@@ -516,6 +516,24 @@ TEST(OmbrixReports, ScanReportTable) {
     }
 }
 
+TEST(OmbrixReports, WideValuesOfTheScanReportWrittenWhole) {
+    // a wavelength F7.4 cannot hold, and angles F7.2 cannot: whole, never
+    // asterisks
+    NEXUS_TYPE scan;
+    INITIALIZE_NEXUS(scan, {4, 4, 3});
+    scan.scan_type = "omega";
+    scan.scan_start = 10.0f, scan.scan_step = 0.1f, scan.scan_width = 123456.0f;
+    const float wave = Current_Instrm.wave;
+    Current_Instrm.wave = 1234.5f;
+    OMBRIX_PHASES phases;
+    std::ostringstream out;
+    write_scan_report(out, scan, phases, 0, OMBRIX_REFLIST{}, false);
+    Current_Instrm.wave = wave;
+    EXPECT_NE(out.str().find("\n Wavelength : 1234.5000\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" to 123466.00   with step :"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+}
+
 TEST(OmbrixReports, FramedResultAndEdgeNote) {
     TYPE_OMBRIX_REFLECTION r = reflection(20, 21, 10, {1, 2, 3});
     r.peak_points = 245, r.bg_points = 322, r.peak_sum = 8480, r.bg_sum = 1288, r.bg_mean = 4;
@@ -532,7 +550,8 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     EXPECT_EQ(lines[3], "        Box centered at x =    21.00, z =    20.00, frame =    10.00");
     EXPECT_EQ(lines[4], "        Peak box limits:       z =    17 <->    23  x =    17 <->    23  frame =     8 <->    12    "
                         "Box Size:    7   7   5");
-    EXPECT_EQ(lines[14], "        Normalized integrated intensity          :********** +-     10.50");
+    // a value too wide for its field written whole, as the .hkl holds it
+    EXPECT_EQ(lines[14], "        Normalized integrated intensity          :12345678.00 +-     10.50");
     const std::string& result = lines[18];
     for (std::size_t col : {28u, 30u, 37u, 51u, 62u, 74u, 93u, 122u}) EXPECT_EQ(result[col - 1], '!') << col;
     EXPECT_EQ(std::count(result.begin(), result.end(), '!'), 8);
@@ -542,6 +561,15 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     }
     EXPECT_EQ(result, " Final result for peak is  !F!**2 = !12345678.000 !  Sigma = !    10.500 !            HKL = !"
                       "   1.000   2.000   3.000    !");
+
+    r.norm_intensity = 1.0e12f, r.norm_sigma = 2.5e9f;
+    std::ostringstream wide;
+    report_box_integration(wide, r);
+    const std::string text = wide.str();
+    const std::size_t at = text.find("\n        Normalized integrated intensity          :999999995904.00 +-");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 1, text.find('\n', at + 1) - at - 1).substr(68), "2500000000.00") << text;
+    EXPECT_NE(text.find("!F!**2 = !999999995904.000 !  Sigma = !2500000000.000 !"), std::string::npos) << text;
 
     r.edge_code = "zdfu";
     std::ostringstream e;

@@ -9,6 +9,7 @@
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
@@ -76,7 +77,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
-                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem;
+                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem + List_Name_Comment_Note(name);
                 return 1;
             }
             Clear_Error();
@@ -103,7 +104,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
-                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem;
+                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem + List_Name_Comment_Note(name);
                 return 1;
             }
             vtl.calibration_file = name;

@@ -16,6 +16,7 @@
 #include "programs/ombrix/ombrix_first_pass.h"
 #include "programs/ombrix/ombrix_reports.h"
 #include "programs/ombrix/ombrix_results.h"
+#include "runtime/vtlo_listread.h"
 #include "tests/ombrix/ombrix_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -351,6 +352,20 @@ TEST(OmbrixResults, HklLines) {
     r.domain_index = 3;
     EXPECT_EQ(hkl_line(r, "scan_7  "),
               "   1.000  -2.000   3.000 1234.50   12.25   2   3    11.500     99.250      2.000 scan_7     S");
+    // a file code with a blank ("my data/scan F.nxs") quoted, as user.hkl
+    // reads a name: the line splits into its twelve values, the name read
+    // back whole by the list-directed reader
+    {
+        const std::string line = hkl_line(r, "scan F");
+        EXPECT_EQ(line, "   1.000  -2.000   3.000 1234.50   12.25   2   3    11.500     99.250      2.000 \"scan F\"     S");
+        std::array<float, 3> hkl{};
+        float i = 0, sig = 0, z = 0, x = 0, f = 0;
+        int32_t phase = 0, domain = 0;
+        std::string name, kind;
+        ASSERT_TRUE(List_Read(line, hkl, i, sig, phase, domain, z, x, f, name, kind).ok()) << line;
+        EXPECT_EQ(name, "scan F");
+        EXPECT_EQ(kind, "S");
+    }
     r.is_strong = false;
     for (float i : {-3.5f, 0.0f}) {
         r.norm_intensity = i;
@@ -425,6 +440,17 @@ TEST(OmbrixResults, QevLayouts) {
         float intensity, sigma;
         const char* tail;
     };
+    // a file code with a blank, quoted: the intensity and sigma still read
+    // after it
+    {
+        NEXUS_TYPE blank = scan;
+        blank.filcod = "scan F";
+        blank.geometry = "MT";
+        std::string line;
+        ASSERT_TRUE(qev_line(r, blank, "K21", line));
+        EXPECT_EQ(line,
+                  "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 \"scan F\" 123456.79   99.50");
+    }
     const Tail tails[] = {{12345678.0f, 54321.5f, " 12345678. 54321.50"},
                           {1234.5f, 12.25f, " 1234.50   12.25"},
                           {-1234.5f, 3.5f, " -1234.50    3.50"}};

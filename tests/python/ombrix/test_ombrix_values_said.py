@@ -2,9 +2,12 @@
 with known truth (tests/ombrix/synth): strong reflections found far from
 where the UB of another crystal predicts them; normalised intensities too
 wide for the fields of the Info records, written whole there as in the
-.hkl."""
+.hkl; a scan name with blanks, quoted in the .hkl so that its lines split
+into their values."""
+import math
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 
@@ -157,3 +160,24 @@ def test_info_records_write_too_wide_values_whole(tmp_path, base):
                 seen += 1
     assert seen > 0
 
+
+def test_a_scan_name_with_blanks_is_quoted_in_the_hkl(tmp_path, base):
+    """A scan "my data/scan F.nxs": its file code "scan F" written quoted,
+    as user.hkl reads a name, so that every line splits into its twelve
+    values (and the list-directed reader, which keeps quoted blanks, reads
+    the code back)."""
+    (tmp_path / "my data").mkdir()
+    names = ["my data/scan F.nxs", "scan_02.nxs", "scan_03.nxs"]
+    dataset.write(base, tmp_path, scan_names=names)
+    job = tmp_path / "synth.vtl"
+    job.write_text(job.read_text().replace("\nmy data/scan F.nxs\n", '\n"my data/scan F.nxs"\n'))
+    run(tmp_path)
+    codes = set()
+    lines = (tmp_path / "synth.hkl").read_text().splitlines()
+    assert any('"scan F"' in line for line in lines)
+    for line in lines:
+        fields = shlex.split(line)
+        assert len(fields) == 12, line
+        codes.add(fields[10])
+        assert math.isfinite(float(fields[3])) and fields[11] in ("S", "W")
+    assert codes == {"scan F", "scan_02", "scan_03"}

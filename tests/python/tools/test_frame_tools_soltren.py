@@ -2,6 +2,7 @@
 the labelling against scipy.ndimage, and the peak list and marker files
 against a numpy model of the centroids, angles and scattering vectors."""
 import pathlib
+import shlex
 import sys
 
 import numpy as np
@@ -125,6 +126,19 @@ def test_a_quoted_scan_name_is_read_without_its_quotes(tmp_path):
         rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
         assert rc == 0, out
         assert " => Reading my data/scan F.nxs" in body(out)
+    # the peak list names the scan by its file code, quoted where it holds a
+    # blank (as user.hkl reads a name), whole after a blank where it fills
+    # the 20 columns of its field: every row splits into its 14 values
+    long = "scan_of_twenty_four_char"  # 24 characters
+    scan(tmp_path / f"{long}.nxs", one_peak())
+    (tmp_path / "run1.vtl").write_text(job.replace("scans 1\n", "scans 2\n") + f"{long}.nxs\n")
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert rc == 0, out
+    rows = (tmp_path / "run1.xyz").read_text().splitlines()
+    assert len(rows[0].split()) == 14
+    assert [shlex.split(r)[13] for r in rows[1:]] == ["scan F", long]
+    assert all(len(shlex.split(r)) == 14 for r in rows[1:])
+    assert rows[1].endswith('            "scan F"') and rows[2].endswith(f" {long}")
 
 
 @pytest.mark.parametrize("box", ["100 100 0 0", "5 5 0 0"])

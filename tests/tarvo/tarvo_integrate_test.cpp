@@ -186,7 +186,10 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Contains(out, "\n  No variation in Omega for Numor   4711 Step 10\n"));
-        EXPECT_TRUE(Contains(out, " Attn: Calc/Obs Coupling Factor Different By More Than 5%\n"));
+        // the line names the measured factor, the recorded one and the one taken
+        EXPECT_TRUE(Contains(out, " Attn: Calc/Obs Coupling Factor Different By More Than 5%: measured 0, recorded 0.06, "
+                                  "the recorded 0.06 taken\n"))
+            << out;
         EXPECT_EQ(Flag(w, 16), 1);
         EXPECT_FLOAT_EQ(w.coupling, 0.06f);
     }
@@ -229,7 +232,9 @@ TEST(TarvoGeometry, CouplingFactorOfTheNumorsFrames) {
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
         const std::string out = testing::internal::GetCapturedStdout();
-        const std::string warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%\n";
+        const std::string warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%: measured 0.026923, "
+                                    "recorded " + Fmt_Short(r.recorded) + ", the recorded " + Fmt_Short(r.recorded) +
+                                    " taken\n";
         EXPECT_NEAR(w.coupling, r.expect, 2e-6f) << r.first_frame << " " << r.recorded;
         EXPECT_EQ(Contains(out, warning), r.warned) << out;
         EXPECT_EQ(Contains(fx.Text(".ans"), warning), r.warned);

@@ -177,6 +177,27 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         EXPECT_FALSE(Numor_Geometry(fx.num, fx.st, w));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n  No Variation In Omega For Numor  4711 Integration Abandoned.\n");
     }
+    // The variation is measured from the numor's first frame: a window that
+    // starts after frame 1, over frames that do not move, is integrated,
+    // each sticking step of it flagged (frames 1 to 5 move, 6 to 40 stay).
+    {
+        Numor_Fixture fx("still window");
+        config.k_first = config.k_first_saved = 10;
+        for (std::size_t i = 5; i < fx.num.scan.size(); ++i) fx.num.scan[i] = fx.num.scan[4];
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        const bool taken = Numor_Geometry(fx.num, fx.st, w);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(taken) << out;
+        EXPECT_FALSE(Contains(out, "Integration Abandoned")) << out;
+        for (int step : {10, 25, 39}) {
+            EXPECT_TRUE(Contains(out, Fmt("(/2X,A,I6,A,I3)", "No variation in Omega for Numor ", 4711, " Step", step) +
+                                          "\n"))
+                << step << out;
+        }
+        EXPECT_FALSE(Contains(out, Fmt("(/2X,A,I6,A,I3)", "No variation in Omega for Numor ", 4711, " Step", 9)));
+        EXPECT_EQ(Flag(w, 16), 1);
+    }
     {
         Numor_Fixture fx("stick");
         fx.num.scan[10] = fx.num.scan[9];

@@ -417,13 +417,75 @@ std::string Dead_Frames(const Check& c) {
            ", where its other frames count: taken as measured";
 }
 
+// "a, b and c" of the first ten texts, ", ..." after them.
+std::string Listed(const std::vector<std::string>& items) {
+    const std::size_t listed = std::min<std::size_t>(items.size(), 10);
+    std::string which;
+    for (std::size_t i = 0; i < listed; ++i)
+        which += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (listed < items.size()) which += ", ...";
+    return which;
+}
+
+// The frames used whose monitor is below 1 % of the median monitor of the
+// frames used, where the monitor normalises (a beam lost, a monitor that did
+// not read out: the reflections over such a frame are normalised by a mean
+// it pulls down), said in one line; empty when there is none. The monitors
+// are those the normalisation phase took: finite and above 0.
+std::string Low_Monitors(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    if (c.use.norm != Nexus_Norm::Monitor && c.use.norm != Nexus_Norm::Monitor_Or_Time) return std::string();
+    if (!n.is_monitor || !n.monitor.allocated() || c.frames < 2 ||
+        static_cast<int64_t>(n.monitor.size()) < c.frames)
+        return std::string();
+    std::vector<double> sorted;
+    for (int64_t f = 1; f <= c.frames; ++f) sorted.push_back(n.monitor(f));
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t m = sorted.size() / 2;
+    const double median = sorted.size() % 2 == 1 ? sorted[m] : 0.5 * (sorted[m - 1] + sorted[m]);
+    const double low = Nexus_Low_Monitor_Fraction * median;
+    std::vector<int64_t> frames;
+    for (int64_t f = 1; f <= c.frames; ++f)
+        if (double(n.monitor(f)) < low) frames.push_back(f);
+    if (frames.empty()) return std::string();
+    const Nexus_Source& s = n.read_facts.monitor;
+    const std::string where = (s.path.empty() ? std::string("the scan") : s.path) + " gives " + Source_Name(s, "monitor");
+    const std::string below = "below 1 % of the scan's median monitor " + Fmt_Short(median) + ": taken as measured";
+    if (frames.size() == 1)
+        return where + " " + Fmt_Short(n.monitor(frames[0])) + " in frame " + std::to_string(frames[0]) + ", " + below;
+    std::vector<std::string> items;
+    for (int64_t f : frames) items.push_back(std::to_string(f) + " (" + Fmt_Short(n.monitor(f)) + ")");
+    return where + " in frames " + Listed(items) + " of " + std::to_string(c.frames) + " (" +
+           Count_Of(static_cast<int64_t>(frames.size()), "frame") + "), " + below;
+}
+
+// The scan's own wavelength where it differs by more than 1 % from the one
+// the program takes in its place, said with both; empty otherwise, and for a
+// scan whose own is none a run could use (0: not recorded).
+std::string Other_Wavelength(const Check& c) {
+    const NEXUS_TYPE& n = c.n;
+    const float taken = c.use.wavelength_taken;
+    if (!(taken > 0.0f) || !std::isfinite(taken) || !Scan_Wavelength_Problem(n.wave).empty()) return std::string();
+    const double off = std::fabs(double(n.wave) - double(taken)) / double(taken);
+    if (!(off > Nexus_Wavelength_Fraction)) return std::string();
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.3g", 100.0 * off);
+    const std::string path = !n.read_facts.wave_path.empty() ? n.read_facts.wave_path : std::string("the scan");
+    return path + " gives the wavelength " + Fmt_Short(n.wave) + ", " + percent + " % from the wavelength " +
+           Fmt_Short(taken) + " the run takes" +
+           (c.use.wavelength_taken_from.empty() ? std::string() : " (" + c.use.wavelength_taken_from + ")");
+}
+
 // The notes of a scan taken: each dataset passed over, counts stored as
-// reals, rounded, and frames that count nothing.
+// reals, rounded, frames that count nothing, frames of a monitor far below
+// the others', and a wavelength other than the one taken.
 std::vector<std::string> Notes(const Check& c, const std::string& head) {
     const Nexus_Read_Facts& facts = c.n.read_facts;
     std::vector<std::string> notes;
     for (const Nexus_Passed_Over& p : facts.passed_over) notes.push_back(head + p.path + " " + p.why + ": " + p.outcome);
     if (const std::string dead = Dead_Frames(c); !dead.empty()) notes.push_back(head + dead);
+    if (const std::string low = Low_Monitors(c); !low.empty()) notes.push_back(head + low);
+    if (const std::string other = Other_Wavelength(c); !other.empty()) notes.push_back(head + other);
     if (c.use.counts && facts.rounded > 0)
         notes.push_back(head + c.counts_path + " holds counts as reals, " + Count_Of(facts.rounded, "value") +
                         " with a fraction, each rounded to the nearest count (the first " +

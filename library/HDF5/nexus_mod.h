@@ -359,6 +359,11 @@ inline constexpr double Nexus_Monitor_Min = 1.0e-3;
 inline constexpr double Nexus_Monitor_Max = 1.0e15;
 inline constexpr double Nexus_Time_Min = 1.0e-6;
 inline constexpr double Nexus_Time_Max = 1.0e7;
+// A frame's monitor below this fraction of the scan's median monitor is
+// said (a beam lost, a monitor that did not read out); a scan's own
+// wavelength this fraction away from the one a program takes is said.
+inline constexpr double Nexus_Low_Monitor_Fraction = 0.01;
+inline constexpr double Nexus_Wavelength_Fraction = 0.01;
 
 // The values of a scan a program writes as read into its results, each of
 // which must then be a finite number (Nexus_Scan_Use's written, the flags
@@ -395,6 +400,12 @@ struct Nexus_Scan_Use {
     bool wavelength = false;     // it uses the scan's own wavelength
     // why it does, for the message ("the instrument's WAVE below 0.01 takes each scan's own")
     std::string wavelength_why = "the instrument's WAVE below 0.01 takes each scan's own";
+    // the wavelength it takes in place of the scan's own (its instrument
+    // file's WAVE), above 0: a scan whose own wavelength, one a run can use,
+    // differs from it by more than 1 % is said in a note with both; 0: none
+    float wavelength_taken = 0.0f;
+    // where that wavelength comes from, for the note ("the WAVE of i.instr")
+    std::string wavelength_taken_from;
     bool geometry = false;       // it needs a geometry of "NB", "4C" or "MT"
     // it uses the counts' values (false: the angles alone; no count is
     // looked at, and counts stored as reals are not said)
@@ -440,7 +451,15 @@ bool Nexus_Row_Moves(const NEXUS_TYPE& scan, int row);
 // fraction, rounded to the nearest count; frames used whose counts are all 0
 // while its other frames used count, taken as measured: "Scan s1.nxs:
 // entry0/data_scan/detector_data/data holds no count in frame 81 of 161,
-// where its other frames count: taken as measured"; one line a scan each).
+// where its other frames count: taken as measured"; where the monitor
+// normalises, frames used whose monitor is below 1 % of the median monitor
+// of the frames used, taken as measured: "Scan s1.nxs:
+// entry0/data_scan/scanned_variables/data gives monitor1 (variable 4) 5 in
+// frame 11, below 1 % of the scan's median monitor 10000: taken as
+// measured"; where a wavelength is taken in place of the scan's own
+// (wavelength_taken), a scan's own that differs from it by more than 1 %:
+// "Scan s1.nxs: entry0/wavelength gives the wavelength 1.1, 10 % from the
+// wavelength 1 the run takes (the WAVE of i.instr)"; one line a scan each).
 struct Nexus_Scan_Verdict {
     std::string refusal;
     std::vector<std::string> notes;

@@ -61,6 +61,17 @@ Unknown_Words& last_unknown_words() {
     return w;
 }
 
+// Whether the last file read had a WAVE line, with the file's name: a
+// run that takes the default wavelength of a file without one says so.
+struct Wave_Line {
+    std::string file;
+    bool given = false;
+};
+Wave_Line& last_wave_line() {
+    static Wave_Line w;
+    return w;
+}
+
 // What is said of keyword after before (and before after) for the first of
 // the words that is it glued to its value; empty for none.
 std::string glued_note(std::string_view keyword, const std::vector<std::string>& words, std::string_view before,
@@ -303,6 +314,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         if (!Values(value, ", reading the wavelength", w)) return false;
         if (!Finite("a wavelength that is not a finite number", key, {w})) return false;
         c.wave = c.wave_min = c.wave_max = w;
+        last_wave_line().given = true;
     } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
         float a = c.wave_min, b = c.wave_max;
         if (!Values(value, ", reading the wavelength limits", a, b)) return false;
@@ -621,7 +633,28 @@ std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view
     return {};
 }
 
+bool Instrument_File_Gave_Wave(std::string_view file) {
+    const Wave_Line& w = last_wave_line();
+    return w.given && w.file == Trim_Right(file);
+}
+
+std::string Instrument_Wave_Source(std::string_view file) {
+    const std::string name(file.empty() ? last_wave_line().file : Trim_Right(file));
+    if (name.empty()) return "the instrument's wavelength";
+    return Instrument_File_Gave_Wave(name) || last_wave_line().file != name
+               ? "the WAVE of " + name
+               : "the default of " + name + ", which gives no WAVE";
+}
+
+std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+    if (Instrument_File_Gave_Wave(file) || last_wave_line().file != Trim_Right(file)) return {};
+    return "Instrument file " + std::string(Trim_Right(file)) + " gives no WAVE: the wavelength taken is its default, " +
+           Fmt_Short(instrm.wave) + " angstrom";
+}
+
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+    if (const std::string none = Instrument_No_Wave_Note(instrm, file); !none.empty())
+        return none + ", not each scan's own (WAVE 0 takes those)";
     if (!(instrm.wave < Instrument_Own_Wave_Limit) || instrm.wave == 0.0f) return {};
     return "Instrument file " + std::string(file) + " gives WAVE " + Fmt_Short(instrm.wave) +
            ", below 0.01: each scan's own wavelength is taken, as for WAVE 0";
@@ -649,6 +682,7 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     in.Pass_Over_Comments(true);  // comment lines inside blocks too
     Init_Current_Instrm();
+    last_wave_line() = {file, false};
     Instrm_Reader reader(file, std::move(in), last_unknown_words());
     if (reader.Run()) (void)reader.Finish();
 }

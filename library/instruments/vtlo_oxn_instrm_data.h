@@ -185,9 +185,30 @@ std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view
 // Tessaly take each scan's own wavelength.
 inline constexpr float Instrument_Own_Wave_Limit = 0.01f;
 
-// Empty unless the instrument's WAVE is below 0.01 and not 0 (a negative
-// one, or one too short for any wavelength): it takes each scan's own, as
-// WAVE 0 does, and the programs that do so print this line first:
+// Whether the instrument file last read by Read_Current_Instrm, named as it
+// was given there (trailing blanks ignored), had a WAVE line; false for any
+// other file.
+bool Instrument_File_Gave_Wave(std::string_view file);
+
+// Where the wavelength of the instrument file comes from, as a line that
+// compares a scan's own with it says (HDF5/nexus_mod.h, Nexus_Scan_Use):
+// "the WAVE of i.instr", or "the default of i.instr, which gives no WAVE"
+// for the file last read when it had no WAVE line. Without a name, of the
+// file last read.
+std::string Instrument_Wave_Source(std::string_view file = {});
+
+// Empty unless the instrument file last read is file and had no WAVE line:
+// its wavelength is then the record's default, and a program that takes
+// the instrument's wavelength says so once: "Instrument file i.instr gives
+// no WAVE: the wavelength taken is its default, 0.5 angstrom" (instrm's
+// wave named).
+std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+
+// The line a program that takes each scan's own wavelength below WAVE 0.01
+// prints first, once; empty when there is none. For a file without a WAVE
+// line, Instrument_No_Wave_Note's, and ", not each scan's own (WAVE 0 takes
+// those)"; for a WAVE below 0.01 and not 0 (a negative one, or one too
+// short for any wavelength), which takes each scan's own as WAVE 0 does:
 // "Instrument file i.instr gives WAVE -1, below 0.01: each scan's own
 // wavelength is taken, as for WAVE 0".
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);

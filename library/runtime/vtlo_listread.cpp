@@ -736,6 +736,13 @@ std::string List_Name_Value(std::string_view text) {
     return std::string(t);
 }
 
+std::string List_Name_Comment_Note(std::string_view name) {
+    for (std::size_t k = 1; k < name.size(); ++k)
+        if ((name[k] == '!' || name[k] == '#') && (name[k - 1] == ' ' || name[k - 1] == '\t'))
+            return " (a comment after a file name is part of it)";
+    return std::string();
+}
+
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds) {
     List_Number_Check out;
     std::vector<std::string> texts(kinds.size());

@@ -237,6 +237,11 @@ bool List_Line_Name(std::string_view line, std::string& name);
 // with blanks reads whole there, quoted or not).
 std::string List_Name_Value(std::string_view text);
 
+// What a message about a file named so (List_Name_Value) that cannot be read
+// adds where the name holds " !" or " #" (a blank or a tab before the mark):
+// " (a comment after a file name is part of it)"; empty otherwise.
+std::string List_Name_Comment_Note(std::string_view name);
+
 // A value text that did not read as the items a program holds, looked at
 // again: a number the program cannot hold is no unreadable value but one it
 // cannot use, and the line that refuses it names it. kinds gives the items

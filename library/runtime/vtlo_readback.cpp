@@ -54,6 +54,19 @@ std::string Set_Apart(std::string text) {
     return text;
 }
 
+std::string Readback_Name(std::string_view name) {
+    std::string back;
+    if (!name.empty() && name.find_first_of(" \t,") == std::string_view::npos && List_Read(name, back).ok() &&
+        back == name)
+        return std::string(name);
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 std::string Fmt_Readback(double v, int w, int d) {
     const std::string text = Lossless(v, w, d);
     if (!std::isfinite(v) || Reads_Back_Real(text, v)) return text;

@@ -27,6 +27,14 @@ bool Reads_Back_Real(std::string_view text, double v);
 // (the readers split values at blanks).
 std::string Set_Apart(std::string text);
 
+// A name (a scan's file code, a file name) as a line of values that the
+// list-directed reader reads back, or that splits at blanks, holds it: as it
+// stands where it reads back whole as one text item; else in double quotes,
+// a double quote inside doubled ("my data/scan F" for a name with a blank,
+// and so a name with a comma, a quote, a "*" of a repeat count, or an empty
+// name "").
+std::string Readback_Name(std::string_view name);
+
 // v under Fw.d (Iw when d < 0) in its lossless form (Fmt_Lossless) where that
 // text gives v back; else the lossless form in the narrowest wider field, up
 // to w + 24 columns, whose text does (an integer of nine digits in an I8

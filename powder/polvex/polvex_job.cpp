@@ -61,7 +61,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         } else if (keyword == "calibration_file") {
             const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
-            if (!problem.empty()) return fail("read_vtl: calibration file " + name + " " + problem);
+            if (!problem.empty())
+                return fail("read_vtl: calibration file " + name + " " + problem + List_Name_Comment_Note(name));
             vtl.calibration_file = name;
             is_calib_file = true;
         } else if (keyword == "calibration_gen") {
@@ -116,7 +117,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         } else if (keyword == "instrument_file") {
             const std::string name = List_Name_Value(value);
             const std::string problem = Input_File_Problem(name);
-            if (!problem.empty()) return fail("read_vtl: instrument file " + name + " " + problem);
+            if (!problem.empty())
+                return fail("read_vtl: instrument file " + name + " " + problem + List_Name_Comment_Note(name));
             Clear_Error();
             Read_Current_Instrm(name);
             if (Lib_Error.flag) return fail(Lib_Error.msg);

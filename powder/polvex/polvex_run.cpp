@@ -159,6 +159,12 @@ int Polvex_Main() {
         use.frames = 1;
         use.norm = Nexus_Norm::Monitor;
         use.wavelength = wave_from_scans;
+        if (!wave_from_scans) {
+            // the instrument's, written into the pattern: a scan's own far
+            // from it is said
+            use.wavelength_taken = Current_Instrm.wave;
+            use.wavelength_taken_from = Instrument_Wave_Source();
+        }
         use.written = Nexus_Written_Temperature | Nexus_Written_Setpoint;  // the pattern's header
         use.nz = Current_Instrm.nz;
         const Nexus_Scan_Verdict verdict = Nexus_Scan_Check(scan, use);

@@ -65,7 +65,7 @@ void find_ellipsoid(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_
     I[0][1] = I[1][0] = static_cast<float>(-(zx / n - cz * cx));
     I[0][2] = I[2][0] = static_cast<float>(-(zf / n - cz * cf));
     I[1][2] = I[2][1] = static_cast<float>(-(xf / n - cx * cf));
-    out << Fmt("(8X,A,6X,I16)", "Inertia mass:", r.ell_points) << '\n';
+    out << Fmt_Listing("(8X,A,6X,I16)", "Inertia mass:", r.ell_points) << '\n';
     out << Fmt("(27X,3A16)", "Z", "X", "Frame") << '\n';
     out << Fmt_Listing("(8X,A,4X,3F16.6)", "Inertia tensor:", I[0]) << '\n';
     out << Fmt_Listing("(27X,3F16.6)", I[1]) << '\n';
@@ -121,7 +121,7 @@ void find_ellipsoid(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_
     out << Fmt_Listing("(8X,A,3F16.6)", "Ellipsoid centroid:", r.ell_centroid) << '\n';
     out << Fmt("(27X,6A16)", "Z_min", "Z_max", "X_min", "X_max", "F_min", "F_max") << '\n';
     out << Fmt_Listing("(8X,A,2X,6F16.6)", "Ellipsoid limits:", emin[0], emax[0], emin[1], emax[1], emin[2], emax[2]) << '\n';
-    out << Fmt("(8X,A,8X,6I16)", "Box limits:", tb[0], tb[3], tb[1], tb[4], tb[2], tb[5]) << '\n';
+    out << Fmt_Listing("(8X,A,8X,6I16)", "Box limits:", tb[0], tb[3], tb[1], tb[4], tb[2], tb[5]) << '\n';
     if (ellipsoid_in_box(emin, emax, {tb[0], tb[1], tb[2], tb[3], tb[4], tb[5]}) != 0)
         out << Fmt("(/,8X,A)", "WARNING! Ellipsoid out of limits") << '\n';
     else

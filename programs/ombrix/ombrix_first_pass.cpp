@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -67,7 +68,7 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
 
     out << Fmt("(/,4X,A)", "STRONG TEST:") << '\n';
     out << Fmt("(31X,8(A10))", "Nsigmas", "Min_Size", "Z_min", "Z_max", "X_min", "X_max", "F_min", "F_max") << '\n';
-    out << Fmt("(8X,A23,F10.2,7(6X,I4),4X,A10,3I4)", "Strong test parameters:", vtl.Nsigma, vtl.Size, zlo, zhi, xlo, xhi,
+    out << Fmt_Listing("(8X,A23,F10.2,7(6X,I4),4X,A10,3I4)", "Strong test parameters:", vtl.Nsigma, vtl.Size, zlo, zhi, xlo, xhi,
                flo, fhi, "Box Size: ", tb[6], tb[7], tb[8])
         << '\n';
     out << Fmt("(/,41X,A3,6X,A3,7(4X,A))", "<Z>", "<X>", "Peak-points", "Bg-points", "Intensity", "Sig(I)", "Background",
@@ -237,16 +238,16 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
         r.est_box[static_cast<std::size_t>(a + 6)] =
             r.est_box[static_cast<std::size_t>(a + 3)] - r.est_box[static_cast<std::size_t>(a)] + 1;
     out << Fmt("(12X,A)", "Estimated peak size:") << '\n';
-    out << Fmt("(12X,A,3I10)", Padded_Text("    Zmin, Zmax, Delta_Z:", 41), r.est_box[0], r.est_box[3], r.est_box[6]) << '\n';
-    out << Fmt("(12X,A,3I10)", Padded_Text("    Xmin, Xmax, Delta_X:", 41), r.est_box[1], r.est_box[4], r.est_box[7]) << '\n';
-    out << Fmt("(12X,A,3I10)", Padded_Text("    Fmin, Fmax, Delta_F:", 41), r.est_box[2], r.est_box[5], r.est_box[8]) << '\n';
+    out << Fmt_Listing("(12X,A,3I10)", Padded_Text("    Zmin, Zmax, Delta_Z:", 41), r.est_box[0], r.est_box[3], r.est_box[6]) << '\n';
+    out << Fmt_Listing("(12X,A,3I10)", Padded_Text("    Xmin, Xmax, Delta_X:", 41), r.est_box[1], r.est_box[4], r.est_box[7]) << '\n';
+    out << Fmt_Listing("(12X,A,3I10)", Padded_Text("    Fmin, Fmax, Delta_F:", 41), r.est_box[2], r.est_box[5], r.est_box[8]) << '\n';
     const int64_t volume = static_cast<int64_t>(r.est_box[6]) * r.est_box[7] * r.est_box[8];
     if (volume < vtl.Size) {
         out << Fmt("(/,12X,A)", "    Estimated peak size is too small. Reflection will be treated as WEAK.") << '\n';
         return;
     }
-    out << Fmt("(12X,A,I10)", Padded_Text("Number of peak points:", 41), r.test_peak_points) << '\n';
-    out << Fmt("(12X,A,I10)", Padded_Text("Number of background points:", 41), r.test_bg_points) << '\n';
+    out << Fmt_Listing("(12X,A,I10)", Padded_Text("Number of peak points:", 41), r.test_peak_points) << '\n';
+    out << Fmt_Listing("(12X,A,I10)", Padded_Text("Number of background points:", 41), r.test_bg_points) << '\n';
     out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Total peak counts (background corrected):", 41), tot_O) << '\n';
     out << Fmt_Listing("(12X,A,F10.2)", Padded_Text("Total background counts:", 41), tot_bgc) << '\n';
     out << Fmt_Listing("(12X,A,F10.2,A,F10.2)", Padded_Text("Total counts (background corrected):", 41), r.test_net, " +- ",
@@ -302,7 +303,7 @@ bool examine_reflection(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEX
     set_box(vtl, scan.nframes, sizes, centre, r.tst_box, scratch);
     out << Fmt("(/,4X,A)", "TEST BOX:") << '\n';
     out << Fmt("(4X,6(A10,1X))", "Z_i", "Z_f", "X_i", "X_f", "Frame_i", "Frame_f") << '\n';
-    out << Fmt("(4X,6(I10,1X))", r.tst_box[0], r.tst_box[3], r.tst_box[1], r.tst_box[4], r.tst_box[2], r.tst_box[5])
+    out << Fmt_Listing("(4X,6(I10,1X))", r.tst_box[0], r.tst_box[3], r.tst_box[1], r.tst_box[4], r.tst_box[2], r.tst_box[5])
         << '\n';
     build_mask(vtl.dmask, vtl.overlap, list, i, r.tst_box);
     write_mask_report(out, vtl.dmask, list);
@@ -353,6 +354,36 @@ void first_pass_report(std::ostream& out, const OMBRIX_VTL_TYPE& vtl, const NEXU
             if (strong[k - k0] && vtl.use_library) add_to_library(r, library);
         }
     }
+}
+
+std::string strong_offset_line(const OMBRIX_REFLIST& list, std::string_view code) {
+    int64_t n = 0;
+    double dz = 0, dx = 0, df = 0, pixels = 0, hz = 0, hx = 0, hf = 0;
+    for (const TYPE_OMBRIX_REFLECTION& r : list) {
+        if (!r.is_strong || r.status != 0) continue;
+        const double z = double(r.centroid[0]) - (double(r.pred_centre[0]) + 0.5);
+        const double x = double(r.centroid[1]) - (double(r.pred_centre[1]) + 0.5);
+        const double f = double(r.centroid[2]) - double(r.pred_centre[2]);
+        if (!std::isfinite(z) || !std::isfinite(x) || !std::isfinite(f)) continue;
+        ++n;
+        dz += std::fabs(z);
+        dx += std::fabs(x);
+        df += std::fabs(f);
+        pixels += std::hypot(z, x);
+        hz += 0.5 * r.est_box[6];
+        hx += 0.5 * r.est_box[7];
+        hf += 0.5 * r.est_box[8];
+    }
+    if (n == 0 || !(dz > hz || dx > hx || df > hf)) return std::string();
+    const auto one_decimal = [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        return std::string(buf);
+    };
+    const double k = double(n);
+    return "the strong reflections of scan " + std::string(Trim_Right(code)) + " lie " + one_decimal(pixels / k) +
+           " pixels and " + one_decimal(df / k) + " frames from their predictions on average: check the UB and the " +
+           "instrument's offsets";
 }
 
 void first_pass(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan, const OMBRIX_PHASES& phases,

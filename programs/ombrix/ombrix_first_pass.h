@@ -6,6 +6,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "programs/ombrix/ombrix_library.h"
 #include "programs/ombrix/ombrix_types.h"
@@ -27,6 +29,19 @@ void strong_test(std::ostream& out, const NEXUS_TYPE& scan, const OMBRIX_VTL_TYP
 // Test box sizes of the job: test_box when set, the scan's dimensions on the
 // instruments k5 and k12, else 40 40 40.
 std::array<int32_t, 3> test_box_sizes(const OMBRIX_VTL_TYPE& vtl, const NEXUS_TYPE& scan);
+
+// Where the first pass found the centres of a scan's STRONG reflections
+// against their predictions: "" unless, on average over them, the observed
+// centroids lie more than half the estimated peak box from the predicted
+// positions along z, x or the frames (the UB of another crystal, detector
+// offsets or a wavelength far off: a good UB puts each centroid within its
+// box); then the one line that says so, of the scan's file code: "the strong
+// reflections of scan sF lie 9.4 pixels and 6.1 frames from their
+// predictions on average: check the UB and the instrument's offsets" (the
+// mean distance on the detector, and the mean in frames). The predicted z
+// and x count pixel k from k - 1 to k, the centroid pixel k at k: half a
+// pixel apart for one position.
+std::string strong_offset_line(const OMBRIX_REFLIST& list, std::string_view code);
 
 // Nearest integers of a position (halves away from zero); false when one is
 // not a 32-bit integer. For an observed centroid (z, x, frame), counted from

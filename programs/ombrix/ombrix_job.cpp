@@ -307,7 +307,8 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         std::string name = List_Name_Value(rest_after_word(line));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
-            Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem);
+            Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem +
+                                     List_Name_Comment_Note(name));
             return;
         }
         Clear_Error();

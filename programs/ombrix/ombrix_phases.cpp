@@ -367,7 +367,7 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
         std::string name = blank == std::string::npos ? std::string() : List_Name_Value(std::string_view(line).substr(blank + 1));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
-            fail("get_phase: Crystal file " + name + " " + problem);
+            fail("get_phase: Crystal file " + name + " " + problem + List_Name_Comment_Note(name));
             return;
         }
         Clear_Error();

@@ -58,7 +58,8 @@ std::string hkl_line(const TYPE_OMBRIX_REFLECTION& r, std::string_view code) {
     const float s = positive ? r.norm_sigma : 1.0f;
     return Fmt("(3F8.3,2A8,2I4,3(F10.3,1X),A,5X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]),
                Apart_F8_2(i), Apart_F8_2(s), r.phase_index, r.domain_index, L(r.pred_centre[0] - 1.0f),
-               L(r.pred_centre[1] - 1.0f), L(r.pred_centre[2] - 1.0f), Trim_Right(code), r.is_strong ? "S" : "W");
+               L(r.pred_centre[1] - 1.0f), L(r.pred_centre[2] - 1.0f), Readback_Name(Trim_Right(code)),
+               r.is_strong ? "S" : "W");
 }
 
 bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::string_view instrument_name,
@@ -82,7 +83,7 @@ bool qev_line(const TYPE_OMBRIX_REFLECTION& r, const NEXUS_TYPE& scan, std::stri
     // so each is set apart by a blank where it fills its field and written
     // whole in a wider one where F8.2 does not give it back.
     line = Fmt("(3F8.3,6F8.2,1X,A)", L(r.refl_hkl[0]), L(r.refl_hkl[1]), L(r.refl_hkl[2]), L(v[0]), L(v[1]), L(v[2]),
-               L(v[3]), L(v[4]), L(v[5]), Trim_Right(scan.filcod)) +
+               L(v[3]), L(v[4]), L(v[5]), Readback_Name(Trim_Right(scan.filcod))) +
            Set_Apart(Fmt_Readback(r.norm_intensity, 8, 2)) + Set_Apart(Fmt_Readback(r.norm_sigma, 8, 2));
     return true;
 }

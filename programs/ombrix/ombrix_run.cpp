@@ -241,7 +241,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
 
     const float start_wave = Current_Instrm.wave;
     const std::string name(Trim_Right(vtl.filecod));
-    const Nexus_Scan_Use scan_use = Ombrix_Scan_Use(vtl.integrate, start_wave < 0.01f);
+    const Nexus_Scan_Use scan_use = Ombrix_Scan_Use(vtl.integrate, start_wave < 0.01f, vtl.instrument_file);
 
     // Peak library (ombrix_library.h): with use_library, read_library of
     // library_file when library_named (on a read error "    Error reading
@@ -318,7 +318,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 scan = std::move(keep.record);
                 scan.counts = std::move(spare);
                 if (reread) {
-                    load_scan(file, scan, false, scan_use);
+                    load_scan(file, scan, false, scan_use, false);
                     if (!Ombrix_Scan_Error.flag) apply_angle_offsets(scan);
                 }
                 take_scan_wavelength(start_wave, scan);
@@ -338,7 +338,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                 ++(say_integration(scan, notes, c) ? scans_integrated : scans_refused);
                 continue;
             }
-            const bool read = load_scan(file, scan, true, scan_use);
+            const bool read = load_scan(file, scan, true, scan_use, pass == 1);
             if (pass == 1 && read) ++scans_read;
             take_scan_wavelength(start_wave, scan);
             if (Ombrix_Scan_Error.flag) {
@@ -385,6 +385,11 @@ int Ombrix_Main(const std::vector<std::string>& args) {
                     std::cout << "    First pass" << std::endl;
                     first_pass(vtl, scan, phases, library, list, &results);
                     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
+                    // strong peaks found far from where the run put them
+                    if (const std::string far = strong_offset_line(list, scan.filcod); !far.empty()) {
+                        std::cout << "    " << far << std::endl;
+                        Ombrix_Files.log << Fmt("(4x,a)", far) << '\n';
+                    }
                     if (!list.empty()) {
                         saved[static_cast<std::size_t>(i)] = list;
                         if (budget < 0) budget = static_cast<int64_t>(scan.counts.size()) * 3;

@@ -48,7 +48,7 @@ void announce_scan(std::string_view filename) {
     std::cout << Fmt("(4x,a,1x,a)", "Loading nexus file", std::string(Trim_Right(filename))) << '\n';
 }
 
-Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
+Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength, std::string_view instrument_file) {
     Nexus_Scan_Use use;
     use.rows = Nexus_Rows({1, 2, 3, 6, 7, Nexus_Detector_Row(Current_Instrm.name)});
     // frames are placed by (omega - start) / step
@@ -56,13 +56,17 @@ Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength) {
     use.norm = integrate ? Nexus_Norm::Monitor_Or_Time : Nexus_Norm::None;
     use.monitor_floor = Ombrix_Monitor_Floor;
     use.wavelength = scan_wavelength;
+    if (!scan_wavelength && !instrument_file.empty()) {
+        use.wavelength_taken = Current_Instrm.wave;
+        use.wavelength_taken_from = Instrument_Wave_Source(instrument_file);
+    }
     use.geometry = true;
     use.nz = Current_Instrm.nz;
     use.nx = Current_Instrm.nx;
     return use;
 }
 
-bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const Nexus_Scan_Use& use) {
+bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const Nexus_Scan_Use& use, bool notes) {
     const std::string name(Trim_Right(filename));
     if (announce) announce_scan(name);
     {
@@ -90,7 +94,8 @@ bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce, const
         Ombrix_Scan_Error.set(verdict.refusal + ": skipped");
         return true;
     }
-    for (const std::string& note : verdict.notes) std::cout << "    " << note << '\n';
+    if (notes)
+        for (const std::string& note : verdict.notes) std::cout << "    " << note << '\n';
     const std::string type(Trim_Right(scan.scan_type));
     if (type != "omega" && type != "canne") {
         Ombrix_Scan_Error.set("Scan " + name +

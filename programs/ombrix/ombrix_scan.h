@@ -33,8 +33,10 @@ inline bool Ombrix_By_Monitor(const TYPE_OMBRIX_REFLECTION& r) { return r.monito
 // integrate the monitor, or the counting time of a scan without one or of a
 // frame whose monitor is at or below Ombrix_Monitor_Floor; with
 // scan_wavelength (the instrument's WAVE below 0.01) the scan's own
-// wavelength. Read from Current_Instrm when called.
-Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength);
+// wavelength; without it, given the instrument file's name, the note of a
+// scan whose own wavelength differs by more than 1 % from the instrument's,
+// which the run takes. Read from Current_Instrm when called.
+Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength, std::string_view instrument_file = {});
 
 // Loads the scan file (name as in the job's scan list; trailing blanks
 // ignored). On failure sets Ombrix_Scan_Error: "File <name> not found" (or
@@ -43,12 +45,13 @@ Nexus_Scan_Use Ombrix_Scan_Use(bool integrate, bool scan_wavelength);
 // skipped", "Scan <name> is a <type> scan: only omega and canne scans are
 // integrated by ombrix" (or "has no scan type (<why>): ..."), "Scan step of
 // <name> is zero or not finite". The check's notes (counts rounded) are
-// written after four blanks. True when the file was read, whether or not
-// the scan can be used (false: missing, no regular file, or the reader's
-// error).
+// written after four blanks (with notes false, not: a scan read again in
+// the integration pass said them in the first). True when the file was
+// read, whether or not the scan can be used (false: missing, no regular
+// file, or the reader's error).
 // announce: the line "Loading nexus file <name>" to standard output first.
 bool load_scan(std::string_view filename, NEXUS_TYPE& scan, bool announce = true,
-               const Nexus_Scan_Use& use = Ombrix_Scan_Use(false, false));
+               const Nexus_Scan_Use& use = Ombrix_Scan_Use(false, false), bool notes = true);
 // The line load_scan announces a scan with.
 void announce_scan(std::string_view filename);
 // Adds the omega offset (third motor) to rows 3 and 6, the chi offset

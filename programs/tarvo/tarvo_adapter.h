@@ -21,6 +21,10 @@ namespace vtlo {
 // this says true.
 bool Tarvo_Legacy_Build();
 
+// The name of the build's program, as its own lines name it: "Tarvo" or
+// "TarvoLegacy".
+inline std::string Tarvo_Program_Name() { return Tarvo_Legacy_Build() ? "TarvoLegacy" : "Tarvo"; }
+
 // An error report on the console through the library's own report routine,
 // when the build has one (TarvoLegacy): the lines of the report and, with
 // fatal, the stop line, the prompt, one console line read from a terminal

@@ -249,7 +249,8 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
     }
     if (static_cast<int64_t>(c.npix_1) * c.npix_2 > Tarvo_Max_Pixels) {
         Fail(Fmt("(A,I0,A,I0,A,I0,A)", "NPI: a detector of ", c.npix_1, " x ", c.npix_2,
-                 " pixels is larger than Tarvo handles (at most ", Tarvo_Max_Pixels, " pixels)."));
+                 " pixels is larger than " + Tarvo_Program_Name() + " handles (at most ", Tarvo_Max_Pixels,
+                 " pixels)."));
         return false;
     }
     if (!Positive(c.pix_size_1) || !Positive(c.pix_size_2)) {

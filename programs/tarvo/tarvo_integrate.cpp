@@ -251,7 +251,9 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     // angle; the recorded one replaces it only when the two disagree.
     w.coupling = (g(w.last) - g(1)) / (s(w.last) - s(1));
     if (std::fabs(w.coupling - num.coupling) > 0.05f) {
-        const std::string t = " Attn: Calc/Obs Coupling Factor Different By More Than 5%";
+        const std::string t = " Attn: Calc/Obs Coupling Factor Different By More Than 5%: measured " +
+                              Fmt_Short(w.coupling) + ", recorded " + Fmt_Short(num.coupling) + ", the recorded " +
+                              Fmt_Short(num.coupling) + " taken";
         Out(t);
         Ans(t);
         w.coupling = num.coupling;

@@ -260,7 +260,7 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
             // integration does not take: said as found, with its step.
             const std::string angle = num.scan_code == 4 ? "phi" : "omega";
             const std::string why = "the scan's " + angle + " decreases (step " + Fmt_Short(num.step) +
-                                    "): Tarvo takes scans of increasing " + angle + " only";
+                                    "): " + Tarvo_Program_Name() + " takes scans of increasing " + angle + " only";
             if (legacy)
                 std::cout << Fmt("(1X,A,1X,I6,1X,A)", "!!! " + why + ". Numor", numor, "Skipped !!!") << '\n';
             else

@@ -393,6 +393,11 @@ void Read_Tunor_Input() {
     // What the job file lacks is said with its name.
     const std::string in_job = " in " + Tunor_Job_Text.file_name;
     if (!instrument_given) return Tunor_Error.set("Error! Instrument was not given" + in_job);
+    // the wavelength the fit starts from, where neither the job nor the
+    // instrument file gives one
+    if (!Tunor_Job_Given[0])
+        if (const std::string note = Instrument_No_Wave_Note(Current_Instrm, Tunor_Instrument_File); !note.empty())
+            Tunor_Parse_Warnings.push_back("    " + note + " (a WAVE line of the job gives another)");
     if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given" + in_job);
     if (!reflections_given) return Tunor_Error.set("Error! A reflection file was not given" + in_job);
     if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given" + in_job);

@@ -78,6 +78,12 @@ struct Case {
 
 const std::string S = "Scan s1.nxs: ";
 
+// The note of one frame's monitor far below the others' 1000.
+std::string Low_Monitor(const std::string& value, int frame) {
+    return S + Data + " gives monitor1 (variable 4) " + value + " in frame " + std::to_string(frame) +
+           ", below 1 % of the scan's median monitor 1000: taken as measured";
+}
+
 TEST(NexusScanCheck, Cases) {
     auto none = [](auto&) {};
     // an omega scan of three frames, its middle one at omega2; its axis stepped
@@ -200,7 +206,7 @@ TEST(NexusScanCheck, Cases) {
          [](auto& u) { u.norm = Nexus_Norm::Monitor; },
          S + Data + " gives monitor1 (variable 4) 1e-30 in frame 2, not a monitor of at least 0.001", {}},
         {"monitor 0.001, monitor alone", [](auto& n) { n.monitor(2) = 0.001f; },
-         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {}},
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {Low_Monitor("0.001", 2)}},
         // at or below the floor the time stands for it, and the time is one
         {"monitor 1e-30 in every frame, the time for it",
          [](auto& n) { for (int f = 1; f <= 5; ++f) n.monitor(f) = 1e-30f; }, [](auto& u) { u.monitor_floor = 1.0f; },
@@ -230,11 +236,11 @@ TEST(NexusScanCheck, Cases) {
              "stands for such a monitor is not there (entry0/data_scan/scanned_variables/variables_names/name holds "
              "no acquisitionspy)", {}},
         {"a monitor above the floor, the time nan", [](auto& n) { n.monitor(2) = 1.5f; n.timef(4) = Nan; },
-         [](auto& u) { u.monitor_floor = 1.0f; }, "", {}},
+         [](auto& u) { u.monitor_floor = 1.0f; }, "", {Low_Monitor("1.5", 2)}},
         {"a monitor of 0.5 without a floor, the time nan", [](auto& n) { n.monitor(2) = 0.5f; n.timef(4) = Nan; },
-         none, "", {}},
+         none, "", {Low_Monitor("0.5", 2)}},
         {"a monitor below the floor, monitor alone", [](auto& n) { n.monitor(2) = 0.5f; n.timef(4) = Nan; },
-         [](auto& u) { u.norm = Nexus_Norm::Monitor; u.monitor_floor = 1.0f; }, "", {}},
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; u.monitor_floor = 1.0f; }, "", {Low_Monitor("0.5", 2)}},
         {"the time alone, nan in frame 4", [](auto& n) { n.timef(4) = Nan; n.monitor(4) = 0.0f; },
          [](auto& u) { u.norm = Nexus_Norm::Time; },
          S + Data + " gives acquisitionspy (variable 5) nan in frame 4, not a counting time above 0", {}},
@@ -299,7 +305,7 @@ TEST(NexusScanCheck, Cases) {
         {"monitor 1.001e15", [](auto& n) { n.monitor(3) = 1.001e15f; }, none,
          S + Data + " gives monitor1 (variable 4) 1.001e+15 in frame 3, not a monitor of at most 1e15", {}},
         {"monitor 0.001 stored in 8 bytes, monitor alone", [](auto& n) { n.monitor(2) = static_cast<float>(0.001); },
-         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {}},
+         [](auto& u) { u.norm = Nexus_Norm::Monitor; }, "", {Low_Monitor("0.001", 2)}},
         {"monitor 0.00099, monitor alone", [](auto& n) { n.monitor(2) = 0.00099f; },
          [](auto& u) { u.norm = Nexus_Norm::Monitor; },
          S + Data + " gives monitor1 (variable 4) 0.00099 in frame 2, not a monitor of at least 0.001", {}},
@@ -358,6 +364,57 @@ TEST(NexusScanCheck, Cases) {
          [](auto& u) { u.counts = false; }, "", {}},
         {"no frame counts", [](auto& n) { std::fill(n.counts.data(), n.counts.data() + n.counts.size(), 0); }, none, "",
          {}},
+        // a frame whose monitor is below 1 % of the scan's median, where the
+        // monitor normalises: taken as measured, said once
+        {"monitor 5 in frame 3 among 1000", [](auto& n) { n.monitor(3) = 5.0f; }, none, "",
+         {S + Data + " gives monitor1 (variable 4) 5 in frame 3, below 1 % of the scan's median monitor 1000: taken as "
+                     "measured"}},
+        {"monitor 9.99 and 0.5 in frames 2 and 5 among 1000",
+         [](auto& n) {
+             n.monitor(2) = 9.99f;
+             n.monitor(5) = 0.5f;
+         },
+         none, "",
+         {S + Data + " gives monitor1 (variable 4) in frames 2 (9.99) and 5 (0.5) of 5 (2 frames), below 1 % of the "
+                     "scan's median monitor 1000: taken as measured"}},
+        // the median of an even count of frames: the mean of the two middle ones
+        {"monitor 9 in frame 1 of 4, among 1000 and 2000",
+         [](auto& n) {
+             n = Good(4);
+             n.monitor(1) = 9.0f;
+             n.monitor(2) = n.monitor(3) = 1000.0f;
+             n.monitor(4) = 2000.0f;
+         },
+         none, "",
+         {S + Data + " gives monitor1 (variable 4) 9 in frame 1, below 1 % of the scan's median monitor 1000: taken as "
+                     "measured"}},
+        {"monitor 10 in frame 3 among 1000: 1 % is no lower", [](auto& n) { n.monitor(3) = 10.0f; }, none, "", {}},
+        {"monitor 5 in frame 3, not normalised by", [](auto& n) { n.monitor(3) = 5.0f; },
+         [](auto& u) { u.norm = Nexus_Norm::Time; }, "", {}},
+        {"monitor 5 in frame 3, frames 1 and 2 used", [](auto& n) { n.monitor(3) = 5.0f; },
+         [](auto& u) { u.frames = 2; }, "", {}},
+        // the scan's own wavelength beside the one a program takes
+        {"wavelength 1.2 beside the 1 taken", none,
+         [](auto& u) {
+             u.wavelength = false;
+             u.wavelength_taken = 1.0f;
+             u.wavelength_taken_from = "the WAVE of i.instr";
+         },
+         "",
+         {S + "entry0/wavelength gives the wavelength 1.2, 20 % from the wavelength 1 the run takes (the WAVE of "
+              "i.instr)"}},
+        {"wavelength 1.2 beside the 1.19 taken: within 1 %", none,
+         [](auto& u) {
+             u.wavelength = false;
+             u.wavelength_taken = 1.19f;
+         },
+         "", {}},
+        {"wavelength 0 (not recorded) beside the 1 taken", [](auto& n) { n.wave = 0.0f; },
+         [](auto& u) {
+             u.wavelength = false;
+             u.wavelength_taken = 1.0f;
+         },
+         "", {}},
         {"counts rounded, named as given",
          [](auto& n) {
              n.read_facts.rounded = 3;

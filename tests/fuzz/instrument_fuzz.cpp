@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !All_Finite(c.det_offsets) || !All_Finite(c.ang_offsets) || !All_Finite(c.e1) || !All_Finite(c.e2) ||
             !All_Finite(c.e3))
             __builtin_trap();
+        // the lines of the wavelength the file gives or leaves to its default
+        volatile std::size_t said = Instrument_Wave_Note(c, dir + "/instr.geo").size() +
+                                    Instrument_Wave_Source(dir + "/instr.geo").size() + Instrument_Wave_Source().size();
+        (void)said;
         if (Current_Orient.orient_set)
             for (int i = 0; i < 3; ++i)
                 if (!All_Finite(Current_Orient.ub[i]) || !All_Finite(Current_Orient.ub_inv[i])) __builtin_trap();

@@ -10,6 +10,7 @@
 #include "runtime/vtlo_arrays.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_readback.h"
 #include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
@@ -36,7 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)Fmt_As_Written(text, 3);
         (void)List_Line_Name(text, s);
-        (void)List_Name_Value(text);
+        (void)List_Name_Comment_Note(List_Name_Value(text));
+        // a name written so reads back whole, whatever it holds
+        {
+            const std::string name(text.substr(0, text.find_first_of("\r\n")));
+            std::string back;
+            if (!List_Read(Readback_Name(name), back).ok() || back != name) __builtin_trap();
+        }
     }
     List_Stream st = List_Stream::From_Text(std::string(text));
     Matrix<float> m(3, 4);

@@ -181,6 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         use.nz = 3;
         use.nx = 4;
         const Nexus_Scan_Verdict v = Nexus_Scan_Check(nexus, use);
+        // the instrument's wavelength taken in place of the scan's own
+        use.wavelength = false;
+        use.wavelength_taken = 1.0f;
+        use.wavelength_taken_from = "the WAVE of i.instr";
+        const Nexus_Scan_Verdict t = Nexus_Scan_Check(nexus, use);
+        (void)t;
         use.frames = 1;
         use.norm = Nexus_Norm::Monitor;
         use.nz = use.nx = 0;

@@ -795,6 +795,39 @@ TEST_F(Instrm_Test, WavelengthBelowTheLimitIsSaid) {
     }
 }
 
+TEST_F(Instrm_Test, FileWithoutWaveSaysTheWavelengthTaken) {
+    // without a WAVE line (WAVE_LIMITS leaves the wavelength) the default is
+    // taken, and said once by the programs that take it, naming the file
+    const std::string file = Path("instr.geo");
+    const std::string none = "Instrument file " + file + " gives no WAVE: the wavelength taken is its default, 0.5 angstrom";
+    const struct {
+        const char* lines;
+        bool given;
+    } cases[] = {
+        {"NAME d19\nDIST_DET 400\n", false},
+        {"NAME d19\nWAVE_LIMITS 0.7 5.5\n", false},
+        {"NAME d19\n! WAVE 1.2\n", false},
+        {"NAME d19\nwave 1.2\n", true},
+        {"NAME d19\nWAVE 0\n", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lines);
+        ASSERT_TRUE(Read_Text(k.lines)) << Lib_Error.msg;
+        EXPECT_EQ(Instrument_File_Gave_Wave(file), k.given);
+        EXPECT_EQ(Instrument_No_Wave_Note(Current_Instrm, file), k.given ? "" : none);
+        EXPECT_EQ(Instrument_Wave_Note(Current_Instrm, file),
+                  k.given ? "" : none + ", not each scan's own (WAVE 0 takes those)");
+        const std::string source = k.given ? "the WAVE of " + file : "the default of " + file + ", which gives no WAVE";
+        EXPECT_EQ(Instrument_Wave_Source(file), source);
+        EXPECT_EQ(Instrument_Wave_Source(), source);  // the file last read
+    }
+    // of another file than the one read last nothing is known: no line
+    ASSERT_TRUE(Read_Text("NAME d19\n"));
+    EXPECT_FALSE(Instrument_File_Gave_Wave("other.instr"));
+    EXPECT_EQ(Instrument_No_Wave_Note(Current_Instrm, "other.instr"), "");
+    EXPECT_EQ(Instrument_Wave_Source("other.instr"), "the WAVE of other.instr");
+}
+
 TEST_F(Instrm_Test, FailureKeepsEarlierStateAndRowsRead) {
     // A failing re-read leaves Current_Instrm_Set true over the part read,
     // and the orientation of the earlier reading.

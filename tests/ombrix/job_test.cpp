@@ -306,7 +306,7 @@ TEST_F(JobFile, JobName) {
 }
 
 TEST_F(JobFile, FatalErrors) {
-    const std::string not_found = "get_instrument: Instrument file inst.txt ! the D19 file not found";
+    const std::string not_found = "get_instrument: Instrument file inst.txt ! the D19 file not found (a comment after a file name is part of it)";
     write_file("noipsd.txt", ombrix_test::instrument_text(256, 640, ""));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"crystal_file cry.txt\n", "get_instrument: No instrument file specified in the VTL file run7.vtl"},

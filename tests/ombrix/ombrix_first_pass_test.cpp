@@ -294,3 +294,42 @@ TEST(OmbrixFirstPass, LargeFramesGiveTheSameResultOnAnyThreadCount) {
         EXPECT_EQ(std::memcmp(&got[k].r.test_net, &got[0].r.test_net, sizeof got[0].r.test_net), 0);
     }
 }
+
+// The line of a scan whose strong reflections lie far from their
+// predictions: the mean offset along an axis beyond half the mean estimated
+// box along it, of the STRONG reflections the pass kept; the centroid
+// counts pixel k at k, the prediction from k - 1 to k.
+TEST(OmbrixFirstPass, StrongReflectionsFarFromTheirPredictions) {
+    // a strong reflection predicted at z, x, f (centred on the cell whose
+    // centroid reads z + 0.5) with an estimated box of 5 x 5 x 3, its
+    // centroid moved by dz, dx, df
+    auto strong = [](float dz, float dx, float df) {
+        TYPE_OMBRIX_REFLECTION r = reflection(20.0f, 30.0f, 10.0f);
+        r.is_strong = true;
+        r.est_box[6] = 5, r.est_box[7] = 5, r.est_box[8] = 3;
+        r.centroid = {20.5f + dz, 30.5f + dx, 10.0f + df};
+        return r;
+    };
+    struct Case {
+        const char* what;
+        OMBRIX_REFLIST list;
+        const char* line;  // "": silent
+    };
+    // far away, but weak, and given up by the pass (an overlap): not counted
+    OMBRIX_REFLIST others = {strong(9, 9, 9), strong(9, 9, 9), strong(0, 0, 0)};
+    others[0].is_strong = false;
+    others[1].status = 1;
+    const std::string far = "the strong reflections of scan sF lie ";
+    const std::string tail = " from their predictions on average: check the UB and the instrument's offsets";
+    const Case cases[] = {
+        {"on the prediction", {strong(0, 0, 0), strong(0.5f, -0.4f, 0.3f)}, ""},
+        {"at half the box along z: within", {strong(2.5f, 0, 0)}, ""},
+        {"beyond half the box along z", {strong(2.6f, 0, 0)}, "2.6 pixels and 0.0 frames"},
+        {"beyond half the box along the frames", {strong(0, 0, 1.6f)}, "0.0 pixels and 1.6 frames"},
+        {"on average over the scan", {strong(6.0f, 8.0f, 4.0f), strong(0, 0, 0)}, "5.0 pixels and 2.0 frames"},
+        {"a weak reflection and one given up are not counted", others, ""},
+        {"no strong reflection", {reflection(20, 30, 10)}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strong_offset_line(c.list, "sF  "), *c.line ? far + c.line + tail : std::string()) << c.what;
+}

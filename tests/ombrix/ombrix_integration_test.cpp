@@ -16,6 +16,7 @@
 #include "programs/ombrix/ombrix_first_pass.h"
 #include "programs/ombrix/ombrix_reports.h"
 #include "programs/ombrix/ombrix_results.h"
+#include "runtime/vtlo_listread.h"
 #include "tests/ombrix/ombrix_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -351,6 +352,20 @@ TEST(OmbrixResults, HklLines) {
     r.domain_index = 3;
     EXPECT_EQ(hkl_line(r, "scan_7  "),
               "   1.000  -2.000   3.000 1234.50   12.25   2   3    11.500     99.250      2.000 scan_7     S");
+    // a file code with a blank ("my data/scan F.nxs") quoted, as user.hkl
+    // reads a name: the line splits into its twelve values, the name read
+    // back whole by the list-directed reader
+    {
+        const std::string line = hkl_line(r, "scan F");
+        EXPECT_EQ(line, "   1.000  -2.000   3.000 1234.50   12.25   2   3    11.500     99.250      2.000 \"scan F\"     S");
+        std::array<float, 3> hkl{};
+        float i = 0, sig = 0, z = 0, x = 0, f = 0;
+        int32_t phase = 0, domain = 0;
+        std::string name, kind;
+        ASSERT_TRUE(List_Read(line, hkl, i, sig, phase, domain, z, x, f, name, kind).ok()) << line;
+        EXPECT_EQ(name, "scan F");
+        EXPECT_EQ(kind, "S");
+    }
     r.is_strong = false;
     for (float i : {-3.5f, 0.0f}) {
         r.norm_intensity = i;
@@ -425,6 +440,17 @@ TEST(OmbrixResults, QevLayouts) {
         float intensity, sigma;
         const char* tail;
     };
+    // a file code with a blank, quoted: the intensity and sigma still read
+    // after it
+    {
+        NEXUS_TYPE blank = scan;
+        blank.filcod = "scan F";
+        blank.geometry = "MT";
+        std::string line;
+        ASSERT_TRUE(qev_line(r, blank, "K21", line));
+        EXPECT_EQ(line,
+                  "   1.000  -2.000   3.000  -11.50    4.25   45.00   12.30   90.00  -30.00 \"scan F\" 123456.79   99.50");
+    }
     const Tail tails[] = {{12345678.0f, 54321.5f, " 12345678. 54321.50"},
                           {1234.5f, 12.25f, " 1234.50   12.25"},
                           {-1234.5f, 3.5f, " -1234.50    3.50"}};
@@ -516,6 +542,24 @@ TEST(OmbrixReports, ScanReportTable) {
     }
 }
 
+TEST(OmbrixReports, WideValuesOfTheScanReportWrittenWhole) {
+    // a wavelength F7.4 cannot hold, and angles F7.2 cannot: whole, never
+    // asterisks
+    NEXUS_TYPE scan;
+    INITIALIZE_NEXUS(scan, {4, 4, 3});
+    scan.scan_type = "omega";
+    scan.scan_start = 10.0f, scan.scan_step = 0.1f, scan.scan_width = 123456.0f;
+    const float wave = Current_Instrm.wave;
+    Current_Instrm.wave = 1234.5f;
+    OMBRIX_PHASES phases;
+    std::ostringstream out;
+    write_scan_report(out, scan, phases, 0, OMBRIX_REFLIST{}, false);
+    Current_Instrm.wave = wave;
+    EXPECT_NE(out.str().find("\n Wavelength : 1234.5000\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" to 123466.00   with step :"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+}
+
 TEST(OmbrixReports, FramedResultAndEdgeNote) {
     TYPE_OMBRIX_REFLECTION r = reflection(20, 21, 10, {1, 2, 3});
     r.peak_points = 245, r.bg_points = 322, r.peak_sum = 8480, r.bg_sum = 1288, r.bg_mean = 4;
@@ -532,7 +576,8 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     EXPECT_EQ(lines[3], "        Box centered at x =    21.00, z =    20.00, frame =    10.00");
     EXPECT_EQ(lines[4], "        Peak box limits:       z =    17 <->    23  x =    17 <->    23  frame =     8 <->    12    "
                         "Box Size:    7   7   5");
-    EXPECT_EQ(lines[14], "        Normalized integrated intensity          :********** +-     10.50");
+    // a value too wide for its field written whole, as the .hkl holds it
+    EXPECT_EQ(lines[14], "        Normalized integrated intensity          :12345678.00 +-     10.50");
     const std::string& result = lines[18];
     for (std::size_t col : {28u, 30u, 37u, 51u, 62u, 74u, 93u, 122u}) EXPECT_EQ(result[col - 1], '!') << col;
     EXPECT_EQ(std::count(result.begin(), result.end(), '!'), 8);
@@ -542,6 +587,15 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     }
     EXPECT_EQ(result, " Final result for peak is  !F!**2 = !12345678.000 !  Sigma = !    10.500 !            HKL = !"
                       "   1.000   2.000   3.000    !");
+
+    r.norm_intensity = 1.0e12f, r.norm_sigma = 2.5e9f;
+    std::ostringstream wide;
+    report_box_integration(wide, r);
+    const std::string text = wide.str();
+    const std::size_t at = text.find("\n        Normalized integrated intensity          :999999995904.00 +-");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 1, text.find('\n', at + 1) - at - 1).substr(68), "2500000000.00") << text;
+    EXPECT_NE(text.find("!F!**2 = !999999995904.000 !  Sigma = !2500000000.000 !"), std::string::npos) << text;
 
     r.edge_code = "zdfu";
     std::ostringstream e;

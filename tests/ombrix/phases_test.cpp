@@ -135,7 +135,7 @@ TEST_F(Crystal, FatalMessages) {
     EXPECT_EQ(read_crystal("phase\nubmat\n1e20 0 0\n0 1e20 0\n0 0 1e20\nend_phase\n").error.substr(0, huge.size()),
               huge);
     EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
-              "get_phase: Crystal file cry.txt ! the crystal not found");
+              "get_phase: Crystal file cry.txt ! the crystal not found (a comment after a file name is part of it)");
     EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error,
               "get_phase: No phase specified in the VTL file job.vtl");
     EXPECT_EQ(read_crystal(block(""), "crystal_file .").error, "get_phase: Crystal file . is a folder");

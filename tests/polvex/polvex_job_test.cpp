@@ -51,7 +51,7 @@ TEST(PolvexJob, Keywords) {
     Write_Text(dir.file("cal.eff"), "x\n");
     const std::string cal = dir.file("cal.eff");
     // a job with scans names its instrument
-    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
+    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nWAVE 2.52\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
     const std::string inst = "instrument_file " + dir.file("band.instr") + "\n";
     struct Case {
         const char* what;
@@ -203,7 +203,7 @@ TEST(PolvexJob, Keywords) {
 
 TEST(PolvexJob, Failures) {
     Temp_Dir dir("polvex_job_");
-    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
+    Write_Text(dir.file("band.instr"), "NAME BAND\nDIST_DET 1000\nWAVE 2.52\nDIM_XZP 640 256 640 256\nGAPS_CA_AN 2.0 2.0\n");
     const std::string inst = "instrument_file " + dir.file("band.instr") + "\n";
     struct Case {
         const char* what;

@@ -808,3 +808,26 @@ TEST(ListCheckNumbers, FaultLines) {
         EXPECT_EQ(List_Fault_Line(c.keyword, c.values, c.kinds, List_Check_Numbers(c.values, c.kinds)), c.line)
             << c.values;
 }
+
+// A file name taken as the rest of its line keeps a comment after it; a
+// message about such a file says so.
+TEST(ListNameValue, CommentAfterTheNameIsSaid) {
+    const struct {
+        const char* line;
+        const char* name;
+        bool note;
+    } cases[] = {
+        {"  F.instr", "F.instr", false},
+        {"F.instr   ! the instrument", "F.instr   ! the instrument", true},
+        {"F.instr\t# the instrument", "F.instr\t# the instrument", true},
+        {"\"my data/F.instr\" ! quoted: the comment passed over", "my data/F.instr", false},
+        {"run!1.instr", "run!1.instr", false},
+        {"run #1.instr", "run #1.instr", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(List_Name_Value(c.line), c.name) << c.line;
+        EXPECT_EQ(List_Name_Comment_Note(List_Name_Value(c.line)),
+                  c.note ? " (a comment after a file name is part of it)" : "")
+            << c.line;
+    }
+}

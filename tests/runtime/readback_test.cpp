@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_readback.h"
 
 using namespace vtlo;
@@ -84,6 +85,36 @@ TEST(Readback, SetApartWhereTheTextFillsItsField) {
     EXPECT_EQ(Set_Apart("12345678"), " 12345678");
     EXPECT_EQ(Set_Apart("    1200"), "    1200");
     EXPECT_EQ(Set_Apart(""), "");
+}
+
+TEST(Readback, NamesAsTheListReaderTakesThemBack) {
+    // as it stands where the name reads back whole as one text item; else
+    // quoted, so that the line splits into its values and the reader gives
+    // the name back, with the values after it
+    const struct {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"s1", "s1"},
+        {"scan_7", "scan_7"},
+        {"data/scan_12", "data/scan_12"},
+        {"/data/d19/s1", "/data/d19/s1"},
+        {"scan F", "\"scan F\""},
+        {"scan\tF", "\"scan\tF\""},
+        {"a,b", "\"a,b\""},
+        {"say \"x\"", "\"say \"\"x\"\"\""},
+        {"it's", "it's"},  // a quote inside an unquoted text is part of it
+        {"2*s", "\"2*s\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Readback_Name(c.name), c.written) << c.name;
+        std::string back;
+        float after = 0;
+        ASSERT_TRUE(List_Read(Readback_Name(c.name) + " 1.5", back, after).ok()) << c.name;
+        EXPECT_EQ(back, c.name);
+        EXPECT_EQ(after, 1.5f) << c.name;
+    }
 }
 
 TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {

@@ -106,7 +106,8 @@ TEST_F(TarvoChecks, Refusals) {
              c.npix_1 = 2048;
              c.npix_2 = 1024;
          },
-         "NPI: a detector of 2048 x 1024 pixels is larger than Tarvo handles (at most 1048576 pixels)."},
+         std::string("NPI: a detector of 2048 x 1024 pixels is larger than ") +
+             (Tarvo_Legacy_Build() ? "TarvoLegacy" : "Tarvo") + " handles (at most 1048576 pixels)."},
         {"pixel size 0", [](auto& c) { c.pix_size_2 = 0.0f; },
          "NPI: the pixel sizes must be above 0 (2.000 x 0.000 mm)."},
         {"distance 0", [](auto& c) { c.sample_det_dist = 0.0f; },

@@ -177,6 +177,27 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         EXPECT_FALSE(Numor_Geometry(fx.num, fx.st, w));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n  No Variation In Omega For Numor  4711 Integration Abandoned.\n");
     }
+    // The variation is measured from the numor's first frame: a window that
+    // starts after frame 1, over frames that do not move, is integrated,
+    // each sticking step of it flagged (frames 1 to 5 move, 6 to 40 stay).
+    {
+        Numor_Fixture fx("still window");
+        config.k_first = config.k_first_saved = 10;
+        for (std::size_t i = 5; i < fx.num.scan.size(); ++i) fx.num.scan[i] = fx.num.scan[4];
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        const bool taken = Numor_Geometry(fx.num, fx.st, w);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(taken) << out;
+        EXPECT_FALSE(Contains(out, "Integration Abandoned")) << out;
+        for (int step : {10, 25, 39}) {
+            EXPECT_TRUE(Contains(out, Fmt("(/2X,A,I6,A,I3)", "No variation in Omega for Numor ", 4711, " Step", step) +
+                                          "\n"))
+                << step << out;
+        }
+        EXPECT_FALSE(Contains(out, Fmt("(/2X,A,I6,A,I3)", "No variation in Omega for Numor ", 4711, " Step", 9)));
+        EXPECT_EQ(Flag(w, 16), 1);
+    }
     {
         Numor_Fixture fx("stick");
         fx.num.scan[10] = fx.num.scan[9];
@@ -186,7 +207,10 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Contains(out, "\n  No variation in Omega for Numor   4711 Step 10\n"));
-        EXPECT_TRUE(Contains(out, " Attn: Calc/Obs Coupling Factor Different By More Than 5%\n"));
+        // the line names the measured factor, the recorded one and the one taken
+        EXPECT_TRUE(Contains(out, " Attn: Calc/Obs Coupling Factor Different By More Than 5%: measured 0, recorded 0.06, "
+                                  "the recorded 0.06 taken\n"))
+            << out;
         EXPECT_EQ(Flag(w, 16), 1);
         EXPECT_FLOAT_EQ(w.coupling, 0.06f);
     }
@@ -229,7 +253,9 @@ TEST(TarvoGeometry, CouplingFactorOfTheNumorsFrames) {
         testing::internal::CaptureStdout();
         ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
         const std::string out = testing::internal::GetCapturedStdout();
-        const std::string warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%\n";
+        const std::string warning = " Attn: Calc/Obs Coupling Factor Different By More Than 5%: measured 0.026923, "
+                                    "recorded " + Fmt_Short(r.recorded) + ", the recorded " + Fmt_Short(r.recorded) +
+                                    " taken\n";
         EXPECT_NEAR(w.coupling, r.expect, 2e-6f) << r.first_frame << " " << r.recorded;
         EXPECT_EQ(Contains(out, warning), r.warned) << out;
         EXPECT_EQ(Contains(fx.Text(".ans"), warning), r.warned);

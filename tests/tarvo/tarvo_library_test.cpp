@@ -360,9 +360,11 @@ TEST(TarvoRunFromMemory, SkipRulesLibraryAndExitStatus) {
               std::string::npos)
         << out;
     // decreasing scans: numor, what the line says of the scan
+    // (each build's line names its own program)
+    const std::string program = legacy ? "TarvoLegacy" : "Tarvo";
     for (const auto& [numor, said] : std::vector<std::pair<std::string, std::string>>{
-             {"5", "the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only"},
-             {"6", "the scan's phi decreases (step -0.25): Tarvo takes scans of increasing phi only"}})
+             {"5", "the scan's omega decreases (step -0.1): " + program + " takes scans of increasing omega only"},
+             {"6", "the scan's phi decreases (step -0.25): " + program + " takes scans of increasing phi only"}})
         EXPECT_NE(out.find(legacy ? " !!! " + said + ". Numor      " + numor + " Skipped !!!\n"
                                   : "      " + numor + " **** " + said + ", Skipped\n"),
                   std::string::npos)

@@ -215,7 +215,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // file: the job is refused, as Ombrix's is.
     if (const std::string same = Nexus_Same_File_Code(s.scans); !same.empty()) return Fatal(out, same);
     if (const std::string problem = Input_File_Problem(s.instrument_file); !problem.empty())
-        return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem);
+        return Fatal(out, "Instrument file " + std::string(Trim_Right(s.instrument_file)) + " " + problem +
+                              List_Name_Comment_Note(s.instrument_file));
     Clear_Error();
     Read_Current_Instrm(s.instrument_file);
     if (Lib_Error.ierr != 0) return Fatal(out, Lib_Error.msg.substr(0, 180));
@@ -249,6 +250,12 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // Ombrix's placing of frames by start and step takes it: one verdict
     use.scanned_axis_steps = true;
     use.wavelength = wave0 < 0.01f;
+    if (!use.wavelength) {
+        // the instrument's gives every scattering vector: a scan's own far
+        // from it is said
+        use.wavelength_taken = wave0;
+        use.wavelength_taken_from = Instrument_Wave_Source(s.instrument_file);
+    }
     use.geometry = true;
     use.nz = Current_Instrm.nz;
     use.nx = Current_Instrm.nx;

@@ -8,6 +8,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tools/soltren/soltren.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -98,7 +99,10 @@ std::string Soltren_Peak_List_Row(const Soltren_Peak& p, const NEXUS_TYPE& scan,
     row += Nint_Field(static_cast<double>(p.z) - 1.0, 8) + Nint_Field(static_cast<double>(p.x) - 1.0, 8) +
            Nint_Field(static_cast<double>(p.frame) - 1.0, 8) + Fmt_I(p.size, 8);
     row += Fmt("(5f8.2)", scan.angles(detector_row, f), scan.angles(7, f), p.omega, p.chi, p.phi);
-    row += Fmt_A(Trim_Right(scan.filcod), 20);
+    // the name read back as one value: quoted where it holds a blank, and
+    // after a blank where it fills its 20 columns or more
+    const std::string name = Readback_Name(Trim_Right(scan.filcod));
+    row += name.size() < 20 ? Fmt_A(name, 20) : " " + name;
     return row;
 }
 

@@ -9,6 +9,7 @@
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/tessaly/tessaly.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
 
@@ -76,7 +77,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
-                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem;
+                st.Tessaly_Error_Text = "read_vtl: instrument file " + name + " " + problem + List_Name_Comment_Note(name);
                 return 1;
             }
             Clear_Error();
@@ -103,7 +104,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             const std::string name = List_Name_Value(jl.values);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
-                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem;
+                st.Tessaly_Error_Text = "read_vtl: calibration file " + name + " " + problem + List_Name_Comment_Note(name);
                 return 1;
             }
             vtl.calibration_file = name;
@@ -405,10 +406,10 @@ int Tessaly_Main(std::ostream& out) {
         Prepare_Gamma_Row(st, scan);
         if (std::fabs(F - E) > 1.0e-4f) {
             out << "        Warning! Wavelengths from instrument and nexus differ! Instrument wavelength will be used\n"
-                << "        Wavelength (instrument): " << Fmt("(f6.4)", F) << '\n'
-                << "        Wavelength (nexus): " << Fmt("(f6.4)", E) << '\n';
+                << "        Wavelength (instrument): " << Fmt_Listing("(f6.4)", F) << '\n'
+                << "        Wavelength (nexus): " << Fmt_Listing("(f6.4)", E) << '\n';
         } else {
-            out << "        Wavelength: " << Fmt("(f6.4)", E) << '\n';
+            out << "        Wavelength: " << Fmt_Listing("(f6.4)", E) << '\n';
         }
         const std::string iord(Trim_Right(Current_Instrm.data_ordering));
         // a scan without the optional dataset ("unknown") differs from no

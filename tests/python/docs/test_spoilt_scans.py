@@ -586,6 +586,13 @@ CASES = [
     Case("frame 11 counts nothing", with_dead_frame(11), None,
          note=S + COUNTS + " holds no count in frame 11 of 21, where its other frames count: taken as measured",
          quiet=("Polvex", "Brethil")),
+    # a frame whose monitor is below 1 % of the scan's median, where the
+    # monitor normalises the frames: taken as measured, said once (Polvex
+    # takes frame 1 alone; the others normalise by no monitor)
+    Case("monitor 5 in frame 11 among 1e5", lambda t: write(t, **with_frame_value("monitor", 11, 5.0, 1e5)), None,
+         note=S + TABLE + "data gives monitor1 (variable 4) 5 in frame 11, below 1 % of the scan's median monitor "
+         "100000: taken as measured",
+         quiet=("Polvex", "Soltren", "py_vtlo_vtk", "Brethil", "Lumeth", "Corvane")),
     # the detector's total counts a frame, written as read by the programs
     # that write the table
     Case("detector total inf in frame 3", with_detector_total(3, np.inf),

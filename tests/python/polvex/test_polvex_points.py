@@ -24,19 +24,22 @@ def read_back(tool, path):
     return pts[:, 0], pts[:, 1], np.sqrt(pts[:, 2])
 
 
-def pattern_at(folder, tool, monitor, name):
+def pattern_at(folder, tool, monitor, name, job_monitor=100000.0):
     pf.write_scan(folder / f"{name}.nxs", frame(), monitor=monitor)
-    (folder / "polvex.vtl").write_text(pf.job_text([f"{name}.nxs"], extra=["single", "monitor 100000"]))
+    (folder / "polvex.vtl").write_text(pf.job_text([f"{name}.nxs"], extra=["single", f"monitor {job_monitor:g}"]))
     r = pf.run(folder)
     assert r.returncode == 0, r.stdout
     return read_back(tool, folder / f"{name}.xys")
 
 
-@pytest.mark.parametrize("monitor", [1e10, 1e12, 1e15])
-def test_points_with_counts_never_read_as_zero(folder, tool, monitor):
+# the scan's monitor and the job's: the last two make the square of the
+# normalisation (1e-25) underflow a 4-byte real, so that a counted point's
+# variance is taken in double precision and never 0
+@pytest.mark.parametrize("monitor,job_monitor", [(1e10, 1e5), (1e12, 1e5), (1e15, 1e5), (1e15, 1e-10)])
+def test_points_with_counts_never_read_as_zero(folder, tool, monitor, job_monitor):
     # the same frame at a monitor whose points F14.5 shows in full
     _, y_ref, _ = pattern_at(folder, tool, 1000.0, "000001")
-    x, y, _ = pattern_at(folder, tool, monitor, "000002")
+    x, y, _ = pattern_at(folder, tool, monitor, "000002", job_monitor)
     # the deviations as written (the reader takes a variance below 1e-6 as 1)
     _, _, y_text, sd = pf.read_xys(folder / "000002.xys")
     counted = y_ref > 0
@@ -45,7 +48,8 @@ def test_points_with_counts_never_read_as_zero(folder, tool, monitor):
     np.testing.assert_array_equal(y.astype(np.float32), y_text.astype(np.float32))
     # normalised as at the smaller monitor, to the digits the file holds (the
     # 5 decimals of F14.5, or the exponent form of a value they show as 0)
-    np.testing.assert_allclose(y[counted], y_ref[counted] * 1000.0 / np.float32(monitor), rtol=2e-4, atol=5e-6)
+    scale = np.float32(job_monitor) / np.float32(100000.0) * np.float32(1000.0) / np.float32(monitor)
+    np.testing.assert_allclose(y[counted], y_ref[counted] * scale, rtol=2e-4, atol=5e-6)
     # the points no cell reaches as before: 0 and 1
     assert np.all(y[~counted] == 0) and np.all(sd[~counted] == 1)
 
@@ -114,3 +118,31 @@ def test_every_point_reached_says_nothing(folder):
     assert "No detector cell reaches" not in r.stdout
     head, _, _, _ = pf.read_xys(folder / "000001.xys")
     assert head[5] == "! INFO: "
+
+
+def test_points_of_a_sum_no_scan_reaches(folder):
+    """Two scans at detector angles 40 and 70 on one axis: a point of their
+    sum is unreached only where neither scan reaches it, the sum's line
+    naming those points alone (neither the first scan's nor the last's)."""
+    names = ["000001.nxs", "000002.nxs"]
+    for name, gamma in zip(names, (40.0, 70.0)):
+        pf.write_scan(folder / name, frame(), gamma=gamma)
+    (folder / "polvex.vtl").write_text(pf.job_text(names, extra=["single", "sum 2", "tth_min -20", "tth_max 120",
+                                                                 "delta_tth 0.5"]))
+    r = pf.run(folder)
+    assert r.returncode == 0, r.stdout
+    lines = UNREACHED.findall(r.stdout)
+    assert len(lines) == 3, r.stdout
+
+    def unreached(text, n):
+        out = np.zeros(n, dtype=bool)
+        for first, last in said_ranges(text):
+            out[first - 1:last] = True
+        return out
+    x = pf.read_xys(folder / "000001_000002.xys")[1]
+    first, last, both = (unreached(text, len(x)) for text, _ in lines)
+    np.testing.assert_array_equal(both, first & last)
+    assert (first & ~last).any() and (last & ~first).any()
+    # and as the sum holds them: 0 where no scan reached, counts elsewhere
+    _, _, y, _ = pf.read_xys(folder / "000001_000002.xys")
+    np.testing.assert_array_equal(y == 0, both)

@@ -136,7 +136,7 @@ def test_spoilt_raw_numor(tmp_path, good_run, build, name, spoil):
 
 DECREASING = {
     "Tarvo": "   1001 **** the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only, Skipped",
-    "TarvoLegacy": " !!! the scan's omega decreases (step -0.1): Tarvo takes scans of increasing omega only."
+    "TarvoLegacy": " !!! the scan's omega decreases (step -0.1): TarvoLegacy takes scans of increasing omega only."
                    " Numor   1001 Skipped !!!",
 }
 

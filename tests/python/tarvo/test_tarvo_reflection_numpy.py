@@ -585,7 +585,13 @@ def test_coupling_factor_against_numpy(tool, program):
         want = domain_numpy(s)
         assert coupling_numpy(s) == (pytest.approx(used, abs=2e-5), warned), name
         rec = run_domain(tool, s, program)
-        assert (warning in rec["out"].splitlines()) == warned, (name, rec["out"])
+        # the line names the measured factor, the recorded one and the one taken
+        said = [line for line in rec["out"].splitlines() if line.startswith(warning)]
+        assert len(said) == (1 if warned else 0), (name, rec["out"])
+        if warned:
+            measured = float(said[0][len(warning + ": measured "):said[0].index(", recorded")])
+            assert measured == pytest.approx(rate, abs=2e-5), (name, said)
+            assert said[0].endswith(f", recorded {recorded:g}, the recorded {recorded:g} taken"), (name, said)
         np.testing.assert_allclose(rec["coupling"][0], used, atol=2e-5, err_msg=name)
         np.testing.assert_allclose(rec["centre"], want["centre"], atol=1e-3, err_msg=name)
         np.testing.assert_allclose(rec["D"].reshape(3, 3), want["D"], rtol=1e-4, atol=1e-7, err_msg=name)

@@ -2,6 +2,7 @@
 the labelling against scipy.ndimage, and the peak list and marker files
 against a numpy model of the centroids, angles and scattering vectors."""
 import pathlib
+import shlex
 import sys
 
 import numpy as np
@@ -45,7 +46,8 @@ def setup_job(tmp, job, user=None, scans=("s1.nxs",), instrument=True, wave=1.2,
     if instrument:
         ft.write_instrument(tmp / "i.instr", nx=nx, nz=NZ, wave=wave, ipsd=ipsd)
     for s in scans:
-        scan(tmp / s, one_peak())
+        # the instrument's wavelength, where it gives one the run takes
+        scan(tmp / s, one_peak(), wave=wave if wave >= 0.01 else 1.0)
     (tmp / "run1.vtl").write_text(job)
     if user is not None:
         (tmp / "user.pks").write_text(user)
@@ -124,6 +126,19 @@ def test_a_quoted_scan_name_is_read_without_its_quotes(tmp_path):
         rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
         assert rc == 0, out
         assert " => Reading my data/scan F.nxs" in body(out)
+    # the peak list names the scan by its file code, quoted where it holds a
+    # blank (as user.hkl reads a name), whole after a blank where it fills
+    # the 20 columns of its field: every row splits into its 14 values
+    long = "scan_of_twenty_four_char"  # 24 characters
+    scan(tmp_path / f"{long}.nxs", one_peak())
+    (tmp_path / "run1.vtl").write_text(job.replace("scans 1\n", "scans 2\n") + f"{long}.nxs\n")
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert rc == 0, out
+    rows = (tmp_path / "run1.xyz").read_text().splitlines()
+    assert len(rows[0].split()) == 14
+    assert [shlex.split(r)[13] for r in rows[1:]] == ["scan F", long]
+    assert all(len(shlex.split(r)) == 14 for r in rows[1:])
+    assert rows[1].endswith('            "scan F"') and rows[2].endswith(f" {long}")
 
 
 @pytest.mark.parametrize("box", ["100 100 0 0", "5 5 0 0"])
@@ -234,6 +249,11 @@ def test_wavelength_of_instrument_or_scan(tmp_path, wave):
     scan(tmp_path / "s1.nxs", one_peak(), wave=2.4)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
     assert rc == 0
+    # the instrument's taken: the scan's own, 100 % from it, said once
+    said = [line for line in body(out) if "wavelength" in line]
+    assert said == ([] if wave == 0.0 else
+                    ["      Scan s1.nxs: entry0/wavelength gives the wavelength 2.4, 100 % from the wavelength 1.2 the "
+                     "run takes (the WAVE of i.instr)"]), out
     q = np.loadtxt(tmp_path / "run1.xyz", skiprows=1, usecols=(0, 1, 2))
     det = ft.write_instrument(tmp_path / "j.instr", nx=NX, nz=NZ)
     g, n = ft.pixel_angles(det, 6.5, 5.5, 30.0, 0.0)
@@ -258,7 +278,12 @@ def test_scan_without_a_usable_wavelength(tmp_path, scan_wave, shown):
     assert not (tmp_path / "s1.mrk").exists()
     ft.write_instrument(tmp_path / "i.instr", nx=NX, nz=NZ, wave=1.2, ipsd=3)
     rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
-    assert rc == 0 and "wavelength" not in out, out
+    # the scan's own not looked at, but said where it is one (s2's) and
+    # differs from the instrument's taken
+    assert rc == 0, out
+    assert [line for line in body(out) if "wavelength" in line] == [
+        "      Scan s2.nxs: entry0/wavelength gives the wavelength 2.4, 100 % from the wavelength 1.2 the run takes "
+        "(the WAVE of i.instr)"], out
     assert [r.split()[-1] for r in (tmp_path / "run1.xyz").read_text().splitlines()[1:]] == ["s1", "s2"]
 
 

@@ -338,5 +338,10 @@ def test_numor_on_an_endless_device(tmp_path, code, message):
     path.symlink_to("/dev/zero")
     rc, out = tarvo_legacy(tmp_path)
     assert rc == 0, out
-    assert message.format(path=path, numor=f"{numor:06d}") in out.splitlines(), out
+    # The older generation's numor message holds 150 characters: a long
+    # temporary folder cuts the file's name in it, as the record holds it.
+    head, tail = message.split("{path}")
+    cut = (head[len(" !!! "):] + str(path) + tail.split(" Numor {numor}")[0])[:150].rstrip()
+    expected = " !!! " + cut + " Numor " + f"{numor:06d}" + " Skipped !!!"
+    assert expected in out.splitlines(), out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"] if n["numor"] != numor]

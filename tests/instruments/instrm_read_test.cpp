@@ -576,14 +576,15 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"NUM_DISP", ", reading the number of displacement motors"},
         {"NUM_DISP 11", ", Number of displacement motors above 10!"},
         {"ANG_LIMITS\nom 1 2 3 4", ", Number of angular motors missing!"},
-        // a keyword glued to its value is an unknown word, and named
-        {"NUM_ANG=1\nANG_LIMITS\nom 1 2 3 4",
-         ", Number of angular motors missing! (NUM_ANG=1 is read as an unknown word: a blank or a tab ends a keyword)"},
-        {"num_ang,1\nANG_LIMITS\nom 1 2 3 4",
-         ", Number of angular motors missing! (num_ang,1 is read as an unknown word: a blank or a tab ends a keyword)"},
+        // a keyword glued to its value by a character that is no separator
+        // ("=", ":" and "," are) is an unknown word, and named
+        {"NUM_ANG;1\nANG_LIMITS\nom 1 2 3 4",
+         ", Number of angular motors missing! (NUM_ANG;1 is read as an unknown word: a blank or a tab ends a keyword)"},
+        {"num_ang-1\nANG_LIMITS\nom 1 2 3 4",
+         ", Number of angular motors missing! (num_ang-1 is read as an unknown word: a blank or a tab ends a keyword)"},
         {"NUM_ANGLES 1\nANG_LIMITS\nom 1 2 3 4", ", Number of angular motors missing!"},
-        {"NUM_DISP:1\nDISP_LIMITS\nx 1 2 3",
-         ", Number of displacement motors missing! (NUM_DISP:1 is read as an unknown word: a blank or a tab ends a "
+        {"NUM_DISP;1\nDISP_LIMITS\nx 1 2 3",
+         ", Number of displacement motors missing! (NUM_DISP;1 is read as an unknown word: a blank or a tab ends a "
          "keyword)"},
         {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 x 3 4", ", reading the angular names, limits, offsets and velocities"},
         {"DISP_LIMITS\nx 1 2 3", ", Number of displacement motors missing!"},
@@ -753,15 +754,17 @@ TEST_F(Instrm_Test, DetectorProblemNamesAKeywordGluedToItsValue) {
         unsigned uses;
         std::string said;  // after "Instrument file <file> gives "
     } cases[] = {
-        {"DIST_DET=400.0\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0; DIST_DET=400.0" + glued},
-        {"dist_det:400\nDIST_DET -2\n", Detector_Uses_Distance,
-         "no positive detector distance (DIST_DET -2; dist_det:400" + glued},
+        {"DIST_DET;400.0\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0; DIST_DET;400.0" + glued},
+        {"dist_det-400\nDIST_DET -2\n", Detector_Uses_Distance,
+         "no positive detector distance (DIST_DET -2; dist_det-400" + glued},
         {"DIST_DETECTOR 400\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0)"},
-        {"DIST_DET 400\nGAPS_CA_AN=2,1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width,
-         "no positive pixel sizes (GAPS_CA_AN 0 0; GAPS_CA_AN=2,1.5" + glued},
+        {"DIST_DET 400\nGAPS_CA_AN;2,1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width,
+         "no positive pixel sizes (GAPS_CA_AN 0 0; GAPS_CA_AN;2,1.5" + glued},
         {"DIST_DET 400\nGAPS_CA_AN 2 1.5\nDIM_XZP;128 48 64 32\n", Detector_Uses_All & ~Detector_Uses_Kind,
          "no positive pixel counts (DIM_XZP 0 0 0 0; DIM_XZP;128" + glued},
-        {"DIST_DET=400\nDIST_DET 400\n", Detector_Uses_Distance, ""},
+        {"DIST_DET;400\nDIST_DET 400\n", Detector_Uses_Distance, ""},
+        // "=", ":" and "," separate a keyword from its values: read
+        {"DIST_DET=400.0\nGAPS_CA_AN: 2, 1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.lines);
@@ -770,7 +773,7 @@ TEST_F(Instrm_Test, DetectorProblemNamesAKeywordGluedToItsValue) {
                   k.said.empty() ? "" : "Instrument file " + Path("instr.geo") + " gives " + k.said);
     }
     // another file than the one read last: its words are not known
-    ASSERT_TRUE(Read_Text("NAME glued\nDIST_DET=400.0\n"));
+    ASSERT_TRUE(Read_Text("NAME glued\nDIST_DET;400.0\n"));
     EXPECT_EQ(Detector_Problem(Current_Instrm, "other.instr", Detector_Uses_Distance),
               "Instrument file other.instr gives no positive detector distance (DIST_DET 0)");
 }

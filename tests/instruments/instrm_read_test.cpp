@@ -513,6 +513,59 @@ TEST_F(Instrm_Test, TabsMarksAndCommentsReadAsThePlainFile) {
     }
 }
 
+TEST_F(Instrm_Test, KeywordsFollowedByTheirSeparatorsReadAsThePlainFile) {
+    // A keyword followed at once by "=", ":" or "," (and KEY = value) is the
+    // keyword: every keyword line of a file written each way reads to the
+    // instrument of the plain file, text keywords, numbers and blocks alike.
+    const std::vector<std::string> plain = {
+        "INFO a diffractometer", "NAME D19", "GEOM 4 Eulerian 4-circles", "DET_TYPE Flat ipsd 2",
+        "DATA_ORDERING bottom-left col-major", "WAVE 1.4567", "DIST_DET 400.0", "DIM_XZP 120.0 60.0 4 2",
+        "GAPS_DET 0.5 0.4", "DET_OFF 3.0 6.0 -2.0", "GN_CENTRE 10 2", "UBMAT", " 0.1 0.0 0.0", " 0.0 0.2 0.0",
+        " 0.0 0.0 0.3", "SETTING 1 0 0 0 1 0 0 0 1", "NUM_ANG 3", "ANG_LIMITS", " gamma 2.0 130.0 0.1 1.5",
+        " omega -10 50 0.2 2", " nu -5 25 0 1", "NUM_DISP 1", "DISP_LIMITS", " X -5 5 1", "DET_ALPHAS", " 1 2 3 4",
+        " 5 6 7 8"};
+    auto file = [&](std::size_t at, const std::string& sep) {
+        std::string text;
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            std::string l = plain[k];
+            if (k == at) l.replace(l.find(' '), 1, sep);
+            text += l + "\n";
+        }
+        return text;
+    };
+    ASSERT_TRUE(Read_Text(file(plain.size(), ""))) << Lib_Error.msg;
+    std::ostringstream want;
+    Write_Current_Instrm_Data(want, true);
+    ASSERT_EQ(Current_Instrm.wave, 1.4567f);
+    ASSERT_EQ(Current_Instrm.det_offsets[2], -2.0f);
+    ASSERT_EQ(Current_Instrm.data_ordering, "bottom-left col-major");
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        if (plain[at][0] == ' ' || plain[at].find(' ') == std::string::npos) continue;
+        for (const std::string sep : {"=", ": ", ", ", ",", " = "}) {
+            SCOPED_TRACE(plain[at] + " written with [" + sep + "]");
+            Current_Instrm = DIFFRACTOMETER_TYPE{};
+            ASSERT_TRUE(Read_Text(file(at, sep))) << Lib_Error.msg;
+            std::ostringstream got;
+            Write_Current_Instrm_Data(got, true);
+            EXPECT_EQ(got.str(), want.str());
+            // the texts the listing leaves out, as read
+            EXPECT_EQ(Current_Instrm.data_ordering, "bottom-left col-major");
+            EXPECT_EQ(Current_Instrm.info, "a diffractometer");
+            EXPECT_EQ(Current_Instrm.name, "D19");
+            EXPECT_EQ(Current_Instrm.geom, "Eulerian 4-ci");  // 15 characters with its code
+        }
+    }
+    // a block keyword with a separator and nothing after it
+    std::string blocks = file(plain.size(), "");
+    for (const char* key : {"UBMAT\n", "ANG_LIMITS\n", "DISP_LIMITS\n", "DET_ALPHAS\n"})
+        blocks.replace(blocks.find(key), std::strlen(key) - 1, std::string(key, std::strlen(key) - 1) + ":");
+    Current_Instrm = DIFFRACTOMETER_TYPE{};
+    ASSERT_TRUE(Read_Text(blocks)) << Lib_Error.msg;
+    std::ostringstream got;
+    Write_Current_Instrm_Data(got, true);
+    EXPECT_EQ(got.str(), want.str());
+}
+
 TEST_F(Instrm_Test, MissingFileChangesNothing) {
     Current_Instrm.name = "kept";
     Clear_Error();

@@ -71,6 +71,14 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl);
 void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl);
 void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl);
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl);
+// The scans n line and its n scan lines (comments among them passed over,
+// Is_Comment_Line): a list shorter than its count stops the reading naming
+// the count and the job ("get_scans: Error reading numors: scans 3 in
+// run.vtl is followed by 2 scan lines"), and so does a line after the list
+// that is no keyword and no comment, before the next keyword line: a scan
+// added and not counted ("get_scans: scans 1 in run.vtl is followed by more
+// lines than it counts: line 13, sG.nxs, is no keyword (count it, or make it
+// a comment)").
 void get_scans(OMBRIX_VTL_TYPE& vtl);
 
 // The keyword of a line: its first word (text before the first blank, "=",

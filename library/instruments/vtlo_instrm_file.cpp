@@ -1,17 +1,17 @@
 // Reading an instrument-definition file into the current instrument.
 //
-// One keyword a line (matched in any case, ended by the first blank) with its
-// values; blank lines and lines whose first character, after the leading
-// blanks, is "!" or "#" are comments, between the rows of a block too;
-// unknown keywords are ignored. Lines are
-// read whole; texts are cut at their field lengths. Every number goes through
-// the list-directed reader: the values of a keyword from the rest of its line,
-// the rows of a block from the following lines. The numbers the programs
-// take from the file (the wavelength, the detector distance, pixel sizes and
-// centre, detector and motor offsets, the UB matrix and the setting vectors)
-// are refused when they are not finite, with the file, the keyword and the
-// values named, and so is a UB matrix (with its setting) that cannot be
-// inverted.
+// One keyword a line (matched in any case, ended by the first blank, "=",
+// ":" or ",": Split_Keyword_Line) with its values; blank lines and lines
+// whose first character, after the leading blanks, is "!" or "#" are
+// comments, between the rows of a block too; unknown keywords are ignored.
+// Lines are read whole; texts are cut at their field lengths. Every number
+// goes through the list-directed reader: the values of a keyword from the
+// rest of its line, the rows of a block from the following lines. The
+// numbers the programs take from the file (the wavelength, the detector
+// distance, pixel sizes and centre, detector and motor offsets, the UB
+// matrix and the setting vectors) are refused when they are not finite,
+// with the file, the keyword and the values named, and so is a UB matrix
+// (with its setting) that cannot be inverted.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -142,13 +142,14 @@ public:
         while (in_.Read_Line(line)) {
             std::string_view adj = Trim_Left(line);
             if (Is_Blank(adj) || Is_Comment_Line(adj)) continue;
-            std::size_t blank = adj.find(' ');
-            std::string key = Upper_Case(adj.substr(0, blank));
+            // the keyword and its values by the rule of every keyword file:
+            // "WAVE 1.1", "WAVE=1.1", "WAVE: 1.1", "WAVE, 1.1" alike
+            const Keyword_Line kl = Split_Keyword_Line(adj);
+            std::string key = Upper_Case(kl.keyword);
             if (key.size() > 20) key.resize(20);
-            std::string_view value = blank == std::string_view::npos ? std::string_view() : adj.substr(blank + 1);
             const int32_t known = keywords_;
-            if (!Keyword(key, value)) return false;
-            if (keywords_ == known) unknown_.words.emplace_back(adj.substr(0, blank));
+            if (!Keyword(key, kl.values)) return false;
+            if (keywords_ == known) unknown_.words.emplace_back(adj.substr(0, adj.find(' ')));
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);

@@ -95,6 +95,24 @@ bool Is_Comment_Line(std::string_view line) {
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
 }
 
+Keyword_Line Split_Keyword_Line(std::string_view line) {
+    static constexpr std::string_view ends = " =:,", separators = "=:,";
+    Keyword_Line k;
+    std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string_view::npos) return k;
+    const std::size_t end = std::min(line.find_first_of(ends, at), line.size());
+    k.keyword = line.substr(at, end - at);
+    at = line.find_first_not_of(' ', end);
+    k.alone = end == line.size();
+    if (at == std::string_view::npos) return k;
+    if (separators.find(line[at]) != std::string_view::npos) {
+        at = line.find_first_not_of(' ', at + 1);
+        if (at == std::string_view::npos) return k;
+    }
+    k.values = line.substr(at);
+    return k;
+}
+
 std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line) {
     const std::size_t at = line.find_first_not_of(' ');
     if (at == std::string_view::npos) return {};
@@ -104,7 +122,7 @@ std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line) 
         if (std::toupper(static_cast<unsigned char>(word[k])) != std::toupper(static_cast<unsigned char>(keyword[k])))
             return {};
     const unsigned char next = static_cast<unsigned char>(word[keyword.size()]);
-    if (std::isalnum(next) || next == '_') return {};
+    if (std::isalnum(next) || next == '_' || next == '=' || next == ':' || next == ',') return {};
     return std::string(word) + " is read as an unknown word: a blank or a tab ends a keyword";
 }
 
@@ -120,6 +138,24 @@ std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, s
     for (std::size_t k = first; k <= last && at.size() < n; ++k)
         if (!Is_Comment_Line(line(k))) at.push_back(k);
     return at;
+}
+
+bool Text_Block_Left_Over(std::size_t first, std::size_t last,
+                          const std::function<std::string_view(std::size_t)>& line,
+                          const std::function<bool(std::string_view)>& is_keyword, std::size_t& at) {
+    for (std::size_t k = first; k <= last; ++k) {
+        const std::string_view l = line(k);
+        if (Is_Blank(l) || Is_Comment_Line(l)) continue;
+        if (is_keyword(l)) return false;
+        at = k;
+        return true;
+    }
+    return false;
+}
+
+std::string Text_Block_Left_Over_Note(std::string_view count, std::size_t line_number, std::string_view line) {
+    return std::string(count) + " is followed by more lines than it counts: line " + std::to_string(line_number) +
+           ", " + std::string(Trim_Both(line)) + ", is no keyword (count it, or make it a comment)";
 }
 
 void Text_File_Rule(std::string& text, bool at_file_start) {

@@ -86,11 +86,32 @@ inline bool Equal_Padded(std::string_view a, std::string_view b) { return Compar
 // first character after its blanks is "!" or "#" (a blank line is none).
 bool Is_Comment_Line(std::string_view line);
 
+// ---- Keyword lines ----
+//
+// Every keyword file (the programs' jobs, the instrument and crystal files,
+// Tarvo's configuration in keyword mode) splits a keyword line by one rule:
+// the keyword is the line's first word, after its blanks, ended by a blank
+// or by "=", ":" or "," (no keyword holds one of them); its values are the
+// rest of the line, past the blanks after the keyword, at most one "=", ":"
+// or "," and the blanks after that. So "WAVE 1.1", "WAVE=1.1", "WAVE = 1.1",
+// "WAVE: 1.1", "WAVE, 1.1" and "WAVE,1.1" are one line: the keyword WAVE and
+// the values "1.1" (a comma separates free-format values, the keyword being
+// the first of them). A blank is the space (the rule of text files has made
+// every tab one); the keyword keeps its case, the caller matches it.
+struct Keyword_Line {
+    std::string_view keyword;  // empty for a blank line (or one that begins with a separator)
+    std::string_view values;   // from the first character of the first value; empty for none
+    bool alone = true;         // nothing followed the keyword: no blank and no separator
+};
+Keyword_Line Split_Keyword_Line(std::string_view line);
+
 // Whether the first word of line (after its blanks) is keyword, matched in
 // any case, glued to more by a character no keyword holds (neither a letter,
-// a digit nor '_'): then that word, which the readers take as an unknown
-// one, is named in what is said of the keyword: "DIST_DET=400.0 is read as
-// an unknown word: a blank or a tab ends a keyword". Empty otherwise.
+// a digit nor '_') that is no separator of the rule above ("=", ":" and ","
+// separate a keyword from its values): then that word, which the readers
+// take as an unknown one, is named in what is said of the keyword:
+// "DIST_DET;400.0 is read as an unknown word: a blank or a tab ends a
+// keyword". Empty otherwise.
 std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line);
 // The same for the first of lines that has it.
 std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::string>& lines);
@@ -100,6 +121,24 @@ std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::
 // caller's numbering (line(k) gives line k); fewer when the lines end first.
 std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
                                           const std::function<std::string_view(std::size_t)>& line);
+
+// The first line left over after a counted block (a scan list, the rows of
+// a phase): from line first to line last, in the caller's numbering, blank
+// lines and comments passed over, the first line that is no keyword
+// (is_keyword false) before the first that is one. True, with its number in
+// at, when there is such a line: the block counts fewer lines than follow
+// it. A line after the block's lines that is neither a keyword nor a comment
+// belongs to no keyword: the readers refuse it, naming the count and the
+// line, rather than drop it unsaid.
+bool Text_Block_Left_Over(std::size_t first, std::size_t last,
+                          const std::function<std::string_view(std::size_t)>& line,
+                          const std::function<bool(std::string_view)>& is_keyword, std::size_t& at);
+// What is said of that line: "scans 1 in run.vtl is followed by more lines
+// than it counts: line 13, sG.nxs, is no keyword (count it, or make it a
+// comment)", count being the counting line as the reader names it (its
+// keyword, its count as written, and where the reader names it, its file),
+// line_number the line's number in the file and line its text (trimmed).
+std::string Text_Block_Left_Over_Note(std::string_view count, std::size_t line_number, std::string_view line);
 
 // The rule above applied to a text read from a file: at_file_start says that
 // the text begins at the file's first byte (only there is a byte-order mark

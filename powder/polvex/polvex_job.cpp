@@ -1,6 +1,7 @@
 // Reading of "polvex.vtl" into the job record.
 #include "powder/polvex/polvex_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -31,6 +32,15 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n) 
     return true;
 }
 
+bool Polvex_Job_Keyword(std::string_view line) {
+    static constexpr std::string_view keywords[] = {
+        "align",   "single", "temperature_in_label", "calibration_file", "calibration_gen", "calibration_path",
+        "delta_tth", "gamma", "tth_min", "tth_max", "monitor", "instrument_file", "label", "rectangle", "scans",
+        "sum"};
+    const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
+    return std::find(std::begin(keywords), std::end(keywords), kw) != std::end(keywords);
+}
+
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     vtl = VTL_TYPE();
     ierr = 0;
@@ -48,9 +58,11 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     for (int32_t i = 1; i <= job.line_count; ++i) {
         const std::string_view line = Trim_Left(job.line(i));
         if (Is_Blank(line)) continue;
-        const std::size_t blank = line.find(' ');
-        const std::string keyword = Lower_Case(line.substr(0, blank));
-        const std::string_view value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        // the keyword and its values by the rule of every keyword file:
+        // "monitor 1000", "monitor=1000", "monitor: 1000", "monitor, 1000"
+        const Keyword_Line kl = Split_Keyword_Line(line);
+        const std::string keyword = Lower_Case(kl.keyword);
+        const std::string_view value = kl.values;
 
         if (keyword == "align") {
             vtl.align = true;
@@ -164,19 +176,30 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
             // no scan to integrate: the run would make no pattern
             if (n < 1) return fail("read_vtl: scans " + Fmt_As_Written(value) + " must be at least 1");
-            // the names are the n lines after it that are no comments
+            // the names are the n lines after it that are no comments; too
+            // few, or a line after them that is no keyword (a scan added and
+            // not counted), stop the run naming the count and the job
+            auto line_at = [&](std::size_t k) { return std::string_view(job.line(static_cast<int32_t>(k))); };
             const std::vector<std::size_t> at =
                 Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job.line_count),
-                            static_cast<std::size_t>(n),
-                            [&](std::size_t k) { return std::string_view(job.line(static_cast<int32_t>(k))); });
-            if (at.size() < static_cast<std::size_t>(n)) return fail("read_vtl: error reading scan list");
-            // a later scans line replaces the list
-            vtl.scans.clear();
+                                 static_cast<std::size_t>(n), line_at);
+            const std::string count = "scans " + Fmt_As_Written(value) + " in " + job.file_name;
+            std::vector<std::string> names;
             for (const std::size_t k : at) {
                 std::string name;
-                if (!List_Line_Name(job.line(static_cast<int32_t>(k)), name)) return fail("read_vtl: error reading scan list");
-                vtl.scans.push_back(name);
+                if (!List_Line_Name(line_at(k), name))
+                    return fail("read_vtl: error reading scan list: " + count + ": line " + std::to_string(k) +
+                                " names no scan");
+                names.push_back(name);
             }
+            if (at.size() < static_cast<std::size_t>(n))
+                return fail("read_vtl: error reading scan list: " + count + " is followed by " +
+                            std::to_string(at.size()) + (at.size() == 1 ? " scan line" : " scan lines"));
+            if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job.line_count),
+                                                           line_at, Polvex_Job_Keyword, left))
+                return fail("read_vtl: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
+            // a later scans line replaces the list
+            vtl.scans = std::move(names);
             vtl.nscans = n;
         } else if (keyword == "sum") {
             vtl.sum = true;

@@ -1,5 +1,6 @@
 // Polvex's job file "polvex.vtl" and its record: keyword lines (first word,
-// any case) read in file order, each acting when reached and again when
+// any case, ended by a blank, "=", ":" or ",": Split_Keyword_Line) read in
+// file order, each acting when reached and again when
 // repeated; the instrument file it names is read into Current_Instrm and
 // handed to the geometry module; the calibration to apply is decided at the
 // end. Failures return ierr 1 with the message in ERR_MESS; the only output
@@ -54,6 +55,11 @@ inline constexpr int32_t Max_Tth_Points = 1000000;
 // is not a finite count of 2 to Max_Tth_Points points (n untouched).
 bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 
+// Whether the first word of line (after its blanks: the rule of every
+// keyword file, Split_Keyword_Line) is one of the job's keywords, in any
+// case.
+bool Polvex_Job_Keyword(std::string_view line);
+
 // Reads the job file (default "polvex.vtl" in the working folder; a missing
 // file gives an empty job and ierr 0: the main routine tells that case
 // first). Messages:
@@ -64,7 +70,11 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //    (DIST_DET 0)", or pixel sizes (GAPS_CA_AN): Detector_Problem
 //   "read_vtl: error reading integration area"  (unreadable)
 //   "read_vtl: rectangle 0 64 must have a height of at least 1"
-//   "read_vtl: error reading scan list"  (unreadable, or past the end)
+//   "read_vtl: error reading scan list"  (a count that does not read)
+//   "read_vtl: error reading scan list: scans 3 in polvex.vtl is followed by
+//    2 scan lines" (past the end), "...: line 5 names no scan"
+//   "read_vtl: scans 1 in polvex.vtl is followed by more lines than it
+//    counts: line 4, b.nxs, is no keyword (count it, or make it a comment)"
 //   "read_vtl: scans 0 must be at least 1"
 //   "read_vtl: gamma nan must be finite"  (also delta_tth, tth_min, tth_max)
 //   a number no value of its kind holds, named as written:

@@ -4,15 +4,16 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "programs/ombrix/ombrix_phases.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
 OMBRIX_GROUP_CALL parse_generator_line(std::string_view line) {
     OMBRIX_GROUP_CALL call;
-    const std::string text(Trim_Left(line));
-    const std::string low = Lower_Case(text);
-    std::size_t at = low.find("generator");
-    const std::string rest(at == std::string::npos ? std::string_view() : Trim_Both(std::string_view(text).substr(at + 9)));
+    // the values after the keyword and its separator ("generator HALL -P
+    // 2ybc", "generator: HALL -P 2ybc")
+    const Keyword_Line kl = Split_Keyword_Line(line);
+    const std::string rest(Lower_Case(kl.keyword) == "generator" ? Trim_Both(kl.values) : std::string_view());
     if (rest.empty()) {
         call.error = "get_group: error parsing generator.";
         return call;

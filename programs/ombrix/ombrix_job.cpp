@@ -3,6 +3,7 @@
 // may stand in any order; a line no reader knows is ignored.
 #include "programs/ombrix/ombrix_job.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,25 +35,33 @@ void warn(std::string_view text) { std::cout << "      " << text << '\n'; }
 int32_t job_lines() { return Ombrix_Job_File.line_count; }
 const std::string& job_line(int32_t i) { return Ombrix_Job_File.line(i); }
 
-// The rest of a line after its first word, without surrounding blanks.
-std::string rest_after_word(std::string_view line) {
-    std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return "";
-    return std::string(Trim_Both(line.substr(blank + 1)));
-}
+// The values of a line after its keyword and its separator (a blank, "=",
+// ":" or ","), without surrounding blanks.
+std::string rest_after_word(std::string_view line) { return std::string(Trim_Both(Ombrix_Keyword_Values(line))); }
+
+// The keyword of a line as it is written, lower-cased.
+std::string keyword_of(std::string_view line) { return Lower_Case(Split_Keyword_Line(line).keyword); }
 
 // Reads the values after the keyword of a line; true when all were read.
 template <class... T>
 bool read_values(std::string_view line, T&... items) {
-    std::string kw;
-    return List_Read(line, kw, items...).ok();
+    return List_Read(Ombrix_Keyword_Values(line), items...).ok();
 }
 
 // The keyword and the first n values of a line as they are written there,
 // one blank between them: how a warning names a value it refuses.
 std::string as_written(std::string_view line, std::size_t n) {
-    const std::string_view kw = line.substr(0, line.find(' '));
-    return Lower_Case(kw) + " " + Fmt_As_Written(rest_after_word(line), n);
+    return keyword_of(line) + " " + Fmt_As_Written(rest_after_word(line), n);
+}
+
+// A warning of a line that does not read with what it read: the text's
+// first sentence ("Error reading srang."), then the keyword and the values
+// as written and why ("srang 0.0 x cannot be read as 2 reals"), then the
+// rest ("Default value will be used.").
+std::string with_what_was_read(std::string_view warning, std::string_view said) {
+    const std::size_t stop = warning.find(". ");
+    if (stop == std::string_view::npos) return std::string(warning) + " (" + std::string(said) + ")";
+    return std::string(warning.substr(0, stop)) + " (" + std::string(said) + ")" + std::string(warning.substr(stop));
 }
 
 // The shortest text that gives v back, with a decimal point ("100000.0").
@@ -83,7 +92,7 @@ std::string kept(const std::string& values, bool is_default) {
 // kind holds: "monitor 1e300 is beyond ...", "strong 4 15.5 3 holds 15.5,
 // which must be a whole number".
 std::string unusable_number(std::string_view line, std::string_view kinds, const List_Number_Check& c) {
-    return List_Fault_Line(Lower_Case(line.substr(0, line.find(' '))), rest_after_word(line), kinds, c);
+    return List_Fault_Line(keyword_of(line), rest_after_word(line), kinds, c);
 }
 
 // ---- the value keywords of get_parameters
@@ -245,7 +254,8 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
         // a number no field of its kind holds (1e300, 2.5 for a whole
         // number) is one the run cannot use, not one it cannot read
         const List_Number_Check c = List_Check_Numbers(values, row.kinds);
-        warn(c.unusable() ? unusable_number(line, row.kinds, c) + keeps() : std::string(row.unreadable));
+        warn(c.unusable() ? unusable_number(line, row.kinds, c) + keeps()
+                          : with_what_was_read(row.unreadable, unusable_number(line, row.kinds, c)));
         return false;
     }
     const std::string why = row.fault(v, reach);
@@ -258,20 +268,31 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
 
 }  // namespace
 
+std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
+
+bool Ombrix_Job_Keyword(std::string_view line) {
+    static constexpr std::string_view keywords[] = {
+        "instrument_file", "crystal_file", "area",   "method", "append",   "dmask",    "fex_b",
+        "fex_p",           "library",      "integrate", "monitor", "overlap", "srang", "strong",
+        "test_box",        "weak_box",     "user_hkl", "nolib",  "scans"};
+    const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
+    return std::find(std::begin(keywords), std::end(keywords), kw) != std::end(keywords);
+}
+
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
     if (line.empty() || line[0] == ' ' || line[0] == '!') {
         length = -1;
         return;
     }
-    std::string low = Lower_Case(line);
-    std::size_t blank = low.find(' ');
-    if (blank == std::string::npos) {
+    const Keyword_Line kl = Split_Keyword_Line(line);
+    std::string low = Lower_Case(kl.keyword);
+    if (kl.alone) {
         low.resize(capacity, ' ');
         word = low;
         length = static_cast<int32_t>(capacity);
     } else {
-        word = low.substr(0, blank);
-        length = static_cast<int32_t>(blank);
+        word = low;
+        length = static_cast<int32_t>(low.size());
     }
 }
 
@@ -371,7 +392,8 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
                           " " + std::to_string(vtl.Xmax),
                       true));
         } else {
-            warn("Error reading detector area. Default value will be used.");
+            warn(with_what_was_read("Error reading detector area. Default value will be used.",
+                                    unusable_number(line, "NNNN", c)));
         }
         break;
     }
@@ -387,7 +409,8 @@ void get_method(OMBRIX_VTL_TYPE& vtl) {
         }
         std::string m3 = vtl.method.substr(0, std::min<std::size_t>(3, vtl.method.size()));
         if (m3 != "box" && m3 != "ell" && m3 != "pro") {
-            warn("Unknown integration method. Default integration method (box) will be used.");
+            warn("Unknown integration method (method" + (vtl.method.empty() ? "" : " " + vtl.method) +
+                 "). Default integration method (box) will be used.");
             vtl.method = "box";
         }
     }
@@ -432,7 +455,7 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             vtl.append = true;
         } else if (kw == "library") {
             vtl.library_named = true;
-            vtl.library_file = line.size() > 7 ? List_Name_Value(std::string_view(line).substr(7)) : "";
+            vtl.library_file = List_Name_Value(Ombrix_Keyword_Values(line));
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "test_box") {
@@ -458,56 +481,67 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
 
 void get_scans(OMBRIX_VTL_TYPE& vtl) {
     const std::string read_error = "get_scans: Error reading numors";
+    const std::string& job = Ombrix_Job_File.file_name;
     bool block_read = false;
     std::vector<std::string> words(20);
     int32_t nw = 0;
+    auto line_at = [](std::size_t k) { return std::string_view(job_line(static_cast<int32_t>(k))); };
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
-        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        if (Is_Blank(line) || Is_Comment_Line(line)) continue;
         std::size_t bang = line.find('!');
         if (bang != std::string::npos) line.resize(bang);
-        for (auto& w : words) w.clear();
-        Get_Words(line, words, nw);
-        if (nw < 1 || Lower_Case(words[0]) != "scans") continue;
+        const Keyword_Line kl = Split_Keyword_Line(line);
+        if (Lower_Case(kl.keyword) != "scans") continue;
         if (block_read) {
             Ombrix_Program_Error.set("get_scans: More than one scans block in the VTL file");
             return;
         }
         block_read = true;
+        for (auto& w : words) w.clear();
+        Get_Words(kl.values, words, nw);
         int32_t n = 0;
-        if (nw < 2 || !List_Read(words[1], n).ok()) {
+        if (nw < 1 || !List_Read(words[0], n).ok()) {
             // a number no count holds (1e300, 2.5) is named as written
-            const List_Number_Check c = nw < 2 ? List_Number_Check{} : List_Check_Numbers(words[1], "N");
+            const List_Number_Check c = nw < 1 ? List_Number_Check{} : List_Check_Numbers(words[0], "N");
             Ombrix_Program_Error.set(c.unusable() ? "get_scans: scans " + c.text + c.reason : read_error);
             return;
         }
         // A count below 1 names no scan: the run would replace the last
         // results by empty ones.
         if (n < 1) {
-            Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[1]) + " must be at least 1");
+            Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[0]) + " must be at least 1");
             return;
         }
         // The list is the n lines after this one that are no comments: a
-        // count beyond the lines left is refused before anything is stored.
+        // count beyond the lines left is refused before anything is stored,
+        // naming the count and the job, and so is a line after the list
+        // that is no keyword (a scan added and not counted).
+        const std::string count = "scans " + Fmt_As_Written(words[0]) + " in " + job;
         const std::vector<std::size_t> at =
             Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job_lines()),
-                        static_cast<std::size_t>(n),
-                        [](std::size_t k) { return std::string_view(job_line(static_cast<int32_t>(k))); });
+                             static_cast<std::size_t>(n), line_at);
+        std::vector<std::string> names;
+        for (const std::size_t k : at) {
+            std::string name;
+            if (!List_Line_Name(line_at(k), name)) {
+                Ombrix_Program_Error.set(read_error + ": " + count + ": line " + std::to_string(k) + " names no scan");
+                return;
+            }
+            names.push_back(name);
+        }
         if (at.size() < static_cast<std::size_t>(n)) {
-            Ombrix_Program_Error.set(read_error);
+            Ombrix_Program_Error.set(read_error + ": " + count + " is followed by " + std::to_string(at.size()) +
+                                     (at.size() == 1 ? " scan line" : " scan lines"));
+            return;
+        }
+        if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at,
+                                                       Ombrix_Job_Keyword, left)) {
+            Ombrix_Program_Error.set("get_scans: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
             return;
         }
         vtl.nscans = n;
-        vtl.scan_files.clear();
-        vtl.scan_files.reserve(at.size());
-        for (const std::size_t k : at) {
-            std::string name;
-            if (!List_Line_Name(job_line(static_cast<int32_t>(k)), name)) {
-                Ombrix_Program_Error.set(read_error);
-                return;
-            }
-            vtl.scan_files.push_back(name);
-        }
+        vtl.scan_files = std::move(names);
         i = static_cast<int32_t>(at.back());
     }
     Clear_Error();

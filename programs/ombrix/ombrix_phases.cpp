@@ -30,11 +30,11 @@ FILE_TYPE Ombrix_Crystal_File;
 namespace {
 
 // First word of a crystal-file line: left-adjusted, lower-cased, the text
-// before the first blank; "" for an empty or comment line.
+// before the first blank, "=", ":" or "," (Split_Keyword_Line); "" for an
+// empty or comment line.
 std::string first_word(std::string_view line) {
-    std::string s = Lower_Case(Trim_Left(line));
-    if (s.empty() || Is_Comment_Line(s)) return "";
-    return s.substr(0, s.find(' '));
+    if (Is_Comment_Line(line)) return "";
+    return Lower_Case(Split_Keyword_Line(line).keyword);
 }
 
 bool fail(std::string msg) {
@@ -69,12 +69,9 @@ bool unread(const std::string& msg, int32_t phase, std::string_view keyword, std
                 said + ")");
 }
 
-// The values of a keyword's line: what follows its first word.
-std::string_view after_keyword(std::string_view line) {
-    line = Trim_Left(line);
-    const std::size_t blank = line.find_first_of(" \t,");
-    return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-}
+// The values of a keyword's line: what follows its first word and its
+// separator.
+std::string_view after_keyword(std::string_view line) { return Split_Keyword_Line(line).values; }
 
 // "Crystal file cry.txt gives <what> (phase <n>, <keyword and values>)":
 // the refusal of a number the prediction cannot use.
@@ -194,19 +191,17 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const std::
 }  // namespace
 
 bool get_kvector(int32_t line_index, Vec3& kv) {
-    std::string line = Lower_Case(Trim_Left(Ombrix_Crystal_File.line(line_index)));
-    std::string kw;
+    const std::string line = Lower_Case(Ombrix_Crystal_File.line(line_index));
     Vec3 v = kv;
-    if (!List_Read(line, kw, v).ok()) return false;
+    if (!List_Read(after_keyword(line), v).ok()) return false;
     kv = v;
     return true;
 }
 
 bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff) {
-    std::string line = Lower_Case(Trim_Left(Ombrix_Crystal_File.line(line_index)));
-    std::string kw;
+    const std::string line = Lower_Case(Ombrix_Crystal_File.line(line_index));
     std::vector<int32_t> c(static_cast<std::size_t>(nk), 0);
-    if (!List_Read(line, kw, c).ok()) return false;
+    if (!List_Read(after_keyword(line), c).ok()) return false;
     coeff = c;
     return true;
 }
@@ -361,10 +356,8 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     bool found = false;
     for (int32_t i = 1; i <= Ombrix_Job_File.line_count && !found; ++i) {
         const std::string& line = Ombrix_Job_File.line(i);
-        if (line.empty() || line[0] == ' ' || line[0] == '!') continue;
-        std::size_t blank = line.find(' ');
-        if (Lower_Case(line.substr(0, blank)) != "crystal_file") continue;
-        std::string name = blank == std::string::npos ? std::string() : List_Name_Value(std::string_view(line).substr(blank + 1));
+        if (!keyword_is(line, "crystal_file")) continue;
+        std::string name = List_Name_Value(Ombrix_Keyword_Values(line));
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
             fail("get_phase: Crystal file " + name + " " + problem + List_Name_Comment_Note(name));

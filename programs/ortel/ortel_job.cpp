@@ -107,6 +107,22 @@ bool Ortel_Cell_Valid(const std::array<float, 6>& cell) {
     return rad > 0.0f;
 }
 
+namespace {
+
+// A number line as the reader reads it: cut before its first "!", "#" and
+// "//", tabs as blanks, without its surrounding blanks.
+std::string Number_Line_Text(std::string line) {
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    for (const char* mark : {"!", "#", "//"}) {
+        std::size_t p = line.find(mark);
+        if (p != std::string::npos) line.resize(p);
+    }
+    return std::string(Trim_Both(line));
+}
+
+}  // namespace
+
 void Read_Free_Numbers(Ortel_Job& s, int32_t channel, int32_t expected, std::array<float, 15>& values,
                        int32_t& count, int32_t& status) {
     count = 0;
@@ -115,14 +131,7 @@ void Read_Free_Numbers(Ortel_Job& s, int32_t channel, int32_t expected, std::arr
         status = -1;
         return;
     }
-    std::string line = in.lines[in.next++];
-    for (char& c : line)
-        if (c == '\t') c = ' ';
-    for (const char* mark : {"!", "#", "//"}) {
-        std::size_t p = line.find(mark);
-        if (p != std::string::npos) line.resize(p);
-    }
-    std::string text(Trim_Both(line));
+    const std::string text = Number_Line_Text(in.lines[in.next++]);
     if (text.empty()) {
         status = -1;
         return;
@@ -357,6 +366,22 @@ struct Job_Reader {
         Read_Free_Numbers(s, s.ch.JobStream, expected, v, count, status);
         return status == 0;
     }
+    // A header line read holding more numbers than its place takes for the
+    // job's geometry (a line of another geometry, or a value of the next
+    // line): its values would be taken a place off, or passed over without a
+    // word. Refused, naming the line, the job and both counts.
+    bool Counted(const std::string& what, int32_t takes) {
+        if (count <= takes) return true;
+        const Ortel_Input& job = s.ch.job;
+        const std::string line = job.next > 0 ? Number_Line_Text(job.lines[job.next - 1]) : std::string();
+        Ortel_Put_Both(s, " @@@ ERROR @@@ The " + what + " of " + std::string(Trim_Right(s.job_file)) + " holds " +
+                              std::to_string(count) + " numbers, where geometry " +
+                              Geometry_Codes[s.job.GeometryCode - 1] + " takes " +
+                              (what == "detector line" ? "at most " : "") + std::to_string(takes) + " :");
+        Ortel_Put_Both(s, " " + line);
+        Data_Error();
+        return false;
+    }
 
     bool Title();
     bool Options();
@@ -425,6 +450,7 @@ bool Job_Reader::Options() {
         Data_Error();
         return false;
     }
+    if (!Counted("option line", ten ? 10 : 9)) return false;
     j.OutputLevel = Ortel_Trunc(v[0]);
     j.DiskOutput = Ortel_Trunc(v[1]);
     j.OrientingChoice = Ortel_Trunc(v[2]);
@@ -467,6 +493,7 @@ bool Job_Reader::Detector() {
         Data_Error();
         return false;
     }
+    if (!Counted("detector line", 9)) return false;
     Detector_State& d = s.det;
     const float px = s.job.PixelSizeMm;
     if (g == 1 || g == 2) {
@@ -536,6 +563,7 @@ int Job_Reader::Wavelength() {
         Data_Error();
         return -1;
     }
+    if (!Counted("wavelength line", 2)) return -1;
     s.job.WavelengthFlag = Ortel_Trunc(v[0]);
     s.job.Wavelength = v[1];
     if (s.job.WavelengthFlag == 2) return 1;
@@ -560,6 +588,7 @@ bool Job_Reader::Zeros() {
         Data_Error();
         return false;
     }
+    if (!Counted("zero line", five ? 10 : 6)) return false;
     for (int i = 0; i < j.ZeroCount; ++i) {
         j.ZeroFlags[static_cast<std::size_t>(i)] = Ortel_Trunc(v[static_cast<std::size_t>(2 * i)]);
         j.ZeroOffsets[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(2 * i + 1)];
@@ -593,6 +622,7 @@ bool Job_Reader::Cell() {
         Data_Error();
         return false;
     }
+    if (!Counted("cell line", 12)) return false;
     for (std::size_t i = 0; i < 6; ++i) {
         j.CellFlags[i] = Ortel_Trunc(v[2 * i]);
         j.Cell[i] = v[2 * i + 1];

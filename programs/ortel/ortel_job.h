@@ -7,7 +7,13 @@
 // Every message about the job goes to the listing and then to the screen; a
 // data error ends with " STOP : @@@ FATAL ERROR IN DATA @@@  !!" and
 // rejects the job (reject = 1). An end of file where a line must be, and an
-// IPSD or IORD out of range, stop the run (Ortel_Stop, status 1).
+// IPSD or IORD out of range, stop the run (Ortel_Stop, status 1). A header
+// line holding more numbers than its place takes for the geometry (option
+// line 9 or 10, detector line at most 9, wavelength line 2, zero line 6 or
+// 10, cell line 12: a line of another geometry, or one that took a value of
+// the next) is such a data error, after the line " @@@ ERROR @@@ The option
+// line of j.dat holds 10 numbers, where geometry f2d-4c takes 9 :" and the
+// line as read; fewer numbers read the missing ones as 0, as ever.
 #pragma once
 
 #include <array>

@@ -146,6 +146,29 @@ List_Result Read_Fixed(std::string& line, const std::vector<std::pair<const char
     return r;
 }
 
+// The keywords of keyword mode, known by their first three letters
+// (TarvoLegacy knows no NeXus keywords and no pixel orders).
+bool Is_Config_Key(const std::string& key, bool legacy) {
+    static constexpr std::string_view keys[] = {"ADD", "CAR", "CON", "CYC", "DAT", "DEA", "DET", "NPI", "DIF", "ELL",
+                                                "FIL", "HOR", "IJK", "INS", "MON", "NEA", "NUM", "OME", "PRI", "REF",
+                                                "REG", "SCA", "SIG", "TWI", "UB_", "VER", "VOL", "WAV", "YEA"};
+    static constexpr std::string_view current[] = {"NXS", "NEX", "INX", "INZ"};
+    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) return true;
+    return !legacy && std::find(std::begin(current), std::end(current), key) != std::end(current);
+}
+
+// The keyword of a work text by the rule of every keyword file (ended by a
+// blank, "=", ":" or ","), upper-cased, its first three letters.
+std::string Config_Key(std::string_view work) { return Tarvo_Upper(Split_Keyword_Line(work).keyword).substr(0, 3); }
+
+// A line of keyword mode that a keyword reads.
+bool Is_Config_Keyword_Line(std::string_view line, bool legacy) {
+    std::string work;
+    bool skip = false;
+    Read_Config_Line(std::string(line), work, skip);
+    return !skip && Is_Config_Key(Config_Key(work), legacy);
+}
+
 }  // namespace
 
 std::string End_Folder(std::string folder) {
@@ -179,6 +202,8 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
     const bool legacy = Tarvo_Legacy_Build();
     config_written.clear();
     config_not_held.clear();
+    err_prog = false;
+    err_prog_mess.clear();
     c.nexus_numors = false;
     c.invert_x = 1;
     c.invert_z = 1;
@@ -187,12 +212,45 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
     std::string work;
     bool skip = false;
 
+    // A line after a block (the rows of NEA, UB_ and TWI, the intervals of
+    // NUM) that no keyword reads belongs to no value: the block counts fewer
+    // lines than follow it (a UB row too many, an interval after a comment
+    // that ended the list). The first one stops the run, named.
+    const std::string in_file = config_file.empty() ? std::string() : " in " + std::string(Trim_Right(config_file));
+    auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
+    auto is_keyword = [&](std::string_view l) { return Is_Config_Keyword_Line(l, legacy); };
+    // The end of the file or a keyword line where a line of a block is due:
+    // the block counts more lines than follow it. False, the run stopped.
+    auto block_whole = [&](std::size_t first, int counted, const std::string& block) {
+        if (err_prog) return false;
+        for (int k = 0; k < counted; ++k) {
+            const std::size_t at = first + static_cast<std::size_t>(k);
+            if (at < lines.size() && !is_keyword(lines[at])) continue;
+            err_prog = true;
+            err_prog_mess = block + in_file + " is followed by " + std::to_string(k) + " of the " +
+                            std::to_string(counted) + (counted == 1 ? " line it counts" : " lines it counts");
+            return false;
+        }
+        return true;
+    };
+    auto left_over = [&](std::size_t first, const std::string& block) {
+        std::size_t left = 0;
+        if (err_prog || lines.empty() || !Text_Block_Left_Over(first, lines.size() - 1, line_at, is_keyword, left))
+            return;
+        err_prog = true;
+        err_prog_mess = Text_Block_Left_Over_Note(block + in_file, left + 1, lines[left]);
+    };
+
     for (std::size_t li = 0; li < lines.size(); ++li) {
         Read_Config_Line(lines[li], work, skip);
         if (skip) continue;
-        const int32_t nw = Words_Of(work, w);
+        // the keyword and its values by the rule of every keyword file:
+        // "HOR 2.0", "HOR=2.0", "HOR: 2.0", "HOR, 2.0" alike
+        const Keyword_Line kl = Split_Keyword_Line(work);
+        if (kl.keyword.empty()) continue;
+        const int32_t nw = Words_Of(std::string(kl.keyword) + " " + std::string(kl.values), w);
         if (nw < 1) continue;
-        std::string key = Tarvo_Upper(w[0]).substr(0, 3);
+        std::string key = Tarvo_Upper(kl.keyword).substr(0, 3);
         // TarvoLegacy knows no NeXus keywords and no pixel orders: such a
         // line is unknown and ignored.
         if (legacy && (key == "NXS" || key == "NEX" || key == "INX" || key == "INZ")) key.clear();
@@ -212,6 +270,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         };
         // Three rows of a matrix from the next three lines.
         auto matrix_block = [&](Tarvo_Mat3& m, bool& given) {
+            if (!block_whole(li + 1, 3, key)) return;
             Tarvo_Mat3 v{};
             bool ok = true;
             std::vector<std::string> rows;
@@ -234,6 +293,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 given = false;
                 config_written.erase(key);
             }
+            left_over(li + 4, key);
         };
 
         if (key == "ADD") {
@@ -288,11 +348,17 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             c.hor_offset = 0.0f - (Full(r, 1) ? v : d.hor_offset);
             Note_Value(key, Fmt_As_Written(w2), r, "R");
         } else if (key == "IJK") {
+            // the six words of the values, commas separating them as blanks do
+            // ("IJK 5,20,9,24,1,40")
+            std::string spaced(kl.values);
+            std::replace(spaced.begin(), spaced.end(), ',', ' ');
+            std::vector<std::string> wv;
+            const int32_t nv = Words_Of(spaced, wv);
             std::array<int32_t, 6> v{};
             bool ok = true;
             Forget_Not_Held(key);
             for (int i = 0; i < 6 && ok; ++i) {
-                const std::string word = Word(w, nw, i + 2);
+                const std::string word = Word(wv, nv, i + 1);
                 const List_Result r = List_Read(word, v[static_cast<std::size_t>(i)]);
                 ok = Full(r, 1);
                 if (const auto n = Number_Not_Held(word, "N", r)) Not_Held(key, *n);
@@ -327,9 +393,13 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         } else if (key == "MON") {
             int_value(c.monitor, d.monitor);
         } else if (key == "NEA") {
+            if (!block_whole(li + 1, 1, key)) continue;
             std::string wn;
             bool sk = false;
             Read_Config_Line(Line_At(lines, li + 1), wn, sk);
+            // the line of the vectors is the next one: one after it (after
+            // a comment in its place, too) that no keyword reads is left over
+            left_over(sk ? li + 1 : li + 2, key);
             if (!sk) {
                 std::vector<std::string> w5;
                 const int32_t n5 = Words_Of(wn, w5);
@@ -362,8 +432,11 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 bool sk = false;
                 Read_Config_Line(lines[i], wi, sk);
                 if (sk) return Line::End;
+                // commas separate the two numbers as blanks do ("1001,1022")
                 std::vector<std::string> wl;
-                const int32_t n = Words_Of(wi, wl);
+                std::string spaced = wi;
+                std::replace(spaced.begin(), spaced.end(), ',', ' ');
+                const int32_t n = Words_Of(spaced, wl);
                 int32_t a = 0, b = 0;
                 const List_Result r = n <= 1 ? List_Read(wi, a) : List_Read(wi, a, b);
                 if (!Full(r, n <= 1 ? 1 : 2)) {
@@ -378,11 +451,13 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             c.numor_intervals.clear();
             Forget_Not_Held(key);
             std::array<int32_t, 2> iv{};
-            for (std::size_t i = li + 1;; ++i) {
-                const Line got = interval(i, iv);
+            std::size_t end = li + 1;  // the line that ended the list
+            for (;; ++end) {
+                const Line got = interval(end, iv);
                 if (got == Line::End) break;
                 if (got == Line::Interval) c.numor_intervals.push_back(iv);
             }
+            left_over(end, key);
             if (!legacy)
                 for (const auto& r : c.numor_intervals) std::cout << Fmt("(2I12)", r[0], r[1]) << '\n';
         } else if (key == "OME") {
@@ -416,7 +491,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
 
 void Read_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg) {
     Parse_Config_Keywords(lines, cfg);
-    Check_Config(cfg);
+    if (!err_prog) Check_Config(cfg);
 }
 
 // ---------------------------------------------------------------------------
@@ -451,12 +526,15 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             c.pix_size_2 = d.pix_size_2;
         }
     }
-    // Second pass: the data lines.
+    // Second pass: the data lines, passing over comments as keyword mode
+    // does: a line that begins with "!" or "#" (its "!NPIX" read above), a
+    // data line cut before its first "!" (or, without one, its first "#").
     std::vector<std::string> data;
     for (const auto& l : lines) {
-        if (Is_Blank(l) || l[0] == '!') continue;
-        std::string t = l.substr(0, l.find('!'));
-        data.emplace_back(Trim_Right(t));
+        std::string t;
+        bool skip = false;
+        Read_Config_Line(l, t, skip);
+        if (!skip) data.push_back(std::move(t));
     }
     // Data line k (1-based); "" past the end.
     auto dl = [&](std::size_t k) -> const std::string& { return Line_At(data, k - 1); };

@@ -12,6 +12,20 @@
 // A real where an integer is due keeps the rule of a value that does not
 // read, and is noted too; an interval line of such numbers is passed over.
 //
+// A keyword line is split by the rule of every keyword file
+// (Split_Keyword_Line of runtime/vtlo_text.h): the keyword ends at a blank,
+// "=", ":" or ",", so "HOR 2.0", "HOR=2.0", "HOR: 2.0" and "HOR, 2.0" are
+// one line. A line after a block (the line of NEA, the rows of UB_ and TWI,
+// the intervals of NUM up to the line that ends them) that no keyword reads
+// and that is no comment stops the run through err_prog, before the checks
+// (Text_Block_Left_Over_Note: "UB_ in r.usr is followed by more lines than
+// it counts: line 9, 0.1 0.2 0.3, is no keyword (count it, or make it a
+// comment)"), and so does the end of the file or a keyword line where a
+// line of NEA, UB_ or TWI is due ("UB_ in r.usr is followed by 2 of the 3
+// lines it counts"). Fixed-order mode passes over the lines keyword mode passes
+// over (Read_Config_Line: blank, or "!" or "#" first) and cuts its data
+// lines as it does.
+//
 // Lines and words are kept whole. Folder texts get a trailing "/" when they
 // end in neither "/" nor "\"; a blank folder stays blank, so that the checks
 // derive it from the numor search. A line that a keyword or a fixed-mode

@@ -1,6 +1,7 @@
 // Tunor's job-file parser and reflection-file reader.
 #include "programs/tunor/tunor_job.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/vtlo_globals.h"
@@ -21,21 +22,36 @@ bool Tunor_Maxfun_Default = false;
 
 namespace {
 
-// The keyword: the text before the first blank, upper-cased, at most 50
-// characters; none when the line begins with a blank or holds no blank.
+// The keyword: the text before the first blank, "=", ":" or ","
+// (Split_Keyword_Line), upper-cased, at most 50 characters; none when the
+// line begins with a blank or nothing follows the keyword.
 std::string Keyword(const std::string& line) {
-    const std::size_t b = line.find(' ');
-    if (b == std::string::npos || b == 0) return std::string();
-    return Upper_Case(line.substr(0, std::min<std::size_t>(b, 50)));
+    if (line.empty() || line[0] == ' ') return std::string();
+    const Keyword_Line kl = Split_Keyword_Line(line);
+    if (kl.alone) return std::string();
+    return Upper_Case(kl.keyword.substr(0, std::min<std::size_t>(kl.keyword.size(), 50)));
 }
+
+// What follows the keyword and its separator: the line's value text.
+std::string_view Values_Of(const std::string& line) { return Split_Keyword_Line(line).values; }
 
 // One value after the keyword. False on a read error. given: a value was read.
 template <class T>
 bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
-    std::string key;
-    const List_Result r = List_Read(line, key, value);
-    if (given) *given = r.ok() && r.values >= 2;
+    const List_Result r = List_Read(Values_Of(line), value);
+    if (given) *given = r.ok() && r.values >= 1;
     return r.ok();
+}
+
+// A line of one of the job's keywords, from its first column (with its
+// values or without).
+bool Is_Tunor_Keyword(std::string_view line) {
+    static constexpr std::string_view keys[] = {"GEOMETRY",   "INSTRUMENT_FILE", "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
+                                                "OFFSET_OME", "OFFSET_CHI",      "WAVE",     "PHASE",
+                                                "REFLECTION_FILE", "BOXP", "CORRMAX", "MAXFUN", "TOL", "VARY"};
+    if (line.empty() || line[0] == ' ') return false;
+    const std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
 std::string D(int v) { return std::to_string(v); }
@@ -67,12 +83,6 @@ bool Phase_Cell_Usable(const std::array<float, 6>& c) {
     return ok;
 }
 
-// What follows the keyword: the line's value text.
-std::string_view Values_Of(const std::string& line) {
-    const std::size_t b = line.find(' ');
-    return b == std::string::npos ? std::string_view() : std::string_view(line).substr(b + 1);
-}
-
 // A failed read of values looked at again (kinds: 'R' a 4-byte real, 'N' a
 // 32-bit integer): a number its item cannot hold (1e300 for a real, 1.5 for
 // an integer) is no unreadable value but one the fit cannot use; the
@@ -102,7 +112,7 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     }
     Tunor_Phase& ph = Tunor_Phases[p - 1];
     const std::string& line = lines[li].text;
-    const std::string rest = line.size() > 5 ? line.substr(5) : std::string();
+    const std::string rest(Values_Of(line));
     int32_t nkv = 0, ntwin = 0;
     bool ubg = false;
     const List_Result r = List_Read(rest, nkv, ntwin, ubg);
@@ -134,16 +144,29 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     }
     ph.nind = ph.nkv + 3;
     std::size_t k = li + 1;
+    // The block's lines: the cell, the k-vectors and the rows of each twin's
+    // UB matrix, as the PHASE line counts them.
+    const std::string count = "PHASE " + Fmt_As_Written(rest, 3) + " in " + Tunor_Job_Text.file_name;
+    const int counted = 1 + ph.nkv + (ph.ub_given ? 3 * ph.ntwin : 0);
+    int taken = 0;  // lines of the block read so far
     // a line of the block (n reals), comment lines passed over; one holding
-    // a number a real cannot hold is named after the message
+    // a number a real cannot hold is named after the message; the end of
+    // the job or a keyword line where a line of the block is due means the
+    // PHASE line counts more lines than its block has, and says so
     auto next = [&](auto& items, const std::string& msg) {
         while (k < lines.size() && Is_Comment_Line(lines[k].text)) ++k;
-        if (k >= lines.size() || !List_Read(lines[k].text, items).ok()) {
+        if (k >= lines.size() || Is_Tunor_Keyword(lines[k].text)) {
+            Tunor_Error.set(msg + ": " + count + " is followed by " + D(taken) + " of the " + D(counted) +
+                            " lines it counts");
+            return false;
+        }
+        if (!List_Read(lines[k].text, items).ok()) {
             const std::string kinds(items.size(), 'R');
-            if (k >= lines.size() || !Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
+            if (!Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
             return false;
         }
         ++k;
+        ++taken;
         return true;
     };
     // Numbers of the block that no fit can start from are refused with the
@@ -181,6 +204,12 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
                 return refuse("Error! UB matrix for twin " + D(t) + where + " is singular: " + Shown(ub[0].data(), 3) +
                               ", " + Shown(ub[1].data(), 3) + ", " + Shown(ub[2].data(), 3));
         }
+    // A line after the block that is no keyword belongs to no value the
+    // counts of the PHASE line ask for (a k-vector or a twin not counted).
+    if (std::size_t left = 0; Text_Block_Left_Over(
+            k, lines.size() - 1, [&](std::size_t i) { return std::string_view(lines[i].text); }, Is_Tunor_Keyword,
+            left))
+        return refuse("Error! " + Text_Block_Left_Over_Note(count, left + 1, lines[left].text));
     return true;
 }
 
@@ -285,7 +314,7 @@ bool Second_Pass() {
             if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
                 return Tunor_Error.set("Error! TOL " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0"), false;
         } else if (key == "VARY") {
-            const std::string name(Trim_Both(Lower_Case(line.size() > 4 ? line.substr(4) : "")));
+            const std::string name(Trim_Both(Lower_Case(Values_Of(line))));
             bool found = false;
             for (int32_t i = 0; i < Tunor_State.n_par; ++i) {
                 if (Trim_Right(Tunor_State.par_name[i]) != name) continue;
@@ -391,16 +420,26 @@ void Read_Tunor_Input() {
         if (Tunor_Error.ierr > 0) return;
     }
     // What the job file lacks is said with its name.
+    // A keyword glued to its value by a character that is no separator is
+    // named as written.
     const std::string in_job = " in " + Tunor_Job_Text.file_name;
-    if (!instrument_given) return Tunor_Error.set("Error! Instrument was not given" + in_job);
+    std::vector<std::string> texts;
+    for (const STRING_ARRAY_TYPE& l : lines) texts.push_back(l.text);
+    auto glued = [&](std::string_view keyword) {
+        const std::string note = Glued_Keyword_Note(keyword, texts);
+        return note.empty() ? note : " (" + note + ")";
+    };
+    if (!instrument_given)
+        return Tunor_Error.set("Error! Instrument was not given" + in_job + glued("INSTRUMENT_FILE"));
     // the wavelength the fit starts from, where neither the job nor the
     // instrument file gives one
     if (!Tunor_Job_Given[0])
         if (const std::string note = Instrument_No_Wave_Note(Current_Instrm, Tunor_Instrument_File); !note.empty())
             Tunor_Parse_Warnings.push_back("    " + note + " (a WAVE line of the job gives another)");
-    if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given" + in_job);
-    if (!reflections_given) return Tunor_Error.set("Error! A reflection file was not given" + in_job);
-    if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given" + in_job);
+    if (!geometry_given) return Tunor_Error.set("Error! Geometry was not given" + in_job + glued("GEOMETRY"));
+    if (!reflections_given)
+        return Tunor_Error.set("Error! A reflection file was not given" + in_job + glued("REFLECTION_FILE"));
+    if (Tunor_Nphases == 0) return Tunor_Error.set("Error! No phase was given" + in_job + glued("PHASE"));
     Read_Reflections();
     if (Tunor_Error.ierr > 0) return;
     Set_State_Vector_Names();

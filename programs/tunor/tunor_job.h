@@ -1,8 +1,11 @@
 // Tunor's job file and reflection file.
 //
-// The job file (held in memory as lines) has one keyword a line: the text
-// before the line's first blank, upper-cased; values are read list-directed
-// from the line, the keyword itself read first. A first pass takes
+// The job file (held in memory as lines) has one keyword a line, from its
+// first column: the text before the line's first blank, "=", ":" or ","
+// (Split_Keyword_Line of runtime/vtlo_text.h), upper-cased; values are read
+// list-directed from the rest of the line after the keyword and its
+// separator ("TOL 1e-6", "TOL=1e-6", "TOL: 1e-6", "TOL, 1e-6"). A first pass
+// takes
 // GEOMETRY, INSTRUMENT_FILE, OFFSET_X/Y/Z/OME/CHI, WAVE, PHASE (with its
 // block of data lines) and REFLECTION_FILE; after the reflection file is
 // read, a second pass takes BOXP, CORRMAX, MAXFUN, TOL and VARY. The first
@@ -21,7 +24,16 @@
 // below 1") and no negative count of k-vectors; a line of its block holding
 // a number a real cannot hold is named after the block's read message
 // ("Error while reading cell parameters for phase 1: 1e300 is beyond the
-// largest real, 3.4E+38"). A reflection's observed x, z and angles are
+// largest real, 3.4E+38"); the end of the job or a keyword line where a
+// line of the block is due names the count ("Error reading UB matrix for
+// twin 1 of phase 1: PHASE 1 1 T in job.vtl is followed by 3 of the 5
+// lines it counts"), and so does a line after the block that is no
+// keyword ("Error! PHASE 0 1 T in job.vtl is followed by more lines than it
+// counts: line 9, 0.1 0.2 0.3, is no keyword (count it, or make it a
+// comment)"). A keyword the job misses names a line where it is glued to
+// its value by another character (Glued_Keyword_Note: "Error! Instrument was
+// not given in job.vtl (INSTRUMENT_FILE;inst.txt is read as an unknown word:
+// a blank or a tab ends a keyword)"). A reflection's observed x, z and angles are
 // numbers ("Error while reading reflection file <f> at line    3: nan must
 // be a number").
 #pragma once

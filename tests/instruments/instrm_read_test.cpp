@@ -513,6 +513,59 @@ TEST_F(Instrm_Test, TabsMarksAndCommentsReadAsThePlainFile) {
     }
 }
 
+TEST_F(Instrm_Test, KeywordsFollowedByTheirSeparatorsReadAsThePlainFile) {
+    // A keyword followed at once by "=", ":" or "," (and KEY = value) is the
+    // keyword: every keyword line of a file written each way reads to the
+    // instrument of the plain file, text keywords, numbers and blocks alike.
+    const std::vector<std::string> plain = {
+        "INFO a diffractometer", "NAME D19", "GEOM 4 Eulerian 4-circles", "DET_TYPE Flat ipsd 2",
+        "DATA_ORDERING bottom-left col-major", "WAVE 1.4567", "DIST_DET 400.0", "DIM_XZP 120.0 60.0 4 2",
+        "GAPS_DET 0.5 0.4", "DET_OFF 3.0 6.0 -2.0", "GN_CENTRE 10 2", "UBMAT", " 0.1 0.0 0.0", " 0.0 0.2 0.0",
+        " 0.0 0.0 0.3", "SETTING 1 0 0 0 1 0 0 0 1", "NUM_ANG 3", "ANG_LIMITS", " gamma 2.0 130.0 0.1 1.5",
+        " omega -10 50 0.2 2", " nu -5 25 0 1", "NUM_DISP 1", "DISP_LIMITS", " X -5 5 1", "DET_ALPHAS", " 1 2 3 4",
+        " 5 6 7 8"};
+    auto file = [&](std::size_t at, const std::string& sep) {
+        std::string text;
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            std::string l = plain[k];
+            if (k == at) l.replace(l.find(' '), 1, sep);
+            text += l + "\n";
+        }
+        return text;
+    };
+    ASSERT_TRUE(Read_Text(file(plain.size(), ""))) << Lib_Error.msg;
+    std::ostringstream want;
+    Write_Current_Instrm_Data(want, true);
+    ASSERT_EQ(Current_Instrm.wave, 1.4567f);
+    ASSERT_EQ(Current_Instrm.det_offsets[2], -2.0f);
+    ASSERT_EQ(Current_Instrm.data_ordering, "bottom-left col-major");
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        if (plain[at][0] == ' ' || plain[at].find(' ') == std::string::npos) continue;
+        for (const std::string sep : {"=", ": ", ", ", ",", " = "}) {
+            SCOPED_TRACE(plain[at] + " written with [" + sep + "]");
+            Current_Instrm = DIFFRACTOMETER_TYPE{};
+            ASSERT_TRUE(Read_Text(file(at, sep))) << Lib_Error.msg;
+            std::ostringstream got;
+            Write_Current_Instrm_Data(got, true);
+            EXPECT_EQ(got.str(), want.str());
+            // the texts the listing leaves out, as read
+            EXPECT_EQ(Current_Instrm.data_ordering, "bottom-left col-major");
+            EXPECT_EQ(Current_Instrm.info, "a diffractometer");
+            EXPECT_EQ(Current_Instrm.name, "D19");
+            EXPECT_EQ(Current_Instrm.geom, "Eulerian 4-ci");  // 15 characters with its code
+        }
+    }
+    // a block keyword with a separator and nothing after it
+    std::string blocks = file(plain.size(), "");
+    for (const char* key : {"UBMAT\n", "ANG_LIMITS\n", "DISP_LIMITS\n", "DET_ALPHAS\n"})
+        blocks.replace(blocks.find(key), std::strlen(key) - 1, std::string(key, std::strlen(key) - 1) + ":");
+    Current_Instrm = DIFFRACTOMETER_TYPE{};
+    ASSERT_TRUE(Read_Text(blocks)) << Lib_Error.msg;
+    std::ostringstream got;
+    Write_Current_Instrm_Data(got, true);
+    EXPECT_EQ(got.str(), want.str());
+}
+
 TEST_F(Instrm_Test, MissingFileChangesNothing) {
     Current_Instrm.name = "kept";
     Clear_Error();
@@ -576,14 +629,15 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"NUM_DISP", ", reading the number of displacement motors"},
         {"NUM_DISP 11", ", Number of displacement motors above 10!"},
         {"ANG_LIMITS\nom 1 2 3 4", ", Number of angular motors missing!"},
-        // a keyword glued to its value is an unknown word, and named
-        {"NUM_ANG=1\nANG_LIMITS\nom 1 2 3 4",
-         ", Number of angular motors missing! (NUM_ANG=1 is read as an unknown word: a blank or a tab ends a keyword)"},
-        {"num_ang,1\nANG_LIMITS\nom 1 2 3 4",
-         ", Number of angular motors missing! (num_ang,1 is read as an unknown word: a blank or a tab ends a keyword)"},
+        // a keyword glued to its value by a character that is no separator
+        // ("=", ":" and "," are) is an unknown word, and named
+        {"NUM_ANG;1\nANG_LIMITS\nom 1 2 3 4",
+         ", Number of angular motors missing! (NUM_ANG;1 is read as an unknown word: a blank or a tab ends a keyword)"},
+        {"num_ang-1\nANG_LIMITS\nom 1 2 3 4",
+         ", Number of angular motors missing! (num_ang-1 is read as an unknown word: a blank or a tab ends a keyword)"},
         {"NUM_ANGLES 1\nANG_LIMITS\nom 1 2 3 4", ", Number of angular motors missing!"},
-        {"NUM_DISP:1\nDISP_LIMITS\nx 1 2 3",
-         ", Number of displacement motors missing! (NUM_DISP:1 is read as an unknown word: a blank or a tab ends a "
+        {"NUM_DISP;1\nDISP_LIMITS\nx 1 2 3",
+         ", Number of displacement motors missing! (NUM_DISP;1 is read as an unknown word: a blank or a tab ends a "
          "keyword)"},
         {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 x 3 4", ", reading the angular names, limits, offsets and velocities"},
         {"DISP_LIMITS\nx 1 2 3", ", Number of displacement motors missing!"},
@@ -753,15 +807,17 @@ TEST_F(Instrm_Test, DetectorProblemNamesAKeywordGluedToItsValue) {
         unsigned uses;
         std::string said;  // after "Instrument file <file> gives "
     } cases[] = {
-        {"DIST_DET=400.0\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0; DIST_DET=400.0" + glued},
-        {"dist_det:400\nDIST_DET -2\n", Detector_Uses_Distance,
-         "no positive detector distance (DIST_DET -2; dist_det:400" + glued},
+        {"DIST_DET;400.0\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0; DIST_DET;400.0" + glued},
+        {"dist_det-400\nDIST_DET -2\n", Detector_Uses_Distance,
+         "no positive detector distance (DIST_DET -2; dist_det-400" + glued},
         {"DIST_DETECTOR 400\n", Detector_Uses_Distance, "no positive detector distance (DIST_DET 0)"},
-        {"DIST_DET 400\nGAPS_CA_AN=2,1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width,
-         "no positive pixel sizes (GAPS_CA_AN 0 0; GAPS_CA_AN=2,1.5" + glued},
+        {"DIST_DET 400\nGAPS_CA_AN;2,1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width,
+         "no positive pixel sizes (GAPS_CA_AN 0 0; GAPS_CA_AN;2,1.5" + glued},
         {"DIST_DET 400\nGAPS_CA_AN 2 1.5\nDIM_XZP;128 48 64 32\n", Detector_Uses_All & ~Detector_Uses_Kind,
          "no positive pixel counts (DIM_XZP 0 0 0 0; DIM_XZP;128" + glued},
-        {"DIST_DET=400\nDIST_DET 400\n", Detector_Uses_Distance, ""},
+        {"DIST_DET;400\nDIST_DET 400\n", Detector_Uses_Distance, ""},
+        // "=", ":" and "," separate a keyword from its values: read
+        {"DIST_DET=400.0\nGAPS_CA_AN: 2, 1.5\n", Detector_Uses_Distance | Detector_Uses_Pixel_Width, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.lines);
@@ -770,7 +826,7 @@ TEST_F(Instrm_Test, DetectorProblemNamesAKeywordGluedToItsValue) {
                   k.said.empty() ? "" : "Instrument file " + Path("instr.geo") + " gives " + k.said);
     }
     // another file than the one read last: its words are not known
-    ASSERT_TRUE(Read_Text("NAME glued\nDIST_DET=400.0\n"));
+    ASSERT_TRUE(Read_Text("NAME glued\nDIST_DET;400.0\n"));
     EXPECT_EQ(Detector_Problem(Current_Instrm, "other.instr", Detector_Uses_Distance),
               "Instrument file other.instr gives no positive detector distance (DIST_DET 0)");
 }

@@ -106,9 +106,10 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"area beyond the detector", "area 700 800 1 256\n", [](auto&) {},
          W + "area 700 800 1 256 holds no pixel of the detector: default 1 640 1 256 used\n"},
         {"area unreadable, second never read", "area 10 20 x 40\narea 10 20 30 40\n", [](auto&) {},
-         W + "Error reading detector area. Default value will be used.\n"},
+         W + "Error reading detector area (area 10 20 x 40 cannot be read as 4 whole numbers). Default value will be "
+             "used.\n"},
         {"overlap squared", "overlap 4\n", [](auto& v) { v.overlap = 16.0f; }, ""},
-        {"overlap unreadable", "overlap four\n", [](auto&) {}, W + "Error reading overlap. Default value will be used.\n"},
+        {"overlap unreadable", "overlap four\n", [](auto&) {}, W + "Error reading overlap (overlap four cannot be read as a real). Default value will be used.\n"},
         {"strong", "strong 4 15 3\n", [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
         // A number no field of its kind holds is a value the run cannot use,
         // named as written, not one it cannot read.
@@ -140,7 +141,8 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"strong not finite keeps earlier", "strong 4 15 3\nstrong 4 15 nan\n",
          [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; },
          W + "strong 4 15 nan must be finite: 4.0 15 3.0 used\n"},
-        {"srang one value", "srang 0.1\n", [](auto&) {}, W + "Error reading srang. Default value will be used.\n"},
+        {"srang one value", "srang 0.1\n", [](auto&) {},
+         W + "Error reading srang (srang 0.1 cannot be read as 2 reals). Default value will be used.\n"},
         // The instrument's wavelength 1.2 reaches sin(theta)/lambda 0.8333.
         {"srang within reach", "srang 0.1 0.8\n", [](auto& v) { v.srang = {0.1f, 0.8f}; }, ""},
         {"srang beyond reach listed up to it", "srang 0,2\n", [](auto& v) { v.srang = {0.0f, 2.0f}; },
@@ -157,7 +159,7 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"srang refused keeps earlier", "srang 0.1 0.5\nsrang 0.5 0.1\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
          W + "srang 0.5 0.1 must give its smallest value below its largest: 0.1 0.5 used\n"},
         {"srang last readable", "srang 0.1 0.5\nsrang 0.2\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
-         W + "Error reading srang. Default value will be used.\n"},
+         W + "Error reading srang (srang 0.2 cannot be read as 2 reals). Default value will be used.\n"},
         {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
          [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
         // An expansion factor, a mask distance or an overlap distance not
@@ -183,10 +185,10 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"monitor refused keeps earlier", "monitor 5000\nmonitor 0.0 ! a slip\n", [](auto& v) { v.monitor = 5000; },
          W + "monitor 0.0 must be positive: 5000.0 used\n"},
         {"value warnings", "dmask x\nfex_b\nfex_p y\nmonitor z\n", [](auto&) {},
-         W + "Error reading dmask. Default value will be used.\n" + W +
-             "Error reading fex_b. Default value will be used.\n" + W +
-             "Error reading fex_p. Default value will be used.\n" + W +
-             "Error reading monitor. Default value will be used.\n"},
+         W + "Error reading dmask (dmask x cannot be read as a real). Default value will be used.\n" + W +
+             "Error reading fex_b (fex_b cannot be read as a real). Default value will be used.\n" + W +
+             "Error reading fex_p (fex_p y cannot be read as a real). Default value will be used.\n" + W +
+             "Error reading monitor (monitor z cannot be read as a real). Default value will be used.\n"},
         // a box with a size below 1 is held unset, and the run says so
         {"test box not set", "test_box 30 0 30\n", [](auto& v) { v.test_box = {30, 0, 30}; },
          W + "test_box 30 0 30 has a size below 1: the run chooses the box\n"},
@@ -200,18 +202,18 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "test_box 30 nan 30 holds nan, which must be a whole number: 30 30 30 used\n"},
         {"test box unreadable keeps", "test_box 5 6 7\ntest_box 5 6\n",
          [](auto& v) { v.test_box = {5, 6, 7}; v.test_box_set = true; },
-         W + "Error reading test box. Default values will be used.\n"},
+         W + "Error reading test box (test_box 5 6 cannot be read as 3 whole numbers). Default values will be used.\n"},
         {"weak box", "weak_box 4 5 6\nweak_box a\n", [](auto& v) { v.weak_box = {4, 5, 6}; v.weak_box_set = true; },
-         W + "Error reading weak box. Default values will be used.\n"},
+         W + "Error reading weak box (weak_box a cannot be read as 3 whole numbers). Default values will be used.\n"},
         {"method ellipsoid", "method Ellipsoid fit\n", [](auto& v) { v.method = "ellipsoid fit"; }, ""},
         {"method unknown", "method gauss\n", [](auto&) {},
-         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+         W + "Unknown integration method (method gauss). Default integration method (box) will be used.\n"},
         {"method empty", "method\n", [](auto&) {},
-         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+         W + "Unknown integration method (method). Default integration method (box) will be used.\n"},
         {"method valid then unknown", "method ell\nmethod foo\n", [](auto&) {},
-         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+         W + "Unknown integration method (method foo). Default integration method (box) will be used.\n"},
         {"method unknown then valid", "method foo\n  method PROFILE\n", [](auto& v) { v.method = "profile"; },
-         W + "Unknown integration method. Default integration method (box) will be used.\n"},
+         W + "Unknown integration method (method foo). Default integration method (box) will be used.\n"},
         {"method cut to 20", "method box with a very long name indeed\n",
          [](auto& v) { v.method = "box with a very long"; }, ""},
         {"library then nolib", "library  my lib.lib \nnolib\n",
@@ -277,6 +279,52 @@ TEST_F(JobFile, TabsMarksCommentsAndQuotesReadAsThePlainJob) {
     }
 }
 
+// A keyword followed at once by "=", ":" or "," (or "KEY = value") reads as
+// the plain line, for keywords with a default and without: every line of a
+// job written each way gives the plain job's record and warnings.
+TEST_F(JobFile, KeywordsWithSeparatorsReadAsThePlainJob) {
+    const std::vector<std::string> plain = {
+        "instrument_file inst.txt", "crystal_file cry.txt", "area 30 200 1 250",   "method ellipsoid",
+        "srang 0.1 0.35",           "strong 4 15 3",        "monitor 50000",      "overlap 4",
+        "dmask 30",                 "fex_p 1.3",            "fex_b 1.4",          "test_box 5 6 7",
+        "weak_box 4 5 6",           "library my.lib",       "scans 2",            "s1.nxs",
+        "s2.nxs"};
+    auto job = [&](std::size_t at, const std::string& sep) {
+        std::string text;
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            std::string l = plain[k];
+            if (k == at) l.replace(l.find(' '), 1, sep);
+            text += l + "\n";
+        }
+        return text;
+    };
+    write_file("run7.vtl", job(plain.size(), ""));
+    const Outcome want = read_job({"run7"});
+    ASSERT_EQ(want.error, "");
+    ASSERT_EQ(want.vtl.monitor, 50000.0f);
+    ASSERT_EQ(want.vtl.srang[1], 0.35f);
+    ASSERT_EQ(want.vtl.nscans, 2);
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        if (plain[at].find(' ') == std::string::npos) continue;
+        for (const std::string sep : {"=", ": ", ", ", ",", " = "}) {
+            SCOPED_TRACE(job(at, sep));
+            write_file("run7.vtl", job(at, sep));
+            const Outcome r = read_job({"run7"});
+            EXPECT_EQ(r.error, "");
+            EXPECT_EQ(describe(r.vtl), describe(want.vtl));
+            EXPECT_EQ(r.out, want.out);
+        }
+    }
+    // in capitals, and the switches with a separator and nothing after it
+    write_file("run7.vtl", Head + "MONITOR=50000\nSrang: 0.1, 0.35\nintegrate:\nappend=\n");
+    Outcome r = read_job({"run7"});
+    EXPECT_EQ(r.vtl.monitor, 50000.0f);
+    EXPECT_EQ(r.vtl.srang[0], 0.1f);
+    EXPECT_EQ(r.vtl.srang[1], 0.35f);
+    EXPECT_TRUE(r.vtl.integrate);
+    EXPECT_TRUE(r.vtl.append);
+}
+
 TEST_F(JobFile, UserHklWithFile) {
     write_file("user.hkl", "1 0 0 1 1 10 20 3 40 5 s1.nxs\n");
     write_file("run7.vtl", Head + "user_hkl\n");
@@ -321,10 +369,27 @@ TEST_F(JobFile, FatalErrors) {
          "(DET_TYPE)"},
         {Head + "scans\n", "get_scans: Error reading numors"},
         {Head + "scans three\n", "get_scans: Error reading numors"},
-        {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors"},
-        {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
-        {Head + "scans 3\ns1.nxs\n! s2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
-        {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n", "get_scans: Error reading numors"},
+        // too few lines, or one that names no scan: the count and the job named
+        {Head + "scans 3\ns1.nxs\n\n", "get_scans: Error reading numors: scans 3 in run7.vtl: line 5 names no scan"},
+        {Head + "scans 4\ns1.nxs\ns2.nxs\ns3.nxs\n",
+         "get_scans: Error reading numors: scans 4 in run7.vtl is followed by 3 scan lines"},
+        {Head + "scans 3\ns1.nxs\n! s2.nxs\ns3.nxs\n",
+         "get_scans: Error reading numors: scans 3 in run7.vtl is followed by 2 scan lines"},
+        {Head + "scans 3\nsF.nxs\nsG.nxs\n",
+         "get_scans: Error reading numors: scans 3 in run7.vtl is followed by 2 scan lines"},
+        {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n",
+         "get_scans: Error reading numors: scans 2000000000 in run7.vtl is followed by 3 scan lines"},
+        // a line after the list that is no keyword and no comment: a scan
+        // added and not counted
+        {Head + "scans 1\nsF.nxs\nsG.nxs\n",
+         "get_scans: scans 1 in run7.vtl is followed by more lines than it counts: line 5, sG.nxs, is no keyword "
+         "(count it, or make it a comment)"},
+        {Head + "scans 1\nsF.nxs\n\n! the next\n  \"scan G.nxs\"  ! the second\nmonitor 5\n",
+         "get_scans: scans 1 in run7.vtl is followed by more lines than it counts: line 7, \"scan G.nxs\"  ! the "
+         "second, is no keyword (count it, or make it a comment)"},
+        {Head + "SCANS=1\nsF.nxs\nsG.nxs\n",
+         "get_scans: scans 1 in run7.vtl is followed by more lines than it counts: line 5, sG.nxs, is no keyword "
+         "(count it, or make it a comment)"},
         // a count that names no scan, or that no count holds
         {Head + "scans 0\n", "get_scans: scans 0 must be at least 1"},
         {Head + "scans -1\ns1.nxs\n", "get_scans: scans -1 must be at least 1"},

@@ -270,7 +270,12 @@ TEST_F(Crystal, PropagationLists) {
         {"kvec 0.3 0 0\nqcoeff 0\n", {{0, 0, 0}}},
         {"kvec 0.3,0,0 ! first\nkvec 0 0.25 0\nqcoeff 1 0\nqcoeff 1,1\n",
          {{0.3f, 0, 0}, {-0.3f, 0, 0}, {0.3f, 0.25f, 0}, {-0.3f, -0.25f, 0}}},
-        {"kvec, 0.3 0 0\n", {}},
+        // "=", ":" and "," separate a keyword from its values as a blank
+        // does; another character glues it into an unknown word
+        {"kvec, 0.3 0 0\nqcoeff: 1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
+        {"kvec=0.3,0,0\nqcoeff,1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
+        {"kvec = 0.3 0 0\nqcoeff = 1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
+        {"kvec;0.3 0 0\n", {}},
         // a tab separates a keyword from its values as a blank does
         {"kvec\t0.4 0 0\nqcoeff\t1\n", {{0.4f, 0, 0}, {-0.4f, -0.f, -0.f}}},
     };

@@ -211,7 +211,14 @@ TEST(PolvexJob, Failures) {
     };
     const std::vector<Case> cases = {
         {"no rectangle", inst + "scans 2\na.nxs\nb.nxs\nsingle\n", "read_vtl: no integration area (rectangle) given"},
-        {"a scan line naming nothing", inst + "scans 2\na.nxs\n   \nrectangle 4 8\n", "read_vtl: error reading scan list"},
+        {"a scan line naming nothing", inst + "scans 2\na.nxs\n   \nrectangle 4 8\n",
+         "read_vtl: error reading scan list: scans 2 in " + dir.file("polvex.vtl") + ": line 4 names no scan"},
+        // a line after the list that is no keyword and no comment: a scan
+        // added and not counted
+        {"a scan not counted", inst + "scans 1\nsF.nxs\n! next\nsG.nxs\nrectangle 4 8\n",
+         "read_vtl: scans 1 in " + dir.file("polvex.vtl") +
+             " is followed by more lines than it counts: line 5, sG.nxs, is no keyword (count it, or make it a "
+             "comment)"},
         {"scans without an instrument", "rectangle 20 64\nsingle\nscans 1\na.nxs\n",
          "read_vtl: no instrument file given"},
         {"scans, no instrument, no rectangle", "scans 1\na.nxs\n", "read_vtl: no instrument file given"},
@@ -229,7 +236,8 @@ TEST(PolvexJob, Failures) {
         {"gamma NaN", "gamma nan\n", "read_vtl: gamma nan must be finite"},
         {"tth_min inf", "tth_min inf\n", "read_vtl: tth_min inf must be finite"},
         {"delta_tth NaN", "delta_tth NaN\n", "read_vtl: delta_tth NaN must be finite"},
-        {"scan list past the end", "scans 3\na\nb\n", "read_vtl: error reading scan list"},
+        {"scan list past the end", "scans 3\na\nb\n",
+         "read_vtl: error reading scan list: scans 3 in " + dir.file("polvex.vtl") + " is followed by 2 scan lines"},
         {"scan count a word", "scans x\n", "read_vtl: error reading scan list"},
         // the values as written, keyword by keyword
         {"one-point axis", "tth_min 10\ntth_max 10\ndelta_tth 0.1\n",

@@ -127,10 +127,14 @@ TEST(Text_Files_Rule, KeywordGluedToItsValue) {
         std::string_view keyword, line;
         std::string note;  // empty: no glued keyword
     } cases[] = {
-        {"DIST_DET", "DIST_DET=400.0", "DIST_DET=400.0" + said},
-        {"DIST_DET", "  dist_det,400 ! far", "dist_det,400" + said},  // any case, after blanks, to its blank
-        {"ubmat", "ubmat:", "ubmat:" + said},
+        {"DIST_DET", "DIST_DET;400.0", "DIST_DET;400.0" + said},
+        {"DIST_DET", "  dist_det/400 ! far", "dist_det/400" + said},  // any case, after blanks, to its blank
+        {"ubmat", "ubmat.", "ubmat." + said},
         {"NUM_ANG", "NUM_ANG-5", "NUM_ANG-5" + said},
+        // "=", ":" and "," separate a keyword from its values: it is read
+        {"DIST_DET", "DIST_DET=400.0", ""},
+        {"DIST_DET", "  dist_det,400 ! far", ""},
+        {"ubmat", "ubmat:", ""},
         {"DIST_DET", "DIST_DET 400.0", ""},       // the keyword itself
         {"DIST_DET", "DIST_DET", ""},
         {"DIST_DET", "DIST_DETECTOR 400", ""},    // another word
@@ -142,9 +146,70 @@ TEST(Text_Files_Rule, KeywordGluedToItsValue) {
         {"DIST_DET", "   ", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Glued_Keyword_Note(c.keyword, c.line), c.note) << c.line;
-    const std::vector<std::string> lines = {"NUM_ANG 5", "NUM_ANGLES=5", "num_ang;4", "NUM_ANG=3"};
+    const std::vector<std::string> lines = {"NUM_ANG 5", "NUM_ANGLES=5", "NUM_ANG=3", "num_ang;4"};
     EXPECT_EQ(Glued_Keyword_Note("NUM_ANG", lines), "num_ang;4" + said);
     EXPECT_EQ(Glued_Keyword_Note("NUM_DISP", lines), "");
+}
+
+// One rule splits every keyword line: the keyword ends at a blank, "=", ":"
+// or ","; its values follow the blanks, at most one separator and the
+// blanks after it.
+TEST(Text_Files_Rule, KeywordLineAndItsValues) {
+    const struct {
+        std::string_view line, keyword, values;
+        bool alone;
+    } cases[] = {
+        {"WAVE 1.1", "WAVE", "1.1", false},
+        {"WAVE=1.1", "WAVE", "1.1", false},
+        {"WAVE: 1.1", "WAVE", "1.1", false},
+        {"WAVE, 1.1", "WAVE", "1.1", false},
+        {"WAVE,1.1", "WAVE", "1.1", false},
+        {"WAVE = 1.1", "WAVE", "1.1", false},
+        {"  wave   :   1.1  ! nm?", "wave", "1.1  ! nm?", false},  // case kept, the rest whole
+        {"srang, 0.0, 0.35", "srang", "0.0, 0.35", false},       // one separator dropped, the others kept
+        {"DET_OFF ,3 6 -2", "DET_OFF", "3 6 -2", false},
+        {"instrument_file=my F.instr", "instrument_file", "my F.instr", false},
+        {"DATA_ORDERING=bottom-left col-major", "DATA_ORDERING", "bottom-left col-major", false},
+        {"KEY==5", "KEY", "=5", false},  // a second separator is a value's
+        {"integrate", "integrate", "", true},
+        {"integrate:", "integrate", "", false},
+        {"append ", "append", "", false},
+        {"DIST_DET;400", "DIST_DET;400", "", true},  // another character glues: one word
+        {"GAM+_LIMITS 0 140", "GAM+_LIMITS", "0 140", false},
+        {"area\t1 2", "area\t1", "2", false},  // a tab is a blank only once the file rule made it one
+        {"=5", "", "5", false},
+        {"", "", "", true},
+        {"   ", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        const Keyword_Line k = Split_Keyword_Line(c.line);
+        EXPECT_EQ(k.keyword, c.keyword);
+        EXPECT_EQ(k.values, c.values);
+        EXPECT_EQ(k.alone, c.alone);
+    }
+}
+
+// The first line after a counted block that is no keyword, blank lines and
+// comments passed over, up to the first keyword line; and what is said of it.
+TEST(Text_Files_Rule, LineLeftOverAfterABlock) {
+    const std::vector<std::string> job = {"scans 1", "sF.nxs", "", "! next", "sG.nxs", "monitor 5", "sH.nxs"};
+    auto line = [&](std::size_t k) { return std::string_view(job[k]); };
+    auto keyword = [](std::string_view l) { return Split_Keyword_Line(l).keyword == "monitor" ||
+                                                   Split_Keyword_Line(l).keyword == "scans"; };
+    std::size_t at = 99;
+    EXPECT_TRUE(Text_Block_Left_Over(2, 6, line, keyword, at));
+    EXPECT_EQ(at, 4u);
+    at = 99;
+    EXPECT_FALSE(Text_Block_Left_Over(5, 6, line, keyword, at));  // a keyword first: the lines after are its own
+    EXPECT_FALSE(Text_Block_Left_Over(2, 3, line, keyword, at));  // a blank line and a comment
+    EXPECT_FALSE(Text_Block_Left_Over(7, 6, line, keyword, at));  // none after the block
+    EXPECT_EQ(at, 99u);
+    EXPECT_TRUE(Text_Block_Left_Over(6, 6, line, keyword, at));
+    EXPECT_EQ(at, 6u);
+    EXPECT_EQ(Text_Block_Left_Over_Note("scans 1 in run.vtl", 5, "  sG.nxs  "),
+              "scans 1 in run.vtl is followed by more lines than it counts: line 5, sG.nxs, is no keyword (count it, "
+              "or make it a comment)");
 }
 
 }  // namespace

@@ -177,6 +177,29 @@ TEST(TarvoKeywordReader, Table) {
              e.ub_given = true;
          }},
         {"UB block with a blank line", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", [](auto&) {}},
+        // "=", ":" and "," separate a keyword from its values as a blank
+        // does (another character glues them into an unknown word)
+        {"keywords and their separators",
+         "TARVO\nHOR=2.0\nMON: 500\nVER, 1.5\nWAV,1.2\nDET = 500\nIJK=5,20,9,24,1,40\nNPI: 16 24 1.5 0.75\n"
+         "INS=k12\nDAT: data\nUB_:\n0.1 0 0\n0 0.2 0\n0 0 0.3\nNUM=\n1001,1022\n1030\nELL;150\n",
+         [](auto& e) {
+             e.hor_offset = -2.0f;
+             e.monitor = 500;
+             e.ver_offset = 1.5f;
+             e.wavelength = 1.2f;
+             e.sample_det_dist = 500.0f;
+             Window(e, 5, 20, 9, 24, 1, 40);
+             e.npix_1 = 16;
+             e.npix_2 = 24;
+             e.pix_size_1 = 1.5f;
+             e.pix_size_2 = 0.75f;
+             e.instrument = "k12";
+             e.data_dir = "data/";
+             e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+             e.ub_given = true;
+             e.numor_intervals = {{1001, 1022}, {1030, 1030}};
+         },
+         "        1001        1022\n        1030        1030\n"},
         {"UB block cut by the file end", "TARVO\nUB_\n0.1 0 0\n", [](auto&) {}},
         {"UB good, twin bad", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\nTWI\n1 0 0\n0 x 0\n0 0 1\n",
          [](auto& e) {
@@ -190,6 +213,47 @@ TEST(TarvoKeywordReader, Table) {
          }},
     };
     for (const auto& k : cases) Run_Case(k, true);
+}
+
+// A block and its lines agree or the reader stops the run through
+// err_prog, naming the block, the file and the line: a line after the block
+// that no keyword reads (a fourth UB row, an interval after a comment that
+// ended the list), the end of the file or a keyword where a row is due.
+TEST(TarvoKeywordReader, CountedBlocksStopOnLinesLeftOverOrMissing) {
+    const std::string left = " is followed by more lines than it counts: ";
+    const std::string end = ", is no keyword (count it, or make it a comment)";
+    const struct {
+        std::string text, stop;  // stop: "" for none
+    } cases[] = {
+        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\nMON 5\n", ""},
+        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\n0 0 0.3\n0 0 0.4\n", "UB_ in r.usr" + left + "line 6, 0 0 0.4" + end},
+        {"TARVO\nTWI\n1 0 0\n0 1 0\n0 0 1\n! the next\n\n1 1 1\n", "TWI in r.usr" + left + "line 8, 1 1 1" + end},
+        {"TARVO\nNUM\n1000 1010\n! more\n1020 1030\n", "NUM in r.usr" + left + "line 5, 1020 1030" + end},
+        {"TARVO\nNUM\n1000 1010\n1020x\nMON 5\n", "NUM in r.usr" + left + "line 4, 1020x" + end},
+        {"TARVO\nNUM\n1000 1010\n! more\nMON 5\n1020\n", ""},  // after a keyword: its lines
+        {"TARVO\nNEA\n! the vectors\n1 0 0 0 1 0 0 0 1 1 1 1\n",
+         "NEA in r.usr" + left + "line 4, 1 0 0 0 1 0 0 0 1 1 1 1" + end},
+        {"TARVO\nUB_\n0.1 0 0\n", "UB_ in r.usr is followed by 1 of the 3 lines it counts"},
+        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\nMON 5\n", "UB_ in r.usr is followed by 2 of the 3 lines it counts"},
+        {"TARVO\nNEA\n", "NEA in r.usr is followed by 0 of the 1 line it counts"},
+        // a blank line or a comment in a row's place fails the block, which
+        // takes its defaults as before, without a word
+        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        Reset_Tarvo_State();
+        config_file = "r.usr";
+        TARVO_CONFIG_TYPE c = default_config;
+        testing::internal::CaptureStdout();
+        Parse_Config_Keywords(Lines(k.text), c);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err_prog, !k.stop.empty());
+        EXPECT_EQ(err_prog_mess, k.stop);
+    }
+    config_file.clear();
+    err_prog = false;
+    err_prog_mess.clear();
 }
 
 TEST(TarvoKeywordReader, ModeOfTheFirstLine) {
@@ -243,6 +307,9 @@ void K12(TARVO_CONFIG_TYPE& e) {
 TEST(TarvoFixedReader, Table) {
     const std::vector<Case> cases = {
         {"plain file", Fixed(Tail), K12},
+        // lines that begin with "#" are comments, as in keyword mode, and a
+        // data line ends before its "!" or, without one, its "#"
+        {"hash comments", "# the run\n" + Fixed("# detector\n488.0 0.0 0.0 # mm\nk12 231\n#\n1000 1010\n"), K12},
         {"!NPIX anywhere", "! a note\n" + Fixed(std::string(Tail) + "!NPIX 64 64 1.0 1.0\n"),
          [](auto& e) {
              K12(e);

@@ -50,6 +50,19 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
         {{"scans 1e300", "a"}, "scans 1e300 is beyond the largest whole number, 2147483647", {}},
         {{"scans nan", "a"}, "scans nan must be a whole number", {}},
         {{"scans 1", "  "}, "scans 1: line 2 names no scan", {}},
+        // a line after the list that is no keyword (a scan not counted), up
+        // to the next keyword line; an indented keyword is none here
+        {{"scans 1", "sF.nxs", "", "# next", "sG.nxs"},
+         "scans 1 is followed by more lines than it counts: line 5, sG.nxs, is no keyword (count it, or make it a "
+         "comment)",
+         {}},
+        {{"scans 1", "sF.nxs", "  fit a.fit"},
+         "scans 1 is followed by more lines than it counts: line 3, fit a.fit, is no keyword (count it, or make it a "
+         "comment)",
+         {}},
+        {{"scans 1", "sF.nxs", "fit a.fit", "sG.nxs"}, "", {"sF.nxs"}},
+        // "=", ":" and "," separate a keyword from its values
+        {{"scans=2", "a", "b", "fit: a.fit", "eff,e.eff"}, "", {"a", "b"}},
     };
     for (const Case& c : cases) {
         Lumeth_Job job;

@@ -161,9 +161,27 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f) + "CORRMAX 1.5\n", "Error! CORRMAX 1.5 must be a whole number"},
         {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
         {Base_Job(f) + "TOL x\n", "Error reading parameter TOL"},
-        // the changed cases: a phase block cut short, negative counts
-        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"), "Error reading UB matrix for twin 1 of phase 1"},
-        {Base_Job(f, "PHASE 0 1 T\n"), "Error while reading cell parameters for phase 1"},
+        // the changed cases: a phase block cut short (its count named),
+        // a line after it that no keyword reads, negative counts
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"),
+         "Error reading UB matrix for twin 1 of phase 1: PHASE 0 1 T in job.vtl is followed by 2 of the 4 lines it "
+         "counts"},
+        {Base_Job(f, "PHASE 0 1 T\n"),
+         "Error while reading cell parameters for phase 1: PHASE 0 1 T in job.vtl is followed by 0 of the 4 lines it "
+         "counts"},
+        {Base_Job(f, "PHASE 1 1 T\n5 5 5 90 90 90\n") + Ub_Lines + "TOL 1e-6\n",
+         "Error reading UB matrix for twin 1 of phase 1: PHASE 1 1 T in job.vtl is followed by 4 of the 5 lines it "
+         "counts"},
+        {Base_Job(f) + "! a fourth row\n0.1 0.2 0.3\nTOL 1e-6\n",
+         "Error! PHASE 0 1 T in job.vtl is followed by more lines than it counts: line 10, 0.1 0.2 0.3, is no keyword "
+         "(count it, or make it a comment)"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0 0 0.5\n") + Ub_Lines,  // a k-vector not counted
+         "Error! PHASE 0 1 T in job.vtl is followed by more lines than it counts: line 9, 0.0 0.0 0.2, is no keyword "
+         "(count it, or make it a comment)"},
+        // a keyword the job misses, glued to its value by another character
+        {"GEOMETRY nb\nINSTRUMENT_FILE;" + f.Path("inst.txt") + "\n" + refl + ph,
+         "Error! Instrument was not given in job.vtl (INSTRUMENT_FILE;" + f.Path("inst.txt") +
+             " is read as an unknown word: a blank or a tab ends a keyword)"},
         {Base_Job(f, "PHASE -1 1 T\n"), "Error! Number of k-vectors for phase 1 is -1, below 0"},
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error! Number of twins for phase 1 is -2, below 1"},
         {Base_Job(f, "PHASE 1.5 1 T\n"), "Error reading phase 1: PHASE 1.5 must be a whole number"},

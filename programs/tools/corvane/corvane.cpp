@@ -34,7 +34,12 @@ std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job&
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
         if (jl.keyword == "scans") {
-            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans); !why.empty()) return why;
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans,
+                                                 [](std::string_view l) {
+                                                     return Job_Line_Is_Keyword(l, {"scans", "mask"});
+                                                 });
+                !why.empty())
+                return why;
         } else if (jl.keyword == "mask") {
             if (std::string why = Read_Job_Name(jl, job.mask_file, job.mask_given); !why.empty()) return why;
         }

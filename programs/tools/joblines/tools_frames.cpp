@@ -36,24 +36,28 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 }
 
 std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
-                           std::vector<std::string>& scans) {
+                           std::vector<std::string>& scans, const std::function<bool(std::string_view)>& is_keyword) {
     int32_t n = 0;
     if (seen) return Job_Value_Text(jl) + " is a second scans line";
     if (!Read_Job_Values(jl.values, n)) return Job_Value_Fault_Of(jl, "N").line;
     if (n < 1) return Job_Value_Text(jl) + " must be at least 1";
     // the names are the n lines after it that are no comments
-    const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n),
-                                                    [&](std::size_t k) { return std::string_view(lines[k]); });
-    const std::size_t left = at.size();
-    if (static_cast<std::size_t>(n) > left)
-        return Job_Value_Text(jl) + " is followed by " + std::to_string(left) + (left == 1 ? " line" : " lines");
-    seen = true;
-    scans.clear();
+    auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
+    const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at);
+    const std::size_t got = at.size();
+    if (static_cast<std::size_t>(n) > got)
+        return Job_Value_Text(jl) + " is followed by " + std::to_string(got) + (got == 1 ? " line" : " lines");
+    std::vector<std::string> names;
     for (const std::size_t k : at) {
         std::string name;
         if (!List_Line_Name(lines[k], name)) return Job_Value_Text(jl) + ": line " + std::to_string(k + 1) + " names no scan";
-        scans.push_back(name);
+        names.push_back(name);
     }
+    // a line after the names that no keyword reads is a scan not counted
+    if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, lines.size() - 1, line_at, is_keyword, left))
+        return Text_Block_Left_Over_Note(Job_Value_Text(jl), left + 1, lines[left]);
+    seen = true;
+    scans = std::move(names);
     return {};
 }
 

@@ -1,8 +1,11 @@
 // The job-line reader of the frame tools (contract in tools_joblines.h).
 #include "programs/tools/joblines/tools_joblines.h"
 
+#include <algorithm>
+
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -15,15 +18,29 @@ bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options
     while (first < line.size() && (Is_Blank(line[first]) || line[first] == '\r')) ++first;
     if (first == line.size()) return false;
     if (options.left_adjust) line.remove_prefix(first);
-    std::size_t blank = 0;
-    while (blank < line.size() && !Is_Blank(line[blank])) ++blank;
-    out.keyword = Lower_Case(line.substr(0, blank));
-    if (blank < line.size()) {
-        out.values = std::string(line.substr(blank + 1));
-    } else {
-        out.values = options.bare_word_is_value ? std::string(line) : std::string();
+    if (Is_Blank(line[0])) {  // no keyword: the text after that blank
+        out.keyword.clear();
+        out.values = std::string(line.substr(1));
+        return true;
     }
+    // the keyword and its values by the rule of every keyword file, a tab
+    // being a blank (the values keep theirs)
+    std::string text(line);
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    const Keyword_Line kl = Split_Keyword_Line(text);
+    out.keyword = Lower_Case(kl.keyword);
+    if (kl.values.empty())
+        out.values = kl.alone && options.bare_word_is_value ? std::string(line) : std::string();
+    else
+        out.values = std::string(line.substr(static_cast<std::size_t>(kl.values.data() - text.data()), kl.values.size()));
     return true;
+}
+
+bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::string_view> keywords,
+                         const Job_Line_Options& options) {
+    Job_Line jl;
+    if (!Split_Job_Line(line, jl, options)) return false;
+    return std::find(keywords.begin(), keywords.end(), jl.keyword) != keywords.end();
 }
 
 std::string Job_Value_Text(const Job_Line& line, std::size_t n) {

@@ -1,19 +1,24 @@
 // The job-line reader of the frame tools.
 //
 // A job file holds one keyword a line: the text before the line's first blank
-// (space or tab), turned to lower case and compared whole by the tool; the
-// rest of the line after that blank is the value text, read list-directed
-// (vtlo_listread.h) from that line alone. A line that is blank is no job line.
+// (space or tab), "=", ":" or ",", turned to lower case and compared whole by
+// the tool; the rest of the line after the blanks, at most one "=", ":" or
+// "," and the blanks after it (Split_Keyword_Line of runtime/vtlo_text.h:
+// "threshold 40", "threshold=40", "threshold: 40", "threshold, 40" alike) is
+// the value text, read list-directed (vtlo_listread.h) from that line alone.
+// A line that is blank is no job line.
 // Options give the variations of the tools:
 //  - by default a line that begins with a blank has an empty keyword (no
 //    keyword matches it) and a line without a blank is a keyword without
 //    values;
 //  - left_adjust: leading blanks are removed first, so an indented keyword
 //    counts;
-//  - bare_word_is_value: a line without a blank is also its own value text.
+//  - bare_word_is_value: a line of its keyword alone (no blank, no
+//    separator) is also its own value text.
 // Lines and values are kept whole, whatever their length.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +34,16 @@ struct Job_Line_Options {
 
 struct Job_Line {
     std::string keyword;  // lower case; empty for a line that begins with a blank
-    std::string values;   // the text after the first blank (or the whole word, see above)
+    std::string values;   // the value text (or the whole word, see above)
 };
 
 // Splits one line. False for a line that is empty or blank (out untouched).
 bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options& options = {});
+
+// Whether line is one of keywords (lower case) of a job split with options:
+// what a scan list tells a job line from a scan that it does not count.
+bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::string_view> keywords,
+                         const Job_Line_Options& options = {});
 
 // Reads items from the value text of one line. True only when every item was
 // read (a null value or a "/" that ends the list counts as read and leaves its

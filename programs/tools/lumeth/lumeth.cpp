@@ -20,7 +20,12 @@ std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& j
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
         if (jl.keyword == "scans") {
-            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans); !why.empty()) return why;
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans,
+                                                 [](std::string_view l) {
+                                                     return Job_Line_Is_Keyword(l, {"scans", "fit", "eff"});
+                                                 });
+                !why.empty())
+                return why;
         } else if (jl.keyword == "fit") {
             if (std::string why = Read_Job_Name(jl, job.fit_file, job.fit_given); !why.empty()) return why;
         } else if (jl.keyword == "eff") {

@@ -101,7 +101,16 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
         } else if (k == "scans") {
             // a count below 1 names no scan to search: the run would replace
             // the last peak list by an empty one
-            if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans); !why.empty())
+            if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans,
+                                                 [&](std::string_view l) {
+                                                     return Job_Line_Is_Keyword(
+                                                         l,
+                                                         {"append", "auto", "autouser", "user", "box",
+                                                          "instrument_file", "min_size", "output_dir", "threshold",
+                                                          "tol", "scans"},
+                                                         opt);
+                                                 });
+                !why.empty())
                 return in_job + why;
         }
     }

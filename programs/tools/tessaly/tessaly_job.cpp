@@ -37,6 +37,14 @@ int Tessaly_Stop(const Tessaly_State& st, double start_time, std::ostream& out) 
 
 std::string Calibration_Name(std::string_view gen) { return std::string(Trim_Right(Lower_Case(gen))); }
 
+// A line of one of the job's keywords (indented or not).
+bool Tessaly_Keyword(std::string_view line) {
+    return Job_Line_Is_Keyword(line,
+                               {"combine", "ef_cutoff", "instrument_file", "calibration_file", "calibration_gen",
+                                "calibration_path", "suffix", "nsigma", "raw", "scans", "threshold"},
+                               {true, true});
+}
+
 }  // namespace
 
 int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out) {
@@ -56,7 +64,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
         const std::string& k = jl.keyword;
         const std::string_view line = Trim_Left(lines[i]);
-        const bool bare = line.find_first_of(" \t") == std::string_view::npos;
+        const bool bare = Split_Keyword_Line(line).alone;
         if (k == "combine") {
             vtl.combine = true;
             const std::string value(Trim_Both(jl.values));
@@ -140,25 +148,37 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = "read_vtl: " + Job_Value_Text(jl) + " must be at least 1";
                 return 1;
             }
-            // the names are the n lines after it that are no comments
-            const std::vector<std::size_t> at =
-                !read || n < 1 ? std::vector<std::size_t>()
-                               : Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n),
-                                             [&](std::size_t k) { return std::string_view(lines[k]); });
-            if (scans_seen || !read || static_cast<std::size_t>(n) > at.size()) {
+            if (scans_seen || !read) {
                 st.Tessaly_Error_Text = Scan_List_Error;
                 return 1;
             }
-            scans_seen = true;
-            vtl.scans.clear();
+            // the names are the n lines after it that are no comments; too
+            // few, or a line after them that is no keyword (a scan added
+            // and not counted), stop the run naming the count
+            auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
+            const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at);
+            const std::string count = Job_Value_Text(jl) + " in tessaly.vtl";
+            std::vector<std::string> names;
             for (const std::size_t k : at) {
                 std::string name;
                 if (!List_Line_Name(lines[k], name)) {
-                    st.Tessaly_Error_Text = Scan_List_Error;
+                    st.Tessaly_Error_Text = std::string(Scan_List_Error) + ": " + count + ": line " +
+                                            std::to_string(k + 1) + " names no scan";
                     return 1;
                 }
-                vtl.scans.push_back(name);
+                names.push_back(name);
             }
+            if (static_cast<std::size_t>(n) > at.size()) {
+                st.Tessaly_Error_Text = std::string(Scan_List_Error) + ": " + count + " is followed by " +
+                                        std::to_string(at.size()) + (at.size() == 1 ? " scan line" : " scan lines");
+                return 1;
+            }
+            if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, lines.size() - 1, line_at, Tessaly_Keyword, left)) {
+                st.Tessaly_Error_Text = "read_vtl: " + Text_Block_Left_Over_Note(count, left + 1, lines[left]);
+                return 1;
+            }
+            scans_seen = true;
+            vtl.scans = std::move(names);
             vtl.nscans = n;
         } else if (k == "threshold") {
             if (!Read_Job_Values(jl.values, vtl.threshold)) {

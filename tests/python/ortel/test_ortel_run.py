@@ -301,6 +301,44 @@ def test_wavelength_with_cell_scale(tmp_path, cell, refused):
     assert (msg in out) == refused
 
 
+# A header line holding more numbers than its place takes for the job's
+# geometry (a line of another geometry, a value of the next line) would have
+# its values taken a place off or passed over: refused, with the line, the
+# job and both counts. As many as the place takes, or fewer (missing values
+# read as 0), are read as before.
+@pytest.mark.parametrize("kw,what,given,takes", [
+    (dict(geometry=3, refl=P3, opt="1 0 0 0 43 3 4 0 0.005 0 0"), "option line", 11, "10"),
+    (dict(geometry=1, refl=A1, opt="1 0 0 0 43 3 4 0 0.005 0"), "option line", 10, "9"),
+    (dict(geometry=1, refl=A1, detector="31 31 500 1 1 2.54 5 255.5 7.5 1"), "detector line", 10, "at most 9"),
+    (dict(geometry=3, refl=P3, wave="0 1.0 1.2"), "wavelength line", 3, "2"),
+    (dict(geometry=3, refl=P3, zeros="0 0 0 0 0 0 0 0 0 0"), "zero line", 10, "6"),
+    (dict(geometry=3, refl=P3, cell="0 5 0 5 0 5 0 90 0 90 0 90 0"), "cell line", 13, "12"),
+])
+def test_header_line_with_more_numbers_than_its_place_takes(tmp_path, kw, what, given, takes):
+    g = kw.pop("geometry")
+    code = {1: "f2d-4c", 3: "p0d-4c"}[g]
+    opt = kw.pop("opt", None)
+    text = job("x " + code, g, **kw)
+    if opt:
+        lines = text.split("\n")
+        lines[1] = opt
+        text = "\n".join(lines)
+    (tmp_path / "j.dat").write_text(text)
+    line = opt or next(v for k, v in kw.items() if k in ("detector", "wave", "zeros", "cell"))
+    assert len(line.split()) == given
+    rc, out = ortel(tmp_path, "j.dat")
+    said = [f" @@@ ERROR @@@ The {what} of j.dat holds {given} numbers, where geometry {code} takes {takes} :",
+            " " + line, " STOP : @@@ FATAL ERROR IN DATA @@@  !!"]
+    assert rc == 1, out
+    assert listing(tmp_path / "j.lpt")[-3:] == said
+    assert out.splitlines()[-3:] == said
+    # the line as its place takes it reads
+    text = text.replace(line, " ".join(line.split()[:int(takes.split()[-1])]))
+    (tmp_path / "j.dat").write_text(text)
+    rc, out = ortel(tmp_path, "j.dat")
+    assert "@@@ ERROR @@@" not in out, out
+
+
 def test_bad_number_in_data(tmp_path):
     (tmp_path / "j.dat").write_text(p3_job().replace("0 1 0 11.4783", "0 1 0 11.47a3"))
     rc, out = ortel(tmp_path, "j.dat")

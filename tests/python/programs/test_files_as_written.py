@@ -239,33 +239,161 @@ def test_each_quoted_line_alone_gives_the_plain_results(made, tmp_path, name, fi
         assert same_file(plain / f, d / f), f
 
 
-# A keyword glued to its value by something not a blank is an unknown word,
-# and the stop line about that keyword names it as written.
+# A known keyword followed at once by "=", ":" or "," (and KEY = value) is
+# read as that keyword, the separator dropped, in every keyword reader: each
+# way of writing the line gives the run of the plain line, byte for byte.
+# Each case is (program, file, old, plain): the plain run has the text old
+# of the file made plain, whose first line is the keyword's; the run without
+# that line must differ or stop (so the keyword is one the outputs show, with
+# a default or without), and never may a way of writing it give that run.
+SEPARATORS = ["=", ": ", ", ", ",", " = "]
+SEPARATED = [
+    # the instrument file, through each program that reads it
+    ("Ombrix", "example.instr", "WAVE 1.000000", "WAVE 1.000000"),
+    ("Ombrix", "example.instr", "DET_OFF 0.0 0.0 0.0", "DET_OFF 3.0 6.0 -2.0"),
+    ("Ombrix", "example.instr", "DATA_ORDERING bottom-left col-major", "DATA_ORDERING bottom-left col-major"),
+    ("Ombrix", "example.instr", "DIST_DET 200.0000", "DIST_DET 200.0000"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG 5"),
+    ("Soltren", "flat.instr", "WAVE 1.200000", "WAVE 1.200000"),
+    ("Soltren", "flat.instr", "DET_OFF 0.000000 0.000000 0.000000", "DET_OFF 3.0 6.0 -2.0"),
+    ("Soltren", "flat.instr", "DATA_ORDERING bottom-left col-major", "DATA_ORDERING bottom-left col-major"),
+    ("Soltren", "flat.instr", "DIST_DET 400.0000", "DIST_DET 400.0000"),
+    ("Polvex", "k3e.instr", "GAPS_CA_AN 2.500000 2.000000", "GAPS_CA_AN 2.500000 2.000000"),
+    ("Polvex", "k3e.instr", "DIST_DET 1000.0000", "DIST_DET 1000.0000"),
+    ("Tessaly", "cyl.instr", "DIST_DET 500.0000", "DIST_DET 500.0000"),
+    ("Tessaly", "cyl.instr", "GAPS_CA_AN 4.000000 4.000000", "GAPS_CA_AN 4.000000 4.000000"),
+    ("Tunor", "inst.txt", "WAVE 1.200000", "WAVE 1.200000"),
+    ("Tunor", "inst.txt", "DET_OFF 0.700000 -1.100000 0.700000", "DET_OFF 0.700000 -1.100000 0.700000"),
+    # the crystal file
+    ("Ombrix", "example.cry", "  generator GEN", "  generator GEN"),
+    # the jobs
+    ("Ombrix", "example.vtl", "monitor 100000.0", "monitor 50000.0"),
+    ("Ombrix", "example.vtl", "srang 0.0000 0.5000", "srang 0.0000 0.3500"),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file example.instr"),
+    ("Ombrix", "example.vtl", "crystal_file example.cry", "crystal_file example.cry"),
+    ("Ombrix", "example.vtl", "scans 3", "scans 3"),
+    ("Soltren", "soltren.vtl", "threshold 5", "threshold 40"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file flat.instr"),
+    ("Soltren", "soltren.vtl", "scans 2", "scans 2"),
+    ("Polvex", "polvex.vtl", "monitor 1000", "monitor 1000"),
+    ("Polvex", "polvex.vtl", "rectangle 200 128", "rectangle 200 128"),
+    ("Polvex", "polvex.vtl", "instrument_file k3e.instr", "instrument_file k3e.instr"),
+    ("Polvex", "polvex.vtl", "scans 2", "scans 2"),
+    ("Tessaly", "tessaly.vtl", "instrument_file cyl.instr", "instrument_file cyl.instr"),
+    ("Tessaly", "tessaly.vtl", "combine merged", "combine merged"),
+    ("Tessaly", "tessaly.vtl", "scans 2", "scans 2"),
+    ("Lumeth", "lumeth.vtl", "fit fit.dat", "fit fit.dat"),
+    ("Lumeth", "lumeth.vtl", "scans 2", "scans 2"),
+    ("Corvane", "corvane.vtl", "mask mask.dat", "mask mask.dat"),
+    ("Brethil", "brethil.vtl", "file_vana vana.nxs", "file_vana vana.nxs"),
+    ("Brethil", "brethil.vtl", "file_eff calbrin.eff", "file_eff calbrin.eff"),
+    ("Tunor", "job.vtl", "INSTRUMENT_FILE inst.txt", "INSTRUMENT_FILE inst.txt"),
+    ("Tunor", "job.vtl", "GEOMETRY nb", "GEOMETRY nb"),
+    ("Tunor", "job.vtl", "PHASE 0 1 T", "PHASE 0 1 T"),
+    ("Tunor", "job.vtl", "TOL 1e-06", "TOL 1e-06"),
+    ("Tunor", "job.vtl", "MAXFUN 5000", "MAXFUN 3"),
+    ("Tunor", "job.vtl", "VARY offset_x", "VARY offset_x"),
+    ("Tunor", "job.vtl", "GEOMETRY nb", "WAVE 1.25\nGEOMETRY nb"),
+    ("Tunor", "job.vtl", "GEOMETRY nb", "OFFSET_X 0.5\nGEOMETRY nb"),
+    # Tarvo's configuration in keyword mode, in both builds
+    ("Tarvo", "r.usr", "DET 488.0", "HOR 2.0\nDET 488.0"),
+    ("Tarvo", "r.usr", "DET 488.0", "MON 500\nDET 488.0"),
+    ("Tarvo", "r.usr", "IJK 5 20 9 24 1 40", "IJK 5 20 9 24 1 40"),
+    ("TarvoLegacy", "r.usr", "DET 488.0", "HOR 2.0\nDET 488.0"),
+    ("TarvoLegacy", "r.usr", "DET 488.0", "MON 500\nDET 488.0"),
+    ("TarvoLegacy", "r.usr", "IJK 5 20 9 24 1 40", "IJK 5 20 9 24 1 40"),
+]
+
+
+def run_edited(made, tmp_path, name, file, old, new, sub):
+    """The run of program name on its plain inputs, old of file made new, in
+    tmp_path/sub: (exit code, output, its folder, the names of the files it
+    wrote: every file that is no input)."""
+    p = PROGRAMS[name]
+    plain, results, inputs = made(name)
+    d = tmp_path / sub
+    shutil.copytree(plain, d, symlinks=True)
+    for f in files_of(d):
+        if f not in inputs:
+            (d / f).unlink()
+    text = (plain / file).read_text()
+    assert old in text, (file, old)
+    (d / file).write_text(text.replace(old, new, 1))
+    rc, out = run(p.name, d, p.args)
+    return rc, out, d, {f for f in files_of(d) if f not in inputs}
+
+
+def same_outputs(p, a, b, names):
+    """The files names of folders a and b hold the same: results by their
+    content (a NeXus file dataset by dataset), records but for their lines
+    of CPU time."""
+    for f in names:
+        if f in p.records:
+            keep = [[line for line in (x / f).read_bytes().split(b"\n") if b"CPU" not in line] for x in (a, b)]
+            if keep[0] != keep[1]:
+                return False
+        elif not same_file(a / f, b / f):
+            return False
+    return True
+
+
+def separated(plain, sep):
+    """The plain text with its first line's keyword followed by sep instead
+    of its first blank."""
+    first, _, rest = plain.partition("\n")
+    lead = len(first) - len(first.lstrip())
+    k = first.index(" ", lead)
+    return first[:k] + sep + first[k + 1:] + ("\n" + rest if rest else "")
+
+
+@pytest.mark.parametrize("name,file,old,plain", SEPARATED,
+                         ids=[f"{n}-{f}-{p.split()[0]}-{i}" for i, (n, f, _, p) in enumerate(SEPARATED)])
+def test_a_keyword_and_its_separator_read_as_the_plain_line(made, tmp_path, name, file, old, plain):
+    p = PROGRAMS[name]
+    rc, out, want, names = run_edited(made, tmp_path, name, file, old, plain, "plain")
+    assert rc == 0, out[-3000:]
+    keyword_line = plain.split("\n")[0]
+    rest = plain[len(keyword_line) + 1:] if "\n" in plain else ""
+    rc0, _, without, names0 = run_edited(made, tmp_path, name, file, old, rest, "without")
+    assert rc0 != 0 or names0 != names or not same_outputs(p, want, without, names), \
+        f"{keyword_line!r} changes nothing the run writes"
+    for k, sep in enumerate(SEPARATORS):
+        written = separated(plain, sep)
+        rc1, out1, got, names1 = run_edited(made, tmp_path, name, file, old, written, f"way{k}")
+        assert rc1 == 0, (written, out1[-3000:])
+        assert names1 == names, (written, out1[-2000:])
+        assert same_outputs(p, want, got, names), written
+
+
+# A keyword glued to its value by a character that is no separator is an
+# unknown word, and the stop line about that keyword names it as written.
 GLUED = " is read as an unknown word: a blank or a tab ends a keyword"
 GLUED_LINES = [
-    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET=200",
+    ("Ombrix", "example.instr", "DIST_DET 200", "DIST_DET;200",
      " => Ombrix stopped!: get_instrument: Instrument file example.instr gives no positive detector distance "
-     "(DIST_DET 0; DIST_DET=200.0000" + GLUED + ")"),
-    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET:400",
-     " => Fatal error: Instrument file flat.instr gives no positive detector distance (DIST_DET 0; DIST_DET:400.0000"
+     "(DIST_DET 0; DIST_DET;200.0000" + GLUED + ")"),
+    ("Soltren", "flat.instr", "DIST_DET 400", "DIST_DET/400",
+     " => Fatal error: Instrument file flat.instr gives no positive detector distance (DIST_DET 0; DIST_DET/400.0000"
      + GLUED + ")"),
-    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG=5",
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG;5",
      " => Ombrix stopped!: get_instrument: Error in file: example.instr, Number of angular motors missing! "
-     "(NUM_ANG=5" + GLUED + ")"),
-    ("Ombrix", "example.cry", "\n  ubmat", "\n  ubmat:",
-     " => Ombrix stopped!: read_phase: No UB matrix given for phase 1 (ubmat:" + GLUED + ")"),
-    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file=example.instr",
+     "(NUM_ANG;5" + GLUED + ")"),
+    ("Ombrix", "example.cry", "\n  ubmat", "\n  ubmat.",
+     " => Ombrix stopped!: read_phase: No UB matrix given for phase 1 (ubmat." + GLUED + ")"),
+    ("Ombrix", "example.vtl", "instrument_file example.instr", "instrument_file;example.instr",
      " => Ombrix stopped!: get_instrument: No instrument file specified in the VTL file example.vtl "
-     "(instrument_file=example.instr" + GLUED + ")"),
-    ("Ombrix", "example.vtl", "crystal_file example.cry", "crystal_file,example.cry",
+     "(instrument_file;example.instr" + GLUED + ")"),
+    ("Ombrix", "example.vtl", "crystal_file example.cry", "crystal_file;example.cry",
      " => Ombrix stopped!: get_phase: No phase specified in the VTL file example.vtl "
-     "(crystal_file,example.cry" + GLUED + ")"),
-    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file=flat.instr",
-     " => Fatal error: Instrument file not found in vtl file soltren.vtl (instrument_file=flat.instr" + GLUED + ")"),
-    ("Polvex", "polvex.vtl", "instrument_file k3e.instr", "instrument_file=k3e.instr",
-     " => Polvex stopped!: read_vtl: no instrument file given (instrument_file=k3e.instr" + GLUED + ")"),
-    ("Tessaly", "tessaly.vtl", "instrument_file cyl.instr", "instrument_file:cyl.instr",
-     "     => Tessaly stopped!: read_vtl: no instrument file given (instrument_file:cyl.instr" + GLUED + ")"),
+     "(crystal_file;example.cry" + GLUED + ")"),
+    ("Soltren", "soltren.vtl", "instrument_file flat.instr", "instrument_file;flat.instr",
+     " => Fatal error: Instrument file not found in vtl file soltren.vtl (instrument_file;flat.instr" + GLUED + ")"),
+    ("Polvex", "polvex.vtl", "instrument_file k3e.instr", "instrument_file;k3e.instr",
+     " => Polvex stopped!: read_vtl: no instrument file given (instrument_file;k3e.instr" + GLUED + ")"),
+    ("Tessaly", "tessaly.vtl", "instrument_file cyl.instr", "instrument_file;cyl.instr",
+     "     => Tessaly stopped!: read_vtl: no instrument file given (instrument_file;cyl.instr" + GLUED + ")"),
+    ("Tunor", "job.vtl", "INSTRUMENT_FILE inst.txt", "INSTRUMENT_FILE;inst.txt",
+     " => Tunor stopped!: Error! Instrument was not given in job.vtl (INSTRUMENT_FILE;inst.txt" + GLUED + ")"),
 ]
 
 
@@ -274,3 +402,46 @@ def test_a_keyword_glued_to_its_value_is_named_as_written(made, tmp_path, name, 
     rc, out, _, _, _ = run_with_line(made, tmp_path, name, file, old, new)
     assert rc == 1, out[-3000:]
     assert said in out.splitlines(), out[-2000:]
+
+
+# A counted list and its lines agree, or the run stops before it writes
+# anything, naming the count, the job and the first line left over: each
+# program's scan list counted one short (its last scan line left over, as
+# when a scan is added and the count forgotten) and one too many.
+LEFT_OVER = " is followed by more lines than it counts: line {line}, {text}, is no keyword (count it, or make it a comment)"
+COUNTED = {  # program: (the stop of a list too short, of a line left over), {n} the count, {k} the scans
+    "Ombrix": (" => Ombrix stopped!: get_scans: Error reading numors: scans {n} in example.vtl is followed by {k} scan lines",
+               " => Ombrix stopped!: get_scans: scans {n} in example.vtl" + LEFT_OVER),
+    "Polvex": (" => Polvex stopped!: read_vtl: error reading scan list: scans {n} in polvex.vtl is followed by {k} scan "
+               "lines", " => Polvex stopped!: read_vtl: scans {n} in polvex.vtl" + LEFT_OVER),
+    "Tessaly": ("     => Tessaly stopped!: read_vtl: error reading scan list: scans {n} in tessaly.vtl is followed by {k} "
+                "scan lines", "     => Tessaly stopped!: read_vtl: scans {n} in tessaly.vtl" + LEFT_OVER),
+    "Soltren": (" => Fatal error: Error reading vtl file soltren.vtl: scans {n} is followed by {k} lines",
+                " => Fatal error: Error reading vtl file soltren.vtl: scans {n}" + LEFT_OVER),
+    "Lumeth": (" => Error reading VTL file lumeth.vtl: scans {n} is followed by {k} lines",
+               " => Error reading VTL file lumeth.vtl: scans {n}" + LEFT_OVER),
+    "Corvane": (" => Error reading VTL file corvane.vtl: scans {n} is followed by {k} lines",
+                " => Error reading VTL file corvane.vtl: scans {n}" + LEFT_OVER),
+}
+COUNTED_CASES = [(n, d) for n in COUNTED for d in (-1, 1)]
+
+
+@pytest.mark.parametrize("name,off", COUNTED_CASES, ids=[f"{n}-{'short' if d > 0 else 'left over'}"
+                                                        for n, d in COUNTED_CASES])
+def test_a_scan_list_and_its_count_agree_or_the_run_stops(made, tmp_path, name, off):
+    p = PROGRAMS[name]
+    plain, results, inputs = made(name)
+    job = p.texts[0]
+    lines = (plain / job).read_text().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("scans "))
+    k = int(lines[at].split()[1])
+    assert all(line.strip() for line in lines[at + 1:at + 1 + k]) and not any(lines[at + 1 + k:]), "the list ends the job"
+    n = k + off
+    short, left = COUNTED[name]
+    said = short.format(n=n, k=k) if off > 0 else left.format(n=n, line=at + 1 + k, text=lines[at + k].strip())
+    new = "\n".join(lines[:at] + [f"scans {n}"] + lines[at + 1:])
+    rc, out, d, wrote = run_edited(made, tmp_path, name, job, lines[at] + "\n", f"scans {n}\n", "run")
+    assert (d / job).read_text() == new
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]
+    assert {f for f in wrote if f not in p.records} == set(), out[-2000:]

@@ -85,6 +85,10 @@ FATAL = [
     ("scans 0", "instrument_file i.instr\nscans 0\n", E + "scans 0 must be at least 1"),
     ("scans -1", "instrument_file i.instr\nscans -1\ns1.nxs\n", E + "scans -1 must be at least 1"),
     ("short scans", "instrument_file i.instr\nscans 3\ns1.nxs\n", E + "scans 3 is followed by 1 line"),
+    # a line after the list that is no keyword: a scan not counted
+    ("a scan not counted", "instrument_file i.instr\nscans 1\ns1.nxs\ns2.nxs\nthreshold 40\n",
+     E + "scans 1 is followed by more lines than it counts: line 4, s2.nxs, is no keyword (count it, or make it a "
+     "comment)"),
     ("second scans", "instrument_file i.instr\nscans 1\ns1.nxs\nscans 1\ns1.nxs\n",
      E + "scans 1 is a second scans line"),
     ("user without user.pks", "user\ninstrument_file i.instr\nscans 1\ns1.nxs\n", "File user.pks not found"),

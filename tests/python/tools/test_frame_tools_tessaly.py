@@ -236,7 +236,13 @@ STOPS = [
     ("instrument a folder", "instrument_file .\nscans 1\na.nxs\n", "read_vtl: instrument file . is a folder"),
     ("missing calibration", "instrument_file i.instr\ncalibration_file none\n",
      "read_vtl: calibration file none not found"),
-    ("short scan list", "instrument_file i.instr\nscans 2\na.nxs\n", "read_vtl: error reading scan list"),
+    # a list shorter than its count, or followed by a line that is no
+    # keyword (a scan not counted): the count, the job and the line named
+    ("short scan list", "instrument_file i.instr\nscans 2\na.nxs\n",
+     "read_vtl: error reading scan list: scans 2 in tessaly.vtl is followed by 1 scan line"),
+    ("a scan not counted", "instrument_file i.instr\nscans 1\na.nxs\n! next\nb.nxs\n",
+     "read_vtl: scans 1 in tessaly.vtl is followed by more lines than it counts: line 5, b.nxs, is no keyword "
+     "(count it, or make it a comment)"),
     ("second scan list", "instrument_file i.instr\nscans 1\na.nxs\nscans 1\na.nxs\n",
      "read_vtl: error reading scan list"),
     ("unreadable count", "instrument_file i.instr\nscans two\n", "read_vtl: error reading scan list"),

@@ -89,7 +89,8 @@ std::vector<int> First_Occurrences(Mat_View<const float> q) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
     for (std::size_t i = 0; i < order.size(); ++i) {
         const bool again = i > 0 && key(order[i]) == key(order[i - 1]);
-        first[static_cast<std::size_t>(order[i] - 1)] = again ? first[static_cast<std::size_t>(order[i - 1] - 1)] : order[i];
+        const int k = order[i];
+        first[static_cast<std::size_t>(k - 1)] = again ? first[static_cast<std::size_t>(order[i - 1] - 1)] : k;
     }
     return first;
 }
@@ -183,8 +184,8 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
         const Vec3 v{q(1, k), q(2, k), q(3, k)};
         if (Norm(v) <= Ubfrqcel_Null_Length) {
             const std::string text = "Scattering vector " + std::to_string(k) + " (" + Fmt_Short(v[0]) + " " +
-                                     Fmt_Short(v[1]) + " " + Fmt_Short(v[2]) +
-                                     ") is null (length 1e-05 or less): remove it";
+                                     Fmt_Short(v[1]) + " " + Fmt_Short(v[2]) + ") is null (length " +
+                                     Fmt_Short(Ubfrqcel_Null_Length) + " or less): remove it";
             Fail(out, text, "Error: " + text);
             return;
         }
@@ -333,8 +334,6 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
         return;
     }
 
-    // Pairs: each vector with candidates takes its nearest later partner (in
-    // s order) with candidates and more than angle_min away.
     // The choice of the pairs, counted before it is made as the angles it
     // tests when no two indexed vectors lie far enough apart.
     steps += 0.5 * double(indexed) * double(indexed - 1) * Ubfrqcel_Steps_Per_Angle;
@@ -342,6 +341,9 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
         Fail_Steps(out);
         return;
     }
+
+    // Pairs: each vector with candidates takes its nearest later partner (in
+    // s order) with candidates and more than angle_min away.
     std::vector<std::array<int, 2>> pairs;
     bool pairs_full = false;
     for (int i = 0; i < nq; ++i) {

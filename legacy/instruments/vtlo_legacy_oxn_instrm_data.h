@@ -795,9 +795,15 @@ void Legacy_Set_Default_Instrument(std::optional<bool> laue = std::nullopt,
 void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt,
                                       std::optional<bool> file_form = std::nullopt);
 
-// Writes wave on the file's WAVE line and ub on the three lines after its
+// Writes wave on the file's WAVE line and ub on the three rows after its
 // UBMAT line (appended when missing; keywords in any case before the first
-// blank, comment lines never taken), the old content kept in file + ".bak",
+// blank, comment lines never taken), the rows found by the shared rule of
+// instrument files (List_Block_Rows of the shared layer: comment and blank
+// lines among them kept where they stand, each old row replaced, a row
+// spread over more lines by the new row on its first and the others left
+// blank, the block's line count kept; Read_Current_Instrm itself refuses a
+// comment among the rows, which the current library's reader reads), the
+// old content kept in file + ".bak",
 // lines kept whole and shorter ones padded to 120 characters. The new file
 // is written beside the old one and renamed over it; only then is the
 // orientation stored (S x ub, S the setting vectors as columns). Failures
@@ -805,7 +811,8 @@ void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt
 // subroutine: Read_Current_Instrm) ", "Error opening the file: " + file
 // [+ " => ZERO lines found!"], "Error opening the backup file: " + file +
 // ".bak", "Error updating the file: " + file [+ " => UBMAT block
-// incomplete"]; after each the file and the orientation are unchanged.
+// incomplete", or " => UBMAT block unreadable (...)" naming the value that
+// is no number]; after each the file and the orientation are unchanged.
 void Legacy_Update_Current_Instrm_File(std::string_view file, const vtlo::Col_Mat3<float>& ub, float wave);
 
 // ---- Numor reports and listings ------------------------------------------------------------

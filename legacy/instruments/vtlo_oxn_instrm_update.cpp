@@ -1,5 +1,8 @@
 // The wavelength and UB matrix written into an instrument file in place.
 //
+// The UBMAT rows are found by the shared rule of instrument files
+// (List_Block_Rows): comment and blank lines among them stay where they are.
+//
 // The whole new content is built first, the old content copied to the
 // backup, and the new content written to a file beside the old one that is
 // then renamed over it: a failure at any step leaves the file as it was and
@@ -14,6 +17,7 @@
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
@@ -30,9 +34,10 @@ std::string padded(std::string s) {
 }
 
 // The keyword of a line: its text before the first blank, upper-cased, as a
-// 10-character text; none for an empty line or one that begins with "!" or "#".
+// 10-character text; none for an empty line or a comment line (its first
+// character after its blanks "!" or "#").
 std::string keyword(const std::string& line) {
-    if (vtlo::Trim_Right(line).empty() || line.front() == '!' || line.front() == '#') return "";
+    if (vtlo::Trim_Right(line).empty() || vtlo::Is_Comment_Line(line)) return "";
     std::string w = line.substr(0, line.find(' '));
     if (w.size() > 10) w.resize(10);
     return Legacy_Upper_Case(w);
@@ -88,9 +93,18 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
             ub_at = i + 1;
         }
     }
-    if (ub_at != 0 && ub_at + 3 > lines.size()) {
-        Legacy_Set_Instrm_Error("Error updating the file: " + file + " => UBMAT block incomplete");
-        return;
+    // the rows of the UBMAT block: the lines three reads take their values
+    // from, comments and blank lines among them passed over (and kept)
+    std::vector<std::vector<std::size_t>> rows_at;
+    if (ub_at != 0) {
+        const vtlo::List_Result r = vtlo::List_Block_Rows(lines, ub_at, 3, 3, rows_at);
+        if (!r.ok()) {
+            Legacy_Set_Instrm_Error("Error updating the file: " + file +
+                                    (r.status == vtlo::Read_Status::Bad_Value
+                                         ? " => UBMAT block unreadable (" + r.message + ")"
+                                         : std::string(" => UBMAT block incomplete")));
+            return;
+        }
     }
 
     // the backup: the old lines, padded
@@ -122,7 +136,11 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
         rows.push_back(padded(vtlo::Fmt("(3F16.9)", vtlo::Fmt_Lossless(ub(i, 1)), vtlo::Fmt_Lossless(ub(i, 2)),
                                         vtlo::Fmt_Lossless(ub(i, 3)))));
     if (ub_at != 0) {
-        for (std::size_t i = 0; i < 3; ++i) lines[ub_at + i] = rows[i];
+        // each old row replaced on its first line, the further lines of a row
+        // spread over more than one left blank: the block keeps its line count
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t k = 0; k < rows_at[i].size(); ++k)
+                lines[rows_at[i][k] - 1] = k == 0 ? rows[i] : padded("");
     } else {
         lines.push_back(padded("UBMAT"));
         lines.insert(lines.end(), rows.begin(), rows.end());

@@ -441,8 +441,12 @@ void Read_VTL_Aniso_Line(std::string_view line, ATOM_TYPE& atom, std::string_vie
 // The atoms of the lines first_line..last_line (within the array) that begin
 // in column 1 with "ATOM" (any case), each with the "U_IJ", "B_IJ" or "BETA"
 // line that may follow it (left-adjusted, any case; looked for also past
-// last_line). An atom whose line or anisotropic line fails is dropped; the
-// error state is that of the last ATOM line handled. The atoms fill
+// last_line), the comment lines ("!" or "#" first after blanks) and blank
+// lines between the two passed over. An atom whose line or anisotropic line
+// fails is dropped; the error state is that of the last ATOM line handled.
+// An anisotropic line whose line before it (comments and blank lines passed
+// over) is no ATOM line ends the read: " Error reading an anisotropic line
+// that follows no ATOM line: " + the line, the atoms before it kept. The atoms fill
 // atom_list.atoms(1..num_atoms) in file order; the array the caller gave is
 // grown when it is too small, elements after num_atoms left as they were.
 void Read_VTL_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first_line, int32_t last_line,

@@ -60,6 +60,19 @@ float Species_Charge(const std::string& s) {
     }
 }
 
+// A line that the atom scan passes over: blank, or a comment of the job
+// file ("!" or "#" its first character after its blanks).
+bool Passed_Over(std::string_view line) {
+    return vtlo::Trim_Left(line).empty() || vtlo::Is_Comment_Line(line);
+}
+
+// The kind of an anisotropic line by its keyword (left-adjusted, any case):
+// "u_ij", "b_ij" or "beta"; none for any other line.
+const char* Aniso_Key(std::string_view line) {
+    const std::string head = Head4(vtlo::Trim_Left(line));
+    return head == "U_IJ" ? "u_ij" : head == "B_IJ" ? "b_ij" : head == "BETA" ? "beta" : nullptr;
+}
+
 // list holds at least n atoms, those it held kept.
 void Room_For(ATOM_LIST_TYPE& list, int32_t n) {
     if (list.atoms.Allocated() && list.atoms.Size() >= n) return;
@@ -173,22 +186,32 @@ void Read_VTL_Atoms(const vtlo::Fixed_String_Array& lines, int32_t first_line, i
                     ATOM_LIST_TYPE& atom_list) {
     const int32_t size = static_cast<int32_t>(lines.Size());
     const int32_t to = std::min(last_line, size);
+    auto line_at = [&](int32_t i) { return lines(static_cast<std::size_t>(i)).View(); };
     int32_t count = 0;
     ATOM_TYPE scratch;
     for (int32_t i = std::max(first_line, 1); i <= to; ++i) {
-        const std::string_view line = lines(static_cast<std::size_t>(i)).View();
-        if (Head4(line) != "ATOM") continue;
+        const std::string_view line = line_at(i);
+        if (Head4(line) != "ATOM") {
+            // an anisotropic line belongs to the ATOM line before it, comments
+            // and blank lines between them passed over; one after any other
+            // line is refused, and the read ends there
+            if (!Aniso_Key(line)) continue;
+            int32_t k = i - 1;
+            while (k >= 1 && Passed_Over(line_at(k))) --k;
+            if (k >= 1 && Head4(vtlo::Trim_Left(line_at(k))) == "ATOM") continue;
+            Set_Format_Error(" Error reading an anisotropic line that follows no ATOM line: " +
+                             std::string(vtlo::Trim_Both(line)));
+            atom_list.num_atoms = count;
+            return;
+        }
         Read_VTL_Atom_Line(line, scratch);
         if (io_formats_error) continue;
-        // the next line of the file, also past the range's end
-        if (i < size) {
-            const std::string_view next = lines(static_cast<std::size_t>(i + 1)).View();
-            const std::string head = Head4(vtlo::Trim_Left(next));
-            const char* key = head == "U_IJ" ? "u_ij" : head == "B_IJ" ? "b_ij" : head == "BETA" ? "beta" : nullptr;
-            if (key) {
-                Read_VTL_Aniso_Line(next, scratch, key);
-                if (io_formats_error) continue;
-            }
+        // the next line of the file that is no comment, also past the range's end
+        int32_t j = i + 1;
+        while (j <= size && Passed_Over(line_at(j))) ++j;
+        if (const char* key = j <= size ? Aniso_Key(line_at(j)) : nullptr) {
+            Read_VTL_Aniso_Line(line_at(j), scratch, key);
+            if (io_formats_error) continue;
         }
         ++count;
         Room_For(atom_list, count);

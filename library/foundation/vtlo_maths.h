@@ -383,6 +383,10 @@ double Angle_Nearest_Turn(double a, double reference);
 // -180 kept), one beyond it the turn of the same sign's side (540 gives 180,
 // -540 gives -180); a when it is not finite.
 double Angle_Fold_180(double a);
+// The same fold with its lower edge open, into (-180, 180], where the
+// geometry routines answer their setting angles: -180 (and -540, 540, ...)
+// gives 180.
+double Angle_Fold_180_Open_Below(double a);
 
 // ---------------------------------------------------------------------------
 // In-line 3 x 3 inverse (definitions of the forms declared above).

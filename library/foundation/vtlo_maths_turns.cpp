@@ -52,4 +52,9 @@ double Angle_Fold_180(double a) {
     return t;
 }
 
+double Angle_Fold_180_Open_Below(double a) {
+    const double t = Angle_Fold_180(a);
+    return t == -180.0 ? 180.0 : t;
+}
+
 }  // namespace vtlo

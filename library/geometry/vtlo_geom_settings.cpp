@@ -4,20 +4,11 @@
 #include <algorithm>
 
 #include "foundation/vtlo_globals.h"
+#include "foundation/vtlo_maths.h"
 #include "geometry/vtlo_geom_work.h"
 
 namespace vtlo {
 using namespace geom_work;
-
-namespace {
-
-// x - 360 trunc((x +- 180) / 360): into [-180, 180].
-double Turn_Reduce(double x) {
-    const double s = x < 0.0 ? -180.0 : 180.0;
-    return x - 360.0 * std::trunc((x + s) / 360.0);
-}
-
-}  // namespace
 
 void Get_dspacing_theta(float wave, const Vec3& z1, float& ds, float& th) {
     Clear_Error();
@@ -73,7 +64,7 @@ void fixdnu(float wave, const Vec3& z1, float nu, float& ch, float& ph, float& g
         if (th > 44.99 && th < 45.01) {
             ga = 90.0f;
             om = 90.0f;
-            ch = float(Turn_Reduce(double(chb) - (nu < 0.0f ? -45.0 : 45.0)));
+            ch = float(Angle_Fold_180_Open_Below(double(chb) - (nu < 0.0f ? -45.0 : 45.0)));
             ph = phb;
         } else {
             Lib_Error.ierr = -1;
@@ -89,7 +80,7 @@ void fixdnu(float wave, const Vec3& z1, float nu, float& ch, float& ph, float& g
     const Vec3 z4 = z4_from_ganu(wave, ga, nu);
     om = float(atan2d(-z4[1], z4[0]));
     const double a = std::clamp(double(z4[2]) * wave / (2.0 * sind(th)), -1.0, 1.0);
-    ch = float(Turn_Reduce(double(chb) - asind(a)));
+    ch = float(Angle_Fold_180_Open_Below(double(chb) - asind(a)));
     ph = phb;
 }
 
@@ -113,7 +104,7 @@ void NB_Setting_From_Z1(float wave, const Vec3& z1, float& ga, float& om, float&
     double w = -(atan2d(z1[1], -double(z1[0])) + asind(a));
     const Vec3 v = Mul(Phi_Mat(float(w)), z1);
     if (v[0] <= 0.0f) w -= 2.0 * atan2d(-double(v[0]), -double(v[1]));
-    om = float(Turn_Reduce(w));
+    om = float(Angle_Fold_180_Open_Below(w));
     const double n = std::clamp(double(wave) * z1[2], -1.0, 1.0);
     nu = float(asind(n));
     ga = float(acosd(std::clamp(cosd(2.0 * th) / cosd(nu), -1.0, 1.0)));

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
@@ -69,6 +70,30 @@ void Fail(Listing& out, std::string_view text, std::string_view listing_line) {
 // Whether a count (a real, from products that an integer might not hold)
 // passes its bound; an infinite count does, a NaN (no count) does not.
 bool Beyond(double count, int64_t bound) { return !std::isnan(count) && !(count <= double(bound)); }
+
+// The refusal of a search beyond the step bound.
+void Fail_Steps(Listing& out) {
+    const std::string text = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
+                             " steps (about two seconds): narrow it with a smaller rtol, fewer vectors or pairs, "
+                             "or a smaller cell";
+    Fail(out, text, "Error: " + text);
+}
+
+// For each column of q (1-based) the first column that holds the same
+// vector (the same three components): itself for a vector not given before.
+std::vector<int> First_Occurrences(Mat_View<const float> q) {
+    const int n = q.cols();
+    std::vector<int> order(static_cast<std::size_t>(n)), first(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k + 1;
+    auto key = [&](int k) { return std::array<float, 3>{q(1, k), q(2, k), q(3, k)}; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool again = i > 0 && key(order[i]) == key(order[i - 1]);
+        const int k = order[i];
+        first[static_cast<std::size_t>(k - 1)] = again ? first[static_cast<std::size_t>(order[i - 1] - 1)] : k;
+    }
+    return first;
+}
 
 // A failure of a routine the search calls: its error stays, the listing gets
 // "Error: " and its message.
@@ -146,23 +171,62 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
         Fail(out, "At least two reflections must be given", "Error:  At least two reflections must be given");
         return;
     }
-    std::vector<float> s(static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) {
         const Vec3 v{q(1, k), q(2, k), q(3, k)};
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
             Fail(out, "The scattering vectors must be finite", "Error: The scattering vectors must be finite");
             return;
         }
-        s[static_cast<std::size_t>(k - 1)] = float(0.5 * Norm(v));
     }
-    const std::vector<int32_t> perm = SORT_R(Vec_View<const float>(s.data(), n), n);
-    const int nq = std::min(nqmax, n);
+    // A null vector has no direction and falls on integer indices under
+    // every UB: it would be paired with nothing and lower every R-factor.
+    for (int k = 1; k <= n; ++k) {
+        const Vec3 v{q(1, k), q(2, k), q(3, k)};
+        if (Norm(v) <= Ubfrqcel_Null_Length) {
+            const std::string text = "Scattering vector " + std::to_string(k) + " (" + Fmt_Short(v[0]) + " " +
+                                     Fmt_Short(v[1]) + " " + Fmt_Short(v[2]) + ") is null (length " +
+                                     Fmt_Short(Ubfrqcel_Null_Length) + " or less): remove it";
+            Fail(out, text, "Error: " + text);
+            return;
+        }
+    }
+    // A vector given again is searched once, as its first occurrence.
+    const std::vector<int> first = First_Occurrences(q);
+    std::vector<int> given;
+    for (int k = 1; k <= n; ++k)
+        if (first[static_cast<std::size_t>(k - 1)] == k) given.push_back(k);
+    const int nd = int(given.size());
+    const int nq = std::min(nqmax, nd);
+    // The work of the search, counted in steps (one kept vector scored
+    // against one UB matrix) before each part of it is done; the listing's
+    // lines of the repeated and the kept vectors first.
+    double steps = out ? double(n - nd + nq) * Ubfrqcel_Steps_Per_Line : 0.0;
+    if (Beyond(steps, Ubfrqcel_Max_Steps)) {
+        Fail_Steps(out);
+        return;
+    }
+    if (out)
+        for (int k = 1; k <= n; ++k)
+            if (const int f = first[static_cast<std::size_t>(k - 1)]; f != k)
+                out << "    Vector " + std::to_string(k) + " repeats vector " + std::to_string(f) + ": searched once";
+    if (nd < 2) {
+        const std::string text = "At least two different reflections must be given: vector 2 repeats vector 1";
+        Fail(out, text, "Error: " + text);
+        return;
+    }
+    std::vector<float> s(static_cast<std::size_t>(nd));
+    for (int j = 0; j < nd; ++j) {
+        const int k = given[static_cast<std::size_t>(j)];
+        s[static_cast<std::size_t>(j)] = float(0.5 * Norm(Vec3{q(1, k), q(2, k), q(3, k)}));
+    }
+    const std::vector<int32_t> perm = SORT_R(Vec_View<const float>(s.data(), nd), nd);
     std::vector<Vec3> qv(static_cast<std::size_t>(nq));
     std::vector<float> sv(static_cast<std::size_t>(nq));
     for (int j = 0; j < nq; ++j) {
-        const int k = perm[static_cast<std::size_t>(j)];
+        const int d = perm[static_cast<std::size_t>(j)];
+        const int k = given[static_cast<std::size_t>(d - 1)];
         qv[static_cast<std::size_t>(j)] = {q(1, k), q(2, k), q(3, k)};
-        sv[static_cast<std::size_t>(j)] = s[static_cast<std::size_t>(k - 1)];
+        sv[static_cast<std::size_t>(j)] = s[static_cast<std::size_t>(d - 1)];
     }
     const float smin = sv.front() - rtol, smax = sv.back() + rtol;
     if (out) {
@@ -270,6 +334,14 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
         return;
     }
 
+    // The choice of the pairs, counted before it is made as the angles it
+    // tests when no two indexed vectors lie far enough apart.
+    steps += 0.5 * double(indexed) * double(indexed - 1) * Ubfrqcel_Steps_Per_Angle;
+    if (Beyond(steps, Ubfrqcel_Max_Steps)) {
+        Fail_Steps(out);
+        return;
+    }
+
     // Pairs: each vector with candidates takes its nearest later partner (in
     // s order) with candidates and more than angle_min away.
     std::vector<std::array<int, 2>> pairs;
@@ -292,16 +364,17 @@ void Search(std::string_view spg_id, Mat_View<const float> q, const std::array<f
     }
 
     // The work left, bounded before it is done: every candidate listed, and
-    // every kept vector scored against every UB a pair gives.
-    double steps = 0.0;
+    // for every UB a pair gives its building, its scoring against every kept
+    // vector and its offer to the store (up to as many entries compared as
+    // the store holds at most).
     if (out)
-        for (int k = 0; k < nq; ++k) steps += double(count(k));
-    for (const auto& [i, j] : pairs) steps += double(count(i)) * double(count(j)) * double(nq);
+        for (int k = 0; k < nq; ++k) steps += double(count(k)) * Ubfrqcel_Steps_Per_Line;
+    double tries = 0.0;
+    for (const auto& [i, j] : pairs) tries += double(count(i)) * double(count(j));
+    const double stored = std::min(double(nubs_max), tries);
+    steps += tries * (Ubfrqcel_Steps_Per_UB + double(nq) + stored * Ubfrqcel_Steps_Per_Entry);
     if (Beyond(steps, Ubfrqcel_Max_Steps)) {
-        const std::string text = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
-                                 " steps (candidates listed and vectors scored against the UB matrices of the "
-                                 "pairs): reduce rtol, nqmax or npairs_max";
-        Fail(out, text, "Error: " + text);
+        Fail_Steps(out);
         return;
     }
 

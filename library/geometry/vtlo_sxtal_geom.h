@@ -100,18 +100,40 @@ void Write_UB_Info(const Mat3& ub, std::ostream* lun = nullptr, std::array<float
 // output file <name>" or "... standard output"), which then returns none; a
 // search that failed keeps its error. Defaults: nqmax 20, npairs_max 3,
 // nubs_max 20, angle_min 40, rtol 0.2, rfac_max 0.2.
-// The work of one call is bounded: a search is refused (ierr -1, the
-// message naming the bound) before the step that would pass a bound:
+// The vectors are checked first: one that is not finite, or null (length
+// at most Ubfrqcel_Null_Length: it has no direction and would fall on
+// integer indices under every UB), is refused naming it ("ubfrqcel:
+// Scattering vector 2 (0 0 0) is null (length 1e-05 or less): remove it",
+// vectors counted from 1 in the order of q); a vector given again (the
+// same three components) is searched once, as its first occurrence (with a
+// listing, a line "Vector 5 repeats vector 2: searched once"), and fewer
+// than two different ones are refused.
+// The work of one call is bounded so that a search ends within a few
+// seconds: it is refused (ierr -1, the message naming the bound and what to
+// narrow) before the step that would pass a bound:
 //   - the reflection list of the window [smin, smax] would hold more than
 //     Ubfrqcel_Max_Reflections reflections (the number of lattice points of
 //     the window's shell, from the cell volume and the centring);
 //   - building it would walk more than Ubfrqcel_Max_Walk index triples;
-//   - the candidates listed (with a listing) and the scorings of the pair
-//     test (UB matrices tried times the kept vectors each is scored on)
-//     would be more than Ubfrqcel_Max_Steps.
+//   - the search would take more than Ubfrqcel_Max_Steps steps, a step
+//     being one kept vector scored against one UB matrix (about 14 ns on
+//     the machine the weights were measured on): each UB built from a pair
+//     of candidate indices costs Ubfrqcel_Steps_Per_UB steps, plus one for
+//     each kept vector it is scored on, plus Ubfrqcel_Steps_Per_Entry for
+//     each entry of the store it may be compared with (the store's
+//     capacity, or the UBs tried when fewer); each line of the listing of
+//     the kept vectors and of their candidates Ubfrqcel_Steps_Per_Line; each
+//     angle the choice of the pairs may test (every two indexed vectors)
+//     Ubfrqcel_Steps_Per_Angle. A search near the bound takes about two
+//     seconds here.
 inline constexpr int64_t Ubfrqcel_Max_Reflections = 2'000'000;
 inline constexpr int64_t Ubfrqcel_Max_Walk = 200'000'000;
-inline constexpr int64_t Ubfrqcel_Max_Steps = 1'000'000'000;
+inline constexpr int64_t Ubfrqcel_Max_Steps = 150'000'000;
+inline constexpr double Ubfrqcel_Steps_Per_UB = 20.0;
+inline constexpr double Ubfrqcel_Steps_Per_Entry = 0.25;
+inline constexpr double Ubfrqcel_Steps_Per_Line = 40.0;
+inline constexpr double Ubfrqcel_Steps_Per_Angle = 2.0;
+inline constexpr double Ubfrqcel_Null_Length = 1.0e-5;
 void ubfrqcel(std::string_view spg_id, Mat_View<const float> q, const std::array<float, 6>& cell,
               std::vector<Mat3>& ubs, std::vector<float>& rfacs, std::optional<int32_t> nqmax = std::nullopt,
               std::optional<int32_t> npairs_max = std::nullopt, std::optional<int32_t> nubs_max = std::nullopt,

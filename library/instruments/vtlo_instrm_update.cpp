@@ -1,5 +1,10 @@
 // Writing a new wavelength and UB matrix into an instrument file in place.
 //
+// The WAVE line and the UBMAT block are found as the reader finds them:
+// comment lines (first character after the blanks "!" or "#") are never
+// keyword lines, and comments and blank lines among the rows of the block
+// stay where they are while each row is replaced.
+//
 // The old content goes to "<file>.bak" first. The new content is written as
 // a result file (a temporary beside it, renamed over it), so the file is
 // either replaced whole or left as it was; the current orientation changes only
@@ -14,6 +19,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_instrm_text.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 
@@ -72,7 +78,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
     int wave_line = -1, ub_line = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const std::string& l = lines[static_cast<std::size_t>(i)];
-        if (Is_Blank(l) || l[0] == '!' || l[0] == '#') continue;
+        if (Is_Blank(l) || Is_Comment_Line(l)) continue;
         std::string key = Upper_Case(std::string_view(l).substr(0, l.find(' ')));
         if (key == "WAVE") {
             wave_line = i;
@@ -82,9 +88,18 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
             if (wave_line >= 0) break;
         }
     }
-    if (ub_line >= 0 && ub_line + 3 >= static_cast<int>(lines.size())) {
-        Set_Error_Flag(1, "Error updating the file: " + file + " => UBMAT block incomplete");
-        return;
+    // The rows of the UBMAT block, found as the reader finds them: the lines
+    // its three reads take their values from, comments and blank lines among
+    // them passed over (and kept where they stand).
+    std::vector<std::vector<std::size_t>> rows;
+    if (ub_line >= 0) {
+        const List_Result r = List_Block_Rows(lines, static_cast<std::size_t>(ub_line) + 1, 3, 3, rows);
+        if (!r.ok()) {
+            Set_Error_Flag(1, "Error updating the file: " + file +
+                                  (r.status == Read_Status::Bad_Value ? " => UBMAT block unreadable (" + r.message + ")"
+                                                                      : std::string(" => UBMAT block incomplete")));
+            return;
+        }
     }
 
     if (!write_lines(file + ".bak", lines)) {
@@ -100,7 +115,12 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         lines.push_back("WAVE " + wave_text);
     }
     if (ub_line >= 0) {
-        for (int i = 0; i < 3; ++i) lines[static_cast<std::size_t>(ub_line + 1 + i)] = ub_row(ub[i]);
+        // each old row replaced on its first line, the further lines of a row
+        // the file spread over more than one left blank: the block keeps its
+        // line count
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t k = 0; k < rows[i].size(); ++k)
+                lines[rows[i][k] - 1] = k == 0 ? ub_row(ub[i]) : std::string();
     } else {
         lines.push_back("UBMAT");
         for (int i = 0; i < 3; ++i) lines.push_back(ub_row(ub[i]));

@@ -232,7 +232,14 @@ std::string Scan_Wavelength_Problem(float scan_wave);
 void Write_Current_Instrm_Data(std::ostream& out = std::cout, bool as_file = false);
 
 // Rewrites the WAVE line and the three rows after UBMAT of an instrument file
-// (appending them when missing), keeping the old content in file + ".bak",
+// (appending them when missing), keeping the old content in file + ".bak";
+// the rows are those the reader takes (List_Block_Rows): comment lines and
+// blank lines among them stay where they are, each old row is replaced (a
+// row spread over more lines by the new row on its first, the others left
+// blank), and the block
+// keeps its line count. A block whose rows the lines do not hold is refused
+// ("Error updating the file: " + file + " => UBMAT block incomplete", or
+// " => UBMAT block unreadable (...)" naming the value that is no number),
 // and then sets the current orientation from ub, wave and the setting
 // vectors of Current_Instrm. The wavelength is written F10.5, each row 3F16.9,
 // in the formatter's lossless form where a field would print asterisks (a

@@ -995,6 +995,12 @@ std::string write_item(const Node& n, const Fmt_Arg& a, const Num_Mode& md, std:
     return "bad descriptor";
 }
 
+// The one rule of a real too wide for its field Fw.d in a line people read
+// (Fmt_Listing, Fmt_Echo): written whole, with the field's d decimals.
+void put_F_Too_Wide(std::string& out, double v, int d, const Num_Mode& md, std::string& s) {
+    put_F(out, v, 0, d < 0 ? 0 : d, md, s);
+}
+
 }  // namespace
 
 namespace {
@@ -1097,7 +1103,7 @@ std::string Write_List(std::string_view format, const Fmt_Arg* items, std::size_
                             put_I(field, item.magnitude(), item.negative(), 0, -1, md, scratch);
                         } else if (stars && widen && std::isfinite(item.real())) {
                             field.clear();
-                            put_F(field, item.real(), 0, nd.d, md, scratch);
+                            put_F_Too_Wide(field, item.real(), nd.d, md, scratch);
                         }
                         const char before = wr.before();
                         if (!field.empty() && field[0] != ' ' &&
@@ -1193,6 +1199,12 @@ std::string Fmt_A(std::string_view t, int w) {
 std::string Fmt_L(bool v, int w) {
     std::string out;
     if (!put_L(out, v, w)) put_stars(out, w);
+    return out;
+}
+
+std::string Fmt_F_Too_Wide(double v, int d) {
+    std::string out, s;
+    put_F_Too_Wide(out, v, d, Num_Mode{}, s);
     return out;
 }
 

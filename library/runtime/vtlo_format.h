@@ -205,9 +205,10 @@ std::string Fmt(std::string_view format, const A&... args) {
 // A line of a listing that people read (console, .log, .ans, .lpt): as Fmt,
 // but no number runs into a number before it. A number that its field would
 // print as asterisks is written whole in a wider field (a real under F with
-// its decimals, 123456 under F6.2 "123456.00"; an integer's digits), a real
-// under another descriptor in its lossless form; and a number whose text fills its
-// field, written right after a digit or a decimal point of the record, gets
+// its decimals, Fmt_F_Too_Wide: 123456 under F6.2 "123456.00"; an
+// integer's digits), a real under another descriptor in its lossless form;
+// and a number whose text fills its field (or is too wide for it), written
+// right after a digit or a decimal point of the record, gets
 // a blank before it, the rest of the record moving one column to the right
 // (F8.4 of 90 and 104: "90.0000 104.0000", not "90.0000104.0000"). A line
 // whose fields all hold their values is written as Fmt writes it. Files
@@ -240,6 +241,11 @@ std::string Fmt_A(std::string_view s, int w);                       // Aw (w < 0
 std::string Fmt_L(bool v, int w);                                   // Lw
 // Fw.d with the lossless fallback of Fmt_Lossless.
 std::string Fmt_F_Lossless(double v, int w, int d);
+// A real too wide for its field Fw.d (which would print asterisks) as every
+// line people read writes it, Fmt_Listing's and Fmt_Echo's alike: whole,
+// with the field's d decimals and no padding (123456 under F6.2:
+// "123456.00"; -1234567 under F8.1: "-1234567.0").
+std::string Fmt_F_Too_Wide(double v, int d);
 // A value as a message names it: the shortest of six significant digits,
 // no padding, no trailing zeros ("0", "-1.2", "1e-09", "nan", "inf"; C's %g).
 std::string Fmt_Short(double v);

@@ -886,4 +886,35 @@ bool List_Stream::Read_Line_View(std::string_view& line) {
     }
 }
 
+List_Result List_Block_Rows(const std::vector<std::string>& lines, std::size_t after, int rows, int values,
+                            std::vector<std::vector<std::size_t>>& at) {
+    at.clear();
+    std::string text;
+    for (const std::string& l : lines) {
+        text += l;
+        text += '\n';
+    }
+    List_Stream in = List_Stream::From_Text(std::move(text));
+    std::string_view skipped;
+    for (std::size_t k = 0; k < after && in.Read_Line_View(skipped); ++k) {
+    }
+    in.Pass_Over_Comments(true);
+    std::vector<double> row(static_cast<std::size_t>(std::max(values, 0)));
+    for (int r = 0; r < rows; ++r) {
+        const int begin = in.Line_Number() + 1;
+        const List_Result res = in.Read(row);
+        if (!res.ok()) {
+            at.clear();
+            return res;
+        }
+        std::vector<std::size_t>& of_row = at.emplace_back();
+        for (int k = begin; k <= in.Line_Number(); ++k) {
+            const std::string_view l = in.Line(k);
+            if (!Is_Comment_Line(l) && l.find_first_not_of(" \t") != std::string_view::npos)
+                of_row.push_back(static_cast<std::size_t>(k));
+        }
+    }
+    return {};
+}
+
 }  // namespace vtlo

@@ -350,4 +350,17 @@ private:
     bool comments_ = false;    // comment lines passed over (Pass_Over_Comments)
 };
 
+// The lines that the rows of a block stand on (a matrix after its keyword),
+// as a reader that passes over comment lines (List_Stream with
+// Pass_Over_Comments) finds them: `rows` reads of `values` reals each, the
+// first beginning on the line after line `after` (1-based) of lines. at[r]
+// receives, in order, the numbers (1-based) of the lines read r takes its
+// values from: every line it reaches that is neither a comment nor blank
+// (one line for a row written on one; comments and blank lines among the
+// rows stand where they are). The result is that of the first read that
+// fails (End_Of_File when the lines end before the rows do, Bad_Value for a
+// value that is no number), at then empty; Ok otherwise.
+List_Result List_Block_Rows(const std::vector<std::string>& lines, std::size_t after, int rows, int values,
+                            std::vector<std::vector<std::size_t>>& at);
+
 }  // namespace vtlo

@@ -100,9 +100,9 @@ std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>
 
 std::string Fmt_Echo(double v, int w, int d) {
     if (!std::isfinite(v) || w < 2) return Fmt_F_Lossless(v, w, d);
-    // too wide for the field: its lossless form after a blank
-    if (Fmt_F(v, w, d).find('*') != std::string::npos) return " " + Fmt_F_Lossless(v, w - 1, d);
     const std::string f = Fmt_F(v, w, d);
+    // too wide for the field: whole, after a blank, as a listing writes it
+    if (f.find('*') != std::string::npos) return " " + Fmt_F_Too_Wide(v, d);
     if (v == 0.0 || Reads_Back_Real(f, v)) return f;
     const double off = std::fabs(Shown(f) - v);
     if (off <= 0.005 * std::fabs(v)) return f;

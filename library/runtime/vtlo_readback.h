@@ -59,9 +59,10 @@ std::string Fmt_Step(double step, int w, int d, const std::function<bool(float)>
 // exponent form with the most digits that fit w - 1 columns, after a blank,
 // when it comes nearer (1e-06 under F9.5: " 1.00E-06", not "  0.00000";
 // 0.05 under F6.1: " 50E-3", not "   0.1"); a value too wide for the field
-// in the lossless form of w - 1 columns after a blank (12345.6 under F9.4:
-// " 12345.60"). The text never runs into what stands before it, unless the
-// field's own text does. NaN and infinities as the formatter writes them.
+// whole after a blank, as Fmt_Listing writes it (Fmt_F_Too_Wide: 12345.6
+// under F9.4 " 12345.6000", wider than the field). The text never runs into
+// what stands before it, unless the field's own text does. NaN and
+// infinities as the formatter writes them.
 std::string Fmt_Echo(double v, int w, int d);
 // text, the text of the value v in a field of w columns, unless it shows v
 // as 0 where v is not 0 (F14.5 of 1e-07 is "       0.00000", an integer

@@ -2,7 +2,9 @@
 #include "programs/ombrix/ombrix_predict.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_maths.h"
@@ -14,6 +16,20 @@
 namespace vtlo {
 
 namespace {
+
+// Whether a motor's name, its trailing blanks cut and lower-cased, is name
+// (lower case), compared in place: the prediction asks it of every motor
+// for every candidate within its scan.
+bool Motor_Named(std::string_view motor, std::string_view name) {
+    std::size_t n = motor.size();
+    while (n > 0 && motor[n - 1] == ' ') --n;
+    if (n != name.size()) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const char c = motor[k];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[k]) return false;
+    }
+    return true;
+}
 
 Mat3 mat_mul(const Mat3& a, const Mat3& b) {
     Mat3 c{};
@@ -196,13 +212,18 @@ void generate_reflection_lists(const OMBRIX_VTL_TYPE& vtl, OMBRIX_PHASES& phases
     }
 }
 
-void limit_message(std::string_view name, float value, std::string& reason) {
+int32_t limit_message(std::string_view name, float value, std::string& reason) {
     const DIFFRACTOMETER_TYPE& in = Current_Instrm;
+    int32_t violated = -1;
     for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
-        if (Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)])) != name) continue;
+        if (!Motor_Named(in.ang_names[static_cast<std::size_t>(i)], name)) continue;
         const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
-        if (!Angle_Turn_Within(value, lim[0], lim[1])) reason = "Outside " + std::string(name) + " limits";
+        if (!Angle_Turn_Within(value, lim[0], lim[1])) {
+            reason = "Outside " + std::string(name) + " limits";
+            violated = i;
+        }
     }
+    return violated;
 }
 
 void compute_scan_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t nphases, float stl_limit,
@@ -261,33 +282,19 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     Index_Grid grid(acc);
     std::array<float, 4> ang{};
     std::string reason;
-    // The limits of the motors named gamma, omega, nu and 2theta (in the
-    // instrument's order), as limit_message finds them, looked up once.
+    // The motor whose limits gave the last violation found (the reason's,
+    // from limit_message), and per motor the candidates its limits left out.
     const char* const limited[4] = {"gamma", "omega", "nu", "2theta"};
-    struct Limit {
-        std::size_t motor;
-        float lo, hi;
-    };
-    std::vector<Limit> limits;
-    for (int32_t i = 0; i < in.num_ang && i < Max_Ang_Motors; ++i) {
-        const std::string motor = Lower_Case(Trim_Right(in.ang_names[static_cast<std::size_t>(i)]));
-        for (std::size_t m = 0; m < 4; ++m)
-            if (motor == limited[m]) {
-                const auto& lim = in.ang_limits[static_cast<std::size_t>(i)];
-                limits.push_back({m, lim[0], lim[1]});
-            }
-    }
-    // The limits of the last violation found (the reason's), and per limits
-    // the candidates they left out.
     int32_t violated = -1;
+    const char* violated_name = nullptr;
     auto check_limits = [&](std::size_t m, float value) {
-        for (std::size_t l = 0; l < limits.size(); ++l)
-            if (limits[l].motor == m && !Angle_Turn_Within(value, limits[l].lo, limits[l].hi)) {
-                reason = "Outside " + std::string(limited[m]) + " limits";
-                violated = static_cast<int32_t>(l);
-            }
+        const int32_t motor = limit_message(limited[m], value, reason);
+        if (motor < 0) return;
+        violated = motor;
+        violated_name = limited[m];
     };
-    std::vector<int64_t> left(limits.size(), 0);
+    std::array<int64_t, Max_Ang_Motors> left{};
+    std::array<const char*, Max_Ang_Motors> left_name{};
 
     // 5. One candidate for every domain of its phase.
     auto test = [&](int32_t p, const Vec3& hkl) {
@@ -303,19 +310,18 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
             if (status == 3) reason = "Blind zone for Gamma";
             if (status == 4) continue;  // null scattering vector: no direction at all
             const float gamma = ang[0], omega = ang[1], nu = ang[2], theta = ang[3];
-            if (status == 0) {
-                check_limits(0, gamma);
-                check_limits(1, omega);
-                check_limits(2, nu);
-                check_limits(3, 2.0f * theta);
-            }
             // The turns of omega within the scanned range: one candidate each
             // (a scan through +-180 or beyond a whole turn holds reflections
-            // that the angles' principal range would put outside it).
+            // that the angles' principal range would put outside it). A
+            // candidate outside the scan is left whatever else holds it out,
+            // so the motors' limits are met only by those within it.
             double first_turn = omega;
             const int64_t nturns = status == 0 ? Angle_Turns(omega, om_lo, om_hi, first_turn) : 0;
-            if (nturns == 0) reason = "Outside Omega limits";
-            if (nturns == 0 || (!reason.empty() && violated < 0)) continue;
+            if (nturns == 0) continue;  // "Outside Omega limits", or the status's reason
+            check_limits(0, gamma);
+            check_limits(1, omega);
+            check_limits(2, nu);
+            check_limits(3, 2.0f * theta);
             // gamma at the turn nearest the detector's: a detector reaching
             // past +-180 holds reflections the angles' principal range puts
             // a turn away from it (a cylinder's position is the angle itself)
@@ -335,6 +341,7 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
             if (violated >= 0) {
                 // on the detector within the scan, left out by a motor's limits
                 left[static_cast<std::size_t>(violated)] += nturns;
+                left_name[static_cast<std::size_t>(violated)] = violated_name;
                 continue;
             }
             for (int64_t t = 0; t < nturns; ++t) {
@@ -390,8 +397,9 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
     }
 
     if (left_out)
-        for (std::size_t l = 0; l < limits.size(); ++l)
-            if (left[l] > 0) left_out->push_back({limited[limits[l].motor], limits[l].lo, limits[l].hi, left[l]});
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] > 0)
+                left_out->push_back({left_name[i], in.ang_limits[i][0], in.ang_limits[i][1], left[i]});
 
     // 7. Ascending omega.
     std::vector<float> omegas(acc.size());

@@ -62,7 +62,10 @@ void predict_reflections(NEXUS_TYPE& scan, const OMBRIX_PHASES& phases, int32_t 
                          OMBRIX_REFLIST& list, float srang_min = 0.0f, OMBRIX_LIMIT_COUNTS* left_out = nullptr);
 // Sets reason to "Outside <name> limits" when a motor of Current_Instrm named
 // name (trimmed, lower-cased) limits value out: when no turn of value lies
-// within the motor's limits.
-void limit_message(std::string_view name, float value, std::string& reason);
+// within the motor's limits. Answers the position of the last motor that
+// does (0-based, in the instrument's order), -1 when none. The prediction
+// calls it for gamma, omega, nu and 2theta of each candidate within its
+// scan.
+int32_t limit_message(std::string_view name, float value, std::string& reason);
 
 }  // namespace vtlo

@@ -153,7 +153,9 @@ spg_id : str
     The space group: a symbol (Hermann-Mauguin or Hall) or a number, as text.
 q : numpy.ndarray of float32, shape (n, 3)
     The observed scattering vectors, 1/angstrom, one a row (or its
-    transpose q.T, a column-major (3, n)); not empty.
+    transpose q.T, a column-major (3, n)); not empty. A null vector
+    (length 1e-05 or less) is refused, named by its number counted from 1
+    (row 0 is vector 1); a vector given again is searched once.
 cell : numpy.ndarray of float32, shape (6,)
     Cell lengths a, b, c (angstrom, positive) and angles alpha, beta,
     gamma (degrees, between 0 and 180) of a cell that closes: each angle
@@ -185,7 +187,18 @@ ubs : numpy.ndarray of float32, shape (3, 3, m)
     The UB matrices found, matrix j is ubs[:, :, j], best first
     (numpy.zeros(1) when the code is not 0).
 rfacs : numpy.ndarray of float32, shape (m,)
-    Their R-factors, ascending (numpy.zeros(1) when the code is not 0).)";
+    Their R-factors, ascending (numpy.zeros(1) when the code is not 0).
+
+Notes
+-----
+The search does a bounded amount of work, so that it ends within a few
+seconds: it is refused (code -1, the message naming the bound) when the
+reflection list of its window of sin(theta)/lambda would hold more than
+2000000 reflections or take more than 200000000 index triples to build
+(narrow it with a smaller rtol or shorter vectors), and when its pair
+tests would take more than 150000000 steps, about two seconds (narrow it
+with a smaller rtol, fewer vectors, nrefs_max, or pairs, npairs_max, or a
+smaller cell).)";
 
 const char* const Z1frmd_Doc = R"(z1frmd(wave, ch, ph, ga, om, nu, /)
 --

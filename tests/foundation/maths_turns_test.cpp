@@ -66,4 +66,23 @@ TEST(AngleTurns, NearestTurnAndFold) {
     for (const auto& p : folded) EXPECT_NEAR(Angle_Fold_180(p[0]), p[1], 1e-9) << p[0];
 }
 
+// The fold of the setting angles, into (-180, 180]: the fold above with its
+// lower edge open, so that every turn of 180 gives 180 (where a fold by
+// truncation gave 180 as -180 and -180 as 180).
+TEST(AngleTurns, FoldOpenBelowAtItsEdges) {
+    const double folded[][2] = {{180.0, 180.0},   {-180.0, 180.0},  {540.0, 180.0},    {-540.0, 180.0},
+                                {900.0, 180.0},   {-900.0, 180.0},  {179.999, 179.999}, {-179.999, -179.999},
+                                {180.001, -179.999}, {-180.001, 179.999}, {190.0, -170.0}, {-190.0, 170.0},
+                                {359.5, -0.5},    {-359.5, 0.5},    {0.0, 0.0},        {725.75, 5.75}};
+    for (const auto& p : folded) {
+        EXPECT_NEAR(Angle_Fold_180_Open_Below(p[0]), p[1], 1e-9) << p[0];
+        // the same turn as the fold with both edges kept
+        EXPECT_NEAR(std::remainder(Angle_Fold_180_Open_Below(p[0]) - Angle_Fold_180(p[0]), 360.0), 0.0, 1e-9);
+    }
+    EXPECT_EQ(Angle_Fold_180_Open_Below(-180.0), 180.0);  // exactly
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(std::isnan(Angle_Fold_180_Open_Below(nan)));
+    EXPECT_EQ(Angle_Fold_180_Open_Below(-inf), -inf);
+}
+
 }  // namespace

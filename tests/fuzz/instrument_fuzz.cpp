@@ -1,8 +1,15 @@
 // Read_Current_Instrm on an arbitrary instrument file. A reading that
 // succeeds leaves every number the programs use finite (the wavelength, the
 // distance, pixel sizes, detector centre, detector and motor offsets) and an
-// orientation, when the file gives a UB matrix, with a finite inverse.
+// orientation, when the file gives a UB matrix, with a finite inverse. The
+// file that read is then updated with a new wavelength and UB matrix (its
+// rows found among its comments as the reader finds them): the update keeps
+// every line, adding at most the five it appends, and the file is read
+// again.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "foundation/vtlo_globals.h"
@@ -35,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Current_Orient.orient_set)
             for (int i = 0; i < 3; ++i)
                 if (!All_Finite(Current_Orient.ub[i]) || !All_Finite(Current_Orient.ub_inv[i])) __builtin_trap();
+        const Instrm_Mat3 ub{{{0.1f, 0.01f, 0.0f}, {0.0f, 0.2f, 0.02f}, {0.0f, 0.0f, 0.3f}}};
+        Clear_Error();
+        Update_Current_Instrm_File(dir + "/instr.geo", ub, 0.84f);
+        if (Lib_Error.ierr == 0) {
+            auto lines_of = [](const std::string& path) {
+                std::ifstream in(path, std::ios::binary);
+                return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+            };
+            const auto added = lines_of(dir + "/instr.geo") - lines_of(dir + "/instr.geo.bak");
+            if (added != 0 && added != 1 && added != 4 && added != 5) __builtin_trap();
+            Clear_Error();
+            Read_Current_Instrm(dir + "/instr.geo");
+        }
     }
     Clear_Error();
     vtlo_fuzz::Remove_Dir(dir);

@@ -121,6 +121,36 @@ TEST(Settings, NormalBeamFailures) {
     EXPECT_EQ(om, 0.0f);
 }
 
+// The setting angles the routines fold (normal-beam omega, chi at a fixed
+// nu) lie in (-180, 180], the range the library states for computed
+// angles, over vectors of every azimuth (the axes and the diagonals among
+// them) and both signs of nu; z1frnb and z1frmd take them back.
+TEST(Settings, FoldedSettingAnglesLieInTheirRange) {
+    const float wave = 1.2f;
+    int checked = 0;
+    for (int deg = -180; deg <= 180; deg += 15)
+        for (const float up : {-0.3f, 0.0f, 0.25f}) {
+            const double p = deg * M_PI / 180;
+            const Vec3 z1{float(0.6 * std::cos(p)), float(0.6 * std::sin(p)), up};
+            float ga = 0, om = 0, nu = 0;
+            NB_Setting_From_Z1(wave, z1, ga, om, nu);
+            if (Lib_Error.ierr != 0) continue;
+            EXPECT_GT(om, -180.0f) << deg;
+            EXPECT_LE(om, 180.0f) << deg;
+            Expect_Vec(z1frnb(wave, ga, om, nu), z1, 2e-5f);
+            for (const float fixed_nu : {-8.0f, 8.0f}) {
+                float ch = 0, ph = 0, g = 0, o = 0;
+                fixdnu(wave, z1, fixed_nu, ch, ph, g, o);
+                if (Lib_Error.ierr != 0) continue;
+                EXPECT_GT(ch, -180.0f) << deg;
+                EXPECT_LE(ch, 180.0f) << deg;
+                Expect_Vec(z1frmd(wave, ch, ph, g, o, fixed_nu), z1, 2e-5f);
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 100);
+}
+
 TEST(Settings, NormalBeamAnglesStatusTable) {
     const Mat3 ub{{{0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}}};
     const struct {

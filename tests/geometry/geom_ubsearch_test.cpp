@@ -95,6 +95,10 @@ private:
 // binary), c* shortest.
 const Vectors Axes{{0.5f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.125f}};
 
+const std::string Step_Bound = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
+                               " steps (about two seconds): narrow it with a smaller rtol, fewer vectors or pairs, "
+                               "or a smaller cell";
+
 bool Near(const Mat3& a, const Mat3& b, double tol) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -127,6 +131,17 @@ TEST(UbSearch, FailureRows) {
          "    Error:  At least two reflections must be given"},
         {"non-finite vector", {}, Vectors{{0.5f, 0, 0}, {0, NAN, 0}}, "ubfrqcel: The scattering vectors must be finite",
          "    Error: The scattering vectors must be finite"},
+        // a null vector has no direction and every UB indexes it: refused,
+        // the first named
+        {"a zero vector", {}, Vectors{{0.5f, 0, 0}, {0, 0, 0}, {0, 0.25f, 0}, {0, 0, 0}},
+         "ubfrqcel: Scattering vector 2 (0 0 0) is null (length 1e-05 or less): remove it",
+         "    Error: Scattering vector 2 (0 0 0) is null (length 1e-05 or less): remove it"},
+        {"a vector of length 1e-05", {}, Vectors{{0.5f, 0, 0}, {0, 0, 1e-5f}},
+         "ubfrqcel: Scattering vector 2 (0 0 1e-05) is null (length 1e-05 or less): remove it",
+         "    Error: Scattering vector 2 (0 0 1e-05) is null (length 1e-05 or less): remove it"},
+        {"one vector given twice", {}, Vectors{{0.5f, 0, 0}, {0.5f, 0, 0}},
+         "ubfrqcel: At least two different reflections must be given: vector 2 repeats vector 1",
+         "    Error: At least two different reflections must be given: vector 2 repeats vector 1"},
         // The second vector (s = 0.09) lies between the shells 0.0625 and 0.125.
         {"one indexed vector", {}, Vectors{{0, 0, 0.125f}, {0, 0.18f, 0}},
          "ubfrqcel: Number of indexed reflections is less than two. UB matrix cannot be determined.",
@@ -176,9 +191,7 @@ TEST(UbSearch, BoundsRefuseBeforeTheirWork) {
     const std::string walk_bound = "The reflection list of the search window would take more than " +
                                    std::to_string(Ubfrqcel_Max_Walk) +
                                    " index triples to build: reduce rtol or use shorter vectors";
-    const std::string step_bound = "The search would take more than " + std::to_string(Ubfrqcel_Max_Steps) +
-                                   " steps (candidates listed and vectors scored against the UB matrices of the "
-                                   "pairs): reduce rtol, nqmax or npairs_max";
+    const std::string step_bound = Step_Bound;
     const std::vector<Case> cases = {
         {"a large cell", 100, 0.1f, 1.6f, list_bound, " => Generating reflections"},
         {"a very large cell", 1000, 0.1f, 1.6f, list_bound, " => Generating reflections"},
@@ -296,6 +309,87 @@ TEST(UbSearch, DuplicatesAreDroppedAndResultsSorted) {
     EXPECT_EQ(r.ubs.size(), 16u);
     const Mat3& b = r.ubs.front();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::fabs(b[i][i]), (i == 0 ? 0.5 : i == 1 ? 0.25 : 0.125), 1e-7);
+}
+
+// A vector given again is searched once: the answer of the vectors each
+// given once, and the listing says which repeat which.
+TEST(UbSearch, RepeatedVectorsAreSearchedOnce) {
+    Temp_Dir dir;
+    const Vectors once{{0.5f, 0, 0}, {0, 0.25f, 0}, {0.003f, 0, 0.125f}};
+    const Vectors again{{0.5f, 0, 0}, {0, 0.25f, 0}, {0.5f, 0, 0}, {0.003f, 0, 0.125f}, {0, 0.25f, 0}, {0.5f, 0, 0}};
+    Search_Args a;
+    a.nubs_max = 100;
+    const Result want = Search(a, once);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    const fs::path file = dir / "again.lis";
+    const Result got = Search(a, again, file.string());
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(got.rfacs, want.rfacs);
+    ASSERT_EQ(got.ubs.size(), want.ubs.size());
+    for (std::size_t k = 0; k < got.ubs.size(); ++k) EXPECT_TRUE(Near(got.ubs[k], want.ubs[k], 0)) << k;
+    const auto lines = Lines(Read_Text(file));
+    const auto at = std::find(lines.begin(), lines.end(), " => Building q and s arrays");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 4),
+              (std::vector<std::string>{"    Vector 3 repeats vector 1: searched once",
+                                        "    Vector 5 repeats vector 2: searched once",
+                                        "    Vector 6 repeats vector 1: searched once"}));
+    EXPECT_EQ(at[4], "    List of scattering vectors that will be used in the search");
+}
+
+// The step bound weighs each part of the work: the store's comparisons
+// count when it may hold as many UBs as are tried, the listing's lines when
+// there is a listing, and the angles the choice of the pairs may test; each
+// search below is refused before that work.
+TEST(UbSearch, StepBoundWeighsEachPart) {
+    Temp_Dir dir;
+    // Two vectors of 270 candidates each in a thin shell of a 10 A cell:
+    // 7.3e4 UB matrices, each offered to the store.
+    Search_Args thin;
+    thin.spg = "1";
+    thin.cell = {10, 10, 10, 90, 90, 90};
+    thin.rtol = 0.015f;
+    thin.rfac_max = 10.0f;  // every UB accepted
+    const Vectors two{{0.6f, 0, 0}, {0, 0.6f, 0}};
+    Search(thin, two);
+    EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    thin.nubs_max = 1'000'000'000;  // a store that may hold every one: their comparisons count
+    Search(thin, two);
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + Step_Bound);
+
+    // No pair possible (no angle above 180 degrees): without a listing the
+    // search ends without a pair; with one, the lines of 20 vectors' 2e5 or
+    // more candidates each are beyond the bound.
+    Search_Args wide;
+    wide.spg = "1";
+    wide.cell = {25, 25, 25, 90, 90, 90};
+    wide.rtol = 0.5f;
+    wide.angle_min = 180.0f;
+    wide.nqmax = 20;
+    std::vector<Vec3> twenty;
+    for (int k = 0; k < 20; ++k) twenty.push_back({0.5f + 0.001f * float(k), 0.1f * float(k % 3), 0});
+    Vectors many{};
+    for (const Vec3& v : twenty) many.data.insert(many.data.end(), v.begin(), v.end());
+    Search(wide, many);
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: No valid pair found for testing cell");
+    const fs::path file = dir / "wide.lis";
+    Search(wide, many, file.string());
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + Step_Bound);
+    const auto lines = Lines(Read_Text(file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " => Setting candidates");
+
+    // 13000 indexed vectors along one line: the choice of the pairs would
+    // test every two of them, 8.4e7 angles.
+    Search_Args line;
+    line.spg = "1";
+    line.cell = {5, 5, 5, 90, 90, 90};
+    line.rtol = 0.2f;
+    line.nqmax = 20000;
+    Vectors along{};
+    for (int k = 0; k < 13000; ++k) along.data.insert(along.data.end(), {0.2f + 1e-5f * float(k), 0, 0});
+    Search(line, along);
+    EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + Step_Bound);
 }
 
 // A full store keeps its entry against an equal R and gives it up to a

@@ -82,6 +82,15 @@ TEST_F(Update_Test, CaseTable) {
         {"neither keyword: five lines appended",
          {"NAME x", long_line},
          {"NAME x", long_line, "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
+        {"a comment after UBMAT",
+         {"WAVE 1", "UBMAT", "! rows of the UB", "1 0 0", "0 1 0", "0 0 1", "RESOL 1"},
+         {"WAVE " + Wave_Value, "UBMAT", "! rows of the UB", Row1, Row2, Row3, "RESOL 1"}},
+        {"comments and blank lines among the rows and after them",
+         {"WAVE 1", "UBMAT", "  ! first", "1 0 0", "# between", "0 1 0", "", "   ", "0 0 1", "! after", "RESOL 1"},
+         {"WAVE " + Wave_Value, "UBMAT", "  ! first", Row1, "# between", Row2, "", "   ", Row3, "! after", "RESOL 1"}},
+        {"a row over two lines",
+         {"WAVE 1", "UBMAT", "1 0", "  0", "0 1 0", "0 0 1 9 9", "RESOL 1"},
+         {"WAVE " + Wave_Value, "UBMAT", Row1, "", Row2, Row3, "RESOL 1"}},
         {"comment lines are never updated",
          {"!WAVE 1.0", "#UBMAT", "# a", "! b", "", "WAVE 2", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
          {"!WAVE 1.0", "#UBMAT", "# a", "! b", "", "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
@@ -123,6 +132,29 @@ TEST_F(Update_Test, OrientationAfterTheUpdate) {
     EXPECT_EQ(Current_Orient.ub, New_UB);  // no SETTING line in this file
 }
 
+TEST_F(Update_Test, CommentsAmongTheRowsStayAndTheFileReadsBack) {
+    // a comment after UBMAT, between its rows and after them: every comment
+    // kept where it stands, three new rows, no old row left
+    const std::vector<std::string> in = {"WAVE 1",   "UBMAT", "! rows of the UB", "1 0 0", "# the second", "0 1 0",
+                                         "",         "0 0 1", "! after the rows", "RESOL 1"};
+    const std::string file = File("instr.geo", join(in));
+    Clear_Error();
+    Update_Current_Instrm_File(file, New_UB, New_Wave);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Read_Whole(file), records({"WAVE " + Wave_Value, "UBMAT", "! rows of the UB", Row1, "# the second", Row2,
+                                         "", Row3, "! after the rows", "RESOL 1"}));
+    Clear_Error();
+    Read_Current_Instrm(file);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Current_Orient.ub, New_UB);
+    EXPECT_EQ(Current_Instrm.wave, New_Wave);
+    // and a second update finds the same rows
+    Update_Current_Instrm_File(file, New_UB, 2.0f);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Read_Whole(file), records({"WAVE    2.00000", "UBMAT", "! rows of the UB", Row1, "# the second", Row2, "",
+                                         Row3, "! after the rows", "RESOL 1"}));
+}
+
 TEST_F(Update_Test, ValuesTooWideForTheirFields) {
     // The reader takes the values back: where a field would print asterisks
     // the value is written in the most precise form that fits, one column
@@ -158,6 +190,12 @@ TEST_F(Update_Test, Refusals) {
         {"missing file", true, nullptr, nullptr, " => ZERO lines found!", false},
         {"empty file", true, "", nullptr, " => ZERO lines found!", false},
         {"incomplete UBMAT", true, "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n", nullptr, " => UBMAT block incomplete", false},
+        // comments do not count as rows
+        {"incomplete UBMAT", true, "WAVE 1\nUBMAT\n1 0 0\n! a\n0 1 0\n# b\n", nullptr, " => UBMAT block incomplete",
+         false},
+        // a row that holds no numbers: no row is written over it
+        {"unreadable UBMAT", true, "WAVE 1\nUBMAT\n1 0 0\nRESOL 1\n0 0 1\n", nullptr,
+         " => UBMAT block unreadable (List-directed read: bad real value \"RESOL\" for item 1 at line 4)", false},
         {"backup cannot be made", true, good.c_str(), ".bak", ".bak", false},
         {"rewrite fails", true, good.c_str(), "", "", true},
     };
@@ -181,7 +219,8 @@ TEST_F(Update_Test, Refusals) {
             msg = " Current Instrument not set! (call subroutine: Read_Current_Instrm) ";
         else if (std::string(k.label) == "backup cannot be made")
             msg = "Error opening the backup file: " + file + ".bak";
-        else if (std::string(k.label) == "rewrite fails" || std::string(k.label) == "incomplete UBMAT")
+        else if (std::string(k.label) == "rewrite fails" || std::string(k.label) == "incomplete UBMAT" ||
+                 std::string(k.label) == "unreadable UBMAT")
             msg = "Error updating the file: " + file + k.msg_tail;
         else
             msg = "Error opening the file: " + file + k.msg_tail;

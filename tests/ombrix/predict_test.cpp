@@ -444,9 +444,23 @@ TEST(Prediction, LimitMessageMeetsLimitsModulo360) {
                  {200.0f, true}};
     for (const auto& c : cases) {
         std::string reason;
-        limit_message("omega", c.value, reason);
+        EXPECT_EQ(limit_message("omega", c.value, reason), c.outside ? 0 : -1) << c.value;
         EXPECT_EQ(reason, c.outside ? "Outside omega limits" : "") << c.value;
     }
+    // the motor of the last violation is answered, a reason kept where none is
+    in.num_ang = 3;
+    in.ang_names[1] = "gamma";
+    in.ang_limits[1] = {0.0f, 120.0f};
+    in.ang_names[2] = "OMEGA";
+    in.ang_limits[2] = {-10.0f, 10.0f};
+    std::string reason = "Blind zone for Nu";
+    EXPECT_EQ(limit_message("omega", 20.0f, reason), 2);
+    EXPECT_EQ(reason, "Outside omega limits");
+    EXPECT_EQ(limit_message("omega", 100.0f, reason), 2);
+    reason = "kept";
+    EXPECT_EQ(limit_message("gamma", 100.0f, reason), -1);
+    EXPECT_EQ(limit_message("2theta", 1000.0f, reason), -1);
+    EXPECT_EQ(reason, "kept");
     in = saved;
 }
 

@@ -16,6 +16,7 @@
 
 #include "runtime/vtlo_arrays.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 
 using namespace vtlo;
 
@@ -576,6 +577,31 @@ TEST(FmtListing, NumbersNeverRunTogether) {
         {"an integer too wide after one that fills", Fmt_Listing("(2I3)", 123, 5000), "123 5000"},
         {"texts as Fmt", Fmt_Listing("(a,a)", "12", "34"), "1234"},
         {"two records", Fmt_Listing("(2F5.1/2F5.1)", 100.0, 200.0, 1.0, 2.0), "100.0 200.0\n  1.0  2.0"},
+        // a value that ends in its decimal point (F with no decimals) is
+        // set apart from the number after it as a digit is
+        {"after a value that ends in its decimal point", Fmt_Listing("(F4.0,F6.2)", 90.0, -10.0), " 90. -10.00"},
+        {"a real too wide after a decimal point", Fmt_Listing("(F3.0,F3.1)", 5.0, 123.0), " 5. 123.0"},
+        {"an integer too wide after a decimal point", Fmt_Listing("(F4.0,I2)", 12.0, 345), " 12. 345"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// One rule for a real too wide for its field in the lines people read:
+// Fmt_Listing writes it whole with the field's decimals, Fmt_Echo the same
+// after a blank, both as Fmt_F_Too_Wide.
+TEST(FmtListing, TooWideValuesByOneRule) {
+    const struct {
+        double v;
+        int w, d;
+        const char* whole;
+    } cases[] = {{123456.0, 6, 2, "123456.00"},     {12345.6, 9, 4, "12345.6000"}, {-1234567.0, 8, 1, "-1234567.0"},
+                 {100.0, 2, 0, "100."},             {1.0e10, 8, 3, "10000000000.000"}, {-0.5e6, 5, 0, "-500000."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whole);
+        const std::string f = "(F" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+        ASSERT_NE(Fmt(f, c.v).find('*'), std::string::npos);
+        EXPECT_EQ(Fmt_F_Too_Wide(c.v, c.d), c.whole);
+        EXPECT_EQ(Fmt_Listing(f, c.v), c.whole);
+        EXPECT_EQ(Fmt_Echo(c.v, c.w, c.d), std::string(" ") + c.whole);
+    }
 }

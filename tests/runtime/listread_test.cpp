@@ -831,3 +831,33 @@ TEST(ListNameValue, CommentAfterTheNameIsSaid) {
             << c.line;
     }
 }
+
+// The lines of a block's rows, as a reader that passes over comments takes
+// them: each row's lines holding its values, comments and blank lines
+// among them left out; a block the lines do not hold fails as its read does.
+TEST(ListBlockRows, LinesOfEachRow) {
+    using Rows = std::vector<std::vector<std::size_t>>;
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::size_t after;
+        Read_Status status;
+        Rows rows;
+    } cases[] = {
+        {"one row a line", {"UBMAT", "1 0 0", "0 1 0", "0 0 1", "RESOL 1"}, 1, Read_Status::Ok, {{2}, {3}, {4}}},
+        {"comments and blanks among them",
+         {"x", "UBMAT", "! a", "1 0 0", "  # b", "", "0 1 0", "\t", "0 0 1", "! c"}, 2, Read_Status::Ok,
+         {{4}, {7}, {9}}},
+        {"a row over two lines, the rest of a line skipped", {"UBMAT", "1 0", "! a", "0", "0 1 0 7", "0 0 1"}, 1,
+         Read_Status::Ok, {{2, 4}, {5}, {6}}},
+        {"a slash ends a row", {"UBMAT", "1 /", "0 1 0", "0 0 1"}, 1, Read_Status::Ok, {{2}, {3}, {4}}},
+        {"the lines end first", {"UBMAT", "1 0 0", "! a", "0 1 0"}, 1, Read_Status::End_Of_File, {}},
+        {"a word among the rows", {"UBMAT", "1 0 0", "RESOL 1", "0 0 1"}, 1, Read_Status::Bad_Value, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows rows{{99}};
+        EXPECT_EQ(List_Block_Rows(c.lines, c.after, 3, 3, rows).status, c.status);
+        EXPECT_EQ(rows, c.rows);
+    }
+}

@@ -138,9 +138,6 @@ TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {
         {-1.0e-6, 9, 5, " -1.0E-06"},
         {0.0005, 10, 3, " 5.000E-04"},
         {0.05, 6, 1, " 50E-3"},
-        // too wide for the field: its lossless form after a blank, no asterisks
-        {12345.6, 9, 4, " 12345.60"},
-        {-1234567.0, 8, 1, " -1.E+06"},
         {NAN, 9, 5, "      NaN"},
     };
     for (const Case& c : cases) {
@@ -149,6 +146,13 @@ TEST(Readback, EchoedValuesShowTheValueTheyStandFor) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(static_cast<int>(text.size()), c.w);
     }
+    // too wide for the field: whole after a blank, as a listing writes it
+    // (wider than the field), no asterisks
+    const Case wide[] = {
+        {12345.6, 9, 4, " 12345.6000"},
+        {-1234567.0, 8, 1, " -1234567.0"},
+    };
+    for (const Case& c : wide) EXPECT_EQ(Fmt_Echo(c.v, c.w, c.d), c.text);
     // The switch between the two: a fixed form off by more than 0.5 % (up to
     // 20 % here) gives way to the exponent form where that comes nearer; one
     // off by at most 0.5 % stays, as does one the exponent form of w - 1

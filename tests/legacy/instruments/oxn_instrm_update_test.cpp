@@ -78,6 +78,13 @@ TEST_F(Update, RewritesOrAppendsTheLines) {
         {"two WAVE lines before UBMAT, one after",
          {"WAVE 1.1", "WAVE 1.2", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE 1.3"},
          {"WAVE 1.1", Wave_Line, "UBMAT", Row1, Row2, Row3, "WAVE 1.3"}},
+        {"a comment after UBMAT", {"WAVE 1", "UBMAT", "! rows of the UB", "1 0 0", "0 1 0", "0 0 1", "RESOL 1"},
+         {Wave_Line, "UBMAT", "! rows of the UB", Row1, Row2, Row3, "RESOL 1"}},
+        {"comments and blank lines among the rows and after them",
+         {"WAVE 1", "UBMAT", "  ! first", "1 0 0", "# between", "0 1 0", "", "0 0 1", "! after", "RESOL 1"},
+         {Wave_Line, "UBMAT", "  ! first", Row1, "# between", Row2, "", Row3, "! after", "RESOL 1"}},
+        {"a row over two lines", {"WAVE 1", "UBMAT", "1 0", "  0", "0 1 0", "0 0 1 9 9", "RESOL 1"},
+         {Wave_Line, "UBMAT", Row1, "", Row2, Row3, "RESOL 1"}},
         {"a line longer than 120 characters", {long_line, "WAVE 0.5"}, {long_line, Wave_Line, "UBMAT", Row1, Row2, Row3}},
     };
     for (const Case& k : cases) {
@@ -100,6 +107,23 @@ TEST_F(Update, RewritesOrAppendsTheLines) {
     update();
     const std::string first = slurp(path).substr(0, 16);
     EXPECT_EQ(first, "WAVE    0.71000 ");
+}
+
+// The rows read back: the older reader takes blank lines among the rows and
+// comments after them (a comment among the rows it refuses, as its reading
+// of a block does; the current library's reader reads that file, which its
+// update test shows for the same lines).
+TEST_F(Update, TheFileReadsBackWithTheNewRows) {
+    write("WAVE 1\nUBMAT\n1 0 0\n\n0 1 0\n   \n0 0 1\n! after the rows\n# and more\nRESOL 1\n");
+    update();
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(slurp(path), padded({Wave_Line, "UBMAT", Row1, "", Row2, "", Row3, "! after the rows", "# and more",
+                                   "RESOL 1"}));
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(path);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(Current_Orient.ub, New_UB);
+    EXPECT_EQ(Current_Instrm.wave, 0.71f);
 }
 
 TEST_F(Update, StoresTheOrientationWithTheSetting) {
@@ -145,6 +169,12 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
         {"empty file", [&] { write(""); }, "Error opening the file: " + path + " => ZERO lines found!", false},
         {"UBMAT block incomplete", [&] { write("WAVE 1\nUBMAT\n1 0 0\n0 1 0\n"); },
          "Error updating the file: " + path + " => UBMAT block incomplete", false},
+        {"comments are no rows", [&] { write("WAVE 1\nUBMAT\n1 0 0\n! a\n0 1 0\n# b\n"); },
+         "Error updating the file: " + path + " => UBMAT block incomplete", false},
+        {"a row of no numbers", [&] { write("WAVE 1\nUBMAT\n1 0 0\nRESOL 1\n0 0 1\n"); },
+         "Error updating the file: " + path +
+             " => UBMAT block unreadable (List-directed read: bad real value \"RESOL\" for item 1 at line 4)",
+         false},
         {"backup cannot be made", [&] { std::filesystem::create_directory(path + ".bak"); },
          "Error opening the backup file: " + path + ".bak", false},
         {"the new file cannot be written", [&] { vtlo::Result_File_Fail_Target(path); },

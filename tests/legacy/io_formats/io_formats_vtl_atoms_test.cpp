@@ -219,3 +219,100 @@ TEST(LegacyVtlAtoms, AnisotropicLineLookAheadAndGrowth) {
     EXPECT_EQ(T(none.atoms(2).label), "A2");
     EXPECT_FLOAT_EQ(none.atoms(2).u[2], 0.3f);
 }
+
+// Comment lines ("!" or "#" first after blanks) and blank lines between an
+// ATOM line and its anisotropic line are passed over, as the job file's
+// readers pass over comments everywhere: the atom is read as without them.
+TEST(LegacyVtlAtoms, CommentsBeforeTheAnisotropicLine) {
+    const std::string atom = "ATOM O1 O 0.2 0.3 0.4 0.5 0.5";
+    struct Kind {
+        const char* line;
+        const char* u_type;
+    };
+    const Kind kinds[] = {{"U_IJ 0.01 0.02 0.03 0.004 0.005 0.006", "u_ij"},
+                          {"B_IJ 0.01 0.02 0.03 0.004 0.005 0.006", "b_ij"},
+                          {"  beta 0.01 0.02 0.03 0.004 0.005 0.006", "beta"}};
+    const std::vector<std::vector<std::string>> between = {
+        {"! the atom's displacement"},
+        {"# the atom's displacement"},
+        {""},
+        {"   ! indented", "", "#", "   "},
+    };
+    for (const Kind& k : kinds) {
+        ATOM_LIST_TYPE plain;
+        Read_VTL_Atoms(Lines({atom, k.line, "ATOM O2 O 0 0 0"}), 1, 3, plain);
+        ASSERT_FALSE(io_formats_error) << Message();
+        ASSERT_EQ(plain.num_atoms, 2);
+        ASSERT_EQ(T(plain.atoms(1).th_type), "aniso");
+        ASSERT_EQ(T(plain.atoms(1).u_type), k.u_type);
+        for (const auto& b : between) {
+            std::vector<std::string> l{atom};
+            l.insert(l.end(), b.begin(), b.end());
+            l.push_back(k.line);
+            l.push_back("ATOM O2 O 0 0 0");
+            SCOPED_TRACE(std::string(k.line) + " after " + b.front());
+            vtlo::Fixed_String_Array a(l.size(), 60);
+            for (std::size_t i = 0; i < l.size(); ++i) a(i + 1) = l[i];
+            ATOM_LIST_TYPE list;
+            Read_VTL_Atoms(a, 1, static_cast<int32_t>(l.size()), list);
+            EXPECT_FALSE(io_formats_error) << Message();
+            ASSERT_EQ(list.num_atoms, 2);
+            const ATOM_TYPE& o1 = list.atoms(1);
+            EXPECT_EQ(T(o1.th_type), "aniso");
+            EXPECT_EQ(T(o1.u_type), k.u_type);
+            EXPECT_EQ(o1.u, plain.atoms(1).u);
+            EXPECT_EQ(o1.u_std, plain.atoms(1).u_std);
+            EXPECT_EQ(T(list.atoms(2).th_type), "isotr");
+        }
+    }
+    // past the range's end, comments passed over too
+    ATOM_LIST_TYPE last;
+    Read_VTL_Atoms(Lines({"ATOM A1 Fe 0 0 0", "! note", "B_IJ 0.1 0.2 0.3 0 0 0"}), 1, 1, last);
+    ASSERT_EQ(last.num_atoms, 1);
+    EXPECT_EQ(T(last.atoms(1).u_type), "b_ij");
+    // the comments do not reach past a bad anisotropic line: the atom is dropped
+    ATOM_LIST_TYPE bad;
+    Read_VTL_Atoms(Lines({"ATOM A1 Fe 0 0 0", "# note", "U_IJ 1 2 3", "ATOM A2 O 0 0 0"}), 1, 4, bad);
+    ASSERT_EQ(bad.num_atoms, 1);
+    EXPECT_EQ(T(bad.atoms(1).label), "A2");
+}
+
+// An anisotropic line whose line before it (comments and blank lines passed
+// over) is no ATOM line belongs to no atom: it is refused, naming it, and
+// the read ends there with the atoms before it.
+TEST(LegacyVtlAtoms, AnisotropicLineThatFollowsNoAtom) {
+    const std::string refused = " Error reading an anisotropic line that follows no ATOM line: ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> labels;
+        std::string message;  // empty: no error
+    };
+    const Case cases[] = {
+        {"after a cell line", {"cell 5 5 5 90 90 90", "U_IJ 0.01 0.02 0.03 0 0 0", "ATOM A1 Fe 0 0 0"}, {},
+         refused + "U_IJ 0.01 0.02 0.03 0 0 0"},
+        {"first line", {"  b_ij 1 2 3 0 0 0", "ATOM A1 Fe 0 0 0"}, {}, refused + "b_ij 1 2 3 0 0 0"},
+        {"a second one", {"ATOM A1 Fe 0 0 0", "BETA 1 2 3 0 0 0", "! note", "BETA 4 5 6 0 0 0", "ATOM A2 O 0 0 0"},
+         {"A1"}, refused + "BETA 4 5 6 0 0 0"},
+        // an ATOM line this scan does not read (indented), or one that fails,
+        // still has its anisotropic line
+        {"after an indented ATOM line", {" ATOM A1 Fe 0 0 0", "U_IJ 1 2 3 0 0 0", "ATOM A2 O 0 0 0"}, {"A2"}, ""},
+        {"after a bad ATOM line",
+         {"ATOM A1 Fe 0 0", "# note", "U_IJ 1 2 3 0 0 0"},
+         {},
+         "Error reading Coordinates of atom:A1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtlo::Fixed_String_Array a(c.lines.size(), 40);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) a(i + 1) = c.lines[i];
+        ATOM_LIST_TYPE list;
+        Legacy_Allocate_Atom_List(3, list);
+        Read_VTL_Atoms(a, 1, static_cast<int32_t>(c.lines.size()), list);
+        EXPECT_EQ(io_formats_error, !c.message.empty());
+        EXPECT_EQ(Message(), c.message);
+        ASSERT_EQ(list.num_atoms, static_cast<int32_t>(c.labels.size()));
+        for (std::size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ(T(list.atoms(static_cast<int32_t>(i + 1)).label), c.labels[i]);
+    }
+}

@@ -452,7 +452,9 @@ def test_search_detail_with_trace_2(tmp_path):
     (dict(wave="0 1.23456"), " WAVELENGTH  0      1.2346 Angstroms"),
     (dict(wave="0 0.000123"), " WAVELENGTH  0 1.23000E-04 Angstroms"),
     (dict(zeros="1 0.00002 0 0 0 0"), "         K2TH  = 1 2THETAZ = 2.00E-05deg"),
-    (dict(cell="0 12345.6 0 5 0 5 0 90 0 90 0 90"), " Cell dims    0 12345.60  0   5.0000  0   5.0000"),
+    # a value too wide for its field whole, with the field's decimals, as
+    # every listing writes it (the 4-byte real of 12345.6 as F10.4 shows it)
+    (dict(cell="0 12345.6 0 5 0 5 0 90 0 90 0 90"), " Cell dims    0 12345.5996  0   5.0000  0   5.0000"),
 ])
 def test_echo_holds_the_values(tmp_path, kw, line):
     (tmp_path / "j.dat").write_text(p3_job(**kw))

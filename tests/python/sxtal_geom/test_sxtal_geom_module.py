@@ -498,8 +498,8 @@ LIST_BOUND = ("ubfrqcel: The reflection list of the search window would hold mor
               "reduce rtol or use shorter vectors")
 WALK_BOUND = ("ubfrqcel: The reflection list of the search window would take more than 200000000 index triples "
               "to build: reduce rtol or use shorter vectors")
-STEP_BOUND = ("ubfrqcel: The search would take more than 1000000000 steps (candidates listed and vectors scored "
-              "against the UB matrices of the pairs): reduce rtol, nqmax or npairs_max")
+STEP_BOUND = ("ubfrqcel: The search would take more than 150000000 steps (about two seconds): narrow it with a "
+              "smaller rtol, fewer vectors or pairs, or a smaller cell")
 BOUNDS = [
     # cubic cell (angstrom), space group, vector length, rtol, number of vectors, message
     (100.0, "P 1", 1.6, 0.1, 8, LIST_BOUND),  # 60 s and 2.4 GB before it was bounded
@@ -524,6 +524,49 @@ def test_ubfrqcel_bounded_work(a, spg, length, rtol, n, message):
     assert time.monotonic() - start < 10.0
     bound = message.split("more than ")[1].split()[0]
     assert bound in (SOURCE_DIR / "README.md").read_text()
+    assert bound in " ".join(g.ubfrqcel.__doc__.split())
+
+
+# The scattering vectors of a scan of a 1 x 3 pixel detector described with
+# wave 0.0011 (scan_to_reciprocal): three vectors, one of them null, four
+# times over; and the 12 vectors of a scan of a 1 x 4 detector.
+SCAN_1X3 = [(0.005143, -0.005143, -3.636335), (0, 0, 0), (0.005143, -0.005143, 3.636335)] * 4
+SCAN_12 = [(-4.025825, -0.726593, -3.636298), (-4.02712, -0.719436, 0), (-4.025825, -0.726593, 3.636298),
+           (-1.341467, -0.24496, -3.63633), (-1.342741, -0.2378, 0), (-1.341467, -0.24496, 3.63633),
+           (1.344348, 0.228621, -3.63633), (1.343096, 0.235786, 0), (1.344348, 0.228621, 3.63633),
+           (4.031547, 0.69414, -3.636298), (4.030317, 0.701307, 0), (4.031547, 0.69414, 3.636298)]
+
+
+@pytest.mark.parametrize("q,spg,cell,outcome", [
+    (SCAN_1X3, "P 1", (4, 6, 7, 90, 100, 90),
+     "ubfrqcel: Scattering vector 2 (0 0 0) is null (length 1e-05 or less): remove it"),
+    (SCAN_12, "P 1", (4, 6, 7, 90, 100, 90), STEP_BOUND),
+    (SCAN_12, "P 1", (5, 5, 5, 90, 90, 90), STEP_BOUND),
+    (SCAN_12, "P 21 21 21", (5, 5, 5, 90, 90, 90), STEP_BOUND),
+    (SCAN_12, "F m -3 m", (5, 5, 5, 90, 90, 90), STEP_BOUND),
+])
+def test_ubfrqcel_searches_that_ran_for_minutes(q, spg, cell, outcome):
+    """Searches that ran for a minute or more (285 s without an answer in
+    the sanitized build): each ends with its refusal, before its work."""
+    r = g.ubfrqcel(spg, np.array(q, F32), np.array(cell, F32), 8, 10, 3.0, 0.05, 0.2)
+    assert r[:2] == (-1, outcome)
+    assert zeros_like_failure(r[2], 1) and zeros_like_failure(r[3], 1)
+
+
+def test_ubfrqcel_searches_a_repeated_vector_once():
+    """The 1 x 3 detector's scan without its null vector: its two vectors,
+    four times over, are searched as the two given once."""
+    two = [v for v in SCAN_1X3 if any(v)]
+    cell = np.array([4, 6, 7, 90, 100, 90], F32)
+    args = (8, 10, 3.0, 0.005, 0.2)
+    once = g.ubfrqcel("P 1", np.array(two[:2], F32), cell, *args)
+    again = g.ubfrqcel("P 1", np.array(two, F32), cell, *args)
+    assert once[:2] == (0, "") and once[2].shape == (3, 3, 20)
+    assert again[:2] == once[:2]
+    np.testing.assert_array_equal(again[2], once[2])
+    np.testing.assert_array_equal(again[3], once[3])
+    r = g.ubfrqcel("P 1", np.array([two[0], two[0]], F32), cell, *args)
+    assert r[:2] == (-1, "ubfrqcel: At least two different reflections must be given: vector 2 repeats vector 1")
 
 
 def two_vectors(a, b):

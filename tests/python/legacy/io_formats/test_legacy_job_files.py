@@ -333,3 +333,38 @@ def test_write_and_read_back(tool, tmp_path, name):
             assert a2[key][1] == pytest.approx(a1[key][1], abs=1e-7)
         for v1, v2, su in zip(a1["u"], a2["u"], a1["su"]):
             assert abs(v1 - v2) <= written_precision(v1, su)
+
+
+PLAIN_ANISO = ["cell 5.5 6.5 7.5 90 90 90", "spgr P 1",
+               "ATOM O1 O 0.2 0.3 0.4 0.5 0.5", "U_IJ 0.01 0.02 0.03 0.004 0.005 0.006",
+               "ATOM O2 O 0 0 0 0.5 0", "B_IJ 1.0 2.0 3.0 0.1 0.2 0.3",
+               "ATOM O3 O 0.5 0 0 0.5 0.25", "BETA 0.001 0.002 0.003 0.0004 0.0005 0.0006",
+               "ATOM O4 O 0.5 0.5 0 0.5 0.25"]
+
+
+@pytest.mark.parametrize("between", [["! the atom's displacement"], ["# the atom's displacement"], [""],
+                                     ["! a note", "", "   # another"]])
+def test_comments_before_an_anisotropic_line(tool, tmp_path, between):
+    """Comment and blank lines between an ATOM line and its U_IJ, B_IJ or
+    BETA line are passed over: the file reads as the plain one."""
+    plain = structure(tool, tmp_path, PLAIN_ANISO)
+    assert not plain["error"], plain["msg"]
+    o1 = plain["atoms"][0]
+    assert (o1["u_type"], o1["th_type"]) == ("beta", "aniso")
+    assert o1["u"][:2] == pytest.approx((0.006525358, 0.009344004), rel=1e-6)
+    dressed = []
+    for line in PLAIN_ANISO:
+        if line.split()[0] in ("U_IJ", "B_IJ", "BETA"):
+            dressed += between
+        dressed.append(line)
+    rec = structure(tool, tmp_path, dressed)
+    assert rec == plain
+    assert [a["th_type"] for a in rec["atoms"]] == ["aniso"] * 3 + ["isotr"]
+
+
+def test_an_anisotropic_line_that_follows_no_atom(tool, tmp_path):
+    rec = structure(tool, tmp_path, ["cell 5.5 6.5 7.5 90 90 90", "spgr P 1", "ATOM O1 O 0.2 0.3 0.4",
+                                     "U_IJ 0.01 0.02 0.03 0.004 0.005 0.006", "! a second one",
+                                     "U_IJ 0.01 0.02 0.03 0 0 0", "ATOM O2 O 0 0 0"])
+    assert rec["error"]
+    assert rec["msg"] == " Error reading an anisotropic line that follows no ATOM line: U_IJ 0.01 0.02 0.03 0 0 0"

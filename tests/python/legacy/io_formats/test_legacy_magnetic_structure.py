@@ -152,6 +152,23 @@ def test_two_phases_groups_atoms_and_completion(tmp_path, meridex, by_bns):
     assert default["atoms"] == one["atoms"] and default["bns_symb"] == one["bns_symb"]
 
 
+def test_two_phases_with_a_comment_after_every_line(tmp_path, meridex):
+    """The fixture with a comment line after each of its lines ("!" and "#"
+    in turn) reads as the plain one: the anisotropic lines of O1, O2 and O3
+    after their comments are theirs."""
+    (tmp_path / "two.vtl").write_text(TWO_PHASES)
+    dressed = "".join(line + "\n" + ("! a note" if k % 2 == 0 else "   # a note") + "\n"
+                      for k, line in enumerate(TWO_PHASES.splitlines()))
+    (tmp_path / "dressed.vtl").write_text(dressed)
+    requests = [("two.vtl", "-", "1", "1"), ("two.vtl", "vtl", "2", "1")]
+    plain = run(requests, meridex, tmp_path)
+    read = run([("dressed.vtl",) + r[1:] for r in requests], meridex, tmp_path)
+    for p, r in zip(plain, read):
+        assert not r["error"], r["message"]
+        assert r == p
+    assert [read[0]["atoms"][k]["th"] for k in ("O1", "O2", "O3")] == ["aniso"] * 3
+
+
 def test_group_texts_settings_and_keywords(tmp_path, meridex):
     files = {
         "plain.vtl": "cell 5 5 5 90 90 90\nspgr P4/mmm\n",

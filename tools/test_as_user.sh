@@ -69,16 +69,17 @@ if ! as_user test -r "$root/pytest.ini"; then
   echo "test_as_user: $closed is closed to $USER_NAME: the checkout is reached through a tmpfs over it"
 fi
 
-# The user's own folder (home and temporary folder), under the temporary
-# folder.
+# The user's own folder: its temporary folder, its home inside (a short
+# path: a library message naming a file is cut at its 180 characters),
+# under the temporary folder (or /tmp, where the user cannot reach that).
 tmp_root=${TMPDIR:-/tmp}
 mkdir -p "$tmp_root"
-work=$(mktemp -d "$tmp_root/test-as-user.XXXXXX")
-chmod 0755 "$work"
-mkdir "$work/home" "$work/tmp"
-chown "$uid:$gid" "$work/home" "$work/tmp"
-if ! as_user test -w "$work/tmp"; then
-  echo "test_as_user: $USER_NAME cannot write $work/tmp" >&2
+if ! as_user test -x "$tmp_root"; then tmp_root=/tmp; fi
+work=$(mktemp -d "$tmp_root/vtlo-test.XXXXXX")
+mkdir "$work/home"
+chown "$uid:$gid" "$work" "$work/home"
+if ! as_user test -w "$work/home"; then
+  echo "test_as_user: $USER_NAME cannot write $work" >&2
   exit 1
 fi
 
@@ -92,7 +93,7 @@ chown -R "$uid:$gid" "$build"
 
 # A clean environment of the user's, with the suite's own variables (VTLO_*:
 # a test seam, a sweep's sample) as they are.
-env_of_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" TMPDIR="$work/tmp"
+env_of_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" TMPDIR="$work"
              USER="$USER_NAME" LOGNAME="$USER_NAME" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}")
 while IFS= read -r var; do
   env_of_user+=("$var=${!var}")

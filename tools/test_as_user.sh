@@ -3,15 +3,16 @@
 # and the pytest mark "privileged", docs/DEVELOPING.md) once more as an
 # ordinary user, on the build tools/test.sh made (build/):
 #   tools/test_as_user.sh
-# Run as root, it makes the user (USER below, a system account without a
-# home of its own, made once and kept), lends it the build folder for the
-# run (its owner is given back at the end) and runs the tests as that user,
-# whose home and temporary folder are a new folder of its own, removed at the
-# end. The sources stay root's: a test that writes where an ordinary user may
-# not fails here. Where the user cannot reach the checkout (a folder on the
-# way that others may not pass through), the run takes a mount namespace of
-# its own in which only the way to the checkout is opened. Run as an
-# ordinary user, it has nothing to add: tools/test.sh ran every test as one.
+# Run as root, it makes the user (vtlo-test, or the one VTLO_TEST_USER
+# names: a system account without a home, made once and kept), lends it the
+# build folder for the run (its owner is given back at the end) and runs the
+# tests as that user, with a temporary folder of its own that holds its home
+# (removed at the end) and the suite's VTLO_* variables as they are. The
+# sources stay root's: a test that writes where an ordinary user may not
+# fails here. Where the user cannot reach the checkout (a folder on the way
+# that others may not pass through), the run takes a mount namespace of its
+# own in which only the way to the checkout is opened. Run as an ordinary
+# user, it has nothing to add: tools/test.sh ran every test as one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -99,10 +99,11 @@ def fill_up(folder):
 
 
 def run_on_a_full_disk(name, src, mnt, size):
-    """In a mount namespace of the caller's: a tmpfs of `size` bytes mounted
-    at mnt, the folder src copied onto it and the disk filled up, then the
-    program's run there. (exit status, output, the names of the folder's
-    files before the run, its files after it, its temporaries)."""
+    """Called in a mount namespace of its own (privilege.call_in_namespaces):
+    a tmpfs of `size` bytes mounted at mnt, the folder src copied onto it and
+    the disk filled up, then the program's run there. (exit status, output,
+    the names of the folder's files before the run, its files after it, its
+    temporaries)."""
     p = BY_NAME[name]
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(mnt)], check=True)
     d = mnt / "run"

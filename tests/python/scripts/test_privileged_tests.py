@@ -14,7 +14,6 @@ import pathlib
 import re
 import shutil
 import subprocess
-import sys
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -73,9 +72,9 @@ def run_sample(tmp_path, wrapper=(), env_more=None):
     env = dict(os.environ)
     env.pop(privilege.REFUSE, None)
     env.update(PYTHONPATH=str(SOURCE_DIR / "tests" / "python"), **(env_more or {}))
-    res = subprocess.run([*wrapper, "/usr/bin/python3", "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p", "conftest",
-                          "-c", str(SOURCE_DIR / "pytest.ini"), "--rootdir", str(tmp_path), f"--junitxml={report}",
-                          f"--basetemp={tmp_path / 'base'}", str(tmp_path / "test_sample.py")],
+    res = subprocess.run([*wrapper, "/usr/bin/python3", "-m", "pytest", "-q", "-p", "no:cacheprovider",
+                          "-p", "conftest", "-c", str(SOURCE_DIR / "pytest.ini"), "--rootdir", str(tmp_path),
+                          f"--junitxml={report}", f"--basetemp={tmp_path / 'base'}", str(tmp_path / "test_sample.py")],
                          cwd=tmp_path, capture_output=True, text=True, env=env, timeout=300)
     assert report.exists(), res.stdout + res.stderr
     got = {}

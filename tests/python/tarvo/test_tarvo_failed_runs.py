@@ -170,11 +170,11 @@ def test_standard_output_on_a_full_device(tmp_path, good_run, build, twin):
 
 
 def run_on_a_full_disk(build, staged, d, names):
-    """In a mount namespace of the caller's: a tmpfs of one megabyte mounted
-    on the folder d, the folder staged copied onto it (its numors stay off
-    the small disk, linked) and the disk filled up by a file, then the run
-    of the job there. (exit status, output, its results, its
-    temporaries)."""
+    """Called in a mount namespace of its own (privilege.call_in_namespaces):
+    a tmpfs of one megabyte mounted on the folder d, the folder staged copied
+    onto it (its numors stay off the small disk, linked) and the disk filled
+    up by a file, then the run of the job there. (exit status, output, its
+    results, its temporaries)."""
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={1 << 20}", "tmpfs", str(d)], check=True)
     shutil.copytree(staged, d, symlinks=True, dirs_exist_ok=True, ignore=shutil.ignore_patterns("data"))
     (d / "data").symlink_to(staged / "data")

@@ -30,7 +30,7 @@ if [ "$mode" = "--sanitize" ]; then
   # tests drive the sanitized test tools.
   VTLO_SWEEP_SAMPLE=1 ctest --test-dir "$build" -j "$jobs" --output-on-failure
   # Any non-zero status fails the run, 5 (no test collected) included.
-  VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python \
+  VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -rfEs -n "$jobs" tests/python \
     --ignore=tests/python/sxtal_geom --ignore=tests/python/vtk --ignore=tests/python/vtlopy
   # The extension modules (tests/python/sxtal_geom, vtk, vtlopy): Debian's uninstrumented interpreter
   # loads an instrumented module only with the ASan runtime preloaded; its own
@@ -39,7 +39,7 @@ if [ "$mode" = "--sanitize" ]; then
   asan_rt=$(g++ -print-file-name=libasan.so)
   VTLO_SWEEP_SAMPLE=1 VTLO_BUILD_DIR="$root/$build" VTLO_TOOLS_ASAN_OPTIONS="$ASAN_OPTIONS" \
     LD_PRELOAD="$asan_rt" ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
-    /usr/bin/python3 -m pytest -q -n "$jobs" tests/python/sxtal_geom tests/python/vtk tests/python/vtlopy
+    /usr/bin/python3 -m pytest -q -rfEs -n "$jobs" tests/python/sxtal_geom tests/python/vtk tests/python/vtlopy
   exit 0
 fi
 
@@ -51,4 +51,4 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure
 # Python tests: Debian's interpreter, whatever python3 comes first on PATH.
 # Any non-zero status fails the run, 5 (no test collected) included: a run
 # that found no test checked nothing.
-VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -n "$jobs" tests/python
+VTLO_BUILD_DIR="$root/$build" /usr/bin/python3 -m pytest -q -rfEs -n "$jobs" tests/python

@@ -12,6 +12,7 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/privilege.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -254,7 +255,7 @@ TEST_F(Text_Files, ReadTextLinesReportsUnreadableFiles) {
     ASSERT_TRUE(Read_Text_Lines(make("crlf.txt", "a\r\n\r\nb\r"), lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b"}));
 
-    if (::geteuid() != 0) {  // root reads any file
+    if (test_support::Permissions_Bind()) {  // an unreadable file (root reads any)
         fs::permissions(path, fs::perms::none);
         EXPECT_FALSE(Read_Text_Lines(path, lines));
         Clear_Error();

@@ -720,7 +720,9 @@ TEST_F(Instrm_Test, NumbersUsedMustBeFinite) {
         EXPECT_FALSE(Read_Text(text));
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, "Instrument file " + Path("instr.geo") + " gives " + k.refusal);
+        // held to the message's 180 characters (a long temporary folder)
+        EXPECT_EQ(Lib_Error.msg,
+                  ("Instrument file " + Path("instr.geo") + " gives " + k.refusal).substr(0, Err_Text_Len));
         EXPECT_EQ(Current_Instrm.name, "before");
         EXPECT_EQ(Current_Instrm.d_min, last ? 2.5f : 0.5f);  // a singular matrix is found at the end
         EXPECT_TRUE(std::isfinite(Current_Instrm.wave) && std::isfinite(Current_Instrm.dist) &&
@@ -918,7 +920,7 @@ TEST_F(Instrm_Test, BrokenAlphaFiles) {
         SCOPED_TRACE(k.label);
         const std::string af = File("alphas.dat", k.text);
         EXPECT_FALSE(Read_Text("DIM_XZP 3 2 3 2\nALPHA_FILE " + af + "\nRESOL 2.5\n"));
-        EXPECT_EQ(Lib_Error.msg, "Error in file: " + af + k.suffix);
+        EXPECT_EQ(Lib_Error.msg, ("Error in file: " + af + k.suffix).substr(0, Err_Text_Len));  // held to its 180
         EXPECT_TRUE(Lib_Error.flag);
         EXPECT_FALSE(Current_Instrm.alphas_given);
         EXPECT_FALSE(Current_Instrm.shifts_given);

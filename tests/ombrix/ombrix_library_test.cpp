@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "runtime/vtlo_result_file.h"
+#include "tests/support/privilege.h"
 
 namespace fs = std::filesystem;
 using namespace vtlo;
@@ -276,26 +277,39 @@ TEST_F(LibraryFiles, MissingFileIsNotCreated) {
 }
 
 TEST_F(LibraryFiles, FailedWriteKeepsTheOldLibrary) {
+    // The write fails at its commit (the result files' seam, for every user)
+    // and, where permissions bind the user (not root), in a folder the user
+    // may not write, whose line gives the system's reason.
+    struct Case {
+        const char* what;
+        bool unwritable_folder;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{"the commit fails", false, ""}};
+    if (test_support::Permissions_Bind())
+        cases.push_back({"an unwritable folder", true, ": Permission denied"});
     const std::string sub = path("ro");
     fs::create_directories(sub);
-    TYPE_LIBRARY lib = new_library();
-    lib.lib_file = sub + "/old.lib";
-    ASSERT_TRUE(write_library(lib));
-    const auto before = lines_of(lib.lib_file);
-    // An unwritable folder; for the superuser, whom permissions do not bind,
-    // the write fails at its commit.
-    if (::geteuid() == 0)
-        vtlo::Result_File_Fail_Target(lib.lib_file);
-    else
-        fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
-    add_to_library(peak(10.0f, 0.0f, 5.0f), lib);
-    EXPECT_FALSE(write_library(lib));
-    vtlo::Result_File_Fail_Target("");
-    EXPECT_TRUE(Ombrix_Program_Error.flag);
-    EXPECT_EQ(Ombrix_Program_Error.msg, "write_library: cannot write the library file " + lib.lib_file +
-                                            "; none of the results of this run was put in place");
-    fs::permissions(sub, fs::perms::owner_all);
-    EXPECT_EQ(lines_of(lib.lib_file), before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TYPE_LIBRARY lib = new_library();
+        lib.lib_file = sub + "/old.lib";
+        ASSERT_TRUE(write_library(lib));
+        const auto before = lines_of(lib.lib_file);
+        if (c.unwritable_folder)
+            fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+        else
+            vtlo::Result_File_Fail_Target(lib.lib_file);
+        add_to_library(peak(10.0f, 0.0f, 5.0f), lib);
+        Ombrix_Program_Error.clear();
+        EXPECT_FALSE(write_library(lib));
+        vtlo::Result_File_Fail_Target("");
+        fs::permissions(sub, fs::perms::owner_all);
+        EXPECT_TRUE(Ombrix_Program_Error.flag);
+        EXPECT_EQ(Ombrix_Program_Error.msg, "write_library: cannot write the library file " + lib.lib_file +
+                                                c.reason + "; none of the results of this run was put in place");
+        EXPECT_EQ(lines_of(lib.lib_file), before);
+    }
 }
 
 TEST_F(LibraryFiles, WriteIntoMissingFolderFails) {

@@ -15,6 +15,8 @@ import sys
 
 import pytest
 
+import privilege
+
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 
 
@@ -161,6 +163,12 @@ def shared_value(tmp_path_factory, name, compute):
         return value
 
 
+@pytest.hookimpl(tryfirst=True)
+def pytest_runtest_setup(item):
+    """The test being set up is the one privilege.py checks the mark of."""
+    privilege.current_item = item
+
+
 # Whether a phase of the test (setup or call) failed, set as its report is made.
 _FAILED = pytest.StashKey[bool]()
 
@@ -193,14 +201,26 @@ def _long(item):
 LONG_TIMEOUT_FACTOR = 3
 
 
+# Folders whose every test carries the mark privileged (privilege.py): the
+# tests that run every program at once, which write results, records and
+# locks as the user who runs them, where one user's rights are not another's.
+PRIVILEGED_FOLDERS = [_HERE / "programs"]
+
+
+@pytest.hookimpl(tryfirst=True)
 def pytest_collection_modifyitems(config, items):
-    """The sweeps and the tests marked long get the larger time limit. In a
+    """The tests of PRIVILEGED_FOLDERS get the mark privileged, before a
+    run's -m chooses by marks. The sweeps and the tests marked long get the
+    larger time limit. In a
     parallel run (pytest -n) they go first, spread over the workers: each
     worker takes its first tests as one batch of consecutive ones (a quarter
     of its share), so the long tests are dealt to the heads of those batches
     in turn. Each then starts at once on a worker of its own, and the run
     does not end waiting on one that began late. Every test still runs once;
     only the order changes."""
+    for it in items:
+        if any(it.path.is_relative_to(f) for f in PRIVILEGED_FOLDERS):
+            it.add_marker(pytest.mark.privileged)
     limit = float(config.getini("timeout") or 0)
     for it in items:
         if limit > 0 and _long(it) and it.get_closest_marker("timeout") is None:

@@ -320,7 +320,9 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         const std::string mode = c.mode;
         const char* name = writer[mode == "xys" ? 0 : mode == "ins" ? 1 : 2];
         EXPECT_EQ(Lib_Error.ierr, 1);
-        EXPECT_EQ(Trim_Right(Lib_Error.msg), std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal);
+        // held to the message's 180 characters (a long temporary folder)
+        const std::string want = std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal;
+        EXPECT_EQ(Trim_Right(Lib_Error.msg), Trim_Right(want.substr(0, Err_Text_Len)));
         EXPECT_EQ(Lines_Of(f), std::vector<std::string>{"the last good file"});
     }
     // a plain pattern's XYDATA writes the conversion values its variable

@@ -349,6 +349,7 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
         std::string want = c.message;
         if (auto at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, db.Data_Path());
         if (auto at = want.find("{line}"); at != std::string::npos) want.replace(at, 6, std::to_string(c.line(db)));
+        want = want.substr(0, Err_Text_Len);  // held to the message's 180 characters (a long temporary folder)
         Fresh_Store();
         const int fds = Open_Fds();
         Read_SSG_DBase(db.Dir());
@@ -393,8 +394,9 @@ TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     db.Save();
     Fresh_Store();
     Read_SSG_DBase(db.Dir());
-    EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   900, record G4: value is not an integer (item 3, line " +
-                                 std::to_string(bad) + ") (" + db.Data_Path() + ")");
+    // held to the message's 180 characters (a long temporary folder)
+    EXPECT_EQ(Lib_Error.msg, ("Error in ssg_datafile @reading group#:   900, record G4: value is not an integer (item 3, line " +
+                              std::to_string(bad) + ") (" + db.Data_Path() + ")").substr(0, Err_Text_Len));
 
     // A failed G4 of a group with operators of order 7 (its class has nmod
     // 3) leaves the slot's operators unread.
@@ -406,8 +408,8 @@ TEST(SsgReadWhole, LongFileErrorsNameTheEntryAndLine) {
     db7.Save();
     Fresh_Store();
     Read_SSG_DBase(db7.Dir());
-    EXPECT_EQ(Lib_Error.msg, "Error in ssg_datafile @reading group#:   164, record G4: value is not an integer (item 8, line " +
-                                 std::to_string(bad7) + ") (" + db7.Data_Path() + ")");
+    EXPECT_EQ(Lib_Error.msg, ("Error in ssg_datafile @reading group#:   164, record G4: value is not an integer (item 8, line " +
+                              std::to_string(bad7) + ") (" + db7.Data_Path() + ")").substr(0, Err_Text_Len));
     EXPECT_EQ(ssg_group_nops(g7), 0);
     for (int32_t i = 1; i <= 7; ++i) EXPECT_EQ(ssg_group_ops(i, 1, 1, g7), 0) << i;
     EXPECT_EQ(ssg_group_class(g7), db7.sample.groups[g7 - 1].cls);
@@ -635,6 +637,7 @@ TEST(SsgReadWhole, EveryThreadCountGivesTheSameResult) {
         std::string want = c.message;
         if (auto at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, db.Data_Path());
         if (auto at = want.find("{line}"); at != std::string::npos) want.replace(at, 6, std::to_string(c.line(db)));
+        want = want.substr(0, Err_Text_Len);  // held to the message's 180 characters (a long temporary folder)
         std::string first_dump;
         for (int threads : {1, 2, 5, 16}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
@@ -971,6 +974,7 @@ TEST(SsgReadSingle, FailuresAreErrorsAndCloseEveryFile) {
                  {"{labels}", db.Path("SSG_Labels.txt")}}) {
             if (auto at = want.find(key); at != std::string::npos) want.replace(at, key.size(), path);
         }
+        want = want.substr(0, Err_Text_Len);  // held to the message's 180 characters (a long temporary folder)
         Fresh_Store();
         const int fds = Open_Fds();
         int32_t num = 0;

@@ -172,7 +172,10 @@ TEST_F(Geometry, FailingValues) {
         Current_Orient = ORIENTATION_TYPE{};
         const std::string p = read("X_LIMITS 1 2\n" + c.text + (c.last ? "" : "NAME after\n"));
         EXPECT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), "Error in file: " + p + ", " + c.tail);
+        // held to the message's 150 characters (a long temporary folder), as msg() trims it
+        std::string want = ("Error in file: " + p + ", " + c.tail).substr(0, Instrm_Message_Length);
+        while (!want.empty() && want.back() == ' ') want.pop_back();
+        EXPECT_EQ(msg(), want);
         EXPECT_FALSE(Current_Instrm_Set);
         EXPECT_FALSE(Current_Orient.orient_set);
         EXPECT_FALSE(Current_Instrm.limits_given);

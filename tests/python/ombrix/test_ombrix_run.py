@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import ombrix_files as of
+import privilege
 from conftest import build_dir
 from test_ombrix_predict import Setup, model, scan_dict
 
@@ -233,6 +234,7 @@ def test_fatal_stops(tmp_path):
         assert not (tmp_path / "nothing.log").exists()
 
 
+@pytest.mark.privileged
 def test_unwritable_outputs(tmp_path):
     scan(tmp_path / "s1.nxs")
     setup_files(tmp_path, ["s1.nxs"])
@@ -247,7 +249,7 @@ def test_unwritable_outputs(tmp_path):
     assert rc == 1
     assert stop_lines(out) == (" => Ombrix stopped!: make_folders: cannot create the folder Markers: Not a directory; "
                                "none of the results of this run was put in place")
-    if os.geteuid() != 0:
+    if privilege.permissions_bind():  # a folder the user may not write
         ro = tmp_path / "ro"
         ro.mkdir()
         for f in ("inst.txt", "cry.txt", "run.vtl", "s1.nxs"):

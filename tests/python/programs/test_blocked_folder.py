@@ -11,14 +11,17 @@ from typing import Callable
 
 import pytest
 
+import privilege
 from conftest import SOURCE_DIR
 from program_runs import files_of, ombrix_make, polvex_make, run, tarvo_make, with_args
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import corvane, lumeth, soltren, tarvo_legacy  # noqa: E402
 
-# A command line run on the host "elsewhere".
-ELSEWHERE = ["unshare", "--uts", "sh", "-c", 'hostname elsewhere && exec "$@"', "sh"]
+
+def elsewhere():
+    """The wrapper that runs a command line on the host "elsewhere"."""
+    return privilege.namespace_command("uts") + ["sh", "-c", 'hostname elsewhere && exec "$@"', "sh"]
 
 
 @dataclasses.dataclass
@@ -43,7 +46,7 @@ PROGRAMS = {p.name: p for p in [
 def test_a_folder_blocked_by_a_set_of_another_host_is_refused(tmp_path, name):
     p = PROGRAMS[name]
     args = p.make(tmp_path)
-    rc, out = run(name, tmp_path, args, env_more={"VTLO_RESULT_KILL_AT_RENAME": "1"}, wrapper=ELSEWHERE)
+    rc, out = run(name, tmp_path, args, env_more={"VTLO_RESULT_KILL_AT_RENAME": "1"}, wrapper=elsewhere())
     assert rc == -9, out[-3000:]
     before = files_of(tmp_path)
     assert [f for f in before if f.startswith(".result_set")], "the cut run left no commit record"

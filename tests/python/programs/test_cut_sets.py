@@ -23,6 +23,7 @@ from typing import Callable
 
 import pytest
 
+import privilege
 import results_in_place as rip
 from conftest import SOURCE_DIR
 from longer_jobs import ombrix_longer, polvex_longer
@@ -140,8 +141,7 @@ def touch(how, d):
         other = parent.parent / (parent.name + "_second")
         other.mkdir()
         script = 'mount --bind "$1" "$2" && mount -t tmpfs tmpfs "$1" && cd "$2/$3" && shift 3 && exec "$@"'
-        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", str(parent), str(other),
-                   d.name]
+        wrapper = privilege.namespace_command("mount") + ["sh", "-c", script, "sh", str(parent), str(other), d.name]
         return d, wrapper, None
     if how == "copied":
         copy = parent / (d.name + "_copy")

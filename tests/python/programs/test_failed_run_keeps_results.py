@@ -1,16 +1,15 @@
 """A run that fails leaves the results of the last good run as they were.
 Each program runs its shipped example (inputs made as tools/example.sh makes
 them); then the same job runs again in that folder after a mistake: every
-scan spoilt (4000 random bytes), or the folder full (a small tmpfs filled up
-where the tests can mount one, else a file-size limit below the largest
-file). That run ends with status 1, every result file of the first run is
+scan spoilt (4000 random bytes), the folder full (a small tmpfs filled up, in a
+mount namespace of the run's own), or a file-size limit below the largest
+file. That run ends with status 1, every result file of the first run is
 unchanged byte for byte, and no temporary file is left. Only the run's own
 record (Ombrix's log, Ortel's listing and scratch file) is written again.
 For Ombrix also a run killed midway (SIGTERM, SIGKILL): no result cut off
 or replaced; a temporary file left by SIGKILL is removed by the next run.
 Tunor (a listing only) and Ostrel (standard output only) write no result
 file."""
-import contextlib
 import dataclasses
 import errno
 import resource
@@ -24,6 +23,7 @@ from typing import Callable
 import numpy as np
 import pytest
 
+import privilege
 from conftest import SOURCE_DIR
 from program_runs import TEMP, files_of, good_runs, ombrix_example, run, start, temps_in
 
@@ -86,19 +86,6 @@ def test_every_scan_spoilt(tmp_path, good_run, name):
     assert set(now) - p.records == before - p.records
 
 
-@contextlib.contextmanager
-def small_tmpfs(where, size):
-    """A tmpfs of `size` bytes mounted at `where`; None when none can be
-    mounted here (not root, no mount namespace rights)."""
-    where.mkdir()
-    res = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(where)], capture_output=True)
-    try:
-        yield where if res.returncode == 0 else None
-    finally:
-        if res.returncode == 0:
-            subprocess.run(["umount", str(where)], check=True)
-
-
 def fill_up(folder):
     """Writes a file until the file system holding folder has no byte left."""
     with open(folder / "filler", "wb", buffering=0) as f:
@@ -111,35 +98,57 @@ def fill_up(folder):
                     break
 
 
+def run_on_a_full_disk(name, src, mnt, size):
+    """Called in a mount namespace of its own (privilege.call_in_namespaces):
+    a tmpfs of `size` bytes mounted at mnt, the folder src copied onto it and
+    the disk filled up, then the program's run there. (exit status, output,
+    the names of the folder's files before the run, its files after it, its
+    temporaries)."""
+    p = BY_NAME[name]
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(mnt)], check=True)
+    d = mnt / "run"
+    shutil.copytree(src, d, symlinks=True)
+    if p.fill_without_records:
+        for f in p.records:
+            (d / f).unlink()
+    fill_up(mnt)
+    before = set(files_of(d))
+    rc, out = run(name, d, p.args)
+    return rc, out, before, files_of(d), temps_in(d)
+
+
+def assert_results_kept(p, results, rc, out, before, now, temps):
+    assert rc == 1, out[-3000:]
+    assert [f for f in results if now.get(f) != results[f]] == [], out[-3000:]
+    assert temps == []
+    assert set(now) - p.records == before - p.records
+
+
 @pytest.mark.parametrize("name", [p.name for p in PROGRAMS])
 def test_folder_full(tmp_path, good_run, name):
     p = BY_NAME[name]
     src = tmp_path / "src"
     results = good_run(name, src)
     total = sum(len(b) for b in files_of(src).values())
-    with small_tmpfs(tmp_path / "mnt", 2 * total + (1 << 20)) as mnt:
-        if mnt is not None:
-            d = mnt / "run"
-            shutil.copytree(src, d, symlinks=True)
-            if p.fill_without_records:
-                for f in p.records:
-                    (d / f).unlink()
-            fill_up(mnt)
-            limit = None
-        else:
-            # no tmpfs: no file may grow beyond the largest result but one byte
-            d = src
-            limit = max(len(b) for b in results.values()) - 1
+    (tmp_path / "mnt").mkdir()
+    assert_results_kept(p, results, *privilege.call_in_namespaces(
+        ["mount"], run_on_a_full_disk, name, src, tmp_path / "mnt", 2 * total + (1 << 20)))
 
-            def preexec():
-                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-        before = set(files_of(d))
-        rc, out = run(name, d, p.args, None if limit is None else preexec)
-        assert rc == 1, out[-3000:]
-        now = files_of(d)
-        assert [f for f in results if now.get(f) != results[f]] == [], out[-3000:]
-        assert temps_in(d) == []
-        assert set(now) - p.records == before - p.records
+
+@pytest.mark.parametrize("name", [p.name for p in PROGRAMS])
+def test_files_at_a_size_limit(tmp_path, good_run, name):
+    """No file may grow beyond the largest result but one byte."""
+    p = BY_NAME[name]
+    d = tmp_path / "run"
+    results = good_run(name, d)
+    limit = max(len(b) for b in results.values()) - 1
+
+    def preexec():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    before = set(files_of(d))
+    rc, out = run(name, d, p.args, preexec)
+    now = files_of(d)
+    assert_results_kept(p, results, rc, out, before, now, temps_in(d))
 
 
 def ombrix_job_of_many_scans(d, times):

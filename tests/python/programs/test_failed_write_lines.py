@@ -15,6 +15,7 @@ from typing import Callable, Optional
 
 import pytest
 
+import privilege
 from conftest import SOURCE_DIR
 from program_runs import ombrix_make, run, tarvo_make, with_args
 
@@ -22,9 +23,13 @@ sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import corvane, lumeth, ortel, soltren, tunor  # noqa: E402
 
 NONE = "; none of the results of this run was put in place"
-# The run's command line started in its folder bound read-only onto itself.
-READ_ONLY = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-             'mount --bind . . && mount -o remount,bind,ro . && cd "$PWD" && exec "$@"', "sh"]
+
+
+def read_only():
+    """The wrapper that starts the run's command line in its folder bound
+    read-only onto itself."""
+    return privilege.namespace_command("mount") + [
+        "sh", "-c", 'mount --bind . . && mount -o remount,bind,ro . && cd "$PWD" && exec "$@"', "sh"]
 
 
 OMBRIX_LIMIT = 1 << 21  # above every file of its example
@@ -60,39 +65,39 @@ def tarvo_appending(d):
 class Case:
     program: str
     make: Callable  # the inputs; returns the command line
-    wrapper: list  # the command line's wrapper
+    wrapper: Optional[Callable]  # makes the command line's wrapper
     preexec: Optional[Callable]  # run in the child before the program
     line: str  # the one line that says the failure
 
 
 CASES = {
-    "Ombrix read-only": Case("Ombrix", ombrix_make, READ_ONLY, None,
+    "Ombrix read-only": Case("Ombrix", ombrix_make, read_only, None,
                              " => Ombrix stopped!: open_files: cannot open the file example.log: Read-only file system"
                              + NONE),
-    "Ombrix appending at the limit": Case("Ombrix", ombrix_appending, [], size_limit(OMBRIX_LIMIT),
+    "Ombrix appending at the limit": Case("Ombrix", ombrix_appending, None, size_limit(OMBRIX_LIMIT),
                                           " => Ombrix stopped!: write_hkl: cannot write the file example.hkl: "
                                           "File too large"
                                           + NONE),
-    "Tarvo read-only": Case("Tarvo", tarvo_make, READ_ONLY, None,
+    "Tarvo read-only": Case("Tarvo", tarvo_make, read_only, None,
                             "  -> Cannot Open r.ans as Mode: Unknown: Read-only file system" + NONE),
-    "Tarvo appending beyond the limit": Case("Tarvo", tarvo_appending, [], size_limit(TARVO_LIMIT),
+    "Tarvo appending beyond the limit": Case("Tarvo", tarvo_appending, None, size_limit(TARVO_LIMIT),
                                              "  -> Cannot Open r.col as Mode: Append: File too large" + NONE),
-    "Ortel read-only": Case("Ortel", with_args(ortel.make, ["example.dat"]), READ_ONLY, None,
+    "Ortel read-only": Case("Ortel", with_args(ortel.make, ["example.dat"]), read_only, None,
                             " !!! Error writing PROGRAM_QEV_UB.tmp: Read-only file system" + NONE + " !!!"),
-    "Ortel at a limit of one byte": Case("Ortel", with_args(ortel.make, ["example.dat"]), [], size_limit(1),
+    "Ortel at a limit of one byte": Case("Ortel", with_args(ortel.make, ["example.dat"]), None, size_limit(1),
                                          " !!! Error writing PROGRAM_QEV_UB.tmp: File too large" + NONE + " !!!"),
-    "Soltren read-only": Case("Soltren", with_args(soltren.make, ["soltren.vtl"]), READ_ONLY, None,
+    "Soltren read-only": Case("Soltren", with_args(soltren.make, ["soltren.vtl"]), read_only, None,
                               " => Fatal error: Cannot open the peak list soltren.xyz: Read-only file system" + NONE),
     # Tunor writes a log only: it has no result to put in place
-    "Tunor read-only": Case("Tunor", with_args(tunor.make, ["job.vtl"]), READ_ONLY, None,
+    "Tunor read-only": Case("Tunor", with_args(tunor.make, ["job.vtl"]), read_only, None,
                             " => Tunor stopped!: Error! The log file job.log cannot be created: Read-only file system"),
-    "Lumeth read-only": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), READ_ONLY, None,
+    "Lumeth read-only": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), read_only, None,
                              " => Error! scan_a_align.nxs not written: Read-only file system" + NONE),
-    "Lumeth at a limit of one byte": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), [], size_limit(1),
+    "Lumeth at a limit of one byte": Case("Lumeth", with_args(lumeth.make, ["lumeth.vtl"]), None, size_limit(1),
                                           " => Error! scan_a_align.nxs not written: File too large" + NONE),
-    "Corvane read-only": Case("Corvane", with_args(corvane.make, ["corvane.vtl"]), READ_ONLY, None,
+    "Corvane read-only": Case("Corvane", with_args(corvane.make, ["corvane.vtl"]), read_only, None,
                               " => Error! scan_a_zcorr.nxs not written: Read-only file system" + NONE),
-    "Corvane at a limit of one byte": Case("Corvane", with_args(corvane.make, ["corvane.vtl"]), [], size_limit(1),
+    "Corvane at a limit of one byte": Case("Corvane", with_args(corvane.make, ["corvane.vtl"]), None, size_limit(1),
                                            " => Error! scan_a_zcorr.nxs not written: File too large" + NONE),
 }
 
@@ -104,7 +109,7 @@ FAILED = ("rror writing", "annot ", "not written", "could not be written")
 def test_a_failed_write_is_said_once_with_its_reason(tmp_path, name):
     c = CASES[name]
     args = c.make(tmp_path)
-    rc, out = run(c.program, tmp_path, args, preexec_fn=c.preexec, wrapper=c.wrapper)
+    rc, out = run(c.program, tmp_path, args, preexec_fn=c.preexec, wrapper=c.wrapper() if c.wrapper else ())
     assert rc == 1, out[-3000:]
     said = [line for line in out.splitlines() if any(w in line for w in FAILED)]
     # the first mode Tarvo tries for a file fails where the file is new (it

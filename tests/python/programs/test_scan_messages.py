@@ -19,6 +19,9 @@ from test_unreadable_inputs import BY_NAME, NO_NUMOR_READ, example, run  # noqa:
 DATA = "entry0/data_scan/detector_data/"
 NAME = "entry0/instrument/name"
 TABLE = "entry0/data_scan/scanned_variables/variables_names/name"
+# A library message is cut at 180 characters (foundation/vtlo_globals.h): one
+# naming a scan under a long temporary folder is.
+ERR_TEXT_LEN = 180
 NAME_GONE = f"read_nexus_oxn: {NAME} not found in {{scan}} (nor entry0/CALBRN/name, entry0/K12/name)"
 NO_TABLE = f"no scanned variables: {TABLE} not found in {{scan}}"
 
@@ -141,4 +144,4 @@ def test_vtk_scan_load_names_the_dataset(tmp_path, what, message):
     res = subprocess.run(["/usr/bin/python3", "-c", snippet], capture_output=True, text=True, env=module_env(),
                          timeout=300)
     assert res.returncode == 0, res.stderr
-    assert json.loads(res.stdout.splitlines()[-1]) == [1, message.format(scan=p)]
+    assert json.loads(res.stdout.splitlines()[-1]) == [1, message.format(scan=p)[:ERR_TEXT_LEN]]

@@ -20,6 +20,7 @@ import time
 import numpy as np
 import pytest
 
+import privilege
 from conftest import SOURCE_DIR, build_dir, tool_env
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
@@ -168,50 +169,57 @@ def test_standard_output_on_a_full_device(tmp_path, good_run, build, twin):
     assert not temporaries(d)
 
 
-def mount_tmpfs(folder, size):
-    """A tmpfs of `size` bytes on the folder; False where none can be
-    mounted (no right to)."""
-    folder.mkdir(parents=True)
-    res = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(folder)], capture_output=True)
-    return res.returncode == 0
+def run_on_a_full_disk(build, staged, d, names):
+    """Called in a mount namespace of its own (privilege.call_in_namespaces):
+    a tmpfs of one megabyte mounted on the folder d, the folder staged copied
+    onto it (its numors stay off the small disk, linked) and the disk filled
+    up by a file, then the run of the job there. (exit status, output, its
+    results, its temporaries)."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={1 << 20}", "tmpfs", str(d)], check=True)
+    shutil.copytree(staged, d, symlinks=True, dirs_exist_ok=True, ignore=shutil.ignore_patterns("data"))
+    (d / "data").symlink_to(staged / "data")
+    st = os.statvfs(d)
+    with open(d / "filler", "wb") as f:
+        f.write(b"\0" * (st.f_bavail * st.f_frsize))
+    assert os.statvfs(d).f_bavail == 0
+    rc, out = run(build, d)
+    return rc, out, results(d, names), temporaries(d)
 
 
+@pytest.mark.privileged
 @pytest.mark.parametrize("build", BUILDS)
 def test_outputs_folder_full(tmp_path, good_run, build):
     """The job's folder on a small disk that a file fills after a good run:
     the next run of the job cannot write its results whole (the files it
     replaces free the space of their old content, the others do not), fails
-    and names the file; where no disk can be mounted here, a limit of one
-    page to the size of any file the run writes does the same."""
+    and names the file."""
+    staged = tmp_path / "staged"
+    names, before = good_run(build, staged)
     d = tmp_path / "disk"
-    mounted = mount_tmpfs(d, 1 << 20)
-    try:
-        staged = tmp_path / "staged"
-        names, before = good_run(build, staged)
-        preexec = None
-        if mounted:
-            # The numors stay off the small disk.
-            shutil.copytree(staged, d, symlinks=True, dirs_exist_ok=True, ignore=shutil.ignore_patterns("data"))
-            (d / "data").symlink_to(staged / "data")
-            st = os.statvfs(d)
-            with open(d / "filler", "wb") as f:
-                f.write(b"\0" * (st.f_bavail * st.f_frsize))
-            assert os.statvfs(d).f_bavail == 0
-        else:
-            d.rmdir()
-            shutil.copytree(staged, d, symlinks=True)
+    d.mkdir()
+    rc, out, after, left = privilege.call_in_namespaces(["mount"], run_on_a_full_disk, build, staged, d, names)
+    assert rc == 1, out[-3000:]
+    assert names_as_not_written(out), out[-3000:]
+    assert after == before
+    assert not left
 
-            def preexec():
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
-        rc, out = run(build, d, preexec_fn=preexec)
-        assert rc == 1, out[-3000:]
-        assert names_as_not_written(out), out[-3000:]
-        assert results(d, names) == before
-        assert not temporaries(d)
-    finally:
-        if mounted:
-            subprocess.run(["umount", str(d)], check=True)
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_outputs_at_a_size_limit(tmp_path, good_run, build):
+    """A limit of one page to the size of any file the run writes: the run
+    after a good one cannot write its results whole, fails and names the
+    file."""
+    d = tmp_path / "run"
+    names, before = good_run(build, d)
+
+    def preexec():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+    rc, out = run(build, d, preexec_fn=preexec)
+    assert rc == 1, out[-3000:]
+    assert names_as_not_written(out), out[-3000:]
+    assert results(d, names) == before
+    assert not temporaries(d)
 
 
 F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ of Python 3.10 on

@@ -319,11 +319,11 @@ def test_library_and_mask_on_an_endless_device(tmp_path, name, message):
     assert runs["device"][1:] == runs["plain"][1:] and runs["plain"][2]
 
 
-@pytest.mark.parametrize("code,message", [
-    ("K5", " !!!  Problems trying to read the Numor for K5 Instrument in file {path} Numor {numor} Skipped !!!"),
-    ("K21", " !!!  The file {path} is no regular file. Numor {numor} Skipped !!!"),
+@pytest.mark.parametrize("code,problem", [
+    ("K5", " Problems trying to read the Numor for K5 Instrument in file {path}"),
+    ("K21", " The file {path} is no regular file."),
 ])
-def test_numor_on_an_endless_device(tmp_path, code, message):
+def test_numor_on_an_endless_device(tmp_path, code, problem):
     """A numor that is a link to a device of endless NUL bytes (read whole,
     it filled the memory) is not read: skipped with the reader's message,
     the others integrated."""
@@ -338,10 +338,7 @@ def test_numor_on_an_endless_device(tmp_path, code, message):
     path.symlink_to("/dev/zero")
     rc, out = tarvo_legacy(tmp_path)
     assert rc == 0, out
-    # The older generation's numor message holds 150 characters: a long
-    # temporary folder cuts the file's name in it, as the record holds it.
-    head, tail = message.split("{path}")
-    cut = (head[len(" !!! "):] + str(path) + tail.split(" Numor {numor}")[0])[:150].rstrip()
-    expected = " !!! " + cut + " Numor " + f"{numor:06d}" + " Skipped !!!"
-    assert expected in out.splitlines(), out
+    # the reader's message, cut at its 150 characters where the path is long
+    problem = problem.format(path=path)[:150].rstrip()
+    assert f" !!! {problem} Numor {numor:06d} Skipped !!!" in out.splitlines(), out
     assert sorted(col_lines(tmp_path / "r.col")) == [n["numor"] for n in truth["numors"] if n["numor"] != numor]

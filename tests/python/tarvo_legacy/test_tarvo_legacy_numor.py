@@ -81,8 +81,9 @@ def test_read_failure_message(tool, tmp_path):
     assert rec["err"] == 1
     assert rec["mess"].startswith(" !!! ") and rec["mess"].endswith(" Numor 000008 Skipped !!!"), rec["mess"]
     rec = load(tool, tmp_path, 9, rows=2, cols=2, instrument="k5")
-    assert rec["mess"] == (f" !!!  Problems trying to read the Numor for K5 Instrument in file {tmp_path}/000009"
-                           " Numor 000009 Skipped !!!")
+    # the reader's message is cut at its 150 characters where the path is long
+    problem = f" Problems trying to read the Numor for K5 Instrument in file {tmp_path}/000009"[:150].rstrip()
+    assert rec["mess"] == f" !!! {problem} Numor 000009 Skipped !!!"
 
 
 def test_counts_row_of_each_instrument(tool, tmp_path):

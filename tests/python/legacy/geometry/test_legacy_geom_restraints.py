@@ -397,5 +397,6 @@ def test_failures_close_the_restraint_file(tool, tmp_path):
     assert "_geom_bond" not in cif.read_text() and "MOLECULAR GEOMETRY" in cif.read_text()
     bad = tmp_path / "no_such_folder" / "r.tmdx"
     err, msg, is_open, _ = restr(tool, "P 1", (4, 4, 4, 90, 90, 90), atoms, 3.0, rfile=bad)
-    assert (err, msg, is_open) == (1, f" => The restraints file could not be written: {bad}", 0)
+    # the module's message, cut at its 150 characters where the path is long
+    assert (err, msg, is_open) == (1, f" => The restraints file could not be written: {bad}"[:150].rstrip(), 0)
     assert not bad.parent.exists()

@@ -219,8 +219,7 @@ def test_magnetic_cif_operators_vectors_and_failures(tool, tmp_path):
     g = got["identity_centring"]
     assert not g["error"] and g["multiplicity"] == 2 and g["kvec"] == [("k1", (0.0, 0.0, 0.5))]
     assert got["no_time_inversion"]["message"] == " Error reading the time inversion in line: 1 x,y,z"
-    # (the record's 150 characters hold the message: a long temporary folder
-    # cuts the file's name)
+    # the module's message, cut at its 150 characters where the path is long
     assert got["no_operators"]["message"] == \
         (" No symmetry operators have been provided in the MCIF file " + str(paths["no_operators"]))[:150].rstrip()
     assert got["no_identity"]["message"] == "The identity operator is not provided in the mCIF file"

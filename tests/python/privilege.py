@@ -1,0 +1,124 @@
+"""Tests whose outcome depends on the user who runs the suite.
+
+The suite runs as root and as an ordinary user alike. Two kinds of test
+depend on who runs them, and both carry the mark @pytest.mark.privileged:
+CI runs the tests so marked once more as an ordinary user (.ci/run), and a
+test that uses this module without the mark fails, so that it cannot miss
+that run.
+
+- A test that needs a privilege (a host name of its own, mounts of its own:
+  a folder bound read-only, a small disk) takes it through
+  namespace_command or call_in_namespaces: as root directly (`unshare`), as
+  any other user through a user namespace that maps the user to root
+  (`unshare -r`), with the same assertions either way. Inside, the command
+  runs as root of that namespace: the running user's files are its own,
+  and file permissions do not bind it. Only where the system refuses the
+  namespaces is the test skipped, with the privilege it lacks and the
+  system's reason in its skip line: the one skip the suite allows.
+- A test of a read or write that file permissions refuse asks
+  permissions_bind(): they do not bind root, whose case takes another way to
+  the failure where there is one; each branch asserts what the program says
+  to that user.
+
+The test seam VTLO_TEST_REFUSE_NAMESPACES (set and not empty) makes every
+namespace refused, as on a system that gives the running user none (for
+root too), so that the skipped path can be run anywhere.
+"""
+import functools
+import os
+import pickle
+import subprocess
+import sys
+
+import pytest
+
+REFUSE = "VTLO_TEST_REFUSE_NAMESPACES"
+
+# What each kind of namespace gives a test, for its skip line, and the
+# options of unshare that make it (mount namespaces are private: nothing
+# mounted in them reaches the system's).
+KINDS = {
+    "uts": ("a host name of its own (a UTS namespace)", ["--uts"]),
+    "mount": ("mounts of its own (a mount namespace)", ["--mount", "--propagation", "private"]),
+}
+
+# The test being run (set by conftest.py as each test is set up).
+current_item = None
+
+
+def _require_mark(what):
+    if current_item is not None and current_item.get_closest_marker("privileged") is None:
+        pytest.fail(f"{current_item.nodeid} uses privilege.{what} but carries no @pytest.mark.privileged: "
+                    "mark it, so that CI runs it as an ordinary user too")
+
+
+def permissions_bind():
+    """Whether file permissions bind the running user (false for root)."""
+    _require_mark("permissions_bind")
+    return os.geteuid() != 0
+
+
+@functools.lru_cache(maxsize=None)
+def _prefix(kinds):
+    """(the command prefix of namespaces of these kinds, the reason they
+    are refused or None)."""
+    for k in kinds:
+        if k not in KINDS:
+            raise ValueError(f"no namespace kind {k!r}: one of {sorted(KINDS)}")
+    prefix = ["unshare"] + ([] if os.geteuid() == 0 else ["-r"])
+    for k in kinds:
+        prefix += KINDS[k][1]
+    if os.environ.get(REFUSE):
+        return prefix, f"refused by the test seam {REFUSE}"
+    res = subprocess.run(prefix + ["true"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    if res.returncode != 0:
+        return prefix, (res.stderr.strip() or f"exit status {res.returncode}")
+    return prefix, None
+
+
+def namespace_command(*kinds):
+    """The command prefix that starts a command in new namespaces of these
+    kinds ("uts", "mount"): `unshare` and its options, with `-r` for a user
+    who is not root. Skips the test, naming the privilege and the system's
+    reason, where they are refused."""
+    _require_mark("namespace_command")
+    kinds = tuple(sorted(set(kinds)))
+    prefix, refused = _prefix(kinds)
+    if refused is not None:
+        needs = " and ".join(KINDS[k][0] for k in kinds)
+        how = "" if os.geteuid() == 0 else ", which an ordinary user takes through a user namespace"
+        pytest.skip(f"needs {needs}{how}: refused here ({' '.join(prefix)}: {refused})")
+    return list(prefix)
+
+
+# The child interpreter of call_in_namespaces: it reads the call from its
+# standard input and writes the value on the descriptor that was its standard
+# output, whose place standard error takes, so that a line the call prints
+# cannot spoil the value.
+_CHILD = """\
+import os, pickle, sys
+fn, args = pickle.load(sys.stdin.buffer)
+out = os.fdopen(os.dup(1), "wb")
+os.dup2(2, 1)
+value = fn(*args)
+sys.stdout.flush()
+out.write(pickle.dumps(value))
+out.close()
+"""
+
+
+def call_in_namespaces(kinds, fn, *args):
+    """fn(*args) called in a new interpreter started by namespace_command(*kinds)
+    (skipped where they are refused), and its value. fn is a function of a
+    module's top level (the child imports the module by name), its
+    arguments and value are such that pickle takes them; what it mounts is
+    gone when it returns. An exception in fn fails the test with its
+    traceback."""
+    prefix = namespace_command(*kinds)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    res = subprocess.run(prefix + [sys.executable, "-c", _CHILD], input=pickle.dumps((fn, args)),
+                         capture_output=True, env=env)
+    if res.returncode != 0:
+        pytest.fail(f"{fn.__qualname__} in {' '.join(prefix)} exited {res.returncode}:\n"
+                    + res.stderr.decode(errors="replace")[-5000:])
+    return pickle.loads(res.stdout)

@@ -838,32 +838,60 @@ namespace {
 
 int fail_with_eio(int) { return EIO; }
 
+// Fails only the syncs of the temporaries of results (".<name>.tmp..."):
+// the records' syncs and the folders' go through.
+int fail_temporaries_with_eio(int fd) {
+    char name[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    const std::string base = n > 0 ? fs::path(std::string(name, static_cast<std::size_t>(n))).filename().string() : "";
+    return !base.empty() && base[0] == '.' && base.find(".tmp") != std::string::npos ? EIO : 0;
+}
+
 }  // namespace
 
 TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
-    // The disk refuses to take a result's bytes (the platform layer's seam):
-    // the commit fails, says why, and leaves the target and no temporary.
-    for (const bool in_set : {false, true}) {
-        SCOPED_TRACE(in_set ? "in a set" : "alone");
-        test_support::Temp_Dir dir("vtlo_result_runs_sync_");
-        const fs::path target = dir.path / "r.col";
-        put(target, "old\n");
-        const int st = wait_child(start_child([&] {
-            Result_File f(target.string());
-            f.stream() << "new\n";
-            Platform_Fail_Sync(fail_with_eio);
-            if (!in_set) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
-            Result_Set set(dir.path.string());
-            Result_File g((dir.path / "r.qev").string());
-            g.stream() << "new\n";
-            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
-            return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
-        }));
-        ASSERT_TRUE(WIFEXITED(st)) << st;
-        EXPECT_EQ(WEXITSTATUS(st), 0);
-        EXPECT_EQ(slurp(target), "old\n");
-        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
-    }
+    // The disk refuses to take a result's bytes (the platform layer's seam,
+    // for every sync, or only for those of the results' temporaries, the
+    // records' going through): the commit fails, says why, and leaves the
+    // targets and no temporary. Alone, in sets of one, two and forty files
+    // (synced by a few threads), and an appender whose temporary is made
+    // anew at its commit (its target changed meanwhile).
+    struct Case {
+        const char* what;
+        int files;          // in the set (0: alone)
+        bool target_changed;  // r.col changed after it was read (it is appended to)
+    };
+    const Case cases[] = {{"alone", 0, false},          {"in a set of one", 1, false},
+                          {"in a set of two", 2, false}, {"in a set of forty", 40, false},
+                          {"an appender made anew", 2, true}};
+    for (int (*seam)(int) : {fail_with_eio, fail_temporaries_with_eio})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (seam == fail_with_eio ? ", every sync failing" : ", the temporaries' failing"));
+            test_support::Temp_Dir dir("vtlo_result_runs_sync_");
+            const fs::path target = dir.path / "r.col";
+            put(target, "old\n");
+            const int st = wait_child(start_child([&] {
+                const Result_Mode mode = c.target_changed ? Result_Mode::Append : Result_Mode::Replace;
+                Result_File f(target.string(), mode);
+                f.stream() << "new\n";
+                if (c.target_changed) std::ofstream(target, std::ios::app) << "by another run\n";
+                Platform_Fail_Sync(seam);
+                if (c.files == 0) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
+                Result_Set set(dir.path.string());
+                if (!set.Add(std::move(f))) return 4;
+                for (int k = 1; k < c.files; ++k) {
+                    Result_File g((dir.path / ("r" + std::to_string(k) + ".qev")).string());
+                    g.stream() << "new\n";
+                    if (!set.Add(std::move(g))) return 4;
+                }
+                return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
+            }));
+            ASSERT_TRUE(WIFEXITED(st)) << st;
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(slurp(target), c.target_changed ? "old\nby another run\n" : "old\n");
+            EXPECT_FALSE(fs::exists(dir.path / "r1.qev"));
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
 }
 
 TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
@@ -943,16 +971,23 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         ASSERT_TRUE(WIFEXITED(in_a)) << in_a;
         EXPECT_EQ(WEXITSTATUS(in_a), 0);
         EXPECT_EQ(all_bytes(s.b), before);
-        // and in b/ alone: the temporary the set still renames is no stale one
+        // and in b/ alone: the temporary the set still renames is no stale
+        // one, for a result of another name or of its own target, as a run
+        // makes it or asks for the stale ones to go
         const auto a_before = all_bytes(s.a);
-        const int in_b = wait_child(start_child([&] {
-            Result_File one((s.b / "u.dat").string());
-            return one.Commit() ? 3 : 0;
-        }));
-        ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
-        EXPECT_EQ(WEXITSTATUS(in_b), 0);
-        EXPECT_EQ(all_bytes(s.b), before);
-        EXPECT_EQ(all_bytes(s.a), a_before);
+        for (const char* name : {"u.dat", "y.dat", "asked"}) {
+            SCOPED_TRACE(name);
+            const int in_b = wait_child(start_child([&] {
+                if (std::string(name) == "asked") return Remove_Stale_Temps((s.b / "y.dat").string()) == 0 ? 0 : 3;
+                Result_File one((s.b / name).string());
+                one.stream() << "b\n";
+                return one.Commit() ? 3 : 0;
+            }));
+            ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
+            EXPECT_EQ(WEXITSTATUS(in_b), 0);
+            EXPECT_EQ(all_bytes(s.b), before);
+            EXPECT_EQ(all_bytes(s.a), a_before);
+        }
         // a run whose commit writes in both folders, its set made in b/
         const int both = wait_child(start_child([&] {
             Result_Set set(s.b.string());
@@ -1413,5 +1448,308 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
             EXPECT_EQ(slurp(r.top / Result_Lock_Name), std::string(5000, 'x'));
         else
             EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+// ---- A folder's lock held by this process ----
+
+namespace {
+
+// Whether another process finds the lock of the file held: 1 held, 0
+// free, -1 no file of the name.
+int lock_held_seen_from_outside(const fs::path& lock) {
+    const int st = wait_child(start_child([&] {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW);
+        if (fd < 0) return 2;
+        struct flock lk{};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        return ::fcntl(fd, F_SETLK, &lk) != 0 && (errno == EAGAIN || errno == EACCES) ? 1 : 0;
+    }));
+    return WIFEXITED(st) ? (WEXITSTATUS(st) == 2 ? -1 : WEXITSTATUS(st)) : -2;
+}
+
+}  // namespace
+
+TEST(ResultRuns, AFolderLockTakenAgainByItsHolderIsCountedUnderAnyName) {
+    // The locks of a folder nested on the thread that holds it, under its
+    // name and under a link to it: the inner ones let go, the folder stays
+    // locked, its lock file naming the holder, until the outermost lets go.
+    test_support::Temp_Dir dir("vtlo_result_runs_nested_");
+    const fs::path top = dir.path / "top", link = dir.path / "link", lock = top / Result_Lock_Name;
+    fs::create_directory(top);
+    fs::create_directory_symlink("top", link);
+    const Signal_Pipe inner_done, go;
+    const pid_t holder = start_child([&] {
+        const Result_Folder_Locks outer({top.string()});
+        { const Result_Folder_Locks inner({top.string()}); }
+        { const Result_Folder_Locks inner({link.string(), top.string()}); }
+        inner_done.tell();
+        return go.wait() ? 0 : 3;
+    });
+    ASSERT_TRUE(inner_done.wait());
+    EXPECT_EQ(lock_held_seen_from_outside(lock), 1) << "an inner holder let the folder go";
+    EXPECT_EQ(slurp(lock), std::to_string(holder) + " " + Host_Name() + "\n");
+    go.tell();
+    ASSERT_EQ(wait_child(holder), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+namespace {
+
+// At the first rename of a commit's own set (its target x.dat; the renames
+// of a dead set it finishes come before): whether the lock of
+// `watched_lock` is still held (as seen from another process) and its file
+// there.
+fs::path watched_lock;
+int watched_held = -3;
+
+void watch_lock_at_rename(Result_Step step, const std::string&, const std::string& to) {
+    if (step == Result_Step::Rename && watched_held == -3 && fs::path(to).filename() == "x.dat")
+        watched_held = lock_held_seen_from_outside(watched_lock);
+}
+
+}  // namespace
+
+TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
+    // A run's set over top/ and top/sub/ is made; then a run whose set
+    // reaches top/ and top/sub/ under a link (top/link) dies at its second
+    // rename. The first run's commit, under the locks of both folders,
+    // finishes the dead set and tidies the lock files it left in its other
+    // folder: top/link is top/sub, whose lock this run holds, and it keeps
+    // it (a second open and close of the file would drop it) until its own
+    // set is in place.
+    test_support::Temp_Dir dir("vtlo_result_runs_tidy_own_");
+    const fs::path top = dir.path, sub = top / "sub";
+    fs::create_directory(sub);
+    fs::create_directory_symlink("sub", top / "link");
+    for (const fs::path& t : {top / "x.dat", sub / "y.dat", top / "p.dat", sub / "q.dat"}) put(t, "old\n");
+    const Signal_Pipe made, go;
+    watched_lock = sub / Result_Lock_Name;
+    const pid_t committing = start_child([&] {
+        Result_Set set(top.string());
+        for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) {
+            Result_File f(t.string());
+            f.stream() << "new\n";
+            if (!set.Add(std::move(f))) return 3;
+        }
+        made.tell();
+        if (!go.wait()) return 4;
+        Result_File_On_Step(watch_lock_at_rename);
+        if (!set.Commit()) return 5;
+        return watched_held == 1 ? 0 : 10 + watched_held;
+    });
+    ASSERT_TRUE(made.wait());
+    const int dead = wait_child(start_child([&] {
+        pause_at = 2;
+        pause_ms = -1;
+        Result_File_On_Step(pause_on_rename);
+        Result_Set set(top.string());
+        for (const fs::path& t : {top / "p.dat", top / "link" / "q.dat"}) {
+            Result_File f(t.string());
+            f.stream() << "dead run\n";
+            if (!set.Add(std::move(f))) return 3;
+        }
+        return set.Commit() ? 0 : 4;
+    }));
+    ASSERT_TRUE(WIFSIGNALED(dead)) << dead;
+    ASSERT_TRUE(fs::exists(sub / Result_Lock_Name)) << "the dead run left no lock file in sub/";
+    go.tell();
+    const int st = wait_child(committing);
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "10 + what another process saw of sub/'s lock at the first rename (1 held, 0 free, -1 gone)";
+    for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) EXPECT_EQ(slurp(t), "new\n") << t;
+    for (const fs::path& t : {top / "p.dat", sub / "q.dat"}) EXPECT_EQ(slurp(t), "dead run\n") << t;
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+// ---- A set cut short, touched in a copy; the way out of a block ----
+
+namespace {
+
+// The fields of a record's text (NUL-ended), and the text of fields.
+std::vector<std::string> fields_of(const std::string& text) {
+    std::vector<std::string> f;
+    for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+        f.push_back(text.substr(at, end - at));
+    return f;
+}
+
+std::string text_of(const std::vector<std::string>& f) {
+    std::string t;
+    for (const std::string& one : f) t += one + '\0';
+    return t;
+}
+
+// Edits every record under the folder (its fields), then seals it anew.
+void edit_records(const fs::path& dir, const std::function<void(std::vector<std::string>&)>& edit) {
+    for (const fs::path& d : {dir, dir / "sub"}) {
+        const fs::path rec = record_in(d);
+        std::vector<std::string> f = fields_of(slurp(rec));
+        edit(f);
+        put(rec, test_support::resealed(text_of(f)));
+    }
+}
+
+// The temporaries of the folder and its sub folder (names relative to it).
+std::vector<std::string> temps_in(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (const std::string& h : hidden_in(dir))
+        if (h.find(".tmp") != std::string::npos) v.push_back(h);
+    return v;
+}
+
+}  // namespace
+
+TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinishedRunsLines) {
+    // A run appending to all.col and replacing run.hkl and sub/run.bxp, cut
+    // at its second rename: all.col holds its lines, the others wait. Then,
+    // in a copy (new identities: the bytes the records give tell renamed
+    // from as before) or in place (the identities tell): a line appended by
+    // hand to the renamed all.col, the records' size or hash of its new
+    // bytes changed, the records made of the fourth form (no bytes) and
+    // every temporary removed. A copy where a result is neither the run's
+    // nor the one before it, or an earlier form that tells nothing there,
+    // is blocked and changed not at all, the folder copied neither; in
+    // place the identities say all.col was renamed, and the set is finished
+    // as before (or, every temporary gone beside a rename made, blocked).
+    // Each block's way out, taken as the line says it (the records and the
+    // run's results not in place removed, all.col cut back to its bytes
+    // before the set), then the job run again: all.col holds the lines of
+    // the runs that finished, once each, and the other results the job's.
+    // the folder `d` with the last good run's results, and the run cut in it
+    auto cut_in = [](const fs::path& d) {
+        const Two_Results cut(d);
+        cut.put_all("old");
+        put(d / "all.col", "head\n");
+        const int killed = wait_child(start_child([&] {
+            pause_at = 2;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            Result_Set set(d.string());
+            Result_File col((d / "all.col").string(), Result_Mode::Append);
+            col.stream() << "cut line\n";
+            if (!set.Add(std::move(col))) return 3;
+            for (const fs::path& t : cut.targets) {
+                Result_File f(t.string());
+                f.stream() << "cut " << t.filename().string() << "\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        EXPECT_TRUE(WIFSIGNALED(killed)) << killed;
+        EXPECT_EQ(slurp(d / "all.col"), "head\ncut line\n");
+    };
+    auto change_check = [](bool size) {
+        return [size](const fs::path& d) {
+            // all.col is the first rename of each record: its check of the new bytes
+            edit_records(d, [size](std::vector<std::string>& f) {
+                std::string& check = f[7 + 4];
+                if (size) check = std::to_string(std::stoul(check.substr(0, check.find(':'))) + 1) + check.substr(check.find(':'));
+                else check.back() = check.back() == '0' ? '1' : '0';
+            });
+        };
+    };
+    auto fourth_form = [](const fs::path& d) {
+        edit_records(d, [](std::vector<std::string>& f) {
+            f[0] = "vantelo result set 4";
+            const std::size_t n = std::stoul(f[6]);
+            for (std::size_t k = n; k-- > 0;) f.erase(f.begin() + 7 + 7 * k + 4, f.begin() + 7 + 7 * k + 7);
+        });
+        for (const std::string& t : temps_in(d)) fs::remove(d / t);
+    };
+    auto append_by_hand = [](const fs::path& d) { std::ofstream(d / "all.col", std::ios::app) << "by hand\n"; };
+    struct Case {
+        const char* what;
+        bool copy;
+        std::function<void(const fs::path&)> touch;
+        std::string why;  // "" when the set is finished
+        bool cut_back;    // the way out cuts all.col back
+    };
+    const std::string touched = "changed since: all.col holds neither the results of the run cut short nor those before it";
+    const std::vector<Case> cases = {
+        {"a line appended by hand to the renamed all.col, in a copy", true, append_by_hand, touched, true},
+        {"the records' size of all.col's new bytes changed, in a copy", true, change_check(true), touched, true},
+        {"the records' hash of all.col's new bytes changed, in a copy", true, change_check(false), touched, true},
+        {"records of the fourth form, every temporary removed, in a copy", true, fourth_form,
+         "in a copy of its folder, a record of this earlier form does not tell which of its results were put in "
+         "place, none of its temporaries being there",
+         false},
+        {"a line appended by hand to the renamed all.col, in place", false, append_by_hand, "", false},
+        {"the records' size of all.col's new bytes changed, in place", false, change_check(true), "", false},
+        {"records of the fourth form, every temporary removed, in place", false, fourth_form, "missing", false},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_copy_out_");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir made("vtlo_result_runs_copy_made_");
+        cut_in(made.path);
+        const auto made_bytes = all_bytes(made.path);
+        const fs::path copy = made.path.parent_path() / ("vtlo_result_runs_copy_" + std::to_string(::getpid()));
+        fs::remove_all(copy);
+        fs::path dir = made.path;
+        if (c.copy) {
+            fs::copy(made.path, copy, fs::copy_options::recursive);
+            dir = copy;
+        }
+        const Two_Results r(dir);
+        c.touch(dir);
+        const std::vector<std::string> temps = temps_in(dir);
+        const std::string rec_top = record_in(dir).filename().string(), rec_sub = record_in(dir / "sub").filename().string();
+        const auto before = all_bytes(dir);
+        const fs::path line = out.path / "line";
+        const int st = next_run(r, line);
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        if (c.copy) {
+            EXPECT_EQ(all_bytes(made.path), made_bytes) << "a run in a copy changed the folder copied";
+        }
+        if (c.why.empty()) {
+            // finished as the identities say, the next run's set put in place
+            EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(line);
+            EXPECT_EQ(r.state(), "third");
+            EXPECT_EQ(slurp(dir / "all.col").substr(0, 14), "head\ncut line\n");
+        } else {
+            ASSERT_EQ(WEXITSTATUS(st), 10);
+            EXPECT_EQ(all_bytes(dir), before) << "a blocked folder was changed";
+            const std::string said = slurp(line);
+            if (c.why == "missing") {
+                EXPECT_NE(said.find("cannot finish: missing: "), std::string::npos) << said;
+            } else {
+                std::string top_temps;
+                for (const std::string& t : temps)
+                    if (t.find('/') == std::string::npos) top_temps += (top_temps.empty() ? "" : ", ") + t;
+                EXPECT_EQ(said, dir.string() + " holds results of a run cut short that this run cannot finish: " + c.why +
+                                    (top_temps.empty() ? "" : "; its results not in place: " + top_temps) +
+                                    "; to go on, remove " + rec_top + ", sub/" + rec_sub +
+                                    (top_temps.empty() ? "" : " and its results not in place") +
+                                    (c.cut_back ? "; cut all.col back to its first 5 bytes (truncate -s 5 all.col)" : "") +
+                                    ", then run the job again, which writes its results anew (record " + rec_top + ")");
+            }
+            // the way out
+            fs::remove(dir / rec_top);
+            fs::remove(dir / "sub" / rec_sub);
+            for (const std::string& t : temps) fs::remove(dir / t);
+            if (c.cut_back) fs::resize_file(dir / "all.col", 5);
+            const int again = wait_child(start_child([&] {
+                if (!Result_Folder_Problem(r.top.string()).empty()) return 10;
+                Result_Set set(r.top.string());
+                Result_File col((r.top / "all.col").string(), Result_Mode::Append);
+                col.stream() << "third line\n";
+                if (!set.Add(std::move(col))) return 3;
+                for (const fs::path& t : r.targets) {
+                    Result_File f(t.string());
+                    f.stream() << "third " << t.filename().string() << "\n";
+                    if (!set.Add(std::move(f))) return 3;
+                }
+                return set.Commit() ? 0 : 4;
+            }));
+            ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
+            EXPECT_EQ(r.state(), "third");
+            if (c.cut_back) {
+                EXPECT_EQ(slurp(dir / "all.col"), "head\nthird line\n");
+            }
+            EXPECT_EQ(hidden_in(dir), std::vector<std::string>{});
+        }
+        fs::remove_all(copy);
     }
 }

@@ -285,12 +285,6 @@ void Result_Say_Waiting(const std::string& who, long pid, const std::string& fol
     }
 }
 
-bool Result_Holds_Lock(const std::string& folder) {
-    const std::lock_guard<std::recursive_mutex> owner(lock_owner);
-    const auto it = held.find(Key_Of(folder));
-    return it != held.end() && it->second.fd >= 0;
-}
-
 void Result_Lock_Keep_As_Found(const std::string& folder) {
     const std::lock_guard<std::recursive_mutex> owner(lock_owner);
     if (const auto it = held.find(Key_Of(folder)); it != held.end()) it->second.keep = true;

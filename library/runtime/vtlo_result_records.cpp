@@ -152,11 +152,11 @@ struct Outcome {
     std::string line;
 };
 
-// The names of a list, at most three, then how many more.
-std::string Listed(const std::vector<std::string>& names) {
+// The names of a list, at most `most`, then how many more.
+std::string Listed(const std::vector<std::string>& names, std::size_t most = 3) {
     std::string list;
-    for (std::size_t k = 0; k < names.size() && k < 3; ++k) list += (k ? ", " : "") + names[k];
-    if (names.size() > 3) list += " and " + std::to_string(names.size() - 3) + " more";
+    for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
+    if (names.size() > most) list += " and " + std::to_string(names.size() - most) + " more";
     return list;
 }
 
@@ -228,15 +228,29 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
     std::vector<std::string> here, temps;
     Files_Of_Run(dir, pid, here, temps);
     const bool known = !records.empty();
-    if (!known) records = here;
+    if (!known) {
+        records = here;
+    } else {
+        // the run's temporaries in every folder of its set, named from here
+        temps.clear();
+        std::set<std::string> folders;
+        for (const std::string& record : records) {
+            const std::string folder = Result_Folder_Of(record);
+            if (!folders.insert(folder).second) continue;
+            std::vector<std::string> found, there;
+            Files_Of_Run((std::filesystem::path(dir) / folder).lexically_normal().string(), pid, found, there);
+            for (const std::string& temp : there) temps.push_back(folder == "." ? temp : folder + "/" + temp);
+        }
+    }
     std::string t;
     if (!in_place.empty()) t += "; the results of the run cut short in place: " + Listed(in_place);
     if (!temps.empty()) t += "; its results not in place: " + Listed(temps);
     if (!in_place.empty()) t += "; the other results are of the run before it";
-    return t + "; to go on, remove " + Listed(records) +
+    // every record named (a set has one in each of its folders)
+    return t + "; to go on, remove " + Listed(records, records.size()) +
            (known ? "" : " and every other " + std::string(Result_Record_Prefix) + std::to_string(pid) + "_* of its folders") +
-           (temps.empty() ? "" : " and its results not in place") + cut_backs +
-           ", then run the job again, which writes its results anew";
+           (temps.empty() ? "" : " and its results not in place (the files .*.tmp" + std::to_string(pid) + "_* of its folders)") +
+           cut_backs + ", then run the job again, which writes its results anew";
 }
 
 // Whether a rename that the readable part of a record cut short names was

@@ -128,9 +128,6 @@ void Result_Say_Waiting(const std::string& who, long pid, const std::string& fol
 // being written, damaged, or not ours).
 std::string Result_Lock_Holder(std::string_view text);
 
-// Whether this process holds the lock of the folder.
-bool Result_Holds_Lock(const std::string& folder);
-
 // The folder, whose lock this thread holds, is to be left as it was found
 // (it holds a set this run leaves or cannot finish): a lock file a dead run
 // left there stays as it was.

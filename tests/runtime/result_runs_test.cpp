@@ -1715,13 +1715,14 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
             if (c.why == "missing") {
                 EXPECT_NE(said.find("cannot finish: missing: "), std::string::npos) << said;
             } else {
-                std::string top_temps;
-                for (const std::string& t : temps)
-                    if (t.find('/') == std::string::npos) top_temps += (top_temps.empty() ? "" : ", ") + t;
+                std::string listed;
+                for (const std::string& t : temps) listed += (listed.empty() ? "" : ", ") + t;
+                const std::string pid = rec_top.substr(11, rec_top.rfind('_') - 11);
                 EXPECT_EQ(said, dir.string() + " holds results of a run cut short that this run cannot finish: " + c.why +
-                                    (top_temps.empty() ? "" : "; its results not in place: " + top_temps) +
+                                    (listed.empty() ? "" : "; its results not in place: " + listed) +
                                     "; to go on, remove " + rec_top + ", sub/" + rec_sub +
-                                    (top_temps.empty() ? "" : " and its results not in place") +
+                                    (listed.empty() ? "" : " and its results not in place (the files .*.tmp" + pid +
+                                                               "_* of its folders)") +
                                     (c.cut_back ? "; cut all.col back to its first 5 bytes (truncate -s 5 all.col)" : "") +
                                     ", then run the job again, which writes its results anew (record " + rec_top + ")");
             }

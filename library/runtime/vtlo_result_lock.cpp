@@ -251,6 +251,8 @@ std::string Result_Lock_Refusal(const std::string& folder, const File_Node& node
         way += "; where the system keeps refusing it, write the results in a folder whose file system keeps record locks";
     } else if (!node.exists) {
         what = "cannot be made (" + System_Reason(err) + ")";
+        way = err == ENOSPC || err == EDQUOT ? "free some space on the folder's disk"
+                                             : "see that the run may make files in the folder";
     } else if (node.kind == K::Folder) {
         what = "is a folder";
     } else if (node.kind == K::Link) {

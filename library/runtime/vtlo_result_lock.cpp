@@ -178,7 +178,7 @@ int Take(const std::string& folder, Held& h) {
             return -2;
         }
         long pid = 0, seen = -1;
-        bool verified = false;
+        bool verified = false, told_none = false;
         long here = 0;
         std::string who;
         for (int wait_ms = 1; !Try_Lock_Record(fd, &pid); wait_ms = std::min(wait_ms * 2, 20)) {
@@ -191,6 +191,13 @@ int Take(const std::string& folder, Held& h) {
                 Close_File(fd);
                 h.refusal = Result_Lock_Refusal(folder, open, err, true);
                 return -2;
+            }
+            if (pid == 0 && !told_none) {
+                // no holder told: one of another pid space, or one that has
+                // just let go, whose lock the next try takes
+                told_none = true;
+                Sleep_Milliseconds(wait_ms);
+                continue;
             }
             if (pid != seen) {
                 // another holder (or the first): named as its file names it,

@@ -455,6 +455,12 @@ bool Set_File_Mode(const std::string& path, unsigned mode) {
     return ::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
 }
 
+bool Set_Open_File_Mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0; }
+
+bool May_Write_In(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 namespace {
 
 File_Node Node_From(const struct stat& st) {
@@ -577,10 +583,23 @@ struct flock Whole_File(short type) {
     return lk;
 }
 
+std::atomic<int (*)(int)> fail_lock{nullptr};
+
+// The error the test seam gives the lock of fd (0: none); errno is set to it.
+bool Lock_Refused(int fd) {
+    auto hook = fail_lock.load();
+    const int err = hook ? hook(fd) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+}
+
 }  // namespace
+
+void Platform_Fail_Lock(int (*hook)(int fd)) { fail_lock.store(hook); }
 
 bool Try_Lock_Record(int fd, long* holder) {
     if (holder) *holder = 0;
+    if (Lock_Refused(fd)) return false;
     struct flock lk = Whole_File(F_WRLCK);
     int r;
     do r = ::fcntl(fd, F_SETLK, &lk);
@@ -595,6 +614,7 @@ bool Try_Lock_Record(int fd, long* holder) {
 }
 
 bool Lock_Record(int fd) {
+    if (Lock_Refused(fd)) return false;
     struct flock lk = Whole_File(F_WRLCK);
     int r;
     do r = ::fcntl(fd, F_SETLKW, &lk);
@@ -650,6 +670,39 @@ bool Process_Alive(long pid) {
     if (name_end == std::string::npos) return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
     const std::size_t state = line.find_first_not_of(' ', name_end + 1);
     return state == std::string::npos || (line[state] != 'Z' && line[state] != 'X');
+}
+
+namespace {
+
+// The state letter of the process (field 3 of /proc/<pid>/stat), '\0' when
+// the system does not say.
+char Process_State(long pid) {
+    if (pid <= 0) return '\0';
+    const std::string line = Read_System_File("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) return '\0';
+    const std::size_t state = line.find_first_not_of(' ', name_end + 1);
+    return state == std::string::npos ? '\0' : line[state];
+}
+
+}  // namespace
+
+bool Process_Stopped(long pid) {
+    const char state = Process_State(pid);
+    return state == 'T' || state == 't';
+}
+
+bool Process_Has_Open(long pid, const File_Node& node) {
+    if (pid <= 0 || !node.exists) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        struct stat st{};
+        if (::stat(it->path().c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == node.device &&
+            static_cast<uint64_t>(st.st_ino) == node.inode)
+            return true;
+    }
+    return false;
 }
 
 std::string Process_Start(long pid) {

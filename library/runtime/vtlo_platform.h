@@ -207,6 +207,12 @@ bool Close_File(int fd);
 bool Remove_Name(const char* path);
 // Gives the file the permission bits `mode`; false when it could not.
 bool Set_File_Mode(const std::string& path, unsigned mode);
+// The same for an open file.
+bool Set_Open_File_Mode(int fd, unsigned mode);
+// Whether this process may make and remove names in the folder (as the
+// system says for its effective user: a read-only file system, or a
+// folder it may not write, says no).
+bool May_Write_In(const std::string& folder);
 
 // What a name stands for, as the system says (a link itself, not what it
 // points to, unless asked) or an open file: its kind, owner, identity on the
@@ -265,6 +271,11 @@ bool Lock_File(int fd);
 // it, 0 when it does not) or it cannot be taken; Lock_Record waits.
 bool Try_Lock_Record(int fd, long* holder);
 bool Lock_Record(int fd);
+// Test seam: asked before every record lock the two above take, with the
+// open file; an error number other than 0 refuses that lock with it (as a
+// file system that keeps no locks does: ENOLCK), 0 lets it go on. nullptr
+// (its start) refuses none.
+void Platform_Fail_Lock(int (*hook)(int fd));
 // Writes the n bytes at p as the whole of the open file (it is cut to them).
 bool Rewrite_File(int fd, const void* p, std::size_t n);
 
@@ -297,6 +308,14 @@ bool Process_Alive(long pid);
 // 22 of /proc/<pid>/stat); "" when the system does not say. With Boot_Id it
 // tells a process from a later one given the same id.
 std::string Process_Start(long pid);
+// Whether the process of that id is stopped (by SIGSTOP, a terminal's
+// Ctrl-Z or a debugger: state T or t of /proc/<pid>/stat), where it waits
+// until it is continued.
+bool Process_Stopped(long pid);
+// Whether the process of that id holds the file open (one of its open
+// files is that node); false when the system does not say (a process of
+// another user, say).
+bool Process_Has_Open(long pid, const File_Node& node);
 // This boot of the host (/proc/sys/kernel/random/boot_id), read once; ""
 // where the system does not say.
 const std::string& Boot_Id();

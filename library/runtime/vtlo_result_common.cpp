@@ -3,6 +3,7 @@
 // the names of temporaries and records and the host they name, the
 // syncing and the steps reported to the test seam, the folders by their
 // absolute names, and the test seams. It calls no other room.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -99,7 +100,7 @@ void Result_Step_Done(Result_Step step, const std::string& path, const std::stri
     if (auto hook = on_step.load()) hook(step, path, to);
 }
 
-std::string Result_Content_Check(const std::string& path) {
+std::string Result_Content_Check(const std::string& path, std::uint64_t length) {
     const int fd = Open_Reading(path, false);
     if (fd < 0) return {};
     constexpr std::uint64_t prime = 1099511628211ull;
@@ -108,7 +109,12 @@ std::string Result_Content_Check(const std::string& path) {
     std::uint64_t size = 0;
     static thread_local char block[1 << 16];
     std::size_t got = 0, left = 0;  // the bytes read beyond the last whole 32
-    while ((got = Read_Up_To(fd, block + left, sizeof block - left)) > 0) {
+    const bool part = length != UINT64_MAX;
+    auto room = [&]() -> std::size_t {
+        const std::size_t free = sizeof block - left;
+        return part ? static_cast<std::size_t>(std::min<std::uint64_t>(free, length - size)) : free;
+    };
+    while (room() > 0 && (got = Read_Up_To(fd, block + left, room())) > 0) {
         size += got;
         const std::size_t have = left + got, words = have / 32 * 32;
         for (std::size_t at = 0; at < words; at += 32)
@@ -123,7 +129,7 @@ std::string Result_Content_Check(const std::string& path) {
     }
     // a read that failed on its way reads as a file of another size
     const File_Node node = Node_Of_Open(fd);
-    const bool whole = node.kind == File_Node::Kind::Regular && node.size == size;
+    const bool whole = node.kind == File_Node::Kind::Regular && (part ? size == length : node.size == size);
     Close_File(fd);
     if (!whole) return {};
     std::uint64_t h = 14695981039346656037ull;
@@ -165,6 +171,12 @@ std::string Result_Absolute(const std::string& path) {
 
 long Result_Stop_At_Rename() {
     const std::optional<std::string> v = Get_Env("VTLO_RESULT_KILL_AT_RENAME");
+    if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(*v);
+}
+
+long Result_Pause_At_Rename() {
+    const std::optional<std::string> v = Get_Env("VTLO_RESULT_STOP_AT_RENAME");
     if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::stol(*v);
 }

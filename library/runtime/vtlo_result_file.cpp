@@ -491,7 +491,10 @@ bool Result_File::Commit(bool written) {
     if (good && !direct_) {
         const std::string folder = Absolute_Folder_Of(target_);
         const Result_Folder_Locks locked({folder});
-        if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
+        if (!locked.problem().empty()) {
+            reason_ = locked.problem();
+            good = false;
+        } else if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
             reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;
         }

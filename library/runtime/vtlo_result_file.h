@@ -8,7 +8,7 @@
 // loss leaves the earlier set or the new one, never a mix, and the next run
 // in the folder finishes it.
 //
-// The module is six rooms under this one contract:
+// The module is seven rooms under this one contract:
 // - what every other room uses (vtlo_result_common.cpp): the names of
 //   temporaries and records and the host they name, the syncing and the
 //   steps reported to the test seam, absolute folder names, the seams; it
@@ -17,8 +17,9 @@
 //   temporary beside the target, its stream, its commit;
 // - the set of a run's results and its commit, Result_Set
 //   (vtlo_result_set.cpp);
-// - the commit records and the finishing of what runs cut short left
-//   (vtlo_result_records.cpp);
+// - the forms of the commit records: their text, its reading and its check
+//   (vtlo_result_forms.cpp);
+// - the finishing of what runs cut short left (vtlo_result_records.cpp);
 // - the lock of a result folder (vtlo_result_lock.cpp);
 // - the signal guard (vtlo_result_guard.cpp): the registry of the files a
 //   run has not put in place and the handler that removes them.
@@ -116,10 +117,29 @@
 //     inside the allocator, and waits for this one.
 // Between 1 and 2 the run takes the lock of every folder of the set (the
 // record lock of the folder's ".result_lock", see vtlo_result_lock.cpp), in
-// the order of their names, and holds it until its last record is removed:
-// a second run waits for it, and says once on standard error that it waits
-// (" => Waiting for process N of host H, which puts its results in place in
-// <folder>"). Under the lock the sets of runs cut short there are finished
+// the order of the folders' identities, and holds it until its last record
+// is removed: a second run waits for it, and says once a run on standard
+// error that it waits (" => Waiting for process N of host H, which puts its
+// results in place in <folder>", the holder as its lock file names it, or
+// "a run of another host or pid space" where that file names none and the
+// system does not tell one; a holder that is stopped: "; it is stopped:
+// continue it with kill -CONT N or end it"). A run that finds the commit
+// record of a run of this host that still runs waits for it the same way,
+// whatever became of the lock file (removed by hand while its holder was
+// stopped, say): it never puts its set in place beside it. The lock file is
+// made writable for every user the folder lets write (its group, the
+// others, as the folder's mode gives them write), whatever the process's
+// mask. Where the lock cannot be taken in a folder the run may write (its
+// name is a folder, a link, a pipe or another kind of file, the file cannot
+// be opened for writing, the system refuses the lock: ENOLCK, EDEADLK), no
+// result is put in place there: the folder is blocked as below, and the
+// line names the lock file, why, and what to do ("the lock of the folder
+// <folder> cannot be taken: <folder>/.result_lock is a folder; remove it
+// once no run works in the folder, then run the job again"); a commit that
+// meets it fails before its first rename (failed_target() the lock file).
+// A lock file that is none of ours (another text, or larger than a run
+// writes) is locked as any, and left as it is. A folder the run may not
+// write goes unlocked: no result can be made there. Under the lock the sets of runs cut short there are finished
 // again (a run that died while this one worked is put in place before this
 // one's renames), and a result whose target changed since it was read
 // (another run's lines appended meanwhile, another run's library put in
@@ -143,8 +163,9 @@
 // lies in (device and inode), and each rename: its temporary and target,
 // relative to the record's own folder, with the device and inode of the
 // temporary and of the target before the set (what no chmod or hard link
-// changes) and the size and a 64-bit hash of the temporary's bytes, and
-// every record of the set, relative too. So a folder moved,
+// changes), the size and a 64-bit hash of the temporary's bytes and of the
+// target's before the set, whether the new file appends to it, and every
+// record of the set, relative too. So a folder moved,
 // reached under another path (a link, a bind mount) or copied is finished
 // where it lies, and a run in a copy never touches the folder copied. The
 // next run that makes a Result_Set or a Result_File in a folder of the set,
@@ -164,6 +185,9 @@
 //   | syncing the folders, removing  | the new set, some records               | removes the records                   |
 //   | the records                    |                                         |                                       |
 //   | finishing a dead set (again)   | as the renames or removals left it      | finishes it the same way              |
+//   | at any of these moments, or    | besides, the lock file ".result_lock"   | takes its lock (the dead run's went   |
+//   | holding the folder's lock      | of each folder it held, naming the run  | with its process), then removes it    |
+//   | otherwise                      |                                         | when done                             |
 //
 // A power loss leaves one of the same states. Once any rename of a set has
 // been made, the rest is finished; before, a target put in place since the
@@ -171,12 +195,17 @@
 // and the set is rolled back instead of finished over it. Where the
 // identities cannot be compared (in a copy: the folder's device and inode
 // are others) a target renamed is one that holds the bytes the record gives
-// for its new file, so a temporary removed by hand in a copy blocks it as
-// it does in place; a record of an earlier form, without them, tells the
-// renames made by their order: a rename is made in the order of the record,
-// a roll-back removes the temporaries last first. Reading the new files
-// once more for their hash costs a set about what reading them from the
-// page cache does, next to their syncs.
+// for its new file, one rolled back one that holds the bytes it gives for
+// the target before the set (or none, where there was none), so a
+// temporary removed by hand in a copy blocks it as it does in place; a
+// target that is neither (a line appended by hand, a record's check of it
+// changed) was touched, and blocks the copy too, changing nothing. A record
+// of an earlier form, without them, tells the renames made by their order:
+// a rename is made in the order of the record, a roll-back removes the
+// temporaries last first; in a copy with none of its temporaries it tells
+// nothing, and blocks it. Reading the new files, and the targets before
+// the set, once more for their hash costs a set about what reading them
+// from the page cache does, next to their syncs.
 //
 // A run finishes or rolls back only a set whose every folder it writes (the
 // folders it made a set or a result in, and those below them): a set that
@@ -195,8 +224,15 @@
 // its rename left it, the target is there; or a temporary gone while its
 // target is as before the set beside a rename made: removed by hand); a
 // record that fails its check, or is cut short although a rename it names
-// was made (it was damaged since): the line then names the files of the
-// run cut short and the records to remove before the job is run again. A blocked
+// was made (it was damaged since); in a copy, a result touched since, or a
+// record of an earlier form with none of its temporaries there; the lock
+// of the folder that cannot be taken (above): the line then names the
+// files of the run cut short, the records to remove, and each appended
+// result that holds the run cut short's lines after those before it, with
+// the size it is cut back to ("cut r.col back to its first 5120 bytes
+// (truncate -s 5120 r.col)", the size the record gives, where the file
+// still begins with those bytes), before the job is run again: every
+// appended file then holds the lines of the runs that finished, once each. A blocked
 // folder is never written: no Result_File is made there (reason() says
 // why), a Result_Set made there answers ok() false, Result_Folder_Problem
 // gives the line, and a program then stops before it writes, with exit
@@ -470,6 +506,13 @@ void Guard_Result_Files();
 // (SIGKILL) at the n-th rename of a set's commit, before it is made: a test
 // of a program cut there, with nothing slowed. Never set for a run whose
 // results matter.
+//
+// Test seam: the environment variable VTLO_RESULT_STOP_AT_RENAME=<n> (read
+// through Get_Env at each commit of a set) makes the process stop itself
+// (SIGSTOP) at the n-th rename of a set's commit, before it is made, until
+// it is continued (SIGCONT): a test of a run stopped while it holds its
+// folders' locks and its records stand. Never set for a run whose results
+// matter.
 //
 // Test seam: the environment variable VTLO_RESULT_HOST=<name> (read through
 // Get_Env) is the host the run's temporaries, records and locks name, in

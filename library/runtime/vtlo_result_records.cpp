@@ -1,8 +1,9 @@
-// The commit records of result sets and the finishing of what runs cut
-// short left: the records' form, the state of a set read from its records
-// and its files as they lie now, the renames finished or the temporaries
-// removed, and the folders a run may not write because they hold a set it
-// cannot finish (contract in vtlo_result_file.h).
+// The finishing of what runs cut short left: the state of a set read from
+// its commit records and its files as they lie now, the way it is finished
+// (its renames made, or its temporaries removed) and the doing of it, and
+// the folders a run may not write because they hold a set it cannot
+// finish (contract in vtlo_result_file.h; the records' forms are
+// vtlo_result_forms.cpp).
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -19,160 +20,10 @@
 
 namespace vtlo {
 
-const char* const Result_Record_Prefix = ".result_set";
-
-// ---- The form ----
-// A record is a file ".result_set<pid>_<count>" of NUL-ended fields: the
-// form's name, the host, the host's boot, the process id, the process's
-// start, the device and inode of the record's folder, the number of
-// renames, for each its temporary and its target (relative to the record's
-// folder), the target's device and inode before the set ("" when there was
-// none) and the temporary's, and the check of the temporary's bytes
-// (Result_Content_Check: its size and a 64-bit hash), the number of records of the set, each
-// record's name (relative to the record's folder), the check of the text
-// before it (16 hexadecimal digits of its 64-bit FNV-1a hash), and "end". A
-// record that does not end so was cut short by the death of its run before
-// any rename, unless a rename it names was made (then it was damaged
-// since); one that ends so but fails its check was damaged: its folder is
-// blocked. Form 4 is form 5 without the checks of the temporaries' bytes,
-// form 3 form 4 without the record's check, the earlier forms named the
-// files by absolute names, form 2 without the identities and the folder's,
-// form 1 without the boot and the start too; they are still read.
-
 namespace {
 
-constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3",
-                                      "vantelo result set 4", "vantelo result set 5"};
-constexpr int Forms = 5;
-
-// The fields of each rename in a record of the form.
-constexpr std::size_t Rename_Fields(int form) { return form >= 5 ? 5 : form >= 3 ? 4 : 2; }
-constexpr std::size_t Record_Most = 64u << 20;  // a record larger than this is no record of ours
-
-bool Read_Count(const std::string& text, std::size_t& n) {
-    if (text.empty() || text.size() > 9) return false;
-    n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return true;
-}
-
-// The NUL-ended fields of the text; false when its last is not ended.
-bool Fields_Of(const std::string& text, std::vector<std::string>& f) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\0', at);
-        if (end == std::string::npos) return false;
-        f.emplace_back(text, at, end - at);
-        at = end + 1;
-    }
-    return !f.empty();
-}
-
-int Form_Of(const std::string& name) {
-    for (int k = 0; k < Forms; ++k)
-        if (name == Form_Names[k]) return k + 1;
-    return 0;
-}
-
-// The host a record names, also when it is cut short after it; "" when it
-// does not say.
-std::string Host_Field(const std::string& text) {
-    const std::size_t form_end = text.find('\0');
-    if (form_end == std::string::npos || Form_Of(text.substr(0, form_end)) == 0) return {};
-    const std::size_t host_end = text.find('\0', form_end + 1);
-    if (host_end == std::string::npos) return {};
-    return text.substr(form_end + 1, host_end - form_end - 1);
-}
-
-// The check of a record's text: its 64-bit FNV-1a hash in 16 hexadecimal digits.
-std::string Check_Of(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return Result_Hex16(h);
-}
-
-}  // namespace
-
-std::string Result_Record_Text(const Result_Record& r) {
-    std::string t;
-    auto field = [&t](const std::string& f) {
-        t += f;
-        t += '\0';
-    };
-    field(Form_Names[Forms - 1]);
-    field(r.host);
-    field(r.boot);
-    field(std::to_string(r.pid));
-    field(r.start);
-    field(r.folder_id);
-    field(std::to_string(r.renames.size()));
-    for (const Result_Record::Rename& n : r.renames) {
-        field(n.temp);
-        field(n.target);
-        field(n.before);
-        field(n.temp_id);
-        field(n.content);
-    }
-    field(std::to_string(r.records.size()));
-    for (const std::string& name : r.records) field(name);
-    field(Check_Of(t));
-    field("end");
-    return t;
-}
-
-bool Result_Parse_Record(const std::string& text, Result_Record& r) {
-    std::vector<std::string> f;
-    if (!Fields_Of(text, f)) return false;
-    const int form = Form_Of(f[0]);
-    if (form == 0) return false;
-    // the fields before the number of renames, and each rename's
-    const std::size_t head = form >= 3 ? 6 : form == 2 ? 5 : 3, per = Rename_Fields(form);
-    const std::size_t tail = form >= 4 ? 2 : 1;  // the check and "end", or "end"
-    std::size_t n = 0, m = 0, pid = 0;
-    if (f.size() < head + 3 || !Read_Count(f[form == 1 ? 2 : 3], pid) || !Read_Count(f[head], n)) return false;
-    const std::size_t list = head + 1 + per * n;  // the number of records
-    if (n > f.size() || f.size() < list + 2 || !Read_Count(f[list], m) || f.size() != list + 1 + m + tail ||
-        f.back() != "end")
-        return false;
-    if (form >= 4) {
-        // the check covers every byte before its own field
-        const std::size_t check_at = text.size() - 4 - 17;
-        if (f[f.size() - 2] != Check_Of(std::string_view(text).substr(0, check_at))) return false;
-    }
-    r = Result_Record{};
-    r.form = form;
-    r.host = f[1];
-    if (form >= 2) {
-        r.boot = f[2];
-        r.start = f[4];
-    }
-    if (form >= 3) r.folder_id = f[5];
-    r.pid = static_cast<long>(pid);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t at = head + 1 + per * k;
-        Result_Record::Rename one{f[at], f[at + 1], {}, {}, {}};
-        if (form >= 3) {
-            one.before = f[at + 2];
-            one.temp_id = f[at + 3];
-        }
-        if (form >= 5) one.content = f[at + 4];
-        r.renames.push_back(one);
-    }
-    for (std::size_t k = 0; k < m; ++k) r.records.push_back(f[list + 1 + k]);
-    return true;
-}
-
-std::string Result_Identity(const File_Node& node) {
-    return node.exists ? std::to_string(node.device) + ":" + std::to_string(node.inode) : std::string();
-}
-
-namespace {
+// A record larger than this is no record of ours.
+constexpr std::size_t Record_Most = 64u << 20;
 
 // ---- What the process knows of the folders ----
 // The folders the run writes: those it made a set or a result in, or
@@ -301,11 +152,11 @@ struct Outcome {
     std::string line;
 };
 
-// The names of a list, at most three, then how many more.
-std::string Listed(const std::vector<std::string>& names) {
+// The names of a list, at most `most`, then how many more.
+std::string Listed(const std::vector<std::string>& names, std::size_t most = 3) {
     std::string list;
-    for (std::size_t k = 0; k < names.size() && k < 3; ++k) list += (k ? ", " : "") + names[k];
-    if (names.size() > 3) list += " and " + std::to_string(names.size() - 3) + " more";
+    for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
+    if (names.size() > most) list += " and " + std::to_string(names.size() - most) + " more";
     return list;
 }
 
@@ -336,24 +187,70 @@ void Files_Of_Run(const std::string& dir, long pid, std::vector<std::string>& re
     std::sort(temps.begin(), temps.end());
 }
 
+// The appended results of the run cut short that hold its lines after
+// those of the runs before it, as the record `r` (read from the folder
+// `dir`, whole or as far as it goes) gives them: "; cut ... back to its
+// first N bytes (truncate -s N ...)" for each whose first N bytes are still
+// the file before the set (its check in the record), "" for none. Once cut
+// back, the file holds the lines of the runs that finished, and the job
+// run again adds its own after them.
+std::string Cut_Backs(const std::string& dir, const Result_Record& r) {
+    std::string t;
+    for (const Result_Record::Rename& one : r.renames) {
+        if (!one.appended || one.was.empty() || r.form < 3) continue;
+        std::size_t size_end = one.was.find(':');
+        std::uint64_t n = 0;
+        if (size_end == std::string::npos || size_end == 0 || size_end > 19) continue;
+        bool digits = true;
+        for (std::size_t k = 0; k < size_end; ++k) {
+            digits = digits && one.was[k] >= '0' && one.was[k] <= '9';
+            n = n * 10 + static_cast<std::uint64_t>(one.was[k] - '0');
+        }
+        const std::string target = Resolved(r, dir, one.target);
+        const File_Node node = Node_Of(target.c_str());
+        if (!digits || node.kind != File_Node::Kind::Regular || node.size <= n || Result_Content_Check(target, n) != one.was)
+            continue;
+        const std::string size = std::to_string(n);
+        t += (t.empty() ? "; cut " : ", ") + one.target + " back to its first " + size + " bytes (truncate -s " + size +
+             " " + one.target + ")";
+    }
+    return t;
+}
+
 // The way out of a set that cannot be finished as its record says (a
-// record damaged, files removed by hand): which files hold the run cut
-// short, and what the user does. `records` are the set's records as its
-// record names them, relative to the folder (none known: those of the run
-// found in the folder, and those of its other folders).
+// record damaged, files removed by hand, results changed in a copy): which
+// files hold the run cut short, and what the user does. `records` are the
+// set's records as its record names them, relative to the folder (none
+// known: those of the run found in the folder, and those of its other
+// folders); `cut_backs` what Cut_Backs says of its appended results.
 std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<std::string>& in_place,
-                            std::vector<std::string> records) {
+                            std::vector<std::string> records, const std::string& cut_backs) {
     std::vector<std::string> here, temps;
     Files_Of_Run(dir, pid, here, temps);
     const bool known = !records.empty();
-    if (!known) records = here;
+    if (!known) {
+        records = here;
+    } else {
+        // the run's temporaries in every folder of its set, named from here
+        temps.clear();
+        std::set<std::string> folders;
+        for (const std::string& record : records) {
+            const std::string folder = Result_Folder_Of(record);
+            if (!folders.insert(folder).second) continue;
+            std::vector<std::string> found, there;
+            Files_Of_Run((std::filesystem::path(dir) / folder).lexically_normal().string(), pid, found, there);
+            for (const std::string& temp : there) temps.push_back(folder == "." ? temp : folder + "/" + temp);
+        }
+    }
     std::string t;
     if (!in_place.empty()) t += "; the results of the run cut short in place: " + Listed(in_place);
     if (!temps.empty()) t += "; its results not in place: " + Listed(temps);
     if (!in_place.empty()) t += "; the other results are of the run before it";
-    return t + "; to go on, remove " + Listed(records) +
+    // every record named (a set has one in each of its folders)
+    return t + "; to go on, remove " + Listed(records, records.size()) +
            (known ? "" : " and every other " + std::string(Result_Record_Prefix) + std::to_string(pid) + "_* of its folders") +
-           (temps.empty() ? "" : " and its results not in place") + ", then run the job again, which writes its results anew";
+           (temps.empty() ? "" : " and its results not in place (the files .*.tmp" + std::to_string(pid) + "_* of its folders)") +
+           cut_backs + ", then run the job again, which writes its results anew";
 }
 
 // Whether a rename that the readable part of a record cut short names was
@@ -361,26 +258,18 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
 // (a copy) its temporary is gone and its target holds the bytes the record
 // gives for it. The record was damaged after its renames began.
 bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
-    std::vector<std::string> f;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1) f.emplace_back(text, at, end - at);
-    std::size_t n = 0;
-    const int form = f.empty() ? 0 : Form_Of(f[0]);
-    if (f.size() < 7 || form < 3 || !Read_Count(f[6], n)) return false;
-    const bool own = !f[5].empty() && f[5] == Result_Identity(Node_Of(dir.c_str(), true));
-    if (!own && form < 5) return false;
-    const std::size_t per = Rename_Fields(form);
-    for (std::size_t k = 0; k < n && 7 + per * k + 3 < f.size(); ++k) {
-        const std::string& temp_id = f[7 + per * k + 3];
-        const std::string target = dir + "/" + f[7 + per * k + 1];
+    Result_Record part;
+    if (Result_Read_Record_Part(text, part) < 3) return false;
+    const bool own = !part.folder_id.empty() && part.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    if (!own && part.form < 5) return false;
+    for (const Result_Record::Rename& one : part.renames) {
+        const std::string target = dir + "/" + one.target;
         if (own) {
-            if (!temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == temp_id) return true;
+            if (!one.temp_id.empty() && Result_Identity(Node_Of(target.c_str())) == one.temp_id) return true;
             continue;
         }
-        if (7 + per * k + 4 >= f.size()) break;
-        const std::string& content = f[7 + per * k + 4];
-        if (!content.empty() && !Node_Of((dir + "/" + f[7 + per * k]).c_str()).exists &&
-            Node_Of(target.c_str()).kind == File_Node::Kind::Regular && Result_Content_Check(target) == content)
+        if (!one.content.empty() && !Node_Of((dir + "/" + one.temp).c_str()).exists &&
+            Node_Of(target.c_str()).kind == File_Node::Kind::Regular && Result_Content_Check(target) == one.content)
             return true;
     }
     return false;
@@ -418,18 +307,232 @@ Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std
                                  Base_Of(path) + ")"};
 }
 
+// A record that does not read whole (cut short, of no known form, or
+// damaged since): cut short at its end, its run died writing it, before
+// any rename (its temporaries are stale ones), and it is removed once that
+// process is gone, never while it may be writing it; one that ends as a
+// whole record does, or names a rename made, was damaged since, and blocks
+// the folder.
+Outcome Finish_Unread(const std::string& dir, const std::string& path, long pid, const std::string& text) {
+    const std::string here = Result_Host();
+    const std::string host = Result_Record_Host(text);
+    const bool dead_host = !host.empty() && host != here && Result_Said_Dead(host);
+    const bool ends_whole = text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0;
+    Result_Record part;
+    Result_Read_Record_Part(text, part);
+    const std::string cut_backs = Cut_Backs(dir, part);
+    if (ends_whole)
+        return Cannot_Finish(dir, path,
+                             "it is damaged (its text fails its check)" + Damaged_Way_Out(dir, pid, {}, {}, cut_backs));
+    if (!host.empty() && host != here && !dead_host)
+        return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host + Other_Host_Way_Out(host));
+    if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, Node_Of(path.c_str())))
+        return Cannot_Finish(dir, path,
+                             "it is cut short, but a rename it names was made" + Damaged_Way_Out(dir, pid, {}, {}, cut_backs));
+    if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
+    return {};
+}
+
 // What a rename of the set stands at: its temporary still to be renamed;
 // renamed (its target is the temporary); rolled back (the temporary removed
 // and the target as before the set); either of the two where neither the
 // files' identities (in a copy of the folder) nor their bytes (a record of
-// an earlier form) can be compared; or missing. In a copy, a target renamed
-// is one that holds the bytes the record gives for its new file, one as
-// before the set any other (or none, where there was none).
-enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
+// an earlier form) can be compared; missing; or, in a copy, touched: its
+// temporary gone and its target neither the new file (the bytes the record
+// gives for it) nor the one before the set (as the record gives its bytes,
+// or none where there was none).
+enum class Stage { Pending, Done, Backed, Gone_Either, Missing, Touched };
+
+// A set as its files lie now.
+struct Set_State {
+    Names names;
+    std::string self;       // the record's own name among those of the set
+    bool in_own_folder = false;
+    bool by_content = false;  // a copy, its record giving the bytes of each new file
+    bool all_whole = true;    // every record of the set there, whole
+    std::vector<Stage> stage;
+    std::vector<File_Node> target;
+    std::size_t count(Stage s) const { return static_cast<std::size_t>(std::count(stage.begin(), stage.end(), s)); }
+};
+
+// The stage of each rename of the set of the record `r` (found in `dir`,
+// whose own name is `self`), its run `pid`.
+Set_State Stages_Of(const Result_Record& r, const std::string& dir, long pid, Names names, const std::string& self) {
+    Set_State s;
+    s.names = std::move(names);
+    s.self = self;
+    const std::size_t n = r.renames.size();
+    s.in_own_folder = r.form >= 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
+    // elsewhere (a copy), a record that gives the bytes of each new file
+    // tells a target renamed (it holds them) from one still as before
+    s.by_content = !s.in_own_folder && r.form >= 5 &&
+                   std::none_of(r.renames.begin(), r.renames.end(),
+                                [](const Result_Record::Rename& one) { return one.content.empty(); });
+    s.stage.resize(n);
+    s.target.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string& target = s.names.targets[k];
+        const File_Node& now = s.target[k] = Node_Of(target.c_str());
+        const Result_Record::Rename& one = r.renames[k];
+        Stage& stage = s.stage[k];
+        if (Run_Temp(s.names.temps[k], target, pid)) {
+            stage = Stage::Pending;
+        } else if (s.by_content) {
+            if (now.kind == File_Node::Kind::Regular && Result_Content_Check(target) == one.content)
+                stage = Stage::Done;
+            else if (one.before.empty() ? !now.exists
+                                        : !one.was.empty() && now.kind == File_Node::Kind::Regular &&
+                                              Result_Content_Check(target) == one.was)
+                stage = Stage::Backed;
+            else
+                stage = now.exists ? Stage::Touched : Stage::Missing;
+        } else if (!s.in_own_folder) {
+            stage = Stage::Gone_Either;
+        } else if (now.exists && !one.temp_id.empty() && Result_Identity(now) == one.temp_id) {
+            stage = Stage::Done;
+        } else if (one.before.empty() ? !now.exists : Result_Identity(now) == one.before) {
+            stage = Stage::Backed;
+        } else {
+            stage = Stage::Missing;
+        }
+    }
+    for (const std::string& name : s.names.records)
+        if (name != self) s.all_whole = s.all_whole && Same_Set(name, r, s.names);
+    return s;
+}
+
+// Which way the set is finished: its renames made (Forward), its
+// temporaries removed (Back), only its records removed (Records); or,
+// `why` said, not at all (the folder is blocked).
+enum class Way { Forward, Back, Records, Blocked };
+
+Way Way_Of(const Result_Record& r, const Set_State& s, std::string& why) {
+    const std::size_t n = r.renames.size();
+    const Names& names = s.names;
+    // what is missing: a target that a rename made must hold, a temporary
+    // out of the order renames and roll-backs leave; what was touched
+    std::vector<std::string> missing, touched;
+    Way way = Way::Records;
+    if (s.in_own_folder || s.by_content) {
+        // a rename made beside one rolled back: renames are made only once
+        // no roll-back can come, so that temporary was removed from outside
+        const bool renaming = s.count(Stage::Done) > 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (s.stage[k] == Stage::Missing || (renaming && s.stage[k] == Stage::Backed))
+                missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
+            if (s.stage[k] == Stage::Touched) touched.push_back(r.renames[k].target);
+        }
+        if (s.count(Stage::Done) > 0) {
+            way = Way::Forward;
+        } else if (s.count(Stage::Backed) > 0 || !s.all_whole) {
+            way = Way::Back;
+        } else if (s.by_content) {
+            // none made, every temporary there: the run died just before
+            // its renames (elsewhere no target can be told a later run's)
+            way = Way::Forward;
+        } else {
+            // a target put in place since the record was written (its
+            // identity, which no chmod or link changes, is another): a later
+            // run's, which the set is not finished over
+            bool replaced = false;
+            for (std::size_t k = 0; k < n; ++k)
+                replaced = replaced || (r.renames[k].before.empty() ? s.target[k].exists
+                                                                      : Result_Identity(s.target[k]) != r.renames[k].before);
+            way = replaced ? Way::Back : Way::Forward;
+        }
+    } else {
+        // a copy, the record of an earlier form: the order of the renames
+        // tells which were made
+        const std::size_t absent = s.count(Stage::Gone_Either);
+        std::size_t prefix = 0, suffix = 0;
+        while (prefix < n && s.stage[prefix] == Stage::Gone_Either) ++prefix;
+        while (suffix < n && s.stage[n - 1 - suffix] == Stage::Gone_Either) ++suffix;
+        auto made_hold = [&](std::size_t upto) {
+            for (std::size_t k = 0; k < upto; ++k)
+                if (!s.target[k].exists) missing.push_back(names.targets[k]);
+        };
+        if (absent == n && n > 0 && r.form >= 3) {
+            // a copy: renamed or rolled back, every one, or removed by
+            // hand; nothing here tells which
+            why = "in a copy of its folder, a record of this earlier form does not tell which of its results were put "
+                  "in place, none of its temporaries being there";
+            return Way::Blocked;
+        } else if (absent == n) {
+            // renamed or rolled back, every one (a record by absolute
+            // names, in its folder): a target that stood before stands still
+            for (std::size_t k = 0; k < n; ++k)
+                if (!s.target[k].exists) missing.push_back(names.targets[k]);
+            way = Way::Records;
+        } else if (!s.all_whole) {
+            way = Way::Back;
+        } else if (absent == 0) {
+            way = Way::Forward;
+        } else if (prefix == absent) {
+            made_hold(prefix);
+            way = Way::Forward;
+        } else if (suffix == absent) {
+            way = Way::Back;
+        } else {
+            for (std::size_t k = 0; k < n; ++k)
+                if (s.stage[k] == Stage::Gone_Either && k >= prefix) missing.push_back(names.temps[k]);
+        }
+    }
+    if (missing.empty() && touched.empty()) return way;
+    if (!missing.empty()) why = "missing: " + Listed(missing);
+    if (!touched.empty())
+        why += (why.empty() ? "" : "; ") + std::string("changed since: ") + Listed(touched) +
+               (touched.size() == 1 ? " holds" : " hold") + " neither the results of the run cut short nor those before it";
+    return Way::Blocked;
+}
+
+// Makes the renames not made yet (Forward) or removes the temporaries
+// still there, last first (Back), then the records of the set, this one
+// last, and the lock files its run left in its other folders.
+void Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::string& dir, const std::string& path) {
+    const std::size_t n = r.renames.size();
+    const Names& names = s.names;
+    const std::string who = "process " + std::to_string(r.pid) + " of host " + (r.host.empty() ? "?" : r.host);
+    std::size_t changed = 0;
+    if (way == Way::Forward) {
+        std::set<std::string> folders;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (s.stage[k] != Stage::Pending) continue;
+            Result_Step_Done(Result_Step::Rename, names.temps[k], names.targets[k]);
+            if (Replace_By(names.temps[k].c_str(), names.targets[k].c_str())) {
+                ++changed;
+                folders.insert(Result_Folder_Of(names.targets[k]));
+            } else {
+                Remove_Name(names.temps[k].c_str());  // refused (the target became a folder)
+            }
+        }
+        const bool syncing = Result_Syncing();
+        for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
+        if (changed > 0)
+            Say(path, " => Put in place the rest of the results of a run cut short (" + who + ") in " + dir + ": " +
+                          std::to_string(changed) + " of " + std::to_string(n) + " files (record " + Base_Of(path) + ")");
+    } else if (way == Way::Back) {
+        for (std::size_t k = n; k-- > 0;)
+            if (s.stage[k] == Stage::Pending && Remove_Name(names.temps[k].c_str())) ++changed;
+        if (changed > 0)
+            Say(path, " => Removed the results of a run cut short before they were put in place (" + who + ") in " +
+                          dir + ": the results before it stay (record " + Base_Of(path) + ")");
+    }
+    // the record found here last: a run cut short meanwhile leaves it to
+    // the next run here
+    for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
+        if (*name != s.self) Remove_Record(*name, r.pid);
+    Remove_Name(path.c_str());
+    // the lock files the run left where it died
+    for (const std::string& name : names.records)
+        if (Result_Folder_Of(name) != dir) Result_Drop_Idle_Lock(Result_Folder_Of(name));
+}
 
 // Finishes the set of the record `path` (found in the folder `dir`, its
-// base name carrying `pid`), whose text is `text`; the record's lock is
-// held. The set's state is read from its renames as they lie now:
+// base name carrying `pid`, the file `node`), whose text is `text`; the
+// record's lock is held. A record of a run that still runs on this host is
+// waited for, whatever became of the lock file (its run puts its set in
+// place, then removes it). The set's state is read from its renames as
+// they lie now:
 // - a rename made (its target is its temporary): the run died during its
 //   renames, or removing its records; the renames not made are made, the
 //   folders synced, the records removed;
@@ -441,33 +544,20 @@ enum class Stage { Pending, Done, Backed, Gone_Either, Missing };
 //   temporaries are removed, last first, then the records, so the folders
 //   keep the last set;
 // - a file missing (neither its temporary nor, as its rename left it, its
-//   target is where the record says): the set is left, and reported.
+//   target is where the record says), or in a copy a result changed since
+//   (neither the new file nor the one before the set): the set is left, and
+//   reported.
 // Where the identities cannot be compared (a copy), the bytes of the
-// targets tell the renames made, as the record gives them; for a record of
-// an earlier form, without them, the renames made are those before the
-// first temporary still there (renames go in order), the rolled back those
-// after the last (a roll-back removes the last first).
-Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const std::string& text) {
+// targets tell the renames made, as the record gives them, and those
+// rolled back; for a record of an earlier form, without them, the renames
+// made are those before the first temporary still there (renames go in
+// order), the rolled back those after the last (a roll-back removes the
+// last first), and a copy with none of its temporaries is blocked.
+Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid, const File_Node& node,
+                      const std::string& text) {
     Result_Record r;
     const std::string here = Result_Host();
-    if (!Result_Parse_Record(text, r) || r.pid != pid) {
-        // cut short at its end (its run died writing it, before any rename:
-        // its temporaries are stale ones): removed once that process is
-        // gone, never while it may be writing it; one that ends as a whole
-        // record does, or names a rename made, was damaged since
-        const std::string host = Host_Field(text);
-        const bool dead_host = !host.empty() && host != here && Result_Said_Dead(host);
-        const bool ends_whole = text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0;
-        if (ends_whole)
-            return Cannot_Finish(dir, path, "it is damaged (its text fails its check)" + Damaged_Way_Out(dir, pid, {}, {}));
-        if (!host.empty() && host != here && !dead_host)
-            return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host + Other_Host_Way_Out(host));
-        if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, Node_Of(path.c_str())))
-            return Cannot_Finish(dir, path,
-                                 "it is cut short, but a rename it names was made" + Damaged_Way_Out(dir, pid, {}, {}));
-        if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
-        return {};
-    }
+    if (!Result_Parse_Record(text, r) || r.pid != pid) return Finish_Unread(dir, path, pid, text);
     // a record that names no host is named by "?", in its line and in the
     // switch that says its run is dead
     const std::string named = r.host.empty() ? "?" : r.host;
@@ -477,16 +567,18 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(named));
     Run_State state = dead_host ? Run_State::Gone : State_Of_Run(r);
     if (state == Run_State::Untold && Result_Said_Dead(named)) state = Run_State::Gone;
-    // A run puts its set in place holding the folder's lock, and removes its
-    // records before it lets go: a record of another run that this run
-    // finds holding the lock itself is one of a run that is ending (a run
-    // killed lets go of its lock as its files are closed, before its
-    // process is gone), which is waited for.
-    if (state == Run_State::Alive && r.pid != Process_Id() && Result_Holds_Lock(dir))
-        for (int k = 0; k < 250 && state == Run_State::Alive; ++k) {
-            Sleep_Milliseconds(20);
-            state = State_Of_Run(r);
-        }
+    // A run puts its set in place holding the folders' locks, and removes
+    // its records before it lets go: a record of another run that runs is
+    // one being put in place (or of a run that is ending: a run killed lets
+    // go of its lock as its files are closed, before its process is gone).
+    // The run waits for it, whatever became of the lock file (removed by
+    // hand while its run was stopped, say), and never puts its own beside.
+    while (state == Run_State::Alive && r.pid != Process_Id()) {
+        Result_Say_Waiting(who, r.pid, dir);
+        Sleep_Milliseconds(20);
+        if (!Node_Of(path.c_str()).same_file(node)) return {};  // put in place, and its records removed
+        state = State_Of_Run(r);
+    }
     switch (state) {
         case Run_State::Alive:
             return {};
@@ -499,11 +591,10 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         case Run_State::Gone:
             break;
     }
-    const Names names = Names_Of(r, dir);
+    Names names = Names_Of(r, dir);
     // the record's own name among those of its set
     std::string self;
     if (r.form < 3) {
-        const File_Node node = Node_Of(path.c_str());
         for (const std::string& name : names.records)
             if (self.empty() && Node_Of(name.c_str()).same_file(node)) self = name;
         if (self.empty())
@@ -511,145 +602,22 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     } else {
         self = path;
         if (std::find(names.records.begin(), names.records.end(), self) == names.records.end())
-            return Cannot_Finish(dir, path, "it does not name itself" + Damaged_Way_Out(dir, pid, {}, {}));
+            return Cannot_Finish(dir, path, "it does not name itself" + Damaged_Way_Out(dir, pid, {}, {}, Cut_Backs(dir, r)));
     }
     for (const std::vector<std::string>* list : {&names.records, &names.targets})
         for (const std::string& name : *list)
             if (!Written_Here(Result_Folder_Of(name))) return {Outcome::Left_Out, {}};
 
-    const std::size_t n = r.renames.size();
-    const bool in_own_folder = r.form >= 3 && !r.folder_id.empty() && r.folder_id == Result_Identity(Node_Of(dir.c_str(), true));
-    // elsewhere (a copy), a record that gives the bytes of each new file
-    // tells a target renamed (it holds them) from one still as before
-    const bool by_content = !in_own_folder && r.form >= 5 &&
-                            std::none_of(r.renames.begin(), r.renames.end(),
-                                         [](const Result_Record::Rename& one) { return one.content.empty(); });
-    std::vector<Stage> stage(n);
-    std::vector<File_Node> target(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        target[k] = Node_Of(names.targets[k].c_str());
-        const Result_Record::Rename& one = r.renames[k];
-        if (Run_Temp(names.temps[k], names.targets[k], pid)) {
-            stage[k] = Stage::Pending;
-        } else if (by_content) {
-            if (target[k].kind == File_Node::Kind::Regular && Result_Content_Check(names.targets[k]) == one.content)
-                stage[k] = Stage::Done;
-            else if (one.before.empty() ? !target[k].exists : target[k].exists)
-                stage[k] = Stage::Backed;
-            else
-                stage[k] = Stage::Missing;
-        } else if (!in_own_folder) {
-            stage[k] = Stage::Gone_Either;
-        } else if (target[k].exists && !one.temp_id.empty() && Result_Identity(target[k]) == one.temp_id) {
-            stage[k] = Stage::Done;
-        } else if (one.before.empty() ? !target[k].exists : Result_Identity(target[k]) == one.before) {
-            stage[k] = Stage::Backed;
-        } else {
-            stage[k] = Stage::Missing;
-        }
+    const Set_State state_now = Stages_Of(r, dir, pid, std::move(names), self);
+    std::string why;
+    const Way way = Way_Of(r, state_now, why);
+    if (way == Way::Blocked) {
+        std::vector<std::string> in_place;
+        for (std::size_t k = 0; k < r.renames.size(); ++k)
+            if (state_now.stage[k] == Stage::Done) in_place.push_back(r.renames[k].target);
+        return Cannot_Finish(dir, path, why + Damaged_Way_Out(dir, pid, in_place, r.records, Cut_Backs(dir, r)));
     }
-    bool all_whole = true;
-    for (const std::string& name : names.records)
-        if (name != self) all_whole = all_whole && Same_Set(name, r, names);
-    auto count = [&](Stage s) { return static_cast<std::size_t>(std::count(stage.begin(), stage.end(), s)); };
-    // what is missing: a target that a rename made must hold, a temporary
-    // out of the order renames and roll-backs leave
-    std::vector<std::string> missing;
-    enum class Way { Forward, Back, Records } way = Way::Records;
-    if (in_own_folder || by_content) {
-        // a rename made beside one rolled back: renames are made only once
-        // no roll-back can come, so that temporary was removed from outside
-        const bool renaming = count(Stage::Done) > 0;
-        for (std::size_t k = 0; k < n; ++k)
-            if (stage[k] == Stage::Missing || (renaming && stage[k] == Stage::Backed))
-                missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
-        if (count(Stage::Done) > 0) {
-            way = Way::Forward;
-        } else if (count(Stage::Backed) > 0 || !all_whole) {
-            way = Way::Back;
-        } else if (by_content) {
-            // none made, every temporary there: the run died just before
-            // its renames (elsewhere no target can be told a later run's)
-            way = Way::Forward;
-        } else {
-            // a target put in place since the record was written (its
-            // identity, which no chmod or link changes, is another): a later
-            // run's, which the set is not finished over
-            bool replaced = false;
-            for (std::size_t k = 0; k < n; ++k)
-                replaced = replaced || (r.renames[k].before.empty() ? target[k].exists
-                                                                      : Result_Identity(target[k]) != r.renames[k].before);
-            way = replaced ? Way::Back : Way::Forward;
-        }
-    } else {
-        const std::size_t absent = count(Stage::Gone_Either);
-        std::size_t prefix = 0, suffix = 0;
-        while (prefix < n && stage[prefix] == Stage::Gone_Either) ++prefix;
-        while (suffix < n && stage[n - 1 - suffix] == Stage::Gone_Either) ++suffix;
-        auto made_hold = [&](std::size_t upto) {
-            for (std::size_t k = 0; k < upto; ++k)
-                if (!target[k].exists) missing.push_back(names.targets[k]);
-        };
-        if (absent == n) {
-            // renamed or rolled back, every one: a target that stood before
-            // stands still
-            for (std::size_t k = 0; k < n; ++k)
-                if (!target[k].exists && (r.form < 3 || !r.renames[k].before.empty())) missing.push_back(names.targets[k]);
-            way = Way::Records;
-        } else if (!all_whole) {
-            way = Way::Back;
-        } else if (absent == 0) {
-            way = Way::Forward;
-        } else if (prefix == absent) {
-            made_hold(prefix);
-            way = Way::Forward;
-        } else if (suffix == absent) {
-            way = Way::Back;
-        } else {
-            for (std::size_t k = 0; k < n; ++k)
-                if (stage[k] == Stage::Gone_Either && k >= prefix) missing.push_back(names.temps[k]);
-        }
-    }
-    if (!missing.empty()) {
-        std::vector<std::string> in_place, records;
-        for (std::size_t k = 0; k < n; ++k)
-            if (stage[k] == Stage::Done) in_place.push_back(r.renames[k].target);
-        for (const std::string& name : r.records) records.push_back(name);
-        return Cannot_Finish(dir, path, "missing: " + Listed(missing) + Damaged_Way_Out(dir, pid, in_place, records));
-    }
-    const bool syncing = Result_Syncing();
-    std::size_t changed = 0;
-    if (way == Way::Forward) {
-        std::set<std::string> folders;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (stage[k] != Stage::Pending) continue;
-            Result_Step_Done(Result_Step::Rename, names.temps[k], names.targets[k]);
-            if (Replace_By(names.temps[k].c_str(), names.targets[k].c_str())) {
-                ++changed;
-                folders.insert(Result_Folder_Of(names.targets[k]));
-            } else {
-                Remove_Name(names.temps[k].c_str());  // refused (the target became a folder)
-            }
-        }
-        for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
-        if (changed > 0)
-            Say(path, " => Put in place the rest of the results of a run cut short (" + who + ") in " + dir + ": " +
-                          std::to_string(changed) + " of " + std::to_string(n) + " files (record " + Base_Of(path) + ")");
-    } else if (way == Way::Back) {
-        for (std::size_t k = n; k-- > 0;)
-            if (stage[k] == Stage::Pending && Remove_Name(names.temps[k].c_str())) ++changed;
-        if (changed > 0)
-            Say(path, " => Removed the results of a run cut short before they were put in place (" + who + ") in " +
-                          dir + ": the results before it stay (record " + Base_Of(path) + ")");
-    }
-    // the record found here last: a run cut short meanwhile leaves it to
-    // the next run here
-    for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
-        if (*name != self) Remove_Record(*name, pid);
-    Remove_Name(path.c_str());
-    // the lock files the run left where it died
-    for (const std::string& name : names.records)
-        if (Result_Folder_Of(name) != dir) Result_Drop_Idle_Lock(Result_Folder_Of(name));
+    Put_Way(r, state_now, way, dir, path);
     return {Outcome::Finished, {}};
 }
 
@@ -667,7 +635,7 @@ Outcome Finish_Record(const std::string& dir, const std::string& path, long pid)
     }
     std::string text(static_cast<std::size_t>(st.size), '\0');
     text.resize(Read_Up_To(fd, text.data(), text.size()));
-    const Outcome out = Finish_Locked(dir, path, pid, text);
+    const Outcome out = Finish_Locked(dir, path, pid, st, text);
     Close_File(fd);
     return out;
 }
@@ -715,6 +683,11 @@ int Finish_Dead_Commits(std::string_view folder) {
     const Result_Folder_Locks locked({dir});
     std::lock_guard<std::mutex> hold(records_lock);
     Write_In(dir);
+    if (!locked.problem().empty()) {
+        // nothing is finished, nor put in place, where the lock cannot be taken
+        blocked[dir] = locked.problem();
+        return 0;
+    }
     return Finish_In(dir);
 }
 

@@ -8,8 +8,10 @@
 //   room): names, hosts, the syncing and the steps reported to the test
 //   seam, the seams;
 // - the lock of a folder (vtlo_result_lock.cpp);
-// - the commit records (vtlo_result_records.cpp): their form, and what the
-//   run may do in a folder where a run cut short left some.
+// - the forms of the commit records (vtlo_result_forms.cpp): their text,
+//   its reading and its check;
+// - the finishing of the sets runs cut short left (vtlo_result_records.cpp):
+//   what the run may do in a folder where a run cut short left records.
 #pragma once
 
 #include <cstdint>
@@ -81,31 +83,50 @@ private:
 // The name of the lock file of a result folder.
 extern const char* const Result_Lock_Name;
 
-// The locks of the folders (absolute names), taken in the order of their
-// names (so that two runs never each wait for the other), each waited for
-// while another run holds it, and held until destroyed: one run at a time
-// finishes the sets left in a folder and puts its own there. A folder whose
-// lock file cannot be made goes unlocked (no result can be made there
-// either). The destructor allocates nothing.
+// The locks of the folders (absolute names), taken in the order of the
+// folders' identities (so that two runs never each wait for the other),
+// each waited for while another run holds it, and held until destroyed:
+// one run at a time finishes the sets left in a folder and puts its own
+// there. A folder the run may not write goes unlocked (no result can be
+// made there either); where a lock cannot be taken in a folder the run may
+// write, problem() says why (the locks after it are not taken) and nothing
+// may be put in place. A folder locked again by the thread that holds it
+// (under another name too) is counted: its lock goes with the outermost.
 class Result_Folder_Locks {
 public:
     explicit Result_Folder_Locks(std::vector<std::string> folders);
     ~Result_Folder_Locks();
     Result_Folder_Locks(const Result_Folder_Locks&) = delete;
     Result_Folder_Locks& operator=(const Result_Folder_Locks&) = delete;
+    // "" when every lock is held (or its folder goes unlocked), else the
+    // line that names the lock file that cannot be taken, why, and what to
+    // do (Result_Lock_Refusal).
+    const std::string& problem() const { return problem_; }
+    // The name of that lock file ("" when none was refused).
+    const std::string& refused() const { return refused_; }
 
 private:
-    std::vector<std::string> folders_;
+    std::vector<std::string> keys_;
+    std::string problem_, refused_;
 };
+
+// The line of a lock that cannot be taken in the folder: the lock file
+// (`node`, what its name stands for), why (the system's reason `err` of a
+// failed open, or of the lock itself when `system_refused`) and what to do.
+std::string Result_Lock_Refusal(const std::string& folder, const File_Node& node, int err, bool system_refused);
+
+// Says on standard error that the run waits for `who` (a run holding the
+// lock of the folder, or one whose commit record stands there), once a
+// run: a second wait, in any folder, says nothing more, unless the run
+// waited for is then seen stopped (`pid`, its process id here, 0 when it
+// cannot be told), which is said once too, with what to do.
+void Result_Say_Waiting(const std::string& who, long pid, const std::string& folder);
 
 // "process N of host H" of the text a lock file holds ("N H\n", as the run
 // holding it wrote it): N of at most nine digits, H of at most 255
 // characters, no control character; "" when the text is none such (a file
 // being written, damaged, or not ours).
 std::string Result_Lock_Holder(std::string_view text);
-
-// Whether this process holds the lock of the folder.
-bool Result_Holds_Lock(const std::string& folder);
 
 // The folder, whose lock this thread holds, is to be left as it was found
 // (it holds a set this run leaves or cannot finish): a lock file a dead run
@@ -152,6 +173,9 @@ bool Result_Said_Dead(const std::string& host);
 // The rename (from 1) of a set's commit at which the process kills itself
 // (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
 long Result_Stop_At_Rename();
+// The rename (from 1) of a set's commit before which the process stops
+// itself (SIGSTOP), as the test seam VTLO_RESULT_STOP_AT_RENAME says; 0: none.
+long Result_Pause_At_Rename();
 // Whether the test seam fails the target (Result_File_Fail_Target).
 bool Result_Seam_Fails(const std::string& target);
 // The check of a file's bytes, as a record names a result it puts in
@@ -160,7 +184,9 @@ bool Result_Seam_Fails(const std::string& target);
 // shift, the lanes and the last bytes joined by FNV-1a); "" when the file
 // cannot be read. It tells a target that holds the set's new file from one
 // that does not where the files' identities cannot be compared (a copy).
-std::string Result_Content_Check(const std::string& path);
+// With `length` given, the check of the file's first `length` bytes, as if
+// the file held only them ("" when it holds fewer).
+std::string Result_Content_Check(const std::string& path, std::uint64_t length = UINT64_MAX);
 // The 16 hexadecimal digits of a 64-bit value, the highest first.
 std::string Result_Hex16(std::uint64_t v);
 // The folder of a name ("." for none).
@@ -172,11 +198,11 @@ std::string Result_Absolute(const std::string& path);
 
 // ---- Commit records ----
 
-// A commit record (see vtlo_result_records.cpp for its form): the run that
+// A commit record (see vtlo_result_forms.cpp for its forms): the run that
 // wrote it and what its set renames, by names relative to the folder that
 // holds the record (in the earlier forms, absolute names).
 struct Result_Record {
-    int form = 5;
+    int form = 6;
     std::string host, boot, start;
     long pid = 0;
     std::string folder_id;  // the device and inode of the record's folder when written
@@ -185,6 +211,8 @@ struct Result_Record {
         std::string before;  // the target's device and inode before the set ("": there was none)
         std::string temp_id; // the temporary's
         std::string content; // Result_Content_Check of the temporary ("": not told, the earlier forms)
+        std::string was;     // Result_Content_Check of the target before the set ("": none, or not told)
+        bool appended = false;  // the new file is the target before the set, then the run's lines
     };
     std::vector<Rename> renames;
     std::vector<std::string> records;
@@ -192,6 +220,15 @@ struct Result_Record {
 std::string Result_Record_Text(const Result_Record& r);
 // False for a text cut short or of no known form.
 bool Result_Parse_Record(const std::string& text, Result_Record& r);
+// What a record cut short or damaged still says: its fields as far as
+// they are whole (its check not asked), the renames of which the
+// temporary and the target are; its form, 0 when the text says none. What
+// it gives is no truth: a caller acts on it only where the files confirm
+// it (a target holding the bytes a check gives).
+int Result_Read_Record_Part(const std::string& text, Result_Record& r);
+// The host a record's text names, also when it is cut short after it; ""
+// when it does not say.
+std::string Result_Record_Host(const std::string& text);
 // The start of the base name of every record: ".result_set" (+ pid + "_" + count).
 extern const char* const Result_Record_Prefix;
 // "device:inode" of a node that exists, "" for none.

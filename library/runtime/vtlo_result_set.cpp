@@ -201,6 +201,7 @@ bool Result_Set::Commit() {
     // From here to the last record removed the set's folders are this run's
     // alone: a second run waits, and finds the set whole.
     const Result_Folder_Locks locked(folders);
+    if (!locked.problem().empty()) return fail(locked.refused(), locked.problem());
     // a folder where a run cut short left a set this run cannot finish
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
         return fail(left, "results of a run cut short that this run cannot finish lie there");
@@ -239,7 +240,7 @@ bool Result_Set::Commit() {
         base.boot = Boot_Id();
         base.pid = Process_Id();
         base.start = Process_Start(base.pid);
-        std::vector<std::string> temps, befores, temp_ids;
+        std::vector<std::string> temps, befores, temp_ids, checked;
         for (std::size_t k : renamed) {
             const Result_File& f = files_[k];
             const std::string temp = Result_Folder_Of(absolute_[k]) + "/" + std::filesystem::path(f.temp_).filename().string();
@@ -247,9 +248,13 @@ bool Result_Set::Commit() {
             befores.push_back(Result_Identity(Node_Of(absolute_[k].c_str())));
             temp_ids.push_back(Result_Identity(Node_Of(temp.c_str())));
         }
-        // the bytes of each new file, which tell in a copy of the folder a
-        // target renamed from one still as before
-        const std::vector<std::string> contents = Content_Checks(temps);
+        // the bytes of each new file, and of each target before the set,
+        // which tell in a copy of the folder a target renamed from one
+        // still as before, and give an appended file's size before the set
+        checked = temps;
+        for (std::size_t j = 0; j < renamed.size(); ++j)
+            checked.push_back(befores[j].empty() ? std::string() : absolute_[renamed[j]]);
+        const std::vector<std::string> contents = Content_Checks(checked);
         // one after the other, each with its folder (the temporaries' names
         // there too) on the disk before the next is made
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -257,7 +262,8 @@ bool Result_Set::Commit() {
             r.folder_id = Result_Identity(Node_Of(folders[i].c_str(), true));
             for (std::size_t j = 0; j < renamed.size(); ++j)
                 r.renames.push_back({Relative_To(temps[j], folders[i]), Relative_To(absolute_[renamed[j]], folders[i]),
-                                     befores[j], temp_ids[j], contents[j]});
+                                     befores[j], temp_ids[j], contents[j], contents[renamed.size() + j],
+                                     files_[renamed[j]].mode_ == Result_Mode::Append});
             for (const std::string& name : records) r.records.push_back(Relative_To(name, folders[i]));
             int slot = -1;
             std::string why;
@@ -275,32 +281,39 @@ bool Result_Set::Commit() {
     // allocated until the set is in place: the handler may have stopped
     // another thread inside the allocator, and waits for this one.
     std::size_t refused = files_.size();
-    const long stop_at = Result_Stop_At_Rename();
+    const long stop_at = Result_Stop_At_Rename(), pause_at = Result_Pause_At_Rename();
+    bool ending = false;
     {
         const Result_Putting_In_Place putting;
-        if (putting.ending()) {
-            drop_records();
-            return fail("", "the run is ending");
-        }
-        for (int slot : record_slots) Result_Unregister(slot);
-        for (std::size_t k : renamed) files_[k].release_slot();
-        long made = 0;
-        for (std::size_t k : renamed) {
-            Result_File& f = files_[k];
-            if (++made == stop_at) Raise_Signal(SIGKILL);
-            Result_Step_Done(Result_Step::Rename, f.temp_, f.target_);
-            if (!Replace_By(f.temp_.c_str(), f.target_.c_str())) {
-                Remove_Name(f.temp_.c_str());
-                if (refused == files_.size()) refused = k;
+        ending = putting.ending();
+        if (!ending) {
+            for (int slot : record_slots) Result_Unregister(slot);
+            for (std::size_t k : renamed) files_[k].release_slot();
+            long made = 0;
+            for (std::size_t k : renamed) {
+                Result_File& f = files_[k];
+                if (++made == stop_at) Raise_Signal(SIGKILL);
+                if (made == pause_at) Raise_Signal(SIGSTOP);
+                Result_Step_Done(Result_Step::Rename, f.temp_, f.target_);
+                if (!Replace_By(f.temp_.c_str(), f.target_.c_str())) {
+                    Remove_Name(f.temp_.c_str());
+                    if (refused == files_.size()) refused = k;
+                }
+            }
+            for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
+            // the set's own folder's record last: a run cut short while it
+            // removes them leaves it to the next run there
+            for (auto name = records.rbegin(); name != records.rend(); ++name) {
+                Remove_Name(name->c_str());
+                Result_Step_Done(Result_Step::Remove_Record, *name);
             }
         }
-        for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
-        // the set's own folder's record last: a run cut short while it
-        // removes them leaves it to the next run there
-        for (auto name = records.rbegin(); name != records.rend(); ++name) {
-            Remove_Name(name->c_str());
-            Result_Step_Done(Result_Step::Remove_Record, *name);
-        }
+    }
+    // the process was ending before the first rename: nothing was put in
+    // place (what follows allocates, so it is done once out of the scope)
+    if (ending) {
+        drop_records();
+        return fail("", "the run is ending");
     }
     if (refused < files_.size()) {
         failed_ = files_[refused].target_;

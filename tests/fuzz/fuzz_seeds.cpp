@@ -607,6 +607,16 @@ int main(int argc, char** argv) {
                                                "9:0000000000000000", "1", ".result_set#_1", "................", "end"});
         seed("result_set_fuzz", checked);
         seed("result_set_fuzz", checked.substr(0, checked.size() - 23));
+        // the sixth, with the checks of the targets' bytes before the set
+        // and how each new file was made (appended to its target, or not)
+        const std::string made = record_of({"vantelo result set 6", host, "", "#", "12345", "1:2", "2",
+                                            ".a.dat.tmp#_1", "a.dat", "1:6", "1:3", "9:4f2b6b7e1c0a9d35",
+                                            "9:1111111111111111", "append", ".b.dat.tmp#_1@" + std::string(host),
+                                            "b.dat", "1:7", "1:4", "9:0000000000000000", "9:2222222222222222",
+                                            "replace", "1", ".result_set#_1", "................", "end"});
+        seed("result_set_fuzz", made);
+        seed("result_set_fuzz", made.substr(0, made.size() - 23));
+        seed("result_set_fuzz", made.substr(0, made.size() / 2));
         seed("result_set_fuzz", sealed.substr(0, sealed.size() - 23));
         seed("result_set_fuzz", relative.substr(0, relative.size() - 9));
         seed("result_set_fuzz", record_of({"vantelo result set 3", host, "", "#", "", "", "2", ".a.dat.tmp#_1",

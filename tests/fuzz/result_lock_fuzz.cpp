@@ -3,7 +3,9 @@
 //   "" or "process N of host H" with N of one to nine digits and H one to
 //   255 characters without a control character;
 // - as a dead run left it in a folder a run finishes (Finish_Dead_Commits):
-//   the run takes the lock and removes the file when done;
+//   the run takes the lock and removes the file when done when it is one of
+//   ours (empty, or a holder's text of at most 4096 bytes), and leaves any
+//   other byte for byte;
 // - beside a set the run cannot finish (a record of another host): the
 //   folder is blocked and the file stays byte for byte.
 #include <cstdint>
@@ -46,19 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Check_Holder(vtlo::Result_Lock_Holder(text));
 
-    // a dead run's lock file, and nothing else: taken and removed
+    // a dead run's lock file, and nothing else: taken, and removed when ours
     const std::string dir = vtlo_fuzz::Fresh_Dir();
     const std::string lock = dir + "/" + vtlo::Result_Lock_Name;
     vtlo_fuzz::Write_File(lock, text);
     vtlo::Finish_Dead_Commits(dir);
-    if (std::filesystem::exists(lock)) __builtin_trap();
+    const bool ours = text.empty() || (text.size() <= 4096 && !vtlo::Result_Lock_Holder(text).empty());
+    if (ours ? std::filesystem::exists(lock) : Read(lock) != text) __builtin_trap();
 
     // beside a record of another host: the folder blocked, the file as found
     vtlo::Result_Record r;
     r.host = "elsewhere";
     r.pid = 12345;
-    r.renames.push_back({".a.dat.tmp12345_1@elsewhere", "a.dat", "", "", ""});
-    r.renames.push_back({".b.dat.tmp12345_1@elsewhere", "b.dat", "", "", ""});
+    r.renames.push_back({".a.dat.tmp12345_1@elsewhere", "a.dat", "", "", "", "", false});
+    r.renames.push_back({".b.dat.tmp12345_1@elsewhere", "b.dat", "", "", "", "", false});
     r.records.push_back(".result_set12345_1");
     vtlo_fuzz::Write_File(dir + "/.result_set12345_1", vtlo::Result_Record_Text(r));
     vtlo_fuzz::Write_File(lock, text);

@@ -1,8 +1,8 @@
 // Commit records of result sets: Finish_Dead_Commits on an arbitrary record
 // of a dead run, beside two results and that run's temporaries of them ("@"
 // in the input stands for the folder, "#" for the dead run's process id; a
-// record of the fourth form whose check reads "................" is given
-// its check as its run would have written it).
+// record of the fourth form or a later one whose check reads
+// "................" is given its check as its run would have written it).
 // Whatever the record says, a result ends as it was or as its own
 // temporary, and nothing else is renamed.
 #include <sys/wait.h>

@@ -997,8 +997,7 @@ TEST(ResultSet, ARunIsDeadOnceItsProcessIdNamesAnotherProcess) {
              f[2] = "another boot";
          },
          "new"},
-        {"the live process itself", alive, [&](std::vector<std::string>& f) { f[4] = start_of(::getppid()); },
-         "mix"},
+        // (a live run's record is waited for: ResultRuns)
         {"this process itself", self, [&](std::vector<std::string>& f) { f[4] = start_of(::getpid()); }, "mix"},
     };
     for (std::size_t k = 0; k < cases.size(); ++k) {

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,30 +200,52 @@ TEST(ResultRuns, TheHolderOfALockIsReadFromItsFileOrNotAtAll) {
 }
 
 TEST(ResultRuns, ALockFileLeftBesideASetThatCannotBeFinishedStaysAsItWas) {
-    // A lock file a dead run left (of any size) in a folder blocked by a
-    // set of another host: the run that finds the folder blocked leaves it
-    // byte for byte; in a folder it finishes, it takes the lock and removes
-    // the file.
-    for (const std::string& text : {std::string("4711 gone-node\n"), std::string(10000, 'x')}) {
-        SCOPED_TRACE(text.size());
+    // A lock file a dead run left in a folder blocked by a set of another
+    // host: the run that finds the folder blocked leaves it byte for byte;
+    // in a folder it finishes, it takes the lock and removes the file when
+    // it is one of ours (a holder's text, or empty: cut while written), and
+    // leaves one that is none of ours (another text, a file larger than a
+    // run writes) as it is.
+    const struct {
+        std::string text;
+        bool ours;
+    } cases[] = {
+        {"4711 gone-node\n", true},
+        {"", true},
+        {std::string(5000, 'x'), false},
+        {std::string(10000, 'x'), false},
+        {"kept by the beamline: do not remove\n", false},
+        {std::string("\x7f" "ELF\x02\x01", 6), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40) + " (" + std::to_string(c.text.size()) + " bytes)");
         test_support::Temp_Dir dir("vtlo_result_runs_lock_left_");
         const fs::path lock = dir.path / Result_Lock_Name;
-        put(lock, text);
+        put(lock, c.text);
         Result_Record r;
         r.host = "gone-node";
         r.pid = 4711;
-        r.renames = {{".a.dat.tmp4711_1@gone-node", "a.dat", "", "", ""}, {".b.dat.tmp4711_1@gone-node", "b.dat", "", "", ""}};
+        r.renames = {{".a.dat.tmp4711_1@gone-node", "a.dat", "", "", "", "", false},
+                     {".b.dat.tmp4711_1@gone-node", "b.dat", "", "", "", "", false}};
         r.records = {".result_set4711_1"};
         put(dir.path / ".result_set4711_1", Result_Record_Text(r));
         const int st = wait_child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
-        EXPECT_EQ(slurp(lock), text);
+        EXPECT_EQ(slurp(lock), c.text);
         fs::remove(dir.path / ".result_set4711_1");
-        const int next = wait_child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 0 : 3; }));
+        const int next = wait_child(start_child([&] {
+            if (!Result_Folder_Problem(dir.path.string()).empty()) return 3;
+            // and a set put in place there, under that lock
+            return commit_two(Two_Results(dir.path), "new");
+        }));
         ASSERT_TRUE(WIFEXITED(next)) << next;
         EXPECT_EQ(WEXITSTATUS(next), 0);
-        EXPECT_FALSE(fs::exists(lock));
+        EXPECT_EQ(Two_Results(dir.path).state(), "new");
+        if (c.ours)
+            EXPECT_FALSE(fs::exists(lock));
+        else
+            EXPECT_EQ(slurp(lock), c.text);
     }
 }
 
@@ -677,12 +701,16 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
             return std::vector<std::pair<std::string, std::string>>{{"VTLO_RESULT_DEAD_HOST", shown}};
         };
     };
+    // the base name of the record in a folder (its count is the process's:
+    // a child of a test that committed before goes on from there)
+    auto rec = [](const fs::path& d) { return record_in(d).filename().string(); };
     // the way out of a damaged record: the set's records removed
-    auto remove_both = [](const Two_Results& r, const std::string& pid) {
-        fs::remove(r.top / (".result_set" + pid + "_1"));
-        fs::remove(r.top / "sub" / (".result_set" + pid + "_2"));
+    auto remove_both = [](const Two_Results& r, const std::string&) {
+        fs::remove(record_in(r.top));
+        fs::remove(record_in(r.top / "sub"));
         return std::vector<std::pair<std::string, std::string>>{};
     };
+    std::string removed;  // the temporary removed by hand
     const std::vector<Case> cases = {
         {"a set of another host", with_host("gone-node"), other_host("gone-node"), said_dead("gone-node")},
         {"a damaged record",
@@ -693,22 +721,25 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
              put(rec, s);
              return pid;
          },
-         [](const Two_Results&, const std::string& pid) {
-             return "it is damaged (its text fails its check); to go on, remove .result_set" + pid +
-                    "_1 and every other .result_set" + pid +
+         [&](const Two_Results& r, const std::string& pid) {
+             return "it is damaged (its text fails its check); to go on, remove " + rec(r.top) +
+                    " and every other .result_set" + pid +
                     "_* of its folders, then run the job again, which writes its results anew";
          },
          remove_both},
         {"a result not yet in place removed by hand",
          [&](const Two_Results& r, const std::string& pid) {
-             fs::remove(temp_of(r.top / "sub", pid));
+             const fs::path temp = temp_of(r.top / "sub", pid);
+             removed = temp.filename().string();
+             fs::remove(temp);
              return pid;
          },
-         [&](const Two_Results& r, const std::string& pid) {
-             return "missing: .run.bxp.tmp" + pid + "_2@" + host + " or " + (r.top / "sub" / "run.bxp").string() +
+         [&](const Two_Results& r, const std::string&) {
+             return "missing: " + removed + " or " + (r.top / "sub" / "run.bxp").string() +
                     "; the results of the run cut short in place: run.hkl; the other results are of the run before "
-                    "it; to go on, remove .result_set" +
-                    pid + "_1, sub/.result_set" + pid + "_2, then run the job again, which writes its results anew";
+                    "it; to go on, remove " +
+                    rec(r.top) + ", sub/" + rec(r.top / "sub") +
+                    ", then run the job again, which writes its results anew";
          },
          remove_both},
         {"a record cut short after a rename it names was made",
@@ -719,24 +750,25 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
              put(rec, s);
              return pid;
          },
-         [](const Two_Results&, const std::string& pid) {
-             return "it is cut short, but a rename it names was made; to go on, remove .result_set" + pid +
-                    "_1 and every other .result_set" + pid +
+         [&](const Two_Results& r, const std::string& pid) {
+             return "it is cut short, but a rename it names was made; to go on, remove " + rec(r.top) +
+                    " and every other .result_set" + pid +
                     "_* of its folders, then run the job again, which writes its results anew";
          },
          remove_both},
         {"a record that does not name itself",
-         [](const Two_Results& r, const std::string& pid) {
-             const fs::path rec = record_in(r.top);
-             std::string s = slurp(rec);
-             const std::string self = std::string("\0") + ".result_set" + pid + "_1" + '\0';
-             s.replace(s.rfind(self) + self.size() - 2, 1, "9");
-             put(rec, test_support::resealed(s));
+         [&](const Two_Results& r, const std::string& pid) {
+             const fs::path rec_at = record_in(r.top);
+             std::string s = slurp(rec_at);
+             const std::string self = std::string("\0") + rec(r.top) + '\0';
+             char& last = s[s.rfind(self) + self.size() - 2];
+             last = last == '9' ? '8' : '9';
+             put(rec_at, test_support::resealed(s));
              return pid;
          },
-         [](const Two_Results&, const std::string& pid) {
-             return "it does not name itself; to go on, remove .result_set" + pid + "_1 and every other .result_set" +
-                    pid + "_* of its folders, then run the job again, which writes its results anew";
+         [&](const Two_Results& r, const std::string& pid) {
+             return "it does not name itself; to go on, remove " + rec(r.top) + " and every other .result_set" + pid +
+                    "_* of its folders, then run the job again, which writes its results anew";
          },
          remove_both},
         {"a set whose records name no host", with_host(""), other_host("?"), said_dead("?")},
@@ -793,7 +825,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
         const int st = next_run(r, line);
         ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 10) << st;
         EXPECT_EQ(slurp(line), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
-                                   c.why(r, pid) + " (record .result_set" + pid + "_1)");
+                                   c.why(r, pid) + " (record " + rec(dir.path) + ")");
         EXPECT_EQ(all_bytes(dir.path), before);
         const auto env = c.way_out(r, pid);
         EXPECT_EQ(next_run(r, line, env), 0) << slurp(line);
@@ -806,32 +838,60 @@ namespace {
 
 int fail_with_eio(int) { return EIO; }
 
+// Fails only the syncs of the temporaries of results (".<name>.tmp..."):
+// the records' syncs and the folders' go through.
+int fail_temporaries_with_eio(int fd) {
+    char name[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    const std::string base = n > 0 ? fs::path(std::string(name, static_cast<std::size_t>(n))).filename().string() : "";
+    return !base.empty() && base[0] == '.' && base.find(".tmp") != std::string::npos ? EIO : 0;
+}
+
 }  // namespace
 
 TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
-    // The disk refuses to take a result's bytes (the platform layer's seam):
-    // the commit fails, says why, and leaves the target and no temporary.
-    for (const bool in_set : {false, true}) {
-        SCOPED_TRACE(in_set ? "in a set" : "alone");
-        test_support::Temp_Dir dir("vtlo_result_runs_sync_");
-        const fs::path target = dir.path / "r.col";
-        put(target, "old\n");
-        const int st = wait_child(start_child([&] {
-            Result_File f(target.string());
-            f.stream() << "new\n";
-            Platform_Fail_Sync(fail_with_eio);
-            if (!in_set) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
-            Result_Set set(dir.path.string());
-            Result_File g((dir.path / "r.qev").string());
-            g.stream() << "new\n";
-            if (!set.Add(std::move(f)) || !set.Add(std::move(g))) return 4;
-            return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
-        }));
-        ASSERT_TRUE(WIFEXITED(st)) << st;
-        EXPECT_EQ(WEXITSTATUS(st), 0);
-        EXPECT_EQ(slurp(target), "old\n");
-        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
-    }
+    // The disk refuses to take a result's bytes (the platform layer's seam,
+    // for every sync, or only for those of the results' temporaries, the
+    // records' going through): the commit fails, says why, and leaves the
+    // targets and no temporary. Alone, in sets of one, two and forty files
+    // (synced by a few threads), and an appender whose temporary is made
+    // anew at its commit (its target changed meanwhile).
+    struct Case {
+        const char* what;
+        int files;          // in the set (0: alone)
+        bool target_changed;  // r.col changed after it was read (it is appended to)
+    };
+    const Case cases[] = {{"alone", 0, false},          {"in a set of one", 1, false},
+                          {"in a set of two", 2, false}, {"in a set of forty", 40, false},
+                          {"an appender made anew", 2, true}};
+    for (int (*seam)(int) : {fail_with_eio, fail_temporaries_with_eio})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (seam == fail_with_eio ? ", every sync failing" : ", the temporaries' failing"));
+            test_support::Temp_Dir dir("vtlo_result_runs_sync_");
+            const fs::path target = dir.path / "r.col";
+            put(target, "old\n");
+            const int st = wait_child(start_child([&] {
+                const Result_Mode mode = c.target_changed ? Result_Mode::Append : Result_Mode::Replace;
+                Result_File f(target.string(), mode);
+                f.stream() << "new\n";
+                if (c.target_changed) std::ofstream(target, std::ios::app) << "by another run\n";
+                Platform_Fail_Sync(seam);
+                if (c.files == 0) return !f.Commit() && f.reason() == "Input/output error" ? 0 : 3;
+                Result_Set set(dir.path.string());
+                if (!set.Add(std::move(f))) return 4;
+                for (int k = 1; k < c.files; ++k) {
+                    Result_File g((dir.path / ("r" + std::to_string(k) + ".qev")).string());
+                    g.stream() << "new\n";
+                    if (!set.Add(std::move(g))) return 4;
+                }
+                return !set.Commit() && set.failed_reason() == "Input/output error" ? 0 : 5;
+            }));
+            ASSERT_TRUE(WIFEXITED(st)) << st;
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(slurp(target), c.target_changed ? "old\nby another run\n" : "old\n");
+            EXPECT_FALSE(fs::exists(dir.path / "r1.qev"));
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        }
 }
 
 TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
@@ -911,16 +971,23 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         ASSERT_TRUE(WIFEXITED(in_a)) << in_a;
         EXPECT_EQ(WEXITSTATUS(in_a), 0);
         EXPECT_EQ(all_bytes(s.b), before);
-        // and in b/ alone: the temporary the set still renames is no stale one
+        // and in b/ alone: the temporary the set still renames is no stale
+        // one, for a result of another name or of its own target, as a run
+        // makes it or asks for the stale ones to go
         const auto a_before = all_bytes(s.a);
-        const int in_b = wait_child(start_child([&] {
-            Result_File one((s.b / "u.dat").string());
-            return one.Commit() ? 3 : 0;
-        }));
-        ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
-        EXPECT_EQ(WEXITSTATUS(in_b), 0);
-        EXPECT_EQ(all_bytes(s.b), before);
-        EXPECT_EQ(all_bytes(s.a), a_before);
+        for (const char* name : {"u.dat", "y.dat", "asked"}) {
+            SCOPED_TRACE(name);
+            const int in_b = wait_child(start_child([&] {
+                if (std::string(name) == "asked") return Remove_Stale_Temps((s.b / "y.dat").string()) == 0 ? 0 : 3;
+                Result_File one((s.b / name).string());
+                one.stream() << "b\n";
+                return one.Commit() ? 3 : 0;
+            }));
+            ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
+            EXPECT_EQ(WEXITSTATUS(in_b), 0);
+            EXPECT_EQ(all_bytes(s.b), before);
+            EXPECT_EQ(all_bytes(s.a), a_before);
+        }
         // a run whose commit writes in both folders, its set made in b/
         const int both = wait_child(start_child([&] {
             Result_Set set(s.b.string());
@@ -988,5 +1055,702 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         EXPECT_EQ(WEXITSTATUS(st), 0);
         for (const std::string& n : names) EXPECT_EQ(slurp(d / n), "new\n") << n;
         EXPECT_EQ(hidden_in(d), std::vector<std::string>{});
+    }
+}
+
+// ---- The lock of a folder that cannot be taken, and its mode ----
+
+namespace {
+
+// The error the record lock of the file named `refused_lock` is refused
+// with (the platform layer's seam): a file system that keeps no locks.
+std::string refused_lock;
+int refused_with = 0;
+
+int refuse_one_lock(int fd) {
+    char name[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    return n > 0 && std::string(name, static_cast<std::size_t>(n)) == refused_lock ? refused_with : 0;
+}
+
+// Makes a socket of the name (left bound: the name stays).
+void make_socket(const fs::path& p) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << p;
+    ::close(s);
+}
+
+}  // namespace
+
+TEST(ResultRuns, ALockThatCannotBeTakenStopsTheRunBeforeItsFirstRename) {
+    // The lock file of a folder the run may write is no file of a lock, or
+    // cannot be opened for writing, or the system refuses its lock: at the
+    // run's start its set is blocked (the line names the lock file, why,
+    // and what to do), and so are its results and the folder's problem; at
+    // its commit (the lock spoilt meanwhile) the commit fails before its
+    // first rename, naming the lock file. Nothing is written, never a
+    // commit without the lock. A file the superuser may open anyway is
+    // taken as a lock.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& lock)> make;
+        std::string why;            // after the lock file's name
+        int refuse = 0;             // the lock refused with this error (the seam)
+        bool taken_by_root = false;  // the superuser opens it all the same
+    };
+    const std::string remove = "remove it once no run works in the folder";
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& l) { fs::create_directory(l); }, "is a folder; " + remove},
+        {"a symbolic link to a file",
+         [](const fs::path& l) {
+             put(l.parent_path() / "elsewhere", "");
+             fs::create_symlink("elsewhere", l);
+         },
+         "is a symbolic link; " + remove},
+        {"a dangling symbolic link", [](const fs::path& l) { fs::create_symlink("nowhere", l); },
+         "is a symbolic link; " + remove},
+        {"a pipe", [](const fs::path& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0666), 0); }, "is a pipe; " + remove},
+        {"a socket", make_socket, "is a socket; " + remove},
+        {"a file no one may write",
+         [](const fs::path& l) {
+             put(l, "");
+             fs::permissions(l, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "cannot be opened for writing (Permission denied); make it writable for every user of the folder, or " + remove,
+         0, true},
+        {"no locks kept by the system", [](const fs::path&) {},
+         "is refused its lock by the system (No locks available); " + remove +
+             "; where the system keeps refusing it, write the results in a folder whose file system keeps record locks",
+         ENOLCK},
+        {"a lock the system says would deadlock", [](const fs::path&) {},
+         "is refused its lock by the system (Resource deadlock avoided); " + remove +
+             "; where the system keeps refusing it, write the results in a folder whose file system keeps record locks",
+         EDEADLK},
+    };
+    const bool root = ::geteuid() == 0;
+    test_support::Temp_Dir out("vtlo_result_runs_refused_out_");
+    for (const Case& c : cases)
+        for (const bool at_commit : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (at_commit ? ", spoilt before the commit" : ", at the start"));
+            test_support::Temp_Dir dir("vtlo_result_runs_refused_");
+            const Two_Results r(dir.path);
+            r.put_all("old");
+            const fs::path lock = dir.path / Result_Lock_Name, said = out.path / "said";
+            const std::string line = "the lock of the folder " + dir.path.string() + " cannot be taken: " +
+                                     lock.string() + " " + c.why + ", then run the job again";
+            refused_lock = lock.string();
+            refused_with = c.refuse;
+            auto spoil = [&] {
+                c.make(lock);
+                if (c.refuse) Platform_Fail_Lock(refuse_one_lock);
+            };
+            if (!at_commit) c.make(lock);
+            const int st = wait_child(start_child([&] {
+                if (!at_commit && c.refuse) Platform_Fail_Lock(refuse_one_lock);
+                if (!at_commit) {
+                    Result_Set set(r.top.string());
+                    Result_File f((r.top / "run.hkl").string());
+                    put(said, set.problem() + "\n" + f.reason() + "\n" + Result_Folder_Problem(r.top.string()));
+                    return set.ok() ? commit_two(r, "new") : 10;
+                }
+                Result_Set set(r.top.string());
+                if (!set.ok()) return 3;
+                for (const fs::path& t : r.targets) {
+                    Result_File f(t.string());
+                    f.stream() << "new " << t.filename().string() << "\n";
+                    if (!set.Add(std::move(f))) return 4;
+                }
+                Result_File alone((r.top / "alone.dat").string());
+                alone.stream() << "alone\n";
+                spoil();
+                const bool put_alone = alone.Commit();
+                const bool put_set = set.Commit();
+                put(said, set.failed_target() + "\n" + set.failed_reason() + "\n" + alone.reason());
+                return put_set && put_alone ? 0 : put_set || put_alone ? 5 : 10;
+            }));
+            ASSERT_TRUE(WIFEXITED(st)) << st;
+            if (root && c.taken_by_root) {
+                EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(said);
+                EXPECT_EQ(r.state(), "new");
+                EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_EQ(WEXITSTATUS(st), 10);
+            if (at_commit)
+                EXPECT_EQ(slurp(said), lock.string() + "\n" + line + "\n" + line);
+            else
+                EXPECT_EQ(slurp(said), line + "\n" + line + "\n" + line);
+            EXPECT_EQ(r.state(), "old");
+            EXPECT_FALSE(fs::exists(dir.path / "alone.dat"));
+            // the lock's name as it was made (a file the refused run made
+            // itself removed), and nothing else hidden
+            std::vector<std::string> left;
+            for (const fs::path& d : {r.top, r.top / "sub"})
+                for (const auto& e : fs::directory_iterator(d))
+                    if (e.path().filename().string()[0] == '.')
+                        left.push_back(e.path().lexically_relative(r.top).string());
+            EXPECT_EQ(left, c.refuse ? std::vector<std::string>{} : std::vector<std::string>{".result_lock"});
+        }
+}
+
+namespace {
+
+// The mode of the folder's lock file as its holder sees it at its first rename.
+unsigned lock_mode_seen = 0;
+std::string lock_watched;
+
+void note_lock_mode(Result_Step step, const std::string&, const std::string&) {
+    struct stat st{};
+    if (step == Result_Step::Rename && lock_mode_seen == 0 && ::lstat(lock_watched.c_str(), &st) == 0)
+        lock_mode_seen = st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(ResultRuns, TheLockFileIsWritableForEveryUserTheFolderLetsWrite) {
+    // Whatever the process's mask (here 077): read and write for the owner,
+    // and for the group and the others where the folder gives them write; a
+    // lock file of ours left with a narrower mode is widened so.
+    const struct {
+        unsigned folder, lock;
+        bool left_narrow;  // a lock file of this user, 0600, left by a dead run
+    } cases[] = {
+        {0700, 0600, false}, {0755, 0600, false}, {0770, 0660, false}, {0775, 0660, false},
+        {02775, 0660, false}, {0777, 0666, false}, {01777, 0666, false}, {0773, 0666, false},
+        {0770, 0660, true},  {0777, 0666, true},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_lock_mode_out_");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("folder " + std::to_string(c.folder) + (c.left_narrow ? ", a narrow lock left" : ""));
+        test_support::Temp_Dir dir("vtlo_result_runs_lock_mode_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        const fs::path lock = dir.path / Result_Lock_Name;
+        if (c.left_narrow) {
+            put(lock, "4711 gone-node\n");
+            fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        ASSERT_EQ(::chmod(dir.path.c_str(), c.folder), 0);
+        lock_watched = lock.string();
+        const fs::path seen = out.path / "mode";
+        const int st = wait_child(start_child([&] {
+            ::umask(077);
+            Result_File_On_Step(note_lock_mode);
+            const int code = commit_two(r, "new");
+            put(seen, std::to_string(lock_mode_seen));
+            return code;
+        }));
+        ::chmod(dir.path.c_str(), 0700);
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_EQ(slurp(seen), std::to_string(c.lock)) << "(in decimal)";
+        EXPECT_EQ(r.state(), "new");
+        EXPECT_FALSE(fs::exists(lock));
+    }
+}
+
+// ---- Waiting for a run that puts its set in place ----
+
+namespace {
+
+// Whether the process is stopped (state T of /proc/<pid>/stat).
+bool stopped(pid_t p) {
+    const std::string s = slurp("/proc/" + std::to_string(p) + "/stat");
+    const std::size_t at = s.rfind(") ");
+    return at != std::string::npos && at + 2 < s.size() && s[at + 2] == 'T';
+}
+
+// Waits (up to 30 s) until `done` says so.
+bool until(const std::function<bool()>& done) {
+    for (int ms = 0; ms < 30000; ms += 5) {
+        if (done()) return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
+// A run's set of the two results and an appended file all.col (its lines
+// "<text> line k"), made now, committed at once.
+int commit_appending(const Two_Results& r, const std::string& text) {
+    Result_Set set(r.top.string());
+    if (!set.ok()) return 2;
+    for (const fs::path& t : r.targets) {
+        Result_File f(t.string());
+        f.stream() << text << " " << t.filename().string() << "\n";
+        if (!set.Add(std::move(f))) return 3;
+    }
+    Result_File col((r.top / "all.col").string(), Result_Mode::Append);
+    for (int k = 0; k < 3; ++k) col.stream() << text << " line " << k << "\n";
+    if (!set.Add(std::move(col))) return 3;
+    return set.Commit() ? 0 : 5;
+}
+
+void stop_on_rename(Result_Step step, const std::string&, const std::string&) {
+    if (step != Result_Step::Rename || ++renames_seen != pause_at) return;
+    if (at_rename) at_rename->tell();
+    ::raise(SIGSTOP);
+}
+
+}  // namespace
+
+TEST(ResultRuns, ARunThatMeetsALiveRunsRecordWaitsForItWhateverBecameOfTheLock) {
+    // The first run stops (SIGSTOP) at its first rename, its records
+    // written; its lock files are then removed by hand (or made anew, empty,
+    // by someone else) and a second run starts: it finds the live run's
+    // record, says once that it waits and that the run is stopped, with
+    // what to do, and puts nothing in place beside it. Continued, the first
+    // puts its set in place, and leaves the second's lock file alone; the
+    // second then puts its own over it: both runs' appended lines kept,
+    // the second's set whole, nothing left.
+    for (const bool made_anew : {false, true}) {
+        SCOPED_TRACE(made_anew ? "the lock files made anew" : "the lock files removed");
+        test_support::Temp_Dir dir("vtlo_result_runs_stopped_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        put(r.top / "all.col", "head\n");
+        const Signal_Pipe renaming;
+        const pid_t first = start_child([&] {
+            pause_at = 1;
+            at_rename = &renaming;
+            Result_File_On_Step(stop_on_rename);
+            return commit_appending(r, "first");
+        });
+        ASSERT_TRUE(renaming.wait());
+        ASSERT_TRUE(until([&] { return stopped(first); }));
+        for (const fs::path& d : {r.top, r.top / "sub"}) {
+            fs::remove(d / Result_Lock_Name);
+            if (made_anew) put(d / Result_Lock_Name, "");
+        }
+        const fs::path err = dir.path / "second.err";
+        const pid_t second = start_child([&] { return commit_appending(r, "second"); }, err);
+        // it waits, and says so
+        ASSERT_TRUE(until([&] { return !slurp(err).empty(); }));
+        ::usleep(300000);
+        EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
+        EXPECT_EQ(r.state(), "old");
+        ::kill(first, SIGCONT);
+        const int first_st = wait_child(first), second_st = wait_child(second);
+        ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+        ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
+        EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
+                                  ", which puts its results in place in " + dir.path.string() +
+                                  "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
+                                  " or end it\n");
+        fs::remove(err);
+        EXPECT_EQ(r.state(), "second");
+        EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
+                                            "second line 0\nsecond line 1\nsecond line 2\n");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, AHolderStoppedWhileARunWaitsForItsLockIsSaidOnce) {
+    // The holder of the lock is stopped after the second run began to wait:
+    // the second says once that it waits, then once that the holder is
+    // stopped, and goes on once it is continued.
+    test_support::Temp_Dir dir("vtlo_result_runs_stopped_later_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    const Signal_Pipe renaming;
+    const pid_t first = start_child([&] {
+        pause_at = 1;
+        pause_ms = 1500;
+        at_rename = &renaming;
+        Result_File_On_Step(pause_on_rename);
+        return commit_two(r, "first");
+    });
+    ASSERT_TRUE(renaming.wait());
+    const fs::path err = dir.path / "second.err";
+    const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
+    ASSERT_TRUE(until([&] { return !slurp(err).empty(); }));
+    ::kill(first, SIGSTOP);
+    ASSERT_TRUE(until([&] { return slurp(err).find("which is stopped") != std::string::npos; }));
+    ::kill(first, SIGCONT);
+    const int first_st = wait_child(first), second_st = wait_child(second);
+    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
+    const std::string who = "process " + std::to_string(first) + " of host " + Host_Name();
+    EXPECT_EQ(slurp(err), " => Waiting for " + who + ", which puts its results in place in " + dir.path.string() +
+                              "\n => Still waiting for " + who + ", which is stopped: continue it with kill -CONT " +
+                              std::to_string(first) + " or end it\n");
+    fs::remove(err);
+    EXPECT_EQ(r.state(), "second");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes) {
+    // The second run waits at its start (its set made while the first puts
+    // its own in place), then again at its commit, in the folder and its
+    // sub folder: it says so once. The holder as the line names it: the
+    // lock file's text; a text of this host naming another process than
+    // the lock's holder (a run of another pid space) with the id seen here;
+    // a lock file none of ours, whose holder writes nothing into it, by the
+    // process that the system says holds it.
+    struct Case {
+        const char* what;
+        const char* first_host;                                   // the first run's host ("": this one)
+        std::function<void(const fs::path& top)> before;          // the folder before the first run
+        std::function<void(const fs::path& lock)> while_held;     // the lock file as the first holds it
+        std::function<std::string(pid_t first)> who;
+    };
+    const std::string host = Host_Name();
+    const std::vector<Case> cases = {
+        {"a holder of another host", "node-x", [](const fs::path&) {}, [](const fs::path&) {},
+         [](pid_t first) { return "process " + std::to_string(first) + " of host node-x"; }},
+        {"a holder of another pid space of this host", "", [](const fs::path&) {},
+         [&](const fs::path& lock) { put(lock, "2 " + host + "\n"); },
+         [&](pid_t first) { return "process 2 of host " + host + " (process " + std::to_string(first) + " here)"; }},
+        {"a lock file none of ours", "", [](const fs::path& top) { put(top / Result_Lock_Name, std::string(5000, 'x')); },
+         [](const fs::path&) {}, [&](pid_t first) { return "process " + std::to_string(first) + " of host " + host; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_runs_said_once_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        c.before(r.top);
+        const Signal_Pipe renaming, made, go, third_renaming;
+        const pid_t first = start_child([&] {
+            if (*c.first_host) ::setenv("VTLO_RESULT_HOST", c.first_host, 1);
+            pause_at = 1;
+            pause_ms = 1000;
+            at_rename = &renaming;
+            Result_File_On_Step(pause_on_rename);
+            return commit_two(r, "first");
+        });
+        ASSERT_TRUE(renaming.wait());
+        c.while_held(r.top / Result_Lock_Name);
+        const fs::path err = dir.path / "second.err";
+        const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
+        ASSERT_TRUE(made.wait());
+        ASSERT_EQ(WEXITSTATUS(wait_child(first)), 0);
+        // a third run holds the lock as the second commits
+        const pid_t third = start_child([&] {
+            pause_at = 1;
+            pause_ms = 600;
+            at_rename = &third_renaming;
+            Result_File_On_Step(pause_on_rename);
+            return commit_two(r, "third");
+        });
+        ASSERT_TRUE(third_renaming.wait());
+        go.tell();
+        const int third_st = wait_child(third), second_st = wait_child(second);
+        ASSERT_TRUE(WIFEXITED(third_st) && WEXITSTATUS(third_st) == 0) << third_st;
+        ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
+        EXPECT_EQ(slurp(err), " => Waiting for " + c.who(first) + ", which puts its results in place in " +
+                                  dir.path.string() + "\n");
+        fs::remove(err);
+        EXPECT_EQ(r.state(), "second");
+        if (std::string(c.what) == "a lock file none of ours")
+            EXPECT_EQ(slurp(r.top / Result_Lock_Name), std::string(5000, 'x'));
+        else
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+// ---- A folder's lock held by this process ----
+
+namespace {
+
+// Whether another process finds the lock of the file held: 1 held, 0
+// free, -1 no file of the name.
+int lock_held_seen_from_outside(const fs::path& lock) {
+    const int st = wait_child(start_child([&] {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW);
+        if (fd < 0) return 2;
+        struct flock lk{};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        return ::fcntl(fd, F_SETLK, &lk) != 0 && (errno == EAGAIN || errno == EACCES) ? 1 : 0;
+    }));
+    return WIFEXITED(st) ? (WEXITSTATUS(st) == 2 ? -1 : WEXITSTATUS(st)) : -2;
+}
+
+}  // namespace
+
+TEST(ResultRuns, AFolderLockTakenAgainByItsHolderIsCountedUnderAnyName) {
+    // The locks of a folder nested on the thread that holds it, under its
+    // name and under a link to it: the inner ones let go, the folder stays
+    // locked, its lock file naming the holder, until the outermost lets go.
+    test_support::Temp_Dir dir("vtlo_result_runs_nested_");
+    const fs::path top = dir.path / "top", link = dir.path / "link", lock = top / Result_Lock_Name;
+    fs::create_directory(top);
+    fs::create_directory_symlink("top", link);
+    const Signal_Pipe inner_done, go;
+    const pid_t holder = start_child([&] {
+        const Result_Folder_Locks outer({top.string()});
+        { const Result_Folder_Locks inner({top.string()}); }
+        { const Result_Folder_Locks inner({link.string(), top.string()}); }
+        inner_done.tell();
+        return go.wait() ? 0 : 3;
+    });
+    ASSERT_TRUE(inner_done.wait());
+    EXPECT_EQ(lock_held_seen_from_outside(lock), 1) << "an inner holder let the folder go";
+    EXPECT_EQ(slurp(lock), std::to_string(holder) + " " + Host_Name() + "\n");
+    go.tell();
+    ASSERT_EQ(wait_child(holder), 0);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+namespace {
+
+// At the first rename of a commit's own set (its target x.dat; the renames
+// of a dead set it finishes come before): whether the lock of
+// `watched_lock` is still held (as seen from another process) and its file
+// there.
+fs::path watched_lock;
+int watched_held = -3;
+
+void watch_lock_at_rename(Result_Step step, const std::string&, const std::string& to) {
+    if (step == Result_Step::Rename && watched_held == -3 && fs::path(to).filename() == "x.dat")
+        watched_held = lock_held_seen_from_outside(watched_lock);
+}
+
+}  // namespace
+
+TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
+    // A run's set over top/ and top/sub/ is made; then a run whose set
+    // reaches top/ and top/sub/ under a link (top/link) dies at its second
+    // rename. The first run's commit, under the locks of both folders,
+    // finishes the dead set and tidies the lock files it left in its other
+    // folder: top/link is top/sub, whose lock this run holds, and it keeps
+    // it (a second open and close of the file would drop it) until its own
+    // set is in place.
+    test_support::Temp_Dir dir("vtlo_result_runs_tidy_own_");
+    const fs::path top = dir.path, sub = top / "sub";
+    fs::create_directory(sub);
+    fs::create_directory_symlink("sub", top / "link");
+    for (const fs::path& t : {top / "x.dat", sub / "y.dat", top / "p.dat", sub / "q.dat"}) put(t, "old\n");
+    const Signal_Pipe made, go;
+    watched_lock = sub / Result_Lock_Name;
+    const pid_t committing = start_child([&] {
+        Result_Set set(top.string());
+        for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) {
+            Result_File f(t.string());
+            f.stream() << "new\n";
+            if (!set.Add(std::move(f))) return 3;
+        }
+        made.tell();
+        if (!go.wait()) return 4;
+        Result_File_On_Step(watch_lock_at_rename);
+        if (!set.Commit()) return 5;
+        return watched_held == 1 ? 0 : 10 + watched_held;
+    });
+    ASSERT_TRUE(made.wait());
+    const int dead = wait_child(start_child([&] {
+        pause_at = 2;
+        pause_ms = -1;
+        Result_File_On_Step(pause_on_rename);
+        Result_Set set(top.string());
+        for (const fs::path& t : {top / "p.dat", top / "link" / "q.dat"}) {
+            Result_File f(t.string());
+            f.stream() << "dead run\n";
+            if (!set.Add(std::move(f))) return 3;
+        }
+        return set.Commit() ? 0 : 4;
+    }));
+    ASSERT_TRUE(WIFSIGNALED(dead)) << dead;
+    ASSERT_TRUE(fs::exists(sub / Result_Lock_Name)) << "the dead run left no lock file in sub/";
+    go.tell();
+    const int st = wait_child(committing);
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "10 + what another process saw of sub/'s lock at the first rename (1 held, 0 free, -1 gone)";
+    for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) EXPECT_EQ(slurp(t), "new\n") << t;
+    for (const fs::path& t : {top / "p.dat", sub / "q.dat"}) EXPECT_EQ(slurp(t), "dead run\n") << t;
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+// ---- A set cut short, touched in a copy; the way out of a block ----
+
+namespace {
+
+// The fields of a record's text (NUL-ended), and the text of fields.
+std::vector<std::string> fields_of(const std::string& text) {
+    std::vector<std::string> f;
+    for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+        f.push_back(text.substr(at, end - at));
+    return f;
+}
+
+std::string text_of(const std::vector<std::string>& f) {
+    std::string t;
+    for (const std::string& one : f) t += one + '\0';
+    return t;
+}
+
+// Edits every record under the folder (its fields), then seals it anew.
+void edit_records(const fs::path& dir, const std::function<void(std::vector<std::string>&)>& edit) {
+    for (const fs::path& d : {dir, dir / "sub"}) {
+        const fs::path rec = record_in(d);
+        std::vector<std::string> f = fields_of(slurp(rec));
+        edit(f);
+        put(rec, test_support::resealed(text_of(f)));
+    }
+}
+
+// The temporaries of the folder and its sub folder (names relative to it).
+std::vector<std::string> temps_in(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (const std::string& h : hidden_in(dir))
+        if (h.find(".tmp") != std::string::npos) v.push_back(h);
+    return v;
+}
+
+}  // namespace
+
+TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinishedRunsLines) {
+    // A run appending to all.col and replacing run.hkl and sub/run.bxp, cut
+    // at its second rename: all.col holds its lines, the others wait. Then,
+    // in a copy (new identities: the bytes the records give tell renamed
+    // from as before) or in place (the identities tell): a line appended by
+    // hand to the renamed all.col, the records' size or hash of its new
+    // bytes changed, the records made of the fourth form (no bytes) and
+    // every temporary removed. A copy where a result is neither the run's
+    // nor the one before it, or an earlier form that tells nothing there,
+    // is blocked and changed not at all, the folder copied neither; in
+    // place the identities say all.col was renamed, and the set is finished
+    // as before (or, every temporary gone beside a rename made, blocked).
+    // Each block's way out, taken as the line says it (the records and the
+    // run's results not in place removed, all.col cut back to its bytes
+    // before the set), then the job run again: all.col holds the lines of
+    // the runs that finished, once each, and the other results the job's.
+    // the folder `d` with the last good run's results, and the run cut in it
+    auto cut_in = [](const fs::path& d) {
+        const Two_Results cut(d);
+        cut.put_all("old");
+        put(d / "all.col", "head\n");
+        const int killed = wait_child(start_child([&] {
+            pause_at = 2;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            Result_Set set(d.string());
+            Result_File col((d / "all.col").string(), Result_Mode::Append);
+            col.stream() << "cut line\n";
+            if (!set.Add(std::move(col))) return 3;
+            for (const fs::path& t : cut.targets) {
+                Result_File f(t.string());
+                f.stream() << "cut " << t.filename().string() << "\n";
+                if (!set.Add(std::move(f))) return 3;
+            }
+            return set.Commit() ? 0 : 4;
+        }));
+        EXPECT_TRUE(WIFSIGNALED(killed)) << killed;
+        EXPECT_EQ(slurp(d / "all.col"), "head\ncut line\n");
+    };
+    auto change_check = [](bool size) {
+        return [size](const fs::path& d) {
+            // all.col is the first rename of each record: its check of the new bytes
+            edit_records(d, [size](std::vector<std::string>& f) {
+                std::string& check = f[7 + 4];
+                if (size) check = std::to_string(std::stoul(check.substr(0, check.find(':'))) + 1) + check.substr(check.find(':'));
+                else check.back() = check.back() == '0' ? '1' : '0';
+            });
+        };
+    };
+    auto fourth_form = [](const fs::path& d) {
+        edit_records(d, [](std::vector<std::string>& f) {
+            f[0] = "vantelo result set 4";
+            const std::size_t n = std::stoul(f[6]);
+            for (std::size_t k = n; k-- > 0;) f.erase(f.begin() + 7 + 7 * k + 4, f.begin() + 7 + 7 * k + 7);
+        });
+        for (const std::string& t : temps_in(d)) fs::remove(d / t);
+    };
+    auto append_by_hand = [](const fs::path& d) { std::ofstream(d / "all.col", std::ios::app) << "by hand\n"; };
+    struct Case {
+        const char* what;
+        bool copy;
+        std::function<void(const fs::path&)> touch;
+        std::string why;  // "" when the set is finished
+        bool cut_back;    // the way out cuts all.col back
+    };
+    const std::string touched = "changed since: all.col holds neither the results of the run cut short nor those before it";
+    const std::vector<Case> cases = {
+        {"a line appended by hand to the renamed all.col, in a copy", true, append_by_hand, touched, true},
+        {"the records' size of all.col's new bytes changed, in a copy", true, change_check(true), touched, true},
+        {"the records' hash of all.col's new bytes changed, in a copy", true, change_check(false), touched, true},
+        {"records of the fourth form, every temporary removed, in a copy", true, fourth_form,
+         "in a copy of its folder, a record of this earlier form does not tell which of its results were put in "
+         "place, none of its temporaries being there",
+         false},
+        {"a line appended by hand to the renamed all.col, in place", false, append_by_hand, "", false},
+        {"the records' size of all.col's new bytes changed, in place", false, change_check(true), "", false},
+        {"records of the fourth form, every temporary removed, in place", false, fourth_form, "missing", false},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_copy_out_");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir made("vtlo_result_runs_copy_made_");
+        cut_in(made.path);
+        const auto made_bytes = all_bytes(made.path);
+        const fs::path copy = made.path.parent_path() / ("vtlo_result_runs_copy_" + std::to_string(::getpid()));
+        fs::remove_all(copy);
+        fs::path dir = made.path;
+        if (c.copy) {
+            fs::copy(made.path, copy, fs::copy_options::recursive);
+            dir = copy;
+        }
+        const Two_Results r(dir);
+        c.touch(dir);
+        const std::vector<std::string> temps = temps_in(dir);
+        const std::string rec_top = record_in(dir).filename().string(), rec_sub = record_in(dir / "sub").filename().string();
+        const auto before = all_bytes(dir);
+        const fs::path line = out.path / "line";
+        const int st = next_run(r, line);
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        if (c.copy) {
+            EXPECT_EQ(all_bytes(made.path), made_bytes) << "a run in a copy changed the folder copied";
+        }
+        if (c.why.empty()) {
+            // finished as the identities say, the next run's set put in place
+            EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(line);
+            EXPECT_EQ(r.state(), "third");
+            EXPECT_EQ(slurp(dir / "all.col").substr(0, 14), "head\ncut line\n");
+        } else {
+            ASSERT_EQ(WEXITSTATUS(st), 10);
+            EXPECT_EQ(all_bytes(dir), before) << "a blocked folder was changed";
+            const std::string said = slurp(line);
+            if (c.why == "missing") {
+                EXPECT_NE(said.find("cannot finish: missing: "), std::string::npos) << said;
+            } else {
+                std::string listed;
+                for (const std::string& t : temps) listed += (listed.empty() ? "" : ", ") + t;
+                const std::string pid = rec_top.substr(11, rec_top.rfind('_') - 11);
+                EXPECT_EQ(said, dir.string() + " holds results of a run cut short that this run cannot finish: " + c.why +
+                                    (listed.empty() ? "" : "; its results not in place: " + listed) +
+                                    "; to go on, remove " + rec_top + ", sub/" + rec_sub +
+                                    (listed.empty() ? "" : " and its results not in place (the files .*.tmp" + pid +
+                                                               "_* of its folders)") +
+                                    (c.cut_back ? "; cut all.col back to its first 5 bytes (truncate -s 5 all.col)" : "") +
+                                    ", then run the job again, which writes its results anew (record " + rec_top + ")");
+            }
+            // the way out
+            fs::remove(dir / rec_top);
+            fs::remove(dir / "sub" / rec_sub);
+            for (const std::string& t : temps) fs::remove(dir / t);
+            if (c.cut_back) fs::resize_file(dir / "all.col", 5);
+            const int again = wait_child(start_child([&] {
+                if (!Result_Folder_Problem(r.top.string()).empty()) return 10;
+                Result_Set set(r.top.string());
+                Result_File col((r.top / "all.col").string(), Result_Mode::Append);
+                col.stream() << "third line\n";
+                if (!set.Add(std::move(col))) return 3;
+                for (const fs::path& t : r.targets) {
+                    Result_File f(t.string());
+                    f.stream() << "third " << t.filename().string() << "\n";
+                    if (!set.Add(std::move(f))) return 3;
+                }
+                return set.Commit() ? 0 : 4;
+            }));
+            ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
+            EXPECT_EQ(r.state(), "third");
+            if (c.cut_back) {
+                EXPECT_EQ(slurp(dir / "all.col"), "head\nthird line\n");
+            }
+            EXPECT_EQ(hidden_in(dir), std::vector<std::string>{});
+        }
+        fs::remove_all(copy);
     }
 }

@@ -10,10 +10,12 @@ namespace test_support {
 // The record's text with its check made anew over its fields as they are
 // now (as a run of another host or process would have written it): the
 // 64-bit FNV-1a hash, in 16 hexadecimal digits, of every byte before the
-// check's own field. A text of an earlier form, without a check, is given
-// back as it is.
+// check's own field. A text of an earlier form (before the fourth), without
+// a check, is given back as it is.
 inline std::string resealed(std::string text) {
-    if ((text.rfind("vantelo result set 4", 0) != 0 && text.rfind("vantelo result set 5", 0) != 0) || text.size() < 21)
+    const std::string form = "vantelo result set ";
+    if (text.rfind(form, 0) != 0 || text.size() < 21 || text.size() <= form.size() || text[form.size()] < '4' ||
+        text[form.size()] > '9')
         return text;
     const std::size_t check_at = text.size() - 4 - 17;
     std::uint64_t h = 14695981039346656037ull;

@@ -193,13 +193,17 @@ def test_ombrix_killed_midway(tmp_path, good_run, sig):
     if sig == signal.SIGTERM:
         assert left == [] and set(now) - p.records == before - p.records
         return
-    # SIGKILL: the temporaries stay, under hidden names no reader takes; the
-    # next run of the job removes them and puts its own results in place
+    # SIGKILL: the temporaries stay, under hidden names no reader takes, and
+    # the lock file of a folder whose lock it held then (it makes a folder's
+    # first result under it); the next run of the job removes them and puts
+    # its own results in place
     assert left
-    assert set(now) - set(left) - p.records == before - p.records
+    locks = [f for f in now if f.split("/")[-1] == ".result_lock"]
+    assert set(now) - set(left) - set(locks) - p.records == before - p.records
     rc, out = run("Ombrix", d, p.args)
     assert rc == 0, out[-3000:]
     assert temps_in(d) == []
+    assert [f for f in files_of(d) if f.split("/")[-1] == ".result_lock"] == []
     assert (d / "example.hkl").read_bytes().count(b"\n") == 8 * results["example.hkl"].count(b"\n")
 
 

@@ -1,0 +1,628 @@
+"""The lock of a result folder, seen from the programs. Tarvo's shipped
+example, after its last good run (its appended r.col and r.qev: each run of
+the job adds the same lines to them), then:
+
+- six runs at once beside a ".result_lock" that cannot be taken as a lock
+  (a folder, a link to a file or to nothing, a pipe, a file no one may
+  write, a file of another user with the mode an older build gave it, the
+  runs of two users): each run either adds its lines once and exits 0, or
+  stops with exit status 1 and the one line that names the lock file, why
+  and what to do, before it writes anything; never a line lost with exit 0;
+- a run stopped (SIGSTOP) before its first rename, its lock file removed by
+  hand, a second run started, the first continued some seconds later: the
+  second waits, says once that the first is stopped and what to do, and
+  both runs' lines are kept;
+- the waiting line once a run across pid spaces: the holder named as its
+  lock file names it, with the id seen here, or "a run of another host or
+  pid space" where nothing tells;
+- a set cut at its second rename (r.col renamed, the rest waiting), then a
+  line appended by hand to r.col, the records' size or hash of r.col's new
+  bytes changed, or the records made of the fourth form and every temporary
+  removed: in a cp -a copy the folder is blocked and stays byte for byte, the
+  folder copied too; in place the identities tell, as they did before;
+- the way out of each blocked folder taken as its line says it, for Tarvo
+  and Ombrix with append: every appended file then holds the lines of the
+  runs that finished, once each."""
+import os
+import pathlib
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+import pytest
+
+from program_runs import files_of, ombrix_example, run, start, tarvo_make
+from results_in_place import RECORD, TEMP
+
+LOCK = ".result_lock"
+HOST = socket.gethostname()
+TARVO_APPENDED = ["r.col", "r.qev"]
+OMBRIX_APPENDED = ["example.hkl", "example.qev"]
+
+
+# ---- What these tests take of the system beyond an ordinary user ----
+# The one place of this module that switches user or takes a namespace.
+
+OTHER_UID = 4242  # a user of no name, no group but its own
+
+
+def as_other_user():
+    """The command prefix of a run as another, unprivileged user; skipped
+    where this user may not switch to another (only root may)."""
+    if os.geteuid() != 0:
+        pytest.skip("runs of two distinct real users need root (setpriv to another uid): "
+                    "a user namespace of an ordinary user maps its own uid only")
+    return ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups"]
+
+
+def in_pid_space():
+    """The command prefix of a run in a pid space of its own (its own
+    /proc), through a user namespace when this user is not root; the
+    program runs under a shell there, so that it is not the space's first
+    process (which ignores the signals it sends itself)."""
+    shell = ["sh", "-c", '"$@"; exit $?', "sh"]
+    if os.geteuid() == 0:
+        return ["unshare", "--pid", "--fork", "--mount-proc", *shell]
+    probe = subprocess.run(["unshare", "-r", "--pid", "--fork", "--mount-proc", "true"], capture_output=True)
+    if probe.returncode != 0:
+        pytest.skip("a pid space of its own needs a user namespace, which this system refuses to an ordinary "
+                    "user: " + probe.stderr.decode(errors="replace").strip()[-200:])
+    return ["unshare", "-r", "--pid", "--fork", "--mount-proc", *shell]
+
+
+@pytest.fixture
+def shared():
+    """A folder of the temporary folder that every user may enter and
+    write, as a group's experiment folder (the test's own temporary folders
+    are this user's alone)."""
+    d = pathlib.Path(tempfile.mkdtemp(prefix="vtlo_lock_shared_"))
+    d.chmod(0o777)
+    yield d
+    shutil.rmtree(d, ignore_errors=True)
+
+
+def open_to_all(d):
+    """Every folder under d writable by every user, every file too."""
+    d.chmod(0o777)
+    for p in d.rglob("*"):
+        if not p.is_symlink():
+            p.chmod(0o777 if p.is_dir() else 0o666)
+
+
+# ---- The runs ----
+
+class Running:
+    """A program's run, its output (standard output and error together)
+    read as it comes."""
+
+    def __init__(self, program, folder, args, env_more=None, wrapper=()):
+        self.proc = start(program, folder, args, env_more=env_more, wrapper=wrapper)
+        self.chunks = []
+        self.reader = threading.Thread(
+            target=lambda: self.chunks.extend(iter(lambda: self.proc.stdout.read1(1 << 16), b"")))
+        self.reader.start()
+
+    def text(self):
+        return b"".join(self.chunks).decode(errors="replace")
+
+    def wait(self, timeout=300):
+        self.proc.wait(timeout=timeout)
+        self.reader.join()
+        return self.proc.returncode, self.text()
+
+
+def until(done, timeout=60, what="the moment"):
+    end = time.monotonic() + timeout
+    while not done():
+        assert time.monotonic() < end, f"{what} did not come in {timeout} s"
+        time.sleep(0.02)
+
+
+def state_of(pid):
+    """The state letter of a process of this pid space ("" when gone)."""
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return ""
+    return stat[stat.rindex(")") + 2]
+
+
+def program_pid_here(program, folder):
+    """The id, in this pid space, of the process of bin/<program> that runs
+    in the folder (one started in another pid space too)."""
+    folder = os.path.realpath(folder)
+    for p in pathlib.Path("/proc").iterdir():
+        if not p.name.isdigit():
+            continue
+        try:
+            if os.readlink(p / "cwd") == folder and os.readlink(p / "exe").endswith("/" + program):
+                return int(p.name)
+        except OSError:
+            continue
+    return 0
+
+
+def waiting_lines(out):
+    return [line for line in out.splitlines() if line.startswith(" => Waiting for")]
+
+
+def hidden(d):
+    """The temporaries, commit records and lock files under d."""
+    return sorted(str(f.relative_to(d)) for f in d.rglob("*")
+                  if TEMP.match(f.name) or RECORD.match(f.name) or f.name == LOCK)
+
+
+@pytest.fixture(scope="module")
+def tarvo_runs(tmp_path_factory):
+    """Tarvo's last good run (a folder to copy), the appended files as it
+    left them, and the bytes each run of the job adds to each."""
+    base = tmp_path_factory.mktemp("tarvo")
+    tarvo_make(base)
+    rc, out = run("Tarvo", base, ["r"])
+    assert rc == 0, out[-3000:]
+    once = {f: (base / f).read_bytes() for f in TARVO_APPENDED}
+    probe = tmp_path_factory.mktemp("tarvo_probe")
+    shutil.copytree(base, probe, dirs_exist_ok=True)
+    rc, out = run("Tarvo", probe, ["r"])
+    assert rc == 0, out[-3000:]
+    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in TARVO_APPENDED}
+    assert all(block[f] and (probe / f).read_bytes() == once[f] + block[f] for f in TARVO_APPENDED)
+    return base, once, block
+
+
+def ombrix_append(d):
+    ombrix_example(d)
+    job = d / "example.vtl"
+    job.write_text(job.read_text().replace("integrate\n", "integrate\nappend\n", 1))
+    return ["example"]
+
+
+@pytest.fixture(scope="module")
+def ombrix_runs(tmp_path_factory):
+    """Ombrix's example with append, as tarvo_runs."""
+    base = tmp_path_factory.mktemp("ombrix")
+    ombrix_append(base)
+    rc, out = run("Ombrix", base, ["example"])
+    assert rc == 0, out[-3000:]
+    once = {f: (base / f).read_bytes() for f in OMBRIX_APPENDED}
+    probe = tmp_path_factory.mktemp("ombrix_probe")
+    shutil.copytree(base, probe, dirs_exist_ok=True)
+    rc, out = run("Ombrix", probe, ["example"])
+    assert rc == 0, out[-3000:]
+    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in OMBRIX_APPENDED}
+    assert any(block.values()) and all((probe / f).read_bytes() == once[f] + block[f] for f in OMBRIX_APPENDED)
+    return base, once, block
+
+
+def lines_of_runs(d, once, block):
+    """How many runs' lines each appended file holds after those of the last
+    good run, each run's once and whole; None where it holds something else.
+    A file the job adds nothing to must hold what it held: "as it was"."""
+    counts = {}
+    for f, first in once.items():
+        now = (d / f).read_bytes()
+        rest = now[len(first):] if now.startswith(first) else None
+        if rest is None:
+            counts[f] = None
+        elif not block[f]:
+            counts[f] = "as it was" if rest == b"" else None
+        else:
+            n = len(rest) // len(block[f])
+            counts[f] = n if rest == block[f] * n else None
+    return counts
+
+
+def runs_lines(n, block):
+    """What lines_of_runs gives for n runs' lines in every appended file."""
+    return {f: n if b else "as it was" for f, b in block.items()}
+
+
+# ---- Six runs at once beside a lock that cannot be taken ----
+
+def make_link_to_file(lock):
+    (lock.parent / "elsewhere").write_text("")
+    lock.symlink_to("elsewhere")
+
+
+def make_file_no_one_may_write(lock):
+    lock.write_text("")
+    lock.chmod(0o444)
+
+
+def make_narrow_file_of_this_user(lock):
+    # as an older build left it: its run's mask took the others' write
+    lock.write_text("")
+    lock.chmod(0o644)
+
+
+# kind -> (what makes it, the words after the lock file's name, whether
+# half the runs are another user's)
+REMOVE = "remove it once no run works in the folder"
+KINDS = {
+    "a folder": (lambda lock: lock.mkdir(), "is a folder; " + REMOVE, False),
+    "a link to a file": (make_link_to_file, "is a symbolic link; " + REMOVE, False),
+    "a link to nothing": (lambda lock: lock.symlink_to("nowhere"), "is a symbolic link; " + REMOVE, False),
+    "a pipe": (lambda lock: os.mkfifo(lock), "is a pipe; " + REMOVE, False),
+    "a file no one may write": (make_file_no_one_may_write,
+                                "cannot be opened for writing (Permission denied); make it writable for every "
+                                "user of the folder, or " + REMOVE, False),
+    "another user's file of mode 0644": (make_narrow_file_of_this_user,
+                                         "cannot be opened for writing (Permission denied); make it writable for "
+                                         "every user of the folder, or " + REMOVE, True),
+}
+
+
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_six_runs_at_once_beside_a_lock_that_cannot_be_taken(shared, tarvo_runs, kind):
+    base, once, block = tarvo_runs
+    make, why, two_users = KINDS[kind]
+    other = as_other_user() if two_users else ()
+    failures = []
+    for trial in range(4):
+        d = shared / f"t{trial}"
+        shutil.copytree(base, d)
+        open_to_all(d)
+        make(d / LOCK)
+        lock_node = os.lstat(d / LOCK)
+        folder = os.path.realpath(d)
+        line = (f"the lock of the folder {folder} cannot be taken: {folder}/{LOCK} {why}, "
+                "then run the job again")
+        runs = [Running("Tarvo", d, ["r"], wrapper=other if two_users and k % 2 else ()) for k in range(6)]
+        outs = [r.wait() for r in runs]
+        where = f"trial {trial}"
+        finished = 0
+        for k, (rc, out) in enumerate(outs):
+            said = [x for x in out.splitlines() if "cannot be taken" in x]
+            if rc == 0 and not said:
+                finished += 1
+            elif rc == 1 and said == [" => Message Error: " + line]:
+                pass
+            else:
+                failures.append(f"{where}, run {k}: exit {rc}: {out[-1500:]}")
+        counts = lines_of_runs(d, once, block)
+        if counts != runs_lines(finished, block):
+            failures.append(f"{where}: {finished} runs exited 0, the appended files hold the lines of {counts}")
+        left = [h for h in hidden(d) if h != LOCK]
+        if left:
+            failures.append(f"{where}: left {left}")
+        if finished < 6 and not two_users:
+            # every run refused: the lock's name as it was made
+            now = os.lstat(d / LOCK)
+            if (now.st_ino, now.st_mode) != (lock_node.st_ino, lock_node.st_mode):
+                failures.append(f"{where}: the lock's name was changed")
+    assert failures == [], "\n".join(failures)
+    if kind == "a file no one may write" and os.geteuid() != 0:
+        assert finished == 0  # an ordinary user may not open it: every run refused
+
+
+# ---- A holder stopped, its lock file removed by hand ----
+
+# The issue's first run was continued after 25 s; the second waits as long
+# as the first is stopped, so a few seconds show the same.
+STOPPED_FOR = 3.0
+
+
+def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(tmp_path, tarvo_runs):
+    base, once, block = tarvo_runs
+    d = tmp_path / "run"
+    shutil.copytree(base, d)
+    first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"})
+    until(lambda: state_of(first.proc.pid) == "T", what="the first run's stop")
+    assert [h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)], "no record of the stopped run stands"
+    (d / LOCK).unlink()
+    second = Running("Tarvo", d, ["r"])
+    until(lambda: waiting_lines(second.text()), what="the second run's waiting line")
+    time.sleep(STOPPED_FOR)
+    assert second.proc.poll() is None, "the second run did not wait: " + second.text()[-2000:]
+    assert lines_of_runs(d, once, block) == runs_lines(0, block)
+    os.kill(first.proc.pid, signal.SIGCONT)
+    (rc1, out1), (rc2, out2) = first.wait(), second.wait()
+    assert rc1 == 0, out1[-3000:]
+    assert rc2 == 0, out2[-3000:]
+    pid, folder = first.proc.pid, os.path.realpath(d)
+    assert waiting_lines(out2) == [
+        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
+        f"continue it with kill -CONT {pid} or end it"]
+    assert lines_of_runs(d, once, block) == runs_lines(2, block)
+    assert hidden(d) == []
+
+
+# ---- The waiting line across pid spaces ----
+
+@pytest.mark.parametrize("case", ["the holder in a pid space of its own", "the waiting run in a pid space of its own",
+                                  "each in a pid space of its own, the lock file none of ours"])
+def test_the_waiting_line_is_said_once_across_pid_spaces(tmp_path, tarvo_runs, case):
+    base, once, block = tarvo_runs
+    d = tmp_path / "run"
+    shutil.copytree(base, d)
+    folder = os.path.realpath(d)
+    space = in_pid_space()
+    holder_space = space if case != "the waiting run in a pid space of its own" else ()
+    waiter_space = space if case != "the holder in a pid space of its own" else ()
+    foreign = "x" * 5000
+    if "none of ours" in case:
+        (d / LOCK).write_text(foreign)
+    first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder_space)
+    until(lambda: program_pid_here("Tarvo", d) and state_of(program_pid_here("Tarvo", d)) == "T",
+          what="the first run's stop")
+    here = program_pid_here("Tarvo", d)
+    text = (d / LOCK).read_text()
+    second = Running("Tarvo", d, ["r"], wrapper=waiter_space)
+    until(lambda: waiting_lines(second.text()), what="the second run's waiting line")
+    os.kill(here, signal.SIGCONT)
+    (rc1, out1), (rc2, out2) = first.wait(), second.wait()
+    assert rc1 == 0, out1[-3000:]
+    assert rc2 == 0, out2[-3000:]
+    place = f", which puts its results in place in {folder}"
+    if case == "the holder in a pid space of its own":
+        own = text.split()[0]
+        assert own != str(here), text
+        expected = (f" => Waiting for process {own} of host {HOST} (process {here} here){place}; it is stopped: "
+                    f"continue it with kill -CONT {here} or end it")
+    elif case == "the waiting run in a pid space of its own":
+        assert text == f"{here} {HOST}\n"
+        expected = f" => Waiting for process {here} of host {HOST}, of another pid space{place}"
+    else:
+        assert text == foreign
+        expected = f" => Waiting for a run of another host or pid space{place}"
+    assert waiting_lines(out2) == [expected]
+    assert lines_of_runs(d, once, block) == runs_lines(2, block)
+    assert hidden(d) == ([LOCK] if "none of ours" in case else [])
+    if "none of ours" in case:
+        assert (d / LOCK).read_text() == foreign
+
+
+# ---- A set cut short and touched, in a copy and in place ----
+
+def fields(rec):
+    return rec.read_bytes().split(b"\0")[:-1]
+
+
+def reseal(fs_):
+    """The record of these fields with its check made anew: the 64-bit
+    FNV-1a hash, in 16 hexadecimal digits, of every byte before the check's
+    own field."""
+    body = b"".join(f + b"\0" for f in fs_[:-2])
+    h = 14695981039346656037
+    for c in body:
+        h = ((h ^ c) * 1099511628211) % (1 << 64)
+    return body + b"%016x\0end\0" % h
+
+
+def edit_records(d, edit):
+    for rec in d.rglob(".result_set*"):
+        f = fields(rec)
+        edit(f)
+        rec.write_bytes(reseal(f))
+
+
+def rename_of(f, target):
+    """The index of the first field of the rename of `target` in a record of
+    the sixth form (seven fields a rename, after seven of its head)."""
+    n = int(f[6])
+    return next(7 + 7 * k for k in range(n) if f[7 + 7 * k + 1] == target.encode())
+
+
+def append_by_hand(d, target):
+    with open(d / target, "ab") as out:
+        out.write(b"   1   2   3 by hand\n")
+
+
+def change_size(d, target):
+    def edit(f):
+        at = rename_of(f, target) + 4
+        size, check = f[at].split(b":")
+        f[at] = b"%d:%s" % (int(size) + 1, check)
+    edit_records(d, edit)
+
+
+def change_hash(d, target):
+    def edit(f):
+        at = rename_of(f, target) + 4
+        f[at] = f[at][:-1] + (b"0" if f[at][-1:] != b"0" else b"1")
+    edit_records(d, edit)
+
+
+def fourth_form(d, target):
+    def edit(f):
+        n = int(f[6])
+        f[0] = b"vantelo result set 4"
+        for k in reversed(range(n)):
+            del f[7 + 7 * k + 4:7 + 7 * k + 7]
+    edit_records(d, edit)
+    for t in d.rglob(".*.tmp*"):
+        t.unlink()
+
+
+CHANGES = {"a line appended by hand to the renamed r.col": append_by_hand,
+           "the records' size of r.col's new bytes changed": change_size,
+           "the records' hash of r.col's new bytes changed": change_hash,
+           "records of the fourth form, every temporary removed": fourth_form}
+
+
+def cut_at(program, base, d, args, at):
+    shutil.copytree(base, d, symlinks=True)
+    rc, out = run(program, d, args, env_more={"VTLO_RESULT_KILL_AT_RENAME": str(at)})
+    assert rc == -9, out[-3000:]
+
+
+@pytest.mark.parametrize("where", ["cp -a copy", "in place"])
+@pytest.mark.parametrize("change", list(CHANGES))
+def test_a_set_cut_short_and_touched_is_blocked_in_a_copy(tmp_path, tarvo_runs, change, where):
+    base, once, block = tarvo_runs
+    cut = tmp_path / "cut"
+    cut_at("Tarvo", base, cut, ["r"], 2)
+    assert not list(cut.glob(".r.col.tmp*")) and list(cut.glob(".r.qev.tmp*")), "r.col is not the renamed one"
+    d = cut
+    if where == "cp -a copy":
+        d = tmp_path / "copy"
+        subprocess.run(["cp", "-a", str(cut), str(d)], check=True)
+    cut_files = files_of(cut)
+    CHANGES[change](d, "r.col")
+    before = files_of(d)
+    rc, out = run("Tarvo", d, ["no_such_job"])
+    assert rc == 1, out[-3000:]
+    blocked = "holds results of a run cut short that this run cannot finish" in out
+    if where == "cp -a copy":
+        assert blocked, out[-3000:]
+        if change == "records of the fourth form, every temporary removed":
+            assert "a record of this earlier form does not tell which of its results were put in place" in out
+        else:
+            assert "changed since: r.col holds neither the results of the run cut short nor those before it" in out
+            assert f"; cut r.col back to its first {len(once['r.col'])} bytes (truncate -s {len(once['r.col'])} " \
+                   "r.col)" in out, out[-3000:]
+        assert files_of(d) == before, "a blocked copy was changed"
+        assert files_of(cut) == cut_files, "a run in a copy changed the folder copied"
+    elif change == "records of the fourth form, every temporary removed":
+        # in place the identities tell a rename made beside temporaries gone
+        assert blocked and "cannot finish: missing: " in out, out[-3000:]
+        assert files_of(d) == before
+    else:
+        # in place the identities tell r.col renamed: the set is finished
+        assert not blocked and " => Put in place the rest of the results of a run cut short" in out, out[-3000:]
+        counts = lines_of_runs(d, once, block)
+        if change == "a line appended by hand to the renamed r.col":
+            assert (d / "r.col").read_bytes() == once["r.col"] + block["r.col"] + b"   1   2   3 by hand\n"
+            counts.pop("r.col")
+        assert all(n == 1 for n in counts.values()), counts
+        assert hidden(d) == []
+
+
+# ---- The way out of a blocked folder, taken ----
+
+def way_out(d, out, env):
+    """Does what the block line in `out` says to do in d; the variables it
+    says to set go into env."""
+    line = next(x for x in out.splitlines() if "cannot be taken" in x or "cannot finish" in x)
+    if "cannot be taken" in line:
+        lock = d / LOCK
+        assert REMOVE in line
+        lock.rmdir() if lock.is_dir() and not lock.is_symlink() else lock.unlink()
+        return
+    said_dead = re.search(r"run it here with VTLO_RESULT_DEAD_HOST=(\S+), which finishes it here", line)
+    if said_dead:
+        env["VTLO_RESULT_DEAD_HOST"] = said_dead.group(1)
+        return
+    m = re.search(r"; to go on, remove (.*?)(?: and every other (\.result_set\d+_)\* of its folders)?"
+                  r"(?: and its results not in place \(the files \.\*\.tmp(\d+)_\* of its folders\))?"
+                  r"(; cut .*?)?, then run the job again", line)
+    assert m, line
+    for name in m.group(1).split(", "):
+        (d / name).unlink()
+    if m.group(2):
+        for rec in d.rglob(m.group(2) + "*"):
+            rec.unlink()
+    if m.group(3):
+        for temp in d.rglob(f".*.tmp{m.group(3)}_*"):
+            temp.unlink()
+    for target, size in re.findall(r"(\S+) back to its first (\d+) bytes \(truncate -s \d+ \S+\)", m.group(4) or ""):
+        os.truncate(d / target, int(size))
+
+
+def remove_temporaries(d):
+    for t in d.rglob(".*.tmp*"):
+        t.unlink()
+
+
+def damage_a_record(d):
+    rec = next(d.glob(".result_set*"))
+    text = bytearray(rec.read_bytes())
+    text[text.index(b"\0") + 1] ^= 1
+    rec.write_bytes(bytes(text))
+
+
+def other_host(d):
+    def edit(f):
+        f[1] = b"gone-node"
+    edit_records(d, edit)
+
+
+def copied(touch):
+    def in_copy(d):
+        copy = d.parent / (d.name + "_copy")
+        subprocess.run(["cp", "-a", str(d), str(copy)], check=True)
+        touch(copy)
+        return copy
+    return in_copy
+
+
+def in_place(touch):
+    def here(d):
+        touch(d)
+        return d
+    return here
+
+
+def first_appended(d, appended):
+    return next(f for f in appended if not list(d.glob(f".{f}.tmp*")))
+
+
+# cause -> (what leaves the folder blocked: it returns the folder of the
+# next run, whether the run cut short counts as finished once the way out
+# is taken)
+CAUSES = {
+    "temporaries removed by hand": (in_place(remove_temporaries), False),
+    "temporaries removed by hand in a cp -a copy": (copied(remove_temporaries), False),
+    "a line appended by hand to a renamed appended file, in a cp -a copy": (None, False),
+    "a record damaged": (in_place(damage_a_record), False),
+    "a set of another host": (in_place(other_host), True),
+}
+
+PROGRAMS = {"Tarvo": ("tarvo_runs", ["r"], TARVO_APPENDED), "Ombrix": ("ombrix_runs", ["example"], OMBRIX_APPENDED)}
+
+
+def cut_point(program, base, tmp, args, appended):
+    """The rename to cut the program's set at: the one after the first
+    appended file's, so that it is renamed and the next one waits."""
+    probe = tmp / "probe"
+    cut_at(program, base, probe, args, 1)
+    rec = next(probe.glob(".result_set*"))
+    f = fields(rec)
+    order = [f[7 + 7 * k + 1].decode() for k in range(int(f[6]))]
+    shutil.rmtree(probe)
+    first = min(order.index(a) for a in appended if a in order)
+    assert first + 2 <= len(order)
+    return first + 2
+
+
+@pytest.mark.parametrize("cause", [*CAUSES, "the lock a folder"])
+@pytest.mark.parametrize("program", list(PROGRAMS))
+def test_the_way_out_of_a_blocked_folder_leaves_the_finished_runs_lines(tmp_path, request, program, cause):
+    fixture, args, appended = PROGRAMS[program]
+    base, once, block = request.getfixturevalue(fixture)
+    d = tmp_path / "run"
+    finished = 0
+    if cause == "the lock a folder":
+        shutil.copytree(base, d, symlinks=True)
+        (d / LOCK).mkdir()
+    else:
+        cut_at(program, base, d, args, cut_point(program, base, tmp_path, args, appended))
+        renamed = first_appended(d, appended)
+        touch, counts = CAUSES[cause]
+        if touch is None:
+            touch = copied(lambda c: append_by_hand(c, renamed))
+        d = touch(d)
+        finished = 1 if counts else 0
+    before = files_of(d)
+    rc, out = run(program, d, args)
+    if rc == 0 and cause == "temporaries removed by hand in a cp -a copy":
+        # in a copy, a result whose new file is byte for byte its old one
+        # reads as renamed: where only such temporaries went (every result
+        # of Ombrix's job but its lines is the same from run to run), the
+        # set is whole, and the run cut short counts as finished
+        assert lines_of_runs(d, once, block) == runs_lines(2, block), out[-2000:]
+        assert hidden(d) == []
+        return
+    assert rc == 1, out[-3000:]
+    assert files_of(d) == before, "a blocked folder was changed"
+    env = {}
+    way_out(d, out, env)
+    rc, out = run(program, d, args, env_more=env)
+    assert rc == 0, out[-3000:]
+    assert lines_of_runs(d, once, block) == runs_lines(finished + 1, block), out[-2000:]
+    assert hidden(d) == []

@@ -19,6 +19,10 @@ that run.
   permissions_bind(): they do not bind root, whose case takes another way to
   the failure where there is one; each branch asserts what the program says
   to that user.
+- A test of runs of two users (a folder shared by a group) starts the other
+  user's runs through other_user_command: as root it switches to an
+  unprivileged uid; an ordinary user cannot (a user namespace maps its own
+  uid only), and the test is skipped, naming that privilege.
 
 The test seam VTLO_TEST_REFUSE_NAMESPACES (set and not empty) makes every
 namespace refused, as on a system that gives the running user none (for
@@ -40,6 +44,7 @@ REFUSE = "VTLO_TEST_REFUSE_NAMESPACES"
 KINDS = {
     "uts": ("a host name of its own (a UTS namespace)", ["--uts"]),
     "mount": ("mounts of its own (a mount namespace)", ["--mount", "--propagation", "private"]),
+    "pid": ("process ids of its own (a pid namespace, with its own /proc)", ["--pid", "--fork", "--mount-proc"]),
 }
 
 # The test being run (set by conftest.py as each test is set up).
@@ -76,9 +81,20 @@ def _prefix(kinds):
     return prefix, None
 
 
+def other_user_command(uid):
+    """The command prefix of a run as another, unprivileged user (uid, a
+    user of no name, no group but its own); skipped where the running user
+    may not switch to another (only root may)."""
+    _require_mark("other_user_command")
+    if os.geteuid() != 0:
+        pytest.skip("runs of two distinct real users need root (setpriv to another uid): "
+                    "a user namespace of an ordinary user maps its own uid only")
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
+
+
 def namespace_command(*kinds):
     """The command prefix that starts a command in new namespaces of these
-    kinds ("uts", "mount"): `unshare` and its options, with `-r` for a user
+    kinds ("uts", "mount", "pid"): `unshare` and its options, with `-r` for a user
     who is not root. Skips the test, naming the privilege and the system's
     reason, where they are refused."""
     _require_mark("namespace_command")

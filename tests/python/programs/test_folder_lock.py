@@ -34,6 +34,7 @@ import tempfile
 import threading
 import time
 
+import privilege
 import pytest
 
 from program_runs import files_of, ombrix_example, run, start, tarvo_make
@@ -46,33 +47,16 @@ OMBRIX_APPENDED = ["example.hkl", "example.qev"]
 
 
 # ---- What these tests take of the system beyond an ordinary user ----
-# The one place of this module that switches user or takes a namespace.
 
 OTHER_UID = 4242  # a user of no name, no group but its own
 
 
-def as_other_user():
-    """The command prefix of a run as another, unprivileged user; skipped
-    where this user may not switch to another (only root may)."""
-    if os.geteuid() != 0:
-        pytest.skip("runs of two distinct real users need root (setpriv to another uid): "
-                    "a user namespace of an ordinary user maps its own uid only")
-    return ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups"]
-
-
 def in_pid_space():
     """The command prefix of a run in a pid space of its own (its own
-    /proc), through a user namespace when this user is not root; the
+    /proc, through a user namespace when this user is not root); the
     program runs under a shell there, so that it is not the space's first
     process (which ignores the signals it sends itself)."""
-    shell = ["sh", "-c", '"$@"; exit $?', "sh"]
-    if os.geteuid() == 0:
-        return ["unshare", "--pid", "--fork", "--mount-proc", *shell]
-    probe = subprocess.run(["unshare", "-r", "--pid", "--fork", "--mount-proc", "true"], capture_output=True)
-    if probe.returncode != 0:
-        pytest.skip("a pid space of its own needs a user namespace, which this system refuses to an ordinary "
-                    "user: " + probe.stderr.decode(errors="replace").strip()[-200:])
-    return ["unshare", "-r", "--pid", "--fork", "--mount-proc", *shell]
+    return privilege.namespace_command("pid") + ["sh", "-c", '"$@"; exit $?', "sh"]
 
 
 @pytest.fixture
@@ -261,7 +245,7 @@ KINDS = {
 def test_six_runs_at_once_beside_a_lock_that_cannot_be_taken(shared, tarvo_runs, kind):
     base, once, block = tarvo_runs
     make, why, two_users = KINDS[kind]
-    other = as_other_user() if two_users else ()
+    other = privilege.other_user_command(OTHER_UID) if two_users else ()
     failures = []
     for trial in range(4):
         d = shared / f"t{trial}"

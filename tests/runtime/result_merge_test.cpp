@@ -29,17 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::hidden_in;
 using test_support::put;
 using test_support::slurp;
-
-// The names in the folder that begin with ".": what a run leaves hidden.
-std::vector<std::string> hidden_in(const fs::path& dir) {
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string()[0] == '.') v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 // A small library of the tests' own: words, one a line, sorted, each once.
 std::set<std::string> words_of(const std::string& file) {

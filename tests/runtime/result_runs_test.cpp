@@ -35,18 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::hidden_in;
 using test_support::put;
 using test_support::slurp;
-
-// The names in the folder and its sub folders that are no result: what a
-// run leaves hidden.
-std::vector<std::string> hidden_in(const fs::path& dir) {
-    std::vector<std::string> v;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().filename().string()[0] == '.') v.push_back(fs::relative(e.path(), dir).string());
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 // Waits for the child; its wait status, or -1 when it had not ended after
 // 60 seconds (it is killed then).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,17 @@ inline std::string slurp(const std::filesystem::path& p) {
 // Writes the file with the bytes of `text` (made or truncated).
 inline void put(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
+}
+
+// The names under the folder and its sub folders that begin with "." (the
+// temporaries, commit records and lock files a run leaves hidden), relative
+// to it, sorted.
+inline std::vector<std::string> hidden_in(const std::filesystem::path& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') v.push_back(std::filesystem::relative(e.path(), dir).string());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 // A folder of one test: made at construction, removed with all it holds at

@@ -1,12 +1,13 @@
 """Small input files of Ombrix for the Python tests: instrument files, crystal
-files, job files and NeXus scans (through nexus_files.write_oxn), and the
-ombrix_tool driver."""
+files, job files and NeXus scans (through nexus_files.write_oxn), the
+ombrix_tool driver and a run of the built Ombrix."""
 import json
 import os
 import pathlib
 import subprocess
 
 import numpy as np
+import pytest
 
 import nexus_files as nx
 from conftest import SOURCE_DIR, build_dir
@@ -108,3 +109,14 @@ def run_tool(*args, cwd):
     res = subprocess.run([str(exe), *map(str, args)], cwd=cwd, capture_output=True, text=True, check=False)
     assert res.returncode == 0, res.stderr
     return json.loads(res.stdout), res.stderr
+
+
+def run_ombrix_job(folder, job="synth"):
+    """The built Ombrix run on the job in folder, which must succeed; its
+    standard output."""
+    exe = build_dir() / "bin" / "Ombrix"
+    if not exe.exists():
+        pytest.fail(f"the Ombrix executable {exe} is not built")
+    res = subprocess.run([str(exe), job], cwd=folder, capture_output=True, text=True, timeout=900)
+    assert res.returncode == 0, (res.stdout + res.stderr)[-3000:]
+    return res.stdout

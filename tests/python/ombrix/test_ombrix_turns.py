@@ -12,7 +12,6 @@ detector, say so.
 import dataclasses
 import pathlib
 import re
-import subprocess
 import sys
 
 import numpy as np
@@ -21,7 +20,7 @@ import pytest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
 from synth import crystal, dataset, files, model, outputs  # noqa: E402
 
-from conftest import build_dir  # noqa: E402
+from ombrix_files import run_ombrix_job as run  # noqa: E402
 
 # a small detector and a coarse step keep the whole-turn scan small
 SPEC = dataset.Spec(seed=3, nscans=1, nx=128, nz=64, nframes=60, step=0.5, min_blocks=4)
@@ -30,15 +29,6 @@ FOUR_CIRCLE = {"mode": 1, "chi": 23.0, "phi": -41.0}
 MT = {"mode": 2}
 # the whole-turn scan: 0 to 360 by the scan's step, the scan's frame 1 at this frame
 FULL_AT = 601
-
-
-def run(folder, job="synth"):
-    exe = build_dir() / "bin" / "Ombrix"
-    if not exe.exists():
-        pytest.fail(f"the Ombrix executable {exe} is not built")
-    res = subprocess.run([str(exe), job], cwd=folder, capture_output=True, text=True, timeout=900)
-    assert res.returncode == 0, (res.stdout + res.stderr)[-3000:]
-    return res.stdout
 
 
 @pytest.fixture(scope="module")

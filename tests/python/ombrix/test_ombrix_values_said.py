@@ -8,7 +8,6 @@ import math
 import pathlib
 import re
 import shlex
-import subprocess
 import sys
 
 import numpy as np
@@ -17,21 +16,11 @@ import pytest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "ombrix"))
 from synth import dataset, files, model  # noqa: E402
 
-from conftest import build_dir  # noqa: E402
-from ombrix_files import make_example  # noqa: E402
+from ombrix_files import make_example, run_ombrix_job as run  # noqa: E402
 
 BASE = dataset.Spec(seed=3, nscans=3, min_blocks=6)
 FAR = re.compile(r"^    the strong reflections of scan (\S+) lie (\S+) pixels and (\S+) frames from their predictions on "
                  r"average: check the UB and the instrument's offsets$")
-
-
-def run(folder, job="synth"):
-    exe = build_dir() / "bin" / "Ombrix"
-    if not exe.exists():
-        pytest.fail(f"the Ombrix executable {exe} is not built")
-    res = subprocess.run([str(exe), job], cwd=folder, capture_output=True, text=True, timeout=900)
-    assert res.returncode == 0, (res.stdout + res.stderr)[-3000:]
-    return res.stdout
 
 
 @pytest.fixture(scope="module")

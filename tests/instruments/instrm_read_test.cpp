@@ -12,6 +12,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
 #include "tests/instruments/instrm_fixture.h"
+#include "tests/support/split_text.h"
 
 using namespace vtlo;
 using instrm_test::Identity;
@@ -524,15 +525,7 @@ TEST_F(Instrm_Test, KeywordsFollowedByTheirSeparatorsReadAsThePlainFile) {
         " 0.0 0.0 0.3", "SETTING 1 0 0 0 1 0 0 0 1", "NUM_ANG 3", "ANG_LIMITS", " gamma 2.0 130.0 0.1 1.5",
         " omega -10 50 0.2 2", " nu -5 25 0 1", "NUM_DISP 1", "DISP_LIMITS", " X -5 5 1", "DET_ALPHAS", " 1 2 3 4",
         " 5 6 7 8"};
-    auto file = [&](std::size_t at, const std::string& sep) {
-        std::string text;
-        for (std::size_t k = 0; k < plain.size(); ++k) {
-            std::string l = plain[k];
-            if (k == at) l.replace(l.find(' '), 1, sep);
-            text += l + "\n";
-        }
-        return text;
-    };
+    auto file = [&](std::size_t at, const std::string& sep) { return vtlo_test::Text_With_Separator(plain, at, sep); };
     ASSERT_TRUE(Read_Text(file(plain.size(), ""))) << Lib_Error.msg;
     std::ostringstream want;
     Write_Current_Instrm_Data(want, true);

@@ -10,6 +10,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/ombrix/ombrix_job.h"
 #include "tests/ombrix/ombrix_test_files.h"
+#include "tests/support/split_text.h"
 
 using namespace vtlo;
 using ombrix_test::Temp_Folder_Guard;
@@ -289,15 +290,7 @@ TEST_F(JobFile, KeywordsWithSeparatorsReadAsThePlainJob) {
         "dmask 30",                 "fex_p 1.3",            "fex_b 1.4",          "test_box 5 6 7",
         "weak_box 4 5 6",           "library my.lib",       "scans 2",            "s1.nxs",
         "s2.nxs"};
-    auto job = [&](std::size_t at, const std::string& sep) {
-        std::string text;
-        for (std::size_t k = 0; k < plain.size(); ++k) {
-            std::string l = plain[k];
-            if (k == at) l.replace(l.find(' '), 1, sep);
-            text += l + "\n";
-        }
-        return text;
-    };
+    auto job = [&](std::size_t at, const std::string& sep) { return vtlo_test::Text_With_Separator(plain, at, sep); };
     write_file("run7.vtl", job(plain.size(), ""));
     const Outcome want = read_job({"run7"});
     ASSERT_EQ(want.error, "");

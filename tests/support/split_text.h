@@ -32,6 +32,19 @@ inline std::vector<float> Read_Floats(const std::string& s) {
     return v;
 }
 
+// The lines as a file's text, one a line, the first blank of line `at` (when
+// there is such a line) replaced by `sep`: "WAVE 1.1" written "WAVE=1.1".
+inline std::string Text_With_Separator(const std::vector<std::string>& lines, std::size_t at,
+                                       const std::string& sep) {
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string l = lines[k];
+        if (k == at) l.replace(l.find(' '), 1, sep);
+        text += l + "\n";
+    }
+    return text;
+}
+
 // Nine significant digits: the text reads back as the same float.
 inline std::string Float_Text(float v) {
     char b[32];

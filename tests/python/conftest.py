@@ -6,6 +6,7 @@ the sources); the small programs the tests drive are in its test-tools/.
 """
 import fcntl
 import gc
+import json
 import os
 import pathlib
 import pickle
@@ -116,6 +117,18 @@ def run_tool(name, *args, input_text=None, check=True):
 @pytest.fixture(scope="session")
 def tool():
     return run_tool
+
+
+def ctest_tests():
+    """The CTest tests of the build as ctest lists them (--show-only=json-v1):
+    each with its command and properties (LABELS, TIMEOUT)."""
+    ctest = shutil.which("ctest")
+    if ctest is None:
+        pytest.fail("ctest is not installed")
+    res = subprocess.run([ctest, "--test-dir", str(build_dir()), "--show-only=json-v1"], capture_output=True,
+                         text=True, timeout=600)
+    assert res.returncode == 0, res.stderr[-2000:]
+    return json.loads(res.stdout)["tests"]
 
 
 def built_meridex() -> pathlib.Path:

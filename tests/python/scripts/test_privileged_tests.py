@@ -8,18 +8,16 @@ that uses the helper without the mark privileged fails. The mark, which CI's
 run as an ordinary user selects, is on every test of the folders that
 conftest.py gives it to, and the CTest label of the same name on every test
 of a C++ program that includes the helper."""
-import json
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
 
 import privilege
-from conftest import PRIVILEGED_FOLDERS, SOURCE_DIR, build_dir
+from conftest import PRIVILEGED_FOLDERS, SOURCE_DIR, ctest_tests
 
 pytestmark = pytest.mark.privileged
 
@@ -125,14 +123,8 @@ def test_the_folders_of_the_mark_carry_it():
 
 
 def test_cpp_programs_of_the_helper_carry_the_label():
-    ctest = shutil.which("ctest")
-    if ctest is None:
-        pytest.fail("ctest is not installed")
-    res = subprocess.run([ctest, "--test-dir", str(build_dir()), "--show-only=json-v1"], capture_output=True,
-                         text=True, timeout=600)
-    assert res.returncode == 0, res.stderr[-2000:]
     labelled, programs = set(), set()
-    for t in json.loads(res.stdout)["tests"]:
+    for t in ctest_tests():
         program = pathlib.Path(t["command"][0]).name
         programs.add(program)
         props = {p["name"]: p["value"] for p in t.get("properties", [])}

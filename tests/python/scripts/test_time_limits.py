@@ -2,26 +2,17 @@
 that loops) fails by its limit, named, and the run goes on: each CTest test
 of the build carries a TIMEOUT property, and pytest runs with the timeout
 plugin and a limit per test."""
-import json
-import shutil
-import subprocess
 
 import pytest
 
-from conftest import build_dir
+from conftest import ctest_tests
 
 # Programs of the embedded interpreter whose one test takes the sweeps' limit.
 LONG_PROGRAMS = {"vtlopy_vtlopy_casts_test", "vtlopy_vtlopy_refs_test"}
 
 
 def test_every_ctest_test_has_a_time_limit():
-    ctest = shutil.which("ctest")
-    if ctest is None:
-        pytest.fail("ctest is not installed")
-    res = subprocess.run([ctest, "--test-dir", str(build_dir()), "--show-only=json-v1"], capture_output=True,
-                         text=True, timeout=600)
-    assert res.returncode == 0, res.stderr[-2000:]
-    tests = json.loads(res.stdout)["tests"]
+    tests = ctest_tests()
     assert tests, "the build has no CTest test"
     limits = {}
     for t in tests:

@@ -233,7 +233,12 @@ void Write_Current_Instrm_Data(std::ostream& out = std::cout, bool as_file = fal
 
 // Rewrites the WAVE line and the three rows after UBMAT of an instrument file
 // (appending them when missing), keeping the old content in file + ".bak";
-// the rows are those the reader takes (List_Block_Rows): comment lines and
+// the lines are those the reader keeps: keyword lines found by its rule (an
+// indented line too, the keyword ended by a blank, "=", ":" or ",":
+// Split_Keyword_Line), the last WAVE line and the last UBMAT block of the
+// file (a WAVE line keeps its keyword, its indent and its "=", ":" or ","
+// as written, then the new value); the rows are those the reader takes
+// (List_Block_Rows): comment lines and
 // blank lines among them stay where they are, each old row is replaced (a
 // row spread over more lines by the new row on its first, the others left
 // blank), and the block

@@ -201,8 +201,20 @@ std::string Instrument_Wave_Source(std::string_view file = {});
 // its wavelength is then the record's default, and a program that takes
 // the instrument's wavelength says so once: "Instrument file i.instr gives
 // no WAVE: the wavelength taken is its default, 0.5 angstrom" (instrm's
-// wave named).
+// wave named), with a line where WAVE is glued to its value by a character
+// that is no separator named: "... gives no WAVE (WAVE;1.1 is read as an
+// unknown word: a blank or a tab ends a keyword): ...".
 std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+
+// The lines a program says after reading the instrument file (the file
+// last read, else none), one for each keyword the file glues to its value
+// by a character that is no separator ("DET_OFF;3.0 6.0 -2.0", an unknown
+// word) and gives on no line of its own, so that its default is taken:
+// "Instrument file i.instr gives no DET_OFF (DET_OFF;3.0 is read as an
+// unknown word: a blank or a tab ends a keyword): its default is taken".
+// WAVE is said by the wavelength's notes, and a detector value no program
+// can use by Detector_Problem, which names the glued word too.
+std::vector<std::string> Instrument_Glued_Notes(std::string_view file);
 
 // The line a program that takes each scan's own wavelength below WAVE 0.01
 // prints first, once; empty when there is none. For a file without a WAVE

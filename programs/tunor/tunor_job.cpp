@@ -377,6 +377,8 @@ void Read_Tunor_Input() {
                            !bad.empty()) {
                     // every spot is placed from the distance
                     Tunor_Error.set(bad);
+                } else {
+                    for (const std::string& note : Instrument_Glued_Notes(f)) Tunor_Parse_Warnings.push_back("    " + note);
                 }
                 instrument_given = true;
             }

@@ -38,6 +38,14 @@ constexpr std::string_view Job_Keywords[] = {
     "fex_p",           "library",      "integrate", "monitor", "overlap", "srang", "strong",
     "test_box",        "weak_box",     "user_hkl", "nolib",   "scans"};
 
+// The keyword of the job that the first word of line glues to its value by
+// a character that is no separator (Glued_Keyword_Note), or empty.
+std::string_view glued_keyword(std::string_view line) {
+    for (const std::string_view kw : Job_Keywords)
+        if (!Glued_Keyword_Note(kw, line).empty()) return kw;
+    return {};
+}
+
 int32_t job_lines() { return Ombrix_Job_File.line_count; }
 const std::string& job_line(int32_t i) { return Ombrix_Job_File.line(i); }
 
@@ -465,16 +473,13 @@ namespace {
 // the line is passed over (a job without an instrument file, a crystal
 // file or scans stops naming it too).
 void warn_glued(std::string_view line, const OMBRIX_VTL_TYPE& vtl, float reach) {
-    if (Ombrix_Job_Keyword(line)) return;
-    for (const std::string_view kw : Job_Keywords) {
-        const std::string note = Glued_Keyword_Note(kw, line);
-        if (note.empty()) continue;
-        if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw))
-            warn(unreadable_warning(*row, row->load(vtl), reach, note));
-        else
-            warn(note + ": the line is passed over");
-        return;
-    }
+    const std::string_view kw = glued_keyword(line);
+    if (kw.empty()) return;
+    const std::string note = Glued_Keyword_Note(kw, line);
+    if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw))
+        warn(unreadable_warning(*row, row->load(vtl), reach, note));
+    else
+        warn(note + ": the line is passed over");
 }
 
 }  // namespace
@@ -584,8 +589,10 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
                                      (at.size() == 1 ? " scan line" : " scan lines"));
             return;
         }
-        if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at,
-                                                       Ombrix_Job_Keyword, left)) {
+        // a keyword glued to its value ends the list too: its own warning says it
+        auto ends = [](std::string_view l) { return Ombrix_Job_Keyword(l) || !glued_keyword(l).empty(); };
+        if (std::size_t left = 0;
+            Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at, ends, left)) {
             Ombrix_Program_Error.set("get_scans: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
             return;
         }

@@ -239,6 +239,11 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"method glued", "method;ellipsoid\n", [](auto&) {},
          W + "method;ellipsoid is read as an unknown word: a blank or a tab ends a keyword: the line is passed over\n"},
         {"words that only begin like keywords", "monitors 5\nmonitor_2 5\nsrang2 1\n", [](auto&) {}, ""},
+        // a glued keyword after the scan list ends it, and is said
+        {"glued after the scans", "scans 1\ns1.nxs\nfex_p;1.3\n",
+         [](auto& v) { v.nscans = 1; v.scan_files = {"s1.nxs"}; },
+         W + "Error reading fex_p (fex_p;1.3 is read as an unknown word: a blank or a tab ends a keyword). Default value "
+             "will be used.\n"},
         {"method ellipsoid", "method Ellipsoid fit\n", [](auto& v) { v.method = "ellipsoid fit"; }, ""},
         {"method unknown", "method gauss\n", [](auto&) {},
          W + "Unknown integration method (method gauss). Default integration method (box) will be used.\n"},

@@ -53,8 +53,14 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     const std::string in_job = Read_Error + std::string(job.empty() ? "" : " " + job) + ": ";
     Job_Line jl;
     const Job_Line_Options opt{true, false};
+    const std::initializer_list<std::string_view> keywords = {
+        "append", "auto", "autouser", "user", "box", "instrument_file", "min_size", "output_dir", "threshold", "tol",
+        "scans"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        // a keyword glued to its value by a character that is no separator
+        // is a value the run cannot read
+        if (const std::string note = Job_Glued_Note(lines[i], keywords, opt); !note.empty()) return in_job + note;
         const std::string& k = jl.keyword;
         if (k == "append") {
             s.append = true;
@@ -103,12 +109,8 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             // the last peak list by an empty one
             if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans,
                                                  [&](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(
-                                                         l,
-                                                         {"append", "auto", "autouser", "user", "box",
-                                                          "instrument_file", "min_size", "output_dir", "threshold",
-                                                          "tol", "scans"},
-                                                         opt);
+                                                     return Job_Line_Is_Keyword(l, keywords, opt) ||
+                                                            !Job_Glued_Note(l, keywords, opt).empty();
                                                  });
                 !why.empty())
                 return in_job + why;

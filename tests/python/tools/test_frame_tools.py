@@ -257,7 +257,6 @@ def test_brethil_widths(tmp_path, width, nblocks):
 
 @pytest.mark.parametrize("job_text,area", [
     ("area 100 200 10 50\nfile_vana vana.nxs\n", (100, 200, 10, 50)),
-    ("area 100 200 10\nfile_vana vana.nxs\n", (1, NX, 1, NZ)),  # three values: defaults
     ("Area 100 200 10 50\n  area 1 2 3 4\nfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented ignored
 ])
 def test_brethil_areas(tmp_path, job_text, area):
@@ -322,6 +321,19 @@ BRETHIL_FAILS = [
     ("z beyond", "area 1 864 0 129\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl",
       " => Brethil: area 1 864 0 129 is outside the detector (x 1 to 864, z 1 to 128)"]),
+    # a value that does not read, or a keyword glued to its value, stops
+    # the run as one it cannot use does, named as written
+    ("area of three values", "area 100 200 10\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: area 100 200 10 cannot be read as 4 whole numbers"]),
+    ("width a word", "width four\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: width four cannot be read as a whole number"]),
+    ("width read in part", "width 4x\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: width 4x cannot be read as a whole number"]),
+    ("width glued", "width;8\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl",
+      " => Read_VTL: width;8 is read as an unknown word: a blank or a tab ends a keyword"]),
+    ("file_eff naming nothing", "file_eff\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Read_VTL: Error reading efficiency file name."]),
     # an inverted area would average no pixel: every efficiency 1
     ("x inverted", "area 5 4 1 128\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: area 5 4 1 128 has a lower bound above its upper"]),

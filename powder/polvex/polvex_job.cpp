@@ -242,7 +242,9 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (glued("monitor")) {
                 warn(note + ": default 100000.0 used");
                 vtl.monitor = 100000.0f;
-            } else if (glued("rectangle") || glued("scans") || glued("instrument_file") || glued("calibration_file")) {
+            } else if (glued("instrument_file")) {
+                // a job without an instrument file stops, naming it
+            } else if (glued("rectangle") || glued("scans") || glued("calibration_file")) {
                 return fail("read_vtl: " + note);
             } else {
                 warn(note + ": the line is passed over");

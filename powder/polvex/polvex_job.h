@@ -105,9 +105,10 @@ std::string Polvex_Glued_Note(std::string_view line);
 // ("     => Warning: gamma x cannot be read as a real: the line is passed
 // over"). A keyword glued to its value by a character that is no separator
 // (Polvex_Glued_Note) is said the same way: monitor takes its default,
-// rectangle, scans, instrument_file and calibration_file stop the run
-// ("read_vtl: rectangle;20 is read as an unknown word: a blank or a tab
-// ends a keyword"), the others' lines are passed over, said.
+// rectangle, scans and calibration_file stop the run ("read_vtl:
+// rectangle;20 is read as an unknown word: a blank or a tab ends a
+// keyword"), a job without an instrument file names it in its stop, the
+// others' lines are passed over, said.
 // An instrument WAVE below 0.01 other than 0 prints "     => " and
 // Instrument_Wave_Note's line.
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");

@@ -59,8 +59,11 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
         // a keyword glued to its value by a character that is no separator
-        // is a value the run cannot read
-        if (const std::string note = Job_Glued_Note(lines[i], keywords, opt); !note.empty()) return in_job + note;
+        // is a value the run cannot read (a job without an instrument file
+        // stops naming such a line of it)
+        if (const std::string note = Job_Glued_Note(lines[i], keywords, opt);
+            !note.empty() && Job_Glued_Note(lines[i], {"instrument_file"}, opt).empty())
+            return in_job + note;
         const std::string& k = jl.keyword;
         if (k == "append") {
             s.append = true;

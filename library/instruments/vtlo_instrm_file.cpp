@@ -333,10 +333,11 @@ private:
     // After the rows of a block: the first line after them that is no
     // comment (nor blank), when it is no keyword and reads as one more row
     // (is_row: a line of numbers, or a motor's row), stops the reading,
-    // named (said gives the suffix for its number and text): a row too many
-    // is never passed over as an unknown word.
+    // named (said gives the suffix for its number and its first values as
+    // written, at most values of them, so that the message holds them): a
+    // row too many is never passed over as an unknown word.
     template <class Is_Row, class Said>
-    bool Block_Ends(const Is_Row& is_row, const Said& said) {
+    bool Block_Ends(const Is_Row& is_row, std::size_t values, const Said& said) {
         auto line = [&](std::size_t k) { return in_.Line(static_cast<int>(k)); };
         auto ends = [&](std::string_view l) {
             const std::string_view adj = Trim_Left(l);
@@ -346,11 +347,11 @@ private:
         if (!Text_Block_Left_Over(static_cast<std::size_t>(in_.Line_Number()) + 1,
                                   static_cast<std::size_t>(in_.Line_Count()), line, ends, at))
             return true;
-        return Fail(", " + said(at, line(at)));
+        return Fail(", " + said(at, Fmt_As_Written(line(at), std::clamp<std::size_t>(values, 1, 8))));
     }
-    // The same for a block of rows numbers of reals.
-    bool Numbers_End(std::string_view block, std::size_t rows) {
-        return Block_Ends([](std::string_view l) { float v = 0; return List_Read(l, v).ok(); },
+    // The same for a block of rows of numbers of reals each.
+    bool Numbers_End(std::string_view block, std::size_t rows, std::size_t numbers) {
+        return Block_Ends([](std::string_view l) { float v = 0; return List_Read(l, v).ok(); }, numbers,
                           [&](std::size_t at, std::string_view text) {
                               return Text_Block_Rows_Note(block, rows, at, text);
                           });
@@ -481,7 +482,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
             if (!in_.Read(row).ok()) return Fail_Line(", reading the UB-matrix", at, key, 0, "RRR");
             if (!Finite("a UB matrix that is not finite numbers", key, {row[0], row[1], row[2]})) return false;
         }
-        if (!Numbers_End("UBMAT", 3)) return false;
+        if (!Numbers_End("UBMAT", 3, 3)) return false;
         ub_ = ub;
         ub_read_ = true;
     } else if (key == "SETTING") {
@@ -529,7 +530,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
         if (!read_row(in_, c.shifts.data(), static_cast<int>(c.shifts.size())).ok())
             return Fail(", reading the pixel-shifts of 2D-detector");
-        if (!c.shifts.empty() && !Numbers_End("DET_SHIFTS", 1)) return false;
+        if (!c.shifts.empty() && !Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
         c.shifts_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
@@ -592,7 +593,7 @@ bool Instrm_Reader::Ang_Limits() {
                                 float a = 0, b = 0, o = 0, v = 0;
                                 return List_Read(l, name, a, b, o, v).ok();
                             },
-                            [&](std::size_t at, std::string_view text) {
+                            5, [&](std::size_t at, std::string_view text) {
                                 return Text_Block_Left_Over_Note("NUM_ANG " + std::to_string(nang_), at, text);
                             });
 }
@@ -614,7 +615,7 @@ bool Instrm_Reader::Disp_Limits() {
                                  float a = 0, b = 0, o = 0;
                                  return List_Read(l, name, a, b, o).ok();
                              },
-                             [&](std::size_t at, std::string_view text) {
+                             4, [&](std::size_t at, std::string_view text) {
                                  return Text_Block_Left_Over_Note("NUM_DISP " + std::to_string(ndisp_), at, text);
                              });
 }
@@ -647,7 +648,7 @@ bool Instrm_Reader::Range_Time() {
         // is read (a pair line between two motors reads as the next motor's
         // line)
         if (&motor == &c.range_time.back() &&
-            !Block_Ends([](std::string_view l) { float r = 0, t = 0; return List_Read(l, r, t).ok(); },
+            !Block_Ends([](std::string_view l) { float r = 0, t = 0; return List_Read(l, r, t).ok(); }, 2,
                         [&](std::size_t at, std::string_view text) {
                             return Text_Block_Left_Over_Note("RANGE_TIME motor line " + motor_line, at, text);
                         }))
@@ -662,8 +663,9 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
     m = new_table(rows_, cols_);
     if (!read_table(in_, m)) return Fail(suffix);
     // the table holds one row per vertical pixel of DIM_XZP (32 without)
-    return m.rows() < 1 || m.cols() < 1 || Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
-                                       static_cast<std::size_t>(m.rows()));
+    return m.rows() < 1 || m.cols() < 1 ||
+           Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
+                       static_cast<std::size_t>(m.rows()), static_cast<std::size_t>(m.cols()));
 }
 
 bool Instrm_Reader::Resolution_Surface(std::string_view value) {
@@ -677,7 +679,7 @@ bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     if (!read_table(in_, c.resol_surface)) return Fail(", reading the resolution surface of 2D-detector");
     if (c.resol_surface.rows() >= 1 && c.resol_surface.cols() >= 1 &&
         !Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
-                     static_cast<std::size_t>(c.resol_surface.rows())))
+                     static_cast<std::size_t>(c.resol_surface.rows()), static_cast<std::size_t>(k)))
         return false;
     c.resol_surface_given = true;
     return true;

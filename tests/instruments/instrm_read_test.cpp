@@ -659,7 +659,11 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"UBMAT\n1 0 0\n0 1 0\n0 0 1\n0 0 2",
          ", UBMAT takes 3 rows: line 10, 0 0 2, after them is no keyword (remove it, or make it a comment)"},
         {"UBMAT\n1 0 0\n! the second\n0 1 0\n0 0 1\n\n  # more\n  0.5 0 0 ! a fourth",
-         ", UBMAT takes 3 rows: line 13, 0.5 0 0 ! a fourth, after them is no keyword (remove it, or make it a comment)"},
+         ", UBMAT takes 3 rows: line 13, 0.5 0 0, after them is no keyword (remove it, or make it a comment)"},
+        // named by its first values, one blank between
+        {"NUM_ANG 1\nANG_LIMITS\nom 1 2 3 4\n  chi     -180.0   180.0   0.0  1.0 ! next",
+         ", NUM_ANG 1 is followed by more lines than it counts: line 9, chi -180.0 180.0 0.0 1.0, is no keyword (count "
+         "it, or make it a comment)"},
         {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 2 3 4\nphi -180 180 0 1",
          ", NUM_ANG 2 is followed by more lines than it counts: line 10, phi -180 180 0 1, is no keyword (count it, or "
          "make it a comment)"},

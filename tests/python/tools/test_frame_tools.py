@@ -117,6 +117,11 @@ OSTREL_FAILS = [
     ("two UB values", "s.nxs\n1.0\n1 0 0\n0 1\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
     ("letter wavelength", "s.nxs\nx\n1 0 0\n0 1 0\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("short file", "s.nxs\n1.0\n1 0 0\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
+    # a fourth row of numbers after the UB matrix's three (comments, blank
+    # lines and words after them are passed over)
+    ("a fourth UB row", "s.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n! a note\n\n0 0   2  ! again\n",
+     " => Ostrel: the UB matrix on lines 3 to 5 of ostrel.inp takes 3 rows: line 8, 0 0 2, after them is no keyword "
+     "(remove it, or make it a comment)\n"),
     # the numbers of the file that no index can come from: line and value named
     ("zero wavelength", "s.nxs\n0\n1 0 0\n0 1 0\n0 0 1\n",
      " => Ostrel: the wavelength 0 on line 2 of ostrel.inp must be a finite number above 0\n"),
